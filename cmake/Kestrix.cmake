@@ -1,0 +1,88 @@
+# Helpers shared by every folder: one library per source folder, GoogleTest
+# programs, and fuzz targets that build as replayers in the ordinary tree.
+
+include(GoogleTest)
+
+set(KX_WARNINGS -Wall -Wextra)
+if(KX_WERROR)
+  list(APPEND KX_WARNINGS -Werror)
+endif()
+
+if(KX_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "KX_FUZZ needs clang (configure with -DCMAKE_CXX_COMPILER=clang++-14)")
+  endif()
+  add_compile_options(-fsanitize=address,fuzzer-no-link -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address)
+  add_custom_target(kx_fuzz)
+endif()
+
+# Headers most of our code includes; precompiled once per target.
+set(KX_PRECOMPILED_HEADERS
+  <QtCore/QString> <QtCore/QStringList> <QtCore/QByteArray> <QtCore/QList>
+  <QtCore/QHash> <QtCore/QMap> <QtCore/QVariant> <QtCore/QDir> <QtCore/QFileInfo>
+  <memory> <optional> <string> <vector> <functional>)
+
+function(kx_apply_defaults target)
+  target_compile_options(${target} PRIVATE ${KX_WARNINGS})
+  target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
+  target_precompile_headers(${target} PRIVATE ${KX_PRECOMPILED_HEADERS})
+endfunction()
+
+# kx_add_library(<name> SOURCES ... [LIBS ...])
+# A library of one source folder; its headers are included as "<folder>/<File>.h"
+# from the repository root.
+function(kx_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  kx_apply_defaults(${name})
+endfunction()
+
+# kx_add_test(<name> SOURCES ... [LIBS ...])
+# A GoogleTest program; every test case becomes its own ctest test, so cases
+# run in parallel, each in a fresh process.
+function(kx_add_test name)
+  if(KX_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${name} PRIVATE kx_test_support ${ARG_LIBS})
+  kx_apply_defaults(${name})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# kx_add_fuzz_target(<reader> SOURCES ... [LIBS ...])
+# The sources define LLVMFuzzerTestOneInput. In the fuzz tree this is a
+# libFuzzer program run for KX_FUZZ_SECONDS under the label "fuzz"; findings are
+# written to tests/fuzz/<reader>-crashes/. In the ordinary tree the same code
+# replays every file of that folder as an ordinary test.
+function(kx_add_fuzz_target reader)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  set(crashes ${PROJECT_SOURCE_DIR}/tests/fuzz/${reader}-crashes)
+  if(KX_FUZZ)
+    set(exe fuzz-${reader})
+    add_executable(${exe} ${ARG_SOURCES})
+    target_link_libraries(${exe} PRIVATE ${ARG_LIBS})
+    target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
+    target_compile_options(${exe} PRIVATE ${KX_WARNINGS})
+    add_dependencies(kx_fuzz ${exe})
+    set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${reader})
+    file(MAKE_DIRECTORY ${corpus} ${crashes})
+    add_test(NAME fuzz.${reader}
+      COMMAND ${exe} -max_total_time=${KX_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
+              -artifact_prefix=${crashes}/ ${corpus} ${crashes})
+    set_tests_properties(fuzz.${reader} PROPERTIES LABELS fuzz TIMEOUT 600)
+  else()
+    set(exe fuzz-replay-${reader})
+    add_executable(${exe} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fuzz/ReplayMain.cpp)
+    set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    target_link_libraries(${exe} PRIVATE ${ARG_LIBS})
+    kx_apply_defaults(${exe})
+    add_test(NAME fuzz-replay.${reader} COMMAND ${exe} ${crashes})
+  endif()
+endfunction()

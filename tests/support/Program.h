@@ -1,0 +1,42 @@
+// Runs a built program, or any tool, and keeps its exit code, standard output
+// and standard error apart, so tests can check the helper's protocol lines
+// without diagnostics mixed in.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <iosfwd>
+
+namespace kxtest {
+
+struct RunOptions {
+    QByteArray input;               // written to the program's stdin, then closed
+    QString workingDirectory;       // empty: the current one
+    QStringList environment;        // "NAME=value" entries added to the current environment
+    int timeoutMs = 120000;
+};
+
+struct ProgramResult {
+    int exitCode = -1;
+    bool started = false;
+    bool crashed = false;           // killed by a signal
+    bool timedOut = false;
+    QByteArray out;
+    QByteArray err;
+
+    bool ok() const { return started && !crashed && !timedOut && exitCode == 0; }
+    QString outText() const { return QString::fromUtf8(out); }
+    QString errText() const { return QString::fromUtf8(err); }
+};
+
+ProgramResult runProgram(const QString& program, const QStringList& arguments, const RunOptions& options = {});
+
+// A program built by this project (build/bin/<name>).
+QString builtProgram(const QString& name);
+
+// For readable failure messages: "exit 1, stdout: …, stderr: …".
+std::ostream& operator<<(std::ostream& out, const ProgramResult& result);
+
+} // namespace kxtest
