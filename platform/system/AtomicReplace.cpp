@@ -1,0 +1,151 @@
+#include "platform/system/AtomicReplace.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace kx::system {
+
+namespace {
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The device of the nearest existing folder at or above `path`.
+std::optional<dev_t> deviceOf(const QString& path)
+{
+    QString current = QFileInfo(path).absoluteFilePath();
+    for (;;) {
+        struct stat item {};
+        if (::stat(current.toUtf8().constData(), &item) == 0)
+            return item.st_dev;
+        const QString parent = QFileInfo(current).path();
+        if (parent == current)
+            return std::nullopt;
+        current = parent;
+    }
+}
+
+std::optional<QString> makeFolderIn(const QString& parent, const std::optional<dev_t>& device)
+{
+    if (parent.isEmpty() || !QDir().mkpath(parent))
+        return std::nullopt;
+    QByteArray pattern = (QDir(parent).absolutePath() + "/(A Document Being Saved)-XXXXXX").toUtf8();
+    if (!::mkdtemp(pattern.data()))
+        return std::nullopt;
+    const QString folder = QString::fromUtf8(pattern);
+    struct stat item {};
+    if (device && (::stat(pattern.constData(), &item) != 0 || item.st_dev != *device)) {
+        ::rmdir(pattern.constData());
+        return std::nullopt;
+    }
+    return folder;
+}
+
+bool removeItem(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        return QDir(path).removeRecursively();
+    return ::unlink(path.toUtf8().constData()) == 0;
+}
+
+} // namespace
+
+QString backupNameFor(const QString& name)
+{
+    const int dot = name.lastIndexOf('.');
+    if (dot < 0)
+        return name + "(backup).";
+    return name.left(dot) + "(backup)." + name.mid(dot + 1);
+}
+
+Expected<QString> itemReplacementFolder(const QString& destination)
+{
+    const QString absolute = QFileInfo(destination).absoluteFilePath();
+    const auto device = deviceOf(absolute);
+    if (!device)
+        return unexpected(QStringLiteral("No volume holds \"%1\"").arg(destination));
+
+    QStringList candidates{QDir::tempPath()};
+    // The mount point of the destination's volume: climb while the device stays.
+    QString top = QFileInfo(absolute).path();
+    while (!QFileInfo::exists(top))
+        top = QFileInfo(top).path();
+    for (;;) {
+        const QString parent = QFileInfo(top).path();
+        struct stat item {};
+        if (parent == top || ::stat(parent.toUtf8().constData(), &item) != 0 || item.st_dev != *device)
+            break;
+        top = parent;
+    }
+    candidates << (top == QLatin1String("/") ? QString() : top) + "/.TemporaryItems/folders." +
+                      QString::number(::getuid());
+    QString beside = QFileInfo(absolute).path();
+    while (!QFileInfo::exists(beside))
+        beside = QFileInfo(beside).path();
+    candidates << beside;
+
+    for (const QString& candidate : candidates) {
+        if (auto folder = makeFolderIn(candidate, device))
+            return *folder;
+    }
+    return unexpected(QStringLiteral("You don't have permission to save a temporary item on the volume of \"%1\"")
+                          .arg(destination));
+}
+
+Expected<void> replaceItem(const QString& destination, const QString& newItem, const QString& backupName)
+{
+    const QByteArray from = newItem.toUtf8();
+    const QByteArray to = destination.toUtf8();
+    struct stat item {};
+    if (::lstat(from.constData(), &item) != 0)
+        return unexpected(QStringLiteral("\"%1\": %2").arg(newItem, systemError(errno)));
+
+    if (::lstat(to.constData(), &item) != 0) {
+        if (errno != ENOENT)
+            return unexpected(systemError(errno));
+        // Nothing to replace; refuse to clobber an item that appeared meanwhile.
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+            return {};
+        if (errno != EINVAL && errno != ENOSYS)
+            return unexpected(systemError(errno));
+        if (::rename(from.constData(), to.constData()) != 0)
+            return unexpected(systemError(errno));
+        return {};
+    }
+
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
+        // The old item now sits where the new one was.
+        removeItem(newItem);
+        return {};
+    }
+    if (errno != EINVAL && errno != ENOSYS)
+        return unexpected(systemError(errno));
+
+    // No exchange on this file system: rename aside, rename in, drop the backup.
+    const QFileInfo target(destination);
+    const QString backup = target.path() + '/' + (backupName.isEmpty() ? backupNameFor(target.fileName()) : backupName);
+    const QByteArray aside = backup.toUtf8();
+    if (::rename(to.constData(), aside.constData()) != 0)
+        return unexpected(systemError(errno));
+    if (::rename(from.constData(), to.constData()) != 0) {
+        const int error = errno;
+        ::rename(aside.constData(), to.constData());
+        return unexpected(systemError(error));
+    }
+    removeItem(backup);
+    return {};
+}
+
+} // namespace kx::system

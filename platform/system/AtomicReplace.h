@@ -1,0 +1,37 @@
+// Atomic save and replace of files and folders.
+//
+// `itemReplacementFolder` hands out a new, empty folder on the volume of a
+// destination, where the caller builds the complete new item under the
+// destination's name. `replaceItem` then swaps it into place in one step: the
+// kernel exchanges the two names (renameat2 with RENAME_EXCHANGE), so a reader
+// of the destination sees the old item or the new one and never a gap, and the
+// old item is removed afterwards. File systems that cannot exchange get the old
+// way: the old item is renamed aside under a backup name, the new one renamed
+// in, and the backup removed — with a short moment in which the destination is
+// missing.
+#pragma once
+
+#include "platform/core/Expected.h"
+
+#include <QString>
+
+namespace kx::system {
+
+// A new empty folder on the same volume as `destination` (which need not
+// exist; its nearest existing folder decides the volume). Tried in order: the
+// temporary folder (TMPDIR) when it is on that volume, "<volume>/.TemporaryItems",
+// then a hidden folder beside the destination.
+Expected<QString> itemReplacementFolder(const QString& destination);
+
+// Puts `newItem` at `destination`. A missing destination is created; an existing
+// one (file or folder, of either kind) is replaced and removed. `backupName` is
+// the name used beside the destination by the fallback; empty gives
+// "<name>(backup).<extension>". On failure the destination is as it was and
+// `newItem` is still where it was.
+Expected<void> replaceItem(const QString& destination, const QString& newItem, const QString& backupName = {});
+
+// The backup name for an item name: "settings.plist" → "settings(backup).plist",
+// "README" → "README(backup).", ".config" → "(backup).config".
+QString backupNameFor(const QString& name);
+
+} // namespace kx::system

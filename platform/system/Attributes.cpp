@@ -1,0 +1,80 @@
+#include "platform/system/Attributes.h"
+
+#include <QDirIterator>
+
+#include <sys/xattr.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace kx::system::attributes {
+
+namespace {
+
+Unexpected<Failure> failure(int error)
+{
+    return Unexpected<Failure>(Failure{error, QString::fromLocal8Bit(std::strerror(error))});
+}
+
+} // namespace
+
+Expected<qint64, Failure> size(const QString& path, const QString& name, Links links)
+{
+    const QByteArray file = path.toUtf8();
+    const QByteArray key = kx::xattr::storedName(name);
+    const ssize_t length = links == Links::Follow ? ::getxattr(file.constData(), key.constData(), nullptr, 0)
+                                                  : ::lgetxattr(file.constData(), key.constData(), nullptr, 0);
+    if (length < 0)
+        return failure(errno);
+    return qint64(length);
+}
+
+Expected<void, Failure> write(const QString& path, const QString& name, const QByteArray& value)
+{
+    // The size test follows a link while the write does not, as on macOS.
+    const auto present = size(path, name, Links::Follow);
+    const bool holdsBytes = present && *present > 0;
+    return kx::xattr::set(path, name, value,
+                          holdsBytes ? kx::xattr::WriteMode::ReplaceOnly : kx::xattr::WriteMode::CreateOnly,
+                          Links::NoFollow);
+}
+
+Expected<void, Failure> removeAll(const QString& path, Links links)
+{
+    const auto names = kx::xattr::list(path, links);
+    if (!names) {
+        // Links and some file systems hold no user attributes: nothing to remove.
+        if (names.error().error == ENOTSUP || names.error().error == EPERM)
+            return {};
+        return Unexpected<Failure>(names.error());
+    }
+    std::optional<Failure> first;
+    for (const QString& name : *names) {
+        const auto removed = kx::xattr::remove(path, name, links);
+        if (!removed && removed.error().error != ENODATA && !first)
+            first = removed.error();
+    }
+    if (first)
+        return Unexpected<Failure>(*first);
+    return {};
+}
+
+Expected<void, Failure> removeAllBelow(const QString& path)
+{
+    std::optional<Failure> first;
+    auto clean = [&](const QString& item) {
+        const auto removed = removeAll(item, Links::NoFollow);
+        if (!removed && !first)
+            first = removed.error();
+    };
+    clean(path);
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        clean(it.next());
+    if (first)
+        return Unexpected<Failure>(*first);
+    return {};
+}
+
+} // namespace kx::system::attributes

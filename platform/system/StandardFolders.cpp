@@ -1,0 +1,51 @@
+#include "platform/system/StandardFolders.h"
+
+#include <QDir>
+
+namespace kx::system::folders {
+
+namespace {
+
+QString join(const QString& folder, const QString& child)
+{
+    return folder.endsWith('/') ? folder + child : folder + '/' + child;
+}
+
+} // namespace
+
+QString home()
+{
+    // HOME decides, as on macOS; the password database is only a last resort.
+    const QString fromEnvironment = qEnvironmentVariable("HOME");
+    return fromEnvironment.isEmpty() ? QDir::homePath() : QDir::cleanPath(fromEnvironment);
+}
+
+QString desktop() { return join(home(), "Desktop"); }
+QString library() { return join(home(), "Library"); }
+QString preferences() { return join(library(), "Preferences"); }
+QString caches() { return join(library(), "Caches"); }
+QString applicationSupport() { return join(library(), "Application Support"); }
+QString keychains() { return join(library(), "Keychains"); }
+QString userTrash() { return join(home(), ".Trash"); }
+
+QString systemRoot()
+{
+    const QString root = qEnvironmentVariable("KX_ROOT");
+    return root.isEmpty() ? QStringLiteral("/") : QDir::cleanPath(root);
+}
+
+QString systemPath(const QString& macPath)
+{
+    if (!macPath.startsWith('/'))
+        return macPath;
+    const QString root = systemRoot();
+    if (root == QLatin1String("/"))
+        return QDir::cleanPath(macPath);
+    return QDir::cleanPath(root + macPath);
+}
+
+QString usersShared() { return systemPath("/Users/Shared"); }
+QString applications() { return systemPath("/Applications"); }
+QString systemLibrary() { return systemPath("/Library"); }
+
+} // namespace kx::system::folders

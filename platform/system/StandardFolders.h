@@ -1,0 +1,31 @@
+// Where the emulated Mac keeps its standard folders. User folders hang off HOME,
+// system-wide folders off KX_ROOT (default "/"), so a test that points both at
+// temporary folders never touches the real machine. Every other part of the
+// program asks here instead of putting paths together itself.
+//
+// The functions only compute paths; none of them creates a folder.
+#pragma once
+
+#include <QString>
+
+namespace kx::system::folders {
+
+QString home();                 // $HOME
+QString desktop();              // ~/Desktop
+QString library();              // ~/Library
+QString preferences();          // ~/Library/Preferences
+QString caches();               // ~/Library/Caches
+QString applicationSupport();   // ~/Library/Application Support
+QString keychains();            // ~/Library/Keychains
+QString userTrash();            // ~/.Trash
+
+QString systemRoot();           // $KX_ROOT, or "/" when unset or empty
+QString usersShared();          // <root>/Users/Shared
+QString applications();         // <root>/Applications
+QString systemLibrary();        // <root>/Library
+
+// A macOS system path ("/Users/Shared/kxhelper") as it lies on this machine
+// (<root>/Users/Shared/kxhelper). Relative paths are returned unchanged.
+QString systemPath(const QString& macPath);
+
+} // namespace kx::system::folders

@@ -1,0 +1,39 @@
+// The Trash, at the places macOS keeps it: "~/.Trash" for items on the volume of
+// the home folder, "<volume>/.Trashes/<uid>" for items on other volumes. Items
+// are moved, never copied, so trashing stays on the item's volume and keeps its
+// attributes. A trashed item keeps its name unless the Trash already holds one
+// of that name; then it becomes "name 2.ext", "name 3.ext", …
+//
+// Beside the trashed items, in the hidden folder ".kx-trashinfo" of the same
+// Trash, a small JSON record per item notes where it came from and when, so the
+// origin of an item in the Trash can be shown or put back.
+#pragma once
+
+#include "platform/core/Expected.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace kx::system {
+
+struct TrashRecord {
+    QString originalPath;
+    QDateTime deletionDate;
+};
+
+class Trash {
+public:
+    // The Trash folder for an item (created when missing), as above.
+    static Expected<QString> folderFor(const QString& path);
+
+    // Moves the item (a symbolic link itself, not its target) into its Trash and
+    // returns its path there.
+    static Expected<QString> moveToTrash(const QString& path);
+
+    // The origin record of an item in the Trash; nothing when there is none.
+    static std::optional<TrashRecord> record(const QString& trashedPath);
+
+    static constexpr const char* kRecordFolder = ".kx-trashinfo";
+};
+
+} // namespace kx::system

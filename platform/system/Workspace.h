@@ -1,0 +1,46 @@
+// Workspace actions: reveal an item in the file manager, open a file or URL,
+// open files with a given application, and find an application by its bundle
+// identifier under the emulated /Applications.
+//
+// Every action is recorded when KX_WORKSPACE_RECORD names a file: one line of
+// compact JSON, {"action":"<name>","arguments":[…]}, appended per action (the
+// `open` stand-in tool writes the same form with the action "open"). The actions
+// then run `xdg-open` when the machine has it; without it they do nothing more,
+// which is what tests and headless machines want. Programs are started with an
+// argument list, never through a shell.
+#pragma once
+
+#include "platform/core/Expected.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace kx::system::workspace {
+
+// Action names as recorded.
+inline constexpr const char* kReveal = "reveal";
+inline constexpr const char* kOpen = "open";
+inline constexpr const char* kOpenWithApplication = "openWithApplication";
+
+// Shows the items in the file manager (their folders: Linux file managers
+// cannot be asked to select). Arguments recorded: the paths.
+void reveal(const QStringList& paths);
+
+// Opens a file with its default application, or a URL ("https:", "mailto:",
+// "kx4:") with its handler. Arguments recorded: the path or URL. Fails for a
+// local path that does not exist.
+Expected<void> open(const QString& pathOrUrl);
+
+// Opens files in one application bundle. Arguments recorded: the application's
+// path, then the files. Fails when the application or a file does not exist.
+Expected<void> openWithApplication(const QStringList& files, const QString& application);
+
+// The application bundle whose Info.plist has this CFBundleIdentifier (letter
+// case ignored), searched in <root>/Applications (one level of sub-folders, as
+// in "Utilities"), <root>/System/Applications and ~/Applications; empty when none.
+QString applicationForBundleIdentifier(const QString& bundleIdentifier);
+
+// Appends one record line when KX_WORKSPACE_RECORD is set (for the stand-in tools).
+void record(const QString& action, const QStringList& arguments);
+
+} // namespace kx::system::workspace
