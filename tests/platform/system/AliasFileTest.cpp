@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace kx::system {
 namespace {
 
@@ -33,14 +37,14 @@ protected:
     }
     static bool mayOpenByHandle()
     {
-        // CAP_DAC_READ_SEARCH (bit 2) in the effective set: root on a host, not in
-        // every container.
-        QFile status("/proc/self/status");
+        // CAP_DAC_READ_SEARCH in the effective set of this thread: root on a host,
+        // not in every container.
+        QFile status("/proc/thread-self/status");
         if (!status.open(QIODevice::ReadOnly))
             return false;
         for (const QByteArray& line : status.readAll().split('\n')) {
             if (line.startsWith("CapEff:"))
-                return line.mid(7).trimmed().toULongLong(nullptr, 16) & (1ull << 2);
+                return line.mid(7).trimmed().toULongLong(nullptr, 16) & (1ull << CAP_DAC_READ_SEARCH);
         }
         return false;
     }
@@ -80,23 +84,40 @@ TEST_F(Aliases, FollowTheTargetAfterARenameInItsFolder)
     EXPECT_EQ(AliasFile::resolve(alias).value(), base + "/Documents/New Name.kx4");
 }
 
-TEST_F(Aliases, FollowAMoveToAnotherFolderOnlyWithTheKernelHandle)
+TEST_F(Aliases, FollowAMoveToAnotherFolderWithTheKernelHandle)
 {
+    if (!mayOpenByHandle())
+        GTEST_SKIP() << "needs CAP_DAC_READ_SEARCH";
     const QString target = file("Documents/Doc.kx4", "doc");
     const QString alias = base + "/alias";
     ASSERT_TRUE(AliasFile::create(alias, target));
     QDir().mkpath(base + "/Elsewhere");
     ASSERT_TRUE(QFile::rename(target, base + "/Elsewhere/Moved.kx4"));
+    EXPECT_EQ(AliasFile::resolve(alias).value(), base + "/Elsewhere/Moved.kx4");
+}
 
-    const auto resolved = AliasFile::resolve(alias);
-    if (mayOpenByHandle()) {
-        ASSERT_TRUE(resolved) << resolved.error().toStdString();
-        EXPECT_EQ(*resolved, base + "/Elsewhere/Moved.kx4");
-    } else {
-        // Without the capability the move cannot be followed (documented limit).
-        ASSERT_FALSE(resolved);
-        EXPECT_TRUE(resolved.error().contains(target)) << resolved.error().toStdString();
-    }
+TEST_F(Aliases, WithoutTheCapabilityOnlyRenamesInTheFolderAreFollowed)
+{
+    // What an ordinary user's run can do: drop the capability from this thread.
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    ASSERT_EQ(::syscall(SYS_capget, &header, data), 0);
+    data[0].effective &= ~(1u << CAP_DAC_READ_SEARCH);
+    ASSERT_EQ(::syscall(SYS_capset, &header, data), 0);
+    ASSERT_FALSE(mayOpenByHandle());
+
+    const QString renamed = file("Documents/A.kx4", "a");
+    const QString moved = file("Documents/B.kx4", "b");
+    ASSERT_TRUE(AliasFile::create(base + "/alias-a", renamed));
+    ASSERT_TRUE(AliasFile::create(base + "/alias-b", moved));
+    ASSERT_TRUE(QFile::rename(renamed, base + "/Documents/A renamed.kx4"));
+    QDir().mkpath(base + "/Elsewhere");
+    ASSERT_TRUE(QFile::rename(moved, base + "/Elsewhere/B.kx4"));
+
+    EXPECT_EQ(AliasFile::resolve(base + "/alias-a").value(), base + "/Documents/A renamed.kx4");
+    const auto lost = AliasFile::resolve(base + "/alias-b");
+    ASSERT_FALSE(lost);
+    EXPECT_TRUE(lost.error().contains(moved)) << lost.error().toStdString();
 }
 
 TEST_F(Aliases, PreferTheRecordedPathWhenTheItemWasSavedAnew)
