@@ -1,0 +1,129 @@
+#include "platform/system/Workspace.h"
+
+#include "tests/support/Program.h"
+#include "tests/support/Sandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace kx::system::workspace {
+namespace {
+
+class Workspace : public kxtest::SandboxTest {
+protected:
+    QString touch(const QString& relative)
+    {
+        const QString path = sandbox().path(relative);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        return path;
+    }
+    QStringList recorded()
+    {
+        QFile f(sandbox().path("actions.jsonl"));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    // An application bundle made by python's plistlib, as Xcode would write it.
+    QString makeApplication(const QString& folder, const QString& name, const QString& identifier)
+    {
+        const QString bundle = folder + '/' + name + ".app";
+        QDir().mkpath(bundle + "/Contents");
+        const auto made = kxtest::runProgram(
+            "/usr/bin/python3",
+            {"-c",
+             "import plistlib, sys\n"
+             "info = {'CFBundleName': sys.argv[2], 'CFBundleIdentifier': sys.argv[3],\n"
+             "        'NSServices': [{'NSMessage': 'x', 'CFBundleIdentifier': 'com.example.nested'}]}\n"
+             "with open(sys.argv[1], 'wb') as f:\n"
+             "    plistlib.dump(info, f)\n",
+             bundle + "/Contents/Info.plist", name, identifier});
+        EXPECT_TRUE(made.ok()) << made;
+        return bundle;
+    }
+};
+
+TEST_F(Workspace, ActionsAreRecordedOneJsonLineEach)
+{
+    const QString record = sandbox().path("actions.jsonl");
+    sandbox().setEnv("KX_WORKSPACE_RECORD", record.toUtf8());
+    sandbox().setEnv("PATH", QByteArray("/nonexistent"));   // no xdg-open, whatever the machine has
+
+    const QString report = touch("Report \"final\".txt");
+    const QString app = makeApplication(sandbox().root() + "/Applications", "TextEdit", "com.apple.TextEdit");
+    reveal({report, sandbox().scratch()});
+    ASSERT_TRUE(open(report));
+    ASSERT_TRUE(open("mailto:support@example.com?subject=Hello%20there"));
+    ASSERT_TRUE(openWithApplication({report}, app));
+
+    // Failures are not recorded.
+    EXPECT_FALSE(open(sandbox().path("missing.txt")));
+    EXPECT_FALSE(openWithApplication({report}, sandbox().root() + "/Applications/None.app"));
+    EXPECT_FALSE(openWithApplication({sandbox().path("missing.txt")}, app));
+
+    auto quoted = [](const QString& text) { return QString(text).replace("\"", "\\\""); };
+    EXPECT_EQ(recorded(), QStringList({
+                              R"({"action":"reveal","arguments":[")" + quoted(report) + R"(",")" +
+                                  sandbox().scratch() + R"("]})",
+                              R"({"action":"open","arguments":[")" + quoted(report) + R"("]})",
+                              R"({"action":"open","arguments":["mailto:support@example.com?subject=Hello%20there"]})",
+                              R"({"action":"openWithApplication","arguments":[")" + app + R"(",")" +
+                                  quoted(report) + R"("]})",
+                          }));
+}
+
+TEST_F(Workspace, NothingIsRecordedWithoutTheSetting)
+{
+    sandbox().setEnv("KX_WORKSPACE_RECORD", std::nullopt);
+    sandbox().setEnv("PATH", QByteArray("/nonexistent"));
+    reveal({touch("a.txt")});
+    ASSERT_TRUE(open(touch("b.txt")));
+    EXPECT_EQ(QDir(sandbox().scratch()).entryList(QDir::Files), QStringList({"a.txt", "b.txt"}));
+}
+
+TEST_F(Workspace, RecordsFromManyProcessesStayWholeLines)
+{
+    const QString file = sandbox().path("actions.jsonl");
+    sandbox().setEnv("KX_WORKSPACE_RECORD", file.toUtf8());
+    // Another process appends the same way while this one records.
+    const QString path = QString(3000, 'x');
+    QProcess other;
+    other.start("sh", {"-c",
+                       "i=0; while [ $i -lt 200 ]; do i=$((i+1)); "
+                       "printf '{\"action\":\"open\",\"arguments\":[\"%s\"]}\\n' \"$1\" >> \"$2\"; done",
+                       "sh", path, file});
+    ASSERT_TRUE(other.waitForStarted());
+    for (int i = 0; i < 200; ++i)
+        record(kOpen, {path});
+    ASSERT_TRUE(other.waitForFinished(60000));
+    ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+    const QStringList lines = recorded();
+    EXPECT_EQ(lines.size(), 400);
+    for (const QString& line : lines)
+        ASSERT_EQ(line, R"({"action":"open","arguments":[")" + path + R"("]})");
+}
+
+TEST_F(Workspace, FindsApplicationsByBundleIdentifier)
+{
+    const QString applications = sandbox().root() + "/Applications";
+    const QString xcode = makeApplication(applications, "Xcode", "com.apple.dt.Xcode");
+    const QString disk = makeApplication(applications + "/Utilities", "Disk Utility", "com.apple.DiskUtility");
+    const QString mine = makeApplication(sandbox().home() + "/Applications", "Mine", "com.example.mine");
+    EXPECT_EQ(applicationForBundleIdentifier("com.apple.dt.Xcode"), xcode);
+    EXPECT_EQ(applicationForBundleIdentifier("COM.APPLE.DT.XCODE"), xcode);
+    EXPECT_EQ(applicationForBundleIdentifier("com.apple.DiskUtility"), disk);
+    EXPECT_EQ(applicationForBundleIdentifier("com.example.mine"), mine);
+    // Only the top-level identifier names the application.
+    EXPECT_EQ(applicationForBundleIdentifier("com.example.nested"), "");
+    EXPECT_EQ(applicationForBundleIdentifier("com.example.absent"), "");
+    EXPECT_EQ(applicationForBundleIdentifier(""), "");
+}
+
+} // namespace
+} // namespace kx::system::workspace
