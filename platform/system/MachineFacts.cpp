@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QStringList>
 #include <QSysInfo>
 
 #include <unistd.h>
@@ -159,7 +160,10 @@ QString serialNumber()
     if (const auto configured = setting("KX_SERIAL_NUMBER"))
         return *configured;
     const QString serial = dmi("product_serial");   // readable by root only
-    if (!serial.isEmpty() && serial != QLatin1String("0") && !serial.contains(QLatin1String("O.E.M")))
+    // Firmware fills the field with placeholders where no serial was set.
+    static const QStringList placeholders{"0", "None", "Not Specified", "Default string", "System Serial Number"};
+    if (!serial.isEmpty() && !placeholders.contains(serial, Qt::CaseInsensitive) &&
+        !serial.contains(QLatin1String("O.E.M")))
         return serial;
     // A stable twelve-character stand-in in the shape of a Mac's serial number.
     const QByteArray machineId = readSmallFile("/etc/machine-id").trimmed();

@@ -107,7 +107,16 @@ Expected<QString> Trash::moveToTrash(const QString& path)
     for (int number = 1; number < 10000; ++number) {
         const QString target = *trash + '/' + numberedName(name, number);
         // Never replace what the Trash holds; take the next free name instead.
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, target.toUtf8().constData(), RENAME_NOREPLACE) != 0) {
+        const QByteArray to = target.toUtf8();
+        int moved = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+        if (moved != 0 && errno == EINVAL) {
+            // File systems without RENAME_NOREPLACE: test first, accepting the small race.
+            struct stat existing {};
+            if (::lstat(to.constData(), &existing) == 0)
+                continue;
+            moved = ::rename(from.constData(), to.constData());
+        }
+        if (moved != 0) {
             if (errno == EEXIST)
                 continue;
             return unexpected(QStringLiteral("Cannot move \"%1\" to the Trash: %2").arg(path, systemError(errno)));

@@ -51,6 +51,9 @@ constexpr TypeDeclaration kDeclarations[] = {
      "rtfd", D},
     {"com.apple.iconset", "Icon Set", "public.directory", "iconset", D},
     {"com.tarnwell.kestrix4.document", "Kestrix Document", "com.apple.package", "kx4", D},
+    // Declared by the GUI's Info.plist as an imported type, as the disk-image builder's own.
+    {"com.araelium.dmgcanvas.diskimagetemplate", "DMG Canvas Template", "public.data com.apple.package",
+     "dmgcanvas", D},
 
     // Executables and libraries.
     {"public.unix-executable", "Unix Executable File", "public.data public.executable", "", A},

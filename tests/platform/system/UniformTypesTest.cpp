@@ -95,6 +95,7 @@ TEST(UniformTypes, ExtensionsDescriptionsAndPreferredExtensions)
         {"log", "com.apple.log", "Log File"},
         {"jpg", "public.jpeg", "JPEG Image"},
         {"dylib", "com.apple.mach-o-dylib", "Dynamic Library"},
+        {"dmgcanvas", "com.araelium.dmgcanvas.diskimagetemplate", "DMG Canvas Template"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(identifierForExtension(c.extension), c.identifier) << c.extension;
