@@ -162,11 +162,24 @@ Expected<AliasRecord> AliasFile::read(const QString& aliasPath)
     QFile file(aliasPath);
     if (!file.open(QIODevice::ReadOnly))
         return unexpected(QStringLiteral("Cannot read the alias \"%1\": %2").arg(aliasPath, file.errorString()));
-    const QByteArray body = file.read(kLargestAlias).mid(int(std::strlen(kMagic)));
+    auto record = parse(file.read(kLargestAlias));
+    if (!record)
+        return unexpected(QStringLiteral("The alias \"%1\" is damaged: %2").arg(aliasPath, record.error()));
+    return record;
+}
+
+Expected<AliasRecord> AliasFile::parse(const QByteArray& contents)
+{
+    const QByteArray magic(kMagic);
+    if (!contents.startsWith(magic))
+        return unexpected(QStringLiteral("no alias header"));
+    if (contents.size() > kLargestAlias)
+        return unexpected(QStringLiteral("too large"));
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(contents.mid(magic.size()), &error);
     if (!document.isObject())
-        return unexpected(QStringLiteral("The alias \"%1\" is damaged: %2").arg(aliasPath, error.errorString()));
+        return unexpected(error.error == QJsonParseError::NoError ? QStringLiteral("not an object")
+                                                                  : error.errorString());
     const QJsonObject object = document.object();
     AliasRecord record;
     record.path = object.value("path").toString();
@@ -176,8 +189,10 @@ Expected<AliasRecord> AliasFile::read(const QString& aliasPath)
     record.handleType = object.value("handleType").toInt();
     record.handle = QByteArray::fromBase64(object.value("handle").toString().toLatin1());
     record.mount = object.value("mount").toString();
-    if (!record.path.startsWith('/') || record.handle.size() > MAX_HANDLE_SZ)
-        return unexpected(QStringLiteral("The alias \"%1\" is damaged").arg(aliasPath));
+    if (!record.path.startsWith('/'))
+        return unexpected(QStringLiteral("no absolute target path"));
+    if (record.handle.size() > MAX_HANDLE_SZ)
+        return unexpected(QStringLiteral("file handle too long"));
     return record;
 }
 

@@ -47,6 +47,9 @@ public:
 
     static Expected<AliasRecord> read(const QString& aliasPath);
 
+    // The record in the bytes of an alias file, magic line included.
+    static Expected<AliasRecord> parse(const QByteArray& contents);
+
     // The target's present path, or why it cannot be found.
     static Expected<QString> resolve(const QString& aliasPath);
 
