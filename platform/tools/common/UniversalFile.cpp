@@ -16,7 +16,7 @@ constexpr uint32_t kMagic = 0xfeedface;
 constexpr uint32_t kMagic64 = 0xfeedfacf;
 constexpr uint32_t kCigam = 0xcefaedfe;
 constexpr uint32_t kCigam64 = 0xcffaedfe;
-constexpr uint32_t kMaxSlices = 64; // Java class files start with the same magic and a version ≥ 45
+constexpr uint32_t kMaxSlices = 19; // Java class files share the magic; their version that follows is ≥ 45
 
 constexpr uint32_t kArch64 = 0x01000000;
 constexpr uint32_t kArch6432 = 0x02000000;

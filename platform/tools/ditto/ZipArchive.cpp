@@ -273,7 +273,7 @@ bool createZip(const QString& source, const QString& archivePath, const DittoOpt
         zip_error_fini(&reason);
         return false;
     }
-    const QString name = QFileInfo(source).fileName();
+    const QString name = QFileInfo(QDir::cleanPath(source)).fileName();
     // A folder without --keepParent contributes its contents; a file is always stored under its name.
     const QString root = S_ISDIR(info.st_mode) && !options.keepParent ? QString() : name;
     ZipWriter writer(archive);

@@ -5,9 +5,9 @@
 //
 //   open <file or URL>...
 //
-// FIXME: kx4:// URLs are the helper's hand-back to the GUI; they will be passed
-// to the running Kestrix over its local socket once the application shell
-// exists. Until then they are only recorded.
+// FIXME: kx4:// URLs are the helper's hand-back to the GUI; they will be handed
+// to the running Kestrix (its custom-URL handling in the application shell)
+// once that exists. Until then they are only recorded.
 #include "platform/tools/common/SystemTool.h"
 
 #include <QCoreApplication>
