@@ -201,11 +201,14 @@ private:
             if (::unlink(native(path).constData()) != 0)
                 return refuse(path, systemError());
         }
-        const QByteArray data = read(index, stat);
-        if (data.isNull())
-            return refuse(name, QString::fromUtf8(zip_strerror(m_archive)));
         if (type == S_IFLNK) {
-            if (::symlink(data.constData(), native(path).constData()) != 0)
+            QByteArray target;
+            if (!copyEntry(index, stat, [&](const char* bytes, size_t size) {
+                    target.append(bytes, qsizetype(size));
+                    return target.size() < PATH_MAX;
+                }))
+                return refuse(name, QString::fromUtf8(zip_strerror(m_archive)));
+            if (::symlink(target.constData(), native(path).constData()) != 0)
                 return refuse(path, systemError());
             const timespec times[2] = {{modified, 0}, {modified, 0}};
             ::utimensat(AT_FDCWD, native(path).constData(), times, AT_SYMLINK_NOFOLLOW);
@@ -214,39 +217,57 @@ private:
         const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0)
             return refuse(path, systemError());
-        bool ok = ::write(fd, data.constData(), size_t(data.size())) == data.size();
-        ok = ok && ::fchmod(fd, mode ? mode : 0644) == 0;
+        int writeError = 0;
+        const bool copied = copyEntry(index, stat, [&](const char* bytes, size_t size) {
+            for (size_t done = 0; done < size;) {
+                const ssize_t put = ::write(fd, bytes + done, size - done);
+                if (put < 0 && errno == EINTR)
+                    continue;
+                if (put < 0) {
+                    writeError = errno;
+                    return false;
+                }
+                done += size_t(put);
+            }
+            return true;
+        });
+        const bool moded = copied && ::fchmod(fd, mode ? mode : 0644) == 0;
         const timespec times[2] = {{modified, 0}, {modified, 0}};
         ::futimens(fd, times);
         ::close(fd);
-        if (!ok)
+        if (!copied) {
+            ::unlink(native(path).constData()); // no half-written file is left behind
+            return refuse(writeError ? path : name,
+                          writeError ? systemError(writeError) : QString::fromUtf8(zip_strerror(m_archive)));
+        }
+        if (!moded)
             return refuse(path, systemError());
         markQuarantine(path);
         return true;
     }
 
-    // The entry's bytes; a null array when they cannot be read.
-    QByteArray read(zip_uint64_t index, const zip_stat_t& stat)
+    // Streams the entry's bytes to `sink`; false when they cannot be read, do not
+    // match the size the archive states, or the sink refuses them.
+    template <typename Sink>
+    bool copyEntry(zip_uint64_t index, const zip_stat_t& stat, Sink&& sink)
     {
         zip_file_t* file = zip_fopen_index(m_archive, index, 0);
         if (!file)
-            return {};
-        QByteArray data;
+            return false;
+        zip_uint64_t total = 0;
         char buffer[1 << 16];
         for (;;) {
             const zip_int64_t got = zip_fread(file, buffer, sizeof buffer);
-            if (got < 0) {
+            if (got < 0 || (got > 0 && !sink(buffer, size_t(got)))) {
                 zip_fclose(file);
-                return {};
+                return false;
             }
             if (got == 0)
                 break;
-            data.append(buffer, qsizetype(got));
+            total += zip_uint64_t(got);
         }
         zip_fclose(file);
-        if ((stat.valid & ZIP_STAT_SIZE) && zip_uint64_t(data.size()) != stat.size)
-            return {};
-        return data.isNull() ? QByteArray("") : data;
+        return !(stat.valid & ZIP_STAT_SIZE) || total == stat.size;
     }
 
     zip_t* m_archive;
