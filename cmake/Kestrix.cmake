@@ -86,3 +86,23 @@ function(kx_add_fuzz_target reader)
     add_test(NAME fuzz-replay.${reader} COMMAND ${exe} ${crashes})
   endif()
 endfunction()
+
+# kx_add_tool(<name> MACPATH <macOS path> SOURCES ... [LIBS ...])
+# A stand-in for a macOS command-line tool, built into the toolbox at the path the
+# real tool has on macOS (MACPATH /usr/bin/ditto → build/toolbox/usr/bin/ditto),
+# where the tool resolver finds it.
+function(kx_add_tool name)
+  cmake_parse_arguments(ARG "" "MACPATH" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_MACPATH)
+    message(FATAL_ERROR "kx_add_tool(${name}) needs MACPATH")
+  endif()
+  get_filename_component(folder "${ARG_MACPATH}" DIRECTORY)
+  get_filename_component(file "${ARG_MACPATH}" NAME)
+  set(target tool_${name})
+  add_executable(${target} ${ARG_SOURCES})
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME ${file}
+    RUNTIME_OUTPUT_DIRECTORY ${KX_TOOLBOX_DIR}${folder})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  kx_apply_defaults(${target})
+endfunction()

@@ -1,0 +1,23 @@
+// What a ditto run was asked to keep. The defaults keep everything, as ditto does.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kx::tools {
+
+struct DittoOptions {
+    bool resourceForks = true;       // --norsrc: drop resource forks and Finder information
+    bool acls = true;                // --noacl
+    bool quarantine = true;          // --noqtn
+    bool extendedAttributes = true;  // --noextattr
+    QStringList architectures;       // --arch, repeated: thin universal files to these
+    bool keepParent = false;         // --keepParent: the archive holds the folder itself
+    bool sequesterResources = false; // --sequesterRsrc
+};
+
+// One failure, in ditto's form "ditto: <path>: <reason>", written to stderr.
+void reportDittoFailure(const QString& path, const QString& reason);
+void writeDittoMessage(const QString& text);
+
+} // namespace kx::tools

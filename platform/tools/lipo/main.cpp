@@ -1,0 +1,186 @@
+// lipo: reports and changes the architectures of universal files. The reading
+// and writing is llvm-lipo-14's; this program checks its input first so that
+// failures speak the platform tool's words, and builds the repeated -extract
+// that llvm-lipo-14 refuses.
+//
+//   lipo -archs <file>
+//   lipo -info <file>...
+//   lipo <file> -thin <arch> -output <out>
+//   lipo <file> -extract <arch> [-extract <arch>…] -output <out>
+//   lipo -create <file>… -output <out>
+#include "platform/tools/common/Slicing.h"
+#include "platform/tools/common/SystemTool.h"
+#include "platform/tools/common/UniversalFile.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QStringList>
+
+using namespace kx::tools;
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: lipo [input file] ... [-arch <arch_type> input_file] ... [-info] [-detailed_info] [-output output_file] "
+    "[-create] [-arch_blank <arch_type>] [-thin <arch_type>] [-extract <arch_type>] [-remove <arch_type>] "
+    "[-replace <arch_type> <file_name>] [-verify_arch <arch_type> ...]\n";
+
+int fatal(const QString& message, bool usage = false)
+{
+    writeErr(QStringLiteral("fatal error: lipo: ") + message + '\n');
+    if (usage)
+        writeErr(QByteArray(kUsage));
+    return 1;
+}
+
+// llvm-lipo-14's own failures, in the platform's form.
+int passOn(const SystemToolRun& run)
+{
+    writeOut(run.out);
+    if (run.exitCode != 0) {
+        QString message = QString::fromLocal8Bit(run.err).trimmed();
+        message.remove(QRegularExpression(QStringLiteral("^llvm-lipo(-14)?: error: ")));
+        return fatal(message);
+    }
+    writeErr(run.err);
+    return 0;
+}
+
+struct Request {
+    bool archs = false;
+    bool info = false;
+    bool create = false;
+    QString thin;
+    QStringList extract;
+    QString output;
+    QStringList inputs;
+};
+
+// The file's slices, or the platform's message for an unreadable or foreign file.
+std::optional<MachOKind> readInput(const QString& path, int* status)
+{
+    QString error;
+    std::optional<MachOKind> kind = inspectMachO(path, &error);
+    if (!kind) {
+        *status = error.isEmpty()
+            ? fatal(QStringLiteral("can't figure out the architecture type of: ") + path)
+            : fatal(QStringLiteral("can't open input file: %1 (%2)").arg(path, error));
+    }
+    return kind;
+}
+
+int run(const QStringList& arguments)
+{
+    Request request;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        auto value = [&](const char* option) -> std::optional<QString> {
+            if (i + 1 >= arguments.size()) {
+                fatal(QStringLiteral("missing argument(s) to %1 option").arg(QLatin1String(option)), true);
+                return std::nullopt;
+            }
+            return arguments[++i];
+        };
+        if (argument == QLatin1String("-archs")) {
+            request.archs = true;
+        } else if (argument == QLatin1String("-info")) {
+            request.info = true;
+        } else if (argument == QLatin1String("-create")) {
+            request.create = true;
+        } else if (argument == QLatin1String("-thin") || argument == QLatin1String("-extract")) {
+            const std::optional<QString> architecture = value(argument == QLatin1String("-thin") ? "-thin" : "-extract");
+            if (!architecture)
+                return 1;
+            if (!isKnownArchitecture(*architecture))
+                return fatal(QStringLiteral("unknown architecture specification flag: %1 in specifying %2 option")
+                                 .arg(*architecture, argument));
+            if (argument == QLatin1String("-thin")) {
+                if (!request.thin.isEmpty())
+                    return fatal(QStringLiteral("more than one -thin option specified"), true);
+                request.thin = *architecture;
+            } else if (!request.extract.contains(*architecture)) {
+                request.extract << *architecture;
+            }
+        } else if (argument == QLatin1String("-output") || argument == QLatin1String("-o")) {
+            const std::optional<QString> output = value("-output");
+            if (!output)
+                return 1;
+            if (!request.output.isEmpty())
+                return fatal(QStringLiteral("more than one -output option specified"), true);
+            request.output = *output;
+        } else if (argument.startsWith('-') && argument.size() > 1) {
+            return fatal(QStringLiteral("unknown flag: ") + argument, true);
+        } else {
+            request.inputs << argument;
+        }
+    }
+
+    const int operations = int(request.archs) + int(request.info) + int(request.create)
+        + int(!request.thin.isEmpty()) + int(!request.extract.isEmpty());
+    if (operations != 1)
+        return fatal(operations == 0
+                         ? QStringLiteral("one of -create, -thin <arch_type>, -extract <arch_type>, -remove <arch_type>, "
+                                          "-replace <arch_type> <file_name>, -verify_arch <arch_type> ... , -archs, "
+                                          "-info, or -detailed_info must be specified")
+                         : QStringLiteral("only one of -create, -thin, -extract, -archs or -info may be specified"),
+                     true);
+    if (request.inputs.isEmpty())
+        return fatal(QStringLiteral("no input files specified"), true);
+    const bool writes = request.create || !request.thin.isEmpty() || !request.extract.isEmpty();
+    if (writes && request.output.isEmpty())
+        return fatal(QStringLiteral("no output file specified"), true);
+    if (!writes && !request.output.isEmpty())
+        return fatal(QStringLiteral("-output can only be used with -create, -thin, -extract"), true);
+    if ((request.archs || !request.thin.isEmpty() || !request.extract.isEmpty()) && request.inputs.size() != 1)
+        return fatal(QStringLiteral("only one input file can be specified with this option"), true);
+
+    int status = 0;
+    std::vector<MachOKind> kinds;
+    for (const QString& input : request.inputs) {
+        std::optional<MachOKind> kind = readInput(input, &status);
+        if (!kind)
+            return status;
+        kinds.push_back(*kind);
+    }
+
+    if (request.archs || request.info) {
+        QStringList arguments{request.archs ? QStringLiteral("-archs") : QStringLiteral("-info")};
+        return passOn(runSystemTool(QString::fromLatin1(kLlvmLipo), arguments + request.inputs));
+    }
+    if (request.create)
+        return passOn(runSystemTool(QString::fromLatin1(kLlvmLipo),
+                                    QStringList{QStringLiteral("-create")} + request.inputs
+                                        + QStringList{QStringLiteral("-output"), request.output}));
+
+    const QString& input = request.inputs.first();
+    const MachOKind& kind = kinds.front();
+    const QString option = request.thin.isEmpty() ? QStringLiteral("-extract") : QStringLiteral("-thin");
+    if (!kind.universal)
+        return fatal(QStringLiteral("input file (%1) must be a fat file when the %2 option is specified").arg(input, option));
+    const QStringList wanted = request.thin.isEmpty() ? request.extract : QStringList{request.thin};
+    for (const QString& architecture : wanted) {
+        if (kind.architectures.contains(architecture))
+            continue;
+        if (!request.thin.isEmpty())
+            return fatal(QStringLiteral("fat input file (%1) does not contain the specified architecture (%2) to thin it to")
+                             .arg(input, architecture));
+        return fatal(QStringLiteral("-extract %1 specified but fat file: %2 does not contain that architecture")
+                         .arg(architecture, input));
+    }
+    const kx::Expected<bool> written = keepSlices(
+        input, wanted, request.output, request.thin.isEmpty() ? SliceForm::AlwaysUniversal : SliceForm::ThinWhenOne);
+    if (!written) {
+        QString message = written.error();
+        message.remove(QRegularExpression(QStringLiteral("^llvm-lipo(-14)?: error: ")));
+        return fatal(message);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    return run(application.arguments().mid(1));
+}

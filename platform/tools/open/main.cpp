@@ -1,0 +1,83 @@
+// open: asks the desktop to open files and URLs. Here every request is recorded
+// (KX_WORKSPACE_RECORD names the file; one line of compact JSON per request,
+// the same form the workspace actions of the system layer write), so that runs
+// and tests can see what would have been opened.
+//
+//   open <file or URL>...
+//
+// FIXME: kx4:// URLs are the helper's hand-back to the GUI; they will be handed
+// to the running Kestrix (its custom-URL handling in the application shell)
+// once that exists. Until then they are only recorded.
+#include "platform/tools/common/SystemTool.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace kx::tools;
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: open [-e] [-t] [-f] [-W] [-R] [-n] [-g] [-h] [-s <partial SDK name>][-b <bundle identifier>] "
+    "[-a <application>] [-u URL] [filenames] [--args arguments]\n";
+
+bool isUrl(const QString& argument)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:."));
+    return scheme.match(argument).hasMatch();
+}
+
+// One write with O_APPEND, so lines from concurrent runs never interleave.
+bool record(const QStringList& arguments)
+{
+    const QByteArray target = qgetenv("KX_WORKSPACE_RECORD");
+    if (target.isEmpty())
+        return true;
+    QJsonObject entry;
+    entry.insert(QStringLiteral("action"), QStringLiteral("open"));
+    entry.insert(QStringLiteral("arguments"), QJsonArray::fromStringList(arguments));
+    const QByteArray line = QJsonDocument(entry).toJson(QJsonDocument::Compact) + '\n';
+    const int fd = ::open(target.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        writeErr(QStringLiteral("open: cannot record the request in %1: %2\n")
+                     .arg(QString::fromLocal8Bit(target), QString::fromLocal8Bit(std::strerror(errno))));
+        return false;
+    }
+    const bool written = ::write(fd, line.constData(), size_t(line.size())) == line.size();
+    ::close(fd);
+    return written;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments().mid(1);
+    if (arguments.isEmpty()) {
+        writeErr(QByteArray(kUsage));
+        return 1;
+    }
+    for (const QString& argument : arguments) {
+        if (argument.startsWith('-')) {
+            writeErr(QStringLiteral("open: unrecognized option `%1'\n").arg(argument));
+            writeErr(QByteArray(kUsage));
+            return 1;
+        }
+        if (!isUrl(argument) && !QFileInfo::exists(argument)) {
+            writeErr(QStringLiteral("The file %1 does not exist.\n").arg(QDir::cleanPath(QDir::current().absoluteFilePath(argument))));
+            return 1;
+        }
+    }
+    return record(arguments) ? 0 : 1;
+}

@@ -1,0 +1,71 @@
+#include "tests/platform/tools/ToolTest.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+class Chmod : public kxtest::ToolTest {
+protected:
+    kxtest::ProgramResult chmod(const QStringList& arguments) { return tool("/bin/chmod", arguments); }
+
+    static QString acl(const QString& path)
+    {
+        return kxtest::runProgram("getfacl", {"--absolute-names", "--omit-header", "--skip-base", path}).outText();
+    }
+
+    static int mode(const QString& path)
+    {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    }
+};
+
+TEST_F(Chmod, RecursiveNRemovesEveryAcl)
+{
+    const QString file = writeFile("App.app/Contents/MacOS/App", "x");
+    const QString folder = sandbox().path("App.app/Contents");
+    ASSERT_TRUE(kxtest::runProgram("setfacl", {"-m", "u:nobody:r", file}).ok());
+    ASSERT_TRUE(kxtest::runProgram("setfacl", {"-d", "-m", "u:nobody:rx", folder}).ok());
+    ASSERT_TRUE(acl(file).contains("user:nobody:r--"));
+
+    const auto result = chmod({"-RN", sandbox().path("App.app")});
+    ASSERT_TRUE(result.ok()) << result;
+    EXPECT_FALSE(acl(file).contains("nobody"));
+    EXPECT_FALSE(acl(folder).contains("nobody"));
+}
+
+TEST_F(Chmod, ModesGoToTheSystemToolInABatch)
+{
+    const QString a = writeFile("a b", "x");
+    const QString c = writeFile("c", "x");
+    ASSERT_TRUE(QFile::setPermissions(a, QFile::ReadOwner));
+    const auto batch = chmod({"755", a, c});
+    ASSERT_TRUE(batch.ok()) << batch;
+    EXPECT_EQ(mode(a), 0755);
+    EXPECT_EQ(mode(c), 0755);
+
+    // One missing item fails the batch but the others are still changed, as the permission reset relies on.
+    const auto partly = chmod({"644", a, sandbox().path("gone"), c});
+    EXPECT_EQ(partly.exitCode, 1);
+    EXPECT_EQ(partly.errText(), "chmod: " + sandbox().path("gone") + ": No such file or directory\n");
+    EXPECT_EQ(mode(a), 0644);
+    EXPECT_EQ(mode(c), 0644);
+}
+
+TEST_F(Chmod, RefusesBadRequests)
+{
+    const QString file = writeFile("f", "x");
+    const auto badMode = chmod({"9z", file});
+    EXPECT_EQ(badMode.exitCode, 1);
+    EXPECT_EQ(badMode.errText(), "chmod: Invalid file mode: 9z\n");
+    for (const QStringList& arguments : {QStringList{"-Q", file}, QStringList{"644"}, QStringList{"-N"}}) {
+        const auto result = chmod(arguments);
+        EXPECT_EQ(result.exitCode, 1) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(result.errText().contains("usage:")) << result;
+    }
+    const auto missing = chmod({"-RN", sandbox().path("gone")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.errText(), "chmod: " + sandbox().path("gone") + ": No such file or directory\n");
+}
+
+} // namespace

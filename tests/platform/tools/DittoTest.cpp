@@ -1,0 +1,227 @@
+#include "platform/core/ExtendedAttributes.h"
+
+#include "tests/platform/tools/ToolTest.h"
+
+#include <QDirIterator>
+#include <QRegularExpression>
+
+#include <sys/stat.h>
+
+namespace {
+
+using kxtest::fixture;
+
+// Every item of a tree by relative path: its type, mode, size, link target and contents.
+QMap<QString, QString> describeTree(const QString& root)
+{
+    QMap<QString, QString> items;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat info {};
+        ::lstat(QFile::encodeName(path).constData(), &info);
+        QString text = QString::number(info.st_mode, 8);
+        if (S_ISLNK(info.st_mode))
+            text += " -> " + QFileInfo(path).symLinkTarget().remove(QFileInfo(path).absolutePath() + '/');
+        else if (S_ISREG(info.st_mode)) {
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            text += " " + QString::fromLatin1(file.readAll().toHex().left(64)) + " " + QString::number(info.st_size);
+        }
+        items.insert(QDir(root).relativeFilePath(path), text);
+    }
+    return items;
+}
+
+class Ditto : public kxtest::ToolTest {
+protected:
+    void SetUp() override
+    {
+        ToolTest::SetUp();
+        m_app = sandbox().path("Source/Sample.app");
+        kxtest::makeSampleApp(m_app);
+    }
+
+    kxtest::RunOptions sourceFolderRun()
+    {
+        kxtest::RunOptions options;
+        options.workingDirectory = sandbox().path("Source");
+        return options;
+    }
+
+    kxtest::ProgramResult ditto(const QStringList& arguments) { return tool("/usr/bin/ditto", arguments); }
+
+    QString m_app;
+};
+
+TEST_F(Ditto, CopiesABundleWithLinksAndModes)
+{
+    const QString copy = sandbox().path("Copy/My App.app");
+    const auto result = ditto({m_app, copy});
+    ASSERT_TRUE(result.ok()) << result;
+    EXPECT_EQ(describeTree(copy), describeTree(m_app));
+    EXPECT_TRUE(QFileInfo(copy + "/Contents/Frameworks/Demo.framework/Versions/Current").isSymLink());
+    EXPECT_EQ(QFileInfo(copy + "/Contents/MacOS/Sample").lastModified(),
+              QFileInfo(m_app + "/Contents/MacOS/Sample").lastModified());
+}
+
+TEST_F(Ditto, MergesIntoAnExistingFolder)
+{
+    const QString destination = sandbox().path("Merged.app");
+    const QString extra = writeFile("Merged.app/Contents/Resources/extra.txt", "kept");
+    const QString stale = writeFile("Merged.app/Contents/Info.plist", "old");
+    ASSERT_TRUE(QFile::setPermissions(stale, QFile::ReadOwner)); // replaced, not written through
+    ASSERT_TRUE(ditto({m_app, destination}).ok());
+    EXPECT_EQ(readFile(extra), "kept");
+    EXPECT_EQ(readFile(stale), readFile(m_app + "/Contents/Info.plist"));
+
+    // A single file into an existing folder lands inside it.
+    ASSERT_TRUE(ditto({m_app + "/Contents/PkgInfo", destination}).ok());
+    EXPECT_TRUE(QFileInfo(destination + "/PkgInfo").isFile());
+}
+
+TEST_F(Ditto, KeepsOrDropsAttributesAsAsked)
+{
+    const QString plist = m_app + "/Contents/Info.plist";
+    ASSERT_TRUE(kx::xattr::set(plist, "com.apple.quarantine", "0081;abc;Safari;"));
+    ASSERT_TRUE(kx::xattr::set(plist, "com.example.note", "n"));
+    ASSERT_TRUE(kx::xattr::set(plist, "com.apple.ResourceFork", "r"));
+
+    const auto names = [](const QString& file) {
+        QStringList list = kx::xattr::list(file).value_or(QStringList{"(unreadable)"});
+        list.sort();
+        return list;
+    };
+    const struct {
+        QStringList options;
+        QStringList kept;
+    } cases[] = {
+        {{}, {"com.apple.ResourceFork", "com.apple.quarantine", "com.example.note"}},
+        {{"--noqtn"}, {"com.apple.ResourceFork", "com.example.note"}},
+        {{"--norsrc"}, {"com.apple.quarantine", "com.example.note"}},
+        {{"--norsrc", "--noacl", "--noqtn", "--noextattr"}, {}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString copy = sandbox().path(QString("copy%1/Info.plist").arg(n++));
+        ASSERT_TRUE(ditto(c.options + QStringList{plist, copy}).ok()) << c.options.join(' ').toStdString();
+        EXPECT_EQ(names(copy), c.kept) << c.options.join(' ').toStdString();
+    }
+}
+
+TEST_F(Ditto, ThinsUniversalFilesToTheArchitecturesAsked)
+{
+    const QString copy = sandbox().path("Thin/Sample.app");
+    const auto result = ditto({"--norsrc", "--noacl", "--noqtn", "--noextattr", "--arch", "x86_64", m_app, copy});
+    ASSERT_TRUE(result.ok()) << result;
+    const QString executable = "/Contents/MacOS/Sample";
+    const QString reference = sandbox().path("reference");
+    ASSERT_TRUE(kxtest::runProgram("llvm-lipo-14", {"-thin", "x86_64", m_app + executable, "-output", reference}).ok());
+    EXPECT_EQ(readFile(copy + executable), readFile(reference));
+    EXPECT_EQ(QFileInfo(copy + executable).permissions(), QFileInfo(m_app + executable).permissions());
+    EXPECT_EQ(readFile(copy + "/Contents/Info.plist"), readFile(m_app + "/Contents/Info.plist"));
+
+    // Both kept: the file is copied as it is; none present: copied whole rather than lost.
+    for (const QStringList& architectures : {QStringList{"--arch", "x86_64", "--arch", "arm64"}, QStringList{"--arch", "ppc"}}) {
+        const QString target = sandbox().path("whole");
+        ASSERT_TRUE(ditto(architectures + QStringList{m_app + executable, target}).ok());
+        EXPECT_EQ(readFile(target), readFile(m_app + executable)) << architectures.join(' ').toStdString();
+        QFile::remove(target);
+    }
+}
+
+TEST_F(Ditto, ZipsTheBundleAsUnzipReadsIt)
+{
+    const QString archive = sandbox().path("Sample.zip");
+    const auto zipped = ditto({"-ck", "--sequesterRsrc", "--keepParent", m_app, archive});
+    ASSERT_TRUE(zipped.ok()) << zipped;
+    const auto listing = kxtest::runProgram("zipinfo", {archive});
+    ASSERT_TRUE(listing.ok()) << listing;
+    EXPECT_TRUE(listing.outText().contains(QRegularExpression(
+        "lrwxrwxrwx .* Sample.app/Contents/Frameworks/Demo.framework/Versions/Current\n")))
+        << listing;
+    EXPECT_TRUE(listing.outText().contains(QRegularExpression("-rwxr-xr-x .* Sample.app/Contents/MacOS/Sample\n")));
+
+    const QString unpacked = sandbox().path("unzipped");
+    ASSERT_TRUE(kxtest::runProgram("unzip", {"-q", archive, "-d", unpacked}).ok());
+    EXPECT_EQ(describeTree(unpacked + "/Sample.app"), describeTree(m_app));
+
+    // Without --keepParent a folder gives its contents; a file is stored under its name.
+    ASSERT_TRUE(ditto({"-c", "-k", m_app, archive}).ok());
+    EXPECT_TRUE(kxtest::runProgram("zipinfo", {"-1", archive}).outText().startsWith("Contents/\n"));
+    ASSERT_TRUE(ditto({"-c", "-k", "--sequesterRsrc", m_app + "/Contents/Info.plist", archive}).ok());
+    EXPECT_EQ(kxtest::runProgram("zipinfo", {"-1", archive}).outText(), "Info.plist\n");
+}
+
+TEST_F(Ditto, ExtractsWhatZipWrites)
+{
+    const QString archive = sandbox().path("Made by zip.zip");
+    ASSERT_TRUE(kxtest::runProgram("zip", {"-qry", archive, "Sample.app"}, sourceFolderRun()).ok());
+    ASSERT_TRUE(kx::xattr::set(archive, "com.apple.quarantine", "0081;abc;Safari;"));
+
+    const QString out = sandbox().path("Out");
+    const auto extracted = ditto({"-x", "-k", archive, out});
+    ASSERT_TRUE(extracted.ok()) << extracted;
+    EXPECT_EQ(describeTree(out + "/Sample.app"), describeTree(m_app));
+    // The archive's quarantine passes to what came out of it, unless --noqtn.
+    EXPECT_EQ(kx::xattr::get(out + "/Sample.app/Contents/Info.plist", "com.apple.quarantine").value_or(QByteArray()),
+              "0081;abc;Safari;");
+
+    const QString clean = sandbox().path("Clean");
+    ASSERT_TRUE(ditto({"-xk", "--noqtn", archive, clean}).ok());
+    EXPECT_FALSE(kx::xattr::get(clean + "/Sample.app/Contents/Info.plist", "com.apple.quarantine"));
+}
+
+TEST_F(Ditto, ExtractsOnlyInsideTheDestination)
+{
+    // Python's zipfile writes the entries a hostile archive would hold.
+    const QString archive = sandbox().path("hostile.zip");
+    const QString script = R"(
+import sys, zipfile, stat
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    z.writestr('../escaped.txt', 'x')
+    z.writestr('/absolute.txt', 'x')
+    link = zipfile.ZipInfo('dir/link')
+    link.external_attr = (stat.S_IFLNK | 0o777) << 16
+    z.writestr(link, sys.argv[2])
+    z.writestr('dir/link/through.txt', 'x')
+    z.writestr('fine.txt', 'fine')
+)";
+    ASSERT_TRUE(kxtest::runProgram("python3", {"-c", script, archive, sandbox().path("victim")}).ok());
+    QDir().mkpath(sandbox().path("victim"));
+
+    const QString out = sandbox().path("out");
+    const auto result = ditto({"-xk", archive, out});
+    EXPECT_EQ(result.exitCode, 1) << result;
+    EXPECT_FALSE(QFile::exists(sandbox().path("escaped.txt")));
+    EXPECT_FALSE(QFile::exists("/absolute.txt") && readFile("/absolute.txt") == "x");
+    EXPECT_FALSE(QFile::exists(sandbox().path("victim/through.txt")));
+    EXPECT_EQ(readFile(out + "/fine.txt"), "fine");
+}
+
+TEST_F(Ditto, ReportsFailuresAsDittoDoes)
+{
+    const QString gone = sandbox().path("gone.app");
+    const auto missing = ditto({gone, sandbox().path("x")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.errText(), "ditto: " + gone + ": No such file or directory\n");
+
+    const QString text = writeFile("not.zip", "plain text");
+    const auto notZip = ditto({"-xk", text, sandbox().path("y")});
+    EXPECT_EQ(notZip.exitCode, 1);
+    EXPECT_EQ(notZip.errText(), "ditto: Couldn't read PKZip signature\n");
+
+    const auto intoItself = ditto({m_app, m_app + "/Contents/Copy"});
+    EXPECT_EQ(intoItself.exitCode, 1);
+    EXPECT_FALSE(QFile::exists(m_app + "/Contents/Copy"));
+
+    for (const QStringList& arguments : {QStringList{m_app}, QStringList{"-q", m_app, "x"}, QStringList{"--arch", "z80", m_app, "x"},
+                                         QStringList{"-c", m_app, "x.cpio"}}) {
+        const auto result = ditto(arguments);
+        EXPECT_EQ(result.exitCode, 1) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(result.errText().contains("Usage: ditto")) << result;
+    }
+}
+
+} // namespace

@@ -1,0 +1,93 @@
+#include "tests/platform/tools/ToolTest.h"
+
+namespace {
+
+using kxtest::fixture;
+
+class Lipo : public kxtest::ToolTest {
+protected:
+    kxtest::ProgramResult lipo(const QStringList& arguments) { return tool("/usr/bin/lipo", arguments); }
+    static kxtest::ProgramResult llvm(const QStringList& arguments) { return kxtest::runProgram("llvm-lipo-14", arguments); }
+};
+
+TEST_F(Lipo, ReportsArchitecturesAsTheRealToolDoes)
+{
+    for (const QString& file : {fixture("macho/exe-universal"), fixture("macho/dylib-universal"),
+                                fixture("macho/exe-arm64-macos11.0"), fixture("macho/exe-x86_64-macos10.13")}) {
+        for (const QString option : {"-archs", "-info"}) {
+            const auto ours = lipo({option, file});
+            ASSERT_TRUE(ours.ok()) << ours;
+            EXPECT_EQ(ours.out, llvm({option, file}).out) << option.toStdString() << " " << file.toStdString();
+        }
+    }
+    EXPECT_EQ(lipo({"-archs", fixture("macho/exe-universal")}).outText().trimmed(), "x86_64 arm64");
+}
+
+TEST_F(Lipo, ThinsInPlaceLikeTheRealTool)
+{
+    const QString copy = sandbox().path("My App (1)");
+    ASSERT_TRUE(QFile::copy(fixture("macho/app-universal"), copy));
+    const QString reference = sandbox().path("reference");
+    ASSERT_TRUE(llvm({"-thin", "arm64", copy, "-output", reference}).ok());
+
+    const auto thinned = lipo({"-thin", "arm64", copy, "-output", copy});
+    ASSERT_TRUE(thinned.ok()) << thinned;
+    EXPECT_EQ(readFile(copy), readFile(reference));
+    EXPECT_EQ(llvm({"-info", copy}).outText().trimmed(), QString("Non-fat file: %1 is architecture: arm64").arg(copy));
+}
+
+TEST_F(Lipo, ExtractsSeveralArchitecturesIntoOneUniversalFile)
+{
+    const QString output = sandbox().path("extracted");
+    const auto both = lipo({fixture("macho/exe-universal"), "-extract", "arm64", "-extract", "x86_64", "-output", output});
+    ASSERT_TRUE(both.ok()) << both;
+    EXPECT_EQ(llvm({"-archs", output}).outText().trimmed(), "x86_64 arm64");
+    // Each slice is the original slice, byte for byte.
+    for (const QString architecture : {"x86_64", "arm64"}) {
+        const QString ours = sandbox().path("ours-" + architecture);
+        const QString theirs = sandbox().path("theirs-" + architecture);
+        ASSERT_TRUE(llvm({"-thin", architecture, output, "-output", ours}).ok());
+        ASSERT_TRUE(llvm({"-thin", architecture, fixture("macho/exe-universal"), "-output", theirs}).ok());
+        EXPECT_EQ(readFile(ours), readFile(theirs)) << architecture.toStdString();
+    }
+
+    // One -extract keeps the universal form, unlike -thin.
+    const auto one = lipo({fixture("macho/exe-universal"), "-extract", "arm64", "-output", output});
+    ASSERT_TRUE(one.ok()) << one;
+    EXPECT_TRUE(llvm({"-info", output}).outText().startsWith("Architectures in the fat file:"));
+}
+
+TEST_F(Lipo, RefusesBadInputInThePlatformsWords)
+{
+    const QString text = writeFile("notes.txt", "not a binary\n");
+    const QString universal = fixture("macho/exe-universal");
+    const QString thin = fixture("macho/exe-arm64-macos11.0");
+    const QString out = sandbox().path("out");
+    const struct {
+        QStringList arguments;
+        QString message;
+    } cases[] = {
+        {{"-archs", sandbox().path("missing")},
+         "fatal error: lipo: can't open input file: " + sandbox().path("missing") + " (No such file or directory)"},
+        {{"-archs", text}, "fatal error: lipo: can't figure out the architecture type of: " + text},
+        {{"-thin", "arm64", thin, "-output", out},
+         "fatal error: lipo: input file (" + thin + ") must be a fat file when the -thin option is specified"},
+        {{"-thin", "i386", universal, "-output", out},
+         "fatal error: lipo: fat input file (" + universal
+             + ") does not contain the specified architecture (i386) to thin it to"},
+        {{universal, "-extract", "arm64", "-extract", "ppc", "-output", out},
+         "fatal error: lipo: -extract ppc specified but fat file: " + universal + " does not contain that architecture"},
+        {{"-thin", "pentium9", universal, "-output", out},
+         "fatal error: lipo: unknown architecture specification flag: pentium9 in specifying -thin option"},
+        {{"-thin", "arm64", universal}, "fatal error: lipo: no output file specified"},
+        {{"-frobnicate", universal}, "fatal error: lipo: unknown flag: -frobnicate"},
+    };
+    for (const auto& c : cases) {
+        const auto result = lipo(c.arguments);
+        EXPECT_EQ(result.exitCode, 1) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(result.errText().section('\n', 0, 0), c.message) << result;
+    }
+    EXPECT_FALSE(QFile::exists(out));
+}
+
+} // namespace

@@ -1,0 +1,108 @@
+// system_profiler, xcodebuild -license check, open and log stream: the small
+// stand-ins that report on or act for the emulated Mac.
+#include "tests/platform/tools/ToolTest.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+namespace {
+
+class MachineTools : public kxtest::ToolTest {};
+
+TEST_F(MachineTools, SystemProfilerShowsTheHardwareOverview)
+{
+    sandbox().setEnv("KX_HARDWARE_UUID", QByteArray("11111111-2222-3333-4444-555555555555"));
+    sandbox().setEnv("KX_PROVISIONING_UDID", QByteArray("00008103-000A1B2C3D4E5F60"));
+    const auto basic = tool("/usr/sbin/system_profiler", {"SPHardwareDataType", "-detaillevel", "basic"});
+    ASSERT_TRUE(basic.ok()) << basic;
+    const QString out = basic.outText();
+    EXPECT_TRUE(out.startsWith("Hardware:\n\n    Hardware Overview:\n\n      Model Name: ")) << basic;
+    EXPECT_TRUE(out.contains("\n      Hardware UUID: 11111111-2222-3333-4444-555555555555\n")) << basic;
+    EXPECT_TRUE(out.contains("\n      Provisioning UDID: 00008103-000A1B2C3D4E5F60\n")) << basic;
+    EXPECT_TRUE(out.contains("\n      Memory: ")) << basic;
+
+    sandbox().setEnv("KX_PROVISIONING_UDID", std::nullopt);
+    EXPECT_TRUE(tool("/usr/sbin/system_profiler", {"SPHardwareDataType"})
+                    .outText()
+                    .contains("Provisioning UDID: 11111111-2222-3333-4444-555555555555\n"));
+
+    // Identifiers are personal: the mini level leaves them out.
+    const auto mini = tool("/usr/sbin/system_profiler", {"SPHardwareDataType", "-detaillevel", "mini"});
+    EXPECT_FALSE(mini.outText().contains("UUID")) << mini;
+    EXPECT_FALSE(mini.outText().contains("Serial Number")) << mini;
+
+    EXPECT_EQ(tool("/usr/sbin/system_profiler", {"SPNoSuchDataType"}).out, QByteArray());
+    EXPECT_EQ(tool("/usr/sbin/system_profiler", {"SPHardwareDataType", "-detaillevel", "loud"}).exitCode, 1);
+}
+
+TEST_F(MachineTools, XcodebuildChecksTheLicence)
+{
+    const auto noXcode = tool("/usr/bin/xcodebuild", {"-license", "check"});
+    EXPECT_EQ(noXcode.exitCode, 1);
+    EXPECT_TRUE(noXcode.errText().startsWith("xcode-select: error: tool 'xcodebuild' requires Xcode")) << noXcode;
+
+    ASSERT_TRUE(QDir().mkpath(sandbox().root() + "/Applications/Xcode.app/Contents"));
+    const auto notAgreed = tool("/usr/bin/xcodebuild", {"-license", "check"});
+    EXPECT_EQ(notAgreed.exitCode, 69);
+    EXPECT_TRUE(notAgreed.errText().startsWith("You have not agreed to the Xcode license agreements.")) << notAgreed;
+
+    QDir().mkpath(sandbox().root() + "/Library/Preferences");
+    QFile preferences(sandbox().root() + "/Library/Preferences/com.apple.dt.Xcode.plist");
+    ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
+    preferences.write("<plist><dict><key>IDEXcodeVersionForAgreedToGMLicense</key><string>15.4</string></dict></plist>");
+    preferences.close();
+    const auto agreed = tool("/usr/bin/xcodebuild", {"-license", "check"});
+    EXPECT_TRUE(agreed.ok()) << agreed;
+    EXPECT_TRUE(agreed.out.isEmpty() && agreed.err.isEmpty()) << agreed;
+
+    EXPECT_EQ(tool("/usr/bin/xcodebuild", {"-license", "accept"}).exitCode, 64);
+}
+
+TEST_F(MachineTools, OpenRecordsEachRequest)
+{
+    const QString record = sandbox().path("workspace.jsonl");
+    sandbox().setEnv("KX_WORKSPACE_RECORD", record.toUtf8());
+    const QString url = "kx4://continue?log=a%20b&channel=1";
+    const QString file = writeFile("Sample \"1\".app", "");
+    ASSERT_TRUE(tool("/usr/bin/open", {url}).ok());
+    ASSERT_TRUE(tool("/usr/bin/open", {file}).ok());
+
+    const QList<QByteArray> lines = readFile(record).split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], "{\"action\":\"open\",\"arguments\":[\"kx4://continue?log=a%20b&channel=1\"]}");
+    EXPECT_EQ(QJsonDocument::fromJson(lines[1]).object().value("arguments").toArray().at(0).toString(), file);
+
+    const auto missing = tool("/usr/bin/open", {sandbox().path("gone.app")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.errText(), "The file " + sandbox().path("gone.app") + " does not exist.\n");
+    EXPECT_EQ(tool("/usr/bin/open", {"-R", file}).exitCode, 1);
+    EXPECT_EQ(readFile(record).count('\n'), 2) << "failed requests are not recorded";
+}
+
+TEST_F(MachineTools, LogStreamEndsWithTheProcessItFollows)
+{
+    QProcess followed;
+    followed.start("cat", {}); // lives until its input closes
+    ASSERT_TRUE(followed.waitForStarted());
+    const qint64 pid = followed.processId();
+    QProcess stream;
+    stream.start(sandbox().toolbox() + "/usr/bin/log",
+                 {"stream", "--process", QString::number(pid), "--style", "compact"});
+    ASSERT_TRUE(stream.waitForStarted());
+    ASSERT_TRUE(stream.waitForReadyRead(10000));
+    followed.closeWriteChannel();
+    ASSERT_TRUE(followed.waitForFinished());
+    ASSERT_TRUE(stream.waitForFinished(10000)) << "log stream outlived its process";
+    EXPECT_EQ(stream.exitCode(), 0);
+    EXPECT_EQ(stream.readAllStandardOutput(),
+              "Filtering the log data using \"processID == " + QByteArray::number(pid)
+                  + "\"\nTimestamp               Ty Process[PID:TID]\n");
+
+    EXPECT_EQ(tool("/usr/bin/log", {"stream", "--process", "App"}).exitCode, 64);
+    EXPECT_EQ(tool("/usr/bin/log", {"show"}).exitCode, 64);
+}
+
+} // namespace
