@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QSysInfo>
 
@@ -175,6 +176,17 @@ QString serialNumber()
     for (int i = 0; i < 12; ++i)
         result += QChar(alphabet[std::uint8_t(digest[i]) % (sizeof alphabet - 1)]);
     return result;
+}
+
+QString hardwareUUID()
+{
+    if (const auto configured = setting("KX_HARDWARE_UUID"))
+        return *configured;
+    QString id = QString::fromLatin1(readSmallFile("/etc/machine-id").trimmed()).toUpper();
+    if (id.size() != 32 || id.contains(QRegularExpression(QStringLiteral("[^0-9A-F]"))))
+        id = QString(32, '0');
+    return QStringLiteral("%1-%2-%3-%4-%5")
+        .arg(id.mid(0, 8), id.mid(8, 4), id.mid(12, 4), id.mid(16, 4), id.mid(20, 12));
 }
 
 QString computerName()

@@ -13,6 +13,7 @@
 //   KX_SERIAL_NUMBER       "C02XK0AAJGH5"
 //   KX_COMPUTER_NAME       "Build Mac"
 //   KX_MEMORY_BYTES        bytes
+//   KX_HARDWARE_UUID       "11111111-2222-3333-4444-555555555555"
 #pragma once
 
 #include "platform/core/Expected.h"
@@ -35,6 +36,7 @@ QString model();                 // "hw.model"
 QString cpuBrand();              // "machdep.cpu.brand_string"
 QString serialNumber();          // the platform expert's serial number
 QString computerName();
+QString hardwareUUID();          // the platform UUID, from the machine id here
 std::uint64_t physicalMemory();  // bytes
 
 struct SysctlFailure {

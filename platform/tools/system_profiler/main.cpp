@@ -1,19 +1,19 @@
 // system_profiler SPHardwareDataType [-detaillevel mini|basic|full]: the
-// hardware overview of the emulated Mac. Facts come from this machine (/proc,
-// /etc/machine-id); settings override them so that tests and demonstrations
-// can show a given Mac:
-//   KX_HW_MODEL_NAME, KX_HW_MODEL ("Model Identifier"), KX_SERIAL_NUMBER,
-//   KX_HARDWARE_UUID, KX_PROVISIONING_UDID.
+// hardware overview of the emulated Mac, from the same machine facts the
+// programs read (their KX_* settings override the host's). The provisioning
+// UDID defaults to the hardware UUID; KX_PROVISIONING_UDID overrides it.
 // The identifiers are personal and left out at the "mini" level, as on macOS.
+#include "platform/system/MachineFacts.h"
 #include "platform/tools/common/SystemTool.h"
 
 #include <QCoreApplication>
-#include <QFile>
+#include <QThread>
 #include <QRegularExpression>
 
 #include <cmath>
 
 using namespace kx::tools;
+namespace machine = kx::system::machine;
 
 namespace {
 
@@ -23,58 +23,31 @@ QString setting(const char* name, const QString& fallback)
     return value.isEmpty() ? fallback : value;
 }
 
-QString firstMatch(const QByteArray& text, const char* pattern)
-{
-    const QRegularExpressionMatch match =
-        QRegularExpression(QLatin1String(pattern), QRegularExpression::MultilineOption).match(QString::fromUtf8(text));
-    return match.hasMatch() ? match.captured(1).trimmed() : QString();
-}
-
-QByteArray readFile(const char* path)
-{
-    QFile file(QString::fromLatin1(path));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The machine id (32 hex digits) in the platform's UUID form.
-QString machineUuid()
-{
-    QString id = QString::fromLatin1(readFile("/etc/machine-id")).trimmed().toUpper();
-    if (!QRegularExpression(QStringLiteral("^[0-9A-F]{32}$")).match(id).hasMatch())
-        id = QStringLiteral("00000000000000000000000000000000");
-    return QStringLiteral("%1-%2-%3-%4-%5")
-        .arg(id.mid(0, 8), id.mid(8, 4), id.mid(12, 4), id.mid(16, 4), id.mid(20, 12));
-}
-
 QString memoryText()
 {
-    const double kilobytes = firstMatch(readFile("/proc/meminfo"), "^MemTotal:\\s*(\\d+)").toDouble();
-    const double gigabytes = std::max(1.0, std::round(kilobytes / 1024.0 / 1024.0));
+    const double gigabytes = std::max(1.0, std::round(double(machine::physicalMemory()) / (1024.0 * 1024.0 * 1024.0)));
     return QStringLiteral("%1 GB").arg(gigabytes, 0, 'f', 0);
 }
 
 QByteArray overview(bool personal)
 {
-    const QByteArray cpuinfo = readFile("/proc/cpuinfo");
-    const QString uuid = setting("KX_HARDWARE_UUID", machineUuid());
-    const double megahertz = firstMatch(cpuinfo, "^cpu MHz\\s*:\\s*([0-9.]+)").toDouble();
-    const int cores = int(cpuinfo.count("\nprocessor")) + (cpuinfo.startsWith("processor") ? 1 : 0);
-    QString processor = firstMatch(cpuinfo, "^model name\\s*:\\s*(.*)$");
-    if (processor.isEmpty())
-        processor = QStringLiteral("Unknown");
+    const QString model = machine::model();
+    QString modelName = model;
+    modelName.remove(QRegularExpression(QStringLiteral("[0-9,]+$")));
+    const QString uuid = machine::hardwareUUID();
+    const QString processor = machine::cpuBrand();
 
     QStringList lines{
-        QStringLiteral("Model Name: ") + setting("KX_HW_MODEL_NAME", QStringLiteral("iMac")),
-        QStringLiteral("Model Identifier: ") + setting("KX_HW_MODEL", QStringLiteral("iMac20,1")),
-        QStringLiteral("Processor Name: ") + processor,
-        QStringLiteral("Processor Speed: %1 GHz").arg(megahertz > 0 ? megahertz / 1000.0 : 0.0, 0, 'f', 1),
+        QStringLiteral("Model Name: ") + modelName,
+        QStringLiteral("Model Identifier: ") + model,
+        QStringLiteral("Processor Name: ") + (processor.isEmpty() ? QStringLiteral("Unknown") : processor),
+        QStringLiteral("Processor Speed: %1 GHz").arg(double(machine::cpuFrequency()) / 1e9, 0, 'f', 1),
         QStringLiteral("Number of Processors: 1"),
-        QStringLiteral("Total Number of Cores: %1").arg(std::max(cores, 1)),
+        QStringLiteral("Total Number of Cores: %1").arg(std::max(QThread::idealThreadCount(), 1)),
         QStringLiteral("Memory: ") + memoryText(),
     };
     if (personal) {
-        lines << QStringLiteral("Serial Number (system): ")
-                + setting("KX_SERIAL_NUMBER", QStringLiteral("C02") + uuid.right(9).remove('-'))
+        lines << QStringLiteral("Serial Number (system): ") + machine::serialNumber()
               << QStringLiteral("Hardware UUID: ") + uuid
               << QStringLiteral("Provisioning UDID: ") + setting("KX_PROVISIONING_UDID", uuid);
     }
