@@ -62,6 +62,21 @@ Expected<Trailer> readTrailer(QByteArrayView bytes)
     return trailer;
 }
 
+// libplist 2.2 aborts on a string that holds a NUL character (it asserts
+// that the length matches strlen), so such strings are refused here.
+Expected<std::vector<std::uint64_t>> checkString(QByteArrayView bytes, const Trailer& trailer, std::uint64_t index,
+                                                 qsizetype position, std::uint64_t count, int unitSize)
+{
+    if (count > static_cast<std::uint64_t>(bytes.size()) || !fits(position, count * unitSize, trailer.offsetTable))
+        return unexpected(QStringLiteral("binary property list object %1: string of %2 characters extends past the object area").arg(index).arg(count));
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const qsizetype at = position + static_cast<qsizetype>(i) * unitSize;
+        if (bytes[at] == 0 && (unitSize == 1 || bytes[at + 1] == 0))
+            return unexpected(QStringLiteral("binary property list object %1: string holds a NUL character").arg(index));
+    }
+    return std::vector<std::uint64_t>{};
+}
+
 // The references an array, set or dictionary object holds; empty for others.
 Expected<std::vector<std::uint64_t>> childrenOf(QByteArrayView bytes, const Trailer& trailer, std::uint64_t index)
 {
@@ -71,7 +86,8 @@ Expected<std::vector<std::uint64_t>> childrenOf(QByteArrayView bytes, const Trai
     qsizetype position = static_cast<qsizetype>(offset);
     const std::uint8_t marker = static_cast<std::uint8_t>(bytes[position++]);
     const int kind = marker >> 4;
-    if (kind != 0xA && kind != 0xC && kind != 0xD)
+    const bool isString = kind == 0x5 || kind == 0x6;
+    if (!isString && kind != 0xA && kind != 0xC && kind != 0xD)
         return std::vector<std::uint64_t>{};
     std::uint64_t count = marker & 0x0F;
     if (count == 0x0F) {
@@ -84,6 +100,8 @@ Expected<std::vector<std::uint64_t>> childrenOf(QByteArrayView bytes, const Trai
         count = readBigEndian(bytes, position, width);
         position += width;
     }
+    if (isString)
+        return checkString(bytes, trailer, index, position, count, kind == 0x6 ? 2 : 1);
     const std::uint64_t references = kind == 0xD ? count * 2 : count;
     if (count > static_cast<std::uint64_t>(bytes.size())
         || !fits(position, references * static_cast<std::uint64_t>(trailer.refSize), trailer.offsetTable))

@@ -38,14 +38,9 @@ Ref<Error> writeError(const QString& reason)
 
 QString stringOf(plist_t node)
 {
-    char* text = nullptr;
-    if (plist_get_node_type(node) == PLIST_KEY)
-        plist_get_key_val(node, &text);
-    else
-        plist_get_string_val(node, &text);
-    QString result = QString::fromUtf8(text ? text : "");
-    free(text);
-    return result;
+    uint64_t length = 0;
+    const char* text = plist_get_string_ptr(node, &length);
+    return text ? QString::fromUtf8(text, static_cast<qsizetype>(length)) : QString();
 }
 
 // The checks before parsing bound the depth, so this recursion is bounded too.
@@ -70,7 +65,6 @@ Expected<Ref<Object>> fromPlist(plist_t node, PropertyListMutability options)
         return Ref<Object>(Number::withDouble(value));
     }
     case PLIST_STRING:
-    case PLIST_KEY:
         return Ref<Object>(mutableLeaves ? String::makeMutable(stringOf(node)) : String::make(stringOf(node)));
     case PLIST_DATA: {
         char* bytes = nullptr;
