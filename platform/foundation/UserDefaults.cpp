@@ -119,9 +119,16 @@ struct UserDefaults::Snapshot {
     Ref<Dictionary> values;
 };
 
-UserDefaults::UserDefaults(const QString& suiteName) : m_domain(suiteName), m_registered(Dictionary::makeMutable())
+UserDefaults::UserDefaults(const QString& suiteName)
+    : Object(Class::registerClass(QStringLiteral("NSUserDefaults"), Class::NSObject())), m_domain(suiteName),
+      m_registered(Dictionary::makeMutable())
+{
+}
+
+Ref<UserDefaults> UserDefaults::make(const QString& suiteName)
 {
     checkDomainName(suiteName);
+    return Ref<UserDefaults>::adopt(new UserDefaults(suiteName));
 }
 
 UserDefaults::~UserDefaults() = default;
@@ -151,8 +158,9 @@ QString UserDefaults::standardDomainName()
 
 UserDefaults& UserDefaults::standard()
 {
-    static UserDefaults instance(standardDomainName());
-    return instance;
+    // Made at first use and kept for the run.
+    static UserDefaults* const instance = make(standardDomainName()).leak();
+    return *instance;
 }
 
 QString UserDefaults::path() const

@@ -6,6 +6,7 @@
 // replacing the file atomically, so two programs writing different keys never
 // lose each other's changes and a reader never sees half a file. Reads come
 // from a copy that is read again whenever the file has changed on disk.
+// Its class is "NSUserDefaults", so it travels as a handle like other objects.
 #pragma once
 
 #include "platform/core/Expected.h"
@@ -13,6 +14,7 @@
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Object.h"
 
 #include <QMutex>
 
@@ -20,13 +22,10 @@
 
 namespace kx::ns {
 
-class UserDefaults {
+class UserDefaults : public Object {
 public:
     // A named suite; the name must be usable as a file name.
-    explicit UserDefaults(const QString& suiteName);
-    ~UserDefaults();
-    UserDefaults(const UserDefaults&) = delete;
-    UserDefaults& operator=(const UserDefaults&) = delete;
+    static Ref<UserDefaults> make(const QString& suiteName);
 
     // Names the standard domain; programs call it at start-up with their bundle
     // identifier, before the first use of standard().
@@ -73,6 +72,8 @@ public:
     static Expected<void, Ref<Error>> removePersistentDomainForName(const QString& domain);
 
 private:
+    explicit UserDefaults(const QString& suiteName);
+    ~UserDefaults() override;
     struct Snapshot;
     Ref<Dictionary> stored() const;
 

@@ -14,10 +14,10 @@ int main(int argc, char** argv)
 {
     using kx::ns::UserDefaults;
     if (argc == 5 && std::strcmp(argv[1], "set") == 0) {
-        UserDefaults defaults(QString::fromUtf8(argv[2]));
+        auto defaults = UserDefaults::make(QString::fromUtf8(argv[2]));
         const int count = QByteArray(argv[4]).toInt();
         for (int i = 0; i < count; ++i) {
-            if (!defaults.setInteger(i, QString::fromUtf8(argv[3]) + QString::number(i))) {
+            if (!defaults->setInteger(i, QString::fromUtf8(argv[3]) + QString::number(i))) {
                 std::fprintf(stderr, "set failed\n");
                 return 1;
             }
@@ -25,8 +25,8 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc == 4 && std::strcmp(argv[1], "get") == 0) {
-        UserDefaults defaults(QString::fromUtf8(argv[2]));
-        std::printf("%s\n", defaults.stringForKey(QString::fromUtf8(argv[3])).toUtf8().constData());
+        auto defaults = UserDefaults::make(QString::fromUtf8(argv[2]));
+        std::printf("%s\n", defaults->stringForKey(QString::fromUtf8(argv[3])).toUtf8().constData());
         return 0;
     }
     std::fprintf(stderr, "usage: kx_defaults_probe set <suite> <prefix> <count> | get <suite> <key>\n");

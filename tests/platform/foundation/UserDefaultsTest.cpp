@@ -31,54 +31,56 @@ QString probe()
 TEST_F(UserDefaultsTest, WritesOneXmlPropertyListPerDomainInPreferences)
 {
     EXPECT_EQ(UserDefaults::preferencesFolder(), sandbox().home() + "/Library/Preferences");
-    UserDefaults suite("com.tarnwell.kestrix4RG2");
-    EXPECT_EQ(suite.path(), sandbox().home() + "/Library/Preferences/com.tarnwell.kestrix4RG2.plist");
+    auto suite = UserDefaults::make("com.tarnwell.kestrix4RG2");
+    EXPECT_EQ(suite->path(), sandbox().home() + "/Library/Preferences/com.tarnwell.kestrix4RG2.plist");
 
-    ASSERT_TRUE(suite.setBool(true, "drawPinStrips"));
-    ASSERT_TRUE(suite.setString("abc", "name"));
-    ASSERT_TRUE(suite.setInteger(7, "count"));
-    ASSERT_TRUE(suite.setObject(Dictionary::make({{"k", String::make("v")}}), "nested"));
-    EXPECT_TRUE(suite.boolForKey("drawPinStrips"));
-    EXPECT_EQ(suite.stringForKey("count"), "7");
-    EXPECT_EQ(suite.integerForKey("count"), 7);
-    EXPECT_EQ(refCast<String>(suite.dictionaryForKey("nested")->objectForKey("k"))->value(), "v");
+    ASSERT_TRUE(suite->setBool(true, "drawPinStrips"));
+    ASSERT_TRUE(suite->setString("abc", "name"));
+    ASSERT_TRUE(suite->setInteger(7, "count"));
+    ASSERT_TRUE(suite->setObject(Dictionary::make({{"k", String::make("v")}}), "nested"));
+    EXPECT_TRUE(suite->boolForKey("drawPinStrips"));
+    EXPECT_EQ(suite->stringForKey("count"), "7");
+    EXPECT_EQ(suite->integerForKey("count"), 7);
+    EXPECT_EQ(refCast<String>(suite->dictionaryForKey("nested")->objectForKey("k"))->value(), "v");
 
-    QFile file(suite.path());
+    QFile file(suite->path());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith("<?xml"));
-    auto onDisk = PropertyListFile::readDictionary(suite.path());
+    auto onDisk = PropertyListFile::readDictionary(suite->path());
     ASSERT_TRUE(onDisk);
     EXPECT_EQ((*onDisk)->keys(), QStringList({"drawPinStrips", "name", "count", "nested"}));
 
-    ASSERT_TRUE(suite.removeObjectForKey("name"));
-    EXPECT_FALSE(suite.objectForKey("name"));
-    EXPECT_EQ(suite.stringForKey("name"), "");
-    EXPECT_FALSE(suite.boolForKey("absent"));
+    ASSERT_TRUE(suite->removeObjectForKey("name"));
+    EXPECT_FALSE(suite->objectForKey("name"));
+    EXPECT_EQ(suite->stringForKey("name"), "");
+    EXPECT_FALSE(suite->boolForKey("absent"));
 }
 
 TEST_F(UserDefaultsTest, RegisteredValuesAnswerOnlyForMissingKeys)
 {
-    UserDefaults suite("test.registered");
-    suite.registerDefaults(*Dictionary::make({{"a", Number::withInt(1)}, {"b", Number::withInt(2)}}));
-    ASSERT_TRUE(suite.setInteger(5, "b"));
-    EXPECT_EQ(suite.integerForKey("a"), 1);
-    EXPECT_EQ(suite.integerForKey("b"), 5);
-    EXPECT_EQ(suite.dictionaryRepresentation()->count(), 2u);
+    auto suite = UserDefaults::make("test.registered");
+    suite->registerDefaults(*Dictionary::make({{"a", Number::withInt(1)}, {"b", Number::withInt(2)}}));
+    ASSERT_TRUE(suite->setInteger(5, "b"));
+    EXPECT_EQ(suite->integerForKey("a"), 1);
+    EXPECT_EQ(suite->integerForKey("b"), 5);
+    EXPECT_EQ(suite->dictionaryRepresentation()->count(), 2u);
     // registered values are not written
     EXPECT_FALSE(UserDefaults::persistentDomainForName("test.registered")->containsKey("a"));
 }
 
 TEST_F(UserDefaultsTest, StoredValuesAreSnapshotsAndBadValuesRaise)
 {
-    UserDefaults suite("test.snapshot");
+    auto suite = UserDefaults::make("test.snapshot");
     auto list = Array::makeMutable({String::make("one")});
-    ASSERT_TRUE(suite.setObject(list, "list"));
+    ASSERT_TRUE(suite->setObject(list, "list"));
     list->addObject(String::make("two"));
-    EXPECT_EQ(suite.arrayForKey("list")->count(), 1u);
+    EXPECT_EQ(suite->arrayForKey("list")->count(), 1u);
 
-    EXPECT_THROW(suite.setObject(Null::null(), "bad"), Exception);
-    EXPECT_THROW(UserDefaults("../escape"), Exception);
-    EXPECT_THROW(UserDefaults(""), Exception);
+    EXPECT_THROW(suite->setObject(Null::null(), "bad"), Exception);
+    EXPECT_THROW(UserDefaults::make("../escape"), Exception);
+    EXPECT_THROW(UserDefaults::make(""), Exception);
+    EXPECT_EQ(suite->className(), "NSUserDefaults");
+    EXPECT_EQ(Class::named("NSUserDefaults"), suite->objectClass());
 }
 
 TEST_F(UserDefaultsTest, StandardDomainIsNamedByTheBundleIdentifier)
@@ -90,8 +92,8 @@ TEST_F(UserDefaultsTest, StandardDomainIsNamedByTheBundleIdentifier)
 
 TEST_F(UserDefaultsTest, AnotherProgramSeesChangesAtOnce)
 {
-    UserDefaults suite("test.shared");
-    ASSERT_TRUE(suite.setString("first", "value"));
+    auto suite = UserDefaults::make("test.shared");
+    ASSERT_TRUE(suite->setString("first", "value"));
     auto read = kxtest::runProgram(probe(), {"get", "test.shared", "value"});
     ASSERT_TRUE(read.ok()) << read;
     EXPECT_EQ(read.outText(), "first\n");
@@ -99,12 +101,12 @@ TEST_F(UserDefaultsTest, AnotherProgramSeesChangesAtOnce)
     // and we see the other program's change without being told
     auto written = kxtest::runProgram(probe(), {"set", "test.shared", "other", "1"});
     ASSERT_TRUE(written.ok()) << written;
-    EXPECT_EQ(suite.integerForKey("other0"), 0);
-    EXPECT_TRUE(suite.objectForKey("other0"));
-    EXPECT_EQ(suite.stringForKey("value"), "first");
+    EXPECT_EQ(suite->integerForKey("other0"), 0);
+    EXPECT_TRUE(suite->objectForKey("other0"));
+    EXPECT_EQ(suite->stringForKey("value"), "first");
 
     ASSERT_TRUE(UserDefaults::removePersistentDomainForName("test.shared"));
-    EXPECT_FALSE(suite.objectForKey("value"));
+    EXPECT_FALSE(suite->objectForKey("value"));
 }
 
 TEST_F(UserDefaultsTest, TwoProgramsWritingAtOnceLoseNothing)
@@ -115,9 +117,9 @@ TEST_F(UserDefaultsTest, TwoProgramsWritingAtOnceLoseNothing)
     first.start(probe(), {"set", "test.race", "a", QString::number(kCount)});
     second.start(probe(), {"set", "test.race", "b", QString::number(kCount)});
     // and this process writes too, through its own instance
-    UserDefaults suite("test.race");
+    auto suite = UserDefaults::make("test.race");
     for (int i = 0; i < kCount; ++i)
-        ASSERT_TRUE(suite.setInteger(i, QStringLiteral("c%1").arg(i)));
+        ASSERT_TRUE(suite->setInteger(i, QStringLiteral("c%1").arg(i)));
     ASSERT_TRUE(first.waitForFinished(60000));
     ASSERT_TRUE(second.waitForFinished(60000));
     EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
