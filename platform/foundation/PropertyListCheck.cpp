@@ -1,0 +1,224 @@
+#include "platform/foundation/PropertyListCheck.h"
+
+#include <QXmlStreamReader>
+
+#include <vector>
+
+namespace kx::ns::plistcheck {
+
+namespace {
+
+constexpr qsizetype kTrailerSize = 32;
+constexpr qsizetype kHeaderSize = 8;
+
+// Big-endian unsigned integer of `width` bytes at `offset`; the caller has
+// checked that the bytes are there.
+std::uint64_t readBigEndian(QByteArrayView bytes, qsizetype offset, int width)
+{
+    std::uint64_t value = 0;
+    for (int i = 0; i < width; ++i)
+        value = (value << 8) | static_cast<std::uint8_t>(bytes[offset + i]);
+    return value;
+}
+
+bool fits(qsizetype offset, std::uint64_t length, qsizetype end)
+{
+    return offset >= 0 && offset <= end && length <= static_cast<std::uint64_t>(end - offset);
+}
+
+struct Trailer {
+    int offsetSize = 0;
+    int refSize = 0;
+    std::uint64_t objectCount = 0;
+    std::uint64_t topObject = 0;
+    qsizetype offsetTable = 0;
+};
+
+Expected<Trailer> readTrailer(QByteArrayView bytes)
+{
+    if (bytes.size() < kHeaderSize + kTrailerSize)
+        return unexpected(QStringLiteral("binary property list: %1 bytes is too short for a header and a trailer").arg(bytes.size()));
+    const qsizetype t = bytes.size() - kTrailerSize;
+    Trailer trailer;
+    trailer.offsetSize = static_cast<std::uint8_t>(bytes[t + 6]);
+    trailer.refSize = static_cast<std::uint8_t>(bytes[t + 7]);
+    trailer.objectCount = readBigEndian(bytes, t + 8, 8);
+    trailer.topObject = readBigEndian(bytes, t + 16, 8);
+    const std::uint64_t table = readBigEndian(bytes, t + 24, 8);
+    if (trailer.offsetSize < 1 || trailer.offsetSize > 8)
+        return unexpected(QStringLiteral("binary property list trailer: offset size %1 is not 1 to 8").arg(trailer.offsetSize));
+    if (trailer.refSize < 1 || trailer.refSize > 8)
+        return unexpected(QStringLiteral("binary property list trailer: object reference size %1 is not 1 to 8").arg(trailer.refSize));
+    if (trailer.objectCount == 0 || trailer.objectCount > static_cast<std::uint64_t>(bytes.size()))
+        return unexpected(QStringLiteral("binary property list trailer: object count %1 does not fit the file").arg(trailer.objectCount));
+    if (trailer.topObject >= trailer.objectCount)
+        return unexpected(QStringLiteral("binary property list trailer: top object %1 is not below the object count %2")
+                              .arg(trailer.topObject).arg(trailer.objectCount));
+    if (table < static_cast<std::uint64_t>(kHeaderSize) || table > static_cast<std::uint64_t>(t)
+        || !fits(static_cast<qsizetype>(table), trailer.objectCount * static_cast<std::uint64_t>(trailer.offsetSize), t))
+        return unexpected(QStringLiteral("binary property list trailer: offset table at %1 with %2 entries extends past the trailer")
+                              .arg(table).arg(trailer.objectCount));
+    trailer.offsetTable = static_cast<qsizetype>(table);
+    return trailer;
+}
+
+// libplist 2.2 aborts on a string that holds a NUL character (it asserts
+// that the length matches strlen), so such strings are refused here.
+Expected<std::vector<std::uint64_t>> checkString(QByteArrayView bytes, const Trailer& trailer, std::uint64_t index,
+                                                 qsizetype position, std::uint64_t count, int unitSize)
+{
+    if (count > static_cast<std::uint64_t>(bytes.size()) || !fits(position, count * unitSize, trailer.offsetTable))
+        return unexpected(QStringLiteral("binary property list object %1: string of %2 characters extends past the object area").arg(index).arg(count));
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const qsizetype at = position + static_cast<qsizetype>(i) * unitSize;
+        if (bytes[at] == 0 && (unitSize == 1 || bytes[at + 1] == 0))
+            return unexpected(QStringLiteral("binary property list object %1: string holds a NUL character").arg(index));
+    }
+    return std::vector<std::uint64_t>{};
+}
+
+// The references an array, set or dictionary object holds; empty for others.
+Expected<std::vector<std::uint64_t>> childrenOf(QByteArrayView bytes, const Trailer& trailer, std::uint64_t index)
+{
+    const std::uint64_t offset = readBigEndian(bytes, trailer.offsetTable + static_cast<qsizetype>(index) * trailer.offsetSize, trailer.offsetSize);
+    if (offset < static_cast<std::uint64_t>(kHeaderSize) || offset >= static_cast<std::uint64_t>(trailer.offsetTable))
+        return unexpected(QStringLiteral("binary property list object %1: offset %2 lies outside the object area").arg(index).arg(offset));
+    qsizetype position = static_cast<qsizetype>(offset);
+    const std::uint8_t marker = static_cast<std::uint8_t>(bytes[position++]);
+    const int kind = marker >> 4;
+    const bool isString = kind == 0x5 || kind == 0x6;
+    if (!isString && kind != 0xA && kind != 0xC && kind != 0xD)
+        return std::vector<std::uint64_t>{};
+    std::uint64_t count = marker & 0x0F;
+    if (count == 0x0F) {
+        if (position >= trailer.offsetTable)
+            return unexpected(QStringLiteral("binary property list object %1: count is missing").arg(index));
+        const std::uint8_t countMarker = static_cast<std::uint8_t>(bytes[position++]);
+        const int width = 1 << (countMarker & 0x0F);
+        if ((countMarker >> 4) != 0x1 || width > 8 || !fits(position, static_cast<std::uint64_t>(width), trailer.offsetTable))
+            return unexpected(QStringLiteral("binary property list object %1: count is not a valid integer").arg(index));
+        count = readBigEndian(bytes, position, width);
+        position += width;
+    }
+    if (isString)
+        return checkString(bytes, trailer, index, position, count, kind == 0x6 ? 2 : 1);
+    const std::uint64_t references = kind == 0xD ? count * 2 : count;
+    if (count > static_cast<std::uint64_t>(bytes.size())
+        || !fits(position, references * static_cast<std::uint64_t>(trailer.refSize), trailer.offsetTable))
+        return unexpected(QStringLiteral("binary property list object %1: %2 references extend past the object area").arg(index).arg(references));
+    std::vector<std::uint64_t> children;
+    children.reserve(static_cast<std::size_t>(references));
+    for (std::uint64_t i = 0; i < references; ++i) {
+        const std::uint64_t child = readBigEndian(bytes, position + static_cast<qsizetype>(i) * trailer.refSize, trailer.refSize);
+        if (child >= trailer.objectCount)
+            return unexpected(QStringLiteral("binary property list object %1: reference %2 is not below the object count %3")
+                                  .arg(index).arg(child).arg(trailer.objectCount));
+        children.push_back(child);
+    }
+    return children;
+}
+
+} // namespace
+
+bool isBinary(QByteArrayView bytes)
+{
+    return bytes.startsWith("bplist00");
+}
+
+Expected<void> checkSize(QByteArrayView bytes)
+{
+    if (bytes.size() > kMaxBytes)
+        return unexpected(QStringLiteral("property list of %1 bytes is larger than the %2 bytes allowed").arg(bytes.size()).arg(kMaxBytes));
+    return {};
+}
+
+Expected<void> checkBinary(QByteArrayView bytes)
+{
+    auto trailer = readTrailer(bytes);
+    if (!trailer)
+        return unexpected(trailer.error());
+
+    // Depth-first walk with an explicit stack: each object's height (nesting
+    // below it) and expanded size are computed once and reused, so shared
+    // objects cost nothing extra and a cycle is found when an object is met
+    // again while it is still being walked.
+    enum class State : std::uint8_t { New, Open, Done };
+    const auto count = static_cast<std::size_t>(trailer->objectCount);
+    std::vector<State> state(count, State::New);
+    std::vector<int> height(count, 0);
+    std::vector<std::uint64_t> expanded(count, 0);
+    struct Frame {
+        std::uint64_t index;
+        std::vector<std::uint64_t> children;
+        std::size_t next = 0;
+    };
+    std::vector<Frame> stack;
+
+    const auto open = [&](std::uint64_t index) -> Expected<void> {
+        auto children = childrenOf(bytes, *trailer, index);
+        if (!children)
+            return unexpected(children.error());
+        state[index] = State::Open;
+        stack.push_back(Frame{index, std::move(*children)});
+        if (static_cast<int>(stack.size()) > kMaxDepth + 1)
+            return unexpected(QStringLiteral("binary property list: containers nest deeper than %1 levels").arg(kMaxDepth));
+        return {};
+    };
+    if (auto opened = open(trailer->topObject); !opened)
+        return opened;
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.next < frame.children.size()) {
+            const std::uint64_t child = frame.children[frame.next++];
+            if (state[child] == State::Open)
+                return unexpected(QStringLiteral("binary property list object %1: contains itself").arg(child));
+            if (state[child] == State::New) {
+                if (auto opened = open(child); !opened)
+                    return opened;
+            }
+            continue;
+        }
+        int h = 0;
+        std::uint64_t n = 1;
+        for (const std::uint64_t child : frame.children) {
+            h = std::max(h, height[child] + 1);
+            n += expanded[child];
+            if (n > kMaxExpandedObjects)
+                return unexpected(QStringLiteral("binary property list: shared objects expand to more than %1 objects").arg(kMaxExpandedObjects));
+        }
+        if (h > kMaxDepth)
+            return unexpected(QStringLiteral("binary property list: containers nest deeper than %1 levels").arg(kMaxDepth));
+        height[frame.index] = h;
+        expanded[frame.index] = n;
+        state[frame.index] = State::Done;
+        stack.pop_back();
+    }
+    return {};
+}
+
+Expected<void> checkXml(QByteArrayView bytes)
+{
+    QXmlStreamReader reader(QByteArray::fromRawData(bytes.data(), bytes.size()));
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            // plist, then each array or dict level, then the value element
+            if (++depth > kMaxDepth + 2)
+                return unexpected(QStringLiteral("XML property list line %1: elements nest deeper than %2 levels")
+                                      .arg(reader.lineNumber()).arg(kMaxDepth));
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError())
+        return unexpected(QStringLiteral("XML property list line %1, column %2: %3")
+                              .arg(reader.lineNumber()).arg(reader.columnNumber()).arg(reader.errorString()));
+    return {};
+}
+
+} // namespace kx::ns::plistcheck

@@ -1,0 +1,91 @@
+#include "platform/foundation/PropertyListFile.h"
+
+#include "platform/foundation/PropertyListCheck.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace kx::ns {
+
+namespace {
+
+Ref<Error> fileError(std::int64_t code, const QString& path, const QString& why)
+{
+    return Error::make(Error::kCocoaErrorDomain, code,
+                       QStringLiteral("The file \u201c%1\u201d couldn\u2019t be %2.").arg(QFileInfo(path).fileName(), why));
+}
+
+} // namespace
+
+Expected<Ref<Object>, Ref<Error>> PropertyListFile::read(const QString& path, PropertyListMutability options)
+{
+    QFile file(path);
+    if (!file.exists())
+        return Unexpected(fileError(Error::kFileNoSuchFileError, path, QStringLiteral("opened because there is no such file")));
+    if (!file.open(QIODevice::ReadOnly))
+        return Unexpected(fileError(Error::kFileReadUnknownError, path, QStringLiteral("opened: %1").arg(file.errorString())));
+    // Read one byte more than allowed, so an oversize file is refused without
+    // reading all of it.
+    const QByteArray bytes = file.read(plistcheck::kMaxBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return Unexpected(fileError(Error::kFileReadUnknownError, path, QStringLiteral("read: %1").arg(file.errorString())));
+    return PropertyListSerialization::propertyListWithData(bytes, options);
+}
+
+Expected<Ref<Dictionary>, Ref<Error>> PropertyListFile::readDictionary(const QString& path, PropertyListMutability options)
+{
+    auto root = read(path, options);
+    if (!root)
+        return Unexpected(root.error());
+    if (auto dictionary = refCast<Dictionary>(*root))
+        return dictionary;
+    return Unexpected(Error::make(Error::kCocoaErrorDomain, Error::kPropertyListReadCorruptError,
+        QStringLiteral("The file \u201c%1\u201d holds a property list of class %2, not a dictionary.")
+            .arg(QFileInfo(path).fileName(), (*root)->className())));
+}
+
+Expected<Ref<Array>, Ref<Error>> PropertyListFile::readArray(const QString& path, PropertyListMutability options)
+{
+    auto root = read(path, options);
+    if (!root)
+        return Unexpected(root.error());
+    if (auto array = refCast<Array>(*root))
+        return array;
+    return Unexpected(Error::make(Error::kCocoaErrorDomain, Error::kPropertyListReadCorruptError,
+        QStringLiteral("The file \u201c%1\u201d holds a property list of class %2, not an array.")
+            .arg(QFileInfo(path).fileName(), (*root)->className())));
+}
+
+Expected<void, Ref<Error>> PropertyListFile::write(const Object& plist, const QString& path, bool atomically, PropertyListFormat format)
+{
+    auto bytes = PropertyListSerialization::dataWithPropertyList(&plist, format);
+    if (!bytes)
+        return Unexpected(bytes.error());
+    return writeBytes(*bytes, path, atomically);
+}
+
+Expected<void, Ref<Error>> PropertyListFile::writeBytes(const QByteArray& bytes, const QString& path, bool atomically)
+{
+    const auto failed = [&](const QString& why) {
+        return Unexpected(fileError(Error::kFileWriteUnknownError, path, QStringLiteral("saved: %1").arg(why)));
+    };
+    if (atomically) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return failed(file.errorString());
+        if (file.write(bytes) != bytes.size())
+            return failed(file.errorString());
+        if (!file.commit())
+            return failed(file.errorString());
+        return {};
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return failed(file.errorString());
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        return failed(file.errorString());
+    return {};
+}
+
+} // namespace kx::ns

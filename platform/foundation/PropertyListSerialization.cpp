@@ -1,0 +1,234 @@
+#include "platform/foundation/PropertyListSerialization.h"
+
+#include "platform/foundation/Array.h"
+#include "platform/foundation/Data.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/Number.h"
+#include "platform/foundation/PropertyListCheck.h"
+#include "platform/foundation/PropertyListXmlWriter.h"
+#include "platform/foundation/String.h"
+
+#include <plist/plist.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace kx::ns {
+
+namespace {
+
+struct PlistFree {
+    void operator()(plist_t node) const { plist_free(node); }
+};
+using PlistPtr = std::unique_ptr<void, PlistFree>;
+
+Ref<Error> readError(const QString& reason)
+{
+    return Error::make(Error::kCocoaErrorDomain, Error::kPropertyListReadCorruptError,
+                       QStringLiteral("The data couldn\u2019t be read because it isn\u2019t in the correct format: %1.").arg(reason));
+}
+
+Ref<Error> writeError(const QString& reason)
+{
+    return Error::make(Error::kCocoaErrorDomain, Error::kPropertyListWriteInvalidError,
+                       QStringLiteral("Property list invalid for format: %1.").arg(reason));
+}
+
+QString stringOf(plist_t node)
+{
+    uint64_t length = 0;
+    const char* text = plist_get_string_ptr(node, &length);
+    return text ? QString::fromUtf8(text, static_cast<qsizetype>(length)) : QString();
+}
+
+// The checks before parsing bound the depth, so this recursion is bounded too.
+Expected<Ref<Object>> fromPlist(plist_t node, PropertyListMutability options)
+{
+    const bool mutableContainers = options != PropertyListMutability::Immutable;
+    const bool mutableLeaves = options == PropertyListMutability::MutableContainersAndLeaves;
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        uint8_t value = 0;
+        plist_get_bool_val(node, &value);
+        return Ref<Object>(Number::withBool(value != 0));
+    }
+    case PLIST_UINT: {
+        uint64_t value = 0;
+        plist_get_uint_val(node, &value);
+        return Ref<Object>(Number::withLongLong(static_cast<std::int64_t>(value)));
+    }
+    case PLIST_REAL: {
+        double value = 0;
+        plist_get_real_val(node, &value);
+        return Ref<Object>(Number::withDouble(value));
+    }
+    case PLIST_STRING:
+        return Ref<Object>(mutableLeaves ? String::makeMutable(stringOf(node)) : String::make(stringOf(node)));
+    case PLIST_DATA: {
+        char* bytes = nullptr;
+        uint64_t length = 0;
+        plist_get_data_val(node, &bytes, &length);
+        const QByteArray data(bytes, static_cast<qsizetype>(length));
+        free(bytes);
+        return Ref<Object>(mutableLeaves ? Data::makeMutable(data) : Data::make(data));
+    }
+    case PLIST_DATE: {
+        int32_t seconds = 0;
+        int32_t microseconds = 0;
+        plist_get_date_val(node, &seconds, &microseconds);
+        return Ref<Object>(Date::withTimeIntervalSinceReferenceDate(seconds + microseconds / 1e6));
+    }
+    case PLIST_UID: {
+        // Keyed archives refer to objects by UID; XML writes it as this dictionary.
+        uint64_t value = 0;
+        plist_get_uid_val(node, &value);
+        auto uid = Dictionary::make({{QStringLiteral("CF$UID"), Number::withLongLong(static_cast<std::int64_t>(value))}});
+        return Ref<Object>(uid);
+    }
+    case PLIST_ARRAY: {
+        QList<Ref<Object>> elements;
+        const uint32_t size = plist_array_get_size(node);
+        for (uint32_t i = 0; i < size; ++i) {
+            auto element = fromPlist(plist_array_get_item(node, i), options);
+            if (!element)
+                return element;
+            elements.append(*element);
+        }
+        return Ref<Object>(mutableContainers ? Array::makeMutable(std::move(elements)) : Array::make(std::move(elements)));
+    }
+    case PLIST_DICT: {
+        QList<std::pair<QString, Ref<Object>>> entries;
+        plist_dict_iter iterator = nullptr;
+        plist_dict_new_iter(node, &iterator);
+        for (;;) {
+            char* key = nullptr;
+            plist_t value = nullptr;
+            plist_dict_next_item(node, iterator, &key, &value);
+            if (!value) {
+                free(key);
+                break;
+            }
+            const QString keyText = QString::fromUtf8(key ? key : "");
+            free(key);
+            auto converted = fromPlist(value, options);
+            if (!converted) {
+                free(iterator);
+                return converted;
+            }
+            entries.append({keyText, *converted});
+        }
+        free(iterator);
+        return Ref<Object>(mutableContainers ? Dictionary::makeMutable(entries) : Dictionary::make(entries));
+    }
+    default:
+        return unexpected(QStringLiteral("it holds an element of an unknown type"));
+    }
+}
+
+Expected<PlistPtr> toPlist(const Object& object, int depth)
+{
+    if (depth > plistcheck::kMaxDepth)
+        return unexpected(QStringLiteral("containers nest deeper than %1 levels").arg(plistcheck::kMaxDepth));
+    if (const auto* string = dynamic_cast<const String*>(&object))
+        return PlistPtr(plist_new_string(string->value().toUtf8().constData()));
+    if (const auto* number = dynamic_cast<const Number*>(&object)) {
+        if (number->isBoolean())
+            return PlistPtr(plist_new_bool(number->boolValue()));
+        if (number->isFloatingPoint())
+            return PlistPtr(plist_new_real(number->doubleValue()));
+        return PlistPtr(plist_new_uint(number->unsignedLongLongValue()));
+    }
+    if (const auto* data = dynamic_cast<const Data*>(&object))
+        return PlistPtr(plist_new_data(data->bytes().constData(), static_cast<uint64_t>(data->bytes().size())));
+    if (const auto* date = dynamic_cast<const Date*>(&object)) {
+        const double since2001 = date->timeIntervalSinceReferenceDate();
+        const double whole = std::floor(since2001);
+        if (whole < std::numeric_limits<int32_t>::min() || whole > std::numeric_limits<int32_t>::max())
+            return unexpected(QStringLiteral("the date %1 is outside what a binary property list can hold here").arg(date->description()));
+        return PlistPtr(plist_new_date(static_cast<int32_t>(whole), static_cast<int32_t>((since2001 - whole) * 1e6)));
+    }
+    if (const auto* array = dynamic_cast<const Array*>(&object)) {
+        PlistPtr result(plist_new_array());
+        for (const auto& element : array->objects()) {
+            auto child = toPlist(*element, depth + 1);
+            if (!child)
+                return child;
+            plist_array_append_item(result.get(), child->release());
+        }
+        return result;
+    }
+    if (const auto* dictionary = dynamic_cast<const Dictionary*>(&object)) {
+        PlistPtr result(plist_new_dict());
+        for (const QString& key : dictionary->keys()) {
+            auto child = toPlist(*dictionary->borrowObjectForKey(key), depth + 1);
+            if (!child)
+                return child;
+            plist_dict_set_item(result.get(), key.toUtf8().constData(), child->release());
+        }
+        return result;
+    }
+    return unexpected(QStringLiteral("property lists cannot contain objects of class %1").arg(object.className()));
+}
+
+} // namespace
+
+Expected<Ref<Object>, Ref<Error>> PropertyListSerialization::propertyListWithData(QByteArrayView data,
+    PropertyListMutability options, PropertyListFormat* format)
+{
+    if (data.isEmpty())
+        return Unexpected(readError(QStringLiteral("it is empty")));
+    if (auto size = plistcheck::checkSize(data); !size)
+        return Unexpected(readError(size.error()));
+    const bool binary = plistcheck::isBinary(data);
+    if (auto checked = binary ? plistcheck::checkBinary(data) : plistcheck::checkXml(data); !checked)
+        return Unexpected(readError(checked.error()));
+
+    plist_t parsed = nullptr;
+    const auto length = static_cast<uint32_t>(data.size());
+    if (binary)
+        plist_from_bin(data.data(), length, &parsed);
+    else
+        plist_from_xml(data.data(), length, &parsed);
+    PlistPtr root(parsed);
+    if (!root)
+        return Unexpected(readError(binary ? QStringLiteral("it is not a valid binary property list")
+                                           : QStringLiteral("it is not a valid XML property list")));
+    auto object = fromPlist(root.get(), options);
+    if (!object)
+        return Unexpected(readError(object.error()));
+    if (format)
+        *format = binary ? PropertyListFormat::Binary : PropertyListFormat::XML;
+    return *object;
+}
+
+Expected<QByteArray, Ref<Error>> PropertyListSerialization::dataWithPropertyList(const Object* plist, PropertyListFormat format)
+{
+    if (!plist)
+        return Unexpected(writeError(QStringLiteral("there is no object to write")));
+    if (format == PropertyListFormat::XML) {
+        auto xml = PropertyListXmlWriter::write(*plist);
+        if (!xml)
+            return Unexpected(writeError(QStringLiteral("100 (%1)").arg(xml.error())));
+        return *xml;
+    }
+    auto tree = toPlist(*plist, 0);
+    if (!tree)
+        return Unexpected(writeError(QStringLiteral("200 (%1)").arg(tree.error())));
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(tree->get(), &bytes, &length);
+    if (!bytes)
+        return Unexpected(writeError(QStringLiteral("200 (the binary writer gave no data)")));
+    QByteArray result(bytes, static_cast<qsizetype>(length));
+    plist_to_bin_free(bytes);
+    return result;
+}
+
+bool PropertyListSerialization::isValidPropertyList(const Object* plist)
+{
+    return plist && PropertyListXmlWriter::write(*plist).has_value();
+}
+
+} // namespace kx::ns

@@ -1,0 +1,351 @@
+#include "platform/foundation/UserDefaults.h"
+
+#include "platform/system/StandardFolders.h"
+
+#include "platform/foundation/Exception.h"
+#include "platform/foundation/Number.h"
+#include "platform/foundation/PropertyListFile.h"
+#include "platform/foundation/PropertyListSerialization.h"
+#include "platform/foundation/String.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace kx::ns {
+
+namespace {
+
+QString& standardName()
+{
+    static QString name;
+    return name;
+}
+
+void checkDomainName(const QString& name)
+{
+    if (name.isEmpty() || name.contains(u'/') || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QChar(0)))
+        throw Exception(QStringLiteral("NSInvalidArgumentException"),
+                        QStringLiteral("\"%1\" cannot name a user-defaults domain").arg(name));
+}
+
+QString domainPath(const QString& domain)
+{
+    return UserDefaults::preferencesFolder() + u'/' + domain + QStringLiteral(".plist");
+}
+
+// An exclusive lock on the domain's lock file, held while a change is read,
+// applied and written. flock ends with the process, so a crash leaves no
+// stale lock behind.
+class DomainLock {
+public:
+    explicit DomainLock(const QString& domain)
+    {
+        const QByteArray path = QFile::encodeName(domainPath(domain) + QStringLiteral(".lock"));
+        m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0) {
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            return;
+        }
+        while (::flock(m_fd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                m_error = QString::fromLocal8Bit(std::strerror(errno));
+                return;
+            }
+        }
+    }
+    ~DomainLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // releases the lock
+    }
+    DomainLock(const DomainLock&) = delete;
+    DomainLock& operator=(const DomainLock&) = delete;
+    const QString& error() const { return m_error; }
+
+private:
+    int m_fd = -1;
+    QString m_error;
+};
+
+// What identifies one version of the file: a replaced file has a new inode,
+// an edited one a new time or size.
+struct FileStamp {
+    bool exists = false;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modified = 0;
+
+    static FileStamp of(const QString& path)
+    {
+        FileStamp stamp;
+        struct stat info {};
+        if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
+            stamp.exists = true;
+            stamp.inode = info.st_ino;
+            stamp.size = info.st_size;
+            stamp.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+        }
+        return stamp;
+    }
+    bool operator==(const FileStamp&) const = default;
+};
+
+// A domain file that is missing or unreadable counts as empty, as the
+// platform treats it; the next change writes a good file over it.
+Ref<Dictionary> readDomain(const QString& path)
+{
+    auto dictionary = PropertyListFile::readDictionary(path);
+    return dictionary ? *dictionary : Dictionary::make();
+}
+
+Ref<Error> lockError(const QString& domain, const QString& why)
+{
+    return Error::make(Error::kCocoaErrorDomain, Error::kFileWriteUnknownError,
+                       QStringLiteral("The preferences of \u201c%1\u201d couldn\u2019t be locked: %2").arg(domain, why));
+}
+
+} // namespace
+
+struct UserDefaults::Snapshot {
+    FileStamp stamp;
+    Ref<Dictionary> values;
+};
+
+UserDefaults::UserDefaults(const QString& suiteName)
+    : Object(Class::registerClass(QStringLiteral("NSUserDefaults"), Class::NSObject())), m_domain(suiteName),
+      m_registered(Dictionary::makeMutable())
+{
+}
+
+Ref<UserDefaults> UserDefaults::make(const QString& suiteName)
+{
+    checkDomainName(suiteName);
+    return Ref<UserDefaults>::adopt(new UserDefaults(suiteName));
+}
+
+UserDefaults::~UserDefaults() = default;
+
+QString UserDefaults::preferencesFolder()
+{
+    return kx::system::folders::preferences();
+}
+
+void UserDefaults::setStandardDomainName(const QString& bundleIdentifier)
+{
+    checkDomainName(bundleIdentifier);
+    standardName() = bundleIdentifier;
+}
+
+QString UserDefaults::standardDomainName()
+{
+    if (!standardName().isEmpty())
+        return standardName();
+    // Without a bundle identifier the program's own file name is the best name.
+    const QString program = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).fileName();
+    return program.isEmpty() ? QStringLiteral("kestrix") : program;
+}
+
+UserDefaults& UserDefaults::standard()
+{
+    // Made at first use and kept for the run.
+    static UserDefaults* const instance = make(standardDomainName()).leak();
+    return *instance;
+}
+
+QString UserDefaults::path() const
+{
+    return domainPath(m_domain);
+}
+
+Ref<Dictionary> UserDefaults::stored() const
+{
+    QMutexLocker locker(&m_mutex);
+    const QString file = path();
+    const FileStamp stamp = FileStamp::of(file);
+    // Timestamps move in clock ticks and a replaced file's inode number can be
+    // reused, so a file changed within the last moments is always read again.
+    const std::int64_t now = QDateTime::currentMSecsSinceEpoch() * 1000000;
+    const bool recent = stamp.exists && now - stamp.modified < 2'000'000'000;
+    if (!m_snapshot || !(m_snapshot->stamp == stamp) || recent)
+        m_snapshot = std::make_unique<Snapshot>(Snapshot{stamp, stamp.exists ? readDomain(file) : Dictionary::make()});
+    return m_snapshot->values;
+}
+
+Ref<Object> UserDefaults::objectForKey(const QString& key) const
+{
+    if (auto value = stored()->objectForKey(key))
+        return value;
+    QMutexLocker locker(&m_mutex);
+    return m_registered->objectForKey(key);
+}
+
+QString UserDefaults::stringForKey(const QString& key) const
+{
+    const auto value = objectForKey(key);
+    if (const auto* string = objectCast<String>(value.get()))
+        return string->value();
+    if (const auto* number = objectCast<Number>(value.get()))
+        return number->stringValue();
+    return {};
+}
+
+bool UserDefaults::boolForKey(const QString& key) const
+{
+    const auto value = objectForKey(key);
+    if (const auto* number = objectCast<Number>(value.get()))
+        return number->boolValue();
+    if (const auto* string = objectCast<String>(value.get())) {
+        const QString text = string->value().trimmed();
+        return text.compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0
+            || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || text.toLongLong() != 0;
+    }
+    return false;
+}
+
+std::int64_t UserDefaults::integerForKey(const QString& key) const
+{
+    const auto value = objectForKey(key);
+    if (const auto* number = objectCast<Number>(value.get()))
+        return number->integerValue();
+    if (const auto* string = objectCast<String>(value.get()))
+        return string->value().trimmed().toLongLong();
+    return 0;
+}
+
+double UserDefaults::doubleForKey(const QString& key) const
+{
+    const auto value = objectForKey(key);
+    if (const auto* number = objectCast<Number>(value.get()))
+        return number->doubleValue();
+    if (const auto* string = objectCast<String>(value.get()))
+        return string->value().trimmed().toDouble();
+    return 0;
+}
+
+Ref<Array> UserDefaults::arrayForKey(const QString& key) const
+{
+    return refCast<Array>(objectForKey(key));
+}
+
+Ref<Dictionary> UserDefaults::dictionaryForKey(const QString& key) const
+{
+    return refCast<Dictionary>(objectForKey(key));
+}
+
+Ref<Data> UserDefaults::dataForKey(const QString& key) const
+{
+    return refCast<Data>(objectForKey(key));
+}
+
+Expected<void, Ref<Error>> UserDefaults::setObject(const Ref<Object>& value, const QString& key)
+{
+    // The value is stored as the bytes it has now; later changes to a mutable
+    // value do not reach the defaults.
+    QByteArray encoded;
+    if (value) {
+        auto bytes = PropertyListSerialization::dataWithPropertyList(value.get(), PropertyListFormat::XML);
+        if (!bytes)
+            throw Exception(QStringLiteral("NSInvalidArgumentException"),
+                            QStringLiteral("Attempt to insert non-property list object for key %1: %2")
+                                .arg(key, bytes.error()->localizedDescription()));
+        encoded = *bytes;
+    }
+
+    QMutexLocker locker(&m_mutex);
+    if (!QDir().mkpath(preferencesFolder()))
+        return Unexpected(lockError(m_domain, QStringLiteral("the folder %1 cannot be made").arg(preferencesFolder())));
+    DomainLock lock(m_domain);
+    if (!lock.error().isEmpty())
+        return Unexpected(lockError(m_domain, lock.error()));
+
+    // Read what is on disk now, under the lock, so another program's change
+    // made since our last read is kept.
+    const QString file = path();
+    auto current = refCast<Dictionary>(readDomain(file)->mutableCopy());
+    if (value) {
+        auto copy = PropertyListSerialization::propertyListWithData(encoded);
+        current->setObject(*copy, key);
+    } else {
+        if (!current->containsKey(key))
+            return {};
+        current->removeObjectForKey(key);
+    }
+    if (auto written = PropertyListFile::write(*current, file, true); !written)
+        return written;
+    m_snapshot = std::make_unique<Snapshot>(Snapshot{FileStamp::of(file), refCast<Dictionary>(current->copy())});
+    return {};
+}
+
+Expected<void, Ref<Error>> UserDefaults::setString(const QString& value, const QString& key)
+{
+    return setObject(String::make(value), key);
+}
+
+Expected<void, Ref<Error>> UserDefaults::setBool(bool value, const QString& key)
+{
+    return setObject(Number::withBool(value), key);
+}
+
+Expected<void, Ref<Error>> UserDefaults::setInteger(std::int64_t value, const QString& key)
+{
+    return setObject(Number::withInteger(value), key);
+}
+
+Expected<void, Ref<Error>> UserDefaults::setDouble(double value, const QString& key)
+{
+    return setObject(Number::withDouble(value), key);
+}
+
+void UserDefaults::registerDefaults(const Dictionary& defaults)
+{
+    QMutexLocker locker(&m_mutex);
+    m_registered->addEntriesFromDictionary(defaults);
+}
+
+Ref<Dictionary> UserDefaults::dictionaryRepresentation() const
+{
+    const auto values = stored();
+    QMutexLocker locker(&m_mutex);
+    auto merged = refCast<Dictionary>(m_registered->mutableCopy());
+    merged->addEntriesFromDictionary(*values);
+    return refCast<Dictionary>(merged->copy());
+}
+
+bool UserDefaults::synchronize()
+{
+    stored();
+    return true;
+}
+
+Ref<Dictionary> UserDefaults::persistentDomainForName(const QString& domain)
+{
+    checkDomainName(domain);
+    return readDomain(domainPath(domain));
+}
+
+Expected<void, Ref<Error>> UserDefaults::removePersistentDomainForName(const QString& domain)
+{
+    checkDomainName(domain);
+    if (!QFileInfo::exists(preferencesFolder()))
+        return {};
+    DomainLock lock(domain);
+    if (!lock.error().isEmpty())
+        return Unexpected(lockError(domain, lock.error()));
+    QFile file(domainPath(domain));
+    if (file.exists() && !file.remove())
+        return Unexpected(Error::make(Error::kCocoaErrorDomain, Error::kFileWriteUnknownError,
+                                      QStringLiteral("The preferences of \u201c%1\u201d couldn\u2019t be removed: %2").arg(domain, file.errorString())));
+    return {};
+}
+
+} // namespace kx::ns

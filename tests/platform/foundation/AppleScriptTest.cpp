@@ -1,0 +1,99 @@
+// The AppleScript emulation: generated shell commands run through /bin/sh with
+// their text unchanged, privileges only for root, everything else refused with
+// error information.
+
+#include "platform/foundation/AppleScript.h"
+#include "platform/foundation/Array.h"
+#include "platform/foundation/Number.h"
+#include "platform/foundation/String.h"
+
+#include "tests/support/Sandbox.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace kx::ns;
+
+namespace {
+
+class AppleScriptTest : public kxtest::SandboxTest {};
+
+std::int64_t errorNumber(const AppleScript::Outcome& outcome)
+{
+    return refCast<Number>(outcome.errorInfo->objectForKey(AppleScript::kErrorNumberKey))->integerValue();
+}
+
+QString errorMessage(const AppleScript::Outcome& outcome)
+{
+    return refCast<String>(outcome.errorInfo->objectForKey(AppleScript::kErrorMessageKey))->value();
+}
+
+} // namespace
+
+TEST_F(AppleScriptTest, ShellCommandTextReachesTheShellUnchanged)
+{
+    // A path full of characters that quoting gets wrong, single-quoted for the
+    // shell as the package installer's caller does, then put in a literal.
+    const QString path = sandbox().scratch() + QStringLiteral("/a \"b\" 'c' $(touch pwned) `id` \\\" d.pkg");
+    QString quoted = path;
+    quoted.replace(QLatin1String("'"), QLatin1String("'\\''"));
+    const QString command = QStringLiteral("printf '%s' '") + quoted + QStringLiteral("'");
+    const AppleScript script(QStringLiteral("do shell script ") + AppleScript::stringLiteral(command));
+
+    const auto outcome = script.execute();
+    ASSERT_FALSE(outcome.errorInfo) << errorMessage(outcome).toStdString();
+    EXPECT_EQ(refCast<String>(outcome.result)->value(), path);
+    EXPECT_FALSE(QFile::exists(sandbox().scratch() + "/pwned"));
+    EXPECT_FALSE(QFile::exists("pwned"));
+
+    qsizetype position = 0;
+    const QString literal = AppleScript::stringLiteral(path);
+    EXPECT_EQ(AppleScript::readStringLiteral(literal, position), path);
+    EXPECT_EQ(position, literal.size());
+}
+
+TEST_F(AppleScriptTest, FailingCommandsGiveTheirStatusAndMessage)
+{
+    const auto outcome = AppleScript("do shell script \"echo broken >&2; exit 3\"").execute();
+    ASSERT_TRUE(outcome.errorInfo);
+    EXPECT_FALSE(outcome.result);
+    EXPECT_EQ(errorNumber(outcome), 3);
+    EXPECT_EQ(errorMessage(outcome), "broken");
+}
+
+TEST_F(AppleScriptTest, AdministratorPrivilegesOnlyForRoot)
+{
+    const AppleScript script("do shell script \"echo done\" with prompt \"Install \\\"X\\\"\" with administrator privileges");
+    const auto outcome = script.execute();
+    if (::geteuid() == 0) {
+        ASSERT_FALSE(outcome.errorInfo);
+        EXPECT_EQ(refCast<String>(outcome.result)->value(), "done");
+    } else {
+        ASSERT_TRUE(outcome.errorInfo);
+        EXPECT_EQ(errorNumber(outcome), AppleScript::kPrivilegeRefusedError);
+    }
+}
+
+TEST_F(AppleScriptTest, OtherSourcesAreNotRunUnlessAHandlerKnowsThem)
+{
+    for (const char* source : {"tell application \"Finder\" to activate", "do shell script \"x\" & \"y\"",
+                               "do shell script \"unterminated", "display dialog \"hi\""}) {
+        SCOPED_TRACE(source);
+        const auto outcome = AppleScript(source).execute();
+        ASSERT_TRUE(outcome.errorInfo);
+        EXPECT_NE(errorNumber(outcome), 0);
+        EXPECT_EQ(errorMessage(outcome), "AppleScript is not available on this platform");
+    }
+
+    AppleScript::registerHandler([](const QString& source) -> std::optional<AppleScript::Outcome> {
+        if (!source.contains("get name of every configuration"))
+            return std::nullopt;
+        return AppleScript::Outcome{Array::make({String::make("One"), String::make("Two")}), nullptr};
+    });
+    const auto handled = AppleScript("tell application \"X\"\n   get name of every configuration\nend tell").execute();
+    ASSERT_FALSE(handled.errorInfo);
+    EXPECT_EQ(refCast<Array>(handled.result)->count(), 2u);
+}

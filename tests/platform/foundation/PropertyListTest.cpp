@@ -1,0 +1,311 @@
+// Property lists against python3's plistlib: our XML and binary load there with
+// the right types, and plistlib's own files load here; broken and hostile
+// inputs are refused with one reason before libplist sees them.
+
+#include "platform/foundation/Array.h"
+#include "platform/foundation/Data.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/Null.h"
+#include "platform/foundation/Number.h"
+#include "platform/foundation/PropertyListCheck.h"
+#include "platform/foundation/PropertyListFile.h"
+#include "platform/foundation/PropertyListSerialization.h"
+#include "platform/foundation/String.h"
+
+#include "tests/support/Program.h"
+#include "tests/support/Sandbox.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace kx::ns;
+
+namespace {
+
+// Prints a plist file as one typed line per value, depth-first, so both sides
+// of the comparison are plain text.
+constexpr const char* kDescribe = R"PY(
+import plistlib, sys, datetime
+def walk(v, path):
+    t = type(v).__name__
+    if isinstance(v, dict):
+        print(path, 'dict', ','.join(v.keys()))
+        for k, x in v.items(): walk(x, path + '/' + k)
+    elif isinstance(v, list):
+        print(path, 'list', len(v))
+        for i, x in enumerate(v): walk(x, path + '/' + str(i))
+    elif isinstance(v, bytes): print(path, t, v.hex())
+    elif isinstance(v, datetime.datetime): print(path, t, v.isoformat())
+    else: print(path, t, repr(v))
+with open(sys.argv[1], 'rb') as f: walk(plistlib.load(f), '')
+)PY";
+
+// Writes a plist made by plistlib: argv[1] path, argv[2] "xml" or "binary".
+constexpr const char* kMake = R"PY(
+import plistlib, sys, datetime
+value = {
+  'name': 'Sample & <Co>', 'count': 42, 'negative': -7, 'big': 2**40, 'ratio': 2.5,
+  'yes': True, 'no': False, 'blob': b'\x00\x01\xfe', 'when': datetime.datetime(2020, 2, 29, 12, 30, 5),
+  'nested': {'list': [1, 'two', {'deep': [True]}], 'empty': {}}, 'emptyList': [], 'unicode': 'caf\u00e9 \U0001F600',
+}
+fmt = plistlib.FMT_BINARY if sys.argv[2] == 'binary' else plistlib.FMT_XML
+with open(sys.argv[1], 'wb') as f: plistlib.dump(value, f, fmt=fmt, sort_keys=False)
+)PY";
+
+QString python(const QString& script, const QStringList& arguments)
+{
+    const auto result = kxtest::runProgram("python3", QStringList{"-c", script} + arguments);
+    EXPECT_TRUE(result.ok()) << result;
+    return result.outText();
+}
+
+Ref<Dictionary> sampleTree()
+{
+    auto inner = Array::makeMutable({Number::withInt(1), String::make("two"),
+                                     Dictionary::make({{"deep", Array::make({Number::withBool(true)})}})});
+    return Dictionary::makeMutable({
+        {"name", String::make("Sample & <Co>")},
+        {"count", Number::withInteger(42)},
+        {"negative", Number::withInt(-7)},
+        {"big", Number::withLongLong(1LL << 40)},
+        {"ratio", Number::withDouble(2.5)},
+        {"yes", Number::withBool(true)},
+        {"no", Number::withBool(false)},
+        {"blob", Data::make(QByteArray("\x00\x01\xfe", 3))},
+        {"when", Date::fromDateTime(QDateTime(QDate(2020, 2, 29), QTime(12, 30, 5), Qt::UTC))},
+        {"nested", Dictionary::make({{"list", inner}, {"empty", Dictionary::make()}})},
+        {"emptyList", Array::make()},
+        {"unicode", String::make(QString::fromUtf8("caf\xc3\xa9 \xf0\x9f\x98\x80"))},
+    });
+}
+
+// What kDescribe prints for sampleTree() and for kMake's value.
+const QString kSampleDescription = QStringLiteral(
+    " dict name,count,negative,big,ratio,yes,no,blob,when,nested,emptyList,unicode\n"
+    "/name str 'Sample & <Co>'\n"
+    "/count int 42\n"
+    "/negative int -7\n"
+    "/big int 1099511627776\n"
+    "/ratio float 2.5\n"
+    "/yes bool True\n"
+    "/no bool False\n"
+    "/blob bytes 0001fe\n"
+    "/when datetime 2020-02-29T12:30:05\n"
+    "/nested dict list,empty\n"
+    "/nested/list list 3\n"
+    "/nested/list/0 int 1\n"
+    "/nested/list/1 str 'two'\n"
+    "/nested/list/2 dict deep\n"
+    "/nested/list/2/deep list 1\n"
+    "/nested/list/2/deep/0 bool True\n"
+    "/nested/empty dict \n"
+    "/emptyList list 0\n"
+    "/unicode str 'café 😀'\n");
+
+void expectSampleTree(const Ref<Object>& root)
+{
+    auto dictionary = refCast<Dictionary>(root);
+    ASSERT_TRUE(dictionary);
+    EXPECT_EQ(dictionary->keys(), sampleTree()->keys());
+    EXPECT_TRUE(dictionary->isEqual(sampleTree().get()));
+    const auto number = [&](const char* key) { return refCast<Number>(dictionary->objectForKey(key)); };
+    EXPECT_TRUE(number("yes")->isBoolean());
+    EXPECT_FALSE(number("count")->isBoolean());
+    EXPECT_STREQ(number("count")->objCType(), "q");
+    EXPECT_STREQ(number("negative")->objCType(), "q");
+    EXPECT_EQ(number("negative")->longLongValue(), -7);
+    EXPECT_STREQ(number("ratio")->objCType(), "d");
+}
+
+class PropertyListTest : public kxtest::SandboxTest {};
+
+} // namespace
+
+TEST_F(PropertyListTest, OurXmlAndBinaryLoadInPlistlibWithTheRightTypes)
+{
+    for (const auto format : {PropertyListFormat::XML, PropertyListFormat::Binary}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        const QString path = sandbox().path("ours.plist");
+        ASSERT_TRUE(PropertyListFile::write(*sampleTree(), path, true, format));
+        EXPECT_EQ(python(kDescribe, {path}), kSampleDescription);
+    }
+}
+
+TEST_F(PropertyListTest, PlistlibFilesLoadHere)
+{
+    for (const char* format : {"xml", "binary"}) {
+        SCOPED_TRACE(format);
+        const QString path = sandbox().path(QStringLiteral("theirs-%1.plist").arg(format));
+        python(kMake, {path, format});
+        auto root = PropertyListFile::read(path);
+        ASSERT_TRUE(root) << root.error()->localizedDescription().toStdString();
+        expectSampleTree(*root);
+    }
+}
+
+TEST_F(PropertyListTest, XmlIsDeterministicAndFollowsInsertionOrder)
+{
+    auto first = PropertyListSerialization::dataWithPropertyList(sampleTree().get(), PropertyListFormat::XML);
+    auto second = PropertyListSerialization::dataWithPropertyList(sampleTree().get(), PropertyListFormat::XML);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(*first, *second);
+    EXPECT_TRUE(first->startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist"));
+
+    auto small = Dictionary::make({{"b", String::make("x")}, {"a", Array::make()}, {"c", Number::withDouble(0.1)}});
+    auto xml = PropertyListSerialization::dataWithPropertyList(small.get(), PropertyListFormat::XML);
+    ASSERT_TRUE(xml);
+    EXPECT_EQ(*xml,
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+              "<plist version=\"1.0\">\n"
+              "<dict>\n"
+              "\t<key>b</key>\n"
+              "\t<string>x</string>\n"
+              "\t<key>a</key>\n"
+              "\t<array/>\n"
+              "\t<key>c</key>\n"
+              "\t<real>0.1</real>\n"
+              "</dict>\n"
+              "</plist>\n");
+}
+
+TEST_F(PropertyListTest, MutableLoadsGiveMutableObjectsAtEveryDepth)
+{
+    const QString path = sandbox().path("theirs.plist");
+    python(kMake, {path, "binary"});
+    struct Case { PropertyListMutability options; bool containers; bool leaves; };
+    for (const Case& c : {Case{PropertyListMutability::Immutable, false, false},
+                          Case{PropertyListMutability::MutableContainers, true, false},
+                          Case{PropertyListMutability::MutableContainersAndLeaves, true, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.options));
+        auto root = PropertyListFile::readDictionary(path, c.options);
+        ASSERT_TRUE(root);
+        auto nested = refCast<Dictionary>((*root)->objectForKey("nested"));
+        auto list = refCast<Array>(nested->objectForKey("list"));
+        auto deepest = refCast<Dictionary>(list->objectAtIndex(2));
+        auto deepList = refCast<Array>(deepest->objectForKey("deep"));
+        for (const Object* container : {static_cast<Object*>(root->get()), static_cast<Object*>(nested.get()),
+                                        static_cast<Object*>(list.get()), static_cast<Object*>(deepest.get()),
+                                        static_cast<Object*>(deepList.get())})
+            EXPECT_EQ(container->isMutable(), c.containers) << container->className().toStdString();
+        EXPECT_EQ(list->objectAtIndex(1)->isMutable(), c.leaves);
+        EXPECT_EQ((*root)->objectForKey("blob")->isMutable(), c.leaves);
+        if (c.containers) {
+            // A change deep inside is in the tree that gets written.
+            deepList->addObject(String::make("added"));
+            auto xml = PropertyListSerialization::dataWithPropertyList(root->get(), PropertyListFormat::XML);
+            ASSERT_TRUE(xml);
+            EXPECT_TRUE(xml->contains("<string>added</string>"));
+        }
+    }
+}
+
+TEST_F(PropertyListTest, WritingRefusesWhatAPropertyListCannotHold)
+{
+    struct Case { const char* name; Ref<Object> root; const char* reason; bool binaryHoldsIt; };
+    auto cyclic = Dictionary::makeMutable();
+    auto holder = Array::makeMutable();
+    cyclic->setObject(holder, "holder");
+    holder->addObject(cyclic);
+    const Case cases[] = {
+        {"null", Dictionary::make({{"a", Dictionary::make({{"gap", Null::null()}})}}), "the root object, key \"a\", key \"gap\" is of class NSNull", false},
+        {"control character", Array::make({String::make(QStringLiteral("bell\u0007"))}), "element 0 holds the character U+0007", true},
+        {"cycle", cyclic, "nests containers deeper than 512 levels", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto xml = PropertyListSerialization::dataWithPropertyList(c.root.get(), PropertyListFormat::XML);
+        ASSERT_FALSE(xml);
+        EXPECT_TRUE(xml.error()->localizedDescription().contains(c.reason)) << xml.error()->localizedDescription().toStdString();
+        EXPECT_EQ(xml.error()->code(), Error::kPropertyListWriteInvalidError);
+        // Binary property lists can carry any character; the rest fails there too.
+        EXPECT_EQ(PropertyListSerialization::dataWithPropertyList(c.root.get(), PropertyListFormat::Binary).has_value(), c.binaryHoldsIt);
+    }
+    holder->removeAllObjects(); // break the cycle so the test does not leak
+}
+
+TEST_F(PropertyListTest, ReadingRefusesBrokenAndHostileInput)
+{
+    const QString dir = sandbox().scratch();
+    // Broken and hostile files, each made by plistlib and then bent.
+    python(R"PY(
+import plistlib, sys, os
+d = sys.argv[1]
+def put(name, data):
+    open(os.path.join(d, name), 'wb').write(data)
+good = plistlib.dumps({'a': [1, 2, 3]}, fmt=plistlib.FMT_BINARY)
+put('truncated', good[:-5])
+# the trailer's top object beyond the object count
+put('top', good[:-16] + (99).to_bytes(8, 'big') + good[-8:])
+deep = []
+cur = deep
+for i in range(600):
+    nxt = []
+    cur.append(nxt)
+    cur = nxt
+put('deep.bin', plistlib.dumps(deep, fmt=plistlib.FMT_BINARY))
+put('deep.xml', b'<plist version="1.0">' + b'<array>' * 600 + b'</array>' * 600 + b'</plist>')
+# 40 arrays, each holding the next twice: 2**40 objects once expanded
+objs = [bytes([0xA2, i + 1, i + 1]) for i in range(40)] + [bytes([0x10, 7])]
+body = b'bplist00'
+offsets = []
+for o in objs:
+    offsets.append(len(body)); body += o
+table = len(body)
+body += bytes(offsets)
+body += bytes(6) + bytes([1, 1]) + len(objs).to_bytes(8, 'big') + (0).to_bytes(8, 'big') + table.to_bytes(8, 'big')
+put('bomb', body)
+# an array that holds itself
+body = b'bplist00' + bytes([0xA1, 0])
+put('cycle', body + bytes([8]) + bytes(6) + bytes([1, 1]) + (1).to_bytes(8, 'big') + (0).to_bytes(8, 'big') + (10).to_bytes(8, 'big'))
+put('notxml', b'<plist><dict><key>a</dict></plist>')
+put('empty', b'')
+)PY", {dir});
+    struct Case { const char* file; const char* reason; };
+    const Case cases[] = {
+        {"truncated", "binary property list trailer"},
+        {"top", "top object 99 is not below the object count"},
+        {"deep.bin", "containers nest deeper than 512 levels"},
+        {"deep.xml", "elements nest deeper than 512 levels"},
+        {"bomb", "expand to more than 8000000 objects"},
+        {"cycle", "object 0: contains itself"},
+        {"notxml", "XML property list line 1"},
+        {"empty", "it is empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto root = PropertyListFile::read(dir + "/" + c.file);
+        ASSERT_FALSE(root);
+        EXPECT_EQ(root.error()->code(), Error::kPropertyListReadCorruptError);
+        EXPECT_TRUE(root.error()->localizedDescription().contains(c.reason)) << root.error()->localizedDescription().toStdString();
+    }
+
+    // Oversize input is refused before parsing.
+    const QByteArray huge(plistcheck::kMaxBytes + 1, ' ');
+    auto tooBig = PropertyListSerialization::propertyListWithData(huge);
+    ASSERT_FALSE(tooBig);
+    EXPECT_TRUE(tooBig.error()->localizedDescription().contains("larger than the 67108864 bytes allowed"));
+
+    auto missing = PropertyListFile::read(dir + "/absent.plist");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error()->code(), Error::kFileNoSuchFileError);
+
+    // A file of the wrong root kind is no dictionary.
+    ASSERT_TRUE(PropertyListFile::write(*Array::make(), dir + "/array.plist"));
+    auto notDictionary = PropertyListFile::readDictionary(dir + "/array.plist");
+    ASSERT_FALSE(notDictionary);
+    EXPECT_TRUE(notDictionary.error()->localizedDescription().contains("not a dictionary"));
+}
+
+TEST_F(PropertyListTest, ReportsTheFormatThatWasRead)
+{
+    auto binary = PropertyListSerialization::dataWithPropertyList(sampleTree().get(), PropertyListFormat::Binary);
+    ASSERT_TRUE(binary);
+    PropertyListFormat format = PropertyListFormat::XML;
+    auto root = PropertyListSerialization::propertyListWithData(*binary, PropertyListMutability::Immutable, &format);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(format, PropertyListFormat::Binary);
+    expectSampleTree(*root);
+}

@@ -1,0 +1,134 @@
+// User defaults: one XML property list per domain in the emulated Preferences
+// folder, shared by two programs without lost changes.
+
+#include "platform/foundation/Exception.h"
+#include "platform/foundation/Null.h"
+#include "platform/foundation/Number.h"
+#include "platform/foundation/PropertyListFile.h"
+#include "platform/foundation/String.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include "tests/support/Program.h"
+#include "tests/support/Sandbox.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace kx::ns;
+
+namespace {
+
+class UserDefaultsTest : public kxtest::SandboxTest {};
+
+QString probe()
+{
+    return kxtest::builtProgram("kx_defaults_probe");
+}
+
+} // namespace
+
+TEST_F(UserDefaultsTest, WritesOneXmlPropertyListPerDomainInPreferences)
+{
+    EXPECT_EQ(UserDefaults::preferencesFolder(), sandbox().home() + "/Library/Preferences");
+    auto suite = UserDefaults::make("com.tarnwell.kestrix4RG2");
+    EXPECT_EQ(suite->path(), sandbox().home() + "/Library/Preferences/com.tarnwell.kestrix4RG2.plist");
+
+    ASSERT_TRUE(suite->setBool(true, "drawPinStrips"));
+    ASSERT_TRUE(suite->setString("abc", "name"));
+    ASSERT_TRUE(suite->setInteger(7, "count"));
+    ASSERT_TRUE(suite->setObject(Dictionary::make({{"k", String::make("v")}}), "nested"));
+    EXPECT_TRUE(suite->boolForKey("drawPinStrips"));
+    EXPECT_EQ(suite->stringForKey("count"), "7");
+    EXPECT_EQ(suite->integerForKey("count"), 7);
+    EXPECT_EQ(refCast<String>(suite->dictionaryForKey("nested")->objectForKey("k"))->value(), "v");
+
+    QFile file(suite->path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("<?xml"));
+    auto onDisk = PropertyListFile::readDictionary(suite->path());
+    ASSERT_TRUE(onDisk);
+    EXPECT_EQ((*onDisk)->keys(), QStringList({"drawPinStrips", "name", "count", "nested"}));
+
+    ASSERT_TRUE(suite->removeObjectForKey("name"));
+    EXPECT_FALSE(suite->objectForKey("name"));
+    EXPECT_EQ(suite->stringForKey("name"), "");
+    EXPECT_FALSE(suite->boolForKey("absent"));
+}
+
+TEST_F(UserDefaultsTest, RegisteredValuesAnswerOnlyForMissingKeys)
+{
+    auto suite = UserDefaults::make("test.registered");
+    suite->registerDefaults(*Dictionary::make({{"a", Number::withInt(1)}, {"b", Number::withInt(2)}}));
+    ASSERT_TRUE(suite->setInteger(5, "b"));
+    EXPECT_EQ(suite->integerForKey("a"), 1);
+    EXPECT_EQ(suite->integerForKey("b"), 5);
+    EXPECT_EQ(suite->dictionaryRepresentation()->count(), 2u);
+    // registered values are not written
+    EXPECT_FALSE(UserDefaults::persistentDomainForName("test.registered")->containsKey("a"));
+}
+
+TEST_F(UserDefaultsTest, StoredValuesAreSnapshotsAndBadValuesRaise)
+{
+    auto suite = UserDefaults::make("test.snapshot");
+    auto list = Array::makeMutable({String::make("one")});
+    ASSERT_TRUE(suite->setObject(list, "list"));
+    list->addObject(String::make("two"));
+    EXPECT_EQ(suite->arrayForKey("list")->count(), 1u);
+
+    EXPECT_THROW(suite->setObject(Null::null(), "bad"), Exception);
+    EXPECT_THROW(UserDefaults::make("../escape"), Exception);
+    EXPECT_THROW(UserDefaults::make(""), Exception);
+    EXPECT_EQ(suite->className(), "NSUserDefaults");
+    EXPECT_EQ(Class::named("NSUserDefaults"), suite->objectClass());
+}
+
+TEST_F(UserDefaultsTest, StandardDomainIsNamedByTheBundleIdentifier)
+{
+    UserDefaults::setStandardDomainName("com.tarnwell.test");
+    EXPECT_EQ(UserDefaults::standard().domainName(), "com.tarnwell.test");
+    EXPECT_EQ(UserDefaults::standard().path(), sandbox().home() + "/Library/Preferences/com.tarnwell.test.plist");
+}
+
+TEST_F(UserDefaultsTest, AnotherProgramSeesChangesAtOnce)
+{
+    auto suite = UserDefaults::make("test.shared");
+    ASSERT_TRUE(suite->setString("first", "value"));
+    auto read = kxtest::runProgram(probe(), {"get", "test.shared", "value"});
+    ASSERT_TRUE(read.ok()) << read;
+    EXPECT_EQ(read.outText(), "first\n");
+
+    // and we see the other program's change without being told
+    auto written = kxtest::runProgram(probe(), {"set", "test.shared", "other", "1"});
+    ASSERT_TRUE(written.ok()) << written;
+    EXPECT_EQ(suite->integerForKey("other0"), 0);
+    EXPECT_TRUE(suite->objectForKey("other0"));
+    EXPECT_EQ(suite->stringForKey("value"), "first");
+
+    ASSERT_TRUE(UserDefaults::removePersistentDomainForName("test.shared"));
+    EXPECT_FALSE(suite->objectForKey("value"));
+}
+
+TEST_F(UserDefaultsTest, TwoProgramsWritingAtOnceLoseNothing)
+{
+    constexpr int kCount = 100;
+    QProcess first;
+    QProcess second;
+    first.start(probe(), {"set", "test.race", "a", QString::number(kCount)});
+    second.start(probe(), {"set", "test.race", "b", QString::number(kCount)});
+    // and this process writes too, through its own instance
+    auto suite = UserDefaults::make("test.race");
+    for (int i = 0; i < kCount; ++i)
+        ASSERT_TRUE(suite->setInteger(i, QStringLiteral("c%1").arg(i)));
+    ASSERT_TRUE(first.waitForFinished(60000));
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+
+    auto stored = UserDefaults::persistentDomainForName("test.race");
+    EXPECT_EQ(stored->count(), 3u * kCount);
+    for (const char* prefix : {"a", "b", "c"}) {
+        for (int i = 0; i < kCount; ++i)
+            EXPECT_TRUE(stored->containsKey(QStringLiteral("%1%2").arg(prefix).arg(i))) << prefix << i;
+    }
+}
