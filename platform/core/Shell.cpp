@@ -167,8 +167,11 @@ void Shell::collect(QProcess* process, bool standardError)
 {
     const bool isLast = !m_stages.isEmpty() && process == m_stages.last();
     QByteArray bytes;
-    if (standardError)
+    if (standardError) {
+        if (process->processChannelMode() == QProcess::MergedChannels)
+            return;
         bytes = process->readAllStandardError();
+    }
     else if (isLast)
         bytes = process->readAllStandardOutput();
     if (bytes.isEmpty())
@@ -206,7 +209,7 @@ void Shell::finish()
     else if (last && last->error() == QProcess::FailedToStart)
         m_exitCode = m_startFailure ? m_startFailure : 127;
     else if (last && last->exitStatus() == QProcess::CrashExit)
-        m_exitCode = 128 + SIGSEGV;
+        m_exitCode = 128 + (last->exitCode() > 0 ? last->exitCode() : SIGSEGV); // Qt reports the signal
     else if (last)
         m_exitCode = last->exitCode();
 }
