@@ -168,12 +168,12 @@ std::unique_ptr<SQLiteRowSet> SQLiteDatabase::select(const QString& sql, const Q
     }
     SQLiteStatement statement;
     const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement.stmt, nullptr) != SQLITE_OK
-        || !statement.stmt) {
-        if (!statement.stmt && !hasError())
-            fail(SQLITE_MISUSE, QStringLiteral("No statement to run"));
-        else
-            failFromConnection();
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement.stmt, nullptr) != SQLITE_OK) {
+        failFromConnection();
+        return nullptr;
+    }
+    if (!statement.stmt) {
+        fail(SQLITE_MISUSE, QStringLiteral("No statement to run"));
         return nullptr;
     }
     if (const int rc = sqliteBind(statement.stmt, values); rc != SQLITE_OK) {
