@@ -2,6 +2,7 @@
 #include "platform/core/ExtendedAttributes.h"
 #include "platform/core/FileItem.h"
 
+#include "tests/platform/core/ShellRoundTrip.h"
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 
@@ -186,21 +187,11 @@ TEST_F(FileItemTest, ModificationDateRoundTrips)
 
 TEST_F(FileItemTest, ShellPathSurvivesBash)
 {
-    const QStringList names = {
-        "plain", "with space", "quote'single", "quote\"double", "dollar$HOME", "back`tick`", "tab\there",
-        "new\nline", "glob*?[x]", "semi;colon&amp|pipe", "paren(s)<>", "back\\slash", "tilde~hash#", "Ünïcödé ✓",
-        "-leading-dash", "!bang",
-    };
-    QStringList escaped;
-    for (const QString& name : names)
-        escaped.append(FileItem(sandbox().path(name)).shellPath());
-    const auto run = kxtest::runProgram("bash", {"-c", "printf '%s\\0' " + escaped.join(' ')});
-    ASSERT_TRUE(run.ok()) << run;
-    QList<QByteArray> out = run.out.split('\0');
-    out.removeLast();
-    ASSERT_EQ(out.size(), names.size());
-    for (int i = 0; i < names.size(); ++i)
-        EXPECT_EQ(QString::fromUtf8(out.at(i)), sandbox().path(names.at(i))) << names.at(i).toStdString();
+    QStringList paths;
+    for (const QString& name : kxtest::hostileShellNames())
+        paths.append(sandbox().path(name));
+    kxtest::expectShellRoundTrip([](const QString& path) { return FileItem(path).shellPath(); }, paths);
+    kxtest::expectShellRoundTrip(&FileItem::shellEscaped, kxtest::hostileShellNames());
 }
 
 } // namespace
