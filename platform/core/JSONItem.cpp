@@ -33,7 +33,10 @@ public:
     }
 
 private:
+    // Every read is bounds-checked, so text that the checker and this reader
+    // see differently can at worst give odd members, never a read past the end.
     QChar peek() const { return m_pos < m_text.size() ? m_text.at(m_pos) : QChar(); }
+    QChar take() { return m_pos < m_text.size() ? m_text.at(m_pos++) : QChar(); }
     void skipSpace()
     {
         while (m_pos < m_text.size() && (peek() == ' ' || peek() == '\t' || peek() == '\n' || peek() == '\r'))
@@ -65,7 +68,7 @@ private:
                 ++m_pos;
                 continue;
             }
-            ++m_pos; // close
+            take(); // close
             return item;
         }
     }
@@ -104,7 +107,7 @@ private:
         if (integral) {
             bool ok = false;
             const qint64 n = number.toLongLong(&ok);
-            if (ok)
+            if (ok && !(n == 0 && number.startsWith('-')))   // -0 stays a double
                 return n;
         }
         return number.toDouble();
@@ -115,14 +118,14 @@ private:
         ++m_pos; // opening quote
         QString out;
         while (m_pos < m_text.size()) {
-            const QChar c = m_text.at(m_pos++);
+            const QChar c = take();
             if (c == '"')
                 break;
             if (c != '\\') {
                 out.append(c);
                 continue;
             }
-            const QChar e = m_text.at(m_pos++);
+            const QChar e = take();
             switch (e.unicode()) {
             case 'b': out.append('\b'); break;
             case 'f': out.append('\f'); break;

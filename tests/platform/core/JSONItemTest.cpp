@@ -93,6 +93,12 @@ TEST(JSONItemTest, ValuesKeepKindsAndTextRoundTrips)
     EXPECT_EQ(back.value("flag").kind(), Variant::Boolean);
     EXPECT_TRUE(back.value("none").isNil());
     EXPECT_EQ(JSONItem::parse(R"({"u":"\u00e9\ud83d\ude00"})").value("u").toString(), QString::fromUtf8("é😀"));
+
+    // Numbers write back as they read, so a saved file reads the same again.
+    JSONItem numbers = JSONItem::parse("[-0, 0, 3, 2.5, 1e+20, -7]");
+    numbers.setCompact(true);
+    EXPECT_EQ(numbers.toString(), "[0,0,3,2.5,1e+20,-7]");
+    EXPECT_EQ(numbers.valueAt(0).kind(), Variant::Double);
 }
 
 TEST(JSONItemTest, NestedItemsAreSharedAndMisuseRaises)
