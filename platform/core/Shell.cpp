@@ -194,7 +194,9 @@ void Shell::stageFinished()
             collect(stage, true);
         }
         finish();
-        Q_EMIT completed();
+        // Never inside execute() (a program that cannot start ends at once):
+        // the caller hears of the end from the event loop, as of any other end.
+        QMetaObject::invokeMethod(this, &Shell::completed, Qt::QueuedConnection);
     }
 }
 

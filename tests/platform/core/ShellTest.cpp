@@ -148,6 +148,23 @@ TEST_F(ShellTest, AsynchronousRunReportsDataAndCompletion)
     EXPECT_EQ(seen, "one\ntwo\n");
 }
 
+TEST_F(ShellTest, AsynchronousRunOfAMissingProgramStillCompletes)
+{
+    Shell shell;
+    shell.setMode(Shell::Mode::Asynchronous);
+    int completions = 0;
+    QObject::connect(&shell, &Shell::completed, [&] { ++completions; });
+    ASSERT_TRUE(shell.execute("/no/such/program", {"x"}));
+    EXPECT_EQ(completions, 0) << "completion never arrives inside execute()";
+    QEventLoop loop;
+    QObject::connect(&shell, &Shell::completed, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    if (completions == 0)
+        loop.exec();
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(shell.exitCode(), 127);
+}
+
 TEST_F(ShellTest, AsynchronousTimeOutRunsOnTheInjectedClock)
 {
     ManualClock clock;
