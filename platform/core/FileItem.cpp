@@ -53,6 +53,12 @@ void FileItem::setFaultHook(FaultHook hook)
     faultHook() = std::move(hook);
 }
 
+int FileItem::injectedFault(const QString& operation, const QString& path)
+{
+    const FaultHook& hook = faultHook();
+    return hook ? hook(operation, path) : 0;
+}
+
 FileItem::FileItem(const QString& nativePath)
 {
     if (nativePath.isEmpty())

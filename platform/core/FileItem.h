@@ -92,8 +92,10 @@ public:
     // to make that step fail as the system would (permission cases that root
     // bypasses), or 0 to go on. Operations: "read", "write", "create", "remove",
     // "setattr".
+    // Streams opening a file ask it too ("read", or "write" for any writing).
     using FaultHook = std::function<int(const QString& operation, const QString& path)>;
     static void setFaultHook(FaultHook hook);
+    static int injectedFault(const QString& operation, const QString& path);
 
     static int errorCodeForErrno(int error);
 

@@ -20,6 +20,9 @@ std::unique_ptr<QFile> openFile(const FileItem& file, FileAccess access)
     if (file.isNull())
         throw NilObjectException(QStringLiteral("No file item"));
     const bool writing = access != FileAccess::Read;
+    if (const int error = FileItem::injectedFault(writing ? QStringLiteral("write") : QStringLiteral("read"),
+                                                  file.nativePath()))
+        raiseIOError(error, file.nativePath());
     if (writing && file.exists() && file.locked())
         raiseIOError(EPERM, file.nativePath());
     int flags = O_CLOEXEC;

@@ -5,6 +5,7 @@
 #include "platform/core/JSONItem.h"
 #include "platform/core/MemoryBlock.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace kx {
@@ -23,6 +24,17 @@ QString numberText(double value)
     if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
         return QString::number(qint64(value));
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+// A single-precision value in its own shortest form (0.1f is "0.1", not the
+// digits of the double it widens to).
+QString singleText(float value)
+{
+    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e7f)
+        return QString::number(qint64(value));
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return QString::fromLatin1(buffer, result.ptr - buffer);
 }
 
 } // namespace
@@ -83,7 +95,7 @@ QString Variant::toString() const
                           [](std::monostate) { return QString(); },
                           [](qint32 v) { return QString::number(v); },
                           [](qint64 v) { return QString::number(v); },
-                          [](float v) { return numberText(double(v)); },
+                          [](float v) { return singleText(v); },
                           [](double v) { return numberText(v); },
                           [](bool v) { return v ? QStringLiteral("True") : QStringLiteral("False"); },
                           [](const QString& v) { return v; },

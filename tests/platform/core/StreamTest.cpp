@@ -144,6 +144,20 @@ TEST_F(StreamTest, RefusalsRaiseIOExceptionsWithTheSystemsError)
     }
     EXPECT_EQ(readFile(locked.nativePath()), "keep");
     EXPECT_THROW(TextInputStream::open(FileItem()), NilObjectException);
+
+    // Refusals that root bypasses are injected at the file layer.
+    const QString denied = sandbox().path("denied.log");
+    FileItem::setFaultHook([&](const QString& operation, const QString& path) {
+        return operation == "write" && path == denied ? EACCES : 0;
+    });
+    try {
+        TextOutputStream::append(FileItem(denied));
+        ADD_FAILURE() << "an injected refusal was ignored";
+    } catch (const IOException& e) {
+        EXPECT_EQ(e.errorNumber(), EACCES);
+    }
+    FileItem::setFaultHook({});
+    EXPECT_FALSE(QFile::exists(denied));
 }
 
 } // namespace

@@ -26,6 +26,7 @@ TEST(VariantTest, KindsAndConversions)
         {Variant(42), Variant::Int32, "42", 42, true},
         {Variant(qint64(1) << 40), Variant::Int64, "1099511627776", qint64(1) << 40, true},
         {Variant(2.5f), Variant::Single, "2.5", 2, true},
+        {Variant(0.1f), Variant::Single, "0.1", 0, true},
         {Variant(0.1), Variant::Double, "0.1", 0, true},
         {Variant(3.0), Variant::Double, "3", 3, true},
         {Variant(true), Variant::Boolean, "True", 1, true},
