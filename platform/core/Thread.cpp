@@ -8,7 +8,7 @@ Thread::Thread(QObject* parent) : QObject(parent) {}
 
 Thread::~Thread()
 {
-    m_stop = true;
+    requestStop();
     if (m_thread) {
         m_thread->wait();
         delete m_thread;
@@ -24,6 +24,7 @@ bool Thread::start()
         delete m_thread;
     }
     m_stop = false;
+    m_pendingResumes = 0;
     m_running = true;
     m_thread = QThread::create([this] {
         m_run(*this);
@@ -35,6 +36,32 @@ bool Thread::start()
     });
     m_thread->start();
     return true;
+}
+
+void Thread::requestStop()
+{
+    QMutexLocker lock(&m_mutex);
+    m_stop = true;
+    m_wake.wakeAll();
+}
+
+bool Thread::suspend()
+{
+    QMutexLocker lock(&m_mutex);
+    m_suspended = true;
+    while (m_pendingResumes == 0 && !m_stop)
+        m_wake.wait(&m_mutex);
+    m_suspended = false;
+    if (m_pendingResumes > 0)
+        --m_pendingResumes;
+    return !m_stop;
+}
+
+void Thread::resume()
+{
+    QMutexLocker lock(&m_mutex);
+    ++m_pendingResumes;
+    m_wake.wakeAll();
 }
 
 bool Thread::wait(int milliseconds)

@@ -10,7 +10,9 @@
 
 #include "platform/core/Dictionary.h"
 
+#include <QMutex>
 #include <QObject>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <functional>
@@ -30,9 +32,17 @@ public:
     bool start();
     bool isRunning() const { return m_running; }
 
-    // Cooperative stop: the run function polls stopRequested().
-    void requestStop() { m_stop = true; }
+    // Cooperative stop: the run function polls stopRequested(); a suspended
+    // run wakes up to see it.
+    void requestStop();
     bool stopRequested() const { return m_stop; }
+
+    // From the run function: waits until resume() (from any thread) or a stop
+    // request. False when it woke for a stop. A resume() that comes first is kept,
+    // so a hand-off that completes before the run suspends is not lost.
+    bool suspend();
+    void resume();
+    bool isSuspended() const { return m_suspended; }
     // Blocks until the run has returned (not the delivery of its updates).
     bool wait(int milliseconds = -1);
 
@@ -48,6 +58,10 @@ private:
     QThread* m_thread = nullptr;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_running{false};
+    std::atomic<bool> m_suspended{false};
+    QMutex m_mutex;
+    QWaitCondition m_wake;
+    int m_pendingResumes = 0;
 };
 
 } // namespace kx

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace kx {
 namespace {
 
@@ -140,6 +142,38 @@ TEST(ThreadTest, UpdatesArriveOnTheMainThreadInOrderThenFinished)
     ASSERT_TRUE(spinUntil([&] { return finished; }));
     EXPECT_EQ(seen, (QStringList{"1", "2", "3", "finished"}));
     EXPECT_FALSE(thread.isRunning());
+
+    // A run that suspends until the main thread resumes it.
+    Thread waiting;
+    QStringList steps;
+    QObject::connect(&waiting, &Thread::userInterfaceUpdate, [&](const Dictionary& data) {
+        steps.append(data.value("step").toString());
+        if (data.value("step").toString() == "suspending")
+            waiting.resume();
+    });
+    bool waitingDone = false;
+    QObject::connect(&waiting, &Thread::finished, [&] { waitingDone = true; });
+    waiting.setRun([](Thread& self) {
+        Dictionary before;
+        before.setValue("step", "suspending");
+        self.addUserInterfaceUpdate(before);
+        Dictionary after;
+        after.setValue("step", self.suspend() ? "resumed" : "stopped");
+        self.addUserInterfaceUpdate(after);
+    });
+    ASSERT_TRUE(waiting.start());
+    ASSERT_TRUE(spinUntil([&] { return waitingDone; }));
+    EXPECT_EQ(steps, (QStringList{"suspending", "resumed"}));
+
+    // A stop wakes a suspended run.
+    Thread stopped;
+    std::atomic<bool> woke{false};
+    stopped.setRun([&](Thread& self) { woke = !self.suspend(); });
+    ASSERT_TRUE(stopped.start());
+    ASSERT_TRUE(spinUntil([&] { return stopped.isSuspended(); }));
+    stopped.requestStop();
+    EXPECT_TRUE(stopped.wait(10000));
+    EXPECT_TRUE(woke);
 
     // A run that polls for a stop ends when asked.
     Thread looping;
