@@ -148,7 +148,9 @@ void Shell::start(const QList<ShellCommand>& pipeline, const QString& stdoutFile
     for (QProcess* process : m_stages)
         process->start(QIODevice::ReadWrite);
     // The pipe into the next program belongs to it; only the first takes our input.
-    if (m_mode == Mode::Asynchronous && m_timeoutMs >= 0) {
+    if (m_mode != Mode::Interactive)
+        m_stages.first()->closeWriteChannel();
+    if (m_mode != Mode::Synchronous && m_timeoutMs >= 0) {
         if (!m_timer) {
             m_timer = new Timer(this);
             m_timer->setAction([this] {
@@ -180,7 +182,7 @@ void Shell::collect(QProcess* process, bool standardError)
         m_error += bytes;
     else
         m_result += bytes;
-    if (m_mode == Mode::Asynchronous)
+    if (m_mode != Mode::Synchronous)
         Q_EMIT dataAvailable();
 }
 
@@ -188,7 +190,7 @@ void Shell::stageFinished()
 {
     if (--m_running > 0)
         return;
-    if (m_mode == Mode::Asynchronous && !m_finished) {
+    if (m_mode != Mode::Synchronous && !m_finished) {
         for (QProcess* stage : m_stages) {
             collect(stage, false);
             collect(stage, true);

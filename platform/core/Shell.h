@@ -35,7 +35,10 @@ struct ShellCommand {
 class Shell : public QObject {
     Q_OBJECT
 public:
-    enum class Mode { Synchronous = 0, Asynchronous = 1 };
+    // Interactive is asynchronous with standard input kept open for write();
+    // the other modes close it at the start, so a program that reads its input
+    // sees its end instead of waiting for ever.
+    enum class Mode { Synchronous = 0, Asynchronous = 1, Interactive = 2 };
     // Merged: standard error joins the result as the framework's shell does.
     // Separate: the result is standard output only; errorOutput() has the rest.
     enum class Output { Merged, Separate };
@@ -75,7 +78,7 @@ public:
     // Output that arrived since the last readAll (asynchronous readers).
     QString readAll();
 
-    // Standard input of the first program.
+    // Standard input of the first program (Interactive mode).
     void write(const QByteArray& bytes);
     void writeLine(const QString& line) { write(line.toUtf8() + '\n'); }
     void closeInput();

@@ -180,6 +180,20 @@ TEST_F(ShellTest, AsynchronousTimeOutRunsOnTheInjectedClock)
     EXPECT_EQ(shell.exitCode(), 137);
 }
 
+TEST_F(ShellTest, InputIsOpenOnlyInInteractiveMode)
+{
+    Shell shell;
+    ASSERT_TRUE(shell.execute("cat"));
+    EXPECT_EQ(shell.exitCode(), 0) << "a reader of its input sees the end at once";
+
+    shell.setMode(Shell::Mode::Interactive);
+    ASSERT_TRUE(shell.execute({{"cat", {}}, {"tr", {"a-z", "A-Z"}}}));
+    shell.writeLine("hello");
+    shell.closeInput();
+    ASSERT_TRUE(waitForCompletion(shell));
+    EXPECT_EQ(shell.result(), "HELLO\n");
+}
+
 TEST_F(ShellTest, CloseStopsARun)
 {
     Shell shell;
