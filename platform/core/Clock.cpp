@@ -1,0 +1,51 @@
+#include "platform/core/Clock.h"
+
+#include "platform/core/ManualClock.h"
+
+#include <QDateTime>
+
+#include <atomic>
+#include <chrono>
+
+namespace kx {
+
+namespace {
+
+SystemClock& systemClock()
+{
+    static SystemClock clock;
+    return clock;
+}
+
+std::atomic<Clock*> installed{nullptr};
+
+} // namespace
+
+qint64 SystemClock::microseconds() const
+{
+    using namespace std::chrono;
+    return duration_cast<std::chrono::microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+qint64 SystemClock::wallMilliseconds() const
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+Clock& Clock::current()
+{
+    Clock* clock = installed.load();
+    return clock ? *clock : systemClock();
+}
+
+void Clock::install(Clock* clock)
+{
+    installed.store(clock);
+}
+
+bool Clock::isManual()
+{
+    return dynamic_cast<ManualClock*>(installed.load()) != nullptr;
+}
+
+} // namespace kx

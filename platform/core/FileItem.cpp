@@ -1,0 +1,381 @@
+#include "platform/core/FileItem.h"
+
+#include "platform/core/AliasHook.h"
+#include "platform/core/ExtendedAttributes.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kx {
+
+namespace {
+
+// The Finder keeps "extension hidden" as bit 0x0010 of the big-endian flags
+// word at offset 8 of the 32-byte Finder info.
+const QString kFinderInfo = QStringLiteral("com.apple.FinderInfo");
+constexpr int kFinderInfoSize = 32;
+constexpr quint16 kHasHiddenExtension = 0x0010;
+// macOS keeps the lock as a file flag; here it is an attribute of our own.
+const QString kLockAttribute = QStringLiteral("kx.uchg");
+
+FileItem::FaultHook& faultHook()
+{
+    static FileItem::FaultHook hook;
+    return hook;
+}
+
+int injected(const char* operation, const QString& path)
+{
+    const FileItem::FaultHook& hook = faultHook();
+    return hook ? hook(QString::fromLatin1(operation), path) : 0;
+}
+
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+bool lstatPath(const QString& path, struct stat& st)
+{
+    return ::lstat(native(path).constData(), &st) == 0;
+}
+
+} // namespace
+
+void FileItem::setFaultHook(FaultHook hook)
+{
+    faultHook() = std::move(hook);
+}
+
+int FileItem::injectedFault(const QString& operation, const QString& path)
+{
+    const FaultHook& hook = faultHook();
+    return hook ? hook(operation, path) : 0;
+}
+
+FileItem::FileItem(const QString& nativePath)
+{
+    if (nativePath.isEmpty())
+        return;
+    m_path = QDir::cleanPath(QDir::isAbsolutePath(nativePath) ? nativePath : QDir::current().absoluteFilePath(nativePath));
+}
+
+FileItem FileItem::fromURL(const QString& url)
+{
+    const QUrl parsed(url);
+    if (!parsed.isLocalFile())
+        return {};
+    return FileItem(parsed.toLocalFile());
+}
+
+FileItem FileItem::resolvingAlias(const QString& nativePath)
+{
+    FileItem item(nativePath);
+    if (item.isNull())
+        return item;
+    struct stat st;
+    if (lstatPath(item.m_path, st) && S_ISLNK(st.st_mode)) {
+        const QString target = QFileInfo(item.m_path).canonicalFilePath();
+        return target.isEmpty() ? FileItem() : FileItem(target);
+    }
+    if (const std::optional<QString> target = readAlias(item.m_path)) {
+        FileItem resolved(*target);
+        return resolved.exists() ? resolved : FileItem();
+    }
+    return item;
+}
+
+int FileItem::errorCodeForErrno(int error)
+{
+    switch (error) {
+    case 0: return NoError;
+    case ENOENT: return FileNotFound;
+    case ENOTDIR: return DestinationDoesNotExist;
+    case EACCES:
+    case EPERM:
+    case EROFS: return AccessDenied;
+    case ENOMEM:
+    case ENOSPC: return NotEnoughMemory;
+    case EBUSY:
+    case ETXTBSY: return FileInUse;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ: return InvalidName;
+    default: return OtherError;
+    }
+}
+
+bool FileItem::fail(int error) const
+{
+    m_lastErrno = error;
+    m_lastError = errorCodeForErrno(error);
+    return false;
+}
+
+bool FileItem::succeed() const
+{
+    m_lastErrno = 0;
+    m_lastError = NoError;
+    return true;
+}
+
+QString FileItem::name() const
+{
+    if (m_path == QLatin1String("/"))
+        return m_path;
+    return m_path.section('/', -1);
+}
+
+QString FileItem::displayName() const
+{
+    const QString n = name();
+    const qsizetype dot = n.lastIndexOf('.');
+    if (dot > 0 && extensionHidden())
+        return n.left(dot);
+    return n;
+}
+
+QString FileItem::urlPath() const
+{
+    if (isNull())
+        return {};
+    QString path = m_path;
+    if (isFolder() && !path.endsWith('/'))
+        path.append('/');
+    return QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded());
+}
+
+QString FileItem::shellEscaped(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool plain = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u >= 0x80
+            || u == '/' || u == '.' || u == '_' || u == '-' || u == '+' || u == ',' || u == ':' || u == '@' || u == '%';
+        if (plain) {
+            out.append(c);
+        } else if (u == '\n') {
+            // A backslash before a line end joins lines; quoting keeps it.
+            out.append(QLatin1String("'\n'"));
+        } else {
+            out.append('\\');
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+QString FileItem::shellPath() const
+{
+    return shellEscaped(m_path);
+}
+
+bool FileItem::exists() const
+{
+    struct stat st;
+    return !isNull() && lstatPath(m_path, st);
+}
+
+bool FileItem::isFolder() const
+{
+    return !isNull() && QFileInfo(m_path).isDir();
+}
+
+bool FileItem::isAlias() const
+{
+    if (isNull())
+        return false;
+    struct stat st;
+    if (lstatPath(m_path, st) && S_ISLNK(st.st_mode))
+        return true;
+    return readAlias(m_path).has_value();
+}
+
+bool FileItem::isReadable() const
+{
+    if (isNull() || injected("read", m_path))
+        return false;
+    return ::access(native(m_path).constData(), R_OK) == 0;
+}
+
+bool FileItem::isWriteable() const
+{
+    if (isNull() || injected("write", m_path) || locked())
+        return false;
+    return ::access(native(m_path).constData(), W_OK) == 0;
+}
+
+qint64 FileItem::length() const
+{
+    const QFileInfo info(m_path);
+    return (!isNull() && info.isFile()) ? info.size() : 0;
+}
+
+bool FileItem::locked() const
+{
+    if (isNull())
+        return false;
+    const auto value = xattr::get(m_path, kLockAttribute);
+    return value && *value == "1";
+}
+
+bool FileItem::setLocked(bool lock)
+{
+    if (isNull())
+        return fail(ENOENT);
+    if (const int error = injected("setattr", m_path))
+        return fail(error);
+    const auto done = lock ? xattr::set(m_path, kLockAttribute, "1") : xattr::remove(m_path, kLockAttribute);
+    if (!done && !(!lock && done.error().error == ENODATA))
+        return fail(done.error().error);
+    return succeed();
+}
+
+bool FileItem::extensionHidden() const
+{
+    if (isNull())
+        return false;
+    const auto info = xattr::get(m_path, kFinderInfo);
+    if (!info || info->size() < 10)
+        return false;
+    const quint16 flags = quint16((quint8(info->at(8)) << 8) | quint8(info->at(9)));
+    return flags & kHasHiddenExtension;
+}
+
+bool FileItem::setExtensionHidden(bool hidden)
+{
+    if (isNull())
+        return fail(ENOENT);
+    if (const int error = injected("setattr", m_path))
+        return fail(error);
+    const auto existing = xattr::get(m_path, kFinderInfo);
+    QByteArray info = existing ? *existing : QByteArray();
+    if (info.size() < kFinderInfoSize)
+        info.append(QByteArray(kFinderInfoSize - info.size(), '\0'));
+    quint16 flags = quint16((quint8(info.at(8)) << 8) | quint8(info.at(9)));
+    flags = hidden ? (flags | kHasHiddenExtension) : (flags & ~kHasHiddenExtension);
+    info[8] = char(flags >> 8);
+    info[9] = char(flags & 0xff);
+    // An all-zero Finder info is no Finder info, as macOS stores it.
+    if (info.count('\0') == info.size()) {
+        const auto removed = xattr::remove(m_path, kFinderInfo);
+        if (!removed && removed.error().error != ENODATA)
+            return fail(removed.error().error);
+        return succeed();
+    }
+    const auto done = xattr::set(m_path, kFinderInfo, info);
+    return done ? succeed() : fail(done.error().error);
+}
+
+FileItem FileItem::parent() const
+{
+    if (isNull() || m_path == QLatin1String("/"))
+        return {};
+    const qsizetype slash = m_path.lastIndexOf('/');
+    return FileItem(slash <= 0 ? QStringLiteral("/") : m_path.left(slash));
+}
+
+FileItem FileItem::child(const QString& childName) const
+{
+    if (isNull() || childName.isEmpty() || childName.contains('/') || childName == QLatin1String(".")
+        || childName == QLatin1String("..")) {
+        fail(EINVAL);
+        return {};
+    }
+    return FileItem(m_path == QLatin1String("/") ? m_path + childName : m_path + '/' + childName);
+}
+
+int FileItem::count() const
+{
+    if (!isFolder())
+        return 0;
+    return int(QDir(m_path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size());
+}
+
+FileItem FileItem::childAt(int index) const
+{
+    if (!isFolder())
+        return {};
+    const QStringList names = QDir(m_path).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    if (index < 0 || index >= names.size())
+        return {};
+    return child(names.at(index));
+}
+
+std::optional<DateTime> FileItem::modificationDate() const
+{
+    const QFileInfo info(m_path);
+    if (isNull() || !info.exists())
+        return std::nullopt;
+    return DateTime::fromMSecsSinceEpoch(info.lastModified().toMSecsSinceEpoch());
+}
+
+std::optional<DateTime> FileItem::creationDate() const
+{
+    const QFileInfo info(m_path);
+    if (isNull() || !info.exists())
+        return std::nullopt;
+    QDateTime born = info.birthTime();
+    if (!born.isValid())
+        born = info.metadataChangeTime();
+    return DateTime::fromMSecsSinceEpoch(born.toMSecsSinceEpoch());
+}
+
+bool FileItem::setModificationDate(const DateTime& date)
+{
+    if (isNull())
+        return fail(ENOENT);
+    if (const int error = injected("write", m_path))
+        return fail(error);
+    if (locked())
+        return fail(EPERM);
+    const qint64 ms = date.msecsSinceEpoch();
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = time_t(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
+    times[1].tv_nsec = long((ms - qint64(times[1].tv_sec) * 1000) * 1'000'000);
+    if (::utimensat(AT_FDCWD, native(m_path).constData(), times, 0) != 0)
+        return fail(errno);
+    return succeed();
+}
+
+bool FileItem::createFolder()
+{
+    if (isNull())
+        return fail(ENOENT);
+    if (const int error = injected("create", m_path))
+        return fail(error);
+    if (::mkdir(native(m_path).constData(), 0777) == 0)
+        return succeed();
+    const int error = errno;
+    if (error == EEXIST && isFolder())
+        return succeed();
+    return fail(error);
+}
+
+bool FileItem::remove()
+{
+    if (isNull())
+        return fail(ENOENT);
+    if (const int error = injected("remove", m_path))
+        return fail(error);
+    struct stat st;
+    if (!lstatPath(m_path, st))
+        return fail(errno);
+    if (locked())
+        return fail(EPERM);
+    const QByteArray path = native(m_path);
+    const int result = S_ISDIR(st.st_mode) ? ::rmdir(path.constData()) : ::unlink(path.constData());
+    return result == 0 ? succeed() : fail(errno);
+}
+
+} // namespace kx

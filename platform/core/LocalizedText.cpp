@@ -1,0 +1,76 @@
+#include "platform/core/LocalizedText.h"
+
+#include <QLocale>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRegularExpression>
+
+namespace kx {
+
+namespace {
+
+struct Table {
+    QMutex mutex;
+    QHash<QString, QHash<QString, QString>> byLanguage;
+    QString current;
+};
+
+Table& table()
+{
+    static Table t;
+    return t;
+}
+
+// "de_DE" and "de-DE" both fall back to "de".
+QString baseLanguage(const QString& language)
+{
+    return language.section(QRegularExpression(QStringLiteral("[-_]")), 0, 0);
+}
+
+} // namespace
+
+QString LocalizedText::text(const QString& language) const
+{
+    const QString wanted = language.isEmpty() ? currentLanguage() : language;
+    Table& t = table();
+    QMutexLocker lock(&t.mutex);
+    for (const QString& candidate : {wanted, baseLanguage(wanted)}) {
+        const auto texts = t.byLanguage.constFind(candidate);
+        if (texts == t.byLanguage.cend())
+            continue;
+        const auto found = texts->constFind(key());
+        if (found != texts->cend())
+            return *found;
+    }
+    return english();
+}
+
+void LocalizedText::addTranslations(const QString& language, const QHash<QString, QString>& texts)
+{
+    Table& t = table();
+    QMutexLocker lock(&t.mutex);
+    t.byLanguage[language].insert(texts);
+}
+
+void LocalizedText::removeAllTranslations()
+{
+    Table& t = table();
+    QMutexLocker lock(&t.mutex);
+    t.byLanguage.clear();
+}
+
+QString LocalizedText::currentLanguage()
+{
+    Table& t = table();
+    QMutexLocker lock(&t.mutex);
+    return t.current.isEmpty() ? QLocale::system().name() : t.current;
+}
+
+void LocalizedText::setCurrentLanguage(const QString& language)
+{
+    Table& t = table();
+    QMutexLocker lock(&t.mutex);
+    t.current = language;
+}
+
+} // namespace kx

@@ -1,0 +1,57 @@
+#include "platform/core/ManualClock.h"
+
+#include <limits>
+
+namespace kx {
+
+ManualClock::ManualClock(qint64 wallMilliseconds) : m_wallStart(wallMilliseconds)
+{
+    Clock::install(this);
+}
+
+ManualClock::~ManualClock()
+{
+    if (&Clock::current() == this)
+        Clock::install(nullptr);
+}
+
+int ManualClock::addAlarm(qint64 dueMicroseconds, std::function<void()> action)
+{
+    const int id = m_nextId++;
+    m_alarms.insert(id, Alarm{dueMicroseconds, m_nextOrder++, std::move(action)});
+    return id;
+}
+
+void ManualClock::removeAlarm(int id)
+{
+    m_alarms.remove(id);
+}
+
+void ManualClock::advance(qint64 microseconds)
+{
+    const qint64 end = m_micros + std::max<qint64>(0, microseconds);
+    for (;;) {
+        // The earliest alarm due by the end; ties fire in the order they were set.
+        int nextId = 0;
+        qint64 nextDue = std::numeric_limits<qint64>::max();
+        quint64 nextOrder = std::numeric_limits<quint64>::max();
+        for (auto it = m_alarms.cbegin(); it != m_alarms.cend(); ++it) {
+            const Alarm& alarm = it.value();
+            if (alarm.due > end)
+                continue;
+            if (alarm.due < nextDue || (alarm.due == nextDue && alarm.order < nextOrder)) {
+                nextId = it.key();
+                nextDue = alarm.due;
+                nextOrder = alarm.order;
+            }
+        }
+        if (nextId == 0)
+            break;
+        m_micros = std::max(m_micros, nextDue);
+        std::function<void()> action = m_alarms.take(nextId).action;
+        action();
+    }
+    m_micros = end;
+}
+
+} // namespace kx

@@ -1,0 +1,52 @@
+// The framework's run-time failures as C++ exceptions. Parts raise and catch
+// them at event boundaries by kind; each carries an error number and a message,
+// and reports its class name for logs and crash reports.
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+namespace kx {
+
+class RuntimeException : public std::exception {
+public:
+    explicit RuntimeException(QString message = {}, int errorNumber = 0)
+        : m_message(std::move(message)), m_errorNumber(errorNumber), m_what(m_message.toUtf8()) {}
+
+    const QString& message() const { return m_message; }
+    int errorNumber() const { return m_errorNumber; }
+    const char* what() const noexcept override { return m_what.constData(); }
+    virtual QString className() const { return QStringLiteral("RuntimeException"); }
+
+private:
+    QString m_message;
+    int m_errorNumber;
+    QByteArray m_what;
+};
+
+#define KX_RUNTIME_EXCEPTION(Name)                                                  \
+    class Name : public RuntimeException {                                          \
+    public:                                                                         \
+        using RuntimeException::RuntimeException;                                   \
+        QString className() const override { return QStringLiteral(#Name); }        \
+    }
+
+// A required object is none.
+KX_RUNTIME_EXCEPTION(NilObjectException);
+// A file or stream operation failed; the error number is the system's (errno).
+KX_RUNTIME_EXCEPTION(IOException);
+// An index or offset outside the object.
+KX_RUNTIME_EXCEPTION(OutOfBoundsException);
+// Text that a parser or converter cannot read.
+KX_RUNTIME_EXCEPTION(UnsupportedFormatException);
+// JSON text that does not parse, or a value that cannot be written as JSON.
+KX_RUNTIME_EXCEPTION(JSONException);
+// A dictionary or JSON key that is not there.
+KX_RUNTIME_EXCEPTION(KeyNotFoundException);
+// A value of another kind than the one asked for.
+KX_RUNTIME_EXCEPTION(TypeMismatchException);
+
+#undef KX_RUNTIME_EXCEPTION
+
+} // namespace kx

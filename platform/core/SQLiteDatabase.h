@@ -1,0 +1,82 @@
+// An SQLite database over SQLite's C API: prepared statements with bound
+// values (never values pasted into SQL text), transactions with savepoints,
+// row sets that can edit their current row, and the online backup API for dumps.
+//
+// Failures never throw: the operation returns false or a null row set, and the
+// database keeps the error of its last operation (errorCode, errorMessage) until
+// the next one, as the framework's database object does.
+//
+// Row sets share the connection, so a row set that outlives its database
+// object (or a close()) stays usable until it is closed itself.
+#pragma once
+
+#include "platform/core/Variant.h"
+
+#include <QString>
+
+#include <memory>
+
+struct sqlite3;
+
+namespace kx {
+
+class SQLiteRowSet;
+struct SQLiteConnection;
+
+class SQLiteDatabase {
+public:
+    SQLiteDatabase();
+    ~SQLiteDatabase();
+    SQLiteDatabase(const SQLiteDatabase&) = delete;
+    SQLiteDatabase& operator=(const SQLiteDatabase&) = delete;
+
+    // A database that lives in memory only.
+    bool openInMemory();
+    // The file, made when missing and create is true.
+    bool open(const QString& path, bool create = true);
+    void close();
+    bool isOpen() const;
+
+    // A statement without rows (or whose rows are not wanted).
+    bool execute(const QString& sql, const QList<Variant>& values = {});
+    // Statements separated by ";" with nothing bound (schema scripts).
+    bool executeScript(const QString& sql);
+    // A query; null when it fails. The rows are read at once, so the database
+    // may be changed while the row set is open.
+    std::unique_ptr<SQLiteRowSet> select(const QString& sql, const QList<Variant>& values = {});
+
+    qint64 lastRowID() const;
+    int changes() const;
+
+    bool begin();
+    bool commit();
+    bool rollback();
+    bool inTransaction() const;
+    // Nested units of work; names are ours (quoted as identifiers).
+    bool savepoint(const QString& name);
+    bool release(const QString& name);
+    bool rollbackTo(const QString& name);
+
+    // Copies the whole database into the file (replacing its content) with the
+    // online backup API.
+    bool backupTo(const QString& path);
+    bool backupTo(SQLiteDatabase& destination);
+
+    bool hasError() const { return m_errorCode != 0; }
+    int errorCode() const { return m_errorCode; }
+    QString errorMessage() const { return m_errorMessage; }
+
+    sqlite3* handle() const;
+
+private:
+    friend class SQLiteRowSet;
+    bool fail(int code, const QString& message);
+    bool failFromConnection();
+    bool succeed();
+
+    std::shared_ptr<SQLiteConnection> m_connection;
+    int m_errorCode = 0;
+    QString m_errorMessage;
+};
+
+} // namespace kx

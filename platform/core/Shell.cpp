@@ -1,0 +1,260 @@
+#include "platform/core/Shell.h"
+
+#include "platform/core/FileItem.h"
+#include "platform/core/Timer.h"
+#include "platform/core/ToolResolver.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <csignal>
+
+namespace kx {
+
+namespace {
+
+QString describe(const QList<ShellCommand>& pipeline, const QString& stdoutFile, Shell::Redirect redirect)
+{
+    QStringList stages;
+    for (const ShellCommand& command : pipeline) {
+        QStringList words{FileItem::shellEscaped(command.program)};
+        for (const QString& argument : command.arguments)
+            words.append(argument.isEmpty() ? QStringLiteral("''") : FileItem::shellEscaped(argument));
+        stages.append(words.join(' '));
+    }
+    QString text = stages.join(QLatin1String(" | "));
+    if (!stdoutFile.isEmpty())
+        text += (redirect == Shell::Redirect::Append ? QLatin1String(" >> ") : QLatin1String(" > "))
+            + FileItem::shellEscaped(stdoutFile);
+    return text;
+}
+
+} // namespace
+
+Shell::Shell(QObject* parent) : QObject(parent) {}
+
+Shell::~Shell()
+{
+    kill();
+    for (QProcess* stage : m_stages)
+        stage->waitForFinished(1000);
+    clear();
+}
+
+bool Shell::execute(const QString& program, const QStringList& arguments)
+{
+    return execute(QList<ShellCommand>{{program, arguments}});
+}
+
+bool Shell::execute(const QList<ShellCommand>& pipeline, const QString& stdoutFile, Redirect redirect)
+{
+    if (isRunning() || pipeline.isEmpty())
+        return false;
+    if (!m_commandTextSet)
+        m_commandText = describe(pipeline, stdoutFile, redirect);
+    m_commandTextSet = false;
+    start(pipeline, stdoutFile, redirect);
+    if (m_mode == Mode::Synchronous) {
+        // Every stage is served in turn, so no pipe fills up while we wait on
+        // another program; no event loop runs meanwhile.
+        QElapsedTimer elapsed;
+        elapsed.start();
+        for (;;) {
+            bool running = false;
+            for (QProcess* stage : m_stages) {
+                if (stage->state() != QProcess::NotRunning) {
+                    stage->waitForFinished(5);
+                    running = running || stage->state() != QProcess::NotRunning;
+                }
+            }
+            if (!running)
+                break;
+            if (m_timeoutMs >= 0 && elapsed.elapsed() > m_timeoutMs) {
+                m_timedOut = true;
+                kill();
+                for (QProcess* stage : m_stages)
+                    stage->waitForFinished(-1);
+                break;
+            }
+        }
+        for (QProcess* stage : m_stages) {
+            collect(stage, false);
+            collect(stage, true);
+        }
+        finish();
+    }
+    return true;
+}
+
+void Shell::clear()
+{
+    for (QProcess* stage : m_stages) {
+        stage->disconnect(this);
+        stage->deleteLater();
+    }
+    m_stages.clear();
+}
+
+void Shell::start(const QList<ShellCommand>& pipeline, const QString& stdoutFile, Redirect redirect)
+{
+    clear();
+    m_result.clear();
+    m_error.clear();
+    m_readPosition = 0;
+    m_timedOut = false;
+    m_killed = false;
+    m_exitCode = 0;
+    m_startFailure = 0;
+    m_finished = false;
+
+    const QProcessEnvironment environment = tools::childEnvironment();
+    for (const ShellCommand& command : pipeline) {
+        auto* process = new QProcess(this);
+        process->setProgram(tools::resolve(command.program));
+        process->setArguments(command.arguments);
+        process->setProcessEnvironment(environment);
+        if (!m_workingDirectory.isEmpty())
+            process->setWorkingDirectory(m_workingDirectory);
+        m_stages.append(process);
+    }
+    QProcess* last = m_stages.last();
+    for (int i = 0; i + 1 < m_stages.size(); ++i)
+        m_stages[i]->setStandardOutputProcess(m_stages[i + 1]);
+    if (!stdoutFile.isEmpty())
+        last->setStandardOutputFile(stdoutFile, redirect == Redirect::Append ? QIODevice::Append : QIODevice::Truncate);
+    else if (m_output == Output::Merged)
+        last->setProcessChannelMode(QProcess::MergedChannels);
+
+    m_running = int(m_stages.size());
+    for (QProcess* process : m_stages) {
+        connect(process, &QProcess::readyReadStandardOutput, this, [this, process] { collect(process, false); });
+        connect(process, &QProcess::readyReadStandardError, this, [this, process] { collect(process, true); });
+        connect(process, &QProcess::finished, this, &Shell::stageFinished);
+        connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart)
+                return;
+            const QFileInfo info(process->program());
+            const bool present = info.exists();
+            m_startFailure = present ? 126 : 127;
+            m_error += (process->program() + (present ? QStringLiteral(": Permission denied\n")
+                                                      : QStringLiteral(": No such file or directory\n"))).toUtf8();
+            if (m_output == Output::Merged)
+                m_result += (process->program() + (present ? QStringLiteral(": Permission denied\n")
+                                                           : QStringLiteral(": No such file or directory\n"))).toUtf8();
+            stageFinished();
+        });
+    }
+    for (QProcess* process : m_stages)
+        process->start(QIODevice::ReadWrite);
+    // The pipe into the next program belongs to it; only the first takes our input.
+    if (m_mode != Mode::Interactive)
+        m_stages.first()->closeWriteChannel();
+    if (m_mode != Mode::Synchronous && m_timeoutMs >= 0) {
+        if (!m_timer) {
+            m_timer = new Timer(this);
+            m_timer->setAction([this] {
+                if (!m_finished) {
+                    m_timedOut = true;
+                    kill();
+                }
+            });
+        }
+        m_timer->setPeriod(m_timeoutMs);
+        m_timer->setMode(Timer::Mode::Single);
+    }
+}
+
+void Shell::collect(QProcess* process, bool standardError)
+{
+    const bool isLast = !m_stages.isEmpty() && process == m_stages.last();
+    QByteArray bytes;
+    if (standardError) {
+        if (process->processChannelMode() == QProcess::MergedChannels)
+            return;
+        bytes = process->readAllStandardError();
+    }
+    else if (isLast)
+        bytes = process->readAllStandardOutput();
+    if (bytes.isEmpty())
+        return;
+    if (standardError && m_output == Output::Separate)
+        m_error += bytes;
+    else
+        m_result += bytes;
+    if (m_mode != Mode::Synchronous)
+        Q_EMIT dataAvailable();
+}
+
+void Shell::stageFinished()
+{
+    if (--m_running > 0)
+        return;
+    if (m_mode != Mode::Synchronous && !m_finished) {
+        for (QProcess* stage : m_stages) {
+            collect(stage, false);
+            collect(stage, true);
+        }
+        finish();
+        // Never inside execute() (a program that cannot start ends at once):
+        // the caller hears of the end from the event loop, as of any other end.
+        QMetaObject::invokeMethod(this, &Shell::completed, Qt::QueuedConnection);
+    }
+}
+
+void Shell::finish()
+{
+    m_finished = true;
+    if (m_timer)
+        m_timer->setMode(Timer::Mode::Off);
+    QProcess* last = m_stages.isEmpty() ? nullptr : m_stages.last();
+    if (m_killed || m_timedOut)
+        m_exitCode = 128 + SIGKILL;
+    else if (last && last->error() == QProcess::FailedToStart)
+        m_exitCode = m_startFailure ? m_startFailure : 127;
+    else if (last && last->exitStatus() == QProcess::CrashExit)
+        m_exitCode = 128 + (last->exitCode() > 0 ? last->exitCode() : SIGSEGV); // Qt reports the signal
+    else if (last)
+        m_exitCode = last->exitCode();
+}
+
+bool Shell::isRunning() const
+{
+    return !m_finished;
+}
+
+QString Shell::readAll()
+{
+    const QByteArray fresh = m_result.mid(m_readPosition);
+    m_readPosition = m_result.size();
+    return QString::fromUtf8(fresh);
+}
+
+void Shell::write(const QByteArray& bytes)
+{
+    if (!m_stages.isEmpty())
+        m_stages.first()->write(bytes);
+}
+
+void Shell::closeInput()
+{
+    if (!m_stages.isEmpty())
+        m_stages.first()->closeWriteChannel();
+}
+
+void Shell::kill()
+{
+    for (QProcess* stage : m_stages) {
+        if (stage->state() != QProcess::NotRunning) {
+            m_killed = true;
+            stage->kill();
+        }
+    }
+}
+
+void Shell::close()
+{
+    kill();
+}
+
+} // namespace kx

@@ -1,0 +1,121 @@
+// A child process run the way the framework's shell runs a command line, but
+// from argument lists: no command shell ever reads a path or a user's text.
+//
+// A run is one program, a pipeline of programs (each one's standard output
+// feeds the next, as "a | b" does), optionally with the last one's standard
+// output written to a file (as "… > file" does). Programs are named by their
+// macOS path or bare name and resolved through kx::tools; children get
+// kx::tools::childEnvironment(). Callers that log a command line log
+// commandText() (which they may set to their own text); the lists are what runs.
+//
+// Synchronous mode returns when the run has ended. Asynchronous mode returns at
+// once; dataAvailable() and completed() then arrive on the thread the shell
+// lives on (the main thread). The exit code is the last program's, as a
+// command shell reports it: 126/127 when a program cannot be started, 128 + 9
+// when the run was stopped by close() or its time-out.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QProcess;
+
+namespace kx {
+
+class Timer;
+
+struct ShellCommand {
+    QString program;
+    QStringList arguments;
+};
+
+class Shell : public QObject {
+    Q_OBJECT
+public:
+    // Interactive is asynchronous with standard input kept open for write();
+    // the other modes close it at the start, so a program that reads its input
+    // sees its end instead of waiting for ever.
+    enum class Mode { Synchronous = 0, Asynchronous = 1, Interactive = 2 };
+    // Merged: standard error joins the result as the framework's shell does.
+    // Separate: the result is standard output only; errorOutput() has the rest.
+    enum class Output { Merged, Separate };
+    enum class Redirect { Truncate, Append };
+
+    explicit Shell(QObject* parent = nullptr);
+    ~Shell() override;
+
+    Mode mode() const { return m_mode; }
+    void setMode(Mode mode) { m_mode = mode; }
+    Output output() const { return m_output; }
+    void setOutput(Output output) { m_output = output; }
+    // Milliseconds; negative for none (the default). In asynchronous mode the
+    // time-out runs on kx::Clock, so tests can drive it.
+    int timeout() const { return m_timeoutMs; }
+    void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
+    void setWorkingDirectory(const QString& folder) { m_workingDirectory = folder; }
+
+    // One program. Returns false when a run is still going (nothing started).
+    bool execute(const QString& program, const QStringList& arguments = {});
+    // A pipeline; with stdoutFile set, the last program's output goes there.
+    bool execute(const QList<ShellCommand>& pipeline, const QString& stdoutFile = {},
+                 Redirect redirect = Redirect::Truncate);
+
+    // The text of the last run: set by the caller, or made from the lists with
+    // every argument shell-escaped.
+    QString commandText() const { return m_commandText; }
+    void setCommandText(const QString& text) { m_commandText = text; m_commandTextSet = true; }
+
+    bool isRunning() const;
+    bool timedOut() const { return m_timedOut; }
+    int exitCode() const { return m_exitCode; }
+    // The whole output so far (UTF-8).
+    QString result() const { return QString::fromUtf8(m_result); }
+    QByteArray resultBytes() const { return m_result; }
+    QString errorOutput() const { return QString::fromUtf8(m_error); }
+    // Output that arrived since the last readAll (asynchronous readers).
+    QString readAll();
+
+    // Standard input of the first program (Interactive mode).
+    void write(const QByteArray& bytes);
+    void writeLine(const QString& line) { write(line.toUtf8() + '\n'); }
+    void closeInput();
+
+    // Stops a running run (its completion still follows in asynchronous mode).
+    void close();
+
+Q_SIGNALS:
+    void dataAvailable();
+    void completed();
+
+private:
+    void start(const QList<ShellCommand>& pipeline, const QString& stdoutFile, Redirect redirect);
+    void collect(QProcess* process, bool standardError);
+    void stageFinished();
+    void finish();
+    void kill();
+    void clear();
+
+    Mode m_mode = Mode::Synchronous;
+    Output m_output = Output::Merged;
+    int m_timeoutMs = -1;
+    QString m_workingDirectory;
+    QString m_commandText;
+    bool m_commandTextSet = false;
+
+    QList<QProcess*> m_stages;
+    int m_running = 0;
+    bool m_finished = true;
+    bool m_timedOut = false;
+    bool m_killed = false;
+    int m_exitCode = 0;
+    int m_startFailure = 0;  // 126 or 127 when a program could not start
+    QByteArray m_result;
+    QByteArray m_error;
+    qsizetype m_readPosition = 0;
+    Timer* m_timer = nullptr;
+};
+
+} // namespace kx

@@ -1,0 +1,198 @@
+#include "platform/core/AliasHook.h"
+#include "platform/core/ExtendedAttributes.h"
+#include "platform/core/FileItem.h"
+
+#include "tests/platform/core/ShellRoundTrip.h"
+#include "tests/support/Program.h"
+#include "tests/support/Sandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace kx {
+namespace {
+
+class FileItemTest : public kxtest::SandboxTest {
+protected:
+    void TearDown() override
+    {
+        FileItem::setFaultHook({});
+        setAliasReader({});
+        kxtest::SandboxTest::TearDown();
+    }
+    QString makeFile(const QString& relative, const QByteArray& content = "x")
+    {
+        const QString path = sandbox().path(relative);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return path;
+    }
+};
+
+TEST_F(FileItemTest, PathsNamesAndURLs)
+{
+    const FileItem folder(sandbox().path("My Folder/"));
+    EXPECT_FALSE(folder.nativePath().endsWith('/'));
+    EXPECT_EQ(folder.name(), "My Folder");
+    EXPECT_EQ(folder.child("a b.txt").nativePath(), folder.nativePath() + "/a b.txt");
+    EXPECT_EQ(folder.child("a b.txt").parent(), folder);
+    EXPECT_TRUE(folder.child("a/b").isNull());
+    EXPECT_TRUE(folder.child("..").isNull());
+    EXPECT_TRUE(FileItem("/").parent().isNull());
+    EXPECT_EQ(FileItem("/Applications").parent().nativePath(), "/");
+    EXPECT_TRUE(FileItem().isNull());
+
+    ASSERT_TRUE(QDir().mkpath(folder.nativePath()));
+    EXPECT_EQ(folder.urlPath(), "file://" + QUrl::toPercentEncoding(folder.nativePath(), "/") + "/");
+    EXPECT_EQ(FileItem::fromURL(folder.urlPath()), folder);
+}
+
+TEST_F(FileItemTest, HiddenExtensionAndLockLiveInAttributes)
+{
+    FileItem file(makeFile("Report.pdf"));
+    EXPECT_EQ(file.displayName(), "Report.pdf");
+    ASSERT_TRUE(file.setExtensionHidden(true));
+    EXPECT_TRUE(file.extensionHidden());
+    EXPECT_EQ(file.displayName(), "Report");
+    // Stored where the Finder keeps it: flag 0x0010 of the Finder info.
+    const QByteArray info = xattr::get(file.nativePath(), "com.apple.FinderInfo").value();
+    ASSERT_EQ(info.size(), 32);
+    EXPECT_EQ(quint8(info.at(9)), 0x10);
+    ASSERT_TRUE(file.setExtensionHidden(false));
+    EXPECT_FALSE(file.extensionHidden());
+    EXPECT_FALSE(xattr::get(file.nativePath(), "com.apple.FinderInfo").has_value());
+
+    // Other Finder flags survive a change of ours.
+    QByteArray other(32, '\0');
+    other[8] = char(0x40);
+    ASSERT_TRUE(xattr::set(file.nativePath(), "com.apple.FinderInfo", other));
+    ASSERT_TRUE(file.setExtensionHidden(true));
+    EXPECT_EQ(quint8(xattr::get(file.nativePath(), "com.apple.FinderInfo")->at(8)), 0x40);
+
+    ASSERT_TRUE(file.setLocked(true));
+    EXPECT_TRUE(file.locked());
+    EXPECT_FALSE(file.isWriteable());
+    EXPECT_FALSE(file.remove());
+    EXPECT_EQ(file.lastErrorCode(), FileItem::AccessDenied);
+    EXPECT_TRUE(file.exists());
+    ASSERT_TRUE(file.setLocked(false));
+    EXPECT_TRUE(file.isWriteable());
+    EXPECT_TRUE(file.remove());
+    EXPECT_FALSE(file.exists());
+}
+
+TEST_F(FileItemTest, LinksAndAliases)
+{
+    const QString target = makeFile("target.txt");
+    const QString link = sandbox().path("link");
+    const QString dangling = sandbox().path("dangling");
+    ASSERT_TRUE(QFile::link(target, link));
+    ASSERT_TRUE(QFile::link(sandbox().path("gone"), dangling));
+
+    EXPECT_TRUE(FileItem(link).isAlias());
+    EXPECT_FALSE(FileItem(target).isAlias());
+    EXPECT_TRUE(FileItem(dangling).exists());
+    EXPECT_TRUE(FileItem(dangling).isAlias());
+    EXPECT_EQ(FileItem::resolvingAlias(link).nativePath(), target);
+    EXPECT_TRUE(FileItem::resolvingAlias(dangling).isNull());
+
+    // An alias file counts once its reader is installed.
+    const QString aliasFile = makeFile("alias file");
+    EXPECT_FALSE(FileItem(aliasFile).isAlias());
+    setAliasReader([&](const QString& path) -> std::optional<QString> {
+        return path == aliasFile ? std::optional<QString>(target) : std::nullopt;
+    });
+    EXPECT_TRUE(FileItem(aliasFile).isAlias());
+    EXPECT_EQ(FileItem::resolvingAlias(aliasFile).nativePath(), target);
+
+    // Removing a link leaves its target.
+    FileItem linkItem(link);
+    EXPECT_TRUE(linkItem.remove());
+    EXPECT_TRUE(QFileInfo::exists(target));
+}
+
+TEST_F(FileItemTest, FoldersCreateListAndRemoveOnlyWhenEmpty)
+{
+    FileItem folder(sandbox().path("tree"));
+    ASSERT_TRUE(folder.createFolder());
+    EXPECT_TRUE(folder.isFolder());
+    EXPECT_TRUE(folder.createFolder()) << "an existing folder is no failure";
+    makeFile("tree/b.txt");
+    makeFile("tree/.hidden");
+    makeFile("tree/a.txt");
+    EXPECT_EQ(folder.count(), 3);
+    QStringList names;
+    for (int i = 0; i < folder.count(); ++i)
+        names.append(folder.childAt(i).name());
+    EXPECT_EQ(names, (QStringList{".hidden", "a.txt", "b.txt"}));
+    EXPECT_TRUE(folder.childAt(3).isNull());
+
+    EXPECT_FALSE(folder.remove());
+    EXPECT_EQ(folder.lastErrno(), ENOTEMPTY);
+    EXPECT_TRUE(folder.exists());
+
+    // A parent that is a regular file: the destination does not exist.
+    FileItem underFile(sandbox().path("tree/a.txt/sub"));
+    EXPECT_FALSE(underFile.createFolder());
+    EXPECT_EQ(underFile.lastErrorCode(), FileItem::DestinationDoesNotExist);
+
+    FileItem missing(sandbox().path("missing"));
+    EXPECT_FALSE(missing.remove());
+    EXPECT_EQ(missing.lastErrorCode(), FileItem::FileNotFound);
+    EXPECT_FALSE(missing.exists());
+    EXPECT_FALSE(missing.isReadable());
+}
+
+TEST_F(FileItemTest, InjectedRefusalsActAsTheSystemWould)
+{
+    // Root bypasses permissions, so refusals are injected at the file layer.
+    FileItem file(makeFile("data.bin"));
+    FileItem::setFaultHook([&](const QString& operation, const QString& path) {
+        if (path != file.nativePath())
+            return 0;
+        if (operation == "remove")
+            return EACCES;
+        if (operation == "write" || operation == "read")
+            return EACCES;
+        return 0;
+    });
+    EXPECT_FALSE(file.isReadable());
+    EXPECT_FALSE(file.isWriteable());
+    EXPECT_FALSE(file.remove());
+    EXPECT_EQ(file.lastErrorCode(), FileItem::AccessDenied);
+    FileItem::setFaultHook([](const QString&, const QString&) { return EBUSY; });
+    EXPECT_FALSE(file.remove());
+    EXPECT_EQ(file.lastErrorCode(), FileItem::FileInUse);
+    FileItem::setFaultHook({});
+    EXPECT_TRUE(file.remove());
+    EXPECT_EQ(file.lastErrorCode(), FileItem::NoError);
+}
+
+TEST_F(FileItemTest, ModificationDateRoundTrips)
+{
+    FileItem file(makeFile("dated"));
+    const DateTime date = DateTime::fromFields(2021, 6, 15, 10, 30, 5, 0.0);
+    ASSERT_TRUE(file.setModificationDate(date));
+    EXPECT_EQ(file.modificationDate()->msecsSinceEpoch(), date.msecsSinceEpoch());
+    EXPECT_TRUE(file.creationDate().has_value());
+    EXPECT_FALSE(FileItem(sandbox().path("none")).modificationDate().has_value());
+}
+
+TEST_F(FileItemTest, ShellPathSurvivesBash)
+{
+    QStringList paths;
+    for (const QString& name : kxtest::hostileShellNames())
+        paths.append(sandbox().path(name));
+    kxtest::expectShellRoundTrip([](const QString& path) { return FileItem(path).shellPath(); }, paths);
+    kxtest::expectShellRoundTrip(&FileItem::shellEscaped, kxtest::hostileShellNames());
+}
+
+} // namespace
+} // namespace kx

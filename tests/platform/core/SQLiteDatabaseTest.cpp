@@ -1,0 +1,178 @@
+#include "platform/core/MemoryBlock.h"
+#include "platform/core/SQLiteDatabase.h"
+#include "platform/core/SQLiteRowSet.h"
+
+#include "tests/support/Program.h"
+#include "tests/support/Sandbox.h"
+
+#include <gtest/gtest.h>
+
+namespace kx {
+namespace {
+
+class SQLiteDatabaseTest : public kxtest::SandboxTest {
+protected:
+    void SetUp() override
+    {
+        kxtest::SandboxTest::SetUp();
+        ASSERT_TRUE(db.openInMemory());
+        ASSERT_TRUE(db.executeScript("CREATE TABLE files (id INTEGER PRIMARY KEY, parentPath TEXT, name TEXT, "
+                                     "itemType INTEGER, action INTEGER);"
+                                     "CREATE TABLE scanLog (code INTEGER, message TEXT)"));
+        for (int i = 1; i <= 3; ++i)
+            ASSERT_TRUE(db.execute("INSERT INTO files (id, parentPath, name, itemType, action) VALUES (?, ?, ?, ?, 0)",
+                                   {i, "X.app/Contents/", QString("item %1").arg(i), i == 2 ? 3 : 0}));
+    }
+    int count(const QString& sql)
+    {
+        auto rows = db.select(sql);
+        return rows ? int(rows->columnAt(0).toInt64()) : -1;
+    }
+    SQLiteDatabase db;
+};
+
+TEST_F(SQLiteDatabaseTest, BoundValuesKeepTheirKindAndStayData)
+{
+    ASSERT_TRUE(db.execute("CREATE TABLE v (a, b, c, d, e, f)"));
+    const QByteArray blob("\x00\x01\xff", 3);
+    ASSERT_TRUE(db.execute("INSERT INTO v VALUES (?, ?, ?, ?, ?, ?)",
+                           {qint64(1) << 40, 2.5, "it's \"quoted\"; DROP TABLE files; --", Variant(), true,
+                            MemoryBlock::fromBytes(blob)}));
+    auto rows = db.select("SELECT * FROM v");
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->column("a").kind(), Variant::Int64);
+    EXPECT_EQ(rows->column("a").toInt64(), qint64(1) << 40);
+    EXPECT_EQ(rows->column("B").toDouble(), 2.5);
+    EXPECT_EQ(rows->column("c").toString(), "it's \"quoted\"; DROP TABLE files; --");
+    EXPECT_TRUE(rows->column("d").isNil());
+    EXPECT_EQ(rows->column("e").toInt64(), 1);
+    EXPECT_EQ(rows->column("f").toMemoryBlock().toByteArray(), blob);
+    EXPECT_EQ(count("SELECT count(*) FROM files"), 3);
+
+    // A path found by a bound parameter matches exactly, whatever it holds.
+    auto found = db.select("SELECT id FROM files WHERE parentPath || name = ?", {"X.app/Contents/item 2"});
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->column("id").toInt(), 2);
+    auto none = db.select("SELECT id FROM files WHERE name = ?", {"' OR '1'='1"});
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->atEnd());
+}
+
+TEST_F(SQLiteDatabaseTest, FailuresGiveNoRowSetAndAnErrorUntilTheNextSuccess)
+{
+    EXPECT_FALSE(db.select("SELECT * FROM nowhere"));
+    EXPECT_TRUE(db.hasError());
+    EXPECT_TRUE(db.errorMessage().contains("no such table")) << db.errorMessage().toStdString();
+    EXPECT_FALSE(db.execute("INSERT INTO files (id) VALUES (?)", {1}));
+    EXPECT_TRUE(db.errorMessage().contains("UNIQUE")) << db.errorMessage().toStdString();
+    EXPECT_FALSE(db.execute("SELECT ?", {1, 2}));
+    EXPECT_TRUE(db.execute("SELECT 1"));
+    EXPECT_FALSE(db.hasError());
+
+    SQLiteDatabase closed;
+    EXPECT_FALSE(closed.execute("SELECT 1"));
+    EXPECT_FALSE(closed.select("SELECT 1"));
+}
+
+TEST_F(SQLiteDatabaseTest, RowSetsWalkAndEditRows)
+{
+    auto rows = db.select("SELECT * FROM files WHERE itemType >= 0 ORDER BY id DESC");
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->rowCount(), 3);
+    EXPECT_EQ(rows->columnNames(), (QStringList{"id", "parentPath", "name", "itemType", "action"}));
+    QList<int> ids;
+    while (!rows->atEnd()) {
+        const int id = rows->column("id").toInt();
+        ids.append(id);
+        if (id == 2) {
+            rows->edit();
+            rows->setColumn("action", 7);
+            rows->setColumn("name", "renamed");
+            EXPECT_EQ(rows->column("action").toInt(), 7) << "the edit shows before the update";
+            ASSERT_TRUE(rows->update()) << rows->errorMessage().toStdString();
+            // Another statement changes other rows while the set stays open.
+            ASSERT_TRUE(db.execute("UPDATE files SET action = 8 WHERE id = 1"));
+        }
+        rows->moveNext();
+    }
+    EXPECT_EQ(ids, (QList<int>{3, 2, 1}));
+    EXPECT_FALSE(rows->moveNext());
+    auto check = db.select("SELECT action, name FROM files ORDER BY id");
+    QStringList seen;
+    for (; !check->atEnd(); check->moveNext())
+        seen.append(check->column("action").toString() + ":" + check->column("name").toString());
+    EXPECT_EQ(seen, (QStringList{"8:item 1", "7:renamed", "0:item 3"}));
+
+    // Selecting by the implicit row id works the same.
+    auto byRowid = db.select("Select * from files where rowid = 1;");
+    ASSERT_TRUE(byRowid && !byRowid->atEnd());
+    byRowid->edit();
+    byRowid->setColumn("action", 2);
+    ASSERT_TRUE(byRowid->update());
+    byRowid->close();
+    EXPECT_EQ(count("SELECT action FROM files WHERE id = 1"), 2);
+}
+
+TEST_F(SQLiteDatabaseTest, RowsWithoutARowIdCannotBeEdited)
+{
+    ASSERT_TRUE(db.execute("INSERT INTO scanLog VALUES (32, 'warning')"));
+    auto rows = db.select("SELECT code, message FROM scanLog");
+    ASSERT_TRUE(rows);
+    rows->edit();
+    EXPECT_FALSE(rows->setColumn("nope", 1));
+    rows->setColumn("code", 64);
+    EXPECT_FALSE(rows->update());
+    EXPECT_FALSE(rows->errorMessage().isEmpty());
+    EXPECT_EQ(count("SELECT code FROM scanLog"), 32);
+
+    auto computed = db.select("SELECT id, id + 1 AS next FROM files WHERE id = 1");
+    computed->setColumn("next", 5);
+    EXPECT_FALSE(computed->update());
+}
+
+TEST_F(SQLiteDatabaseTest, TransactionsAndSavepoints)
+{
+    ASSERT_TRUE(db.begin());
+    EXPECT_TRUE(db.inTransaction());
+    ASSERT_TRUE(db.execute("DELETE FROM files WHERE id = 1"));
+    ASSERT_TRUE(db.savepoint("inner step"));
+    ASSERT_TRUE(db.execute("DELETE FROM files"));
+    EXPECT_EQ(count("SELECT count(*) FROM files"), 0);
+    ASSERT_TRUE(db.rollbackTo("inner step"));
+    EXPECT_EQ(count("SELECT count(*) FROM files"), 2);
+    ASSERT_TRUE(db.savepoint("second"));
+    ASSERT_TRUE(db.execute("UPDATE files SET action = 9"));
+    ASSERT_TRUE(db.release("second"));
+    EXPECT_FALSE(db.release("never made"));
+    ASSERT_TRUE(db.commit());
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(count("SELECT count(*) FROM files WHERE action = 9"), 2);
+
+    ASSERT_TRUE(db.begin());
+    ASSERT_TRUE(db.execute("DELETE FROM files"));
+    ASSERT_TRUE(db.rollback());
+    EXPECT_EQ(count("SELECT count(*) FROM files"), 2);
+}
+
+TEST_F(SQLiteDatabaseTest, BackupWritesAFileOthersCanRead)
+{
+    const QString dump = sandbox().path("dump db.sqlite");
+    ASSERT_TRUE(db.backupTo(dump));
+    const auto cli = kxtest::runProgram("sqlite3", {dump, "SELECT group_concat(name, '|') FROM files ORDER BY id"});
+    ASSERT_TRUE(cli.ok()) << cli;
+    EXPECT_EQ(cli.outText().trimmed(), "item 1|item 2|item 3");
+
+    // A second dump replaces the content of the first.
+    ASSERT_TRUE(db.execute("DELETE FROM files WHERE id > 1"));
+    ASSERT_TRUE(db.backupTo(dump));
+    SQLiteDatabase copy;
+    ASSERT_TRUE(copy.open(dump, false));
+    auto rows = copy.select("SELECT count(*) FROM files");
+    EXPECT_EQ(rows->columnAt(0).toInt(), 1);
+
+    EXPECT_FALSE(db.backupTo(sandbox().path("no/such/folder/x.db")));
+    EXPECT_TRUE(db.hasError());
+}
+
+} // namespace
+} // namespace kx

@@ -1,0 +1,208 @@
+#include "platform/core/FileItem.h"
+#include "platform/core/ManualClock.h"
+#include "platform/core/Shell.h"
+
+#include "tests/support/Sandbox.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace kx {
+namespace {
+
+class ShellTest : public kxtest::SandboxTest {
+protected:
+    // Waits (bounded) for an asynchronous run to complete.
+    static bool waitForCompletion(Shell& shell)
+    {
+        if (!shell.isRunning())
+            return true;
+        QEventLoop loop;
+        QObject::connect(&shell, &Shell::completed, &loop, &QEventLoop::quit);
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        loop.exec();
+        return !shell.isRunning();
+    }
+    static QByteArray readFile(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+};
+
+TEST_F(ShellTest, SynchronousRunsGiveExitCodeAndOutput)
+{
+    Shell shell;
+    const struct {
+        QStringList arguments;
+        Shell::Output output;
+        int exitCode;
+        QString result;
+        QString errorOutput;
+    } cases[] = {
+        {{"-c", "echo out; echo err >&2; exit 3"}, Shell::Output::Merged, 3, "out\nerr\n", ""},
+        {{"-c", "echo out; echo err >&2"}, Shell::Output::Separate, 0, "out\n", "err\n"},
+        {{"-c", "kill -9 $$"}, Shell::Output::Merged, 137, "", ""},
+    };
+    for (const auto& c : cases) {
+        shell.setOutput(c.output);
+        ASSERT_TRUE(shell.execute("/bin/sh", c.arguments));
+        EXPECT_FALSE(shell.isRunning());
+        EXPECT_EQ(shell.exitCode(), c.exitCode) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(shell.result(), c.result);
+        EXPECT_EQ(shell.errorOutput(), c.errorOutput);
+    }
+}
+
+TEST_F(ShellTest, ArgumentsReachTheProgramUntouched)
+{
+    const QString marker = sandbox().path("pwned");
+    const QStringList hostile = {"a b", "$(touch " + marker + ")", "`touch " + marker + "`", "x;touch " + marker,
+                                 "'\"", "new\nline", ""};
+    Shell shell;
+    shell.setOutput(Shell::Output::Separate);
+    ASSERT_TRUE(shell.execute("printf", QStringList{"[%s]"} + hostile));
+    EXPECT_EQ(shell.exitCode(), 0);
+    QString expected;
+    for (const QString& word : hostile)
+        expected += "[" + word + "]";
+    EXPECT_EQ(shell.result(), expected);
+    EXPECT_FALSE(QFile::exists(marker));
+    // The logged text is runnable and means the same.
+    EXPECT_TRUE(shell.commandText().startsWith("printf \\[%s\\] a\\ b \\$\\(touch")) << shell.commandText().toStdString();
+}
+
+TEST_F(ShellTest, PipelinesAndRedirection)
+{
+    Shell shell;
+    const QList<ShellCommand> pipeline = {
+        {"printf", {"b\\na\\nc\\n"}},
+        {"sort", {}},
+        {"tr", {"a-z", "A-Z"}},
+    };
+    ASSERT_TRUE(shell.execute(pipeline));
+    EXPECT_EQ(shell.result(), "A\nB\nC\n");
+    EXPECT_EQ(shell.exitCode(), 0);
+    EXPECT_EQ(shell.commandText(), "printf b\\\\na\\\\nc\\\\n | sort | tr a-z A-Z");
+
+    // The last program's status is the pipeline's, as a command shell reports it.
+    ASSERT_TRUE(shell.execute({{"sh", {"-c", "echo first-failed >&2; exit 4"}}, {"cat", {}}}));
+    EXPECT_EQ(shell.exitCode(), 0);
+    EXPECT_EQ(shell.result(), "first-failed\n");
+    ASSERT_TRUE(shell.execute({{"echo", {"x"}}, {"sh", {"-c", "cat >/dev/null; exit 5"}}}));
+    EXPECT_EQ(shell.exitCode(), 5);
+
+    // Standard output to a file; standard error still comes back.
+    const QString out = sandbox().path("out file.txt");
+    ASSERT_TRUE(shell.execute({{"sh", {"-c", "echo one; echo warn >&2"}}}, out));
+    EXPECT_EQ(readFile(out), "one\n");
+    EXPECT_EQ(shell.result(), "warn\n");
+    EXPECT_TRUE(shell.commandText().endsWith(" > " + FileItem(out).shellPath()));
+    ASSERT_TRUE(shell.execute({{"echo", {"two"}}}, out, Shell::Redirect::Append));
+    EXPECT_EQ(readFile(out), "one\ntwo\n");
+
+    // Large output through a pipe does not stall a synchronous run.
+    ASSERT_TRUE(shell.execute({{"seq", {"1", "200000"}}, {"cat", {}}}));
+    EXPECT_EQ(shell.result().count('\n'), 200000);
+}
+
+TEST_F(ShellTest, ProgramsResolveThroughTheToolbox)
+{
+    sandbox().replaceTool("/usr/bin/ditto", "#!/bin/sh\necho \"stand-in ditto $*\"\nexit 7\n");
+    Shell shell;
+    ASSERT_TRUE(shell.execute("/usr/bin/ditto", {"-c", "k"}));
+    EXPECT_EQ(shell.result(), "stand-in ditto -c k\n");
+    EXPECT_EQ(shell.exitCode(), 7);
+
+    ASSERT_TRUE(shell.execute("/no/such/program", {}));
+    EXPECT_EQ(shell.exitCode(), 127);
+    EXPECT_TRUE(shell.result().contains("No such file or directory"));
+}
+
+TEST_F(ShellTest, SynchronousTimeOutStopsTheRun)
+{
+    Shell shell;
+    shell.setTimeout(200);
+    ASSERT_TRUE(shell.execute("sleep", {"30"}));
+    EXPECT_TRUE(shell.timedOut());
+    EXPECT_EQ(shell.exitCode(), 137);
+}
+
+TEST_F(ShellTest, AsynchronousRunReportsDataAndCompletion)
+{
+    Shell shell;
+    shell.setMode(Shell::Mode::Asynchronous);
+    QString seen;
+    int completions = 0;
+    QObject::connect(&shell, &Shell::dataAvailable, [&] { seen += shell.readAll(); });
+    QObject::connect(&shell, &Shell::completed, [&] { ++completions; });
+    ASSERT_TRUE(shell.execute("sh", {"-c", "echo one; echo two >&2; exit 2"}));
+    EXPECT_FALSE(shell.execute("true")) << "one run at a time";
+    ASSERT_TRUE(waitForCompletion(shell));
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(shell.exitCode(), 2);
+    EXPECT_EQ(shell.result(), "one\ntwo\n");
+    EXPECT_EQ(seen, "one\ntwo\n");
+}
+
+TEST_F(ShellTest, AsynchronousRunOfAMissingProgramStillCompletes)
+{
+    Shell shell;
+    shell.setMode(Shell::Mode::Asynchronous);
+    int completions = 0;
+    QObject::connect(&shell, &Shell::completed, [&] { ++completions; });
+    ASSERT_TRUE(shell.execute("/no/such/program", {"x"}));
+    EXPECT_EQ(completions, 0) << "completion never arrives inside execute()";
+    QEventLoop loop;
+    QObject::connect(&shell, &Shell::completed, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    if (completions == 0)
+        loop.exec();
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(shell.exitCode(), 127);
+}
+
+TEST_F(ShellTest, AsynchronousTimeOutRunsOnTheInjectedClock)
+{
+    ManualClock clock;
+    Shell shell;
+    shell.setMode(Shell::Mode::Asynchronous);
+    shell.setTimeout(30000);
+    ASSERT_TRUE(shell.execute("sleep", {"60"}));
+    clock.advanceSeconds(29);
+    EXPECT_TRUE(shell.isRunning());
+    clock.advanceSeconds(1);
+    ASSERT_TRUE(waitForCompletion(shell));
+    EXPECT_TRUE(shell.timedOut());
+    EXPECT_EQ(shell.exitCode(), 137);
+}
+
+TEST_F(ShellTest, InputIsOpenOnlyInInteractiveMode)
+{
+    Shell shell;
+    ASSERT_TRUE(shell.execute("cat"));
+    EXPECT_EQ(shell.exitCode(), 0) << "a reader of its input sees the end at once";
+
+    shell.setMode(Shell::Mode::Interactive);
+    ASSERT_TRUE(shell.execute({{"cat", {}}, {"tr", {"a-z", "A-Z"}}}));
+    shell.writeLine("hello");
+    shell.closeInput();
+    ASSERT_TRUE(waitForCompletion(shell));
+    EXPECT_EQ(shell.result(), "HELLO\n");
+}
+
+TEST_F(ShellTest, CloseStopsARun)
+{
+    Shell shell;
+    shell.setMode(Shell::Mode::Asynchronous);
+    ASSERT_TRUE(shell.execute({{"sleep", {"60"}}, {"cat", {}}}));
+    shell.close();
+    ASSERT_TRUE(waitForCompletion(shell));
+    EXPECT_EQ(shell.exitCode(), 137);
+}
+
+} // namespace
+} // namespace kx
