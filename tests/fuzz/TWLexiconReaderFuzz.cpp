@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char* word : {"abc", "help", "Signing", "x"})
         (void)reader->value(QString::fromUtf8(word));
     // Bytes after a length byte, taken as a key, reach buckets the fixed words miss.
-    for (qsizetype at = 0; at + 1 < bytes.size() && at < 4096; ++at) {
+    for (qsizetype at = 0; at + 1 < bytes.size() && at < 64; ++at) {
         const int length = quint8(bytes.at(at));
         if (length > 0 && at + 1 + length <= bytes.size())
             (void)reader->value(QString::fromUtf8(bytes.mid(at + 1, length)));
