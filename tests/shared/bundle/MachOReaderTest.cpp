@@ -293,6 +293,25 @@ TEST(MachOReader, DataFromMemoryReadsLikeTheFile)
     EXPECT_EQ(error, "This is not a known Mach-O file, unknown format \"CAFEBABF\".");
 }
 
+TEST(MachOReader, EmptyFatTablesInEitherMagic)
+{
+    struct Case { QByteArray bytes; const char* name; };
+    const Case cases[] = {
+        {QByteArray::fromHex("cafebabe00000000"), "Universal Binary 32-bit Big Endian (CAFEBABE)"},
+        // The table is big-endian whichever magic the file has.
+        {QByteArray::fromHex("bebafeca00000000"), "Universal Binary 32-bit Little Endian (BEBAFECA)"},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        auto file = MachO2020::createWithData(kx::MemoryBlock::fromBytes(c.bytes), error);
+        ASSERT_TRUE(file) << error.toStdString();
+        EXPECT_TRUE(error.isEmpty());
+        EXPECT_TRUE(file->slices.isEmpty());
+        EXPECT_EQ(file->sliceMapEnd, 8u);
+        EXPECT_EQ(file->formatDisplayName(), c.name);
+    }
+}
+
 TEST(MachOReader, ArchiveSlicesHaveNoLoadCommands)
 {
     for (const char* name : {"archive-universal", "archive-gnu-odd"}) {
