@@ -324,6 +324,11 @@ bool Certificate::isSelfIssued() const
     return m_x509 && X509_NAME_cmp(X509_get_subject_name(m_x509.get()), X509_get_issuer_name(m_x509.get())) == 0;
 }
 
+bool Certificate::hasPublicKey() const
+{
+    return m_x509 && X509_get0_pubkey(m_x509.get()) != nullptr;
+}
+
 bool Certificate::isEqual(const Certificate& other) const
 {
     if (!m_x509 || !other.m_x509)

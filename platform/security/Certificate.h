@@ -55,6 +55,7 @@ public:
     QDateTime notBefore() const;      // UTC; invalid when unreadable
     QDateTime notAfter() const;
     bool isSelfIssued() const;
+    bool hasPublicKey() const;
 
     // The keychain folder holding this copy; empty when it is in no keychain.
     const QString& keychainPath() const { return m_keychainPath; }
