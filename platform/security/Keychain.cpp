@@ -1,0 +1,250 @@
+#include "platform/security/Keychain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/pkcs12.h>
+#include <openssl/x509.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace kx::security {
+
+namespace {
+
+using KeyHandle = std::shared_ptr<EVP_PKEY>;
+
+struct Contents {
+    QList<Certificate> certificates;
+    QList<KeyHandle> keys;
+};
+
+// Keys in a keychain folder carry no password; never ask on a terminal.
+int noPassword(char*, int, int, void*) { return 0; }
+
+KeyHandle adoptKey(EVP_PKEY* key) { return key ? KeyHandle(key, EVP_PKEY_free) : KeyHandle(); }
+
+void addCertificate(Contents& contents, X509* x509, const QString& keychain)
+{
+    if (!x509)
+        return;
+    Certificate certificate = Certificate::fromX509(x509, keychain);
+    for (const Certificate& held : contents.certificates)
+        if (held.isEqual(certificate))
+            return;
+    contents.certificates.append(certificate);
+}
+
+// One PEM block at a time, so that a block we cannot read (an encrypted key)
+// does not hide the ones after it.
+void readPem(const QByteArray& bytes, Contents& contents, const QString& keychain)
+{
+    qsizetype from = 0;
+    while ((from = bytes.indexOf("-----BEGIN ", from)) >= 0) {
+        const qsizetype labelEnd = bytes.indexOf("-----", from + 11);
+        if (labelEnd < 0)
+            break;
+        const QByteArray label = bytes.mid(from + 11, labelEnd - from - 11);
+        const QByteArray endMarker = "-----END " + label + "-----";
+        const qsizetype end = bytes.indexOf(endMarker, labelEnd);
+        if (end < 0)
+            break;
+        const QByteArray block = bytes.mid(from, end + endMarker.size() - from);
+        from = end + endMarker.size();
+        std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(block.constData(), int(block.size())), BIO_free);
+        if (label == "CERTIFICATE" || label == "TRUSTED CERTIFICATE") {
+            X509* x509 = label == "CERTIFICATE" ? PEM_read_bio_X509(bio.get(), nullptr, noPassword, nullptr)
+                                                : PEM_read_bio_X509_AUX(bio.get(), nullptr, noPassword, nullptr);
+            addCertificate(contents, x509, keychain);
+            X509_free(x509);
+        } else if (label.endsWith("PRIVATE KEY") && !label.startsWith("ENCRYPTED")) {
+            if (KeyHandle key = adoptKey(PEM_read_bio_PrivateKey(bio.get(), nullptr, noPassword, nullptr)))
+                contents.keys.append(key);
+        }
+    }
+}
+
+void readPkcs12(const QByteArray& bytes, Contents& contents, const QString& keychain)
+{
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(bytes.constData(), int(bytes.size())), BIO_free);
+    PKCS12* bundle = d2i_PKCS12_bio(bio.get(), nullptr);
+    if (!bundle)
+        return;
+    for (const char* password : {"", static_cast<const char*>(nullptr)}) {
+        EVP_PKEY* key = nullptr;
+        X509* x509 = nullptr;
+        STACK_OF(X509)* others = nullptr;
+        if (PKCS12_parse(bundle, password, &key, &x509, &others) != 1)
+            continue;
+        if (KeyHandle handle = adoptKey(key))
+            contents.keys.append(handle);
+        addCertificate(contents, x509, keychain);
+        X509_free(x509);
+        for (int i = 0; i < sk_X509_num(others); ++i)
+            addCertificate(contents, sk_X509_value(others, i), keychain);
+        sk_X509_pop_free(others, X509_free);
+        break;
+    }
+    PKCS12_free(bundle);
+}
+
+enum class FileKind { Ignored, Pem, Key, Pkcs12 };
+
+FileKind kindOf(const QString& fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (suffix == u"pem" || suffix == u"crt" || suffix == u"cer")
+        return FileKind::Pem;
+    if (suffix == u"key")
+        return FileKind::Key;
+    if (suffix == u"p12" || suffix == u"pfx")
+        return FileKind::Pkcs12;
+    return FileKind::Ignored;
+}
+
+void readFile(const QString& path, FileKind kind, Contents& contents, const QString& keychain)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    switch (kind) {
+    case FileKind::Pem:
+    case FileKind::Key:
+        if (bytes.contains("-----BEGIN ")) {
+            readPem(bytes, contents, keychain);
+        } else if (kind == FileKind::Pem) {
+            const auto* cursor = reinterpret_cast<const unsigned char*>(bytes.constData());
+            X509* x509 = d2i_X509(nullptr, &cursor, long(bytes.size()));
+            addCertificate(contents, x509, keychain);
+            X509_free(x509);
+        }
+        break;
+    case FileKind::Pkcs12:
+        readPkcs12(bytes, contents, keychain);
+        break;
+    case FileKind::Ignored:
+        break;
+    }
+    ERR_clear_error();
+}
+
+OSStatus load(const QString& path, Contents& contents)
+{
+    const QDir folder(path);
+    if (path.isEmpty() || !folder.exists())
+        return errSecNoSuchKeychain;
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString& name : names)
+        if (const FileKind kind = kindOf(name); kind != FileKind::Ignored)
+            readFile(folder.filePath(name), kind, contents, path);
+    return errSecSuccess;
+}
+
+OSStatus writeNew(const QString& path, const QByteArray& bytes, bool holdsKey)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, holdsKey ? 0600 : 0644);
+    if (fd < 0)
+        return errno == EEXIST ? errSecDuplicateItem : errSecIO;
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n <= 0) {
+            ::close(fd);
+            ::unlink(native.constData());
+            return errSecIO;
+        }
+        written += n;
+    }
+    return ::close(fd) == 0 ? errSecSuccess : errSecIO;
+}
+
+} // namespace
+
+bool Keychain::exists() const
+{
+    return !m_path.isEmpty() && QFileInfo(m_path).isDir();
+}
+
+OSStatus Keychain::create(const QString& path, Keychain& keychain)
+{
+    if (QFileInfo::exists(path))
+        return errSecDuplicateItem;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return errSecIO;
+    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0)
+        return errSecIO;
+    keychain = Keychain(path);
+    return errSecSuccess;
+}
+
+OSStatus Keychain::certificates(QList<Certificate>& result) const
+{
+    Contents contents;
+    const OSStatus status = load(m_path, contents);
+    if (status == errSecSuccess)
+        result = contents.certificates;
+    return status;
+}
+
+OSStatus Keychain::identities(QList<Identity>& result) const
+{
+    Contents contents;
+    const OSStatus status = load(m_path, contents);
+    if (status != errSecSuccess)
+        return status;
+    for (const Certificate& certificate : std::as_const(contents.certificates)) {
+        const EVP_PKEY* publicKey = X509_get0_pubkey(certificate.x509());
+        if (!publicKey)
+            continue;
+        for (const KeyHandle& key : std::as_const(contents.keys)) {
+            if (EVP_PKEY_eq(publicKey, key.get()) == 1) {
+                result.append(Identity(certificate, key.get()));
+                break;
+            }
+        }
+    }
+    ERR_clear_error();
+    return errSecSuccess;
+}
+
+OSStatus Keychain::importFile(const QString& source) const
+{
+    if (!exists())
+        return errSecNoSuchKeychain;
+    const FileKind kind = kindOf(source);
+    QFile file(source);
+    if (kind == FileKind::Ignored || !file.open(QIODevice::ReadOnly))
+        return kind == FileKind::Ignored ? errSecUnknownFormat : errSecIO;
+    const QByteArray bytes = file.readAll();
+    Contents contents;
+    readFile(source, kind, contents, {});
+    if (contents.certificates.isEmpty() && contents.keys.isEmpty())
+        return errSecUnknownFormat;
+    // A PKCS#12 file holds its key even when we could not open it.
+    const bool holdsKey = !contents.keys.isEmpty() || kind == FileKind::Pkcs12 || kind == FileKind::Key
+                          || bytes.contains("PRIVATE KEY-----");
+    return writeNew(QDir(m_path).filePath(QFileInfo(source).fileName()), bytes, holdsKey);
+}
+
+OSStatus Keychain::addCertificate(const Certificate& certificate) const
+{
+    if (!exists())
+        return errSecNoSuchKeychain;
+    if (certificate.isNull())
+        return errSecParam;
+    const QString name = QString::fromLatin1(certificate.sha1().toHex().toUpper()) + QStringLiteral(".pem");
+    return writeNew(QDir(m_path).filePath(name), certificate.pem(), false);
+}
+
+} // namespace kx::security

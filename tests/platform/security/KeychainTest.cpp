@@ -1,0 +1,240 @@
+// Keychain folders, the search list and item queries, on keychains made from
+// the fixture kit inside each test's own HOME.
+
+#include "platform/foundation/Array.h"
+#include "platform/foundation/Number.h"
+#include "platform/foundation/String.h"
+#include "platform/security/KeychainQuery.h"
+#include "platform/security/KeychainSearchList.h"
+#include "platform/system/StandardFolders.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/Program.h"
+#include "tests/support/Sandbox.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace kxtest {
+namespace {
+
+using namespace kx;
+using namespace kx::security;
+
+QString kit(const QString& name) { return fixture(QStringLiteral("certs/") + name); }
+
+Keychain makeKeychain(const QString& path, const QStringList& files)
+{
+    Keychain keychain;
+    EXPECT_EQ(Keychain::create(path, keychain), errSecSuccess) << path.toStdString();
+    for (const QString& file : files)
+        EXPECT_EQ(keychain.importFile(kit(file)), errSecSuccess) << file.toStdString();
+    return keychain;
+}
+
+ns::Ref<ns::Dictionary> query(const QString& itemClass, const QString& label = {}, bool all = true,
+                              const QStringList& searchList = {})
+{
+    auto dictionary = ns::Dictionary::makeMutable();
+    dictionary->setObject(ns::Number::withBool(true), "r_Ref");
+    dictionary->setObject(ns::String::make(itemClass), "class");
+    if (all)
+        dictionary->setObject(ns::String::make("m_LimitAll"), "m_Limit");
+    if (!label.isEmpty())
+        dictionary->setObject(ns::String::make(label), "labl");
+    if (!searchList.isEmpty()) {
+        auto array = ns::Array::makeMutable();
+        for (const QString& path : searchList)
+            array->addObject(ns::String::make(path));
+        dictionary->setObject(array, "m_SearchList");
+    }
+    return dictionary;
+}
+
+QStringList summaries(const QList<Certificate>& certificates)
+{
+    QStringList texts;
+    for (const Certificate& certificate : certificates)
+        texts.append(certificate.subjectSummary() + u'@' + QFileInfo(certificate.keychainPath()).fileName());
+    return texts;
+}
+
+class KeychainTest : public SandboxTest {};
+
+TEST_F(KeychainTest, DefaultSearchListIsLoginThenSystemKeychain)
+{
+    QList<Keychain> list;
+    EXPECT_EQ(KeychainSearchList::copy(list), errSecSuccess);
+    EXPECT_TRUE(list.isEmpty());
+
+    const QString login = system::folders::keychains() + "/login.keychain-db";
+    const QString systemKeychain = sandbox().root() + "/Library/Keychains/System.keychain";
+    makeKeychain(systemKeychain, {"wwdr-ca.pem"});
+    makeKeychain(login, {"developer-id-application.pem"});
+    ASSERT_EQ(KeychainSearchList::copy(list), errSecSuccess);
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[0].path(), login);
+    EXPECT_EQ(list[1].path(), systemKeychain);
+}
+
+TEST_F(KeychainTest, SearchListFileSetsOrderAndKeepsMissingKeychains)
+{
+    const QString folder = system::folders::keychains();
+    makeKeychain(folder + "/a.keychain-db", {"developer-id-ca.pem"});
+    makeKeychain(sandbox().path("b.keychain"), {"wwdr-ca.pem"});
+    ASSERT_EQ(KeychainSearchList::set({sandbox().path("b.keychain"), "missing.keychain-db", "a.keychain-db"}), errSecSuccess);
+    QList<Keychain> list;
+    ASSERT_EQ(KeychainSearchList::copy(list), errSecSuccess);
+    ASSERT_EQ(list.size(), 3);
+    EXPECT_EQ(list[0].path(), sandbox().path("b.keychain"));
+    EXPECT_EQ(list[1].path(), folder + "/missing.keychain-db");
+    EXPECT_EQ(list[2].path(), folder + "/a.keychain-db");
+
+    // The missing keychain is skipped by a query; the others come in list order.
+    KeychainMatches matches;
+    ASSERT_EQ(copyMatching(*query("cert"), matches), errSecSuccess);
+    EXPECT_EQ(summaries(matches.certificates),
+              QStringList({"Apple Worldwide Developer Relations Certification Authority@b.keychain",
+                           "Developer ID Certification Authority@a.keychain-db"}));
+
+    // An empty list file means no keychains at all.
+    ASSERT_EQ(KeychainSearchList::set({}), errSecSuccess);
+    EXPECT_EQ(copyMatching(*query("cert"), matches), errSecItemNotFound);
+    EXPECT_EQ(matches.count(), 0);
+}
+
+TEST_F(KeychainTest, KeychainsFolderCanBePointedElsewhere)
+{
+    const QString elsewhere = sandbox().path("Keychains");
+    KeychainSearchList::setKeychainsFolder(elsewhere);
+    EXPECT_EQ(KeychainSearchList::loginKeychainPath(), elsewhere + "/login.keychain-db");
+    makeKeychain(elsewhere + "/login.keychain-db", {"wwdr-ca.pem"});
+    KeychainMatches matches;
+    EXPECT_EQ(copyMatching(*query("cert"), matches), errSecSuccess);
+    EXPECT_EQ(matches.certificates.size(), 1);
+    KeychainSearchList::setKeychainsFolder({});
+    EXPECT_EQ(copyMatching(*query("cert"), matches), errSecItemNotFound);
+}
+
+TEST_F(KeychainTest, IdentitiesAreCertificatesWithTheirKeyInTheSameKeychain)
+{
+    const QString folder = system::folders::keychains();
+    makeKeychain(folder + "/login.keychain-db",
+                 {"developer-id-application.pem", "developer-id-application.key", "apple-distribution.pem",
+                  "developer-id-installer.key", "wwdr-ca.pem"});
+    // The distribution certificate's key lives in another keychain.
+    makeKeychain(folder + "/other.keychain-db", {"apple-distribution.key"});
+    ASSERT_EQ(KeychainSearchList::set({"login.keychain-db", "other.keychain-db"}), errSecSuccess);
+
+    KeychainMatches matches;
+    ASSERT_EQ(copyMatching(*query("idnt"), matches), errSecSuccess);
+    ASSERT_EQ(matches.identities.size(), 1);
+    const Identity& identity = matches.identities.first();
+    EXPECT_EQ(identity.certificate().subjectSummary(), "Developer ID Application: Sample Dev Ltd (A1B2C3D4E5)");
+    EXPECT_EQ(identity.certificate().keychainPath(), folder + "/login.keychain-db");
+    EXPECT_TRUE(identity.privateKey());
+
+    ASSERT_EQ(copyMatching(*query("cert"), matches), errSecSuccess);
+    EXPECT_EQ(matches.certificates.size(), 3);
+    EXPECT_TRUE(matches.identities.isEmpty());
+}
+
+TEST_F(KeychainTest, Pkcs12FilesGiveIdentitiesAndKeyFilesAreWrittenPrivate)
+{
+    const QString p12 = sandbox().path("signing.p12");
+    const ProgramResult made = runProgram("openssl", {"pkcs12", "-export", "-in", kit("apple-development.pem"), "-inkey",
+                                                      kit("apple-development.key"), "-passout", "pass:", "-out", p12});
+    ASSERT_TRUE(made.ok()) << made;
+    const QString path = system::folders::keychains() + "/login.keychain-db";
+    Keychain keychain = makeKeychain(path, {"wwdr-ca.pem", "apple-development.key"});
+    ASSERT_EQ(keychain.importFile(p12), errSecSuccess);
+
+    const auto mode = [&](const QString& name) {
+        struct stat info {};
+        EXPECT_EQ(::stat(QFile::encodeName(path + "/" + name).constData(), &info), 0);
+        return info.st_mode & 0777;
+    };
+    EXPECT_EQ(mode("signing.p12"), 0600u);
+    EXPECT_EQ(mode("apple-development.key"), 0600u);
+    struct stat folder {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+
+    QList<Identity> identities;
+    ASSERT_EQ(keychain.identities(identities), errSecSuccess);
+    ASSERT_EQ(identities.size(), 1);
+    EXPECT_EQ(identities[0].certificate().subjectSummary(), "Apple Development: Sample Dev Ltd (A1B2C3D4E5)");
+
+    // Importing again, or importing something unreadable, changes nothing.
+    EXPECT_EQ(keychain.importFile(p12), errSecDuplicateItem);
+    QFile junk(sandbox().path("junk.pem"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a certificate");
+    junk.close();
+    EXPECT_EQ(keychain.importFile(junk.fileName()), errSecUnknownFormat);
+    EXPECT_FALSE(QFile::exists(path + "/junk.pem"));
+    EXPECT_EQ(Keychain(sandbox().path("none")).importFile(p12), errSecNoSuchKeychain);
+}
+
+TEST_F(KeychainTest, LabelAndLimitSelectItems)
+{
+    const QString folder = system::folders::keychains();
+    makeKeychain(folder + "/login.keychain-db", {"expired.pem", "developer-id-application.pem", "wwdr-ca.pem"});
+    makeKeychain(folder + "/second.keychain-db", {"developer-id-application.pem"});
+    ASSERT_EQ(KeychainSearchList::set({"login.keychain-db", "second.keychain-db"}), errSecSuccess);
+    const QString label = "Developer ID Application: Sample Dev Ltd (A1B2C3D4E5)";
+
+    KeychainMatches matches;
+    ASSERT_EQ(copyMatching(*query("cert", label), matches), errSecSuccess);
+    EXPECT_EQ(summaries(matches.certificates),
+              QStringList({label + "@login.keychain-db", label + "@login.keychain-db", label + "@second.keychain-db"}));
+
+    // Without a limit the first match only.
+    ASSERT_EQ(copyMatching(*query("cert", label, false), matches), errSecSuccess);
+    ASSERT_EQ(matches.certificates.size(), 1);
+    // Items come in file-name order within a keychain.
+    EXPECT_TRUE(matches.certificates[0].isEqual(*Certificate::fromFile(kit("developer-id-application.pem"))));
+
+    // Labels match exactly.
+    EXPECT_EQ(copyMatching(*query("cert", label.toLower()), matches), errSecItemNotFound);
+    EXPECT_EQ(copyMatching(*query("cert", "Nobody"), matches), errSecItemNotFound);
+    EXPECT_EQ(copyErrorMessageString(errSecItemNotFound), "The specified item could not be found in the keychain.");
+
+    // A named search list searches only those keychains.
+    ASSERT_EQ(copyMatching(*query("cert", label, true, {folder + "/second.keychain-db"}), matches), errSecSuccess);
+    EXPECT_EQ(summaries(matches.certificates), QStringList({label + "@second.keychain-db"}));
+}
+
+TEST_F(KeychainTest, QueriesWeCannotServeFailWithParam)
+{
+    KeychainMatches matches;
+    auto unknownClass = query("keys");
+    EXPECT_EQ(copyMatching(*unknownClass, matches), errSecParam);
+    auto unknownKey = query("cert");
+    unknownKey->setObject(ns::String::make("x"), "svce");
+    EXPECT_EQ(copyMatching(*unknownKey, matches), errSecParam);
+    auto noClass = ns::Dictionary::makeMutable();
+    noClass->setObject(ns::Number::withBool(true), "r_Ref");
+    EXPECT_EQ(copyMatching(*noClass, matches), errSecParam);
+    auto badList = query("cert");
+    badList->setObject(ns::String::make("login"), "m_SearchList");
+    EXPECT_EQ(copyMatching(*badList, matches), errSecParam);
+}
+
+TEST_F(KeychainTest, OneCertificateHeldTwiceInAKeychainCountsOnce)
+{
+    const QString path = system::folders::keychains() + "/login.keychain-db";
+    Keychain keychain = makeKeychain(path, {"wwdr-ca.pem"});
+    const auto certificate = Certificate::fromFile(kit("wwdr-ca.pem"));
+    ASSERT_TRUE(certificate);
+    ASSERT_EQ(keychain.addCertificate(*certificate), errSecSuccess);
+    EXPECT_EQ(keychain.addCertificate(*certificate), errSecDuplicateItem);
+    QList<Certificate> certificates;
+    ASSERT_EQ(keychain.certificates(certificates), errSecSuccess);
+    EXPECT_EQ(certificates.size(), 1);
+    EXPECT_EQ(Keychain(sandbox().path("missing")).certificates(certificates), errSecNoSuchKeychain);
+}
+
+} // namespace
+} // namespace kxtest
