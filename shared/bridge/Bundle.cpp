@@ -68,10 +68,13 @@ kx::ns::Ref<Bundle> Bundle::forExecutable(const QString& executablePath)
         return kx::ns::Ref<Bundle>::adopt(
             new Bundle(bundle, contents, executable.absoluteFilePath(), readInfo(contents + QStringLiteral("/Info.plist"))));
     }
-    // Outside a bundle: the Info.plist installed beside the program.
+    // Outside a bundle: the Info.plist installed beside the program, named
+    // after it when several programs share the folder.
     const QString folder = macOS.absolutePath();
-    return kx::ns::Ref<Bundle>::adopt(
-        new Bundle(folder, folder, executable.absoluteFilePath(), readInfo(folder + QStringLiteral("/Info.plist"))));
+    QString plist = folder + u'/' + executable.fileName() + QStringLiteral(".Info.plist");
+    if (!QFileInfo(plist).isFile())
+        plist = folder + QStringLiteral("/Info.plist");
+    return kx::ns::Ref<Bundle>::adopt(new Bundle(folder, folder, executable.absoluteFilePath(), readInfo(plist)));
 }
 
 Bundle* Bundle::mainBundle()

@@ -4,8 +4,9 @@
 //
 // The main bundle is the running program's: the build stages each program in
 // such a layout (<Name>.app/Contents/MacOS/<program> beside Contents/Info.plist);
-// a program run outside one reads the Info.plist installed beside it, and its
-// folder stands for the bundle. Tests point the main bundle elsewhere.
+// a program run outside one reads the Info.plist installed beside it
+// ("<program>.Info.plist", else "Info.plist"), and its folder stands for the
+// bundle. Tests point the main bundle elsewhere.
 #pragma once
 
 #include "platform/foundation/Dictionary.h"
