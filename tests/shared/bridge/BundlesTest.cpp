@@ -86,3 +86,26 @@ TEST(DurationText, StylesAndPhrases)
 
 } // namespace
 } // namespace Foundation
+
+#include "shared/bridge/ByteCountFormatter.h"
+
+namespace Foundation {
+namespace {
+
+TEST(ByteCountText, DecimalAndBinaryUnits)
+{
+    const struct {
+        std::int64_t bytes;
+        int style;
+        const char* expected;
+    } cases[] = {
+        {0, 1, "Zero KB"},          {1, 1, "1 byte"},         {999, 1, "999 bytes"},
+        {12345, 1, "12 KB"},        {1500000, 1, "1.5 MB"},   {17179869184, 1, "17.18 GB"},
+        {16000000000, 1, "16 GB"},  {2048, 3, "2 KB"},        {1073741824, 3, "1 GB"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NSByteCountFormatter_stringFromByteCount(c.bytes, c.style), c.expected) << c.bytes;
+}
+
+} // namespace
+} // namespace Foundation

@@ -257,3 +257,20 @@ TEST_F(KitStartup, TheConsoleProgramIgnoresItsPairs)
 
 } // namespace
 } // namespace Tarnkit
+
+namespace Tarnkit {
+namespace {
+
+class ApplicationArchitecture : public kxtest::SandboxTest {};
+
+TEST_F(ApplicationArchitecture, NamesTheBuiltTypeAndMarksTranslation)
+{
+    sandbox().setEnv("KX_PROCESS_TRANSLATED", QByteArray("0"));
+    EXPECT_EQ(infoArchitecture(false), "x86_64");
+    EXPECT_EQ(infoArchitecture(true), "Intel 64-Bit");
+    sandbox().setEnv("KX_PROCESS_TRANSLATED", QByteArray("1"));
+    EXPECT_EQ(infoArchitecture(false), "x86_64*t");
+}
+
+} // namespace
+} // namespace Tarnkit

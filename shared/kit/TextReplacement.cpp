@@ -1,0 +1,18 @@
+#include "shared/kit/TextReplacement.h"
+
+namespace Tarnkit {
+
+QString replaceMultiple(const QString& source, const QList<kx::Pair>& pairs)
+{
+    QString text = source;
+    for (const kx::Pair& pair : pairs) {
+        const QString find = pair.left.toString();
+        // QString::replace would insert at every position for an empty text.
+        if (find.isEmpty())
+            continue;
+        text.replace(find, pair.right.toString(), Qt::CaseSensitive);
+    }
+    return text;
+}
+
+} // namespace Tarnkit
