@@ -83,7 +83,9 @@ kx::Variant dictionaryValue(const kx::ns::Dictionary& dictionary)
     for (const kx::ns::Ref<kx::ns::Object>& key : keys->objects()) {
         if (isNilOrNull(key.get()))
             continue;
-        const kx::ns::Ref<kx::ns::Object> value = dictionary.valueForKey(key->description());
+        // A plain look-up: key-value coding would read a key that begins with
+        // "@" as a question to the dictionary itself.
+        const kx::ns::Ref<kx::ns::Object> value = dictionary.objectForKey(key->description());
         if (isNilOrNull(value.get()))
             continue;
         const kx::Variant converted = RadoValue(value.get());

@@ -116,7 +116,7 @@ QString reportHardwareInformation()
             for (const kx::ns::Ref<kx::ns::Object>& key : keys->objects()) {
                 const QString name = key->description();
                 if (sameText(name.left(4), serial.right(4)))
-                    model = RadoValue(names->valueForKey(name).get()).toString();
+                    model = RadoValue(names->objectForKey(name).get()).toString();
             }
         }
     }

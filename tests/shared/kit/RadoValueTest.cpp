@@ -103,13 +103,15 @@ TEST_F(ValueBridging, DictionariesSkipNullsAndEmptyEntries)
     auto source = Dictionary::makeMutable();
     source->setObject(Array::make(), "emptyList");
     source->setObject(Null::null(), "null");
+    source->setObject(String::make("at"), "@count");
     source->setObject(String::make("v"), "text");
     auto inner = Dictionary::makeMutable();
     inner->setObject(Number::withBool(false), "flag");
     source->setObject(inner, "inner");
     const kx::Dictionary result = RadoValue(source).toDictionary();
     ASSERT_TRUE(result);
-    EXPECT_EQ(result.keys(), (QList<kx::Variant>{"text", "inner"}));
+    EXPECT_EQ(result.keys(), (QList<kx::Variant>{"@count", "text", "inner"}));
+    EXPECT_EQ(result.value("@count").toString(), "at");
     EXPECT_EQ(result.value("inner").toDictionary().value("flag").kind(), kx::Variant::Boolean);
     EXPECT_TRUE(log.lines.isEmpty());
 
