@@ -1,0 +1,32 @@
+// The structure checks a Mach-O container runs before it is handed out, one
+// function per kind of record. Each gives nothing or the one message that
+// names what is wrong; they only read (through MachO2020::readAt) and never
+// fill a slice's fields.
+#pragma once
+
+#include "platform/core/Expected.h"
+
+#include <QList>
+
+class MachO2020;
+
+namespace MachOChecks {
+
+struct SliceRange {
+    quint64 offset = 0;
+    quint64 size = 0;
+};
+
+// The fat table's entry count against the bytes the file holds.
+kx::Expected<void> checkFatEntryCount(quint64 count, quint64 entrySize, quint64 fileLength);
+
+// A slice's place in the file: 32-bit positions, inside the file, behind the
+// fat table and clear of the slices before it. `number` counts from 1.
+kx::Expected<void> checkSliceRange(int number, const SliceRange& range, quint64 fileLength,
+                                   quint64 tableEnd, const QList<SliceRange>& earlier);
+
+// A slice's contents: a Mach-O header and its load-command list, or the
+// members of a static-library archive.
+kx::Expected<void> checkSliceContents(const MachO2020& file, int number, const SliceRange& range);
+
+} // namespace MachOChecks
