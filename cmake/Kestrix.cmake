@@ -106,3 +106,23 @@ function(kx_add_tool name)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS})
   kx_apply_defaults(${target})
 endfunction()
+
+# kx_stage_bundle(<target> BUNDLE <Name.app> INFO_PLIST <file>)
+# Lays the program out as macOS expects a bundle, build/bundles/<Name.app>/
+# Contents/MacOS/<program> beside Contents/Info.plist, where the program finds
+# its own Info.plist keys; and installs the same file beside the built program
+# as "<program>.Info.plist" for runs outside the bundle.
+function(kx_stage_bundle target)
+  cmake_parse_arguments(ARG "" "BUNDLE;INFO_PLIST" "" ${ARGN})
+  if(NOT ARG_BUNDLE OR NOT ARG_INFO_PLIST)
+    message(FATAL_ERROR "kx_stage_bundle(${target}) needs BUNDLE and INFO_PLIST")
+  endif()
+  set(contents ${CMAKE_BINARY_DIR}/bundles/${ARG_BUNDLE}/Contents)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${contents}/MacOS
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${target}> ${contents}/MacOS/
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ARG_INFO_PLIST} ${contents}/Info.plist
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ARG_INFO_PLIST}
+            $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_NAME:${target}>.Info.plist
+    VERBATIM)
+endfunction()

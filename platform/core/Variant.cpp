@@ -67,11 +67,14 @@ int Variant::kind() const
                           [](std::monostate) { return int(Nil); },
                           [](qint32) { return int(Int32); },
                           [](qint64) { return int(Int64); },
+                          [](quint32) { return int(Int32); },
+                          [](quint64) { return int(Int64); },
                           [](float) { return int(Single); },
                           [](double) { return int(Double); },
                           [](bool) { return int(Boolean); },
                           [](const QString&) { return int(String); },
                           [](const DateTime&) { return int(Date); },
+                          [](const kx::Color&) { return int(Color); },
                           [](const std::shared_ptr<QList<Variant>>&) { return int(Array); },
                           [](const auto&) { return int(Object); },
                       },
@@ -82,6 +85,11 @@ bool Variant::isNumeric() const
 {
     const int k = kind();
     return k == Int32 || k == Int64 || k == Single || k == Double;
+}
+
+bool Variant::isUnsigned() const
+{
+    return std::holds_alternative<quint32>(m_value) || std::holds_alternative<quint64>(m_value);
 }
 
 bool Variant::isDictionary() const { return std::holds_alternative<std::shared_ptr<DictionaryData>>(m_value); }
@@ -95,11 +103,14 @@ QString Variant::toString() const
                           [](std::monostate) { return QString(); },
                           [](qint32 v) { return QString::number(v); },
                           [](qint64 v) { return QString::number(v); },
+                          [](quint32 v) { return QString::number(v); },
+                          [](quint64 v) { return QString::number(v); },
                           [](float v) { return singleText(v); },
                           [](double v) { return numberText(v); },
                           [](bool v) { return v ? QStringLiteral("True") : QStringLiteral("False"); },
                           [](const QString& v) { return v; },
                           [](const DateTime& v) { return v.sqlDateTime(); },
+                          [](const kx::Color& v) { return v.toString(); },
                           [](const std::shared_ptr<MemoryBlockData>& v) { return QString::fromUtf8(v->bytes); },
                           [](const std::shared_ptr<FileItem>& v) { return v->nativePath(); },
                           [](const auto&) { return QString(); },
@@ -112,6 +123,8 @@ qint64 Variant::toInt64() const
     return std::visit(Overload{
                           [](qint32 v) { return qint64(v); },
                           [](qint64 v) { return v; },
+                          [](quint32 v) { return qint64(v); },
+                          [](quint64 v) { return qint64(v); },
                           [](float v) { return qint64(v); },
                           [](double v) { return qint64(v); },
                           [](bool v) { return qint64(v ? 1 : 0); },
@@ -130,6 +143,8 @@ double Variant::toDouble() const
     return std::visit(Overload{
                           [](qint32 v) { return double(v); },
                           [](qint64 v) { return double(v); },
+                          [](quint32 v) { return double(v); },
+                          [](quint64 v) { return double(v); },
                           [](float v) { return double(v); },
                           [](double v) { return v; },
                           [](bool v) { return v ? 1.0 : 0.0; },
@@ -145,6 +160,8 @@ bool Variant::toBool() const
     return std::visit(Overload{
                           [](qint32 v) { return v != 0; },
                           [](qint64 v) { return v != 0; },
+                          [](quint32 v) { return v != 0; },
+                          [](quint64 v) { return v != 0; },
                           [](float v) { return v != 0; },
                           [](double v) { return v != 0; },
                           [](bool v) { return v; },
@@ -157,6 +174,20 @@ bool Variant::toBool() const
                           [](const auto&) { return true; },
                       },
                       m_value);
+}
+
+quint64 Variant::toUInt64() const
+{
+    if (const auto* v = std::get_if<quint64>(&m_value))
+        return *v;
+    return quint64(toInt64());
+}
+
+kx::Color Variant::toColor() const
+{
+    if (const auto* v = std::get_if<kx::Color>(&m_value))
+        return *v;
+    return {};
 }
 
 std::optional<DateTime> Variant::toDate() const
@@ -215,6 +246,7 @@ QString Variant::identity(bool foldCase) const
                           [](bool v) { return QStringLiteral("b:") + (v ? '1' : '0'); },
                           [foldCase](const QString& v) { return QStringLiteral("s:") + (foldCase ? v.toCaseFolded() : v); },
                           [](const DateTime& v) { return QStringLiteral("d:") + QString::number(v.msecsSinceEpoch()); },
+                          [](const kx::Color& v) { return QStringLiteral("c:") + v.toString(); },
                           [](const std::shared_ptr<FileItem>& v) { return QStringLiteral("f:") + v->nativePath(); },
                           [](const ObjectRef& v) {
                               return QStringLiteral("o:") + QString::number(quintptr(v.object.get()), 16);
@@ -231,8 +263,11 @@ QString Variant::identity(bool foldCase) const
 
 bool operator==(const Variant& a, const Variant& b)
 {
-    if (a.isNumeric() && b.isNumeric())
+    if (a.isNumeric() && b.isNumeric()) {
+        if (a.isUnsigned() != b.isUnsigned() && (a.toInt64() < 0 || b.toInt64() < 0))
+            return false;   // a huge unsigned value is not the negative number of its bits
         return a.toDouble() == b.toDouble() && a.toInt64() == b.toInt64();
+    }
     if (a.kind() != b.kind())
         return false;
     if (a.kind() == Variant::Array)

@@ -6,6 +6,7 @@
 // kind() gives the framework's kind codes, which converters test.
 #pragma once
 
+#include "platform/core/Color.h"
 #include "platform/core/DateTime.h"
 
 #include <QList>
@@ -37,6 +38,7 @@ public:
         String = 8,
         Object = 9,
         Boolean = 11,
+        Color = 16,
         Array = 4096,
     };
 
@@ -45,12 +47,18 @@ public:
     Variant(int value) : m_value(qint32(value)) {}
     Variant(qint64 value) : m_value(value) {}
     Variant(long value) : m_value(qint64(value)) {}
+    // Unsigned integers report the kinds of their signed families (2 and 3)
+    // but keep their full range.
+    Variant(quint32 value) : m_value(value) {}
+    Variant(quint64 value) : m_value(value) {}
+    Variant(unsigned long value) : m_value(quint64(value)) {}
     Variant(float value) : m_value(value) {}
     Variant(double value) : m_value(value) {}
     Variant(bool value) : m_value(value) {}
     Variant(const QString& value) : m_value(value) {}
     Variant(const char* utf8) : m_value(QString::fromUtf8(utf8)) {}
     Variant(const DateTime& value) : m_value(value) {}
+    Variant(const kx::Color& value) : m_value(value) {}
     Variant(const QList<Variant>& values);
     Variant(const Dictionary& value);
     Variant(const JSONItem& value);
@@ -79,6 +87,8 @@ public:
     int kind() const;
     bool isNil() const { return std::holds_alternative<std::monostate>(m_value); }
     bool isNumeric() const;   // integers and floats (not Booleans)
+    bool isUnsigned() const;
+    bool isColor() const { return std::holds_alternative<kx::Color>(m_value); }
     bool isDictionary() const;
     bool isJSONItem() const;
     bool isMemoryBlock() const;
@@ -88,6 +98,8 @@ public:
     // Conversions as the framework reads values: nil is "", 0, false.
     QString toString() const;
     qint64 toInt64() const;
+    quint64 toUInt64() const;
+    kx::Color toColor() const;   // black when the variant holds no colour
     int toInt() const { return int(toInt64()); }
     double toDouble() const;
     bool toBool() const;
@@ -113,7 +125,7 @@ private:
         const std::type_info* type;
     };
 
-    std::variant<std::monostate, qint32, qint64, float, double, bool, QString, DateTime, std::shared_ptr<QList<Variant>>,
+    std::variant<std::monostate, qint32, qint64, quint32, quint64, float, double, bool, QString, DateTime, kx::Color, std::shared_ptr<QList<Variant>>,
                  std::shared_ptr<DictionaryData>, std::shared_ptr<JSONItemData>, std::shared_ptr<MemoryBlockData>,
                  std::shared_ptr<FileItem>, ObjectRef>
         m_value;

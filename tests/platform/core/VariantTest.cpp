@@ -132,3 +132,24 @@ TEST(DictionaryTest, ReferencesShareAndNoneRaises)
 
 } // namespace
 } // namespace kx
+
+namespace {
+
+TEST(VariantUnsigned, KeepsTheFullRangeAndColoursTheirBytes)
+{
+    const kx::Variant big(quint64(~0ull));
+    EXPECT_EQ(big.kind(), kx::Variant::Int64);
+    EXPECT_TRUE(big.isUnsigned());
+    EXPECT_EQ(big.toUInt64(), ~0ull);
+    EXPECT_EQ(big.toString(), "18446744073709551615");
+    EXPECT_NE(big, kx::Variant(qint64(-1)));
+    EXPECT_EQ(kx::Variant(quint32(7)), kx::Variant(7));
+    const kx::Color red{255, 0, 0, 0};
+    const kx::Variant colour(red);
+    EXPECT_EQ(colour.kind(), kx::Variant::Color);
+    EXPECT_EQ(colour.toColor(), red);
+    EXPECT_EQ(colour.toString(), "&cFF000000");
+    EXPECT_EQ(kx::Color::fromPacked(red.packed()), red);
+}
+
+} // namespace

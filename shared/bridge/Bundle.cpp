@@ -1,0 +1,157 @@
+#include "shared/bridge/Bundle.h"
+
+#include "platform/foundation/PropertyListFile.h"
+#include "platform/foundation/String.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+
+namespace Foundation {
+
+namespace {
+
+QMutex& mainMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+kx::ns::Ref<Bundle>& mainSlot()
+{
+    static kx::ns::Ref<Bundle> bundle;
+    return bundle;
+}
+
+QString& mainExecutableOverride()
+{
+    static QString path;
+    return path;
+}
+
+kx::ns::Ref<kx::ns::Dictionary> readInfo(const QString& plistPath)
+{
+    if (!QFileInfo(plistPath).isFile())
+        return kx::ns::Dictionary::make();
+    auto info = kx::ns::PropertyListFile::readDictionary(plistPath);
+    return info ? *info : kx::ns::Dictionary::make();
+}
+
+} // namespace
+
+Bundle::Bundle(QString bundlePath, QString contentsPath, QString executablePath, kx::ns::Ref<kx::ns::Dictionary> info)
+    : Object(objectClass())
+    , m_bundlePath(std::move(bundlePath))
+    , m_contentsPath(std::move(contentsPath))
+    , m_executablePath(std::move(executablePath))
+    , m_info(std::move(info))
+{
+}
+
+const kx::ns::Class* Bundle::objectClass()
+{
+    static const kx::ns::Class* const cls =
+        kx::ns::Class::registerClass(QStringLiteral("NSBundle"), kx::ns::Class::NSObject());
+    return cls;
+}
+
+kx::ns::Ref<Bundle> Bundle::forExecutable(const QString& executablePath)
+{
+    const QFileInfo executable(executablePath);
+    const QDir macOS = executable.absoluteDir();
+    const QString contents = QFileInfo(macOS.absolutePath()).absolutePath();
+    // <Name>.app/Contents/MacOS/<program> with Contents/Info.plist.
+    if (macOS.dirName() == QLatin1String("MacOS") && QFileInfo(contents).fileName() == QLatin1String("Contents")
+        && QFileInfo(contents + QStringLiteral("/Info.plist")).isFile()) {
+        const QString bundle = QFileInfo(contents).absolutePath();
+        return kx::ns::Ref<Bundle>::adopt(
+            new Bundle(bundle, contents, executable.absoluteFilePath(), readInfo(contents + QStringLiteral("/Info.plist"))));
+    }
+    // Outside a bundle: the Info.plist installed beside the program, named
+    // after it when several programs share the folder.
+    const QString folder = macOS.absolutePath();
+    QString plist = folder + u'/' + executable.fileName() + QStringLiteral(".Info.plist");
+    if (!QFileInfo(plist).isFile())
+        plist = folder + QStringLiteral("/Info.plist");
+    return kx::ns::Ref<Bundle>::adopt(new Bundle(folder, folder, executable.absoluteFilePath(), readInfo(plist)));
+}
+
+Bundle* Bundle::mainBundle()
+{
+    QMutexLocker lock(&mainMutex());
+    kx::ns::Ref<Bundle>& slot = mainSlot();
+    if (!slot) {
+        QString executable = mainExecutableOverride();
+        if (executable.isEmpty())
+            executable = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+        slot = forExecutable(executable);
+    }
+    return slot.get();
+}
+
+void Bundle::setMainExecutablePath(const QString& executablePath)
+{
+    QMutexLocker lock(&mainMutex());
+    mainExecutableOverride() = executablePath;
+    // Handles handed out before stay valid: the old bundle is kept for the run.
+    if (mainSlot())
+        mainSlot().leak();
+    mainSlot() = nullptr;
+}
+
+kx::ns::Ref<Bundle> Bundle::bundleWithPath(const QString& path)
+{
+    const QFileInfo folder(path);
+    if (path.isEmpty() || !folder.isDir())
+        return nullptr;
+    const QString bundle = folder.absoluteFilePath();
+    const QString contents = bundle + QStringLiteral("/Contents");
+    if (QFileInfo(contents + QStringLiteral("/Info.plist")).isFile())
+        return kx::ns::Ref<Bundle>::adopt(new Bundle(bundle, contents, QString(), readInfo(contents + QStringLiteral("/Info.plist"))));
+    return kx::ns::Ref<Bundle>::adopt(new Bundle(bundle, bundle, QString(), readInfo(bundle + QStringLiteral("/Info.plist"))));
+}
+
+kx::ns::Ref<Bundle> Bundle::bundleWithURL(const kx::ns::Url* url)
+{
+    if (!url || !url->isFileURL())
+        return nullptr;
+    return bundleWithPath(url->path());
+}
+
+QString Bundle::resourcePath() const
+{
+    if (m_contentsPath == m_bundlePath)
+        return m_bundlePath;
+    return m_contentsPath + QStringLiteral("/Resources");
+}
+
+QString Bundle::executablePath() const
+{
+    if (!m_executablePath.isEmpty())
+        return m_executablePath;
+    const auto* name = kx::ns::objectCast<const kx::ns::String>(m_info->borrowObjectForKey(QStringLiteral("CFBundleExecutable")));
+    if (!name || name->value().isEmpty())
+        return {};
+    if (m_contentsPath == m_bundlePath)
+        return m_bundlePath + u'/' + name->value();
+    return m_contentsPath + QStringLiteral("/MacOS/") + name->value();
+}
+
+QString Bundle::bundleIdentifier() const
+{
+    const auto* id = kx::ns::objectCast<const kx::ns::String>(m_info->borrowObjectForKey(QStringLiteral("CFBundleIdentifier")));
+    return id ? id->value() : QString();
+}
+
+kx::ns::Ref<kx::ns::Object> Bundle::objectForInfoDictionaryKey(const QString& key) const
+{
+    return m_info->objectForKey(key);
+}
+
+QString Bundle::description() const
+{
+    return QStringLiteral("NSBundle <%1>").arg(m_bundlePath);
+}
+
+} // namespace Foundation

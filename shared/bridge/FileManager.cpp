@@ -1,0 +1,85 @@
+#include "shared/bridge/FileManager.h"
+
+#include "platform/system/StandardFolders.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace Foundation {
+
+FileManager::FileManager() : Object(objectClass()) {}
+
+const kx::ns::Class* FileManager::objectClass()
+{
+    static const kx::ns::Class* const cls =
+        kx::ns::Class::registerClass(QStringLiteral("NSFileManager"), kx::ns::Class::NSObject());
+    return cls;
+}
+
+FileManager* FileManager::defaultManager()
+{
+    static FileManager* const instance = new FileManager();
+    return instance;
+}
+
+kx::ns::Ref<kx::ns::Array> FileManager::URLsForDirectory(std::uint64_t directory, std::uint64_t domains) const
+{
+    QString path;
+    if (domains & NSUserDomainMask) {
+        if (directory == NSCachesDirectory)
+            path = kx::system::folders::caches();
+        else if (directory == NSApplicationSupportDirectory)
+            path = kx::system::folders::applicationSupport();
+        else if (directory == NSDesktopDirectory)
+            path = kx::system::folders::desktop();
+    }
+    if (path.isEmpty())
+        return kx::ns::Array::make();
+    return kx::ns::Array::make({kx::ns::Url::fileURLWithPath(path, true)});
+}
+
+bool FileManager::createDirectoryAtURL(const kx::ns::Url* url, bool withIntermediateDirectories,
+                                       kx::ns::Ref<kx::ns::Error>* error) const
+{
+    auto fail = [&](int code, const QString& text) {
+        if (error)
+            *error = kx::ns::Error::make(kx::ns::Error::kPOSIXErrorDomain, code, text);
+        return false;
+    };
+    if (!url || !url->isFileURL())
+        return fail(EINVAL, QStringLiteral("The folder couldn't be created because its URL is not a file URL."));
+    const QString path = url->path();
+    QStringList missing;
+    QString at = path;
+    while (!at.isEmpty() && at != QLatin1String("/") && !QFileInfo::exists(at)) {
+        missing.prepend(at);
+        at = QFileInfo(at).absolutePath();
+        if (!withIntermediateDirectories)
+            break;
+    }
+    if (!withIntermediateDirectories && !QFileInfo(QFileInfo(path).absolutePath()).isDir())
+        return fail(ENOENT, QStringLiteral("The folder “%1” couldn't be created because its parent folder doesn't exist.")
+                                .arg(QFileInfo(path).fileName()));
+    for (const QString& folder : missing) {
+        if (::mkdir(QFile::encodeName(folder).constData(), 0755) != 0 && errno != EEXIST) {
+            const int code = errno;
+            return fail(code, QStringLiteral("The folder “%1” couldn't be created: %2.")
+                                  .arg(QFileInfo(folder).fileName(), QString::fromLocal8Bit(std::strerror(code))));
+        }
+    }
+    if (!QFileInfo(path).isDir())
+        return fail(EEXIST, QStringLiteral("The folder “%1” couldn't be created because a file of that name exists.")
+                                .arg(QFileInfo(path).fileName()));
+    return true;
+}
+
+bool FileManager::checkResourceIsReachable(const kx::ns::Url* url)
+{
+    return url && url->isFileURL() && QFileInfo::exists(url->path());
+}
+
+} // namespace Foundation

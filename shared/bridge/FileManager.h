@@ -1,0 +1,38 @@
+// NSFileManager, as far as the kit asks it: the user's standard folders as
+// URLs and folder creation with the system's error description.
+#pragma once
+
+#include "platform/foundation/Array.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Object.h"
+#include "platform/foundation/Url.h"
+
+namespace Foundation {
+
+class FileManager : public kx::ns::Object {
+public:
+    // Search-path directories and domains, with the platform's values.
+    static constexpr std::uint64_t NSApplicationSupportDirectory = 14;
+    static constexpr std::uint64_t NSCachesDirectory = 13;
+    static constexpr std::uint64_t NSDesktopDirectory = 12;
+    static constexpr std::uint64_t NSUserDomainMask = 1;
+
+    static FileManager* defaultManager();
+    static const kx::ns::Class* objectClass();
+
+    // Folder URLs of the directory in the domain; an empty array for a
+    // combination this machine does not have.
+    kx::ns::Ref<kx::ns::Array> URLsForDirectory(std::uint64_t directory, std::uint64_t domains) const;
+    // False with `error` set when the folder cannot be made.
+    bool createDirectoryAtURL(const kx::ns::Url* url, bool withIntermediateDirectories,
+                              kx::ns::Ref<kx::ns::Error>* error) const;
+    // The URL's item exists (checkResourceIsReachableAndReturnError:).
+    static bool checkResourceIsReachable(const kx::ns::Url* url);
+
+    QString description() const override { return QStringLiteral("<NSFileManager>"); }
+
+private:
+    FileManager();
+};
+
+} // namespace Foundation

@@ -1,0 +1,48 @@
+// CoreGraphics helpers: bitmap contexts, colours of the program, gradients,
+// graphics state, and the choice of one image among the images of an image
+// source. Functions whose names say Create, Make or copy give a reference the
+// caller owns.
+#pragma once
+
+#include "shared/bridge/FoundationStructures.h"
+#include "shared/bridge/gui/CoreGraphicsObjects.h"
+
+#include "platform/core/Color.h"
+
+#include <QImage>
+#include <QList>
+
+namespace CoreGraphics {
+
+inline constexpr std::uint32_t kCGImageAlphaNone = 0;
+inline constexpr std::uint32_t kCGImageAlphaPremultipliedLast = 1;
+inline constexpr std::uint32_t kCGImageAlphaNoneSkipLast = 5;
+inline constexpr std::uint32_t kCGImageAlphaOnly = 7;
+inline constexpr std::uint32_t kCGBitmapFloatComponents = 256;
+
+// Raises kx::NilObjectException (after a log line) when no context can be made.
+kx::ns::Ref<BitmapContext> CGBitmapContextMake(std::uint64_t width, std::uint64_t height, const ColorSpace* colorSpace,
+                                               std::uint64_t bitsPerComponent, bool alpha);
+std::uint32_t CIImageAlphaOptimal(bool alpha);
+kx::ns::Ref<Color> CGColorCreate(const kx::Color& color);
+kx::ns::Ref<Gradient> CGGradientCreateWithColors(const ColorSpace* colorSpace, const QList<kx::ns::Ref<Color>>& colors,
+                                                 const QList<double>& locations);
+void CGContextSaveGState(BitmapContext* context);
+void CGContextRestoreGState(BitmapContext* context);
+// A new image of the picture, owned by the caller.
+kx::ns::Ref<Image> copyCGImageInstance(const QImage& picture);
+
+std::uint64_t CGImageSourceLargestImage(const ImageSource* source);
+// `orientation`, `width` and `height` go in as the values to beat (callers set
+// them to 0) and come out as the winner's orientation and displayed size.
+std::uint64_t CGImageSourceLargestImageAndDimensions(const ImageSource* source, std::int64_t& orientation,
+                                                     std::uint64_t& width, std::uint64_t& height);
+std::uint64_t CGImageSourceClosestMatchingSize(const ImageSource* source, const Foundation::NSSize& wanted);
+bool UTTypeIsLossyFormat(const QString& typeIdentifier);
+
+} // namespace CoreGraphics
+
+namespace CoreImage {
+// The CIColor class; nil where the runtime has none (as here).
+const kx::ns::Class* CIColorClass();
+} // namespace CoreImage

@@ -1,0 +1,100 @@
+#include "shared/kit/ApplicationFolders.h"
+
+#include "shared/bridge/Bundle.h"
+#include "shared/bridge/FileManager.h"
+#include "shared/bridge/Foundation.h"
+#include "shared/kit/Log.h"
+
+#include "platform/core/RuntimeException.h"
+#include "platform/foundation/Array.h"
+#include "platform/system/StandardFolders.h"
+
+#include <QDir>
+
+namespace Tarnkit {
+
+kx::FileItem mResourcesFolder;
+kx::FileItem mfolderHelpers;
+
+namespace {
+
+kx::FileItem& supportFolder()
+{
+    static kx::FileItem folder;
+    return folder;
+}
+
+// The item at a path with aliases followed; the plain item when it leads nowhere.
+kx::FileItem followed(const QString& path)
+{
+    const kx::FileItem resolved = kx::FileItem::resolvingAlias(path);
+    return resolved.isNull() ? kx::FileItem(path) : resolved;
+}
+
+} // namespace
+
+kx::FileItem folderResources(const ApplicationObject&)
+{
+    if (mResourcesFolder.isNull())
+        mResourcesFolder = kx::FileItem(Foundation::Bundle::mainBundle()->resourcePath());
+    return mResourcesFolder;
+}
+
+kx::FileItem folderHelpers(const ApplicationObject& app)
+{
+    if (mfolderHelpers.isNull()) {
+        const kx::FileItem contents = app.executableFile.parent().parent();
+        if (!contents.isNull())
+            mfolderHelpers = followed(contents.nativePath() + QStringLiteral("/Helpers"));
+    }
+    return mfolderHelpers;
+}
+
+kx::FileItem folderAppSupport(const ApplicationObject& app)
+{
+    kx::FileItem& remembered = supportFolder();
+    if (!remembered.isNull())
+        return remembered;
+    const QString applicationSupport = kx::system::folders::applicationSupport();
+    if (applicationSupport.isEmpty())
+        throw kx::NilObjectException(QStringLiteral("The Application Support folder is nil."));
+    const QString identifier = infoBundleIdentifier(app);
+    if (identifier.isEmpty()) {
+        log(QStringLiteral("Tarnkit.folderAppSupport Application Support folder is NIL."));
+        return {};
+    }
+    remembered = followed(applicationSupport + u'/' + identifier);
+    if (remembered.exists())
+        return remembered;
+    if (!remembered.createFolder() && !remembered.exists())
+        log(QStringLiteral("Tarnkit.folderAppSupport Application Support folder, couldn't be created: ")
+            + QString::number(remembered.lastErrorCode()));
+    return remembered;
+}
+
+kx::FileItem folderCaches(QString& errorText, const ApplicationObject& app)
+{
+    Foundation::FileManager* manager = Foundation::NSFileManagerDefaultManager();
+    const kx::ns::Ref<kx::ns::Array> urls =
+        manager->URLsForDirectory(Foundation::FileManager::NSCachesDirectory, Foundation::FileManager::NSUserDomainMask);
+    const auto* first = urls && urls->count() > 0 ? kx::ns::objectCast<const kx::ns::Url>(urls->objectAtIndex(0).get()) : nullptr;
+    if (!first) {
+        errorText = QStringLiteral("Not supported on macOS ") + infoOSVersion(app);
+        return {};
+    }
+    const QString identifier = infoBundleIdentifier(app);
+    QString path = first->path();
+    if (!identifier.isEmpty())
+        path += u'/' + identifier;
+    const kx::ns::Ref<kx::ns::Url> folder = kx::ns::Url::fileURLWithPath(path, true);
+    if (!Foundation::FileManager::checkResourceIsReachable(folder.get())) {
+        kx::ns::Ref<kx::ns::Error> error;
+        if (!manager->createDirectoryAtURL(folder.get(), true, &error)) {
+            errorText = error ? error->localizedDescription() : QString();
+            return {};
+        }
+    }
+    return kx::FileItem(folder->path());
+}
+
+} // namespace Tarnkit

@@ -1,0 +1,119 @@
+#include "shared/kit/gui/DebugOptions.h"
+
+#include "shared/bridge/Bundle.h"
+#include "shared/bridge/Foundation.h"
+#include "shared/kit/AppKit.h"
+#include "shared/kit/ApplicationInfo.h"
+#include "shared/kit/KitStartup.h"
+#include "shared/kit/NativeRunningApplication.h"
+
+#include "platform/core/DateTime.h"
+#include "platform/core/RuntimeException.h"
+#include "platform/core/Shell.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/system/StandardFolders.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <mutex>
+
+namespace Tarnkit {
+
+namespace {
+
+std::mutex gMutex;
+DebugOptionsPrompt& promptSlot()
+{
+    static DebugOptionsPrompt prompt;
+    return prompt;
+}
+
+DebugOptionsChoice askWithMessageBox(const QString& title, const QString& message, const QString& explanation)
+{
+    QMessageBox box;
+    box.setWindowTitle(title);
+    box.setText(message);
+    box.setInformativeText(explanation);
+    QPushButton* enable = box.addButton(QStringLiteral("Enable logging"), QMessageBox::AcceptRole);
+    QPushButton* reset = box.addButton(QStringLiteral("Reset Preferences"), QMessageBox::DestructiveRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(enable);
+    box.exec();
+    if (box.clickedButton() == enable)
+        return DebugOptionsChoice::EnableLogging;
+    if (box.clickedButton() == reset)
+        return DebugOptionsChoice::ResetPreferences;
+    return DebugOptionsChoice::Cancel;
+}
+
+// Lives for the run, so the recording goes on after the dialog has closed.
+kx::Shell* recordingProcess()
+{
+    static kx::Shell* const process = new kx::Shell();
+    return process;
+}
+
+
+} // namespace
+
+void setDebugOptionsPrompt(DebugOptionsPrompt prompt)
+{
+    std::lock_guard lock(gMutex);
+    promptSlot() = std::move(prompt);
+}
+
+QString debugLogFileName(const QString& applicationName)
+{
+    return applicationName + u'_' + kx::DateTime::now().sqlDate() + QStringLiteral(".log");
+}
+
+void debugOptionsPresent()
+{
+    const QString name = infoLocalizedAppName();
+    DebugOptionsPrompt prompt;
+    {
+        std::lock_guard lock(gMutex);
+        prompt = promptSlot();
+    }
+    const QString message = name + QStringLiteral(" debug options");
+    const QString explanation = QStringLiteral("These options can help to figure out the causes of some difficult to diagnose issues.");
+    const DebugOptionsChoice choice = prompt ? prompt(name, message, explanation) : askWithMessageBox(name, message, explanation);
+
+    switch (choice) {
+    case DebugOptionsChoice::ResetPreferences: {
+        const QString identifier = Foundation::Bundle::mainBundle()->bundleIdentifier();
+        if (!identifier.isEmpty())
+            kx::ns::UserDefaults::removePersistentDomainForName(identifier);
+        break;
+    }
+    case DebugOptionsChoice::EnableLogging: {
+        const QString fileName = debugLogFileName(name);
+        const std::int64_t pid = AppKit::RunningApplication::currentApplication()->processIdentifier();
+        const QString desktop = kx::system::folders::desktop();
+        if (desktop.isEmpty() || !QFileInfo(desktop).isDir())
+            throw kx::NilObjectException(QStringLiteral("The Desktop folder is nil."));
+        const QString logFile = desktop + u'/' + fileName;
+        // The log tool's output goes to the file by redirection of an argument
+        // list: the path never passes through a shell.
+        kx::Shell* process = recordingProcess();
+        process->setMode(kx::Shell::Mode::Asynchronous);
+        process->close();
+        process->execute({{QStringLiteral("/usr/bin/log"),
+                           {QStringLiteral("stream"), QStringLiteral("--process"), QString::number(pid),
+                            QStringLiteral("--style"), QStringLiteral("compact")}}},
+                         logFile, kx::Shell::Redirect::Truncate);
+        useDetailedLogging = true;
+        break;
+    }
+    case DebugOptionsChoice::Cancel:
+        break;
+    }
+    // Before the kit has started there is no standard object yet; like a
+    // message to nil, that synchronises nothing.
+    if (kx::ns::UserDefaults* defaults = Foundation::NSUserDefaults_standard())
+        defaults->synchronize();
+}
+
+} // namespace Tarnkit

@@ -1,0 +1,83 @@
+#include "shared/bridge/Bundle.h"
+#include "shared/bridge/Foundation.h"
+#include "shared/kit/ApplicationInfo.h"
+#include "shared/kit/KitStartup.h"
+#include "shared/kit/NativeRunningApplication.h"
+#include "shared/kit/gui/DebugOptions.h"
+
+#include "platform/foundation/UserDefaults.h"
+
+#include "tests/support/Sandbox.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace Tarnkit {
+namespace {
+
+class DebugOptions : public kxtest::SandboxTest {
+protected:
+    void SetUp() override
+    {
+        kxtest::SandboxTest::SetUp();
+        const QString bundle = sandbox().path("Example.app");
+        QDir().mkpath(bundle + "/Contents/MacOS");
+        QFile plist(bundle + "/Contents/Info.plist");
+        ASSERT_TRUE(plist.open(QIODevice::WriteOnly));
+        plist.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                    "<key>CFBundleIdentifier</key><string>com.example.debug</string></dict></plist>\n");
+        plist.close();
+        Foundation::Bundle::setMainExecutablePath(bundle + "/Contents/MacOS/Example");
+        AppKit::RunningApplication::currentApplication()->setLocalizedName(QString("My App"));
+    }
+    void choose(DebugOptionsChoice choice)
+    {
+        setDebugOptionsPrompt([this, choice](const QString& title, const QString& message, const QString& explanation) {
+            shown = {title, message, explanation};
+            return choice;
+        });
+    }
+    QStringList shown;
+};
+
+TEST_F(DebugOptions, ResetRemovesTheProgramsDomain)
+{
+    kx::ns::UserDefaults::make("com.example.debug")->setBool(true, "someSetting");
+    choose(DebugOptionsChoice::ResetPreferences);
+    debugOptionsPresent();
+    EXPECT_EQ(shown, (QStringList{"My App", "My App debug options",
+                                  "These options can help to figure out the causes of some difficult to diagnose issues."}));
+    initWithArguments(QList<kx::Pair>{{"NSApplicationCrashOnExceptions", true}});
+    const auto domain = kx::ns::UserDefaults::persistentDomainForName("com.example.debug");
+    EXPECT_EQ(domain->keys(), QStringList{"NSApplicationCrashOnExceptions"});
+}
+
+TEST_F(DebugOptions, CancelChangesNothing)
+{
+    kx::ns::UserDefaults::make("com.example.debug")->setBool(true, "someSetting");
+    choose(DebugOptionsChoice::Cancel);
+    debugOptionsPresent();
+    EXPECT_TRUE(kx::ns::UserDefaults::make("com.example.debug")->boolForKey("someSetting"));
+    EXPECT_FALSE(useDetailedLogging);
+}
+
+TEST_F(DebugOptions, EnableLoggingRecordsIntoADesktopFile)
+{
+    choose(DebugOptionsChoice::EnableLogging);
+    const QString file = sandbox().home() + "/Desktop/" + debugLogFileName("My App");
+    EXPECT_TRUE(QFileInfo(file).fileName().startsWith("My App_"));
+    debugOptionsPresent();
+    EXPECT_TRUE(useDetailedLogging);
+    // The stand-in log tool prints its heading into the file made under the unescaped name.
+    for (int i = 0; i < 200 && QFileInfo(file).size() == 0; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(QFileInfo::exists(file));
+}
+
+} // namespace
+} // namespace Tarnkit
