@@ -1,0 +1,302 @@
+#include "platform/security/CodeResources.h"
+
+#include "platform/foundation/Data.h"
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/Number.h"
+#include "platform/foundation/PropertyListSerialization.h"
+#include "platform/foundation/String.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace kx::codesign {
+
+namespace {
+
+using ns::Ref;
+
+QString failure(const QString& reason) { return QStringLiteral("CodeResources: ") + reason; }
+
+Ref<ns::Dictionary> sortedDictionary(QList<std::pair<QString, Ref<ns::Object>>> entries)
+{
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return ns::Dictionary::make(entries);
+}
+
+Ref<ns::Object> ruleObject(const CodeResourceRule& rule)
+{
+    if (rule.isPlain())
+        return ns::Number::withBool(true);
+    QList<std::pair<QString, Ref<ns::Object>>> entries;
+    if (rule.nested)
+        entries.append({QStringLiteral("nested"), ns::Number::withBool(true)});
+    if (rule.omit)
+        entries.append({QStringLiteral("omit"), ns::Number::withBool(true)});
+    if (rule.optional)
+        entries.append({QStringLiteral("optional"), ns::Number::withBool(true)});
+    if (rule.weight)
+        entries.append({QStringLiteral("weight"), ns::Number::withDouble(*rule.weight)});
+    return sortedDictionary(entries);
+}
+
+Ref<ns::Object> rulesObject(const QList<CodeResourceRule>& rules)
+{
+    QList<std::pair<QString, Ref<ns::Object>>> entries;
+    for (const CodeResourceRule& rule : rules)
+        entries.append({rule.pattern, ruleObject(rule)});
+    return sortedDictionary(entries);
+}
+
+Ref<ns::Object> entryObject(const CodeResourceEntry& entry, bool version1)
+{
+    if (version1 && entry.hash && !entry.optional)
+        return ns::Data::make(*entry.hash);
+    QList<std::pair<QString, Ref<ns::Object>>> entries;
+    if (entry.cdhash)
+        entries.append({QStringLiteral("cdhash"), ns::Data::make(*entry.cdhash)});
+    if (entry.hash)
+        entries.append({QStringLiteral("hash"), ns::Data::make(*entry.hash)});
+    if (entry.hash2 && !version1)
+        entries.append({QStringLiteral("hash2"), ns::Data::make(*entry.hash2)});
+    if (entry.optional)
+        entries.append({QStringLiteral("optional"), ns::Number::withBool(true)});
+    if (entry.requirement)
+        entries.append({QStringLiteral("requirement"), ns::String::make(*entry.requirement)});
+    if (entry.symlink)
+        entries.append({QStringLiteral("symlink"), ns::String::make(*entry.symlink)});
+    return sortedDictionary(entries);
+}
+
+Ref<ns::Object> filesObject(const QMap<QString, CodeResourceEntry>& files, bool version1)
+{
+    QList<std::pair<QString, Ref<ns::Object>>> entries;
+    for (auto it = files.begin(); it != files.end(); ++it)
+        entries.append({it.key(), entryObject(it.value(), version1)});
+    return sortedDictionary(entries);
+}
+
+bool isBoolean(const ns::Object* object)
+{
+    auto* number = ns::objectCast<const ns::Number>(object);
+    return number && number->isBoolean();
+}
+
+Expected<QList<CodeResourceRule>> readRules(const ns::Dictionary* dictionary, const QString& section)
+{
+    QList<CodeResourceRule> rules;
+    for (const QString& pattern : dictionary->keys()) {
+        const ns::Object* value = dictionary->borrowObjectForKey(pattern);
+        const QString where = QStringLiteral("%1 rule \"%2\"").arg(section, pattern);
+        CodeResourceRule rule;
+        rule.pattern = pattern;
+        if (isBoolean(value)) {
+            // `false` is not a rule the writer makes; read it as "omit".
+            rule.omit = !ns::objectCast<const ns::Number>(value)->boolValue();
+        } else if (auto* dict = ns::objectCast<const ns::Dictionary>(value)) {
+            for (const QString& key : dict->keys()) {
+                const ns::Object* field = dict->borrowObjectForKey(key);
+                if (key == QLatin1String("weight")) {
+                    auto* number = ns::objectCast<const ns::Number>(field);
+                    if (!number || number->isBoolean())
+                        return unexpected(failure(where + QStringLiteral(": weight is not a number")));
+                    rule.weight = number->doubleValue();
+                } else if (key == QLatin1String("omit") || key == QLatin1String("optional") || key == QLatin1String("nested")) {
+                    if (!isBoolean(field))
+                        return unexpected(failure(where + QStringLiteral(": %1 is not a Boolean").arg(key)));
+                    const bool on = ns::objectCast<const ns::Number>(field)->boolValue();
+                    (key == QLatin1String("omit") ? rule.omit : key == QLatin1String("optional") ? rule.optional : rule.nested) = on;
+                }
+            }
+        } else {
+            return unexpected(failure(where + QStringLiteral(" is neither true nor a dictionary")));
+        }
+        if (!QRegularExpression(pattern).isValid())
+            return unexpected(failure(where + QStringLiteral(" is not a valid regular expression")));
+        rules.append(rule);
+    }
+    return rules;
+}
+
+Expected<CodeResourceEntry> readEntry(const ns::Object* value, const QString& where)
+{
+    CodeResourceEntry entry;
+    if (auto* data = ns::objectCast<const ns::Data>(value)) {
+        entry.hash = data->bytes();
+        return entry;
+    }
+    auto* dict = ns::objectCast<const ns::Dictionary>(value);
+    if (!dict)
+        return unexpected(failure(where + QStringLiteral(" is neither data nor a dictionary")));
+    for (const QString& key : dict->keys()) {
+        const ns::Object* field = dict->borrowObjectForKey(key);
+        if (key == QLatin1String("hash") || key == QLatin1String("hash2") || key == QLatin1String("cdhash")) {
+            auto* data = ns::objectCast<const ns::Data>(field);
+            if (!data)
+                return unexpected(failure(where + QStringLiteral(": %1 is not data").arg(key)));
+            (key == QLatin1String("hash") ? entry.hash : key == QLatin1String("hash2") ? entry.hash2 : entry.cdhash) = data->bytes();
+        } else if (key == QLatin1String("symlink") || key == QLatin1String("requirement")) {
+            auto* string = ns::objectCast<const ns::String>(field);
+            if (!string)
+                return unexpected(failure(where + QStringLiteral(": %1 is not a string").arg(key)));
+            (key == QLatin1String("symlink") ? entry.symlink : entry.requirement) = string->value();
+        } else if (key == QLatin1String("optional")) {
+            if (!isBoolean(field))
+                return unexpected(failure(where + QStringLiteral(": optional is not a Boolean")));
+            entry.optional = ns::objectCast<const ns::Number>(field)->boolValue();
+        }
+    }
+    if (!entry.hash && !entry.hash2 && !entry.symlink && !entry.cdhash)
+        return unexpected(failure(where + QStringLiteral(" has no hash, symlink or cdhash")));
+    return entry;
+}
+
+Expected<QMap<QString, CodeResourceEntry>> readFiles(const ns::Dictionary* dictionary, const QString& section)
+{
+    QMap<QString, CodeResourceEntry> files;
+    for (const QString& path : dictionary->keys()) {
+        auto entry = readEntry(dictionary->borrowObjectForKey(path), QStringLiteral("%1 entry \"%2\"").arg(section, path));
+        if (!entry)
+            return unexpected(entry.error());
+        files.insert(path, *entry);
+    }
+    return files;
+}
+
+CodeResourceRule rule(const QString& pattern, std::optional<double> weight = std::nullopt, bool omit = false, bool optional = false, bool nested = false)
+{
+    CodeResourceRule r;
+    r.pattern = pattern;
+    r.weight = weight;
+    r.omit = omit;
+    r.optional = optional;
+    r.nested = nested;
+    return r;
+}
+
+// Without Resources/, the lproj and Base rules apply from the top.
+QString resourcesPattern(const QString& pattern, bool withResources)
+{
+    if (withResources)
+        return pattern;
+    QString p = pattern;
+    if (p == QLatin1String("^Resources/"))
+        return QStringLiteral("^.*");
+    return p.replace(QLatin1String("^Resources/"), QLatin1String("^"));
+}
+
+// In the order they are written (and read back): sorted by pattern.
+QList<CodeResourceRule> sortedRules(QList<CodeResourceRule> rules)
+{
+    std::sort(rules.begin(), rules.end(), [](const auto& a, const auto& b) { return a.pattern < b.pattern; });
+    return rules;
+}
+
+} // namespace
+
+Expected<CodeResources> CodeResources::parse(QByteArrayView bytes)
+{
+    auto root = ns::PropertyListSerialization::propertyListWithData(bytes);
+    if (!root)
+        return unexpected(failure(QStringLiteral("the property list cannot be read: %1").arg(root.error()->localizedDescription())));
+    auto dictionary = ns::refCast<ns::Dictionary>(*root);
+    if (!dictionary)
+        return unexpected(failure(QStringLiteral("the property list is not a dictionary")));
+    CodeResources result;
+    result.hasFiles2 = dictionary->containsKey(QStringLiteral("files2"));
+    for (const char* section : {"rules", "rules2", "files", "files2"}) {
+        const QString key = QLatin1String(section);
+        if (!dictionary->containsKey(key))
+            continue;
+        auto* sectionDictionary = ns::objectCast<const ns::Dictionary>(dictionary->borrowObjectForKey(key));
+        if (!sectionDictionary)
+            return unexpected(failure(key + QStringLiteral(" is not a dictionary")));
+        if (key.startsWith(QLatin1String("rules"))) {
+            auto rules = readRules(sectionDictionary, key);
+            if (!rules)
+                return unexpected(rules.error());
+            (key == QLatin1String("rules") ? result.rules : result.rules2) = *rules;
+        } else {
+            auto files = readFiles(sectionDictionary, key);
+            if (!files)
+                return unexpected(files.error());
+            (key == QLatin1String("files") ? result.files : result.files2) = *files;
+        }
+    }
+    if (!dictionary->containsKey(QStringLiteral("files")) && !result.hasFiles2)
+        return unexpected(failure(QStringLiteral("neither files nor files2 is present")));
+    return result;
+}
+
+QByteArray CodeResources::serialize() const
+{
+    QList<std::pair<QString, Ref<ns::Object>>> entries{
+        {QStringLiteral("files"), filesObject(files, true)},
+        {QStringLiteral("rules"), rulesObject(rules)},
+    };
+    if (hasFiles2) {
+        entries.append({QStringLiteral("files2"), filesObject(files2, false)});
+        entries.append({QStringLiteral("rules2"), rulesObject(rules2)});
+    }
+    auto xml = ns::PropertyListSerialization::dataWithPropertyList(sortedDictionary(entries).get(), ns::PropertyListFormat::XML);
+    // Only strings, numbers, data and dictionaries are written: the writer cannot refuse them.
+    return xml ? *xml : QByteArray();
+}
+
+QList<CodeResourceRule> CodeResources::defaultRules(bool withResources)
+{
+    const auto p = [withResources](const char* pattern) { return resourcesPattern(QLatin1String(pattern), withResources); };
+    return sortedRules({
+        rule(p("^Resources/")),
+        rule(p("^Resources/.*\\.lproj/"), 1000, false, true),
+        rule(p("^Resources/.*\\.lproj/locversion.plist$"), 1100, true),
+        rule(p("^Resources/Base\\.lproj/"), 1010),
+        rule(QStringLiteral("^version.plist$")),
+    });
+}
+
+QList<CodeResourceRule> CodeResources::defaultRules2(bool withResources)
+{
+    const auto p = [withResources](const char* pattern) { return resourcesPattern(QLatin1String(pattern), withResources); };
+    QList<CodeResourceRule> rules{
+        rule(QStringLiteral(".*\\.dSYM($|/)"), 11),
+        rule(QStringLiteral("^(.*/)?\\.DS_Store$"), 2000, true),
+        rule(QStringLiteral("^.*")),
+        rule(QStringLiteral("^Info\\.plist$"), 20, true),
+        rule(QStringLiteral("^PkgInfo$"), 20, true),
+        rule(p("^Resources/.*\\.lproj/"), 1000, false, true),
+        rule(p("^Resources/.*\\.lproj/locversion.plist$"), 1100, true),
+        rule(p("^Resources/Base\\.lproj/"), 1010),
+        rule(QStringLiteral("^embedded\\.provisionprofile$"), 20),
+        rule(QStringLiteral("^version\\.plist$"), 20),
+    };
+    if (withResources) {
+        rules.append(rule(QStringLiteral("^Resources/"), 20));
+        rules.append(rule(QStringLiteral("^(Frameworks|SharedFrameworks|PlugIns|Plug-ins|XPCServices|Helpers|MacOS|Library/(Automator|Spotlight|LoginItems))/"), 10, false, false, true));
+        rules.append(rule(QStringLiteral("^[^/]+$"), 10, false, false, true));
+    }
+    return sortedRules(rules);
+}
+
+CodeResources CodeResources::withDefaultRules(bool withResources)
+{
+    CodeResources result;
+    result.rules = defaultRules(withResources);
+    result.rules2 = defaultRules2(withResources);
+    return result;
+}
+
+const CodeResourceRule* CodeResources::matchingRule(const QList<CodeResourceRule>& rules, const QString& path)
+{
+    const CodeResourceRule* best = nullptr;
+    for (const CodeResourceRule& rule : rules) {
+        const QRegularExpression expression(rule.pattern);
+        if (!expression.match(path).hasMatch())
+            continue;
+        if (!best || rule.effectiveWeight() > best->effectiveWeight())
+            best = &rule;
+    }
+    return best;
+}
+
+} // namespace kx::codesign

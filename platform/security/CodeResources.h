@@ -1,0 +1,72 @@
+// The resource seal of a bundle, `_CodeSignature/CodeResources`: an XML
+// property list with the rules that say which files are sealed (`rules` for
+// version 1, `rules2` for version 2) and the sealed files (`files`, `files2`),
+// by path relative to the bundle's Contents/ (or a framework's Versions/A/).
+//
+// Writing is deterministic: dictionaries sorted by key, as the system's own
+// writer sorts them. The rule sets for a bundle without Resources/ are
+// believed (the patterns with "Resources/" dropped), not verified.
+#pragma once
+
+#include "platform/core/Expected.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+namespace kx::codesign {
+
+struct CodeResourceRule {
+    QString pattern;
+    bool omit = false;
+    bool optional = false;
+    bool nested = false;
+    std::optional<double> weight;     // absent: 1
+
+    double effectiveWeight() const { return weight.value_or(1.0); }
+    // A plain rule is written as <true/>.
+    bool isPlain() const { return !omit && !optional && !nested && !weight; }
+    bool operator==(const CodeResourceRule& other) const = default;
+};
+
+struct CodeResourceEntry {
+    std::optional<QByteArray> hash;       // SHA-1 of the file
+    std::optional<QByteArray> hash2;      // SHA-256 of the file (files2)
+    bool optional = false;
+    std::optional<QString> symlink;       // target text (files2)
+    std::optional<QByteArray> cdhash;     // nested code (files2)
+    std::optional<QString> requirement;   // nested code's designated requirement text
+
+    bool isNestedCode() const { return cdhash.has_value(); }
+    bool isSymlink() const { return symlink.has_value(); }
+    bool operator==(const CodeResourceEntry& other) const = default;
+};
+
+class CodeResources {
+public:
+    QList<CodeResourceRule> rules;                 // version 1
+    QList<CodeResourceRule> rules2;                // version 2
+    QMap<QString, CodeResourceEntry> files;        // version 1: SHA-1 only
+    QMap<QString, CodeResourceEntry> files2;
+    bool hasFiles2 = true;                         // false: a version-1 seal
+
+    static Expected<CodeResources> parse(QByteArrayView bytes);
+    QByteArray serialize() const;
+
+    // The default rule sets, for a bundle that has (or may have) Resources/.
+    static QList<CodeResourceRule> defaultRules(bool withResources = true);
+    static QList<CodeResourceRule> defaultRules2(bool withResources = true);
+    static CodeResources withDefaultRules(bool withResources = true);
+
+    // The rule that decides `path` (relative, '/'-separated): the highest
+    // weight among those whose pattern matches; the first of equals. nullptr
+    // when no rule matches.
+    static const CodeResourceRule* matchingRule(const QList<CodeResourceRule>& rules, const QString& path);
+
+    bool operator==(const CodeResources& other) const = default;
+};
+
+} // namespace kx::codesign

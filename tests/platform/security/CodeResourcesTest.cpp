@@ -1,0 +1,144 @@
+// CodeResources: the default rules, every entry form written and read back,
+// python3's plistlib reading what we write, rule matching by weight, and
+// precise reasons for malformed seals.
+
+#include "platform/security/CodeResources.h"
+#include "platform/security/CodeSignatureDigest.h"
+
+#include "tests/support/Program.h"
+
+#include <QTemporaryDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kx::codesign;
+
+CodeResources sampleSeal()
+{
+    CodeResources seal = CodeResources::withDefaultRules();
+    CodeResourceEntry file;
+    file.hash = sha1("icon");
+    file.hash2 = sha256("icon");
+    seal.files2.insert(QStringLiteral("Resources/Sample.icns"), file);
+    CodeResourceEntry localized = file;
+    localized.optional = true;
+    seal.files2.insert(QStringLiteral("Resources/en.lproj/InfoPlist.strings"), localized);
+    // Version 1 lists SHA-1 hashes only.
+    file.hash2.reset();
+    localized.hash2.reset();
+    seal.files.insert(QStringLiteral("Resources/Sample.icns"), file);
+    seal.files.insert(QStringLiteral("Resources/en.lproj/InfoPlist.strings"), localized);
+    CodeResourceEntry link;
+    link.symlink = QStringLiteral("Versions/Current/Demo");
+    seal.files2.insert(QStringLiteral("Frameworks/Demo.framework/Demo"), link);
+    CodeResourceEntry nested;
+    nested.cdhash = QByteArray(20, '\x2c');
+    nested.requirement = QStringLiteral("cdhash H\"2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c\"");
+    seal.files2.insert(QStringLiteral("Frameworks/Demo.framework"), nested);
+    return seal;
+}
+
+TEST(CodeResources, WritesWhatPlistlibReadsAndReadsItBack)
+{
+    const CodeResources seal = sampleSeal();
+    EXPECT_EQ(seal.rules2.size(), 13);
+    EXPECT_EQ(seal.rules.size(), 5);
+    const QByteArray xml = seal.serialize();
+    EXPECT_EQ(xml, seal.serialize());
+
+    auto back = CodeResources::parse(xml);
+    ASSERT_TRUE(back) << back.error().toStdString();
+    EXPECT_EQ(*back, seal);
+    EXPECT_EQ(back->serialize(), xml);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("CodeResources"));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(xml);
+    out.close();
+    const char* script = R"(
+import plistlib, sys, hashlib
+p = plistlib.load(open(sys.argv[1], 'rb'))
+assert sorted(p) == ['files', 'files2', 'rules', 'rules2'], sorted(p)
+assert len(p['rules2']) == 13
+assert p['rules2']['^.*'] is True
+assert p['rules2']['^[^/]+$'] == {'nested': True, 'weight': 10.0}
+assert p['rules']['^Resources/.*\\.lproj/'] == {'optional': True, 'weight': 1000.0}
+assert p['files']['Resources/Sample.icns'] == hashlib.sha1(b'icon').digest()
+assert p['files']['Resources/en.lproj/InfoPlist.strings'] == {'hash': hashlib.sha1(b'icon').digest(), 'optional': True}
+assert p['files2']['Resources/Sample.icns'] == {'hash': hashlib.sha1(b'icon').digest(), 'hash2': hashlib.sha256(b'icon').digest()}
+assert p['files2']['Frameworks/Demo.framework/Demo'] == {'symlink': 'Versions/Current/Demo'}
+assert p['files2']['Frameworks/Demo.framework']['cdhash'] == b'\x2c' * 20
+print('ok')
+)";
+    const auto result = kxtest::runProgram(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path});
+    EXPECT_TRUE(result.ok()) << result;
+}
+
+TEST(CodeResources, TheHeaviestMatchingRuleDecides)
+{
+    const auto rules2 = CodeResources::defaultRules2();
+    const struct {
+        const char* path;
+        const char* pattern;   // nullptr: no rule
+    } cases[] = {
+        {"Resources/Sample.icns", "^Resources/"},
+        {"Resources/en.lproj/InfoPlist.strings", "^Resources/.*\\.lproj/"},
+        {"Resources/en.lproj/locversion.plist", "^Resources/.*\\.lproj/locversion.plist$"},
+        {"Resources/Base.lproj/Main.nib", "^Resources/Base\\.lproj/"},
+        {"Info.plist", "^Info\\.plist$"},
+        {"MacOS/helper", "^(Frameworks|SharedFrameworks|PlugIns|Plug-ins|XPCServices|Helpers|MacOS|Library/(Automator|Spotlight|LoginItems))/"},
+        {"Resources/.DS_Store", "^(.*/)?\\.DS_Store$"},
+        {"README", "^[^/]+$"},
+        {"Other/file", "^.*"},
+    };
+    for (const auto& c : cases) {
+        const CodeResourceRule* rule = CodeResources::matchingRule(rules2, QString::fromLatin1(c.path));
+        ASSERT_NE(rule, nullptr) << c.path;
+        EXPECT_EQ(rule->pattern.toStdString(), c.pattern) << c.path;
+    }
+    EXPECT_EQ(CodeResources::matchingRule(CodeResources::defaultRules(), QStringLiteral("MacOS/Sample")), nullptr);
+    EXPECT_EQ(CodeResources::defaultRules2(false).size(), 10);
+}
+
+TEST(CodeResources, MalformedSealsAreRefused)
+{
+    const auto plist = [](const char* body) {
+        return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\">") + body + "</plist>";
+    };
+    const struct {
+        QByteArray bytes;
+        const char* message;
+    } cases[] = {
+        {"not a plist", "CodeResources: the property list cannot be read"},
+        {plist("<array/>"), "CodeResources: the property list is not a dictionary"},
+        {plist("<dict><key>rules</key><dict/></dict>"), "CodeResources: neither files nor files2 is present"},
+        {plist("<dict><key>files2</key><array/></dict>"), "CodeResources: files2 is not a dictionary"},
+        {plist("<dict><key>files2</key><dict><key>a</key><string>x</string></dict></dict>"),
+         "CodeResources: files2 entry \"a\" is neither data nor a dictionary"},
+        {plist("<dict><key>files2</key><dict><key>a</key><dict><key>hash2</key><string>x</string></dict></dict></dict>"),
+         "CodeResources: files2 entry \"a\": hash2 is not data"},
+        {plist("<dict><key>files2</key><dict><key>a</key><dict><key>optional</key><true/></dict></dict></dict>"),
+         "CodeResources: files2 entry \"a\" has no hash, symlink or cdhash"},
+        {plist("<dict><key>files2</key><dict/><key>rules2</key><dict><key>^(</key><true/></dict></dict>"),
+         "CodeResources: rules2 rule \"^(\" is not a valid regular expression"},
+        {plist("<dict><key>files2</key><dict/><key>rules2</key><dict><key>^a</key><dict><key>weight</key><string>9</string></dict></dict></dict>"),
+         "CodeResources: rules2 rule \"^a\": weight is not a number"},
+    };
+    for (const auto& c : cases) {
+        auto result = CodeResources::parse(c.bytes);
+        ASSERT_FALSE(result) << c.message;
+        EXPECT_TRUE(result.error().startsWith(QLatin1String(c.message))) << result.error().toStdString();
+    }
+    // A version-1 seal reads as one.
+    auto v1 = CodeResources::parse(plist("<dict><key>files</key><dict><key>a</key><data>AAAA</data></dict></dict>"));
+    ASSERT_TRUE(v1) << v1.error().toStdString();
+    EXPECT_FALSE(v1->hasFiles2);
+    EXPECT_EQ(v1->files.value(QStringLiteral("a")).hash, QByteArray(3, '\0'));
+}
+
+} // namespace
