@@ -1,5 +1,9 @@
 #include "shared/kit/NativeWorkspace.h"
 
+#include "shared/kit/AppKit.h"
+
+#include "platform/core/RuntimeException.h"
+#include "platform/system/UniformTypes.h"
 #include "platform/system/Workspace.h"
 
 namespace AppKit {
@@ -27,6 +31,25 @@ kx::ns::Ref<kx::ns::Url> Workspace::URLForApplicationWithBundleIdentifier(const 
     if (path.isEmpty())
         return nullptr;
     return kx::ns::Url::fileURLWithPath(path, true);
+}
+
+QString Workspace::typeOfFile(const QString& path) const
+{
+    return path.isEmpty() ? QString() : kx::system::uti::typeOfFile(path);
+}
+
+QString Workspace::preferredFilenameExtensionForType(const QString& type) const
+{
+    return type.isEmpty() ? QString() : kx::system::uti::preferredExtension(type);
+}
+
+Workspace& startedWorkspace(const char* operation)
+{
+    auto* workspace = dynamic_cast<Workspace*>(NSWorkspace_sharedWorkspace());
+    if (!workspace)
+        throw kx::NilObjectException(
+            QStringLiteral("%1: the shared workspace is nil (AppKit has not started).").arg(QLatin1String(operation)));
+    return *workspace;
 }
 
 } // namespace AppKit
