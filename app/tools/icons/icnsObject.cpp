@@ -1,0 +1,219 @@
+#include "app/tools/icons/icnsObject.h"
+
+#include "shared/kit/Log.h"
+
+#include "platform/core/RuntimeException.h"
+
+#include <QFile>
+#include <QHash>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+bool isSkippedBlock(const QByteArray& type)
+{
+    return type == "TOC " || type == "name" || type == "icnV" || type == "info";
+}
+
+// The explanation of a failed file operation: the failure's own message, else
+// the system's text for its error number, and the number.
+QString ioFailureText(const kx::IOException& failure)
+{
+    QString text = failure.message();
+    if (text.isEmpty())
+        text = QString::fromLocal8Bit(std::strerror(failure.errorNumber()));
+    return text + QStringLiteral(" errorCode: ") + QString::number(failure.errorNumber());
+}
+
+void appendBigEndian32(QByteArray& out, quint32 value)
+{
+    char bytes[4];
+    qToBigEndian(value, bytes);
+    out.append(bytes, 4);
+}
+
+} // namespace
+
+std::shared_ptr<icnsObject> icnsObject::readBytes(const QByteArray& bytes, QString& error, const QString& caller)
+{
+    const qsizetype size = bytes.size();
+    if (size < 4 || !bytes.startsWith("icns")) {
+        error = QStringLiteral("This is not a ICNS file.");
+        return nullptr;
+    }
+    auto icon = std::make_shared<icnsObject>();
+    // A header cut short reads as much of the total as is there.
+    quint32 total = 0;
+    for (qsizetype i = 4; i < 8; ++i)
+        total = (total << 8) | (i < size ? quint8(bytes[i]) : 0);
+    if (size < 8 || qint64(total) != qint64(size))
+        Tarnkit::log(caller + QStringLiteral(" file lengths do not match, procedding with caution."));
+
+    QHash<QByteArray, QByteArray> masks;
+    // Positions are 64-bit so that a length near 2 GB cannot wrap; every pass
+    // moves at least 8 bytes forward, so the walk ends.
+    qint64 pos = 8;
+    do {
+        if (pos + 8 > size) {
+            const QByteArray partial = pos < size ? bytes.mid(pos, std::min<qint64>(4, size - pos)) : QByteArray();
+            error = QStringLiteral("Block \"%1\" is corrupted.").arg(QString::fromLatin1(partial));
+            break;
+        }
+        const QByteArray type = bytes.mid(pos, 4);
+        const qint32 length = qFromBigEndian<qint32>(bytes.constData() + pos + 4);
+        const qint64 n = qint64(length) - 8;
+        const qint64 p = pos + 8;
+        pos = p;
+        if (length <= 8 || p + n > qint64(total)) {
+            error = QStringLiteral("Block \"%1\" is corrupted.").arg(QString::fromLatin1(type));
+            continue;
+        }
+        // Data that runs past the real end keeps the bytes that are there.
+        const QByteArray body = bytes.mid(p, std::min<qint64>(n, size - p));
+        pos = p + n;
+        if (isSkippedBlock(type))
+            continue;
+        if (type.endsWith("8mk")) {
+            masks.insert(type, body);
+            Tarnkit::log(caller + QStringLiteral(" mask \"%1\".").arg(QString::fromLatin1(type)));
+            continue;
+        }
+        auto element = std::make_shared<icnsElement>();
+        element->setIdentifier(QString::fromLatin1(type));
+        element->data = kx::MemoryBlock::fromBytes(body);
+        icon->elements.append(element);
+    } while (quint64(pos) < quint64(total));
+
+    for (const auto& element : std::as_const(icon->elements)) {
+        if (element->maskIdentifier.isEmpty())
+            continue;
+        const auto found = masks.constFind(element->maskIdentifier.toLatin1());
+        if (found != masks.constEnd())
+            element->maskData = kx::MemoryBlock::fromBytes(*found);
+    }
+    return icon;
+}
+
+std::shared_ptr<icnsObject> icnsObject::openICNSFile(const kx::FileItem& file, QString& error)
+{
+    if (!file.isReadable()) {
+        error = QStringLiteral("Security prevents us from reading \"%1\".").arg(file.name());
+        return nullptr;
+    }
+    QFile in(file.nativePath());
+    if (!in.open(QIODevice::ReadOnly)) {
+        error = ioFailureText(kx::IOException(in.errorString(), int(in.error())));
+        return nullptr;
+    }
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        error = ioFailureText(kx::IOException(in.errorString(), int(in.error())));
+        return nullptr;
+    }
+    return readBytes(bytes, error, QStringLiteral("icnsObject.openICNSFile"));
+}
+
+std::shared_ptr<icnsObject> icnsObject::createFromData(const kx::MemoryBlock& data, QString& error)
+{
+    if (!data)
+        throw kx::NilObjectException("icnsObject.createFromData: no data");
+    return readBytes(data.toByteArray(), error, QStringLiteral("icnsObject.createFromData"));
+}
+
+kx::MemoryBlock icnsObject::compressPNGData(const kx::MemoryBlock& data)
+{
+    return data;
+}
+
+kx::MemoryBlock icnsObject::createICNSData()
+{
+    struct Entry {
+        QByteArray type;
+        QByteArray data;
+        qint64 key;
+    };
+    QList<Entry> entries;
+    for (const auto& element : std::as_const(elements)) {
+        if (!element->image)
+            continue;
+        if (!element->data) {
+            element->imageToData();
+            if (element->dataFormat() == icnsElement::formatValues::png)
+                element->data = compressPNGData(element->data);
+        }
+        const qint64 key = 1024 - qint64(element->image->width());
+        entries.append({element->identifier().toLatin1(), element->data.toByteArray(), key});
+        if (element->maskData)
+            entries.append({element->maskIdentifier.toLatin1(), element->maskData.toByteArray(), key});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+
+    // Types are four bytes; anything else is padded or cut so the file stays well formed.
+    auto fourCC = [](QByteArray type) { return type.leftJustified(4, ' ', true); };
+    const quint32 tocLength = 8 + 8 * quint32(entries.size());
+    quint64 total = 8 + quint64(tocLength);
+    for (const Entry& entry : std::as_const(entries))
+        total += quint64(entry.data.size()) + 8;
+    if (total > 0xFFFFFFFFull)
+        throw kx::IOException("The icon is too large for an icns file.");
+
+    QByteArray out;
+    out.reserve(qsizetype(total));
+    out.append("icns");
+    appendBigEndian32(out, quint32(total));
+    out.append("TOC ");
+    appendBigEndian32(out, tocLength);
+    for (const Entry& entry : std::as_const(entries)) {
+        out.append(fourCC(entry.type));
+        appendBigEndian32(out, quint32(entry.data.size() + 8));
+    }
+    for (const Entry& entry : std::as_const(entries)) {
+        out.append(fourCC(entry.type));
+        appendBigEndian32(out, quint32(entry.data.size() + 8));
+        out.append(entry.data);
+    }
+    return kx::MemoryBlock::fromBytes(out);
+}
+
+bool icnsObject::writeToICNSFile(const kx::FileItem& file, QString& error, const QString& location)
+{
+    Q_UNUSED(location);
+    const bool hidden = file.exists() && file.extensionHidden();
+    try {
+        const QByteArray bytes = createICNSData().toByteArray();
+        QFile out(file.nativePath());
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw kx::IOException(out.errorString(), int(out.error()));
+        if (out.write(bytes) != bytes.size() || !out.flush())
+            throw kx::IOException(out.errorString(), int(out.error()));
+        out.close();
+    } catch (const kx::IOException& failure) {
+        error = ioFailureText(failure);
+        return false;
+    }
+    if (hidden) {
+        kx::FileItem written = file;
+        written.setExtensionHidden(true);
+    }
+    return true;
+}
+
+std::shared_ptr<icnsElement> icnsObject::elementViaIdentifier(const QString& identifier) const
+{
+    for (const auto& element : elements) {
+        if (element->identifier() == identifier)
+            return element;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<icnsObject> icnsObject::clone() const
+{
+    auto copy = std::make_shared<icnsObject>();
+    for (const auto& element : elements)
+        copy->elements.append(element->clone());
+    return copy;
+}

@@ -1,0 +1,231 @@
+#include "tests/app/tools/icons/IconTestImages.h"
+
+#include "app/tools/icons/icnsObject.h"
+
+#include "tests/support/Fixtures.h"
+#include "tests/support/Sandbox.h"
+
+#include <QFile>
+#include <QSet>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using icontest::elementWithImage;
+using icontest::pattern;
+
+QByteArray be32(quint32 value)
+{
+    char bytes[4];
+    qToBigEndian(value, bytes);
+    return QByteArray(bytes, 4);
+}
+
+QByteArray blockBytes(const QByteArray& type, const QByteArray& body)
+{
+    return type + be32(quint32(body.size() + 8)) + body;
+}
+
+// A file of the given blocks with the right total, or `total` when given.
+QByteArray icns(const QByteArray& blocks, qint64 total = -1)
+{
+    return "icns" + be32(quint32(total < 0 ? blocks.size() + 8 : total)) + blocks;
+}
+
+std::shared_ptr<icnsObject> read(const QByteArray& bytes, QString& error)
+{
+    return icnsObject::createFromData(kx::MemoryBlock::fromBytes(bytes), error);
+}
+
+QStringList types(const icnsObject& icon)
+{
+    QStringList out;
+    for (const auto& element : icon.elements)
+        out << element->identifier();
+    return out;
+}
+
+// The block types of a file, in file order.
+QList<QByteArray> blockTypes(const QByteArray& file)
+{
+    QList<QByteArray> out;
+    for (qsizetype pos = 8; pos + 8 <= file.size();) {
+        out << file.mid(pos, 4);
+        pos += qFromBigEndian<quint32>(file.constData() + pos + 4);
+    }
+    return out;
+}
+
+TEST(icnsObjectRead, NotAnIcnsFile)
+{
+    for (const QByteArray& bytes : {QByteArray("ICNS\0\0\0\x08", 8), QByteArray("icn"), QByteArray(), QByteArray("PK\3\4....")}) {
+        QString error = "untouched";
+        EXPECT_FALSE(read(bytes, error));
+        EXPECT_EQ(error, "This is not a ICNS file.");
+    }
+}
+
+TEST(icnsObjectRead, CorruptedBlocks)
+{
+    const QByteArray good = blockBytes("ic07", "PNGDATA");
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QStringList types;
+        QString error;   // empty: untouched
+    } const cases[] = {
+        {"header only", icns({}), {}, "Block \"\" is corrupted."},
+        {"length 8", icns("abcd" + be32(8) + good), {"ic07"}, "Block \"abcd\" is corrupted."},
+        {"negative length", icns("neg1" + be32(0x80000000u) + good), {"ic07"}, "Block \"neg1\" is corrupted."},
+        // Past the total: the next header is read just after this one's.
+        {"past the total", icns("long" + be32(400) + good), {"ic07"}, "Block \"long\" is corrupted."},
+        {"last one named", icns("bad1" + be32(3) + good + "bad2" + be32(0)), {"ic07"}, "Block \"bad2\" is corrupted."},
+        {"truncated header", icns(good + "ic0", 200), {"ic07"}, "Block \"ic0\" is corrupted."},
+        {"truncated data", icns(good + "it32" + be32(100) + "abc", 200), {"ic07", "it32"}, "Block \"\" is corrupted."},
+        {"stored total ignores the rest", icns(good + good, 8 + good.size()), {"ic07"}, ""},
+        {"our empty icon", icns("TOC " + be32(8)), {}, "Block \"TOC \" is corrupted."},
+        {"skipped blocks", icns(blockBytes("TOC ", "12345678") + blockBytes("icnV", "abcd") + blockBytes("name", "n")
+                                + blockBytes("info", "i") + good + good),
+         {"ic07", "ic07"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        const auto icon = read(c.file, error);
+        ASSERT_TRUE(icon);
+        EXPECT_EQ(types(*icon), c.types);
+        EXPECT_EQ(error, c.error);
+    }
+    QString error;
+    const auto truncated = read(icns(good + "it32" + be32(100) + "abc", 200), error);
+    EXPECT_EQ(truncated->elements[1]->data.toByteArray(), "abc");
+}
+
+TEST(icnsObjectRead, MasksAttachWhereverTheyStand)
+{
+    const QByteArray mask(256, '\x7f');
+    QString error;
+    const auto icon = read(icns(blockBytes("s8mk", mask) + blockBytes("is32", "A") + blockBytes("is32", "B")
+                                + blockBytes("il32", "C") + blockBytes("x8mk", "dropped")),
+                           error);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(types(*icon), QStringList({"is32", "is32", "il32"}));
+    EXPECT_EQ(icon->elements[0]->maskData.toByteArray(), mask);
+    EXPECT_EQ(icon->elements[1]->maskData.toByteArray(), mask);
+    EXPECT_FALSE(icon->elements[0]->maskData == icon->elements[1]->maskData);   // copies
+    EXPECT_FALSE(icon->elements[2]->maskData);
+    EXPECT_TRUE(error.isEmpty());
+}
+
+TEST(icnsObjectRead, FileReaderErrors)
+{
+    QString error;
+    EXPECT_FALSE(icnsObject::openICNSFile(kx::FileItem("/nonexistent/Missing.icns"), error));
+    EXPECT_EQ(error, "Security prevents us from reading \"Missing.icns\".");
+}
+
+TEST(icnsObjectWrite, EmptyIconIsSixteenBytes)
+{
+    icnsObject icon;
+    icon.elements.append(std::make_shared<icnsElement>());   // no image: left out
+    const QByteArray bytes = icon.createICNSData().toByteArray();
+    EXPECT_EQ(bytes, QByteArray("icns") + be32(16) + "TOC " + be32(8));
+}
+
+TEST(icnsObjectWrite, BlocksSortedByWidthWithTableOfContents)
+{
+    icnsObject icon;
+    icon.elements.append(elementWithImage("is32", pattern(16, 16)));
+    icon.elements.append(elementWithImage("ic07", pattern(128, 128)));
+    icon.elements.append(elementWithImage("ic10", pattern(1024, 1024)));
+    const QByteArray file = icon.createICNSData().toByteArray();
+    EXPECT_EQ(qFromBigEndian<quint32>(file.constData() + 4), quint32(file.size()));
+    const QList<QByteArray> blocks = blockTypes(file);
+    ASSERT_EQ(blocks.size(), 5);
+    EXPECT_EQ(blocks[0], "TOC ");
+    EXPECT_EQ(blocks[1], "ic10");
+    EXPECT_EQ(blocks[2], "ic07");
+    EXPECT_EQ(QSet<QByteArray>({blocks[3], blocks[4]}), QSet<QByteArray>({"is32", "s8mk"}));
+    // The table lists every following block with its length.
+    EXPECT_EQ(qFromBigEndian<quint32>(file.constData() + 12), 8u + 8u * 4u);
+    qsizetype pos = 16 + 32;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(file.mid(16 + 8 * i, 4), file.mid(pos, 4));
+        EXPECT_EQ(file.mid(16 + 8 * i + 4, 4), file.mid(pos + 4, 4));
+        pos += qFromBigEndian<quint32>(file.constData() + pos + 4);
+    }
+    EXPECT_EQ(pos, file.size());
+    EXPECT_EQ(types(icon), QStringList({"is32", "ic07", "ic10"}));   // list order kept
+}
+
+TEST(icnsObjectWrite, ReadBytesWriteBackUnchanged)
+{
+    QFile in(kxtest::fixture("icons/Sample.icns"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray original = in.readAll();
+    QString error;
+    const auto icon = read(original, error);
+    ASSERT_TRUE(icon);
+    for (const auto& element : icon->elements)
+        element->dataToImage();
+    const auto again = read(icon->createICNSData().toByteArray(), error);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    // Widest first now; each element's bytes as they were.
+    EXPECT_EQ(types(*again), QStringList({"ic08", "it32", "il32", "is32"}));
+    for (const auto& element : icon->elements) {
+        const auto written = again->elementViaIdentifier(element->identifier());
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written->data.toByteArray(), element->data.toByteArray());
+        EXPECT_EQ(written->maskData.isNull(), element->maskData.isNull());
+        if (element->maskData) {
+            EXPECT_EQ(written->maskData.toByteArray(), element->maskData.toByteArray());
+        }
+    }
+}
+
+class icnsObjectFileTest : public kxtest::SandboxTest {};
+
+TEST_F(icnsObjectFileTest, WriteKeepsHiddenExtensionAndReadsBack)
+{
+    const QString path = sandbox().path("Icon.icns");
+    QFile(path).open(QIODevice::WriteOnly);
+    kx::FileItem file(path);
+    ASSERT_TRUE(file.setExtensionHidden(true));
+    icnsObject icon;
+    icon.elements.append(elementWithImage("ic07", pattern(128, 128)));
+    QString error;
+    ASSERT_TRUE(icon.writeToICNSFile(file, error, "iconEditor.FileSave")) << error.toStdString();
+    EXPECT_TRUE(kx::FileItem(path).extensionHidden());
+    const auto back = icnsObject::openICNSFile(kx::FileItem(path), error);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(types(*back), QStringList({"ic07"}));
+
+    EXPECT_FALSE(icon.writeToICNSFile(kx::FileItem(sandbox().path("no/such/dir/Icon.icns")), error, "x"));
+    EXPECT_TRUE(error.contains("errorCode: ")) << error.toStdString();
+}
+
+TEST(icnsObjectLookup, ElementViaIdentifierAndClone)
+{
+    icnsObject icon;
+    auto small = std::make_shared<icnsElement>();
+    small->setIdentifier("icsb");
+    auto first = std::make_shared<icnsElement>();
+    first->setIdentifier("icsB");
+    auto second = std::make_shared<icnsElement>();
+    second->setIdentifier("icsB");
+    icon.elements = {small, first, second};
+    EXPECT_EQ(icon.elementViaIdentifier("icsB"), first);
+    EXPECT_FALSE(icon.elementViaIdentifier("ICSB"));
+    EXPECT_FALSE(icnsObject().elementViaIdentifier("icsB"));
+
+    const auto copy = icon.clone();
+    copy->elements.removeFirst();
+    EXPECT_EQ(icon.elements.size(), 3);
+    EXPECT_NE(copy->elements[0], first);
+    EXPECT_EQ(copy->elements[0]->identifier(), "icsB");
+}
+
+} // namespace
