@@ -1,5 +1,6 @@
 #include "app/tools/icons/icnsObject.h"
 
+#include "shared/kit/IOFailureText.h"
 #include "shared/kit/Log.h"
 
 #include "platform/core/RuntimeException.h"
@@ -20,14 +21,6 @@ bool isSkippedBlock(const QByteArray& type)
 
 // The explanation of a failed file operation: the failure's own message, else
 // the system's text for its error number, and the number.
-QString ioFailureText(const kx::IOException& failure)
-{
-    QString text = failure.message();
-    if (text.isEmpty())
-        text = QString::fromLocal8Bit(std::strerror(failure.errorNumber()));
-    return text + QStringLiteral(" errorCode: ") + QString::number(failure.errorNumber());
-}
-
 void appendBigEndian32(QByteArray& out, quint32 value)
 {
     char bytes[4];
@@ -105,12 +98,12 @@ std::shared_ptr<icnsObject> icnsObject::openICNSFile(const kx::FileItem& file, Q
     }
     QFile in(file.nativePath());
     if (!in.open(QIODevice::ReadOnly)) {
-        error = ioFailureText(kx::IOException(in.errorString(), int(in.error())));
+        error = Tarnkit::ioExceptionMessageStandIn(kx::IOException(in.errorString(), int(in.error())), file);
         return nullptr;
     }
     const QByteArray bytes = in.readAll();
     if (in.error() != QFileDevice::NoError) {
-        error = ioFailureText(kx::IOException(in.errorString(), int(in.error())));
+        error = Tarnkit::ioExceptionMessageStandIn(kx::IOException(in.errorString(), int(in.error())), file);
         return nullptr;
     }
     return readBytes(bytes, error, QStringLiteral("icnsObject.openICNSFile"));
@@ -191,7 +184,7 @@ bool icnsObject::writeToICNSFile(const kx::FileItem& file, QString& error, const
             throw kx::IOException(out.errorString(), int(out.error()));
         out.close();
     } catch (const kx::IOException& failure) {
-        error = ioFailureText(failure);
+        error = Tarnkit::ioExceptionMessageStandIn(failure, file);
         return false;
     }
     if (hidden) {

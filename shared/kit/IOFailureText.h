@@ -6,11 +6,11 @@
 
 #include <QString>
 
-namespace MachOFailure {
+namespace Tarnkit {
 
 // FIXME: stand-in until the kit's Tarnkit::IOExceptionMessageMake exists; swap
 // this one call for it. Gives the failure's own message, else the system's text
 // for its error number, followed by " errorCode: " and the number.
 QString ioExceptionMessageStandIn(const kx::IOException& failure, const kx::FileItem& file);
 
-} // namespace MachOFailure
+} // namespace Tarnkit

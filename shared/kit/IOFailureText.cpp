@@ -1,8 +1,8 @@
-#include "shared/bundle/IOFailureText.h"
+#include "shared/kit/IOFailureText.h"
 
 #include <cstring>
 
-namespace MachOFailure {
+namespace Tarnkit {
 
 QString ioExceptionMessageStandIn(const kx::IOException& failure, const kx::FileItem& file)
 {
@@ -13,4 +13,4 @@ QString ioExceptionMessageStandIn(const kx::IOException& failure, const kx::File
     return text + QStringLiteral(" errorCode: ") + QString::number(failure.errorNumber());
 }
 
-} // namespace MachOFailure
+} // namespace Tarnkit
