@@ -92,7 +92,7 @@ int run(const QStringList& arguments)
             if (!architecture)
                 return 1;
             if (!isKnownArchitecture(*architecture))
-                return fatal(QStringLiteral("unknown architecture specification flag: %1 in specifying %2 option")
+                return fatal(QStringLiteral("unknown architecture name: %1 given with the %2 option")
                                  .arg(*architecture, argument));
             if (argument == QLatin1String("-thin")) {
                 if (!request.thin.isEmpty())

@@ -78,7 +78,7 @@ TEST_F(Lipo, RefusesBadInputInThePlatformsWords)
         {{universal, "-extract", "arm64", "-extract", "ppc", "-output", out},
          "fatal error: lipo: -extract ppc specified but fat file: " + universal + " does not contain that architecture"},
         {{"-thin", "pentium9", universal, "-output", out},
-         "fatal error: lipo: unknown architecture specification flag: pentium9 in specifying -thin option"},
+         "fatal error: lipo: unknown architecture name: pentium9 given with the -thin option"},
         {{"-thin", "arm64", universal}, "fatal error: lipo: no output file specified"},
         {{"-frobnicate", universal}, "fatal error: lipo: unknown flag: -frobnicate"},
     };
