@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <unistd.h>
+
 namespace kx::codesign {
 
 namespace {
@@ -74,6 +76,13 @@ void readSignature(StaticCode::Piece& piece, QByteArrayView signatureBytes)
 
 } // namespace
 
+QString linkText(const QString& path)
+{
+    QByteArray buffer(4096, '\0');
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), buffer.data(), size_t(buffer.size()));
+    return length < 0 ? QString() : QFile::decodeName(buffer.left(qsizetype(length)));
+}
+
 bool looksLikeBundleFolder(const QString& path)
 {
     static const QStringList extensions = {
@@ -107,9 +116,11 @@ Expected<StaticCode, CodeCheck> StaticCode::createWithPath(const QString& path)
             code.m_sealRoot = dir.filePath(QStringLiteral("Contents"));
             code.m_infoPlistRelative = QStringLiteral("Info.plist");
         } else if (QFileInfo(dir.filePath(QStringLiteral("Versions/Current"))).isSymLink()) {
-            const QString version = QFileInfo(dir.filePath(QStringLiteral("Versions/Current"))).symLinkTarget();
-            const QString root = QFileInfo(version).canonicalFilePath();
-            if (root.isEmpty() || !root.startsWith(dir.filePath(QStringLiteral("Versions/"))))
+            // Current names a sibling version folder ("A"); anything else would leave the bundle.
+            const QString version = linkText(dir.filePath(QStringLiteral("Versions/Current")));
+            const QString root = dir.filePath(QStringLiteral("Versions/") + version);
+            if (version.isEmpty() || version.contains(QLatin1Char('/')) || version == QStringLiteral("..")
+                || version == QStringLiteral(".") || !QFileInfo(root).isDir())
                 return Unexpected(CodeCheck::failure(errSecCSBadBundleFormat, QStringLiteral("Versions/Current does not name a version")));
             code.m_shape = BundleShape::Framework;
             code.m_sealRoot = root;

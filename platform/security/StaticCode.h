@@ -6,8 +6,12 @@
 //   (Info.plist at its root); its main executable's signature binds the
 //   Info.plist (slot 1) and the resource seal _CodeSignature/CodeResources
 //   (slot 3), and the seal lists every sealed file and nested code;
-// - a disk image (UDIF): the signature lies where the trailer's code-signature
-//   fields point, covers every byte before it and binds the trailer in slot 6;
+// - a disk image (UDIF): the last 512 bytes are the "koly" trailer, whose
+//   big-endian u64 fields at 0x128 and 0x130 give the signature's offset and
+//   reserved size (0 and 0: unsigned). The signature (a SuperBlob, zero slack
+//   after it) lies before the trailer; its directory covers every byte before
+//   the signature (codeLimit = offset) and binds the whole 512-byte trailer,
+//   as finally written, in special slot 6;
 // - any other file ("generic"): its blobs are stored in extended attributes,
 //   one per blob (com.apple.cs.CodeDirectory, …).
 //
@@ -126,5 +130,7 @@ private:
 
 // "x.app", "X.framework", … : a folder name that marks a bundle.
 bool looksLikeBundleFolder(const QString& path);
+// The text a symbolic link holds (not resolved); empty when it is none.
+QString linkText(const QString& path);
 
 } // namespace kx::codesign

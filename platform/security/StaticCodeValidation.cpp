@@ -18,8 +18,6 @@
 
 #include <algorithm>
 
-#include <unistd.h>
-
 namespace kx::codesign {
 
 namespace {
@@ -139,7 +137,7 @@ private:
     void checkSymlink(const QString& relative, const QFileInfo& info)
     {
         m_seen.insert(relative);
-        const QString target = readLinkText(info.filePath());
+        const QString target = linkText(info.filePath());
         if ((m_flags & (csflags::kStrictValidate | csflags::kRestrictSymlinks)) && escapesBundle(relative, target) && m_failure.ok())
             m_symlinkProblem = true;
         const auto entry = m_files.constFind(relative);
@@ -149,14 +147,6 @@ private:
         }
         if (!entry->symlink || *entry->symlink != target)
             m_problems.append(QStringLiteral("file modified: ") + info.filePath());
-    }
-
-    static QString readLinkText(const QString& path)
-    {
-        QByteArray buffer(4096, '\0');
-        const QByteArray native = QFile::encodeName(path);
-        const ssize_t length = ::readlink(native.constData(), buffer.data(), size_t(buffer.size()));
-        return length < 0 ? QString() : QFile::decodeName(buffer.left(length));
     }
 
     bool escapesBundle(const QString& relative, const QString& target) const
@@ -233,7 +223,11 @@ private:
             m_failure = CodeCheck::failure(errSecCSBadNestedCode, QStringLiteral("the recorded cdhash of %1 differs").arg(relative), where);
             return false;
         }
-        if (entry->requirement) {
+        // An ad-hoc nested item's requirement is its cdhash, checked above; a
+        // stored one must be the one recorded.
+        const bool storedRequirement = !nested->pieces().isEmpty() && nested->pieces().first().signature
+            && nested->pieces().first().signature->requirements() && nested->pieces().first().signature->requirements()->designated();
+        if (entry->requirement && storedRequirement) {
             const std::optional<Requirement> designated = nested->designatedRequirement();
             if (!designated || designated->toText() != *entry->requirement) {
                 m_failure = CodeCheck::failure(errSecCSBadNestedCode, QStringLiteral("the recorded requirement of %1 differs").arg(relative), where);
@@ -384,9 +378,11 @@ CodeCheck StaticCode::validateBundleRoot(std::uint32_t) const
         for (const QString& name : sortedEntries(m_path)) {
             if (name == QStringLiteral("Versions"))
                 continue;
-            const QFileInfo info(bundle.filePath(name));
-            const QString target = info.isSymLink() ? info.symLinkTarget() : QString();
-            if (target.isEmpty() || !QFileInfo(target).absoluteFilePath().startsWith(m_sealRoot + QLatin1Char('/')))
+            // Only links into the current version may sit beside Versions.
+            const QString target = linkText(bundle.filePath(name));
+            const QString version = QStringLiteral("Versions/") + QFileInfo(m_sealRoot).fileName() + QLatin1Char('/');
+            if ((!target.startsWith(QStringLiteral("Versions/Current/")) && !target.startsWith(version))
+                || target.split(QLatin1Char('/')).contains(QStringLiteral("..")))
                 return CodeCheck::failure(errSecCSUnsealedFrameworkRoot, QStringLiteral("%1 in the framework root").arg(name));
         }
     }

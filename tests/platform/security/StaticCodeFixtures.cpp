@@ -211,17 +211,17 @@ std::uint64_t reserveFor(const SignOptions& options, std::uint64_t codeLimit)
     return (size + 15) / 16 * 16;
 }
 
-QByteArray plistFor(const QString& identifier)
+QByteArray plistFor(const QString& identifier, const QString& executable = QStringLiteral("Tool"))
 {
     return QStringLiteral(
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
                "<plist version=\"1.0\">\n<dict>\n"
-               "\t<key>CFBundleExecutable</key>\n\t<string>Tool</string>\n"
+               "\t<key>CFBundleExecutable</key>\n\t<string>%2</string>\n"
                "\t<key>CFBundleIdentifier</key>\n\t<string>%1</string>\n"
                "\t<key>CFBundlePackageType</key>\n\t<string>APPL</string>\n"
                "</dict>\n</plist>\n")
-        .arg(identifier)
+        .arg(identifier, executable)
         .toUtf8();
 }
 
@@ -434,6 +434,29 @@ void resealApp(const QString& path, const std::optional<CmsSigner>& cms, const s
     options.external.insert(3, sealFolder(contents.path(), QStringLiteral("MacOS/Tool")));
     const QString executable = contents.filePath(QStringLiteral("MacOS/Tool"));
     writeFile(executable, resignMachO(readFile(executable), options));
+}
+
+void makeSignedFramework(const QString& path, const QByteArray& resource)
+{
+    const QString name = QFileInfo(path).completeBaseName();
+    const QDir version(path + QStringLiteral("/Versions/A"));
+    writeFile(version.filePath(QStringLiteral("Resources/Info.plist")), plistFor(QStringLiteral("com.example.") + name, name));
+    writeFile(version.filePath(QStringLiteral("Resources/data.txt")), resource);
+    const QString binary = version.filePath(name);
+    if (!QFileInfo::exists(binary))
+        writeFile(binary, readFile(kxtest::fixture(QStringLiteral("macho/dylib-arm64-macos11.0"))));
+    const auto link = [&](const QString& target, const QString& at) {
+        if (!QFileInfo(at).isSymLink() && !QFile::link(target, at))
+            fail("cannot link " + at.toStdString());
+    };
+    link(QStringLiteral("A"), path + QStringLiteral("/Versions/Current"));
+    link(QStringLiteral("Versions/Current/") + name, path + QLatin1Char('/') + name);
+    link(QStringLiteral("Versions/Current/Resources"), path + QStringLiteral("/Resources"));
+    SignOptions options;
+    options.identifier = (QStringLiteral("com.example.") + name).toUtf8();
+    options.external.insert(1, readFile(version.filePath(QStringLiteral("Resources/Info.plist"))));
+    options.external.insert(3, sealFolder(version.path(), name));
+    writeFile(binary, resignMachO(readFile(binary), options));
 }
 
 QByteArray makeSignedDiskImage(const std::optional<CmsSigner>& cms, const std::optional<QByteArray>& team, bool sign)

@@ -57,6 +57,11 @@ void makeSignedApp(const QString& path, const QHash<QString, QByteArray>& extraF
 void resealApp(const QString& path, const std::optional<CmsSigner>& cms = std::nullopt,
                const std::optional<QByteArray>& team = std::nullopt, bool developerIdRequirement = false);
 
+// A versioned framework at `path` (Name.framework/Versions/A/{Name,
+// Resources/Info.plist, Resources/data.txt}, with the usual root links),
+// sealed and signed ad hoc; run again to re-sign after a change.
+void makeSignedFramework(const QString& path, const QByteArray& resource = "data\n");
+
 // A minimal UDIF image: data, a signature (ad hoc, or with `cms`), the trailer.
 QByteArray makeSignedDiskImage(const std::optional<CmsSigner>& cms = std::nullopt,
                                const std::optional<QByteArray>& team = std::nullopt, bool sign = true);

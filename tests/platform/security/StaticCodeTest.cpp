@@ -206,6 +206,46 @@ TEST_F(StaticCodeTest, NestedCodeIsCheckedByCdhashAndDeeply)
     EXPECT_EQ(check.details, (QStringList{QStringLiteral("In subcomponent: ") + helperPath, QStringLiteral("In architecture: arm64")}));
 }
 
+TEST_F(StaticCodeTest, FrameworkSignedBeforeItsAppNestsAndTheReverseFails)
+{
+    const QString app = sandbox().path(QStringLiteral("Sample.app"));
+    const QString framework = app + QStringLiteral("/Contents/Frameworks/Kit.framework");
+    cstest::makeSignedFramework(framework);
+    const StaticCode kit = open(framework);
+    EXPECT_EQ(kit.bundleShape(), BundleShape::Framework);
+    EXPECT_EQ(kit.signingInformation().format, QStringLiteral("bundle with Mach-O thin (arm64)"));
+    const CodeCheck alone = kit.validate(csflags::kStrictValidate);
+    ASSERT_TRUE(alone.ok()) << alone.reason.toStdString();
+
+    cstest::makeSignedApp(app);
+    const CodeCheck inOrder = open(app).validate(csflags::kCheckNestedCode | csflags::kStrictValidate);
+    ASSERT_TRUE(inOrder.ok()) << inOrder.reason.toStdString();
+    EXPECT_EQ(inOrder.validatedNested, QStringList{framework});
+
+    // Re-signing the framework after its app breaks the app's record of it.
+    cstest::makeSignedFramework(framework, "other data\n");
+    EXPECT_TRUE(open(framework).validate(csflags::kStrictValidate).ok());
+    CodeCheck check = open(app).validate(csflags::kCheckNestedCode);
+    EXPECT_EQ(check.status, errSecCSBadNestedCode);
+    EXPECT_EQ(check.details, QStringList{QStringLiteral("In subcomponent: ") + framework});
+
+    // A changed framework resource shows through the app with --deep.
+    cstest::makeSignedFramework(framework);
+    cstest::resealApp(app);
+    writeFile(framework + QStringLiteral("/Versions/A/Resources/data.txt"), "changed\n");
+    check = open(app).validate(csflags::kCheckNestedCode);
+    EXPECT_EQ(check.status, errSecCSBadResource);
+    EXPECT_EQ(check.details, (QStringList{QStringLiteral("In subcomponent: ") + framework,
+                                          QStringLiteral("file modified: ") + framework + QStringLiteral("/Versions/A/Resources/data.txt")}));
+    cstest::writeFile(framework + QStringLiteral("/Versions/A/Resources/data.txt"), "data\n");
+
+    // Strict: stray content in the framework's root.
+    writeFile(framework + QStringLiteral("/stray"), "x");
+    check = open(app).validate(csflags::kCheckNestedCode | csflags::kStrictValidate);
+    EXPECT_EQ(check.status, errSecCSUnsealedFrameworkRoot);
+    EXPECT_EQ(check.message(), QStringLiteral("unsealed contents present in the root directory of an embedded framework"));
+}
+
 TEST_F(StaticCodeTest, CmsSignatureGivesChainTimesAndTeam)
 {
     cstest::installKitRoot();
