@@ -405,14 +405,27 @@ Expected<SigningResult, SigningFailure> CodeSigner::signDiskImage(const QString&
         return Unexpected(prepared.error());
     SignatureParameters& p = prepared->parameters;
     p.authority = prepared->authority ? &*prepared->authority : nullptr;
-    p.externalFiles.insert(6, trailer->boundBytes());
-    const QByteArray code = bytes.first(static_cast<qsizetype>(trailer->codeLimit()));
-    auto blob = SignatureBuilder::build(p, code, trailer->codeLimit());
-    if (!blob)
-        return Unexpected(failure(blob.error()));
-    const QByteArray signature = blob->serialize();
+    const std::uint64_t codeLimit = trailer->codeLimit();
+    const QByteArray code = bytes.first(static_cast<qsizetype>(codeLimit));
+    // The trailer names the signature's room and is itself bound: reserve first.
+    std::uint32_t reserve = 0;
+    QByteArray signature;
+    QByteArray boundTrailer;
+    for (int attempt = 0; attempt < kMostSizeRetries && signature.isEmpty(); ++attempt) {
+        reserve = std::max(reserve * 2, SignatureBuilder::estimatedSize(p, codeLimit));
+        boundTrailer = trailer->withSignature(codeLimit, reserve);
+        p.externalFiles.insert(6, boundTrailer);
+        auto blob = SignatureBuilder::build(p, code, codeLimit);
+        if (!blob)
+            return Unexpected(failure(blob.error()));
+        const QByteArray built = blob->serialize();
+        if (static_cast<std::uint32_t>(built.size()) <= reserve)
+            signature = built + QByteArray(static_cast<qsizetype>(reserve) - built.size(), '\0');
+    }
+    if (signature.isEmpty())
+        return Unexpected(failure(QStringLiteral("signing failed: the signature does not fit")));
     if (!m_settings.dryRun) {
-        auto written = writeFile(path, code + signature + trailer->withSignature(trailer->codeLimit(), static_cast<std::uint64_t>(signature.size())));
+        auto written = writeFile(path, code + signature + boundTrailer);
         if (!written)
             return Unexpected(written.error());
     }

@@ -9,8 +9,8 @@ namespace kx::codesign {
 namespace {
 
 constexpr std::uint32_t kTrailerVersion = 4;
-constexpr qsizetype kSignatureOffsetField = 0xE8;
-constexpr qsizetype kSignatureLengthField = 0xF0;
+constexpr qsizetype kSignatureOffsetField = 0x128;
+constexpr qsizetype kSignatureLengthField = 0x130;
 
 } // namespace
 

@@ -1,14 +1,14 @@
 // The 512-byte trailer ("koly" block) that ends a UDIF disk image, as far as
 // signing needs it. An image's signature is an embedded SuperBlob placed
 // between the image's data (data fork and XML resource list) and the trailer;
-// the trailer's first reserved bytes hold its offset and length (big-endian
-// u64 at 0xE8 and 0xF0, zero when unsigned).
+// the trailer holds its offset and length in its reserved area (big-endian
+// u64 at 0x128 and 0x130, after 64 reserved bytes; zero when unsigned).
 //
 // The CodeDirectory hashes the image up to the signature in 4 KiB pages and
-// binds the trailer in special slot 6 (representation-specific), hashed with
-// the two signature fields zeroed so that the trailer can name the signature
-// it is bound by. Which trailer bytes the platform binds is believed, not
-// verified: keep it to `boundBytes()`.
+// binds the whole trailer in special slot 6 (representation-specific). The
+// trailer names the signature's room, so a signer reserves the room first
+// (as for Mach-O) and zero-fills what the SuperBlob leaves. Which trailer
+// bytes the platform binds is believed, not verified.
 #pragma once
 
 #include "platform/core/Expected.h"
@@ -33,8 +33,6 @@ public:
 
     // The trailer naming a signature at `offset` of `length` bytes.
     QByteArray withSignature(std::uint64_t offset, std::uint64_t length) const;
-    // The bytes special slot 6 hashes.
-    QByteArray boundBytes() const { return withSignature(0, 0); }
     const QByteArray& bytes() const { return m_bytes; }
 
 private:

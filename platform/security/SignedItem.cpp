@@ -269,7 +269,7 @@ QHash<std::uint32_t, QByteArray> SignedItem::externalFiles(const Code& code) con
         files.insert(1, *code.layout->embeddedInfoPlist);
     }
     if (trailer)
-        files.insert(6, trailer->boundBytes());
+        files.insert(6, trailer->bytes());
     return files;
 }
 

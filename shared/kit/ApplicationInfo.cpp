@@ -168,6 +168,11 @@ bool isTranslocated(const ApplicationObject& app)
     return sameText(app.executableFile.nativePath().left(9), QStringLiteral("/private/"));
 }
 
+kx::ns::Ref<kx::ns::Dictionary> selfSignatureInformation()
+{
+    return signingInformation();
+}
+
 void setSelfSignatureProvider(SelfSignatureProvider provider_)
 {
     std::lock_guard lock(gSignatureMutex);

@@ -63,6 +63,9 @@ using SelfSignatureProvider = std::function<kx::ns::Ref<kx::ns::Dictionary>()>;
 using CertificateDescriber = std::function<QString(const kx::ns::Object* certificate)>;
 // Empty functions put back the defaults (not signed; the object's description).
 void setSelfSignatureProvider(SelfSignatureProvider provider);
+// What the provider answers now (nil by default): the code-object layer's
+// running code reads it, so both agree on the program's signature.
+kx::ns::Ref<kx::ns::Dictionary> selfSignatureInformation();
 void setCertificateDescriber(CertificateDescriber describer);
 
 } // namespace Tarnkit

@@ -4,6 +4,7 @@
 // command line it does not take.
 #include "platform/security/CodeSigner.h"
 #include "platform/security/CodeSignatureTypes.h"
+#include "platform/security/StaticCodeVerifyReport.h"
 #include "platform/tools/codesign/CodesignOptions.h"
 #include "platform/tools/codesign/IdentityLookup.h"
 #include "platform/tools/codesign/SignatureDisplay.h"
@@ -131,9 +132,19 @@ int display(const CodesignOptions& options)
 
 int verify(const CodesignOptions& options)
 {
-    for (const QString& path : options.paths)
-        line(path + QStringLiteral(": signature verification is not available in this build"));
-    return 1;
+    if (options.testRequirement) {
+        // Requirement texts are not compiled here; our programs never pass -R.
+        line(QStringLiteral("error: -R requirement texts are not supported"));
+        return 2;
+    }
+    kx::codesign::VerifyOptions verifyOptions;
+    verifyOptions.verbosity = options.verbosity;
+    verifyOptions.deep = options.deep;
+    verifyOptions.strict = options.strict;
+    const kx::codesign::ToolReport report = kx::codesign::codesignVerify(options.paths, verifyOptions);
+    for (const QString& text : report.lines)
+        line(text);
+    return report.exitCode;
 }
 
 } // namespace

@@ -22,9 +22,13 @@ protected:
         return path;
     }
 
-    // The user's login keychain with the Developer ID identity and its issuers.
+    // The user's login keychain with the Developer ID identity and its issuers;
+    // the kit's root is one of the system's anchors.
     void installIdentity()
     {
+        const QString roots = sandbox().root() + "/System/Library/Keychains/SystemRootCertificates.keychain";
+        QDir().mkpath(roots);
+        QFile::copy(fixture("certs/root-ca.pem"), roots + "/root-ca.pem");
         const QString keychain = sandbox().home() + "/Library/Keychains/login.keychain-db";
         QDir().mkpath(keychain);
         for (const QString file : {"developer-id-application.pem", "developer-id-application.key", "developer-id-ca.pem", "root-ca.pem"})
@@ -227,6 +231,67 @@ TEST_F(Codesign, BundlesAndDiskImagesSignInsideOutAndDisplay)
     const auto imageShown = tool(kCodesign, {"-vvvv", "-d", image});
     ASSERT_TRUE(imageShown.ok()) << imageShown;
     EXPECT_TRUE(imageShown.errText().contains("Identifier=Plain\nFormat=disk image\n")) << imageShown;
+}
+
+} // namespace
+
+namespace {
+
+class CodesignVerify : public Codesign {};
+
+// What we sign, the validator accepts; what changes afterwards, it refuses.
+TEST_F(CodesignVerify, SignedCodeValidatesUntilItChanges)
+{
+    installIdentity();
+    sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
+    const QString app = copy("bundle/Sample.app", "Sample.app");
+    const QString tool1 = copy("macho/exe-universal", "hello");
+    const QString image = copy("dmg/Plain.dmg", "Plain.dmg");
+    const QString script = writeFile("run.sh", "#!/bin/sh\necho hi\n");
+    const QStringList inOrder = {app + "/Contents/Frameworks/Demo.framework", app + "/Contents/PlugIns/Widget.appex",
+                                 app + "/Contents/Helpers/sample-tool", app, tool1, image};
+    const auto signedAll = tool(kCodesign, QStringList{"-vvvv", "-f", "-s", kDeveloperId, "-o", "runtime", "--timestamp"} + inOrder);
+    ASSERT_TRUE(signedAll.ok()) << signedAll;
+    // A certificate chain does not fit in the few KiB of attributes a Linux file may carry: ad hoc here.
+    ASSERT_TRUE(tool(kCodesign, {"-s", "-", script}).ok());
+
+    for (const QString& path : inOrder + QStringList{script}) {
+        const auto verified = tool(kCodesign, {"--verify", "--deep", "--strict", "-vv", path});
+        EXPECT_TRUE(verified.ok()) << verified;
+        EXPECT_TRUE(verified.errText().contains(path + ": valid on disk\n" + path + ": satisfies its Designated Requirement\n"))
+            << verified;
+    }
+    EXPECT_EQ(tool(kCodesign, {"-v", tool1}).errText(), "");
+
+    // A sealed resource, a code page, the image's data.
+    writeFile("Sample.app/Contents/Resources/en.lproj/Localizable.strings", "\"Hello\" = \"Changed\";\n");
+    const auto resource = tool(kCodesign, {"--verify", "-v", app});
+    EXPECT_EQ(resource.exitCode, 1);
+    EXPECT_TRUE(resource.errText().startsWith(app + ": a sealed resource is missing or invalid\n")) << resource;
+    for (const QString& path : {tool1, image}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek(0x1100);
+        file.write("XYZ");
+        file.close();
+        const auto broken = tool(kCodesign, {"--verify", "-v", path});
+        EXPECT_EQ(broken.exitCode, 1) << broken;
+        EXPECT_TRUE(broken.errText().contains("invalid signature (code or signature have been modified)")) << broken;
+    }
+}
+
+TEST_F(CodesignVerify, NestedCodeSignedAfterItsContainerFails)
+{
+    const QString app = copy("bundle/Sample.app", "Sample.app");
+    const QString framework = app + "/Contents/Frameworks/Demo.framework";
+    ASSERT_TRUE(tool(kCodesign, {"-f", "-s", "-", framework, app + "/Contents/PlugIns/Widget.appex",
+                                 app + "/Contents/Helpers/sample-tool", app}).ok());
+    ASSERT_TRUE(tool(kCodesign, {"-v", app}).ok());
+    // Re-signing the framework afterwards (here with another identifier) changes what the app sealed.
+    ASSERT_TRUE(tool(kCodesign, {"-f", "-s", "-", "-i", "com.example.demo.again", framework}).ok());
+    const auto stale = tool(kCodesign, {"--verify", "--deep", "--strict", "-vvvv", app});
+    EXPECT_EQ(stale.exitCode, 1);
+    EXPECT_TRUE(stale.errText().contains("In subcomponent: " + framework)) << stale;
 }
 
 } // namespace

@@ -1,0 +1,399 @@
+#include "platform/security/CmsReader.h"
+
+#include "platform/foundation/Array.h"
+#include "platform/foundation/Data.h"
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/PropertyListSerialization.h"
+#include "platform/security/Keychain.h"
+#include "platform/security/KeychainSearchList.h"
+#include "platform/security/TrustSettings.h"
+
+#include <QTimeZone>
+#include <openssl/asn1.h>
+#include <openssl/cms.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/objects.h>
+#include <openssl/pkcs7.h>
+#include <openssl/ts.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <ctime>
+
+namespace kx::codesign {
+
+namespace {
+
+constexpr const char* kCdhashListOid = "1.2.840.113635.100.9.1";
+constexpr const char* kAgileHashesOid = "1.2.840.113635.100.9.2";
+
+QString lastOpenSslError()
+{
+    const unsigned long code = ERR_get_error();
+    ERR_clear_error();
+    if (!code)
+        return QStringLiteral("unknown reason");
+    char text[256];
+    ERR_error_string_n(code, text, sizeof text);
+    return QString::fromLatin1(text);
+}
+
+QString objectText(const ASN1_OBJECT* object)
+{
+    char text[128];
+    const int length = OBJ_obj2txt(text, sizeof text, object, 1);
+    if (length <= 0 || length >= int(sizeof text))
+        return {};
+    return QString::fromLatin1(text, length);
+}
+
+QByteArray stringBytes(const ASN1_STRING* string)
+{
+    if (!string)
+        return {};
+    return QByteArray(reinterpret_cast<const char*>(ASN1_STRING_get0_data(string)), ASN1_STRING_length(string));
+}
+
+struct BioDeleter { void operator()(BIO* b) const { BIO_free(b); } };
+using BioPtr = std::unique_ptr<BIO, BioDeleter>;
+
+BioPtr memoryBio(QByteArrayView bytes)
+{
+    return BioPtr(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())));
+}
+
+// The cdhash list plist: a dictionary whose "cdhashes" holds data values.
+std::optional<QList<QByteArray>> readCdhashList(const QByteArray& plist)
+{
+    auto read = ns::PropertyListSerialization::propertyListWithData(plist);
+    if (!read)
+        return std::nullopt;
+    const auto dictionary = ns::refCast<ns::Dictionary>(*read);
+    if (!dictionary)
+        return std::nullopt;
+    const auto list = ns::refCast<ns::Array>(dictionary->objectForKey(QStringLiteral("cdhashes")));
+    if (!list)
+        return std::nullopt;
+    QList<QByteArray> hashes;
+    for (std::uint64_t i = 0; i < list->count(); ++i) {
+        const auto data = ns::refCast<ns::Data>(list->objectAtIndex(i));
+        if (!data)
+            return std::nullopt;
+        hashes.append(data->bytes());
+    }
+    return hashes;
+}
+
+} // namespace
+
+QDateTime asn1TimeToDateTime(const void* asn1Time)
+{
+    const auto* time = static_cast<const ASN1_TIME*>(asn1Time);
+    std::tm parts{};
+    if (!time || ASN1_TIME_to_tm(time, &parts) != 1)
+        return {};
+    return QDateTime(QDate(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday),
+                     QTime(parts.tm_hour, parts.tm_min, parts.tm_sec), Qt::UTC);
+}
+
+Expected<CmsReader> CmsReader::parse(QByteArrayView der)
+{
+    if (der.isEmpty())
+        return unexpected(QStringLiteral("the CMS signature is empty"));
+    if (der.size() > 16 * 1024 * 1024)
+        return unexpected(QStringLiteral("the CMS signature is too large"));
+    const unsigned char* cursor = reinterpret_cast<const unsigned char*>(der.data());
+    CMS_ContentInfo* raw = d2i_CMS_ContentInfo(nullptr, &cursor, static_cast<long>(der.size()));
+    if (!raw)
+        return unexpected(QStringLiteral("the CMS signature cannot be decoded: %1").arg(lastOpenSslError()));
+    CmsReader reader;
+    reader.m_cms.reset(raw, CMS_ContentInfo_free);
+    if (OBJ_obj2nid(CMS_get0_type(raw)) != NID_pkcs7_signed)
+        return unexpected(QStringLiteral("the CMS signature is not SignedData"));
+    if (OBJ_obj2nid(CMS_get0_eContentType(raw)) != NID_pkcs7_data)
+        return unexpected(QStringLiteral("the CMS signature does not sign plain data"));
+    if (ASN1_OCTET_STRING** content = CMS_get0_content(raw); content && *content)
+        return unexpected(QStringLiteral("the CMS signature is not detached"));
+
+    STACK_OF(CMS_SignerInfo)* signers = CMS_get0_SignerInfos(raw);
+    if (!signers || sk_CMS_SignerInfo_num(signers) != 1)
+        return unexpected(QStringLiteral("the CMS signature does not have exactly one signer"));
+    CMS_SignerInfo* si = sk_CMS_SignerInfo_value(signers, 0);
+
+    // The carried certificates; the signer is the one its identifier names.
+    QList<security::Certificate> carried;
+    if (STACK_OF(X509)* certs = CMS_get1_certs(raw)) {
+        for (int i = 0; i < sk_X509_num(certs); ++i)
+            carried.append(security::Certificate::fromX509(sk_X509_value(certs, i)));
+        sk_X509_pop_free(certs, X509_free);
+    }
+    for (const security::Certificate& certificate : std::as_const(carried)) {
+        if (CMS_SignerInfo_cert_cmp(si, certificate.x509()) == 0) {
+            reader.m_signer = certificate;
+            break;
+        }
+    }
+    ERR_clear_error();
+    if (reader.m_signer.isNull())
+        return unexpected(QStringLiteral("the CMS signature does not carry its signer's certificate"));
+
+    // Leaf first, then each issuer found among the carried certificates.
+    QList<security::Certificate> rest = carried;
+    security::Certificate current = reader.m_signer;
+    while (!current.isNull()) {
+        reader.m_certificates.append(current);
+        rest.removeIf([&](const security::Certificate& c) { return c.isEqual(current); });
+        security::Certificate issuer;
+        if (!current.isSelfIssued()) {
+            for (const security::Certificate& candidate : std::as_const(rest))
+                if (X509_check_issued(candidate.x509(), current.x509()) == X509_V_OK) {
+                    issuer = candidate;
+                    break;
+                }
+        }
+        current = issuer;
+    }
+    reader.m_certificates.append(rest);
+
+    X509_ALGOR* digestAlgorithm = nullptr;
+    CMS_SignerInfo_get0_algs(si, nullptr, nullptr, &digestAlgorithm, nullptr);
+    if (digestAlgorithm) {
+        const ASN1_OBJECT* object = nullptr;
+        X509_ALGOR_get0(&object, nullptr, nullptr, digestAlgorithm);
+        reader.m_digestOid = objectText(object);
+    }
+    reader.m_signatureValue = stringBytes(CMS_SignerInfo_get0_signature(si));
+
+    if (const int at = CMS_signed_get_attr_by_NID(si, NID_pkcs9_signingTime, -1); at >= 0) {
+        X509_ATTRIBUTE* attribute = CMS_signed_get_attr(si, at);
+        const ASN1_TYPE* value = X509_ATTRIBUTE_get0_type(attribute, 0);
+        if (value && (value->type == V_ASN1_UTCTIME || value->type == V_ASN1_GENERALIZEDTIME)) {
+            const QDateTime when = asn1TimeToDateTime(value->value.asn1_string);
+            if (when.isValid())
+                reader.m_signingTime = when;
+        }
+    }
+    if (const int at = CMS_signed_get_attr_by_NID(si, NID_pkcs9_messageDigest, -1); at >= 0) {
+        const ASN1_TYPE* value = X509_ATTRIBUTE_get0_type(CMS_signed_get_attr(si, at), 0);
+        if (value && value->type == V_ASN1_OCTET_STRING)
+            reader.m_messageDigest = stringBytes(value->value.octet_string);
+    }
+
+    ASN1_OBJECT* listOid = OBJ_txt2obj(kCdhashListOid, 1);
+    ASN1_OBJECT* agileOid = OBJ_txt2obj(kAgileHashesOid, 1);
+    if (const int at = listOid ? CMS_signed_get_attr_by_OBJ(si, listOid, -1) : -1; at >= 0) {
+        const ASN1_TYPE* value = X509_ATTRIBUTE_get0_type(CMS_signed_get_attr(si, at), 0);
+        std::optional<QList<QByteArray>> hashes;
+        if (value && value->type == V_ASN1_OCTET_STRING)
+            hashes = readCdhashList(stringBytes(value->value.octet_string));
+        if (!hashes) {
+            ASN1_OBJECT_free(listOid);
+            ASN1_OBJECT_free(agileOid);
+            return unexpected(QStringLiteral("the CMS signature's cdhash list cannot be read"));
+        }
+        reader.m_cdhashes = *hashes;
+        reader.m_hasCdhashList = true;
+    }
+    if (const int at = agileOid ? CMS_signed_get_attr_by_OBJ(si, agileOid, -1) : -1; at >= 0) {
+        X509_ATTRIBUTE* attribute = CMS_signed_get_attr(si, at);
+        for (int i = 0; i < X509_ATTRIBUTE_count(attribute); ++i) {
+            const ASN1_TYPE* value = X509_ATTRIBUTE_get0_type(attribute, i);
+            bool read = false;
+            if (value && value->type == V_ASN1_SEQUENCE) {
+                const QByteArray der = stringBytes(value->value.sequence);
+                const unsigned char* p = reinterpret_cast<const unsigned char*>(der.constData());
+                if (STACK_OF(ASN1_TYPE)* items = d2i_ASN1_SEQUENCE_ANY(nullptr, &p, der.size())) {
+                    if (sk_ASN1_TYPE_num(items) == 2) {
+                        const ASN1_TYPE* oid = sk_ASN1_TYPE_value(items, 0);
+                        const ASN1_TYPE* hash = sk_ASN1_TYPE_value(items, 1);
+                        if (oid->type == V_ASN1_OBJECT && hash->type == V_ASN1_OCTET_STRING) {
+                            reader.m_agileHashes.append({objectText(oid->value.object), stringBytes(hash->value.octet_string)});
+                            read = true;
+                        }
+                    }
+                    sk_ASN1_TYPE_pop_free(items, ASN1_TYPE_free);
+                }
+            }
+            if (!read) {
+                ASN1_OBJECT_free(listOid);
+                ASN1_OBJECT_free(agileOid);
+                return unexpected(QStringLiteral("the CMS signature's hash list cannot be read"));
+            }
+        }
+    }
+    ASN1_OBJECT_free(listOid);
+    ASN1_OBJECT_free(agileOid);
+
+    if (const int at = CMS_unsigned_get_attr_by_NID(si, NID_id_smime_aa_timeStampToken, -1); at >= 0) {
+        const ASN1_TYPE* value = X509_ATTRIBUTE_get0_type(CMS_unsigned_get_attr(si, at), 0);
+        if (value && value->type == V_ASN1_SEQUENCE) {
+            reader.m_timestampToken = stringBytes(value->value.sequence);
+            const unsigned char* p = reinterpret_cast<const unsigned char*>(reader.m_timestampToken.constData());
+            if (PKCS7* token = d2i_PKCS7(nullptr, &p, reader.m_timestampToken.size())) {
+                if (TS_TST_INFO* info = PKCS7_to_TS_TST_INFO(token)) {
+                    const QDateTime when = asn1TimeToDateTime(TS_TST_INFO_get_time(info));
+                    if (when.isValid())
+                        reader.m_timestamp = when;
+                    TS_TST_INFO_free(info);
+                }
+                PKCS7_free(token);
+            }
+        }
+    }
+    ERR_clear_error();
+    return reader;
+}
+
+Expected<void> CmsReader::verifyContent(QByteArrayView content) const
+{
+    BioPtr data = memoryBio(content);
+    if (!data)
+        return unexpected(QStringLiteral("out of memory"));
+    const int verified = CMS_verify(m_cms.get(), nullptr, nullptr, data.get(), nullptr,
+                                    CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY);
+    if (verified != 1)
+        return unexpected(QStringLiteral("the CMS signature does not verify: %1").arg(lastOpenSslError()));
+    return {};
+}
+
+Expected<void> CmsReader::verifyTimestamp() const
+{
+    if (m_timestampToken.isEmpty())
+        return {};
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(m_timestampToken.constData());
+    PKCS7* token = d2i_PKCS7(nullptr, &p, m_timestampToken.size());
+    if (!token)
+        return unexpected(QStringLiteral("the time-stamp token cannot be decoded"));
+    std::unique_ptr<PKCS7, decltype(&PKCS7_free)> tokenGuard(token, PKCS7_free);
+    TS_TST_INFO* info = PKCS7_to_TS_TST_INFO(token);
+    if (!info)
+        return unexpected(QStringLiteral("the time-stamp token holds no time-stamp"));
+    std::unique_ptr<TS_TST_INFO, decltype(&TS_TST_INFO_free)> infoGuard(info, TS_TST_INFO_free);
+    if (!m_timestamp)
+        return unexpected(QStringLiteral("the time-stamp token has no readable time"));
+
+    TS_MSG_IMPRINT* imprint = TS_TST_INFO_get_msg_imprint(info);
+    X509_ALGOR* algorithm = TS_MSG_IMPRINT_get_algo(imprint);
+    const ASN1_OBJECT* object = nullptr;
+    X509_ALGOR_get0(&object, nullptr, nullptr, algorithm);
+    const EVP_MD* md = EVP_get_digestbyobj(object);
+    if (!md)
+        return unexpected(QStringLiteral("the time-stamp token uses an unknown digest"));
+    unsigned char expected[EVP_MAX_MD_SIZE];
+    unsigned int expectedLength = 0;
+    if (EVP_Digest(m_signatureValue.constData(), m_signatureValue.size(), expected, &expectedLength, md, nullptr) != 1)
+        return unexpected(QStringLiteral("the time-stamp imprint cannot be computed"));
+    if (stringBytes(TS_MSG_IMPRINT_get_msg(imprint)) != QByteArray(reinterpret_cast<const char*>(expected), int(expectedLength)))
+        return unexpected(QStringLiteral("the time-stamp token is for another signature"));
+
+    // The token's own signature over its content; its chain is judged like the signer's.
+    BioPtr out(BIO_new(BIO_s_null()));
+    if (PKCS7_verify(token, nullptr, nullptr, nullptr, out.get(), PKCS7_NOVERIFY) != 1)
+        return unexpected(QStringLiteral("the time-stamp token's signature does not verify: %1").arg(lastOpenSslError()));
+    ERR_clear_error();
+    return {};
+}
+
+CmsChain CmsReader::chain(const QDateTime& moment) const
+{
+    return buildChain(m_signer, m_certificates.mid(1), moment);
+}
+
+CodeAnchors CodeAnchors::current()
+{
+    CodeAnchors result;
+    const QHash<QString, security::TrustSettings::Setting> settings = security::TrustSettings::all();
+    const auto settingOf = [&](const security::Certificate& c) {
+        return settings.value(QString::fromLatin1(c.sha1().toHex().toUpper()), security::TrustSettings::Setting::Unspecified);
+    };
+    QList<security::Certificate> roots;
+    security::Keychain(security::KeychainSearchList::systemRootsPath()).certificates(roots);
+    for (const security::Certificate& root : std::as_const(roots)) {
+        if (settingOf(root) == security::TrustSettings::Setting::Deny) {
+            result.denied.append(root);
+            continue;
+        }
+        result.anchors.append(root);
+        result.systemRoots.append(root);
+    }
+    QList<security::Keychain> keychains;
+    security::KeychainSearchList::copy(keychains);
+    keychains.append(security::Keychain(security::KeychainSearchList::systemKeychainPath()));
+    for (const security::Keychain& keychain : std::as_const(keychains)) {
+        QList<security::Certificate> certificates;
+        keychain.certificates(certificates);
+        for (const security::Certificate& certificate : std::as_const(certificates)) {
+            const auto setting = settingOf(certificate);
+            if (setting == security::TrustSettings::Setting::TrustRoot)
+                result.anchors.append(certificate);
+            else if (setting == security::TrustSettings::Setting::Deny)
+                result.denied.append(certificate);
+        }
+    }
+    return result;
+}
+
+CmsChain buildChain(const security::Certificate& leaf, const QList<security::Certificate>& intermediates,
+                    const QDateTime& moment)
+{
+    CmsChain result;
+    if (leaf.isNull()) {
+        result.problem = QStringLiteral("no signing certificate");
+        return result;
+    }
+    const CodeAnchors anchors = CodeAnchors::current();
+    X509_STORE* store = X509_STORE_new();
+    STACK_OF(X509)* untrusted = sk_X509_new_null();
+    X509_STORE_CTX* context = X509_STORE_CTX_new();
+    if (store && untrusted && context) {
+        for (const security::Certificate& anchor : anchors.anchors)
+            X509_STORE_add_cert(store, anchor.x509());
+        for (const security::Certificate& certificate : intermediates)
+            sk_X509_push(untrusted, certificate.x509());
+        ERR_clear_error();
+        if (X509_STORE_CTX_init(context, store, leaf.x509(), untrusted) == 1) {
+            X509_VERIFY_PARAM* parameters = X509_STORE_CTX_get0_param(context);
+            X509_VERIFY_PARAM_set_time(parameters, time_t(moment.toSecsSinceEpoch()));
+            X509_VERIFY_PARAM_set_flags(parameters, X509_V_FLAG_PARTIAL_CHAIN);
+            const int verified = X509_verify_cert(context);
+            if (STACK_OF(X509)* chain = X509_STORE_CTX_get1_chain(context)) {
+                for (int i = 0; i < sk_X509_num(chain); ++i)
+                    result.certificates.append(security::Certificate::fromX509(sk_X509_value(chain, i)));
+                sk_X509_pop_free(chain, X509_free);
+            }
+            if (verified == 1) {
+                result.trusted = true;
+            } else {
+                const int error = X509_STORE_CTX_get_error(context);
+                result.problem = QString::fromLatin1(X509_verify_cert_error_string(error));
+            }
+        } else {
+            result.problem = lastOpenSslError();
+        }
+    } else {
+        result.problem = QStringLiteral("out of memory");
+    }
+    X509_STORE_CTX_free(context);
+    sk_X509_free(untrusted);
+    X509_STORE_free(store);
+    ERR_clear_error();
+    if (result.certificates.isEmpty()) {
+        result.certificates.append(leaf);
+        result.certificates.append(intermediates);
+    }
+    for (const security::Certificate& member : std::as_const(result.certificates)) {
+        for (const security::Certificate& denied : anchors.denied)
+            if (denied.isEqual(member)) {
+                result.trusted = false;
+                result.problem = QStringLiteral("a certificate of the chain is denied");
+            }
+    }
+    const security::Certificate& last = result.certificates.last();
+    for (const security::Certificate& root : anchors.systemRoots)
+        if (root.isEqual(last))
+            result.systemAnchor = result.trusted;
+    return result;
+}
+
+} // namespace kx::codesign

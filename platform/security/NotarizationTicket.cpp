@@ -1,0 +1,228 @@
+#include "platform/security/NotarizationTicket.h"
+
+#include "platform/foundation/Array.h"
+#include "platform/foundation/Data.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/Number.h"
+#include "platform/foundation/PropertyListSerialization.h"
+#include "platform/security/CmsReader.h"
+#include "platform/security/StaticCode.h"
+#include "platform/security/SuperBlob.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <openssl/cms.h>
+#include <openssl/err.h>
+#include <openssl/x509v3.h>
+
+namespace kx::codesign {
+
+namespace {
+
+constexpr qsizetype kTrailerSize = 512;
+constexpr qsizetype kTrailerSignatureOffset = 0x128;
+constexpr qsizetype kTrailerSignatureSize = 0x130;
+constexpr qsizetype kMaxTicketSize = 1024 * 1024;
+
+QString ticketFile(const StaticCode& code)
+{
+    return QDir(code.sealRoot()).filePath(QStringLiteral("CodeResources"));
+}
+
+bool hasNotaryUsage(X509* certificate)
+{
+    auto* usages = static_cast<EXTENDED_KEY_USAGE*>(X509_get_ext_d2i(certificate, NID_ext_key_usage, nullptr, nullptr));
+    if (!usages)
+        return false;
+    bool found = false;
+    for (int i = 0; i < sk_ASN1_OBJECT_num(usages); ++i) {
+        char text[128];
+        const int length = OBJ_obj2txt(text, sizeof text, sk_ASN1_OBJECT_value(usages, i), 1);
+        if (length > 0 && length < int(sizeof text) && QByteArray(text, length) == kNotaryKeyUsageOid)
+            found = true;
+    }
+    EXTENDED_KEY_USAGE_free(usages);
+    return found;
+}
+
+} // namespace
+
+Expected<QByteArray> NotarizationTicket::sign(const QList<QByteArray>& cdhashes, const QDateTime& issued,
+                                              const security::Identity& notary,
+                                              const QList<security::Certificate>& issuers)
+{
+    if (notary.isNull())
+        return unexpected(QStringLiteral("no notary identity"));
+    QList<ns::Ref<ns::Object>> list;
+    for (const QByteArray& hash : cdhashes)
+        list.append(ns::Data::make(hash));
+    const ns::Ref<ns::Dictionary> content = ns::Dictionary::make({
+        {QStringLiteral("cdhashes"), ns::Array::make(list)},
+        {QStringLiteral("issued"), ns::Date::fromDateTime(issued)},
+        {QStringLiteral("version"), ns::Number::withInt(1)},
+    });
+    auto xml = ns::PropertyListSerialization::dataWithPropertyList(content.get(), ns::PropertyListFormat::XML);
+    if (!xml)
+        return unexpected(QStringLiteral("the ticket's content cannot be written"));
+    STACK_OF(X509)* chain = sk_X509_new_null();
+    for (const security::Certificate& issuer : issuers)
+        sk_X509_push(chain, issuer.x509());
+    BIO* data = BIO_new_mem_buf(xml->constData(), int(xml->size()));
+    CMS_ContentInfo* cms = CMS_sign(notary.certificate().x509(), notary.privateKey(), chain, data, CMS_BINARY | CMS_NOSMIMECAP);
+    BIO_free(data);
+    sk_X509_free(chain);
+    if (!cms) {
+        ERR_clear_error();
+        return unexpected(QStringLiteral("the ticket cannot be signed"));
+    }
+    unsigned char* der = nullptr;
+    const int length = i2d_CMS_ContentInfo(cms, &der);
+    CMS_ContentInfo_free(cms);
+    if (length <= 0)
+        return unexpected(QStringLiteral("the ticket cannot be encoded"));
+    QByteArray bytes(reinterpret_cast<const char*>(der), length);
+    OPENSSL_free(der);
+    return bytes;
+}
+
+Expected<NotarizationTicket> NotarizationTicket::read(QByteArrayView bytes)
+{
+    if (bytes.isEmpty() || bytes.size() > kMaxTicketSize)
+        return unexpected(QStringLiteral("the ticket is empty or too large"));
+    const unsigned char* cursor = reinterpret_cast<const unsigned char*>(bytes.data());
+    CMS_ContentInfo* cms = d2i_CMS_ContentInfo(nullptr, &cursor, long(bytes.size()));
+    if (!cms) {
+        ERR_clear_error();
+        return unexpected(QStringLiteral("the ticket cannot be decoded"));
+    }
+    std::unique_ptr<CMS_ContentInfo, decltype(&CMS_ContentInfo_free)> guard(cms, CMS_ContentInfo_free);
+    if (OBJ_obj2nid(CMS_get0_type(cms)) != NID_pkcs7_signed)
+        return unexpected(QStringLiteral("the ticket is not signed data"));
+    BIO* out = BIO_new(BIO_s_mem());
+    const int verified = CMS_verify(cms, nullptr, nullptr, nullptr, out, CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY);
+    QByteArray content;
+    if (verified == 1) {
+        char* data = nullptr;
+        const long length = BIO_get_mem_data(out, &data);
+        content = QByteArray(data, int(length));
+    }
+    BIO_free(out);
+    if (verified != 1) {
+        ERR_clear_error();
+        return unexpected(QStringLiteral("the ticket's signature does not verify"));
+    }
+    STACK_OF(X509)* signers = CMS_get0_signers(cms);
+    if (!signers || sk_X509_num(signers) != 1) {
+        sk_X509_free(signers);
+        return unexpected(QStringLiteral("the ticket does not have exactly one signer"));
+    }
+    const security::Certificate signer = security::Certificate::fromX509(sk_X509_value(signers, 0));
+    sk_X509_free(signers);
+    QList<security::Certificate> others;
+    if (STACK_OF(X509)* certs = CMS_get1_certs(cms)) {
+        for (int i = 0; i < sk_X509_num(certs); ++i) {
+            const security::Certificate certificate = security::Certificate::fromX509(sk_X509_value(certs, i));
+            if (!certificate.isEqual(signer))
+                others.append(certificate);
+        }
+        sk_X509_pop_free(certs, X509_free);
+    }
+    ERR_clear_error();
+    if (!hasNotaryUsage(signer.x509()))
+        return unexpected(QStringLiteral("the ticket is not signed by a notary"));
+
+    auto plist = ns::PropertyListSerialization::propertyListWithData(content);
+    const auto dictionary = plist ? ns::refCast<ns::Dictionary>(*plist) : nullptr;
+    const auto list = dictionary ? ns::refCast<ns::Array>(dictionary->objectForKey(QStringLiteral("cdhashes"))) : nullptr;
+    const auto issued = dictionary ? ns::refCast<ns::Date>(dictionary->objectForKey(QStringLiteral("issued"))) : nullptr;
+    if (!list || !issued)
+        return unexpected(QStringLiteral("the ticket's content cannot be read"));
+    NotarizationTicket ticket;
+    ticket.issued = issued->toDateTime();
+    for (std::uint64_t i = 0; i < list->count(); ++i) {
+        const auto hash = ns::refCast<ns::Data>(list->objectAtIndex(i));
+        if (!hash)
+            return unexpected(QStringLiteral("the ticket's content cannot be read"));
+        ticket.cdhashes.append(hash->bytes());
+    }
+    const CmsChain chain = buildChain(signer, others, ticket.issued);
+    if (!chain.trusted || !chain.systemAnchor)
+        return unexpected(QStringLiteral("the ticket's notary is not trusted: %1").arg(chain.problem.isEmpty() ? QStringLiteral("no system root") : chain.problem));
+    return ticket;
+}
+
+bool NotarizationTicket::covers(const QByteArray& cdhash) const
+{
+    for (const QByteArray& hash : cdhashes)
+        if (!cdhash.isEmpty() && hash == cdhash.left(hash.size()) && hash.size() >= 20)
+            return true;
+    return false;
+}
+
+std::optional<QByteArray> NotarizationTicket::stapled(const StaticCode& code)
+{
+    if (code.kind() == CodeKind::Bundle) {
+        QFile file(ticketFile(code));
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return file.read(kMaxTicketSize + 1);
+    }
+    if (code.kind() == CodeKind::DiskImage && !code.pieces().isEmpty() && code.pieces().first().signature) {
+        if (std::optional<QByteArray> blob = code.pieces().first().signature->superBlob().blob(kTicketSlot)) {
+            auto payload = unwrapBlob(*blob);
+            if (payload && !payload->isEmpty())
+                return *payload;
+        }
+    }
+    return std::nullopt;
+}
+
+CodeCheck NotarizationTicket::checkStapled(const StaticCode& code)
+{
+    const std::optional<QByteArray> bytes = stapled(code);
+    if (!bytes)
+        return CodeCheck::failure(errSecCSUnsigned, QStringLiteral("no ticket is stapled"));
+    auto ticket = read(*bytes);
+    if (!ticket)
+        return CodeCheck::failure(errSecCSSignatureFailed, ticket.error());
+    for (const QByteArray& hash : code.allCdhashes())
+        if (ticket->covers(hash))
+            return CodeCheck::passed();
+    return CodeCheck::failure(errSecCSSignatureFailed, QStringLiteral("the ticket is for other code"));
+}
+
+Expected<void> NotarizationTicket::staple(const QString& path, const QByteArray& ticket)
+{
+    auto code = StaticCode::createWithPath(path);
+    if (!code)
+        return unexpected(code.error().message());
+    if (code->kind() == CodeKind::Bundle) {
+        QSaveFile file(ticketFile(*code));
+        if (!file.open(QIODevice::WriteOnly) || file.write(ticket) != ticket.size() || !file.commit())
+            return unexpected(QStringLiteral("the ticket cannot be written: %1").arg(file.errorString()));
+        return {};
+    }
+    if (code->kind() != CodeKind::DiskImage)
+        return unexpected(QStringLiteral("only bundles and disk images take a stapled ticket"));
+    if (code->pieces().isEmpty() || !code->pieces().first().signature)
+        return unexpected(QStringLiteral("the disk image is not signed"));
+    const QByteArray& trailer = code->diskImageTrailer();
+    const std::uint64_t offset = qFromBigEndian<std::uint64_t>(trailer.constData() + kTrailerSignatureOffset);
+    const std::uint64_t size = qFromBigEndian<std::uint64_t>(trailer.constData() + kTrailerSignatureSize);
+    SuperBlob blobs = code->pieces().first().signature->superBlob();
+    blobs.setBlob(kTicketSlot, wrapBlob(ticket));
+    QByteArray written = blobs.serialize();
+    if (std::uint64_t(written.size()) > size)
+        return unexpected(QStringLiteral("the ticket does not fit in the room the image's signature reserved"));
+    written.append(qsizetype(size) - written.size(), '\0');
+    QFile file(code->path());
+    if (!file.open(QIODevice::ReadWrite) || !file.seek(qint64(offset)) || file.write(written) != written.size())
+        return unexpected(QStringLiteral("the ticket cannot be written: %1").arg(file.errorString()));
+    return {};
+}
+
+} // namespace kx::codesign

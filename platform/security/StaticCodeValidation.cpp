@@ -1,0 +1,480 @@
+// StaticCode's validation: each piece's directories, bound files and CMS, then
+// a bundle's root, resource seal and nested code.
+#include "platform/security/StaticCode.h"
+
+#include "platform/core/Clock.h"
+#include "platform/core/ExtendedAttributes.h"
+#include "platform/security/CmsReader.h"
+#include "platform/security/CodeResources.h"
+#include "platform/security/CodeSignatureCheck.h"
+#include "platform/security/NotarizationTicket.h"
+#include "platform/security/StaticCodeRequirement.h"
+
+#include <QTimeZone>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+
+namespace kx::codesign {
+
+namespace {
+
+bool isZero(const QByteArray& hash)
+{
+    return hash.count('\0') == hash.size();
+}
+
+QDateTime now()
+{
+    return QDateTime::fromMSecsSinceEpoch(Clock::current().wallMilliseconds(), Qt::UTC);
+}
+
+// The names in a folder, in byte order of their UTF-8 form, as the seal is walked.
+QStringList sortedEntries(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
+    return names;
+}
+
+bool looksLikeCodeFile(const QString& path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray head = file.read(8);
+        if (readMachO(head.size() == 8 ? head + QByteArray(64, '\0') : head).has_value())
+            return true;
+    }
+    return xattr::get(path, QStringLiteral("com.apple.cs.CodeDirectory")).has_value();
+}
+
+std::optional<QByteArray> fileBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+// The walk of a bundle's sealed folder against its seal.
+class SealWalk {
+public:
+    SealWalk(const StaticCode& code, const CodeResources& seal, bool version2, std::uint32_t flags)
+        : m_code(code), m_version2(version2), m_flags(flags),
+          m_rules(version2 ? seal.rules2 : seal.rules), m_files(version2 ? seal.files2 : seal.files)
+    {
+        const QDir root(code.sealRoot());
+        m_mainExecutable = root.relativeFilePath(QFileInfo(code.mainExecutablePath()).absoluteFilePath());
+    }
+
+    CodeCheck run()
+    {
+        if (!walk(QString()))
+            return m_failure;
+        for (auto it = m_files.cbegin(); it != m_files.cend(); ++it)
+            if (!m_seen.contains(it.key()) && !it.value().optional)
+                m_problems.append(QStringLiteral("file missing: ") + absolute(it.key()));
+        if (!m_problems.isEmpty())
+            return CodeCheck::failure(errSecCSBadResource, m_problems.first(), m_problems);
+        CodeCheck passed;
+        passed.validatedNested = m_validatedNested;
+        return passed;
+    }
+
+private:
+    QString absolute(const QString& relative) const { return QDir(m_code.sealRoot()).filePath(relative); }
+
+    // False when a nested-code failure ends the walk.
+    bool walk(const QString& folder)
+    {
+        const QString folderPath = folder.isEmpty() ? m_code.sealRoot() : absolute(folder);
+        for (const QString& name : sortedEntries(folderPath)) {
+            const QString relative = folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
+            if (folder.isEmpty() && (name == QStringLiteral("_CodeSignature") || name == QStringLiteral("CodeResources")
+                                     || name == QStringLiteral("_MASReceipt")))
+                continue;
+            if (relative == m_mainExecutable)
+                continue;
+            const QString path = absolute(relative);
+            const QFileInfo info(path);
+            const CodeResourceRule* rule = CodeResources::matchingRule(m_rules, relative);
+            if (info.isSymLink()) {
+                if (rule && !rule->omit)
+                    checkSymlink(relative, info);
+                continue;
+            }
+            if (info.isDir()) {
+                if (rule && rule->nested && looksLikeBundleFolder(path)) {
+                    if (!checkNested(relative))
+                        return false;
+                    continue;
+                }
+                if (!walk(relative))
+                    return false;
+                continue;
+            }
+            if (!rule || rule->omit)
+                continue;
+            const auto entry = m_files.constFind(relative);
+            if (entry != m_files.cend() && entry->isNestedCode()) {
+                if (!checkNested(relative))
+                    return false;
+                continue;
+            }
+            if (entry == m_files.cend() && rule->nested && looksLikeCodeFile(path)) {
+                m_seen.insert(relative);
+                m_problems.append(QStringLiteral("file added: ") + path);
+                continue;
+            }
+            checkFile(relative);
+        }
+        return true;
+    }
+
+    void checkSymlink(const QString& relative, const QFileInfo& info)
+    {
+        m_seen.insert(relative);
+        const QString target = linkText(info.filePath());
+        if ((m_flags & (csflags::kStrictValidate | csflags::kRestrictSymlinks)) && escapesBundle(relative, target) && m_failure.ok())
+            m_symlinkProblem = true;
+        const auto entry = m_files.constFind(relative);
+        if (entry == m_files.cend()) {
+            m_problems.append(QStringLiteral("file added: ") + info.filePath());
+            return;
+        }
+        if (!entry->symlink || *entry->symlink != target)
+            m_problems.append(QStringLiteral("file modified: ") + info.filePath());
+    }
+
+    bool escapesBundle(const QString& relative, const QString& target) const
+    {
+        if (target.startsWith(QLatin1Char('/')))
+            return true;
+        int depth = int(relative.count(QLatin1Char('/')));
+        for (const QString& part : target.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            if (part == QStringLiteral(".."))
+                --depth;
+            else if (part != QStringLiteral("."))
+                ++depth;
+            if (depth < 0)
+                return true;
+        }
+        return false;
+    }
+
+    void checkFile(const QString& relative)
+    {
+        m_seen.insert(relative);
+        const QString path = absolute(relative);
+        const auto entry = m_files.constFind(relative);
+        if (entry == m_files.cend()) {
+            m_problems.append(QStringLiteral("file added: ") + path);
+            return;
+        }
+        const std::optional<QByteArray> bytes = fileBytes(path);
+        bool same = false;
+        if (bytes && !entry->isSymlink()) {
+            if (m_version2 && entry->hash2)
+                same = sha256(*bytes) == *entry->hash2;
+            else if (entry->hash)
+                same = sha1(*bytes) == *entry->hash;
+        }
+        if (!same)
+            m_problems.append(QStringLiteral("file modified: ") + path);
+    }
+
+    bool checkNested(const QString& relative)
+    {
+        m_seen.insert(relative);
+        const QString path = absolute(relative);
+        const auto entry = m_files.constFind(relative);
+        if (entry == m_files.cend()) {
+            m_problems.append(QStringLiteral("file added: ") + path);
+            return true;
+        }
+        if (!entry->isNestedCode()) {
+            checkFile(relative);
+            return true;
+        }
+        const QStringList where{QStringLiteral("In subcomponent: ") + path};
+        auto nested = StaticCode::createWithPath(path);
+        if (!nested) {
+            m_failure = CodeCheck::failure(nested.error().status, nested.error().reason, where);
+            return false;
+        }
+        if (!nested->isSigned()) {
+            m_failure = CodeCheck::failure(errSecCSUnsigned, QStringLiteral("nested code is not signed"), where);
+            return false;
+        }
+        if (m_flags & csflags::kCheckNestedCode) {
+            CodeCheck inner = nested->validate(m_flags & ~csflags::kRestrictToAppLike);
+            m_validatedNested.append(inner.validatedNested);
+            if (!inner.ok()) {
+                m_failure = CodeCheck::failure(inner.status, inner.reason, where + inner.details);
+                return false;
+            }
+            m_validatedNested.append(path);
+        }
+        const QList<QByteArray> hashes = nested->allCdhashes();
+        if (std::none_of(hashes.cbegin(), hashes.cend(), [&](const QByteArray& h) { return h == *entry->cdhash; })) {
+            m_failure = CodeCheck::failure(errSecCSBadNestedCode, QStringLiteral("the recorded cdhash of %1 differs").arg(relative), where);
+            return false;
+        }
+        // An ad-hoc nested item's requirement is its cdhash, checked above; a
+        // stored one must be the one recorded.
+        const bool storedRequirement = !nested->pieces().isEmpty() && nested->pieces().first().signature
+            && nested->pieces().first().signature->requirements() && nested->pieces().first().signature->requirements()->designated();
+        if (entry->requirement && storedRequirement) {
+            const std::optional<Requirement> designated = nested->designatedRequirement();
+            if (!designated || designated->toText() != *entry->requirement) {
+                m_failure = CodeCheck::failure(errSecCSBadNestedCode, QStringLiteral("the recorded requirement of %1 differs").arg(relative), where);
+                return false;
+            }
+        }
+        return true;
+    }
+
+public:
+    bool symlinkProblem() const { return m_symlinkProblem; }
+
+private:
+    const StaticCode& m_code;
+    bool m_version2;
+    std::uint32_t m_flags;
+    const QList<CodeResourceRule>& m_rules;
+    const QMap<QString, CodeResourceEntry>& m_files;
+    QString m_mainExecutable;
+    QSet<QString> m_seen;
+    QStringList m_problems;
+    QStringList m_validatedNested;
+    CodeCheck m_failure;
+    bool m_symlinkProblem = false;
+};
+
+} // namespace
+
+CodeCheck StaticCode::validate(std::uint32_t flags) const
+{
+    for (const Piece& piece : m_pieces) {
+        if (!piece.signatureOffset) {
+            QStringList details;
+            if (!piece.architecture.isEmpty())
+                details.append(QStringLiteral("In architecture: ") + piece.architecture);
+            return CodeCheck::failure(errSecCSUnsigned, QStringLiteral("no signature"), details);
+        }
+    }
+    if (m_pieces.isEmpty())
+        return CodeCheck::failure(errSecCSUnsigned, QStringLiteral("no code"));
+    for (const Piece& piece : m_pieces) {
+        CodeCheck check = validatePiece(piece, flags);
+        if (!check.ok()) {
+            if (!piece.architecture.isEmpty())
+                check.details.append(QStringLiteral("In architecture: ") + piece.architecture);
+            return check;
+        }
+    }
+    if ((flags & csflags::kRestrictToAppLike) && !(m_kind == CodeKind::Bundle && m_shape == BundleShape::AppLike))
+        return CodeCheck::failure(errSecCSNotAppLike, QStringLiteral("not an app bundle"));
+    if (m_kind != CodeKind::Bundle)
+        return CodeCheck::passed();
+    if (flags & csflags::kStrictValidate) {
+        CodeCheck root = validateBundleRoot(flags);
+        if (!root.ok())
+            return root;
+    }
+    if (flags & csflags::kDoNotValidateResources)
+        return CodeCheck::passed();
+    return validateResources(flags);
+}
+
+CodeCheck StaticCode::validatePiece(const Piece& piece, std::uint32_t flags) const
+{
+    if (!piece.problem.isEmpty() || !piece.signature)
+        return CodeCheck::failure(errSecCSSignatureFailed, piece.problem);
+    const CodeSignature& signature = *piece.signature;
+    const QByteArrayView code = QByteArrayView(m_bytes).sliced(qsizetype(piece.offset), qsizetype(piece.size));
+
+    QHash<std::uint32_t, QByteArray> external;
+    const QByteArray infoPlist = m_kind == CodeKind::Bundle ? m_infoPlist : piece.boundInfoPlist;
+    if (!infoPlist.isEmpty())
+        external.insert(1, infoPlist);
+    if (m_resources)
+        external.insert(3, *m_resources);
+    if (m_kind == CodeKind::DiskImage)
+        external.insert(6, m_trailer);
+
+    for (const CodeSignature::Directory& directory : signature.codeDirectories()) {
+        const CodeDirectory& cd = directory.directory;
+        if (!(flags & csflags::kDoNotValidateExecutable)) {
+            auto pages = verifyCodePages(cd, code, piece.signatureOffset);
+            if (!pages)
+                return CodeCheck::failure(errSecCSSignatureFailed, pages.error());
+        }
+        const QByteArray infoHash = cd.specialSlotHash(1);
+        if (!isZero(infoHash) && (infoPlist.isEmpty() || digest(cd.hashType, infoPlist) != infoHash))
+            return CodeCheck::failure(errSecCSInfoPlistFailed, QStringLiteral("the Info.plist does not match its hash"));
+        const QByteArray resourcesHash = cd.specialSlotHash(3);
+        if (!isZero(resourcesHash) && !m_resources)
+            return CodeCheck::failure(errSecCSResourcesNotFound, QStringLiteral("the resource seal is missing"));
+        auto special = verifySpecialSlots(signature, directory, external);
+        if (!special)
+            return CodeCheck::failure(errSecCSSignatureFailed, special.error());
+    }
+
+    const CodeDirectory& primary = signature.primary().directory;
+    const bool hasCms = signature.cms() && !signature.cms()->isEmpty();
+    if (signature.isAdhoc()) {
+        if (hasCms)
+            return CodeCheck::failure(errSecCSSignatureFailed, QStringLiteral("an ad-hoc signature carries a CMS signature"));
+        return CodeCheck::passed();
+    }
+    if (!hasCms)
+        return CodeCheck::failure(errSecCSSignatureFailed, QStringLiteral("the signature has no CMS signature"));
+    auto cms = CmsReader::parse(*signature.cms());
+    if (!cms)
+        return CodeCheck::failure(errSecCSSignatureFailed, cms.error());
+    if (auto content = cms->verifyContent(signature.primary().blob); !content)
+        return CodeCheck::failure(errSecCSSignatureFailed, content.error());
+    QList<QByteArray> cdhashes;
+    QList<QByteArray> fullHashes;
+    for (const CodeSignature::Directory& directory : signature.codeDirectories()) {
+        cdhashes.append(directory.cdhash());
+        fullHashes.append(directory.fullHash());
+    }
+    if (cms->hasCdhashList() && cms->cdhashes() != cdhashes)
+        return CodeCheck::failure(errSecCSSignatureFailed, QStringLiteral("the signed cdhash list does not match the directories"));
+    if (!cms->agileHashes().isEmpty()) {
+        if (cms->agileHashes().size() != fullHashes.size())
+            return CodeCheck::failure(errSecCSSignatureFailed, QStringLiteral("the signed hash list does not match the directories"));
+        for (qsizetype i = 0; i < fullHashes.size(); ++i)
+            if (cms->agileHashes()[i].hash != fullHashes[i])
+                return CodeCheck::failure(errSecCSSignatureFailed, QStringLiteral("the signed hash of directory %1 does not match").arg(i));
+    }
+    if (auto stamp = cms->verifyTimestamp(); !stamp)
+        return CodeCheck::failure(errSecCSSignatureFailed, stamp.error());
+    const security::Certificate& leaf = cms->signer();
+    const QDateTime moment = cms->timestamp().value_or(now());
+    if (leaf.notAfter().isValid() && leaf.notAfter() < moment)
+        return CodeCheck::failure(CSSMERR_TP_CERT_EXPIRED, QStringLiteral("the signing certificate expired before %1").arg(moment.toString(Qt::ISODate)));
+    if (primary.teamIdentifier && !primary.teamIdentifier->isEmpty()) {
+        const std::optional<QString> unit = certificateField(leaf, "subject.OU");
+        if (!unit || *unit != QString::fromUtf8(*primary.teamIdentifier))
+            return CodeCheck::failure(errSecCSBadTeamIdentifier, QStringLiteral("the team identifier is not the certificate's"));
+    }
+    return CodeCheck::passed();
+}
+
+CodeCheck StaticCode::validateBundleRoot(std::uint32_t) const
+{
+    const QDir bundle(m_path);
+    if (m_shape == BundleShape::AppLike) {
+        for (const QString& name : sortedEntries(m_path))
+            if (name != QStringLiteral("Contents"))
+                return CodeCheck::failure(errSecCSUnsealedAppRoot, QStringLiteral("%1 in the bundle root").arg(name));
+    } else if (m_shape == BundleShape::Framework) {
+        for (const QString& name : sortedEntries(m_path)) {
+            if (name == QStringLiteral("Versions"))
+                continue;
+            // Only links into the current version may sit beside Versions.
+            const QString target = linkText(bundle.filePath(name));
+            const QString version = QStringLiteral("Versions/") + QFileInfo(m_sealRoot).fileName() + QLatin1Char('/');
+            if ((!target.startsWith(QStringLiteral("Versions/Current/")) && !target.startsWith(version))
+                || target.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+                return CodeCheck::failure(errSecCSUnsealedFrameworkRoot, QStringLiteral("%1 in the framework root").arg(name));
+        }
+    }
+    if (QFileInfo(m_executablePath).isSymLink())
+        return CodeCheck::failure(errSecCSBadMainExecutable, QStringLiteral("the main executable is a symbolic link"));
+    const QFileInfo plist(QDir(m_sealRoot).filePath(m_infoPlistRelative));
+    if (plist.isSymLink())
+        return CodeCheck::failure(errSecCSBadObjectFormat, QStringLiteral("the Info.plist is a symbolic link"));
+    return CodeCheck::passed();
+}
+
+CodeCheck StaticCode::validateResources(std::uint32_t flags) const
+{
+    if (!m_resources) {
+        // Nothing sealed: only the executable and the files the directory binds may be there.
+        const QDir root(m_sealRoot);
+        const QString executable = root.relativeFilePath(m_executablePath);
+        QStringList pending{QString()};
+        while (!pending.isEmpty()) {
+            const QString folder = pending.takeFirst();
+            for (const QString& name : sortedEntries(folder.isEmpty() ? m_sealRoot : root.filePath(folder))) {
+                const QString relative = folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
+                if (relative == executable || relative == m_infoPlistRelative || relative == QStringLiteral("PkgInfo")
+                    || relative == QStringLiteral("_CodeSignature") || relative == QStringLiteral("CodeResources"))
+                    continue;
+                const QFileInfo info(root.filePath(relative));
+                if (info.isDir() && !info.isSymLink())
+                    pending.append(relative);
+                else
+                    return CodeCheck::failure(errSecCSResourcesNotSealed, QStringLiteral("%1 is not sealed").arg(relative));
+            }
+        }
+        return CodeCheck::passed();
+    }
+    auto seal = CodeResources::parse(*m_resources);
+    if (!seal)
+        return CodeCheck::failure(errSecCSResourcesInvalid, seal.error());
+    const bool version2 = seal->hasFiles2;
+    if (!version2 && (flags & csflags::kStrictValidate))
+        return CodeCheck::failure(errSecCSWeakResourceEnvelope, QStringLiteral("version 1 resource seal"));
+    SealWalk walk(*this, *seal, version2, flags);
+    CodeCheck check = walk.run();
+    if (check.ok() && walk.symlinkProblem())
+        return CodeCheck::failure(errSecCSInvalidSymlink, QStringLiteral("a symbolic link leaves the bundle"));
+    return check;
+}
+
+CodeCheck StaticCode::checkRequirement(const Requirement& requirement) const
+{
+    if (!isSigned())
+        return CodeCheck::failure(errSecCSUnsigned, QStringLiteral("no signature"));
+    RequirementContext context;
+    const SigningInformation info = signingInformation();
+    context.identifier = info.identifier.toUtf8();
+    context.cdhashes = allCdhashes();
+    for (const Piece& piece : m_pieces)
+        if (piece.signature)
+            for (const CodeSignature::Directory& directory : piece.signature->codeDirectories())
+                context.cdhashes.append(directory.fullHash());
+    context.infoPlist = info.infoPlist;
+    context.entitlements = info.entitlements;
+    const CodeSignature& signature = *m_pieces.first().signature;
+    context.platform = signature.primary().directory.platform;
+    context.notarized = NotarizationTicket::checkStapled(*this).ok();
+    const CmsChain chain = signerChain();
+    context.chain = chain.certificates;
+    context.chainTrusted = chain.trusted;
+    context.systemAnchor = chain.systemAnchor;
+    if (!evaluateRequirement(requirement.expression, context))
+        return CodeCheck::failure(errSecCSReqFailed, QStringLiteral("requirement not met: %1").arg(requirement.toText()));
+    return CodeCheck::passed();
+}
+
+CmsChain StaticCode::signerChain() const
+{
+    if (m_pieces.isEmpty() || !m_pieces.first().signature)
+        return {};
+    const CodeSignature& signature = *m_pieces.first().signature;
+    if (!signature.cms() || signature.cms()->isEmpty())
+        return {};
+    auto cms = CmsReader::parse(*signature.cms());
+    if (!cms)
+        return {};
+    return cms->chain(cms->timestamp().value_or(now()));
+}
+
+CodeCheck StaticCode::checkDesignatedRequirement() const
+{
+    const std::optional<Requirement> designated = designatedRequirement();
+    if (!designated)
+        return CodeCheck::failure(errSecCSUnsigned, QStringLiteral("no signature"));
+    return checkRequirement(*designated);
+}
+
+} // namespace kx::codesign

@@ -1,0 +1,426 @@
+// The static-code validator on real artefacts: ld64.lld's ad-hoc signatures on
+// the kit's arm64 files, bundles sealed and signed with the format model's
+// serializers, CMS signatures made by OpenSSL from the kit's certificates, a
+// minimal UDIF image, and the codesign --verify lines built from the results.
+
+#include "platform/security/CmsReader.h"
+#include "platform/security/NotarizationTicket.h"
+#include "platform/security/StaticCode.h"
+#include "platform/security/StaticCodeVerifyReport.h"
+
+#include "tests/platform/security/StaticCodeFixtures.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/Sandbox.h"
+
+#include "platform/core/Clock.h"
+#include "platform/core/ExtendedAttributes.h"
+#include "platform/foundation/String.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <openssl/pem.h>
+
+namespace {
+
+using namespace kx::codesign;
+using cstest::readFile;
+using cstest::writeFile;
+
+class StaticCodeTest : public kxtest::SandboxTest {
+protected:
+    QString copyFixture(const QString& name)
+    {
+        const QString path = sandbox().path(QFileInfo(name).fileName());
+        writeFile(path, readFile(kxtest::fixture(name)));
+        return path;
+    }
+    static void flipByte(const QString& path, qint64 offset)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek(offset);
+        char byte = 0;
+        file.getChar(&byte);
+        file.seek(offset);
+        file.putChar(char(byte ^ 0x01));
+    }
+    static StaticCode open(const QString& path)
+    {
+        auto code = StaticCode::createWithPath(path);
+        if (!code)
+            throw std::runtime_error(code.error().reason.toStdString());
+        return *code;
+    }
+    static cstest::CmsSigner developerId(bool timestamp = false)
+    {
+        cstest::CmsSigner signer;
+        signer.certificate = QStringLiteral("developer-id-application");
+        signer.issuers = {QStringLiteral("developer-id-ca"), QStringLiteral("root-ca")};
+        signer.signingTime = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
+        signer.timestamp = timestamp;
+        return signer;
+    }
+};
+
+TEST_F(StaticCodeTest, LinkerSignedArm64FilesValidateUntilTextChanges)
+{
+    for (const char* name : {"macho/exe-arm64-macos11.0", "macho/dylib-arm64-macos11.0", "macho/app-arm64-macos11.0"}) {
+        SCOPED_TRACE(name);
+        const QString path = copyFixture(QString::fromLatin1(name));
+        const StaticCode code = open(path);
+        EXPECT_EQ(code.kind(), CodeKind::MachO);
+        ASSERT_TRUE(code.isSigned());
+        const SigningInformation info = code.signingInformation();
+        EXPECT_EQ(info.flags, cdflags::kAdhoc | cdflags::kLinkerSigned);
+        EXPECT_FALSE(info.identifier.isEmpty());
+        EXPECT_TRUE(info.certificates.isEmpty());
+        EXPECT_EQ(info.format, QStringLiteral("Mach-O thin (arm64)"));
+        EXPECT_EQ(info.cdhash.size(), 20);
+        EXPECT_TRUE(code.validate(csflags::kStrictValidate).ok());
+        EXPECT_TRUE(code.checkDesignatedRequirement().ok());
+
+        flipByte(path, 2000);   // code inside __TEXT
+        const CodeCheck broken = open(path).validate(0);
+        EXPECT_EQ(broken.status, errSecCSSignatureFailed);
+        EXPECT_EQ(broken.message(), QStringLiteral("invalid signature (code or signature have been modified)"));
+        EXPECT_EQ(broken.details, QStringList{QStringLiteral("In architecture: arm64")});
+    }
+}
+
+TEST_F(StaticCodeTest, UniversalFileNamesTheUnsignedSlice)
+{
+    // ld64.lld signs the arm64 slice only.
+    const StaticCode code = open(copyFixture(QStringLiteral("macho/exe-universal")));
+    EXPECT_TRUE(code.isUniversal());
+    EXPECT_FALSE(code.isSigned());
+    const CodeCheck check = code.validate(0);
+    EXPECT_EQ(check.status, errSecCSUnsigned);
+    EXPECT_EQ(check.message(), QStringLiteral("code object is not signed at all"));
+    EXPECT_EQ(check.details, QStringList{QStringLiteral("In architecture: x86_64")});
+    EXPECT_FALSE(code.signingInformation().isSigned);
+}
+
+TEST_F(StaticCodeTest, OpeningRefusesWhatIsNotCode)
+{
+    auto missing = StaticCode::createWithPath(sandbox().path(QStringLiteral("nothing")));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().status, errSecCSStaticCodeNotFound);
+    QDir().mkpath(sandbox().path(QStringLiteral("plain")));
+    auto folder = StaticCode::createWithPath(sandbox().path(QStringLiteral("plain")));
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.error().status, errSecCSBadBundleFormat);
+    // A Mach-O header whose load commands run past the file.
+    QByteArray broken = readFile(kxtest::fixture(QStringLiteral("macho/exe-arm64-macos11.0"))).left(40);
+    writeFile(sandbox().path(QStringLiteral("short")), broken);
+    auto shortFile = StaticCode::createWithPath(sandbox().path(QStringLiteral("short")));
+    ASSERT_FALSE(shortFile);
+    EXPECT_EQ(shortFile.error().status, errSecCSBadObjectFormat);
+}
+
+TEST_F(StaticCodeTest, SealedBundleValidatesAndNamesEachResourceChange)
+{
+    const QString app = sandbox().path(QStringLiteral("Sample.app"));
+    cstest::makeSignedApp(app, {{QStringLiteral("Resources/b.txt"), "second\n"}});
+    const StaticCode code = open(app);
+    EXPECT_EQ(code.kind(), CodeKind::Bundle);
+    EXPECT_EQ(code.signingInformation().identifier, QStringLiteral("com.example.app"));
+    EXPECT_EQ(code.signingInformation().format, QStringLiteral("app bundle with Mach-O thin (arm64)"));
+    const CodeCheck valid = code.validate(csflags::kStrictValidate | csflags::kCheckNestedCode);
+    ASSERT_TRUE(valid.ok()) << valid.reason.toStdString();
+
+    const QString contents = app + QStringLiteral("/Contents/");
+    writeFile(contents + QStringLiteral("Resources/a.txt"), "changed\n");
+    QFile::remove(contents + QStringLiteral("Resources/b.txt"));
+    writeFile(contents + QStringLiteral("Resources/c.txt"), "new\n");
+    const CodeCheck changed = open(app).validate(0);
+    EXPECT_EQ(changed.status, errSecCSBadResource);
+    EXPECT_EQ(changed.message(), QStringLiteral("a sealed resource is missing or invalid"));
+    EXPECT_EQ(changed.details, (QStringList{
+                                   QStringLiteral("file modified: ") + contents + QStringLiteral("Resources/a.txt"),
+                                   QStringLiteral("file added: ") + contents + QStringLiteral("Resources/c.txt"),
+                                   QStringLiteral("file missing: ") + contents + QStringLiteral("Resources/b.txt"),
+                               }));
+    // Omitted files never count.
+    cstest::resealApp(app);
+    writeFile(contents + QStringLiteral("Resources/.DS_Store"), "x");
+    EXPECT_TRUE(open(app).validate(0).ok());
+}
+
+TEST_F(StaticCodeTest, BoundFilesAndStrictChecks)
+{
+    const QString app = sandbox().path(QStringLiteral("Sample.app"));
+    cstest::makeSignedApp(app);
+    const QString plist = app + QStringLiteral("/Contents/Info.plist");
+    writeFile(plist, readFile(plist).replace("APPL", "BNDL"));
+    EXPECT_EQ(open(app).validate(0).status, errSecCSInfoPlistFailed);
+
+    cstest::resealApp(app);
+    writeFile(app + QStringLiteral("/stray.txt"), "outside Contents");
+    EXPECT_TRUE(open(app).validate(0).ok());
+    const CodeCheck strict = open(app).validate(csflags::kStrictValidate);
+    EXPECT_EQ(strict.status, errSecCSUnsealedAppRoot);
+    EXPECT_EQ(strict.message(), QStringLiteral("unsealed contents present in the bundle root"));
+    QFile::remove(app + QStringLiteral("/stray.txt"));
+
+    // A seal changed after signing breaks the directory's binding of it.
+    const QString seal = app + QStringLiteral("/Contents/_CodeSignature/CodeResources");
+    writeFile(seal, readFile(seal).replace("<key>files</key>", "<key>files</key>"));
+    QByteArray bytes = readFile(seal);
+    bytes.append("\n");
+    writeFile(seal, bytes);
+    EXPECT_EQ(open(app).validate(0).status, errSecCSSignatureFailed);
+}
+
+TEST_F(StaticCodeTest, NestedCodeIsCheckedByCdhashAndDeeply)
+{
+    const QString app = sandbox().path(QStringLiteral("Sample.app"));
+    const QString helperPath = app + QStringLiteral("/Contents/MacOS/helper");
+    cstest::makeSignedApp(app, {{QStringLiteral("MacOS/helper"), readFile(kxtest::fixture(QStringLiteral("macho/dylib-arm64-macos11.0")))}});
+    const CodeCheck deep = open(app).validate(csflags::kCheckNestedCode);
+    ASSERT_TRUE(deep.ok()) << deep.reason.toStdString();
+    EXPECT_EQ(deep.validatedNested, QStringList{helperPath});
+
+    // Replaced by other signed code: the recorded cdhash no longer matches.
+    writeFile(helperPath, readFile(kxtest::fixture(QStringLiteral("macho/exe-arm64-macos11.0"))));
+    CodeCheck check = open(app).validate(0);
+    EXPECT_EQ(check.status, errSecCSBadNestedCode);
+    EXPECT_EQ(check.message(), QStringLiteral("nested code is modified or invalid"));
+    EXPECT_EQ(check.details, QStringList{QStringLiteral("In subcomponent: ") + helperPath});
+
+    // Replaced by unsigned code.
+    writeFile(helperPath, readFile(kxtest::fixture(QStringLiteral("macho/exe-x86_64-macos10.14"))));
+    check = open(app).validate(0);
+    EXPECT_EQ(check.status, errSecCSUnsigned);
+    EXPECT_EQ(check.details, QStringList{QStringLiteral("In subcomponent: ") + helperPath});
+
+    // Same cdhash but broken pages: only the deep check sees it.
+    writeFile(helperPath, readFile(kxtest::fixture(QStringLiteral("macho/dylib-arm64-macos11.0"))));
+    EXPECT_TRUE(open(app).validate(0).ok());
+    flipByte(helperPath, 2000);
+    EXPECT_TRUE(open(app).validate(0).ok());
+    check = open(app).validate(csflags::kCheckNestedCode);
+    EXPECT_EQ(check.status, errSecCSSignatureFailed);
+    EXPECT_EQ(check.details, (QStringList{QStringLiteral("In subcomponent: ") + helperPath, QStringLiteral("In architecture: arm64")}));
+}
+
+TEST_F(StaticCodeTest, FrameworkSignedBeforeItsAppNestsAndTheReverseFails)
+{
+    const QString app = sandbox().path(QStringLiteral("Sample.app"));
+    const QString framework = app + QStringLiteral("/Contents/Frameworks/Kit.framework");
+    cstest::makeSignedFramework(framework);
+    const StaticCode kit = open(framework);
+    EXPECT_EQ(kit.bundleShape(), BundleShape::Framework);
+    EXPECT_EQ(kit.signingInformation().format, QStringLiteral("bundle with Mach-O thin (arm64)"));
+    const CodeCheck alone = kit.validate(csflags::kStrictValidate);
+    ASSERT_TRUE(alone.ok()) << alone.reason.toStdString();
+
+    cstest::makeSignedApp(app);
+    const CodeCheck inOrder = open(app).validate(csflags::kCheckNestedCode | csflags::kStrictValidate);
+    ASSERT_TRUE(inOrder.ok()) << inOrder.reason.toStdString();
+    EXPECT_EQ(inOrder.validatedNested, QStringList{framework});
+
+    // Re-signing the framework after its app breaks the app's record of it.
+    cstest::makeSignedFramework(framework, "other data\n");
+    EXPECT_TRUE(open(framework).validate(csflags::kStrictValidate).ok());
+    CodeCheck check = open(app).validate(csflags::kCheckNestedCode);
+    EXPECT_EQ(check.status, errSecCSBadNestedCode);
+    EXPECT_EQ(check.details, QStringList{QStringLiteral("In subcomponent: ") + framework});
+
+    // A changed framework resource shows through the app with --deep.
+    cstest::makeSignedFramework(framework);
+    cstest::resealApp(app);
+    writeFile(framework + QStringLiteral("/Versions/A/Resources/data.txt"), "changed\n");
+    check = open(app).validate(csflags::kCheckNestedCode);
+    EXPECT_EQ(check.status, errSecCSBadResource);
+    EXPECT_EQ(check.details, (QStringList{QStringLiteral("In subcomponent: ") + framework,
+                                          QStringLiteral("file modified: ") + framework + QStringLiteral("/Versions/A/Resources/data.txt")}));
+    cstest::writeFile(framework + QStringLiteral("/Versions/A/Resources/data.txt"), "data\n");
+
+    // Strict: stray content in the framework's root.
+    writeFile(framework + QStringLiteral("/stray"), "x");
+    check = open(app).validate(csflags::kCheckNestedCode | csflags::kStrictValidate);
+    EXPECT_EQ(check.status, errSecCSUnsealedFrameworkRoot);
+    EXPECT_EQ(check.message(), QStringLiteral("unsealed contents present in the root directory of an embedded framework"));
+}
+
+TEST_F(StaticCodeTest, CmsSignatureGivesChainTimesAndTeam)
+{
+    cstest::installKitRoot();
+    const QString app = sandbox().path(QStringLiteral("Signed.app"));
+    cstest::makeSignedApp(app, {}, developerId(), QByteArray(kxtest::kFixtureTeamID), true);
+    const StaticCode code = open(app);
+    const CodeCheck check = code.validate(csflags::kStrictValidate);
+    ASSERT_TRUE(check.ok()) << check.reason.toStdString();
+    const SigningInformation info = code.signingInformation();
+    EXPECT_EQ(info.teamIdentifier, QString::fromLatin1(kxtest::kFixtureTeamID));
+    ASSERT_EQ(info.certificates.size(), 3);
+    EXPECT_EQ(info.certificates[0].subjectSummary(), QStringLiteral("Developer ID Application: Sample Dev Ltd (A1B2C3D4E5)"));
+    EXPECT_EQ(info.certificates[1].subjectSummary(), QStringLiteral("Developer ID Certification Authority"));
+    EXPECT_EQ(info.certificates[2].subjectSummary(), QStringLiteral("Kestrix Test Root CA"));
+    ASSERT_TRUE(info.signingTime);
+    EXPECT_EQ(*info.signingTime, QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC));
+    EXPECT_FALSE(info.timestamp);
+    EXPECT_TRUE(info.requirementsText.startsWith(QStringLiteral("designated => identifier \"com.example.app\" and anchor apple generic")));
+    EXPECT_TRUE(code.checkDesignatedRequirement().ok());
+    const auto dictionary = info.toDictionary();
+    EXPECT_TRUE(dictionary->containsKey(QStringLiteral("certificates")));
+    EXPECT_TRUE(dictionary->containsKey(QStringLiteral("signing-time")));
+    EXPECT_FALSE(dictionary->containsKey(QStringLiteral("signing-timestamp")));
+
+    // Without the root among the system's anchors the Developer ID requirement fails, the signature does not.
+    QDir(QString::fromLocal8Bit(qgetenv("KX_ROOT")) + QStringLiteral("/System/Library/Keychains")).removeRecursively();
+    EXPECT_TRUE(open(app).validate(0).ok());
+    EXPECT_EQ(open(app).checkDesignatedRequirement().status, errSecCSReqFailed);
+}
+
+TEST_F(StaticCodeTest, TimestampTokenTimeIsKeptApartFromTheSignersTime)
+{
+    const QString app = sandbox().path(QStringLiteral("Stamped.app"));
+    cstest::makeSignedApp(app, {}, developerId(true), QByteArray(kxtest::kFixtureTeamID));
+    const StaticCode code = open(app);
+    const CodeCheck check = code.validate(0);
+    ASSERT_TRUE(check.ok()) << check.reason.toStdString();
+    const SigningInformation info = code.signingInformation();
+    ASSERT_TRUE(info.timestamp && info.signingTime);
+    EXPECT_EQ(*info.timestamp, info.signingTime->addSecs(5));
+}
+
+TEST_F(StaticCodeTest, CmsFaultsFailTheSignature)
+{
+    const QString app = sandbox().path(QStringLiteral("Signed.app"));
+    // A team that is not the certificate's.
+    cstest::makeSignedApp(app, {}, developerId(), QByteArray("ZZZZZZZZZZ"));
+    EXPECT_EQ(open(app).validate(0).status, errSecCSBadTeamIdentifier);
+    // An expired certificate with no time-stamp to vouch for the signing time.
+    cstest::CmsSigner expired = developerId();
+    expired.certificate = QStringLiteral("expired");
+    cstest::resealApp(app, expired, QByteArray(kxtest::kFixtureTeamID));
+    EXPECT_EQ(open(app).validate(0).status, CSSMERR_TP_CERT_EXPIRED);
+    // A CMS that signs other content.
+    const QByteArray other = cstest::makeCms("not the directory", {}, {}, developerId());
+    auto reader = CmsReader::parse(other);
+    ASSERT_TRUE(reader);
+    EXPECT_FALSE(reader->verifyContent("the directory"));
+    EXPECT_TRUE(reader->verifyContent("not the directory"));
+    EXPECT_FALSE(CmsReader::parse(QByteArray("\x30\x03\x02\x01\x01", 5)));
+}
+
+TEST_F(StaticCodeTest, DiskImageSignatureAndTicket)
+{
+    cstest::installKitRoot();
+    const QString image = sandbox().path(QStringLiteral("Sample.dmg"));
+    writeFile(image, cstest::makeSignedDiskImage(developerId(), QByteArray(kxtest::kFixtureTeamID)));
+    const StaticCode code = open(image);
+    EXPECT_EQ(code.kind(), CodeKind::DiskImage);
+    const CodeCheck check = code.validate(0);
+    ASSERT_TRUE(check.ok()) << check.reason.toStdString();
+    EXPECT_EQ(code.signingInformation().format, QStringLiteral("disk image"));
+    EXPECT_FALSE(NotarizationTicket::checkStapled(code).ok());
+
+    auto notary = [] {
+        auto certificate = kx::security::Certificate::fromFile(cstest::kitFile(QStringLiteral("notary.pem")));
+        QFile keyFile(cstest::kitFile(QStringLiteral("notary.key")));
+        keyFile.open(QIODevice::ReadOnly);
+        const QByteArray pem = keyFile.readAll();
+        BIO* bio = BIO_new_mem_buf(pem.constData(), int(pem.size()));
+        EVP_PKEY* key = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
+        BIO_free(bio);
+        kx::security::Identity identity(*certificate, key);
+        EVP_PKEY_free(key);
+        return identity;
+    }();
+    const QDateTime issued = QDateTime::currentDateTimeUtc();
+    auto ticket = NotarizationTicket::sign({code.cdhash()}, issued, notary);
+    ASSERT_TRUE(ticket) << ticket.error().toStdString();
+    ASSERT_TRUE(NotarizationTicket::staple(image, *ticket));
+    const StaticCode stapled = open(image);
+    EXPECT_TRUE(stapled.validate(0).ok());
+    const CodeCheck notarized = NotarizationTicket::checkStapled(stapled);
+    EXPECT_TRUE(notarized.ok()) << notarized.reason.toStdString();
+
+    // A ticket for other code, and one signed by a key that is no notary.
+    auto otherTicket = NotarizationTicket::sign({QByteArray(20, 'x')}, issued, notary);
+    ASSERT_TRUE(NotarizationTicket::staple(image, *otherTicket));
+    EXPECT_FALSE(NotarizationTicket::checkStapled(open(image)).ok());
+    EXPECT_FALSE(NotarizationTicket::read(cstest::makeCms("x", {}, {}, developerId())));
+
+    // A changed byte of the image's data breaks its signature.
+    flipByte(image, 100);
+    EXPECT_EQ(open(image).validate(0).status, errSecCSSignatureFailed);
+}
+
+TEST_F(StaticCodeTest, FlatFileSignatureInExtendedAttributes)
+{
+    const QString script = sandbox().path(QStringLiteral("run.sh"));
+    writeFile(script, "#!/bin/sh\necho hello\n");
+    if (!kx::xattr::set(script, QStringLiteral("com.apple.cs.probe"), "1"))
+        GTEST_SKIP() << "the file system takes no user extended attributes";
+    kx::xattr::remove(script, QStringLiteral("com.apple.cs.probe"));
+    EXPECT_FALSE(open(script).isSigned());
+    EXPECT_EQ(open(script).validate(0).status, errSecCSUnsigned);
+    EXPECT_TRUE(open(script).validate(0).details.isEmpty());
+
+    CodeDirectory cd;
+    cd.identifier = "run";
+    cd.flags = cdflags::kAdhoc;
+    cd.pageSizeLog2 = 12;
+    const QByteArray bytes = readFile(script);
+    cd.setCodeLimit(std::uint64_t(bytes.size()));
+    const QByteArray requirements = RequirementSet().serialize();
+    cd.setSpecialSlotHash(2, sha256(requirements));
+    cd.computeCodeHashes(bytes);
+    ASSERT_TRUE(kx::xattr::set(script, QStringLiteral("com.apple.cs.CodeDirectory"), cd.serialize()));
+    ASSERT_TRUE(kx::xattr::set(script, QStringLiteral("com.apple.cs.CodeRequirements"), requirements));
+    ASSERT_TRUE(kx::xattr::set(script, QStringLiteral("com.apple.cs.CodeSignature"), wrapBlob({})));
+    const StaticCode code = open(script);
+    EXPECT_EQ(code.signingInformation().format, QStringLiteral("generic"));
+    EXPECT_TRUE(code.validate(0).ok());
+    writeFile(script, "#!/bin/sh\necho hullo\n");
+    EXPECT_EQ(open(script).validate(0).status, errSecCSSignatureFailed);
+}
+
+VerifyOptions options(int verbosity, bool deep = false, bool strict = false)
+{
+    VerifyOptions result;
+    result.verbosity = verbosity;
+    result.deep = deep;
+    result.strict = strict;
+    return result;
+}
+
+TEST_F(StaticCodeTest, CodesignVerifyLines)
+{
+    const QString app = sandbox().path(QStringLiteral("Sample.app"));
+    cstest::makeSignedApp(app, {{QStringLiteral("MacOS/helper"), readFile(kxtest::fixture(QStringLiteral("macho/dylib-arm64-macos11.0")))}});
+    const QString unsignedFile = copyFixture(QStringLiteral("macho/exe-x86_64-macos10.14"));
+
+    ToolReport quiet = codesignVerify({app}, {});
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_TRUE(quiet.lines.isEmpty());
+
+    ToolReport report = codesignVerify({app, unsignedFile}, options(2, true, true));
+    const QString helper = app + QStringLiteral("/Contents/MacOS/helper");
+    EXPECT_EQ(report.lines, (QStringList{
+                                QStringLiteral("--prepared:") + helper,
+                                QStringLiteral("--validated:") + helper,
+                                app + QStringLiteral(": valid on disk"),
+                                app + QStringLiteral(": satisfies its Designated Requirement"),
+                                unsignedFile + QStringLiteral(": code object is not signed at all"),
+                                QStringLiteral("In architecture: x86_64"),
+                            }));
+    EXPECT_EQ(report.exitCode, 1);
+
+    writeFile(app + QStringLiteral("/Contents/Resources/a.txt"), "changed");
+    report = codesignVerify({app}, options(4));
+    EXPECT_EQ(report.lines, (QStringList{app + QStringLiteral(": a sealed resource is missing or invalid"),
+                                         QStringLiteral("file modified: ") + app + QStringLiteral("/Contents/Resources/a.txt")}));
+    EXPECT_EQ(report.exitCode, 1);
+    report = codesignVerify({sandbox().path(QStringLiteral("gone.app"))}, options(1));
+    EXPECT_EQ(report.lines, QStringList{sandbox().path(QStringLiteral("gone.app")) + QStringLiteral(": No such file or directory")});
+    EXPECT_EQ(report.exitCode, 1);
+}
+
+} // namespace
