@@ -36,6 +36,9 @@ Expected<MachOSignatureWriter::Prepared> MachOSignatureWriter::prepare(QByteArra
         dataoff = layout.signatureOffset;
         if (dataoff < linkedit.fileoff)
             return unexpected(QStringLiteral("the existing signature lies outside __LINKEDIT"));
+        // The commands patched below must lie in the bytes kept before the signature.
+        if (dataoff < layout.loadCommandsEnd())
+            return unexpected(QStringLiteral("the existing signature overlaps the load commands"));
     } else {
         if (linkedit.fileoff + linkedit.filesize != layout.sliceSize)
             return unexpected(QStringLiteral("__LINKEDIT does not end the file, so a signature cannot be added"));

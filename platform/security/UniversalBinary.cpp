@@ -9,6 +9,8 @@ namespace {
 constexpr std::uint32_t kFatMagic = 0xCAFEBABE;
 constexpr std::uint32_t kFatMagic64 = 0xCAFEBABF;
 constexpr std::uint32_t kMostSlices = 32;
+// 2^15: the largest section alignment the linkers accept.
+constexpr std::uint32_t kMostAlignment = 15;
 
 std::uint32_t readU32(QByteArrayView bytes, qsizetype at)
 {
@@ -54,7 +56,7 @@ Expected<UniversalBinary> UniversalBinary::parse(QByteArrayView bytes)
         }
         if (!c.ok())
             return unexpected(c.error());
-        if (slice.align > 20)
+        if (slice.align > kMostAlignment)
             return unexpected(QStringLiteral("slice %1: alignment 2^%2 is not plausible").arg(i).arg(slice.align));
         const QByteArrayView body = c.bytes(offset, size, "slice");
         if (!c.ok())

@@ -1,5 +1,6 @@
 #include "platform/security/CodeSigner.h"
 #include "platform/security/CodeSignatureCheck.h"
+#include "platform/security/MachOSignatureWriter.h"
 #include "platform/security/MachOSliceLayout.h"
 #include "platform/security/SignedItem.h"
 #include "tests/platform/security/SignerTestSupport.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 namespace {
 
@@ -288,6 +290,38 @@ TEST_F(CodeSignerTest, OtherFilesKeepTheirSignatureInExtendedAttributes)
     EXPECT_TRUE(item.verifyBlobs());
     writeBytes(path, "#!/bin/sh\necho changed\n");
     EXPECT_FALSE(readItem(path).verifyBlobs());
+}
+
+} // namespace
+
+namespace {
+
+// Files the writer must refuse rather than write into: no room for the new
+// load command, and a signature that claims to start inside the commands.
+TEST(MachOSignatureWriterTest, RefusesFilesWithoutRoomOrWithOverlappingSignatures)
+{
+    using kx::codesign::MachOSignatureWriter;
+    using kx::codesign::MachOSliceLayout;
+    QByteArray unsignedSlice = signertest::readBytes(kxtest::fixture("macho/exe-x86_64-macos10.13"));
+    auto layout = MachOSliceLayout::read(unsignedSlice);
+    ASSERT_TRUE(layout);
+    ASSERT_TRUE(MachOSignatureWriter::prepare(unsignedSlice, *layout, 4096));
+    unsignedSlice[qsizetype(layout->loadCommandsEnd()) + 4] = 'x';
+    auto noRoom = MachOSignatureWriter::prepare(unsignedSlice, *MachOSliceLayout::read(unsignedSlice), 4096);
+    ASSERT_FALSE(noRoom);
+    EXPECT_TRUE(noRoom.error().contains("header padding")) << noRoom.error().toStdString();
+
+    QByteArray signedSlice = signertest::readBytes(kxtest::fixture("macho/exe-arm64-macos11.0"));
+    layout = MachOSliceLayout::read(signedSlice);
+    ASSERT_TRUE(layout && layout->hasSignature());
+    qToLittleEndian<std::uint32_t>(0, signedSlice.data() + *layout->signatureCommandOffset + 8);
+    qToLittleEndian<std::uint64_t>(0, signedSlice.data() + layout->linkedit->commandOffset + 40);
+    qToLittleEndian<std::uint64_t>(layout->sliceSize, signedSlice.data() + layout->linkedit->commandOffset + 48);
+    auto broken = MachOSliceLayout::read(signedSlice);
+    ASSERT_TRUE(broken) << broken.error().toStdString();
+    auto overlapping = MachOSignatureWriter::prepare(signedSlice, *broken, 64);
+    ASSERT_FALSE(overlapping);
+    EXPECT_EQ(overlapping.error(), "the existing signature overlaps the load commands");
 }
 
 } // namespace
