@@ -208,10 +208,18 @@ bool SignedItem::hasAnySignature() const
 
 bool SignedItem::isLinkerSigned() const
 {
-    for (const Code& code : codes)
-        if (code.signature && !(code.signature->primary().directory.flags & cdflags::kLinkerSigned))
+    // Slices without a signature do not count: ld64.lld signs only arm64 slices.
+    bool any = false;
+    for (const Code& code : codes) {
+        if (!code.signatureError.isEmpty())
             return false;
-    return isSigned();
+        if (!code.signature)
+            continue;
+        if (!(code.signature->primary().directory.flags & cdflags::kLinkerSigned))
+            return false;
+        any = true;
+    }
+    return any;
 }
 
 const CodeSignature* SignedItem::primarySignature() const

@@ -67,7 +67,7 @@ public:
     bool isSigned() const;
     // Some slice carries a signature (possibly unreadable).
     bool hasAnySignature() const;
-    // Signed by a linker only (ld64's ad-hoc "linker-signed" directory).
+    // Every signature present is a linker's (ld64's ad-hoc "linker-signed" directory).
     bool isLinkerSigned() const;
     const CodeSignature* primarySignature() const;
     // "app bundle with Mach-O universal (x86_64 arm64)", "Mach-O thin (arm64)", "disk image", "generic".

@@ -163,6 +163,12 @@ TEST_F(CodeSignerTest, ExistingSignaturesNeedForceExceptTheLinkersOwn)
 
     EXPECT_TRUE(CodeSigner(adhoc()).sign(path));
     EXPECT_TRUE(readItem(path).verifyBlobs());
+
+    // A universal file whose arm64 slice alone the linker signed.
+    const QString fat = copyFixture("macho/exe-universal", "fat");
+    auto universal = CodeSigner(plain).sign(fat);
+    ASSERT_TRUE(universal) << universal.error().message.toStdString();
+    EXPECT_TRUE(universal->replacedSignature);
 }
 
 TEST_F(CodeSignerTest, DeveloperIdSignatureCarriesChainRequirementAndVerifyingCms)
