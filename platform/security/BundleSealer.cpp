@@ -1,0 +1,141 @@
+#include "platform/security/BundleSealer.h"
+
+#include "platform/security/CodeSignatureDigest.h"
+#include "platform/security/SignedItem.h"
+#include "platform/security/UniversalBinary.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+namespace kx::codesign {
+
+namespace {
+
+constexpr const char* kNotSigned = "code object is not signed at all";
+constexpr const char* kModified = "invalid signature (code or signature have been modified)";
+
+// The link's own target text, as the seal records it.
+QString linkTarget(const QString& path)
+{
+    QByteArray buffer(4096, '\0');
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), buffer.data(), static_cast<size_t>(buffer.size()));
+    return length < 0 ? QString() : QFile::decodeName(buffer.first(length));
+}
+
+bool isMachOFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(8);
+    return MachOSliceLayout::looksLikeMachO(head) || UniversalBinary::looksUniversal(head);
+}
+
+bool hasAttributeSignature(const QString& path)
+{
+    auto item = SignedItem::read(path);
+    return item && item->kind == SignedItem::Kind::Generic && item->isSigned();
+}
+
+class Walk {
+public:
+    Walk(const BundleLayout& layout, CodeResources& seal) : m_layout(layout), m_seal(seal) {}
+
+    Expected<void, SealFailure> folder(const QString& absolute, const QString& relative)
+    {
+        const QFileInfoList entries = QDir(absolute).entryInfoList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QFileInfo& entry : entries) {
+            const QString path = relative.isEmpty() ? entry.fileName() : relative + QLatin1Char('/') + entry.fileName();
+            auto done = item(entry, path);
+            if (!done)
+                return done;
+        }
+        return {};
+    }
+
+private:
+    bool excluded(const QString& path) const
+    {
+        return path == QStringLiteral("_CodeSignature") || path == QStringLiteral("CodeResources")
+               || path == QStringLiteral("_MASReceipt") || path == m_layout.executableRelativePath();
+    }
+
+    Expected<void, SealFailure> item(const QFileInfo& entry, const QString& path)
+    {
+        if (excluded(path))
+            return {};
+        const CodeResourceRule* rule = CodeResources::matchingRule(m_seal.rules2, path);
+        const bool isLink = entry.isSymLink();
+        if (entry.isDir() && !isLink) {
+            if (rule && rule->nested && BundleLayout::looksLikeBundle(entry.filePath()))
+                return nested(entry.filePath(), path);
+            if (rule && rule->omit)
+                return {};
+            return folder(entry.filePath(), path);
+        }
+        if (!rule || rule->omit)
+            return {};
+        if (isLink) {
+            CodeResourceEntry link;
+            link.symlink = linkTarget(entry.filePath());
+            m_seal.files2.insert(path, link);
+            return {};
+        }
+        if (rule->nested && path.contains(QLatin1Char('/'))) {
+            if (isMachOFile(entry.filePath()) || hasAttributeSignature(entry.filePath()))
+                return nested(entry.filePath(), path);
+            return Unexpected(SealFailure{QLatin1String(kNotSigned), entry.filePath()});
+        }
+        QFile file(entry.filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            return Unexpected(SealFailure{file.errorString(), entry.filePath()});
+        const QByteArray bytes = file.readAll();
+        CodeResourceEntry sealed;
+        sealed.hash2 = sha256(bytes);
+        sealed.optional = rule->optional;
+        m_seal.files2.insert(path, sealed);
+        const CodeResourceRule* rule1 = CodeResources::matchingRule(m_seal.rules, path);
+        if (rule1 && !rule1->omit) {
+            CodeResourceEntry old;
+            old.hash = sha1(bytes);
+            old.optional = rule1->optional;
+            m_seal.files.insert(path, old);
+        }
+        return {};
+    }
+
+    Expected<void, SealFailure> nested(const QString& absolute, const QString& path)
+    {
+        auto code = SignedItem::read(absolute);
+        if (!code || !code->isSigned() || (code->kind == SignedItem::Kind::Bundle && (!code->hasSeal || code->isLinkerSigned())))
+            return Unexpected(SealFailure{QLatin1String(kNotSigned), absolute});
+        if (!code->verifyBlobs())
+            return Unexpected(SealFailure{QLatin1String(kModified), absolute});
+        CodeResourceEntry entry;
+        entry.cdhash = code->cdhash();
+        entry.requirement = code->designatedRequirementText();
+        m_seal.files2.insert(path, entry);
+        return {};
+    }
+
+    const BundleLayout& m_layout;
+    CodeResources& m_seal;
+};
+
+} // namespace
+
+Expected<CodeResources, SealFailure> BundleSealer::seal(const BundleLayout& layout)
+{
+    CodeResources seal = CodeResources::withDefaultRules(true);
+    Walk walk(layout, seal);
+    auto walked = walk.folder(layout.base, QString());
+    if (!walked)
+        return Unexpected(walked.error());
+    return seal;
+}
+
+} // namespace kx::codesign

@@ -1,0 +1,28 @@
+// Builds a bundle's resource seal (`_CodeSignature/CodeResources`): walks the
+// signed unit's folder in name order, decides each path by the rule of
+// highest weight, and records regular files by their hashes, symbolic links
+// by their target text and nested code (bundles and Mach-O files in the
+// nested-code places) by its cdhash and designated requirement.
+//
+// Nested code must already be signed: sealing records it, it never signs it.
+// Unsigned or broken nested code fails the seal with the nested path, as the
+// real tool reports it "In subcomponent:".
+#pragma once
+
+#include "platform/core/Expected.h"
+#include "platform/security/BundleLayout.h"
+#include "platform/security/CodeResources.h"
+
+namespace kx::codesign {
+
+struct SealFailure {
+    QString message;        // the system's wording ("code object is not signed at all")
+    QString subcomponent;   // absolute path of the nested item at fault, or empty
+};
+
+class BundleSealer {
+public:
+    static Expected<CodeResources, SealFailure> seal(const BundleLayout& layout);
+};
+
+} // namespace kx::codesign

@@ -1,0 +1,471 @@
+#include "platform/security/CodeSigner.h"
+
+#include "platform/core/Clock.h"
+#include "platform/core/ExtendedAttributes.h"
+#include "platform/foundation/PropertyListSerialization.h"
+#include "platform/foundation/String.h"
+#include "platform/security/BundleSealer.h"
+#include "platform/security/DiskImageTrailer.h"
+#include "platform/security/Entitlements.h"
+#include "platform/security/MachOSignatureWriter.h"
+#include "platform/security/SignatureBuilder.h"
+#include "platform/security/SignedItem.h"
+#include "platform/security/Trust.h"
+#include "platform/security/UniversalBinary.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTimeZone>
+
+#include <openssl/objects.h>
+#include <openssl/x509.h>
+
+namespace kx::codesign {
+
+namespace {
+
+constexpr const char* kDeveloperIdLeafOid = "1.2.840.113635.100.6.1.13";
+constexpr const char* kWwdrIntermediateOid = "1.2.840.113635.100.6.2.1";
+constexpr const char* kUnsuitable = "bundle format unrecognized, invalid, or unsuitable";
+constexpr const char* kAlreadySigned = "is already signed";
+constexpr const char* kNoTimestamp = "The timestamp service is not available.";
+constexpr int kMostSizeRetries = 4;
+
+SigningFailure failure(const QString& message, const QString& subcomponent = {})
+{
+    return SigningFailure{message, subcomponent};
+}
+
+bool hasExtension(const security::Certificate& certificate, const char* oid)
+{
+    if (certificate.isNull())
+        return false;
+    ASN1_OBJECT* object = OBJ_txt2obj(oid, 1);
+    const int index = X509_get_ext_by_OBJ(certificate.x509(), object, -1);
+    ASN1_OBJECT_free(object);
+    return index >= 0;
+}
+
+QString subjectField(const security::Certificate& certificate, int nid)
+{
+    if (certificate.isNull())
+        return {};
+    X509_NAME* name = X509_get_subject_name(certificate.x509());
+    const int index = X509_NAME_get_index_by_NID(name, nid, -1);
+    if (index < 0)
+        return {};
+    ASN1_STRING* value = X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, index));
+    unsigned char* utf8 = nullptr;
+    const int length = ASN1_STRING_to_UTF8(&utf8, value);
+    if (length < 0)
+        return {};
+    QString text = QString::fromUtf8(reinterpret_cast<const char*>(utf8), length);
+    OPENSSL_free(utf8);
+    return text;
+}
+
+QString withoutExtension(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.left(dot) : name;
+}
+
+Expected<void, SigningFailure> writeFile(const QString& path, const QByteArray& bytes)
+{
+    const QFile::Permissions permissions = QFileInfo(path).exists() ? QFile::permissions(path)
+                                                                     : QFile::Permissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return Unexpected(failure(file.errorString()));
+    QFile::setPermissions(path, permissions);
+    return {};
+}
+
+QString bundleFormat(bool isApplication, const QString& machO)
+{
+    return (isApplication ? QStringLiteral("app bundle with ") : QStringLiteral("bundle with ")) + machO;
+}
+
+} // namespace
+
+struct CodeSigner::Item {
+    QByteArray identifier;
+    QHash<std::uint32_t, QByteArray> externalFiles;
+    bool bindEmbeddedInfoPlist = false;
+};
+
+CodeSigner::CodeSigner(CodeSigningSettings settings) : m_settings(std::move(settings))
+{
+    if (m_settings.identity && m_settings.chain.isEmpty())
+        m_settings.chain = issuerChain(m_settings.identity.certificate());
+    if (!m_settings.signingTime.isValid())
+        m_settings.signingTime = QDateTime::fromMSecsSinceEpoch(Clock::current().wallMilliseconds(), Qt::UTC);
+    // Whole seconds: both the signing time and a token's time carry no fraction.
+    m_settings.signingTime = QDateTime::fromSecsSinceEpoch(m_settings.signingTime.toSecsSinceEpoch(), Qt::UTC);
+}
+
+QList<security::Certificate> CodeSigner::issuerChain(const security::Certificate& leaf)
+{
+    QList<security::Certificate> chain;
+    security::Trust trust;
+    if (security::Trust::create(leaf, security::TrustPolicy::BasicX509, trust) != security::errSecSuccess)
+        return chain;
+    for (int i = 1; i < trust.certificateCount(); ++i)
+        chain.append(trust.certificateAtIndex(i));
+    return chain;
+}
+
+bool CodeSigner::isDeveloperId(const security::Certificate& leaf)
+{
+    return hasExtension(leaf, kDeveloperIdLeafOid);
+}
+
+QString CodeSigner::versionText(std::uint32_t packed)
+{
+    return QStringLiteral("%1.%2.%3").arg(packed >> 16).arg((packed >> 8) & 0xFF).arg(packed & 0xFF);
+}
+
+std::optional<std::uint32_t> CodeSigner::parseVersion(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.isEmpty() || parts.size() > 3)
+        return std::nullopt;
+    std::uint32_t packed = 0;
+    const int limits[] = {0xFFFF, 0xFF, 0xFF};
+    const int shifts[] = {16, 8, 0};
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        bool ok = false;
+        const int value = parts[i].toInt(&ok);
+        if (!ok || value < 0 || value > limits[i])
+            return std::nullopt;
+        packed |= static_cast<std::uint32_t>(value) << shifts[i];
+    }
+    return packed;
+}
+
+Expected<SigningResult, SigningFailure> CodeSigner::sign(const QString& path) const
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return Unexpected(failure(QStringLiteral("No such file or directory")));
+    if (info.isDir())
+        return signBundle(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Unexpected(failure(file.errorString()));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    if (MachOSliceLayout::looksLikeMachO(bytes) || UniversalBinary::looksUniversal(bytes))
+        return signMachOFile(path);
+    if (DiskImageTrailer::looksLikeDiskImage(bytes))
+        return signDiskImage(path, bytes);
+    return signGeneric(path, bytes);
+}
+
+// Everything one signature needs besides the code: the identity's parts, the
+// designated requirement, entitlements and the time-stamp authority.
+namespace {
+
+struct Prepared {
+    SignatureParameters parameters;
+    std::optional<security::TimestampAuthority> authority;
+};
+
+Expected<Prepared, SigningFailure> prepareParameters(const CodeSigningSettings& settings, const QByteArray& identifier,
+                                                     bool executable)
+{
+    Prepared prepared;
+    SignatureParameters& p = prepared.parameters;
+    p.identifier = identifier;
+    p.flags = settings.flags;
+    p.identity = settings.identity;
+    p.chain = settings.chain;
+    p.signingTime = settings.signingTime;
+    if (settings.identity) {
+        const security::Certificate& leaf = settings.identity.certificate();
+        const QString team = subjectField(leaf, NID_organizationalUnitName);
+        if (!team.isEmpty())
+            p.teamIdentifier = team.toUtf8();
+        Requirement designated;
+        if (hasExtension(leaf, kDeveloperIdLeafOid) && !team.isEmpty())
+            designated = Requirement::developerId(identifier, team.toUtf8());
+        else if (!settings.chain.isEmpty() && hasExtension(settings.chain.first(), kWwdrIntermediateOid))
+            designated = Requirement::appleDevelopment(identifier, subjectField(leaf, NID_commonName).toUtf8());
+        else
+            designated = Requirement::certificateHash(identifier, -1, settings.chain.isEmpty() ? leaf.sha1() : settings.chain.last().sha1());
+        p.requirements.setRequirement(RequirementType::Designated, designated);
+
+        const bool stamp = settings.timestamp == TimestampChoice::Request
+                           || (settings.timestamp == TimestampChoice::Default && hasExtension(leaf, kDeveloperIdLeafOid));
+        if (stamp) {
+            auto authority = security::TimestampAuthority::configured();
+            if (!authority)
+                return Unexpected(failure(QLatin1String(kNoTimestamp)));
+            prepared.authority = *authority;
+        }
+    }
+    if (settings.entitlements) {
+        auto parsed = ns::PropertyListSerialization::propertyListWithData(*settings.entitlements);
+        auto dictionary = parsed ? ns::refCast<ns::Dictionary>(*parsed) : ns::Ref<ns::Dictionary>();
+        if (!dictionary)
+            return Unexpected(failure(QStringLiteral("Failed to parse entitlements: the file is not a property list dictionary")));
+        const bool isXml = settings.entitlements->trimmed().startsWith("<?xml") || settings.entitlements->trimmed().startsWith("<plist");
+        auto xml = isXml ? Entitlements::fromXml(*settings.entitlements) : Entitlements::fromPlist(dictionary.get());
+        if (!xml)
+            return Unexpected(failure(QStringLiteral("Failed to parse entitlements: ") + xml.error()));
+        p.entitlements = *xml;
+        if (executable) {
+            auto der = EntitlementsDer::fromPlist(dictionary.get());
+            if (!der)
+                return Unexpected(failure(QStringLiteral("Failed to parse entitlements: ") + der.error()));
+            p.entitlementsDer = *der;
+        }
+    }
+    return prepared;
+}
+
+} // namespace
+
+Expected<QByteArray, SigningFailure> CodeSigner::signMachOBytes(const QByteArray& bytes, const Item& item, QString& format) const
+{
+    QList<UniversalBinary::Slice> slices;
+    UniversalBinary fat;
+    const bool universal = UniversalBinary::looksUniversal(bytes);
+    if (universal) {
+        auto parsed = UniversalBinary::parse(bytes);
+        if (!parsed)
+            return Unexpected(failure(QStringLiteral("invalid or unsupported format for signature (%1)").arg(parsed.error())));
+        fat = *parsed;
+        slices = fat.slices;
+    } else {
+        slices.append(UniversalBinary::Slice{0, 0, 0, bytes});
+    }
+    QStringList architectures;
+    for (UniversalBinary::Slice& slice : slices) {
+        auto layout = MachOSliceLayout::read(slice.bytes);
+        if (!layout)
+            return Unexpected(failure(QStringLiteral("invalid or unsupported format for signature (%1)").arg(layout.error())));
+        architectures.append(architectureName(layout->cpuType, layout->cpuSubtype));
+        auto prepared = prepareParameters(m_settings, item.identifier, layout->isExecutable());
+        if (!prepared)
+            return Unexpected(prepared.error());
+        SignatureParameters& p = prepared->parameters;
+        p.authority = prepared->authority ? &*prepared->authority : nullptr;
+        p.externalFiles = item.externalFiles;
+        if (item.bindEmbeddedInfoPlist && layout->embeddedInfoPlist)
+            p.externalFiles.insert(1, *layout->embeddedInfoPlist);
+        if (layout->text) {
+            p.execSegBase = layout->text->fileoff;
+            p.execSegLimit = layout->text->filesize;
+        }
+        p.execSegFlags = layout->isExecutable() ? execsegflags::kMainBinary : 0;
+        if (p.flags & cdflags::kRuntime)
+            p.runtime = m_settings.runtimeVersion.value_or(layout->sdkVersion);
+
+        std::uint32_t reserve = 0;
+        QByteArray signedSlice;
+        for (int attempt = 0; attempt < kMostSizeRetries && signedSlice.isEmpty(); ++attempt) {
+            const std::uint64_t codeGuess = layout->hasSignature() ? layout->signatureOffset : layout->sliceSize;
+            reserve = std::max(reserve * 2, SignatureBuilder::estimatedSize(p, codeGuess));
+            auto room = MachOSignatureWriter::prepare(slice.bytes, *layout, reserve);
+            if (!room)
+                return Unexpected(failure(QStringLiteral("invalid or unsupported format for signature (%1)").arg(room.error())));
+            auto blob = SignatureBuilder::build(p, room->slice, room->signatureOffset);
+            if (!blob)
+                return Unexpected(failure(blob.error() == QLatin1String(kNoTimestamp) ? blob.error()
+                                                                                     : QStringLiteral("signing failed: ") + blob.error()));
+            const QByteArray signature = blob->serialize();
+            if (static_cast<std::uint32_t>(signature.size()) > reserve)
+                continue;
+            auto written = MachOSignatureWriter::embed(*room, signature);
+            if (!written)
+                return Unexpected(failure(written.error()));
+            signedSlice = *written;
+        }
+        if (signedSlice.isEmpty())
+            return Unexpected(failure(QStringLiteral("signing failed: the signature does not fit")));
+        slice.bytes = signedSlice;
+    }
+    format = universal ? QStringLiteral("Mach-O universal (%1)").arg(architectures.join(QLatin1Char(' ')))
+                       : QStringLiteral("Mach-O thin (%1)").arg(architectures.value(0));
+    if (!universal)
+        return slices.first().bytes;
+    fat.slices = slices;
+    return fat.serialize();
+}
+
+Expected<SigningResult, SigningFailure> CodeSigner::signMachOFile(const QString& path) const
+{
+    auto existing = SignedItem::read(path);
+    if (!existing)
+        return Unexpected(failure(QStringLiteral("invalid or unsupported format for signature (%1)").arg(existing.error())));
+    const bool replacing = existing->hasAnySignature();
+    if (replacing && !m_settings.force && !existing->isLinkerSigned())
+        return Unexpected(failure(QLatin1String(kAlreadySigned)));
+
+    Item item;
+    item.bindEmbeddedInfoPlist = true;
+    QString implicit;
+    for (const SignedItem::Code& code : existing->codes) {
+        if (code.layout && code.layout->embeddedInfoPlist) {
+            auto plist = ns::PropertyListSerialization::propertyListWithData(*code.layout->embeddedInfoPlist);
+            auto info = plist ? ns::refCast<ns::Dictionary>(*plist) : ns::Ref<ns::Dictionary>();
+            if (const auto* id = info ? ns::objectCast<const ns::String>(info->borrowObjectForKey(QStringLiteral("CFBundleIdentifier"))) : nullptr)
+                implicit = id->value();
+            break;
+        }
+    }
+    if (implicit.isEmpty()) {
+        const QString name = QFileInfo(path).fileName();
+        const bool executable = !existing->codes.isEmpty() && existing->codes.first().layout
+                                && existing->codes.first().layout->isExecutable();
+        implicit = executable ? name : withoutExtension(name);
+    }
+    if (!m_settings.prefix.isEmpty() && !implicit.contains(QLatin1Char('.')))
+        implicit = m_settings.prefix + implicit;
+    item.identifier = m_settings.identifier.value_or(implicit).toUtf8();
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Unexpected(failure(file.errorString()));
+    QString format;
+    auto signedBytes = signMachOBytes(file.readAll(), item, format);
+    if (!signedBytes)
+        return Unexpected(signedBytes.error());
+    if (!m_settings.dryRun) {
+        auto written = writeFile(path, *signedBytes);
+        if (!written)
+            return Unexpected(written.error());
+    }
+    return SigningResult{replacing, format, QString::fromUtf8(item.identifier)};
+}
+
+Expected<SigningResult, SigningFailure> CodeSigner::signBundle(const QString& path) const
+{
+    auto layout = BundleLayout::resolve(path);
+    if (!layout || layout->executablePath.isEmpty() || !QFileInfo(layout->executablePath).isFile())
+        return Unexpected(failure(QLatin1String(kUnsuitable)));
+    auto existing = SignedItem::read(path);
+    if (!existing)
+        return Unexpected(failure(QLatin1String(kUnsuitable)));
+    const bool replacing = existing->hasAnySignature();
+    if (replacing && !m_settings.force && !existing->isLinkerSigned())
+        return Unexpected(failure(QLatin1String(kAlreadySigned)));
+
+    auto seal = BundleSealer::seal(*layout);
+    if (!seal)
+        return Unexpected(failure(seal.error().message, seal.error().subcomponent));
+    const QByteArray sealBytes = seal->serialize();
+
+    Item item;
+    QString implicit = layout->identifier();
+    if (implicit.isEmpty())
+        implicit = withoutExtension(QFileInfo(layout->path).fileName());
+    if (!m_settings.prefix.isEmpty() && !implicit.contains(QLatin1Char('.')))
+        implicit = m_settings.prefix + implicit;
+    item.identifier = m_settings.identifier.value_or(implicit).toUtf8();
+    item.externalFiles.insert(1, layout->infoPlistBytes);
+    item.externalFiles.insert(3, sealBytes);
+
+    QFile file(layout->executablePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return Unexpected(failure(file.errorString()));
+    QString machO;
+    auto signedBytes = signMachOBytes(file.readAll(), item, machO);
+    if (!signedBytes)
+        return Unexpected(signedBytes.error());
+    if (!m_settings.dryRun) {
+        if (!QDir().mkpath(QFileInfo(layout->sealPath).path()))
+            return Unexpected(failure(QStringLiteral("the signature folder cannot be made")));
+        auto sealed = writeFile(layout->sealPath, sealBytes);
+        if (!sealed)
+            return Unexpected(sealed.error());
+        auto written = writeFile(layout->executablePath, *signedBytes);
+        if (!written)
+            return Unexpected(written.error());
+    }
+    return SigningResult{replacing, bundleFormat(layout->isApplication, machO), QString::fromUtf8(item.identifier)};
+}
+
+Expected<SigningResult, SigningFailure> CodeSigner::signDiskImage(const QString& path, const QByteArray& bytes) const
+{
+    auto trailer = DiskImageTrailer::read(bytes);
+    if (!trailer)
+        return Unexpected(failure(QStringLiteral("invalid or unsupported format for signature (%1)").arg(trailer.error())));
+    const bool replacing = trailer->signatureLength() > 0;
+    if (replacing && !m_settings.force)
+        return Unexpected(failure(QLatin1String(kAlreadySigned)));
+    QString identifier = m_settings.identifier.value_or(withoutExtension(QFileInfo(path).fileName()));
+    if (!m_settings.identifier && !m_settings.prefix.isEmpty() && !identifier.contains(QLatin1Char('.')))
+        identifier = m_settings.prefix + identifier;
+    auto prepared = prepareParameters(m_settings, identifier.toUtf8(), false);
+    if (!prepared)
+        return Unexpected(prepared.error());
+    SignatureParameters& p = prepared->parameters;
+    p.authority = prepared->authority ? &*prepared->authority : nullptr;
+    const std::uint64_t codeLimit = trailer->codeLimit();
+    const QByteArray code = bytes.first(static_cast<qsizetype>(codeLimit));
+    // The trailer names the signature's room and is itself bound: reserve first.
+    std::uint32_t reserve = 0;
+    QByteArray signature;
+    QByteArray boundTrailer;
+    for (int attempt = 0; attempt < kMostSizeRetries && signature.isEmpty(); ++attempt) {
+        reserve = std::max(reserve * 2, SignatureBuilder::estimatedSize(p, codeLimit));
+        boundTrailer = trailer->withSignature(codeLimit, reserve);
+        p.externalFiles.insert(6, boundTrailer);
+        auto blob = SignatureBuilder::build(p, code, codeLimit);
+        if (!blob)
+            return Unexpected(failure(blob.error()));
+        const QByteArray built = blob->serialize();
+        if (static_cast<std::uint32_t>(built.size()) <= reserve)
+            signature = built + QByteArray(static_cast<qsizetype>(reserve) - built.size(), '\0');
+    }
+    if (signature.isEmpty())
+        return Unexpected(failure(QStringLiteral("signing failed: the signature does not fit")));
+    if (!m_settings.dryRun) {
+        auto written = writeFile(path, code + signature + boundTrailer);
+        if (!written)
+            return Unexpected(written.error());
+    }
+    return SigningResult{replacing, QStringLiteral("disk image"), identifier};
+}
+
+Expected<SigningResult, SigningFailure> CodeSigner::signGeneric(const QString& path, const QByteArray& bytes) const
+{
+    auto existing = SignedItem::read(path);
+    const bool replacing = existing && existing->hasAnySignature();
+    if (replacing && !m_settings.force)
+        return Unexpected(failure(QLatin1String(kAlreadySigned)));
+    QString identifier = m_settings.identifier.value_or(withoutExtension(QFileInfo(path).fileName()));
+    if (!m_settings.identifier && !m_settings.prefix.isEmpty() && !identifier.contains(QLatin1Char('.')))
+        identifier = m_settings.prefix + identifier;
+    auto prepared = prepareParameters(m_settings, identifier.toUtf8(), false);
+    if (!prepared)
+        return Unexpected(prepared.error());
+    SignatureParameters& p = prepared->parameters;
+    p.authority = prepared->authority ? &*prepared->authority : nullptr;
+    p.pageSizeLog2 = 0;
+    auto blob = SignatureBuilder::build(p, bytes, static_cast<std::uint64_t>(bytes.size()));
+    if (!blob)
+        return Unexpected(failure(blob.error()));
+    if (!m_settings.dryRun) {
+        const QList<std::pair<const char*, std::uint32_t>> names = {
+            {xattrnames::kCodeDirectory, 0},
+            {xattrnames::kRequirements, 2},
+            {xattrnames::kEntitlements, 5},
+            {xattrnames::kAlternateDirectory, 0x1000},
+            {xattrnames::kSignature, 0x10000},
+        };
+        for (const auto& [name, slot] : names) {
+            const auto value = blob->blob(slot);
+            auto done = value ? xattr::set(path, QLatin1String(name), *value) : xattr::remove(path, QLatin1String(name));
+            if (!done && (value || done.error().error != ENODATA))
+                return Unexpected(failure(done.error().message));
+        }
+    }
+    return SigningResult{replacing, QStringLiteral("generic"), identifier};
+}
+
+} // namespace kx::codesign

@@ -1,0 +1,82 @@
+// Signs code in place: a Mach-O file (thin or universal, slice by slice), a
+// bundle (nested code must be signed first: the bundle's seal records it, it
+// never signs it), a UDIF disk image, or any other file (its blobs go into
+// extended attributes). Ad hoc when no identity is given; otherwise with a CMS
+// signature by the identity's key and certificate chain, a designated
+// requirement synthesised from the certificates, and, when asked, a time stamp
+// from the configured authority.
+//
+// Failures carry the real tool's wording, so the codesign stand-in prints
+// them unchanged, and the nested item at fault when there is one.
+#pragma once
+
+#include "platform/core/Expected.h"
+#include "platform/security/Identity.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace kx::codesign {
+
+enum class TimestampChoice {
+    Default,   // believed: a token for Developer ID signatures, none otherwise
+    None,
+    Request,
+};
+
+struct CodeSigningSettings {
+    security::Identity identity;                   // none: ad hoc
+    QList<security::Certificate> chain;            // the leaf's issuers; empty: built from the keychains
+    std::optional<QString> identifier;             // replaces the implicit one
+    QString prefix;                                // put before an implicit identifier without a dot
+    std::optional<QByteArray> entitlements;        // property-list bytes (XML or binary)
+    std::uint32_t flags = 0;                       // CodeDirectory flags (runtime, library-validation, …)
+    std::optional<std::uint32_t> runtimeVersion;   // packed major<<16 | minor<<8 | patch
+    TimestampChoice timestamp = TimestampChoice::Default;
+    bool force = false;                            // replace a signature that is there
+    bool dryRun = false;                           // do everything but write
+    QDateTime signingTime;                         // invalid: now, by the program's clock
+};
+
+struct SigningResult {
+    bool replacedSignature = false;
+    QString format;        // "app bundle with Mach-O universal (x86_64 arm64)"
+    QString identifier;
+};
+
+struct SigningFailure {
+    QString message;       // "is already signed", "code object is not signed at all", …
+    QString subcomponent;  // the nested item at fault, or empty
+};
+
+class CodeSigner {
+public:
+    explicit CodeSigner(CodeSigningSettings settings);
+
+    Expected<SigningResult, SigningFailure> sign(const QString& path) const;
+
+    // The certificates above `leaf` found in the user's keychains, leaf-most first.
+    static QList<security::Certificate> issuerChain(const security::Certificate& leaf);
+    // Whether the certificate is a Developer ID Application certificate.
+    static bool isDeveloperId(const security::Certificate& leaf);
+    // "11.0.0" for 0x0B0000.
+    static QString versionText(std::uint32_t packed);
+    static std::optional<std::uint32_t> parseVersion(const QString& text);
+
+private:
+    struct Item;
+    Expected<SigningResult, SigningFailure> signMachOFile(const QString& path) const;
+    Expected<SigningResult, SigningFailure> signBundle(const QString& path) const;
+    Expected<SigningResult, SigningFailure> signDiskImage(const QString& path, const QByteArray& bytes) const;
+    Expected<SigningResult, SigningFailure> signGeneric(const QString& path, const QByteArray& bytes) const;
+    Expected<QByteArray, SigningFailure> signMachOBytes(const QByteArray& bytes, const Item& item, QString& format) const;
+
+    CodeSigningSettings m_settings;
+};
+
+} // namespace kx::codesign

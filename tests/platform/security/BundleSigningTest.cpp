@@ -1,0 +1,165 @@
+#include "platform/security/BundleLayout.h"
+#include "platform/security/BundleSealer.h"
+#include "platform/security/CodeResources.h"
+#include "platform/security/CodeSigner.h"
+#include "platform/security/SignedItem.h"
+#include "tests/platform/security/SignerTestSupport.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/Sandbox.h"
+
+#include <QFile>
+
+namespace {
+
+using kx::codesign::BundleLayout;
+using kx::codesign::BundleSealer;
+using kx::codesign::CodeResources;
+using kx::codesign::CodeSigner;
+using kx::codesign::CodeSigningSettings;
+using kx::codesign::SignedItem;
+using namespace signertest;
+
+// The nested code of the sample application, innermost first.
+const QStringList kNested = {
+    "Contents/Frameworks/Demo.framework",
+    "Contents/PlugIns/Widget.appex",
+    "Contents/Helpers/sample-tool",
+};
+
+class BundleSigningTest : public kxtest::SandboxTest {
+protected:
+    void SetUp() override
+    {
+        SandboxTest::SetUp();
+        m_app = sandbox().path("Sample.app");
+        copyTree(kxtest::fixture("bundle/Sample.app"), m_app);
+    }
+
+    static CodeSigningSettings adhoc()
+    {
+        CodeSigningSettings settings;
+        settings.force = true;
+        return settings;
+    }
+
+    kx::Expected<kx::codesign::SigningResult, kx::codesign::SigningFailure> sign(const QString& relative)
+    {
+        return CodeSigner(adhoc()).sign(relative.isEmpty() ? m_app : m_app + "/" + relative);
+    }
+
+    void signInsideOut()
+    {
+        for (const QString& nested : kNested) {
+            auto result = sign(nested);
+            ASSERT_TRUE(result) << nested.toStdString() << ": " << result.error().message.toStdString();
+        }
+        auto result = sign({});
+        ASSERT_TRUE(result) << result.error().message.toStdString() << " " << result.error().subcomponent.toStdString();
+        EXPECT_EQ(result->format, "app bundle with Mach-O universal (x86_64 arm64)");
+        EXPECT_EQ(result->identifier, "com.example.sample");
+    }
+
+    // What a validator compares: the seal made now against the one stored.
+    bool sealStillHolds() const
+    {
+        auto layout = BundleLayout::resolve(m_app);
+        auto now = BundleSealer::seal(*layout);
+        auto stored = CodeResources::parse(readBytes(layout->sealPath));
+        return now && stored && *now == *stored;
+    }
+
+    QString m_app;
+};
+
+TEST_F(BundleSigningTest, InsideOutSigningSealsResourcesAndRecordsNestedCode)
+{
+    signInsideOut();
+    const SignedItem app = readItem(m_app);
+    ASSERT_TRUE(app.hasSeal);
+    EXPECT_TRUE(app.verifyBlobs());
+    const auto& cd = app.primarySignature()->primary().directory;
+    EXPECT_NE(cd.specialSlotHash(1), QByteArray(32, '\0'));   // Info.plist bound
+    EXPECT_NE(cd.specialSlotHash(3), QByteArray(32, '\0'));   // seal bound
+
+    auto seal = CodeResources::parse(app.sealBytes);
+    ASSERT_TRUE(seal);
+    EXPECT_EQ(seal->rules2.size(), 13);
+    for (const QString& nested : kNested) {
+        const QString key = nested.mid(QStringLiteral("Contents/").size());
+        ASSERT_TRUE(seal->files2.contains(key)) << key.toStdString();
+        const SignedItem item = readItem(m_app + "/" + nested);
+        EXPECT_EQ(seal->files2.value(key).cdhash, item.cdhash());
+        EXPECT_EQ(seal->files2.value(key).requirement, item.designatedRequirementText());
+    }
+    EXPECT_TRUE(seal->files2.value("Resources/en.lproj/Localizable.strings").optional);
+    EXPECT_TRUE(seal->files2.value("Resources/Read Me \"first\".txt").hash2);
+    EXPECT_TRUE(seal->files.value("Resources/Sample.icns").hash);
+    EXPECT_FALSE(seal->files2.contains("Info.plist"));
+    EXPECT_FALSE(seal->files2.contains("PkgInfo"));
+    EXPECT_FALSE(seal->files2.contains("MacOS/Sample"));
+
+    // A framework seals its version folder, Info.plist included.
+    const SignedItem framework = readItem(m_app + "/Contents/Frameworks/Demo.framework");
+    EXPECT_EQ(framework.formatText(), "bundle with Mach-O universal (x86_64 arm64)");
+    auto frameworkSeal = CodeResources::parse(framework.sealBytes);
+    ASSERT_TRUE(frameworkSeal);
+    EXPECT_TRUE(frameworkSeal->files2.contains("Resources/Info.plist"));
+    EXPECT_TRUE(QFile::exists(m_app + "/Contents/Frameworks/Demo.framework/Versions/A/_CodeSignature/CodeResources"));
+    EXPECT_TRUE(sealStillHolds());
+}
+
+TEST_F(BundleSigningTest, ChangesToSealedResourcesOrInfoPlistAreCaught)
+{
+    signInsideOut();
+    writeBytes(m_app + "/Contents/Resources/de.lproj/Localizable.strings", "\"Hallo\" = \"Servus\";\n");
+    EXPECT_FALSE(sealStillHolds());
+
+    signInsideOut();
+    EXPECT_TRUE(sealStillHolds());
+    writeBytes(m_app + "/Contents/Resources/Extra.txt", "added\n");
+    EXPECT_FALSE(sealStillHolds());
+
+    signInsideOut();
+    QByteArray info = readBytes(m_app + "/Contents/Info.plist");
+    info.replace("1.2.3", "1.2.4");
+    writeBytes(m_app + "/Contents/Info.plist", info);
+    EXPECT_FALSE(readItem(m_app).verifyBlobs());
+}
+
+TEST_F(BundleSigningTest, OuterCodeCannotBeSealedBeforeItsNestedCode)
+{
+    // The framework is unsigned: sealing the application names it.
+    auto outerFirst = sign({});
+    ASSERT_FALSE(outerFirst);
+    EXPECT_EQ(outerFirst.error().message, "code object is not signed at all");
+    EXPECT_EQ(outerFirst.error().subcomponent, m_app + "/Contents/Frameworks/Demo.framework");
+    EXPECT_FALSE(QFile::exists(m_app + "/Contents/_CodeSignature/CodeResources"));
+
+    // Signing the framework after the application leaves a stale record behind.
+    signInsideOut();
+    const QByteArray recorded = *CodeResources::parse(readItem(m_app).sealBytes)->files2.value("Frameworks/Demo.framework").cdhash;
+    auto settings = adhoc();
+    settings.identifier = QStringLiteral("com.example.demo.changed");
+    ASSERT_TRUE(CodeSigner(settings).sign(m_app + "/Contents/Frameworks/Demo.framework"));
+    EXPECT_NE(readItem(m_app + "/Contents/Frameworks/Demo.framework").cdhash(), recorded);
+    EXPECT_FALSE(sealStillHolds());
+}
+
+TEST_F(BundleSigningTest, ScriptsInCodePlacesMustBeSignedFirst)
+{
+    signInsideOut();
+    const QString script = m_app + "/Contents/MacOS/launch.sh";
+    writeBytes(script, "#!/bin/sh\nexec \"$(dirname \"$0\")/Sample\"\n");
+    auto refused = sign({});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "code object is not signed at all");
+    EXPECT_EQ(refused.error().subcomponent, script);
+
+    ASSERT_TRUE(CodeSigner(adhoc()).sign(script));
+    auto sealed = sign({});
+    ASSERT_TRUE(sealed) << sealed.error().message.toStdString();
+    auto seal = CodeResources::parse(readItem(m_app).sealBytes);
+    EXPECT_TRUE(seal->files2.value("MacOS/launch.sh").cdhash);
+}
+
+} // namespace

@@ -1,0 +1,333 @@
+#include "platform/security/CodeSigner.h"
+#include "platform/security/CodeSignatureCheck.h"
+#include "platform/security/MachOSignatureWriter.h"
+#include "platform/security/MachOSliceLayout.h"
+#include "platform/security/SignedItem.h"
+#include "tests/platform/security/SignerTestSupport.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/Program.h"
+#include "tests/support/Sandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+namespace {
+
+using kx::codesign::CodeSigner;
+using kx::codesign::CodeSigningSettings;
+using kx::codesign::SignedItem;
+using kxtest::fixture;
+using namespace signertest;
+
+class CodeSignerTest : public kxtest::SandboxTest {
+protected:
+    QString copyFixture(const QString& relative, const QString& name)
+    {
+        const QString path = sandbox().path(name);
+        copyTree(fixture(relative), path);
+        return path;
+    }
+
+    static CodeSigningSettings adhoc()
+    {
+        CodeSigningSettings settings;
+        settings.force = true;
+        return settings;
+    }
+
+    static CodeSigningSettings developerId()
+    {
+        CodeSigningSettings settings;
+        settings.identity = kitIdentity(QStringLiteral("developer-id-application"));
+        settings.chain = {kitCertificate(QStringLiteral("developer-id-ca")), kitCertificate(QStringLiteral("root-ca"))};
+        settings.timestamp = kx::codesign::TimestampChoice::None;
+        settings.force = true;
+        return settings;
+    }
+
+    static void expectSigned(const QString& path, const CodeSigningSettings& settings)
+    {
+        auto result = CodeSigner(settings).sign(path);
+        ASSERT_TRUE(result) << path.toStdString() << ": " << result.error().message.toStdString();
+    }
+};
+
+// Every code form of the kit, signed ad hoc, validates and keeps its signature
+// last in each slice, 16-byte aligned; one flipped byte of code breaks it.
+TEST_F(CodeSignerTest, AdhocSignaturesOfEveryFixtureValidateAndBreakOnChange)
+{
+    for (const QString name : {"exe-arm64-macos11.0", "exe-x86_64-macos10.13", "exe-universal", "dylib-x86_64-macos10.14",
+                               "dylib-universal", "app-arm64-macos11.0", "infoplist-universal"}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = copyFixture("macho/" + name, name);
+        expectSigned(path, adhoc());
+        const SignedItem item = readItem(path);
+        ASSERT_TRUE(item.isSigned());
+        const auto checked = item.verifyBlobs();
+        EXPECT_TRUE(checked) << (checked ? std::string() : checked.error().toStdString());
+        for (const SignedItem::Code& code : item.codes) {
+            const auto& layout = *code.layout;
+            EXPECT_EQ(std::uint64_t(layout.signatureOffset) + layout.signatureSize, layout.sliceSize);
+            EXPECT_EQ(layout.signatureOffset % 16, 0u);
+            EXPECT_EQ(layout.linkedit->fileoff + layout.linkedit->filesize, layout.sliceSize);
+            const auto& cd = code.signature->primary().directory;
+            EXPECT_EQ(cd.flags, kx::codesign::cdflags::kAdhoc);
+            EXPECT_EQ(cd.execSegLimit, layout.text->filesize);
+            EXPECT_EQ(code.signature->cms(), QByteArray());
+            ASSERT_TRUE(code.signature->requirements());
+            EXPECT_TRUE(code.signature->requirements()->isEmpty());
+        }
+        // A byte of the first slice's __TEXT, past the header.
+        const qint64 sliceStart = item.universal ? readBytes(path).indexOf(item.codes.first().bytes.first(64)) : 0;
+        flipByte(path, sliceStart + 0x800);
+        EXPECT_FALSE(readItem(path).verifyBlobs());
+    }
+}
+
+TEST_F(CodeSignerTest, IdentifiersFollowTheFileBundleOrOption)
+{
+    const QString tool = copyFixture("macho/exe-x86_64-macos10.13", "hello");
+    const QString dylib = copyFixture("macho/dylib-x86_64-macos10.13", "libDemo.dylib");
+    const QString embedded = copyFixture("macho/infoplist-x86_64-macos10.13", "toolwithplist");
+    const QString prefixed = copyFixture("macho/exe-x86_64-macos10.13", "other");
+    const QString named = copyFixture("macho/exe-x86_64-macos10.13", "named");
+    auto withPrefix = adhoc();
+    withPrefix.prefix = QStringLiteral("com.example.");
+    auto withIdentifier = withPrefix;
+    withIdentifier.identifier = QStringLiteral("org.sample.named");
+    const struct {
+        QString path;
+        CodeSigningSettings settings;
+        QString identifier;
+    } cases[] = {
+        {tool, adhoc(), "hello"},
+        {dylib, adhoc(), "libDemo"},
+        {prefixed, withPrefix, "com.example.other"},
+        {named, withIdentifier, "org.sample.named"},
+    };
+    for (const auto& c : cases) {
+        auto result = CodeSigner(c.settings).sign(c.path);
+        ASSERT_TRUE(result) << result.error().message.toStdString();
+        EXPECT_EQ(result->identifier, c.identifier);
+        EXPECT_EQ(readItem(c.path).primarySignature()->primary().directory.identifier, c.identifier.toUtf8());
+    }
+    // A tool with an embedded Info.plist takes its bundle identifier and binds the plist in slot 1.
+    expectSigned(embedded, adhoc());
+    const SignedItem item = readItem(embedded);
+    const auto& cd = item.primarySignature()->primary().directory;
+    EXPECT_FALSE(cd.identifier.isEmpty());
+    EXPECT_NE(cd.specialSlotHash(1), QByteArray(32, '\0'));
+    EXPECT_TRUE(item.verifyBlobs());
+}
+
+// llvm-objdump is the reference reader: the command we add is where it looks for it.
+TEST_F(CodeSignerTest, AddedLoadCommandReadsBackInTheReferenceTool)
+{
+    const QString path = copyFixture("macho/exe-universal", "hello");
+    expectSigned(path, adhoc());
+    const auto dump = kxtest::runProgram(QStringLiteral("llvm-objdump-14"),
+                                         {QStringLiteral("--macho"), QStringLiteral("--private-headers"), QStringLiteral("--arch=all"), path});
+    ASSERT_TRUE(dump.ok()) << dump;
+    EXPECT_EQ(dump.outText().count(QStringLiteral("cmd LC_CODE_SIGNATURE")), 2) << dump.outText().toStdString();
+    const SignedItem item = readItem(path);
+    for (const SignedItem::Code& code : item.codes) {
+        EXPECT_TRUE(dump.outText().contains(QStringLiteral("dataoff %1").arg(code.layout->signatureOffset)));
+        EXPECT_TRUE(dump.outText().contains(QStringLiteral("datasize %1").arg(code.layout->signatureSize)));
+    }
+}
+
+TEST_F(CodeSignerTest, ExistingSignaturesNeedForceExceptTheLinkersOwn)
+{
+    // ld64.lld signs arm64 output: that signature is replaced without being forced.
+    const QString path = copyFixture("macho/exe-arm64-macos11.0", "hello");
+    auto plain = adhoc();
+    plain.force = false;
+    auto first = CodeSigner(plain).sign(path);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->replacedSignature);
+    const QByteArray signedOnce = readBytes(path);
+
+    auto again = CodeSigner(plain).sign(path);
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().message, "is already signed");
+    EXPECT_EQ(readBytes(path), signedOnce);
+
+    auto dry = adhoc();
+    dry.dryRun = true;
+    auto dryRun = CodeSigner(dry).sign(path);
+    ASSERT_TRUE(dryRun);
+    EXPECT_TRUE(dryRun->replacedSignature);
+    EXPECT_EQ(readBytes(path), signedOnce);
+
+    EXPECT_TRUE(CodeSigner(adhoc()).sign(path));
+    EXPECT_TRUE(readItem(path).verifyBlobs());
+
+    // A universal file whose arm64 slice alone the linker signed.
+    const QString fat = copyFixture("macho/exe-universal", "fat");
+    auto universal = CodeSigner(plain).sign(fat);
+    ASSERT_TRUE(universal) << universal.error().message.toStdString();
+    EXPECT_TRUE(universal->replacedSignature);
+}
+
+TEST_F(CodeSignerTest, DeveloperIdSignatureCarriesChainRequirementAndVerifyingCms)
+{
+    const QString path = copyFixture("macho/exe-arm64-macos11.0", "hello");
+    auto settings = developerId();
+    settings.flags = kx::codesign::cdflags::kRuntime;
+    settings.identifier = QStringLiteral("com.example.hello");
+    expectSigned(path, settings);
+    const SignedItem item = readItem(path);
+    ASSERT_TRUE(item.verifyBlobs());
+    const auto& signature = *item.primarySignature();
+    const auto& cd = signature.primary().directory;
+    EXPECT_EQ(cd.version(), 0x20500u);
+    EXPECT_EQ(cd.flags, kx::codesign::cdflags::kRuntime);
+    EXPECT_EQ(cd.runtime, 0x0B0000u);   // the SDK the fixture names
+    EXPECT_EQ(cd.teamIdentifier, QByteArray(kxtest::kFixtureTeamID));
+    EXPECT_EQ(item.designatedRequirementText(),
+              QStringLiteral("identifier \"com.example.hello\" and anchor apple generic and "
+                             "certificate 1[field.1.2.840.113635.100.6.2.6] /* exists */ and "
+                             "certificate leaf[field.1.2.840.113635.100.6.1.13] /* exists */ and "
+                             "certificate leaf[subject.OU] = %1").arg(kxtest::kFixtureTeamID));
+
+    // openssl checks the detached signature over the CodeDirectory.
+    const QString cms = sandbox().path("sig.der");
+    const QString content = sandbox().path("cd.bin");
+    writeBytes(cms, *signature.cms());
+    writeBytes(content, signature.primary().blob);
+    const auto verified = kxtest::runProgram(QStringLiteral("openssl"),
+        {"cms", "-verify", "-binary", "-inform", "DER", "-in", cms, "-content", content, "-noverify", "-out", "/dev/null"});
+    EXPECT_TRUE(verified.ok()) << verified;
+    const auto printed = kxtest::runProgram(QStringLiteral("openssl"), {"cms", "-cmsout", "-print", "-inform", "DER", "-in", cms});
+    ASSERT_TRUE(printed.ok()) << printed;
+    EXPECT_TRUE(printed.outText().contains("1.2.840.113635.100.9.1"));
+    EXPECT_TRUE(printed.outText().contains("1.2.840.113635.100.9.2"));
+    EXPECT_TRUE(printed.outText().contains("signingTime"));
+    EXPECT_FALSE(printed.outText().contains("timeStampToken"));
+    EXPECT_EQ(printed.outText().count("Kestrix Test Root CA"), 3);   // the root (subject and issuer) and the CA (issuer)
+}
+
+TEST_F(CodeSignerTest, TimeStampTokenComesFromTheConfiguredAuthority)
+{
+    const QString path = copyFixture("macho/exe-arm64-macos11.0", "hello");
+    auto settings = developerId();
+    settings.timestamp = kx::codesign::TimestampChoice::Default;   // Developer ID: stamped
+
+    sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", sandbox().path("nowhere").toUtf8());
+    auto unavailable = CodeSigner(settings).sign(path);
+    ASSERT_FALSE(unavailable);
+    EXPECT_EQ(unavailable.error().message, "The timestamp service is not available.");
+
+    sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
+    expectSigned(path, settings);
+    const QString cms = sandbox().path("sig.der");
+    writeBytes(cms, *readItem(path).primarySignature()->cms());
+    const auto printed = kxtest::runProgram(QStringLiteral("openssl"), {"cms", "-cmsout", "-print", "-inform", "DER", "-in", cms});
+    EXPECT_TRUE(printed.outText().contains("id-smime-aa-timeStampToken")) << printed.outText().toStdString();
+}
+
+TEST_F(CodeSignerTest, EntitlementsGoIntoBothBlobsForExecutablesOnly)
+{
+    const QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                           "\t<key>com.apple.security.app-sandbox</key>\n\t<true/>\n</dict>\n</plist>\n";
+    const QString exe = copyFixture("macho/exe-x86_64-macos10.13", "hello");
+    const QString dylib = copyFixture("macho/dylib-x86_64-macos10.13", "libDemo.dylib");
+    auto settings = adhoc();
+    settings.entitlements = xml;
+    expectSigned(exe, settings);
+    expectSigned(dylib, settings);
+    const SignedItem signedExe = readItem(exe);
+    ASSERT_TRUE(signedExe.primarySignature()->entitlements());
+    EXPECT_EQ(signedExe.primarySignature()->entitlements()->xml(), xml);
+    EXPECT_TRUE(signedExe.primarySignature()->entitlementsDer());
+    EXPECT_EQ(signedExe.primarySignature()->primary().directory.specialSlotHashes.size(), 7);
+    EXPECT_TRUE(signedExe.verifyBlobs());
+    const SignedItem signedDylib = readItem(dylib);
+    EXPECT_TRUE(signedDylib.primarySignature()->entitlements());
+    EXPECT_FALSE(signedDylib.primarySignature()->entitlementsDer());
+
+    auto broken = adhoc();
+    broken.entitlements = QByteArray("not a plist");
+    auto refused = CodeSigner(broken).sign(exe);
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().message.startsWith("Failed to parse entitlements"));
+}
+
+TEST_F(CodeSignerTest, DiskImageSignatureSitsBeforeTheTrailerAndSurvivesAMove)
+{
+    const QString path = copyFixture("dmg/Plain.dmg", "Plain.dmg");
+    const qint64 unsignedSize = QFileInfo(path).size();
+    expectSigned(path, developerId());
+    SignedItem item = readItem(path);
+    ASSERT_EQ(item.kind, SignedItem::Kind::DiskImage);
+    ASSERT_TRUE(item.isSigned());
+    EXPECT_EQ(item.trailer->signatureOffset(), std::uint64_t(unsignedSize - 512));
+    EXPECT_EQ(item.trailer->signatureOffset() + item.trailer->signatureLength() + 512, std::uint64_t(QFileInfo(path).size()));
+    EXPECT_EQ(item.formatText(), "disk image");
+    EXPECT_EQ(item.primarySignature()->primary().directory.identifier, "Plain");
+    EXPECT_TRUE(item.verifyBlobs());
+
+    // Re-signing replaces the signature in place rather than stacking another.
+    expectSigned(path, adhoc());
+    item = readItem(path);
+    EXPECT_EQ(item.trailer->signatureOffset(), std::uint64_t(unsignedSize - 512));
+    EXPECT_TRUE(item.verifyBlobs());
+
+    QDir().mkpath(sandbox().path("Destination"));
+    const QString moved = sandbox().path("Destination/Plain.dmg");
+    ASSERT_TRUE(QFile::rename(path, moved));
+    EXPECT_TRUE(readItem(moved).verifyBlobs());
+    flipByte(moved, 1030);
+    EXPECT_FALSE(readItem(moved).verifyBlobs());
+}
+
+TEST_F(CodeSignerTest, OtherFilesKeepTheirSignatureInExtendedAttributes)
+{
+    const QString path = sandbox().path("run.sh");
+    writeBytes(path, "#!/bin/sh\necho hello\n");
+    expectSigned(path, adhoc());
+    SignedItem item = readItem(path);
+    ASSERT_EQ(item.kind, SignedItem::Kind::Generic);
+    ASSERT_TRUE(item.isSigned());
+    EXPECT_EQ(item.formatText(), "generic");
+    EXPECT_EQ(item.primarySignature()->primary().directory.identifier, "run");
+    EXPECT_TRUE(item.verifyBlobs());
+    writeBytes(path, "#!/bin/sh\necho changed\n");
+    EXPECT_FALSE(readItem(path).verifyBlobs());
+}
+
+} // namespace
+
+namespace {
+
+// Files the writer must refuse rather than write into: no room for the new
+// load command, and a signature that claims to start inside the commands.
+TEST(MachOSignatureWriterTest, RefusesFilesWithoutRoomOrWithOverlappingSignatures)
+{
+    using kx::codesign::MachOSignatureWriter;
+    using kx::codesign::MachOSliceLayout;
+    QByteArray unsignedSlice = signertest::readBytes(kxtest::fixture("macho/exe-x86_64-macos10.13"));
+    auto layout = MachOSliceLayout::read(unsignedSlice);
+    ASSERT_TRUE(layout);
+    ASSERT_TRUE(MachOSignatureWriter::prepare(unsignedSlice, *layout, 4096));
+    unsignedSlice[qsizetype(layout->loadCommandsEnd()) + 4] = 'x';
+    auto noRoom = MachOSignatureWriter::prepare(unsignedSlice, *MachOSliceLayout::read(unsignedSlice), 4096);
+    ASSERT_FALSE(noRoom);
+    EXPECT_TRUE(noRoom.error().contains("header padding")) << noRoom.error().toStdString();
+
+    QByteArray signedSlice = signertest::readBytes(kxtest::fixture("macho/exe-arm64-macos11.0"));
+    layout = MachOSliceLayout::read(signedSlice);
+    ASSERT_TRUE(layout && layout->hasSignature());
+    qToLittleEndian<std::uint32_t>(0, signedSlice.data() + *layout->signatureCommandOffset + 8);
+    qToLittleEndian<std::uint64_t>(0, signedSlice.data() + layout->linkedit->commandOffset + 40);
+    qToLittleEndian<std::uint64_t>(layout->sliceSize, signedSlice.data() + layout->linkedit->commandOffset + 48);
+    auto broken = MachOSliceLayout::read(signedSlice);
+    ASSERT_TRUE(broken) << broken.error().toStdString();
+    auto overlapping = MachOSignatureWriter::prepare(signedSlice, *broken, 64);
+    ASSERT_FALSE(overlapping);
+    EXPECT_EQ(overlapping.error(), "the existing signature overlaps the load commands");
+}
+
+} // namespace

@@ -1,0 +1,297 @@
+#include "tests/platform/tools/ToolTest.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace {
+
+using kxtest::fixture;
+
+const QString kCodesign = QStringLiteral("/usr/bin/codesign");
+const QString kDeveloperId = QStringLiteral("Developer ID Application: Sample Dev Ltd (A1B2C3D4E5)");
+
+class Codesign : public kxtest::ToolTest {
+protected:
+    QString copy(const QString& relative, const QString& name)
+    {
+        const QString path = sandbox().path(name);
+        QDir().mkpath(QFileInfo(path).path());
+        const auto copied = kxtest::runProgram(QStringLiteral("cp"), {QStringLiteral("-a"), fixture(relative), path});
+        EXPECT_TRUE(copied.ok()) << copied;
+        return path;
+    }
+
+    // The user's login keychain with the Developer ID identity and its issuers;
+    // the kit's root is one of the system's anchors.
+    void installIdentity()
+    {
+        const QString roots = sandbox().root() + "/System/Library/Keychains/SystemRootCertificates.keychain";
+        QDir().mkpath(roots);
+        QFile::copy(fixture("certs/root-ca.pem"), roots + "/root-ca.pem");
+        const QString keychain = sandbox().home() + "/Library/Keychains/login.keychain-db";
+        QDir().mkpath(keychain);
+        for (const QString file : {"developer-id-application.pem", "developer-id-application.key", "developer-id-ca.pem", "root-ca.pem"})
+            QFile::copy(fixture("certs/" + file), keychain + "/" + file);
+    }
+
+    static QStringList lines(const kxtest::ProgramResult& result)
+    {
+        return result.errText().split('\n', Qt::SkipEmptyParts);
+    }
+};
+
+TEST_F(Codesign, SignsEveryItemOfOneCallWithTheVerboseLines)
+{
+    const QString plain = copy("macho/exe-x86_64-macos10.13", "plain");
+    const QString linked = copy("macho/exe-arm64-macos11.0", "linked");
+    const QString fat = copy("macho/dylib-universal", "libFat.dylib");
+    const auto result = tool(kCodesign, {"-vvvv", "-f", "-s", "-", plain, linked, fat});
+    ASSERT_TRUE(result.ok()) << result;
+    EXPECT_EQ(lines(result), QStringList({
+                                 plain + ": signed Mach-O thin (x86_64) [plain]",
+                                 linked + ": replacing existing signature",
+                                 linked + ": signed Mach-O thin (arm64) [linked]",
+                                 fat + ": replacing existing signature",
+                                 fat + ": signed Mach-O universal (x86_64 arm64) [libFat]",
+                             }));
+    // Signed now: without -f the same call refuses.
+    const auto again = tool(kCodesign, {"-s", "-", plain});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_EQ(again.errText(), plain + ": is already signed\n");
+}
+
+TEST_F(Codesign, ContinueAndDryRunDecideWhatHappensToTheOtherItems)
+{
+    const QString first = copy("macho/exe-x86_64-macos10.13", "first");
+    const QString second = copy("macho/exe-x86_64-macos10.13", "second");
+    const QString missing = sandbox().path("missing");
+    const QByteArray before = readFile(second);
+
+    const auto dry = tool(kCodesign, {"--dryrun", "-v", "-s", "-", first});
+    ASSERT_TRUE(dry.ok()) << dry;
+    EXPECT_EQ(dry.errText(), first + ": signed Mach-O thin (x86_64) [first]\n");
+    EXPECT_EQ(readFile(first), before);
+
+    const auto stops = tool(kCodesign, {"-f", "-s", "-", missing, second});
+    EXPECT_EQ(stops.exitCode, 1);
+    EXPECT_EQ(stops.errText(), missing + ": No such file or directory\n");
+    EXPECT_EQ(readFile(second), before);
+
+    const auto goesOn = tool(kCodesign, {"-f", "--continue", "-s", "-", missing, second});
+    EXPECT_EQ(goesOn.exitCode, 1);
+    EXPECT_NE(readFile(second), before);
+}
+
+TEST_F(Codesign, DisplayPrintsTheLinesOfEachVerbosity)
+{
+    const QString path = copy("macho/exe-x86_64-macos10.13", "hello");
+    ASSERT_TRUE(tool(kCodesign, {"-s", "-", "-i", "com.example.hello", path}).ok());
+
+    const auto bare = tool(kCodesign, {"-d", path});
+    ASSERT_TRUE(bare.ok()) << bare;
+    EXPECT_EQ(bare.errText(), "Executable=" + path + "\n");
+    EXPECT_TRUE(bare.out.isEmpty());
+
+    const auto full = tool(kCodesign, {"-d", "-vvv", "--strict", path});
+    ASSERT_TRUE(full.ok()) << full;
+    const QStringList shown = lines(full);
+    ASSERT_EQ(shown.size(), 14) << full.errText().toStdString();
+    EXPECT_EQ(shown[0], "Executable=" + path);
+    EXPECT_EQ(shown[1], "Identifier=com.example.hello");
+    EXPECT_EQ(shown[2], "Format=Mach-O thin (x86_64)");
+    EXPECT_TRUE(QRegularExpression("^CodeDirectory v=20400 size=\\d+ flags=0x2\\(adhoc\\) hashes=\\d+\\+2 location=embedded$")
+                    .match(shown[3]).hasMatch()) << shown[3].toStdString();
+    EXPECT_EQ(shown[4], "Hash type=sha256 size=32");
+    EXPECT_TRUE(shown[5].startsWith("CandidateCDHash sha256="));
+    EXPECT_TRUE(shown[6].startsWith("CandidateCDHashFull sha256="));
+    EXPECT_EQ(shown[7], "Hash choices=sha256");
+    EXPECT_EQ(shown[8], "CDHash=" + shown[5].mid(QStringLiteral("CandidateCDHash sha256=").size()));
+    EXPECT_EQ(shown[9], "Signature=adhoc");
+    EXPECT_EQ(shown[10], "Info.plist=not bound");
+    EXPECT_EQ(shown[11], "TeamIdentifier=not set");
+    EXPECT_EQ(shown[12], "Sealed Resources=none");
+    EXPECT_EQ(shown[13], "Internal requirements count=0 size=12");
+
+    const auto requirement = tool(kCodesign, {"-d", "-r-", path});
+    EXPECT_TRUE(requirement.outText().startsWith("# designated => cdhash H\"")) << requirement;
+}
+
+TEST_F(Codesign, DisplayTellsUnsignedCodeApartAndNeverVerifies)
+{
+    const QString unsignedTool = copy("macho/exe-x86_64-macos10.13", "plain");
+    const auto notSigned = tool(kCodesign, {"-dvvv", unsignedTool});
+    EXPECT_EQ(notSigned.exitCode, 1);
+    EXPECT_EQ(notSigned.errText(), unsignedTool + ": code object is not signed at all\n");
+
+    // ld64.lld's own signature: no requirements blob, linker-signed flags.
+    const QString linked = copy("macho/exe-arm64-macos11.0", "linked");
+    const auto lld = tool(kCodesign, {"-dvv", linked});
+    ASSERT_TRUE(lld.ok()) << lld;
+    EXPECT_TRUE(lld.errText().contains("flags=0x20002(adhoc,linker-signed) hashes=")) << lld;
+    EXPECT_TRUE(lld.errText().contains("Internal requirements=none\n"));
+
+    // Changed after signing: display still shows it and succeeds.
+    ASSERT_TRUE(tool(kCodesign, {"-f", "-s", "-", linked}).ok());
+    QFile file(linked);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.seek(0x900);
+    file.write("XXXX");
+    file.close();
+    EXPECT_TRUE(tool(kCodesign, {"-d", "-vvv", "--strict", linked}).ok());
+}
+
+TEST_F(Codesign, IdentitySignatureShowsAuthoritiesAndTheRightTime)
+{
+    installIdentity();
+    sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
+    const QString stamped = copy("macho/exe-arm64-macos11.0", "stamped");
+    const QString plain = copy("macho/exe-arm64-macos11.0", "plain");
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    ASSERT_TRUE(tool(kCodesign, {"-f", "-s", kDeveloperId, "-o", "runtime", "--timestamp", stamped}).ok());
+    ASSERT_TRUE(tool(kCodesign, {"-f", "-s", kDeveloperId, "--timestamp=none", plain}).ok());
+    const QDateTime after = QDateTime::currentDateTimeUtc().addSecs(1);
+
+    const auto shown = tool(kCodesign, {"-dvv", stamped});
+    ASSERT_TRUE(shown.ok()) << shown;
+    EXPECT_TRUE(shown.errText().contains("flags=0x10000(runtime)"));
+    EXPECT_TRUE(shown.errText().contains("Authority=" + kDeveloperId + "\nAuthority=Developer ID Certification Authority\n"
+                                         "Authority=Kestrix Test Root CA\n")) << shown;
+    EXPECT_TRUE(shown.errText().contains("TeamIdentifier=A1B2C3D4E5\nRuntime Version=11.0.0\n")) << shown;
+    const QRegularExpressionMatch stamp = QRegularExpression("\nTimestamp=(.*)\n").match(shown.errText());
+    ASSERT_TRUE(stamp.hasMatch()) << shown;
+    const QDateTime moment = QLocale(QLocale::English, QLocale::UnitedStates)
+                                 .toDateTime(stamp.captured(1), QStringLiteral("MMM d, yyyy 'at' h:mm:ss AP")).toUTC();
+    EXPECT_LE(before, moment);
+    EXPECT_GE(after, moment);
+
+    const auto plainShown = tool(kCodesign, {"-dvv", plain});
+    EXPECT_TRUE(plainShown.errText().contains("\nSigned Time=")) << plainShown;
+    EXPECT_FALSE(plainShown.errText().contains("Timestamp="));
+
+    // By SHA-1, and an identity that is not there.
+    const auto fingerprint = kxtest::runProgram(QStringLiteral("openssl"),
+        {"x509", "-noout", "-fingerprint", "-sha1", "-in", fixture("certs/developer-id-application.pem")});
+    const QString sha1 = fingerprint.outText().section('=', 1).remove(':').trimmed().toLower();
+    ASSERT_EQ(sha1.size(), 40) << fingerprint;
+    EXPECT_TRUE(tool(kCodesign, {"-f", "-s", sha1, plain}).ok());
+    const auto nobody = tool(kCodesign, {"-s", "Nobody", plain});
+    EXPECT_EQ(nobody.exitCode, 1);
+    EXPECT_EQ(nobody.errText(), "Nobody: no identity found\n");
+}
+
+TEST_F(Codesign, OptionsReachTheSignatureInEitherSpelling)
+{
+    const QString entitlements = writeFile("app.entitlements",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+        "\t<key>com.apple.security.cs.allow-jit</key>\n\t<true/>\n</dict>\n</plist>\n");
+    const QString a = copy("macho/exe-x86_64-macos10.13", "alpha");
+    const QString b = copy("macho/exe-x86_64-macos10.13", "beta");
+    ASSERT_TRUE(tool(kCodesign, {"-s", "-", "--prefix=com.example.", "-o", "runtime,library", "--runtime-version", "11.3",
+                                 "--entitlements", entitlements, a}).ok());
+    ASSERT_TRUE(tool(kCodesign, {"--sign=-", "--prefix", "org.sample.", "--options=runtime", "--entitlements=" + entitlements, b}).ok());
+    const auto shownA = tool(kCodesign, {"-dvvv", "--entitlements", ":-", a});
+    EXPECT_TRUE(shownA.errText().contains("Identifier=com.example.alpha\n")) << shownA;
+    EXPECT_TRUE(shownA.errText().contains("flags=0x12002(adhoc,library-validation,runtime) hashes=")) << shownA;
+    EXPECT_TRUE(shownA.errText().contains("Runtime Version=11.3.0\n"));
+    EXPECT_TRUE(shownA.outText().contains("com.apple.security.cs.allow-jit"));
+    const auto shownB = tool(kCodesign, {"-dvvv", b});
+    EXPECT_TRUE(shownB.errText().contains("Identifier=org.sample.beta\n")) << shownB;
+    EXPECT_TRUE(shownB.errText().contains("\nRuntime Version="));
+    EXPECT_TRUE(QRegularExpression("hashes=\\d+\\+7 ").match(shownB.errText()).hasMatch()) << shownB;
+
+    EXPECT_EQ(tool(kCodesign, {}).exitCode, 2);
+    EXPECT_EQ(tool(kCodesign, {"--bogus", a}).exitCode, 2);
+    EXPECT_TRUE(tool(kCodesign, {"-s", "-"}).errText().startsWith("Usage: codesign -s identity"));
+}
+
+TEST_F(Codesign, BundlesAndDiskImagesSignInsideOutAndDisplay)
+{
+    const QString app = copy("bundle/Sample.app", "Sample.app");
+    const auto signedAll = tool(kCodesign, {"-vvvv", "-f", "-s", "-", app + "/Contents/Frameworks/Demo.framework",
+                                            app + "/Contents/PlugIns/Widget.appex", app + "/Contents/Helpers/sample-tool", app});
+    ASSERT_TRUE(signedAll.ok()) << signedAll;
+    EXPECT_TRUE(signedAll.errText().endsWith(app + ": signed app bundle with Mach-O universal (x86_64 arm64) [com.example.sample]\n"))
+        << signedAll;
+    const auto shown = tool(kCodesign, {"-dvvv", app});
+    ASSERT_TRUE(shown.ok()) << shown;
+    EXPECT_TRUE(shown.errText().startsWith("Executable=" + app + "/Contents/MacOS/Sample\n"));
+    EXPECT_TRUE(shown.errText().contains("Format=app bundle with Mach-O universal (x86_64 arm64)\n"));
+    EXPECT_TRUE(QRegularExpression("\nSealed Resources version=2 rules=13 files=\\d+\n").match(shown.errText()).hasMatch()) << shown;
+    EXPECT_TRUE(QRegularExpression("\nInfo.plist entries=\\d+\n").match(shown.errText()).hasMatch());
+
+    const QString reversed = copy("bundle/Sample.app", "Reversed.app");
+    const auto outerFirst = tool(kCodesign, {"-f", "-s", "-", reversed});
+    EXPECT_EQ(outerFirst.exitCode, 1);
+    EXPECT_EQ(outerFirst.errText(), reversed + ": code object is not signed at all\nIn subcomponent: " + reversed
+                                        + "/Contents/Frameworks/Demo.framework\n");
+
+    const QString image = copy("dmg/Plain.dmg", "Plain.dmg");
+    ASSERT_TRUE(tool(kCodesign, {"--force", "--sign", "-", image}).ok());
+    const auto imageShown = tool(kCodesign, {"-vvvv", "-d", image});
+    ASSERT_TRUE(imageShown.ok()) << imageShown;
+    EXPECT_TRUE(imageShown.errText().contains("Identifier=Plain\nFormat=disk image\n")) << imageShown;
+}
+
+} // namespace
+
+namespace {
+
+class CodesignVerify : public Codesign {};
+
+// What we sign, the validator accepts; what changes afterwards, it refuses.
+TEST_F(CodesignVerify, SignedCodeValidatesUntilItChanges)
+{
+    installIdentity();
+    sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
+    const QString app = copy("bundle/Sample.app", "Sample.app");
+    const QString tool1 = copy("macho/exe-universal", "hello");
+    const QString image = copy("dmg/Plain.dmg", "Plain.dmg");
+    const QString script = writeFile("run.sh", "#!/bin/sh\necho hi\n");
+    const QStringList inOrder = {app + "/Contents/Frameworks/Demo.framework", app + "/Contents/PlugIns/Widget.appex",
+                                 app + "/Contents/Helpers/sample-tool", app, tool1, image};
+    const auto signedAll = tool(kCodesign, QStringList{"-vvvv", "-f", "-s", kDeveloperId, "-o", "runtime", "--timestamp"} + inOrder);
+    ASSERT_TRUE(signedAll.ok()) << signedAll;
+    // A certificate chain does not fit in the few KiB of attributes a Linux file may carry: ad hoc here.
+    ASSERT_TRUE(tool(kCodesign, {"-s", "-", script}).ok());
+
+    for (const QString& path : inOrder + QStringList{script}) {
+        const auto verified = tool(kCodesign, {"--verify", "--deep", "--strict", "-vv", path});
+        EXPECT_TRUE(verified.ok()) << verified;
+        EXPECT_TRUE(verified.errText().contains(path + ": valid on disk\n" + path + ": satisfies its Designated Requirement\n"))
+            << verified;
+    }
+    EXPECT_EQ(tool(kCodesign, {"-v", tool1}).errText(), "");
+
+    // A sealed resource, a code page, the image's data.
+    writeFile("Sample.app/Contents/Resources/en.lproj/Localizable.strings", "\"Hello\" = \"Changed\";\n");
+    const auto resource = tool(kCodesign, {"--verify", "-v", app});
+    EXPECT_EQ(resource.exitCode, 1);
+    EXPECT_TRUE(resource.errText().startsWith(app + ": a sealed resource is missing or invalid\n")) << resource;
+    for (const QString& path : {tool1, image}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek(0x1100);
+        file.write("XYZ");
+        file.close();
+        const auto broken = tool(kCodesign, {"--verify", "-v", path});
+        EXPECT_EQ(broken.exitCode, 1) << broken;
+        EXPECT_TRUE(broken.errText().contains("invalid signature (code or signature have been modified)")) << broken;
+    }
+}
+
+TEST_F(CodesignVerify, NestedCodeSignedAfterItsContainerFails)
+{
+    const QString app = copy("bundle/Sample.app", "Sample.app");
+    const QString framework = app + "/Contents/Frameworks/Demo.framework";
+    ASSERT_TRUE(tool(kCodesign, {"-f", "-s", "-", framework, app + "/Contents/PlugIns/Widget.appex",
+                                 app + "/Contents/Helpers/sample-tool", app}).ok());
+    ASSERT_TRUE(tool(kCodesign, {"-v", app}).ok());
+    // Re-signing the framework afterwards (here with another identifier) changes what the app sealed.
+    ASSERT_TRUE(tool(kCodesign, {"-f", "-s", "-", "-i", "com.example.demo.again", framework}).ok());
+    const auto stale = tool(kCodesign, {"--verify", "--deep", "--strict", "-vvvv", app});
+    EXPECT_EQ(stale.exitCode, 1);
+    EXPECT_TRUE(stale.errText().contains("In subcomponent: " + framework)) << stale;
+}
+
+} // namespace
