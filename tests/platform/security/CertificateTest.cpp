@@ -15,6 +15,7 @@
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
+#include <openssl/objects.h>
 
 namespace kxtest {
 namespace {
@@ -152,6 +153,18 @@ QDateTime dateOf(const ns::Dictionary* entry)
     return QDateTime::fromSecsSinceEpoch(qint64(number->doubleValue()) + 978307200, Qt::UTC);
 }
 
+// openssl prints a purpose it has no name for as its dotted OID; the values
+// hold the OID's content bytes.
+QString oidContentHex(const QString& dotted)
+{
+    ASN1_OBJECT* object = OBJ_txt2obj(dotted.toLatin1().constData(), 1);
+    if (!object)
+        return dotted;
+    const QByteArray bytes(reinterpret_cast<const char*>(OBJ_get0_data(object)), int(OBJ_length(object)));
+    ASN1_OBJECT_free(object);
+    return QString::fromLatin1(bytes.toHex().toUpper());
+}
+
 QStringList kitCertificates()
 {
     const QDir folder(fixture("certs"));
@@ -198,7 +211,7 @@ TEST(Certificate, EveryValueAgreesWithOpenssl)
         }
         QStringList expectedUsages;
         for (const QString& name : expected.extendedKeyUsage)
-            expectedUsages.append(purposes.value(name, name));
+            expectedUsages.append(purposes.value(name, oidContentHex(name)));
         EXPECT_EQ(usages, expectedUsages);
         EXPECT_EQ(QString::fromLatin1(certificate->sha1().toHex().toUpper()), expected.sha1);
         for (const QString& marker : expected.markerOIDs)
