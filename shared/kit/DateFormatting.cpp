@@ -87,12 +87,6 @@ std::optional<QString> nearbyDay(const QDate& day)
     return std::nullopt;
 }
 
-QString abbreviatedDate(const kx::DateTime& date)
-{
-    const QLocale locale;
-    return locale.toString(calendarDay(date), mediumDateFormat(locale));
-}
-
 // SQL date-time text with an optional trailing zone field, which is ignored.
 QString withoutZoneField(const QString& text)
 {
@@ -102,6 +96,12 @@ QString withoutZoneField(const QString& text)
 }
 
 } // namespace
+
+QString abbreviatedDate(const kx::DateTime& date)
+{
+    const QLocale locale;
+    return locale.toString(calendarDay(date), mediumDateFormat(locale));
+}
 
 QString relativeDate(const kx::DateTime& date)
 {

@@ -33,6 +33,8 @@ QString relativeDate(const QDateTime& date);
 // ("Today at 3:45:12 PM"), without for a QDateTime ("Today at 3:45 PM").
 QString relativeDateAndTime(const kx::DateTime& date);
 QString relativeDateAndTime(const QDateTime& date);
+// The medium date alone ("Jan 5, 2024").
+QString abbreviatedDate(const kx::DateTime& date);
 // "Jan 5, 2024 at 3:45 PM".
 QString abbreviatedDateAndTime(const kx::DateTime& date);
 

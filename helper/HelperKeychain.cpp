@@ -1,0 +1,13 @@
+#include "helper/HelperKeychain.h"
+
+#include "helper/MessageLog.h"
+#include "shared/signing/SecurityKeychain.h"
+
+namespace kxhelper {
+
+void installKeychainVariants()
+{
+    Security::setListingReporter([](const QString& key, const QString& text) { printMessage(key, text); });
+}
+
+} // namespace kxhelper

@@ -1,0 +1,81 @@
+// The displayable record of one code-signing certificate of the keychain, or
+// of a signing role without one: plain copies of what the windows and the
+// signing jobs read, the status (valid, expiring within 28 days, expired,
+// unusable, not installed) with its text, colour and icon, and a tool tip.
+// It keeps no link to the keychain certificate; a refresh makes new proxies.
+#pragma once
+
+#include "platform/core/Color.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/LocalizedText.h"
+#include "shared/signing/SecCertificate.h"
+#include "shared/signing/SigningServices.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class certificateProxy {
+public:
+    enum certificateStatus : qint64 {
+        statusValid = 0,
+        statusExpiring = 1,
+        statusExpired = 2,
+        statusMissingPrivateKey = 3,
+        statusNotInstalled = 4,
+        statusNoExpiryDate = 5,   // also every certificate that cannot sign
+    };
+
+    virtual ~certificateProxy() = default;
+
+    QString subjectSummary;
+    QString displayName;
+    QString statusMessage;
+    QString onKeychain;
+    QString serialNumber;
+    kx::Color statusColor;
+    QString shortName;
+    QString helpTag;
+    QString teamID;
+    std::optional<kx::DateTime> expiryDate;
+
+    qint64 status() const { return mstatus; }
+    // Values 0 to 5 also set the message, colour and icon of that status;
+    // any other value is only stored.
+    void setStatus(qint64 value);
+    const Security::ImageHandle& statusIcon() const { return mstatusIcon; }
+    void setStatusIcon(Security::ImageHandle icon);
+
+    // The proxy of a keychain certificate under the caption `name`; a
+    // not-installed proxy when there is no certificate.
+    static std::shared_ptr<certificateProxy> createFromCert(const Security::SecCertificateRef& certificate,
+                                                            const QString& name);
+    static std::shared_ptr<certificateProxy> notInstalled(const QString& name);
+    // The keychain certificate labelled `subjectSummary`, under that caption.
+    static std::shared_ptr<certificateProxy> createFromSubjectSummary(const QString& subjectSummary);
+    static kx::Color copyInvalidColor();
+    // One line on what a certificate of the summary's kind is for.
+    static QString purposeFromSubjectSummary(const QString& subjectSummary);
+
+    // Serial number, summary, status text and keychain joined: captions are
+    // not part of it, so two not-installed proxies hash alike.
+    virtual QString hash() const;
+    // The SHA-1 fingerprint (40 hexadecimal digits) of the offered signing
+    // certificate with this summary and serial number; empty when none.
+    virtual QString sha1FingerPrint() const;
+
+    static constexpr kx::LocalizedText kCaptionStatusExpired{"certificateProxy.kCaptionStatusExpired", "Expired"};
+    static constexpr kx::LocalizedText kCaptionStatusExpiring{"certificateProxy.kCaptionStatusExpiring", "Expires"};
+    static constexpr kx::LocalizedText kCaptionStatusMissingPrivateKey{"certificateProxy.kCaptionStatusMissingPrivateKey",
+                                                                       "Missing Private Key"};
+    static constexpr kx::LocalizedText kCaptionStatusNoExpiryDate{"certificateProxy.kCaptionStatusNoExpiryDate",
+                                                                  "No expiry date"};
+    static constexpr kx::LocalizedText kCaptionStatusNotInstalled{"certificateProxy.kCaptionStatusNotInstalled",
+                                                                  "Not Installed"};
+    static constexpr kx::LocalizedText kCaptionStatusValid{"certificateProxy.kCaptionStatusValid", "Valid"};
+
+private:
+    qint64 mstatus = statusValid;
+    Security::ImageHandle mstatusIcon;
+};

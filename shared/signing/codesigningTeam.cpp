@@ -1,0 +1,105 @@
+#include "shared/signing/codesigningTeam.h"
+
+#include "shared/kit/LetterCase.h"
+#include "shared/signing/SecurityKeychain.h"
+#include "shared/signing/SigningRole.h"
+#include "shared/signing/TeamText.h"
+
+codesigningTeam::codesigningTeam(Passkey)
+{
+    appStoreApplication = certificateProxy::notInstalled(QStringLiteral("Apple Distribution"));
+    appStoreDebugging = certificateProxy::notInstalled(QStringLiteral("Apple Development"));
+    appStoreInstaller = certificateProxy::notInstalled(QStringLiteral("3rd Party Mac Developer Installer"));
+    developerIDApplication = certificateProxy::notInstalled(QStringLiteral("Developer ID Application"));
+    developerIDInstaller = certificateProxy::notInstalled(QStringLiteral("Developer ID Installer"));
+}
+
+codesigningTeam::~codesigningTeam()
+{
+    twNotificationCenter::stopListening(this);
+}
+
+std::shared_ptr<codesigningTeam> codesigningTeam::create()
+{
+    auto team = std::make_shared<codesigningTeam>(Passkey{});
+    // Nothing posts this name yet; the team takes no action on it.
+    const QString name = QString::fromLatin1(kNotificationUpdateIdentities);
+    twNotificationCenter::listen(team, {name, name});
+    return team;
+}
+
+QString codesigningTeam::rolesHash() const
+{
+    return appStoreApplication->hash() + appStoreDebugging->hash() + appStoreInstaller->hash()
+         + developerIDApplication->hash() + developerIDInstaller->hash();
+}
+
+void codesigningTeam::update()
+{
+    const Security::SecCertificateList offered = Security::codesigningCertificatesSorted();
+    const QString before = rolesHash();
+    appStoreApplication = certificateProxy::notInstalled(kCaptionStoreAppSigning());
+    appStoreDebugging = certificateProxy::notInstalled(kCaptionStoreDebugging());
+    appStoreInstaller = certificateProxy::notInstalled(kCaptionStoreInstallerSigning());
+    developerIDApplication = certificateProxy::notInstalled(kCaptionWebsiteAppSigning());
+    developerIDInstaller = certificateProxy::notInstalled(kCaptionWebsiteInstaller());
+    appStoreInstallersHasDuplicates = false;
+
+    for (const Security::SecCertificateRef& certificate : offered) {
+        const QString issuer = certificate->issuedBy();
+        const bool authority = Tarnkit::sameText(issuer, QLatin1String(Security::kDeveloperIDAuthorityName))
+                            || Tarnkit::sameText(issuer, QLatin1String(Security::kWWDRAuthorityName));
+        if (authority && Tarnkit::sameText(certificate->subjectOrganizationalUnit(), ID))
+            setCert(certificate);
+    }
+    if (rolesHash() != before)
+        twNotificationCenter::send(QString::fromLatin1(kNotificationCertsUpdated), {},
+                                   kx::Variant::fromObject(shared_from_this()));
+}
+
+void codesigningTeam::setCert(const Security::SecCertificateRef& certificate)
+{
+    switch (Security::signingRoleOf(*certificate)) {
+    case Security::SigningRole::AppStoreApplication:
+        appStoreApplication = certificateProxy::createFromCert(certificate, kCaptionStoreAppSigning());
+        break;
+    case Security::SigningRole::AppStoreInstaller:
+        if (appStoreInstaller && appStoreInstaller->status() != certificateProxy::statusNotInstalled) {
+            appStoreInstallersHasDuplicates = true;
+            appStoreInstallers.append(appStoreInstaller);
+        }
+        appStoreInstaller = certificateProxy::createFromCert(certificate, kCaptionStoreInstallerSigning());
+        break;
+    case Security::SigningRole::AppStoreDebugging:
+        appStoreDebugging = certificateProxy::createFromCert(certificate, kCaptionStoreDebugging());
+        break;
+    case Security::SigningRole::DeveloperIDApplication:
+        developerIDApplication = certificateProxy::createFromCert(certificate, kCaptionWebsiteAppSigning());
+        break;
+    case Security::SigningRole::DeveloperIDInstaller:
+        developerIDInstaller = certificateProxy::createFromCert(certificate, kCaptionWebsiteInstaller());
+        break;
+    case Security::SigningRole::None:
+        break;
+    }
+}
+
+QString codesigningTeam::toString() const
+{
+    return Security::teamText(name, ID);
+}
+
+std::shared_ptr<codesigningTeam> codesigningTeam::createFromString(const QString& text, QString& errorText)
+{
+    QString teamName;
+    QString teamID;
+    if (!Security::readTeamText(text, teamName, teamID, errorText))
+        return nullptr;
+    auto team = create();
+    team->name = teamName;
+    team->ID = teamID;
+    team->update();
+    return team;
+}
+
+void codesigningTeam::notificationReceived(const QString&, const kx::Variant&, const kx::Variant&) {}

@@ -1,0 +1,72 @@
+// One developer team as the user picks it for an application: its name, its
+// team identifier and one certificate proxy for each of five signing roles,
+// filled from the keychain's offered signing certificates. The document
+// stores only the name and the identifier (toString); every load fills the
+// roles afresh (createFromString, update).
+//
+// A team listens on the notification bus from creation to destruction, so it
+// is made through create(), which hands out shared ownership.
+#pragma once
+
+#include "platform/core/LocalizedText.h"
+#include "shared/kit/NotificationBus.h"
+#include "shared/signing/certificateProxy.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class codesigningTeam : public twNotificationListener, public std::enable_shared_from_this<codesigningTeam> {
+    struct Passkey {};
+
+public:
+    explicit codesigningTeam(Passkey);
+    ~codesigningTeam() override;
+    codesigningTeam(const codesigningTeam&) = delete;
+    codesigningTeam& operator=(const codesigningTeam&) = delete;
+
+    // An empty team with not-installed proxies, listening on the bus.
+    static std::shared_ptr<codesigningTeam> create();
+
+    QString ID;
+    QString name;
+    std::shared_ptr<certificateProxy> developerIDApplication;
+    std::shared_ptr<certificateProxy> developerIDInstaller;
+    std::shared_ptr<certificateProxy> appStoreApplication;
+    std::shared_ptr<certificateProxy> appStoreInstaller;
+    std::shared_ptr<certificateProxy> appStoreDebugging;
+    // App Store installer proxies displaced by a later certificate of that role.
+    QList<std::shared_ptr<certificateProxy>> appStoreInstallers;
+    bool appStoreInstallersHasDuplicates = false;
+
+    // Refills the roles from the keychain and posts kNotificationCertsUpdated
+    // when they changed.
+    virtual void update();
+    // Files one certificate into its role, or ignores it; does not test the
+    // certificate's team.
+    virtual void setCert(const Security::SecCertificateRef& certificate);
+    // {"name":…,"ID":…}, compact.
+    virtual QString toString() const;
+    // A team filled from its stored text, or null with `errorText` set for
+    // text that is not a JSON object with "name" and "ID".
+    static std::shared_ptr<codesigningTeam> createFromString(const QString& text, QString& errorText);
+
+    void notificationReceived(const QString& name, const kx::Variant& value, const kx::Variant& sender) override;
+
+    static constexpr const char* kNotificationCertsUpdated = "com.tarnwell.codesigningTeam.CertsUpdated.";
+    static constexpr const char* kNotificationUpdateIdentities = "com.tarnwell.identitySelector-v11.updateIdentities";
+
+    static constexpr kx::LocalizedText kCaptionStoreAppSigning{"codesigningTeam.kCaptionStoreAppSigning",
+                                                               "\uF8FF App Store"};
+    static constexpr kx::LocalizedText kCaptionStoreInstallerSigning{"codesigningTeam.kCaptionStoreInstallerSigning",
+                                                                     "\uF8FF Store Installer"};
+    static constexpr kx::LocalizedText kCaptionStoreDebugging{"codesigningTeam.kCaptionStoreDebugging",
+                                                              "Mac Developer or Apple Development Certificate"};
+    static constexpr kx::LocalizedText kCaptionWebsiteAppSigning{"codesigningTeam.kCaptionWebsiteAppSigning", "Website"};
+    static constexpr kx::LocalizedText kCaptionWebsiteInstaller{"codesigningTeam.kCaptionWebsiteInstaller",
+                                                                "Website Installer"};
+
+private:
+    QString rolesHash() const;
+};

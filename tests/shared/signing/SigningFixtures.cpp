@@ -1,0 +1,128 @@
+#include "tests/shared/signing/SigningFixtures.h"
+
+#include "platform/security/KeychainSearchList.h"
+#include "shared/bridge/Foundation.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/Program.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <stdexcept>
+
+namespace kxtest {
+
+using namespace kx::security;
+
+namespace {
+
+// The program's start-up fills Foundation's class objects, which the
+// certificate readers' value conversion needs.
+class FoundationEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { Foundation::init(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const foundationEnvironment =
+    ::testing::AddGlobalTestEnvironment(new FoundationEnvironment);
+
+} // namespace
+
+QString kitPem(const QString& name) { return fixture(QStringLiteral("certs/") + name + QStringLiteral(".pem")); }
+QString kitKey(const QString& name) { return fixture(QStringLiteral("certs/") + name + QStringLiteral(".key")); }
+
+Keychain makeKeychain(const QString& fileName)
+{
+    Keychain keychain;
+    const QString path = KeychainSearchList::keychainsFolder() + QLatin1Char('/') + fileName;
+    EXPECT_EQ(Keychain::create(path, keychain), errSecSuccess) << path.toStdString();
+    return keychain;
+}
+
+void makeSystemRoots(const QStringList& kitNames)
+{
+    Keychain roots;
+    ASSERT_EQ(Keychain::create(KeychainSearchList::systemRootsPath(), roots), errSecSuccess);
+    for (const QString& name : kitNames)
+        ASSERT_EQ(roots.importFile(kitPem(name)), errSecSuccess);
+}
+
+void importKit(const Keychain& keychain, const QStringList& names, bool withKeys)
+{
+    for (const QString& name : names) {
+        ASSERT_EQ(keychain.importFile(kitPem(name)), errSecSuccess) << name.toStdString();
+        if (withKeys) {
+            ASSERT_EQ(keychain.importFile(kitKey(name)), errSecSuccess) << name.toStdString();
+        }
+    }
+}
+
+void setSearchList(const QList<Keychain>& keychains)
+{
+    QStringList paths;
+    for (const Keychain& keychain : keychains)
+        paths.append(keychain.path());
+    ASSERT_EQ(KeychainSearchList::set(paths), errSecSuccess);
+}
+
+namespace {
+
+void run(const QStringList& arguments)
+{
+    const ProgramResult result = runProgram(QStringLiteral("openssl"), arguments);
+    if (!result.ok()) {
+        std::ostringstream text;
+        text << "openssl " << arguments.join(QLatin1Char(' ')).toStdString() << ": " << result;
+        throw std::runtime_error(text.str());
+    }
+}
+
+} // namespace
+
+QString makeLeaf(const QString& folder, const QString& name, const LeafSpec& spec)
+{
+    QDir().mkpath(folder);
+    const QString base = folder + QLatin1Char('/') + name;
+    QString subject = QStringLiteral("/C=US/O=%1").arg(spec.organisation);
+    if (!spec.team.isEmpty())
+        subject += QStringLiteral("/OU=%1").arg(spec.team);
+    subject += QStringLiteral("/CN=%1: %2 (%3)/UID=%4")
+                   .arg(spec.kind, spec.organisation, spec.team, spec.userID.isEmpty() ? spec.team : spec.userID);
+    QFile extensions(base + QStringLiteral(".ext"));
+    if (!extensions.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write the extensions file");
+    extensions.write("[leaf]\nbasicConstraints = critical, CA:FALSE\nkeyUsage = critical, digitalSignature\n"
+                     "subjectKeyIdentifier = hash\nauthorityKeyIdentifier = keyid\n");
+    if (spec.codeSigning)
+        extensions.write("extendedKeyUsage = critical, codeSigning\n");
+    extensions.close();
+
+    // EC keys: quick to make.
+    run({QStringLiteral("req"), QStringLiteral("-new"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+         QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+         QStringLiteral("-keyout"), base + QStringLiteral(".key"), QStringLiteral("-subj"), subject,
+         QStringLiteral("-utf8"), QStringLiteral("-out"), base + QStringLiteral(".csr")});
+    const QString serial = QStringLiteral("0x%1").arg(QRandomGenerator::global()->generate64() >> 2, 16, 16, QLatin1Char('0'));
+    run({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), base + QStringLiteral(".csr"),
+         QStringLiteral("-CA"), kitPem(spec.issuer), QStringLiteral("-CAkey"), kitKey(spec.issuer),
+         QStringLiteral("-set_serial"), serial, QStringLiteral("-days"), QString::number(spec.days),
+         QStringLiteral("-extfile"), base + QStringLiteral(".ext"), QStringLiteral("-extensions"), QStringLiteral("leaf"),
+         QStringLiteral("-out"), base + QStringLiteral(".pem")});
+    return base + QStringLiteral(".pem");
+}
+
+void importLeaf(const Keychain& keychain, const QString& pemPath, bool withKey)
+{
+    ASSERT_EQ(keychain.importFile(pemPath), errSecSuccess) << pemPath.toStdString();
+    if (withKey) {
+        QString key = pemPath;
+        key.replace(QStringLiteral(".pem"), QStringLiteral(".key"));
+        ASSERT_EQ(keychain.importFile(key), errSecSuccess) << key.toStdString();
+    }
+}
+
+} // namespace kxtest
