@@ -8,7 +8,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 namespace Tarnkit {
@@ -27,13 +26,9 @@ bool deleteViaNSWorkspace(const kx::FileItem& item, QString& error);
 
 // Moves the item to the Trash and gives it at its new place there, under the
 // name the Trash gave it (an alias comes back as the alias file itself). When
-// the file manager refuses, the Finder is asked by script (on the main thread).
+// the file manager refuses, the Finder is asked by script through
+// appleScriptExecute, which runs on the main thread only.
 kx::FileItem moveToTrash(const kx::FileItem& item, QString& error);
-
-// Runs the Finder script of moveToTrash: a result code (0 for success) and the
-// result or the error's description.
-using FinderScriptRunner = std::function<qint64(const QString& source, QString& resultOrError)>;
-void setFinderScriptRunner(FinderScriptRunner runner);
 
 // The root folder of the volume that holds the item ("/" for the start-up volume).
 kx::FileItem volume(const kx::FileItem& item, QString& error);

@@ -5,6 +5,7 @@
 #include "shared/kit/FileOperations.h"
 
 #include "shared/kit/FileNames.h"
+#include "shared/kit/FinderActions.h"
 #include "shared/kit/LetterCase.h"
 #include "shared/kit/NativeRunningApplication.h"
 
@@ -20,12 +21,6 @@
 namespace Tarnkit {
 
 namespace {
-
-FinderScriptRunner& finderScriptRunner()
-{
-    static FinderScriptRunner runner;
-    return runner;
-}
 
 struct FileReference {
     dev_t device = 0;
@@ -82,11 +77,6 @@ QString finderTrashScript(const QString& path, const QString& applicationName)
 
 } // namespace
 
-void setFinderScriptRunner(FinderScriptRunner runner)
-{
-    finderScriptRunner() = std::move(runner);
-}
-
 kx::FileItem moveToTrash(const kx::FileItem& item, QString& error)
 {
     requireItem(item, "Tarnkit.moveToTrash");
@@ -96,9 +86,8 @@ kx::FileItem moveToTrash(const kx::FileItem& item, QString& error)
         return kx::FileItem(*trashed);
 
     const QString script = finderTrashScript(path, AppKit::RunningApplication::currentApplication()->localizedName());
-    QString answer = QStringLiteral("The Finder cannot be asked to move the item to the Trash");
-    const qint64 code = finderScriptRunner() ? finderScriptRunner()(script, answer) : -1;
-    if (code != 0) {
+    QString answer;
+    if (appleScriptExecute(script, answer) != 0) {
         error = answer;
         return {};
     }

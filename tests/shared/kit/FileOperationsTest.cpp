@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
+#include <optional>
 
 namespace Tarnkit {
 namespace {
@@ -160,6 +162,26 @@ TEST_F(FileOperations, TrashedItemsLieInTheTrashUnderTheNameItGaveThem)
     EXPECT_THROW(moveToTrash(kx::FileItem(), error), kx::NilObjectException);
 }
 
+// What the Finder does with a script, for the running test. The AppleScript
+// layer keeps its handlers for the life of the process, so one is registered
+// once and asks whatever the test put here.
+using FinderBehaviour = std::function<kx::ns::AppleScript::Outcome(const QString& source)>;
+FinderBehaviour& finder()
+{
+    static FinderBehaviour current;
+    static const bool registered = [] {
+        kx::ns::AppleScript::registerHandler(
+            [](const QString& source) -> std::optional<kx::ns::AppleScript::Outcome> {
+                if (!finder() || !source.startsWith("Tell Application \"Finder\""))
+                    return std::nullopt;
+                return finder()(source);
+            });
+        return true;
+    }();
+    (void)registered;
+    return current;
+}
+
 // The platform's Trash refuses a folder that holds the Trash itself; the home
 // folder is one, so it sends the request on to the Finder.
 class FinderFallback : public kxtest::SandboxTest {
@@ -167,29 +189,29 @@ protected:
     void SetUp() override
     {
         kxtest::SandboxTest::SetUp();
+        // Scripts go out as ASCII, so the path keeps to it.
         m_home = sandbox().path("home \"quoted\" back\\slash -rf");
         QDir().mkpath(m_home);
         sandbox().setEnv("HOME", m_home.toUtf8());
     }
     void TearDown() override
     {
-        setFinderScriptRunner({});
+        finder() = {};
         kxtest::SandboxTest::TearDown();
     }
     QString m_home;
 };
 
-TEST_F(FinderFallback, TheScriptCarriesThePathAsAStringLiteral)
+TEST_F(FinderFallback, TheScriptCarriesThePathAsAStringLiteralAndItsErrorComesBack)
 {
     QString source;
-    setFinderScriptRunner([&](const QString& script, QString& answer) -> qint64 {
+    finder() = [&](const QString& script) {
         source = script;
-        answer = "Finder got an error: Can\u2019t get file.";
-        return -1728;
-    });
+        return kx::ns::AppleScript::Outcome{nullptr, kx::ns::AppleScript::errorInfo(-1728, "Can\u2019t get file.")};
+    };
     QString error;
     EXPECT_TRUE(moveToTrash(kx::FileItem(m_home), error).isNull());
-    EXPECT_EQ(error, "Finder got an error: Can\u2019t get file.");
+    EXPECT_EQ(error, "Can\u2019t get file.");
     EXPECT_TRUE(QFileInfo(m_home).isDir());
 
     const QStringList lines = source.split(QChar(13));
@@ -197,7 +219,6 @@ TEST_F(FinderFallback, TheScriptCarriesThePathAsAStringLiteral)
     EXPECT_EQ(lines[0], "Tell Application \"Finder\"");
     EXPECT_EQ(lines[1], "activate");
     ASSERT_TRUE(lines[2].startsWith("move posix file \""));
-    ASSERT_TRUE(lines[2].endsWith(" to the Trash"));
     qsizetype at = QStringLiteral("move posix file ").size();
     EXPECT_EQ(kx::ns::AppleScript::readStringLiteral(lines[2], at), m_home);
     EXPECT_EQ(lines[2].mid(at), " to the Trash");
@@ -210,13 +231,18 @@ TEST_F(FinderFallback, TheScriptCarriesThePathAsAStringLiteral)
 
 TEST_F(FinderFallback, AFinderThatLeavesTheItemInPlaceAborts)
 {
-    setFinderScriptRunner([](const QString&, QString& answer) -> qint64 {
-        answer.clear();
-        return 0;
-    });
+    finder() = [](const QString&) { return kx::ns::AppleScript::Outcome{}; };
     QString error;
     EXPECT_TRUE(moveToTrash(kx::FileItem(m_home), error).isNull());
     EXPECT_EQ(error, "Operation aborted");
+    EXPECT_TRUE(QFileInfo(m_home).isDir());
+}
+
+TEST_F(FinderFallback, WithoutAFinderTheScriptsFailureIsTheReason)
+{
+    QString error;
+    EXPECT_TRUE(moveToTrash(kx::FileItem(m_home), error).isNull());
+    EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(QFileInfo(m_home).isDir());
 }
 
