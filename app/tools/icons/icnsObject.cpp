@@ -116,11 +116,6 @@ std::shared_ptr<icnsObject> icnsObject::createFromData(const kx::MemoryBlock& da
     return readBytes(data.toByteArray(), error, QStringLiteral("icnsObject.createFromData"));
 }
 
-kx::MemoryBlock icnsObject::compressPNGData(const kx::MemoryBlock& data)
-{
-    return data;
-}
-
 kx::MemoryBlock icnsObject::createICNSData()
 {
     struct Entry {

@@ -1,6 +1,8 @@
 // One icns icon file in memory: its ordered elements, the readers (from a file
 // or from bytes) and the writers (to bytes or to a file). The readers keep each
 // block's bytes and decode nothing; the writers encode elements without data.
+// The same icon also goes to and from icon-set folders, into asset catalogues
+// (compiled by `actool`) and into one platform image for display.
 #pragma once
 
 #include "app/tools/icons/icnsElement.h"
@@ -8,6 +10,7 @@
 #include "platform/core/FileItem.h"
 #include "platform/core/MemoryBlock.h"
 
+#include <QIcon>
 #include <QList>
 #include <QString>
 
@@ -18,7 +21,8 @@ public:
     virtual ~icnsObject() = default;
 
     QList<std::shared_ptr<icnsElement>> elements;
-    // Kept for the PNG shrinking; nothing here assigns them.
+    // A memory volume for the PNG shrinking's scratch files; there is no such
+    // volume on this platform yet, so the caches folder is always used.
     std::shared_ptr<void> maRAMDisk;
     bool usePNGCompression = false;
 
@@ -33,10 +37,32 @@ public:
     static std::shared_ptr<icnsObject> openICNSFile(const kx::FileItem& file, QString& error);
     static std::shared_ptr<icnsObject> createFromData(const kx::MemoryBlock& data, QString& error);
 
-    // Shrinks freshly encoded PNG bytes; until the outside tool is wired in,
-    // the bytes pass through unchanged.
-    virtual kx::MemoryBlock compressPNGData(const kx::MemoryBlock& data);
+    // One picture of the icon: 128 x 128 points, one representation per element
+    // of the large-to-small list of types it draws from. Raises
+    // kx::NilObjectException when such an element has no image.
+    virtual QIcon NSImage() const;
+    // A folder of icon_WxH[@2x].png files and "Contents.json". False with
+    // `error` set when a PNG could not be shrunk or "Contents.json" written;
+    // other file failures raise kx::IOException, a null folder
+    // kx::NilObjectException.
+    virtual bool writeToIconset(const kx::FileItem& folder, QString& error);
+    // An asset catalogue in `folder`, compiled into "Assets.car" there by
+    // `actool`; the folder is then revealed. False with `error` set on failure.
+    virtual bool createAssestsCar(const kx::FileItem& folder, QString& error);
+    // True when the next createICNSData would run the PNG shrinking tool.
+    virtual bool needsToCompressPNG() const;
+
+    // The ten icon_WxH[@2x].png files of an icon-set folder, as elements holding
+    // the files' bytes. `error` is never written.
+    static std::shared_ptr<icnsObject> openIconSet(const kx::FileItem& folder, QString& error);
 
 private:
+    // The shrinking tool's output for freshly encoded PNG bytes; the bytes
+    // themselves when the tool fails.
+    kx::MemoryBlock compressPNGData(const kx::MemoryBlock& data);
+    // The shrunk PNG as the scratch file "out.png" for the caller to move; none
+    // with `error` set on failure.
+    kx::FileItem saveAndCompressPNGData(const kx::MemoryBlock& data, QString& error);
+
     static std::shared_ptr<icnsObject> readBytes(const QByteArray& bytes, QString& error, const QString& caller);
 };

@@ -18,6 +18,21 @@ QImage pattern(int w, int h, bool opaque)
     return picture;
 }
 
+QImage photo(int side)
+{
+    QImage picture(side, side, QImage::Format_ARGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const int noise = int((seed >> 16) & 15);
+            picture.setPixel(x, y, qRgba((x * 200) / side + noise, (y * 200) / side + noise,
+                                         ((x + y) * 100) / side + noise, 255));
+        }
+    }
+    return picture;
+}
+
 std::shared_ptr<icnsElement> elementWithImage(const QString& type, const QImage& picture)
 {
     auto element = std::make_shared<icnsElement>();

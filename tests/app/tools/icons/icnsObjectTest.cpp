@@ -1,3 +1,4 @@
+#include "tests/app/tools/icons/IconProgramTest.h"
 #include "tests/app/tools/icons/IconTestImages.h"
 
 #include "app/tools/icons/icnsObject.h"
@@ -134,8 +135,13 @@ TEST(icnsObjectWrite, EmptyIconIsSixteenBytes)
     EXPECT_EQ(bytes, QByteArray("icns") + be32(16) + "TOC " + be32(8));
 }
 
-TEST(icnsObjectWrite, BlocksSortedByWidthWithTableOfContents)
+// Fresh PNG elements go through the shrinking tool, whose scratch files live
+// in the caches folder of a home of the test's own.
+class icnsObjectWriteTest : public icontest::IconProgramTest {};
+
+TEST_F(icnsObjectWriteTest, BlocksSortedByWidthWithTableOfContents)
 {
+    useCopyingTool();
     icnsObject icon;
     icon.elements.append(elementWithImage("is32", pattern(16, 16)));
     icon.elements.append(elementWithImage("ic07", pattern(128, 128)));
