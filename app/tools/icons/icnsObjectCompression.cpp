@@ -4,7 +4,7 @@
 #include "app/tools/icons/icnsObject.h"
 
 #include "shared/kit/ApplicationFolders.h"
-#include "shared/kit/IOFailureText.h"
+#include "shared/kit/IOExceptionMessage.h"
 #include "shared/kit/Log.h"
 
 #include "platform/core/BinaryStream.h"
@@ -96,7 +96,7 @@ kx::FileItem icnsObject::saveAndCompressPNGData(const kx::MemoryBlock& data, QSt
     try {
         writeScratchInput(input, data.toByteArray());
     } catch (const kx::IOException& failure) {
-        error = Tarnkit::ioExceptionMessageStandIn(failure, input);
+        error = Tarnkit::IOExceptionMessageMake(failure, input);
         return {};
     }
     removeIfThere(output);

@@ -7,7 +7,9 @@
 
 #include "shared/kit/ApplicationInfo.h"
 #include "shared/kit/FileNames.h"
-#include "shared/kit/IOFailureText.h"
+#include "shared/kit/FileOperations.h"
+#include "shared/kit/FinderActions.h"
+#include "shared/kit/IOExceptionMessage.h"
 #include "shared/kit/LetterCase.h"
 
 #include "platform/core/BinaryStream.h"
@@ -83,24 +85,6 @@ void createFolder(const kx::FileItem& folder)
         raiseFileFailure(QStringLiteral("Could not create the folder"), folder, item.lastErrno() ? item.lastErrno() : EIO);
 }
 
-// Removes the item at once, without the Trash: a file or link itself, a
-// folder with everything in it. The system's reason goes to `error`.
-bool deleteItem(const kx::FileItem& item, QString& error)
-{
-    const QFileInfo info(item.nativePath());
-    if (info.isDir() && !info.isSymLink()) {
-        if (QDir(item.nativePath()).removeRecursively())
-            return true;
-        error = QStringLiteral("\"%1\" could not be removed.").arg(item.name());
-        return false;
-    }
-    kx::FileItem copy = item;
-    if (copy.remove())
-        return true;
-    error = QString::fromLocal8Bit(std::strerror(copy.lastErrno() ? copy.lastErrno() : EIO));
-    return false;
-}
-
 void moveItem(const kx::FileItem& from, const kx::FileItem& to)
 {
     QFile file(from.nativePath());
@@ -155,7 +139,7 @@ bool icnsObject::writeToIconset(const kx::FileItem& folder, QString& error)
             return false;
         const kx::FileItem destination = folder.child(name);
         if (destination.exists())
-            deleteItem(destination, error);
+            Tarnkit::deleteViaNSWorkspace(destination, error);
         moveItem(shrunk, destination);
 
         kx::JSONItem entry = kx::JSONItem::newObject();
@@ -175,7 +159,7 @@ bool icnsObject::writeToIconset(const kx::FileItem& folder, QString& error)
     try {
         writeText(contents, expandedText(description));
     } catch (const kx::IOException& failure) {
-        error = Tarnkit::ioExceptionMessageStandIn(failure, contents);
+        error = Tarnkit::IOExceptionMessageMake(failure, contents);
         written = false;
     }
     if (folder.extensionHidden() != extensionHidden) {
@@ -219,7 +203,7 @@ bool icnsObject::createAssestsCar(const kx::FileItem& folder, QString& error)
     Tarnkit::requireItem(folder, "icnsObject.createAssestsCar");
     if (folder.exists() && !folder.isFolder()) {
         QString ignored;
-        deleteItem(folder, ignored);
+        Tarnkit::deleteViaNSWorkspace(folder, ignored);
     }
     if (!folder.exists())
         createFolder(folder);
@@ -252,7 +236,7 @@ bool icnsObject::createAssestsCar(const kx::FileItem& folder, QString& error)
                    QStringLiteral("--minimum-deployment-target"), QStringLiteral("10.13"),
                    QStringLiteral("--app-icon"), name, QStringLiteral("--output-partial-info-plist"),
                    QStringLiteral("test/partial.plist")});
-    kx::system::workspace::reveal({folder.nativePath()});
+    Tarnkit::showInFinder(folder);
 
     const int status = shell.exitCode();
     // Status 1 also counts as success, but only with a fresh compiled catalogue.

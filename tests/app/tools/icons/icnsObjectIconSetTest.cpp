@@ -1,5 +1,7 @@
 // Icon-set folders written and read back, asset catalogues compiled by the
 // actool stand-in (or scripts in its place), and the platform image.
+#include "shared/bridge/Foundation.h"
+#include "shared/kit/AppKit.h"
 #include "tests/app/tools/icons/IconProgramTest.h"
 #include "tests/app/tools/icons/IconTestImages.h"
 
@@ -340,6 +342,9 @@ protected:
         IconProgramTest::SetUp();
         useCopyingTool();
         sandbox().setEnv("KX_WORKSPACE_RECORD", sandbox().path("workspace.jsonl").toUtf8());
+        // The reveal goes through the shared workspace, which start-up makes.
+        Foundation::init();
+        AppKit::consoleInit();
         QDir().mkpath(sandbox().path("Out dir"));
         icon.elements = {elementWithImage("ic07", pattern(128, 128)), elementWithImage("is32", pattern(16, 16))};
     }
