@@ -1,0 +1,294 @@
+// The document object: new-document settings, the change tracking on the
+// eight hooked containers, the save-state and channel announcements, the
+// package reference and the channel names.
+
+#include "shared/document/kestrixDocument.h"
+
+#include "shared/document/DocumentChannelNames.h"
+#include "shared/document/DocumentDictionary.h"
+#include "shared/document/DocumentFileReference.h"
+#include "shared/document/DocumentHelpManifest.h"
+#include "shared/document/DocumentSettingsKeys.h"
+#include "shared/document/dynamicTextReplacement.h"
+#include "shared/document/kxdBundleContents.h"
+
+#include "shared/bridge/NSMutableArray.h"
+#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/kit/BitMasks.h"
+#include "shared/kit/Identifiers.h"
+#include "shared/kit/NotificationBus.h"
+
+#include "platform/foundation/Number.h"
+#include "platform/foundation/String.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <type_traits>
+
+namespace {
+
+std::shared_ptr<Foundation::NSMutableDictionary> newDictionary()
+{
+    return Foundation::NSMutableDictionary::createWithCapacity(1);
+}
+
+} // namespace
+
+kestrixDocument::kestrixDocument() = default;
+
+std::shared_ptr<kestrixDocument> kestrixDocument::create()
+{
+    std::shared_ptr<kestrixDocument> document(new kestrixDocument());
+    document->construct();
+    return document;
+}
+
+void kestrixDocument::construct()
+{
+    updating = true;
+    versionNumberCustomFormat = {QStringLiteral("$1.$2.$3"), QStringLiteral("$1.$2.$3")};
+
+    setEntitlements(std::make_shared<DocumentDictionary>());
+    setInfoPlist(std::make_shared<DocumentDictionary>());
+    setCodesigning(std::make_shared<kxdCodeSigning>());
+    setCleaning(std::make_shared<kxdCleaning>());
+    setPacking(std::make_shared<kxdPacking>());
+    setSubmission(std::make_shared<kxdSubmission>());
+
+    setChannel(1);
+
+    setBundleContents(std::make_shared<kxdBundleContents>());
+    bundleModifications = Foundation::NSMutableArray::createWithCapacity(1);
+
+    textReplacer = std::make_shared<dynamicTextReplacement>();
+    textReplacer->setDocument(shared_from_this(), false);
+
+    setEntitlementsDebugging(std::make_shared<DocumentDictionary>());
+    debuggingOptions = newDictionary();
+    UUID = Tarnkit::UUIDCreate();
+    destination = newDictionary();
+    bundleContentsCollapsed = kx::JSONItem::newObject();
+
+    setSingleFileOptions(std::make_shared<kxdSingleFileOptions>());
+
+    profiles = std::make_shared<kxdProvisionProfiles>();
+    profiles->setDocument(shared_from_this());
+
+    entitlementsInherited = newDictionary();
+    entitlementsInherited->value(QStringLiteral("com.apple.security.app-sandbox"), kx::ns::Number::withBool(true).get());
+    entitlementsInherited->value(QStringLiteral("com.apple.security.inherit"), kx::ns::Number::withBool(true).get());
+
+    minfoPlist->value(QStringLiteral("NSHumanReadableCopyright"),
+                      kx::ns::String::make(QStringLiteral("©$(dateYear) $(publisher)\nAll rights reserved")).get());
+
+    const std::pair<const char*, const char*> publisherKeys[] = {
+        {"defaultPublisherInformation.name", "TWKXPublisherName"},
+        {"defaultPublisherInformation.url", "TWKXPublisherURL"},
+        {"defaultPublisherInformation.supportSite", "TWKXPublisherSupportURL"},
+        {"defaultPublisherInformation.supportEmail", "TWKXPublisherSupportEmail"},
+    };
+    kx::ns::UserDefaults& defaults = kx::ns::UserDefaults::standard();
+    for (const auto& [defaultsKey, infoKey] : publisherKeys) {
+        const QString key = QString::fromLatin1(defaultsKey);
+        if (defaults.stringForKey(key).isEmpty())
+            continue;
+        minfoPlist->value(QString::fromLatin1(infoKey), defaults.objectForKey(key).get());
+    }
+    if (minfoPlist->textValue(QStringLiteral("TWKXPublisherName")).isEmpty())
+        minfoPlist->value(QStringLiteral("TWKXPublisherName"), kx::ns::String::make(QStringLiteral("$(certDeveloperName)")).get());
+
+    destination->value(DocumentSettingsKeys::kDestinationOptions, kx::ns::Number::withInteger(2).get());
+    destination->value(DocumentSettingsKeys::kDestinationSubFolderName,
+                       kx::ns::String::make(QStringLiteral("$(bundleName) - $(channel) ($(bundleArch))")).get());
+    updating = false;
+}
+
+kestrixDocument::~kestrixDocument()
+{
+    // Containers can outlive the document (a page may still hold one); they
+    // must not call back into it.
+    for (DocumentDictionary* container : {static_cast<DocumentDictionary*>(mentitlements.get()),
+                                          static_cast<DocumentDictionary*>(minfoPlist.get()),
+                                          static_cast<DocumentDictionary*>(mcodesigning.get()),
+                                          static_cast<DocumentDictionary*>(mcleaning.get()),
+                                          static_cast<DocumentDictionary*>(mpacking.get()),
+                                          static_cast<DocumentDictionary*>(msubmission.get()),
+                                          static_cast<DocumentDictionary*>(mentitlementsDebugging.get()),
+                                          static_cast<DocumentDictionary*>(msingleFileOptions.get())}) {
+        if (container)
+            unhook(*container);
+    }
+}
+
+// --- Change tracking -----------------------------------------------------
+
+void kestrixDocument::markAsDirty(qint64)
+{
+    setNeedsSaving(1);
+}
+
+void kestrixDocument::setNeedsSaving(qint64 value)
+{
+    if (value == mneedsSaving)
+        return;
+    mneedsSaving = value;
+    twNotificationCenter::send(DocumentSettingsKeys::kSaveStateChanged, kx::Variant(value),
+                               kx::Variant::fromObject(shared_from_this()));
+}
+
+void kestrixDocument::setChannel(quint64 value)
+{
+    if (value == mchannel)
+        return;
+    mchannel = value;
+    twNotificationCenter::send(DocumentSettingsKeys::kChannelChanged, kx::Variant(value),
+                               kx::Variant::fromObject(shared_from_this()));
+}
+
+void kestrixDocument::hook(DocumentDictionary& container)
+{
+    const std::weak_ptr<kestrixDocument> weak = weak_from_this();
+    DocumentDictionary::Handlers handlers;
+    handlers.cancelRemove = [weak](Foundation::NSMutableDictionary&, const QString& key) {
+        const std::shared_ptr<kestrixDocument> document = weak.lock();
+        return document ? document->valueRemoved(key) : false;
+    };
+    handlers.cancelValueSet = [weak](Foundation::NSMutableDictionary&, const QString& key, kx::ns::Object*) {
+        const std::shared_ptr<kestrixDocument> document = weak.lock();
+        return document ? document->valueSet(key) : false;
+    };
+    handlers.cancelMergeIn = [weak](Foundation::NSMutableDictionary&, const Foundation::NSDictionary&) {
+        const std::shared_ptr<kestrixDocument> document = weak.lock();
+        return document ? document->valueMerged() : false;
+    };
+    container.attachHandlers(std::move(handlers));
+}
+
+void kestrixDocument::unhook(DocumentDictionary& container)
+{
+    container.detachHandlers();
+}
+
+template <typename T>
+void kestrixDocument::replaceHooked(std::shared_ptr<T>& slot, const std::shared_ptr<T>& value)
+{
+    if (slot == value)
+        return;
+    if (slot)
+        unhook(*slot);
+    slot = value;
+    if (!slot)
+        return;
+    if constexpr (std::is_same_v<T, kxdPacking> || std::is_same_v<T, kxdSubmission>)
+        slot->setDocument(shared_from_this());
+    hook(*slot);
+}
+
+// The handlers never refuse a change; they mark the document before it is made.
+bool kestrixDocument::valueRemoved(const QString&)
+{
+    if (!updating)
+        markAsDirty(0);
+    return false;
+}
+
+bool kestrixDocument::valueSet(const QString&)
+{
+    if (!updating)
+        markAsDirty(0);
+    return false;
+}
+
+bool kestrixDocument::valueMerged()
+{
+    if (!updating)
+        markAsDirty(0);
+    return false;
+}
+
+void kestrixDocument::setEntitlements(const std::shared_ptr<DocumentDictionary>& value)
+{
+    replaceHooked(mentitlements, value);
+}
+
+void kestrixDocument::setInfoPlist(const std::shared_ptr<DocumentDictionary>& value)
+{
+    replaceHooked(minfoPlist, value);
+}
+
+void kestrixDocument::setCodesigning(const std::shared_ptr<kxdCodeSigning>& value)
+{
+    replaceHooked(mcodesigning, value);
+}
+
+void kestrixDocument::setCleaning(const std::shared_ptr<kxdCleaning>& value)
+{
+    replaceHooked(mcleaning, value);
+}
+
+void kestrixDocument::setPacking(const std::shared_ptr<kxdPacking>& value)
+{
+    replaceHooked(mpacking, value);
+}
+
+void kestrixDocument::setSubmission(const std::shared_ptr<kxdSubmission>& value)
+{
+    replaceHooked(msubmission, value);
+}
+
+void kestrixDocument::setEntitlementsDebugging(const std::shared_ptr<DocumentDictionary>& value)
+{
+    replaceHooked(mentitlementsDebugging, value);
+}
+
+void kestrixDocument::setSingleFileOptions(const std::shared_ptr<kxdSingleFileOptions>& value)
+{
+    replaceHooked(msingleFileOptions, value);
+}
+
+void kestrixDocument::setBundleContents(const std::shared_ptr<kxdBundleContents>& value)
+{
+    mbundleContents = value;
+    if (mbundleContents)
+        mbundleContents->setParent(shared_from_this());
+}
+
+kx::FileItem kestrixDocument::file() const
+{
+    return mfile ? mfile->folderitemValue() : kx::FileItem();
+}
+
+void kestrixDocument::setFile(const kx::FileItem& value)
+{
+    mfile = value.isNull() ? nullptr : DocumentFileReference::make(value, false);
+}
+
+bool kestrixDocument::usesEntitlements() const
+{
+    if (Tarnkit::hasBitSet(mcodesigning->appSandbox(), mchannel))
+        return true;
+    const quint64 hardenRuntime = mcodesigning->hardenRuntime();
+    if (Tarnkit::hasBitSet(hardenRuntime, mchannel))
+        return !Tarnkit::hasBitSet(hardenRuntime, kxdCodeSigning::kHardenRuntimeWithoutEntitlements);
+    return false;
+}
+
+// --- Channel names -------------------------------------------------------
+
+QString kestrixDocument::channelDisplayName(qint64 channel)
+{
+    switch (channel) {
+    case 2: return DocumentChannelNames::appStoreChannelNameLong();
+    case 1: return DocumentChannelNames::websiteChannelNameLong();
+    case 8: return DocumentChannelNames::developerChannelNameLong();
+    default: return QStringLiteral("Unknown Channel ") + QString::number(channel);
+    }
+}
+
+QString kestrixDocument::channelNameShort()
+{
+    switch (mchannel) {
+    case 1: return QStringLiteral("Website");
+    case 8: return QStringLiteral("Internal");
+    default: return QStringLiteral("App Store");
+    }
+}

@@ -1,0 +1,184 @@
+// The project document of one application: every setting that the system
+// applies when it modifies, signs, packs and submits that application. It
+// owns its sections and dictionaries, its token replacer, its provisioning
+// profiles and its help manifest; it holds the source application without
+// making it.
+//
+// Change tracking: the document attaches handlers to the veto events of
+// exactly eight containers (entitlements, infoPlist, codesigning, cleaning,
+// packing, submission, entitlementsDebugging, singleFileOptions), so every
+// change made through them marks it changed. Writers of anything else (other
+// dictionaries and arrays, the bundle contents and its items, plain fields,
+// the channel) call markAsDirty(0) after their edit. The save state and the
+// channel are announced on the notification bus with the document as sender.
+//
+// Documents live in a shared_ptr (make it with create()): the sections'
+// back-links and the change handlers hold it weakly.
+#pragma once
+
+#include "shared/document/DocumentSourceApplication.h"
+#include "shared/document/kxdCleaning.h"
+#include "shared/document/kxdCodeSigning.h"
+#include "shared/document/kxdPacking.h"
+#include "shared/document/kxdProvisionProfiles.h"
+#include "shared/document/kxdSingleFileOptions.h"
+#include "shared/document/kxdSubmission.h"
+
+#include "platform/core/FileItem.h"
+#include "platform/core/JSONItem.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <utility>
+
+namespace Foundation {
+class NSMutableArray;
+class NSMutableDictionary;
+} // namespace Foundation
+
+class DocumentDictionary;
+class DocumentFileReference;
+class DocumentHelpManifest;
+class dynamicTextReplacement;
+class kxdBundleContents;
+
+class kestrixDocument : public std::enable_shared_from_this<kestrixDocument> {
+public:
+    // A new document with the new-document settings; it starts clean.
+    static std::shared_ptr<kestrixDocument> create();
+    virtual ~kestrixDocument();
+    kestrixDocument(const kestrixDocument&) = delete;
+    kestrixDocument& operator=(const kestrixDocument&) = delete;
+
+    // --- Opening and saving ------------------------------------------------
+    // The document of a package, or null with the reason in `error`; a
+    // document that comes back with a reason is locked.
+    static std::shared_ptr<kestrixDocument> createWithFile(const kx::FileItem& file, QString& error);
+    // Writes the package; false (nothing changed, still dirty) when the
+    // settings file could not be written. `error` may hold a text from the
+    // document-icon or help-manifest step even after true.
+    virtual bool save(QString& error);
+
+    // --- Change tracking ---------------------------------------------------
+    virtual void markAsDirty(qint64 flags);
+    qint64 needsSaving() const { return mneedsSaving; }
+    void setNeedsSaving(qint64 value);
+    quint64 channel() const { return mchannel; }
+    void setChannel(quint64 value);
+
+    // --- Hooked containers -------------------------------------------------
+    std::shared_ptr<DocumentDictionary> entitlements() const { return mentitlements; }
+    void setEntitlements(const std::shared_ptr<DocumentDictionary>& value);
+    std::shared_ptr<DocumentDictionary> infoPlist() const { return minfoPlist; }
+    void setInfoPlist(const std::shared_ptr<DocumentDictionary>& value);
+    std::shared_ptr<kxdCodeSigning> codesigning() const { return mcodesigning; }
+    void setCodesigning(const std::shared_ptr<kxdCodeSigning>& value);
+    std::shared_ptr<kxdCleaning> cleaning() const { return mcleaning; }
+    void setCleaning(const std::shared_ptr<kxdCleaning>& value);
+    std::shared_ptr<kxdPacking> packing() const { return mpacking; }
+    void setPacking(const std::shared_ptr<kxdPacking>& value);
+    std::shared_ptr<kxdSubmission> submission() const { return msubmission; }
+    void setSubmission(const std::shared_ptr<kxdSubmission>& value);
+    std::shared_ptr<DocumentDictionary> entitlementsDebugging() const { return mentitlementsDebugging; }
+    void setEntitlementsDebugging(const std::shared_ptr<DocumentDictionary>& value);
+    std::shared_ptr<kxdSingleFileOptions> singleFileOptions() const { return msingleFileOptions; }
+    void setSingleFileOptions(const std::shared_ptr<kxdSingleFileOptions>& value);
+
+    // Not hooked: its parent becomes this document.
+    std::shared_ptr<kxdBundleContents> bundleContents() const { return mbundleContents; }
+    void setBundleContents(const std::shared_ptr<kxdBundleContents>& value);
+
+    // The package folder, following moves and renames where the file
+    // references can; none without one.
+    kx::FileItem file() const;
+    void setFile(const kx::FileItem& file);
+
+    // Whether entitlements are used for the current channel.
+    bool usesEntitlements() const;
+
+    // --- Queries and side files --------------------------------------------
+    virtual kx::FileItem applicationIconFile();
+    virtual kx::FileItem logFilePreviousSession();
+    virtual kx::FileItem logFileDebugging();
+    virtual kx::FileItem fileCredits();
+    virtual kx::FileItem fileNotes();
+    virtual void helpmanifestLoad();
+    virtual kx::FileItem destinationFolderExcludingSubFolder(QString& error);
+    virtual bool hasInfoPlistValue(const QString& key);
+    virtual std::shared_ptr<Foundation::NSMutableDictionary> mergedPlist();
+    virtual kx::FileItem packingAdditionalItemsFolder();
+    virtual QString identifierForCodesigningAndNotarization();
+    virtual bool packingIncludeAdditionalItemsForFormat(qint64 formats);
+    virtual kx::FileItem additionalItemsCodeSignature();
+
+    // --- Import of a previous-generation folder ----------------------------
+    virtual bool importKX3Document(const kx::FileItem& folder, QString& error, QString& logText,
+                                   const std::shared_ptr<DocumentSourceApplication>& sourceApplication);
+
+    // --- Channel names -----------------------------------------------------
+    // "Website Deployment" (or "Developer ID"), …; "Unknown Channel <n>".
+    static QString channelDisplayName(qint64 channel);
+    // "Website", "Internal", else "App Store": the value of "$(channel)".
+    virtual QString channelNameShort();
+
+    // --- Stored fields -----------------------------------------------------
+    bool locked = false;
+    std::shared_ptr<Foundation::NSMutableDictionary> entitlementsInherited;
+    std::shared_ptr<DocumentSourceApplication> sourceApp;
+    std::shared_ptr<dynamicTextReplacement> textReplacer;
+    qint64 versionNumberFormat = 0;
+    QString replaceSDK;
+    std::shared_ptr<Foundation::NSMutableDictionary> scriptGeneratorSettings;
+    kx::JSONItem bundleContentsCollapsed;
+    std::shared_ptr<Foundation::NSMutableDictionary> debuggingOptions;
+    QString UUID;
+    std::shared_ptr<Foundation::NSMutableArray> bundleModifications;
+    std::shared_ptr<Foundation::NSMutableDictionary> destination;
+    bool versionNumberIncludeStage = false;
+    std::shared_ptr<DocumentHelpManifest> helpManifest;
+    bool isTransient = false;
+    QString wrappingAdditionalCommands;
+    qint64 contentOptions = 0;
+    std::shared_ptr<kxdProvisionProfiles> profiles;
+    std::pair<QString, QString> versionNumberCustomFormat;
+
+    // A bookmark text of the previous generation (a 9-byte prefix, then the
+    // bookmark data in hexadecimal) as the item it names, or none.
+    static kx::FileItem importDecodeBookmark(const QString& bookmarkText);
+
+protected:
+    kestrixDocument();
+    // The new-document settings; create() runs it once the document is shared.
+    void construct();
+
+    bool updating = false;
+
+private:
+    void hook(DocumentDictionary& container);
+    static void unhook(DocumentDictionary& container);
+    template <typename T>
+    void replaceHooked(std::shared_ptr<T>& slot, const std::shared_ptr<T>& value);
+    bool valueRemoved(const QString& key);
+    bool valueSet(const QString& key);
+    bool valueMerged();
+    void readSettings(Foundation::NSMutableDictionary& settings, const kx::FileItem& package, QString& error);
+    void writeDocumentIcon(QString& error);
+    void importFileIntoPackage(const kx::FileItem& folder, const QString& name, bool isIcon,
+                               const std::shared_ptr<DocumentSourceApplication>& sourceApplication, QString& error,
+                               QStringList& lines);
+
+    qint64 mneedsSaving = 0;
+    quint64 mchannel = 0;
+    std::shared_ptr<DocumentDictionary> mentitlements;
+    std::shared_ptr<DocumentDictionary> minfoPlist;
+    std::shared_ptr<kxdCodeSigning> mcodesigning;
+    std::shared_ptr<kxdCleaning> mcleaning;
+    std::shared_ptr<kxdPacking> mpacking;
+    std::shared_ptr<kxdSubmission> msubmission;
+    std::shared_ptr<DocumentDictionary> mentitlementsDebugging;
+    std::shared_ptr<kxdSingleFileOptions> msingleFileOptions;
+    std::shared_ptr<kxdBundleContents> mbundleContents;
+    std::shared_ptr<DocumentFileReference> mfile;
+};

@@ -1,0 +1,294 @@
+// Taking over the previous product generation's per-application folder into
+// a freshly made document: its settings file, both entitlement files, the
+// credits file and the application icon, with one report line per step. The
+// folder is only read.
+
+#include "shared/document/BookmarkData.h"
+#include "shared/document/DocumentDictionary.h"
+#include "shared/document/DocumentSigningServices.h"
+#include "shared/document/kestrixDocument.h"
+#include "shared/document/kxdBundleContents.h"
+
+#include "shared/bridge/NSMutableArray.h"
+#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/kit/BitMasks.h"
+#include "shared/kit/FileNames.h"
+#include "shared/kit/PathTexts.h"
+
+#include "platform/core/RuntimeException.h"
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/Number.h"
+#include "platform/foundation/String.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <cctype>
+
+namespace {
+
+// A nested dictionary of the old settings; another kind ends the import with
+// a type error, as the old file is no supported input then.
+std::shared_ptr<Foundation::NSDictionary> nested(const Foundation::NSDictionary& parent, const QString& key)
+{
+    kx::ns::Object* object = parent.objectForKey(key);
+    if (!object)
+        return nullptr;
+    if (!object->isKindOfClass(kx::ns::Class::NSDictionary()))
+        throw kx::TypeMismatchException(QStringLiteral("kestrixDocument.importKX3Document: \"%1\" holds a %2, not a dictionary")
+                                            .arg(key, object->className()));
+    return std::make_shared<Foundation::NSDictionary>(object, true);
+}
+
+// A deep mutable copy, so the document's tree holds containers it can change
+// in place and shares nothing with the old folder's files.
+std::shared_ptr<Foundation::NSMutableDictionary> mutableTree(const Foundation::NSDictionary& dictionary)
+{
+    QString error;
+    std::shared_ptr<Foundation::NSMutableDictionary> copy = Foundation::NSMutableDictionary(dictionary.Handle(), true).clone(error);
+    return copy ? copy : dictionary.mutableCopy();
+}
+
+kx::FileItem resolvedChild(const kx::FileItem& folder, const QString& name)
+{
+    return kx::FileItem::resolvingAlias(folder.child(name).nativePath());
+}
+
+} // namespace
+
+kx::FileItem kestrixDocument::importDecodeBookmark(const QString& bookmarkText)
+{
+    const QByteArray bytes = bookmarkText.toUtf8();
+    if (bytes.size() <= 9)
+        return {};
+    const QByteArray hex = bytes.mid(9);
+    for (const char c : hex) {
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return {};
+    }
+    const std::optional<QString> path = BookmarkData::path(QByteArray::fromHex(hex));
+    if (!path)
+        return {};
+    const kx::FileItem item(*path);
+    return item.exists() ? item : kx::FileItem();
+}
+
+bool kestrixDocument::importKX3Document(const kx::FileItem& folder, QString& error, QString& logText,
+                                        const std::shared_ptr<DocumentSourceApplication>& sourceApplication)
+{
+    if (folder.isNull())
+        throw kx::NilObjectException(QStringLiteral("kestrixDocument.importKX3Document was given no folder"));
+    const kx::FileItem settingsFile = resolvedChild(folder, QStringLiteral("mainDataFile.plist"));
+    if (settingsFile.isNull()) {
+        error = QStringLiteral("No error given, but no dictionary either!");
+        return false;
+    }
+    const std::shared_ptr<Foundation::NSDictionary> settings = Foundation::NSDictionary::createWithFile(settingsFile, error);
+    if (!settings)
+        return false;
+
+    QStringList lines;
+    lines << QStringLiteral("Opened the file \"%1\".").arg(Tarnkit::shortpath(settingsFile.nativePath()));
+
+    if (const auto versionNumber = nested(*settings, QStringLiteral("versionNumber"))) {
+        const qint64 format = versionNumber->value(QStringLiteral("format")).toInt64();
+        if (format == 1)
+            versionNumberFormat = 2;
+        else if (format == 0)
+            versionNumberFormat = versionNumber->value(QStringLiteral("alwaysApply")).toBool() ? 1 : 0;
+        versionNumberIncludeStage = versionNumber->value(QStringLiteral("includeStage")).toBool();
+    }
+
+    if (const auto signing = nested(*settings, QStringLiteral("codesigning"))) {
+        switch (signing->value(QStringLiteral("sandbox")).toInt64()) {
+        case 0: mcodesigning->setAppSandbox(2); break;
+        case 1: mcodesigning->setAppSandbox(3); break;
+        case 2: mcodesigning->setAppSandbox(0); break;
+        case 3:
+            mcodesigning->setAppSandbox(2);
+            mcodesigning->setHardenRuntime(Tarnkit::setBit(mcodesigning->hardenRuntime(), 16, false));
+            break;
+        default: break;
+        }
+        const QString label = signing->value(QStringLiteral("signingIdentity")).toString();
+        if (!label.isEmpty()) {
+            DocumentSigningServices* services = DocumentSigningServices::services();
+            const std::shared_ptr<DocumentCertificate> certificate =
+                services ? services->certificateNamed(label, error) : nullptr;
+            const std::shared_ptr<DocumentSigningTeam> team = certificate ? services->newTeam() : nullptr;
+            if (!team) {
+                lines << QStringLiteral("Failed to obtain the signing identifier \"%1\".").arg(label);
+            } else {
+                team->setName(certificate->subjectOrganization());
+                team->setID(certificate->subjectOrganizationalUnit());
+                team->update();
+                mcodesigning->setTeam(team);
+                setChannel(certificate->issuedBy() == QLatin1String("Developer ID Certification Authority") ? 1 : 2);
+                lines << QStringLiteral("Imported code signing identity \"%1\".").arg(label);
+            }
+        }
+    }
+
+    if (settings->hasKey(QStringLiteral("customWrapToLocation"))) {
+        const kx::FileItem location = importDecodeBookmark(settings->value(QStringLiteral("customWrapToLocation")).toString());
+        if (!location.isNull()) {
+            destination->value(QStringLiteral("path"), kx::ns::String::make(location.nativePath()).get());
+            destination->value(QStringLiteral("options"), kx::ns::Number::withInteger(3).get());
+            lines << QStringLiteral("Set destination to \"%1\".").arg(location.nativePath());
+        }
+    }
+
+    if (const auto others = nested(*settings, QStringLiteral("others"))) {
+        if (const auto cleaningSettings = nested(*others, QStringLiteral("cleaning"))) {
+            if (cleaningSettings->value(QStringLiteral("cleanArchitecture")).toInt64() == 2) {
+                mcleaning->setAllowedArchitecturesWeb(QStringLiteral("x86_64"));
+                mcleaning->setAllowedArchitecturesAppStore(QStringLiteral("x86_64"));
+            }
+            if (const auto languages = nested(*cleaningSettings, QStringLiteral("cleanTheseLanguages"))) {
+                QStringList codes;
+                for (const QString& key : languages->nativeDictionary()->keys()) {
+                    QString code = key;
+                    const int lproj = code.indexOf(QStringLiteral(".lproj"));
+                    if (lproj >= 0)
+                        code.remove(lproj, 6);
+                    codes << code;
+                }
+                mcleaning->setLanguagePacksRemoveByCode(QLatin1Char(' ') + codes.join(QStringLiteral("  ")) + QLatin1Char(' '));
+            }
+        }
+        if (const auto manualControl = nested(*others, QStringLiteral("manualControl"))) {
+            for (const QString& key : manualControl->nativeDictionary()->keys()) {
+                const auto entry = nested(*manualControl, key);
+                const qint64 action = entry ? entry->value(QStringLiteral("action")).toInt64() : 0;
+                const qint64 options = action == 2 ? 512 : action == 3 ? 1024 : action == 7 ? 256 : 0;
+                const kx::ns::Ref<kx::ns::Dictionary> modification = kx::ns::Dictionary::makeMutable();
+                modification->setObject(kx::ns::String::make(key), QStringLiteral("path"));
+                modification->setObject(kx::ns::Number::withInteger(options), QStringLiteral("options"));
+                bundleModifications->addObject(modification.get());
+            }
+        }
+    }
+
+    if (const auto packaging = nested(*settings, QStringLiteral("packaging"))) {
+        if (packaging->hasKey(QStringLiteral("cleanReplacementCharacter")))
+            mpacking->setNameCleaningReplacementChar(packaging->value(QStringLiteral("cleanReplacementCharacter")).toString());
+        if (packaging->hasKey(QStringLiteral("preserveAccents")))
+            mpacking->setNameCleaning(mpacking->nameCleaning() + 2);
+        if (packaging->hasKey(QStringLiteral("cleanFileName")))
+            mpacking->setNameCleaning(mpacking->nameCleaning() + 1);
+        switch (packaging->value(QStringLiteral("cleanCaseAdjustment")).toInt64()) {
+        case 1: mpacking->setNameCleaning(mpacking->nameCleaning() + 4); break;
+        case 2: mpacking->setNameCleaning(mpacking->nameCleaning() + 8); break;
+        case 3: mpacking->setNameCleaning(mpacking->nameCleaning() + 16); break;
+        case 4: mpacking->setNameCleaning(mpacking->nameCleaning() + 32); break;
+        default: break;
+        }
+        const qint64 packageType = packaging->value(QStringLiteral("packageType")).toInt64();
+        if (packageType == 1 || packageType == 3 || packageType == 5) {
+            mpacking->setMakeAppleInstaller(true);
+            lines << QStringLiteral("make installer package");
+        }
+        if (packageType == 2 || packageType == 3 || packageType == 6) {
+            mpacking->setMakeZipFile(true);
+            lines << QStringLiteral("make zip file");
+        }
+        if (packageType == 4 || packageType == 5 || packageType == 6) {
+            mpacking->setMakeDMGFile(true);
+            mpacking->setDMGGenerator(kxdPacking::DMGCanvas);
+            lines << QStringLiteral("make DMG via DMG Canvas");
+            if (packaging->hasKey(QStringLiteral("DMGCanvasTemplate"))) {
+                const kx::FileItem templateFile =
+                    importDecodeBookmark(packaging->value(QStringLiteral("DMGCanvasTemplate")).toString());
+                if (!templateFile.isNull()) {
+                    mpacking->setDMGCanvasTemplate(templateFile.nativePath());
+                    lines << QStringLiteral("Set DMG Canvas Template to \"%1\".").arg(templateFile.nativePath());
+                }
+            }
+        }
+        if (packaging->hasKey(QStringLiteral("fileNameFooter")))
+            mpacking->setPackageName(mpacking->packageName() + packaging->value(QStringLiteral("fileNameFooter")).toString());
+    } else {
+        lines << QStringLiteral("No packing information found.");
+    }
+
+    if (const auto plistValues = nested(*settings, QStringLiteral("plistValues"))) {
+        minfoPlist->mergeIn(mutableTree(*plistValues).get());
+        lines << QStringLiteral("Imported Plist entries");
+    } else {
+        lines << QStringLiteral("Failed to import Info.plist entries");
+    }
+
+    const kx::FileItem mainEntitlements = resolvedChild(folder, QStringLiteral("mainApplication.entitlements"));
+    const std::shared_ptr<Foundation::NSDictionary> mainRead =
+        mainEntitlements.isNull() ? nullptr : Foundation::NSDictionary::createWithFile(mainEntitlements, error);
+    if (mainRead) {
+        mentitlements->mergeIn(mutableTree(*mainRead).get());
+        lines << QStringLiteral("Imported \"%1\".").arg(mainEntitlements.nativePath());
+    } else {
+        lines << QStringLiteral("Failed to import \"mainApplication.entitlements\".");
+    }
+
+    const kx::FileItem inherited = folder.child(QStringLiteral("inheritedEntitlements.entitlements"));
+    const kx::FileItem inheritedResolved = kx::FileItem::resolvingAlias(inherited.nativePath());
+    const std::shared_ptr<Foundation::NSDictionary> inheritedRead =
+        inheritedResolved.isNull() ? nullptr : Foundation::NSDictionary::createWithFile(inheritedResolved, error);
+    if (inheritedRead) {
+        entitlementsInherited->mergeIn(mutableTree(*inheritedRead).get());
+        lines << QStringLiteral("Imported \"%1\".").arg(inheritedResolved.nativePath());
+    } else {
+        lines << QStringLiteral("Failed to import \"%1\".").arg(inherited.nativePath());
+    }
+
+    importFileIntoPackage(folder, QStringLiteral("Credits.rtf"), false, sourceApplication, error, lines);
+    importFileIntoPackage(folder, QStringLiteral("applicationIcon.icns"), true, sourceApplication, error, lines);
+
+    logText = lines.join(QLatin1Char('\n'));
+    return true;
+}
+
+// Copies a side file of the old folder into the package and adds it as a
+// bundle item; an item is added only for a copy that is really there.
+void kestrixDocument::importFileIntoPackage(const kx::FileItem& folder, const QString& name, bool isIcon,
+                                            const std::shared_ptr<DocumentSourceApplication>& sourceApplication,
+                                            QString& error, QStringList& lines)
+{
+    const kx::FileItem source = resolvedChild(folder, name);
+    if (source.isNull() || !source.exists())
+        return;
+    kx::FileItem package = file();
+    QString reason;
+    bool copied = false;
+    if (package.isNull()) {
+        reason = QStringLiteral("the document has no package folder");
+    } else {
+        if (!package.exists())
+            package.createFolder();
+        const QString target = package.child(name).nativePath();
+        if (QFile::exists(target))
+            QFile::remove(target);
+        QFile copier(source.nativePath());
+        copied = copier.copy(target);
+        if (!copied)
+            reason = copier.errorString().isEmpty() ? QStringLiteral("the copy failed") : copier.errorString();
+    }
+    if (!copied) {
+        lines << QStringLiteral("Failed to import \"%1\".").arg(name);
+        error = QStringLiteral("Failed to import \"%1\": %2").arg(name, reason);
+        return;
+    }
+
+    const auto item = std::make_shared<kxdBundleItem>();
+    item->setPath(name);
+    item->setDestination(kxdBundleItem::Resources);
+    item->setOptions(isIcon ? 69 : 68);
+    if (isIcon) {
+        item->setIconLabel(QStringLiteral("Application Icon"));
+        if (sourceApplication) {
+            if (const std::shared_ptr<Foundation::NSMutableDictionary> info = sourceApplication->info()) {
+                const QString iconFile = info->value(QStringLiteral("CFBundleIconFile")).toString();
+                item->setRename(Tarnkit::nameWithoutExtension(iconFile) + QLatin1Char('.') + Tarnkit::nameExtension(name));
+            }
+        }
+    }
+    mbundleContents->append(item);
+}

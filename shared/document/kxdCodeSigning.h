@@ -1,0 +1,52 @@
+// The document's signing settings: the channels that get the App Sandbox and
+// the hardened runtime, the signing team, extra codesign options, iCloud and
+// general option bits, and the entitlements of nested executables. Every
+// setting is a key of the section's dictionary (the document's "codesigning").
+#pragma once
+
+#include "shared/document/DocumentDictionary.h"
+#include "shared/document/DocumentSigningTeam.h"
+
+#include <memory>
+
+class kxdCodeSigning : public DocumentDictionary {
+public:
+    enum inheritedEntitlementsModeValue : qint64 {
+        automatic = 0,
+        inheritancePlus = 1,
+        inheritance = 2,
+        mainEntitlements = 3,
+        none = 5,
+    };
+
+    // Option bits of hardenRuntime beside its channel bits.
+    static constexpr quint64 kHardenRuntimeOffWhenDebugging = 4;
+    static constexpr quint64 kHardenRuntimeWithoutEntitlements = 16;
+
+    // Wraps a stored dictionary as it is; with none, a new one holding
+    // appSandbox 10, hardenRuntime 1 and generalOptions 32.
+    explicit kxdCodeSigning(kx::ns::Object* handle = nullptr);
+
+    quint64 appSandbox() const { return quint64(integerValue(QStringLiteral("appSandbox"))); }
+    void setAppSandbox(quint64 value) { setUnsigned32Rule(QStringLiteral("appSandbox"), value); }
+    quint64 hardenRuntime() const { return quint64(integerValue(QStringLiteral("hardenRuntime"))); }
+    void setHardenRuntime(quint64 value) { setUnsigned32Rule(QStringLiteral("hardenRuntime"), value); }
+    QString additional() const { return textValue(QStringLiteral("additional")); }
+    void setAdditional(const QString& text) { setTextRule(QStringLiteral("additional"), text); }
+    qint64 iCloud() const { return integerValue(QStringLiteral("iCloud")); }
+    void setICloud(qint64 value) { setInteger64Rule(QStringLiteral("iCloud"), value); }
+    qint64 generalOptions() const { return integerValue(QStringLiteral("generalOptions")); }
+    void setGeneralOptions(qint64 value) { setUnsigned32Rule(QStringLiteral("generalOptions"), quint64(value)); }
+    qint64 inheritedEntitlements() const { return integerValue(QStringLiteral("inheritedEntitlements")); }
+    void setInheritedEntitlements(qint64 value) { setInteger64Rule(QStringLiteral("inheritedEntitlements"), value); }
+
+    // The team rebuilt from its stored text on first read and kept; nil when
+    // none is stored or it cannot be rebuilt (logged, and tried again on the
+    // next read).
+    std::shared_ptr<DocumentSigningTeam> team();
+    // Nil removes "team"; a team stores its text form.
+    void setTeam(const std::shared_ptr<DocumentSigningTeam>& team);
+
+private:
+    std::shared_ptr<DocumentSigningTeam> mTeam;
+};

@@ -1,0 +1,83 @@
+// The packing settings: the archive name template and its cleaning, the
+// archive formats per channel (format bits 1 zip, 2 installer package, 4 disk
+// image), the disk-image tool and its template or configuration, where the
+// archives go and whether packing starts by itself. The App Store channel has
+// no stored format set: it always gets an installer package alone.
+#pragma once
+
+#include "shared/document/DocumentDictionary.h"
+
+#include <memory>
+
+class kestrixDocument;
+
+class kxdPacking : public DocumentDictionary {
+public:
+    enum DMGGeneratorValue : qint64 { DMGCanvas = 0, DropDMG = 1 };
+
+    // Wraps a stored dictionary as it is; with none, a new one holding
+    // nameCleaningReplacementChar "_" and packageName
+    // "$(bundleName) $(bundleVerString)".
+    explicit kxdPacking(kx::ns::Object* handle = nullptr);
+
+    QString packageName() const { return textValue(QStringLiteral("packageName")); }
+    void setPackageName(const QString& text) { setTextRule(QStringLiteral("packageName"), text); }
+    QString nameCleaningReplacementChar() const { return textValue(QStringLiteral("nameCleaningReplacementChar")); }
+    void setNameCleaningReplacementChar(const QString& text)
+    {
+        setTextRule(QStringLiteral("nameCleaningReplacementChar"), text);
+    }
+    quint64 nameCleaning() const { return quint64(integerValue(QStringLiteral("nameCleaning"))); }
+    void setNameCleaning(quint64 bits) { setUnsigned32Rule(QStringLiteral("nameCleaning"), bits); }
+    // Stored under "formats".
+    qint64 developerIDFormats() const { return integerValue(QStringLiteral("formats")); }
+    void setDeveloperIDFormats(qint64 bits) { setInteger64Rule(QStringLiteral("formats"), bits); }
+    qint64 internalAppStoreFormats() const { return integerValue(QStringLiteral("internalAppStoreFormats")); }
+    void setInternalAppStoreFormats(qint64 bits) { setInteger64Rule(QStringLiteral("internalAppStoreFormats"), bits); }
+    qint64 universalBinarySplittingFormats() const { return integerValue(QStringLiteral("universalBinarySplittingFormats")); }
+    void setUniversalBinarySplittingFormats(qint64 bits)
+    {
+        setInteger64Rule(QStringLiteral("universalBinarySplittingFormats"), bits);
+    }
+    qint64 additionalFilesIncludeForFormat() const { return integerValue(QStringLiteral("additionalFilesIncludeForFormat")); }
+    void setAdditionalFilesIncludeForFormat(qint64 bits)
+    {
+        setInteger64Rule(QStringLiteral("additionalFilesIncludeForFormat"), bits);
+    }
+    qint64 destinationOptions() const { return integerValue(QStringLiteral("destinationOptions")); }
+    void setDestinationOptions(qint64 bits) { setInteger64Rule(QStringLiteral("destinationOptions"), bits); }
+    QString destinationPath() const { return textValue(QStringLiteral("destinationPath")); }
+    void setDestinationPath(const QString& path) { setTextRule(QStringLiteral("destinationPath"), path); }
+    qint64 DMGGenerator() const { return integerValue(QStringLiteral("DMGGenerator")); }
+    void setDMGGenerator(qint64 value) { setInteger64Rule(QStringLiteral("DMGGenerator"), value); }
+    QString DMGCanvasTemplate() const { return textValue(QStringLiteral("DMGCanvasTemplate")); }
+    void setDMGCanvasTemplate(const QString& path) { setTextRule(QStringLiteral("DMGCanvasTemplate"), path); }
+    qint64 DMGCanvasOptions() const { return integerValue(QStringLiteral("DMGCanvasOptions")); }
+    void setDMGCanvasOptions(qint64 bits) { setInteger64Rule(QStringLiteral("DMGCanvasOptions"), bits); }
+    // Stored under "DROPDMGConfiguration".
+    QString DropDMGConfiguration() const { return textValue(QStringLiteral("DROPDMGConfiguration")); }
+    void setDropDMGConfiguration(const QString& name) { setTextRule(QStringLiteral("DROPDMGConfiguration"), name); }
+    bool autoPackDisabled() const { return booleanValue(QStringLiteral("autoPackDisabled")); }
+    void setAutoPackDisabled(bool on) { setBooleanRule(QStringLiteral("autoPackDisabled"), on); }
+
+    // The format bits of the document's current channel: channel 1 the
+    // Developer ID set, 8 the internal set; any other channel gets an
+    // installer package only and ignores the setters. Raise
+    // kx::NilObjectException without a document.
+    bool makeZipFile() const { return formatBit(1); }
+    void setMakeZipFile(bool on) { setFormatBit(1, on); }
+    bool makeAppleInstaller() const { return formatBit(2); }
+    void setMakeAppleInstaller(bool on) { setFormatBit(2, on); }
+    bool makeDMGFile() const { return formatBit(4); }
+    void setMakeDMGFile(bool on) { setFormatBit(4, on); }
+
+    std::shared_ptr<kestrixDocument> document() const { return mdocument.lock(); }
+    void setDocument(const std::shared_ptr<kestrixDocument>& document) { mdocument = document; }
+
+private:
+    quint64 requiredChannel(const char* operation) const;
+    bool formatBit(quint64 bit) const;
+    void setFormatBit(quint64 bit, bool on);
+
+    std::weak_ptr<kestrixDocument> mdocument;
+};

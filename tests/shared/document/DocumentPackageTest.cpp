@@ -1,0 +1,362 @@
+// Saving and opening document packages: the settings file as python3's
+// plistlib reads and writes it, conditional keys, unknown keys, the checks of
+// opening with their messages, the version gate and aliases.
+
+#include "tests/shared/document/DocumentTestSupport.h"
+
+#include "shared/document/DocumentDictionary.h"
+#include "shared/document/DocumentSettingsKeys.h"
+#include "shared/document/kxdBundleContents.h"
+
+#include "shared/bridge/NSMutableArray.h"
+#include "shared/kit/FileLinks.h"
+
+#include "platform/core/RuntimeException.h"
+#include "platform/foundation/Number.h"
+#include "platform/foundation/String.h"
+
+#include <QDir>
+#include <QJsonArray>
+
+namespace kxtest {
+namespace {
+
+using namespace DocumentSettingsKeys;
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+class PackageTest : public DocumentTest {
+protected:
+    QString package(const QString& name = QStringLiteral("My App.kx4")) { return sandbox().path(name); }
+
+    // Writes mainData.plist with plistlib from a Python expression.
+    void writeSettings(const QString& packagePath, const QString& pythonDictionary)
+    {
+        QDir().mkpath(packagePath);
+        python(QStringLiteral("d = %1\nplistlib.dump(d, open(%2, 'wb'))\n")
+                   .arg(pythonDictionary, pythonString(packagePath + "/mainData.plist")));
+    }
+
+    std::shared_ptr<kestrixDocument> open(const QString& path, QString& error)
+    {
+        return kestrixDocument::createWithFile(kx::FileItem(path), error);
+    }
+};
+
+TEST_F(PackageTest, RoundTripWithEverySection)
+{
+    writeFile(sandbox().path("icons/AppIcon.icns"), "icns");
+    auto document = kestrixDocument::create();
+    document->setFile(kx::FileItem(package()));
+    document->infoPlist()->setTextAlways("CFBundleIdentifier", "com.example.app");
+    document->entitlements()->setBooleanRule("com.apple.security.app-sandbox", true);
+    document->entitlementsDebugging()->setBooleanRule("com.apple.security.get-task-allow", true);
+    document->codesigning()->setAdditional("--timestamp");
+    document->cleaning()->setLanguagePacksRemoveByCode(" de  fr ");
+    document->packing()->setNameCleaning(13);
+    document->submission()->setAppleAccountID("ACCOUNT-1");
+    document->singleFileOptions()->setIdentifierPrefix("com.example");
+    document->setChannel(8);
+    document->versionNumberFormat = 2;
+    document->versionNumberIncludeStage = true;
+    document->versionNumberCustomFormat = {"$1.$2", "$3"};
+    document->replaceSDK = " 1\t10.13 ";
+    document->wrappingAdditionalCommands = "-v";
+    document->contentOptions = 6;
+    document->debuggingOptions->value("on", kx::ns::Number::withBool(true).get());
+    document->bundleContentsCollapsed.setValue("Icons", true);
+    document->scriptGeneratorSettings = Foundation::NSMutableDictionary::createWithCapacity(1);
+    document->scriptGeneratorSettings->value("debugLogPath", kx::ns::String::make("/tmp/debug.log").get());
+    auto modification = Foundation::NSMutableDictionary::createWithCapacity(2);
+    modification->value("path", kx::ns::String::make("Contents/Resources/x").get());
+    document->bundleModifications->addObject(modification->Handle());
+    auto icon = std::make_shared<kxdBundleItem>();
+    icon->setPath(sandbox().path("icons/AppIcon.icns"));
+    icon->setOptions(1);
+    document->bundleContents()->append(icon);
+    document->markAsDirty(0);
+
+    QString error;
+    ASSERT_TRUE(document->save(error)) << error.toStdString();
+    EXPECT_EQ(document->needsSaving(), 0);
+    EXPECT_EQ(Tarnkit::resolvedAliasPath(kx::FileItem(package() + "/documentIcon.icns")), sandbox().path("icons/AppIcon.icns"));
+
+    const QJsonObject stored = readSettingsWithPlistlib(package());
+    QStringList expectedKeys = kAllKeys;
+    EXPECT_EQ(QStringList(stored.keys()).size(), expectedKeys.size());
+    for (const QString& key : expectedKeys)
+        EXPECT_TRUE(stored.contains(key)) << key.toStdString();
+    EXPECT_EQ(stored["appInfo"].toObject()["formatIdentifier"].toInt(), 3);
+    EXPECT_EQ(stored["info.plist"].toObject()["CFBundleIdentifier"].toString(), "com.example.app");
+    EXPECT_EQ(stored["channel"].toInt(), 8);
+    EXPECT_EQ(stored["versionNumberCustomFormat"].toString(), "$1.$2\t$3");
+    EXPECT_EQ(stored["versionNumberIncludeStage"].toBool(), true);
+    EXPECT_EQ(stored["replaceSDK"].toString(), " 1\t10.13 ");
+    EXPECT_EQ(stored["bundleContentsCollapsed"].toString(), R"({"Icons":true})");
+    EXPECT_EQ(stored["profiles"].toObject()["channels"].toInt(), 11);
+    EXPECT_EQ(stored["bundleContents"].toArray().size(), 1);
+
+    const auto reopened = open(package(), error);
+    ASSERT_TRUE(reopened);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_FALSE(reopened->locked);
+    EXPECT_EQ(reopened->needsSaving(), 0);
+    EXPECT_EQ(reopened->UUID, document->UUID);
+    EXPECT_EQ(reopened->channel(), 8u);
+    EXPECT_EQ(reopened->versionNumberFormat, 2);
+    EXPECT_TRUE(reopened->versionNumberIncludeStage);
+    EXPECT_EQ(reopened->versionNumberCustomFormat, std::make_pair(QString("$1.$2"), QString("$3")));
+    EXPECT_EQ(reopened->replaceSDK, " 1\t10.13 ");
+    EXPECT_EQ(reopened->wrappingAdditionalCommands, "-v");
+    EXPECT_EQ(reopened->contentOptions, 6);
+    EXPECT_EQ(reopened->codesigning()->additional(), "--timestamp");
+    EXPECT_EQ(reopened->cleaning()->languagePacksRemoveByCode(), " de  fr ");
+    EXPECT_EQ(reopened->packing()->nameCleaning(), 13u);
+    EXPECT_EQ(reopened->submission()->appleAccountID(), "ACCOUNT-1");
+    EXPECT_EQ(reopened->singleFileOptions()->identifierPrefix(), "com.example");
+    EXPECT_TRUE(reopened->entitlements()->booleanValue("com.apple.security.app-sandbox"));
+    EXPECT_TRUE(reopened->entitlementsDebugging()->booleanValue("com.apple.security.get-task-allow"));
+    EXPECT_EQ(reopened->scriptGeneratorSettings->value("debugLogPath").toString(), "/tmp/debug.log");
+    EXPECT_EQ(reopened->bundleModifications->count(), 1u);
+    EXPECT_TRUE(reopened->bundleContentsCollapsed.value("Icons").toBool());
+    EXPECT_EQ(reopened->bundleContents()->mainIconPath(), sandbox().path("icons/AppIcon.icns"));
+    EXPECT_EQ(reopened->bundleContents()->parent(), reopened);
+
+    // The reopened sections are the file's own dictionaries, and hooked.
+    reopened->packing()->setPackageName("x");
+    EXPECT_EQ(reopened->needsSaving(), 1);
+}
+
+TEST_F(PackageTest, ConditionalKeysOfANewDocument)
+{
+    auto document = kestrixDocument::create();
+    document->setFile(kx::FileItem(package()));
+    document->replaceSDK = "   ";
+    QString error;
+    ASSERT_TRUE(document->save(error)) << error.toStdString();
+    EXPECT_TRUE(error.isEmpty());
+    const QJsonObject stored = readSettingsWithPlistlib(package());
+    for (const char* absent : {"versionNumberIncludeStage", "debuggingOptions", "bundleModifications",
+                               "bundleContentsCollapsed", "replaceSDK", "scriptGeneratorSettings"})
+        EXPECT_FALSE(stored.contains(absent)) << absent;
+    EXPECT_TRUE(stored.contains("singleFileOptions"));
+    EXPECT_EQ(stored["profiles"].toObject().keys(), QStringList{"channels"});
+    EXPECT_EQ(stored["versionNumberCustomFormat"].toString(), "$1.$2.$3\t$1.$2.$3");
+    EXPECT_EQ(stored["wrappingAdditional"].toString(), "");
+    EXPECT_FALSE(QFileInfo::exists(package() + "/documentIcon.icns"));
+}
+
+TEST_F(PackageTest, PlistlibWrittenSettingsOpenAndKeepUnknownSectionKeys)
+{
+    writeSettings(package(), QStringLiteral(R"({
+        'codesigning': {'appSandbox': 2, 'futureSetting': {'nested': [1, 2, 3]}, 'when': __import__('datetime').datetime(2020, 1, 2)},
+        'info.plist': {'CFBundleName': 'Tëst \u00e9', 'LSMinimumSystemVersion': '10.13'},
+        'bundleContents': [{'path': 'Credits.rtf', 'options': 68}, 'not a dictionary'],
+        'channel': 0,
+        'versionNumberCustomFormat': 'only one',
+        'bundleContentsCollapsed': '{not json',
+        'someFutureTopLevelKey': b'\x00\x01',
+        'replaceSDK': '1\t10.14',
+    })"));
+    QString error;
+    const auto document = open(package(), error);
+    ASSERT_TRUE(document);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(document->channel(), 1u);
+    EXPECT_EQ(document->needsSaving(), 1); // no UUID: a fresh one, to be saved
+    EXPECT_EQ(document->UUID.size(), 36);
+    EXPECT_EQ(document->codesigning()->appSandbox(), 2u);
+    EXPECT_EQ(document->codesigning()->hardenRuntime(), 0u); // absent keys read empty, not as new-section defaults
+    EXPECT_EQ(document->infoPlist()->textValue("CFBundleName"), QStringLiteral("Tëst é"));
+    EXPECT_EQ(document->versionNumberCustomFormat, std::make_pair(QString("only one"), QString()));
+    EXPECT_EQ(document->bundleContentsCollapsed.count(), 0);
+    EXPECT_EQ(document->replaceSDK, "1\t10.14");
+    EXPECT_EQ(document->bundleContents()->count(), 2u);
+    EXPECT_EQ(document->bundleContents()->item(1)->path(), ""); // a stray element is viewed, never crashed on
+    EXPECT_EQ(document->bundleContents()->itemViaDisplayName("Credits.rtf"), nullptr); // a bare name never matches the path test
+
+    ASSERT_TRUE(document->save(error)) << error.toStdString();
+    const QJsonObject stored = readSettingsWithPlistlib(package());
+    EXPECT_FALSE(stored.contains("someFutureTopLevelKey"));
+    EXPECT_EQ(stored["codesigning"].toObject()["futureSetting"].toObject()["nested"].toArray().size(), 3);
+    EXPECT_TRUE(stored["codesigning"].toObject().contains("when"));
+    EXPECT_EQ(stored["channel"].toInt(), 1);
+}
+
+TEST_F(PackageTest, ChannelAndIdentifierAsStored)
+{
+    struct Case { QString channel; quint64 expected; };
+    for (const Case& c : {Case{"", 1}, Case{"'channel': 0,", 1}, Case{"'channel': 2,", 2}, Case{"'channel': 8,", 8},
+                          Case{"'channel': 2.9,", 2}, Case{"'channel': -5,", 1}, Case{"'channel': 1e300,", ~0ull}}) {
+        const QString path = package(QStringLiteral("C%1.kx4").arg(c.expected));
+        QDir(path).removeRecursively();
+        writeSettings(path, "{" + c.channel + "'UUID': ''}");
+        QString error;
+        const auto document = open(path, error);
+        ASSERT_TRUE(document);
+        EXPECT_EQ(document->channel(), c.expected) << c.channel.toStdString();
+        EXPECT_EQ(document->UUID, ""); // kept empty
+        EXPECT_EQ(document->needsSaving(), 0);
+        EXPECT_TRUE(bus->named(kChannelChanged).size() >= 1);
+    }
+}
+
+TEST_F(PackageTest, NewerFormatOrBuildOpensLocked)
+{
+    writeSettings(package("Newer.kx4"), R"({'appInfo': {'formatIdentifier': 4, 'version': '5.0 (500)', 'build': 1.0},
+                                           'cleaning': {'allowedArchitecturesWeb': 'arm64'}, 'UUID': 'U'})");
+    QString error;
+    auto document = open(package("Newer.kx4"), error);
+    ASSERT_TRUE(document);
+    EXPECT_TRUE(document->locked);
+    EXPECT_EQ(error, "Newer.kx4 was made with a version 5.0 (500) of Kestrix, saving the file with this version will lose data.");
+    EXPECT_EQ(document->cleaning()->allowedArchitecturesWeb(), "arm64"); // read all the same
+
+    writeSettings(package("Build.kx4"), R"({'appInfo': {'formatIdentifier': 3, 'version': '4.9', 'build': 99999.0}})");
+    error.clear();
+    document = open(package("Build.kx4"), error);
+    ASSERT_TRUE(document);
+    EXPECT_TRUE(document->locked);
+    EXPECT_EQ(error, "Build.kx4 was made with a version 4.9 of Kestrix, saving the file with this version may cause data loss.");
+
+    for (const QString& settings : {QStringLiteral("{'appInfo': {'version': 'x'}}"), QStringLiteral("{}"),
+                                    QStringLiteral("{'appInfo': {'formatIdentifier': 3, 'build': 0.0}}")}) {
+        QDir(package("Old.kx4")).removeRecursively();
+        writeSettings(package("Old.kx4"), settings);
+        error.clear();
+        document = open(package("Old.kx4"), error);
+        ASSERT_TRUE(document);
+        EXPECT_TRUE(error.isEmpty()) << settings.toStdString() << ": " << error.toStdString();
+        EXPECT_FALSE(document->locked);
+    }
+}
+
+TEST_F(PackageTest, OpeningChecksAndTheirMessages)
+{
+    QString error;
+    EXPECT_FALSE(kestrixDocument::createWithFile(kx::FileItem(), error));
+    EXPECT_EQ(error, "The file is invalid (no path)");
+
+    error.clear();
+    EXPECT_FALSE(open(sandbox().home() + "/Documents/Gone.kx4", error));
+    EXPECT_EQ(error, "The file can no longer be found at \"~/Documents/Gone.kx4\".");
+
+    writeFile(package("Plain.kx4"), "not a folder");
+    error.clear();
+    EXPECT_FALSE(open(package("Plain.kx4"), error));
+    EXPECT_EQ(error, "Don't recognize this file type, sorry. Maybe it's from a newer version, or simply has the wrong file extension?");
+
+    ASSERT_TRUE(QFile::link(sandbox().path("Nowhere.kx4"), package("Broken.kx4")));
+    error.clear();
+    EXPECT_FALSE(open(package("Broken.kx4"), error));
+    EXPECT_EQ(error, QStringLiteral("The original file cannot be found, it should be at \"%1\".").arg(sandbox().path("Nowhere.kx4")));
+
+    QDir().mkpath(package("Empty.kx4"));
+    error.clear();
+    const auto empty = open(package("Empty.kx4"), error);
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->locked);
+    EXPECT_EQ(error, "Unable to read mainData as it doesn't exist, possible file corruption.");
+    EXPECT_EQ(empty->codesigning()->appSandbox(), 10u); // new-document settings
+
+    writeFile(package("Garbage.kx4") + "/mainData.plist", "<?xml version=\"1.0\"?><plist><dict><key>");
+    error.clear();
+    const auto garbage = open(package("Garbage.kx4"), error);
+    ASSERT_TRUE(garbage);
+    EXPECT_TRUE(garbage->locked);
+    EXPECT_EQ(error, "Unable to read the main data in this file, the cause is unknown at this time.");
+}
+
+TEST_F(PackageTest, AWrongKindUnderADictionaryKeyFailsTheOpen)
+{
+    for (const QString& settings : {QStringLiteral("{'info.plist': 'text'}"), QStringLiteral("{'appInfo': [1]}"),
+                                    QStringLiteral("{'codesigning': 5}"), QStringLiteral("{'bundleContents': {'a': 1}}"),
+                                    QStringLiteral("{'bundleModifications': 'x'}")}) {
+        QDir(package()).removeRecursively();
+        writeSettings(package(), settings);
+        QString error;
+        EXPECT_THROW(open(package(), error), kx::TypeMismatchException) << settings.toStdString();
+    }
+}
+
+TEST_F(PackageTest, AnAliasedPackageIsSavedWhereItWasRead)
+{
+    writeSettings(package("Real.kx4"), "{'UUID': 'U1', 'channel': 2}");
+    ASSERT_TRUE(QFile::link(package("Real.kx4"), package("Link.kx4")));
+    QString error;
+    const auto document = open(package("Link.kx4"), error);
+    ASSERT_TRUE(document);
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_EQ(document->file().nativePath(), package("Real.kx4"));
+    document->wrappingAdditionalCommands = "-changed";
+    ASSERT_TRUE(document->save(error)) << error.toStdString();
+    EXPECT_TRUE(QFileInfo(package("Link.kx4")).isSymLink());
+    EXPECT_EQ(readSettingsWithPlistlib(package("Real.kx4"))["wrappingAdditional"].toString(), "-changed");
+}
+
+TEST_F(PackageTest, ALockedPackageOpensLocked)
+{
+    writeSettings(package(), "{'UUID': 'U'}");
+    kx::FileItem folder(package());
+    ASSERT_TRUE(folder.setLocked(true));
+    QString error;
+    const auto document = open(package(), error);
+    ASSERT_TRUE(document);
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_TRUE(document->locked);
+    folder.setLocked(false);
+}
+
+TEST_F(PackageTest, AFailedSaveChangesNothing)
+{
+    writeFile(package("NotAFolder.kx4"), "a file where the package should be");
+    auto document = kestrixDocument::create();
+    document->setFile(kx::FileItem(package("NotAFolder.kx4")));
+    document->markAsDirty(0);
+    QString error;
+    EXPECT_FALSE(document->save(error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(document->needsSaving(), 1);
+    EXPECT_THROW(kestrixDocument::create()->save(error), kx::NilObjectException);
+}
+
+TEST_F(PackageTest, DocumentIconAliasIsKeptOrRenewed)
+{
+    writeFile(package() + "/AppIcon.icns", "icns");
+    writeFile(sandbox().path("Other.icns"), "icns");
+    auto document = kestrixDocument::create();
+    document->setFile(kx::FileItem(package()));
+    QString error;
+    ASSERT_TRUE(document->save(error));
+    EXPECT_FALSE(QFileInfo::exists(package() + "/documentIcon.icns"));
+
+    auto icon = std::make_shared<kxdBundleItem>();
+    icon->setPath("AppIcon.icns");
+    icon->setOptions(kxdBundleItem::kApplicationIcon | kxdBundleItem::kInsidePackage);
+    document->bundleContents()->append(icon);
+    ASSERT_TRUE(document->save(error));
+    const QString alias = package() + "/documentIcon.icns";
+    EXPECT_EQ(Tarnkit::resolvedAliasPath(kx::FileItem(alias)), package() + "/AppIcon.icns");
+    const QDateTime first = QFileInfo(alias).lastModified();
+
+    ASSERT_TRUE(document->save(error));
+    EXPECT_EQ(QFileInfo(alias).lastModified(), first);
+
+    icon->setPath(sandbox().path("Other.icns"));
+    ASSERT_TRUE(document->save(error));
+    EXPECT_EQ(Tarnkit::resolvedAliasPath(kx::FileItem(alias)), sandbox().path("Other.icns"));
+
+    icon->setPath("../Escape.icns"); // no plain name: no alias to outside the package
+    error.clear();
+    ASSERT_TRUE(document->save(error));
+    EXPECT_EQ(Tarnkit::resolvedAliasPath(kx::FileItem(alias)), sandbox().path("Other.icns"));
+}
+
+} // namespace
+} // namespace kxtest
