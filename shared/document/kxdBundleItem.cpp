@@ -6,6 +6,7 @@
 
 #include "shared/kit/BitMasks.h"
 #include "shared/kit/FileNames.h"
+#include "shared/kit/FileOperations.h"
 
 #include "platform/core/RuntimeException.h"
 #include "platform/foundation/Dictionary.h"
@@ -142,10 +143,9 @@ void kxdBundleItem::removeItemFromDocument()
     const QFileInfo info(entry.nativePath());
     if (!info.exists() && !info.isSymLink())
         return;
-    if (info.isDir() && !info.isSymLink())
-        QDir(entry.nativePath()).removeRecursively();
-    else
-        kx::FileItem(entry).remove();
+    // At once, without the Trash; success and reason are of no interest here.
+    QString ignored;
+    Tarnkit::deleteViaNSWorkspace(entry, ignored);
 }
 
 kx::ns::Object* kxdBundleItem::fileIcon()
