@@ -1,7 +1,7 @@
 #include "shared/bundle/MachO2020.h"
 
 #include "platform/core/RuntimeException.h"
-#include "shared/kit/IOFailureText.h"
+#include "shared/kit/IOExceptionMessage.h"
 #include "shared/bundle/MachOBytes.h"
 #include "shared/bundle/MachOChecks.h"
 #include "shared/bundle/machoSlice.h"
@@ -50,7 +50,7 @@ std::shared_ptr<MachO2020> MachO2020::createWithFile(const kx::FileItem& file, Q
         container->m_stream.emplace(kx::BinaryStream::open(file));
         container->m_length = quint64(container->m_stream->length());
     } catch (const kx::IOException& failure) {
-        error = Tarnkit::ioExceptionMessageStandIn(failure, file);
+        error = Tarnkit::IOExceptionMessageMake(failure, file);
         return nullptr;
     }
     if (auto split = container->split(true); !split) {
@@ -164,7 +164,7 @@ bool MachO2020::edit(QString& error)
         m_stream.emplace(std::move(writable));
         m_length = quint64(m_stream->length());
     } catch (const kx::IOException& failure) {
-        error = Tarnkit::ioExceptionMessageStandIn(failure, folderitem);
+        error = Tarnkit::IOExceptionMessageMake(failure, folderitem);
         return false;
     }
     m_editMode = true;
@@ -213,7 +213,7 @@ kx::Expected<void> MachO2020::writeAt(quint64 position, const QByteArray& bytes)
         m_stream->write(bytes);
         m_stream->flush();
     } catch (const kx::IOException& failure) {
-        return kx::unexpected(Tarnkit::ioExceptionMessageStandIn(failure, folderitem));
+        return kx::unexpected(Tarnkit::IOExceptionMessageMake(failure, folderitem));
     }
     return {};
 }

@@ -43,6 +43,44 @@ QString Workspace::preferredFilenameExtensionForType(const QString& type) const
     return type.isEmpty() ? QString() : kx::system::uti::preferredExtension(type);
 }
 
+namespace {
+
+QStringList filePaths(const kx::ns::Array& urls)
+{
+    QStringList paths;
+    for (const kx::ns::Ref<kx::ns::Object>& element : urls.objects()) {
+        if (const auto* url = kx::ns::objectCast<kx::ns::Url>(element.get()); url && url->isFileURL())
+            paths << url->path();
+    }
+    return paths;
+}
+
+} // namespace
+
+void Workspace::activateFileViewerSelectingURLs(const kx::ns::Array& urls) const
+{
+    const QStringList paths = filePaths(urls);
+    if (!paths.isEmpty())
+        kx::system::workspace::reveal(paths);
+}
+
+bool Workspace::openURLsWithApplicationAtURL(const kx::ns::Array& urls, const kx::ns::Url* application,
+                                             kx::ns::Ref<kx::ns::Error>& error) const
+{
+    if (!application || !application->isFileURL()) {
+        error = kx::ns::Error::make(kx::ns::Error::kCocoaErrorDomain, kx::ns::Error::kFileNoSuchFileError,
+                                    QStringLiteral("The application cannot be found."));
+        return false;
+    }
+    const auto opened = kx::system::workspace::openWithApplication(filePaths(urls), application->path());
+    if (!opened) {
+        error = kx::ns::Error::make(kx::ns::Error::kCocoaErrorDomain, kx::ns::Error::kFileNoSuchFileError,
+                                    opened.error());
+        return false;
+    }
+    return true;
+}
+
 Workspace& startedWorkspace(const char* operation)
 {
     auto* workspace = dynamic_cast<Workspace*>(NSWorkspace_sharedWorkspace());

@@ -1,8 +1,11 @@
 // NSWorkspace as the kit asks it: finding an installed application by its
-// bundle identifier (under the emulated Applications folders), and the
-// uniform type of a file and the preferred extension of a type.
+// bundle identifier (under the emulated Applications folders), the uniform
+// type of a file and the preferred extension of a type, revealing items in the
+// file manager and opening files in a given application.
 #pragma once
 
+#include "platform/foundation/Array.h"
+#include "platform/foundation/Error.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Url.h"
 
@@ -21,6 +24,15 @@ public:
     QString typeOfFile(const QString& path) const;
     // preferredFilenameExtensionForType:, empty when the type has none.
     QString preferredFilenameExtensionForType(const QString& type) const;
+
+    // Brings the file manager forward showing the file URLs' items (other
+    // elements are passed over).
+    void activateFileViewerSelectingURLs(const kx::ns::Array& urls) const;
+    // openURLs:withApplicationAtURL:options:configuration:error: — the open
+    // is made before it returns, so its failure is reported: false with
+    // `error` set when the application or a file is missing.
+    bool openURLsWithApplicationAtURL(const kx::ns::Array& urls, const kx::ns::Url* application,
+                                      kx::ns::Ref<kx::ns::Error>& error) const;
     QString description() const override { return QStringLiteral("<NSWorkspace>"); }
 
 private:

@@ -1,6 +1,6 @@
 #include "app/tools/icons/icnsObject.h"
 
-#include "shared/kit/IOFailureText.h"
+#include "shared/kit/IOExceptionMessage.h"
 #include "shared/kit/Log.h"
 
 #include "platform/core/RuntimeException.h"
@@ -98,12 +98,12 @@ std::shared_ptr<icnsObject> icnsObject::openICNSFile(const kx::FileItem& file, Q
     }
     QFile in(file.nativePath());
     if (!in.open(QIODevice::ReadOnly)) {
-        error = Tarnkit::ioExceptionMessageStandIn(kx::IOException(in.errorString(), int(in.error())), file);
+        error = Tarnkit::IOExceptionMessageMake(kx::IOException(in.errorString(), int(in.error())), file);
         return nullptr;
     }
     const QByteArray bytes = in.readAll();
     if (in.error() != QFileDevice::NoError) {
-        error = Tarnkit::ioExceptionMessageStandIn(kx::IOException(in.errorString(), int(in.error())), file);
+        error = Tarnkit::IOExceptionMessageMake(kx::IOException(in.errorString(), int(in.error())), file);
         return nullptr;
     }
     return readBytes(bytes, error, QStringLiteral("icnsObject.openICNSFile"));
@@ -184,7 +184,7 @@ bool icnsObject::writeToICNSFile(const kx::FileItem& file, QString& error, const
             throw kx::IOException(out.errorString(), int(out.error()));
         out.close();
     } catch (const kx::IOException& failure) {
-        error = Tarnkit::ioExceptionMessageStandIn(failure, file);
+        error = Tarnkit::IOExceptionMessageMake(failure, file);
         return false;
     }
     if (hidden) {

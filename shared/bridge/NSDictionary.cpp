@@ -1,0 +1,161 @@
+#include "shared/bridge/NSDictionary.h"
+
+#include "shared/bridge/FoundationConversions.h"
+#include "shared/bridge/NSArray.h"
+#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/kit/AtomicSave.h"
+#include "shared/kit/FileNames.h"
+#include "shared/kit/FinderActions.h"
+#include "shared/kit/IOExceptionMessage.h"
+
+#include "platform/core/BinaryStream.h"
+#include "platform/core/RuntimeException.h"
+
+#include <mutex>
+
+namespace Foundation {
+
+namespace {
+
+std::mutex gWriterMutex;
+NSDictionary::Writer& writerSlot()
+{
+    static NSDictionary::Writer writer;
+    return writer;
+}
+
+NSDictionary::Writer installedWriter()
+{
+    std::lock_guard lock(gWriterMutex);
+    return writerSlot();
+}
+
+// A partly written temporary file holds nothing worth keeping.
+void discardPartial(const kx::FileItem& temporary)
+{
+    kx::FileItem file = temporary;
+    if (file.exists())
+        file.remove();
+    kx::FileItem folder = temporary.parent();
+    if (folder)
+        folder.remove();
+}
+
+} // namespace
+
+NSDictionary::NSDictionary(kx::ns::Object* handle, bool retain) : OSObject(handle, retain) {}
+
+kx::ns::Dictionary* NSDictionary::nativeDictionary() const
+{
+    return dynamic_cast<kx::ns::Dictionary*>(mHandle);
+}
+
+std::shared_ptr<NSArray> NSDictionary::allKeys() const
+{
+    const kx::ns::Dictionary* dictionary = nativeDictionary();
+    const kx::ns::Ref<kx::ns::Array> keys = dictionary ? dictionary->allKeys() : nullptr;
+    return std::make_shared<NSArray>(keys.get(), true);
+}
+
+kx::Variant NSDictionary::value(const QString& key) const
+{
+    return NSMutableDictionary::toRadoValue(objectForKey(key));
+}
+
+kx::ns::Object* NSDictionary::objectForKey(const QString& key) const
+{
+    const kx::ns::Dictionary* dictionary = nativeDictionary();
+    return dictionary ? dictionary->borrowObjectForKey(key) : nullptr;
+}
+
+bool NSDictionary::hasKey(const QString& key) const
+{
+    return objectForKey(key) != nullptr;
+}
+
+std::int64_t NSDictionary::count() const
+{
+    const kx::ns::Dictionary* dictionary = nativeDictionary();
+    return dictionary ? std::int64_t(dictionary->count()) : 0;
+}
+
+std::shared_ptr<NSMutableDictionary> NSDictionary::mutableCopy() const
+{
+    const kx::ns::Dictionary* dictionary = nativeDictionary();
+    kx::ns::Ref<kx::ns::Object> copy = dictionary ? dictionary->mutableCopy() : nullptr;
+    return std::make_shared<NSMutableDictionary>(copy.leak(), false);
+}
+
+bool NSDictionary::writeToFile(const kx::FileItem& file, std::int64_t format, QString& error) const
+{
+    if (const Writer writer = installedWriter())
+        return writer(*this, file, format, error);
+    return atomicWrite(*this, file, format, error);
+}
+
+void NSDictionary::setWriter(Writer writer)
+{
+    std::lock_guard lock(gWriterMutex);
+    writerSlot() = std::move(writer);
+}
+
+bool NSDictionary::atomicWrite(const NSDictionary& dictionary, const kx::FileItem& file, std::int64_t format,
+                               QString& error, const SaveFailureReporter& report)
+{
+    Tarnkit::requireItem(file, "NSDictionary.writeToFile");
+    auto fail = [&](SaveStep step) {
+        if (report)
+            report(step, error);
+        return false;
+    };
+
+    kx::ns::Ref<kx::ns::Error> serialiseError;
+    const kx::MemoryBlock data = NSDictionaryToString(dictionary.Handle(), std::uint64_t(format), serialiseError);
+    if (data.isNull() || data.size() == 0) {
+        error = serialiseError ? serialiseError->localizedDescription() : QString();
+        return fail(SaveStep::Serialise);
+    }
+
+    const kx::FileItem folder = Tarnkit::atomicSaveLocation(file, true, error);
+    if (!folder)
+        return fail(SaveStep::Location);
+
+    const kx::FileItem temporary = folder.child(file.name());
+    try {
+        kx::BinaryStream out = kx::BinaryStream::create(temporary);
+        out.write(data.toByteArray());
+        out.close();
+    } catch (const kx::IOException& failure) {
+        error = Tarnkit::IOExceptionMessageMake(failure, temporary);
+        discardPartial(temporary);
+        return fail(SaveStep::IOFailure);
+    }
+    if (Tarnkit::atomicSaveReplace(file, temporary, error, true))
+        return true;
+    // The temporary file holds the complete new content: show the user where.
+    fail(SaveStep::Swap);
+    Tarnkit::showInFinder(temporary);
+    return false;
+}
+
+std::shared_ptr<NSDictionary> NSDictionary::createWithFile(const kx::FileItem& file, QString& error)
+{
+    Tarnkit::requireItem(file, "NSDictionary.createWithFile");
+    kx::ns::Ref<kx::ns::Error> failure;
+    const kx::ns::Ref<kx::ns::Dictionary> dictionary =
+        NSDictionaryWithURL(kx::ns::Class::NSDictionary(), Tarnkit::NSURL(file).get(), failure);
+    if (!dictionary) {
+        error = failure ? failure->localizedDescription() : QStringLiteral("No error given, but no dictionary either!");
+        return nullptr;
+    }
+    return std::make_shared<NSDictionary>(dictionary.get(), true);
+}
+
+std::shared_ptr<NSDictionary> NSDictionary::fromVariant(const kx::Variant& value)
+{
+    if (auto mutableDictionary = value.toObject<NSMutableDictionary>())
+        return mutableDictionary;
+    return value.toObject<NSDictionary>();
+}
+
+} // namespace Foundation

@@ -1,0 +1,41 @@
+// Saving a file or folder so that no reader ever sees it half written: the
+// caller asks for a fresh temporary folder on the destination's volume, builds
+// the complete new item in it under the destination's name, and swaps it into
+// place in one step.
+//
+//     QString error;
+//     const kx::FileItem folder = Tarnkit::atomicSaveLocation(destination, true, error);
+//     if (folder) { write folder.child(destination.name()) …;
+//                   Tarnkit::atomicSaveReplace(destination, folder.child(destination.name()), error, true); }
+//
+// After a failed swap the temporary folder and the new item are left where
+// they are, so the complete new content is not lost; callers that show it to
+// the user rely on that.
+//
+// Test hook: the file layer's fault hook (kx::FileItem::setFaultHook) is asked
+// for "create" with the destination's path before a temporary folder is made,
+// and for "write" with the destination's path before the swap; a non-zero
+// errno fails that step as the system would.
+#pragma once
+
+#include "platform/core/FileItem.h"
+
+#include <QString>
+
+namespace Tarnkit {
+
+// A new, empty folder on the volume of `destination` (which need not exist),
+// or none with `error` set ("Destination: …" or "Temp: …"). Without a
+// destination the folder is for the volume of the user's Desktop. The folder
+// is always made: the platform has no way to reserve one without making it,
+// so `create` changes nothing (every caller passes true).
+kx::FileItem atomicSaveLocation(const kx::FileItem& destination, bool create, QString& error);
+
+// Puts `newItem` at `destination` (made when missing, replaced when present).
+// With `removeFolder` the folder that held `newItem` is removed afterwards
+// when it is empty. False with `error` set when the swap fails: the
+// destination is then unchanged and `newItem` stays where it was. A none
+// item raises kx::NilObjectException. `error` is untouched on success.
+bool atomicSaveReplace(const kx::FileItem& destination, const kx::FileItem& newItem, QString& error, bool removeFolder);
+
+} // namespace Tarnkit

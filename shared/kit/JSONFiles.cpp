@@ -1,0 +1,114 @@
+#include "shared/kit/JSONFiles.h"
+
+#include "shared/kit/AtomicSave.h"
+#include "shared/kit/FileNames.h"
+#include "shared/kit/IOExceptionMessage.h"
+
+#include "platform/core/RuntimeException.h"
+#include "platform/core/TextInputStream.h"
+#include "platform/core/TextOutputStream.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdlib>
+
+namespace Tarnkit {
+
+namespace {
+
+// A folder of our own inside the system's temporary folder, for when the
+// destination's volume gives none. A fixed name straight in that shared
+// folder could meet another save's file or a link planted there.
+kx::FileItem privateTemporaryFolder()
+{
+    QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/(A Document Being Saved)-XXXXXX"));
+    if (!::mkdtemp(pattern.data()))
+        return {};
+    return kx::FileItem(QFile::decodeName(pattern));
+}
+
+// Removes what this save made: the temporary file and its folder.
+void discard(const kx::FileItem& temporary)
+{
+    kx::FileItem file = temporary;
+    if (file.exists())
+        file.remove();
+    kx::FileItem folder = temporary.parent();
+    if (folder)
+        folder.remove();
+}
+
+} // namespace
+
+bool writeToFile(const kx::JSONItem& item, const kx::FileItem& file, QString& error, bool compact)
+{
+    if (item.isNull())
+        throw kx::NilObjectException(QStringLiteral("Tarnkit.writeToFile: the JSON item is nil."));
+    requireItem(file, "Tarnkit.writeToFile");
+    const QString errorBefore = error;
+
+    kx::FileItem folder = atomicSaveLocation(file, true, error);
+    const bool hidden = file.extensionHidden();
+    if (!folder) {
+        folder = privateTemporaryFolder();
+        if (!folder)
+            return false;
+    }
+    const kx::FileItem temporary = folder.child(file.name());
+
+    try {
+        kx::JSONItem handle = item;   // shares the item: the flag stays set on it
+        handle.setCompact(compact);
+        const QString text = handle.toString();
+        kx::TextOutputStream out = kx::TextOutputStream::create(temporary);
+        out.write(text);
+        out.close();
+        const bool swapped = atomicSaveReplace(file, temporary, error, true);
+        kx::FileItem target = file;
+        if (target.exists() && target.extensionHidden() != hidden)
+            target.setExtensionHidden(hidden);
+        if (!swapped) {
+            // Nothing here is shown to the user, so a kept copy would only be litter.
+            discard(temporary);
+            return false;
+        }
+        error = errorBefore;
+        return true;
+    } catch (const kx::IOException& failure) {
+        error = IOExceptionMessageMake(failure, temporary);
+    } catch (const kx::JSONException& failure) {
+        error = QString::number(failure.errorNumber()) + u' ' + failure.message();
+    }
+    discard(temporary);
+    return false;
+}
+
+kx::JSONItem OpenAsJSONItem(const kx::FileItem& file, QString& error)
+{
+    if (file.isNull()) {
+        error = QStringLiteral("No file");
+        return nullptr;
+    }
+    if (!file.exists()) {
+        error = u'"' + file.name() + QStringLiteral("\" doesn't exist.");
+        return nullptr;
+    }
+    if (file.isFolder()) {
+        error = u'"' + file.name() + QStringLiteral("\" is actually a folder.");
+        return nullptr;
+    }
+    try {
+        kx::TextInputStream in = kx::TextInputStream::open(file);
+        const QString text = in.readAll();
+        in.close();
+        return kx::JSONItem::parse(text);
+    } catch (const kx::IOException& failure) {
+        error = IOExceptionMessageMake(failure, file);
+    } catch (const kx::JSONException& failure) {
+        error = failure.message();
+    }
+    return nullptr;
+}
+
+} // namespace Tarnkit

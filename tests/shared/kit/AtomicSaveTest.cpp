@@ -1,0 +1,320 @@
+#include "shared/kit/AtomicSave.h"
+#include "shared/kit/JSONFiles.h"
+
+#include "platform/core/FileItem.h"
+#include "platform/core/JSONItem.h"
+#include "platform/core/RuntimeException.h"
+
+#include "tests/support/Program.h"
+#include "tests/support/Sandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <limits>
+
+namespace Tarnkit {
+namespace {
+
+const QString kHostileName = QStringLiteral("-n \"x\" $(rm y) `z`;\n\u00DCber\\settings.plist");
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+dev_t deviceOf(const QString& path)
+{
+    struct stat item {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &item), 0) << path.toStdString();
+    return item.st_dev;
+}
+
+class AtomicSave : public kxtest::SandboxTest {
+protected:
+    void SetUp() override
+    {
+        kxtest::SandboxTest::SetUp();
+        // Temporary folders of this test stay inside its sandbox, where leftovers can be seen.
+        temporary = sandbox().path("tmp");
+        ASSERT_TRUE(QDir().mkpath(temporary));
+        sandbox().setEnv("TMPDIR", temporary.toUtf8());
+    }
+    void TearDown() override
+    {
+        kx::FileItem::setFaultHook({});
+        kxtest::SandboxTest::TearDown();
+    }
+    // Folders left in the temporary folder.
+    QStringList leftovers() const
+    {
+        return QDir(temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+    // One whole save through the pair.
+    bool save(const kx::FileItem& destination, const QByteArray& bytes, QString& error, bool removeFolder = true)
+    {
+        const kx::FileItem folder = atomicSaveLocation(destination, true, error);
+        EXPECT_TRUE(folder.exists());
+        if (!folder)
+            return false;
+        EXPECT_EQ(folder.count(), 0);
+        const kx::FileItem item = folder.child(destination.name());
+        writeFile(item.nativePath(), bytes);
+        return atomicSaveReplace(destination, item, error, removeFolder);
+    }
+
+    QString temporary;
+};
+
+TEST_F(AtomicSave, SwapsNewAndExistingDestinationsIntoPlaceAndLeavesNoBackup)
+{
+    for (const QString& name : {kHostileName, QStringLiteral("README"), QStringLiteral(".config")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString folder = sandbox().path("docs " + QString::number(qHash(name)));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const kx::FileItem destination(folder + '/' + name);
+
+        QString error = QStringLiteral("kept");
+        ASSERT_TRUE(save(destination, "first", error));
+        EXPECT_EQ(readAll(destination.nativePath()), "first");
+        ASSERT_TRUE(save(destination, "second", error));
+        EXPECT_EQ(readAll(destination.nativePath()), "second");
+        EXPECT_EQ(error, "kept");
+        // Only the destination is beside it: no backup, no temporary folder.
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{name});
+        EXPECT_EQ(leftovers(), QStringList());
+    }
+}
+
+TEST_F(AtomicSave, FolderIsOnTheDestinationsVolumeAndOnTheDesktopsWithoutOne)
+{
+    QString error;
+    const kx::FileItem destination(sandbox().path("later/not/yet/made.json"));
+    const kx::FileItem folder = atomicSaveLocation(destination, true, error);
+    ASSERT_TRUE(folder.isFolder());
+    EXPECT_EQ(deviceOf(folder.nativePath()), deviceOf(sandbox().scratch()));
+    const kx::FileItem other = atomicSaveLocation(destination, true, error);
+    EXPECT_NE(other, folder) << "each save gets its own folder";
+
+    const kx::FileItem forDesktop = atomicSaveLocation({}, true, error);
+    ASSERT_TRUE(forDesktop.isFolder());
+    EXPECT_EQ(deviceOf(forDesktop.nativePath()), deviceOf(sandbox().home() + "/Desktop"));
+    EXPECT_TRUE(error.isEmpty());
+}
+
+TEST_F(AtomicSave, KeepsTheEmptiedFolderWhenAskedTo)
+{
+    QString error;
+    const kx::FileItem destination(sandbox().path("kept.txt"));
+    const kx::FileItem folder = atomicSaveLocation(destination, true, error);
+    writeFile(folder.child("kept.txt").nativePath(), "x");
+    ASSERT_TRUE(atomicSaveReplace(destination, folder.child("kept.txt"), error, false));
+    EXPECT_TRUE(folder.isFolder());
+    EXPECT_EQ(folder.count(), 0);
+}
+
+TEST_F(AtomicSave, AFailedSwapLeavesTheDestinationAndKeepsTheNewItem)
+{
+    // A parent that is a regular file refuses the swap whoever runs the test.
+    const QString blocker = sandbox().path("not a folder");
+    writeFile(blocker, "plain file");
+    const kx::FileItem underFile(blocker + "/settings.plist");
+    QString error;
+    kx::FileItem folder = atomicSaveLocation(underFile, true, error);
+    ASSERT_TRUE(folder) << error.toStdString();
+    writeFile(folder.child("settings.plist").nativePath(), "new");
+    EXPECT_FALSE(atomicSaveReplace(underFile, folder.child("settings.plist"), error, true));
+    EXPECT_EQ(error, "Not a directory");
+    EXPECT_EQ(readAll(folder.child("settings.plist").nativePath()), "new");
+    EXPECT_EQ(readAll(blocker), "plain file");
+
+    // An existing destination that the system refuses to replace.
+    const kx::FileItem existing(sandbox().path(kHostileName));
+    writeFile(existing.nativePath(), "old");
+    kx::FileItem::setFaultHook([&](const QString& operation, const QString& path) {
+        return operation == "write" && path == existing.nativePath() ? EACCES : 0;
+    });
+    folder = atomicSaveLocation(existing, true, error);
+    writeFile(folder.child(existing.name()).nativePath(), "new");
+    EXPECT_FALSE(atomicSaveReplace(existing, folder.child(existing.name()), error, true));
+    EXPECT_EQ(error, "Permission denied");
+    EXPECT_EQ(readAll(existing.nativePath()), "old");
+    EXPECT_EQ(readAll(folder.child(existing.name()).nativePath()), "new");
+}
+
+TEST_F(AtomicSave, NoFolderGivesTheTempErrorAndNoneItemsRaise)
+{
+    const kx::FileItem destination(sandbox().path("refused.plist"));
+    kx::FileItem::setFaultHook([&](const QString& operation, const QString& path) {
+        return operation == "create" && path == destination.nativePath() ? EROFS : 0;
+    });
+    QString error;
+    EXPECT_TRUE(atomicSaveLocation(destination, true, error).isNull());
+    EXPECT_EQ(error, "Temp: Read-only file system");
+
+    EXPECT_THROW(atomicSaveReplace(destination, {}, error, true), kx::NilObjectException);
+    EXPECT_THROW(atomicSaveReplace({}, destination, error, true), kx::NilObjectException);
+}
+
+// JSON files
+
+class JSONFiles : public AtomicSave {};
+
+TEST_F(JSONFiles, WritesCompactOrExpandedTextThatReadsBackAndPythonParses)
+{
+    const kx::FileItem file(sandbox().path(kHostileName + ".json"));
+    kx::JSONItem item;
+    item.setValue("name", QStringLiteral("Kestrix \u00E9\"quoted\""));
+    item.setValue("count", 3);
+    kx::JSONItem nested = kx::JSONItem::newArray();
+    nested.append(true);
+    nested.append(QStringLiteral("two"));
+    item.setValue("list", nested);
+
+    QString error = QStringLiteral("before");
+    ASSERT_TRUE(writeToFile(item, file, error, true));
+    EXPECT_EQ(error, "before");
+    EXPECT_TRUE(item.compact());
+    const QByteArray compact = readAll(file.nativePath());
+    EXPECT_FALSE(compact.contains('\n'));
+    EXPECT_FALSE(compact.contains("  "));
+
+    const auto python = kxtest::runProgram("python3", {"-c",
+        "import json,sys; d=json.load(open(sys.argv[1],encoding='utf-8')); print(d['name'], d['count'], d['list'])",
+        file.nativePath()});
+    ASSERT_TRUE(python.ok()) << python;
+    EXPECT_EQ(python.outText().trimmed(), QStringLiteral("Kestrix \u00E9\"quoted\" 3 [True, 'two']"));
+
+    ASSERT_TRUE(writeToFile(item, file, error, false));
+    EXPECT_FALSE(item.compact());
+    EXPECT_TRUE(readAll(file.nativePath()).contains('\n'));
+
+    const kx::JSONItem back = OpenAsJSONItem(file, error);
+    ASSERT_FALSE(back.isNull()) << error.toStdString();
+    EXPECT_EQ(back.value("name").toString(), item.value("name").toString());
+    EXPECT_EQ(back.child("list").count(), 2);
+    EXPECT_EQ(error, "before");
+    EXPECT_EQ(leftovers(), QStringList());
+}
+
+TEST_F(JSONFiles, KeepsTheHiddenExtensionFlagAsItWas)
+{
+    for (const bool hidden : {true, false}) {
+        const kx::FileItem file(sandbox().path(QStringLiteral("flag %1.json").arg(hidden)));
+        writeFile(file.nativePath(), "{}");
+        kx::FileItem(file).setExtensionHidden(hidden);
+        QString error;
+        ASSERT_TRUE(writeToFile(kx::JSONItem(), file, error, true)) << error.toStdString();
+        EXPECT_EQ(file.extensionHidden(), hidden);
+    }
+}
+
+TEST_F(JSONFiles, WithoutATemporaryFolderOnTheVolumeItSavesThroughTheSystemsOne)
+{
+    const kx::FileItem file(sandbox().path("restore.json"));
+    kx::FileItem::setFaultHook([&](const QString& operation, const QString& path) {
+        return operation == "create" && path == file.nativePath() ? EROFS : 0;
+    });
+    QString error = QStringLiteral("before");
+    ASSERT_TRUE(writeToFile(kx::JSONItem(), file, error, true));
+    // Success never comes with an error text.
+    EXPECT_EQ(error, "before");
+    EXPECT_EQ(readAll(file.nativePath()), "{}");
+    EXPECT_TRUE(QDir(temporary).exists());
+    EXPECT_EQ(leftovers(), QStringList());
+}
+
+TEST_F(JSONFiles, FailuresLeaveNothingBehind)
+{
+    kx::JSONItem item;
+    item.setValue("a", 1);
+
+    // The swap is refused: the parent is a regular file.
+    const QString blocker = sandbox().path("plain");
+    writeFile(blocker, "x");
+    QString error;
+    EXPECT_FALSE(writeToFile(item, kx::FileItem(blocker + "/state.json"), error, true));
+    EXPECT_EQ(error, "Not a directory");
+    EXPECT_EQ(leftovers(), QStringList());
+
+    // The temporary file cannot be written.
+    const kx::FileItem file(sandbox().path(kHostileName));
+    kx::FileItem::setFaultHook([&](const QString& operation, const QString& path) {
+        return operation == "write" && path.startsWith(temporary) ? EACCES : 0;
+    });
+    EXPECT_FALSE(writeToFile(item, file, error, true));
+    EXPECT_TRUE(error.endsWith(" errorCode: 13")) << error.toStdString();
+    EXPECT_FALSE(file.exists());
+    EXPECT_EQ(leftovers(), QStringList());
+    kx::FileItem::setFaultHook({});
+
+    // A value JSON cannot hold.
+    item.setValue("bad", std::numeric_limits<double>::quiet_NaN());
+    error.clear();
+    EXPECT_FALSE(writeToFile(item, file, error, true));
+    EXPECT_TRUE(QRegularExpression("^-?\\d+ \\S").match(error).hasMatch()) << error.toStdString();
+    EXPECT_FALSE(file.exists());
+    EXPECT_EQ(leftovers(), QStringList());
+}
+
+TEST_F(JSONFiles, ReadingTellsWhatWentWrong)
+{
+    const QString folder = sandbox().path("a folder.json");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeFile(sandbox().path("invalid.json"), "{\"a\": ");
+    writeFile(sandbox().path("locked.json"), "{}");
+    kx::FileItem::setFaultHook([&](const QString& operation, const QString& path) {
+        return operation == "read" && path.endsWith("locked.json") ? EACCES : 0;
+    });
+    struct Case {
+        kx::FileItem file;
+        QString error;   // a prefix for the I/O and parse failures
+    };
+    const QList<Case> cases{
+        {{}, "No file"},
+        {kx::FileItem(sandbox().path("missing.json")), "\"missing.json\" doesn't exist."},
+        {kx::FileItem(folder), "\"a folder.json\" is actually a folder."},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        EXPECT_TRUE(OpenAsJSONItem(c.file, error).isNull());
+        EXPECT_EQ(error, c.error);
+    }
+    QString error;
+    EXPECT_TRUE(OpenAsJSONItem(kx::FileItem(sandbox().path("locked.json")), error).isNull());
+    EXPECT_TRUE(error.endsWith(" errorCode: 13")) << error.toStdString();
+    error.clear();
+    EXPECT_TRUE(OpenAsJSONItem(kx::FileItem(sandbox().path("invalid.json")), error).isNull());
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(error.contains("errorCode"));
+}
+
+TEST_F(JSONFiles, EmptyOrBlankFilesAreEmptyObjects)
+{
+    for (const QByteArray& text : {QByteArray(), QByteArray(" \n\t\r\n")}) {
+        const QString path = sandbox().path("blank.json");
+        writeFile(path, text);
+        QString error = QStringLiteral("untouched");
+        const kx::JSONItem item = OpenAsJSONItem(kx::FileItem(path), error);
+        ASSERT_FALSE(item.isNull());
+        EXPECT_TRUE(item.isObject());
+        EXPECT_EQ(item.count(), 0);
+        EXPECT_EQ(error, "untouched");
+    }
+}
+
+} // namespace
+} // namespace Tarnkit

@@ -1,0 +1,124 @@
+#include "shared/kit/gui/FileIcon.h"
+#include "shared/kit/gui/WorkspaceIcons.h"
+
+#include "shared/kit/AppKit.h"
+
+#include "platform/core/RuntimeException.h"
+#include "platform/system/PlatformHooks.h"
+
+#include "tests/support/Sandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace Tarnkit {
+namespace {
+
+// Whether anything at all is drawn: a fully clear icon would pass any
+// comparison of two icons made the same way.
+bool painted(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).alpha() > 0)
+                return true;
+    return false;
+}
+
+class FileIcon : public kxtest::SandboxTest {
+protected:
+    void SetUp() override
+    {
+        kxtest::SandboxTest::SetUp();
+        AppKit::consoleInit();
+        kx::system::installPlatformHooks();
+    }
+
+    QString picture(const QString& name, int width, int height)
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        const QString path = sandbox().path(name);
+        EXPECT_TRUE(image.save(path));
+        return path;
+    }
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = sandbox().path(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+};
+
+TEST_F(FileIcon, AnImageGivesAThumbnailThatFitsTheSizeAndIsNeverEnlarged)
+{
+    const QString wide = picture("-wide \"photo\"\n\u00E9.png", 300, 150);
+    EXPECT_EQ(IconAsNSImage(kx::FileItem(wide), 64).size(), QSize(64, 32));
+    EXPECT_EQ(IconAsNSImage(kx::FileItem(wide), 64.9).size(), QSize(64, 32));
+    const QString tall = picture("tall.jpg", 50, 400);
+    EXPECT_EQ(IconAsNSImage(kx::FileItem(tall), 128).size(), QSize(16, 128));
+    const QString small = picture("small.png", 20, 10);
+    EXPECT_EQ(IconAsNSImage(kx::FileItem(small), 128).size(), QSize(20, 10));
+}
+
+TEST_F(FileIcon, OtherItemsAndUnreadableImagesGetTheWorkspaceIcon)
+{
+    for (const QString& path : {write("notes.txt", "text"), write("broken.png", "not a picture"), sandbox().scratch()}) {
+        const QImage icon = IconAsNSImage(kx::FileItem(path), 64);
+        EXPECT_EQ(icon.size(), QSize(AppKit::kIconPixels, AppKit::kIconPixels)) << path.toStdString();
+        EXPECT_EQ(icon, AppKit::iconForFile(path)) << path.toStdString();
+        EXPECT_TRUE(painted(icon)) << path.toStdString();
+    }
+    EXPECT_NE(AppKit::iconForFile(sandbox().scratch()), AppKit::iconForFile(write("notes.txt", "text")));
+}
+
+TEST_F(FileIcon, AMissingFileGetsItsTypesIconWithTheCautionBadge)
+{
+    const QImage icon = IconAsNSImage(kx::FileItem(sandbox().path("report.pdf")), 64);
+    const QImage plain = AppKit::iconForFileType("pdf");
+    EXPECT_EQ(icon, AppKit::NSImage_stamp(plain, AppKit::NSImage_withClassicIcon("cbdg")));
+    EXPECT_NE(icon, plain);
+    EXPECT_TRUE(painted(plain));
+    // The badge sits in the lower right quarter; the rest is the type's icon.
+    EXPECT_EQ(icon.copy(0, 0, AppKit::kIconPixels / 2, AppKit::kIconPixels / 2),
+              plain.convertToFormat(icon.format()).copy(0, 0, AppKit::kIconPixels / 2, AppKit::kIconPixels / 2));
+}
+
+TEST_F(FileIcon, ClassicCodesAreBareOrQuotedAtBothEnds)
+{
+    const QImage badge = AppKit::NSImage_withClassicIcon("cbdg");
+    EXPECT_EQ(AppKit::NSImage_withClassicIcon("'cbdg'"), badge);
+    EXPECT_EQ(AppKit::iconForFileType("'cbdg'"), badge);
+    EXPECT_NE(AppKit::NSImage_withClassicIcon("'cbdg"), badge);
+    EXPECT_EQ(badge.pixelColor(0, 0).alpha(), 0);
+    EXPECT_TRUE(painted(badge.copy(AppKit::kIconPixels / 2, AppKit::kIconPixels / 2, AppKit::kIconPixels / 2,
+                                   AppKit::kIconPixels / 2)));
+}
+
+TEST_F(FileIcon, AStampDrawsTheWholeBadgeOverTheBaseAtTheBasesSize)
+{
+    QImage base(8, 4, QImage::Format_ARGB32);
+    base.fill(Qt::red);
+    QImage badge(2, 2, QImage::Format_ARGB32);
+    badge.fill(Qt::transparent);
+    badge.setPixelColor(1, 1, Qt::blue);
+    const QImage stamped = AppKit::NSImage_stamp(base, badge);
+    EXPECT_EQ(stamped.size(), base.size());
+    EXPECT_EQ(stamped.pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(stamped.pixelColor(7, 3), QColor(Qt::blue));
+    EXPECT_EQ(base.pixelColor(7, 3), QColor(Qt::red));
+}
+
+TEST_F(FileIcon, NoneItemsRaise)
+{
+    EXPECT_THROW(IconAsNSImage(kx::FileItem(), 64), kx::NilObjectException);
+}
+
+} // namespace
+} // namespace Tarnkit
