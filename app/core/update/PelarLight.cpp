@@ -131,7 +131,8 @@ void PelarLight::destroySocket(QNetworkReply* socket)
     if (m_table)
         request = m_table->take(socket);
     QObject::disconnect(socket, nullptr, this, nullptr);
-    socket->abort();
+    if (!socket->isFinished())
+        socket->abort();
     socket->deleteLater();
     if (request && request->file)
         request->file->close();
@@ -148,7 +149,8 @@ std::shared_ptr<PelarLight::Request> PelarLight::requestFor(QNetworkReply* socke
             return found.value();
     }
     QObject::disconnect(socket, nullptr, this, nullptr);
-    socket->abort();
+    if (!socket->isFinished())
+        socket->abort();
     socket->deleteLater();
     return {};
 }

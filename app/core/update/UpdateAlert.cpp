@@ -1,6 +1,6 @@
 #include "app/core/update/UpdateAlert.h"
 
-#include "shared/kit/Log.h"
+#include "shared/kit/MessageBoxError.h"
 
 #include <QMutex>
 
@@ -29,7 +29,7 @@ void msgBoxError(const QString& message, const QString& explanation, const QStri
         handler(Alert{message, explanation, location, file});
         return;
     }
-    Tarnkit::log(location + QStringLiteral(" ") + message + QStringLiteral(": ") + explanation);
+    Tarnkit::msgBoxError(message, explanation, location, file);
 }
 
 } // namespace UpdateAlert

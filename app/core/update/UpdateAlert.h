@@ -1,7 +1,6 @@
-// The error alert of the update engine (the standard error alert with a
-// message, an explanation, the reporting location and optionally a file to
-// reveal). The GUI installs its alert at start-up; until then, and in the
-// console helper, the alert's texts go to the log. Tests install a recorder.
+// The error alert of the update engine: the kit's standard error box
+// (Tarnkit::msgBoxError: a message, an explanation, the reporting location and
+// optionally a file to reveal). Tests install a recorder in its place.
 #pragma once
 
 #include "platform/core/FileItem.h"
@@ -21,7 +20,7 @@ struct Alert {
 
 using Handler = std::function<void(const Alert& alert)>;
 
-// An empty handler puts the log back.
+// An empty handler puts the kit's error box back.
 void setHandler(Handler handler);
 // Returns when the alert is dismissed.
 void msgBoxError(const QString& message, const QString& explanation, const QString& location,
