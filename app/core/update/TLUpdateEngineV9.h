@@ -185,8 +185,10 @@ Q_SIGNALS:
     // currentUpdate is ready for the update page.
     void updateFound();
     void downloadViewChanged();
-    // The window hides itself (before a quit for an update).
+    // The window hides itself (a silent check, a quit for an update).
     void hideRequested();
+    // The window shows itself once its contents are laid out (checkNow).
+    void showRequested();
     // safeClose fired: the window closes.
     void closeRequested();
 

@@ -19,7 +19,7 @@ void TLUpdateEngineV9::checkNow()
         return;
     TLUpdateEngineV9* window = sharedUpdateWindow();
     window->run();
-    // The GUI shows the window once it is laid out (showWhenReady).
+    Q_EMIT window->showRequested();
 }
 
 bool TLUpdateEngineV9::menuItemAction()

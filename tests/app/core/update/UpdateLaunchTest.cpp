@@ -225,14 +225,35 @@ TEST_F(UpdateLaunchTest, Schedule)
 
 TEST_F(UpdateLaunchTest, DisabledOrWithoutAddress)
 {
+    QList<bool> enabled;
+    TLUpdateEngineV9::setMenuItemEnabler([&](bool on) { enabled << on; });
     TLUpdateEngineV9::setDisable(true);
     TLUpdateEngineV9::checkAtLaunch();
     TLUpdateEngineV9::checkNow();
     EXPECT_TRUE(TLUpdateEngineV9::updateLog().isEmpty());
     EXPECT_EQ(window, nullptr);
 
-    // No address: the scheduled check moves the date on and runs nothing.
+    // The menu command checks in the one window and shows it.
     TLUpdateEngineV9::setDisable(false);
+    EXPECT_EQ(enabled, QList<bool>({true, false, true}));
+    TLUpdateEngineV9::checkNow();
+    ASSERT_NE(window, nullptr);
+    int shows = 0;
+    QObject::connect(window, &TLUpdateEngineV9::showRequested, [&] { ++shows; });
+    CountingWindow* first = window;
+    EXPECT_TRUE(TLUpdateEngineV9::menuItemAction());
+    EXPECT_EQ(window, first);
+    EXPECT_EQ(window->runs, 2);
+    EXPECT_EQ(shows, 1);
+    delete window;
+    window = nullptr;
+    // A closed window is not reused.
+    TLUpdateEngineV9::checkNow();
+    EXPECT_NE(window, nullptr);
+    delete window;
+    window = nullptr;
+
+    // No address: the scheduled check moves the date on and runs nothing.
     TLUpdateEngineV9::checkAtLaunch();
     EXPECT_EQ(window, nullptr);
     EXPECT_TRUE(entry("lastUpdateCheck"));
