@@ -1,0 +1,255 @@
+#include "app/core/update/PelarLight.h"
+
+#include "app/core/update/PelarSignature.h"
+#include "app/core/update/UpdateNetwork.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+struct PelarLight::Request {
+    kx::Dictionary record;
+    std::unique_ptr<QFile> file;   // the destination of a download into a file
+    bool headersSeen = false;
+    bool fileFailed = false;
+    QString fileError;
+};
+
+PelarLight::PelarLight(QObject* parent)
+    : QObject(parent), m_manager(UpdateNetwork::newManager(this))
+{
+}
+
+PelarLight::~PelarLight()
+{
+    disconnect();
+    // Requests still in flight are the manager's children and go with it;
+    // nothing is raised for them any more.
+    QObject::disconnect(m_manager, nullptr, this, nullptr);
+}
+
+void PelarLight::flushCache()
+{
+    // Our manager keeps no response cache (none is installed), so every
+    // request reaches the server already; requests in flight are forgotten.
+    m_table = std::make_unique<Table>();
+}
+
+void PelarLight::getHeaders()
+{
+    createNewSocket(QStringLiteral("HEAD"), {});
+}
+
+void PelarLight::getContent()
+{
+    createNewSocket(QStringLiteral("GET"), {});
+}
+
+void PelarLight::getFile(const kx::FileItem& destination)
+{
+    createNewSocket(QStringLiteral("GET"), destination);
+}
+
+void PelarLight::disconnect()
+{
+    if (m_currentSocket)
+        destroySocket(m_currentSocket);
+}
+
+bool PelarLight::validateSignedData(const kx::MemoryBlock& payload, kx::MemoryBlock& data, QString& error)
+{
+    const QByteArray bytes = payload ? payload.toByteArray() : QByteArray();
+    QByteArray signatureHex;
+    QByteArray signedBytes = bytes;
+    const qsizetype close = bytes.indexOf(']');
+    if (close >= 0) {
+        const qsizetype open = bytes.indexOf('[');
+        const qsizetype start = (open >= 0 && open < close) ? open + 1 : 0;
+        signatureHex = bytes.mid(start, close - start);
+        const QByteArray group = '[' + signatureHex + ']';
+        const qsizetype at = bytes.indexOf(group);
+        if (at >= 0)
+            signedBytes = bytes.left(at) + bytes.mid(at + group.size());
+    }
+    data = kx::MemoryBlock::fromBytes(signedBytes);
+
+    const QByteArray keyHex = signingPublicKey ? signingPublicKey.toByteArray() : QByteArray();
+    const PelarSignature::Result result = PelarSignature::verify(keyHex, signatureHex, signedBytes);
+    switch (result.outcome) {
+    case PelarSignature::Outcome::Verified:
+        return true;
+    case PelarSignature::Outcome::BadKey:
+        error = QStringLiteral("Pelar Key failed to validate");
+        return false;
+    case PelarSignature::Outcome::NotVerified:
+        error = QStringLiteral("Data verification failed");
+        return false;
+    case PelarSignature::Outcome::CryptoError:
+        error = QStringLiteral("Cryptography error \"%1\" : \"%2\".")
+                    .arg(QString::number(result.errorNumber), result.errorMessage);
+        return false;
+    }
+    return false;
+}
+
+void PelarLight::createNewSocket(const QString& command, const kx::FileItem& destination)
+{
+    if (!m_table)
+        m_table = std::make_unique<Table>();
+
+    auto request = std::make_shared<Request>();
+    request->record.setValue(QStringLiteral("command"), command);
+    if (destination) {
+        request->record.setValue(QStringLiteral("folderItem"), destination);
+        request->file = std::make_unique<QFile>(destination.nativePath());
+        if (!request->file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            request->fileFailed = true;
+            request->fileError = request->file->errorString();
+        }
+    }
+
+    QNetworkRequest httpRequest{QUrl(URL)};
+    QNetworkReply* socket = command == QLatin1String("HEAD") ? m_manager->head(httpRequest)
+                                                             : m_manager->get(httpRequest);
+    connect(socket, &QNetworkReply::metaDataChanged, this, [this, socket] { handleHeaders(socket); });
+    connect(socket, &QNetworkReply::readyRead, this, [this, socket] { handleData(socket); });
+    connect(socket, &QNetworkReply::downloadProgress, this,
+            [this, socket](qint64 received, qint64 total) { handleProgress(socket, received, total); });
+    connect(socket, &QNetworkReply::finished, this, [this, socket] { handleFinished(socket); });
+
+    m_table->insert(socket, request);
+    if (isConnected())
+        Q_EMIT connectionChanged();
+    m_currentSocket = socket;
+}
+
+void PelarLight::destroySocket(QNetworkReply* socket)
+{
+    std::shared_ptr<Request> request;
+    if (m_table)
+        request = m_table->take(socket);
+    QObject::disconnect(socket, nullptr, this, nullptr);
+    if (!socket->isFinished())
+        socket->abort();
+    socket->deleteLater();
+    if (request && request->file)
+        request->file->close();
+    if (m_table && m_table->isEmpty())
+        Q_EMIT connectionChanged();
+    m_currentSocket = nullptr;
+}
+
+std::shared_ptr<PelarLight::Request> PelarLight::requestFor(QNetworkReply* socket)
+{
+    if (m_table) {
+        auto found = m_table->constFind(socket);
+        if (found != m_table->constEnd())
+            return found.value();
+    }
+    QObject::disconnect(socket, nullptr, this, nullptr);
+    if (!socket->isFinished())
+        socket->abort();
+    socket->deleteLater();
+    return {};
+}
+
+void PelarLight::handleHeaders(QNetworkReply* socket)
+{
+    const auto request = requestFor(socket);
+    if (!request || request->headersSeen)
+        return;
+    const QVariant status = socket->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        return;
+    request->headersSeen = true;
+    remoteModificationDate = QString::fromUtf8(socket->rawHeader("Last-Modified"));
+    remoteContentSize = QString::fromUtf8(socket->rawHeader("Content-Length"));
+    const kx::Dictionary record = request->record;
+    receivedHeaders(socket, record, socket->url().toString(), status.toInt());
+    if (record.value(QStringLiteral("command")).toString() == QLatin1String("HEAD") && m_table
+        && m_table->contains(socket))
+        destroySocket(socket);
+}
+
+void PelarLight::handleData(QNetworkReply* socket)
+{
+    const auto request = requestFor(socket);
+    if (!request || !request->file)
+        return;
+    const QByteArray chunk = socket->readAll();
+    if (!request->fileFailed && request->file->write(chunk) != chunk.size()) {
+        request->fileFailed = true;
+        request->fileError = request->file->errorString();
+    }
+}
+
+void PelarLight::handleProgress(QNetworkReply* socket, qint64 received, qint64 total)
+{
+    const auto request = requestFor(socket);
+    if (!request)
+        return;
+    Q_EMIT receiveProgress(socket, request->record, received, total);
+}
+
+void PelarLight::handleFinished(QNetworkReply* socket)
+{
+    auto request = requestFor(socket);
+    if (!request)
+        return;
+    const QVariant status = socket->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && !request->headersSeen) {
+        handleHeaders(socket);
+        request = requestFor(socket);
+        if (!request)
+            return;   // a "HEAD" ended with its headers
+    }
+    const kx::Dictionary record = request->record;
+    const QString address = socket->url().toString();
+
+    if (!status.isValid()) {
+        // No answer from a server: the connection itself failed.
+        Error(socket, record, qint64(socket->error()), socket->errorString());
+    } else if (record.value(QStringLiteral("command")).toString() == QLatin1String("HEAD")) {
+        // A "HEAD" reports its status through its headers alone.
+    } else if (status.toInt() != 200) {
+        Error(socket, record, status.toInt(), address);
+    } else if (request->file) {
+        handleData(socket);
+        request->file->close();
+        if (request->fileFailed)
+            Error(socket, record, qint64(QNetworkReply::UnknownContentError),
+                  QStringLiteral("Unable to write the downloaded file: ") + request->fileError);
+        else
+            receivedFile(socket, record, address, status.toInt(),
+                         record.value(QStringLiteral("folderItem")).toFileItem());
+    } else {
+        receivedContent(socket, record, address, status.toInt(), kx::MemoryBlock::fromBytes(socket->readAll()));
+    }
+    if (m_table && m_table->contains(socket))
+        destroySocket(socket);
+}
+
+void PelarLight::Error(QNetworkReply* socket, const kx::Dictionary& record, qint64 number, const QString& message)
+{
+    Q_EMIT errorRaised(socket, record, number, message);
+}
+
+void PelarLight::receivedContent(QNetworkReply* socket, const kx::Dictionary& record, const QString& address,
+                                 int status, const kx::MemoryBlock& content)
+{
+    Q_EMIT receivedContentRaised(socket, record, address, status, content);
+}
+
+void PelarLight::receivedHeaders(QNetworkReply* socket, const kx::Dictionary& record, const QString& address,
+                                 int status)
+{
+    Q_EMIT receivedHeadersRaised(socket, record, address, status);
+}
+
+void PelarLight::receivedFile(QNetworkReply* socket, const kx::Dictionary& record, const QString& address,
+                              int status, const kx::FileItem& file)
+{
+    Q_EMIT receivedFileRaised(socket, record, address, status, file);
+}

@@ -1,0 +1,399 @@
+#include "app/core/update/TLUpdateEngineV9.h"
+
+#include "app/core/update/UpdateAlert.h"
+
+#include "shared/bridge/ProcessInfo.h"
+#include "shared/kit/ApplicationFolders.h"
+#include "shared/kit/ApplicationInfo.h"
+#include "shared/kit/LetterCase.h"
+#include "shared/kit/ProcessorArchitecture.h"
+
+#include "platform/foundation/Number.h"
+#include "platform/foundation/String.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTime>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+// ---- shared state ----------------------------------------------------------
+
+QString TLUpdateEngineV9::signingPublicKey;
+QString TLUpdateEngineV9::updateFileURLDefault;
+bool TLUpdateEngineV9::showIfUpdatesFoundWhileOnSilent = false;
+bool TLUpdateEngineV9::isQuittingForUpdate = false;
+bool TLUpdateEngineV9::mupdateAvailable = false;
+bool TLUpdateEngineV9::mdisable = false;
+QStringList TLUpdateEngineV9::mupdateLog;
+
+namespace {
+
+QPointer<TLUpdateEngineV9> gSharedWindow;
+TLUpdateEngineV9::WindowFactory gWindowFactory;
+std::function<void(bool)> gMenuItemEnabler;
+std::function<void()> gQuitHandler;
+std::optional<kx::FileItem> gCacheFolder;
+std::optional<kx::DateTime> gBuildDateOverride;
+
+// Seconds from 1904-01-01 to 1970-01-01, the framework's date origin.
+constexpr double kSeconds1904To1970 = 2082844800.0;
+
+// The executable's birth time where the file system keeps one, else its
+// modification time; as milliseconds since 1970.
+std::optional<qint64> executableCreationMs()
+{
+    const QString path = Tarnkit::application().executableFile
+                             ? Tarnkit::application().executableFile.nativePath()
+                             : QCoreApplication::applicationFilePath();
+    const QByteArray native = QFile::encodeName(path);
+    struct statx info {};
+    if (statx(AT_FDCWD, native.constData(), 0, STATX_BTIME | STATX_MTIME, &info) != 0)
+        return std::nullopt;
+    const statx_timestamp& stamp = (info.stx_mask & STATX_BTIME) ? info.stx_btime : info.stx_mtime;
+    return qint64(stamp.tv_sec) * 1000 + stamp.tv_nsec / 1'000'000;
+}
+
+} // namespace
+
+TLUpdateEngineV9::TLUpdateEngineV9(QObject* parent)
+    : QObject(parent),
+      m_fileSync(new PelarFileSync(this)),
+      m_progressCalculator(new kx::Timer(this)),
+      m_safeQuit(new kx::Timer(this)),
+      m_safeClose(new kx::Timer(this))
+{
+    m_progressCalculator->setPeriod(1000);
+    m_safeQuit->setPeriod(100);
+    m_safeClose->setPeriod(100);
+    m_progressCalculator->setAction([this] { progressCalculator_Action(); });
+    m_safeQuit->setAction([] {
+        if (gQuitHandler)
+            gQuitHandler();
+        else
+            QCoreApplication::exit(0);
+    });
+    m_safeClose->setAction([this] {
+        addToLog(QStringLiteral("TLUpdateEngineV9.safeClose.Action"));
+        Q_EMIT closeRequested();
+    });
+
+    // The feed's signature is checked when it is processed, so the sync
+    // accepts every download.
+    m_fileSync->setValidateFileHandler([](const kx::FileItem&) { return true; });
+    connect(m_fileSync, &PelarFileSync::complete, this, &TLUpdateEngineV9::fileSync_complete);
+    connect(m_fileSync, &PelarFileSync::syncError, this, &TLUpdateEngineV9::fileSync_Error);
+    connect(m_fileSync, &PelarFileSync::connectionChanged, this, [this] {
+        addToLog(QStringLiteral("TLUpdateEngineV9.fileSync.connectionChanged isConnected: ")
+                 + (m_fileSync->isConnected() ? QStringLiteral("True") : QStringLiteral("False")));
+    });
+    connect(m_fileSync, &PelarFileSync::updatingLocalContent, this,
+            [] { addToLog(QStringLiteral("TLUpdateEngineV9.fileSync.updatingLocalContent")); });
+}
+
+TLUpdateEngineV9::~TLUpdateEngineV9() = default;
+
+void TLUpdateEngineV9::setDisable(bool value)
+{
+    mdisable = value;
+    if (gMenuItemEnabler)
+        gMenuItemEnabler(!value);
+}
+
+void TLUpdateEngineV9::setMenuItemEnabler(std::function<void(bool)> enabler)
+{
+    gMenuItemEnabler = std::move(enabler);
+    if (gMenuItemEnabler)
+        gMenuItemEnabler(!mdisable);
+}
+
+void TLUpdateEngineV9::addToLog(const QString& message)
+{
+    QString text = message;
+    static const QString prefix = QStringLiteral("TLUpdateEngineV9.");
+    if (Tarnkit::startsWithText(text, prefix))
+        text.remove(0, prefix.size());
+    const kx::DateTime now;
+    const QTime time(now.hour(), now.minute(), now.second());
+    const QString clock = QLocale().toString(time, QLocale::LongFormat).trimmed();
+    mupdateLog.append(clock + QStringLiteral("  ") + text);
+}
+
+TLUpdateEngineV9* TLUpdateEngineV9::sharedUpdateWindow()
+{
+    if (gSharedWindow)
+        return gSharedWindow;
+    TLUpdateEngineV9* window = gWindowFactory ? gWindowFactory() : new TLUpdateEngineV9();
+    window->open();
+    gSharedWindow = window;
+    return window;
+}
+
+void TLUpdateEngineV9::setWindowFactory(WindowFactory factory)
+{
+    gWindowFactory = std::move(factory);
+}
+
+kx::FileItem TLUpdateEngineV9::cacheFolder()
+{
+    if (gCacheFolder)
+        return *gCacheFolder;
+    const QString temp = QDir::tempPath();
+    const QString identifier = Tarnkit::infoBundleIdentifier();
+    // Without an identifier the "child" would be the temporary folder itself,
+    // and stale-archive clean-up would reach into it.
+    if (temp.isEmpty() || !QFileInfo(temp).isDir() || identifier.isEmpty())
+        return {};
+    gCacheFolder = kx::FileItem(temp).child(identifier);
+    return *gCacheFolder;
+}
+
+kx::DateTime TLUpdateEngineV9::buildDateAtGMT()
+{
+    if (gBuildDateOverride)
+        return kx::DateTime::fromMSecsSinceEpoch(gBuildDateOverride->msecsSinceEpoch(), 0.0);
+    // Pinned at offset 0, the date's clock fields read in GMT whatever offset
+    // was in force when the file was made (summer or winter time alike).
+    // Whole seconds: feed dates are compared to the second.
+    const qint64 ms = executableCreationMs().value_or(0);
+    return kx::DateTime::fromMSecsSinceEpoch(ms - ms % 1000, 0.0);
+}
+
+void TLUpdateEngineV9::setBuildDateOverride(std::optional<kx::DateTime> date)
+{
+    gBuildDateOverride = std::move(date);
+}
+
+void TLUpdateEngineV9::setQuitHandler(std::function<void()> handler)
+{
+    gQuitHandler = std::move(handler);
+}
+
+void TLUpdateEngineV9::resetSharedState()
+{
+    signingPublicKey.clear();
+    updateFileURLDefault.clear();
+    showIfUpdatesFoundWhileOnSilent = false;
+    isQuittingForUpdate = false;
+    mupdateAvailable = false;
+    mdisable = false;
+    mupdateLog.clear();
+    delete gSharedWindow.data();
+    gSharedWindow = nullptr;
+    gWindowFactory = {};
+    gMenuItemEnabler = {};
+    gQuitHandler = {};
+    gCacheFolder.reset();
+    gBuildDateOverride.reset();
+}
+
+// ---- update preferences ---------------------------------------------------
+
+kx::ns::Ref<kx::ns::Dictionary> TLUpdateEngineV9::preferences()
+{
+    auto record = kx::ns::UserDefaults::standard().dictionaryForKey(QString::fromLatin1(kPreferencesKey));
+    return record ? record : kx::ns::Dictionary::makeMutable();
+}
+
+void TLUpdateEngineV9::setPreferences(const kx::ns::Ref<kx::ns::Dictionary>& record)
+{
+    (void)kx::ns::UserDefaults::standard().setObject(record, QString::fromLatin1(kPreferencesKey));
+}
+
+kx::ns::Ref<kx::ns::Dictionary> TLUpdateEngineV9::mutablePreferences()
+{
+    return kx::ns::refCast<kx::ns::Dictionary>(preferences()->mutableCopy());
+}
+
+void TLUpdateEngineV9::storePreference(const QString& key, const kx::ns::Ref<kx::ns::Object>& value)
+{
+    auto record = mutablePreferences();
+    if (value)
+        record->setObject(value, key);
+    else
+        record->removeObjectForKey(key);
+    setPreferences(record);
+}
+
+QString TLUpdateEngineV9::preferenceText(const QString& key)
+{
+    const auto text = kx::ns::refCast<kx::ns::String>(preferences()->objectForKey(key));
+    return text ? text->value() : QString();
+}
+
+int TLUpdateEngineV9::frequency()
+{
+    const auto number = kx::ns::refCast<kx::ns::Number>(preferences()->objectForKey(QStringLiteral("frequency")));
+    return number ? int(number->longLongValue()) : weekly;
+}
+
+void TLUpdateEngineV9::setFrequency(int value)
+{
+    storePreference(QStringLiteral("frequency"), kx::ns::Number::withInteger(value));
+}
+
+std::optional<kx::DateTime> TLUpdateEngineV9::lastUpdateCheck()
+{
+    const QString text = preferenceText(QStringLiteral("lastUpdateCheck"));
+    if (text.isEmpty())
+        return std::nullopt;
+    // A text that is no date-time reads as no check yet.
+    return kx::DateTime::fromSQLDateTime(text);
+}
+
+void TLUpdateEngineV9::setLastUpdateCheck(const kx::DateTime& date)
+{
+    kx::DateTime local = kx::DateTime::fromMSecsSinceEpoch(date.msecsSinceEpoch());
+    storePreference(QStringLiteral("lastUpdateCheck"), kx::ns::String::make(local.sqlDateTime()));
+}
+
+bool TLUpdateEngineV9::showPrereleases()
+{
+    const auto number = kx::ns::refCast<kx::ns::Number>(preferences()->objectForKey(QStringLiteral("showPreleases")));
+    return number && number->boolValue();
+}
+
+void TLUpdateEngineV9::setShowPrereleases(bool value)
+{
+    storePreference(QStringLiteral("showPreleases"), kx::ns::Number::withBool(value));
+}
+
+QString TLUpdateEngineV9::ignoreUpdateID()
+{
+    return preferenceText(QStringLiteral("ignoreUpdateID"));
+}
+
+void TLUpdateEngineV9::setIgnoreUpdateID(const QString& value)
+{
+    addToLog(QStringLiteral("TLUpdateEngineV9.ignoreUpdateID.Set ") + value);
+    storePreference(QStringLiteral("ignoreUpdateID"),
+                    value.trimmed().isEmpty() ? kx::ns::Ref<kx::ns::Object>() : kx::ns::String::make(value));
+}
+
+void TLUpdateEngineV9::setDownloadedFile(const kx::FileItem& file)
+{
+    mdownloadedFile = file;
+    storePreference(QStringLiteral("lastDownloadedFile"),
+                    file ? kx::ns::String::make(file.urlPath()) : kx::ns::Ref<kx::ns::Object>());
+}
+
+// ---- one window's check ----------------------------------------------------
+
+void TLUpdateEngineV9::open()
+{
+    updateFileURL = updateFileURLDefault;
+    appBundleIdentifier = Tarnkit::infoBundleIdentifier();
+    systemCPUArchitecture = macOSSystem::architectureShortName(macOSSystem::systemCPUArchitecture());
+    systemOperatingVersion = Foundation::ProcessInfo::processInfo()->operatingSystemVersion();
+    const kx::DateTime build = buildDateAtGMT();
+    buildDateTotalSeconds = build.totalSeconds();
+    addToLog(QStringLiteral("TLUpdateEngineV9.Open build date at GMT: ") + build.sqlDateTime());
+}
+
+void TLUpdateEngineV9::run()
+{
+    m_progressTitle = kCaptionCheckingForUpdates();
+    updateProgress();
+    m_fileSync->signingPublicKey = kx::MemoryBlock::fromBytes(signingPublicKey.toUtf8());
+    if (!updateData.isEmpty()) {
+        addToLog(QStringLiteral("TLUpdateEngineV9.run processing passed update data."));
+        processUpdateData();
+        return;
+    }
+    if (updateFileURL.isEmpty()) {
+        displayError(QStringLiteral("Unable to check for upates"),
+                     QStringLiteral("No URL specified for the remote update file."));
+        return;
+    }
+    m_fileSync->flushCache();
+    m_fileSync->URL = updateFileURL;
+    const QString name = updateFileURL.section(QLatin1Char('/'), -1);
+    QString error;
+    const kx::FileItem caches = Tarnkit::folderCaches(error);
+    if (!caches) {
+        UpdateAlert::msgBoxError(QStringLiteral("Unable to perform check as we cannot access our own cache folder"),
+                                 error, QStringLiteral("TLUpdateEngineV9.run"));
+        return;
+    }
+    // An address that ends in "/" names no file; the sync would otherwise
+    // treat the Caches folder itself as the copy.
+    if (name.isEmpty()) {
+        displayError(QStringLiteral("Unable to check for upates"),
+                     QStringLiteral("The address of the remote update file names no file."));
+        return;
+    }
+    m_fileSync->syncWithFile(caches.child(name));
+}
+
+void TLUpdateEngineV9::updateProgress()
+{
+    Q_EMIT busyStateShown();
+}
+
+void TLUpdateEngineV9::displayError(const QString& message, const QString& explanation)
+{
+    m_progressTitle = message;
+    m_progressMessage = explanation;
+    Q_EMIT errorDisplayed(message, explanation);
+    addToLog(QStringLiteral("TLUpdateEngineV9.displayError ") + message + QStringLiteral("; ") + explanation);
+}
+
+void TLUpdateEngineV9::fileSync_complete()
+{
+    addToLog(QStringLiteral("TLUpdateEngineV9.fileSync.complete"));
+    const kx::FileItem local = m_fileSync->localFile;
+    if (!local || !local.exists()) {
+        displayError(QStringLiteral("Failed to receive update data"), QStringLiteral("Local file doesn't exist"));
+        return;
+    }
+    QFile file(local.nativePath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        displayError(QStringLiteral("Failed to read update data file"),
+                     QString::number(int(file.error())) + QLatin1Char(' ') + file.errorString());
+        return;
+    }
+    updateData = QString::fromUtf8(file.readAll());
+    processUpdateData();
+}
+
+void TLUpdateEngineV9::fileSync_Error(qint64 number, const QString& message)
+{
+    displayError(QStringLiteral("Unable to check for new version"), QString::number(number) + QLatin1Char(' ') + message);
+}
+
+void TLUpdateEngineV9::processUpdateData()
+{
+    currentUpdate = findMatchingRecord();
+    if (!currentUpdate) {
+        const QString own = Tarnkit::infoArchitecture(false);
+        if (!Tarnkit::sameText(own, systemCPUArchitecture)) {
+            addToLog(QStringLiteral("No records found for \"") + systemCPUArchitecture + QStringLiteral("\", trying \"")
+                     + own + QStringLiteral("\"."));
+            systemCPUArchitecture = own;
+            currentUpdate = findMatchingRecord();
+        }
+    }
+    if (!currentUpdate) {
+        if (mode == silent) {
+            addToLog(QStringLiteral("Closeing due to no update and silent check."));
+            m_safeClose->setMode(kx::Timer::Mode::Single);
+            return;
+        }
+        Q_EMIT noUpdateFound();
+        return;
+    }
+    if (mode != quiet
+        && !Tarnkit::sameText(currentUpdate.lookup(QStringLiteral("h"), {}).toString(), ignoreUpdateID()))
+        setUpdateAvailable(currentUpdate.lookup(QStringLiteral("b"), {}).toString());
+    if (mode == silent && !showIfUpdatesFoundWhileOnSilent) {
+        addToLog(QStringLiteral("Closeing due to update while silently checking."));
+        m_safeClose->setMode(kx::Timer::Mode::Single);
+        return;
+    }
+    Q_EMIT updateFound();
+}

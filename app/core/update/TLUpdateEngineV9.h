@@ -1,0 +1,223 @@
+// The update engine and the non-visual half of the update window.
+//
+// Class-level (static) members are the engine: the settings the application
+// hands over at start-up, the update preferences (one dictionary under
+// "TLUpdateEngineV9" in the standard user defaults), the in-memory update log,
+// the launch-time decision and the record of an available update. An instance
+// is one update window's check: its facts about the running program, the feed
+// it holds, the matched item, the archive download and its validation.
+//
+// The window itself comes with the GUI. It owns one instance (made through
+// setWindowFactory, so sharedUpdateWindow finds it), draws what the signals
+// below announce, and forwards its controls' actions to the operations here.
+// Everything runs on the main thread.
+#pragma once
+
+#include "app/core/update/PelarFileSync.h"
+
+#include "shared/bridge/NSOperatingSystemVersion.h"
+
+#include "platform/core/DateTime.h"
+#include "platform/core/FileItem.h"
+#include "platform/core/JSONItem.h"
+#include "platform/core/LocalizedText.h"
+#include "platform/core/Timer.h"
+#include "platform/foundation/Dictionary.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QFile;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+class TLUpdateEngineV9 : public QObject {
+    Q_OBJECT
+public:
+    enum checkForUpdateFrequency { weekly = 0, monthly = 1, daily = 2, everyLaunch = 3, never = 4 };
+    // 1: a check that records no announcement and keeps an archive that fails
+    // validation (nothing selects it); 2: the silent launch-time check.
+    enum updateOperationModeValue { interactive = 0, quiet = 1, silent = 2 };
+
+    static constexpr kx::LocalizedText kCaptionUpdate{"TLUpdateEngineV9.kCaptionUpdate", "Update"};
+    static constexpr kx::LocalizedText kCaptionCancel{"TLUpdateEngineV9.kCaptionCancel", "Cancel"};
+    static constexpr kx::LocalizedText kCaptionCheckingForUpdates{"TLUpdateEngineV9.kCaptionCheckingForUpdates",
+                                                                  "Checking for updates..."};
+    static constexpr kx::LocalizedText kMenuCaptionCheckForUpdates{"TLUpdateEngineV9.kMenuCaptionCheckForUpdates",
+                                                                   "Check for Updates..."};
+    static constexpr const char* kPreferencesKey = "TLUpdateEngineV9";
+    static constexpr const char* kUpdateAvailableNotification = "TLUpdateEngineV9.updateAvailable";
+
+    explicit TLUpdateEngineV9(QObject* parent = nullptr);
+    ~TLUpdateEngineV9() override;
+
+    // ---- the engine (shared) ------------------------------------------------
+
+    // Set by the application at start-up, before checkAtLaunch.
+    static QString signingPublicKey;   // hexadecimal DER SubjectPublicKeyInfo
+    static QString updateFileURLDefault;
+    static bool showIfUpdatesFoundWhileOnSilent;
+    static bool isQuittingForUpdate;
+
+    static bool updateAvailable() { return mupdateAvailable; }
+    static bool disable() { return mdisable; }
+    // Also enables (or disables) the menu item through the hook below.
+    static void setDisable(bool value);
+    // The GUI's check-for-updates item: called with its new enabled state.
+    static void setMenuItemEnabler(std::function<void(bool enabled)> enabler);
+
+    static const QStringList& updateLog() { return mupdateLog; }
+    static void addToLog(const QString& message);
+
+    // The live window's engine, else a new one (made by the factory and
+    // opened). The engine holds it only weakly.
+    static TLUpdateEngineV9* sharedUpdateWindow();
+    using WindowFactory = std::function<TLUpdateEngineV9*()>;
+    static void setWindowFactory(WindowFactory factory);
+
+    // The folder for downloaded archives (not created): the temporary folder's
+    // child named after the bundle identifier; worked out once per run.
+    static kx::FileItem cacheFolder();
+    // The running executable's creation moment with its clock fields in GMT.
+    static kx::DateTime buildDateAtGMT();
+    // Tests give the build date instead of the executable's (none: the file's).
+    static void setBuildDateOverride(std::optional<kx::DateTime> date);
+
+    static kx::ns::Ref<kx::ns::Dictionary> preferences();
+    static void setPreferences(const kx::ns::Ref<kx::ns::Dictionary>& record);
+    static int frequency();
+    static void setFrequency(int value);
+    static std::optional<kx::DateTime> lastUpdateCheck();
+    static void setLastUpdateCheck(const kx::DateTime& date);
+    static bool showPrereleases();
+    static void setShowPrereleases(bool value);
+    static QString ignoreUpdateID();
+    static void setIgnoreUpdateID(const QString& value);
+
+    static void checkNow();
+    static bool menuItemAction();
+    static void checkAtLaunch();
+    static void setUpdateAvailable(const QString& value);
+
+    // HMAC-SHA-256 of the whole file as Base64; false with `error` set when
+    // the file cannot be read.
+    static bool createFileHASH(const kx::FileItem& file, QString& digest, QString& error);
+
+    // What a quit for an update does once safeQuit fires; the default quits
+    // the application with status 0.
+    static void setQuitHandler(std::function<void()> handler);
+
+    // Back to a fresh run (tests): settings, log, announcement, window, hooks.
+    static void resetSharedState();
+
+    // ---- one window's check ----------------------------------------------
+
+    int mode = interactive;
+    QString updateFileURL;
+    QString updateData;
+    kx::JSONItem currentUpdate{nullptr};
+    QString appBundleIdentifier;
+    double buildDateTotalSeconds = 0;
+    QString systemCPUArchitecture;
+    Foundation::NSOperatingSystemVersion systemOperatingVersion;
+    QString productPageURL;
+    bool isDownloading = false;
+    quint64 downloadProgressTotalSize = 0;
+    quint64 downloadProgressCurrentValue = 0;
+    quint64 downloadProgressLastValue = 0;
+
+    PelarFileSync& fileSync() { return *m_fileSync; }
+    kx::Timer& progressCalculator() { return *m_progressCalculator; }
+    kx::Timer& safeQuit() { return *m_safeQuit; }
+    kx::Timer& safeClose() { return *m_safeClose; }
+
+    kx::FileItem downloadedFile() const { return mdownloadedFile; }
+    void setDownloadedFile(const kx::FileItem& file);
+
+    // The window's opening: the facts about this Mac and program.
+    void open();
+
+    // Starts a check: processes the held feed again, or syncs the feed file.
+    virtual void run();
+    void updateProgress();
+    void displayError(const QString& message, const QString& explanation);
+    void processUpdateData();
+    kx::JSONItem findMatchingRecord();
+
+    // The handlers of the feed sync's events.
+    void fileSync_complete();
+    void fileSync_Error(qint64 number, const QString& message);
+
+    void downloadRemoteArchive(const kx::FileItem& target);
+    // Ends a running download (the main button's Cancel).
+    void cancelDownload();
+    bool validateDownloadedFile(const kx::FileItem& file, QString& error);
+    bool haveAlreadyDownloadThisFile();
+    void performUpdate(const kx::FileItem& archive);
+    void progressCalculator_Action();
+
+    // What the download shows on the update page.
+    enum class ProgressBar { hidden, indeterminate, determinate };
+    enum class MainButton { unchanged, cancel, update };
+    struct DownloadView {
+        QString title;
+        QString subtitle;
+        ProgressBar bar = ProgressBar::hidden;
+        double barValue = 0;   // 0 … 100 when determinate
+        MainButton mainButton = MainButton::unchanged;
+        bool notesHidden = false;
+    };
+    const DownloadView& downloadView() const { return m_downloadView; }
+
+    // The error page's texts, as displayError last set them.
+    QString progressTitle() const { return m_progressTitle; }
+    QString progressMessage() const { return m_progressMessage; }
+
+Q_SIGNALS:
+    void busyStateShown();
+    void errorDisplayed(const QString& message, const QString& explanation);
+    void noUpdateFound();
+    // currentUpdate is ready for the update page.
+    void updateFound();
+    void downloadViewChanged();
+    // The window hides itself (a silent check, a quit for an update).
+    void hideRequested();
+    // The window shows itself once its contents are laid out (checkNow).
+    void showRequested();
+    // safeClose fired: the window closes.
+    void closeRequested();
+
+private:
+    struct Download;
+
+    void downloader_HeadersReceived(QNetworkReply* reply);
+    void downloader_ReceivingProgressed(qint64 received, qint64 total);
+    void downloader_FileReceived(QNetworkReply* reply);
+    void downloader_Error(qint64 number, const QString& message);
+    void endDownload(bool removePartialFile);
+    void setQuarantine(const kx::FileItem& file, const QString& originURL);
+
+    static kx::ns::Ref<kx::ns::Dictionary> mutablePreferences();
+    static void storePreference(const QString& key, const kx::ns::Ref<kx::ns::Object>& value);
+    static QString preferenceText(const QString& key);
+
+    static bool mupdateAvailable;
+    static bool mdisable;
+    static QStringList mupdateLog;
+
+    PelarFileSync* m_fileSync = nullptr;
+    kx::Timer* m_progressCalculator = nullptr;
+    kx::Timer* m_safeQuit = nullptr;
+    kx::Timer* m_safeClose = nullptr;
+    QNetworkAccessManager* m_downloader = nullptr;
+    std::shared_ptr<Download> m_download;
+    kx::FileItem mdownloadedFile;
+    DownloadView m_downloadView;
+    QString m_progressTitle;
+    QString m_progressMessage;
+};

@@ -1,0 +1,363 @@
+// Fetching the offered item's archive, checking it against the item's size
+// and fingerprint before anything opens it, marking it with the download
+// quarantine, and handing it to the system to open.
+
+#include "app/core/update/TLUpdateEngineV9.h"
+
+#include "app/core/update/UpdateAlert.h"
+#include "app/core/update/UpdateFingerprint.h"
+#include "app/core/update/UpdateNetwork.h"
+#include "app/core/update/UpdateQuarantine.h"
+
+#include "shared/kit/ApplicationInfo.h"
+#include "shared/kit/FileOperations.h"
+#include "shared/kit/Formatting.h"
+#include "shared/kit/LetterCase.h"
+#include "shared/kit/PathTexts.h"
+
+#include "platform/system/Workspace.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+struct TLUpdateEngineV9::Download {
+    QPointer<QNetworkReply> reply;
+    std::unique_ptr<QFile> file;
+    kx::FileItem target;
+    bool headersSeen = false;
+};
+
+namespace {
+
+QString quoted(const QString& text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+} // namespace
+
+bool TLUpdateEngineV9::createFileHASH(const kx::FileItem& file, QString& digest, QString& error)
+{
+    QFile in(file.nativePath());
+    if (!in.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Unable to read the file: ") + QString::number(int(in.error())) + QLatin1Char(' ')
+                + in.errorString();
+        return false;
+    }
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        error = QStringLiteral("Unable to read the file: ") + QString::number(int(in.error())) + QLatin1Char(' ')
+                + in.errorString();
+        return false;
+    }
+    digest = UpdateFingerprint::fingerprint(bytes);
+    return true;
+}
+
+bool TLUpdateEngineV9::validateDownloadedFile(const kx::FileItem& file, QString& error)
+{
+    if (!file) {
+        error = QStringLiteral("Downloaded file is invalid");
+        return false;
+    }
+    if (!file.exists()) {
+        error = quoted(file.nativePath()) + QStringLiteral(" doesn't exist.");
+        return false;
+    }
+    if (!file.isReadable()) {
+        error = QStringLiteral("Unable to read the contents of ") + quoted(file.name())
+                + QStringLiteral(" as the permissions prevent us from doing so.");
+        return false;
+    }
+    const quint64 length = quint64(file.length());
+    if (length == 0) {
+        error = quoted(file.name()) + QStringLiteral(" is empty.");
+        return false;
+    }
+    const quint64 expected = currentUpdate ? quint64(currentUpdate.lookup(QStringLiteral("c"), 0).toInt64()) : 0;
+    if (length != expected) {
+        error = quoted(file.name()) + QStringLiteral(" is not the same file size as we were expecting.");
+        return false;
+    }
+    QString digest;
+    QString digestError;
+    if (!createFileHASH(file, digest, digestError)) {
+        error = QStringLiteral("Unable to validate the contents of ") + quoted(file.name()) + QStringLiteral(". ")
+                + digestError;
+        return false;
+    }
+    const QString expectedDigest = currentUpdate ? currentUpdate.lookup(QStringLiteral("h"), {}).toString() : QString();
+    if (expectedDigest.isEmpty() || !Tarnkit::sameText(digest, expectedDigest)) {
+        error = quoted(file.name()) + QStringLiteral(" does not match the contents that we were expecting.");
+        return false;
+    }
+    return true;
+}
+
+bool TLUpdateEngineV9::haveAlreadyDownloadThisFile()
+{
+    const QString stored = preferenceText(QStringLiteral("lastDownloadedFile"));
+    if (stored.isEmpty()) {
+        addToLog(QStringLiteral("TLUpdateEngineV9.haveAlreadyDownloadThisFile no path"));
+        return false;
+    }
+    const kx::FileItem file = kx::FileItem::fromURL(stored);
+    QString error;
+    if (!validateDownloadedFile(file, error)) {
+        addToLog(QStringLiteral("TLUpdateEngineV9.haveAlreadyDownloadThisFile ") + error);
+        return false;
+    }
+    mdownloadedFile = file;
+    return true;
+}
+
+void TLUpdateEngineV9::downloadRemoteArchive(const kx::FileItem& target)
+{
+    const QString address = currentUpdate.lookup(QStringLiteral("u"), {}).toString();
+    m_downloadView.notesHidden = true;
+    m_downloadView.mainButton = MainButton::cancel;
+    m_downloadView.bar = ProgressBar::indeterminate;
+    m_downloadView.barValue = 0;
+    m_downloadView.title = QStringLiteral("Downloading version ")
+                           + quoted(currentUpdate.lookup(QStringLiteral("v"), {}).toString()) + QStringLiteral("...");
+    m_downloadView.subtitle = QStringLiteral("Calculating time remaining...");
+    Q_EMIT downloadViewChanged();
+
+    downloadProgressLastValue = 0;
+    m_progressCalculator->setMode(kx::Timer::Mode::Multiple);
+    isDownloading = true;
+    addToLog(QStringLiteral("TLUpdateEngineV9.downloadRemoteArchive downloading ") + quoted(address)
+             + QStringLiteral(" to ") + quoted(target.nativePath()) + QStringLiteral("."));
+
+    if (!m_downloader)
+        m_downloader = UpdateNetwork::newManager(this);
+    if (m_download && m_download->reply) {
+        QObject::disconnect(m_download->reply, nullptr, this, nullptr);
+        if (!m_download->reply->isFinished())
+            m_download->reply->abort();
+        m_download->reply->deleteLater();
+    }
+    m_download = std::make_shared<Download>();
+    m_download->target = target;
+    m_download->file = std::make_unique<QFile>(target.nativePath());
+    if (!m_download->file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        const QString reason = m_download->file->errorString();
+        m_download.reset();
+        downloader_Error(qint64(QNetworkReply::UnknownContentError), reason);
+        return;
+    }
+
+    QNetworkRequest request{QUrl(address)};
+    request.setTransferTimeout(60000);
+    QNetworkReply* reply = m_downloader->get(request);
+    m_download->reply = reply;
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        // A redirect that will be followed is not the answer yet.
+        if (status >= 300 && status < 400 && !reply->isFinished())
+            return;
+        downloader_HeadersReceived(reply);
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        if (m_download && m_download->reply == reply && m_download->file)
+            m_download->file->write(reply->readAll());
+    });
+    connect(reply, &QNetworkReply::downloadProgress, this,
+            [this](qint64 received, qint64 total) { downloader_ReceivingProgressed(received, total); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        if (!m_download || m_download->reply != reply)
+            return;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (status.isValid() && !m_download->headersSeen)
+            downloader_HeadersReceived(reply);
+        if (!m_download || m_download->reply != reply)
+            return;   // the headers ended the download
+        if (!status.isValid() || reply->error() != QNetworkReply::NoError) {
+            const qint64 number = qint64(reply->error());
+            const QString message = reply->errorString();
+            m_download->file->close();
+            m_download.reset();
+            reply->deleteLater();
+            downloader_Error(number, message);
+            return;
+        }
+        downloader_FileReceived(reply);
+    });
+}
+
+void TLUpdateEngineV9::downloader_HeadersReceived(QNetworkReply* reply)
+{
+    m_download->headersSeen = true;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QString address = reply->url().toString();
+    addToLog(QStringLiteral("TLUpdateEngineV9.downloader.HeadersReceived Status: ") + QString::number(status));
+
+    // A refused answer ends the transfer here: nothing of its body is wanted.
+    bool refused = false;
+    if (status != 200) {
+        displayError(QStringLiteral("Error accessing URL: ") + QString::number(status), address);
+        refused = true;
+    } else if (!Tarnkit::sameText(address, currentUpdate.lookup(QStringLiteral("u"), {}).toString())) {
+        addToLog(QStringLiteral("TLUpdateEngineV9.downloader.HeadersReceived redirected to ") + quoted(address)
+                 + QStringLiteral("."));
+    }
+    const quint64 expected = quint64(currentUpdate.lookup(QStringLiteral("c"), 0).toInt64());
+    for (const auto& [name, value] : reply->rawHeaderPairs()) {
+        addToLog(QString::fromUtf8(name) + QLatin1Char('\t') + QString::fromUtf8(value));
+        if (refused || !Tarnkit::sameText(QString::fromUtf8(name), QStringLiteral("Content-Length")))
+            continue;
+        bool ok = false;
+        const quint64 length = value.trimmed().toULongLong(&ok);
+        if (!ok || length != expected) {
+            displayError(QStringLiteral("The file size doesn't match"),
+                         QStringLiteral("Please contact Tarnwell as there may be a configuration error: ") + address);
+            refused = true;
+        } else {
+            m_downloadView.bar = ProgressBar::determinate;
+            m_downloadView.barValue = 0;
+            Q_EMIT downloadViewChanged();
+        }
+    }
+    if (refused)
+        endDownload(true);
+}
+
+void TLUpdateEngineV9::endDownload(bool removePartialFile)
+{
+    m_progressCalculator->setMode(kx::Timer::Mode::Off);
+    isDownloading = false;
+    if (!m_download)
+        return;
+    if (m_download->reply) {
+        QObject::disconnect(m_download->reply, nullptr, this, nullptr);
+        if (!m_download->reply->isFinished())
+            m_download->reply->abort();
+        m_download->reply->deleteLater();
+    }
+    if (m_download->file)
+        m_download->file->close();
+    if (removePartialFile && m_download->target.exists())
+        QFile::remove(m_download->target.nativePath());
+    m_download.reset();
+}
+
+void TLUpdateEngineV9::cancelDownload()
+{
+    addToLog(QStringLiteral("Cancelling the download..."));
+    endDownload(false);
+}
+
+void TLUpdateEngineV9::downloader_ReceivingProgressed(qint64 received, qint64 total)
+{
+    if (total > 0) {
+        m_downloadView.barValue = double(received) / double(total) * 100.0;
+        Q_EMIT downloadViewChanged();
+    }
+    downloadProgressCurrentValue = quint64(qMax<qint64>(received, 0));
+    downloadProgressTotalSize = quint64(qMax<qint64>(total, 0));
+}
+
+void TLUpdateEngineV9::progressCalculator_Action()
+{
+    if (!isDownloading)
+        return;
+    const qint64 delta = qint64(downloadProgressCurrentValue) - qint64(downloadProgressLastValue);
+    if (delta <= 0)
+        return;
+    const double seconds = double(m_progressCalculator->period()) / 1000.0;
+    const double speed = double(delta) / seconds;
+    const double remaining = double(qint64(downloadProgressTotalSize) - qint64(downloadProgressCurrentValue)) / speed;
+    const QString decimals = QStringLiteral(".00");
+    m_downloadView.subtitle = Tarnkit::formatBytes(downloadProgressCurrentValue, decimals) + QStringLiteral(" of ")
+                              + Tarnkit::formatBytes(downloadProgressTotalSize, decimals) + QStringLiteral(" at ")
+                              + Tarnkit::formatBytes(quint64(speed), decimals) + QStringLiteral("ps. ")
+                              + Tarnkit::formatTimeDuration(remaining, Tarnkit::kTimeWords)
+                              + QStringLiteral(" remaining...");
+    downloadProgressLastValue = downloadProgressCurrentValue;
+    Q_EMIT downloadViewChanged();
+}
+
+void TLUpdateEngineV9::downloader_Error(qint64 number, const QString& message)
+{
+    displayError(QStringLiteral("Unable to download new version"), QString::number(number) + QLatin1Char(' ') + message);
+    m_progressCalculator->setMode(kx::Timer::Mode::Off);
+    isDownloading = false;
+}
+
+void TLUpdateEngineV9::downloader_FileReceived(QNetworkReply* reply)
+{
+    const kx::FileItem file = m_download->target;
+    const QString address = reply->url().toString();
+    m_download->file->write(reply->readAll());
+    m_download->file->close();
+    m_download.reset();
+    reply->deleteLater();
+
+    isDownloading = false;
+    m_progressCalculator->setMode(kx::Timer::Mode::Off);
+    addToLog(QStringLiteral("File download finished, checking..."));
+
+    QString error;
+    if (!validateDownloadedFile(file, error)) {
+        displayError(QStringLiteral("Unable to validate the downloaded file"), error);
+        if (mode == quiet) {
+            kx::system::workspace::reveal({file.nativePath()});
+        } else {
+            QString ignored;
+            Tarnkit::moveToTrash(file, ignored);
+        }
+        return;
+    }
+
+    addToLog(QStringLiteral("Storing a reference to the download file"));
+    setDownloadedFile(file);
+    addToLog(QStringLiteral("Appending Quarantine"));
+    setQuarantine(file, address);
+
+    m_downloadView.title = QStringLiteral("Downloaded version ") + currentUpdate.lookup(QStringLiteral("v"), {}).toString();
+    m_downloadView.subtitle = QStringLiteral("Click \"Update\" when ready to install.");
+    m_downloadView.mainButton = MainButton::update;
+    m_downloadView.bar = ProgressBar::hidden;
+    Q_EMIT downloadViewChanged();
+}
+
+void TLUpdateEngineV9::setQuarantine(const kx::FileItem& file, const QString& originURL)
+{
+    UpdateQuarantine::Properties properties;
+    properties.agentName = Tarnkit::infoLocalizedAppName();
+    properties.agentBundleIdentifier = Tarnkit::infoBundleIdentifier();
+    properties.originURL = originURL;
+    QString error;
+    if (!UpdateQuarantine::setProperties(file, properties, error))
+        UpdateAlert::msgBoxError(QStringLiteral("Failed to Add Quarantine to ") + quoted(file.displayName()),
+                                 error + QLatin1Char('\n'), QStringLiteral("TLUpdateEngineV9.downloader.FileReceived"));
+}
+
+void TLUpdateEngineV9::performUpdate(const kx::FileItem& archive)
+{
+    addToLog(QStringLiteral("TLUpdateEngineV9.performUpdate ") + Tarnkit::shortpath(archive.nativePath()));
+    // Only an archive that still is the offered item's is handed over: the file
+    // may have been changed since it was checked.
+    QString error;
+    const bool intact = validateDownloadedFile(archive, error);
+    const auto opened = intact ? kx::system::workspace::open(archive.nativePath()) : kx::Expected<void>();
+    if (!intact) {
+        UpdateAlert::msgBoxError(QStringLiteral("Unable to validate the downloaded file"), error,
+                                 QStringLiteral("TLUpdateEngineV9.performUpdate"));
+        return;
+    }
+    if (!opened) {
+        UpdateAlert::msgBoxError(QStringLiteral("Unable to launch the update file ") + quoted(archive.name())
+                                     + QStringLiteral("."),
+                                 QStringLiteral("The macOS has prevented us from automatically launching this update "
+                                                "file, please manually double click it to open it."),
+                                 QStringLiteral("TLUpdateEngineV9.performUpdate"));
+        kx::system::workspace::reveal({archive.nativePath()});
+    }
+    Q_EMIT hideRequested();
+    isQuittingForUpdate = true;
+    m_safeQuit->setMode(kx::Timer::Mode::Single);
+}

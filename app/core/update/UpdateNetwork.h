@@ -1,0 +1,27 @@
+// The HTTP side shared by the feed fetcher and the archive download: one kind
+// of network manager that speaks HTTPS only and always checks the server's
+// certificate chain and name.
+//
+// A request for any other scheme never reaches the network: it ends at once,
+// asynchronously like any failed request, with ProtocolUnknownError and a text
+// that names the address. Certificate checks cannot be switched off; tests add
+// the authority of their local server to the trusted ones instead.
+#pragma once
+
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QSslCertificate>
+
+namespace UpdateNetwork {
+
+QNetworkAccessManager* newManager(QObject* parent);
+
+// The configuration every request carries: the system's authorities plus any
+// that a test added, and peer verification on.
+QSslConfiguration sslConfiguration();
+
+// Trusts these authorities as well as the system's, for the rest of the
+// process (tests only; an empty list forgets the added ones).
+void setExtraCertificateAuthorities(const QList<QSslCertificate>& authorities);
+
+} // namespace UpdateNetwork

@@ -1,0 +1,26 @@
+#include "app/core/update/UpdateQuarantine.h"
+
+#include "platform/core/Clock.h"
+#include "platform/core/ExtendedAttributes.h"
+
+#include <QUuid>
+
+namespace UpdateQuarantine {
+
+bool setProperties(const kx::FileItem& file, const Properties& properties, QString& error)
+{
+    const qint64 seconds = kx::Clock::current().wallMilliseconds() / 1000;
+    QString agent = properties.agentName;
+    agent.replace(QLatin1Char(';'), QLatin1Char(' '));   // the field separator cannot appear inside a field
+    const QString value = QStringLiteral("0083;%1;%2;%3")
+                              .arg(seconds, 8, 16, QLatin1Char('0'))
+                              .arg(agent, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    const auto written = kx::xattr::set(file.nativePath(), QString::fromLatin1(kAttributeName), value.toUtf8());
+    if (!written) {
+        error = written.error().message;
+        return false;
+    }
+    return true;
+}
+
+} // namespace UpdateQuarantine

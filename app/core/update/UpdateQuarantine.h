@@ -1,0 +1,34 @@
+// The download quarantine of an update archive: what the platform keeps for
+// the resource value "NSURLQuarantinePropertiesKey" of a file URL.
+//
+// Our layer stores it as the extended attribute "com.apple.quarantine"
+// ("user.com.apple.quarantine" on Linux) in the form macOS uses for that
+// attribute, four fields joined by ";":
+//     <flags, 4 hex digits>;<seconds since 1970, 8 hex digits>;<agent name>;<event UUID>
+// with the flags 0083 that a file downloaded by an application gets. The
+// remaining properties (type, agent bundle identifier, origin address) belong
+// to the system's quarantine event record, which this machine does not have;
+// they are logged, not stored.
+#pragma once
+
+#include "platform/core/FileItem.h"
+
+#include <QString>
+
+namespace UpdateQuarantine {
+
+inline constexpr const char* kAttributeName = "com.apple.quarantine";
+
+struct Properties {
+    QString type = QStringLiteral("LSQuarantineTypeOtherDownload");
+    QString agentName;
+    bool isOwnedByCurrentUser = true;
+    QString agentBundleIdentifier;
+    QString originURL;
+};
+
+// False with the system's description in `error` when the attribute cannot be
+// written (a file system without extended attributes, a file that vanished).
+bool setProperties(const kx::FileItem& file, const Properties& properties, QString& error);
+
+} // namespace UpdateQuarantine

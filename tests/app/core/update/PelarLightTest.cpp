@@ -1,0 +1,233 @@
+#include "app/core/update/PelarLight.h"
+
+#include "tests/app/core/update/UpdateTestSupport.h"
+
+#include <QFile>
+#include <QNetworkReply>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace updatetest;
+
+namespace {
+
+// Every event of a fetcher as one line, in order.
+struct Recorder {
+    explicit Recorder(PelarLight& light) : light(light)
+    {
+        QObject::connect(&light, &PelarLight::connectionChanged, [this] {
+            events << QStringLiteral("connectionChanged %1").arg(this->light.isConnected() ? "on" : "off");
+        });
+        QObject::connect(&light, &PelarLight::receivedHeadersRaised,
+                         [this](QNetworkReply*, const kx::Dictionary& record, const QString&, int status) {
+                             events << QStringLiteral("headers %1 %2")
+                                           .arg(record.value(QStringLiteral("command")).toString())
+                                           .arg(status);
+                         });
+        QObject::connect(&light, &PelarLight::errorRaised,
+                         [this](QNetworkReply*, const kx::Dictionary&, qint64 number, const QString& message) {
+                             events << QStringLiteral("error %1").arg(number);
+                             lastMessage = message;
+                         });
+        QObject::connect(&light, &PelarLight::receivedContentRaised,
+                         [this](QNetworkReply*, const kx::Dictionary&, const QString&, int status,
+                                const kx::MemoryBlock& content) {
+                             events << QStringLiteral("content %1").arg(status);
+                             body = content.toByteArray();
+                         });
+        QObject::connect(&light, &PelarLight::receivedFileRaised,
+                         [this](QNetworkReply*, const kx::Dictionary&, const QString&, int status,
+                                const kx::FileItem& file) {
+                             events << QStringLiteral("file %1").arg(status);
+                             this->file = file;
+                         });
+    }
+    bool idle() const { return !events.isEmpty() && events.last() == QLatin1String("connectionChanged off"); }
+
+    PelarLight& light;
+    QStringList events;
+    QString lastMessage;
+    QByteArray body;
+    kx::FileItem file;
+};
+
+class PelarLightTest : public ::testing::Test {
+protected:
+    void SetUp() override { trustTestAuthority(); }
+};
+
+TEST_F(PelarLightTest, ContentArrivesBetweenTheConnectionChanges)
+{
+    TestHttpsServer server;
+    server.route("/feed.tluf", Response{200, {{"Last-Modified", "Tue, 01 Dec 2026 10:00:00 GMT"}}, "hello", true});
+    PelarLight light;
+    Recorder recorder(light);
+    light.URL = server.url(QStringLiteral("/feed.tluf"));
+    light.getContent();
+    EXPECT_TRUE(light.isConnected());
+    ASSERT_TRUE(waitUntil([&] { return recorder.idle(); }));
+    EXPECT_EQ(recorder.events, QStringList({"connectionChanged on", "headers GET 200", "content 200",
+                                            "connectionChanged off"}));
+    EXPECT_EQ(recorder.body, "hello");
+    EXPECT_EQ(light.remoteModificationDate, "Tue, 01 Dec 2026 10:00:00 GMT");
+    EXPECT_EQ(light.remoteContentSize, "5");
+    EXPECT_EQ(light.currentSocket(), nullptr);
+}
+
+TEST_F(PelarLightTest, StatusesOtherThan200)
+{
+    TestHttpsServer server;
+    server.route("/broken", Response{500, {}, "oops", true});
+    PelarLight light;
+    Recorder recorder(light);
+
+    // A "GET" answered 404 is an error whose message is the address.
+    light.URL = server.url(QStringLiteral("/missing"));
+    light.getContent();
+    ASSERT_TRUE(waitUntil([&] { return recorder.idle(); }));
+    EXPECT_EQ(recorder.events, QStringList({"connectionChanged on", "headers GET 404", "error 404",
+                                            "connectionChanged off"}));
+    EXPECT_EQ(recorder.lastMessage, light.URL);
+
+    // A "HEAD" reports its status through its headers only; no Last-Modified
+    // header leaves the date empty.
+    recorder.events.clear();
+    light.remoteModificationDate = QStringLiteral("old");
+    light.URL = server.url(QStringLiteral("/broken"));
+    light.getHeaders();
+    ASSERT_TRUE(waitUntil([&] { return recorder.idle(); }));
+    EXPECT_EQ(recorder.events, QStringList({"connectionChanged on", "headers HEAD 500", "connectionChanged off"}));
+    EXPECT_EQ(light.remoteModificationDate, "");
+}
+
+TEST_F(PelarLightTest, DownloadIntoAFile)
+{
+    TestHttpsServer server;
+    const QByteArray body(300000, 'x');
+    server.route("/archive.zip", Response{200, {}, body, true});
+    QTemporaryDir dir;
+    const kx::FileItem target(dir.filePath(QStringLiteral("archive.zip")));
+    PelarLight light;
+    Recorder recorder(light);
+    qint64 lastReceived = 0;
+    QObject::connect(&light, &PelarLight::receiveProgress,
+                     [&](QNetworkReply*, const kx::Dictionary&, qint64 received, qint64) { lastReceived = received; });
+    light.URL = server.url(QStringLiteral("/archive.zip"));
+    light.getFile(target);
+    ASSERT_TRUE(waitUntil([&] { return recorder.idle(); }));
+    EXPECT_EQ(recorder.events.value(2), "file 200");
+    EXPECT_EQ(recorder.file, target);
+    EXPECT_EQ(lastReceived, body.size());
+    QFile file(target.nativePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), body);
+}
+
+TEST_F(PelarLightTest, TwoRequestsAndDisconnect)
+{
+    TestHttpsServer server;
+    server.route("/a", Response{200, {}, "a", true});
+    PelarLight light;
+    Recorder recorder(light);
+    light.URL = server.url(QStringLiteral("/a"));
+    light.getContent();
+    light.getContent();
+    EXPECT_EQ(recorder.events, QStringList({"connectionChanged on", "connectionChanged on"}));
+    ASSERT_TRUE(waitUntil([&] { return recorder.idle(); }));
+    EXPECT_EQ(recorder.events.count(QStringLiteral("content 200")), 2);
+    EXPECT_EQ(recorder.events.count(QStringLiteral("connectionChanged off")), 1);
+
+    // disconnect ends the newest request at once.
+    recorder.events.clear();
+    light.getContent();
+    light.disconnect();
+    EXPECT_EQ(recorder.events, QStringList({"connectionChanged on", "connectionChanged off"}));
+    EXPECT_FALSE(light.isConnected());
+}
+
+TEST_F(PelarLightTest, FlushCacheForgetsRequestsInFlight)
+{
+    TestHttpsServer server;
+    server.route("/a", Response{200, {}, "a", true});
+    PelarLight light;
+    Recorder recorder(light);
+    light.URL = server.url(QStringLiteral("/a"));
+    light.getContent();
+    light.flushCache();
+    EXPECT_FALSE(light.isConnected());
+    ASSERT_TRUE(waitUntil([&] { return server.hits().size() == 1; }));
+    // Give the answer time to arrive through the loop; it raises nothing.
+    light.getContent();
+    ASSERT_TRUE(waitUntil([&] { return recorder.idle(); }));
+    EXPECT_EQ(recorder.events.count(QStringLiteral("content 200")), 1);
+}
+
+TEST_F(PelarLightTest, RefusesUntrustedServersAndPlainHttp)
+{
+    TestHttpsServer stranger(QStringLiteral("stranger"));
+    stranger.route("/feed.tluf", Response{200, {}, "secret", true});
+    PelarLight light;
+    Recorder recorder(light);
+    light.URL = stranger.url(QStringLiteral("/feed.tluf"));
+    light.getContent();
+    ASSERT_TRUE(waitUntil([&] { return recorder.idle(); }));
+    EXPECT_EQ(recorder.events.value(1), QStringLiteral("error %1").arg(int(QNetworkReply::SslHandshakeFailedError)));
+    EXPECT_TRUE(recorder.body.isEmpty());
+
+    TestHttpsServer server;
+    server.route("/feed.tluf", Response{200, {}, "plain", true});
+    recorder.events.clear();
+    light.URL = server.plainUrl(QStringLiteral("/feed.tluf"));
+    light.getContent();
+    ASSERT_TRUE(waitUntil([&] { return recorder.idle(); }));
+    EXPECT_EQ(recorder.events, QStringList({"connectionChanged on",
+                                            QStringLiteral("error %1").arg(int(QNetworkReply::ProtocolUnknownError)),
+                                            "connectionChanged off"}));
+    EXPECT_EQ(recorder.lastMessage, "Only HTTPS addresses are accepted: " + light.URL);
+    EXPECT_TRUE(server.hits().isEmpty());
+}
+
+TEST(PelarLightSignature, SignedPayloads)
+{
+    const QByteArray feed = R"({"bundleIdentifier":"com.example.app","f":9,"items":[]})";
+    const QByteArray good = signPayload(feed);
+    QByteArray flipped = good;
+    flipped[flipped.size() - 3] = char(flipped[flipped.size() - 3] ^ 0x01);
+
+    struct Case {
+        const char* name;
+        QByteArray payload;
+        QByteArray key;
+        bool verified;
+        QString error;
+        QByteArray data;
+    };
+    const QByteArray key = publicKeyHex(QStringLiteral("feed"));
+    const Case cases[] = {
+        {"signed", good, key, true, {}, feed},
+        {"one byte changed", flipped, key, false, "Data verification failed", flipped.mid(flipped.indexOf(']') + 1)},
+        {"other key", signPayload(feed, QStringLiteral("other")), key, false, "Data verification failed", feed},
+        {"key is no key", good, "3082010a02820101", false, "Pelar Key failed to validate", feed},
+        {"key is no hexadecimal", good, "not a key", false, "Pelar Key failed to validate", feed},
+        {"no key", good, "", false, "Pelar Key failed to validate", feed},
+        {"unsigned", "{\"f\":9}", key, false, "Data verification failed", "{\"f\":9}"},
+        // Without a signature the first bracket pair of the data is taken for one.
+        {"unsigned with brackets", feed, key, false, "Data verification failed",
+         R"({"bundleIdentifier":"com.example.app","f":9,"items":})"},
+        {"odd digits", "[abc]" + feed, key, false, "Data verification failed", feed},
+        {"empty data", signPayload(""), key, true, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PelarLight light;
+        light.signingPublicKey = kx::MemoryBlock::fromBytes(c.key);
+        kx::MemoryBlock data;
+        QString error = QStringLiteral("untouched");
+        EXPECT_EQ(light.validateSignedData(kx::MemoryBlock::fromBytes(c.payload), data, error), c.verified);
+        EXPECT_EQ(error, c.verified ? QStringLiteral("untouched") : c.error);
+        EXPECT_EQ(data.toByteArray(), c.data);
+    }
+}
+
+} // namespace

@@ -1,0 +1,290 @@
+#include "tests/app/core/update/UpdateEngineTestSupport.h"
+#include "tests/app/core/update/UpdateTestSupport.h"
+
+#include "app/core/update/UpdateAlert.h"
+#include "app/core/update/UpdateFingerprint.h"
+
+#include "shared/kit/Formatting.h"
+
+#include "platform/core/ExtendedAttributes.h"
+#include "platform/core/ManualClock.h"
+#include "platform/foundation/String.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QNetworkReply>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace updatetest;
+
+namespace {
+
+class UpdateDownloadTest : public EngineTest {
+protected:
+    // An engine offering an item whose archive the server holds at /Kestrix.zip.
+    void offer(TLUpdateEngineV9& engine, TestHttpsServer& server, const QByteArray& archive,
+               qint64 size = -1, const QString& address = {})
+    {
+        QJsonObject item = goodItem(UpdateFingerprint::fingerprint(archive));
+        item["u"] = address.isEmpty() ? server.url("/Kestrix.zip") : address;
+        item["c"] = size < 0 ? archive.size() : size;
+        item["s"] = 5000;
+        prepare(engine, feedText({item}));
+        engine.currentUpdate = engine.findMatchingRecord();
+        ASSERT_TRUE(engine.currentUpdate);
+        QObject::connect(&engine, &TLUpdateEngineV9::errorDisplayed, [this](const QString& m, const QString& e) {
+            errors << m + " | " + e;
+        });
+    }
+    kx::FileItem target() { return kx::FileItem(sandbox().path("cache/Kestrix.zip")); }
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        QDir().mkpath(sandbox().path("cache"));
+    }
+
+    QStringList errors;
+};
+
+TEST_F(UpdateDownloadTest, AcceptedArchiveIsQuarantinedAndRemembered)
+{
+    const QByteArray archive(150000, 'k');
+    TestHttpsServer server;
+    server.route("/Kestrix.zip", Response{200, {}, archive, true});
+    TLUpdateEngineV9 engine;
+    offer(engine, server, archive);
+    engine.downloadRemoteArchive(target());
+    EXPECT_TRUE(engine.isDownloading);
+    EXPECT_TRUE(engine.progressCalculator().isRunning());
+    EXPECT_EQ(engine.downloadView().title, "Downloading version \"4.1\"...");
+    EXPECT_EQ(engine.downloadView().mainButton, TLUpdateEngineV9::MainButton::cancel);
+    ASSERT_TRUE(waitUntil([&] { return !engine.isDownloading; }));
+
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_FALSE(engine.progressCalculator().isRunning());
+    EXPECT_EQ(engine.downloadedFile(), target());
+    EXPECT_EQ(TLUpdateEngineV9::preferences()->objectForKey("lastDownloadedFile")->description(), target().urlPath());
+    EXPECT_EQ(engine.downloadView().title, "Downloaded version 4.1");
+    EXPECT_EQ(engine.downloadView().subtitle, "Click \"Update\" when ready to install.");
+    EXPECT_EQ(engine.downloadView().mainButton, TLUpdateEngineV9::MainButton::update);
+    EXPECT_EQ(engine.downloadView().bar, TLUpdateEngineV9::ProgressBar::hidden);
+    const auto quarantine = kx::xattr::get(target().nativePath(), "com.apple.quarantine");
+    ASSERT_TRUE(quarantine);
+    const QList<QByteArray> fields = quarantine.value().split(';');
+    ASSERT_EQ(fields.size(), 4);
+    EXPECT_EQ(fields[0], "0083");
+    EXPECT_EQ(fields[1].size(), 8);
+
+    // The same archive is found again later.
+    TLUpdateEngineV9 later;
+    later.currentUpdate = engine.currentUpdate;
+    EXPECT_TRUE(later.haveAlreadyDownloadThisFile());
+    EXPECT_EQ(later.downloadedFile(), target());
+}
+
+TEST_F(UpdateDownloadTest, ArchiveWithAnotherFingerprintGoesToTheTrash)
+{
+    const QByteArray archive(4000, 'k');
+    QByteArray tampered = archive;
+    tampered[100] = 'X';
+    TestHttpsServer server;
+    server.route("/Kestrix.zip", Response{200, {}, tampered, true});
+    TLUpdateEngineV9 engine;
+    offer(engine, server, archive);
+    engine.downloadRemoteArchive(target());
+    ASSERT_TRUE(waitUntil([&] { return !engine.isDownloading; }));
+    EXPECT_EQ(errors, QStringList({"Unable to validate the downloaded file | \"Kestrix.zip\" does not match the "
+                                   "contents that we were expecting."}));
+    EXPECT_FALSE(target().exists());
+    EXPECT_TRUE(QFile::exists(QDir::homePath() + "/.Trash/Kestrix.zip"));
+    EXPECT_FALSE(engine.downloadedFile());
+    EXPECT_FALSE(TLUpdateEngineV9::preferences()->objectForKey("lastDownloadedFile"));
+    EXPECT_FALSE(kx::xattr::get(QDir::homePath() + "/.Trash/Kestrix.zip", "com.apple.quarantine"));
+
+    // With mode 1 the refused file stays and is revealed.
+    sandbox().setEnv("KX_WORKSPACE_RECORD", sandbox().path("workspace.log").toUtf8());
+    errors.clear();
+    engine.mode = TLUpdateEngineV9::quiet;
+    engine.downloadRemoteArchive(target());
+    ASSERT_TRUE(waitUntil([&] { return !engine.isDownloading; }));
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_TRUE(target().exists());
+    QFile record(sandbox().path("workspace.log"));
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(record.readAll().contains("\"reveal\""));
+}
+
+// Answers that end the download at their headers: the partial file goes, and
+// the download is over.
+TEST_F(UpdateDownloadTest, RefusedAnswersEndTheDownload)
+{
+    const QByteArray archive(4000, 'k');
+    struct Case {
+        const char* name;
+        Response response;
+        qint64 itemSize;
+        QString error;
+    };
+    const Case cases[] = {
+        {"longer than the item", Response{200, {}, archive + "more", true}, archive.size(),
+         "The file size doesn't match | Please contact Tarnwell as there may be a configuration error: "},
+        {"shorter than the item", Response{200, {}, archive, true}, archive.size() + 1,
+         "The file size doesn't match | Please contact Tarnwell as there may be a configuration error: "},
+        {"not found", Response{404, {}, "gone", true}, archive.size(), "Error accessing URL: 404 | "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        TestHttpsServer server;
+        server.route("/Kestrix.zip", c.response);
+        TLUpdateEngineV9 engine;
+        offer(engine, server, archive, c.itemSize);
+        engine.downloadRemoteArchive(target());
+        ASSERT_TRUE(waitUntil([&] { return !engine.isDownloading; }));
+        ASSERT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
+        EXPECT_EQ(errors[0], c.error + server.url("/Kestrix.zip"));
+        EXPECT_FALSE(engine.progressCalculator().isRunning());
+        EXPECT_FALSE(target().exists());
+        EXPECT_FALSE(engine.downloadedFile());
+        // Nothing else arrives later.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(errors.size(), 1);
+    }
+}
+
+TEST_F(UpdateDownloadTest, PlainHttpIsNeverFetched)
+{
+    const QByteArray archive(4000, 'k');
+    TestHttpsServer server;
+    server.route("/Kestrix.zip", Response{200, {}, archive, true});
+    TLUpdateEngineV9 engine;
+    offer(engine, server, archive, -1, server.plainUrl("/Kestrix.zip"));
+    engine.downloadRemoteArchive(target());
+    ASSERT_TRUE(waitUntil([&] { return !engine.isDownloading; }));
+    EXPECT_EQ(errors, QStringList({QStringLiteral("Unable to download new version | %1 Only HTTPS addresses are "
+                                                  "accepted: %2")
+                                       .arg(int(QNetworkReply::ProtocolUnknownError))
+                                       .arg(server.plainUrl("/Kestrix.zip"))}));
+    EXPECT_TRUE(server.hits().isEmpty());
+}
+
+TEST_F(UpdateDownloadTest, FingerprintIsTheFeedMakersHmac)
+{
+    const QString path = sandbox().path("archive.bin");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(70000, '\x5a') + "tail");
+    file.close();
+    QProcess openssl;
+    openssl.start("openssl", {"dgst", "-sha256", "-mac", "HMAC", "-macopt",
+                              QStringLiteral("key:") + UpdateFingerprint::kFingerprintKey, "-binary", path});
+    ASSERT_TRUE(openssl.waitForFinished(30000));
+    const QString expected = QString::fromLatin1(openssl.readAllStandardOutput().toBase64());
+    QString digest, error;
+    ASSERT_TRUE(TLUpdateEngineV9::createFileHASH(kx::FileItem(path), digest, error));
+    EXPECT_EQ(digest, expected);
+    EXPECT_EQ(digest.size(), 44);
+
+    EXPECT_FALSE(TLUpdateEngineV9::createFileHASH(kx::FileItem(sandbox().path("none")), digest, error));
+    EXPECT_TRUE(error.startsWith("Unable to read the file: "));
+}
+
+TEST_F(UpdateDownloadTest, ValidationMessages)
+{
+    const QByteArray archive(100, 'k');
+    TestHttpsServer server;
+    TLUpdateEngineV9 engine;
+    offer(engine, server, archive);
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(sandbox().path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return kx::FileItem(file.fileName());
+    };
+    struct Case {
+        kx::FileItem file;
+        QString error;
+    };
+    const Case cases[] = {
+        {kx::FileItem(), "Downloaded file is invalid"},
+        {kx::FileItem(sandbox().path("gone.zip")), "\"" + sandbox().path("gone.zip") + "\" doesn't exist."},
+        {write("empty.zip", {}), "\"empty.zip\" is empty."},
+        {write("short.zip", archive.left(99)), "\"short.zip\" is not the same file size as we were expecting."},
+        {write("other.zip", QByteArray(100, 'j')), "\"other.zip\" does not match the contents that we were expecting."},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        EXPECT_FALSE(engine.validateDownloadedFile(c.file, error));
+        EXPECT_EQ(error, c.error);
+    }
+    QString error = "untouched";
+    EXPECT_TRUE(engine.validateDownloadedFile(write("good.zip", archive), error));
+    EXPECT_EQ(error, "untouched");
+
+    EXPECT_FALSE(engine.haveAlreadyDownloadThisFile());
+    EXPECT_TRUE(logHas("haveAlreadyDownloadThisFile no path"));
+}
+
+TEST_F(UpdateDownloadTest, InstallOpensTheCheckedArchiveAndQuits)
+{
+    kx::ManualClock clock;
+    sandbox().setEnv("KX_WORKSPACE_RECORD", sandbox().path("workspace.log").toUtf8());
+    const QByteArray archive(100, 'k');
+    TestHttpsServer server;
+    TLUpdateEngineV9 engine;
+    offer(engine, server, archive);
+    int quits = 0;
+    TLUpdateEngineV9::setQuitHandler([&] { ++quits; });
+    QFile file(target().nativePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(archive);
+    file.close();
+
+    engine.performUpdate(target());
+    EXPECT_TRUE(TLUpdateEngineV9::isQuittingForUpdate);
+    EXPECT_EQ(quits, 0);
+    clock.advanceMilliseconds(100);
+    EXPECT_EQ(quits, 1);
+    QFile record(sandbox().path("workspace.log"));
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(record.readAll().contains(target().nativePath().toUtf8()));
+
+    // An archive changed after its check is not opened.
+    TLUpdateEngineV9::isQuittingForUpdate = false;
+    std::vector<UpdateAlert::Alert> alerts;
+    UpdateAlert::setHandler([&](const UpdateAlert::Alert& alert) { alerts.push_back(alert); });
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.write("X");
+    file.close();
+    engine.performUpdate(target());
+    EXPECT_FALSE(TLUpdateEngineV9::isQuittingForUpdate);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, "Unable to validate the downloaded file");
+    UpdateAlert::setHandler({});
+}
+
+TEST_F(UpdateDownloadTest, ProgressText)
+{
+    kx::ManualClock clock;
+    TLUpdateEngineV9 engine;
+    engine.isDownloading = true;
+    engine.downloadProgressTotalSize = 10'000'000;
+    engine.downloadProgressCurrentValue = 2'000'000;
+    engine.downloadProgressLastValue = 1'000'000;
+    engine.progressCalculator_Action();
+    EXPECT_EQ(engine.downloadView().subtitle,
+              Tarnkit::formatBytes(2'000'000) + " of " + Tarnkit::formatBytes(10'000'000) + " at "
+                  + Tarnkit::formatBytes(1'000'000) + "ps. " + Tarnkit::formatTimeDuration(8, Tarnkit::kTimeWords)
+                  + " remaining...");
+    EXPECT_EQ(engine.downloadProgressLastValue, 2'000'000u);
+    // No new bytes: nothing changes.
+    const QString before = engine.downloadView().subtitle;
+    engine.downloadProgressTotalSize = 1;
+    engine.progressCalculator_Action();
+    EXPECT_EQ(engine.downloadView().subtitle, before);
+}
+
+} // namespace
