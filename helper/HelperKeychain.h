@@ -5,7 +5,8 @@
 
 namespace kxhelper {
 
-// Called once at the helper's start-up.
+// Called once at the helper's start-up: the listings' report, and the
+// document's signing services with the helper's bus-free teams.
 void installKeychainVariants();
 
 } // namespace kxhelper

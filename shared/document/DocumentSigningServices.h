@@ -15,9 +15,8 @@ public:
 
     // A new team with empty name and identifier.
     virtual std::shared_ptr<DocumentSigningTeam> newTeam() = 0;
-    // The team of stored text, with its roles filled; nil with the JSON error
-    // in `error` for text that is no JSON object. A text without "name" or
-    // "ID" raises kx::KeyNotFoundException.
+    // The team of stored text, with its roles filled; nil with the reason in
+    // `error` for text that is no JSON object or lacks "name" or "ID".
     virtual std::shared_ptr<DocumentSigningTeam> createFromString(const QString& text, QString& error) = 0;
     // The first certificate of the keychain search list with this label;
     // nil, with the keychain's message in `error` when its query failed.
