@@ -6,6 +6,7 @@
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
 #include "platform/security/Certificate.h"
+#include "platform/security/Requirement.h"
 #include "platform/security/SecurityConstants.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Program.h"
@@ -197,8 +198,11 @@ TEST(Certificate, EveryValueAgreesWithOpenssl)
                 usages.append(text(list->objectAtIndex(i).get()));
         }
         QStringList expectedUsages;
+        // Purposes openssl has no name for come as dotted OIDs; the values give their DER bodies.
         for (const QString& name : expected.extendedKeyUsage)
-            expectedUsages.append(purposes.value(name, name));
+            expectedUsages.append(purposes.value(name, kx::codesign::oidBody(name).isEmpty()
+                                                           ? name
+                                                           : QString::fromLatin1(kx::codesign::oidBody(name).toHex().toUpper())));
         EXPECT_EQ(usages, expectedUsages);
         EXPECT_EQ(QString::fromLatin1(certificate->sha1().toHex().toUpper()), expected.sha1);
         for (const QString& marker : expected.markerOIDs)
