@@ -23,7 +23,7 @@ namespace kx::codesign {
 
 class StaticCode;
 
-inline constexpr const char* kNotaryKeyUsageOid = "2.25.290586577468113884674842342456424531454";
+inline constexpr const char* kNotaryKeyUsageOid = "2.25.2628974924804105913";
 inline constexpr std::uint32_t kTicketSlot = 0x10002;
 
 class NotarizationTicket {

@@ -32,11 +32,12 @@ protected:
         kx::SystemLog::setSink({});
         SandboxTest::TearDown();
     }
-    QString signedTool(std::uint32_t flags = 0x2)
+    QString signedTool(std::uint32_t flags = 0x2, const std::optional<QByteArray>& entitlements = std::nullopt)
     {
         const QString path = sandbox().path(QStringLiteral("tool"));
         cstest::SignOptions options;
         options.flags = flags;
+        options.entitlementsXml = entitlements;
         cstest::writeFile(path, cstest::resignMachO(cstest::readFile(kxtest::fixture(QStringLiteral("macho/exe-arm64-macos11.0"))), options));
         return path;
     }
@@ -80,12 +81,23 @@ TEST_F(SecCodeTest, AdHocSignatureHasNoCertificatesAndValidates)
     EXPECT_EQ(static_cast<std::int32_t>(fresh->checkValidityWithErrors(0)), -67061);
 }
 
-TEST_F(SecCodeTest, HardenedRuntimeFlag)
+TEST_F(SecCodeTest, HardenedRuntimeFlagAndEntitlements)
 {
-    auto code = Security::SecStaticCode::createWithPath(kx::FileItem(signedTool(0x10002)));
+    const QByteArray entitlements =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">\n<dict>\n"
+        "\t<key>com.apple.application-identifier</key>\n\t<string>A1B2C3D4E5.com.example.tool</string>\n</dict>\n</plist>\n";
+    auto code = Security::SecStaticCode::createWithPath(kx::FileItem(signedTool(0x10002, entitlements)));
     ASSERT_NE(code, nullptr);
     EXPECT_EQ(code->flags(), 0x10002u);
     EXPECT_TRUE(code->isHardened());
+    const kx::Dictionary dictionary = code->entitlements();
+    ASSERT_FALSE(dictionary.isNull());
+    EXPECT_EQ(dictionary.value(QStringLiteral("com.apple.application-identifier")).toString(), QStringLiteral("A1B2C3D4E5.com.example.tool"));
+    QString error;
+    EXPECT_TRUE(code->validate(false, true, error)) << error.toStdString();
+    // No entitlements: nil.
+    EXPECT_TRUE(Security::SecStaticCode::createWithPath(kx::FileItem(signedTool()))->entitlements().isNull());
 }
 
 TEST_F(SecCodeTest, DeveloperIdSignature)
