@@ -168,6 +168,17 @@ Expected<SigningResult, SigningFailure> CodeSigner::sign(const QString& path) co
 // designated requirement, entitlements and the time-stamp authority.
 namespace {
 
+// The identifier asked for, or else the implicit one, with the prefix put in
+// front of an implicit identifier that has no dot.
+QString chosenIdentifier(const CodeSigningSettings& settings, QString implicit)
+{
+    if (settings.identifier)
+        return *settings.identifier;
+    if (!settings.prefix.isEmpty() && !implicit.contains(QLatin1Char('.')))
+        implicit = settings.prefix + implicit;
+    return implicit;
+}
+
 struct Prepared {
     SignatureParameters parameters;
     std::optional<security::TimestampAuthority> authority;
@@ -323,9 +334,7 @@ Expected<SigningResult, SigningFailure> CodeSigner::signMachOFile(const QString&
                                 && existing->codes.first().layout->isExecutable();
         implicit = executable ? name : withoutExtension(name);
     }
-    if (!m_settings.prefix.isEmpty() && !implicit.contains(QLatin1Char('.')))
-        implicit = m_settings.prefix + implicit;
-    item.identifier = m_settings.identifier.value_or(implicit).toUtf8();
+    item.identifier = chosenIdentifier(m_settings, implicit).toUtf8();
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -363,9 +372,7 @@ Expected<SigningResult, SigningFailure> CodeSigner::signBundle(const QString& pa
     QString implicit = layout->identifier();
     if (implicit.isEmpty())
         implicit = withoutExtension(QFileInfo(layout->path).fileName());
-    if (!m_settings.prefix.isEmpty() && !implicit.contains(QLatin1Char('.')))
-        implicit = m_settings.prefix + implicit;
-    item.identifier = m_settings.identifier.value_or(implicit).toUtf8();
+    item.identifier = chosenIdentifier(m_settings, implicit).toUtf8();
     item.externalFiles.insert(1, layout->infoPlistBytes);
     item.externalFiles.insert(3, sealBytes);
 
@@ -397,9 +404,7 @@ Expected<SigningResult, SigningFailure> CodeSigner::signDiskImage(const QString&
     const bool replacing = trailer->signatureLength() > 0;
     if (replacing && !m_settings.force)
         return Unexpected(failure(QLatin1String(kAlreadySigned)));
-    QString identifier = m_settings.identifier.value_or(withoutExtension(QFileInfo(path).fileName()));
-    if (!m_settings.identifier && !m_settings.prefix.isEmpty() && !identifier.contains(QLatin1Char('.')))
-        identifier = m_settings.prefix + identifier;
+    const QString identifier = chosenIdentifier(m_settings, withoutExtension(QFileInfo(path).fileName()));
     auto prepared = prepareParameters(m_settings, identifier.toUtf8(), false);
     if (!prepared)
         return Unexpected(prepared.error());
@@ -438,9 +443,7 @@ Expected<SigningResult, SigningFailure> CodeSigner::signGeneric(const QString& p
     const bool replacing = existing && existing->hasAnySignature();
     if (replacing && !m_settings.force)
         return Unexpected(failure(QLatin1String(kAlreadySigned)));
-    QString identifier = m_settings.identifier.value_or(withoutExtension(QFileInfo(path).fileName()));
-    if (!m_settings.identifier && !m_settings.prefix.isEmpty() && !identifier.contains(QLatin1Char('.')))
-        identifier = m_settings.prefix + identifier;
+    const QString identifier = chosenIdentifier(m_settings, withoutExtension(QFileInfo(path).fileName()));
     auto prepared = prepareParameters(m_settings, identifier.toUtf8(), false);
     if (!prepared)
         return Unexpected(prepared.error());
