@@ -215,6 +215,17 @@ QString quoted(const QByteArray& value)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+// A key as the compiler reads it back: bare when it is one word, else quoted.
+QString keyText(const QByteArray& key)
+{
+    bool word = !key.isEmpty();
+    for (char ch : key) {
+        if (!((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '.' || ch == '_' || ch == '-'))
+            word = false;
+    }
+    return word ? QString::fromLatin1(key) : quoted(key);
+}
+
 QString certificateText(std::int32_t index)
 {
     if (index == kLeafCertificate)
@@ -381,12 +392,12 @@ QString RequirementExpression::toText() const
     case RequirementOp::Identifier: return QStringLiteral("identifier ") + quoted(data);
     case RequirementOp::AnchorApple: return QStringLiteral("anchor apple");
     case RequirementOp::AnchorHash: return cert + QStringLiteral(" = H\"") + hexText(data) + QLatin1Char('"');
-    case RequirementOp::InfoKeyValue: return QStringLiteral("info[%1] = %2").arg(QString::fromUtf8(data), quoted(data2));
+    case RequirementOp::InfoKeyValue: return QStringLiteral("info[%1] = %2").arg(keyText(data), quoted(data2));
     case RequirementOp::And: return operandText(0, true) + QStringLiteral(" and ") + operandText(1, true);
     case RequirementOp::Or: return operandText(0, false) + QStringLiteral(" or ") + operandText(1, false);
     case RequirementOp::CdHash: return QStringLiteral("cdhash H\"") + hexText(data) + QLatin1Char('"');
     case RequirementOp::Not: return QStringLiteral("! ") + operandText(0, true);
-    case RequirementOp::InfoKeyField: return QStringLiteral("info[%1] %2").arg(QString::fromUtf8(data), matchText(*this));
+    case RequirementOp::InfoKeyField: return QStringLiteral("info[%1] %2").arg(keyText(data), matchText(*this));
     case RequirementOp::CertField: return QStringLiteral("%1[%2] %3").arg(cert, QString::fromUtf8(data), matchText(*this));
     case RequirementOp::CertTrusted: return cert + QStringLiteral(" trusted");
     case RequirementOp::AnchorTrusted: return QStringLiteral("anchor trusted");
