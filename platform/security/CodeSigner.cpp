@@ -182,6 +182,7 @@ QString chosenIdentifier(const CodeSigningSettings& settings, QString implicit)
 struct Prepared {
     SignatureParameters parameters;
     std::optional<security::TimestampAuthority> authority;
+    std::uint64_t entitlementSegmentFlags = 0;   // for a main executable
 };
 
 Expected<Prepared, SigningFailure> prepareParameters(const CodeSigningSettings& settings, const QByteArray& identifier,
@@ -217,6 +218,11 @@ Expected<Prepared, SigningFailure> prepareParameters(const CodeSigningSettings& 
             prepared.authority = *authority;
         }
     }
+    // Requirements given by the caller replace the synthesised ones of their type.
+    if (settings.requirements) {
+        for (const RequirementSet::Entry& entry : settings.requirements->entries())
+            p.requirements.setRequirement(static_cast<RequirementType>(entry.type), entry.requirement);
+    }
     if (settings.entitlements) {
         auto parsed = ns::PropertyListSerialization::propertyListWithData(*settings.entitlements);
         auto dictionary = parsed ? ns::refCast<ns::Dictionary>(*parsed) : ns::Ref<ns::Dictionary>();
@@ -232,6 +238,7 @@ Expected<Prepared, SigningFailure> prepareParameters(const CodeSigningSettings& 
             if (!der)
                 return Unexpected(failure(QStringLiteral("Failed to parse entitlements: ") + der.error()));
             p.entitlementsDer = *der;
+            prepared.entitlementSegmentFlags = executableSegmentFlags(dictionary.get());
         }
     }
     return prepared;
@@ -271,7 +278,7 @@ Expected<QByteArray, SigningFailure> CodeSigner::signMachOBytes(const QByteArray
             p.execSegBase = layout->text->fileoff;
             p.execSegLimit = layout->text->filesize;
         }
-        p.execSegFlags = layout->isExecutable() ? execsegflags::kMainBinary : 0;
+        p.execSegFlags = layout->isExecutable() ? execsegflags::kMainBinary | prepared->entitlementSegmentFlags : 0;
         if (p.flags & cdflags::kRuntime)
             p.runtime = m_settings.runtimeVersion.value_or(layout->sdkVersion);
 

@@ -12,6 +12,7 @@
 
 #include "platform/core/Expected.h"
 #include "platform/security/Identity.h"
+#include "platform/security/RequirementSet.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -35,6 +36,7 @@ struct CodeSigningSettings {
     std::optional<QString> identifier;             // replaces the implicit one
     QString prefix;                                // put before an implicit identifier without a dot
     std::optional<QByteArray> entitlements;        // property-list bytes (XML or binary)
+    std::optional<RequirementSet> requirements;    // stored over the synthesised designated one
     std::uint32_t flags = 0;                       // CodeDirectory flags (runtime, library-validation, …)
     std::optional<std::uint32_t> runtimeVersion;   // packed major<<16 | minor<<8 | patch
     TimestampChoice timestamp = TimestampChoice::Default;

@@ -367,4 +367,31 @@ ns::Ref<ns::Dictionary> EntitlementsDer::plist() const
     return dictionary ? *dictionary : ns::Dictionary::make();
 }
 
+std::uint64_t executableSegmentFlags(const ns::Dictionary* entitlements)
+{
+    // The entitlements the system's signer maps onto exec-segment flags.
+    static const struct {
+        const char* key;
+        std::uint64_t flag;
+    } table[] = {
+        {"get-task-allow", execsegflags::kAllowUnsigned},
+        {"run-unsigned-code", execsegflags::kAllowUnsigned},
+        {"com.apple.private.cs.debugger", execsegflags::kDebugger},
+        {"dynamic-codesigning", execsegflags::kJit},
+        {"com.apple.private.skip-library-validation", execsegflags::kSkipLibraryValidation},
+        {"com.apple.private.amfi.can-load-cdhash", execsegflags::kCanLoadCdHash},
+        {"com.apple.private.amfi.can-execute-cdhash", execsegflags::kCanExecCdHash},
+    };
+    std::uint64_t flags = 0;
+    if (!entitlements)
+        return flags;
+    for (const auto& entry : table) {
+        const ns::Ref<ns::Object> object = entitlements->objectForKey(QString::fromLatin1(entry.key));
+        const auto* value = dynamic_cast<const ns::Number*>(object.get());
+        if (value && value->isBoolean() && value->boolValue())
+            flags |= entry.flag;
+    }
+    return flags;
+}
+
 } // namespace kx::codesign

@@ -12,6 +12,8 @@
 
 #include <QByteArray>
 
+#include <cstdint>
+
 namespace kx::codesign {
 
 class Entitlements {
@@ -51,5 +53,10 @@ public:
 private:
     QByteArray m_der;
 };
+
+// The CodeDirectory's executable-segment flags that a main executable's
+// entitlements ask for (allow unsigned, debugger, JIT, …); each entitlement
+// counts only when its value is the Boolean true. 0 for none.
+std::uint64_t executableSegmentFlags(const ns::Dictionary* entitlements);
 
 } // namespace kx::codesign

@@ -1,5 +1,6 @@
 #include "platform/security/CodeSigner.h"
 #include "platform/security/CodeSignatureCheck.h"
+#include "platform/security/CodeSignatureTypes.h"
 #include "platform/security/MachOSignatureWriter.h"
 #include "platform/security/MachOSliceLayout.h"
 #include "platform/security/SignedItem.h"
@@ -244,9 +245,23 @@ TEST_F(CodeSignerTest, EntitlementsGoIntoBothBlobsForExecutablesOnly)
     EXPECT_TRUE(signedExe.primarySignature()->entitlementsDer());
     EXPECT_EQ(signedExe.primarySignature()->primary().directory.specialSlotHashes.size(), 7);
     EXPECT_TRUE(signedExe.verifyBlobs());
+    EXPECT_EQ(signedExe.primarySignature()->primary().directory.execSegFlags.value_or(0), kx::codesign::execsegflags::kMainBinary);
     const SignedItem signedDylib = readItem(dylib);
     EXPECT_TRUE(signedDylib.primarySignature()->entitlements());
     EXPECT_FALSE(signedDylib.primarySignature()->entitlementsDer());
+
+    // Debugging and JIT entitlements show in a main executable's segment flags, not a library's.
+    auto debuggable = adhoc();
+    debuggable.entitlements = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                                         "\t<key>get-task-allow</key>\n\t<true/>\n"
+                                         "\t<key>dynamic-codesigning</key>\n\t<true/>\n"
+                                         "\t<key>run-unsigned-code</key>\n\t<false/>\n</dict>\n</plist>\n");
+    expectSigned(exe, debuggable);
+    expectSigned(dylib, debuggable);
+    EXPECT_EQ(readItem(exe).primarySignature()->primary().directory.execSegFlags.value_or(0),
+              kx::codesign::execsegflags::kMainBinary | kx::codesign::execsegflags::kAllowUnsigned | kx::codesign::execsegflags::kJit);
+    EXPECT_EQ(readItem(dylib).primarySignature()->primary().directory.execSegFlags.value_or(0), 0u);
+    EXPECT_TRUE(readItem(exe).verifyBlobs());
 
     auto broken = adhoc();
     broken.entitlements = QByteArray("not a plist");

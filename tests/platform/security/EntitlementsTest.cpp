@@ -6,6 +6,7 @@
 #include "platform/foundation/Number.h"
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/String.h"
+#include "platform/security/CodeSignatureTypes.h"
 #include "platform/security/Entitlements.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,35 @@ TEST(EntitlementsDer, RefusesWhatHasNoForm)
         ASSERT_FALSE(result) << b.hex;
         EXPECT_TRUE(result.error().contains(QLatin1String(b.message))) << b.hex << ": " << result.error().toStdString();
     }
+}
+
+TEST(Entitlements, SegmentFlagsCountOnlyBooleanTrue)
+{
+    const struct {
+        const char* key;
+        std::uint64_t flag;
+    } cases[] = {
+        {"get-task-allow", execsegflags::kAllowUnsigned},
+        {"run-unsigned-code", execsegflags::kAllowUnsigned},
+        {"com.apple.private.cs.debugger", execsegflags::kDebugger},
+        {"dynamic-codesigning", execsegflags::kJit},
+        {"com.apple.private.skip-library-validation", execsegflags::kSkipLibraryValidation},
+        {"com.apple.private.amfi.can-load-cdhash", execsegflags::kCanLoadCdHash},
+        {"com.apple.private.amfi.can-execute-cdhash", execsegflags::kCanExecCdHash},
+    };
+    for (const auto& c : cases) {
+        auto yes = ns::Dictionary::makeMutable();
+        yes->setObject(ns::Number::withBool(true), QString::fromLatin1(c.key));
+        EXPECT_EQ(executableSegmentFlags(yes.get()), c.flag) << c.key;
+        // Not the Boolean true: a false, a 1 or a text ask for nothing.
+        for (ns::Ref<ns::Object> other : {ns::Ref<ns::Object>(ns::Number::withBool(false)), ns::Ref<ns::Object>(ns::Number::withInt(1)),
+                                          ns::Ref<ns::Object>(ns::String::make(QStringLiteral("true")))}) {
+            auto no = ns::Dictionary::makeMutable();
+            no->setObject(other, QString::fromLatin1(c.key));
+            EXPECT_EQ(executableSegmentFlags(no.get()), 0u) << c.key;
+        }
+    }
+    EXPECT_EQ(executableSegmentFlags(nullptr), 0u);
 }
 
 } // namespace
