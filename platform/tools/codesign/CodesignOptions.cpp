@@ -119,8 +119,10 @@ std::optional<CodesignOptions> CodesignOptions::parse(const QStringList& argumen
                     o.force = true;
                 } else if (const QString name = longNameForShort(letter); !name.isEmpty()) {
                     // The value is the rest of the cluster ("-r-", "-R=…") or the next argument.
+                    // A requirement keeps its "=": it marks text rather than a file's path.
                     QString value = argument.mid(at + 1);
-                    if (value.startsWith(QLatin1Char('=')))
+                    const bool requirement = letter == QLatin1Char('r') || letter == QLatin1Char('R');
+                    if (value.startsWith(QLatin1Char('=')) && !requirement)
                         value = value.mid(1);
                     if (value.isEmpty()) {
                         if (i + 1 >= arguments.size()) {

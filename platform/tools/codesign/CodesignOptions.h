@@ -29,8 +29,9 @@ struct CodesignOptions {
     std::optional<QString> runtimeVersion;
     bool deep = false;
     bool strict = false;
-    std::optional<QString> requirementsOutput;   // -r- with display
-    std::optional<QString> testRequirement;      // -R with verify
+    // -r: "-" with display prints them; with sign "=text" or a file's path.
+    std::optional<QString> requirementsOutput;
+    std::optional<QString> testRequirement;      // -R with verify: "=text" or a file's path
     QStringList paths;
 
     // nullopt with `error` set (the offending argument) when the line is not one we take.

@@ -5,6 +5,7 @@
 #include "platform/security/CodeSignatureBytes.h"
 #include "platform/security/CodeSigner.h"
 #include "platform/security/SignedItem.h"
+#include "platform/security/StaticCodeRequirement.h"
 #include "platform/tools/codesign/SignatureFacts.h"
 #include "platform/tools/common/SystemTool.h"
 
@@ -152,11 +153,17 @@ int displayItem(const QString& path, const DisplayRequest& request)
             line(QStringLiteral("Internal requirements=none"));
     }
     if (request.requirementsOutput == QLatin1String("-")) {
-        const auto designated = signature.requirements() ? signature.requirements()->designated() : std::nullopt;
-        if (designated)
-            writeOut(("designated => " + designated->toText() + QLatin1Char('\n')).toUtf8());
-        else
-            writeOut(("# designated => " + item->designatedRequirementText() + QLatin1Char('\n')).toUtf8());
+        // Every stored requirement; an implicit designated one as a comment.
+        const auto& stored = signature.requirements();
+        const bool hasDesignated = stored && stored->designated();
+        QString text;
+        if (!hasDesignated)
+            text += "# designated => " + item->designatedRequirementText() + QLatin1Char('\n');
+        if (stored) {
+            for (const auto& entry : stored->entries())
+                text += kx::codesign::requirementTypeName(entry.type) + " => " + entry.requirement.toText() + QLatin1Char('\n');
+        }
+        writeOut(text.toUtf8());
     }
     if ((request.entitlementsOutput == QLatin1String("-") || request.entitlementsOutput == QLatin1String(":-"))
         && signature.entitlements())

@@ -7,6 +7,7 @@
 #include "platform/security/StaticCodeVerifyReport.h"
 #include "platform/tools/codesign/CodesignOptions.h"
 #include "platform/tools/codesign/IdentityLookup.h"
+#include "platform/tools/codesign/RequirementArgument.h"
 #include "platform/tools/codesign/SignatureDisplay.h"
 #include "platform/tools/common/SystemTool.h"
 
@@ -88,6 +89,14 @@ int sign(const CodesignOptions& options)
             return 2;
         }
     }
+    if (options.requirementsOutput) {
+        auto requirements = requirementSetArgument(*options.requirementsOutput);
+        if (!requirements) {
+            line(QStringLiteral("error: ") + requirements.error());
+            return 2;
+        }
+        settings.requirements = *requirements;
+    }
     if (options.entitlements) {
         QFile file(*options.entitlements);
         if (!file.open(QIODevice::ReadOnly)) {
@@ -132,12 +141,15 @@ int display(const CodesignOptions& options)
 
 int verify(const CodesignOptions& options)
 {
-    if (options.testRequirement) {
-        // Requirement texts are not compiled here; our programs never pass -R.
-        line(QStringLiteral("error: -R requirement texts are not supported"));
-        return 2;
-    }
     kx::codesign::VerifyOptions verifyOptions;
+    if (options.testRequirement) {
+        auto requirement = requirementArgument(*options.testRequirement);
+        if (!requirement) {
+            line(QStringLiteral("error: ") + requirement.error());
+            return 2;
+        }
+        verifyOptions.requirement = *requirement;
+    }
     verifyOptions.verbosity = options.verbosity;
     verifyOptions.deep = options.deep;
     verifyOptions.strict = options.strict;

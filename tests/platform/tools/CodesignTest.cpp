@@ -294,4 +294,32 @@ TEST_F(CodesignVerify, NestedCodeSignedAfterItsContainerFails)
     EXPECT_TRUE(stale.errText().contains("In subcomponent: " + framework)) << stale;
 }
 
+// -r stores requirement text in the signature; -R checks one, as text after
+// "=" or from a file.
+TEST_F(CodesignVerify, RequirementTextsAreStoredAndChecked)
+{
+    const QString a = copy("macho/exe-x86_64-macos10.13", "alpha");
+    ASSERT_TRUE(tool(kCodesign, {"-s", "-", "-r=designated => identifier alpha or identifier \"com.example.alpha\"", a}).ok());
+    const auto shown = tool(kCodesign, {"-d", "-r-", a});
+    ASSERT_TRUE(shown.ok()) << shown;
+    EXPECT_EQ(shown.outText(), "designated => identifier \"alpha\" or identifier \"com.example.alpha\"\n");
+    const auto designated = tool(kCodesign, {"--verify", "-v", a});
+    EXPECT_TRUE(designated.ok()) << designated;
+    EXPECT_TRUE(designated.errText().contains(a + ": satisfies its Designated Requirement\n"));
+
+    const auto met = tool(kCodesign, {"--verify", "-v", "-R=identifier alpha and ! identifier beta", a});
+    EXPECT_TRUE(met.ok()) << met;
+    EXPECT_EQ(met.errText(), a + ": valid on disk\n" + a + ": explicit requirement satisfied\n");
+    const QString file = writeFile("req.txt", "identifier beta\n");
+    for (const QStringList& option : {QStringList{"-R=identifier beta"}, QStringList{"-R", file}, QStringList{"--test-requirement", "=identifier beta"}}) {
+        const auto unmet = tool(kCodesign, QStringList{"--verify"} + option + QStringList{a});
+        EXPECT_EQ(unmet.exitCode, 3) << unmet;
+        EXPECT_EQ(unmet.errText(), a + ": code failed to satisfy specified code requirement(s)\n");
+    }
+    const auto broken = tool(kCodesign, {"--verify", "-R=identifier", a});
+    EXPECT_EQ(broken.exitCode, 2);
+    EXPECT_EQ(broken.errText(), "error: invalid requirement: expected an identifier at offset 10, found the end\n");
+    EXPECT_EQ(tool(kCodesign, {"-f", "-s", "-", "-r=always or", a}).exitCode, 2);
+}
+
 } // namespace
