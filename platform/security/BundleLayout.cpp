@@ -2,6 +2,7 @@
 
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/String.h"
+#include "platform/security/StaticCode.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,13 +20,12 @@ QString stringValue(const ns::Dictionary* info, const QString& key)
     return text ? text->value() : QString();
 }
 
-// The version folder a framework signs: Versions/Current's target, else the only version.
+// The version folder a framework signs: the one Versions/Current names, else the only version.
 QString frameworkVersion(const QString& path)
 {
     const QDir versions(path + QStringLiteral("/Versions"));
-    const QFileInfo current(versions.filePath(QStringLiteral("Current")));
-    if (current.isSymLink() && current.exists())
-        return versions.filePath(QFileInfo(current.symLinkTarget()).fileName());
+    if (QFileInfo(versions.filePath(QStringLiteral("Current"))).isSymLink())
+        return BundleLayout::currentVersionFolder(path);
     const QStringList names = versions.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     return names.size() == 1 ? versions.filePath(names.first()) : QString();
 }
@@ -39,6 +39,16 @@ bool BundleLayout::looksLikeBundle(const QString& path)
         return false;
     return QFileInfo(path + QStringLiteral("/Contents")).isDir() || QFileInfo(path + QStringLiteral("/Versions")).isDir()
            || QFileInfo(QFileInfo(path).path()).fileName() == QStringLiteral("Versions");
+}
+
+QString BundleLayout::currentVersionFolder(const QString& frameworkPath)
+{
+    const QString version = linkText(QDir(frameworkPath).filePath(QStringLiteral("Versions/Current")));
+    const QString folder = QDir(frameworkPath).filePath(QStringLiteral("Versions/") + version);
+    if (version.isEmpty() || version.contains(QLatin1Char('/')) || version == QStringLiteral("..") || version == QStringLiteral(".")
+        || !QFileInfo(folder).isDir())
+        return {};
+    return folder;
 }
 
 Expected<BundleLayout> BundleLayout::resolve(const QString& given)

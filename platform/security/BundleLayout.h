@@ -21,6 +21,10 @@ public:
     static Expected<BundleLayout> resolve(const QString& path);
     // A folder that looks like a bundle of either shape.
     static bool looksLikeBundle(const QString& path);
+    // The version folder a framework's Versions/Current link names: the link's
+    // text must be the name of a folder beside it ("A"); empty for anything
+    // else, which would leave the bundle. Signer and validator share this rule.
+    static QString currentVersionFolder(const QString& frameworkPath);
 
     QString path;             // as given, without a trailing slash
     QString base;             // Contents, or Versions/<version>

@@ -1,5 +1,7 @@
 #include "platform/security/StaticCode.h"
 
+#include "platform/security/BundleLayout.h"
+
 #include "platform/core/Clock.h"
 #include "platform/core/ExtendedAttributes.h"
 #include "platform/foundation/PropertyListSerialization.h"
@@ -116,11 +118,8 @@ Expected<StaticCode, CodeCheck> StaticCode::createWithPath(const QString& path)
             code.m_sealRoot = dir.filePath(QStringLiteral("Contents"));
             code.m_infoPlistRelative = QStringLiteral("Info.plist");
         } else if (QFileInfo(dir.filePath(QStringLiteral("Versions/Current"))).isSymLink()) {
-            // Current names a sibling version folder ("A"); anything else would leave the bundle.
-            const QString version = linkText(dir.filePath(QStringLiteral("Versions/Current")));
-            const QString root = dir.filePath(QStringLiteral("Versions/") + version);
-            if (version.isEmpty() || version.contains(QLatin1Char('/')) || version == QStringLiteral("..")
-                || version == QStringLiteral(".") || !QFileInfo(root).isDir())
+            const QString root = BundleLayout::currentVersionFolder(code.m_path);
+            if (root.isEmpty())
                 return Unexpected(CodeCheck::failure(errSecCSBadBundleFormat, QStringLiteral("Versions/Current does not name a version")));
             code.m_shape = BundleShape::Framework;
             code.m_sealRoot = root;

@@ -145,6 +145,22 @@ TEST_F(BundleSigningTest, OuterCodeCannotBeSealedBeforeItsNestedCode)
     EXPECT_FALSE(sealStillHolds());
 }
 
+// Signer and validator agree on the version a framework's Current link names:
+// only the name of a folder beside it, never a path that could lead elsewhere.
+TEST_F(BundleSigningTest, FrameworkCurrentLinkMustNameASiblingVersion)
+{
+    const QString framework = m_app + "/Contents/Frameworks/Demo.framework";
+    EXPECT_EQ(BundleLayout::currentVersionFolder(framework), framework + "/Versions/A");
+    ASSERT_TRUE(sign("Contents/Frameworks/Demo.framework"));
+    for (const QString& target : {framework + "/Versions/A", QStringLiteral("../Versions/A"), QStringLiteral("B")}) {
+        QFile::remove(framework + "/Versions/Current");
+        ASSERT_TRUE(QFile::link(target, framework + "/Versions/Current"));
+        EXPECT_EQ(BundleLayout::currentVersionFolder(framework), QString()) << target.toStdString();
+        EXPECT_FALSE(BundleLayout::resolve(framework)) << target.toStdString();
+        EXPECT_FALSE(sign("Contents/Frameworks/Demo.framework")) << target.toStdString();
+    }
+}
+
 TEST_F(BundleSigningTest, ScriptsInCodePlacesMustBeSignedFirst)
 {
     signInsideOut();
