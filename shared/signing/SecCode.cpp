@@ -7,6 +7,7 @@
 
 #include "platform/core/SystemLog.h"
 #include "platform/foundation/Array.h"
+#include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Number.h"
 #include "platform/security/SecurityConstants.h"
 #include "platform/security/StaticCodeCertificateObject.h"
@@ -19,6 +20,39 @@ namespace {
 SecCodeHandle* handleOf(kx::ns::Object* object)
 {
     return dynamic_cast<SecCodeHandle*>(object);
+}
+
+// Entitlements keep their kinds: a Boolean stays a Boolean and a number a
+// number, whether or not the bridge's classes have been looked up yet, and
+// empty arrays and dictionaries are kept, because their presence means
+// something. Texts, data and dates convert as everywhere else.
+kx::Variant entitlementValue(const kx::ns::Object* object)
+{
+    if (const auto* number = dynamic_cast<const kx::ns::Number*>(object)) {
+        if (number->isBoolean())
+            return number->boolValue();
+        if (number->isFloatingPoint())
+            return number->doubleValue();
+        if (QByteArrayLiteral("CSILQ").contains(number->typeCode()))
+            return quint64(number->unsignedLongLongValue());
+        return qint64(number->longLongValue());
+    }
+    if (const auto* dictionary = dynamic_cast<const kx::ns::Dictionary*>(object)) {
+        kx::Dictionary result;
+        const kx::ns::Ref<kx::ns::Array> keys = dictionary->allKeys();
+        for (const kx::ns::Ref<kx::ns::Object>& key : keys->objects()) {
+            const QString name = key->description();
+            result.setValue(name, entitlementValue(dictionary->objectForKey(name).get()));
+        }
+        return result;
+    }
+    if (const auto* array = dynamic_cast<const kx::ns::Array*>(object)) {
+        QList<kx::Variant> result;
+        for (const kx::ns::Ref<kx::ns::Object>& element : array->objects())
+            result.append(entitlementValue(element.get()));
+        return result;
+    }
+    return Tarnkit::RadoValue(object);
 }
 
 } // namespace
@@ -84,7 +118,7 @@ QString SecCode::requirements()
 kx::Dictionary SecCode::entitlements()
 {
     const auto value = valueForConstant("kSecCodeInfoEntitlementsDict");
-    return value ? Tarnkit::RadoValue(value).toDictionary() : kx::Dictionary(nullptr);
+    return value ? entitlementValue(value.get()).toDictionary() : kx::Dictionary(nullptr);
 }
 
 QString SecCode::format()

@@ -86,7 +86,11 @@ TEST_F(SecCodeTest, HardenedRuntimeFlagAndEntitlements)
     const QByteArray entitlements =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
         "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">\n<dict>\n"
-        "\t<key>com.apple.application-identifier</key>\n\t<string>A1B2C3D4E5.com.example.tool</string>\n</dict>\n</plist>\n";
+        "\t<key>com.apple.application-identifier</key>\n\t<string>A1B2C3D4E5.com.example.tool</string>\n"
+        "\t<key>com.apple.security.get-task-allow</key>\n\t<true/>\n"
+        "\t<key>com.apple.security.app-sandbox</key>\n\t<false/>\n"
+        "\t<key>com.example.level</key>\n\t<integer>3</integer>\n"
+        "\t<key>com.apple.security.application-groups</key>\n\t<array/>\n</dict>\n</plist>\n";
     auto code = Security::SecStaticCode::createWithPath(kx::FileItem(signedTool(0x10002, entitlements)));
     ASSERT_NE(code, nullptr);
     EXPECT_EQ(code->flags(), 0x10002u);
@@ -94,6 +98,15 @@ TEST_F(SecCodeTest, HardenedRuntimeFlagAndEntitlements)
     const kx::Dictionary dictionary = code->entitlements();
     ASSERT_FALSE(dictionary.isNull());
     EXPECT_EQ(dictionary.value(QStringLiteral("com.apple.application-identifier")).toString(), QStringLiteral("A1B2C3D4E5.com.example.tool"));
+    // Booleans stay Booleans and numbers numbers, even before the bridge has started; an empty list stays.
+    const kx::Variant allowed = dictionary.value(QStringLiteral("com.apple.security.get-task-allow"));
+    EXPECT_EQ(allowed.kind(), kx::Variant::Boolean);
+    EXPECT_TRUE(allowed.toBool());
+    const kx::Variant sandboxed = dictionary.value(QStringLiteral("com.apple.security.app-sandbox"));
+    EXPECT_EQ(sandboxed.kind(), kx::Variant::Boolean);
+    EXPECT_FALSE(sandboxed.toBool());
+    EXPECT_EQ(dictionary.value(QStringLiteral("com.example.level")).toInt64(), 3);
+    EXPECT_TRUE(dictionary.hasKey(QStringLiteral("com.apple.security.application-groups")));
     QString error;
     EXPECT_TRUE(code->validate(false, true, error)) << error.toStdString();
     // No entitlements: nil.
