@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <stdexcept>
 
 namespace {
 
@@ -73,8 +74,13 @@ protected:
 
     QString sampleApp(const QString& name = QStringLiteral("Sample.app"), const QString& variant = {})
     {
+        // The builder wants a name ending in ".app"; other names are given afterwards.
         const QString path = sandbox().path(name);
-        kxtest::makeSampleApp(path, variant);
+        const QString built = sandbox().path(QStringLiteral("built/Sample.app"));
+        QDir(built).removeRecursively();
+        kxtest::makeSampleApp(built, variant);
+        if (!QDir().rename(built, path))
+            throw std::runtime_error("cannot rename the sample application");
         return path;
     }
     QString copyFixture(const QString& fixture, const QString& path)
@@ -324,7 +330,7 @@ TEST_F(SourceApplicationTest, NameAndVersionFromInfoPlist)
     for (const Case& sample : cases) {
         const QString path = sandbox().path(QStringLiteral("Foo.app"));
         QDir(path).removeRecursively();
-        kxtest::makeSampleApp(path);
+        sampleApp(QStringLiteral("Foo.app"));
         writePlist(path + QStringLiteral("/Contents/Info.plist"), base + sample.entries);
         QString error;
         const auto source = open(path, error);
