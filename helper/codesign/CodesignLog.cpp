@@ -1,20 +1,10 @@
 #include "helper/codesign/CodesignLog.h"
 
+#include "helper/App.h"
+#include "helper/HelperOutput.h"
 #include "helper/MessageLog.h"
 
-#include <cstdio>
-
 namespace kxhelper::codesignLog {
-
-namespace {
-
-LineWriter& lineWriter()
-{
-    static LineWriter writer;
-    return writer;
-}
-
-} // namespace
 
 void printMessage(const QString& key, const QString& text)
 {
@@ -23,22 +13,12 @@ void printMessage(const QString& key, const QString& text)
 
 bool listCodeSigning()
 {
-    return false;
+    return App::instance().listCodeSigning;
 }
 
-void printLine(const QString& line)
+void printTagged(const QString& tag, const QStringList& values)
 {
-    if (lineWriter()) {
-        lineWriter()(line);
-        return;
-    }
-    std::fputs((line + u'\n').toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
-
-void setLineWriter(LineWriter writer)
-{
-    lineWriter() = std::move(writer);
+    kxhelper::writeLine(kxhelper::taggedLine(tag, values));
 }
 
 } // namespace kxhelper::codesignLog

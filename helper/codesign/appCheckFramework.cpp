@@ -88,16 +88,6 @@ QString typeDescription(const kx::FileItem& item)
     return Tarnkit::UTIDescription(item);
 }
 
-// Standard-output values carry no line breaks or TABs of their own.
-QString escapedValue(QString text)
-{
-    text.replace(u'\\', QStringLiteral("\\\\"));
-    text.replace(u'\r', QStringLiteral("\\r"));
-    text.replace(u'\n', QStringLiteral("\\n"));
-    text.replace(u'\t', QStringLiteral("\\t"));
-    return text;
-}
-
 // A top-level link is acceptable when it stays below Versions/Current.
 bool acceptableLinkTarget(const QString& target)
 {
@@ -339,8 +329,7 @@ void appCheckFramework::checkMacFramework(bool checkOnly)
         if (Tarnkit::createSymbolicLink(link.location, link.target, error))
             kxhelper::codesignLog::printMessage(kKeyLinked, relativePath(link.location) + u'\t' + link.target);
         else
-            kxhelper::codesignLog::printLine(QStringLiteral("!MakingSymLink\t") + escapedValue(error) + u'\t'
-                                   + escapedValue(relativePath(link.location)));
+            kxhelper::codesignLog::printTagged(QStringLiteral("!MakingSymLink"), {error, relativePath(link.location)});
     }
 }
 

@@ -2,7 +2,7 @@
 // lists, and what a fix pass changes, read back from the disk.
 
 #include "helper/MessageLog.h"
-#include "helper/codesign/CodesignLog.h"
+#include "helper/HelperOutput.h"
 #include "helper/codesign/appCheckFramework.h"
 #include "tests/helper/codesign/CheckerTestSupport.h"
 #include "tests/support/Fixtures.h"
@@ -37,13 +37,13 @@ protected:
         kxhelper::setPrintMessageHandler([this](const QString& key, const QString& text) {
             m_log << kxhelper::messageLine(key, text);
         });
-        kxhelper::codesignLog::setLineWriter([this](const QString& line) { m_stdout << line; });
+        kxhelper::setLineSink([this](const QString& line) { m_stdout << line; });
         m_framework = makeVersionedFramework(sandbox().scratch());
     }
     void TearDown() override
     {
         kx::FileItem::setFaultHook({});
-        kxhelper::codesignLog::setLineWriter({});
+        kxhelper::setLineSink({});
         kxhelper::setPrintMessageHandler({});
         SandboxTest::TearDown();
     }
