@@ -5,7 +5,9 @@
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/foundation/String.h"
 #include "shared/kit/FileNames.h"
+#include "shared/kit/LetterCase.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -88,7 +90,14 @@ QString componentBundle::executablePath() const
     // A name that walks out of its folder names no executable of this bundle.
     if (name.isEmpty() || name.contains(u'/') || name == QLatin1String("..") || name == QLatin1String("."))
         return {};
-    const QString path = m_executableFolder + u'/' + name;
+    // Found whatever its letter case, as on the usual macOS volume.
+    QString path = m_executableFolder + u'/' + name;
+    if (!QFileInfo::exists(path)) {
+        const QStringList names = QDir(m_executableFolder).entryList(QDir::Files | QDir::System | QDir::Hidden);
+        for (const QString& candidate : names)
+            if (Tarnkit::sameText(candidate, name))
+                path = m_executableFolder + u'/' + candidate;
+    }
     const QFileInfo file(path);
     return file.exists() && !file.isDir() ? path : QString();
 }

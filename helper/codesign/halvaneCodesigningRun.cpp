@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QProcessEnvironment>
 
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -175,11 +176,11 @@ halvaneCodesigningOptions::PassResult halvaneCodesigningOptions::runPass(const Q
         calls << call;
 
     PassResult result;
-    for (const QStringList& items : calls) {
+    for (const QStringList& callItems : calls) {
         kx::Shell shell;
         shell.setMode(kx::Shell::Mode::Synchronous);
         shell.setOutput(kx::Shell::Output::Merged);
-        shell.execute(kCodesign, words + items);
+        shell.execute(kCodesign, words + callItems);
         result.output += shell.result();
         result.code = shell.exitCode();
         if (result.code != 0)

@@ -241,9 +241,12 @@ TEST_F(CodesignRun, ATamperedNestedItemFailsTheMainPass)
     makeSampleApp(app);
     addRow(1, "", "Sample.app", 3, 2, "_mainEntitlements", 1);
     addRow(5, "Sample.app/Contents/Frameworks/", "Demo.framework", 3, 2, "_inheritedEntitlements", 4);
+    addRow(9, "Sample.app/Contents/PlugIns/", "Widget.appex", 3, 2, "_inheritedEntitlements", 4);
+    addRow(12, "Sample.app/Contents/Helpers/", "sample-tool", -1, 2, "_inheritedEntitlements", 4);
     options().setIdentity("-");
     options().action = halvaneCodesigningOptions::actionInheritedWithoutEntitlements;
-    ASSERT_EQ(halvaneResponseCleaner(options().codesignFiles()).errorCode, 0);
+    const QString first = options().codesignFiles();
+    ASSERT_EQ(halvaneResponseCleaner(first).errorCode, 0) << first.toStdString();
 
     // The framework changes after it was signed; the next run signs only the bundle.
     QFile plist(app + "/Contents/Frameworks/Demo.framework/Versions/A/Resources/Info.plist");

@@ -31,12 +31,16 @@ class BundleChecker : public appCheckBundle {
 public:
     bool setPlist = false;
     kx::FileItem plist;
+    // The executable a subclass would have found, when set.
+    kx::FileItem executable;
 
 protected:
     void processBundle(bool) override
     {
         if (setPlist)
             infoPlistFile = plist;
+        if (!executable.isNull())
+            executableFile = executable;
     }
 };
 
@@ -153,7 +157,7 @@ TEST_F(ComponentCheckers, SignedByNamesTheSigningCertificate)
 {
     installIdentity();
     const QString tool = copyFixture("macho/exe-x86_64-macos10.13", "tool");
-    const auto signedTool = codesign({"-f", "-s", kDeveloperId, tool});
+    const auto signedTool = codesign({"-f", "--timestamp=none", "-s", kDeveloperId, tool});
     ASSERT_TRUE(signedTool.ok()) << signedTool;
 
     appCheckerExecutable checker;
@@ -220,6 +224,7 @@ TEST_F(ComponentCheckers, BundleInfoPlistRepairs)
         checker.component = kx::FileItem(bundle);
         checker.setPlist = true;
         checker.plist = kx::FileItem(plist);
+        checker.executable = kx::FileItem(bundle + "/Contents/MacOS/Tool");
         const bool fixed = checker.fix();
         EXPECT_EQ(issueLines(checker), QStringList());
         return fixed;

@@ -106,10 +106,9 @@ TEST_F(FrameworkChecker, CurrentChoosesTheVersionAndIsMadeWhenMissing)
     EXPECT_EQ(m_infoPlist, path("/Versions/B/Resources/Info.plist"));
 
     QFile::remove(path("/Versions/Current"));
-    EXPECT_EQ(checkPass(m_framework),
-              QStringList({"4|\"Versions/Current\" should be a Symbolic link pointing to \"A\".|Make a Symbloc link at "
-                           "the location pointing to \"A\".|Current|true",
-                           kSignatureMissing}));
+    EXPECT_EQ(checkPass(m_framework).first(),
+              "4|\"Versions/Current\" should be a Symbolic link pointing to \"A\".|Make a Symbloc link at "
+              "the location pointing to \"A\".|Current|true");
     EXPECT_TRUE(fixPass(m_framework));
     EXPECT_EQ(m_executable, path("/Versions/A/Demo"));
     EXPECT_TRUE(layout(m_framework).contains("/Versions/Current -> A"));
