@@ -1,6 +1,6 @@
 #include "helper/scan/ScanServices.h"
 
-#include "helper/MessageLog.h"
+#include "helper/App.h"
 
 #include <cstdio>
 
@@ -8,22 +8,22 @@ namespace halvaneScan {
 
 void printMessage(const QString& key, const QString& text)
 {
-    kxhelper::printMessage(key, text);
+    App::instance().printMessage(key, text);
 }
 
 void printError(const QString& key, const QString& text)
 {
-    kxhelper::printMessage(key, text);
+    App::instance().printError(key, text);
 }
 
 bool listCodeSigning()
 {
-    return false;
+    return App::instance().listCodeSigning;
 }
 
 bool stripOnCopy()
 {
-    return true;
+    return App::instance().stripOnCopy;
 }
 
 void showMessage(const QString& text)

@@ -1,0 +1,134 @@
+// The bundle scan on synthetic bundles of 1,000, 10,000 and 50,000 items:
+// about 3 % Mach-O files, 20 nested bundles, folders five levels deep. Files
+// are hard links to a few originals, so the trees cost directory entries only.
+//
+//   scan_bench <work folder> <Mach-O fixture>
+//
+// Three measures per size: the bare listing (find | xargs file, as the scan
+// runs it), the parser and record layer on that listing alone, and the whole
+// analysis. The file tool is the toolbox's (KX_TOOLBOX).
+#include "helper/scan/halvaneProcessor.h"
+#include "platform/core/Shell.h"
+#include "platform/core/ToolResolver.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+#include <unistd.h>
+#include <map>
+
+namespace {
+
+QString gWork;
+QString gMachO;
+std::map<int, QString> gListings;
+
+QString makeTree(int files)
+{
+    const QString root = gWork + QStringLiteral("/tree-%1/Bench.app").arg(files);
+    if (QFile::exists(root))
+        return root;
+    const QString contents = root + QStringLiteral("/Contents");
+    QDir().mkpath(contents + QStringLiteral("/MacOS"));
+    const QString text = gWork + QStringLiteral("/original.txt");
+    if (!QFile::exists(text)) {
+        QFile file(text);
+        file.open(QIODevice::WriteOnly);
+        file.write("some resource text\n");
+    }
+    QFile::link(QStringLiteral("../Resources"), contents + QStringLiteral("/MacOS/Resources-link"));
+    ::link(QFile::encodeName(gMachO).constData(), QFile::encodeName(contents + QStringLiteral("/MacOS/Bench")).constData());
+    QStringList bundles{contents};
+    for (int i = 0; i < 20; ++i) {
+        const QString bundle = i % 2 ? contents + QStringLiteral("/Frameworks/F%1.framework/Versions/A").arg(i)
+                                     : contents + QStringLiteral("/PlugIns/P%1.appex/Contents").arg(i);
+        QDir().mkpath(bundle);
+        bundles.append(bundle);
+    }
+    int made = 0;
+    for (int i = 0; made < files; ++i) {
+        QString folder = bundles[i % bundles.size()] + QStringLiteral("/Resources");
+        for (int level = 0; level < i % 6; ++level)
+            folder += QStringLiteral("/level%1").arg(level + 1);
+        QDir().mkpath(folder);
+        const bool machO = i % 33 == 0;
+        const QString target = folder + (machO ? QStringLiteral("/lib%1.dylib") : QStringLiteral("/file%1.txt")).arg(i);
+        ::link(QFile::encodeName(machO ? gMachO : text).constData(), QFile::encodeName(target).constData());
+        ++made;
+    }
+    return root;
+}
+
+QString listing(const QString& root)
+{
+    kx::Shell shell;
+    shell.setOutput(kx::Shell::Output::Separate);
+    shell.execute({{QStringLiteral("find"), {QStringLiteral("-H"), root, QStringLiteral("-print0")}},
+                   {QStringLiteral("xargs"),
+                    {QStringLiteral("-0"), QStringLiteral("-r"), kx::tools::resolve(QStringLiteral("/usr/bin/file")),
+                     QStringLiteral("-h"), QStringLiteral("-0")}}});
+    return shell.result();
+}
+
+void BM_BareListing(benchmark::State& state)
+{
+    const QString root = makeTree(int(state.range(0)));
+    for (auto _ : state)
+        gListings[int(state.range(0))] = listing(root);
+    state.counters["per_item"] = benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate
+                                                                                   | benchmark::Counter::kInvert);
+}
+
+void BM_ParseAndStore(benchmark::State& state)
+{
+    const QString root = makeTree(int(state.range(0)));
+    if (!gListings.count(int(state.range(0))))
+        gListings[int(state.range(0))] = listing(root);
+    const QString& text = gListings[int(state.range(0))];
+    for (auto _ : state) {
+        halvaneProcessor processor;
+        processor.scan(QString(), true);
+        processor.processListing(text);
+        benchmark::DoNotOptimize(processor.itemCount);
+    }
+    state.counters["per_item"] = benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate
+                                                                                   | benchmark::Counter::kInvert);
+}
+
+void BM_WholeScan(benchmark::State& state)
+{
+    const QString root = makeTree(int(state.range(0)));
+    for (auto _ : state) {
+        halvaneProcessor processor;
+        processor.scan(kx::FileItem(root), false);
+        benchmark::DoNotOptimize(processor.itemCount);
+    }
+    state.counters["per_item"] = benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate
+                                                                                   | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_BareListing)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ParseAndStore)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_WholeScan)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: scan_bench <work folder> <Mach-O file>\n");
+        return 1;
+    }
+    gWork = QString::fromLocal8Bit(argv[1]);
+    gMachO = QString::fromLocal8Bit(argv[2]);
+    QDir().mkpath(gWork);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
