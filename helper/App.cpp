@@ -79,6 +79,11 @@ void App::resetInstance()
     instanceSlot() = std::make_unique<App>();
 }
 
+void App::endInstance()
+{
+    instanceSlot().reset();
+}
+
 App::App()
     : log(std::make_shared<kxhelper::localizedLogging>())
 {
@@ -168,7 +173,7 @@ int App::quickCodeSignApplication()
 int App::Event_Run(const QStringList& arguments)
 {
     // The log and the start time were taken when the object was made.
-    kxhelper::installHelperVariants(*this);
+    kxhelper::installHelperVariants();
 
     QStringList paths;
     readArguments(arguments, paths);
