@@ -1,0 +1,163 @@
+// The helper's application object: the whole state of one kxhelper run. The
+// command line fills it, and every step of the run (opening the application
+// and the document, the scan, the bundle edits, signing, verification, the
+// hand-back) reads and writes its properties. There is one per process, reached
+// through App::instance().
+//
+// Output: printMessage adds a key-column line to the session log (printed at
+// once under -v); printError writes an "!E:" line to the log and to standard
+// output. Values are escaped on the way out (HelperOutput.h) so a file name
+// can never forge or split a tagged line.
+#pragma once
+
+#include "platform/core/Dictionary.h"
+#include "platform/core/FileItem.h"
+#include "platform/foundation/Object.h"
+#include "platform/foundation/Ref.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <memory>
+#include <utility>
+
+class kestrixDocument;
+class DocumentSourceApplication;
+class TWSourceApplication;
+class halvaneProcessor;
+class halvaneOverride;
+
+namespace Foundation {
+class NSMutableDictionary;
+}
+
+namespace kxhelper {
+class localizedLogging;
+}
+
+class App {
+public:
+    // The exit statuses of the helper (the parent sees the low eight bits).
+    enum ExitStatus : int {
+        kExitNormal = 0,
+        kExitCopyFailed = 1,
+        kExitReportedErrors = 2, // a normal end without -IDE after an error record
+        kExitStartFailed = -1,
+        kExitException = -2,
+    };
+
+    static App& instance();
+    // A fresh object in place of the process's one (tests that drive App in
+    // process); the log and the output writers are registered again.
+    static void resetInstance();
+
+    App();
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // ---- The run ----------------------------------------------------------
+    // The whole job: the argument list (element 0 is the program's path) in,
+    // the exit status out.
+    int Event_Run(const QStringList& arguments);
+    // An exception no step caught: reports it (class name, error number,
+    // reason, message, stack), writes the log file when one is set and
+    // answers the status to quit with (-2).
+    int Event_UnhandledException(const QString& className, qint64 errorNumber, const QString& reason,
+                                 const QString& message, const QStringList& stack = {});
+    // The status of a run that reached its end: 0, or 2 without -IDE when an
+    // error record was reported. Every normal end goes through here.
+    int normalEndStatus() const;
+
+    // ---- Output -----------------------------------------------------------
+    void printMessage(const QString& key, const QString& message);
+    void printError(const QString& key, const QString& text);
+    // "Kestrix Helper " and the short version.
+    void printHelp();
+    // A line on standard output only (not in the session log), escaped.
+    void printPlain(const QString& text);
+    // A line already in the output form (an "!KXEO" record) into the session log.
+    void appendToLog(const QString& line);
+    // Appends the session log's text to logFile (made when missing); a file
+    // that cannot be written is reported to the system log only.
+    void writeToLog();
+    // The hand-back to the GUI: runs open with the "kx4://" URL as its one argument.
+    void showURL(const QString& url);
+    // "kx4://" and the pairs, every value percent-encoded. When the URL would
+    // be longer than one argument may be, the "log" value keeps its end after
+    // a "[log shortened: <n> bytes cut]" line; the whole log then goes to
+    // logFile (or the Desktop wrapping-errors log) and the cut is told on stderr.
+    QString handBackURL(const QList<std::pair<QString, QString>>& pairs);
+    // The longest URL handBackURL makes (bytes).
+    static constexpr qsizetype kMaximumURLLength = 128 * 1024 - 1;
+
+    // ---- Runs (the wrap run reports "Not available yet" until it exists) ---
+    int wrapApplication();
+    int quickCodeSignApplication();
+
+    // ---- Data folder and document lookup ----------------------------------
+    kx::FileItem folderAppSupport();
+    kx::FileItem dataFolder();
+    kx::FileItem documentForApplication(DocumentSourceApplication& application, QString& reason);
+
+    // ---- Properties (read by every step of the run) -----------------------
+    QString action; // "debug", "deploy", "scan", "pack" or empty
+    bool codesignHardenRuntime = false;
+    bool codesignTimeStamp = true;
+    QString codesignIdentity;
+    QString codesignEntitlementsFile;
+    std::shared_ptr<kestrixDocument> document;
+    double actionTimer = 0; // ticks at the start of the run
+    std::shared_ptr<TWSourceApplication> appToProcess;
+    kx::FileItem mainEntitlementsFile;
+    kx::FileItem inheritedEntitlementsFile;
+    std::shared_ptr<halvaneProcessor> hv;
+    bool stripOnCopy = true;
+    bool fromIDE = false;
+    bool listCodeSigning = false;
+    QString sessionCopyArguments;
+    QList<std::pair<QString, std::shared_ptr<halvaneOverride>>> hvCustomOverrides;
+    std::shared_ptr<kxhelper::localizedLogging> log;
+    kx::FileItem logFile;
+    kx::FileItem finalDestination;
+    std::shared_ptr<Foundation::NSMutableDictionary> additionalPlistEntries;
+    bool disableOverrides = false;
+    // Info.plist values from the command line keyed by the option's name
+    // without "-" ("CFBundleVersion", "RadoVer", ...); none until the first.
+    kx::Dictionary passedPlistValues{nullptr};
+    bool dumpDatabase = false;
+    // 0 default, 1 reset requested ("Force Reset"), 2 no reset ("Resetting disabled").
+    qint64 permissionsReset = 0;
+    bool codesignUseNameInsteadOfHash = false;
+    // Bit 2: sign the non-executable files of Contents/MacOS.
+    quint64 signNonExecutables = 0;
+    QList<std::pair<QString, kx::ns::Ref<kx::ns::Object>>> inheritHardenRuntimeKeys;
+    bool runOptionLogToConsole = false;
+    QList<kx::FileItem> additionalItemsToProcess;
+
+    // Option values the entry keeps for the dispatch.
+    quint64 channelOverride = 0; // 0 none, else 1, 2 or 8
+    QString documentPath;
+    QString packValue;
+
+private:
+    void readArguments(const QStringList& arguments, QStringList& paths);
+    bool flagOption(const QString& argument, const QStringList& arguments);
+    void optionValue(const QString& option, const QString& value);
+    int afterArguments(const QStringList& arguments, const QStringList& paths);
+    bool openDocument(const kx::FileItem& file);
+    void chooseChannel();
+    void takeDocumentLogFile();
+    void computeCopyArguments();
+    int dispatch();
+    int packHandBack();
+    bool appendTextToFile(const kx::FileItem& file, const QString& text);
+    kx::FileItem wrappingErrorsLog() const;
+
+    kx::FileItem mfolderAppSupport;
+    bool mfolderAppSupportKnown = false;
+    QString mlastWriteError;
+    QString mapplicationFileName; // the file name of appToProcess, for file names made from it
+};

@@ -1,0 +1,134 @@
+// The GUI's data folder and the lookup of an application's project document
+// in it: first through the alias named after the bundle identifier, then by
+// the application's name among the documents.
+#include "helper/App.h"
+
+#include "shared/document/DocumentSourceApplication.h"
+#include "shared/kit/FileLinks.h"
+#include "shared/kit/FileNames.h"
+#include "shared/kit/LetterCase.h"
+#include "shared/kit/RadoValue.h"
+
+#include "platform/core/SystemLog.h"
+#include "platform/foundation/Url.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/system/StandardFolders.h"
+
+#include <QDir>
+
+namespace {
+
+// The GUI's identifier: the name of its defaults suite and of its folder in
+// Application Support, which both programs share.
+const QString kGUIIdentifier = QStringLiteral("com.tarnwell.kestrix4RG2");
+const QString kDataFolderKey = QStringLiteral("dataRepositryURL");
+const QString kDefaultDataFolder = QStringLiteral("Kestrix 4 Data");
+
+// The folder, with missing parents, unless it is there already.
+void makeFolder(kx::FileItem& folder)
+{
+    if (folder.exists())
+        return;
+    QDir().mkpath(folder.parent().nativePath());
+    folder.createFolder();
+}
+
+// An application's or a document's name as the lookup compares them: without
+// its first ".debug" and its last extension.
+QString comparableName(const QString& name)
+{
+    QString text = name;
+    const qsizetype at = Tarnkit::indexOfText(text, QStringLiteral(".debug"));
+    if (at >= 0)
+        text.remove(at, 6);
+    return Tarnkit::nameWithoutExtension(text);
+}
+
+} // namespace
+
+kx::FileItem App::folderAppSupport()
+{
+    if (!mfolderAppSupportKnown) {
+        const QString support = kx::system::folders::applicationSupport();
+        if (support.isEmpty()) {
+            kx::SystemLog::write(QStringLiteral("App.folderAppSupport Application Support folder is NIL."));
+            return {};
+        }
+        mfolderAppSupport = kx::FileItem(support).child(kGUIIdentifier);
+        mfolderAppSupportKnown = true;
+    }
+    if (mfolderAppSupport.exists())
+        return mfolderAppSupport;
+    makeFolder(mfolderAppSupport);
+    if (!mfolderAppSupport.exists())
+        kx::SystemLog::write(QStringLiteral("App.folderAppSupport Application Support folder, couldn't be created: ")
+                             + QString::number(mfolderAppSupport.lastErrorCode()));
+    return mfolderAppSupport;
+}
+
+kx::FileItem App::dataFolder()
+{
+    const kx::ns::Ref<kx::ns::UserDefaults> defaults = kx::ns::UserDefaults::make(kGUIIdentifier);
+    const kx::ns::Ref<kx::ns::Object> stored = defaults ? defaults->objectForKey(kDataFolderKey) : nullptr;
+    if (stored) {
+        const kx::Variant value = Tarnkit::RadoValue(stored);
+        kx::FileItem folder;
+        QString shownPath;
+        if (const auto* url = kx::ns::objectCast<const kx::ns::Url>(stored.get()))
+            shownPath = url->path();
+        if (value.isFileItem()) {
+            folder = value.toFileItem();
+        } else if (value.toString().startsWith(QStringLiteral("file://"))) {
+            folder = kx::FileItem::fromURL(value.toString());
+        }
+        if (!folder.isNull() && folder.exists() && folder.isFolder())
+            return folder;
+        if (shownPath.isEmpty())
+            shownPath = folder.isNull() ? value.toString() : folder.nativePath();
+        printPlain(QStringLiteral("Kestrix Data folder cannot be found at \"") + shownPath
+                   + QStringLiteral("\" reverting to default location. ")
+                   + QStringLiteral("Please correct in the Kestrix 4 application, preferences."));
+    }
+    kx::FileItem support = folderAppSupport();
+    if (support.isNull())
+        return {};
+    kx::FileItem folder = support.child(kDefaultDataFolder);
+    makeFolder(folder);
+    return folder;
+}
+
+kx::FileItem App::documentForApplication(DocumentSourceApplication& application, QString& reason)
+{
+    const kx::FileItem data = dataFolder();
+    if (data.isNull())
+        return {};
+    const QString identifier = application.identifier();
+
+    // An identifier holding "/" would name an item elsewhere, not an alias.
+    if (!identifier.isEmpty() && !identifier.contains(QLatin1Char('/')) && identifier != QStringLiteral(".")
+        && identifier != QStringLiteral("..")) {
+        const kx::FileItem alias = data.child(QStringLiteral("Aliases")).child(identifier);
+        if (alias.exists()) {
+            const kx::FileItem resolved = alias.isAlias() ? Tarnkit::resolvedAlias(alias) : alias;
+            if (resolved.isNull() || !resolved.exists() || resolved.isAlias()) {
+                reason = QStringLiteral("Unable to find the document that was associated with the bundle identifier \"")
+                         + identifier + QStringLiteral("\".");
+            } else if (Tarnkit::containsText(resolved.nativePath(), QStringLiteral("/.Trashes/"))) {
+                reason = QStringLiteral("The associated document for \"") + identifier
+                         + QStringLiteral("\" is in the Trash");
+            } else {
+                return resolved;
+            }
+        }
+    }
+
+    const QString wanted = comparableName(application.name());
+    const kx::FileItem documents = data.child(QStringLiteral("Documents"));
+    const int count = documents.isFolder() ? documents.count() : 0;
+    for (int index = 0; index < count; ++index) {
+        const kx::FileItem item = documents.childAt(index);
+        if (!item.isNull() && Tarnkit::sameText(comparableName(item.name()), wanted))
+            return item;
+    }
+    return {};
+}

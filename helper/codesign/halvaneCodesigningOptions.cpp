@@ -1,0 +1,10 @@
+#include "helper/codesign/halvaneCodesigningOptions.h"
+
+halvaneCodesigningOptions::halvaneCodesigningOptions()
+{
+    setToDefault();
+}
+
+void halvaneCodesigningOptions::setToDefault()
+{
+}

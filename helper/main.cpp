@@ -1,0 +1,48 @@
+// kxhelper: the console program that modifies, signs and verifies one
+// application bundle for the GUI or for a build script. Its exit status is the
+// run's (see App::ExitStatus); an exception that no step caught is reported
+// and ends it with -2.
+#include "helper/App.h"
+
+#include "platform/core/RuntimeException.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cxxabi.h>
+#include <cstdlib>
+#include <typeinfo>
+
+namespace {
+
+QString demangled(const char* name)
+{
+    int status = 0;
+    char* readable = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    const QString text = QString::fromUtf8(status == 0 && readable ? readable : name);
+    std::free(readable);
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication core(argc, argv);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+
+    App& app = App::instance();
+    try {
+        return app.Event_Run(arguments);
+    } catch (const kx::RuntimeException& exception) {
+        return app.Event_UnhandledException(QStringLiteral("kx.") + exception.className(), exception.errorNumber(), {},
+                                            exception.message());
+    } catch (const std::exception& exception) {
+        return app.Event_UnhandledException(demangled(typeid(exception).name()), 0, {},
+                                            QString::fromUtf8(exception.what()));
+    } catch (...) {
+        return app.Event_UnhandledException(QStringLiteral("unknown exception"), 0, {}, {});
+    }
+}

@@ -1,0 +1,168 @@
+#include "helper/scan/halvaneProcessor.h"
+
+#include "helper/codesign/halvaneCodesigningOptions.h"
+#include "helper/edits/halvaneCleaningOptions.h"
+#include "helper/scan/ScanServices.h"
+#include "helper/scan/halvanePropertyList.h"
+#include "helper/scan/halvaneScanChecks.h"
+
+#include <QMutex>
+
+namespace {
+
+constexpr kx::LocalizedText kTypeFolderText{"halvaneProcessor.kTypeFolder", "Folder"};
+constexpr kx::LocalizedText kTypeICNSFileText{"halvaneProcessor.kTypeICNSFile", "Apple Icon File"};
+constexpr kx::LocalizedText kTypePefText{"halvaneProcessor.kTypePef", "PEF Executable"};
+constexpr kx::LocalizedText kDeleteReasonCodesignText{"halvaneProcessor.kDeleteReasonCodesign", "Codesign hates this"};
+constexpr kx::LocalizedText kCaptionShouldBeText{"halvaneProcessor.kCaptionShouldBe", "Should be in <place/>"};
+
+struct TableDefinition {
+    const char* name;
+    const char* columns;
+};
+
+// The four tables, in the order they are made. The readers of a dump (and
+// the code-sign runner) rely on these exact definitions.
+constexpr TableDefinition kTables[] = {
+    {"files",
+     "id INTEGER PRIMARY KEY, parentPath TEXT, name TEXT, displayType TEXT, itemType INTEGER, status INTEGER, "
+     "architectures TEXT, nestedDepth INTEGER, bundleID INTEGER, action INTEGER, actionValue TEXT, "
+     "entitlements TEXT, permissions TEXT"},
+    {"attributes", "id INTEGER PRIMARY KEY AUTOINCREMENT, itemID INTEGER, typeID INTEGER, value TEXT"},
+    {"fixes", "id INTEGER PRIMARY KEY AUTOINCREMENT, path TEXT, itemID INTEGER, typeID INTEGER, value TEXT"},
+    {"scanLog", "code INTEGER, message TEXT, path TEXT, itemID INTEGER, critical INTEGER"},
+};
+
+// Lookups by folder and name (exact and ignoring case) and by item are what
+// every check does per row; without these a large bundle scans in quadratic time.
+constexpr const char* kIndexes[] = {
+    "CREATE INDEX filesByPath ON files (parentPath, name)",
+    "CREATE INDEX filesByLowerPath ON files (lower(parentPath), lower(name))",
+    "CREATE INDEX attributesByItem ON attributes (itemID, typeID)",
+    "CREATE INDEX scanLogByItem ON scanLog (itemID)",
+};
+
+QMutex factoryLock;
+halvaneScanChecks::Factory& factorySlot()
+{
+    static halvaneScanChecks::Factory factory;
+    return factory;
+}
+
+} // namespace
+
+void halvaneScanChecks::setFactory(Factory factory)
+{
+    QMutexLocker locker(&factoryLock);
+    factorySlot() = std::move(factory);
+}
+
+std::unique_ptr<halvaneScanChecks> halvaneScanChecks::make(halvaneProcessor& processor)
+{
+    Factory factory;
+    {
+        QMutexLocker locker(&factoryLock);
+        factory = factorySlot();
+    }
+    return factory ? factory(processor) : nullptr;
+}
+
+halvaneProcessor::halvaneProcessor() : m_lifeToken(std::make_shared<halvaneProcessor* const>(this))
+{
+    codesign = std::make_shared<halvaneCodesigningOptions>();
+    codesign->setParent(this);
+    cleaning = std::make_shared<halvaneCleaningOptions>();
+    cleaning->setParent(this);
+    kSep = QStringLiteral("\t");
+    m_checks = halvaneScanChecks::make(*this);
+}
+
+halvaneProcessor::~halvaneProcessor() = default;
+
+qint64 halvaneProcessor::newItemID()
+{
+    return ++fileIndex;
+}
+
+QString halvaneProcessor::kTypeFolder(const QString& language) { return kTypeFolderText(language); }
+QString halvaneProcessor::kTypeICNSFile(const QString& language) { return kTypeICNSFileText(language); }
+QString halvaneProcessor::kTypePef(const QString& language) { return kTypePefText(language); }
+QString halvaneProcessor::kDeleteReasonCodesign(const QString& language) { return kDeleteReasonCodesignText(language); }
+QString halvaneProcessor::kCaptionShouldBe(const QString& language) { return kCaptionShouldBeText(language); }
+
+QStringList halvaneProcessor::tableStatements()
+{
+    QStringList statements;
+    for (const TableDefinition& table : kTables)
+        statements.append(QStringLiteral("CREATE TABLE %1 (%2)").arg(QLatin1String(table.name), QLatin1String(table.columns)));
+    return statements;
+}
+
+void halvaneProcessor::buildDatabase()
+{
+    data = std::make_unique<kx::SQLiteDatabase>();
+    if (!data->openInMemory())
+        return;
+    for (const QString& statement : tableStatements()) {
+        if (!data->execute(statement))
+            handleDatabaseError(QStringLiteral("halvaneProcessor.buildDatabase"), QString());
+        halvaneScan::giveEventsATurn();
+    }
+    for (const char* statement : kIndexes) {
+        if (!data->execute(QString::fromLatin1(statement)))
+            handleDatabaseError(QStringLiteral("halvaneProcessor.buildDatabase"), QString());
+    }
+}
+
+void halvaneProcessor::setChecks(std::unique_ptr<halvaneScanChecks> checks)
+{
+    m_checks = std::move(checks);
+}
+
+void halvaneProcessor::checkPotentialBundle(kx::SQLiteRowSet& row, const QString& name)
+{
+    if (m_checks)
+        m_checks->checkPotentialBundle(*this, row, name);
+}
+
+void halvaneProcessor::checkBundle(kx::SQLiteRowSet& row, const QString& name)
+{
+    if (m_checks)
+        m_checks->checkBundle(*this, row, name);
+}
+
+void halvaneProcessor::checkFramework(kx::SQLiteRowSet& row, const QString& name)
+{
+    if (m_checks)
+        m_checks->checkFramework(*this, row, name);
+}
+
+void halvaneProcessor::checkExecutables()
+{
+    if (m_checks)
+        m_checks->checkExecutables(*this);
+}
+
+void halvaneProcessor::checkSymlinks()
+{
+    if (m_checks)
+        m_checks->checkSymlinks(*this);
+}
+
+void halvaneProcessor::executablesList()
+{
+    if (m_checks)
+        m_checks->executablesList(*this);
+}
+
+void halvaneProcessor::permissionsReset()
+{
+    if (m_checks)
+        m_checks->permissionsReset(*this);
+}
+
+void halvaneProcessor::permissionsReset2()
+{
+    if (m_checks)
+        m_checks->permissionsReset2(*this);
+}

@@ -1,0 +1,245 @@
+// The helper's bundle scanner: one processor per run lists every file, folder
+// and link of an application bundle (or of one executable and the folders its
+// run paths name) and keeps one row per item in an in-memory SQLite database,
+// with notes on items (attributes), automatic corrections (fixes) and the
+// findings of the analysis (scan log). The checks of the bundle's structure,
+// the cleaning step and the code-sign runner all work on these rows; the
+// `files` table is the only channel between them.
+//
+// Every value that comes from the bundle, the document or the command line
+// reaches the database as a bound parameter; statement texts hold only the
+// numbers of the value tables below. Each insert runs in a transaction of its
+// own (halvaneTransaction), so a failed insert undoes only its own row. A
+// database failure is shown through handleDatabaseError and the operation
+// returns its empty result; the run goes on.
+//
+// The checks of the bundle's structure (potential bundles, bundles,
+// frameworks, executables, links) are reached through halvaneScanChecks,
+// which the checks install; without them those steps of the analysis do
+// nothing. Implemented in halvaneProcessor.cpp (objects, schema, constants),
+// halvaneProcessorRecords.cpp (the record layer), halvaneProcessorListing.cpp
+// (the listing parser), halvaneProcessorScan.cpp (the analysis run) and
+// halvaneProcessorReports.cpp (reports and the database dump).
+#pragma once
+
+#include "platform/core/FileItem.h"
+#include "platform/core/LocalizedText.h"
+#include "platform/core/SQLiteDatabase.h"
+#include "platform/core/SQLiteRowSet.h"
+#include "platform/core/Variant.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class halvaneCodesigningOptions;
+class halvaneCleaningOptions;
+class halvanePropertyList;
+class halvaneScanChecks;
+
+class halvaneProcessor {
+public:
+    // Single bits: scan-log codes, ORed into files.status and resultCode.
+    enum statusCode : int {
+        statusHidden = 1,        // only in files.status, never a log code
+        statusTrim = 2,
+        statusTrimMore = 4,
+        statusDelete = 8,
+        statusAdd = 16,
+        statusWarning = 32,
+        statusCodesign = 64,
+        statusMacAppStore = 128,
+        statusNotarize = 256,
+        statusAppStoreAndNotarize = 512,
+    };
+
+    // attributes.typeID
+    enum attributeTypes : int {
+        attributeInfo = 0,
+        attributeDestination = 1,
+        attributeAutoFix = 2,
+        attributeCurrent = 3,
+        attributeExecutable = 4,
+        attributeLanguage = 5,
+        attributeLocalName = 6,
+        attributeFileList = 7,
+        attributeUnclaimedResources = 9,
+    };
+
+    // fixes.typeID
+    enum autoFixes : int {
+        fixNameCase = 0,
+    };
+
+    // A three-state flag; only its icons are fixed (triValueIcon).
+    enum triValue : int {
+        triNo = 0,
+        triPartly = 1,
+        triYes = 2,
+    };
+
+    // files.itemType
+    enum itemType : int {
+        itemFile = 0,
+        itemFolder = 1,
+        itemPackage = 2,
+        itemBundle = 3,
+        itemPotentialBundle = 5,
+        itemMachO = -1,
+        itemPropertyList = -2,
+        itemSymlink = -4,
+    };
+
+    // files.action; queries of the items still to process select action < 7.
+    enum itemAction : int {
+        actionNone = 0,
+        actionMainExecutable = 1,
+        actionSign = 2,
+        actionIgnore = 7,
+        actionDelete = 8,
+        actionDeleted = 9,
+        actionThin = 10,
+    };
+
+    // The result code the bundle and executable checks set when a bundle's
+    // main executable cannot be kept.
+    static constexpr qint64 kResultMainExecutableLost = -25;
+
+    // Entitlement choices of files.entitlements.
+    static constexpr const char* kInheritedEntitlements = "_inheritedEntitlements";
+    static constexpr const char* kMainEntitlements = "_mainEntitlements";
+
+    halvaneProcessor();
+    virtual ~halvaneProcessor();
+    halvaneProcessor(const halvaneProcessor&) = delete;
+    halvaneProcessor& operator=(const halvaneProcessor&) = delete;
+
+    // ---- Properties ----------------------------------------------------------
+
+    QString rootPath;                              // folder holding the scanned root, ending in "/"
+    std::unique_ptr<kx::SQLiteDatabase> data;      // null until an analysis builds it
+    QString rootName;
+    qint64 itemCount = 0;                          // index of the last line of the last listing
+    std::shared_ptr<halvaneCodesigningOptions> codesign;
+    std::shared_ptr<halvaneCleaningOptions> cleaning;
+    QString contentsPath;
+    qint64 resultCode = 0;
+    QString bundleArchitecture;
+    QString kSep;                                  // one TAB
+    QString allowedArchitectures;                  // names separated by single blanks
+
+    // Each read hands out the next item id: 1, 2, 3 … never reset.
+    qint64 newItemID();
+
+    // The option objects' link back to this processor (halvaneChick).
+    std::weak_ptr<halvaneProcessor* const> lifeToken() const { return m_lifeToken; }
+
+    // ---- Localised constants --------------------------------------------------
+
+    static QString kTypeFolder(const QString& language = {});
+    static QString kTypeICNSFile(const QString& language = {});
+    static QString kTypePef(const QString& language = {});
+    static QString kDeleteReasonCodesign(const QString& language = {});
+    static QString kCaptionShouldBe(const QString& language = {});
+
+    // ---- Analysis run ---------------------------------------------------------
+
+    // The listing form: with `fresh` true a new start time and database first.
+    virtual void scan(const QString& listing, bool fresh);
+    // The item form: with `addToCurrent` false a fresh database first. A single
+    // Mach-O file is followed by the folders its run paths name.
+    virtual void scan(const kx::FileItem& item, bool addToCurrent);
+    // `text` with its first "<time/>" replaced by the time since the start.
+    virtual QString createTimedMessage(const QString& text);
+
+    // The checks that steps of the analysis call; the processor starts with the
+    // ones made by halvaneScanChecks::setFactory (or none).
+    void setChecks(std::unique_ptr<halvaneScanChecks> checks);
+    halvaneScanChecks* checks() const { return m_checks.get(); }
+
+    // Steps of the analysis that the checks carry out (no-ops without them).
+    void checkPotentialBundle(kx::SQLiteRowSet& row, const QString& name);
+    void checkBundle(kx::SQLiteRowSet& row, const QString& name);
+    void checkFramework(kx::SQLiteRowSet& row, const QString& name);
+    void checkExecutables();
+    void checkSymlinks();
+    virtual void executablesList();
+    virtual void permissionsReset();
+    virtual void permissionsReset2();
+
+    // ---- Listing parser -------------------------------------------------------
+
+    // Adds one row per listing record (never clears the tables). Records are
+    // lines "path: description", or, where the listing holds NUL bytes, the
+    // file tool's -0 form "path NUL : description LF", so names may hold ":"
+    // and line breaks.
+    void processListing(const QString& listing);
+    // "x86_64", "i386", "PPC", "ARM32", "ARM64" or empty.
+    static QString filterArchitectureType(const QString& text);
+    // The language of a ".lproj" folder in the user's language; the folder
+    // name itself when the locale has no name for it.
+    static QString languagePackDisplayName(const QString& folderName);
+
+    // ---- Record layer ---------------------------------------------------------
+
+    // Shows "Sorry an error occured in "<place>"…" and the database's message
+    // with the message call (standard error); nothing else.
+    virtual void handleDatabaseError(const QString& place, const QString& step);
+    void itemAttributeAdd(qint64 itemID, int type, const kx::Variant& value);
+    void itemAttributeRemove(qint64 itemID, int type);
+    void itemFix(const QString& path, qint64 itemID, int type, const QString& value);
+    // Also ORs the code into resultCode and, for an id of 0 or more, into the row's status.
+    void scanLogAppend(int code, const QString& message, const QString& path, qint64 itemID);
+    // The row of a relative path, exact match first, then ignoring ASCII case;
+    // positioned on its first row; the caller may edit it and closes it.
+    std::unique_ptr<kx::SQLiteRowSet> itemFindCore(const QString& path);
+    // "name TAB id TAB itemType TAB displayType TAB status" per child row.
+    virtual QStringList itemsInFolder(const QString& folder);
+    // Names of the child rows with that display type; `folder` without its trailing "/".
+    QStringList itemsOfTypeInFolder(const QString& folder, const QString& displayType);
+    QString symlinkDestination(const QString& folder, const QString& name, qint64 itemID);
+    // The first column of the first row as an integer; 0 for none or a failure.
+    // Values from outside go in `values`, bound to the statement's "?".
+    virtual qint64 recordCount(const QString& statement, const QList<kx::Variant>& values = {});
+    // The item itself (links and aliases unresolved), or none.
+    virtual kx::FileItem trueFolderitem(const QString& path);
+    // files rows with the value of their type-9 attribute; null on failure.
+    virtual std::unique_ptr<kx::SQLiteRowSet> unclaimedResourcesFolders();
+
+    // A LIKE pattern for every item below `path` (its text followed by "/"),
+    // with "%", "_" and the escape character escaped; use it with
+    // kLikeEscapeClause after the LIKE operand.
+    static QString likeBelowPattern(const QString& path);
+    static constexpr const char* kLikeEscapeClause = " ESCAPE '\\'";
+
+    // ---- Property lists -------------------------------------------------------
+
+    std::unique_ptr<halvanePropertyList> plistOpen(const QString& relativePath);
+
+    // ---- Reports --------------------------------------------------------------
+
+    virtual QString result(bool onlyCritical, bool byPath);
+    virtual QStringList itemAttributes(qint64 itemID);
+    virtual QString itemLookupInfo(const QString& path);
+    virtual QStringList itemsToDisplayInFiles();
+    static QString triValueIcon(int value);
+    // A copy of the database in an SQLite file (online backup); silent on failure.
+    virtual void exportDataToFile(const kx::FileItem& file);
+
+    // The statements that make the four tables, in order.
+    static QStringList tableStatements();
+
+private:
+    struct ListingRow;
+    void buildDatabase();
+    QString listingOf(const QString& path);
+    void writeListingRow(const ListingRow& row);
+
+    std::shared_ptr<halvaneProcessor* const> m_lifeToken;
+    std::unique_ptr<halvaneScanChecks> m_checks;
+    qint64 fileIndex = 0;
+    double startTime = 0;
+    QString resultHeader;
+};

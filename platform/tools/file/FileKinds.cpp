@@ -1,0 +1,220 @@
+#include "platform/tools/file/FileKinds.h"
+
+#include "platform/tools/common/UniversalFile.h"
+#include "shared/bundle/MachO2020.h"
+#include "shared/bundle/machoSlice.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kx::tools::filekind {
+
+namespace {
+
+constexpr quint32 kArch64 = 0x01000000;
+constexpr quint32 kArch6432 = 0x02000000;
+
+// The magic table's word for a CPU, which is not always the system's
+// architecture name ("arm_v7" against "armv7").
+QString descriptionArchitecture(quint32 cpuType, quint32 cpuSubtype)
+{
+    const quint32 subtype = cpuSubtype & 0x00ffffff;
+    switch (cpuType) {
+    case 7: return QStringLiteral("i386");
+    case 7 | kArch64: return subtype == 8 ? QStringLiteral("x86_64h") : QStringLiteral("x86_64");
+    case 18: return QStringLiteral("ppc");
+    case 18 | kArch64: return QStringLiteral("ppc64");
+    case 12 | kArch64: return subtype == 2 ? QStringLiteral("arm64e") : QStringLiteral("arm64");
+    case 12 | kArch6432: return QStringLiteral("arm64_32");
+    case 12: {
+        static const std::array<const char*, 17> arm{{"arm", nullptr, nullptr, nullptr, nullptr, "arm_v4t", "arm_v6",
+                                                       "arm_v5tej", "arm_xscale", "arm_v7", "arm_v7f", "arm_v7s",
+                                                       "arm_v7k", "arm_v8", "arm_v6m", "arm_v7m", "arm_v7em"}};
+        if (subtype < arm.size() && arm[subtype])
+            return QString::fromLatin1(arm[subtype]);
+        return QStringLiteral("arm");
+    }
+    default: return QStringLiteral("architecture=%1").arg(cpuType);
+    }
+}
+
+QString fileTypeWords(qint64 fileType)
+{
+    switch (fileType) {
+    case 1: return QStringLiteral("object");
+    case 2: return QStringLiteral("executable");
+    case 3: return QStringLiteral("fixed virtual memory shared library");
+    case 4: return QStringLiteral("core");
+    case 5: return QStringLiteral("preload executable");
+    case 6: return QStringLiteral("dynamically linked shared library");
+    case 7: return QStringLiteral("dynamic linker");
+    case 8: return QStringLiteral("bundle");
+    case 9: return QStringLiteral("dynamically linked shared library stub");
+    case 10: return QStringLiteral("dSYM companion file");
+    case 11: return QStringLiteral("kext bundle");
+    default: return QStringLiteral("filetype=%1").arg(fileType);
+    }
+}
+
+// An archive whose first member is the symbol table that ranlib writes.
+QString archiveWords(const QByteArray& firstMemberName)
+{
+    return firstMemberName.startsWith("__.SYMDEF") ? QStringLiteral("current ar archive random library")
+                                                   : QStringLiteral("current ar archive");
+}
+
+QString sliceDescription(const MachO2020& file, const machoSlice& slice)
+{
+    if (slice.fileType == -2)
+        return archiveWords(file.readAt(quint64(slice.chunkOffset) + 8, 16));
+    return QStringLiteral("Mach-O ") + (slice.headerIs64Bit ? QStringLiteral("64-bit ") : QString())
+           + fileTypeWords(slice.fileType) + QLatin1Char(' ')
+           + descriptionArchitecture(slice.CPUType, slice.CPUSubType);
+}
+
+bool isMachOMagic(const QByteArray& head)
+{
+    static const std::array<QByteArray, 6> magics{
+        {QByteArray::fromHex("feedface"), QByteArray::fromHex("feedfacf"), QByteArray::fromHex("cefaedfe"),
+         QByteArray::fromHex("cffaedfe"), QByteArray::fromHex("cafebabe"), QByteArray::fromHex("cafebabf")}};
+    for (const QByteArray& magic : magics)
+        if (head.startsWith(magic))
+            return true;
+    return false;
+}
+
+// A Mach-O file as the platform's tool shows it; false when our reader
+// refuses it (Java class files share the universal magic), so that the
+// machine's tool has its say.
+bool describeMachO(const QString& path, Described& described)
+{
+    QString error;
+    const std::shared_ptr<MachO2020> file = MachO2020::createWithFile(kx::FileItem(path), error);
+    if (!file || file->slices.isEmpty())
+        return false;
+    for (const auto& slice : file->slices)
+        slice->readHeader();
+    if (!file->isUniversal()) {
+        described.description = sliceDescription(*file, *file->slices.first());
+        return true;
+    }
+    const qsizetype count = file->slices.size();
+    QString text = count == 1 ? QStringLiteral("Mach-O universal binary with 1 architecture:")
+                              : QStringLiteral("Mach-O universal binary with %1 architectures:").arg(count);
+    for (const auto& slice : file->slices) {
+        const QString name = architectureName(slice->CPUType, slice->CPUSubType);
+        const QString words = sliceDescription(*file, *slice);
+        text += QStringLiteral(" [") + name + QLatin1Char(':') + words + QLatin1Char(']');
+        described.slices.append({name, words});
+    }
+    described.description = text;
+    return true;
+}
+
+bool isPropertyListXML(const QByteArray& head)
+{
+    const QByteArray text = head.trimmed();
+    return text.startsWith("<?xml") && (head.contains("<!DOCTYPE plist") || head.contains("<plist"));
+}
+
+} // namespace
+
+QString printable(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f)
+            out += '\\' + QByteArray::number(byte, 8).rightJustified(3, '0');
+        else
+            out += c; // multi-byte characters pass through whole
+    }
+    return QString::fromUtf8(out);
+}
+
+Described describe(const QString& path, bool followLinks)
+{
+    Described described;
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    const int status = followLinks ? ::stat(native.constData(), &info) : ::lstat(native.constData(), &info);
+    if (status != 0) {
+        described.description = QStringLiteral("cannot open `%1' (%2)")
+                                     .arg(printable(path), QString::fromLocal8Bit(std::strerror(errno)));
+        return described;
+    }
+    if (S_ISLNK(info.st_mode)) {
+        QByteArray target(4096, '\0');
+        const ssize_t length = ::readlink(native.constData(), target.data(), size_t(target.size()));
+        target.resize(length < 0 ? 0 : length);
+        struct stat followed {};
+        const bool broken = ::stat(native.constData(), &followed) != 0;
+        described.description = (broken ? QStringLiteral("broken symbolic link to ") : QStringLiteral("symbolic link to "))
+                                + printable(QFile::decodeName(target));
+        return described;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        described.description = QStringLiteral("directory");
+        return described;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        described.delegated = true;
+        return described;
+    }
+    if (info.st_size == 0) {
+        described.description = QStringLiteral("empty");
+        return described;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        described.description = QStringLiteral("cannot open `%1' (%2)").arg(printable(path), file.errorString());
+        return described;
+    }
+    const QByteArray head = file.read(1024);
+    file.close();
+    if (isMachOMagic(head) && describeMachO(path, described))
+        return described;
+    if (head.startsWith("!<arch>\n")) {
+        described.description = archiveWords(head.mid(8, 16));
+    } else if (head.startsWith("bplist00")) {
+        described.description = QStringLiteral("Apple binary property list");
+    } else if (isPropertyListXML(head)) {
+        // The platform's tool has always called property lists this, two blanks included.
+        described.description = QStringLiteral("XML  document text");
+    } else if (head.startsWith("kestrix-alias 1\n")) {
+        // Our alias files stand for the Finder's, which the platform's tool cannot name.
+        described.description = QStringLiteral("data");
+    } else {
+        described.delegated = true;
+    }
+    return described;
+}
+
+QString platformWording(const QString& description)
+{
+    static const QRegularExpression script(QStringLiteral("^(.* script), (.*) text executable(.*)$"));
+    static const QRegularExpression windows(
+        QStringLiteral("^(PE32\\+?) executable \\(([^)]*)\\) ([^,]*), for MS Windows(.*)$"));
+    static const QRegularExpression xml(QStringLiteral("^XML (\\S+) document, (.*)$"));
+    QString text = description;
+    if (const auto match = script.match(text); match.hasMatch())
+        return match.captured(1) + QStringLiteral(" text executable, ") + match.captured(2) + QStringLiteral(" text")
+               + match.captured(3);
+    if (const auto match = windows.match(text); match.hasMatch())
+        return match.captured(1) + QStringLiteral(" executable for MS Windows (") + match.captured(2)
+               + QStringLiteral(") ") + match.captured(3) + match.captured(4);
+    if (const auto match = xml.match(text); match.hasMatch())
+        return QStringLiteral("XML ") + match.captured(1) + QStringLiteral(" document text, ") + match.captured(2);
+    text.replace(QStringLiteral("Perl5 module source, "), QStringLiteral("Perl5 module source text, "));
+    return text;
+}
+
+} // namespace kx::tools::filekind
