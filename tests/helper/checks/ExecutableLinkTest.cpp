@@ -158,14 +158,9 @@ TEST_F(ExecutableLinkTest, FinderAliasIsReportedAndUnknownDataDescribed)
                                               b.path("Contents/Resources/target.txt")));
     b.file(QStringLiteral("Contents/Resources/blob.bin"), QByteArray("\x01\x02\x03\xff", 4));
     b.file(QStringLiteral("Contents/Resources/gone.dat"), QByteArray("\x01\x02", 2));
+    // The file tool calls an alias, and content it does not know, "data".
     auto hv = scanned(b.root());
-    // The file tool calls content it does not know "data", as it does an alias.
     const QString R = QStringLiteral("MyApp.app/Contents/Resources/");
-    hv->data->execute(QStringLiteral("UPDATE files SET displayType = 'data', action = 0 WHERE parentPath = ? AND name IN ('Alias', 'blob.bin')"), {R});
-    hv->data->execute(QStringLiteral("UPDATE files SET displayType = 'data', action = 8 WHERE parentPath = ? AND name = 'gone.dat'"), {R});
-    hv->data->execute(QStringLiteral("UPDATE files SET status = 0"));
-    LinkCheck(*hv).checkSymlinks();
-
     const Row alias = row(*hv, R + "Alias");
     EXPECT_EQ(alias.status & 64, 64);
     EXPECT_TRUE(scanLogFor(*hv, R + "Alias")
@@ -178,6 +173,10 @@ TEST_F(ExecutableLinkTest, FinderAliasIsReportedAndUnknownDataDescribed)
     EXPECT_TRUE(scanLogFor(*hv, R + "blob.bin").isEmpty());
     EXPECT_EQ(blob.displayType,
               kx::system::uti::description(kx::system::uti::typeOfFile(b.path("Contents/Resources/blob.bin"))));
+
+    // A row with an action is left alone.
+    hv->data->execute(QStringLiteral("UPDATE files SET displayType = 'data', action = 8 WHERE name = 'gone.dat'"));
+    LinkCheck(*hv).checkSymlinks();
     EXPECT_EQ(row(*hv, R + "gone.dat").displayType, QStringLiteral("data"));
 }
 
