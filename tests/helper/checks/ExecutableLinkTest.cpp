@@ -118,6 +118,7 @@ TEST_F(ExecutableLinkTest, LinksMustStayInsideTheScannedBundle)
     holderFolder.file(QStringLiteral("x"));
     holderFolder.file(QStringLiteral("Other.app/Contents/x"));
     b.link(QStringLiteral("Contents/Frameworks/system"), QStringLiteral("/bin/sh"));
+    b.folder(QStringLiteral("Contents/Frameworks/a"));
     b.link(QStringLiteral("Contents/Frameworks/climb"), QStringLiteral("a/../../../../x"));
     b.link(QStringLiteral("Contents/Frameworks/sibling"), QStringLiteral("../../../Other.app/Contents/x"));
     b.link(QStringLiteral("Contents/Frameworks/self"), QStringLiteral("../.."));
