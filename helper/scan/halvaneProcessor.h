@@ -22,6 +22,7 @@
 // halvaneProcessorReports.cpp (reports and the database dump).
 #pragma once
 
+#include "helper/scan/halvanePropertyList.h"
 #include "platform/core/FileItem.h"
 #include "platform/core/LocalizedText.h"
 #include "platform/core/SQLiteDatabase.h"
@@ -36,7 +37,6 @@
 
 class halvaneCodesigningOptions;
 class halvaneCleaningOptions;
-class halvanePropertyList;
 class halvaneScanChecks;
 
 class halvaneProcessor {
