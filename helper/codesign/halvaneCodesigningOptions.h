@@ -1,13 +1,134 @@
-// The code-signing options of one run: made by the scan processor, which owns
-// it, and reaching back to the processor only through its parent link.
+// The code-signing options of one run: the codesign arguments in the order
+// they were added, the signing action, the two entitlements files and the
+// option bits that the result text reports. Made by the scan processor, which
+// owns it; it reaches back to the processor (and its item database) only
+// through its parent link.
+//
+// Every stored argument is a fragment of shell text (the identity setter
+// stores `-s "Name"` as one argument; callers add their own fragments and
+// shell-escaped entitlements paths). A signing pass never hands that text to
+// a shell: it splits each fragment into words as a POSIX shell would
+// (kxhelper::splitShellWords) and runs codesign with the resulting argument
+// list. The command text is kept for the log and for codesigningCommand.
+//
+// Implemented in halvaneCodesigningOptions.cpp (the arguments),
+// halvaneCodesigningRun.cpp (the signing run) and halvaneSigningSet.cpp (the
+// marking of extra items for signing).
 #pragma once
 
 #include "helper/scan/halvaneChick.h"
 
+#include <QString>
+#include <QStringList>
+
+class halvaneProcessor;
+
 class halvaneCodesigningOptions : public halvaneChick {
 public:
-    halvaneCodesigningOptions();
+    // How existing signatures are treated; only replaceContinue has an effect.
+    enum replacementOptions : qint64 {
+        replaceDefault = 0,
+        replaceContinue = 2,
+    };
 
-    // The default codesign arguments and empty settings.
-    void setToDefault();
+    // What happens to the items marked for the inherited entitlements.
+    enum signingActionOptions : qint64 {
+        actionInheritedPass = 0,           // a pass of their own, before the main one
+        actionInheritedInMainPass = 1,     // in front of the main items, with the main entitlements
+        actionInheritedWithoutEntitlements = 2, // in front of the main items, no entitlements at all
+        actionInheritedNotSigned = 3,      // not signed
+    };
+
+    // Bits of shortenedProperties.
+    static constexpr qint64 kOptionHardenRuntime = 1;
+    static constexpr qint64 kOptionLibraryValidation = 4;
+    static constexpr qint64 kOptionPrefix = 8;
+    static constexpr qint64 kOptionTestRun = 16;
+    static constexpr qint64 kOptionReplace = 64;
+    static constexpr qint64 kOptionInheritedPass = 128;
+    static constexpr qint64 kOptionMainPass = 256;
+    static constexpr qint64 kOptionInheritedInMainPass = 512;
+
+    halvaneCodesigningOptions();
+    virtual ~halvaneCodesigningOptions() = default;
+
+    // ---- The signing run -------------------------------------------------
+    // Signs every item the item database marks for signing, inherited items
+    // first (deepest first), then the main items (the bundle last), and
+    // answers the result text: "<code>:Completed, options:<bits>" or
+    // "<code>:Failed, options:<bits>", a line feed and codesign's output, or
+    // "-24:No main file, options:<bits>" when there is nothing to sign.
+    virtual QString codesignFiles();
+    // The text escaped as one shell word (for command texts in the log).
+    static QString shellEncode(const QString& text);
+    // The escaped paths of the items of each pass, joined by blanks.
+    QString filesToUseInheritedEntitlements();
+    QString filesToUseMainEntitements();
+
+    // ---- Arguments -------------------------------------------------------
+    // Appended unchanged, no option bit.
+    virtual void addArgument(const QString& argument);
+    // "-vvvv" and "-f", bits 64; nothing else is touched.
+    virtual void setToDefault();
+    QStringList baseArguments() const { return mbaseArguments; }
+
+    QString identity() const { return midentity; }
+    // Appends `-s "<value>"` on every call.
+    void setIdentity(const QString& value);
+    bool hardenRuntime() const { return mhardenRuntime; }
+    // Only true on macOS 10.13.6 or later does anything: "-o runtime", bit 1.
+    void setHardenRuntime(bool value);
+    bool libraryValidation() const { return mlibraryValidation; }
+    void setLibraryValidation(bool value);
+    QString prefix() const { return mprefix; }
+    // A non-empty prefix appends `--prefix="<value>"`, bit 8.
+    void setPrefix(const QString& value);
+    bool testRun() const { return mtestRun; }
+    void setTestRun(bool value);
+    replacementOptions replaceSignature() const { return mreplaceSignature; }
+    // replaceContinue removes every "-f", clears bit 64 and appends "--continue".
+    void setReplaceSignature(replacementOptions value);
+
+    // ---- Marking extra items for signing ---------------------------------
+    // Every Mach-O row nobody claimed gets the inherited entitlements.
+    virtual void inheritIgnoredExecutables();
+    // The plain files below `folder` ("/Contents/MacOS/") of every bundle get
+    // the entitlements choice given.
+    virtual void markNonExectuablesInFolderForSigning(const QString& folder, const QString& entitlements);
+
+    // ---- Public state ----------------------------------------------------
+    QString entitlementsMainPath;       // shell-escaped
+    QString entitlementsInheritedPath;  // shell-escaped; may be empty
+    qint64 shortenedProperties = 0;
+    signingActionOptions action = actionInheritedPass;
+    QString codesigningCommand;         // the command text of the last pass, without items
+
+    // The bytes one codesign call may take for its arguments; 0 means the
+    // system's limit. Tests make it small to see a pass split into calls.
+    static void setArgumentLimit(qsizetype bytes);
+
+private:
+    struct PassResult {
+        int code = 0;
+        QString output;
+    };
+
+    // Raises kx::NilObjectException when the processor is gone.
+    halvaneProcessor& processor() const;
+    // Full paths of one item list, in signing order; empty after a reported failure.
+    QStringList itemPaths(const QString& entitlements, const QString& order, const QString& place);
+    QStringList inheritedItems();
+    QStringList mainItems();
+    // One pass: codesign with `words` and the items, split into several calls
+    // when the arguments outgrow the system's limit.
+    PassResult runPass(const QStringList& fragments, const QStringList& items);
+    QString resultText(int code, const QString& output) const;
+
+    QString midentity;
+    bool mhardenRuntime = false;
+    bool mtestRun = false;
+    QString mprefix;
+    bool mlibraryValidation = false;
+    QStringList mbaseArguments;
+    replacementOptions mreplaceSignature = replaceDefault;
 };

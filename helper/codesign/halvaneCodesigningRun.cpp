@@ -1,0 +1,319 @@
+// The signing run: two passes of codesign over the items the item database
+// marks for signing, nested code first, and one result text.
+#include "helper/codesign/halvaneCodesigningOptions.h"
+
+#include "helper/App.h"
+#include "helper/codesign/CodesignLog.h"
+#include "helper/codesign/ShellWords.h"
+#include "helper/scan/halvaneProcessor.h"
+
+#include "platform/core/Clock.h"
+#include "platform/core/RuntimeException.h"
+#include "platform/core/Shell.h"
+#include "shared/document/DocumentSourceApplication.h"
+#include "shared/document/kestrixDocument.h"
+#include "shared/kit/FileOperations.h"
+
+#include <QFile>
+#include <QProcessEnvironment>
+
+#include <unistd.h>
+
+namespace {
+
+const QString kCodesign = QStringLiteral("/usr/bin/codesign");
+const QString kLogKey = QStringLiteral("codesign");
+
+qsizetype& argumentLimitSlot()
+{
+    static qsizetype limit = 0;
+    return limit;
+}
+
+// What one exec may carry: the system's limit less the environment the child
+// gets and some room for the loader.
+qsizetype argumentLimit()
+{
+    if (argumentLimitSlot() > 0)
+        return argumentLimitSlot();
+    long system = ::sysconf(_SC_ARG_MAX);
+    if (system <= 0)
+        system = 256 * 1024;
+    qsizetype environment = 0;
+    for (const QString& entry : QProcessEnvironment::systemEnvironment().toStringList())
+        environment += entry.toUtf8().size() + 1 + qsizetype(sizeof(char*));
+    return std::max<qsizetype>(qsizetype(system) - environment - 4096, 16 * 1024);
+}
+
+qsizetype argumentBytes(const QString& argument)
+{
+    return argument.toUtf8().size() + 1 + qsizetype(sizeof(char*));
+}
+
+void log(const QString& text)
+{
+    kxhelper::codesignLog::printMessage(kLogKey, text);
+}
+
+QString encodedList(const QStringList& paths)
+{
+    QStringList encoded;
+    encoded.reserve(paths.size());
+    for (const QString& path : paths)
+        encoded << halvaneCodesigningOptions::shellEncode(path);
+    return encoded.join(u' ');
+}
+
+// The identifier between double quotes, as the command text shows it.
+QString doubleQuoted(const QString& value)
+{
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : value) {
+        if (c == u'"' || c == u'$' || c == u'`' || c == u'\\')
+            quoted += u'\\';
+        quoted += c;
+    }
+    return quoted + u'"';
+}
+
+} // namespace
+
+void halvaneCodesigningOptions::setArgumentLimit(qsizetype bytes)
+{
+    argumentLimitSlot() = bytes;
+}
+
+halvaneProcessor& halvaneCodesigningOptions::processor() const
+{
+    halvaneProcessor* owner = parent();
+    if (!owner)
+        throw kx::NilObjectException(QStringLiteral("halvaneCodesigningOptions: no processor"));
+    return *owner;
+}
+
+QStringList halvaneCodesigningOptions::itemPaths(const QString& entitlements, const QString& order, const QString& place)
+{
+    halvaneProcessor& owner = processor();
+    std::unique_ptr<kx::SQLiteRowSet> rows;
+    if (owner.data)
+        rows = owner.data->select(QStringLiteral("SELECT parentPath, name FROM files WHERE action = ? AND entitlements = ? ORDER BY ")
+                                      + order,
+                                  {qint64(halvaneProcessor::actionSign), entitlements});
+    if (!rows) {
+        owner.handleDatabaseError(place, QString());
+        return {};
+    }
+    QStringList paths;
+    for (; !rows->atEnd(); rows->moveNext())
+        paths << owner.rootPath + rows->column(QStringLiteral("parentPath")).toString()
+                     + rows->column(QStringLiteral("name")).toString();
+    rows->close();
+    return paths;
+}
+
+QStringList halvaneCodesigningOptions::inheritedItems()
+{
+    return itemPaths(QString::fromLatin1(halvaneProcessor::kInheritedEntitlements), QStringLiteral("nestedDepth DESC, id DESC"),
+                     QStringLiteral("halvaneCodesigningOptions.filesToUseInheritedEntitlements"));
+}
+
+QStringList halvaneCodesigningOptions::mainItems()
+{
+    // The scan numbers a folder before its contents, so the bundle comes last.
+    return itemPaths(QString::fromLatin1(halvaneProcessor::kMainEntitlements), QStringLiteral("id DESC"),
+                     QStringLiteral("halvaneCodesigningOptions.filesToUseMainEntitements"));
+}
+
+QString halvaneCodesigningOptions::filesToUseInheritedEntitlements()
+{
+    return encodedList(inheritedItems());
+}
+
+QString halvaneCodesigningOptions::filesToUseMainEntitements()
+{
+    return encodedList(mainItems());
+}
+
+QString halvaneCodesigningOptions::resultText(int code, const QString& output) const
+{
+    return QString::number(code) + (code == 0 ? QStringLiteral(":Completed, options:") : QStringLiteral(":Failed, options:"))
+        + QString::number(shortenedProperties) + u'\n' + output;
+}
+
+halvaneCodesigningOptions::PassResult halvaneCodesigningOptions::runPass(const QStringList& fragments,
+                                                                         const QStringList& items)
+{
+    QStringList words;
+    for (const QString& fragment : fragments) {
+        const auto split = kxhelper::splitShellWords(fragment);
+        if (!split)
+            // What a shell would refuse before running anything.
+            return {2, QStringLiteral("codesign arguments: ") + split.error() + u'\n'};
+        words << *split;
+    }
+
+    // The items in signing order, in as few calls as the limit allows; the
+    // bundle, last in the list, is signed by the last call.
+    qsizetype fixed = argumentBytes(kCodesign);
+    for (const QString& word : words)
+        fixed += argumentBytes(word);
+    const qsizetype limit = argumentLimit();
+    QList<QStringList> calls;
+    QStringList call;
+    qsizetype size = fixed;
+    for (const QString& item : items) {
+        const qsizetype bytes = argumentBytes(item);
+        if (!call.isEmpty() && size + bytes > limit) {
+            calls << call;
+            call.clear();
+            size = fixed;
+        }
+        call << item;
+        size += bytes;
+    }
+    if (!call.isEmpty() || calls.isEmpty())
+        calls << call;
+
+    PassResult result;
+    for (const QStringList& items : calls) {
+        kx::Shell shell;
+        shell.setMode(kx::Shell::Mode::Synchronous);
+        shell.setOutput(kx::Shell::Output::Merged);
+        shell.execute(kCodesign, words + items);
+        result.output += shell.result();
+        result.code = shell.exitCode();
+        if (result.code != 0)
+            break;
+    }
+    return result;
+}
+
+QString halvaneCodesigningOptions::codesignFiles()
+{
+    halvaneProcessor& owner = processor();
+    const QString baseCommand = kCodesign + u' ' + mbaseArguments.join(u' ') + u' ';
+
+    const QStringList inherited = inheritedItems();
+    QStringList main = mainItems();
+    if (main.isEmpty())
+        return QStringLiteral("-24:No main file, options:") + QString::number(shortenedProperties);
+
+    std::unique_ptr<kx::SQLiteRowSet> unclaimed = owner.unclaimedResourcesFolders();
+    const bool haveUnclaimed = unclaimed && !unclaimed->atEnd();
+
+    int code = 0;
+    QString output;
+    if (!inherited.isEmpty()) {
+        signingActionOptions effective = action;
+        QString inheritedPath = entitlementsInheritedPath;
+        if (haveUnclaimed && action == actionInheritedWithoutEntitlements) {
+            effective = actionInheritedPass;
+            inheritedPath.clear();
+        } else if (haveUnclaimed && action == actionInheritedInMainPass) {
+            effective = actionInheritedPass;
+            inheritedPath = entitlementsMainPath;
+        }
+
+        if (effective == actionInheritedPass) {
+            codesigningCommand = baseCommand;
+            QStringList fragments = mbaseArguments;
+            if (!inheritedPath.isEmpty()) {
+                codesigningCommand += QStringLiteral("--entitlements ") + inheritedPath;
+                fragments << QStringLiteral("--entitlements") << inheritedPath;
+            }
+            log(QStringLiteral("sign internal components with inherited entitlements"));
+            shortenedProperties |= kOptionInheritedPass;
+            if (kxhelper::codesignLog::listCodeSigning())
+                log(codesigningCommand + u' ' + encodedList(inherited));
+            const PassResult pass = runPass(fragments, inherited);
+            code = pass.code;
+            output = pass.output;
+            if (code != 0)
+                return resultText(code, output);
+        } else if (effective == actionInheritedInMainPass || effective == actionInheritedWithoutEntitlements) {
+            main = inherited + main;
+            log(QStringLiteral("sign internal components with main entitlements"));
+            shortenedProperties |= kOptionInheritedInMainPass;
+        }
+
+        // Nested code signed beside an unclaimed Resources folder leaves a
+        // seal there that the main pass must not find.
+        if (haveUnclaimed && effective == actionInheritedPass) {
+            for (; !unclaimed->atEnd(); unclaimed->moveNext()) {
+                const QString path = unclaimed->column(QStringLiteral("parentPath")).toString() + QStringLiteral("_CodeSignature");
+                const kx::FileItem seal = owner.trueFolderitem(path);
+                if (seal.isNull() || !seal.exists())
+                    continue;
+                QString error;
+                if (Tarnkit::deleteViaNSWorkspace(seal, error))
+                    log(QStringLiteral("Removed ") + path);
+                else
+                    log(QStringLiteral("Failed to remove ") + path + QStringLiteral("; error: ") + error);
+            }
+        }
+    }
+    if (unclaimed)
+        unclaimed->close();
+
+    // The main pass.
+    codesigningCommand = baseCommand;
+    QStringList fragments = mbaseArguments;
+    if (action != actionInheritedWithoutEntitlements) {
+        codesigningCommand += QStringLiteral("--entitlements ") + entitlementsMainPath;
+        fragments << QStringLiteral("--entitlements") << entitlementsMainPath;
+    }
+
+    // A single executable gets its identifier and a runtime version; a
+    // Resources folder beside it would be taken for its resources, so it
+    // carries another name while codesign runs.
+    kx::FileItem resources;
+    kx::FileItem renamed;
+    const std::shared_ptr<kestrixDocument> document = App::instance().document;
+    if (document && document->sourceApp && !document->sourceApp->isAppBundle()) {
+        const QString identifier = document->identifierForCodesigningAndNotarization();
+        log(QStringLiteral("Single-file executable Adding the identifier \"") + identifier
+            + QStringLiteral("\" to the code signature amd runtimeversion for Big Sur."));
+        const QString identifierText = QStringLiteral(" -i ") + doubleQuoted(identifier) + QStringLiteral(" --runtime-version 11.3");
+        codesigningCommand += identifierText;
+        fragments << identifierText;
+
+        const kx::FileItem source = document->sourceApp->file();
+        const kx::FileItem candidate = source.isNull() ? kx::FileItem() : source.parent().child(QStringLiteral("Resources"));
+        if (!candidate.isNull() && candidate.exists()) {
+            const QString newName = QString::number(qint64(kx::Clock::current().ticks())) + QStringLiteral(" Resources");
+            const kx::FileItem target = candidate.parent().child(newName);
+            if (!target.exists()
+                && ::rename(QFile::encodeName(candidate.nativePath()).constData(),
+                            QFile::encodeName(target.nativePath()).constData())
+                    == 0) {
+                resources = candidate;
+                renamed = target;
+                log(QStringLiteral("Renamed \"Resources\" to \"") + newName + QStringLiteral("\"."));
+            }
+        }
+    }
+
+    if (kxhelper::codesignLog::listCodeSigning())
+        log(codesigningCommand + u' ' + encodedList(main));
+    log(QStringLiteral("sign main bundle"));
+    const PassResult pass = runPass(fragments, main);
+    shortenedProperties |= kOptionMainPass;
+    code = pass.code;
+    output = output.isEmpty() ? pass.output : output + u'\n' + pass.output;
+
+    if (!renamed.isNull()) {
+        if (::rename(QFile::encodeName(renamed.nativePath()).constData(),
+                     QFile::encodeName(resources.nativePath()).constData())
+            == 0)
+            log(QStringLiteral("Renamed \"") + renamed.name() + QStringLiteral("\" to \"Resources\"."));
+        else
+            log(QStringLiteral("Failed to rename \"") + renamed.name() + QStringLiteral("\" to \"Resources\"."));
+    }
+
+    if (code != 0) {
+        if (kxhelper::codesignLog::listCodeSigning())
+            log(pass.output);
+        return resultText(code, output);
+    }
+    return resultText(0, output);
+}

@@ -1,0 +1,50 @@
+#include "helper/codesign/halvaneResponseCleaner.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The code field as the framework reads a number from text: the whole field,
+// blanks around it ignored, or 0 when it is no number; the fraction dropped.
+qint64 codeFromField(const QString& field)
+{
+    bool ok = false;
+    const double value = field.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return 0;
+    const double whole = std::trunc(value);
+    if (whole >= 9.2e18)
+        return std::numeric_limits<qint64>::max();
+    if (whole <= -9.2e18)
+        return std::numeric_limits<qint64>::min();
+    return qint64(whole);
+}
+
+} // namespace
+
+halvaneResponseCleaner::halvaneResponseCleaner(const QString& text)
+    : allData(text)
+{
+    EOLLength = 1;
+    if (!allData.endsWith(kLineEnd))
+        allData += kLineEnd;
+    length = allData.size();
+
+    const QString first = readLine();
+    const qsizetype colon = first.indexOf(u':');
+    const QString field = colon < 0 ? first : first.left(colon);
+    errorCode = codeFromField(field);
+    message = colon < 0 ? QString() : first.mid(colon + 1);
+}
+
+QString halvaneResponseCleaner::readLine()
+{
+    if (eof())
+        return {};
+    const qsizetype start = qsizetype(llp - 1);
+    const qsizetype end = allData.indexOf(kLineEnd, start);   // always found: the text ends in one
+    llp = qint64(end) + EOLLength + 1;
+    return allData.mid(start, end - start);
+}
+

@@ -1,0 +1,34 @@
+// The reader of a step's result text: a first line of a decimal code, a colon
+// and a message (0 is success; the message may hold further colons), then
+// lines of tool output, passed on unchanged. Lines end in a line feed; the
+// last one's may be missing, and a carriage return before it stays part of
+// the line.
+//
+// Callers read errorCode and message after construction, then take lines with
+// readLine() while eof() is false.
+#pragma once
+
+#include <QString>
+
+class halvaneResponseCleaner {
+public:
+    explicit halvaneResponseCleaner(const QString& text);
+    virtual ~halvaneResponseCleaner() = default;
+
+    // The next line without its line end; empty once every line was read.
+    virtual QString readLine();
+    // True when no line is left. (The system's name for it, EOF, is a C macro.)
+    bool eof() const { return llp >= length; }
+
+    qint64 errorCode = 0;
+    QString message;
+    // The whole text, always ending in a line end.
+    QString allData;
+    qint64 length = 0;
+    // Where the next line begins, 1-based.
+    qint64 llp = 1;
+    qint64 EOLLength = 1;
+
+    static constexpr QChar kLineEnd = u'\n';
+};
+

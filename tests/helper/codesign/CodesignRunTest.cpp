@@ -1,0 +1,476 @@
+// The code-signing options and the signing run on real bundles signed by the
+// codesign stand-in: the arguments codesign receives, the order of the
+// passes, the result text, and the marking of extra items for signing.
+
+#include "helper/App.h"
+#include "helper/MessageLog.h"
+#include "helper/codesign/ShellWords.h"
+#include "helper/codesign/halvaneCodesigningOptions.h"
+#include "helper/codesign/halvaneResponseCleaner.h"
+#include "helper/scan/halvaneProcessor.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/Program.h"
+#include "tests/support/Sandbox.h"
+
+#include "shared/bridge/Foundation.h"
+#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/document/DocumentSourceApplication.h"
+#include "shared/document/kestrixDocument.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace kxtest {
+namespace {
+
+class SingleFileSource : public DocumentSourceApplication {
+public:
+    appTypeValue type() const override { return singleFile; }
+    kx::FileItem file() const override { return source; }
+    kx::FileItem resourcesFolder() const override { return {}; }
+    std::shared_ptr<Foundation::NSMutableDictionary> info() override
+    {
+        return Foundation::NSMutableDictionary::createWithCapacity(0);
+    }
+    QString identifier() override { return {}; }
+    QString name() override { return source.name(); }
+    QString CPUArchitectures() const override { return QStringLiteral("x86_64"); }
+    std::shared_ptr<DocumentCertificate> signingCertificate() override { return nullptr; }
+    kx::FileItem source;
+};
+
+class CodesignRun : public SandboxTest {
+protected:
+    void SetUp() override
+    {
+        SandboxTest::SetUp();
+        Foundation::init();
+        App::resetInstance();
+        kxhelper::setPrintMessageHandler([this](const QString& key, const QString& text) {
+            m_log << kxhelper::messageLine(key, text);
+        });
+        m_processor = std::make_unique<halvaneProcessor>();
+        m_processor->scan(QString(), true);
+        m_processor->rootPath = sandbox().scratch() + "/";
+        m_calls = sandbox().path("codesign-calls.txt");
+    }
+    void TearDown() override
+    {
+        halvaneCodesigningOptions::setArgumentLimit(0);
+        kxhelper::setPrintMessageHandler({});
+        App::resetInstance();
+        SandboxTest::TearDown();
+    }
+
+    halvaneCodesigningOptions& options() { return *m_processor->codesign; }
+
+    void addRow(qint64 id, const QString& parentPath, const QString& name, int itemType, int action,
+                const QString& entitlements = {}, qint64 depth = 0, qint64 bundleID = 0)
+    {
+        ASSERT_TRUE(m_processor->data->execute(
+            "INSERT INTO files (id, parentPath, name, itemType, action, entitlements, nestedDepth, bundleID) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+            {id, parentPath, name, itemType, action, entitlements.isEmpty() ? kx::Variant() : kx::Variant(entitlements),
+             depth, bundleID}))
+            << m_processor->data->errorMessage().toStdString();
+    }
+
+    // codesign replaced by a script that records each call's arguments, one
+    // per line and "---" after each call, then runs the stand-in (or exits
+    // with `exitCodes`' next value when given).
+    void recordCodesign(const QList<int>& exitCodes = {})
+    {
+        QByteArray script = "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" + m_calls.toUtf8()
+            + "'\necho --- >> '" + m_calls.toUtf8() + "'\n";
+        if (exitCodes.isEmpty()) {
+            script += "exec '" + (toolboxSourceDir() + "/usr/bin/codesign").toUtf8() + "' \"$@\"\n";
+        } else {
+            // The call number picks the exit code.
+            script += "n=$(grep -c -- '^---$' '" + m_calls.toUtf8() + "')\ncase $n in\n";
+            for (int i = 0; i < exitCodes.size(); ++i)
+                script += "  " + QByteArray::number(i + 1) + ") echo \"call $n\" >&2; exit " + QByteArray::number(exitCodes[i])
+                    + ";;\n";
+            script += "esac\necho \"call $n\" >&2\nexit 0\n";
+        }
+        sandbox().replaceTool("/usr/bin/codesign", script);
+    }
+    // The recorded calls, each its argument list.
+    QList<QStringList> calls() const
+    {
+        QFile file(m_calls);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QList<QStringList> result;
+        QStringList current;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
+            if (line == "---") {
+                result << current;
+                current.clear();
+            } else {
+                current << line;
+            }
+        }
+        return result;
+    }
+    QString writeEntitlements(const QString& name)
+    {
+        const QString path = sandbox().path(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                   "\t<key>com.apple.security.cs.disable-library-validation</key>\n\t<true/>\n</dict>\n</plist>\n");
+        return path;
+    }
+    ProgramResult verify(const QString& path)
+    {
+        return runProgram(toolboxSourceDir() + "/usr/bin/codesign", {"--verify", "--deep", "--strict", path});
+    }
+
+    std::unique_ptr<halvaneProcessor> m_processor;
+    QString m_calls;
+    QStringList m_log;
+};
+
+TEST_F(CodesignRun, OptionsBuildTheArgumentList)
+{
+    halvaneCodesigningOptions& o = options();
+    EXPECT_EQ(o.baseArguments(), QStringList({"-vvvv", "-f"}));
+    EXPECT_EQ(o.shortenedProperties, 64);
+    EXPECT_FALSE(o.hardenRuntime());
+    EXPECT_EQ(o.action, 0);
+    EXPECT_EQ(o.identity() + o.prefix() + o.entitlementsMainPath + o.entitlementsInheritedPath + o.codesigningCommand, "");
+
+    o.setIdentity("A");
+    o.setIdentity(R"(B "q" $x `y` \z)");
+    o.setHardenRuntime(true);
+    o.setHardenRuntime(true);
+    o.setHardenRuntime(false);
+    o.setPrefix("");
+    o.setTestRun(false);
+    o.setLibraryValidation(false);
+    EXPECT_TRUE(o.hardenRuntime());
+    EXPECT_EQ(o.baseArguments(), QStringList({"-vvvv", "-f", R"(-s "A")", R"(-s "B \"q\" \$x \`y\` \\z")", "-o runtime",
+                                               "-o runtime"}));
+    EXPECT_EQ(o.shortenedProperties, 65);
+    o.setPrefix(R"(com."x)");
+    o.setTestRun(true);
+    o.setLibraryValidation(true);
+    EXPECT_EQ(o.baseArguments().mid(6), QStringList({R"(--prefix="com.\"x")", "--dryrun", "-o library"}));
+    EXPECT_EQ(o.shortenedProperties, 64 + 1 + 8 + 16 + 4);
+
+    halvaneCodesigningOptions fresh;
+    fresh.setReplaceSignature(halvaneCodesigningOptions::replaceContinue);
+    EXPECT_EQ(fresh.baseArguments(), QStringList({"-vvvv", "--continue"}));
+    EXPECT_EQ(fresh.shortenedProperties, 0);
+
+    sandbox().setMacOSVersion("10.13.5");
+    halvaneCodesigningOptions old;
+    old.setHardenRuntime(true);
+    EXPECT_FALSE(old.hardenRuntime());
+    EXPECT_EQ(old.baseArguments(), QStringList({"-vvvv", "-f"}));
+    EXPECT_EQ(old.shortenedProperties, 64);
+}
+
+TEST_F(CodesignRun, ShellEncodeMakesOneWord)
+{
+    EXPECT_EQ(halvaneCodesigningOptions::shellEncode(""), "");
+    EXPECT_EQ(halvaneCodesigningOptions::shellEncode("a b(c)"), R"(a\ b\(c\))");
+    EXPECT_EQ(halvaneCodesigningOptions::shellEncode("/A b/x.app/c_d"), R"(/A\ b/x.app/c_d)");
+    EXPECT_EQ(halvaneCodesigningOptions::shellEncode("a\nb"), "a'\n'b");
+    EXPECT_EQ(halvaneCodesigningOptions::shellEncode(u8"Über"), u8"Über");
+    for (const QString text : {"a b(c)'", R"(x "y" $z `w` \v ;|&<>*?[]{}!#~=%+,:@	tab)", "line\nbreak", "-n"}) {
+        const auto words = kxhelper::splitShellWords(halvaneCodesigningOptions::shellEncode(text));
+        ASSERT_TRUE(words);
+        EXPECT_EQ(*words, QStringList({text}));
+    }
+}
+
+TEST_F(CodesignRun, EmptyMainListSignsNothing)
+{
+    recordCodesign();
+    addRow(2, "Sample.app/Contents/Helpers/", "tool", -1, 2, "_inheritedEntitlements", 4);
+    EXPECT_EQ(options().codesignFiles(), "-24:No main file, options:64");
+    EXPECT_FALSE(QFileInfo::exists(m_calls));
+}
+
+TEST_F(CodesignRun, SignsNestedCodeInsideOutThenVerifies)
+{
+    const QString app = sandbox().path("Sample.app");
+    makeSampleApp(app);
+    addRow(1, "", "Sample.app", 3, 2, "_mainEntitlements", 1);
+    addRow(5, "Sample.app/Contents/Frameworks/", "Demo.framework", 3, 2, "_inheritedEntitlements", 4);
+    addRow(9, "Sample.app/Contents/PlugIns/", "Widget.appex", 3, 2, "_inheritedEntitlements", 4);
+    addRow(12, "Sample.app/Contents/Helpers/", "sample-tool", -1, 2, "_inheritedEntitlements", 4);
+    recordCodesign();
+
+    halvaneCodesigningOptions& o = options();
+    o.setIdentity("-");
+    o.setHardenRuntime(true);
+    o.addArgument("--timestamp=none");
+    const QString inherited = writeEntitlements("inherited.plist");
+    const QString main = writeEntitlements("a b(c)'.plist");
+    o.entitlementsInheritedPath = halvaneCodesigningOptions::shellEncode(inherited);
+    o.entitlementsMainPath = halvaneCodesigningOptions::shellEncode(main);
+    o.action = halvaneCodesigningOptions::actionInheritedPass;
+
+    const QString result = o.codesignFiles();
+    halvaneResponseCleaner reader(result);
+    EXPECT_EQ(reader.errorCode, 0) << result.toStdString();
+    EXPECT_EQ(reader.message, "Completed, options:449");
+
+    const QStringList base = {"-vvvv", "-f", "-s", "-", "-o", "runtime", "--timestamp=none", "--entitlements"};
+    const QString root = sandbox().scratch() + "/";
+    EXPECT_EQ(calls(), QList<QStringList>({
+                           base + QStringList({inherited, root + "Sample.app/Contents/Helpers/sample-tool",
+                                               root + "Sample.app/Contents/PlugIns/Widget.appex",
+                                               root + "Sample.app/Contents/Frameworks/Demo.framework"}),
+                           base + QStringList({main, root + "Sample.app"}),
+                       }));
+    EXPECT_EQ(o.codesigningCommand, "/usr/bin/codesign -vvvv -f -s \"-\" -o runtime --timestamp=none --entitlements "
+                                        + halvaneCodesigningOptions::shellEncode(main));
+    EXPECT_TRUE(m_log.contains(kxhelper::messageLine("codesign", "sign internal components with inherited entitlements")));
+    EXPECT_TRUE(m_log.contains(kxhelper::messageLine("codesign", "sign main bundle")));
+    const auto verified = verify(app);
+    EXPECT_TRUE(verified.ok()) << verified;
+}
+
+TEST_F(CodesignRun, ATamperedNestedItemFailsTheMainPass)
+{
+    const QString app = sandbox().path("Sample.app");
+    makeSampleApp(app);
+    addRow(1, "", "Sample.app", 3, 2, "_mainEntitlements", 1);
+    addRow(5, "Sample.app/Contents/Frameworks/", "Demo.framework", 3, 2, "_inheritedEntitlements", 4);
+    options().setIdentity("-");
+    options().action = halvaneCodesigningOptions::actionInheritedWithoutEntitlements;
+    ASSERT_EQ(halvaneResponseCleaner(options().codesignFiles()).errorCode, 0);
+
+    // The framework changes after it was signed; the next run signs only the bundle.
+    QFile plist(app + "/Contents/Frameworks/Demo.framework/Versions/A/Resources/Info.plist");
+    ASSERT_TRUE(plist.open(QIODevice::Append));
+    plist.write("<!-- changed -->\n");
+    plist.close();
+    halvaneProcessor again;
+    again.scan(QString(), true);
+    again.rootPath = m_processor->rootPath;
+    ASSERT_TRUE(again.data->execute("INSERT INTO files (id, parentPath, name, itemType, action, entitlements) "
+                                    "VALUES (1, '', 'Sample.app', 3, 2, '_mainEntitlements')"));
+    again.codesign->setIdentity("-");
+    again.codesign->action = halvaneCodesigningOptions::actionInheritedWithoutEntitlements;
+    const QString result = again.codesign->codesignFiles();
+
+    halvaneResponseCleaner reader(result);
+    EXPECT_NE(reader.errorCode, 0) << result.toStdString();
+    EXPECT_EQ(reader.message, "Failed, options:320");
+    QStringList lines;
+    while (!reader.eof())
+        lines << reader.readLine();
+    EXPECT_TRUE(lines.contains("In subcomponent: " + app + "/Contents/Frameworks/Demo.framework"))
+        << lines.join('\n').toStdString();
+}
+
+TEST_F(CodesignRun, HostileTextsReachCodesignAsWords)
+{
+    recordCodesign({0});
+    const QString item = "we$ird \"name\"; `x` (1).app";
+    addRow(1, "", item, 3, 2, "_mainEntitlements", 1);
+    halvaneCodesigningOptions& o = options();
+    o.setIdentity(R"(A "B" $C)");
+    o.setPrefix(R"(com."x)");
+    o.addArgument("--timestamp='http://t.example/a b'");
+    o.entitlementsMainPath = halvaneCodesigningOptions::shellEncode(sandbox().path("a b(c)'"));
+    const QString result = o.codesignFiles();
+    EXPECT_TRUE(result.startsWith("0:Completed, options:328\n")) << result.toStdString();
+    EXPECT_EQ(calls(), QList<QStringList>({{"-vvvv", "-f", "-s", R"(A "B" $C)", R"(--prefix=com."x)",
+                                            "--timestamp=http://t.example/a b", "--entitlements",
+                                            sandbox().path("a b(c)'"), sandbox().scratch() + "/" + item}}));
+
+    // A fragment a shell could not read runs nothing and fails the pass.
+    halvaneCodesigningOptions& broken = options();
+    broken.addArgument("--prefix=\"open");
+    QFile::remove(m_calls);
+    const QString failed = broken.codesignFiles();
+    EXPECT_TRUE(failed.startsWith("2:Failed, options:")) << failed.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(m_calls));
+}
+
+TEST_F(CodesignRun, ActionsDecideTheInheritedItems)
+{
+    addRow(1, "", "App.app", 3, 2, "_mainEntitlements", 1);
+    addRow(2, "App.app/Contents/Helpers/", "one", -1, 2, "_inheritedEntitlements", 4);
+    addRow(3, "App.app/Contents/Frameworks/X.framework/Versions/A/", "deep", -1, 2, "_inheritedEntitlements", 7);
+    const QString root = sandbox().scratch() + "/";
+    const QString deep = root + "App.app/Contents/Frameworks/X.framework/Versions/A/deep";
+    const QString one = root + "App.app/Contents/Helpers/one";
+    const QString app = root + "App.app";
+
+    struct Case {
+        halvaneCodesigningOptions::signingActionOptions action;
+        QString inheritedPath;
+        QList<QStringList> calls;
+        QString head;
+    };
+    const Case cases[] = {
+        {halvaneCodesigningOptions::actionInheritedPass, "",
+         {{"-vvvv", "-f", deep, one}, {"-vvvv", "-f", "--entitlements", "main.plist", app}}, "0:Completed, options:448"},
+        {halvaneCodesigningOptions::actionInheritedInMainPass, "inh.plist",
+         {{"-vvvv", "-f", "--entitlements", "main.plist", deep, one, app}}, "0:Completed, options:832"},
+        {halvaneCodesigningOptions::actionInheritedWithoutEntitlements, "inh.plist",
+         {{"-vvvv", "-f", deep, one, app}}, "0:Completed, options:832"},
+        {halvaneCodesigningOptions::actionInheritedNotSigned, "inh.plist",
+         {{"-vvvv", "-f", "--entitlements", "main.plist", app}}, "0:Completed, options:320"},
+    };
+    for (const Case& item : cases) {
+        QFile::remove(m_calls);
+        recordCodesign({0, 0});
+        halvaneCodesigningOptions o;
+        o.setParent(m_processor.get());
+        o.action = item.action;
+        o.entitlementsMainPath = "main.plist";
+        o.entitlementsInheritedPath = item.inheritedPath;
+        const QString result = o.codesignFiles();
+        EXPECT_TRUE(result.startsWith(item.head + "\n")) << result.toStdString();
+        EXPECT_EQ(calls(), item.calls) << int(item.action);
+    }
+}
+
+TEST_F(CodesignRun, AFailedInheritedPassEndsTheRun)
+{
+    addRow(1, "", "App.app", 3, 2, "_mainEntitlements", 1);
+    addRow(2, "App.app/Contents/Helpers/", "one", -1, 2, "_inheritedEntitlements", 4);
+    recordCodesign({1});
+    const QString result = options().codesignFiles();
+    EXPECT_EQ(result, "1:Failed, options:192\ncall 1\n");
+    EXPECT_EQ(calls().size(), 1);
+}
+
+TEST_F(CodesignRun, UnclaimedResourcesGiveTheInheritedItemsTheirOwnPass)
+{
+    addRow(1, "", "App.app", 3, 2, "_mainEntitlements", 1);
+    addRow(2, "App.app/Contents/Helpers/", "one", -1, 2, "_inheritedEntitlements", 4);
+    addRow(3, "App.app/Contents/Helpers/", "Resources", 1, 0);
+    ASSERT_TRUE(m_processor->data->execute("INSERT INTO attributes (itemID, typeID, value) VALUES (3, 9, 'true')"));
+    m_processor->rootName = "App.app";
+    const QString seal = sandbox().path("App.app/Contents/Helpers/_CodeSignature");
+    QDir().mkpath(seal);
+    recordCodesign({0, 0});
+    options().action = halvaneCodesigningOptions::actionInheritedWithoutEntitlements;
+    const QString result = options().codesignFiles();
+    EXPECT_TRUE(result.startsWith("0:Completed, options:448\n")) << result.toStdString();
+    const QString root = sandbox().scratch() + "/";
+    EXPECT_EQ(calls(), QList<QStringList>({{"-vvvv", "-f", root + "App.app/Contents/Helpers/one"},
+                                           {"-vvvv", "-f", root + "App.app"}}));
+    EXPECT_FALSE(QFileInfo::exists(seal));
+    EXPECT_TRUE(m_log.contains(kxhelper::messageLine("codesign", "Removed App.app/Contents/Helpers/_CodeSignature")));
+}
+
+TEST_F(CodesignRun, ALongPassIsSplitIntoCallsWithTheBundleLast)
+{
+    addRow(1, "", "App.app", 3, 2, "_mainEntitlements", 1);
+    const QString root = sandbox().scratch() + "/";
+    QStringList expected;
+    for (int i = 2; i <= 6; ++i)
+        addRow(i, "App.app/Contents/Helpers/", QString("helper-%1").arg(i), -1, 2, "_mainEntitlements", 4);
+    for (int i = 6; i >= 2; --i)
+        expected << root + QString("App.app/Contents/Helpers/helper-%1").arg(i);
+    expected << root + "App.app";
+
+    // Room for the fixed words and about two items.
+    qsizetype fixed = 0;
+    for (const QString word : {"/usr/bin/codesign", "-vvvv", "-f"})
+        fixed += word.toUtf8().size() + 1 + qsizetype(sizeof(char*));
+    const qsizetype item = expected.first().toUtf8().size() + 1 + qsizetype(sizeof(char*));
+    halvaneCodesigningOptions::setArgumentLimit(fixed + 2 * item + 1);
+    options().action = halvaneCodesigningOptions::actionInheritedWithoutEntitlements;
+
+    recordCodesign({0, 0, 0});
+    QString result = options().codesignFiles();
+    EXPECT_EQ(result, "0:Completed, options:320\ncall 1\ncall 2\ncall 3\n");
+    QList<QStringList> made = calls();
+    ASSERT_EQ(made.size(), 3);
+    QStringList items;
+    for (const QStringList& call : made) {
+        EXPECT_EQ(call.mid(0, 2), QStringList({"-vvvv", "-f"}));
+        items << call.mid(2);
+    }
+    EXPECT_EQ(items, expected);
+    EXPECT_EQ(made.last().last(), root + "App.app");
+
+    // The second call fails: the third does not run.
+    QFile::remove(m_calls);
+    recordCodesign({0, 3, 0});
+    result = options().codesignFiles();
+    EXPECT_EQ(result, "3:Failed, options:320\ncall 1\ncall 2\n");
+    EXPECT_EQ(calls().size(), 2);
+}
+
+TEST_F(CodesignRun, SingleExecutableGetsItsIdentifierAndItsResourcesAreHidden)
+{
+    const QString folder = sandbox().path("tool-folder");
+    QDir().mkpath(folder + "/Resources");
+    QFile::copy(fixture("macho/exe-x86_64-macos10.13"), folder + "/tool");
+    auto document = kestrixDocument::create();
+    auto source = std::make_shared<SingleFileSource>();
+    source->source = kx::FileItem(folder + "/tool");
+    document->sourceApp = source;
+    App::instance().document = document;
+    const QString identifier = document->identifierForCodesigningAndNotarization();
+    addRow(1, "tool-folder/", "tool", -1, 2, "_mainEntitlements", 2);
+    options().action = halvaneCodesigningOptions::actionInheritedWithoutEntitlements;
+
+    // codesign sees the folder under its other name, and fails.
+    const QByteArray script = "#!/bin/sh\nls '" + folder.toUtf8() + "' > '" + m_calls.toUtf8() + "'\nprintf '%s\\n' \"$@\" >> '"
+        + m_calls.toUtf8() + "'\nexit 1\n";
+    sandbox().replaceTool("/usr/bin/codesign", script);
+    const QString result = options().codesignFiles();
+    EXPECT_TRUE(result.startsWith("1:Failed, options:320\n")) << result.toStdString();
+
+    QFile file(m_calls);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList seen = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(seen.size(), 9) << seen.join('|').toStdString();
+    EXPECT_TRUE(seen[0].endsWith(" Resources")) << seen[0].toStdString();
+    EXPECT_NE(seen[0], "Resources");
+    EXPECT_EQ(seen[1], "tool");
+    EXPECT_EQ(seen.last(), folder + "/tool");
+    EXPECT_EQ(seen.mid(2, 6), QStringList({"-vvvv", "-f", "-i", identifier, "--runtime-version", "11.3"}));
+    EXPECT_TRUE(QFileInfo(folder + "/Resources").isDir());
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({"Resources", "tool"}));
+    EXPECT_TRUE(m_log.contains(kxhelper::messageLine("codesign", "Renamed \"" + seen[0] + "\" to \"Resources\".")));
+}
+
+TEST_F(CodesignRun, MarkingExtraItemsForSigning)
+{
+    // Bundles 1 and 20; plain files in their MacOS folders, one in a subfolder,
+    // one claimed by the other bundle, one with entitlements already.
+    addRow(1, "", "Sample.app", 3, 0, {}, 1, 0);
+    addRow(2, "Sample.app/Contents/MacOS/", "Sample", -1, 1, {}, 4, 1);
+    addRow(3, "Sample.app/Contents/MacOS/", "script.sh", 0, 0, {}, 0, 1);
+    addRow(4, "Sample.app/Contents/MacOS/extra/", "notes.txt", 0, 8, {}, 0, 1);
+    addRow(5, "Sample.app/Contents/MacOS/", "claimed.txt", 0, 0, {}, 0, 20);
+    addRow(6, "Sample.app/Contents/MacOS/", "done.txt", 0, 2, "_mainEntitlements", 0, 1);
+    addRow(7, "Sample.app/Contents/MacOS/", "Info.plist", -2, 0, {}, 0, 1);
+    addRow(20, "Sample.app/Contents/PlugIns/", "P_x.appex", 3, 0, {}, 4, 1);
+    addRow(21, "Sample.app/Contents/Helpers/", "loose", -1, 0, {}, 4, 0);
+    addRow(22, "Sample.app/Contents/Helpers/", "gone", -1, 8, {}, 4, 0);
+
+    options().markNonExectuablesInFolderForSigning("/Contents/MacOS/", "_inheritedEntitlements");
+    auto rows = m_processor->data->select("SELECT id, action, entitlements, nestedDepth FROM files ORDER BY id");
+    QStringList state;
+    for (; rows && !rows->atEnd(); rows->moveNext())
+        state << QString("%1:%2:%3:%4").arg(rows->columnAt(0).toString(), rows->columnAt(1).toString(),
+                                          rows->columnAt(2).toString(), rows->columnAt(3).toString());
+    EXPECT_EQ(state, QStringList({"1:0::1", "2:1::4", "3:2:_inheritedEntitlements:4", "4:2:_inheritedEntitlements:5",
+                                  "5:0::0", "6:2:_mainEntitlements:0", "7:0::0", "20:0::4", "21:0::4", "22:8::4"}));
+    EXPECT_EQ(m_log, QStringList({kxhelper::messageLine("codesign", "Added 2 non-executable files from \"/Contents/MacOS/\".")}));
+
+    options().inheritIgnoredExecutables();
+    rows = m_processor->data->select("SELECT id, action, entitlements FROM files WHERE itemType = -1 ORDER BY id");
+    state.clear();
+    for (; rows && !rows->atEnd(); rows->moveNext())
+        state << QString("%1:%2:%3").arg(rows->columnAt(0).toString(), rows->columnAt(1).toString(), rows->columnAt(2).toString());
+    EXPECT_EQ(state, QStringList({"2:1:", "21:2:_inheritedEntitlements", "22:8:"}));
+}
+
+} // namespace
+} // namespace kxtest
