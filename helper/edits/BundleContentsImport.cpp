@@ -176,10 +176,12 @@ public:
         const QString key = target.nativePath().mid(bundlePath.size());
         if (mRun.hvCustomOverrides) {
             if (Tarnkit::hasBitSet(options, kxdBundleItem::kDoNotSign))
-                mRun.hvCustomOverrides->append({key, BundleOverride::ignore, QString()});
+                mRun.hvCustomOverrides->append(
+                    {key, std::make_shared<halvaneOverride>(halvaneOverride::ignore, QString())});
             else if (!Tarnkit::hasBitSet(options, kxdBundleItem::kNoMainEntitlementsOverride)
                      && Tarnkit::hasBitSet(options, kxdBundleItem::kMainEntitlements))
-                mRun.hvCustomOverrides->append({key, BundleOverride::sign, QStringLiteral("_mainEntitlements")});
+                mRun.hvCustomOverrides->append(
+                    {key, std::make_shared<halvaneOverride>(halvaneOverride::sign, QStringLiteral("_mainEntitlements"))});
         }
         if (Tarnkit::sameText(Tarnkit::nameExtension(file.name()), QStringLiteral("help")) && file.isFolder())
             importHelpBook(mRun, file);

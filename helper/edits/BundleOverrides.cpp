@@ -1,5 +1,6 @@
 #include "helper/edits/BundleOverrides.h"
 
+#include "helper/codesign/halvaneResponseCleaner.h"
 #include "helper/edits/EditSupport.h"
 
 #include "shared/bridge/NSMutableArray.h"
@@ -11,63 +12,29 @@
 #include "platform/core/Clock.h"
 #include "platform/core/RuntimeException.h"
 
-#include <QStringList>
-
 namespace kxhelper::edits {
 
-namespace {
-
-// A result text: a first line of a code, ":" and a message, then free lines.
-struct ResultText {
-    qint64 errorCode = 0;
-    QString message;
-    QStringList lines;
-
-    explicit ResultText(const QString& text)
-    {
-        // Every line ends in a line end; a line that would begin at the last
-        // line end (a text ending in two of them) is the end, not a line.
-        QStringList all = (text.endsWith(QLatin1Char('\n')) ? text : text + QLatin1Char('\n')).split(QLatin1Char('\n'));
-        all.removeLast();
-        if (all.size() > 1 && all.last().isEmpty())
-            all.removeLast();
-        const QString first = all.isEmpty() ? QString() : all.takeFirst();
-        const qsizetype colon = first.indexOf(QLatin1Char(':'));
-        bool ok = false;
-        const double code = (colon < 0 ? first : first.left(colon)).trimmed().toDouble(&ok);
-        errorCode = ok ? qint64(code) : 0;
-        message = colon < 0 ? QString() : first.mid(colon + 1);
-        lines = all;
-    }
-};
-
-} // namespace
-
-std::optional<BundleOverride> overrideForModification(const QString& path, quint64 options, quint64 channel)
+std::shared_ptr<halvaneOverride> overrideForModification(quint64 options, quint64 channel)
 {
-    const QString main = QStringLiteral("_mainEntitlements");
+    const auto make = [](halvaneOverride::typeOption type, const QString& entitlements = {}) {
+        return std::make_shared<halvaneOverride>(type, entitlements);
+    };
     switch (options) {
-    case 8: return BundleOverride{path, BundleOverride::sign, main};
-    case 32: return BundleOverride{path, BundleOverride::ignore, QString()};
-    case 128: return BundleOverride{path, BundleOverride::sign, QStringLiteral("_inheritedEntitlements")};
-    case 256: return BundleOverride{path, BundleOverride::remove, QString()};
-    case 512:
-        if (channel == 2)
-            return BundleOverride{path, BundleOverride::remove, QString()};
-        return std::nullopt;
-    case 1024:
-        if (channel == 1)
-            return BundleOverride{path, BundleOverride::remove, QString()};
-        return std::nullopt;
-    case 2048: return BundleOverride{path, BundleOverride::ignore, QString()};
-    default: return std::nullopt;
+    case 8: return make(halvaneOverride::sign, QStringLiteral("_mainEntitlements"));
+    case 32: return make(halvaneOverride::ignore);
+    case 128: return make(halvaneOverride::sign, QStringLiteral("_inheritedEntitlements"));
+    case 256: return make(halvaneOverride::remove);
+    case 512: return channel == 2 ? make(halvaneOverride::remove) : nullptr;
+    case 1024: return channel == 1 ? make(halvaneOverride::remove) : nullptr;
+    case 2048: return make(halvaneOverride::ignore);
+    default: return nullptr;
     }
 }
 
 void applyBundleModifications(const EditRun& run)
 {
-    QList<BundleOverride> scratch;
-    QList<BundleOverride>& overrides = run.hvCustomOverrides ? *run.hvCustomOverrides : scratch;
+    halvaneOverrideList scratch;
+    halvaneOverrideList& overrides = run.hvCustomOverrides ? *run.hvCustomOverrides : scratch;
 
     const auto modifications = run.document->bundleModifications;
     if (!run.disableOverrides && modifications) {
@@ -79,19 +46,20 @@ void applyBundleModifications(const EditRun& run)
                 throw kx::TypeMismatchException(QStringLiteral("A bundle modification is no dictionary"));
             const QString path = entry->value(QStringLiteral("path")).toString();
             const quint64 options = quint64(entry->value(QStringLiteral("options")).toInt64());
-            if (const auto override = overrideForModification(path, options, channel))
-                overrides.append(*override);
+            if (auto override = overrideForModification(options, channel))
+                overrides.append({path, std::move(override)});
         }
     }
 
     const QString result = run.overridesApply ? run.overridesApply(overrides)
                                               : QStringLiteral("-1:Overrides not applied as the run has no scan");
-    const ResultText reader(result);
+    halvaneResponseCleaner reader(result);
     const double seconds = (kx::Clock::current().ticks() - run.actionTimer) / 60.0;
     run.printMessage(QStringLiteral("hv.applyoverrides"), QString::number(reader.errorCode) + QStringLiteral(" : ")
                                                               + reader.message + QStringLiteral(" : ")
                                                               + Tarnkit::formatTimeDuration(seconds, 3));
-    for (QString line : reader.lines) {
+    while (!reader.eof()) {
+        QString line = reader.readLine();
         if (!run.contentsPath.isEmpty() && Tarnkit::startsWithText(line, run.contentsPath))
             line.remove(0, run.contentsPath.size());
         run.printMessage(QString(), line);

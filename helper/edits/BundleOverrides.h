@@ -8,14 +8,15 @@
 
 #include "helper/edits/EditRun.h"
 
-#include <optional>
+#include <memory>
 
 namespace kxhelper::edits {
 
 void applyBundleModifications(const EditRun& run);
 
 // The override that a document entry's action value asks for on the given
-// channel; none for values that ask for nothing here.
-std::optional<BundleOverride> overrideForModification(const QString& path, quint64 options, quint64 channel);
+// channel (the value is compared whole); null for values that ask for
+// nothing here.
+std::shared_ptr<halvaneOverride> overrideForModification(quint64 options, quint64 channel);
 
 } // namespace kxhelper::edits

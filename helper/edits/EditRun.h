@@ -6,6 +6,7 @@
 // lasts for the whole run.
 #pragma once
 
+#include "helper/checks/halvaneOverride.h"
 #include "helper/edits/EditedApplication.h"
 
 #include "platform/core/Dictionary.h"
@@ -31,17 +32,6 @@ class SQLiteDatabase;
 
 namespace kxhelper {
 
-// One signing override of an item: its path inside the bundle (after the
-// bundle's own path; empty for the bundle itself) and what to do with it.
-struct BundleOverride {
-    enum Type : qint64 { sign = 1, ignore = 2, remove = 3 };
-    QString key;
-    Type type = sign;
-    // For `sign`: "_mainEntitlements", "_inheritedEntitlements" or a file name.
-    QString entitlementFileName;
-    friend bool operator==(const BundleOverride&, const BundleOverride&) = default;
-};
-
 using InheritedKeys = QList<std::pair<QString, kx::ns::Ref<kx::ns::Object>>>;
 
 // What one edit leaves for a later one in the same run; never emptied. The
@@ -49,7 +39,7 @@ using InheritedKeys = QList<std::pair<QString, kx::ns::Ref<kx::ns::Object>>>;
 // EditRun points at them.
 struct EditRunState {
     // The run's overrides: those of the imported items, then the document's.
-    QList<BundleOverride> hvCustomOverrides;
+    halvaneOverrideList hvCustomOverrides;
     // Help-book keys that the contents import leaves for the Info.plist
     // update; nil until a help book is imported.
     std::shared_ptr<Foundation::NSMutableDictionary> additionalPlistEntries;
@@ -83,12 +73,12 @@ struct EditRun {
     std::function<void(const QString& place, const QString& activity)> handleDatabaseError;
     // Applies the whole override list to the scan database; the result text
     // ("0:Overrides Applied", then further lines).
-    std::function<QString(const QList<BundleOverride>& overrides)> overridesApply;
+    std::function<QString(const halvaneOverrideList& overrides)> overridesApply;
     // The scan's path prefix of the application's Contents folder.
     QString contentsPath;
     // The lists that pass between the steps; a step given none keeps what
     // it would add to itself.
-    QList<BundleOverride>* hvCustomOverrides = nullptr;
+    halvaneOverrideList* hvCustomOverrides = nullptr;
     std::shared_ptr<Foundation::NSMutableDictionary>* additionalPlistEntries = nullptr;
     InheritedKeys* inheritHardenRuntimeKeys = nullptr;
 

@@ -11,7 +11,6 @@
 
 namespace {
 
-using kxhelper::BundleOverride;
 using kxhelper::edits::importBundleContents;
 
 class BundleContentsImport : public edittest::EditTest {
@@ -79,11 +78,8 @@ TEST_F(BundleContentsImport, PlacesItemsWithNamesAndOverrides)
     EXPECT_EQ(read(bundle + "/Contents/Resources/AppIcon.icns"), "icon");
     EXPECT_EQ(read(bundle + "/Contents/Helpers/helper"), "data");
     EXPECT_EQ(read(bundle + "/Contents/Frameworks/lib.dylib"), "data");
-    const QList<BundleOverride> expected = {
-        {"/Contents/PlugIns/Tool.plugin", BundleOverride::sign, "_mainEntitlements"},
-        {"/Contents/Helpers/helper", BundleOverride::ignore, ""},
-    };
-    EXPECT_EQ(state.hvCustomOverrides, expected);
+    EXPECT_EQ(edittest::overrideRows(state.hvCustomOverrides),
+              QStringList({"/Contents/PlugIns/Tool.plugin|1|_mainEntitlements", "/Contents/Helpers/helper|2|"}));
     EXPECT_EQ(logged("Copy").first(), "\"Tool.plugin\" -> \"/Contents/PlugIns/Tool.plugin\".");
     EXPECT_EQ(logged("Copy").size(), 5);
     EXPECT_TRUE(errorRecords().isEmpty());

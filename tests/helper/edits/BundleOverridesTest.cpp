@@ -15,7 +15,6 @@
 
 namespace {
 
-using kxhelper::BundleOverride;
 using kxhelper::edits::applyBundleModifications;
 using kxhelper::edits::overrideForModification;
 
@@ -27,8 +26,8 @@ protected:
         clock = std::make_unique<kx::ManualClock>();
         run.actionTimer = kx::Clock::current().ticks();
         document->bundleModifications = Foundation::NSMutableArray::createWithCapacity(0);
-        run.overridesApply = [this](const QList<BundleOverride>& overrides) {
-            applied.append(overrides);
+        run.overridesApply = [this](const halvaneOverrideList& overrides) {
+            applied << edittest::overrideRows(overrides);
             ++calls;
             return result;
         };
@@ -47,7 +46,7 @@ protected:
     }
 
     std::unique_ptr<kx::ManualClock> clock;
-    QList<BundleOverride> applied;
+    QStringList applied;
     int calls = 0;
     QString result = "0:Overrides Applied";
 };
@@ -57,32 +56,26 @@ TEST(OverrideForModification, ActionTable)
     struct Case {
         quint64 options;
         quint64 channel;
-        std::optional<BundleOverride> expected;
+        const char* expected;   // "type|entitlements", or empty for none
     };
-    const QString p = "/Contents/x";
     const Case cases[] = {
-        {8, 1, BundleOverride{p, BundleOverride::sign, "_mainEntitlements"}},
-        {32, 2, BundleOverride{p, BundleOverride::ignore, ""}},
-        {128, 8, BundleOverride{p, BundleOverride::sign, "_inheritedEntitlements"}},
-        {256, 8, BundleOverride{p, BundleOverride::remove, ""}},
-        {512, 2, BundleOverride{p, BundleOverride::remove, ""}},
-        {512, 1, std::nullopt},
-        {512, 8, std::nullopt},
-        {1024, 1, BundleOverride{p, BundleOverride::remove, ""}},
-        {1024, 8, std::nullopt},
-        {2048, 1, BundleOverride{p, BundleOverride::ignore, ""}},
-        {16, 1, std::nullopt},
-        {8 + 2048, 1, std::nullopt},
-        {0, 1, std::nullopt},
+        {8, 1, "1|_mainEntitlements"}, {32, 2, "2|"}, {128, 8, "1|_inheritedEntitlements"}, {256, 8, "3|"},
+        {512, 2, "3|"}, {512, 1, ""}, {512, 8, ""}, {1024, 1, "3|"}, {1024, 8, ""}, {2048, 1, "2|"},
+        {16, 1, ""}, {8 + 2048, 1, ""}, {0, 1, ""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(overrideForModification(p, c.options, c.channel), c.expected) << c.options << " " << c.channel;
+    for (const Case& c : cases) {
+        const auto override = overrideForModification(c.options, c.channel);
+        const QString found =
+            override ? QString::number(override->type) + "|" + override->entitlementFileName : QString();
+        EXPECT_EQ(found, c.expected) << c.options << " " << c.channel;
+    }
 }
 
 TEST_F(BundleOverrides, ImportedFirstThenDocumentEntriesInOrder)
 {
     document->setChannel(2);
-    state.hvCustomOverrides.append({"/Contents/PlugIns/New.plugin", BundleOverride::sign, "_mainEntitlements"});
+    state.hvCustomOverrides.append(
+        {"/Contents/PlugIns/New.plugin", std::make_shared<halvaneOverride>(halvaneOverride::sign, "_mainEntitlements")});
     addModification("/Contents/MacOS/tool", 128);
     addModification("/Contents/Resources/extra", 512);
     addModification("/Contents/MacOS/tool", 32);
@@ -90,14 +83,11 @@ TEST_F(BundleOverrides, ImportedFirstThenDocumentEntriesInOrder)
     clock->advanceSeconds(2.5);
     applyBundleModifications(run);
     ASSERT_EQ(calls, 1);
-    const QList<BundleOverride> expected = {
-        {"/Contents/PlugIns/New.plugin", BundleOverride::sign, "_mainEntitlements"},
-        {"/Contents/MacOS/tool", BundleOverride::sign, "_inheritedEntitlements"},
-        {"/Contents/Resources/extra", BundleOverride::remove, ""},
-        {"/Contents/MacOS/tool", BundleOverride::ignore, ""},
-    };
+    const QStringList expected = {"/Contents/PlugIns/New.plugin|1|_mainEntitlements",
+                                  "/Contents/MacOS/tool|1|_inheritedEntitlements", "/Contents/Resources/extra|3|",
+                                  "/Contents/MacOS/tool|2|"};
     EXPECT_EQ(applied, expected);
-    EXPECT_EQ(state.hvCustomOverrides, expected);
+    EXPECT_EQ(edittest::overrideRows(state.hvCustomOverrides), expected);
     EXPECT_EQ(logged("hv.applyoverrides"),
               QStringList{"0 : Overrides Applied : " + Tarnkit::formatTimeDuration(2.5, 3)});
 }

@@ -71,6 +71,15 @@ private:
     bool mRead = false;
 };
 
+// An override list as "key|type|entitlements" lines, for comparisons.
+inline QStringList overrideRows(const halvaneOverrideList& overrides)
+{
+    QStringList rows;
+    for (const auto& [key, override] : overrides)
+        rows << key + "|" + QString::number(override->type) + "|" + override->entitlementFileName;
+    return rows;
+}
+
 struct LogLine {
     QString key;
     QString text;

@@ -50,7 +50,8 @@ protected:
     {
         auto cleaning = document->cleaning();
         cleaning->setLanguagePacksRemovePartials(partials);
-        cleaning->setLanguagePacksRemoveByCode(removeList);
+        // As stored, blanks included (the settings page may leave only blanks).
+        cleaning->setTextAlways("languagePacksRemoveByCode", removeList);
         cleaning->setLanguagePacksProtectAppleHelpBooks(protect);
     }
 
