@@ -4,6 +4,7 @@
 #include "helper/HelperKit.h"
 #include "helper/HelperOutput.h"
 #include "helper/MessageLog.h"
+#include "helper/SourceApplicationReader.h"
 #include "helper/localizedLogging.h"
 
 #include "shared/bridge/NSMutableDictionary.h"
@@ -77,6 +78,11 @@ App& App::instance()
 void App::resetInstance()
 {
     instanceSlot() = std::make_unique<App>();
+}
+
+void App::endInstance()
+{
+    instanceSlot().reset();
 }
 
 App::App()
@@ -168,7 +174,7 @@ int App::quickCodeSignApplication()
 int App::Event_Run(const QStringList& arguments)
 {
     // The log and the start time were taken when the object was made.
-    kxhelper::installHelperVariants(*this);
+    kxhelper::installHelperVariants();
 
     QStringList paths;
     readArguments(arguments, paths);
@@ -317,8 +323,52 @@ int App::afterArguments(const QStringList& arguments, const QStringList& paths)
     if (Tarnkit::containsText(firstPath, QStringLiteral(".debug")) && !fromIDE)
         action = kDebug;
 
-    printError(QStringLiteral("Not available yet: opening applications"), firstPath);
-    return kExitStartFailed;
+    QString reason;
+    const std::shared_ptr<TWSourceApplication> application = kxhelper::sourceApplicationWithPath(firstPath, reason);
+    if (!application) {
+        printError(reason, firstPath);
+        return kExitStartFailed;
+    }
+
+    printMessage(QStringLiteral("application"), Tarnkit::shortpath(application->file().nativePath()));
+    printMessage(QStringLiteral("wrapping mode"), action == kDebug ? QStringLiteral("Debugging") : QStringLiteral("Deployment"));
+    printMessage(QStringLiteral("bundle identifier"), application->identifier());
+    printMessage(QStringLiteral("minimum macOS"), application->minimumOSVersion());
+    printMessage(QStringLiteral("architecture"), application->CPUArchitectures());
+    appToProcess = application;
+    mapplicationFileName = application->file().name();
+
+    kx::FileItem documentFile;
+    QString lookupReason;
+    if (!documentPath.isEmpty()) {
+        documentFile = kx::FileItem(documentPath);
+    } else {
+        documentFile = documentForApplication(*application, lookupReason);
+        printMessage(QStringLiteral("datafile"), QStringLiteral("Looked up data file from bundle identifier in the Aliases folder."));
+    }
+    if (documentFile.isNull() || !documentFile.exists()) {
+        printError(QStringLiteral("Data file couldn't be found for \"") + application->identifier()
+                       + QStringLiteral("\", with error \"") + lookupReason
+                       + QStringLiteral("\". Please Specify an Kestrix file with \"-doc\"."),
+                   QString());
+        return kExitStartFailed;
+    }
+
+    if (!openDocument(documentFile))
+        return kExitStartFailed;
+    document->sourceApp = application;
+
+    chooseChannel();
+    printMessage(QStringLiteral("datafile"), document->file().nativePath());
+    if (action != kPack)
+        printMessage(QStringLiteral("distribution"), kestrixDocument::channelDisplayName(qint64(document->channel())));
+
+    if (codesignIdentity.isEmpty() && action.isEmpty())
+        action = kDeploy;
+
+    takeDocumentLogFile();
+    computeCopyArguments();
+    return dispatch();
 }
 
 bool App::openDocument(const kx::FileItem& file)
@@ -407,8 +457,25 @@ int App::dispatch()
 
 int App::packHandBack()
 {
-    printError(QStringLiteral("Not available yet: pack"), QString());
-    return kExitStartFailed;
+    qint64 channel = 0;
+    if (appToProcess->signingSecCertificate()) {
+        channel = appToProcess->channelID();
+        printMessage(QStringLiteral("Run"), QStringLiteral("Application is for ") + kestrixDocument::channelDisplayName(channel));
+    } else if (channelOverride == 0) {
+        printError(QStringLiteral("Unable to read the applications code signature, is it signed?"),
+                   appToProcess->file().nativePath());
+        return kExitStartFailed;
+    }
+    if (channelOverride > 0) {
+        channel = qint64(channelOverride);
+        printMessage(QStringLiteral("Run"), QStringLiteral("Overridden channel ") + kestrixDocument::channelDisplayName(channel));
+    }
+    printMessage(QStringLiteral("Run"), QStringLiteral("Passing to the KX4 GUI to handle the packing for us."));
+    showURL(handBackURL({{QStringLiteral("continue"), appToProcess->file().nativePath()},
+                         {QStringLiteral("channel"), QString::number(channel)},
+                         {QStringLiteral("log"), log->allData()},
+                         {QStringLiteral("packPack"), packValue}}));
+    return normalEndStatus();
 }
 
 // ---- Unhandled exceptions ---------------------------------------------------

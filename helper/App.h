@@ -52,6 +52,8 @@ public:
     // A fresh object in place of the process's one (tests that drive App in
     // process); the log and the output writers are registered again.
     static void resetInstance();
+    // Lets the process's object go while the framework is still up (the end of main).
+    static void endInstance();
 
     App();
     ~App();

@@ -103,7 +103,7 @@ void installDictionaryWriter()
     });
 }
 
-void installHelperVariants(App& app)
+void installHelperVariants()
 {
     Tarnkit::setConsoleProgram(true);
     // The pair has no effect in the console program; it is passed as the GUI does.
@@ -111,10 +111,11 @@ void installHelperVariants(App& app)
         QList<kx::Pair>{kx::Pair{kx::Variant(QStringLiteral("NSApplicationCrashOnExceptions")), kx::Variant(true)}});
     kx::system::installPlatformHooks();
 
-    setPrintMessageHandler([&app](const QString& key, const QString& text) { app.printMessage(key, text); });
+    setPrintMessageHandler([](const QString& key, const QString& text) { App::instance().printMessage(key, text); });
     // Error records go into the session log, and to standard output as well
     // in a debug run; message records go straight to standard output.
-    kxMessageObject::setLineWriter([&app](const QString& line) {
+    kxMessageObject::setLineWriter([](const QString& line) {
+        App& app = App::instance();
         if (line.startsWith(kxErrorObject::kLineTag + QLatin1Char('\t'))) {
             app.appendToLog(line);
             if (Tarnkit::sameText(app.action, QStringLiteral("debug")))

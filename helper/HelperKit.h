@@ -9,8 +9,6 @@
 
 #include <QString>
 
-class App;
-
 namespace Tarnkit {
 
 // A leading "~" (alone or with a user name) expanded to the home folder;
@@ -33,8 +31,8 @@ namespace kxhelper {
 
 // The helper's start-up of the shared code: console program, system-version
 // flags, Foundation and AppKit bridges, platform hooks, and every output hook
-// routed to `app`. Called once before the arguments are read.
-void installHelperVariants(App& app);
+// routed to App::instance(). Called once before the arguments are read.
+void installHelperVariants();
 
 // The printing save behind NSDictionary::writeToFile.
 void installDictionaryWriter();

@@ -34,15 +34,18 @@ int main(int argc, char* argv[])
         arguments.append(QString::fromLocal8Bit(argv[i]));
 
     App& app = App::instance();
+    int status = App::kExitNormal;
     try {
-        return app.Event_Run(arguments);
+        status = app.Event_Run(arguments);
     } catch (const kx::RuntimeException& exception) {
-        return app.Event_UnhandledException(QStringLiteral("kx.") + exception.className(), exception.errorNumber(), {},
-                                            exception.message());
+        status = app.Event_UnhandledException(QStringLiteral("kx.") + exception.className(), exception.errorNumber(),
+                                              {}, exception.message());
     } catch (const std::exception& exception) {
-        return app.Event_UnhandledException(demangled(typeid(exception).name()), 0, {},
-                                            QString::fromUtf8(exception.what()));
+        status = app.Event_UnhandledException(demangled(typeid(exception).name()), 0, {},
+                                              QString::fromUtf8(exception.what()));
     } catch (...) {
-        return app.Event_UnhandledException(QStringLiteral("unknown exception"), 0, {}, {});
+        status = app.Event_UnhandledException(QStringLiteral("unknown exception"), 0, {}, {});
     }
+    App::endInstance();
+    return status;
 }

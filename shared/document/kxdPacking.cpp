@@ -39,3 +39,11 @@ void kxdPacking::setFormatBit(quint64 bit, bool on)
     default: break;
     }
 }
+
+void kxdPacking::forcePackingFormatOnly(qint64 formats, quint64 channel)
+{
+    if (channel == 1)
+        setDeveloperIDFormats(formats);
+    else
+        setInternalAppStoreFormats(formats);
+}

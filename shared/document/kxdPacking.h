@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class dynamicTextReplacement;
 class kestrixDocument;
 
 class kxdPacking : public DocumentDictionary {
@@ -70,6 +71,22 @@ public:
     void setMakeAppleInstaller(bool on) { setFormatBit(2, on); }
     bool makeDMGFile() const { return formatBit(4); }
     void setMakeDMGFile(bool on) { setFormatBit(4, on); }
+    // Whether any archive is made on the document's channel.
+    bool packTheApp() const { return makeZipFile() || makeAppleInstaller() || makeDMGFile(); }
+
+    // Makes `formats` the whole format set of `channel`: channel 1 the
+    // Developer ID set, any other channel the internal set (0 removes it).
+    void forcePackingFormatOnly(qint64 formats, quint64 channel);
+
+    // The file name of an archive: the name template filled by `replacer`
+    // (with `architecture` as "$(bundleArch)" when given), or the source
+    // application's file name when the template is blank; then cleaned and
+    // cased by nameCleaning, the architecture appended when the name lacks
+    // it, and "." + `extension`. The result is always one path component.
+    // Raises kx::NilObjectException when the blank-template branch has no
+    // document or file, or a template is given without a replacer.
+    QString processedPackageName(const QString& extension, dynamicTextReplacement* replacer,
+                                 const QString& architecture) const;
 
     std::shared_ptr<kestrixDocument> document() const { return mdocument.lock(); }
     void setDocument(const std::shared_ptr<kestrixDocument>& document) { mdocument = document; }

@@ -1,0 +1,86 @@
+#include "helper/checks/NestedCodeClaim.h"
+
+#include "helper/checks/NestedCodePlacement.h"
+#include "helper/scan/halvaneProcessor.h"
+#include "helper/scan/halvaneTransaction.h"
+
+#include "platform/core/SQLiteDatabase.h"
+#include "platform/core/SQLiteRowSet.h"
+
+namespace kxhelper::checks {
+
+namespace {
+
+// The rows below a folder: "%" and "_" in the bound path match only themselves.
+QString belowFolder()
+{
+    return QStringLiteral("parentPath LIKE ?") + QLatin1String(halvaneProcessor::kLikeEscapeClause);
+}
+
+} // namespace
+
+void NestedCodeClaim::bundleGatherNestedExecutables(const QString& bundlePath, qint64 bundleID, bool checkPlacement)
+{
+    const QString place = QStringLiteral("halvaneProcessor.bundleGatherNestedExecutables");
+    auto rows = m_hv.data->select(QStringLiteral("SELECT * FROM files WHERE ") + belowFolder()
+                                      + QStringLiteral(" AND itemType IN (-1, 3) AND bundleID = 0 AND action < 7 ORDER BY id"),
+                                  {halvaneProcessor::likeBelowPattern(bundlePath)});
+    if (!rows) {
+        m_hv.handleDatabaseError(place, {});
+        return;
+    }
+    // One unit for the pass; the scan-log entries inside become savepoints of it.
+    halvaneTransaction pass(m_hv.data.get());
+    bool failed = false;
+    for (; !rows->atEnd(); rows->moveNext()) {
+        const qint64 id = rows->column(QStringLiteral("id")).toInt64();
+        if (checkPlacement) {
+            const QString path = rows->column(QStringLiteral("parentPath")).toString()
+                                 + rows->column(QStringLiteral("name")).toString();
+            const QString wanted = misplacedCodePlace(path);
+            if (!wanted.isEmpty()) {
+                m_hv.scanLogAppend(halvaneProcessor::statusWarning,
+                                   halvaneProcessor::kCaptionShouldBe().replace(QStringLiteral("<place/>"), wanted),
+                                   path, id);
+            }
+        }
+        // Only these columns are written, so the status bit of a warning stays.
+        rows->edit();
+        rows->setColumn(QStringLiteral("action"), int(halvaneProcessor::actionSign));
+        rows->setColumn(QStringLiteral("entitlements"), QString::fromLatin1(halvaneProcessor::kInheritedEntitlements));
+        rows->setColumn(QStringLiteral("bundleID"), bundleID);
+        if (!rows->update())
+            failed = true;
+    }
+    rows->close();
+    if (failed) {
+        m_hv.handleDatabaseError(place, {});
+        pass.rollback();
+    } else {
+        pass.commit();
+    }
+}
+
+void NestedCodeClaim::bundleGatherNestedFiles(const QString& bundlePath, qint64 bundleID, bool)
+{
+    halvaneTransaction pass(m_hv.data.get());
+    const bool done = m_hv.data->execute(QStringLiteral("UPDATE files SET bundleID = ? WHERE ") + belowFolder()
+                                             + QStringLiteral(" AND itemType = 0 AND bundleID = 0 AND action < 7"),
+                                         {bundleID, halvaneProcessor::likeBelowPattern(bundlePath)});
+    if (!done) {
+        m_hv.handleDatabaseError(QStringLiteral("halvaneProcessor.bundleGatherNestedFiles"), {});
+        pass.rollback();
+    } else {
+        pass.commit();
+    }
+}
+
+void NestedCodeClaim::bundleGatherLanguages(qint64 bundleID, const QString& resourcesPath)
+{
+    const QStringList names = m_hv.itemsOfTypeInFolder(resourcesPath, QStringLiteral("Language Pack"));
+    for (const QString& name : names)
+        m_hv.itemAttributeAdd(bundleID, halvaneProcessor::attributeLanguage,
+                              halvaneProcessor::languagePackDisplayName(name));
+}
+
+} // namespace kxhelper::checks

@@ -1,0 +1,188 @@
+#include "helper/checks/PermissionReset.h"
+
+#include "helper/App.h"
+#include "helper/checks/PosixPathEscaping.h"
+#include "helper/scan/halvaneProcessor.h"
+
+#include "platform/core/SQLiteDatabase.h"
+#include "platform/core/SQLiteRowSet.h"
+#include "platform/core/Shell.h"
+#include "shared/document/kxErrorObject.h"
+#include "shared/kit/RadoValue.h"
+
+#include <QFileInfo>
+#include <QLocale>
+
+#include <algorithm>
+
+namespace kxhelper::checks {
+
+namespace {
+
+const QString kKey = QStringLiteral("permissionsReset");
+const QString kHelpPage = QStringLiteral("troubleshooting/issuesModifyingBundle.html");
+const QString kChmod = QStringLiteral("/bin/chmod");
+const QString kRowsOfMode = QStringLiteral("FROM files WHERE action < 7 AND permissions = ?");
+
+// Whole numbers with the system's digit grouping and no leading zeros.
+QString grouped(qint64 number)
+{
+    QLocale locale = QLocale::system();
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return locale.toString(number);
+}
+
+// chmod follows a symbolic link to what it names, which may lie outside the
+// bundle; the link's own mode means nothing, and what it names inside the
+// bundle has a row of its own.
+bool isSymbolicLink(const QString& path)
+{
+    return QFileInfo(path).isSymbolicLink();
+}
+
+QString failureMessage(const QString& mode)
+{
+    return QStringLiteral("Failed to reset permissions ") + mode;
+}
+
+} // namespace
+
+int PermissionReset::runChmod(kx::Shell& shell, const QString& mode, const QStringList& paths)
+{
+    QStringList escaped;
+    escaped.reserve(paths.size());
+    for (const QString& path : paths)
+        escaped << escapePOSIXPath(path);
+    shell.setCommandText(kChmod + QLatin1Char(' ') + mode + QLatin1Char(' ') + escaped.join(QLatin1Char(' ')));
+    shell.execute(kChmod, QStringList{mode} + paths);
+    return shell.exitCode();
+}
+
+void PermissionReset::permissionsReset2()
+{
+    kx::Shell shell;
+    for (const QString& mode : {QStringLiteral("755"), QStringLiteral("644")})
+        resetMode(shell, mode);
+}
+
+void PermissionReset::resetMode(kx::Shell& shell, const QString& mode)
+{
+    App& app = App::instance();
+    const QString place = QStringLiteral("halvaneProcessor.permissionsReset2");
+    const QString noFiles = QStringLiteral("Found No files for permissions \"") + mode + QLatin1Char('"');
+
+    auto count = m_hv.data->select(QStringLiteral("SELECT count(*) ") + kRowsOfMode, {mode});
+    if (!count) {
+        m_hv.handleDatabaseError(place, {});
+        return;
+    }
+    if (count->atEnd()) {
+        app.printMessage(kKey, noFiles + QStringLiteral(" EOF: YES."));
+        return;
+    }
+    const qint64 total = count->columnAt(0).toInt64();
+    count->close();
+    if (total == 0) {
+        app.printMessage(kKey, noFiles + QStringLiteral(" count: 0."));
+        return;
+    }
+    app.printMessage(kKey, QStringLiteral("Found ") + grouped(total) + QLatin1Char(' ')
+                               + (total == 1 ? QStringLiteral("item") : QStringLiteral("items"))
+                               + QStringLiteral(" which should have the permissions ") + mode);
+
+    qint64 offset = 0;
+    while (offset < total) {
+        QString sql = QStringLiteral("SELECT * ") + kRowsOfMode + QStringLiteral(" ORDER BY id LIMIT ")
+                      + QString::number(kPageSize);
+        if (offset > 0)
+            sql += QStringLiteral(" OFFSET ") + QString::number(offset);
+        auto page = m_hv.data->select(sql, {mode});
+        if (!page) {
+            m_hv.handleDatabaseError(place, {});
+            return;
+        }
+        if (page->atEnd()) {
+            // The rows counted are gone; nothing more of this mode can be read.
+            kxErrorObject::printError(shell.exitCode(), kHelpPage, failureMessage(mode),
+                                      QStringLiteral("Code ") + QString::number(shell.exitCode())
+                                          + QStringLiteral(" message \"Error - bof: ") + Tarnkit::stringValue(true)
+                                          + QStringLiteral(" - eof: ") + Tarnkit::stringValue(true)
+                                          + QStringLiteral(" - count: 0\"."),
+                                      m_hv.rootPath);
+            return;
+        }
+
+        const qint64 size = std::min<qint64>(total - offset, kPageSize);
+        if (total > kPageSize)
+            app.printMessage(kKey, QStringLiteral("Processing ") + grouped(size) + QStringLiteral(" entries from ")
+                                       + grouped(offset) + QStringLiteral(" to ") + grouped(offset + size));
+
+        QStringList paths;
+        for (; !page->atEnd(); page->moveNext()) {
+            ++offset;   // every row read moves the page on, named or not
+            const QString name = page->column(QStringLiteral("name")).toString();
+            if (name.isEmpty())
+                continue;
+            const QString path = m_hv.rootPath + page->column(QStringLiteral("parentPath")).toString() + name;
+            if (!isSymbolicLink(path))
+                paths << path;
+        }
+        page->close();
+        if (paths.isEmpty() || runChmod(shell, mode, paths) == 0)
+            continue;
+
+        app.printMessage(kKey, QStringLiteral("Failed to process items in one go, switching to single file mode (slower)."));
+        if (app.listCodeSigning)
+            app.printMessage(kKey, kChmod + QLatin1Char(' ') + mode);
+        for (const QString& path : paths) {
+            const int exitCode = runChmod(shell, mode, {path});
+            if (exitCode == 0)
+                continue;
+            kxErrorObject::printError(exitCode, kHelpPage, failureMessage(mode),
+                                      QStringLiteral("Code ") + QString::number(exitCode) + QStringLiteral(" message \"")
+                                          + shell.result() + QStringLiteral("\"."),
+                                      escapePOSIXPath(path));
+        }
+    }
+}
+
+void PermissionReset::permissionsReset()
+{
+    kx::Shell shell;
+    App& app = App::instance();
+    for (const QString& mode : {QStringLiteral("644"), QStringLiteral("755")}) {
+        auto rows = m_hv.data->select(QStringLiteral("SELECT * ") + kRowsOfMode + QStringLiteral(" ORDER BY id"),
+                                      {mode});
+        if (!rows) {
+            m_hv.handleDatabaseError(QStringLiteral("halvaneProcessor.permissionsReset"), {});
+            continue;
+        }
+        QStringList paths;
+        for (; !rows->atEnd(); rows->moveNext()) {
+            const QString name = rows->column(QStringLiteral("name")).toString();
+            if (name.trimmed().isEmpty())
+                continue;
+            const QString path = m_hv.rootPath + rows->column(QStringLiteral("parentPath")).toString() + name;
+            if (!isSymbolicLink(path))
+                paths << path;
+        }
+        rows->close();
+        if (paths.isEmpty())
+            continue;
+
+        const int exitCode = runChmod(shell, mode, paths);
+        const QString output = shell.result().remove(m_hv.rootPath).trimmed();
+        app.printMessage(kKey, mode + QStringLiteral(" - ") + QString::number(exitCode) + QLatin1Char(' ')
+                                   + QString::number(paths.size()) + QStringLiteral(" items ") + output);
+        if (exitCode == 0)
+            continue;
+        if (app.listCodeSigning)
+            app.printMessage(kKey, shell.commandText().remove(m_hv.rootPath).trimmed());
+        kxErrorObject::printError(exitCode, kHelpPage, failureMessage(mode),
+                                  QStringLiteral("Code ") + QString::number(exitCode) + QStringLiteral(" message \"")
+                                      + shell.result() + QStringLiteral("\"."),
+                                  m_hv.rootPath);
+    }
+}
+
+} // namespace kxhelper::checks

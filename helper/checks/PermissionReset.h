@@ -1,0 +1,42 @@
+// Every item still to process gets the file mode the listing chose for it
+// ("755" for folders, code, links and scripts, "644" for the rest), through
+// /bin/chmod in commands of up to 1000 files, one file per command where a
+// batch fails. chmod runs from argument lists; the command lines are written
+// out (with escaped paths) only for the log and the error records.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class halvaneProcessor;
+
+namespace kx {
+class Shell;
+}
+
+namespace kxhelper::checks {
+
+class PermissionReset {
+public:
+    explicit PermissionReset(halvaneProcessor& processor) : m_hv(processor) {}
+
+    // Pages through the rows of each mode, "755" first. Every row read moves
+    // the page on, named or not, and a page that comes back empty ends its
+    // mode. In single-file mode every path is tried and each failure gets its
+    // own error record.
+    void permissionsReset2();
+    // The older form: one command per mode, "644" first, without paging or
+    // single-file mode.
+    void permissionsReset();
+
+    static constexpr int kPageSize = 1000;
+
+private:
+    void resetMode(kx::Shell& shell, const QString& mode);
+    // Runs chmod with the mode over the paths; the exit code.
+    static int runChmod(kx::Shell& shell, const QString& mode, const QStringList& paths);
+
+    halvaneProcessor& m_hv;
+};
+
+} // namespace kxhelper::checks

@@ -1,0 +1,96 @@
+#include "helper/edits/AppBundleEdits.h"
+
+#include "helper/App.h"
+#include "helper/checks/OverridesApply.h"
+#include "helper/edits/BundleContentsImport.h"
+#include "helper/edits/BundleCopy.h"
+#include "helper/edits/BundleOverrides.h"
+#include "helper/edits/EntitlementsFiles.h"
+#include "helper/edits/FrameworkVersionUpdate.h"
+#include "helper/edits/InfoPlistUpdate.h"
+#include "helper/edits/LanguageCleaning.h"
+#include "helper/edits/MachOVersionEdits.h"
+#include "helper/scan/halvaneProcessor.h"
+
+#include "shared/bundle/TWSourceApplication.h"
+
+namespace kxhelper::edits {
+
+SourceApplicationEdits::SourceApplicationEdits(std::shared_ptr<TWSourceApplication> application)
+    : mApplication(std::move(application))
+{
+}
+
+EditedApplication::appTypeValue SourceApplicationEdits::type() const { return mApplication->type(); }
+qint64 SourceApplicationEdits::subType() const { return mApplication->subType(); }
+kx::FileItem SourceApplicationEdits::file() const { return mApplication->file(); }
+kx::FileItem SourceApplicationEdits::contentsFolder() const { return mApplication->contentsFolder(); }
+kx::FileItem SourceApplicationEdits::resourcesFolder() const { return mApplication->resourcesFolder(); }
+kx::FileItem SourceApplicationEdits::InfoFile() const { return mApplication->InfoFile(); }
+kx::FileItem SourceApplicationEdits::executableFile() { return mApplication->executableFile(); }
+std::shared_ptr<Foundation::NSMutableDictionary> SourceApplicationEdits::info() { return mApplication->info(); }
+void SourceApplicationEdits::setInfo(const std::shared_ptr<Foundation::NSMutableDictionary>& dictionary)
+{
+    mApplication->setInfo(dictionary);
+}
+bool SourceApplicationEdits::writeplist(QString& error) { return mApplication->writeplist(error); }
+
+EditRun editRunFor(App& app)
+{
+    EditRun run;
+    run.document = app.document;
+    if (app.appToProcess)
+        run.appToProcess = std::make_shared<SourceApplicationEdits>(app.appToProcess);
+    run.action = app.action;
+    run.listCodeSigning = app.listCodeSigning;
+    run.disableOverrides = app.disableOverrides;
+    run.passedPlistValues = app.passedPlistValues;
+    run.sessionCopyArguments = app.sessionCopyArguments;
+    run.actionTimer = app.actionTimer;
+    if (app.hv) {
+        run.scanData = app.hv->data.get();
+        run.contentsPath = app.hv->contentsPath;
+    }
+    run.scanDatabase = [&app]() -> kx::SQLiteDatabase* {
+        if (!app.hv) {
+            app.hv = std::make_shared<halvaneProcessor>();
+            if (app.appToProcess)
+                app.hv->scan(app.appToProcess->file(), false);
+        }
+        return app.hv->data.get();
+    };
+    run.handleDatabaseError = [&app](const QString& place, const QString& activity) {
+        if (app.hv)
+            app.hv->handleDatabaseError(place, activity);
+    };
+    run.overridesApply = [&app](const halvaneOverrideList& overrides) {
+        if (!app.hv)
+            return QStringLiteral("-1:Overrides not applied as the run has no scan");
+        return kxhelper::checks::OverridesApply(*app.hv).overridesApply(overrides);
+    };
+    run.hvCustomOverrides = &app.hvCustomOverrides;
+    run.additionalPlistEntries = &app.additionalPlistEntries;
+    run.inheritHardenRuntimeKeys = &app.inheritHardenRuntimeKeys;
+    return run;
+}
+
+void importBundleContents(App& app) { importBundleContents(editRunFor(app)); }
+void propertyListUpdate(App& app) { propertyListUpdate(editRunFor(app)); }
+void executableMachO(App& app) { executableMachO(editRunFor(app)); }
+void RadoVersionUpdate(App& app) { RadoVersionUpdate(editRunFor(app)); }
+void applyBundleModifications(App& app) { applyBundleModifications(editRunFor(app)); }
+void cleanLanguages(App& app) { cleanLanguages(editRunFor(app)); }
+
+void entitlementsPrepare(App& app, const kx::FileItem& file, Foundation::NSMutableDictionary& dictionary,
+                         const QString& label)
+{
+    entitlementsPrepare(editRunFor(app), file, dictionary, label);
+}
+
+bool copyfolderitem(App& app, const kx::FileItem& source, const kx::FileItem& destination, const QString& arguments,
+                    QString& errorText)
+{
+    return copyfolderitem(editRunFor(app), source, destination, arguments, errorText);
+}
+
+} // namespace kxhelper::edits

@@ -1,0 +1,241 @@
+// Names come from the document and the application's Info.plist, so a name
+// that is not one plain path component ("", ".", "..", or holding "/" or
+// NUL) is refused before anything is touched. A new item is made under a
+// temporary name beside its target and only then moved into place: ditto
+// merges into an existing folder, and a failed copy must not cost the item
+// that was there.
+#include "helper/edits/BundleContentsImport.h"
+
+#include "helper/edits/BundleCopy.h"
+#include "helper/edits/EditSupport.h"
+
+#include "shared/bridge/FoundationConversions.h"
+#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/document/kestrixDocument.h"
+#include "shared/document/kxErrorObject.h"
+#include "shared/document/kxdBundleContents.h"
+#include "shared/document/kxdBundleItem.h"
+#include "shared/kit/BitMasks.h"
+#include "shared/kit/FileLinks.h"
+#include "shared/kit/FileNames.h"
+#include "shared/kit/FileOperations.h"
+#include "shared/kit/LetterCase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace kxhelper::edits {
+
+namespace {
+
+void printFailure(const QString& message, const QString& filePath)
+{
+    kxErrorObject::printError(-1, kHelpModifyingBundle, message, QString(), filePath);
+}
+
+kx::FileItem destinationFolder(const EditedApplication& application, qint64 destination)
+{
+    const kx::FileItem contents = application.contentsFolder();
+    switch (destination) {
+    case kxdBundleItem::Resources: return application.resourcesFolder();
+    case kxdBundleItem::Contents: return contents;
+    case kxdBundleItem::Helpers: return contents.child(QStringLiteral("Helpers"));
+    case kxdBundleItem::Frameworks: return contents.child(QStringLiteral("Frameworks"));
+    case kxdBundleItem::MacOS: return contents.child(QStringLiteral("MacOS"));
+    case kxdBundleItem::PlugIns: return contents.child(QStringLiteral("PlugIns"));
+    default: return {};
+    }
+}
+
+// A free name beside `target` for a new or an old item.
+kx::FileItem besideTarget(const kx::FileItem& target, const char* role)
+{
+    return target.parent().child(QStringLiteral(".%1.kx%2-%3")
+                                     .arg(target.name(), QLatin1String(role),
+                                          QUuid::createUuid().toString(QUuid::Id128).left(12)));
+}
+
+bool renameItem(const kx::FileItem& from, const kx::FileItem& to, QString& error)
+{
+    if (std::rename(QFile::encodeName(from.nativePath()).constData(), QFile::encodeName(to.nativePath()).constData())
+        == 0)
+        return true;
+    error = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+}
+
+// Moves the made item into place; whatever stood at the target goes only
+// once the new item is there.
+bool moveIntoPlace(const kx::FileItem& made, const kx::FileItem& target, QString& error)
+{
+    if (!target.exists())
+        return renameItem(made, target, error);
+    const kx::FileItem old = besideTarget(target, "old");
+    if (!renameItem(target, old, error))
+        return false;
+    if (!renameItem(made, target, error)) {
+        QString ignored;
+        renameItem(old, target, ignored);
+        return false;
+    }
+    QString ignored;
+    Tarnkit::deleteViaNSWorkspace(old, ignored);
+    return true;
+}
+
+void discard(const kx::FileItem& item)
+{
+    if (item.exists()) {
+        QString ignored;
+        Tarnkit::deleteViaNSWorkspace(item, ignored);
+    }
+}
+
+void importHelpBook(const EditRun& run, const kx::FileItem& book)
+{
+    const QString bookPath = book.nativePath();
+    const kx::FileItem contents = book.child(QStringLiteral("Contents"));
+    if (!contents.exists() || !contents.isFolder()) {
+        printFailure(QStringLiteral("Failed to read help \"Info.plist\" with error: \"Couldn't find Contents folder\"."),
+                     bookPath);
+        return;
+    }
+    QString error;
+    const auto plist = Foundation::NSDictionary::createWithFile(contents.child(QStringLiteral("Info.plist")), error);
+    if (!plist) {
+        printFailure(QStringLiteral("Failed to read help \"Info.plist\" with error: ") + quoted(error) + QLatin1Char('.'),
+                     bookPath);
+        return;
+    }
+    auto entries = Foundation::NSMutableDictionary::createWithCapacity(2);
+    entries->value(QStringLiteral("CFBundleHelpBookFolder"), Foundation::NSString(book.name()).get());
+    entries->value(QStringLiteral("CFBundleHelpBookName"), plist->objectForKey(QStringLiteral("CFBundleIdentifier")));
+    if (run.additionalPlistEntries)
+        *run.additionalPlistEntries = entries;
+    run.printMessage(QStringLiteral("plist updated"),
+                     QStringLiteral("\"CFBundleHelpBookFolder\" -> ")
+                         + quoted(entries->value(QStringLiteral("CFBundleHelpBookFolder")).toString()) + QLatin1Char('.'));
+    run.printMessage(QStringLiteral("plist updated"),
+                     QStringLiteral("\"CFBundleHelpBookName\"   -> ")
+                         + quoted(entries->value(QStringLiteral("CFBundleHelpBookName")).toString()) + QLatin1Char('.'));
+}
+
+class ItemImport {
+public:
+    ItemImport(const EditRun& run, kxdBundleItem& item) : mRun(run), mItem(item) {}
+
+    void perform()
+    {
+        EditedApplication& application = *mRun.appToProcess;
+        const quint64 options = mItem.options();
+        const kx::FileItem file = mItem.file();
+        if (file.isNull()) {
+            printFailure(QStringLiteral("Can't add file, invalid path ") + mItem.path(), mItem.path());
+            return;
+        }
+        if (!file.exists()) {
+            printFailure(QStringLiteral("Can't add file, doesn't exist ") + mItem.path(), mItem.path());
+            return;
+        }
+        const kx::FileItem folder = destinationFolder(application, mItem.destination());
+        if (folder.isNull()) {
+            printFailure(QStringLiteral("Can't add file, invalid destination ") + QString::number(mItem.destination()),
+                         mItem.path());
+            return;
+        }
+        if (!folder.exists())
+            QDir().mkpath(folder.nativePath());
+
+        QString name = file.name();
+        QString offered;
+        bool nameOffered = false;
+        if (!mItem.rename().isEmpty()) {
+            name = offered = mItem.rename();
+            nameOffered = true;
+        }
+        const auto info = application.info();
+        if (Tarnkit::hasBitSet(options, kxdBundleItem::kApplicationIcon) && info) {
+            offered = Tarnkit::nameWithoutExtension(info->value(QStringLiteral("CFBundleIconFile")).toString());
+            name = offered + QLatin1Char('.') + Tarnkit::nameExtension(file.name());
+            nameOffered = true;
+        }
+        if (nameOffered && !kxdBundleItem::isPlainFileName(offered)) {
+            printFailure(QStringLiteral("Can't add file, invalid name ") + offered, mItem.path());
+            return;
+        }
+
+        const kx::FileItem target = folder.child(name);
+        place(file, target, options);
+
+        const QString bundlePath = application.file().nativePath();
+        const QString key = target.nativePath().mid(bundlePath.size());
+        if (mRun.hvCustomOverrides) {
+            if (Tarnkit::hasBitSet(options, kxdBundleItem::kDoNotSign))
+                mRun.hvCustomOverrides->append(
+                    {key, std::make_shared<halvaneOverride>(halvaneOverride::ignore, QString())});
+            else if (!Tarnkit::hasBitSet(options, kxdBundleItem::kNoMainEntitlementsOverride)
+                     && Tarnkit::hasBitSet(options, kxdBundleItem::kMainEntitlements))
+                mRun.hvCustomOverrides->append(
+                    {key, std::make_shared<halvaneOverride>(halvaneOverride::sign, QStringLiteral("_mainEntitlements"))});
+        }
+        if (Tarnkit::sameText(Tarnkit::nameExtension(file.name()), QStringLiteral("help")) && file.isFolder())
+            importHelpBook(mRun, file);
+    }
+
+private:
+    void place(const kx::FileItem& file, const kx::FileItem& target, quint64 options)
+    {
+        const QString bundlePath = mRun.appToProcess->file().nativePath();
+        const kx::FileItem made = besideTarget(target, "new");
+        QString error;
+        if (mRun.isDebug() && Tarnkit::hasBitSet(options, kxdBundleItem::kHardLinkWhenDebugging)) {
+            if (!Tarnkit::createHardLink(made, file, error) || !moveIntoPlace(made, target, error)) {
+                discard(made);
+                printFailure(QStringLiteral("Hard linking ") + quoted(file.name())
+                                 + QStringLiteral(" into the bundle failed with ") + error,
+                             file.nativePath());
+                return;
+            }
+            mRun.printMessage(QStringLiteral("hardlinked"),
+                              quoted(file.name()) + QStringLiteral(" -> ")
+                                  + quoted(removeFirstText(target.nativePath(), bundlePath)) + QLatin1Char('.'));
+            return;
+        }
+        if (!copyfolderitem(mRun, file, made, target, mRun.sessionCopyArguments, error)
+            || !moveIntoPlace(made, target, error)) {
+            discard(made);
+            printFailure(QStringLiteral("Copying ") + quoted(file.name()) + QStringLiteral(" into the bundle failed with ")
+                             + error,
+                         file.nativePath());
+        }
+    }
+
+    const EditRun& mRun;
+    kxdBundleItem& mItem;
+};
+
+} // namespace
+
+void importBundleContents(const EditRun& run)
+{
+    const quint64 channel = run.document->channel() == 8 ? 2 : run.document->channel();
+    const auto contents = run.document->bundleContents();
+    if (!contents)
+        return;
+    const std::uint64_t count = contents->count();
+    for (std::uint64_t index = 0; index < count; ++index) {
+        const auto item = contents->item(index);
+        if (!Tarnkit::hasBitSet(item->channel(), channel))
+            continue;
+        if (Tarnkit::hasBitSet(item->options(), kxdBundleItem::kLeftOutOfDebugWraps) && run.isDebug())
+            continue;
+        ItemImport(run, *item).perform();
+    }
+}
+
+} // namespace kxhelper::edits

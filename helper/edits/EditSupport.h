@@ -1,0 +1,19 @@
+// Small pieces the bundle edits share: the help pages their error records
+// name, and the shortening of paths for their log lines.
+#pragma once
+
+#include <QString>
+
+namespace kxhelper::edits {
+
+inline const QString kHelpModifyingBundle = QStringLiteral("troubleshooting/issuesModifyingBundle.html");
+inline const QString kHelpCodeSigning = QStringLiteral("troubleshooting/issuesCodeSigning.html");
+
+// `text` without the first occurrence of `part` (letter case ignored);
+// unchanged when it holds none or `part` is empty.
+QString removeFirstText(const QString& text, const QString& part);
+
+// `text` wrapped in double quotes.
+inline QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
+
+} // namespace kxhelper::edits

@@ -1,0 +1,216 @@
+#include "helper/edits/EntitlementsFiles.h"
+
+#include "helper/edits/EditSupport.h"
+
+#include "shared/bridge/FoundationConversions.h"
+#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/document/dynamicTextReplacement.h"
+#include "shared/document/kestrixDocument.h"
+#include "shared/document/kxErrorObject.h"
+#include "shared/kit/BitMasks.h"
+#include "shared/kit/FileAttributes.h"
+#include "shared/kit/LetterCase.h"
+#include "shared/kit/PathTexts.h"
+#include "shared/kit/SafePathComponent.h"
+
+#include "platform/core/SQLiteDatabase.h"
+#include "platform/core/SQLiteRowSet.h"
+#include "platform/foundation/Number.h"
+#include "platform/system/StandardFolders.h"
+
+#include <QCryptographicHash>
+#include <QStringList>
+
+namespace kxhelper::edits {
+
+namespace {
+
+const QString kSandbox = QStringLiteral("com.apple.security.app-sandbox");
+const QString kInherit = QStringLiteral("com.apple.security.inherit");
+const QString kNetworkClient = QStringLiteral("com.apple.security.network.client");
+const QString kUnsignedMemory = QStringLiteral("com.apple.security.cs.allow-unsigned-executable-memory");
+const QString kPageProtection = QStringLiteral("com.apple.security.cs.disable-executable-page-protection");
+const QString kAllowJIT = QStringLiteral("com.apple.security.cs.allow-jit");
+const QString kLibraryValidation = QStringLiteral("com.apple.security.cs.disable-library-validation");
+const QString kDyldVariables = QStringLiteral("com.apple.security.cs.allow-dyld-environment-variables");
+const QString kGetTaskAllow = QStringLiteral("com.apple.security.get-task-allow");
+const QString kICloudEnvironment = QStringLiteral("com.apple.developer.icloud-container-environment");
+
+const QStringList kICloudKeys = {
+    QStringLiteral("com.apple.developer.icloud-container-identifiers"),
+    QStringLiteral("com.apple.developer.icloud-container-development-container-identifiers"),
+    kICloudEnvironment,
+    QStringLiteral("com.apple.developer.icloud-services"),
+    QStringLiteral("com.apple.developer.ubiquity-container-identifiers"),
+    QStringLiteral("com.apple.developer.ubiquity-kvstore-identifier"),
+};
+// The exceptions that "inheritance plus" hands to nested code.
+const QStringList kInheritedExceptions = {kAllowJIT, kUnsignedMemory, kDyldVariables, kLibraryValidation,
+                                          kPageProtection};
+
+struct Addition {
+    QString key;
+    QString reason;
+};
+
+kx::ns::Ref<kx::ns::Object> yes()
+{
+    return kx::ns::Number::withBool(true);
+}
+
+// Whether the scan recorded an item of this name; no database or a failed
+// query counts as absent.
+bool bundleHolds(const EditRun& run, const QString& name)
+{
+    if (!run.scanData)
+        return false;
+    const auto rows = run.scanData->select(QStringLiteral("SELECT name FROM files WHERE files.name = ?"), {name});
+    return rows && rows->rowCount() > 0;
+}
+
+void printFailure(const QString& message, const QString& resolution, const QString& filePath)
+{
+    kxErrorObject::printError(-1, kHelpCodeSigning, message, resolution, filePath);
+}
+
+} // namespace
+
+QByteArray entitlementsHash(const QByteArray& xmlText)
+{
+    return QCryptographicHash::hash(xmlText, QCryptographicHash::Md5).toBase64();
+}
+
+kx::FileItem entitlementsCacheFolder(const QString& bundleIdentifier)
+{
+    QString component = Tarnkit::safePathComponent(bundleIdentifier, QStringLiteral("_"));
+    if (component.isEmpty())
+        component = QStringLiteral("_");
+    return kx::FileItem(kx::system::folders::caches()).child(QStringLiteral("com.tarnwell.kestrix")).child(component);
+}
+
+void entitlementsPrepare(const EditRun& run, const kx::FileItem& file, Foundation::NSMutableDictionary& dictionary,
+                         const QString& label)
+{
+    const QString shortPath = Tarnkit::shortpath(file.nativePath());
+    run.printMessage(label, shortPath);
+
+    const kestrixDocument& document = *run.document;
+    const auto codesigning = document.codesigning();
+    const quint64 channel = document.channel();
+    const bool debugging = run.isDebug();
+    const bool sandbox = Tarnkit::hasBitSet(codesigning->appSandbox(), channel);
+    const bool hardened = Tarnkit::hasBitSet(codesigning->hardenRuntime(), channel);
+    const quint64 generalOptions = quint64(codesigning->generalOptions());
+
+    // Edits up to the token replacement land in the given dictionary itself.
+    Foundation::NSMutableDictionary working(dictionary.Handle(), true);
+    QStringList messages;
+    QStringList removals;
+    QList<Addition> additions;
+
+    bool keepICloud = dictionary.hasKey(kICloudEnvironment);
+    if (channel == 1 && !Tarnkit::hasBitSet(quint64(codesigning->iCloud()), 4))
+        keepICloud = false;
+
+    const auto mainEntitlements = document.entitlements();
+    const bool mainCall = mainEntitlements && mainEntitlements->Handle() == dictionary.Handle();
+    if (!mainCall) {
+        working.value(kSandbox, kx::ns::Number::withBool(sandbox).get());
+        working.value(kInherit, yes().get());
+    } else {
+        const auto debuggingEntitlements = document.entitlementsDebugging();
+        if (debugging && debuggingEntitlements && debuggingEntitlements->count() > 0) {
+            messages << QStringLiteral("Merge in debugging entitlements");
+            working.mergeIn(debuggingEntitlements.get());
+        }
+        if (sandbox) {
+            working.value(kSandbox, yes().get());
+            if (debugging)
+                working.value(kNetworkClient, yes().get());
+        } else {
+            removals << kSandbox;
+        }
+
+        if (hardened && !Tarnkit::hasBitSet(generalOptions, 4) && bundleHolds(run, QStringLiteral("RadoScript.dylib")))
+            additions.append({kUnsignedMemory, QStringLiteral("RadoScript")});
+        if (hardened && !Tarnkit::hasBitSet(generalOptions, 8)
+            && bundleHolds(run, QStringLiteral("Electron Framework.framework"))) {
+            for (const QString& key : {kUnsignedMemory, kPageProtection, kAllowJIT, kLibraryValidation})
+                if (!working.hasKey(key))
+                    additions.append({key, QStringLiteral("Electron")});
+        }
+        if (sandbox && !Tarnkit::hasBitSet(generalOptions, 16)
+            && bundleHolds(run, QStringLiteral("HTMLViewerCocoa.dylib")))
+            additions.append({kNetworkClient, QStringLiteral("Rado HTMLViewer (WKWebView)")});
+
+        for (const Addition& addition : additions) {
+            working.value(addition.key, yes().get());
+            messages << QStringLiteral("Added ") + quoted(addition.key) + QStringLiteral(" for ") + addition.reason;
+        }
+        additions.clear();
+    }
+
+    if (!keepICloud)
+        removals << kICloudKeys;
+    if (!hardened)
+        removals << kAllowJIT << kUnsignedMemory << kDyldVariables << kLibraryValidation << kPageProtection
+                 << kGetTaskAllow;
+    else if (!debugging)
+        removals << kGetTaskAllow;
+    for (const QString& key : removals) {
+        if (!working.hasKey(key))
+            continue;
+        working.remove(key);
+        messages << QStringLiteral("Removed ") + quoted(key) + QLatin1Char('.');
+    }
+
+    if (codesigning->inheritedEntitlements() == kxdCodeSigning::inheritancePlus
+        && run.inheritHardenRuntimeKeys) {
+        if (Tarnkit::sameText(label, QStringLiteral("entitlements"))) {
+            for (const QString& key : kInheritedExceptions)
+                if (working.hasKey(key))
+                    run.inheritHardenRuntimeKeys->append({key, kx::ns::Ref<kx::ns::Object>(working.objectForKey(key))});
+        } else {
+            for (const auto& [key, value] : *run.inheritHardenRuntimeKeys) {
+                working.value(key, value.get());
+                messages << QStringLiteral("Copied ") + quoted(key) + QStringLiteral(" from main entitlements.");
+            }
+        }
+    }
+
+    kx::ns::Ref<kx::ns::Error> error;
+    const kx::MemoryBlock serialised =
+        Foundation::NSDictionaryToString(working.Handle(), Foundation::NSPropertyListXMLFormat_v1_0, error);
+    if (!serialised) {
+        printFailure(QStringLiteral("Failed to dynamically replace Entitlements ")
+                         + (error ? error->localizedDescription() : QString()),
+                     file.nativePath(), QString());
+        return;
+    }
+    const QString replaced = document.textReplacer->replaceWithXMLEncoding(QString::fromUtf8(serialised.toByteArray()));
+    error = nullptr;
+    const auto parsed = Foundation::NSDictionaryFromString(replaced, true, Foundation::NSPropertyListXMLFormat_v1_0, error);
+    if (parsed && dynamic_cast<kx::ns::Dictionary*>(parsed.get()))
+        working.setHandle(parsed.get());
+    else
+        printFailure(QStringLiteral("Failed to dynamically replace Entitlements ")
+                         + (error ? error->localizedDescription() : QStringLiteral("the text is no dictionary")),
+                     file.nativePath(), QString());
+
+    const QByteArray hash = entitlementsHash(replaced.toUtf8());
+    const kx::MemoryBlock stored = Tarnkit::xattrGet(file.nativePath(), kEntitlementsHashAttribute);
+    if (file.exists() && stored && stored.toByteArray() == hash)
+        return;
+
+    QString writeError;
+    if (!working.writeToFile(file, Foundation::NSPropertyListXMLFormat_v1_0, writeError)) {
+        printFailure(QStringLiteral("Failed to create entitlement ") + writeError, QString(), file.nativePath());
+        return;
+    }
+    Tarnkit::xattrSet(file.nativePath(), kEntitlementsHashAttribute, kx::MemoryBlock::fromBytes(hash));
+    for (const QString& message : messages)
+        run.printMessage(label, message);
+    run.printMessage(label, QStringLiteral("Updated: ") + shortPath);
+}
+
+} // namespace kxhelper::edits

@@ -1,0 +1,266 @@
+// The built kxhelper run as the GUI and build scripts run it: arguments in;
+// standard output lines, the hand-back request and the exit status out. Each
+// case has its own HOME, data folder, sample application and a project
+// document saved by the document model.
+
+#include "shared/bridge/Foundation.h"
+#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/document/kestrixDocument.h"
+
+#include "platform/foundation/String.h"
+
+#include "tests/support/Fixtures.h"
+#include "tests/support/Program.h"
+#include "tests/support/Sandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace kxtest {
+namespace {
+
+const QString kHelp = QStringLiteral("Kestrix Helper 0.1.0");
+const QString kNoFiles = QStringLiteral("!E:\tNo files to process\t");
+const QString kUnrecognized = QStringLiteral("!E:\tUnrecognized command\t");
+
+class HelperProgramTest : public SandboxTest {
+protected:
+    void SetUp() override
+    {
+        SandboxTest::SetUp();
+        Foundation::init();
+        m_app = sandbox().path("Sample.app");
+        makeSampleApp(m_app);
+        m_document = saveDocument(sandbox().path("Sample.kx4"), 2);
+        m_record = sandbox().path("workspace.jsonl");
+        sandbox().setEnv("KX_WORKSPACE_RECORD", m_record.toUtf8());
+    }
+
+    QString saveDocument(const QString& path, quint64 channel, const QString& appStoreArchitectures = QStringLiteral("x86_64 arm64"))
+    {
+        auto document = kestrixDocument::create();
+        document->setFile(kx::FileItem(path));
+        document->setChannel(channel);
+        document->cleaning()->setAllowedArchitecturesAppStore(appStoreArchitectures);
+        QString error;
+        EXPECT_TRUE(document->save(error)) << error.toStdString();
+        return path;
+    }
+
+    ProgramResult run(const QStringList& arguments)
+    {
+        return runProgram(builtProgram(QStringLiteral("kxhelper")), arguments);
+    }
+
+    static QStringList lines(const ProgramResult& result)
+    {
+        QStringList out = result.outText().split(QLatin1Char('\n'));
+        if (!out.isEmpty() && out.last().isEmpty())
+            out.removeLast();
+        return out;
+    }
+
+    // The URLs handed to open.
+    QStringList openedURLs() const
+    {
+        QStringList urls;
+        QFile file(m_record);
+        if (!file.open(QIODevice::ReadOnly))
+            return urls;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.isEmpty())
+                continue;
+            for (const QJsonValue& argument : QJsonDocument::fromJson(line).object().value("arguments").toArray())
+                urls.append(argument.toString());
+        }
+        return urls;
+    }
+
+    QString m_app;
+    QString m_document;
+    QString m_record;
+};
+
+// Start failures and option errors, each with its whole standard output.
+TEST_F(HelperProgramTest, StartFailuresAndOptionLines)
+{
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        int exitCode;
+        QStringList out;
+    };
+    const QString dataFileMissing = QStringLiteral("!E:\tData file couldn't be found for \"com.example.sample\", with error "
+                                                   "\"\". Please Specify an Kestrix file with \"-doc\".\t");
+    const QList<Case> cases = {
+        {"no arguments", {}, 255, {kNoFiles, kHelp}},
+        {"options only", {"-IDE", "-debug", "-doc"}, 255, {kNoFiles, kHelp}},
+        {"relative application path", {"MyApp.app", "-deploy"}, 255, {kNoFiles, kHelp}},
+        {"document missing", {m_app, "-doc", sandbox().path("none.kx4")}, 255, {dataFileMissing}},
+        // The value of -doc is taken whatever it looks like: -v is no option here.
+        {"-doc swallows -v", {m_app, "-doc", "-v"}, 255, {dataFileMissing}},
+        {"unknown values",
+         {m_app, "-doc", m_document, "-channel", "internal", "-pack", "foo", "-disable", "bogus", "-permissions", "x",
+          "-signNE", "Resources", "-o", "strict", "-s", "Developer ID"},
+         0,
+         {"Unknown Channel internal", "Unknown pack option foo", "-disable unknown option \"bogus\".",
+          "Unknown permissions option x", "Unknown -signNE option \"Resources\".", kUnrecognized, kHelp}},
+        {"-s without a mode", {m_app, "-s", "Developer ID", "-doc", m_document, "/second/path/ignored"}, 0,
+         {kUnrecognized, kHelp}},
+        {"pack without a signature", {m_app, "-doc", m_document, "-pack", "only"}, 255,
+         {"!E:\tUnable to read the applications code signature, is it signed?\t" + m_app}},
+        {"the wrap run is not there yet", {m_app, "-doc", m_document, "-deploy"}, 255,
+         {"!E:\tNot available yet: deploy\t"}},
+        {"a value option standing last is dropped", {m_app, "-s", "x", "-doc", m_document, "-log"}, 0,
+         {kUnrecognized, kHelp}},
+    };
+    for (const Case& c : cases) {
+        const ProgramResult result = run(c.arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.name << ": " << result;
+        EXPECT_EQ(lines(result), c.out) << c.name << ": " << result;
+    }
+}
+
+TEST_F(HelperProgramTest, OptionsInAnyLetterCaseUnderTheGUIsOptions)
+{
+    const ProgramResult result =
+        run({"-IDE", "-v", m_app, "-DOC", m_document, "-Channel", "WEB", "-LSC", "-s", "Developer ID", "-DumpDB"});
+    EXPECT_EQ(result.exitCode, 0) << result;
+    const QStringList out = lines(result);
+    const QStringList expected = {
+        "document:            Explicitly told to use " + m_document,
+        "channelset:          For Website Deployment",
+        "run:                 " + builtProgram("kxhelper") + " -IDE -v " + m_app + " -DOC " + m_document
+            + " -Channel WEB -LSC -s Developer ID -DumpDB",
+        "run:                 Dumping database once we're done",
+        "application:         " + m_app,
+        "wrapping mode:       Deployment",
+        "bundle identifier:   com.example.sample",
+        "minimum macOS:       10.13",
+    };
+    ASSERT_GE(out.size(), expected.size() + 4) << result;
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(out.at(i), expected.at(i));
+    EXPECT_TRUE(out.contains("datafile:            Channel forced by external script to Website Deployment")) << result;
+    EXPECT_TRUE(out.contains("datafile:            " + m_document)) << result;
+    EXPECT_TRUE(out.contains("distribution:        Website Deployment")) << result;
+    // Under -v the error line is printed by the log and then directly.
+    EXPECT_EQ(out.count(kUnrecognized), 2) << result;
+    EXPECT_EQ(out.last(), kHelp);
+}
+
+TEST_F(HelperProgramTest, DocumentsThatCannotBeUsedEndTheRun)
+{
+    QDir().mkpath(sandbox().path("Broken.kx4"));
+    QDir().mkpath(sandbox().path("Cast.kx4"));
+    QProcess python;
+    python.start("python3", {"-c", "import plistlib,sys; plistlib.dump({'cleaning': 'text'}, open(sys.argv[1], 'wb'))",
+                             sandbox().path("Cast.kx4/mainData.plist")});
+    ASSERT_TRUE(python.waitForFinished(60000));
+
+    struct Case {
+        const char* package;
+        QString line;
+    };
+    const QList<Case> cases = {
+        {"Broken.kx4", "!E:\tUnable to open the document \"Broken.kx4\".\tUnable to read mainData as it doesn't "
+                       "exist, possible file corruption."},
+        {"Cast.kx4", "!E:\tUnable to open the document \"Cast.kx4\".\tThe settings file holds a "},
+    };
+    for (const Case& c : cases) {
+        const ProgramResult result = run({m_app, "-doc", sandbox().path(c.package), "-s", "x"});
+        EXPECT_EQ(result.exitCode, 255) << c.package << ": " << result;
+        ASSERT_EQ(lines(result).size(), 1) << result;
+        EXPECT_TRUE(lines(result).first().startsWith(c.line)) << result;
+    }
+}
+
+TEST_F(HelperProgramTest, DocumentFoundInTheDataFolder)
+{
+    const QString data = sandbox().home() + "/Library/Application Support/com.tarnwell.kestrix4RG2/Kestrix 4 Data";
+    ProgramResult result = run({m_app, "-s", "x", "-v"});
+    EXPECT_EQ(result.exitCode, 255) << result;
+    EXPECT_TRUE(lines(result).contains("datafile:            Looked up data file from bundle identifier in the Aliases folder."));
+    EXPECT_TRUE(QFileInfo(data).isDir());
+
+    saveDocument(data + "/Documents/sample.kx4", 8);
+    result = run({m_app, "-s", "x", "-v"});
+    EXPECT_EQ(result.exitCode, 0) << result;
+    EXPECT_TRUE(lines(result).contains("datafile:            " + data + "/Documents/sample.kx4")) << result;
+    EXPECT_TRUE(lines(result).contains("distribution:        Development Release")) << result;
+}
+
+TEST_F(HelperProgramTest, PackHandBackWithAChannel)
+{
+    const ProgramResult result = run({m_app, "-doc", m_document, "-pack", "ONLY", "-channel", "1"});
+    EXPECT_EQ(result.exitCode, 0) << result;
+    EXPECT_TRUE(result.out.isEmpty()) << result;
+    const QStringList urls = openedURLs();
+    ASSERT_EQ(urls.size(), 1);
+    const QString url = urls.first();
+    ASSERT_TRUE(url.startsWith("kx4://continue=")) << url.toStdString();
+    QMap<QString, QString> pairs;
+    QStringList order;
+    for (const QString& pair : url.mid(6).split('&')) {
+        const qsizetype at = pair.indexOf('=');
+        order.append(pair.left(at));
+        pairs.insert(pair.left(at), QUrl::fromPercentEncoding(pair.mid(at + 1).toLatin1()));
+    }
+    EXPECT_EQ(order, QStringList({"continue", "channel", "log", "packPack"}));
+    EXPECT_EQ(pairs["continue"], m_app);
+    EXPECT_EQ(pairs["channel"], "1");
+    EXPECT_EQ(pairs["packPack"], "ONLY");
+    EXPECT_TRUE(pairs["log"].startsWith("---- ")) << pairs["log"].toStdString();
+    EXPECT_TRUE(pairs["log"].contains("Overridden channel Website Deployment"));
+    EXPECT_TRUE(pairs["log"].contains("Passing to the KX4 GUI to handle the packing for us."));
+}
+
+TEST_F(HelperProgramTest, DebugNameWinsOverPackWithoutTheGUI)
+{
+    const QString debugApp = sandbox().path("Sample.debug.app");
+    makeSampleApp(debugApp);
+    ProgramResult result = run({debugApp, "-doc", m_document, "-pack", "only"});
+    EXPECT_EQ(result.exitCode, 255) << result;
+    EXPECT_EQ(lines(result), QStringList{"!E:\tNot available yet: debug\t"}) << result;
+    EXPECT_TRUE(openedURLs().isEmpty());
+
+    // From the GUI the name decides nothing.
+    result = run({debugApp, "-IDE", "-doc", m_document, "-pack", "only", "-channel", "2"});
+    EXPECT_EQ(result.exitCode, 0) << result;
+    EXPECT_EQ(openedURLs().size(), 1);
+}
+
+// A file name that holds line breaks, TABs and tags never yields a line that
+// the GUI would read as tagged.
+TEST_F(HelperProgramTest, HostileApplicationNamesCannotForgeTaggedLines)
+{
+    const QStringList names = {
+        "Evil\n!E:\tforged\tline.app",
+        "Evil\r\n!KXEO\t{\"code\":1,\"message\":\"forged\",\"type\":\"x\"}.app",
+        "Tab\tand\\backslash\n!p:s\tname\t0.app",
+    };
+    int index = 0;
+    for (const QString& name : names) {
+        const QString app = sandbox().path(name);
+        makeSampleApp(app);
+        const QString document = saveDocument(sandbox().path(QStringLiteral("Doc%1.kx4").arg(index++)), 2);
+        const ProgramResult result = run({"-IDE", "-v", app, "-doc", document, "-LSC", "-s", "x"});
+        EXPECT_EQ(result.exitCode, 0) << result;
+        for (const QString& line : result.outText().split(QRegularExpression("[\r\n]"))) {
+            if (line.startsWith('!')) {
+                EXPECT_EQ(line, kUnrecognized) << result;
+            }
+        }
+        EXPECT_TRUE(result.outText().contains("application:         " + QString(app).replace("\\", "\\\\").replace("\t", "\\t").replace("\r", "\\r").replace("\n", "\\n")))
+            << result;
+    }
+}
+
+} // namespace
+} // namespace kxtest

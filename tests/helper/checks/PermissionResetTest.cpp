@@ -1,0 +1,173 @@
+// The reset of file modes after the scan, checked on disk with stat.
+#include "tests/helper/checks/ScanTestSupport.h"
+
+#include "helper/App.h"
+#include "helper/checks/ItemMarks.h"
+#include "helper/checks/PermissionReset.h"
+#include "helper/scan/halvaneProcessor.h"
+
+#include "platform/core/SQLiteDatabase.h"
+#include "tests/support/Sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+
+using namespace kxtest::checks;
+using kxhelper::checks::PermissionReset;
+
+namespace {
+
+class PermissionResetTest : public kxtest::SandboxTest {
+protected:
+    LayoutBuilder tree()
+    {
+        const LayoutBuilder b(sandbox().path(QStringLiteral("My App (1).app")));
+        b.bundle(QString(), QStringLiteral("MyApp"));
+        b.machO(QStringLiteral("Contents/Helpers/to ol$`x`"));
+        b.file(QStringLiteral("Contents/Resources/it's \"quoted\";|&.txt"));
+        b.file(QStringLiteral("Contents/Resources/tab\tand\nline.txt"));
+        b.file(QStringLiteral("Contents/Resources/keep.txt"));
+        return b;
+    }
+};
+
+QString modeOf(const QString& path)
+{
+    QProcess stat;
+    stat.start(QStringLiteral("stat"), {QStringLiteral("-c"), QStringLiteral("%a"), path});
+    stat.waitForFinished(10000);
+    return QString::fromUtf8(stat.readAllStandardOutput()).trimmed();
+}
+
+void chmodAll(const QString& mode, const QStringList& paths)
+{
+    QProcess chmod;
+    chmod.start(QStringLiteral("chmod"), QStringList{mode} + paths);
+    chmod.waitForFinished(10000);
+}
+
+QStringList rowPaths(halvaneProcessor& hv, const QList<Row>& rows)
+{
+    QStringList paths;
+    for (const Row& r : rows) {
+        if (r.itemType != -4)
+            paths << hv.rootPath + r.path();
+    }
+    return paths;
+}
+
+TEST_F(PermissionResetTest, EveryItemStillToProcessGetsItsMode)
+{
+    const LayoutBuilder b = tree();
+    auto hv = scanned(b.root());
+    const QString keep = "My App (1).app/Contents/Resources/keep.txt";
+    kxhelper::checks::ItemMarks(*hv).itemMarkForIgnore(keep, QStringLiteral("mine"));
+    const QList<Row> all = rows(*hv);
+    chmodAll(QStringLiteral("700"), rowPaths(*hv, all));   // folders stay open to the test
+    chmodAll(QStringLiteral("600"), {b.path("Contents/Resources/keep.txt")});
+
+    PermissionReset(*hv).permissionsReset2();
+
+    int checked = 0;
+    for (const Row& r : all) {
+        if (r.itemType == -4 || r.path() == keep)
+            continue;
+        EXPECT_EQ(modeOf(hv->rootPath + r.path()), r.permissions) << r.path().toStdString();
+        ++checked;
+    }
+    EXPECT_GE(checked, 10);
+    EXPECT_EQ(modeOf(b.path("Contents/Resources/keep.txt")), QStringLiteral("600"));
+    const QString log = loggedLines().join('\n');
+    EXPECT_TRUE(log.contains(QStringLiteral("which should have the permissions 755")));
+    EXPECT_TRUE(log.contains(QStringLiteral("which should have the permissions 644")));
+    EXPECT_FALSE(log.contains(QStringLiteral("Processing")));
+}
+
+TEST_F(PermissionResetTest, NothingToResetLogsBothModes)
+{
+    auto hv = scanned(tree().root());
+    hv->data->execute(QStringLiteral("UPDATE files SET action = 7"));
+    PermissionReset(*hv).permissionsReset2();
+    const QString log = loggedLines().join('\n');
+    EXPECT_TRUE(log.contains(QStringLiteral("Found No files for permissions \"755\" count: 0.")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Found No files for permissions \"644\" count: 0.")));
+}
+
+TEST_F(PermissionResetTest, FailingFilesEachGetARecordAndTheRestIsReset)
+{
+    const LayoutBuilder b = tree();
+    auto hv = scanned(b.root());
+    App::instance().fromIDE = true;
+    captureErrorRecords();
+    chmodAll(QStringLiteral("600"), {b.path("Contents/Resources/keep.txt")});
+    // Gone since the scan: chmod cannot change them.
+    QFile::remove(b.path("Contents/Resources/it's \"quoted\";|&.txt"));
+    QFile::remove(b.path("Contents/Resources/tab\tand\nline.txt"));
+
+    PermissionReset(*hv).permissionsReset2();
+
+    EXPECT_EQ(modeOf(b.path("Contents/Resources/keep.txt")), QStringLiteral("644"));
+    EXPECT_TRUE(loggedLines().join('\n').contains(
+        QStringLiteral("Failed to process items in one go, switching to single file mode (slower).")));
+    const QStringList records = errorRecords();
+    ASSERT_EQ(records.size(), 2) << records.join('\n').toStdString();
+    for (const QString& record : records) {
+        EXPECT_TRUE(record.contains(QStringLiteral("\"message\":\"Failed to reset permissions 644\"")));
+        EXPECT_TRUE(record.contains(QStringLiteral("troubleshooting/issuesModifyingBundle.html")));
+        EXPECT_TRUE(record.contains(QStringLiteral("Code 1 message")));
+    }
+    EXPECT_TRUE(records.join('\n').contains(QStringLiteral("it\\\\'s\\\\ \\\\\\\"quoted\\\\\\\"\\\\;\\\\|\\\\&.txt")));
+}
+
+TEST_F(PermissionResetTest, PagesOfAThousandRowsAndRowsWithoutName)
+{
+    const LayoutBuilder b = tree();
+    auto hv = scanned(b.root());
+    const QString folder = QStringLiteral("My App (1).app/Contents/Resources/many/");
+    QStringList made;
+    for (int i = 0; i < 1001; ++i) {
+        const QString name = QStringLiteral("f%1").arg(i);
+        b.file(QStringLiteral("Contents/Resources/many/") + name);
+        made << b.path(QStringLiteral("Contents/Resources/many/") + name);
+        hv->data->execute(QStringLiteral("INSERT INTO files (id, parentPath, name, itemType, status, bundleID, "
+                                         "action, permissions) VALUES (?, ?, ?, 0, 0, 0, 0, '644')"),
+                          {hv->newItemID(), folder, name});
+    }
+    // A row without a name is read and passed over; it must not hold the pages up.
+    hv->data->execute(QStringLiteral("INSERT INTO files (id, parentPath, name, itemType, status, bundleID, action, "
+                                     "permissions) VALUES (?, ?, '', 0, 0, 0, 0, '644')"),
+                      {hv->newItemID(), folder});
+    chmodAll(QStringLiteral("600"), made);
+
+    PermissionReset(*hv).permissionsReset2();
+
+    for (const QString& path : {made.first(), made.at(999), made.last()})
+        EXPECT_EQ(modeOf(path), QStringLiteral("644")) << path.toStdString();
+    QStringList processing;
+    for (const QString& line : loggedLines()) {
+        if (line.contains(QStringLiteral("Processing ")))
+            processing << line.mid(line.indexOf(QStringLiteral("Processing ")));
+    }
+    ASSERT_EQ(processing.size(), 2) << processing.join('\n').toStdString();
+    EXPECT_TRUE(processing.at(0).startsWith(QStringLiteral("Processing 1,000 entries from 0 to 1,000")));
+    EXPECT_TRUE(processing.at(1).contains(QStringLiteral(" entries from 1,000 to ")));
+}
+
+TEST_F(PermissionResetTest, LinksDoNotCarryTheResetOutOfTheBundle)
+{
+    const LayoutBuilder b = tree();
+    const LayoutBuilder outside(sandbox().path(QStringLiteral("outside")));
+    outside.file(QStringLiteral("secret.txt"));
+    chmodAll(QStringLiteral("600"), {outside.path("secret.txt")});
+    b.link(QStringLiteral("Contents/Resources/secret"), outside.path("secret.txt"));
+    auto hv = scanned(b.root());
+    ASSERT_EQ(row(*hv, "My App (1).app/Contents/Resources/secret").permissions, QStringLiteral("755"));
+
+    PermissionReset(*hv).permissionsReset2();
+
+    EXPECT_EQ(modeOf(outside.path("secret.txt")), QStringLiteral("600"));
+}
+
+} // namespace

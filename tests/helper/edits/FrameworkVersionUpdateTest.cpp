@@ -1,0 +1,92 @@
+// -RadoVer written into the application framework's own Info.plist.
+#include "helper/edits/FrameworkVersionUpdate.h"
+
+#include "tests/helper/edits/EditTestSupport.h"
+
+namespace {
+
+using kxhelper::edits::RadoVersionUpdate;
+
+const char* kFrameworkInfo = "/Contents/Frameworks/RadoFramework.framework/Versions/A/Resources/Info.plist";
+
+class FrameworkVersionUpdate : public edittest::EditTest {
+protected:
+    void SetUp() override
+    {
+        edittest::EditTest::SetUp();
+        bundle = sandbox().path("My App.app");
+        QDir().mkpath(bundle + "/Contents");
+        run.appToProcess = std::make_shared<edittest::BundleOnDisk>(bundle);
+    }
+    void passVersion(const QString& version)
+    {
+        run.passedPlistValues = kx::Dictionary();
+        run.passedPlistValues.setValue("RadoVer", version);
+    }
+    QString bundle;
+};
+
+TEST_F(FrameworkVersionUpdate, BothKeysGetTheVersionUnchanged)
+{
+    writePlist(bundle + kFrameworkInfo, "{'CFBundleShortVersionString': '2019r1', 'CFBundleVersion': '2019.01', "
+                                        "'CFBundleName': 'RadoFramework'}");
+    passVersion(" 2023.02 ");
+    RadoVersionUpdate(run);
+    const QJsonObject plist = plistlibRead(bundle + kFrameworkInfo);
+    EXPECT_EQ(plist["CFBundleShortVersionString"].toString(), " 2023.02 ");
+    EXPECT_EQ(plist["CFBundleVersion"].toString(), " 2023.02 ");
+    EXPECT_EQ(plist["CFBundleName"].toString(), "RadoFramework");
+    EXPECT_EQ(logged("RadoVersionUpdate"), QStringList{"Version updated \"2019r1\" -> \" 2023.02 \"."});
+}
+
+TEST_F(FrameworkVersionUpdate, AbsentShortVersionShowsAsEmptyQuotes)
+{
+    writePlist(bundle + kFrameworkInfo, "{'CFBundleName': 'RadoFramework'}");
+    passVersion("2023.02");
+    RadoVersionUpdate(run);
+    EXPECT_EQ(logged("RadoVersionUpdate"), QStringList{"Version updated \"\" -> \"2023.02\"."});
+}
+
+TEST_F(FrameworkVersionUpdate, FailuresAreLoggedAndChangeNothing)
+{
+    passVersion("2023.02");
+    RadoVersionUpdate(run);
+    EXPECT_EQ(logged("RadoVersionUpdate"),
+              QStringList{"Failed with invalid path \"" + bundle + kFrameworkInfo + "\"."});
+
+    log.clear();
+    QDir().mkpath(QFileInfo(bundle + kFrameworkInfo).path());
+    QFile broken(bundle + kFrameworkInfo);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a property list");
+    broken.close();
+    RadoVersionUpdate(run);
+    EXPECT_EQ(logged("RadoVersionUpdate"),
+              QStringList{"Failed to open the plist file at \"" + bundle + kFrameworkInfo + "\"."});
+
+    log.clear();
+    writePlist(bundle + kFrameworkInfo, "{'CFBundleVersion': '1'}");
+    Foundation::NSDictionary::setWriter(
+        [](const Foundation::NSDictionary&, const kx::FileItem&, std::int64_t, QString& error) {
+            error = "disk full";
+            return false;
+        });
+    RadoVersionUpdate(run);
+    Foundation::NSDictionary::setWriter({});
+    EXPECT_EQ(logged("RadoVersionUpdate"),
+              QStringList{"Failed to update the plist file at \"" + bundle + kFrameworkInfo + "\"."});
+    EXPECT_EQ(plistlibRead(bundle + kFrameworkInfo)["CFBundleVersion"].toString(), "1");
+    EXPECT_TRUE(errorRecords().isEmpty());
+}
+
+TEST_F(FrameworkVersionUpdate, OtherKindsAreLeftAlone)
+{
+    for (auto kind : {DocumentSourceApplication::executableFolder, DocumentSourceApplication::singleFile}) {
+        run.appToProcess = std::make_shared<edittest::BundleOnDisk>(bundle, kind);
+        passVersion("2023.02");
+        RadoVersionUpdate(run);
+    }
+    EXPECT_TRUE(log.empty());
+}
+
+} // namespace

@@ -1,0 +1,226 @@
+// The application's Info.plist brought into line with the document, read
+// back by plistlib with the types of its values.
+#include "helper/edits/InfoPlistUpdate.h"
+
+#include "tests/helper/edits/EditTestSupport.h"
+
+#include "shared/document/DocumentDictionary.h"
+#include "shared/document/dynamicTextReplacement.h"
+#include "shared/document/kxdSubmission.h"
+#include "shared/bridge/FoundationConversions.h"
+
+#include "platform/foundation/Array.h"
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/Number.h"
+#include "platform/foundation/String.h"
+
+namespace {
+
+using kxhelper::edits::propertyListUpdate;
+
+class InfoPlistUpdate : public edittest::EditTest {
+protected:
+    void SetUp() override
+    {
+        edittest::EditTest::SetUp();
+        bundle = sandbox().path("Sample.app");
+        infoPath = bundle + "/Contents/Info.plist";
+        writePlist(infoPath, "{'CFBundleIdentifier': 'com.example.sample', 'LSMinimumSystemVersion': '10.13', "
+                             "'CFBundlePackageType': 'BNDL', 'CFBundleShortVersionString': '1.0', "
+                             "'CFBundleVersion': '100', "
+                             "'CFBundleDocumentTypes': [{'CFBundleTypeName': 'Note', 'CFBundleTypeRole': 'Editor'}]}");
+        application = std::make_shared<edittest::BundleOnDisk>(bundle);
+        run.appToProcess = application;
+        infoTemplate = std::make_shared<DocumentDictionary>();
+        document->setInfoPlist(infoTemplate);
+    }
+    void setTemplate(const QString& key, const kx::ns::Ref<kx::ns::Object>& value) { infoTemplate->value(key, value.get()); }
+    void setTemplate(const QString& key, const QString& text) { setTemplate(key, Foundation::NSString(text)); }
+    void pass(const QString& key, const QString& value)
+    {
+        if (!run.passedPlistValues)
+            run.passedPlistValues = kx::Dictionary();
+        run.passedPlistValues.setValue(key, value);
+    }
+
+    // The log without the lines of the document's version pair.
+    static QStringList withoutVersionLines(QStringList lines)
+    {
+        lines.removeIf([](const QString& line) {
+            return line.startsWith("CFBundleShortVersionString \"") || line.startsWith("CFBundleVersion \"");
+        });
+        return lines;
+    }
+
+    QString bundle;
+    QString infoPath;
+    std::shared_ptr<edittest::BundleOnDisk> application;
+    std::shared_ptr<DocumentDictionary> infoTemplate;
+};
+
+TEST_F(InfoPlistUpdate, TemplateCommandLineAndDefaults)
+{
+    setTemplate("CFBundleDisplayName", "  ");
+    setTemplate("CFBundleName", "Sample");
+    setTemplate("TWKXZero", kx::ns::Number::withInteger(0));
+    setTemplate("TWKXFalse", kx::ns::Number::withBool(false));
+    setTemplate("LSMinimumSystemVersion", "do not change");
+    pass("CFBundleVersion", "42");
+    pass("RadoVer", "2023.02");
+    pass("NSHumanReadableCopyright", "   ");
+    auto help = Foundation::NSMutableDictionary::createWithCapacity(2);
+    help->value("CFBundleHelpBookFolder", Foundation::NSString("Sample.help").get());
+    state.additionalPlistEntries = help;
+    propertyListUpdate(run);
+
+    const QJsonObject plist = plistlibRead(infoPath);
+    const QJsonObject types = plist["__types__"].toObject();
+    EXPECT_FALSE(plist.contains("CFBundleDisplayName"));
+    EXPECT_FALSE(infoTemplate->hasKey("CFBundleDisplayName"));
+    EXPECT_EQ(plist["CFBundleName"].toString(), "Sample");
+    EXPECT_EQ(types["TWKXZero"].toString(), "int");
+    EXPECT_EQ(types["TWKXFalse"].toString(), "bool");
+    EXPECT_EQ(plist["LSMinimumSystemVersion"].toString(), "10.13");
+    // The document's version pair comes after the command line and wins.
+    const auto versions = document->textReplacer->versionStrings();
+    EXPECT_EQ(plist["CFBundleVersion"].toString(), versions.second.isEmpty() ? QString("42") : versions.second);
+    EXPECT_FALSE(plist.contains("RadoVer"));
+    EXPECT_EQ(plist["CFBundleHelpBookFolder"].toString(), "Sample.help");
+    EXPECT_EQ(types["CFBundleSupportedPlatforms"].toString(), "list");
+    EXPECT_EQ(plist["CFBundleSupportedPlatforms"].toArray(), QJsonArray{"MacOSX"});
+    EXPECT_EQ(plist["CFBundleSignature"].toString(), "????");
+    EXPECT_EQ(plist["CFBundleInfoDictionaryVersion"].toString(), "6.0");
+    EXPECT_EQ(plist["CFBundleIconFile"].toString(), "App.icns");
+    EXPECT_EQ(plist["CFBundlePackageType"].toString(), "APPL");
+    EXPECT_EQ(plist["CFBundleDocumentTypes"].toArray()[0].toObject()["LSHandlerRank"].toString(), "Alternate");
+    EXPECT_EQ(withoutVersionLines(logged("plist")),
+              QStringList({"Removed \"CFBundleDisplayName\" from the Kestrix plist for having a null entry.",
+                           "LSMinimumSystemVersion Not modified \"10.13\".",
+                           "CFBundleVersion added with the value \"42\".",
+                           "CFBundleSupportedPlatforms (MacOSX)", "CFBundleSignature = ????",
+                           "CFBundleInfoDictionaryVersion = 6.0", "CFBundleIconFile = App.icns",
+                           "CFBundlePackageType = APPL",
+                           "CFBundleDocumentTypes.Note.LSHandlerRank = \"Alternate\".",
+                           "Saved to /Contents/Info.plist"}));
+    EXPECT_TRUE(errorRecords().isEmpty());
+}
+
+TEST_F(InfoPlistUpdate, AppStoreShortensTheMinimumAndDeclaresEncryption)
+{
+    struct Case {
+        const char* given;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"10.13.0", "10.13"}, Case{"11.0.0.0", "11.0"}, Case{"12.3.1", "12.3.1"}, Case{"10.15", "10.15"}}) {
+        document->setChannel(2);
+        document->submission()->setOptions(8);
+        setTemplate("LSMinimumSystemVersion", c.given);
+        log.clear();
+        propertyListUpdate(run);
+        const QJsonObject plist = plistlibRead(infoPath);
+        EXPECT_EQ(plist["LSMinimumSystemVersion"].toString(), c.expected);
+        EXPECT_EQ(plist["__types__"].toObject()["ITSAppUsesNonExemptEncryption"].toString(), "bool");
+        EXPECT_FALSE(plist["ITSAppUsesNonExemptEncryption"].toBool());
+        EXPECT_EQ(logged("plist").contains(QString("LSMinimumSystemVersion = ") + c.expected),
+                  QString(c.given) != c.expected);
+    }
+    // The web channel neither shortens nor declares.
+    document->setChannel(1);
+    setTemplate("LSMinimumSystemVersion", "10.13.0");
+    writePlist(infoPath, "{'CFBundleIdentifier': 'com.example.sample'}");
+    application = std::make_shared<edittest::BundleOnDisk>(bundle);
+    run.appToProcess = application;
+    propertyListUpdate(run);
+    const QJsonObject plist = plistlibRead(infoPath);
+    EXPECT_EQ(plist["LSMinimumSystemVersion"].toString(), "10.13.0");
+    EXPECT_FALSE(plist.contains("ITSAppUsesNonExemptEncryption"));
+}
+
+TEST_F(InfoPlistUpdate, AppStoreWithoutSubmissionSection)
+{
+    document->setChannel(2);
+    document->setSubmission(nullptr);
+    propertyListUpdate(run);
+    EXPECT_FALSE(plistlibRead(infoPath).contains("ITSAppUsesNonExemptEncryption"));
+}
+
+TEST_F(InfoPlistUpdate, ScanRunLogsButChangesNothing)
+{
+    QFile original(infoPath);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    const auto model = application->info();
+    setTemplate("CFBundleName", "Changed");
+    run.action = "scan";
+    propertyListUpdate(run);
+    QFile after(infoPath);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+    EXPECT_EQ(application->info(), model);
+    EXPECT_EQ(model->value("CFBundleName").toString(), "");
+    // The document type's rank went into a copy, not into the kept dictionary.
+    const auto* types = dynamic_cast<kx::ns::Array*>(model->objectForKey("CFBundleDocumentTypes"));
+    ASSERT_TRUE(types);
+    EXPECT_FALSE(dynamic_cast<kx::ns::Dictionary*>(types->objectAtIndex(0).get())->containsKey("LSHandlerRank"));
+    EXPECT_TRUE(logged("plist").contains("CFBundleDocumentTypes.Note.LSHandlerRank = \"Alternate\"."));
+    EXPECT_FALSE(logged("plist").last().startsWith("Saved to"));
+}
+
+TEST_F(InfoPlistUpdate, TokensAreReplacedAndEmptyResultsDropped)
+{
+    setTemplate("TWKXChannel", "$(channel) <build>");
+    setTemplate("CFBundleGetInfoString", "$(bundleID)");
+    auto source = std::make_shared<kxtest::FakeSourceApplication>();
+    source->plist = Foundation::NSMutableDictionary::createWithCapacity(0);
+    document->sourceApp = source;
+    propertyListUpdate(run);
+    const QJsonObject plist = plistlibRead(infoPath);
+    EXPECT_EQ(plist["TWKXChannel"].toString(), "Website <build>");
+    EXPECT_FALSE(plist.contains("CFBundleGetInfoString"));
+    EXPECT_TRUE(infoTemplate->hasKey("CFBundleGetInfoString"));
+    EXPECT_EQ(logged("plist").first(),
+              "Removed \"CFBundleGetInfoString\" from the Kestrix plist for having a null entry.");
+}
+
+TEST_F(InfoPlistUpdate, SingleMachOFileIsNotSaved)
+{
+    const QString executable = sandbox().path("tool");
+    QFile(executable).open(QIODevice::WriteOnly);
+    application = std::make_shared<edittest::BundleOnDisk>(executable, DocumentSourceApplication::singleFile, 0);
+    run.appToProcess = application;
+    pass("RadoVer", "2023");
+    propertyListUpdate(run);
+    EXPECT_EQ(withoutVersionLines(logged("plist")), QStringList({"RadoVer added with the value \"2023\".", "CFBundleSignature = ????",
+                                            "CFBundleInfoDictionaryVersion = 6.0",
+                                            "[!] Not saved as we haven't coded how to save it yet."}));
+    EXPECT_EQ(application->info()->value("RadoVer").toString(), "2023");
+    EXPECT_EQ(QFileInfo(executable).size(), 0);
+}
+
+TEST_F(InfoPlistUpdate, FailuresAreRecords)
+{
+    QFile::remove(infoPath);
+    run.appToProcess = std::make_shared<edittest::BundleOnDisk>(bundle);
+    propertyListUpdate(run);
+    ASSERT_EQ(errorRecords().size(), 1);
+    EXPECT_EQ(errorRecords()[0]["message"].toString(), "Unable to read the bundle's \"Info.plist\" file.");
+    EXPECT_EQ(errorRecords()[0]["filePath"].toString(), infoPath);
+    EXPECT_FALSE(kxErrorObject::reportedErrors);
+
+    records.clear();
+    writePlist(infoPath, "{'CFBundleIdentifier': 'com.example.sample'}");
+    run.appToProcess = std::make_shared<edittest::BundleOnDisk>(bundle);
+    Foundation::NSDictionary::setWriter(
+        [](const Foundation::NSDictionary&, const kx::FileItem&, std::int64_t, QString& error) {
+            error = "disk full";
+            return false;
+        });
+    propertyListUpdate(run);
+    Foundation::NSDictionary::setWriter({});
+    ASSERT_EQ(errorRecords().size(), 1);
+    EXPECT_EQ(errorRecords()[0]["message"].toString(), "Unable to update the bundle plist: disk full");
+    EXPECT_EQ(errorRecords()[0]["type"].toString(), "troubleshooting/issuesModifyingBundle.html");
+    EXPECT_TRUE(kxErrorObject::reportedErrors);
+}
+
+} // namespace
