@@ -32,6 +32,7 @@ struct Layout {
     QList<LogEntry> entries;     // itemID 0 here: filled from the path (or -1 kept)
     QStringList quietPaths;      // paths with no code-32 or code-64 entry
     const char* variant = "";
+    std::function<void(halvaneProcessor&)> verify = {};
 };
 
 class BundleLayoutTest : public kxtest::SandboxTest {};
@@ -129,9 +130,14 @@ TEST_F(BundleLayoutTest, ClaimsAndFindingsFollowTheLayout)
          },
          {{C + "/PlugIns/myXtool.bundle/Contents/MacOS/tool", 2, S, inherited},
           {C + "/PlugIns/my_tool.bundle/Contents/MacOS/T", 1, C + "/PlugIns/my_tool.bundle", {}}},
-         {{64, QStringLiteral("Missing key \"CFBundleExecutable\"."),
-           C + "/PlugIns/myXtool.bundle/Contents/Info.plist", 0}},
-         {}},
+         {},
+         {},
+         "",
+         [C](halvaneProcessor& hv) {
+             const QString stopped = C + "/PlugIns/myXtool.bundle";
+             EXPECT_TRUE(scanLog(hv).contains(LogEntry{64, QStringLiteral("Missing key \"CFBundleExecutable\"."),
+                                                       stopped + "/Contents/Info.plist", row(hv, stopped).id}));
+         }},
     };
 
     for (const Layout& layout : layouts) {
@@ -156,6 +162,8 @@ TEST_F(BundleLayoutTest, ClaimsAndFindingsFollowTheLayout)
             EXPECT_TRUE(log.contains(wanted)) << wanted.code << " " << wanted.message.toStdString() << " "
                                               << wanted.path.toStdString();
         }
+        if (layout.verify)
+            layout.verify(*hv);
         for (const QString& quiet : layout.quietPaths) {
             for (const LogEntry& entry : scanLogFor(*hv, quiet))
                 EXPECT_TRUE(entry.code != 32 && entry.code != 64) << quiet.toStdString() << ": "

@@ -76,6 +76,7 @@ TEST_F(NestedOrderTest, ClaimsAndSigningOrderHoldOnGeneratedTrees)
         QRandomGenerator random(seed);
         const LayoutBuilder b(sandbox().path(QStringLiteral("tree%1/Root.app").arg(seed)));
         b.bundle(QString(), QStringLiteral("Root"));
+        b.machO(QStringLiteral("Contents/Helpers/base"));
         int serial = 0;
         fillBundle(b, QString(), random, 0, serial);
         auto hv = scanned(b.root());
