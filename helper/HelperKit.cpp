@@ -60,9 +60,13 @@ bool deleteFolderitem(const kx::FileItem& item, QString& error, quint64 options)
 {
     if (options & kDeleteToTrash)
         return trash(item, error);
-    if (item.locked() && !(options & kDeleteEvenWhenLocked)) {
-        error = QStringLiteral("Locked");
-        return false;
+    if (item.locked()) {
+        if (!(options & kDeleteEvenWhenLocked)) {
+            error = QStringLiteral("Locked");
+            return false;
+        }
+        kx::FileItem unlocking = item;
+        unlocking.setLocked(false);
     }
     int lastError = kx::FileItem::NoError;
     if (const std::optional<RemovalFailure> failure = removeItemAtPath(item.nativePath())) {

@@ -467,7 +467,9 @@ TEST_F(LookupTest, AStoredDataFolderThatIsGoneFallsBackWithALine)
     const QString moved = sandbox().path("Moved Data");
     QDir().mkpath(moved);
     auto defaults = kx::ns::UserDefaults::make(QStringLiteral("com.tarnwell.kestrix4RG2"));
-    ASSERT_TRUE(defaults->setObject(kx::ns::Url::fileURLWithPath(moved, true), QStringLiteral("dataRepositryURL")));
+    // The GUI keeps the folder's file URL as its text.
+    const QString url = kx::ns::Url::fileURLWithPath(moved, true)->absoluteString();
+    ASSERT_TRUE(defaults->setObject(kx::ns::String::make(url), QStringLiteral("dataRepositryURL")));
     EXPECT_EQ(App::instance().dataFolder().nativePath(), moved);
     EXPECT_TRUE(m_out.isEmpty());
 

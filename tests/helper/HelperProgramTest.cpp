@@ -189,6 +189,7 @@ TEST_F(HelperProgramTest, DocumentFoundInTheDataFolder)
     EXPECT_TRUE(lines(result).contains("datafile:            Looked up data file from bundle identifier in the Aliases folder."));
     EXPECT_TRUE(QFileInfo(data).isDir());
 
+    QDir().mkpath(data + "/Documents");
     saveDocument(data + "/Documents/sample.kx4", 8);
     result = run({m_app, "-s", "x", "-v"});
     EXPECT_EQ(result.exitCode, 0) << result;
