@@ -3,6 +3,8 @@
 #include "helper/App.h"
 #include "helper/HelperKeychain.h"
 #include "helper/HelperOutput.h"
+#include "helper/HelperTextReplacement.h"
+#include "helper/checks/ScanChecks.h"
 #include "helper/MessageLog.h"
 
 #include "shared/bridge/NSDictionary.h"
@@ -130,6 +132,11 @@ void installHelperVariants()
     });
     installDictionaryWriter();
     installKeychainVariants();
+    installTextReplacementHook([](const QString& line) {
+        App::instance().appendToLog(line);
+        writeLine(line);
+    });
+    checks::installScanChecks();
 }
 
 } // namespace kxhelper
