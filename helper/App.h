@@ -85,6 +85,13 @@ public:
     // Appends the session log's text to logFile (made when missing); a file
     // that cannot be written is reported to the system log only.
     void writeToLog();
+    // A run that has to stop at once: outside the GUI the session log is kept
+    // in a new file under "helper panic" and shown in the Finder; then the
+    // process ends with `code`. No step of the run stops this way today.
+    [[noreturn]] void quitWithError(int code);
+    // That file, with the session log in it: <support>/helper panic/<year><week>/
+    // "<application> <YYYY-MM-DD HH-MM-SS>.log"; none when it could not be written.
+    kx::FileItem writePanicLog();
     // The hand-back to the GUI: runs open with the "kx4://" URL as its one argument.
     void showURL(const QString& url);
     // "kx4://" and the pairs, every value percent-encoded. When the URL would

@@ -1,6 +1,7 @@
 #include "helper/HelperKit.h"
 
 #include "helper/App.h"
+#include "helper/HelperFileTypes.h"
 #include "helper/HelperKeychain.h"
 #include "helper/HelperOutput.h"
 #include "helper/HelperTextReplacement.h"
@@ -116,6 +117,7 @@ void installHelperVariants()
     Tarnkit::initWithArguments(
         QList<kx::Pair>{kx::Pair{kx::Variant(QStringLiteral("NSApplicationCrashOnExceptions")), kx::Variant(true)}});
     kx::system::installPlatformHooks();
+    FileTypes1::start();
 
     setPrintMessageHandler([](const QString& key, const QString& text) { App::instance().printMessage(key, text); });
     // Error records go into the session log, and to standard output as well

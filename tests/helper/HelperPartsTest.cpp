@@ -4,6 +4,7 @@
 
 #include "helper/App.h"
 #include "helper/HelperDocumentReader.h"
+#include "helper/HelperFileTypes.h"
 #include "helper/HelperKit.h"
 #include "helper/HelperOutput.h"
 #include "helper/MessageLog.h"
@@ -29,6 +30,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace kxtest {
@@ -248,6 +250,42 @@ TEST_F(SessionLogTest, ErrorRecordsGoToTheLogAndInDebugRunsToStandardOutput)
     kxErrorObject::reportedErrors = false;
     kxMessageObject::setLineWriter({});
     kxhelper::setPrintMessageHandler({});
+}
+
+TEST_F(SessionLogTest, PanicLogKeepsTheSessionLogUnderItsWeekAndTheExitCodeIsKept)
+{
+    App::resetInstance();
+    App& app = App::instance();
+    app.printMessage(QStringLiteral("panic"), QStringLiteral("last words"));
+    const kx::FileItem file = app.writePanicLog();
+    ASSERT_FALSE(file.isNull());
+    const QString support = app.folderAppSupport().nativePath();
+    EXPECT_TRUE(file.nativePath().startsWith(support + QStringLiteral("/helper panic/")));
+    // No document: the date and time alone name the file, below a year-and-week folder.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("/helper panic/\\d{6}/\\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d\\.log$"))
+                    .match(file.nativePath())
+                    .hasMatch())
+        << file.nativePath().toStdString();
+    EXPECT_TRUE(readFile(file.nativePath()).contains("last words"));
+
+    // Run from the GUI it only quits, with the status it was given.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    app.fromIDE = true;
+    EXPECT_EXIT(app.quitWithError(3), ::testing::ExitedWithCode(3), "");
+}
+
+TEST(HelperFileTypesTest, TheRegistryHoldsTheProjectDocumentOnly)
+{
+    FileTypes1::start();
+    FileTypes1::start();
+    ASSERT_EQ(FileTypes1::allTypes().size(), 1);
+    const FileTypes1::FileType* document = FileTypes1::kestrixDocument();
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->displayName, QStringLiteral("Kestrix Document"));
+    EXPECT_EQ(document->extensions, QStringLiteral("kx4"));
+    EXPECT_FALSE(document->imported);
+    EXPECT_EQ(document->conformsTo, QStringLiteral("public.data, public.directory, public.item, com.apple.package"));
+    EXPECT_EQ(document->uniformTypeIdentifier, QStringLiteral("com.tarnwell.kestrix4.document"));
 }
 
 // ---- Hand-back URL ----------------------------------------------------------------

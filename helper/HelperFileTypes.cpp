@@ -1,0 +1,41 @@
+#include "helper/HelperFileTypes.h"
+
+namespace FileTypes1 {
+namespace {
+
+// Written once at start-up, on the helper's one thread, before anything reads it.
+QList<FileType>& registry()
+{
+    static QList<FileType> types;
+    return types;
+}
+
+qsizetype gDocumentIndex = -1;
+
+} // namespace
+
+void start()
+{
+    if (gDocumentIndex >= 0)
+        return;
+    FileType document;
+    document.displayName = QStringLiteral("Kestrix Document");
+    document.extensions = QStringLiteral("kx4");
+    document.imported = false;
+    document.conformsTo = QStringLiteral("public.data, public.directory, public.item, com.apple.package");
+    document.uniformTypeIdentifier = QStringLiteral("com.tarnwell.kestrix4.document");
+    registry().append(document);
+    gDocumentIndex = registry().size() - 1;
+}
+
+const FileType* kestrixDocument()
+{
+    return gDocumentIndex >= 0 ? &registry().at(gDocumentIndex) : nullptr;
+}
+
+const QList<FileType>& allTypes()
+{
+    return registry();
+}
+
+} // namespace FileTypes1
