@@ -5,6 +5,7 @@
 
 #include "shared/document/DocumentDictionary.h"
 #include "shared/document/DocumentSettingsKeys.h"
+#include "shared/document/StoredSettings.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdBundleContents.h"
 
@@ -25,40 +26,7 @@
 #include <limits>
 
 using namespace DocumentSettingsKeys;
-
-namespace {
-
-// The stored object under `key` when it is of the expected kind; nil when
-// absent. Another kind fails the open with a type error.
-kx::ns::Object* storedOfKind(Foundation::NSMutableDictionary& settings, const QString& key, const kx::ns::Class* kind)
-{
-    kx::ns::Object* object = settings.objectForKey(key);
-    if (object && !object->isKindOfClass(kind))
-        throw kx::TypeMismatchException(QStringLiteral("The settings file holds a %1 under \"%2\" where a %3 belongs")
-                                            .arg(object->className(), key, kind->name()));
-    return object;
-}
-
-kx::ns::Object* storedDictionary(Foundation::NSMutableDictionary& settings, const QString& key)
-{
-    return storedOfKind(settings, key, kx::ns::Class::NSDictionary());
-}
-
-std::shared_ptr<Foundation::NSMutableDictionary> wrapped(kx::ns::Object* object)
-{
-    return object ? std::make_shared<Foundation::NSMutableDictionary>(object, true) : nullptr;
-}
-
-quint64 channelOf(double stored)
-{
-    if (std::isnan(stored) || stored < 1)
-        return 1;
-    if (stored >= 18446744073709551615.0)
-        return std::numeric_limits<quint64>::max();
-    return quint64(stored);
-}
-
-} // namespace
+using namespace storedSettings;
 
 std::shared_ptr<kestrixDocument> kestrixDocument::createWithFile(const kx::FileItem& given, QString& error)
 {
