@@ -105,6 +105,13 @@ public:
     // ---- Runs (the wrap run reports "Not available yet" until it exists) ---
     int wrapApplication();
     int quickCodeSignApplication();
+    // The deploy copy: works out the destination folder from the document and,
+    // when it is not the application's own folder, copies the application with
+    // ditto into a temporary folder on the destination's volume, sets
+    // finalDestination and makes the copy appToProcess (additional items are
+    // copied beside it). False after an error record: the run ends with
+    // kExitCopyFailed and the source is untouched.
+    bool copyApplication();
 
     // ---- Data folder and document lookup ----------------------------------
     kx::FileItem folderAppSupport();

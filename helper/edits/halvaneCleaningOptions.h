@@ -1,14 +1,42 @@
 // The cleaning options of one run: made by the scan processor, which owns it,
 // and reaching back to the processor only through its parent link.
+//
+// clean acts on the marks the scan left in the processor's `files` table:
+// items marked 8 are deleted (and become 9, with everything below them),
+// the bundle loses its extended attributes and access-control lists, and
+// executables marked 10 are thinned to the architectures that are to stay
+// (lipoExecutables). With applyChanges false both only list what they would
+// do ("Would be …" lines) and change nothing on disk.
+//
+// Implemented in halvaneCleaningOptions.cpp (deletion and stripping) and
+// halvaneThinning.cpp (the thinning).
 #pragma once
 
 #include "helper/scan/halvaneChick.h"
+
+#include "platform/core/FileItem.h"
 
 #include <QStringList>
 
 class halvaneCleaningOptions : public halvaneChick {
 public:
+    virtual ~halvaneCleaningOptions() = default;
+
     QStringList languages;
     bool deleteIntel32Bit = false;
     bool resetPermissions = true;
+
+    virtual void clean(bool applyChanges, bool skipThinning);
+    // Appends each code with its first "_" made "-"; a null list changes nothing.
+    virtual void addLanguages(const QStringList* codes);
+    // `errors` is handed on by the cleaning pass and left as it is.
+    virtual void lipoExecutables(QStringList& errors, bool applyChanges);
+
+    // Deletes the folder and everything in it, depth first, unlocking locked
+    // entries; stops at the first entry that cannot go (its reason in
+    // `errorMessage`) and leaves the rest.
+    bool deleteFolder(const kx::FileItem& folder, QString& errorMessage);
+
+    // The stored path as the log shows it: without the first "<rootName>/Contents".
+    static QString shownPath(const QString& path, const QString& rootName);
 };

@@ -1,0 +1,153 @@
+// The deploy copy: the run works on a copy in a temporary folder on the
+// destination's volume, so the source application is never edited and the
+// finished copy can be moved into place in one step. One ditto run copies
+// (and thins) the whole bundle; its arguments are a fixed set of flags, and
+// every path reaches it as one argument of its own.
+#include "helper/App.h"
+
+#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/bundle/TWSourceApplication.h"
+#include "shared/document/dynamicTextReplacement.h"
+#include "shared/document/kestrixDocument.h"
+#include "shared/document/kxErrorObject.h"
+#include "shared/kit/AtomicSave.h"
+#include "shared/kit/BitMasks.h"
+#include "shared/kit/FileOperations.h"
+#include "shared/kit/LetterCase.h"
+#include "shared/kit/PathTexts.h"
+#include "shared/kit/SafePathComponent.h"
+
+#include "platform/core/Shell.h"
+
+namespace {
+
+const QString kHelpType = QStringLiteral("troubleshooting/issuesModifyingBundle.html");
+const QString kChooseAnother = QStringLiteral("Please choose another location and try again.");
+const QString kDitto = QStringLiteral("/usr/bin/ditto");
+
+struct DittoRun {
+    int code = 0;
+    QString output;
+};
+
+DittoRun runDitto(kx::Shell& shell, const QString& arguments, const QString& source, const QString& target)
+{
+    const QStringList words = arguments.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    shell.setMode(kx::Shell::Mode::Synchronous);
+    shell.setOutput(kx::Shell::Output::Merged);
+    shell.setCommandText(kDitto + QLatin1Char(' ') + arguments + QLatin1Char(' ') + kx::FileItem::shellEscaped(source)
+                         + QLatin1Char(' ') + kx::FileItem::shellEscaped(target));
+    shell.execute(kDitto, words + QStringList{source, target});
+    return {shell.exitCode(), shell.result().trimmed()};
+}
+
+} // namespace
+
+bool App::copyApplication()
+{
+    const kx::FileItem application = appToProcess->file();
+    kx::FileItem folder = application.parent();
+    const auto destination = document->destination;
+    const quint64 options = destination ? quint64(destination->value(QStringLiteral("options")).toInt64()) : 0;
+
+    if (Tarnkit::hasBitSet(options, 1)) {
+        const QString stored = destination->value(QStringLiteral("path")).toString();
+        if (stored.trimmed().isEmpty()) {
+            printMessage(QStringLiteral("copy"), QStringLiteral("destination path is invalid \"\""));
+        } else {
+            const kx::FileItem chosen(stored);
+            QString problem;
+            if (chosen.nativePath().isEmpty())
+                problem = QStringLiteral("Destination path is invalid ");
+            else if (!chosen.exists())
+                problem = QStringLiteral("Destination path doesn't exist ");
+            else if (!chosen.isFolder())
+                problem = QStringLiteral("Destination path is a file and not a folder ");
+            if (!problem.isEmpty()) {
+                kxErrorObject::printError(-1, kHelpType, problem + QStringLiteral("\"") + stored + QStringLiteral("\"."), kChooseAnother,
+                                          stored);
+                return false;
+            }
+            folder = chosen;
+        }
+    }
+
+    if (Tarnkit::hasBitSet(options, 2)) {
+        const QString stored = destination->value(QStringLiteral("subFolderName")).toString();
+        QString name;
+        if (!stored.trimmed().isEmpty() && document->textReplacer)
+            name = document->textReplacer->replace(stored, QString());
+        // A token may bring "/" or ".."; the sub-folder stays one child of the folder.
+        name = Tarnkit::safePathComponent(name, QStringLiteral("_"));
+        if (name.trimmed().isEmpty()) {
+            printMessage(QStringLiteral("copy"), QStringLiteral("destination subfolder name is invalid \"\""));
+        } else {
+            kx::FileItem sub = folder.child(name);
+            if (sub.exists()) {
+                QString error;
+                Tarnkit::moveToTrash(sub, error);
+                if (sub.exists()) {
+                    kxErrorObject::printError(-1, kHelpType,
+                                              QStringLiteral("Failed to move the old destination sub-folder to the Trash \"")
+                                                  + sub.nativePath() + QStringLiteral("\""),
+                                              QString(), sub.nativePath());
+                    return false;
+                }
+            }
+            if (!sub.createFolder()) {
+                kxErrorObject::printError(-1, kHelpType,
+                                          QStringLiteral("Failed to create the destination sub-folder \"")
+                                              + sub.nativePath() + QStringLiteral("\""),
+                                          kChooseAnother, sub.nativePath());
+                return false;
+            }
+            folder = sub;
+        }
+    }
+
+    if (Tarnkit::sameText(folder.nativePath(), application.parent().nativePath()))
+        return true;
+
+    finalDestination = folder.child(application.name());
+    QString error;
+    const kx::FileItem temporary = Tarnkit::atomicSaveLocation(finalDestination, true, error);
+    if (temporary.nativePath().isEmpty()) {
+        kxErrorObject::printError(-3000, kHelpType, QStringLiteral("Failed to obtain a safe location to process the application."),
+                                  QString(), QString());
+        return false;
+    }
+    const kx::FileItem copy = temporary.child(application.name());
+
+    kx::Shell shell;
+    const DittoRun run = runDitto(shell, sessionCopyArguments, application.nativePath(), copy.nativePath());
+    if (run.code != 0) {
+        kxErrorObject::printError(run.code, kHelpType, QStringLiteral("Failed to copy the application ") + run.output + QStringLiteral("."),
+                                  QString(), copy.nativePath());
+        return false;
+    }
+    QString openError;
+    auto opened = TWSourceApplication::createWithPath(copy.nativePath(), openError);
+    if (!opened) {
+        kxErrorObject::printError(-1, kHelpType, QStringLiteral("Failed to open the copy of the application ") + openError,
+                                  QString(), copy.nativePath());
+        return false;
+    }
+    appToProcess = opened;
+    printMessage(QStringLiteral("Copy"), QStringLiteral("App to temporary location: ") + Tarnkit::shortpath(copy.nativePath()));
+    if (listCodeSigning)
+        printMessage(QStringLiteral("Copy"), sessionCopyArguments);
+
+    for (kx::FileItem& item : additionalItemsToProcess) {
+        const kx::FileItem target = temporary.child(item.name());
+        const DittoRun itemRun = runDitto(shell, sessionCopyArguments, item.nativePath(), target.nativePath());
+        if (itemRun.code != 0) {
+            kxErrorObject::printError(itemRun.code, kHelpType,
+                                      QStringLiteral("Failed to \"") + item.name() + QStringLiteral("\" ") + itemRun.output + QStringLiteral("."),
+                                      QString(), target.nativePath());
+            continue;
+        }
+        printMessage(QStringLiteral("Copy"), QStringLiteral("\"") + item.name() + QStringLiteral("\" to ") + Tarnkit::shortpath(target.nativePath()));
+        item = kx::FileItem(target.nativePath());
+    }
+    return true;
+}

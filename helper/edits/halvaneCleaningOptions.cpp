@@ -1,0 +1,172 @@
+// A failed deletion is logged and the loop goes on: one item that cannot go
+// (locked by another process, say) must not leave every later mark in place
+// while the run carries on and signs what should have been removed.
+#include "helper/edits/halvaneCleaningOptions.h"
+
+#include "helper/MessageLog.h"
+#include "helper/codesign/halvaneCodesigningOptions.h"
+#include "helper/scan/halvaneProcessor.h"
+
+#include "platform/core/SQLiteDatabase.h"
+#include "platform/core/SQLiteRowSet.h"
+#include "platform/core/Shell.h"
+#include "shared/kit/FileOperations.h"
+#include "shared/kit/LetterCase.h"
+
+#include <QFileInfo>
+
+#include <cstring>
+
+namespace {
+
+const QString kKey = QStringLiteral("cleaning");
+const QString kCleanedKey = QStringLiteral("cleaned");
+const QString kPlace = QStringLiteral("halvaneCleaningOptions.clean");
+
+QString rowPath(kx::SQLiteRowSet& rows)
+{
+    return rows.column(QStringLiteral("parentPath")).toString() + rows.column(QStringLiteral("name")).toString();
+}
+
+// Every row below `path` becomes 9 (deleted). The match ends at the item's
+// own "/", so a sibling whose name merely begins with the item's name keeps
+// its marks.
+void markSubtree(halvaneProcessor& owner, const QString& path)
+{
+    owner.data->execute(QStringLiteral("UPDATE files SET action = 9 WHERE parentPath LIKE ?")
+                            + QLatin1String(halvaneProcessor::kLikeEscapeClause),
+                        {halvaneProcessor::likeBelowPattern(path)});
+}
+
+void runStripCommand(const QString& tool, const QString& option, const QString& bundlePath, QStringList& errors)
+{
+    const QString commandText =
+        tool + QLatin1Char(' ') + option + QLatin1Char(' ') + halvaneCodesigningOptions::shellEncode(bundlePath);
+    kx::Shell shell;
+    shell.setMode(kx::Shell::Mode::Synchronous);
+    shell.setOutput(kx::Shell::Output::Merged);
+    shell.setCommandText(commandText);
+    shell.execute(tool, {option, bundlePath});
+    if (shell.exitCode() != 0) {
+        errors << shell.result();
+        kxhelper::printMessage(kKey, QStringLiteral("Failed: ") + commandText + QStringLiteral("; error: ")
+                                         + shell.result().trimmed());
+    }
+}
+
+} // namespace
+
+QString halvaneCleaningOptions::shownPath(const QString& path, const QString& rootName)
+{
+    QString shown = path;
+    const QString marker = rootName + QStringLiteral("/Contents");
+    const qsizetype at = shown.indexOf(marker);
+    if (at >= 0 && !rootName.isEmpty())
+        shown.remove(at, marker.size());
+    return shown;
+}
+
+void halvaneCleaningOptions::clean(bool applyChanges, bool skipThinning)
+{
+    halvaneProcessor* owner = parent();
+    if (!owner || !owner->data)
+        return;
+
+    // The ids first: rows are then read afresh, so a row that an earlier
+    // deletion marked 9 is passed over.
+    QList<qint64> ids;
+    auto selection = owner->data->select(QStringLiteral("SELECT id FROM files WHERE action = 8"));
+    QStringList errors;
+    if (!selection) {
+        owner->handleDatabaseError(kPlace, {});
+    } else {
+        for (; !selection->atEnd(); selection->moveNext())
+            ids << selection->columnAt(0).toInt64();
+        selection->close();
+    }
+
+    for (const qint64 id : ids) {
+        auto row = owner->data->select(QStringLiteral("SELECT id, parentPath, name, action FROM files WHERE id = ?"),
+                                       {id});
+        if (!row || row->atEnd() || row->column(QStringLiteral("action")).toInt64() != halvaneProcessor::actionDelete)
+            continue;
+        const QString path = rowPath(*row);
+        row->close();
+        if (path.isEmpty())
+            continue;
+
+        if (!applyChanges) {
+            kxhelper::printMessage(kKey, QStringLiteral("Would be deleted: ") + path);
+        } else {
+            const kx::FileItem item = owner->trueFolderitem(path);
+            if (item.nativePath().isEmpty() || !item.exists()) {
+                kxhelper::printMessage(kKey, QStringLiteral("Failed to find: \"") + path + QStringLiteral("\"."));
+            } else {
+                QString error;
+                if (Tarnkit::deleteViaNSWorkspace(item, error)) {
+                    owner->data->execute(QStringLiteral("UPDATE files SET action = 9 WHERE id = ?"), {id});
+                    kxhelper::printMessage(kCleanedKey, shownPath(path, owner->rootName).trimmed());
+                } else {
+                    kxhelper::printMessage(kKey, QStringLiteral("Failed to delete \"") + path
+                                                     + QStringLiteral("\"; with error: ") + error);
+                    continue;
+                }
+            }
+        }
+        markSubtree(*owner, path);
+    }
+
+    if (applyChanges) {
+        kxhelper::printMessage(kKey, QStringLiteral("Stripping ACLS, Xattrs and Finder detritus"));
+        const QString bundlePath = owner->rootPath + owner->rootName;
+        runStripCommand(QStringLiteral("/usr/bin/xattr"), QStringLiteral("-rc"), bundlePath, errors);
+        runStripCommand(QStringLiteral("/bin/chmod"), QStringLiteral("-RN"), bundlePath, errors);
+    }
+
+    if (!skipThinning)
+        lipoExecutables(errors, applyChanges);
+}
+
+void halvaneCleaningOptions::addLanguages(const QStringList* codes)
+{
+    if (!codes)
+        return;
+    for (QString code : *codes) {
+        const qsizetype underscore = code.indexOf(QLatin1Char('_'));
+        if (underscore >= 0)
+            code[underscore] = QLatin1Char('-');
+        languages << code;
+    }
+}
+
+bool halvaneCleaningOptions::deleteFolder(const kx::FileItem& folder, QString& errorMessage)
+{
+    const auto removeOne = [&errorMessage](kx::FileItem item) {
+        if (!item.remove() && errorMessage.isEmpty()) {
+            errorMessage = QStringLiteral("Could not delete \"") + item.nativePath() + QStringLiteral("\": ")
+                           + QString::fromLocal8Bit(std::strerror(item.lastErrno()));
+        }
+        return errorMessage.isEmpty();
+    };
+
+    QList<kx::FileItem> entries;
+    const int total = folder.count();
+    for (int index = 0; index < total; ++index) {
+        kx::FileItem entry = folder.childAt(index);
+        if (entry.nativePath().isEmpty())
+            continue;
+        if (entry.locked())
+            entry.setLocked(false);
+        entries << entry;
+    }
+    for (const kx::FileItem& entry : entries) {
+        const bool realFolder = entry.isFolder() && !QFileInfo(entry.nativePath()).isSymLink();
+        if (realFolder) {
+            if (!deleteFolder(entry, errorMessage))
+                return false;
+        } else if (!removeOne(entry)) {
+            return false;
+        }
+    }
+    return removeOne(folder);
+}

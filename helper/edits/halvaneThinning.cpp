@@ -1,0 +1,136 @@
+// The scan stores the architectures to keep under its own normalised names
+// ("ARM64", "x86_64"); lipo wants the file's slice names ("arm64e"), so each
+// executable's slices are read first and every slice whose normalised name is
+// to stay is kept. One slice is thinned to, several are extracted together.
+#include "helper/edits/halvaneCleaningOptions.h"
+
+#include "helper/MessageLog.h"
+#include "helper/scan/halvaneProcessor.h"
+
+#include "platform/core/SQLiteDatabase.h"
+#include "platform/core/SQLiteRowSet.h"
+#include "platform/core/Shell.h"
+#include "shared/kit/LetterCase.h"
+
+namespace {
+
+const QString kKey = QStringLiteral("cleaning");
+const QString kPlace = QStringLiteral("halvaneCleaningOptions.lipoExecutables");
+const QString kLipo = QStringLiteral("lipo");
+
+struct ToolRun {
+    int code = 0;
+    QString output;
+};
+
+ToolRun runLipo(const QStringList& arguments)
+{
+    QStringList shown;
+    for (const QString& argument : arguments)
+        shown << (argument.startsWith(QLatin1Char('-')) ? argument : kx::FileItem::shellEscaped(argument));
+    kx::Shell shell;
+    shell.setMode(kx::Shell::Mode::Synchronous);
+    shell.setOutput(kx::Shell::Output::Merged);
+    shell.setCommandText(kLipo + QLatin1Char(' ') + shown.join(QLatin1Char(' ')));
+    shell.execute(kLipo, arguments);
+    return {shell.exitCode(), shell.result().trimmed()};
+}
+
+// The file's slices whose normalised names are among `keep`, in file order.
+QStringList slicesToKeep(const QString& path, const QStringList& keep, ToolRun& archs)
+{
+    archs = runLipo({QStringLiteral("-archs"), path});
+    QStringList found;
+    if (archs.code != 0)
+        return found;
+    for (const QString& slice : archs.output.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString normalised = halvaneProcessor::filterArchitectureType(slice);
+        for (const QString& name : keep) {
+            if (!normalised.isEmpty() && Tarnkit::sameText(normalised, name)) {
+                found << slice;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+void halvaneCleaningOptions::lipoExecutables(QStringList& errors, bool applyChanges)
+{
+    Q_UNUSED(errors);
+    halvaneProcessor* owner = parent();
+    if (!owner || !owner->data)
+        return;
+
+    auto rows = owner->data->select(QStringLiteral("SELECT id, parentPath, name, actionValue FROM files WHERE action = 10"));
+    if (!rows) {
+        owner->handleDatabaseError(kPlace, {});
+        return;
+    }
+    struct Mark {
+        qint64 id;
+        QString path;
+        QString keep;
+    };
+    QList<Mark> marks;
+    for (; !rows->atEnd(); rows->moveNext()) {
+        marks.append({rows->column(QStringLiteral("id")).toInt64(),
+                      rows->column(QStringLiteral("parentPath")).toString() + rows->column(QStringLiteral("name")).toString(),
+                      rows->column(QStringLiteral("actionValue")).toString()});
+    }
+    rows->close();
+
+    bool changed = false;
+    for (const Mark& mark : marks) {
+        const QString shown = shownPath(mark.path, owner->rootName);
+        const kx::FileItem item = owner->trueFolderitem(mark.path);
+        if (item.nativePath().isEmpty() || !item.exists()) {
+            kxhelper::printMessage(kKey, QStringLiteral("Failed to find ") + shown);
+            continue;
+        }
+        const QStringList keep = mark.keep.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (!applyChanges) {
+            kxhelper::printMessage(kKey, QStringLiteral("Would be thinned ") + shown + QStringLiteral("; to ")
+                                             + keep.join(QLatin1Char(' ')) + QStringLiteral(", requires confirmation"));
+            continue;
+        }
+
+        const QString path = item.nativePath();
+        ToolRun archs;
+        const QStringList slices = slicesToKeep(path, keep, archs);
+        ToolRun run;
+        if (archs.code != 0) {
+            run = archs;
+        } else if (slices.isEmpty()) {
+            run = {1, QStringLiteral("the file has no slice of ") + keep.join(QLatin1Char(' '))
+                          + QStringLiteral(" (it has ") + archs.output + QStringLiteral(")")};
+        } else if (slices.size() == 1) {
+            run = runLipo({QStringLiteral("-thin"), slices.first(), path, QStringLiteral("-output"), path});
+        } else {
+            QStringList arguments{path};
+            for (const QString& slice : slices)
+                arguments << QStringLiteral("-extract") << slice;
+            arguments << QStringLiteral("-output") << path;
+            run = runLipo(arguments);
+        }
+        if (run.code != 0) {
+            kxhelper::printMessage(kKey, QStringLiteral("Failed to lipo ") + shown + QStringLiteral("; error: ") + run.output);
+            continue;
+        }
+        kxhelper::printMessage(kKey, QStringLiteral("Thinned ") + shown + QStringLiteral(" to ") + slices.join(QLatin1Char(' ')));
+        owner->data->execute(QStringLiteral("UPDATE files SET action = 2 WHERE id = ?"), {mark.id});
+        changed = true;
+    }
+
+    if (!changed)
+        return;
+    if (owner->data->hasError()) {
+        owner->handleDatabaseError(kPlace, {});
+        if (owner->data->inTransaction())
+            owner->data->rollback();
+    } else if (owner->data->inTransaction()) {
+        owner->data->commit();
+    }
+}

@@ -1,0 +1,166 @@
+// The deploy copy: where the copy goes, what stays in place, and the records
+// of an unusable destination.
+#include "helper/App.h"
+#include "helper/localizedLogging.h"
+
+#include "shared/bridge/Foundation.h"
+#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/kit/AppKit.h"
+#include "shared/bundle/TWSourceApplication.h"
+#include "shared/document/kestrixDocument.h"
+#include "shared/document/kxErrorObject.h"
+#include "shared/document/kxMessageObject.h"
+#include "platform/foundation/Number.h"
+#include "platform/system/StandardFolders.h"
+#include "platform/foundation/String.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/Sandbox.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+class DeployCopyTest : public kxtest::SandboxTest {
+protected:
+    void SetUp() override
+    {
+        SandboxTest::SetUp();
+        Foundation::init();
+        AppKit::consoleInit();
+        kxMessageObject::setLineWriter([this](const QString& line) { records << line; });
+        kxErrorObject::reportedErrors = false;
+        source = sandbox().path("In $Folder 'x'/Sample.app");
+        kxtest::makeSampleApp(source);
+        App::resetInstance();
+        App& app = App::instance();
+        QString error;
+        app.appToProcess = TWSourceApplication::createWithPath(source, error);
+        ASSERT_TRUE(app.appToProcess) << error.toStdString();
+        app.document = kestrixDocument::create();
+        app.sessionCopyArguments = "--norsrc --noacl --noqtn --noextattr";
+    }
+    void TearDown() override
+    {
+        kxMessageObject::setLineWriter({});
+        kxErrorObject::reportedErrors = false;
+        App::resetInstance();
+        SandboxTest::TearDown();
+    }
+    void destination(qint64 options, const QString& path, const QString& subFolder = {})
+    {
+        auto& dictionary = App::instance().document->destination;
+        dictionary->value("options", kx::ns::Number::withInteger(options).get());
+        dictionary->value("path", kx::ns::String::make(path).get());
+        dictionary->value("subFolderName", kx::ns::String::make(subFolder).get());
+    }
+    QStringList errorMessages() const
+    {
+        QStringList found;
+        for (const QString& line : records)
+            if (line.startsWith("!KXEO\t"))
+                found << QJsonDocument::fromJson(line.mid(6).toUtf8()).object().value("message").toString();
+        return found;
+    }
+    bool logged(const QString& text) const
+    {
+        for (const QString& line : App::instance().log->data)
+            if (line.contains(text))
+                return true;
+        return false;
+    }
+
+    QString source;
+    QStringList records;
+};
+
+TEST_F(DeployCopyTest, OwnFolderMeansNoCopy)
+{
+    App& app = App::instance();
+    destination(0, {});
+    ASSERT_TRUE(app.copyApplication());
+    EXPECT_TRUE(app.finalDestination.nativePath().isEmpty());
+    EXPECT_EQ(app.appToProcess->file().nativePath(), source);
+
+    // The application's own folder named as the destination.
+    destination(1, QFileInfo(source).path());
+    ASSERT_TRUE(app.copyApplication());
+    EXPECT_TRUE(app.finalDestination.nativePath().isEmpty());
+}
+
+TEST_F(DeployCopyTest, CopiesIntoATemporaryFolderAndLeavesTheSource)
+{
+    App& app = App::instance();
+    const QString out = sandbox().path("Out (1)");
+    QDir().mkpath(out + "/Sample Builds/old");
+    destination(1 | 2, out, "Sample Builds");
+    ASSERT_TRUE(app.copyApplication()) << records.join("\n").toStdString();
+
+    EXPECT_EQ(app.finalDestination.nativePath(), out + "/Sample Builds/Sample.app");
+    EXPECT_TRUE(QDir(out + "/Sample Builds").isEmpty()) << "the old sub-folder goes to the Trash";
+    const QString copy = app.appToProcess->file().nativePath();
+    EXPECT_NE(copy, source);
+    EXPECT_TRUE(copy.endsWith("/Sample.app"));
+    EXPECT_TRUE(QFileInfo::exists(copy + "/Contents/Info.plist"));
+    EXPECT_TRUE(QFileInfo::exists(source + "/Contents/Info.plist"));
+    EXPECT_TRUE(logged("App to temporary location: "));
+    EXPECT_TRUE(errorMessages().isEmpty());
+}
+
+TEST_F(DeployCopyTest, AnOldSubFolderThatCannotGoEndsTheRunBeforeCopying)
+{
+    App& app = App::instance();
+    const QString out = sandbox().path("Out");
+    const QString old = out + "/Builds";
+    QDir().mkpath(old + "/inner");
+    // A file where the Trash should be: nothing can be moved there.
+    QFile blocker(kx::system::folders::userTrash());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    destination(1 | 2, out, "Builds");
+    const bool copied = app.copyApplication();
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(errorMessages(), QStringList{"Failed to move the old destination sub-folder to the Trash \"" + old + "\""});
+    EXPECT_TRUE(QFileInfo::exists(old + "/inner"));
+    EXPECT_TRUE(app.finalDestination.nativePath().isEmpty());
+    EXPECT_EQ(app.appToProcess->file().nativePath(), source);
+}
+
+TEST_F(DeployCopyTest, SubFolderNameStaysOneComponent)
+{
+    App& app = App::instance();
+    const QString out = sandbox().path("Out");
+    QDir().mkpath(out);
+    destination(1 | 2, out, "../escape");
+    ASSERT_TRUE(app.copyApplication());
+    EXPECT_EQ(app.finalDestination.parent().parent().nativePath(), out);
+    EXPECT_FALSE(QFileInfo::exists(sandbox().path("escape")));
+}
+
+TEST_F(DeployCopyTest, UnusableDestinationsEndTheRun)
+{
+    App& app = App::instance();
+    const QString file = sandbox().path("a file");
+    QFile touch(file);
+    ASSERT_TRUE(touch.open(QIODevice::WriteOnly));
+    touch.close();
+    destination(1, file);
+    EXPECT_FALSE(app.copyApplication());
+    destination(1, sandbox().path("nowhere"));
+    EXPECT_FALSE(app.copyApplication());
+    EXPECT_EQ(errorMessages(), (QStringList{"Destination path is a file and not a folder \"" + file + "\".",
+                                            "Destination path doesn't exist \"" + sandbox().path("nowhere") + "\"."}));
+    EXPECT_EQ(app.appToProcess->file().nativePath(), source);
+
+    // A blank path is only logged, and the run stays in place.
+    records.clear();
+    destination(1, "  ");
+    EXPECT_TRUE(app.copyApplication());
+    EXPECT_TRUE(logged("destination path is invalid \"\""));
+    EXPECT_TRUE(app.finalDestination.nativePath().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,231 @@
+// The cleaning pass and the thinning on a bundle on disk, with the rows the
+// scan would have marked and the stand-in xattr, chmod and lipo.
+#include "helper/edits/halvaneCleaningOptions.h"
+
+#include "tests/helper/edits/EditTestSupport.h"
+#include "tests/support/Fixtures.h"
+
+#include "helper/codesign/halvaneCodesigningOptions.h"
+#include "helper/scan/halvaneProcessor.h"
+
+#include "platform/core/ExtendedAttributes.h"
+#include "platform/core/SQLiteDatabase.h"
+#include "platform/core/SQLiteRowSet.h"
+#include "platform/core/Shell.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+#include <QFile>
+
+#include <cerrno>
+#include <map>
+
+namespace {
+
+class CleaningPass : public edittest::EditTest {
+protected:
+    void SetUp() override
+    {
+        edittest::EditTest::SetUp();
+        folder = sandbox().path("out (1) & 'x'");
+        QDir().mkpath(folder + "/" + kBundle + "/Contents/Resources");
+        processor.rootPath = folder + "/";
+        processor.rootName = kBundle;
+        processor.data = std::make_unique<kx::SQLiteDatabase>();
+        ASSERT_TRUE(processor.data->openInMemory());
+        for (const QString& statement : halvaneProcessor::tableStatements())
+            ASSERT_TRUE(processor.data->execute(statement));
+    }
+    void TearDown() override
+    {
+        kx::FileItem::setFaultHook({});
+        edittest::EditTest::TearDown();
+    }
+    // A row for a path below the bundle (made on disk unless `onDisk` is false).
+    void add(const QString& relative, int action, const QString& value = {}, bool onDisk = true, bool isFolder = false)
+    {
+        const QString path = kBundle + "/Contents/" + relative;
+        if (onDisk) {
+            const QString full = folder + "/" + path;
+            if (isFolder) {
+                QDir().mkpath(full);
+            } else {
+                QDir().mkpath(QFileInfo(full).path());
+                QFile file(full);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write("x");
+            }
+        }
+        const qsizetype slash = path.lastIndexOf('/');
+        ASSERT_TRUE(processor.data->execute("INSERT INTO files (parentPath, name, action, actionValue) VALUES (?, ?, ?, ?)",
+                                            {path.left(slash + 1), path.mid(slash + 1), action, value}));
+    }
+    qint64 action(const QString& relative)
+    {
+        const QString path = kBundle + "/Contents/" + relative;
+        const qsizetype slash = path.lastIndexOf('/');
+        auto row = processor.data->select("SELECT action FROM files WHERE parentPath = ? AND name = ?",
+                                          {path.left(slash + 1), path.mid(slash + 1)});
+        return row && !row->atEnd() ? row->columnAt(0).toInt64() : -1;
+    }
+    bool onDisk(const QString& relative) const
+    {
+        return QFileInfo::exists(folder + "/" + kBundle + "/Contents/" + relative);
+    }
+    QString full(const QString& relative) const { return folder + "/" + kBundle + "/Contents/" + relative; }
+    QString archs(const QString& relative)
+    {
+        kx::Shell shell;
+        shell.setMode(kx::Shell::Mode::Synchronous);
+        shell.execute("lipo", {"-archs", full(relative)});
+        return shell.result().trimmed();
+    }
+
+    const QString kBundle = "My App.app";
+    QString folder;
+    halvaneProcessor processor;
+};
+
+TEST_F(CleaningPass, DryRunListsOnlyAndMarksWhatIsBelow)
+{
+    add("Resources/Foo", 8, {}, true, true);
+    add("Resources/Foo/a.txt", 8);
+    add("Resources/Foobar", 8, {}, true, true);
+    add("Resources/Foobar/b.txt", 8);
+    add("MacOS/tool", 10, "x86_64");
+    processor.cleaning->clean(false, false);
+
+    EXPECT_EQ(logged("cleaning"),
+              (QStringList{"Would be deleted: My App.app/Contents/Resources/Foo",
+                           "Would be deleted: My App.app/Contents/Resources/Foobar",
+                           "Would be thinned /MacOS/tool; to x86_64, requires confirmation"}));
+    EXPECT_TRUE(logged("cleaned").isEmpty());
+    EXPECT_EQ(action("Resources/Foo"), 8);
+    EXPECT_EQ(action("Resources/Foo/a.txt"), 9);
+    EXPECT_EQ(action("Resources/Foobar/b.txt"), 9);
+    EXPECT_EQ(action("MacOS/tool"), 10);
+    EXPECT_TRUE(onDisk("Resources/Foo/a.txt"));
+}
+
+TEST_F(CleaningPass, DeletesMarkedItemsStripsAndLeavesSiblings)
+{
+    add("Resources/Foo", 8, {}, true, true);
+    add("Resources/Foo/a.txt", 8);
+    // A name that holds LIKE's wildcard and begins with the deleted name.
+    add("Resources/Foo_bar", 0, {}, true, true);
+    add("Resources/Foo_bar/keep.txt", 0);
+    add("Resources/Gone.txt", 8, {}, false);
+    add("Resources/Later.txt", 8);
+    add("Resources/kept.txt", 0);
+    ASSERT_TRUE(kx::xattr::set(full("Resources/kept.txt"), "com.apple.FinderInfo", "x").has_value());
+
+    processor.cleaning->clean(true, true);
+
+    EXPECT_EQ(logged("cleaned"), (QStringList{"/Resources/Foo", "/Resources/Later.txt"}));
+    EXPECT_EQ(logged("cleaning"),
+              (QStringList{"Failed to find: \"My App.app/Contents/Resources/Gone.txt\".",
+                           "Stripping ACLS, Xattrs and Finder detritus"}));
+    EXPECT_FALSE(onDisk("Resources/Foo"));
+    EXPECT_FALSE(onDisk("Resources/Later.txt"));
+    EXPECT_TRUE(onDisk("Resources/Foo_bar/keep.txt"));
+    EXPECT_EQ(action("Resources/Foo"), 9);
+    EXPECT_EQ(action("Resources/Foo/a.txt"), 9);
+    EXPECT_EQ(action("Resources/Foo_bar/keep.txt"), 0);
+    EXPECT_EQ(action("Resources/Gone.txt"), 8);
+    auto names = kx::xattr::list(full("Resources/kept.txt"));
+    ASSERT_TRUE(names.has_value());
+    EXPECT_TRUE(names.value().isEmpty());
+}
+
+TEST_F(CleaningPass, FailedDeletionIsReportedAndTheLoopGoesOn)
+{
+    add("Resources/Stuck.txt", 8);
+    add("Resources/Later.txt", 8);
+    const QString stuck = full("Resources/Stuck.txt");
+    kx::FileItem::setFaultHook([stuck](const QString& operation, const QString& path) {
+        return operation == "remove" && path == stuck ? EACCES : 0;
+    });
+    processor.cleaning->clean(true, true);
+
+    const QStringList lines = logged("cleaning");
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.first().startsWith("Failed to delete \"My App.app/Contents/Resources/Stuck.txt\"; with error: "))
+        << lines.first().toStdString();
+    EXPECT_EQ(logged("cleaned"), QStringList{"/Resources/Later.txt"});
+    EXPECT_EQ(action("Resources/Stuck.txt"), 8);
+    EXPECT_EQ(action("Resources/Later.txt"), 9);
+}
+
+TEST_F(CleaningPass, FailedStripCommandsAreLogged)
+{
+    sandbox().replaceTool("/usr/bin/xattr", "#!/bin/sh\necho \"xattr: [$2]\"\nexit 1\n");
+    processor.cleaning->clean(true, true);
+    const QString quoted = halvaneCodesigningOptions::shellEncode(folder + "/" + kBundle);
+    EXPECT_EQ(logged("cleaning"),
+              (QStringList{"Stripping ACLS, Xattrs and Finder detritus",
+                           "Failed: /usr/bin/xattr -rc " + quoted + "; error: xattr: [" + folder + "/" + kBundle + "]"}));
+}
+
+TEST_F(CleaningPass, ThinsToTheSlicesToKeep)
+{
+    const QString universal = kxtest::fixture("macho/exe-universal");
+    QDir().mkpath(full("MacOS"));
+    for (const QString name : {"one", "two (copy)"})
+        ASSERT_TRUE(QFile::copy(universal, full("MacOS/" + name)));
+    add("MacOS/one", 10, "ARM64", false);
+    add("MacOS/two (copy)", 10, "x86_64 ARM64", false);
+    add("MacOS/missing", 10, "x86_64", false);
+
+    QStringList errors{"kept"};
+    processor.cleaning->lipoExecutables(errors, true);
+
+    EXPECT_EQ(logged("cleaning"), (QStringList{"Thinned /MacOS/one to arm64",
+                                              "Thinned /MacOS/two (copy) to " + archs("MacOS/two (copy)"),
+                                              "Failed to find /MacOS/missing"}));
+    EXPECT_EQ(archs("MacOS/one"), "arm64");
+    EXPECT_EQ(archs("MacOS/two (copy)").split(' ').size(), 2);
+    EXPECT_EQ(action("MacOS/one"), 2);
+    EXPECT_EQ(action("MacOS/two (copy)"), 2);
+    EXPECT_EQ(action("MacOS/missing"), 10);
+    EXPECT_EQ(errors, QStringList{"kept"});
+}
+
+TEST_F(CleaningPass, ThinningFailuresAndSkipping)
+{
+    QDir().mkpath(full("MacOS"));
+    ASSERT_TRUE(QFile::copy(kxtest::fixture("macho/exe-x86_64-macos10.14"), full("MacOS/intel")));
+    add("MacOS/intel", 10, "ARM64", false);
+    processor.cleaning->clean(true, true);
+    EXPECT_EQ(logged("cleaning"), QStringList{"Stripping ACLS, Xattrs and Finder detritus"});
+
+    log.clear();
+    QStringList errors;
+    processor.cleaning->lipoExecutables(errors, true);
+    const QStringList lines = logged("cleaning");
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.first().startsWith("Failed to lipo /MacOS/intel; error: ")) << lines.first().toStdString();
+    EXPECT_EQ(action("MacOS/intel"), 10);
+}
+
+TEST_F(CleaningPass, DeleteFolderAndLanguages)
+{
+    const QString top = sandbox().path("tree");
+    QDir().mkpath(top + "/empty");
+    QDir().mkpath(top + "/inner");
+    QFile file(top + "/inner/locked.txt");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_TRUE(kx::FileItem(top + "/inner/locked.txt").setLocked(true));
+    QString error;
+    EXPECT_TRUE(processor.cleaning->deleteFolder(kx::FileItem(top + "/empty"), error));
+    EXPECT_TRUE(processor.cleaning->deleteFolder(kx::FileItem(top), error)) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(top));
+
+    processor.cleaning->addLanguages(nullptr);
+    EXPECT_TRUE(processor.cleaning->languages.isEmpty());
+    const QStringList codes{"pt_BR", "de", "zh_Hans_CN"};
+    processor.cleaning->addLanguages(&codes);
+    EXPECT_EQ(processor.cleaning->languages, (QStringList{"pt-BR", "de", "zh-Hans_CN"}));
+}
+
+} // namespace
