@@ -155,20 +155,6 @@ bool App::appendTextToFile(const kx::FileItem& file, const QString& text)
     return true;
 }
 
-// ---- Runs that are not available yet --------------------------------------
-
-int App::wrapApplication()
-{
-    printError(QStringLiteral("Not available yet: ") + action, QString());
-    return kExitStartFailed;
-}
-
-int App::quickCodeSignApplication()
-{
-    printError(QStringLiteral("Not available yet: quick code-signing"), QString());
-    return kExitStartFailed;
-}
-
 // ---- The entry ------------------------------------------------------------
 
 int App::Event_Run(const QStringList& arguments)

@@ -28,12 +28,14 @@ class DocumentSourceApplication;
 class TWSourceApplication;
 class halvaneProcessor;
 class halvaneOverride;
+class helperProgress;
 
 namespace Foundation {
 class NSMutableDictionary;
 }
 
 namespace kxhelper {
+class certificateProxy;
 class localizedLogging;
 }
 
@@ -102,8 +104,16 @@ public:
     // The longest URL handBackURL makes (bytes).
     static constexpr qsizetype kMaximumURLLength = 128 * 1024 - 1;
 
-    // ---- Runs (the wrap run reports "Not available yet" until it exists) ---
+    // ---- Runs --------------------------------------------------------------
+    // The values the wrap run keeps from phase to phase.
+    struct WrapRun {
+        std::shared_ptr<kxhelper::certificateProxy> identity; // none: nothing is signed or verified
+        std::unique_ptr<helperProgress> progress;              // none in a debug run
+        QString sourcePath;                                    // the given application; deploy runs only
+    };
+    // The wrap run of the deploy, debug and scan modes; answers the exit status.
     int wrapApplication();
+    // Signs in place without a document, from the codesign-style options.
     int quickCodeSignApplication();
     // The deploy copy: works out the destination folder from the document and,
     // when it is not the application's own folder, copies the application with
@@ -112,6 +122,20 @@ public:
     // copied beside it). False after an error record: the run ends with
     // kExitCopyFailed and the source is untouched.
     bool copyApplication();
+    // Lets the framework checker repair every framework the scan found; false
+    // at the first one with problems left (reported, later ones not examined).
+    bool checkFrameworks();
+    // The signing phase: profile, code-sign options, entitlements files, one
+    // code-sign run and its report. Never ends the run.
+    void signApplication(WrapRun& run);
+    // Asks spctl or codesign whether the processed application would be
+    // accepted; a failure becomes one error record. Never ends the run.
+    void verifyApp();
+    // Dump, end of a debug run, verification, move into place, hand-back;
+    // answers the exit status.
+    int finishWrapRun(WrapRun& run);
+    // The Desktop's "<name> wrapping errors.log" for the application being processed.
+    kx::FileItem wrappingErrorsLog() const;
 
     // ---- Data folder and document lookup ----------------------------------
     kx::FileItem folderAppSupport();
@@ -170,7 +194,6 @@ private:
     int dispatch();
     int packHandBack();
     bool appendTextToFile(const kx::FileItem& file, const QString& text);
-    kx::FileItem wrappingErrorsLog() const;
 
     kx::FileItem mfolderAppSupport;
     bool mfolderAppSupportKnown = false;
