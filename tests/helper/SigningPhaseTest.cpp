@@ -76,6 +76,17 @@ protected:
 
         m_source = sandbox().path("Builds/Sample.app");
         makeSampleApp(m_source);
+        m_calls = sandbox().path("codesign-calls.txt");
+        prepare();
+    }
+    // A fresh run on the same bundle and keychain: application object,
+    // document, scan and identity; no entitlements cache, no recorded calls.
+    void prepare()
+    {
+        m_records.clear();
+        kxErrorObject::reportedErrors = false;
+        QDir(cacheFolder()).removeRecursively();
+        QFile::remove(m_calls);
         App::resetInstance();
         App& app = App::instance();
         QString error;
@@ -97,7 +108,6 @@ protected:
 
         m_run.identity = kxhelper::certificateProxy::createFromCert(offered(kApplication), "Website");
         ASSERT_TRUE(m_run.identity);
-        m_calls = sandbox().path("codesign-calls.txt");
     }
     void TearDown() override
     {
@@ -300,23 +310,25 @@ TEST_F(SigningPhaseTest, ArgumentsFollowTheDocument)
          {"Hardened Runtime disabled for debug builds", timeStampOff}},
         {"the same outside debug", 1 | 4, "deploy", noProfile, 32, {}, "14.5", {"-o", "runtime"}, {}},
         {"a profile forces the time stamp", 2, "deploy", installedProfile, 32, {}, "14.5", {"--timestamp"}, {forced}},
-        {"a failed profile counts as none", 2, "deploy", failingProfile, 32, {}, "14.5", {"--timestamp=none"},
-         {timeStampOff}},
         {"before 10.13.6 there is no runtime", 1, "deploy", noProfile, 32, {}, "10.13.5", {"--timestamp=none"},
          {timeStampOff}},
         {"additional text as words", 1, "deploy", noProfile, 32, "--prefix=com.example. --strict", "14.5",
          {"-o", "runtime", "--prefix=com.example.", "--strict"},
          {"additional \"--prefix=com.example. --strict\"."}},
         {"by name", 1, "deploy", noProfile, 32 | 1, {}, "14.5", {"-o", "runtime"}, {}},
+        // Last: it breaks the copy tool for the rest of the test.
+        {"a failed profile counts as none", 2, "deploy", failingProfile, 32, {}, "14.5", {"--timestamp=none"},
+         {timeStampOff}},
     };
 
+    const QString profile = sandbox().path("Downloads/Team Profile.provisionprofile");
+    profiletest::writeProfile(profile);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        prepare();
         if (HasFatalFailure())
             return;
-        const QString profile = sandbox().path("Downloads/Team Profile.provisionprofile");
-        profiletest::writeProfile(profile);
+        QFile::remove(m_source + "/Contents/embedded.provisionprofile");
         App& app = App::instance();
         sandbox().setMacOSVersion(c.macOS);
         app.action = c.action;
@@ -362,9 +374,7 @@ TEST_F(SigningPhaseTest, ArgumentsFollowTheDocument)
             EXPECT_TRUE(found.isEmpty()) << m_records.join('\n').toStdString();
             EXPECT_EQ(logged("profiles").value(0).startsWith("Installed"), c.profile == installedProfile);
         }
-        TearDown();
     }
-    SetUp();
 }
 
 TEST_F(SigningPhaseTest, InheritedEntitlementsModes)
@@ -390,7 +400,7 @@ TEST_F(SigningPhaseTest, InheritedEntitlementsModes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QString("mode %1 sandboxed %2").arg(c.mode).arg(c.sandboxed).toStdString());
-        SetUp();
+        prepare();
         if (HasFatalFailure())
             return;
         App& app = App::instance();
@@ -426,11 +436,10 @@ TEST_F(SigningPhaseTest, InheritedEntitlementsModes)
         const qsizetype at = made[0].indexOf("--entitlements");
         EXPECT_EQ(at >= 0 ? made[0].value(at + 1) : QString(), used);
         EXPECT_EQ(made[1].value(made[1].indexOf("--entitlements") + 1), mainFile);
-        TearDown();
     }
 
     // Entitlements switched off: no cache folder, no entitlements at all.
-    SetUp();
+    prepare();
     signing().setAppSandbox(0);
     signing().setHardenRuntime(1 | kxdCodeSigning::kHardenRuntimeWithoutEntitlements);
     recordCodesign(true);
@@ -489,7 +498,7 @@ TEST_F(SigningPhaseTest, ResultLinesBecomeLogLinesRecordsAndTheSignedList)
 {
     for (const int exitCode : {0, 1}) {
         SCOPED_TRACE(exitCode);
-        SetUp();
+        prepare();
         if (HasFatalFailure())
             return;
         const QString root = sandbox().path("Builds/");
@@ -542,9 +551,7 @@ TEST_F(SigningPhaseTest, ResultLinesBecomeLogLinesRecordsAndTheSignedList)
         }
         for (const QString& text : logged(""))
             EXPECT_FALSE(text.contains("replacing existing signature") || text.startsWith("/usr/bin/codesign "));
-        TearDown();
     }
-    SetUp();
 }
 
 } // namespace
