@@ -62,12 +62,7 @@ QString validityMessage(kx::security::OSStatus status, const kx::FileItem& file)
     default:
         break;
     }
-    QString text = Security::SecCopyErrorMessageString(status);
-    // The keychain layer's table leaves out the code-signing statuses; a
-    // record without any message would tell the user nothing.
-    if (text.isEmpty())
-        text = kx::codesign::statusText(status);
-    return text;
+    return Security::SecCopyErrorMessageString(status);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/security/KeychainQuery.h"
 #include "platform/security/KeychainSearchList.h"
 #include "platform/security/SecurityConstants.h"
+#include "platform/security/StaticCodeStatus.h"
 #include "shared/kit/LetterCase.h"
 
 #include <QMutex>
@@ -77,7 +78,8 @@ QString certificateKey(SecCertificate& certificate)
 
 QString keyID(const QString& name) { return kx::security::keyID(name); }
 
-QString SecCopyErrorMessageString(kx::security::OSStatus status) { return kx::security::copyErrorMessageString(status); }
+// Code-signing statuses included: the validity checks report through here too.
+QString SecCopyErrorMessageString(kx::security::OSStatus status) { return kx::codesign::statusText(status); }
 
 QString keychainName(const QString& keychainPath)
 {
