@@ -134,7 +134,10 @@ void App::writeToLog()
 {
     if (logFile.isNull())
         throw kx::NilObjectException(QStringLiteral("App.writeToLog has no log file"));
-    if (!appendTextToFile(logFile, log->allData() + QLatin1Char('\n')))
+    const QString text = log->allData();
+    if (appendTextToFile(logFile, text + QLatin1Char('\n')))
+        mlogTextInLogFile = text;
+    else
         kx::SystemLog::write(QStringLiteral("App.writeToLog unable to write the log as an error occured ")
                              + mlastWriteError);
 }

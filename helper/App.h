@@ -198,5 +198,6 @@ private:
     kx::FileItem mfolderAppSupport;
     bool mfolderAppSupportKnown = false;
     QString mlastWriteError;
+    QString mlogTextInLogFile; // what writeToLog last put into logFile
     QString mapplicationFileName; // the file name of appToProcess, for file names made from it
 };

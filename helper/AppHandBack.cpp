@@ -77,7 +77,10 @@ QString App::handBackURL(const QList<std::pair<QString, QString>>& pairs)
     url = scheme + parts.join(QLatin1Char('&'));
 
     const kx::FileItem whole = logFile.isNull() ? wrappingErrorsLog() : logFile;
-    const bool kept = appendTextToFile(whole, log + QLatin1Char('\n'));
+    // A wrap run has just written this very log to logFile; a second copy
+    // would only double every line there.
+    const bool alreadyThere = !logFile.isNull() && mlogTextInLogFile == log;
+    const bool kept = alreadyThere || appendTextToFile(whole, log + QLatin1Char('\n'));
     const QString note = QStringLiteral("kxhelper: the log in the hand-back URL was shortened, %1 bytes cut; ").arg(cutBytes)
                          + (kept ? QStringLiteral("the whole log is in ") + whole.nativePath()
                                  : QStringLiteral("the whole log could not be written to ") + whole.nativePath()

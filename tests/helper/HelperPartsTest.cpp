@@ -352,6 +352,20 @@ TEST_F(SessionLogTest, AnOverlongLogKeepsItsEndAndGoesWholeToAFile)
                                               : sandbox().home() + QStringLiteral("/Desktop/kxhelper wrapping errors.log");
         EXPECT_EQ(QString::fromUtf8(readFile(wholeFile)), log + QLatin1Char('\n'));
     }
+
+    // The wrap run writes its log file just before the hand-back: the file
+    // keeps one copy of the log, not two.
+    App::resetInstance();
+    App& app = App::instance();
+    app.logFile = kx::FileItem(sandbox().path("written.log"));
+    for (const QString& line : lines)
+        app.appendToLog(line);
+    app.writeToLog();
+    const QString written = app.log->allData();
+    const QString url = app.handBackURL({{QStringLiteral("continue"), QStringLiteral("/Apps/Sample.app")},
+                                         {QStringLiteral("log"), written}});
+    EXPECT_TRUE(decodedPairs(url).value(QStringLiteral("log")).startsWith(QStringLiteral("[log shortened: ")));
+    EXPECT_EQ(QString::fromUtf8(readFile(sandbox().path("written.log"))), written + QLatin1Char('\n'));
 }
 
 // ---- Document reader ----------------------------------------------------------------
