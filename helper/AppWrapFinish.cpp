@@ -1,11 +1,123 @@
 // The end of a wrap run: database dump, the end of a debug run, verification,
-// the move into place and the hand-back to the GUI.
+// the move into place and the hand-back to the GUI. Nothing reported here
+// stops the run: a failed move leaves the finished copy in its temporary
+// folder, shows it, and hands that path back.
 
 #include "helper/App.h"
 #include "helper/certificateProxy.h"
 #include "helper/helperProgress.h"
+#include "helper/localizedLogging.h"
+#include "helper/scan/halvaneProcessor.h"
 
-int App::finishWrapRun(WrapRun&)
+#include "shared/bundle/TWSourceApplication.h"
+#include "shared/document/kestrixDocument.h"
+#include "shared/document/kxErrorObject.h"
+#include "shared/kit/AtomicSave.h"
+#include "shared/kit/FinderActions.h"
+#include "shared/kit/LetterCase.h"
+#include "shared/kit/PathTexts.h"
+#include "shared/kit/TextReplacement.h"
+
+#include "platform/system/StandardFolders.h"
+
+#include <QDateTime>
+
+namespace {
+
+const QString kHelpType = QStringLiteral("troubleshooting/issuesModifyingBundle.html");
+
+// "2026-12-15_19-46-32": the local date and time, safe in a file name.
+QString dumpTimeStamp()
 {
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return Tarnkit::replaceMultiple(now, kx::Pair{QStringLiteral(":"), QStringLiteral("-")},
+                                    kx::Pair{QStringLiteral(" "), QStringLiteral("_")});
+}
+
+QString movedMessage(const QString& name, const QString& place)
+{
+    return QStringLiteral("\"") + name + QStringLiteral("\" to ") + Tarnkit::shortpath(place);
+}
+
+} // namespace
+
+int App::finishWrapRun(WrapRun& run)
+{
+    // 1. The scan database, for a look at what the run decided.
+    if (dumpDatabase && hv) {
+        const kx::FileItem dump = kx::FileItem(kx::system::folders::desktop())
+                                      .child(appToProcess->name() + QStringLiteral(" db_dump") + dumpTimeStamp()
+                                             + QStringLiteral(".sqlite"));
+        printMessage(QStringLiteral("databasedump"), dump.nativePath());
+        hv->exportDataToFile(dump);
+        if (dump.exists())
+            kx::FileItem(dump).setExtensionHidden(true);
+    }
+
+    // 2. A debug run ends here: the log, and nothing is verified, moved or handed back.
+    if (action == QStringLiteral("debug")) {
+        if (!logFile.isNull()) {
+            writeToLog();
+        } else if (kxErrorObject::reportedErrors) {
+            logFile = wrappingErrorsLog();
+            writeToLog();
+        }
+        return kExitNormal;
+    }
+
+    // 3. Verify task; only a signed application is verified.
+    if (run.progress)
+        run.progress->startNextTask();
+    if (run.identity)
+        verifyApp();
+
+    // 4–6. Move into place, when the run worked on a copy.
+    if (!finalDestination.isNull()) {
+        const kx::FileItem destinationFolder = finalDestination.parent();
+        const kx::FileItem copy = appToProcess->file();
+        printMessage(QStringLiteral("move"), movedMessage(copy.name(), destinationFolder.nativePath()));
+        const kx::FileItem temporaryFolder = copy.parent();
+        QString error;
+        if (!Tarnkit::atomicSaveReplace(finalDestination, copy, error, false)) {
+            kxErrorObject::printError(-5, kHelpType, QStringLiteral("Failed to move the application to the final destination"),
+                                      error, copy.nativePath());
+            Tarnkit::showInFinder(copy);
+        } else {
+            if (run.progress)
+                run.progress->setPath(finalDestination.nativePath());
+            appToProcess->setFile(finalDestination);
+        }
+
+        for (const kx::FileItem& item : additionalItemsToProcess) {
+            const kx::FileItem target = destinationFolder.child(item.name());
+            printMessage(QStringLiteral("move"), movedMessage(item.name(), target.nativePath()));
+            QString itemError;
+            Tarnkit::atomicSaveReplace(target, item, itemError, false); // a failure is not reported
+        }
+
+        printMessage(QStringLiteral("Remove"), temporaryFolder.nativePath());
+        if (temporaryFolder.exists() && temporaryFolder.count() == 0)
+            kx::FileItem(temporaryFolder).remove();
+    }
+
+    // 7. The progress's end line.
+    run.progress.reset();
+
+    // 8. Hand-back, when the GUI did not start the run.
+    if (!fromIDE) {
+        printMessage(QStringLiteral("wrapApp"), QStringLiteral("Passing to the KX4 GUI to handle the packing for us."));
+        if (!logFile.isNull())
+            writeToLog();
+        const QString finalPath = appToProcess->file().nativePath();
+        QList<std::pair<QString, QString>> pairs = {
+            {QStringLiteral("continue"), finalPath},
+            {QStringLiteral("channel"), QString::number(document->channel())},
+            {QStringLiteral("useDocument"), document->file().nativePath()},
+            {QStringLiteral("log"), log->allData()},
+        };
+        if (!run.sourcePath.isEmpty() && !Tarnkit::sameText(run.sourcePath, finalPath))
+            pairs.append({QStringLiteral("originalApp"), run.sourcePath});
+        showURL(handBackURL(pairs));
+    }
     return kExitNormal;
 }
