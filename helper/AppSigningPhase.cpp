@@ -1,10 +1,250 @@
 // The signing phase of a wrap run: profile, code-sign options, entitlements
-// files, the code-sign run and its report.
+// files, the code-sign run and its report. Nothing here ends the run: every
+// failure becomes a log line or an error record and the finishing steps follow.
 
 #include "helper/App.h"
+#include "helper/ProfileInstallation.h"
 #include "helper/certificateProxy.h"
+#include "helper/codesign/halvaneCodesigningOptions.h"
+#include "helper/codesign/halvaneResponseCleaner.h"
+#include "helper/edits/AppBundleEdits.h"
+#include "helper/edits/EntitlementsFiles.h"
 #include "helper/helperProgress.h"
+#include "helper/scan/halvaneProcessor.h"
 
-void App::signApplication(WrapRun&)
+#include "platform/core/Clock.h"
+#include "platform/core/RuntimeException.h"
+#include "platform/system/StandardFolders.h"
+#include "shared/bundle/TWSourceApplication.h"
+#include "shared/document/kestrixDocument.h"
+#include "shared/document/kxErrorObject.h"
+#include "shared/document/kxdCodeSigning.h"
+#include "shared/kit/BitMasks.h"
+#include "shared/kit/Formatting.h"
+#include "shared/kit/LetterCase.h"
+#include "shared/kit/RadoValue.h"
+#include "shared/kit/UniformTypeIdentifiers.h"
+
+#include <QDir>
+#include <QLocale>
+
+namespace {
+
+const QString kCodesignKey = QStringLiteral("codesign");
+const QString kCodesigningHelp = QStringLiteral("troubleshooting/issuesCodeSigning.html");
+const QString kModifyingHelp = QStringLiteral("troubleshooting/issuesModifyingBundle.html");
+const QString kSubcomponent = QStringLiteral("In subcomponent: ");
+
+// "###,###,###,###,###,###": thousands grouped, no leading zeros.
+QString groupedCount(qint64 count)
 {
+    QLocale english(QLocale::English, QLocale::UnitedStates);
+    english.setNumberOptions(QLocale::DefaultNumberOptions);
+    return english.toString(count);
+}
+
+// The text with its first occurrence of `part` (any letter case) removed.
+QString withoutFirst(const QString& text, const QString& part)
+{
+    if (part.isEmpty())
+        return text;
+    const qsizetype at = Tarnkit::indexOfText(text, part);
+    if (at < 0)
+        return text;
+    QString result = text;
+    result.remove(at, part.size());
+    return result;
+}
+
+QString yesNo(bool value)
+{
+    return Tarnkit::stringValue(kx::Variant(value));
+}
+
+} // namespace
+
+void App::signApplication(WrapRun& run)
+{
+    if (!document || !appToProcess || !hv || !hv->codesign || !document->profiles)
+        throw kx::NilObjectException(QStringLiteral("App.signApplication needs the document, the application and the scan"));
+    kestrixDocument& doc = *document;
+    halvaneCodesigningOptions& options = *hv->codesign;
+    const std::shared_ptr<kxdCodeSigning> signing = doc.codesigning();
+    if (!signing)
+        throw kx::NilObjectException(QStringLiteral("App.signApplication: the document has no code-signing section"));
+    const quint64 channel = doc.channel();
+
+    // A single executable brings helpers no earlier step claimed.
+    if (!appToProcess->isAppBundle()) {
+        printMessage(kCodesignKey, QStringLiteral("Checking Executables..."));
+        options.inheritIgnoredExecutables();
+    }
+
+    bool installedProfile = false;
+    QString profileError;
+    switch (kxhelper::installProfileForChannelIntoApplication(*doc.profiles, qint64(channel), appToProcess->file(),
+                                                               profileError)) {
+    case 0:
+        printMessage(QStringLiteral("profiles"), QStringLiteral("Not configured"));
+        break;
+    case 1:
+        installedProfile = true;
+        break;
+    default:
+        printMessage(QStringLiteral("profiles"), QStringLiteral("Error installing Profile: ") + profileError);
+        kxErrorObject::printError(-1, kModifyingHelp, profileError, QString(), QString());
+        break;
+    }
+
+    if (!run.identity)
+        return;
+    const kxhelper::certificateProxy& identity = *run.identity;
+
+    if (Tarnkit::hasBitSet(quint64(signing->generalOptions()), 1)) {
+        options.setIdentity(identity.subjectSummary);
+    } else {
+        const QString fingerprint = identity.sha1FingerPrint();
+        printMessage(kCodesignKey, QStringLiteral("Send \"") + fingerprint + QStringLiteral("\" for \"")
+                                       + identity.subjectSummary + QStringLiteral("\"."));
+        options.addArgument(QStringLiteral("-s ") + fingerprint);
+    }
+
+    const quint64 hardenRuntime = signing->hardenRuntime();
+    if (Tarnkit::hasBitSet(hardenRuntime, kxdCodeSigning::kHardenRuntimeOffWhenDebugging)
+        && action == QStringLiteral("debug")) {
+        options.setHardenRuntime(false);
+        printMessage(kCodesignKey, QStringLiteral("Hardened Runtime disabled for debug builds"));
+    } else {
+        options.setHardenRuntime(Tarnkit::hasBitSet(hardenRuntime, channel));
+    }
+
+    // A profile needs a secure time stamp; without one, a time stamp is only
+    // worth its network round trip when the hardened runtime asks for it.
+    const bool hardened = options.hardenRuntime();
+    if (installedProfile) {
+        options.addArgument(QStringLiteral("--timestamp"));
+        printMessage(kCodesignKey, QStringLiteral("Forcing Time Stamping because of the provision profile"));
+    } else if (!hardened) {
+        options.addArgument(QStringLiteral("--timestamp=none"));
+        printMessage(kCodesignKey, QStringLiteral("Time stamp disabled: hardenedRuntime: ") + yesNo(hardened)
+                                       + QStringLiteral(" installedProvisionProfile: ") + yesNo(installedProfile));
+    }
+
+    const QString additional = signing->additional();
+    if (!additional.isEmpty()) {
+        printMessage(kCodesignKey, QStringLiteral("additional \"") + additional + QStringLiteral("\"."));
+        options.addArgument(additional);
+    }
+
+    if (!doc.usesEntitlements()) {
+        options.action = halvaneCodesigningOptions::actionInheritedWithoutEntitlements;
+    } else {
+        const bool sandboxed = Tarnkit::hasBitSet(signing->appSandbox(), channel);
+        if (signing->inheritedEntitlements() == kxdCodeSigning::automatic)
+            signing->setInheritedEntitlements(sandboxed ? kxdCodeSigning::inheritancePlus : kxdCodeSigning::mainEntitlements);
+
+        const kx::FileItem cache = kxhelper::edits::entitlementsCacheFolder(appToProcess->identifier());
+        // Made with every missing folder on the way, so the entitlements
+        // writer never meets a missing parent.
+        if (!cache.exists())
+            QDir().mkpath(cache.nativePath());
+
+        mainEntitlementsFile = cache.child(channel == 1 ? QStringLiteral("mainEntitlementsWebsite.entitlements")
+                                                        : QStringLiteral("mainEntitlementsAppStore.entitlements"));
+        if (!doc.entitlements())
+            throw kx::NilObjectException(QStringLiteral("App.signApplication: the document has no entitlements"));
+        kxhelper::edits::entitlementsPrepare(*this, mainEntitlementsFile, *doc.entitlements(),
+                                             QStringLiteral("entitlements"));
+        options.entitlementsMainPath = mainEntitlementsFile.shellPath();
+        options.action = halvaneCodesigningOptions::actionInheritedPass;
+
+        inheritedEntitlementsFile = cache.child(QStringLiteral("inherited.entitlements"));
+        const qint64 mode = signing->inheritedEntitlements();
+        switch (mode) {
+        case kxdCodeSigning::inheritancePlus:
+        case kxdCodeSigning::inheritance:
+            break;
+        case kxdCodeSigning::mainEntitlements:
+            inheritedEntitlementsFile = mainEntitlementsFile;
+            break;
+        case 4:
+            if (!sandboxed)
+                inheritedEntitlementsFile = kx::FileItem();
+            break;
+        case kxdCodeSigning::none:
+            inheritedEntitlementsFile = kx::FileItem();
+            break;
+        default:
+            printMessage(kCodesignKey,
+                         QStringLiteral("invalid option for inherited.entitlements: ") + QString::number(mode));
+            break;
+        }
+
+        if (!inheritedEntitlementsFile.isNull()) {
+            if (inheritedEntitlementsFile.nativePath() != mainEntitlementsFile.nativePath()) {
+                if (!doc.entitlementsInherited)
+                    throw kx::NilObjectException(
+                        QStringLiteral("App.signApplication: the document has no inherited entitlements"));
+                kxhelper::edits::entitlementsPrepare(*this, inheritedEntitlementsFile, *doc.entitlementsInherited,
+                                                     QStringLiteral("inherited ents"));
+            }
+            options.entitlementsInheritedPath = inheritedEntitlementsFile.shellPath();
+            printMessage(kCodesignKey, QStringLiteral("inherited entitlements mode ") + QString::number(mode)
+                                           + u' ' + options.entitlementsInheritedPath);
+        }
+    }
+
+    halvaneResponseCleaner reader(options.codesignFiles());
+    const double seconds = (kx::Clock::current().ticks() - actionTimer) / 60.0;
+    printMessage(QStringLiteral("hv.codesign"), QString::number(reader.errorCode) + QStringLiteral(" : ")
+                                                    + reader.message + QStringLiteral(" : ")
+                                                    + Tarnkit::formatTimeDuration(seconds, 3));
+    if (reader.errorCode != 0) {
+        printMessage(QStringLiteral("hv.codesign"), options.codesigningCommand);
+        kxErrorObject::printError(reader.errorCode, kCodesigningHelp, reader.message, QString(), QString());
+        printMessage(QStringLiteral("file count"), groupedCount(hv->itemCount));
+        if (listCodeSigning)
+            hv->exportDataToFile(kx::FileItem(kx::system::folders::desktop()).child(QStringLiteral("failed scan.sqlite")));
+    }
+
+    QStringList signedItems;
+    const QString contentsPath = hv->contentsPath;
+    while (!reader.eof()) {
+        QString line = reader.readLine();
+        if (line.isEmpty() || Tarnkit::containsText(line, QStringLiteral(": replacing existing signature")))
+            continue;
+        if (Tarnkit::containsText(line, QStringLiteral(": signed"))) {
+            if (!contentsPath.isEmpty() && Tarnkit::startsWithText(line, contentsPath))
+                line.remove(0, contentsPath.size());
+            signedItems << line.section(u':', 0, 0);
+        } else if (Tarnkit::startsWithText(line, QStringLiteral("/usr/bin/codesign "))) {
+            // The runner's own command lines.
+        } else if (Tarnkit::startsWithText(line, kSubcomponent)) {
+            const kx::FileItem item(line.mid(kSubcomponent.size()));
+            QString description;
+            if (item.exists())
+                description = Tarnkit::UTIDescription(item);
+            else
+                printMessage(kCodesignKey, QStringLiteral("failed to resolve the path to ") + item.nativePath());
+            kxErrorObject::printError(reader.errorCode, kCodesigningHelp,
+                                      withoutFirst(line, hv->rootPath) + u' ' + description, QString(),
+                                      item.nativePath());
+        } else if (reader.errorCode == 0) {
+            printMessage(QString(), line);
+        } else {
+            kxErrorObject::printError(reader.errorCode, kCodesigningHelp, withoutFirst(line, hv->rootPath), QString(),
+                                      QString());
+        }
+    }
+
+    if (!signedItems.isEmpty()) {
+        // The item signed last (normally the bundle) leads, the others follow sorted.
+        QString last = signedItems.takeLast();
+        if (Tarnkit::sameText(last, hv->rootPath + hv->rootName))
+            last = hv->rootName;
+        signedItems.sort();
+        signedItems.prepend(last);
+        for (const QString& item : signedItems)
+            printMessage(QStringLiteral("signed"), item);
+    }
 }

@@ -56,6 +56,16 @@ void log(const QString& text)
     kxhelper::codesignLog::printMessage(kLogKey, text);
 }
 
+// The plan of one pass for every run's log, one line per item in signing
+// order, relative to the folder holding the bundle.
+void logOrder(const QString& pass, const QStringList& paths, const QString& rootPath)
+{
+    for (const QString& path : paths)
+        kxhelper::codesignLog::printMessage(QStringLiteral("signing order"),
+                                            pass + QStringLiteral(": ")
+                                                + (path.startsWith(rootPath) ? path.mid(rootPath.size()) : path));
+}
+
 QString encodedList(const QStringList& paths)
 {
     QStringList encoded;
@@ -226,6 +236,7 @@ QString halvaneCodesigningOptions::codesignFiles()
             shortenedProperties |= kOptionInheritedPass;
             if (kxhelper::codesignLog::listCodeSigning())
                 log(codesigningCommand + u' ' + encodedList(inherited));
+            logOrder(QStringLiteral("inherited pass"), inherited, owner.rootPath);
             const PassResult pass = runPass(fragments, inherited);
             code = pass.code;
             output = pass.output;
@@ -297,6 +308,7 @@ QString halvaneCodesigningOptions::codesignFiles()
     if (kxhelper::codesignLog::listCodeSigning())
         log(codesigningCommand + u' ' + encodedList(main));
     log(QStringLiteral("sign main bundle"));
+    logOrder(QStringLiteral("main pass"), main, owner.rootPath);
     const PassResult pass = runPass(fragments, main);
     shortenedProperties |= kOptionMainPass;
     code = pass.code;
