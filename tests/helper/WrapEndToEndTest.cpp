@@ -137,23 +137,22 @@ protected:
         const ProgramResult read = runProgram(
             "python3",
             {"-c", "import json, plistlib, sys\n"
-                   "source = sys.stdin.buffer if sys.argv[1] == '-' else open(sys.argv[1], 'rb')\n"
-                   "print(json.dumps(plistlib.load(source), default=str))",
+                   "data = sys.stdin.buffer.read() if sys.argv[1] == '-' else open(sys.argv[1], 'rb').read()\n"
+                   "print(json.dumps(plistlib.loads(data), default=str))",
              path},
             options);
         EXPECT_TRUE(read.ok()) << read;
         return QJsonDocument::fromJson(read.out).object();
     }
 
-    QStringList archs(const QString& file) const
+    // The slices of a Mach-O file, sorted and joined by blanks.
+    QString archs(const QString& file) const
     {
         const ProgramResult run = tool("/usr/bin/lipo", {"-archs", file});
         EXPECT_TRUE(run.ok()) << run;
-        QStringList names = run.outText().split(' ', Qt::SkipEmptyParts);
-        for (QString& name : names)
-            name = name.trimmed();
+        QStringList names = run.outText().simplified().split(' ', Qt::SkipEmptyParts);
         names.sort();
-        return names;
+        return names.join(' ');
     }
 
     // The signature of every nested item, innermost first, then of the whole
@@ -169,6 +168,14 @@ protected:
         const ProgramResult display = tool("/usr/bin/codesign", {"-d", "-vvv", bundle});
         EXPECT_TRUE(display.errText().contains("Authority=" + authority)) << display;
         EXPECT_TRUE(display.errText().contains("TeamIdentifier=A1B2C3D4E5")) << display;
+    }
+
+    // The entitlements in a signature, as the codesign tool shows them.
+    QJsonObject signedEntitlements(const QString& code) const
+    {
+        const ProgramResult shown = tool("/usr/bin/codesign", {"-d", "--entitlements", ":-", code});
+        EXPECT_TRUE(shown.ok()) << shown;
+        return plist("-", shown.out);
     }
 
     QStringList openedURLs() const
@@ -214,14 +221,16 @@ TEST_F(WrapEndToEndTest, DeployOnEveryChannel)
         QString webArchitectures;
         QString storeArchitectures;
         QString removeLanguages;
-        QStringList keptArchitectures;
-        QStringList keptLanguages;
-        bool sandboxed;   // the document's default App Sandbox channels are 2 and 8
+        QString keptArchitectures;
+        QString keptLanguages;
+        // The document's defaults: the hardened runtime on channel 1, the App
+        // Sandbox on channels 2 and 8.
+        bool hardened;
     };
     const QList<Case> cases = {
-        {1, kWebIdentity, "x86_64", "arm64", " fr ", {"x86_64"}, {"de", "en"}, false},
-        {2, kStoreIdentity, "x86_64", "arm64", " de ", {"arm64"}, {"en", "fr"}, true},
-        {8, kDevelopmentIdentity, "x86_64", "x86_64 arm64", "", {"arm64", "x86_64"}, {"de", "en", "fr"}, true},
+        {1, kWebIdentity, "x86_64", "arm64", " fr ", "x86_64", "de en", true},
+        {2, kStoreIdentity, "x86_64", "arm64", " de ", "arm64", "en fr", false},
+        {8, kDevelopmentIdentity, "x86_64", "x86_64 arm64", "", "arm64 x86_64", "de en fr", false},
     };
     const QStringList original = tree(m_app);
     for (const Case& c : cases) {
@@ -236,7 +245,8 @@ TEST_F(WrapEndToEndTest, DeployOnEveryChannel)
         spec.architecturesAppStore = c.storeArchitectures;
         spec.removeLanguages = c.removeLanguages;
         spec.infoPlist = {{"NSHumanReadableCopyright", "Wrapped for channel " + QString::number(c.channel)}};
-        spec.entitlements = {{"com.apple.security.cs.allow-jit", true}};
+        spec.entitlements = {{"com.apple.security.cs.allow-jit", true},
+                             {"com.apple.security.files.user-selected.read-only", true}};
         saveDocument(spec);
 
         const ProgramResult run = wrap({"-deploy"});
@@ -246,23 +256,31 @@ TEST_F(WrapEndToEndTest, DeployOnEveryChannel)
 
         expectValidInsideOut(result(), c.identity);
 
-        const ProgramResult shown = tool("/usr/bin/codesign", {"-d", "--entitlements", ":-", result()});
-        ASSERT_TRUE(shown.ok()) << shown;
-        const QJsonObject entitlements = plist("-", shown.out);
-        EXPECT_EQ(entitlements.value("com.apple.security.cs.allow-jit"), QJsonValue(true)) << shown;
-        EXPECT_EQ(entitlements.value("com.apple.security.app-sandbox").toBool(), c.sandboxed) << shown;
+        // Hardened-runtime exceptions stay only where the runtime is on; nested
+        // code inherits the sandbox, or takes the main entitlements without it.
+        const QJsonObject entitlements = signedEntitlements(result());
+        EXPECT_EQ(entitlements.value("com.apple.security.files.user-selected.read-only"), QJsonValue(true));
+        EXPECT_EQ(entitlements.contains("com.apple.security.cs.allow-jit"), c.hardened);
+        EXPECT_EQ(entitlements.value("com.apple.security.app-sandbox").toBool(), !c.hardened);
+        const QJsonObject nested = signedEntitlements(result() + "/Contents/Helpers/sample-tool");
+        if (c.hardened) {
+            EXPECT_EQ(nested, entitlements);
+        } else {
+            EXPECT_EQ(nested.value("com.apple.security.app-sandbox"), QJsonValue(true));
+            EXPECT_EQ(nested.value("com.apple.security.inherit"), QJsonValue(true));
+        }
 
         const QJsonObject info = plist(result() + "/Contents/Info.plist");
         EXPECT_EQ(info.value("NSHumanReadableCopyright").toString(), "Wrapped for channel " + QString::number(c.channel));
         EXPECT_EQ(info.value("CFBundleIdentifier").toString(), "com.example.sample");
 
-        for (const QString& executable : {"Contents/MacOS/Sample", "Contents/Frameworks/Demo.framework/Versions/A/Demo",
+        for (const char* executable : {"Contents/MacOS/Sample", "Contents/Frameworks/Demo.framework/Versions/A/Demo",
                                           "Contents/PlugIns/Widget.appex/Contents/MacOS/Widget"})
-            EXPECT_EQ(archs(result() + "/" + executable), c.keptArchitectures) << executable;
+            EXPECT_EQ(archs(result() + "/" + executable).toStdString(), c.keptArchitectures.toStdString()) << executable;
         QStringList languages = QDir(result() + "/Contents/Resources").entryList({"*.lproj"}, QDir::Dirs);
         for (QString& language : languages)
             language.chop(6);
-        EXPECT_EQ(languages, c.keptLanguages);
+        EXPECT_EQ(languages.join(' ').toStdString(), c.keptLanguages.toStdString());
 
         EXPECT_EQ(tree(m_app), original) << "the given application is not changed";
         const QStringList urls = openedURLs();
