@@ -1,8 +1,57 @@
-// The repair pass over the frameworks the scan found.
+// The repair pass over the frameworks the scan found: each one is examined by
+// the framework checker with repairs on, innermost first (the reverse of the
+// scan's order). The first framework that keeps problems ends the pass; its
+// problems go to standard output as "FFE " lines for the GUI.
 
 #include "helper/App.h"
+#include "helper/HelperOutput.h"
+#include "helper/codesign/appCheckFramework.h"
+#include "helper/scan/halvaneProcessor.h"
+
+#include "shared/bundle/TWSourceApplication.h"
+#include "shared/kit/FileNames.h"
+#include "shared/kit/LetterCase.h"
+
+namespace {
+
+// The first occurrence of `part` taken out, letter case ignored.
+QString withoutFirst(const QString& text, const QString& part)
+{
+    const qsizetype at = Tarnkit::indexOfText(text, part);
+    return at < 0 ? text : QString(text).remove(at, part.size());
+}
+
+} // namespace
 
 bool App::checkFrameworks()
 {
+    if (!hv || !hv->data)
+        return true;
+    // Only numbers in the statement: nothing from the bundle reaches its text.
+    auto rows = hv->data->select(QStringLiteral("SELECT * FROM files WHERE files.itemType = ")
+                                 + QString::number(int(halvaneProcessor::itemBundle))
+                                 + QStringLiteral(" ORDER BY files.ID DESC;"));
+    if (!rows)
+        return true;
+    const QString shownPrefix = appToProcess ? appToProcess->file().name() + QStringLiteral("/Contents") : QString();
+
+    for (; !rows->atEnd(); rows->moveNext()) {
+        const QString name = rows->column(QStringLiteral("name")).toString();
+        if (!Tarnkit::sameText(Tarnkit::nameExtension(name), QStringLiteral("framework")))
+            continue;
+        const QString relative = rows->column(QStringLiteral("parentPath")).toString() + name;
+        printMessage(QStringLiteral("CheckFramework"), withoutFirst(relative, shownPrefix));
+
+        appCheckFramework checker;
+        checker.component = kx::FileItem(hv->rootPath + relative);
+        if (checker.fix())
+            continue;
+
+        printError(QStringLiteral("Failed to fix"), checker.component.nativePath());
+        for (const appComponentIssue& issue : std::as_const(checker.problems))
+            kxhelper::writeLine(QStringLiteral("FFE ") + kxhelper::escapeLineValue(issue.message) + QLatin1Char('\t')
+                                + kxhelper::escapeLineValue(issue.filePath));
+        return false;
+    }
     return true;
 }
