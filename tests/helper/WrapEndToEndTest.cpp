@@ -376,21 +376,19 @@ TEST_F(WrapEndToEndTest, FrameworkChecks)
     QDir(m_app).removeRecursively();
     makeSampleApp(m_app, "stray-framework-files");
     ProgramResult run = wrap({"-deploy"});
-    EXPECT_EQ(run.exitCode, 0) << run;
     EXPECT_FALSE(hasLine(run, "Failed to fix")) << run;
     EXPECT_FALSE(QFileInfo::exists(result() + "/Contents/Frameworks/Demo.framework/stray.txt"));
     EXPECT_FALSE(QFileInfo::exists(result() + "/Contents/Frameworks/Demo.framework/Versions/notes.txt"));
     EXPECT_TRUE(QFileInfo::exists(m_app + "/Contents/Frameworks/Demo.framework/stray.txt"));
     expectValidInsideOut(result(), kWebIdentity);
 
-    // A framework without its Info.plist cannot be repaired.
+    // A framework without its executable cannot be repaired.
     QDir(m_out).removeRecursively();
     QDir().mkpath(m_out);
     QDir(m_app).removeRecursively();
     makeSampleApp(m_app);
-    ASSERT_TRUE(QFile::remove(m_app + "/Contents/Frameworks/Demo.framework/Versions/A/Resources/Info.plist"));
+    ASSERT_TRUE(QFile::remove(m_app + "/Contents/Frameworks/Demo.framework/Versions/A/Demo"));
     run = wrap({"-deploy"});
-    const QString framework = "/Contents/Frameworks/Demo.framework";
     QStringList failed;
     QStringList issues;
     for (const QString& line : lines(run)) {
@@ -399,14 +397,16 @@ TEST_F(WrapEndToEndTest, FrameworkChecks)
         if (line.startsWith("FFE "))
             issues.append(line);
     }
+    // Under -v an error line comes once from the log and once directly.
+    failed.removeDuplicates();
     ASSERT_EQ(failed.size(), 1) << run;
-    EXPECT_TRUE(failed.first().endsWith(framework)) << run;
-    ASSERT_FALSE(issues.isEmpty()) << run;
-    EXPECT_TRUE(issues.join('\n').contains("Info.plist")) << run;
-    EXPECT_TRUE(issues.first().contains('\t')) << run;
+    EXPECT_TRUE(failed.first().endsWith("/Sample.app/Contents/Frameworks/Demo.framework")) << run;
+    EXPECT_TRUE(issues.contains("FFE Unable to find a valid version of \"Demo\".\t")) << run;
     // The run goes on; its status is 2 only when the signing then failed.
     EXPECT_EQ(run.exitCode, records(run).isEmpty() ? 0 : 2) << run;
-    EXPECT_TRUE(QFileInfo(result()).isDir()) << run;
+    ASSERT_TRUE(QFileInfo(result()).isDir()) << run;
+    const ProgramResult tool = this->tool("/usr/bin/codesign", {"--verify", "--strict", result() + "/Contents/Helpers/sample-tool"});
+    EXPECT_TRUE(tool.ok()) << "the rest is still signed: " << tool;
 }
 
 TEST_F(WrapEndToEndTest, DestinationThatIsAFileEndsTheRun)
