@@ -255,6 +255,14 @@ TEST_F(WrapEndToEndTest, DeployOnEveryChannel)
         ASSERT_TRUE(QFileInfo(result()).isDir()) << run;
 
         expectValidInsideOut(result(), c.identity);
+        // The web channel is assessed by Gatekeeper, which accepts a Developer
+        // ID signature before notarization; the others by codesign.
+        if (c.channel == 1) {
+            EXPECT_TRUE(lines(run).contains("Verify:              Accepted (Unnotarized).")) << run;
+        } else {
+            EXPECT_TRUE(lines(run).contains("Verify:              Checking application against Codesign")) << run;
+            EXPECT_TRUE(lines(run).contains("Verify:              Accepted")) << run;
+        }
 
         // Hardened-runtime exceptions stay only where the runtime is on; nested
         // code inherits the sandbox, or takes the main entitlements without it.
