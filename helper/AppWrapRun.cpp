@@ -35,24 +35,14 @@ QString yesNo(bool value)
     return value ? QStringLiteral("YES") : QStringLiteral("NO");
 }
 
-// The helper's team behind the document's interface, with its roles read
-// from the keychain. A team the helper made itself (not rebuilt from the
-// document's text) has never looked there, and would offer only
-// not-installed roles.
+// The helper's team behind the document's interface. The document rebuilds
+// it from its stored text on first read, which fills its roles from the
+// keychain.
 std::shared_ptr<kxhelper::codesigningTeam> signingTeam(kestrixDocument& document)
 {
     const std::shared_ptr<DocumentSigningTeam> stored = document.codesigning()->team();
     auto adapter = std::dynamic_pointer_cast<Security::DocumentTeam<kxhelper::codesigningTeam>>(stored);
-    if (!adapter || !adapter->team())
-        return nullptr;
-    const std::shared_ptr<kxhelper::codesigningTeam>& team = adapter->team();
-    const auto notInstalled = [](const std::shared_ptr<kxhelper::certificateProxy>& role) {
-        return !role || role->status() == ::certificateProxy::statusNotInstalled;
-    };
-    if (notInstalled(team->developerIDApplication) && notInstalled(team->appStoreApplication)
-        && notInstalled(team->appStoreDebugging))
-        team->update();
-    return team;
+    return adapter ? adapter->team() : nullptr;
 }
 
 } // namespace

@@ -115,8 +115,6 @@ TEST_F(HelperProgramTest, StartFailuresAndOptionLines)
          {kUnrecognized, kHelp}},
         {"pack without a signature", {m_app, "-doc", m_document, "-pack", "only"}, 255,
          {"!E:\tUnable to read the applications code signature, is it signed?\t" + m_app}},
-        {"the wrap run is not there yet", {m_app, "-doc", m_document, "-deploy"}, 255,
-         {"!E:\tNot available yet: deploy\t"}},
         {"a value option standing last is dropped", {m_app, "-s", "x", "-doc", m_document, "-log"}, 0,
          {kUnrecognized, kHelp}},
     };
@@ -226,10 +224,11 @@ TEST_F(HelperProgramTest, DebugNameWinsOverPackWithoutTheGUI)
 {
     const QString debugApp = sandbox().path("Sample.debug.app");
     makeSampleApp(debugApp);
-    ProgramResult result = run({debugApp, "-doc", m_document, "-pack", "only"});
-    EXPECT_EQ(result.exitCode, 255) << result;
-    EXPECT_EQ(lines(result), QStringList{"!E:\tNot available yet: debug\t"}) << result;
-    EXPECT_TRUE(openedURLs().isEmpty());
+    ProgramResult result = run({debugApp, "-doc", m_document, "-pack", "only", "-v"});
+    EXPECT_EQ(result.exitCode, 0) << result;
+    EXPECT_TRUE(lines(result).contains("wrapping mode:       Debugging")) << result;
+    EXPECT_FALSE(result.outText().contains("Passing to the KX4 GUI")) << result;
+    EXPECT_TRUE(openedURLs().isEmpty()) << "a debug run hands nothing back";
 
     // From the GUI the name decides nothing.
     result = run({debugApp, "-IDE", "-doc", m_document, "-pack", "only", "-channel", "2"});

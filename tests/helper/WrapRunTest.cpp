@@ -1,0 +1,531 @@
+// The wrap run of the deploy, debug and scan modes, through the built kxhelper
+// with the stand-in tools: what each mode does to the application, where the
+// result goes, what is handed back to the GUI, and the files it leaves. The
+// end of a run that cannot be staged through the program (a move that fails,
+// a debug run after an error record) is driven in process.
+
+#include "helper/App.h"
+#include "helper/HelperKeychain.h"
+#include "helper/helperProgress.h"
+#include "helper/localizedLogging.h"
+
+#include "shared/bridge/Foundation.h"
+#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/bundle/TWSourceApplication.h"
+#include "shared/document/DocumentSigningServices.h"
+#include "shared/document/kestrixDocument.h"
+#include "shared/document/kxErrorObject.h"
+#include "shared/document/kxMessageObject.h"
+#include "shared/document/kxdCleaning.h"
+#include "shared/document/kxdCodeSigning.h"
+#include "shared/kit/AppKit.h"
+#include "shared/kit/AtomicSave.h"
+#include "shared/signing/TeamText.h"
+
+#include "platform/core/FileItem.h"
+#include "platform/core/SQLiteDatabase.h"
+#include "platform/core/SQLiteRowSet.h"
+#include "platform/foundation/Number.h"
+#include "platform/foundation/String.h"
+#include "platform/system/StandardFolders.h"
+
+#include "tests/support/Fixtures.h"
+#include "tests/support/Program.h"
+#include "tests/support/Sandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <cerrno>
+
+namespace kxtest {
+namespace {
+
+// Where the document sends the result: in place, a folder elsewhere, or a path.
+struct Destination {
+    qint64 options = 0;
+    QString path;
+};
+
+struct DocumentSetup {
+    quint64 channel = 2;
+    Destination destination;
+    bool team = false;
+    quint64 hardenRuntime = 2; // the App Store channel's bit
+};
+
+// One helper log line as printMessage writes it.
+QString logLine(const QString& key, const QString& text)
+{
+    return (key + QLatin1Char(':')).leftJustified(20, QLatin1Char(' '), true) + QLatin1Char(' ') + text;
+}
+
+bool isUniversal(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return file.read(4) == QByteArray::fromHex("cafebabe");
+}
+
+QMap<QString, QString> urlPairs(const QString& url, QStringList* order = nullptr)
+{
+    QMap<QString, QString> pairs;
+    for (const QString& pair : url.mid(QStringLiteral("kx4://").size()).split(QLatin1Char('&'))) {
+        const qsizetype at = pair.indexOf(QLatin1Char('='));
+        if (order)
+            order->append(pair.left(at));
+        pairs.insert(pair.left(at), QUrl::fromPercentEncoding(pair.mid(at + 1).toLatin1()));
+    }
+    return pairs;
+}
+
+class WrapRunTest : public SandboxTest {
+protected:
+    void SetUp() override
+    {
+        SandboxTest::SetUp();
+        Foundation::init();
+        kxhelper::installKeychainVariants();
+        m_app = sandbox().path("In (1)/Sample.app");
+        makeSampleApp(m_app);
+        m_record = sandbox().path("workspace.jsonl");
+        sandbox().setEnv("KX_WORKSPACE_RECORD", m_record.toUtf8());
+    }
+    void TearDown() override
+    {
+        DocumentSigningServices::registerServices(nullptr);
+        SandboxTest::TearDown();
+    }
+
+    QString saveDocument(const DocumentSetup& setup)
+    {
+        const QString path = sandbox().path(QStringLiteral("Doc%1.kx4").arg(++m_documents));
+        auto document = kestrixDocument::create();
+        document->setFile(kx::FileItem(path));
+        document->setChannel(setup.channel);
+        document->cleaning()->setAllowedArchitecturesAppStore(QStringLiteral("x86_64"));
+        document->cleaning()->setAllowedArchitecturesWeb(QStringLiteral("x86_64"));
+        document->destination->value("options", kx::ns::Number::withInteger(setup.destination.options).get());
+        document->destination->value("path", kx::ns::String::make(setup.destination.path).get());
+        document->codesigning()->setHardenRuntime(setup.hardenRuntime);
+        if (setup.team) {
+            QString error;
+            auto team = DocumentSigningServices::services()->createFromString(
+                Security::teamText(QString::fromLatin1(kFixtureOrganisation), QString::fromLatin1(kFixtureTeamID)), error);
+            EXPECT_TRUE(team) << error.toStdString();
+            document->codesigning()->setTeam(team);
+        }
+        QString error;
+        EXPECT_TRUE(document->save(error)) << error.toStdString();
+        return path;
+    }
+
+    ProgramResult run(const QStringList& arguments)
+    {
+        return runProgram(builtProgram(QStringLiteral("kxhelper")), arguments);
+    }
+
+    static QStringList lines(const ProgramResult& result)
+    {
+        QStringList out = result.outText().split(QLatin1Char('\n'));
+        if (!out.isEmpty() && out.last().isEmpty())
+            out.removeLast();
+        return out;
+    }
+
+    // The workspace requests (open and reveal) with their arguments.
+    QList<std::pair<QString, QStringList>> requests() const
+    {
+        QList<std::pair<QString, QStringList>> found;
+        QFile file(m_record);
+        if (!file.open(QIODevice::ReadOnly))
+            return found;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.isEmpty())
+                continue;
+            const QJsonObject entry = QJsonDocument::fromJson(line).object();
+            QStringList arguments;
+            for (const QJsonValue& argument : entry.value("arguments").toArray())
+                arguments << argument.toString();
+            found.append({entry.value("action").toString(), arguments});
+        }
+        return found;
+    }
+    QStringList openedURLs() const
+    {
+        QStringList urls;
+        for (const auto& [action, arguments] : requests())
+            if (action == "open")
+                urls << arguments;
+        return urls;
+    }
+
+    QString m_app;
+    QString m_record;
+    int m_documents = 0;
+};
+
+// What each mode does, started by the GUI (-IDE, -v): progress lines, the
+// copy, thinning and the scan-only end. No team: nothing is signed.
+TEST_F(WrapRunTest, EachModeRunsItsOwnPhases)
+{
+    struct Case {
+        const char* mode;
+        QStringList progress;   // the progress lines in order
+        bool copied;            // worked on a copy moved into the destination
+        bool thinned;           // the processed executable lost its arm64 slice
+        bool scanOnly;
+    };
+    const QString out = sandbox().path("Out");
+    QDir().mkpath(out);
+    const QString name = "Sample.app";
+    const QList<Case> cases = {
+        {"-deploy",
+         {"!p+f\t" + name + "\tModify:Sign:Verify", "!p:s\t" + name + "\t0", "!p:p\t" + name + "\t", "!p:s\t" + name + "\t1",
+          "!p:s\t" + name + "\t2", "!p:p\t" + name + "\t" + out + "/Sample.app", "!p-f\t" + name + "\t"},
+         true, true, false},
+        {"-debug", {}, false, false, false},
+        {"-scan", {"!p+f\t" + name + "\tModify:Sign:Verify", "!p:s\t" + name + "\t0"}, false, false, true},
+    };
+    for (const Case& c : cases) {
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        QDir(m_app).removeRecursively();
+        makeSampleApp(m_app);
+        const QString document = saveDocument({2, {1, out}, false});
+        const ProgramResult result = run({"-IDE", "-v", c.mode, "-doc", document, m_app});
+        SCOPED_TRACE(c.mode);
+        EXPECT_EQ(result.exitCode, 0) << result;
+        const QStringList output = lines(result);
+
+        QStringList progress;
+        for (const QString& line : output)
+            if (line.startsWith("!p"))
+                progress << line;
+        if (c.scanOnly)
+            progress.removeAll("!p-f\t" + name + "\t"); // the scan run ends in its first task
+        if (c.progress.contains("!p:p\t" + name + "\t")) {
+            // The copy's path in its temporary folder is not known beforehand.
+            ASSERT_EQ(progress.size(), c.progress.size()) << result;
+            EXPECT_TRUE(progress[2].startsWith("!p:p\t" + name + "\t/")) << result;
+            progress[2] = "!p:p\t" + name + "\t";
+        }
+        EXPECT_EQ(progress, c.progress) << result;
+
+        EXPECT_TRUE(output.contains(logLine("signing identity", "None selected - no code signing will take place."))) << result;
+        EXPECT_FALSE(result.outText().contains("signing details:")) << result;
+        const QString scanned = c.copied ? QString() : logLine("Halvane", "Scanning \"" + m_app + "\".");
+        EXPECT_TRUE(scanned.isEmpty() || output.contains(scanned)) << result;
+        EXPECT_EQ(output.contains("Scan complete"), c.scanOnly) << result;
+        if (c.scanOnly) {
+            QStringList rest = output.mid(output.indexOf("Scan complete") + 1);
+            rest.removeAll("!p-f\t" + name + "\t");
+            EXPECT_TRUE(rest.isEmpty()) << "the scan run ends there: " << result;
+        }
+        EXPECT_TRUE(openedURLs().isEmpty()) << "the GUI started the run";
+
+        const QString processed = c.copied ? out + "/Sample.app" : m_app;
+        EXPECT_EQ(QFileInfo::exists(out + "/Sample.app"), c.copied) << result;
+        EXPECT_TRUE(isUniversal(m_app + "/Contents/MacOS/Sample") || !c.copied) << "the original stays untouched";
+        EXPECT_EQ(isUniversal(processed + "/Contents/MacOS/Sample"), !c.thinned) << result;
+    }
+}
+
+// Where a deploy run started by a build script puts its result, and what it
+// hands back to the GUI.
+TEST_F(WrapRunTest, DeployDestinationsAndTheHandBack)
+{
+    const QString out = sandbox().path("Out & more");
+    QDir().mkpath(out);
+    const QString file = sandbox().path("not a folder");
+    QFile touch(file);
+    ASSERT_TRUE(touch.open(QIODevice::WriteOnly));
+    touch.close();
+
+    struct Case {
+        const char* name;
+        Destination destination;
+        int exitCode;
+        QString continuePath;   // empty: no hand-back
+        bool originalApp;
+    };
+    const QList<Case> cases = {
+        {"elsewhere", {1, out}, 0, out + "/Sample.app", true},
+        {"in place", {0, {}}, 0, m_app, false},
+        {"the application's own folder", {1, QFileInfo(m_app).path()}, 0, m_app, false},
+        {"a file", {1, file}, 1, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(m_record);
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        const QString document = saveDocument({2, c.destination, false});
+        // Without a hand-back the record is seen under -v.
+        QStringList arguments = {m_app, "-doc", document};
+        if (c.continuePath.isEmpty())
+            arguments << "-v";
+        const ProgramResult result = run(arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result;
+        const QStringList urls = openedURLs();
+        if (c.continuePath.isEmpty()) {
+            EXPECT_TRUE(urls.isEmpty());
+            const QStringList records = lines(result).filter(QRegularExpression("^!KXEO\t"));
+            ASSERT_EQ(records.size(), 1) << result;
+            EXPECT_FALSE(result.outText().contains("Halvane")) << "nothing after the failed copy: " << result;
+            const QJsonObject record = QJsonDocument::fromJson(records.first().mid(6).toUtf8()).object();
+            EXPECT_EQ(record.value("message").toString(), "Destination path is a file and not a folder \"" + file + "\".");
+            EXPECT_EQ(record.value("code").toInt(), -1);
+            EXPECT_TRUE(isUniversal(m_app + "/Contents/MacOS/Sample"));
+            continue;
+        }
+        EXPECT_TRUE(result.out.isEmpty()) << "without -v the log goes into the URL: " << result;
+        ASSERT_EQ(urls.size(), 1) << result;
+        QStringList order;
+        const QMap<QString, QString> pairs = urlPairs(urls.first(), &order);
+        QStringList expectedOrder = {"continue", "channel", "useDocument", "log"};
+        if (c.originalApp)
+            expectedOrder << "originalApp";
+        EXPECT_EQ(order, expectedOrder);
+        EXPECT_EQ(pairs["continue"], c.continuePath);
+        EXPECT_EQ(pairs["channel"], "2");
+        EXPECT_EQ(pairs["useDocument"], document);
+        EXPECT_EQ(pairs.value("originalApp"), c.originalApp ? m_app : QString());
+        const QString log = pairs["log"];
+        EXPECT_TRUE(log.contains(logLine("wrapApp", "Passing to the KX4 GUI to handle the packing for us."))) << log.toStdString();
+        EXPECT_EQ(log.contains(logLine("move", "\"Sample.app\" to ")), c.originalApp) << log.toStdString();
+        EXPECT_EQ(log.contains(QRegularExpression("\tRemove: +/")), c.originalApp) << log.toStdString();
+
+        EXPECT_TRUE(QFileInfo(c.continuePath + "/Contents/Info.plist").isFile());
+        EXPECT_FALSE(isUniversal(c.continuePath + "/Contents/MacOS/Sample"));
+        if (c.originalApp) {
+            EXPECT_TRUE(isUniversal(m_app + "/Contents/MacOS/Sample")) << "the original stays untouched";
+            // The temporary folder went once it was empty.
+            const QRegularExpressionMatch removed =
+                QRegularExpression("\tRemove: +([^\n]+)").match(log);
+            ASSERT_TRUE(removed.hasMatch());
+            EXPECT_FALSE(QFileInfo::exists(removed.captured(1))) << removed.captured(1).toStdString();
+        } else {
+            QDir(m_app).removeRecursively();
+            makeSampleApp(m_app);
+        }
+    }
+}
+
+// -dumpdb writes the scan database to the Desktop; the application's row is
+// marked for signing with the main entitlements only when there is an
+// identity to sign with.
+TEST_F(WrapRunTest, DatabaseDumpAndTheMainBundleMark)
+{
+    struct Case {
+        bool team;
+        qint64 action;
+        QString entitlements;
+    };
+    const QString desktop = kx::system::folders::desktop();
+    for (const Case& c : QList<Case>{{false, -1, {}}, {true, 2, "_mainEntitlements"}}) {
+        SCOPED_TRACE(c.team ? "team" : "no team");
+        for (const QFileInfo& info : QDir(desktop).entryInfoList(QDir::Files))
+            QFile::remove(info.filePath());
+        const QString document = saveDocument({2, {0, {}}, c.team});
+        const ProgramResult result = run({"-IDE", "-v", m_app, "-doc", document, "-dumpdb"});
+        EXPECT_EQ(result.exitCode, 0) << result;
+        const QStringList dumps = QDir(desktop).entryList(QDir::Files);
+        ASSERT_EQ(dumps.size(), 1) << result;
+        EXPECT_TRUE(QRegularExpression("^Sample db_dump\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.sqlite$").match(dumps.first()).hasMatch())
+            << dumps.first().toStdString();
+        const QString dump = desktop + "/" + dumps.first();
+        EXPECT_TRUE(lines(result).contains(logLine("databasedump", dump))) << result;
+        EXPECT_TRUE(kx::FileItem(dump).extensionHidden());
+
+        kx::SQLiteDatabase database;
+        ASSERT_TRUE(database.open(dump, false));
+        auto row = database.select("select action, entitlements from files where rowid = 1");
+        ASSERT_TRUE(row && !row->atEnd());
+        if (c.action >= 0) {
+            EXPECT_EQ(row->column("action").toInt64(), c.action);
+            EXPECT_EQ(row->column("entitlements").toString(), c.entitlements);
+        } else {
+            EXPECT_NE(row->column("action").toInt64(), 2);
+            EXPECT_NE(row->column("entitlements").toString(), "_mainEntitlements");
+        }
+        if (c.team) {
+            EXPECT_TRUE(result.outText().contains(logLine("signing details", "Hardened Runtime: YES; App Sandbox: "))) << result;
+        }
+    }
+
+    // Without -dumpdb nothing is written there.
+    for (const QFileInfo& info : QDir(desktop).entryInfoList(QDir::Files))
+        QFile::remove(info.filePath());
+    const ProgramResult result = run({"-IDE", m_app, "-doc", saveDocument({2, {0, {}}, false})});
+    EXPECT_EQ(result.exitCode, 0) << result;
+    EXPECT_TRUE(QDir(desktop).entryList(QDir::Files).isEmpty());
+}
+
+// The identity a run signs with, by channel and mode, when the team's
+// certificates are not installed on this machine.
+TEST_F(WrapRunTest, IdentityChoiceAndSigningReport)
+{
+    const QString warning = QStringLiteral("; status: \u26A0\uFE0F ");
+    struct Case {
+        const char* mode;
+        quint64 channel;
+        quint64 hardenRuntime;
+        bool switching;
+        QString details;
+    };
+    const QList<Case> cases = {
+        {"-debug", 2, 2 | 4, true, "Hardened Runtime: disabled for debugging; App Sandbox: YES; entitlements: YES"},
+        {"-deploy", 2, 2 | 4, false, "Hardened Runtime: YES; App Sandbox: YES; entitlements: YES"},
+        {"-debug", 1, 2, true, "Hardened Runtime: NO; App Sandbox: NO; entitlements: NO"},
+        {"-scan", 8, 8, false, "Hardened Runtime: YES; App Sandbox: YES; entitlements: YES"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " on channel " + std::to_string(c.channel));
+        DocumentSetup setup{c.channel, {0, {}}, true, c.hardenRuntime};
+        const QString document = saveDocument(setup);
+        const ProgramResult result = run({"-IDE", "-v", c.mode, m_app, "-doc", document});
+        EXPECT_EQ(result.exitCode, 0) << result;
+        const QString text = result.outText();
+        EXPECT_EQ(text.contains(QRegularExpression("signing identity: +[^\n]*" + QRegularExpression::escape(warning)
+                                                   + "[^\n]+\\. Switching from debugging identity to main\\.\n")),
+                  c.switching)
+            << result;
+        EXPECT_TRUE(lines(result).contains(logLine("signing details", c.details))) << result;
+        EXPECT_FALSE(text.contains("None selected")) << result;
+    }
+}
+
+// In process: the ends of a run that the program cannot be made to reach.
+class WrapFinishTest : public SandboxTest {
+protected:
+    void SetUp() override
+    {
+        SandboxTest::SetUp();
+        Foundation::init();
+        AppKit::consoleInit();
+        kxMessageObject::setLineWriter([this](const QString& line) { records << line; });
+        kxErrorObject::reportedErrors = false;
+        sandbox().setEnv("KX_WORKSPACE_RECORD", sandbox().path("workspace.jsonl").toUtf8());
+        source = sandbox().path("Source/Sample.app");
+        makeSampleApp(source);
+        App::resetInstance();
+        App& app = App::instance();
+        QString error;
+        app.appToProcess = TWSourceApplication::createWithPath(source, error);
+        ASSERT_TRUE(app.appToProcess) << error.toStdString();
+        app.document = kestrixDocument::create();
+        app.document->setFile(kx::FileItem(sandbox().path("Sample.kx4")));
+        app.document->setChannel(1);
+    }
+    void TearDown() override
+    {
+        kx::FileItem::setFaultHook({});
+        kxMessageObject::setLineWriter({});
+        kxErrorObject::reportedErrors = false;
+        App::resetInstance();
+        SandboxTest::TearDown();
+    }
+    QString workspace()
+    {
+        QFile file(sandbox().path("workspace.jsonl"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    QString source;
+    QStringList records;
+};
+
+TEST_F(WrapFinishTest, AFailedMoveKeepsTheResultInItsTemporaryFolder)
+{
+    App& app = App::instance();
+    app.action = "deploy";
+    const QString out = sandbox().path("Out");
+    QDir().mkpath(out);
+    app.document->destination->value("options", kx::ns::Number::withInteger(1).get());
+    app.document->destination->value("path", kx::ns::String::make(out).get());
+    app.sessionCopyArguments = "--norsrc --noacl --noqtn --noextattr";
+    ASSERT_TRUE(app.copyApplication());
+    const QString copy = app.appToProcess->file().nativePath();
+    const QString destination = out + "/Sample.app";
+    kx::FileItem::setFaultHook([destination](const QString& operation, const QString& path) {
+        return operation == "write" && path == destination ? EACCES : 0;
+    });
+
+    App::WrapRun run;
+    run.sourcePath = source;
+    run.progress = std::make_unique<helperProgress>("Sample.app", "Modify:Sign:Verify");
+    EXPECT_EQ(app.finishWrapRun(run), App::kExitNormal);
+
+    QJsonObject record;
+    for (const QString& line : records)
+        if (line.startsWith("!KXEO\t"))
+            record = QJsonDocument::fromJson(line.mid(6).toUtf8()).object();
+    EXPECT_EQ(record.value("code").toInt(), -5);
+    EXPECT_EQ(record.value("type").toString(), "troubleshooting/issuesModifyingBundle.html");
+    EXPECT_EQ(record.value("message").toString(), "Failed to move the application to the final destination");
+    EXPECT_FALSE(record.value("resolution").toString().isEmpty());
+    EXPECT_EQ(record.value("filePath").toString(), copy);
+
+    EXPECT_FALSE(QFileInfo::exists(destination));
+    EXPECT_TRUE(QFileInfo(copy + "/Contents/Info.plist").isFile()) << "the finished copy is kept";
+    EXPECT_EQ(app.appToProcess->file().nativePath(), copy);
+    EXPECT_TRUE(app.log->allData().contains(logLine("Remove", QFileInfo(copy).path())));
+    const QString requests = workspace();
+    EXPECT_TRUE(requests.contains("\"reveal\"")) << requests.toStdString();
+    const QRegularExpressionMatch url = QRegularExpression("\"(kx4://[^\"]+)\"").match(requests);
+    ASSERT_TRUE(url.hasMatch()) << requests.toStdString();
+    const QMap<QString, QString> pairs = urlPairs(url.captured(1));
+    EXPECT_EQ(pairs["continue"], copy);
+    EXPECT_EQ(pairs["originalApp"], source);
+}
+
+TEST_F(WrapFinishTest, DebugRunsEndWithTheirLog)
+{
+    const QString errorsLog = App::instance().wrappingErrorsLog().nativePath();
+    ASSERT_TRUE(errorsLog.startsWith(kx::system::folders::desktop() + "/"));
+    ASSERT_TRUE(errorsLog.endsWith(" wrapping errors.log"));
+    const QString given = sandbox().path("given.log");
+    struct Case {
+        const char* name;
+        bool logFile;
+        bool errors;
+        QString written; // empty: no file
+    };
+    const QList<Case> cases = {
+        {"-log", true, false, given},
+        {"errors without -log", false, true, errorsLog},
+        {"no errors, no -log", false, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(given);
+        QFile::remove(errorsLog);
+        App& app = App::instance();
+        app.action = "debug";
+        app.logFile = c.logFile ? kx::FileItem(given) : kx::FileItem();
+        kxErrorObject::reportedErrors = c.errors;
+        app.printMessage("test", "a line of this run");
+        App::WrapRun run;
+        EXPECT_EQ(app.finishWrapRun(run), App::kExitNormal);
+        for (const QString& path : {given, errorsLog}) {
+            QFile file(path);
+            if (path != c.written) {
+                EXPECT_FALSE(file.exists()) << path.toStdString();
+                continue;
+            }
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+            EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains(logLine("test", "a line of this run")));
+        }
+        EXPECT_TRUE(workspace().isEmpty()) << "a debug run hands nothing back";
+    }
+}
+
+} // namespace
+} // namespace kxtest
