@@ -300,6 +300,14 @@ TEST_F(WrapEndToEndTest, DeployOnEveryChannel)
         // Nothing is left beside the result.
         EXPECT_EQ(QDir(m_out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"Sample.app"});
     }
+
+    // The checks above see a change: a resource edited after signing breaks
+    // the seal of the last result.
+    QFile resource(result() + "/Contents/Resources/en.lproj/Localizable.strings");
+    ASSERT_TRUE(resource.open(QIODevice::Append));
+    resource.write("\"Tampered\" = \"yes\";\n");
+    resource.close();
+    EXPECT_FALSE(tool("/usr/bin/codesign", {"--verify", "--deep", "--strict", result()}).ok());
 }
 
 // Debug runs sign the given application in place with the development
