@@ -29,6 +29,7 @@
 #include "platform/foundation/String.h"
 #include "platform/system/StandardFolders.h"
 
+#include "tests/shared/signing/SigningFixtures.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
@@ -400,6 +401,39 @@ TEST_F(WrapRunTest, IdentityChoiceAndSigningReport)
         EXPECT_TRUE(lines(result).contains(logLine("signing details", c.details))) << result;
         EXPECT_FALSE(text.contains("None selected")) << result;
     }
+}
+
+// A Developer ID identity in the login keychain: a build script's deploy run
+// signs the copy, verifies it and moves it into place without one error record.
+TEST_F(WrapRunTest, SignedDeployElsewhere)
+{
+    sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
+    makeSystemRoots();
+    const kx::security::Keychain login = makeKeychain("login.keychain-db");
+    importKit(login, {"developer-id-ca", "wwdr-ca"}, false);
+    importKit(login, {"developer-id-application"}, true);
+    setSearchList({login});
+
+    const QString out = sandbox().path("Out");
+    QDir().mkpath(out);
+    const QString document = saveDocument({1, {1, out}, true, 1});
+    const ProgramResult result = run({m_app, "-doc", document});
+    EXPECT_EQ(result.exitCode, 0) << "no error record: " << result;
+    const QStringList urls = openedURLs();
+    ASSERT_EQ(urls.size(), 1) << result;
+    const QMap<QString, QString> pairs = urlPairs(urls.first());
+    const QString log = pairs["log"];
+    EXPECT_EQ(pairs["continue"], out + "/Sample.app");
+    EXPECT_EQ(pairs["originalApp"], m_app);
+    EXPECT_TRUE(log.contains(logLine("signing identity", "Developer ID Application: Sample Dev Ltd (A1B2C3D4E5); status: ")))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains("!KXEO")) << log.toStdString();
+
+    const ProgramResult verified = runProgram(sandbox().toolbox() + "/usr/bin/codesign",
+                                              {"--verify", "--deep", "--strict", out + "/Sample.app"});
+    EXPECT_EQ(verified.exitCode, 0) << verified;
+    EXPECT_TRUE(QFileInfo::exists(out + "/Sample.app/Contents/_CodeSignature/CodeResources"));
+    EXPECT_FALSE(QFileInfo::exists(m_app + "/Contents/_CodeSignature")) << "the original stays unsigned";
 }
 
 // In process: the ends of a run that the program cannot be made to reach.
