@@ -230,6 +230,7 @@ TEST_F(SigningPhaseTest, SignsInsideOutWithTheDocumentsEntitlementsAndReportsThe
 
     EXPECT_TRUE(records().isEmpty()) << m_records.join('\n').toStdString();
     EXPECT_EQ(logged("profiles"), QStringList{"Not configured"});
+    EXPECT_FALSE(logged("codesign").contains("Checking Executables..."));
     const QString fingerprint = m_run.identity->sha1FingerPrint();
     EXPECT_EQ(fingerprint.size(), 40);
     EXPECT_TRUE(logged("codesign").contains("Send \"" + fingerprint + "\" for \"" + kApplication + "\"."));
@@ -449,6 +450,36 @@ TEST_F(SigningPhaseTest, InheritedEntitlementsModes)
     ASSERT_FALSE(made.isEmpty());
     for (const QStringList& call : made)
         EXPECT_FALSE(call.contains("--entitlements")) << call.join(' ').toStdString();
+}
+
+TEST_F(SigningPhaseTest, ASingleExecutableHasItsUnclaimedCodeMarkedBeforeTheProfileStep)
+{
+    const QString tool = sandbox().path("Tools/sample-tool");
+    QDir().mkpath(QFileInfo(tool).path());
+    ASSERT_TRUE(QFile::copy(fixture("macho/infoplist-universal"), tool));
+    App& app = App::instance();
+    QString error;
+    app.appToProcess = TWSourceApplication::createWithPath(tool, error);
+    ASSERT_TRUE(app.appToProcess) << error.toStdString();
+    ASSERT_FALSE(app.appToProcess->isAppBundle());
+    app.document->sourceApp = app.appToProcess;
+    app.hv = std::make_shared<halvaneProcessor>();
+    app.hv->allowedArchitectures = "x86_64 ARM64";
+    app.hv->scan(app.appToProcess->file(), false);
+    ASSERT_TRUE(app.hv->data->execute("UPDATE files SET action = 2, entitlements = '_mainEntitlements' WHERE id = 1"));
+    recordCodesign(true);
+    app.signApplication(m_run);
+
+    // The line comes first, before the profile step's.
+    QStringList entries;
+    for (const QString& line : app.log->data)
+        entries << line.mid(line.indexOf(u'\t') + 1);
+    const qsizetype checking = entries.indexOf(kxhelper::messageLine("codesign", "Checking Executables..."));
+    const qsizetype profile = entries.indexOf(kxhelper::messageLine("profiles", "Not configured"));
+    EXPECT_GE(checking, 0);
+    EXPECT_LT(checking, profile);
+    ASSERT_FALSE(calls().isEmpty());
+    EXPECT_EQ(calls().last().last(), tool);
 }
 
 TEST_F(SigningPhaseTest, WithoutAnIdentityOnlyTheProfileStepRuns)
