@@ -24,6 +24,7 @@
 #include "tests/support/Sandbox.h"
 
 #include <QDateTime>
+#include <QtEndian>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -116,6 +117,20 @@ protected:
         file.write("\"Hello\" = \"Changed\";\n");
     }
 
+    // One byte of the first slice's first page changed, past its load commands.
+    static void changeCode(const QString& executable)
+    {
+        QFile file(executable);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        ASSERT_GT(bytes.size(), 16);
+        const qint64 slice = qFromBigEndian<quint32>(bytes.constData() + 16);
+        const qint64 at = slice + 0xF00;
+        ASSERT_LT(at, bytes.size());
+        bytes[at] = char(bytes[at] ^ 0x5A);
+        ASSERT_TRUE(file.seek(0));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
     // A fresh run object set up for `path` on `channel`, then the check.
     void verify(const QString& path, quint64 channel)
     {
@@ -174,7 +189,7 @@ protected:
 
 TEST_F(VerificationTest, ChannelAndSourceChooseTheToolAndItsVerdict)
 {
-    enum class Prepare { Notarized, Signed, Unsigned, Tampered };
+    enum class Prepare { Notarized, Signed, Unsigned, Tampered, ChangedCode };
     struct Case {
         QString label;
         quint64 channel;
@@ -204,6 +219,9 @@ TEST_F(VerificationTest, ChannelAndSourceChooseTheToolAndItsVerdict)
         {"App Store, tampered", 2, Prepare::Tampered,
          {"Checking application against Codesign", "Failed: Executable=" + kAnyRest, "Executable=" + kAnyRest},
          -67054, "\"Sample.app\" has been tampered with since it was signed."},
+        {"internal, changed code", 8, Prepare::ChangedCode,
+         {"Checking application against Codesign", "Failed: Executable=" + kAnyRest, "Executable=" + kAnyRest},
+         -67061, "invalid signature (code or signature have been modified)"},
     };
     int index = 0;
     for (const Case& item : cases) {
@@ -214,6 +232,8 @@ TEST_F(VerificationTest, ChannelAndSourceChooseTheToolAndItsVerdict)
             notarize(path);
         if (item.prepare == Prepare::Tampered)
             tamper(path);
+        if (item.prepare == Prepare::ChangedCode)
+            changeCode(path + QStringLiteral("/Contents/MacOS/Sample"));
         verify(path, item.channel);
 
         const QString command = (item.channel == 1 ? kSpctl : kCodesign) + kx::FileItem::shellEscaped(path);
