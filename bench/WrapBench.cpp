@@ -64,9 +64,23 @@ QString makeTree(const QString& sample, const QString& dylib)
     if (!run(QStringLiteral("cp"), {QStringLiteral("-a"), sample, root}))
         return {};
     const QString contents = root + QStringLiteral("/Contents");
-    for (int i = 1; i <= 9; ++i)
-        run(QStringLiteral("cp"), {QStringLiteral("-a"), contents + QStringLiteral("/Frameworks/Demo.framework"),
-                                   contents + QStringLiteral("/Frameworks/Demo%1.framework").arg(i)});
+    // Each framework copy gets an executable of its own name, as a real one has.
+    for (int i = 1; i <= 9; ++i) {
+        const QString name = QStringLiteral("Demo%1").arg(i);
+        const QString framework = contents + QStringLiteral("/Frameworks/") + name + QStringLiteral(".framework");
+        run(QStringLiteral("cp"), {QStringLiteral("-a"), contents + QStringLiteral("/Frameworks/Demo.framework"), framework});
+        QFile::rename(framework + QStringLiteral("/Versions/A/Demo"), framework + QStringLiteral("/Versions/A/") + name);
+        QFile::remove(framework + QStringLiteral("/Demo"));
+        QFile::link(QStringLiteral("Versions/Current/") + name, framework + u'/' + name);
+        QFile info(framework + QStringLiteral("/Versions/A/Resources/Info.plist"));
+        if (info.open(QIODevice::ReadWrite)) {
+            QByteArray text = info.readAll();
+            text.replace("<string>Demo</string>", "<string>" + name.toUtf8() + "</string>");
+            text.replace("com.example.demo", "com.example.demo" + QByteArray::number(i));
+            info.resize(0);
+            info.write(text);
+        }
+    }
     QByteArray text;
     for (int i = 0; i < 16 * 1024; ++i)
         text.append(char('a' + i % 26));
@@ -112,12 +126,11 @@ void BM_WholeWrapDeploy(benchmark::State& state)
         const bool ok = run(gBuild + QStringLiteral("/bin/kxhelper"),
                             {gBundle, QStringLiteral("-doc"), document, QStringLiteral("-deploy"), QStringLiteral("-IDE")},
                             &lines);
-        state.PauseTiming();
         if (!ok || lines.contains("!KXEO") || !QFileInfo::exists(out + QStringLiteral("/Bench.app/Contents/_CodeSignature"))) {
             std::fwrite(lines.constData(), 1, size_t(lines.size()), stderr);
             state.SkipWithError("the wrap run failed");
+            break;
         }
-        state.ResumeTiming();
     }
     state.counters["files"] = kFiles;
 }
