@@ -1,0 +1,451 @@
+// Whole wrap runs of the built kxhelper on the sample application, with the
+// stand-in tools, a keychain of the certificate kit and documents saved by the
+// document model: what lands at the destination is checked with the tools a
+// user would reach for (codesign, lipo, plistlib), not with the helper's own
+// code.
+
+#include "tests/helper/WrapKit.h"
+
+#include "shared/bridge/Foundation.h"
+
+#include "tests/support/Fixtures.h"
+#include "tests/support/Program.h"
+#include "tests/support/Sandbox.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+namespace kxtest {
+namespace {
+
+using wrapkit::WrapDocument;
+
+const QString kWebIdentity = QStringLiteral("Developer ID Application: Sample Dev Ltd (A1B2C3D4E5)");
+const QString kStoreIdentity = QStringLiteral("Apple Distribution: Sample Dev Ltd (A1B2C3D4E5)");
+const QString kDevelopmentIdentity = QStringLiteral("Apple Development: Sample Dev Ltd (A1B2C3D4E5)");
+const QString kSigningHelp = QStringLiteral("troubleshooting/issuesCodeSigning.html");
+
+// Nested code of the sample application, innermost first.
+const QStringList kNestedCode = {
+    QStringLiteral("Contents/Frameworks/Demo.framework"),
+    QStringLiteral("Contents/PlugIns/Widget.appex"),
+    QStringLiteral("Contents/Helpers/sample-tool"),
+};
+
+class WrapEndToEndTest : public SandboxTest {
+protected:
+    void SetUp() override
+    {
+        SandboxTest::SetUp();
+        Foundation::init();
+        sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
+        m_record = sandbox().path("workspace.jsonl");
+        sandbox().setEnv("KX_WORKSPACE_RECORD", m_record.toUtf8());
+        m_app = sandbox().path("In/Sample.app");
+        makeSampleApp(m_app);
+        m_out = sandbox().path("Out");
+        QDir().mkpath(m_out);
+        m_document = sandbox().path("Sample.kx4");
+        m_toolbox = sandbox().toolbox();
+    }
+
+    void keychain(const QStringList& identities = wrapkit::kAllIdentities)
+    {
+        ASSERT_EQ(wrapkit::installSigningKeychain(fixturesDir() + "/certs", identities), QString());
+    }
+
+    void saveDocument(WrapDocument spec)
+    {
+        QDir(m_document).removeRecursively();
+        ASSERT_EQ(wrapkit::saveWrapDocument(m_document, spec), QString());
+    }
+
+    ProgramResult wrap(const QStringList& extra = {})
+    {
+        return runProgram(builtProgram("kxhelper"), QStringList{m_app, "-doc", m_document, "-v"} + extra);
+    }
+
+    QString result() const { return m_out + "/Sample.app"; }
+
+    static QStringList lines(const ProgramResult& run)
+    {
+        QStringList out = run.outText().split('\n');
+        if (!out.isEmpty() && out.last().isEmpty())
+            out.removeLast();
+        return out;
+    }
+
+    static QList<QJsonObject> records(const ProgramResult& run)
+    {
+        QList<QJsonObject> found;
+        for (const QString& line : lines(run))
+            if (line.startsWith("!KXEO\t"))
+                found.append(QJsonDocument::fromJson(line.mid(6).toUtf8()).object());
+        return found;
+    }
+
+    static bool hasLine(const ProgramResult& run, const QString& text)
+    {
+        for (const QString& line : lines(run))
+            if (line.contains(text))
+                return true;
+        return false;
+    }
+
+    ProgramResult tool(const QString& macPath, const QStringList& arguments) const
+    {
+        return runProgram(m_toolbox + macPath, arguments);
+    }
+
+    // Names, kinds, link targets and contents of every item below `root`.
+    static QStringList tree(const QString& root)
+    {
+        QStringList items;
+        QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            const QFileInfo info = it.fileInfo();
+            QString entry = QDir(root).relativeFilePath(info.filePath());
+            if (info.isSymLink()) {
+                entry += " -> " + info.symLinkTarget();
+            } else if (info.isFile()) {
+                QFile file(info.filePath());
+                if (file.open(QIODevice::ReadOnly))
+                    entry += " " + QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+                entry += QString(" %1").arg(int(info.permissions()), 0, 16);
+            } else {
+                entry += "/";
+            }
+            items.append(entry);
+        }
+        items.sort();
+        return items;
+    }
+
+    // A property list file as JSON, read by python's plistlib.
+    static QJsonObject plist(const QString& path, const QByteArray& input = {})
+    {
+        RunOptions options;
+        options.input = input;
+        const ProgramResult read = runProgram(
+            "python3",
+            {"-c", "import json, plistlib, sys\n"
+                   "data = sys.stdin.buffer.read() if sys.argv[1] == '-' else open(sys.argv[1], 'rb').read()\n"
+                   "print(json.dumps(plistlib.loads(data), default=str))",
+             path},
+            options);
+        EXPECT_TRUE(read.ok()) << read;
+        return QJsonDocument::fromJson(read.out).object();
+    }
+
+    // The slices of a Mach-O file, sorted and joined by blanks.
+    QString archs(const QString& file) const
+    {
+        const ProgramResult run = tool("/usr/bin/lipo", {"-archs", file});
+        EXPECT_TRUE(run.ok()) << run;
+        QStringList names = run.outText().simplified().split(' ', Qt::SkipEmptyParts);
+        names.sort();
+        return names.join(' ');
+    }
+
+    // The signature of every nested item, innermost first, then of the whole
+    // bundle in depth.
+    void expectValidInsideOut(const QString& bundle, const QString& authority) const
+    {
+        for (const QString& nested : kNestedCode) {
+            const ProgramResult verify = tool("/usr/bin/codesign", {"--verify", "--strict", "-v", bundle + "/" + nested});
+            EXPECT_TRUE(verify.ok()) << nested.toStdString() << ": " << verify;
+        }
+        const ProgramResult deep = tool("/usr/bin/codesign", {"--verify", "--deep", "--strict", "-v", bundle});
+        EXPECT_TRUE(deep.ok()) << deep;
+        const ProgramResult display = tool("/usr/bin/codesign", {"-d", "-vvv", bundle});
+        EXPECT_TRUE(display.errText().contains("Authority=" + authority)) << display;
+        EXPECT_TRUE(display.errText().contains("TeamIdentifier=A1B2C3D4E5")) << display;
+    }
+
+    // The entitlements in a signature, as the codesign tool shows them.
+    QJsonObject signedEntitlements(const QString& code) const
+    {
+        const ProgramResult shown = tool("/usr/bin/codesign", {"-d", "--entitlements", ":-", code});
+        EXPECT_TRUE(shown.ok()) << shown;
+        return plist("-", shown.out);
+    }
+
+    QStringList openedURLs() const
+    {
+        QStringList urls;
+        QFile file(m_record);
+        if (!file.open(QIODevice::ReadOnly))
+            return urls;
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (!line.isEmpty())
+                for (const QJsonValue& argument : QJsonDocument::fromJson(line).object().value("arguments").toArray())
+                    urls.append(argument.toString());
+        return urls;
+    }
+
+    static QMap<QString, QString> urlPairs(const QString& url)
+    {
+        QMap<QString, QString> pairs;
+        for (const QString& pair : url.mid(6).split('&')) {
+            const qsizetype at = pair.indexOf('=');
+            pairs.insert(pair.left(at), QUrl::fromPercentEncoding(pair.mid(at + 1).toLatin1()));
+        }
+        return pairs;
+    }
+
+    QString m_app;
+    QString m_out;
+    QString m_document;
+    QString m_record;
+    QString m_toolbox;
+};
+
+// One deploy run per channel, each with the channel's own identity,
+// architectures and languages: the result is signed inside-out by the right
+// certificate, carries the document's entitlements and Info.plist values, has
+// lost what the document removes, and the given application is untouched.
+TEST_F(WrapEndToEndTest, DeployOnEveryChannel)
+{
+    keychain();
+    struct Case {
+        quint64 channel;
+        QString identity;
+        QString webArchitectures;
+        QString storeArchitectures;
+        QString removeLanguages;
+        QString keptArchitectures;
+        QString keptLanguages;
+        // The document's defaults: the hardened runtime on channel 1, the App
+        // Sandbox on channels 2 and 8.
+        bool hardened;
+    };
+    const QList<Case> cases = {
+        {1, kWebIdentity, "x86_64", "arm64", " fr ", "x86_64", "de en", true},
+        {2, kStoreIdentity, "x86_64", "arm64", " de ", "arm64", "en fr", false},
+        {8, kDevelopmentIdentity, "x86_64", "x86_64 arm64", "", "arm64 x86_64", "de en fr", false},
+    };
+    const QStringList original = tree(m_app);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("channel " + std::to_string(c.channel));
+        QDir(m_out).removeRecursively();
+        QDir().mkpath(m_out);
+        QFile::remove(m_record);
+        WrapDocument spec;
+        spec.channel = c.channel;
+        spec.destination = m_out;
+        spec.architecturesWeb = c.webArchitectures;
+        spec.architecturesAppStore = c.storeArchitectures;
+        spec.removeLanguages = c.removeLanguages;
+        spec.infoPlist = {{"NSHumanReadableCopyright", "Wrapped for channel " + QString::number(c.channel)}};
+        spec.entitlements = {{"com.apple.security.cs.allow-jit", true},
+                             {"com.apple.security.files.user-selected.read-only", true}};
+        saveDocument(spec);
+
+        const ProgramResult run = wrap({"-deploy"});
+        EXPECT_EQ(run.exitCode, 0) << run;
+        EXPECT_TRUE(records(run).isEmpty()) << run;
+        ASSERT_TRUE(QFileInfo(result()).isDir()) << run;
+
+        expectValidInsideOut(result(), c.identity);
+        // The web channel is assessed by Gatekeeper, which accepts a Developer
+        // ID signature before notarization; the others by codesign.
+        if (c.channel == 1) {
+            EXPECT_TRUE(lines(run).contains("Verify:              Accepted (Unnotarized).")) << run;
+        } else {
+            EXPECT_TRUE(lines(run).contains("Verify:              Checking application against Codesign")) << run;
+            EXPECT_TRUE(lines(run).contains("Verify:              Accepted")) << run;
+        }
+
+        // Hardened-runtime exceptions stay only where the runtime is on; nested
+        // code inherits the sandbox, or takes the main entitlements without it.
+        const QJsonObject entitlements = signedEntitlements(result());
+        EXPECT_EQ(entitlements.value("com.apple.security.files.user-selected.read-only"), QJsonValue(true));
+        EXPECT_EQ(entitlements.contains("com.apple.security.cs.allow-jit"), c.hardened);
+        EXPECT_EQ(entitlements.value("com.apple.security.app-sandbox").toBool(), !c.hardened);
+        const QJsonObject nested = signedEntitlements(result() + "/Contents/Helpers/sample-tool");
+        if (c.hardened) {
+            EXPECT_EQ(nested, entitlements);
+        } else {
+            EXPECT_EQ(nested.value("com.apple.security.app-sandbox"), QJsonValue(true));
+            EXPECT_EQ(nested.value("com.apple.security.inherit"), QJsonValue(true));
+        }
+
+        const QJsonObject info = plist(result() + "/Contents/Info.plist");
+        EXPECT_EQ(info.value("NSHumanReadableCopyright").toString(), "Wrapped for channel " + QString::number(c.channel));
+        EXPECT_EQ(info.value("CFBundleIdentifier").toString(), "com.example.sample");
+
+        for (const char* executable : {"Contents/MacOS/Sample", "Contents/Frameworks/Demo.framework/Versions/A/Demo",
+                                          "Contents/PlugIns/Widget.appex/Contents/MacOS/Widget"})
+            EXPECT_EQ(archs(result() + "/" + executable).toStdString(), c.keptArchitectures.toStdString()) << executable;
+        QStringList languages = QDir(result() + "/Contents/Resources").entryList({"*.lproj"}, QDir::Dirs);
+        for (QString& language : languages)
+            language.chop(6);
+        EXPECT_EQ(languages.join(' ').toStdString(), c.keptLanguages.toStdString());
+
+        EXPECT_EQ(tree(m_app), original) << "the given application is not changed";
+        const QStringList urls = openedURLs();
+        ASSERT_EQ(urls.size(), 1) << run;
+        const auto pairs = urlPairs(urls.first());
+        EXPECT_EQ(pairs.value("continue"), result());
+        EXPECT_EQ(pairs.value("channel"), QString::number(c.channel));
+        EXPECT_EQ(pairs.value("originalApp"), m_app);
+        // Nothing is left beside the result.
+        EXPECT_EQ(QDir(m_out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"Sample.app"});
+    }
+
+    // The checks above see a change: a resource edited after signing breaks
+    // the seal of the last result.
+    QFile resource(result() + "/Contents/Resources/en.lproj/Localizable.strings");
+    ASSERT_TRUE(resource.open(QIODevice::Append));
+    resource.write("\"Tampered\" = \"yes\";\n");
+    resource.close();
+    EXPECT_FALSE(tool("/usr/bin/codesign", {"--verify", "--deep", "--strict", result()}).ok());
+}
+
+// Debug runs sign the given application in place with the development
+// identity and end without verification or hand-back; scan runs change the
+// signature of nothing and end after the listing.
+TEST_F(WrapEndToEndTest, DebugAndScanWorkInPlace)
+{
+    keychain();
+    WrapDocument spec;
+    spec.channel = 2;
+    spec.destination = m_out;
+    saveDocument(spec);
+
+    ProgramResult run = wrap({"-scan"});
+    EXPECT_EQ(run.exitCode, 0) << run;
+    EXPECT_EQ(lines(run).last(), "Scan complete") << run;
+    EXPECT_FALSE(tool("/usr/bin/codesign", {"--verify", m_app}).ok());
+    EXPECT_TRUE(QDir(m_out).isEmpty());
+
+    run = wrap({"-debug"});
+    EXPECT_EQ(run.exitCode, 0) << run;
+    EXPECT_TRUE(records(run).isEmpty()) << run;
+    expectValidInsideOut(m_app, kDevelopmentIdentity);
+    EXPECT_FALSE(hasLine(run, "Checking application against")) << run;
+    EXPECT_TRUE(QDir(m_out).isEmpty());
+    EXPECT_TRUE(openedURLs().isEmpty());
+}
+
+// How a run ends when something is missing or broken.
+TEST_F(WrapEndToEndTest, NoTeamSignsNothing)
+{
+    keychain();
+    WrapDocument spec;
+    spec.destination = m_out;
+    spec.team = false;
+    saveDocument(spec);
+    const ProgramResult run = wrap({"-deploy"});
+    EXPECT_EQ(run.exitCode, 0) << run;
+    EXPECT_TRUE(records(run).isEmpty()) << run;
+    EXPECT_TRUE(hasLine(run, "None selected - no code signing will take place.")) << run;
+    EXPECT_FALSE(hasLine(run, "Checking application against")) << run;
+    ASSERT_TRUE(QFileInfo(result()).isDir()) << run;
+    const ProgramResult verify = tool("/usr/bin/codesign", {"--verify", result()});
+    EXPECT_FALSE(verify.ok()) << verify;
+    EXPECT_TRUE(verify.errText().contains("not signed")) << verify;
+}
+
+TEST_F(WrapEndToEndTest, IdentityNotInstalledFailsTheSigning)
+{
+    // The App Store and development identities only: no Developer ID.
+    keychain({"apple-distribution", "apple-development"});
+    WrapDocument spec;
+    spec.destination = m_out;
+    saveDocument(spec);
+    const ProgramResult run = wrap({"-deploy"});
+    EXPECT_EQ(run.exitCode, 2) << run;
+    const QList<QJsonObject> found = records(run);
+    ASSERT_FALSE(found.isEmpty()) << run;
+    EXPECT_EQ(found.first().value("type").toString(), kSigningHelp) << run;
+    EXPECT_NE(found.first().value("code").toInt(), 0) << run;
+    EXPECT_TRUE(hasLine(run, "Not Installed")) << run;
+    // The unsigned result still goes into place.
+    ASSERT_TRUE(QFileInfo(result()).isDir()) << run;
+    EXPECT_FALSE(tool("/usr/bin/codesign", {"--verify", result()}).ok());
+
+    // Run by the GUI, the same failures leave the status alone.
+    QDir(m_out).removeRecursively();
+    QDir().mkpath(m_out);
+    const ProgramResult fromGUI = wrap({"-deploy", "-IDE"});
+    EXPECT_EQ(fromGUI.exitCode, 0) << fromGUI;
+    EXPECT_FALSE(records(fromGUI).isEmpty()) << fromGUI;
+}
+
+TEST_F(WrapEndToEndTest, FrameworkChecks)
+{
+    keychain();
+    WrapDocument spec;
+    spec.destination = m_out;
+    saveDocument(spec);
+
+    // Loose files beside the versioned layout are repaired away.
+    QDir(m_app).removeRecursively();
+    makeSampleApp(m_app, "stray-framework-files");
+    ProgramResult run = wrap({"-deploy"});
+    EXPECT_FALSE(hasLine(run, "Failed to fix")) << run;
+    EXPECT_FALSE(QFileInfo::exists(result() + "/Contents/Frameworks/Demo.framework/stray.txt"));
+    EXPECT_FALSE(QFileInfo::exists(result() + "/Contents/Frameworks/Demo.framework/Versions/notes.txt"));
+    EXPECT_TRUE(QFileInfo::exists(m_app + "/Contents/Frameworks/Demo.framework/stray.txt"));
+    expectValidInsideOut(result(), kWebIdentity);
+
+    // A framework without its executable cannot be repaired.
+    QDir(m_out).removeRecursively();
+    QDir().mkpath(m_out);
+    QDir(m_app).removeRecursively();
+    makeSampleApp(m_app);
+    ASSERT_TRUE(QFile::remove(m_app + "/Contents/Frameworks/Demo.framework/Versions/A/Demo"));
+    run = wrap({"-deploy"});
+    QStringList failed;
+    QStringList issues;
+    for (const QString& line : lines(run)) {
+        if (line.startsWith("!E:\tFailed to fix\t"))
+            failed.append(line);
+        if (line.startsWith("FFE "))
+            issues.append(line);
+    }
+    // Under -v an error line comes once from the log and once directly.
+    failed.removeDuplicates();
+    ASSERT_EQ(failed.size(), 1) << run;
+    EXPECT_TRUE(failed.first().endsWith("/Sample.app/Contents/Frameworks/Demo.framework")) << run;
+    EXPECT_TRUE(issues.contains("FFE Unable to find a valid version of \"Demo\".\t")) << run;
+    // The run goes on; its status is 2 only when the signing then failed.
+    EXPECT_EQ(run.exitCode, records(run).isEmpty() ? 0 : 2) << run;
+    ASSERT_TRUE(QFileInfo(result()).isDir()) << run;
+    const ProgramResult tool = this->tool("/usr/bin/codesign", {"--verify", "--strict", result() + "/Contents/Helpers/sample-tool"});
+    EXPECT_TRUE(tool.ok()) << "the rest is still signed: " << tool;
+}
+
+TEST_F(WrapEndToEndTest, DestinationThatIsAFileEndsTheRun)
+{
+    keychain();
+    const QString file = sandbox().path("Out/not a folder");
+    QFile touch(file);
+    ASSERT_TRUE(touch.open(QIODevice::WriteOnly));
+    touch.close();
+    WrapDocument spec;
+    spec.destination = file;
+    saveDocument(spec);
+    const QStringList original = tree(m_app);
+
+    const ProgramResult run = wrap({"-deploy"});
+    EXPECT_EQ(run.exitCode, 1) << run;
+    const QList<QJsonObject> found = records(run);
+    ASSERT_EQ(found.size(), 1) << run;
+    EXPECT_EQ(found.first().value("message").toString(), "Destination path is a file and not a folder \"" + file + "\".");
+    EXPECT_EQ(tree(m_app), original);
+    EXPECT_FALSE(tool("/usr/bin/codesign", {"--verify", m_app}).ok());
+    EXPECT_TRUE(openedURLs().isEmpty());
+}
+
+} // namespace
+} // namespace kxtest

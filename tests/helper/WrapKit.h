@@ -1,0 +1,50 @@
+// What a whole wrap run needs around it, for the end-to-end tests, the example
+// script and the wrap benchmark alike: a signing keychain of the emulated Mac
+// filled from the certificate kit, and a project document saved by the
+// document model. Both work on the current environment (HOME, KX_ROOT), so the
+// caller sets up the emulated machine first.
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace kxtest::wrapkit {
+
+// The kit's signing identities: one per channel (web, App Store, internal).
+inline const QStringList kAllIdentities = {QStringLiteral("developer-id-application"),
+                                           QStringLiteral("apple-distribution"), QStringLiteral("apple-development")};
+
+// The kit's team as the document stores it.
+inline constexpr const char* kTeamText = "{\"name\":\"Sample Dev Ltd\",\"ID\":\"A1B2C3D4E5\"}";
+
+// Makes the system's anchors (the kit's root), a login keychain holding the
+// kit's two authorities and the named kit identities (certificate and key),
+// and a search list naming it. Answers an error text, empty on success.
+QString installSigningKeychain(const QString& certsFolder, const QStringList& identities);
+
+struct WrapDocument {
+    quint64 channel = 1;
+    bool team = true;
+    // Empty: the application's own folder (the run works in place).
+    QString destination;
+    QString architecturesWeb = QStringLiteral("x86_64 arm64");
+    QString architecturesAppStore = QStringLiteral("x86_64 arm64");
+    // Language codes between single blanks, " de  fr ".
+    QString removeLanguages;
+    // Text values laid over the application's Info.plist.
+    QList<QPair<QString, QString>> infoPlist;
+    // Boolean entitlements of the main executable.
+    QList<QPair<QString, bool>> entitlements;
+    std::optional<quint64> hardenRuntime;
+    std::optional<quint64> appSandbox;
+};
+
+// Saves a new document package at `path`. Answers an error text, empty on
+// success.
+QString saveWrapDocument(const QString& path, const WrapDocument& spec);
+
+} // namespace kxtest::wrapkit
