@@ -12,6 +12,11 @@
 #include "shared/kit/FileNames.h"
 #include "shared/kit/LetterCase.h"
 
+#include "platform/core/SQLiteDatabase.h"
+#include "platform/core/SQLiteRowSet.h"
+
+#include <QFileInfo>
+
 namespace {
 
 // The first occurrence of `part` taken out, letter case ignored.
@@ -19,6 +24,28 @@ QString withoutFirst(const QString& text, const QString& part)
 {
     const qsizetype at = Tarnkit::indexOfText(text, part);
     return at < 0 ? text : QString(text).remove(at, part.size());
+}
+
+// A repair deletes stray files and remakes links; the rows of what is gone
+// are marked deleted, so that cleaning, the permission reset and signing do
+// not report failures on files the repair meant to remove.
+void forgetRemovedItems(halvaneProcessor& hv, const QString& frameworkPath)
+{
+    auto rows = hv.data->select(QStringLiteral("SELECT id, parentPath, name FROM files WHERE action <> ? AND parentPath LIKE ?")
+                                    + QLatin1String(halvaneProcessor::kLikeEscapeClause) + QStringLiteral(" ORDER BY id"),
+                                {qint64(halvaneProcessor::actionDeleted), halvaneProcessor::likeBelowPattern(frameworkPath)});
+    if (!rows)
+        return;
+    QList<qint64> gone;
+    for (; !rows->atEnd(); rows->moveNext()) {
+        const QFileInfo item(hv.rootPath + rows->column(QStringLiteral("parentPath")).toString()
+                             + rows->column(QStringLiteral("name")).toString());
+        if (!item.exists() && !item.isSymLink())
+            gone << rows->column(QStringLiteral("id")).toInt64();
+    }
+    rows->close();
+    for (const qint64 id : std::as_const(gone))
+        hv.data->execute(QStringLiteral("UPDATE files SET action = ? WHERE id = ?"), {qint64(halvaneProcessor::actionDeleted), id});
 }
 
 } // namespace
@@ -44,7 +71,9 @@ bool App::checkFrameworks()
 
         appCheckFramework checker;
         checker.component = kx::FileItem(hv->rootPath + relative);
-        if (checker.fix())
+        const bool fixed = checker.fix();
+        forgetRemovedItems(*hv, relative);
+        if (fixed)
             continue;
 
         printError(QStringLiteral("Failed to fix"), checker.component.nativePath());

@@ -8,6 +8,8 @@
 #include "helper/localizedLogging.h"
 #include "helper/scan/halvaneProcessor.h"
 
+#include "platform/core/SQLiteDatabase.h"
+#include "platform/core/SQLiteRowSet.h"
 #include "shared/bridge/Foundation.h"
 #include "shared/bundle/TWSourceApplication.h"
 #include "shared/kit/AppKit.h"
@@ -154,6 +156,13 @@ TEST_F(FrameworkChecksTest, ARepairedFrameworkPasses)
     EXPECT_EQ(QFile::symLinkTarget(demo + QStringLiteral("/Versions/Current")), demo + QStringLiteral("/Versions/A"));
     EXPECT_FALSE(QFileInfo::exists(demo + QStringLiteral("/notes.txt")));
     EXPECT_EQ(m_stdout, QStringList());
+    // The removed file's row is marked deleted; the rest of the framework keeps its marks.
+    auto rows = App::instance().hv->data->select(QStringLiteral("SELECT name FROM files WHERE action = 9"));
+    ASSERT_TRUE(rows);
+    QStringList deleted;
+    for (; !rows->atEnd(); rows->moveNext())
+        deleted << rows->column(QStringLiteral("name")).toString();
+    EXPECT_EQ(deleted, QStringList{"notes.txt"});
 }
 
 TEST_F(FrameworkChecksTest, TheFirstUnrepairableFrameworkEndsThePass)

@@ -392,6 +392,9 @@ TEST_F(WrapEndToEndTest, FrameworkChecks)
     QDir(m_app).removeRecursively();
     makeSampleApp(m_app, "stray-framework-files");
     ProgramResult run = wrap({"-deploy"});
+    // The removed files are not reported afterwards by cleaning or the permission reset.
+    EXPECT_EQ(run.exitCode, 0) << run;
+    EXPECT_TRUE(records(run).isEmpty()) << run;
     EXPECT_FALSE(hasLine(run, "Failed to fix")) << run;
     EXPECT_FALSE(QFileInfo::exists(result() + "/Contents/Frameworks/Demo.framework/stray.txt"));
     EXPECT_FALSE(QFileInfo::exists(result() + "/Contents/Frameworks/Demo.framework/Versions/notes.txt"));
