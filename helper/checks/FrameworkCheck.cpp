@@ -33,7 +33,7 @@ void FrameworkCheck::checkFramework(kx::SQLiteRowSet& row, const QString& name)
 {
     const QString framework = row.column(QStringLiteral("parentPath")).toString() + name;
     const qint64 frameworkID = row.column(QStringLiteral("id")).toInt64();
-    const QString executableName = Tarnkit::nameWithoutExtension(name);
+    const QString folderName = Tarnkit::nameWithoutExtension(name);
 
     // Placement: a substring test, so a folder named Mac or Plug passes too.
     const QStringList fields = framework.split(QLatin1Char('/'));
@@ -79,9 +79,18 @@ void FrameworkCheck::checkFramework(kx::SQLiteRowSet& row, const QString& name)
     for (const auto& [path, id] : strays)
         marks.itemMarkForDeletion(path, id, QStringLiteral("it shouldn't be here"));
 
-    const QString version = currentVersion(framework, executableName);
+    // The executable is named like the folder; a framework copied or renamed
+    // keeps its own executable, which then only its Info.plist names.
+    QString executableName = folderName;
+    QString version = currentVersion(framework, [&](const QString&) { return folderName; });
     if (version.isEmpty()) {
-        m_hv.scanLogAppend(halvaneProcessor::statusCodesign, QStringLiteral("Missing \"") + executableName + QStringLiteral("\" Mach-O file"),
+        const auto namedByPlist = [&](const QString& each) { return plistExecutable(framework, each, folderName); };
+        version = currentVersion(framework, namedByPlist);
+        if (!version.isEmpty())
+            executableName = namedByPlist(version);
+    }
+    if (version.isEmpty()) {
+        m_hv.scanLogAppend(halvaneProcessor::statusCodesign, QStringLiteral("Missing \"") + folderName + QStringLiteral("\" Mach-O file"),
                            framework, frameworkID);
         marks.itemMarkForIgnore(framework, QStringLiteral("Invalid bundle"));
         return;
@@ -133,14 +142,20 @@ void FrameworkCheck::checkFramework(kx::SQLiteRowSet& row, const QString& name)
 }
 
 // The version that Versions/Current names when it holds the executable; else
-// the last version, in sorted order, that does.
-QString FrameworkCheck::currentVersion(const QString& framework, const QString& executableName)
+// the last version, in sorted order, that does. executableIn gives the name to
+// look for in a version; an empty name is never found.
+QString FrameworkCheck::currentVersion(const QString& framework,
+                                       const std::function<QString(const QString&)>& executableIn)
 {
     const QString versions = framework + QStringLiteral("/Versions");
     BundleCheck probes(m_hv);
+    auto holdsExecutable = [&](const QString& version) {
+        const QString executableName = executableIn(version);
+        return !executableName.isEmpty()
+            && probes.itemValidate(versions + QLatin1Char('/') + version + QLatin1Char('/') + executableName, kMachO) != 0;
+    };
     QString version = m_hv.symlinkDestination(versions, QStringLiteral("Current"), 0);
-    if (!version.isEmpty()
-        && probes.itemValidate(versions + QLatin1Char('/') + version + QLatin1Char('/') + executableName, kMachO) == 0)
+    if (!version.isEmpty() && !holdsExecutable(version))
         version.clear();
     if (!version.isEmpty())
         return version;
@@ -153,10 +168,23 @@ QString FrameworkCheck::currentVersion(const QString& framework, const QString& 
     for (auto it = names.crbegin(); it != names.crend(); ++it) {
         if (Tarnkit::sameText(*it, QStringLiteral("Current")))
             continue;
-        if (probes.itemValidate(versions + QLatin1Char('/') + *it + QLatin1Char('/') + executableName, kMachO) != 0)
+        if (holdsExecutable(*it))
             return *it;
     }
     return {};
+}
+
+// The executable a version's Info.plist names, when it is a plain name other
+// than the folder's (that one has been looked for already); else empty.
+QString FrameworkCheck::plistExecutable(const QString& framework, const QString& version, const QString& folderName)
+{
+    const auto plist = m_hv.plistOpen(framework + QStringLiteral("/Versions/") + version
+                                      + QStringLiteral("/Resources/Info.plist"));
+    const QString named = plist->data.lookup(QStringLiteral("CFBundleExecutable"), QString()).toString();
+    if (named.contains(QLatin1Char('/')) || named == QStringLiteral(".") || named == QStringLiteral("..")
+        || Tarnkit::sameText(named, folderName))
+        return {};
+    return named;
 }
 
 void FrameworkCheck::proposePropertyListKeys(const QString& framework, const QString& version,

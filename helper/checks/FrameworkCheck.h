@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class halvaneProcessor;
 
 namespace kx {
@@ -24,7 +26,8 @@ public:
     void checkFramework(kx::SQLiteRowSet& row, const QString& name);
 
 private:
-    QString currentVersion(const QString& framework, const QString& executableName);
+    QString currentVersion(const QString& framework, const std::function<QString(const QString&)>& executableIn);
+    QString plistExecutable(const QString& framework, const QString& version, const QString& folderName);
     void proposePropertyListKeys(const QString& framework, const QString& version, const QString& executableName);
 
     halvaneProcessor& m_hv;

@@ -428,6 +428,28 @@ TEST_F(WrapEndToEndTest, FrameworkChecks)
     EXPECT_TRUE(tool.ok()) << "the rest is still signed: " << tool;
 }
 
+// A framework copied under another folder name keeps the executable its
+// Info.plist names; it is signed like any other and the bundle validates.
+TEST_F(WrapEndToEndTest, FrameworkCopiedUnderAnotherName)
+{
+    keychain();
+    WrapDocument spec;
+    spec.destination = m_out;
+    saveDocument(spec);
+    const ProgramResult copy = runProgram("cp", {"-a", m_app + "/Contents/Frameworks/Demo.framework",
+                                                 m_app + "/Contents/Frameworks/Demo1.framework"});
+    ASSERT_TRUE(copy.ok()) << copy;
+
+    const ProgramResult run = wrap({"-deploy"});
+    EXPECT_EQ(run.exitCode, 0) << run;
+    EXPECT_TRUE(records(run).isEmpty()) << run;
+    ASSERT_TRUE(QFileInfo(result()).isDir()) << run;
+    const QString copied = result() + "/Contents/Frameworks/Demo1.framework";
+    const ProgramResult verify = tool("/usr/bin/codesign", {"--verify", "--strict", "-v", copied});
+    EXPECT_TRUE(verify.ok()) << verify;
+    expectValidInsideOut(result(), kWebIdentity);
+}
+
 TEST_F(WrapEndToEndTest, DestinationThatIsAFileEndsTheRun)
 {
     keychain();

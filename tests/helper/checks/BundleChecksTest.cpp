@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <functional>
 
 using namespace kxtest::checks;
@@ -170,6 +172,38 @@ TEST_F(BundleChecksTest, EachFaultIsReportedAsItShould)
         if (fault.verify)
             fault.verify(*hv);
     }
+}
+
+// A framework folder copied under another name keeps its executable's name,
+// which only its Info.plist tells; the folder's name is tried first.
+TEST_F(BundleChecksTest, FrameworkExecutableMayBeNamedOnlyByItsInfoPlist)
+{
+    const LayoutBuilder b(sandbox().path("My.app"));
+    b.bundle(QString(), QStringLiteral("My"));
+    b.framework(QStringLiteral("Contents/Frameworks/Foo.framework"));
+    ASSERT_TRUE(QDir().rename(b.path("Contents/Frameworks/Foo.framework"), b.path("Contents/Frameworks/Bar.framework")));
+    // One that names an executable it lacks stays invalid, under the folder's name.
+    b.framework(QStringLiteral("Contents/Frameworks/Baz.framework"));
+    b.plist(QStringLiteral("Contents/Frameworks/Baz.framework/Versions/A/Resources/Info.plist"),
+            {{QStringLiteral("CFBundleExecutable"), QStringLiteral("Gone")}});
+    b.remove(QStringLiteral("Contents/Frameworks/Baz.framework/Versions/A/Baz"));
+    auto hv = scanned(b.root());
+
+    const QString bar = C + QStringLiteral("/Frameworks/Bar.framework");
+    const Row framework = row(*hv, bar);
+    const Row executable = row(*hv, bar + "/Versions/A/Foo");
+    EXPECT_NE(framework.action, 7);
+    EXPECT_EQ(executable.action, 1);
+    EXPECT_EQ(executable.bundleID, framework.id);
+    EXPECT_EQ(framework.architectures, executable.architectures);
+    EXPECT_EQ(attributes(*hv, framework.id, 3), QStringList{"A"});
+    EXPECT_EQ(attributes(*hv, framework.id, 4), QStringList{"Foo"});
+    for (const LogEntry& entry : scanLog(*hv))
+        EXPECT_FALSE(entry.path.startsWith(bar)) << entry.message.toStdString() << " " << entry.path.toStdString();
+
+    const QString baz = C + QStringLiteral("/Frameworks/Baz.framework");
+    EXPECT_TRUE(scanLog(*hv).contains(LogEntry{64, "Missing \"Baz\" Mach-O file", baz, row(*hv, baz).id}));
+    EXPECT_EQ(row(*hv, baz).action, 7);
 }
 
 TEST_F(BundleChecksTest, RootBundleSetsTheBundleArchitecture)
