@@ -19,13 +19,6 @@
 
 namespace {
 
-// The first occurrence of `part` taken out, letter case ignored.
-QString withoutFirst(const QString& text, const QString& part)
-{
-    const qsizetype at = Tarnkit::indexOfText(text, part);
-    return at < 0 ? text : QString(text).remove(at, part.size());
-}
-
 // A repair deletes stray files and remakes links; the rows of what is gone
 // are marked deleted, so that cleaning, the permission reset and signing do
 // not report failures on files the repair meant to remove.
@@ -67,7 +60,7 @@ bool App::checkFrameworks()
         if (!Tarnkit::sameText(Tarnkit::nameExtension(name), QStringLiteral("framework")))
             continue;
         const QString relative = rows->column(QStringLiteral("parentPath")).toString() + name;
-        printMessage(QStringLiteral("CheckFramework"), withoutFirst(relative, shownPrefix));
+        printMessage(QStringLiteral("CheckFramework"), Tarnkit::removeFirstText(relative, shownPrefix));
 
         appCheckFramework checker;
         checker.component = kx::FileItem(hv->rootPath + relative);

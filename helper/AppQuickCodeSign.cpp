@@ -12,34 +12,16 @@
 #include "helper/scan/ScanServices.h"
 #include "helper/scan/halvaneProcessor.h"
 
-#include "platform/core/Clock.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/system/StandardFolders.h"
 #include "shared/bundle/TWSourceApplication.h"
 #include "shared/kit/Formatting.h"
 #include "shared/kit/LetterCase.h"
 
-#include <QLocale>
-
-namespace {
-
-// "###,###,###,###,###,###": thousands grouped, no leading zeros.
-QString groupedCount(qint64 count)
-{
-    QLocale english(QLocale::English, QLocale::UnitedStates);
-    english.setNumberOptions(QLocale::DefaultNumberOptions);
-    return english.toString(count);
-}
-
-} // namespace
-
 int App::quickCodeSignApplication()
 {
     if (!appToProcess)
         throw kx::NilObjectException(QStringLiteral("App.quickCodeSignApplication has no application"));
-    const auto elapsed = [this]() {
-        return Tarnkit::formatTimeDuration((kx::Clock::current().ticks() - actionTimer) / 60.0, 3);
-    };
 
     // An engine of its own: this run must not share the wrap run's scan.
     halvaneProcessor engine;
@@ -56,8 +38,7 @@ int App::quickCodeSignApplication()
         {QString(), std::make_shared<halvaneOverride>(halvaneOverride::sign,
                                                       QString::fromLatin1(halvaneProcessor::kMainEntitlements))}};
     halvaneResponseCleaner applied(kxhelper::checks::OverridesApply(engine).overridesApply(overrides));
-    printPlain(QStringLiteral("hv.applyoverrides: ") + QString::number(applied.errorCode) + QStringLiteral(" : ")
-               + applied.message + QStringLiteral(" : ") + elapsed());
+    printPlain(QStringLiteral("hv.applyoverrides: ") + applied.summary(actionTimer));
     while (!applied.eof()) {
         printPlain(withoutPrefix(applied.readLine()));
         halvaneScan::giveEventsATurn();
@@ -74,11 +55,10 @@ int App::quickCodeSignApplication()
     options.action = halvaneCodesigningOptions::actionInheritedWithoutEntitlements;
 
     halvaneResponseCleaner reader(options.codesignFiles());
-    printPlain(QStringLiteral("hv.codesign: ") + QString::number(reader.errorCode) + QStringLiteral(" : ")
-               + reader.message + QStringLiteral(" : ") + elapsed());
+    printPlain(QStringLiteral("hv.codesign: ") + reader.summary(actionTimer));
     if (reader.errorCode != 0) {
         printError(reader.message, options.codesigningCommand);
-        appendToLog(QStringLiteral("file count: ") + groupedCount(engine.itemCount));
+        appendToLog(QStringLiteral("file count: ") + Tarnkit::formatGroupedCount(engine.itemCount));
         engine.exportDataToFile(kx::FileItem(kx::system::folders::desktop()).child(QStringLiteral("failed scan.sqlite")));
     }
 
@@ -97,14 +77,7 @@ int App::quickCodeSignApplication()
         halvaneScan::giveEventsATurn();
     }
 
-    if (!signedItems.isEmpty()) {
-        QString last = signedItems.takeLast();
-        if (Tarnkit::sameText(last, engine.rootPath + engine.rootName))
-            last = engine.rootName;
-        signedItems.sort();
-        signedItems.prepend(last);
-        for (const QString& item : signedItems)
-            printPlain(QStringLiteral("signed: ") + item);
-    }
+    for (const QString& item : halvaneResponseCleaner::signedReportOrder(signedItems, engine.rootPath, engine.rootName))
+        printPlain(QStringLiteral("signed: ") + item);
     return kExitNormal;
 }

@@ -12,7 +12,6 @@
 #include "helper/helperProgress.h"
 #include "helper/scan/halvaneProcessor.h"
 
-#include "platform/core/Clock.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/system/StandardFolders.h"
 #include "shared/bundle/TWSourceApplication.h"
@@ -26,7 +25,6 @@
 #include "shared/kit/UniformTypeIdentifiers.h"
 
 #include <QDir>
-#include <QLocale>
 
 namespace {
 
@@ -34,32 +32,6 @@ const QString kCodesignKey = QStringLiteral("codesign");
 const QString kCodesigningHelp = QStringLiteral("troubleshooting/issuesCodeSigning.html");
 const QString kModifyingHelp = QStringLiteral("troubleshooting/issuesModifyingBundle.html");
 const QString kSubcomponent = QStringLiteral("In subcomponent: ");
-
-// "###,###,###,###,###,###": thousands grouped, no leading zeros.
-QString groupedCount(qint64 count)
-{
-    QLocale english(QLocale::English, QLocale::UnitedStates);
-    english.setNumberOptions(QLocale::DefaultNumberOptions);
-    return english.toString(count);
-}
-
-// The text with its first occurrence of `part` (any letter case) removed.
-QString withoutFirst(const QString& text, const QString& part)
-{
-    if (part.isEmpty())
-        return text;
-    const qsizetype at = Tarnkit::indexOfText(text, part);
-    if (at < 0)
-        return text;
-    QString result = text;
-    result.remove(at, part.size());
-    return result;
-}
-
-QString yesNo(bool value)
-{
-    return Tarnkit::stringValue(kx::Variant(value));
-}
 
 } // namespace
 
@@ -126,8 +98,10 @@ void App::signApplication(WrapRun& run)
         printMessage(kCodesignKey, QStringLiteral("Forcing Time Stamping because of the provision profile"));
     } else if (!hardened) {
         options.addArgument(QStringLiteral("--timestamp=none"));
-        printMessage(kCodesignKey, QStringLiteral("Time stamp disabled: hardenedRuntime: ") + yesNo(hardened)
-                                       + QStringLiteral(" installedProvisionProfile: ") + yesNo(installedProfile));
+        printMessage(kCodesignKey, QStringLiteral("Time stamp disabled: hardenedRuntime: ")
+                                       + Tarnkit::stringValue(kx::Variant(hardened))
+                                       + QStringLiteral(" installedProvisionProfile: ")
+                                       + Tarnkit::stringValue(kx::Variant(installedProfile)));
     }
 
     const QString additional = signing->additional();
@@ -195,14 +169,11 @@ void App::signApplication(WrapRun& run)
     }
 
     halvaneResponseCleaner reader(options.codesignFiles());
-    const double seconds = (kx::Clock::current().ticks() - actionTimer) / 60.0;
-    printMessage(QStringLiteral("hv.codesign"), QString::number(reader.errorCode) + QStringLiteral(" : ")
-                                                    + reader.message + QStringLiteral(" : ")
-                                                    + Tarnkit::formatTimeDuration(seconds, 3));
+    printMessage(QStringLiteral("hv.codesign"), reader.summary(actionTimer));
     if (reader.errorCode != 0) {
         printMessage(QStringLiteral("hv.codesign"), options.codesigningCommand);
         kxErrorObject::printError(reader.errorCode, kCodesigningHelp, reader.message, QString(), QString());
-        printMessage(QStringLiteral("file count"), groupedCount(hv->itemCount));
+        printMessage(QStringLiteral("file count"), Tarnkit::formatGroupedCount(hv->itemCount));
         if (listCodeSigning)
             hv->exportDataToFile(kx::FileItem(kx::system::folders::desktop()).child(QStringLiteral("failed scan.sqlite")));
     }
@@ -227,24 +198,16 @@ void App::signApplication(WrapRun& run)
             else
                 printMessage(kCodesignKey, QStringLiteral("failed to resolve the path to ") + item.nativePath());
             kxErrorObject::printError(reader.errorCode, kCodesigningHelp,
-                                      withoutFirst(line, hv->rootPath) + u' ' + description, QString(),
+                                      Tarnkit::removeFirstText(line, hv->rootPath) + u' ' + description, QString(),
                                       item.nativePath());
         } else if (reader.errorCode == 0) {
             printMessage(QString(), line);
         } else {
-            kxErrorObject::printError(reader.errorCode, kCodesigningHelp, withoutFirst(line, hv->rootPath), QString(),
+            kxErrorObject::printError(reader.errorCode, kCodesigningHelp, Tarnkit::removeFirstText(line, hv->rootPath), QString(),
                                       QString());
         }
     }
 
-    if (!signedItems.isEmpty()) {
-        // The item signed last (normally the bundle) leads, the others follow sorted.
-        QString last = signedItems.takeLast();
-        if (Tarnkit::sameText(last, hv->rootPath + hv->rootName))
-            last = hv->rootName;
-        signedItems.sort();
-        signedItems.prepend(last);
-        for (const QString& item : signedItems)
-            printMessage(QStringLiteral("signed"), item);
-    }
+    for (const QString& item : halvaneResponseCleaner::signedReportOrder(signedItems, hv->rootPath, hv->rootName))
+        printMessage(QStringLiteral("signed"), item);
 }

@@ -20,6 +20,7 @@
 #include "shared/document/kxdSingleFileOptions.h"
 #include "shared/kit/BitMasks.h"
 #include "shared/kit/PathTexts.h"
+#include "shared/kit/RadoValue.h"
 #include "shared/signing/DocumentSigningAdapter.h"
 
 #include "platform/core/DateTime.h"
@@ -29,11 +30,6 @@ namespace {
 const QString kDebug = QStringLiteral("debug");
 const QString kDeploy = QStringLiteral("deploy");
 const QString kScan = QStringLiteral("scan");
-
-QString yesNo(bool value)
-{
-    return value ? QStringLiteral("YES") : QStringLiteral("NO");
-}
 
 // The helper's team behind the document's interface. The document rebuilds
 // it from its stored text on first read, which fills its roles from the
@@ -87,9 +83,11 @@ int App::wrapApplication()
         if (Tarnkit::hasBitSet(signing->hardenRuntime(), kxdCodeSigning::kHardenRuntimeOffWhenDebugging) && action == kDebug)
             details << QStringLiteral("Hardened Runtime: disabled for debugging");
         else
-            details << QStringLiteral("Hardened Runtime: ") + yesNo(Tarnkit::hasBitSet(signing->hardenRuntime(), channel));
-        details << QStringLiteral("App Sandbox: ") + yesNo(Tarnkit::hasBitSet(signing->appSandbox(), channel));
-        details << QStringLiteral("entitlements: ") + yesNo(document->usesEntitlements());
+            details << QStringLiteral("Hardened Runtime: ")
+                           + Tarnkit::stringValue(kx::Variant(Tarnkit::hasBitSet(signing->hardenRuntime(), channel)));
+        details << QStringLiteral("App Sandbox: ")
+                       + Tarnkit::stringValue(kx::Variant(Tarnkit::hasBitSet(signing->appSandbox(), channel)));
+        details << QStringLiteral("entitlements: ") + Tarnkit::stringValue(kx::Variant(document->usesEntitlements()));
         if (run.identity)
             printMessage(QStringLiteral("signing identity"),
                          run.identity->subjectSummary + QStringLiteral("; status: ") + run.identity->statusMessage);

@@ -1,5 +1,9 @@
 #include "helper/codesign/halvaneResponseCleaner.h"
 
+#include "platform/core/Clock.h"
+#include "shared/kit/Formatting.h"
+#include "shared/kit/LetterCase.h"
+
 #include <cmath>
 #include <limits>
 
@@ -48,3 +52,22 @@ QString halvaneResponseCleaner::readLine()
     return allData.mid(start, end - start);
 }
 
+
+QString halvaneResponseCleaner::summary(double startTicks) const
+{
+    const double seconds = (kx::Clock::current().ticks() - startTicks) / 60.0;
+    return QString::number(errorCode) + QStringLiteral(" : ") + message + QStringLiteral(" : ")
+           + Tarnkit::formatTimeDuration(seconds, 3);
+}
+
+QStringList halvaneResponseCleaner::signedReportOrder(QStringList items, const QString& rootPath, const QString& rootName)
+{
+    if (items.isEmpty())
+        return items;
+    QString last = items.takeLast();
+    if (Tarnkit::sameText(last, rootPath + rootName))
+        last = rootName;
+    items.sort();
+    items.prepend(last);
+    return items;
+}

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class halvaneResponseCleaner {
 public:
@@ -19,6 +20,13 @@ public:
     virtual QString readLine();
     // True when no line is left. (The system's name for it, EOF, is a C macro.)
     bool eof() const { return llp >= length; }
+
+    // "<code> : <message> : <time since startTicks>", the summary line of a
+    // step's result (ticks are sixtieths of a second).
+    QString summary(double startTicks) const;
+    // Signed items as the report lists them: the one signed last (normally
+    // the bundle, then shown by its name alone) first, the others sorted.
+    static QStringList signedReportOrder(QStringList items, const QString& rootPath, const QString& rootName);
 
     qint64 errorCode = 0;
     QString message;

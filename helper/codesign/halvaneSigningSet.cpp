@@ -6,21 +6,13 @@
 #include "helper/scan/halvaneProcessor.h"
 #include "helper/scan/halvaneTransaction.h"
 
-#include <QLocale>
+#include "shared/kit/Formatting.h"
 
 #include <utility>
 
 namespace {
 
 const QString kLogKey = QStringLiteral("codesign");
-
-// "###,###,###": thousands grouped with commas, no leading zeros ("0" for none).
-QString groupedCount(qint64 count)
-{
-    QLocale english(QLocale::English, QLocale::UnitedStates);
-    english.setNumberOptions(QLocale::DefaultNumberOptions);
-    return english.toString(count);
-}
 
 // A LIKE operand that matches `text` literally (with kLikeEscapeClause).
 QString likeLiteral(const QString& text)
@@ -123,6 +115,6 @@ void halvaneCodesigningOptions::markNonExectuablesInFolderForSigning(const QStri
         }
         rows->close();
     }
-    kxhelper::codesignLog::printMessage(kLogKey, QStringLiteral("Added ") + groupedCount(count)
+    kxhelper::codesignLog::printMessage(kLogKey, QStringLiteral("Added ") + Tarnkit::formatGroupedCount(count)
                                                      + QStringLiteral(" non-executable files from \"") + folder + QStringLiteral("\"."));
 }

@@ -6,10 +6,8 @@
 #include "shared/bridge/NSMutableArray.h"
 #include "shared/bridge/NSMutableDictionary.h"
 #include "shared/document/kestrixDocument.h"
-#include "shared/kit/Formatting.h"
 #include "shared/kit/LetterCase.h"
 
-#include "platform/core/Clock.h"
 #include "platform/core/RuntimeException.h"
 
 namespace kxhelper::edits {
@@ -54,10 +52,7 @@ void applyBundleModifications(const EditRun& run)
     const QString result = run.overridesApply ? run.overridesApply(overrides)
                                               : QStringLiteral("-1:Overrides not applied as the run has no scan");
     halvaneResponseCleaner reader(result);
-    const double seconds = (kx::Clock::current().ticks() - run.actionTimer) / 60.0;
-    run.printMessage(QStringLiteral("hv.applyoverrides"), QString::number(reader.errorCode) + QStringLiteral(" : ")
-                                                              + reader.message + QStringLiteral(" : ")
-                                                              + Tarnkit::formatTimeDuration(seconds, 3));
+    run.printMessage(QStringLiteral("hv.applyoverrides"), reader.summary(run.actionTimer));
     while (!reader.eof()) {
         QString line = reader.readLine();
         if (!run.contentsPath.isEmpty() && Tarnkit::startsWithText(line, run.contentsPath))

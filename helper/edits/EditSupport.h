@@ -2,6 +2,8 @@
 // name, and the shortening of paths for their log lines.
 #pragma once
 
+#include "shared/kit/LetterCase.h"
+
 #include <QString>
 
 namespace kxhelper::edits {
@@ -9,9 +11,7 @@ namespace kxhelper::edits {
 inline const QString kHelpModifyingBundle = QStringLiteral("troubleshooting/issuesModifyingBundle.html");
 inline const QString kHelpCodeSigning = QStringLiteral("troubleshooting/issuesCodeSigning.html");
 
-// `text` without the first occurrence of `part` (letter case ignored);
-// unchanged when it holds none or `part` is empty.
-QString removeFirstText(const QString& text, const QString& part);
+using Tarnkit::removeFirstText;
 
 // `text` wrapped in double quotes.
 inline QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }

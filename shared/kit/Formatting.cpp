@@ -207,4 +207,11 @@ QString formatTimeDuration(double seconds, quint64 options)
     return {};
 }
 
+QString formatGroupedCount(qint64 count)
+{
+    QLocale english(QLocale::English, QLocale::UnitedStates);
+    english.setNumberOptions(QLocale::DefaultNumberOptions);
+    return english.toString(count);
+}
+
 } // namespace Tarnkit

@@ -43,4 +43,8 @@ QString formatBytes(quint64 byteCount, const QString& decimals = QStringLiteral(
 
 QString formatTimeDuration(double seconds, quint64 options);
 
+// A count as the mask "###,###,###" writes it: thousands grouped with commas
+// whatever the locale, no leading zeros, "0" for none.
+QString formatGroupedCount(qint64 count);
+
 } // namespace Tarnkit

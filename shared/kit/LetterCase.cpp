@@ -41,6 +41,15 @@ qsizetype indexOfText(const QString& text, const QString& part, qsizetype from)
     return text.indexOf(part, from, Qt::CaseInsensitive);
 }
 
+QString removeFirstText(const QString& text, const QString& part)
+{
+    const qsizetype at = part.isEmpty() ? -1 : indexOfText(text, part);
+    if (at < 0)
+        return text;
+    QString result = text;
+    return result.remove(at, part.size());
+}
+
 QString replaceAllText(const QString& text, const QString& find, const QString& replacement)
 {
     if (find.isEmpty())

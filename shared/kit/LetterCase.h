@@ -22,6 +22,9 @@ qsizetype indexOfText(const QString& text, const QString& part, qsizetype from =
 
 // Every occurrence of `find` replaced, scanning left to right and never
 // searching inside an inserted replacement; an empty `find` changes nothing.
+// `text` without the first occurrence of `part`; unchanged when it holds
+// none or `part` is empty.
+QString removeFirstText(const QString& text, const QString& part);
 QString replaceAllText(const QString& text, const QString& find, const QString& replacement);
 
 } // namespace Tarnkit

@@ -74,15 +74,6 @@ QString statusLetter(int status)
     }
 }
 
-QString withoutFirst(const QString& text, const QString& removal)
-{
-    const qsizetype at = Tarnkit::indexOfText(text, removal);
-    if (at < 0)
-        return text;
-    QString result = text;
-    return result.remove(at, removal.size());
-}
-
 QString certificateLine(Security::SecCertificate& certificate, const std::shared_ptr<codesigningTeam>& team,
                         const QString& removal)
 {
@@ -92,7 +83,7 @@ QString certificateLine(Security::SecCertificate& certificate, const std::shared
     const bool usable = certificate.evalulateCodesigningUsability(reason);
     return (usable ? QStringLiteral("\u2713") : QStringLiteral("!")) + tag + kTab + expiryText(certificate) + kTab
            + certificate.getKeychainName() + kTab + reasonPart(reason) + QStringLiteral(" \"")
-           + withoutFirst(certificate.subjectSummary(), removal) + QLatin1Char('"');
+           + Tarnkit::removeFirstText(certificate.subjectSummary(), removal) + QLatin1Char('"');
 }
 
 QString authorityLine(Security::SecCertificate& certificate)
