@@ -58,14 +58,6 @@ protected:
         return runProgram(builtProgram(QStringLiteral("kxhelper")), arguments);
     }
 
-    static QStringList lines(const ProgramResult& result)
-    {
-        QStringList out = result.outText().split(QLatin1Char('\n'));
-        if (!out.isEmpty() && out.last().isEmpty())
-            out.removeLast();
-        return out;
-    }
-
     // The URLs handed to open.
     QStringList openedURLs() const
     {
@@ -121,7 +113,7 @@ TEST_F(HelperProgramTest, StartFailuresAndOptionLines)
     for (const Case& c : cases) {
         const ProgramResult result = run(c.arguments);
         EXPECT_EQ(result.exitCode, c.exitCode) << c.name << ": " << result;
-        EXPECT_EQ(lines(result), c.out) << c.name << ": " << result;
+        EXPECT_EQ(result.outLines(), c.out) << c.name << ": " << result;
     }
 }
 
@@ -130,7 +122,7 @@ TEST_F(HelperProgramTest, OptionsInAnyLetterCaseUnderTheGUIsOptions)
     const ProgramResult result =
         run({"-IDE", "-v", m_app, "-DOC", m_document, "-Channel", "WEB", "-LSC", "-s", "Developer ID", "-DumpDB"});
     EXPECT_EQ(result.exitCode, 0) << result;
-    const QStringList out = lines(result);
+    const QStringList out = result.outLines();
     const QStringList expected = {
         "document:            Explicitly told to use " + m_document,
         "channelset:          For Website Deployment",
@@ -174,8 +166,8 @@ TEST_F(HelperProgramTest, DocumentsThatCannotBeUsedEndTheRun)
     for (const Case& c : cases) {
         const ProgramResult result = run({m_app, "-doc", sandbox().path(c.package), "-s", "x"});
         EXPECT_EQ(result.exitCode, 255) << c.package << ": " << result;
-        ASSERT_EQ(lines(result).size(), 1) << result;
-        EXPECT_TRUE(lines(result).first().startsWith(c.line)) << result;
+        ASSERT_EQ(result.outLines().size(), 1) << result;
+        EXPECT_TRUE(result.outLines().first().startsWith(c.line)) << result;
     }
 }
 
@@ -184,15 +176,15 @@ TEST_F(HelperProgramTest, DocumentFoundInTheDataFolder)
     const QString data = sandbox().home() + "/Library/Application Support/com.tarnwell.kestrix4RG2/Kestrix 4 Data";
     ProgramResult result = run({m_app, "-s", "x", "-v"});
     EXPECT_EQ(result.exitCode, 255) << result;
-    EXPECT_TRUE(lines(result).contains("datafile:            Looked up data file from bundle identifier in the Aliases folder."));
+    EXPECT_TRUE(result.outLines().contains("datafile:            Looked up data file from bundle identifier in the Aliases folder."));
     EXPECT_TRUE(QFileInfo(data).isDir());
 
     QDir().mkpath(data + "/Documents");
     saveDocument(data + "/Documents/sample.kx4", 8);
     result = run({m_app, "-s", "x", "-v"});
     EXPECT_EQ(result.exitCode, 0) << result;
-    EXPECT_TRUE(lines(result).contains("datafile:            " + data + "/Documents/sample.kx4")) << result;
-    EXPECT_TRUE(lines(result).contains("distribution:        Development Release")) << result;
+    EXPECT_TRUE(result.outLines().contains("datafile:            " + data + "/Documents/sample.kx4")) << result;
+    EXPECT_TRUE(result.outLines().contains("distribution:        Development Release")) << result;
 }
 
 TEST_F(HelperProgramTest, PackHandBackWithAChannel)
@@ -226,7 +218,7 @@ TEST_F(HelperProgramTest, DebugNameWinsOverPackWithoutTheGUI)
     makeSampleApp(debugApp);
     ProgramResult result = run({debugApp, "-doc", m_document, "-pack", "only", "-v"});
     EXPECT_EQ(result.exitCode, 0) << result;
-    EXPECT_TRUE(lines(result).contains("wrapping mode:       Debugging")) << result;
+    EXPECT_TRUE(result.outLines().contains("wrapping mode:       Debugging")) << result;
     EXPECT_FALSE(result.outText().contains("Passing to the KX4 GUI")) << result;
     EXPECT_TRUE(openedURLs().isEmpty()) << "a debug run hands nothing back";
 

@@ -14,7 +14,7 @@
 #include "shared/document/kxErrorObject.h"
 #include "shared/document/kxMessageObject.h"
 #include "shared/kit/AppKit.h"
-#include "tests/shared/signing/SigningFixtures.h"
+#include "tests/helper/WrapKit.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
@@ -40,11 +40,7 @@ protected:
         kxErrorObject::reportedErrors = false;
         sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
 
-        makeSystemRoots();
-        m_login = makeKeychain("login.keychain-db");
-        importKit(m_login, {"developer-id-ca", "wwdr-ca"}, false);
-        importKit(m_login, {"developer-id-application"}, true);
-        setSearchList({m_login});
+        ASSERT_EQ(wrapkit::installSigningKeychain(fixture("certs"), {"developer-id-application"}), QString());
 
         m_source = sandbox().path("Work/Sample.app");
         makeSampleApp(m_source);
@@ -76,7 +72,6 @@ protected:
         return runProgram(toolboxSourceDir() + "/usr/bin/codesign", {"--verify", "--deep", "--strict", m_source});
     }
 
-    kx::security::Keychain m_login;
     QString m_source;
     QStringList m_out;
 };

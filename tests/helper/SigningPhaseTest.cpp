@@ -24,8 +24,8 @@
 #include "shared/document/kxdCodeSigning.h"
 #include "shared/kit/AppKit.h"
 #include "shared/signing/SecurityKeychain.h"
+#include "tests/helper/WrapKit.h"
 #include "tests/shared/bundle/ProfileFixtures.h"
-#include "tests/shared/signing/SigningFixtures.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
@@ -68,11 +68,7 @@ protected:
         // The kit's time-stamp authority answers codesign's time-stamp requests.
         sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
 
-        makeSystemRoots();
-        m_login = makeKeychain("login.keychain-db");
-        importKit(m_login, {"developer-id-ca", "wwdr-ca"}, false);
-        importKit(m_login, {"developer-id-application"}, true);
-        setSearchList({m_login});
+        ASSERT_EQ(wrapkit::installSigningKeychain(fixture("certs"), {"developer-id-application"}), QString());
 
         m_source = sandbox().path("Builds/Sample.app");
         makeSampleApp(m_source);
@@ -160,28 +156,11 @@ protected:
     // `fake` set exits at once without signing.
     void recordCodesign(bool fake = false)
     {
-        QByteArray script = "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" + m_calls.toUtf8()
-            + "'\necho --- >> '" + m_calls.toUtf8() + "'\n";
+        QByteArray script = argumentRecorderScript(m_calls);
         script += fake ? QByteArray("exit 0\n") : "exec '" + (toolboxSourceDir() + "/usr/bin/codesign").toUtf8() + "' \"$@\"\n";
         sandbox().replaceTool("/usr/bin/codesign", script);
     }
-    QList<QStringList> calls() const
-    {
-        QFile file(m_calls);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QList<QStringList> result;
-        QStringList current;
-        for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
-            if (line == "---") {
-                result << current;
-                current.clear();
-            } else {
-                current << line;
-            }
-        }
-        return result;
-    }
+    QList<QStringList> calls() const { return recordedCalls(m_calls); }
     ProgramResult codesign(const QStringList& arguments) const
     {
         return runProgram(toolboxSourceDir() + "/usr/bin/codesign", arguments);
@@ -213,7 +192,6 @@ protected:
         return kx::system::folders::caches() + "/com.tarnwell.kestrix/com.example.sample";
     }
 
-    kx::security::Keychain m_login;
     App::WrapRun m_run;
     QString m_source;
     QString m_calls;

@@ -73,18 +73,10 @@ protected:
 
     QString result() const { return m_out + "/Sample.app"; }
 
-    static QStringList lines(const ProgramResult& run)
-    {
-        QStringList out = run.outText().split('\n');
-        if (!out.isEmpty() && out.last().isEmpty())
-            out.removeLast();
-        return out;
-    }
-
     static QList<QJsonObject> records(const ProgramResult& run)
     {
         QList<QJsonObject> found;
-        for (const QString& line : lines(run))
+        for (const QString& line : run.outLines())
             if (line.startsWith("!KXEO\t"))
                 found.append(QJsonDocument::fromJson(line.mid(6).toUtf8()).object());
         return found;
@@ -92,7 +84,7 @@ protected:
 
     static bool hasLine(const ProgramResult& run, const QString& text)
     {
-        for (const QString& line : lines(run))
+        for (const QString& line : run.outLines())
             if (line.contains(text))
                 return true;
         return false;
@@ -258,10 +250,10 @@ TEST_F(WrapEndToEndTest, DeployOnEveryChannel)
         // The web channel is assessed by Gatekeeper, which accepts a Developer
         // ID signature before notarization; the others by codesign.
         if (c.channel == 1) {
-            EXPECT_TRUE(lines(run).contains("Verify:              Accepted (Unnotarized).")) << run;
+            EXPECT_TRUE(run.outLines().contains("Verify:              Accepted (Unnotarized).")) << run;
         } else {
-            EXPECT_TRUE(lines(run).contains("Verify:              Checking application against Codesign")) << run;
-            EXPECT_TRUE(lines(run).contains("Verify:              Accepted")) << run;
+            EXPECT_TRUE(run.outLines().contains("Verify:              Checking application against Codesign")) << run;
+            EXPECT_TRUE(run.outLines().contains("Verify:              Accepted")) << run;
         }
 
         // Hardened-runtime exceptions stay only where the runtime is on; nested
@@ -323,7 +315,7 @@ TEST_F(WrapEndToEndTest, DebugAndScanWorkInPlace)
 
     ProgramResult run = wrap({"-scan"});
     EXPECT_EQ(run.exitCode, 0) << run;
-    EXPECT_EQ(lines(run).last(), "Scan complete") << run;
+    EXPECT_EQ(run.outLines().last(), "Scan complete") << run;
     EXPECT_FALSE(tool("/usr/bin/codesign", {"--verify", m_app}).ok());
     EXPECT_TRUE(QDir(m_out).isEmpty());
 
@@ -410,7 +402,7 @@ TEST_F(WrapEndToEndTest, FrameworkChecks)
     run = wrap({"-deploy"});
     QStringList failed;
     QStringList issues;
-    for (const QString& line : lines(run)) {
+    for (const QString& line : run.outLines()) {
         if (line.startsWith("!E:\tFailed to fix\t"))
             failed.append(line);
         if (line.startsWith("FFE "))

@@ -29,7 +29,7 @@
 #include "platform/foundation/String.h"
 #include "platform/system/StandardFolders.h"
 
-#include "tests/shared/signing/SigningFixtures.h"
+#include "tests/helper/WrapKit.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
@@ -132,14 +132,6 @@ protected:
         return runProgram(builtProgram(QStringLiteral("kxhelper")), arguments);
     }
 
-    static QStringList lines(const ProgramResult& result)
-    {
-        QStringList out = result.outText().split(QLatin1Char('\n'));
-        if (!out.isEmpty() && out.last().isEmpty())
-            out.removeLast();
-        return out;
-    }
-
     // The workspace requests (open and reveal) with their arguments.
     QList<std::pair<QString, QStringList>> requests() const
     {
@@ -203,7 +195,7 @@ TEST_F(WrapRunTest, EachModeRunsItsOwnPhases)
         const ProgramResult result = run({"-IDE", "-v", c.mode, "-doc", document, m_app});
         SCOPED_TRACE(c.mode);
         EXPECT_EQ(result.exitCode, 0) << result;
-        const QStringList output = lines(result);
+        const QStringList output = result.outLines();
 
         QStringList progress;
         for (const QString& line : output)
@@ -277,7 +269,7 @@ TEST_F(WrapRunTest, DeployDestinationsAndTheHandBack)
         const QStringList urls = openedURLs();
         if (c.continuePath.isEmpty()) {
             EXPECT_TRUE(urls.isEmpty());
-            const QStringList records = lines(result).filter(QRegularExpression("^!KXEO\t"));
+            const QStringList records = result.outLines().filter(QRegularExpression("^!KXEO\t"));
             ASSERT_EQ(records.size(), 1) << result;
             EXPECT_FALSE(result.outText().contains("Halvane")) << "nothing after the failed copy: " << result;
             const QJsonObject record = QJsonDocument::fromJson(records.first().mid(6).toUtf8()).object();
@@ -342,7 +334,7 @@ TEST_F(WrapRunTest, DatabaseDumpAndTheMainBundleMark)
         EXPECT_TRUE(QRegularExpression("^Sample db_dump\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.sqlite$").match(dumps.first()).hasMatch())
             << dumps.first().toStdString();
         const QString dump = desktop + "/" + dumps.first();
-        EXPECT_TRUE(lines(result).contains(logLine("databasedump", dump))) << result;
+        EXPECT_TRUE(result.outLines().contains(logLine("databasedump", dump))) << result;
         EXPECT_TRUE(kx::FileItem(dump).extensionHidden());
 
         kx::SQLiteDatabase database;
@@ -398,7 +390,7 @@ TEST_F(WrapRunTest, IdentityChoiceAndSigningReport)
                                                    + "[^\n]+\\. Switching from debugging identity to main\\.\n")),
                   c.switching)
             << result;
-        EXPECT_TRUE(lines(result).contains(logLine("signing details", c.details))) << result;
+        EXPECT_TRUE(result.outLines().contains(logLine("signing details", c.details))) << result;
         EXPECT_FALSE(text.contains("None selected")) << result;
     }
 }
@@ -408,11 +400,7 @@ TEST_F(WrapRunTest, IdentityChoiceAndSigningReport)
 TEST_F(WrapRunTest, SignedDeployElsewhere)
 {
     sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
-    makeSystemRoots();
-    const kx::security::Keychain login = makeKeychain("login.keychain-db");
-    importKit(login, {"developer-id-ca", "wwdr-ca"}, false);
-    importKit(login, {"developer-id-application"}, true);
-    setSearchList({login});
+    ASSERT_EQ(wrapkit::installSigningKeychain(fixture("certs"), {"developer-id-application"}), QString());
 
     const QString out = sandbox().path("Out");
     QDir().mkpath(out);

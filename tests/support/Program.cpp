@@ -2,6 +2,7 @@
 
 #include "tests/support/Fixtures.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -42,6 +43,38 @@ ProgramResult runProgram(const QString& program, const QStringList& arguments, c
     result.err = process.readAllStandardError();
     result.crashed = !result.timedOut && process.exitStatus() == QProcess::CrashExit;
     result.exitCode = process.exitCode();
+    return result;
+}
+
+QStringList ProgramResult::outLines() const
+{
+    QStringList lines = outText().split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QByteArray argumentRecorderScript(const QString& callsFile)
+{
+    const QByteArray file = callsFile.toUtf8();
+    return "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" + file + "'\necho --- >> '" + file + "'\n";
+}
+
+QList<QStringList> recordedCalls(const QString& callsFile)
+{
+    QFile file(callsFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QStringList> result;
+    QStringList current;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line == QStringLiteral("---")) {
+            result << current;
+            current.clear();
+        } else {
+            current << line;
+        }
+    }
     return result;
 }
 

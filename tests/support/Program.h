@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -29,12 +30,20 @@ struct ProgramResult {
     bool ok() const { return started && !crashed && !timedOut && exitCode == 0; }
     QString outText() const { return QString::fromUtf8(out); }
     QString errText() const { return QString::fromUtf8(err); }
+    // Standard output split into lines; a final line end adds no empty line.
+    QStringList outLines() const;
 };
 
 ProgramResult runProgram(const QString& program, const QStringList& arguments, const RunOptions& options = {});
 
 // A program built by this project (build/bin/<name>).
 QString builtProgram(const QString& name);
+
+// The start of a shell script standing in for a tool: it appends its
+// arguments to `callsFile`, one per line, and "---" after each call.
+QByteArray argumentRecorderScript(const QString& callsFile);
+// The calls recorded there, each its argument list.
+QList<QStringList> recordedCalls(const QString& callsFile);
 
 // For readable failure messages: "exit 1, stdout: …, stderr: …".
 std::ostream& operator<<(std::ostream& out, const ProgramResult& result);

@@ -81,8 +81,7 @@ protected:
     // with `exitCodes`' next value when given).
     void recordCodesign(const QList<int>& exitCodes = {})
     {
-        QByteArray script = "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" + m_calls.toUtf8()
-            + "'\necho --- >> '" + m_calls.toUtf8() + "'\n";
+        QByteArray script = argumentRecorderScript(m_calls);
         if (exitCodes.isEmpty()) {
             script += "exec '" + (toolboxSourceDir() + "/usr/bin/codesign").toUtf8() + "' \"$@\"\n";
         } else {
@@ -96,23 +95,7 @@ protected:
         sandbox().replaceTool("/usr/bin/codesign", script);
     }
     // The recorded calls, each its argument list.
-    QList<QStringList> calls() const
-    {
-        QFile file(m_calls);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QList<QStringList> result;
-        QStringList current;
-        for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
-            if (line == "---") {
-                result << current;
-                current.clear();
-            } else {
-                current << line;
-            }
-        }
-        return result;
-    }
+    QList<QStringList> calls() const { return recordedCalls(m_calls); }
     QString writeEntitlements(const QString& name)
     {
         const QString path = sandbox().path(name);
