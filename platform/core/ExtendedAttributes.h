@@ -30,7 +30,7 @@ enum class WriteMode { Any, CreateOnly, ReplaceOnly };
 
 struct Failure {
     int error = 0;       // errno
-    QString message;     // strerror text
+    QString message;     // strerror text, or what is wrong with a value in the store
 };
 
 QByteArray storedName(const QString& macName);

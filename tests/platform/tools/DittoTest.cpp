@@ -1,3 +1,4 @@
+#include "platform/core/AttributeStore.h"
 #include "platform/core/ExtendedAttributes.h"
 
 #include "tests/platform/tools/ToolTest.h"
@@ -134,6 +135,12 @@ TEST_F(Ditto, CarriesAttributesKeptInTheStore)
     const auto dropped = ditto({"--noextattr", copied, sandbox().path("bare.sh")});
     ASSERT_TRUE(dropped.ok()) << dropped;
     EXPECT_TRUE(kx::xattr::list(sandbox().path("bare.sh")).value_or(QStringList{"(unreadable)"}).isEmpty());
+
+    // A value whose stored copy is gone fails the copy instead of vanishing from it.
+    QDir(kx::xattr::store::location()).removeRecursively();
+    const auto lost = ditto({copied, sandbox().path("lost.sh")});
+    EXPECT_EQ(lost.exitCode, 1) << lost;
+    EXPECT_TRUE(lost.errText().startsWith("ditto: " + copied + ": com.apple.cs.CodeSignature: ")) << lost;
 }
 
 TEST_F(Ditto, ThinsUniversalFilesToTheArchitecturesAsked)
