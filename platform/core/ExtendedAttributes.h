@@ -2,6 +2,13 @@
 // the "user." namespace, so "com.apple.quarantine" is stored as
 // "user.com.apple.quarantine"; every caller speaks macOS names only.
 //
+// A value the file system will not hold (ext4 gives all attributes of a file
+// about 4 KB; no Linux file system takes more than 64 KiB) goes to a store of
+// our own (AttributeStore.h) and the file keeps "user.kx-overflow." + the macOS
+// name, whose value names it. Callers see the macOS name and the real value
+// either way; small values stay plain attributes. Reading a pointer whose value
+// has gone from the store fails with EIO.
+//
 // Linux refuses user attributes on symbolic links (EPERM) where macOS accepts
 // them with the no-follow option: callers see that errno and handle it as a
 // failed write.
@@ -23,7 +30,7 @@ enum class WriteMode { Any, CreateOnly, ReplaceOnly };
 
 struct Failure {
     int error = 0;       // errno
-    QString message;     // strerror text
+    QString message;     // strerror text, or what is wrong with a value in the store
 };
 
 QByteArray storedName(const QString& macName);
@@ -31,9 +38,12 @@ QByteArray storedName(const QString& macName);
 Expected<QByteArray, Failure> get(const QString& path, const QString& name, Links links = Links::Follow);
 Expected<void, Failure> set(const QString& path, const QString& name, const QByteArray& value,
                             WriteMode mode = WriteMode::Any, Links links = Links::Follow);
+// Removes the attribute, plain or stored; a stored value stays in the store,
+// where other files may share it.
 Expected<void, Failure> remove(const QString& path, const QString& name, Links links = Links::Follow);
 
-// macOS names of the attributes present (attributes outside "user." are not ours to show).
+// macOS names of the attributes present, stored ones under their own names
+// (attributes outside "user." are not ours to show).
 Expected<QStringList, Failure> list(const QString& path, Links links = Links::Follow);
 
 } // namespace kx::xattr

@@ -2,31 +2,18 @@
 
 #include <QDirIterator>
 
-#include <sys/xattr.h>
-
 #include <cerrno>
-#include <cstring>
 
 namespace kx::system::attributes {
 
-namespace {
-
-Unexpected<Failure> failure(int error)
-{
-    return Unexpected<Failure>(Failure{error, QString::fromLocal8Bit(std::strerror(error))});
-}
-
-} // namespace
-
 Expected<qint64, Failure> size(const QString& path, const QString& name, Links links)
 {
-    const QByteArray file = path.toUtf8();
-    const QByteArray key = kx::xattr::storedName(name);
-    const ssize_t length = links == Links::Follow ? ::getxattr(file.constData(), key.constData(), nullptr, 0)
-                                                  : ::lgetxattr(file.constData(), key.constData(), nullptr, 0);
-    if (length < 0)
-        return failure(errno);
-    return qint64(length);
+    // Through the attribute layer, so a value kept in the store counts with its
+    // real length.
+    const auto value = kx::xattr::get(path, name, links);
+    if (!value)
+        return Unexpected<Failure>(value.error());
+    return qint64(value->size());
 }
 
 Expected<void, Failure> write(const QString& path, const QString& name, const QByteArray& value)

@@ -224,6 +224,17 @@ TEST_F(WrapEndToEndTest, DeployOnEveryChannel)
         {2, kStoreIdentity, "x86_64", "arm64", " de ", "arm64", "en fr", false},
         {8, kDevelopmentIdentity, "x86_64", "x86_64 arm64", "", "arm64 x86_64", "de en fr", false},
     };
+    // A launcher script beside the main executable: its signature, with the
+    // certificate chain, is larger than the attributes the file system gives a
+    // file, and must neither fail the run nor leave files in the bundle.
+    const QString script = m_app + "/Contents/MacOS/launch.sh";
+    {
+        QFile launcher(script);
+        ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
+        launcher.write("#!/bin/sh\nexec \"$(dirname \"$0\")/Sample\" \"$@\"\n");
+        launcher.close();
+        ASSERT_TRUE(launcher.setPermissions(launcher.permissions() | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
+    }
     const QStringList original = tree(m_app);
     for (const Case& c : cases) {
         SCOPED_TRACE("channel " + std::to_string(c.channel));
@@ -236,6 +247,7 @@ TEST_F(WrapEndToEndTest, DeployOnEveryChannel)
         spec.architecturesWeb = c.webArchitectures;
         spec.architecturesAppStore = c.storeArchitectures;
         spec.removeLanguages = c.removeLanguages;
+        spec.generalOptions = 2; // the launcher script is signed like code
         spec.infoPlist = {{"NSHumanReadableCopyright", "Wrapped for channel " + QString::number(c.channel)}};
         spec.entitlements = {{"com.apple.security.cs.allow-jit", true},
                              {"com.apple.security.files.user-selected.read-only", true}};
@@ -247,6 +259,11 @@ TEST_F(WrapEndToEndTest, DeployOnEveryChannel)
         ASSERT_TRUE(QFileInfo(result()).isDir()) << run;
 
         expectValidInsideOut(result(), c.identity);
+        const ProgramResult launcher = tool("/usr/bin/codesign", {"-d", "-vvv", result() + "/Contents/MacOS/launch.sh"});
+        EXPECT_TRUE(launcher.errText().contains("Authority=" + c.identity + "\n")) << launcher;
+        EXPECT_TRUE(tool("/usr/bin/codesign", {"--verify", "--strict", result() + "/Contents/MacOS/launch.sh"}).ok());
+        for (const QString& item : tree(result()))
+            EXPECT_FALSE(item.contains("/._") || item.startsWith("._")) << item.toStdString();
         // The web channel is assessed by Gatekeeper, which accepts a Developer
         // ID signature before notarization; the others by codesign.
         if (c.channel == 1) {
@@ -300,6 +317,17 @@ TEST_F(WrapEndToEndTest, DeployOnEveryChannel)
     resource.write("\"Tampered\" = \"yes\";\n");
     resource.close();
     EXPECT_FALSE(tool("/usr/bin/codesign", {"--verify", "--deep", "--strict", result()}).ok());
+
+    // A flipped byte in the signed script breaks its signature too.
+    const QString launcher = result() + "/Contents/MacOS/launch.sh";
+    QFile signedScript(launcher);
+    ASSERT_TRUE(signedScript.open(QIODevice::ReadWrite));
+    QByteArray bytes = signedScript.readAll();
+    bytes[3] = char(bytes[3] ^ 0x01);
+    signedScript.seek(0);
+    signedScript.write(bytes);
+    signedScript.close();
+    EXPECT_FALSE(tool("/usr/bin/codesign", {"--verify", "--strict", launcher}).ok());
 }
 
 // Debug runs sign the given application in place with the development

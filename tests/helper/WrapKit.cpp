@@ -77,6 +77,8 @@ QString saveWrapDocument(const QString& path, const WrapDocument& spec)
         signing->setHardenRuntime(*spec.hardenRuntime);
     if (spec.appSandbox)
         signing->setAppSandbox(*spec.appSandbox);
+    if (spec.generalOptions)
+        signing->setGeneralOptions(qint64(*spec.generalOptions));
 
     const auto cleaning = document->cleaning();
     cleaning->setAllowedArchitecturesWeb(spec.architecturesWeb);

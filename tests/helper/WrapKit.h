@@ -41,6 +41,9 @@ struct WrapDocument {
     QList<QPair<QString, bool>> entitlements;
     std::optional<quint64> hardenRuntime;
     std::optional<quint64> appSandbox;
+    // The code-signing options' bits (2: sign the non-executable files in
+    // Contents/MacOS, such as launcher scripts).
+    std::optional<quint64> generalOptions;
 };
 
 // Saves a new document package at `path`. Answers an error text, empty on

@@ -259,8 +259,14 @@ bool Copier::copyAttributes(const QString& source, const QString& destination)
             if (!wantsAttribute(name))
                 continue;
             const auto value = xattr::get(source, name);
-            if (!value)
+            if (!value && value.error().error == ENODATA)
                 continue; // removed meanwhile
+            if (!value) {
+                // A value that cannot be read (one whose stored copy is gone)
+                // would be lost silently from the copy.
+                reportDittoFailure(source, value.error().message);
+                return false;
+            }
             const auto written = xattr::set(destination, name, *value);
             if (!written) {
                 reportDittoFailure(destination, written.error().message);

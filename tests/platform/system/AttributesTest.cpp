@@ -50,6 +50,16 @@ TEST_F(Attributes, WritesCreateThenReplaceAsTheSystemCallsDo)
     const auto refused = write(path, "com.tarnwell.writableTest", "x");
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().error, EEXIST);
+
+    // A value too large for the file system is measured, replaced and cleared
+    // like any other.
+    const QByteArray large(70000, 'L');
+    ASSERT_TRUE(write(path, "com.apple.cs.CodeSignature", large));
+    EXPECT_EQ(size(path, "com.apple.cs.CodeSignature").value(), 70000);
+    ASSERT_TRUE(write(path, "com.apple.cs.CodeSignature", large + "M"));
+    EXPECT_EQ(kx::xattr::get(path, "com.apple.cs.CodeSignature").value(), large + "M");
+    ASSERT_TRUE(removeAll(path));
+    EXPECT_TRUE(dump(path).isEmpty()) << dump(path).toStdString();
 }
 
 TEST_F(Attributes, LinksAreMeasuredThroughButNeverWritten)

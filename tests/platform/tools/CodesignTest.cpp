@@ -252,7 +252,7 @@ TEST_F(CodesignVerify, SignedCodeValidatesUntilItChanges)
                                  app + "/Contents/Helpers/sample-tool", app, tool1, image};
     const auto signedAll = tool(kCodesign, QStringList{"-vvvv", "-f", "-s", kDeveloperId, "-o", "runtime", "--timestamp"} + inOrder);
     ASSERT_TRUE(signedAll.ok()) << signedAll;
-    // A certificate chain does not fit in the few KiB of attributes a Linux file may carry: ad hoc here.
+    // An ad-hoc signature of a loose file fits in its attributes (the identity case: below).
     ASSERT_TRUE(tool(kCodesign, {"-s", "-", script}).ok());
 
     for (const QString& path : inOrder + QStringList{script}) {
@@ -277,6 +277,43 @@ TEST_F(CodesignVerify, SignedCodeValidatesUntilItChanges)
         const auto broken = tool(kCodesign, {"--verify", "-v", path});
         EXPECT_EQ(broken.exitCode, 1) << broken;
         EXPECT_TRUE(broken.errText().contains("invalid signature (code or signature have been modified)")) << broken;
+    }
+}
+
+// A launcher script beside the main executable, signed with a Developer ID
+// identity: its signature (with the certificate chain) is far larger than the
+// attributes a Linux file may carry, and still signs, seals and verifies.
+TEST_F(CodesignVerify, ScriptInTheBundleSignsWithACertificateChain)
+{
+    installIdentity();
+    sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
+    const QString app = copy("bundle/Sample.app", "Sample.app");
+    const QString script = writeFile("Sample.app/Contents/MacOS/launch.sh", "#!/bin/sh\nexec \"$(dirname \"$0\")/Sample\"\n");
+    ASSERT_TRUE(QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
+    const QStringList inOrder = {app + "/Contents/Frameworks/Demo.framework", app + "/Contents/PlugIns/Widget.appex",
+                                 app + "/Contents/Helpers/sample-tool", script, app};
+    const auto signedAll = tool(kCodesign, QStringList{"-f", "-s", kDeveloperId, "-o", "runtime", "--timestamp"} + inOrder);
+    ASSERT_TRUE(signedAll.ok()) << signedAll;
+    EXPECT_EQ(QDir(app + "/Contents/MacOS").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              QStringList({"Sample", "launch.sh"}));
+
+    for (const QString& path : {script, app}) {
+        const auto verified = tool(kCodesign, {"--verify", "--deep", "--strict", "-vv", path});
+        EXPECT_TRUE(verified.ok()) << verified;
+    }
+    const auto shown = tool(kCodesign, {"-dvvv", script});
+    EXPECT_TRUE(shown.errText().contains("Authority=" + kDeveloperId + "\n")) << shown;
+
+    // One flipped byte in the script.
+    QByteArray bytes = readFile(script);
+    bytes[12] = char(bytes[12] ^ 0x20);
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.write(bytes);
+    file.close();
+    for (const QString& path : {script, app}) {
+        const auto broken = tool(kCodesign, {"--verify", "--deep", "--strict", "-vv", path});
+        EXPECT_NE(broken.exitCode, 0) << broken;
     }
 }
 

@@ -1,3 +1,4 @@
+#include "platform/core/AttributeStore.h"
 #include "platform/core/ExtendedAttributes.h"
 
 #include "tests/platform/tools/ToolTest.h"
@@ -108,6 +109,38 @@ TEST_F(Ditto, KeepsOrDropsAttributesAsAsked)
         ASSERT_TRUE(ditto(c.options + QStringList{plist, copy}).ok()) << c.options.join(' ').toStdString();
         EXPECT_EQ(names(copy), c.kept) << c.options.join(' ').toStdString();
     }
+}
+
+// A signature too large for the file system's attributes lives in the
+// attribute store behind a pointer; the copy carries the value, and a change
+// to either file afterwards leaves the other alone.
+TEST_F(Ditto, CarriesAttributesKeptInTheStore)
+{
+    const QString script = writeFile("Source/Sample.app/Contents/MacOS/launch.sh", "#!/bin/sh\nexec true\n");
+    QByteArray signature(70000, Qt::Uninitialized);
+    for (int i = 0; i < signature.size(); ++i)
+        signature[i] = char(i * 31 + (i >> 9));
+    ASSERT_TRUE(kx::xattr::set(script, "com.apple.cs.CodeSignature", signature));
+
+    const QString copy = sandbox().path("Copy/Sample.app");
+    const auto result = ditto({m_app, copy});
+    ASSERT_TRUE(result.ok()) << result;
+    const QString copied = copy + "/Contents/MacOS/launch.sh";
+    EXPECT_EQ(kx::xattr::get(copied, "com.apple.cs.CodeSignature").value_or("(unreadable)"), signature);
+    EXPECT_EQ(kx::xattr::list(copied).value_or(QStringList{}), QStringList{"com.apple.cs.CodeSignature"});
+    EXPECT_EQ(describeTree(copy), describeTree(m_app)) << "nothing new in the bundle";
+
+    ASSERT_TRUE(kx::xattr::remove(script, "com.apple.cs.CodeSignature"));
+    EXPECT_EQ(kx::xattr::get(copied, "com.apple.cs.CodeSignature").value_or("(unreadable)"), signature);
+    const auto dropped = ditto({"--noextattr", copied, sandbox().path("bare.sh")});
+    ASSERT_TRUE(dropped.ok()) << dropped;
+    EXPECT_TRUE(kx::xattr::list(sandbox().path("bare.sh")).value_or(QStringList{"(unreadable)"}).isEmpty());
+
+    // A value whose stored copy is gone fails the copy instead of vanishing from it.
+    QDir(kx::xattr::store::location()).removeRecursively();
+    const auto lost = ditto({copied, sandbox().path("lost.sh")});
+    EXPECT_EQ(lost.exitCode, 1) << lost;
+    EXPECT_TRUE(lost.errText().startsWith("ditto: " + copied + ": com.apple.cs.CodeSignature: ")) << lost;
 }
 
 TEST_F(Ditto, ThinsUniversalFilesToTheArchitecturesAsked)

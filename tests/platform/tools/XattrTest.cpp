@@ -52,6 +52,34 @@ TEST_F(Xattr, ClearsATreeWithoutLeavingIt)
     EXPECT_TRUE(getfattr(outside).contains("quarantine")) << "followed a link out of the bundle";
 }
 
+// A value too large for the file system's attributes is kept in the attribute
+// store: xattr users see the macOS name and the real value, getfattr the pointer.
+TEST_F(Xattr, LargeValuesKeepTheirNamesAndBytes)
+{
+    const QString file = writeFile("launch.sh", "#!/bin/sh\n");
+    QByteArray value;
+    for (int i = 0; value.size() < 70000; ++i)
+        value += QByteArray::number(i) + ' ';
+    ASSERT_TRUE(xattr({"-w", "com.example.long", "short", file}).ok());
+    const auto written = xattr({"-w", "com.example.long", QString::fromLatin1(value), file});
+    ASSERT_TRUE(written.ok()) << written;
+    EXPECT_EQ(xattr({"-p", "com.example.long", file}).out, value + "\n");
+    ASSERT_TRUE(xattr({"-w", "com.example.other", "o", file}).ok());
+    QStringList names = xattr({file}).outText().split('\n', Qt::SkipEmptyParts);
+    names.sort();
+    EXPECT_EQ(names, QStringList({"com.example.long", "com.example.other"}));
+    const QString seen = getfattr(file);
+    EXPECT_TRUE(seen.contains("user.kx-overflow.com.example.long=\"sha256:")) << seen.toStdString();
+    EXPECT_FALSE(seen.contains("user.com.example.long=")) << seen.toStdString();
+
+    ASSERT_TRUE(xattr({"-d", "com.example.long", file}).ok());
+    EXPECT_EQ(xattr({file}).outText(), "com.example.other\n");
+    ASSERT_TRUE(xattr({"-w", "com.example.long", QString::fromLatin1(value), file}).ok());
+    const auto cleared = xattr({"-c", file});
+    ASSERT_TRUE(cleared.ok()) << cleared;
+    EXPECT_TRUE(getfattr(file).isEmpty());
+}
+
 TEST_F(Xattr, RefusesBadRequests)
 {
     const QString file = writeFile("f", "x");

@@ -1,5 +1,6 @@
 #include "shared/kit/FileOperations.h"
 
+#include "platform/core/ExtendedAttributes.h"
 #include "platform/core/FileItem.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/foundation/AppleScript.h"
@@ -290,6 +291,27 @@ TEST_F(FileOperations, CopiesByDittoKeepHostileNames)
     }
     EXPECT_FALSE(copyFolderitemTo(kx::FileItem(sandbox().path("missing")), kx::FileItem(destination), {}, error));
     EXPECT_TRUE(error.startsWith("ditto: ")) << error.toStdString();
+}
+
+// Attributes too large for the file system (kept in the attribute store) come
+// along with a copy like any other.
+TEST_F(FileOperations, CopiesByDittoCarryLargeAttributes)
+{
+    const QString source = sandbox().path("Tool.app");
+    writeFile(source + "/Contents/MacOS/run.sh", "#!/bin/sh\n");
+    QByteArray value(80000, Qt::Uninitialized);
+    for (int i = 0; i < value.size(); ++i)
+        value[i] = char(i ^ (i >> 7));
+    ASSERT_TRUE(kx::xattr::set(source + "/Contents/MacOS/run.sh", "com.apple.cs.CodeSignature", value));
+    ASSERT_TRUE(kx::xattr::set(source + "/Contents/MacOS/run.sh", "com.apple.cs.CodeDirectory", "cd"));
+    const QString destination = sandbox().path("Copy.app");
+    QString error;
+    ASSERT_TRUE(copyFolderitemTo(kx::FileItem(source), kx::FileItem(destination), {}, error)) << error.toStdString();
+    const QString copied = destination + "/Contents/MacOS/run.sh";
+    EXPECT_EQ(kx::xattr::get(copied, "com.apple.cs.CodeSignature").value_or("(unreadable)"), value);
+    EXPECT_EQ(kx::xattr::get(copied, "com.apple.cs.CodeDirectory").value_or("(unreadable)"), "cd");
+    EXPECT_EQ(QDir(destination + "/Contents/MacOS").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"run.sh"});
 }
 
 // ditto replaced by a recorder: every argument as it arrived, NUL-terminated.
