@@ -403,6 +403,35 @@ TEST_F(WrapRunTest, DatabaseDumpAndTheMainBundleMark)
     EXPECT_TRUE(QDir(desktop).entryList(QDir::Files).isEmpty());
 }
 
+// A helper started with a C locale, as in containers, CI and remote sessions,
+// still names the application's languages: in English.
+TEST_F(WrapRunTest, LanguagesAreNamedUnderACLocale)
+{
+    const QString desktop = kx::system::folders::desktop();
+    RunOptions options;
+    options.environment = {"LC_ALL=C.UTF-8", "LANG=C.UTF-8", "LANGUAGE="};
+    const ProgramResult result = runProgram(builtProgram(QStringLiteral("kxhelper")),
+                                            {"-IDE", "-v", m_app, "-doc", saveDocument({2, {0, {}}, false}), "-dumpdb"},
+                                            options);
+    EXPECT_EQ(result.exitCode, 0) << result;
+    const QStringList dumps = QDir(desktop).entryList(QDir::Files);
+    ASSERT_EQ(dumps.size(), 1) << result;
+
+    kx::SQLiteDatabase database;
+    ASSERT_TRUE(database.open(desktop + "/" + dumps.first(), false));
+    auto names = database.select("SELECT files.name, attributes.value FROM files JOIN attributes ON attributes.itemID = files.id "
+                                 "WHERE attributes.typeID = 6 ORDER BY files.name");
+    QStringList packs;
+    for (; names && !names->atEnd(); names->moveNext())
+        packs << names->columnAt(0).toString() + "=" + names->columnAt(1).toString();
+    EXPECT_EQ(packs.join('|').toStdString(), "de.lproj=German|en.lproj=English|fr.lproj=French");
+    auto languages = database.select("SELECT value FROM attributes WHERE itemID = 1 AND typeID = 5 ORDER BY value");
+    QStringList recorded;
+    for (; languages && !languages->atEnd(); languages->moveNext())
+        recorded << languages->columnAt(0).toString();
+    EXPECT_EQ(recorded.join('|').toStdString(), "English|French|German");
+}
+
 // The identity a run signs with, by channel and mode, when the team's
 // certificates are not installed on this machine.
 TEST_F(WrapRunTest, IdentityChoiceAndSigningReport)
