@@ -10,6 +10,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/core/Shell.h"
+#include "shared/bundle/TWSourceApplication.h"
 #include "shared/document/DocumentSourceApplication.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/kit/FileOperations.h"
@@ -86,6 +87,59 @@ QString doubleQuoted(const QString& value)
     }
     return quoted + u'"';
 }
+
+// A Resources folder beside a single executable, moved aside while codesign
+// runs so it is not taken for the executable's resources. It goes back under
+// its own name however the pass ends, an exception included.
+class ResourcesAside {
+public:
+    ResourcesAside() = default;
+    ResourcesAside(const ResourcesAside&) = delete;
+    ResourcesAside& operator=(const ResourcesAside&) = delete;
+    ~ResourcesAside()
+    {
+        try {
+            putBack();
+        } catch (...) {
+            // Only the log line can fail here; the folder is back already.
+        }
+    }
+
+    void moveAside(const kx::FileItem& folder)
+    {
+        if (folder.isNull() || !folder.exists())
+            return;
+        const QString newName = QString::number(qint64(kx::Clock::current().ticks())) + QStringLiteral(" Resources");
+        const kx::FileItem target = folder.parent().child(newName);
+        if (target.exists() || !renamed(folder, target))
+            return;
+        m_folder = folder;
+        m_aside = target;
+        log(QStringLiteral("Renamed \"Resources\" to \"") + newName + QStringLiteral("\"."));
+    }
+
+    void putBack()
+    {
+        if (m_aside.isNull())
+            return;
+        const kx::FileItem aside = m_aside;
+        m_aside = kx::FileItem();
+        if (renamed(aside, m_folder))
+            log(QStringLiteral("Renamed \"") + aside.name() + QStringLiteral("\" to \"Resources\"."));
+        else
+            log(QStringLiteral("Failed to rename \"") + aside.name() + QStringLiteral("\" to \"Resources\"."));
+    }
+
+private:
+    static bool renamed(const kx::FileItem& from, const kx::FileItem& to)
+    {
+        return ::rename(QFile::encodeName(from.nativePath()).constData(), QFile::encodeName(to.nativePath()).constData())
+            == 0;
+    }
+
+    kx::FileItem m_folder;
+    kx::FileItem m_aside;
+};
 
 } // namespace
 
@@ -277,10 +331,11 @@ QString halvaneCodesigningOptions::codesignFiles()
 
     // A single executable gets its identifier and a runtime version; a
     // Resources folder beside it would be taken for its resources, so it
-    // carries another name while codesign runs.
-    kx::FileItem resources;
-    kx::FileItem renamed;
-    const std::shared_ptr<kestrixDocument> document = App::instance().document;
+    // carries another name while codesign runs. That is the folder beside the
+    // file being signed: in a deploy run the copy, never the given application.
+    ResourcesAside resources;
+    App& app = App::instance();
+    const std::shared_ptr<kestrixDocument> document = app.document;
     if (document && document->sourceApp && !document->sourceApp->isAppBundle()) {
         const QString identifier = document->identifierForCodesigningAndNotarization();
         log(QStringLiteral("Single-file executable Adding the identifier \"") + identifier
@@ -289,20 +344,9 @@ QString halvaneCodesigningOptions::codesignFiles()
         codesigningCommand += identifierText;
         fragments << identifierText;
 
-        const kx::FileItem source = document->sourceApp->file();
-        const kx::FileItem candidate = source.isNull() ? kx::FileItem() : source.parent().child(QStringLiteral("Resources"));
-        if (!candidate.isNull() && candidate.exists()) {
-            const QString newName = QString::number(qint64(kx::Clock::current().ticks())) + QStringLiteral(" Resources");
-            const kx::FileItem target = candidate.parent().child(newName);
-            if (!target.exists()
-                && ::rename(QFile::encodeName(candidate.nativePath()).constData(),
-                            QFile::encodeName(target.nativePath()).constData())
-                    == 0) {
-                resources = candidate;
-                renamed = target;
-                log(QStringLiteral("Renamed \"Resources\" to \"") + newName + QStringLiteral("\"."));
-            }
-        }
+        const kx::FileItem signedFile = app.appToProcess ? app.appToProcess->file() : document->sourceApp->file();
+        if (!signedFile.isNull())
+            resources.moveAside(signedFile.parent().child(QStringLiteral("Resources")));
     }
 
     if (kxhelper::codesignLog::listCodeSigning())
@@ -313,15 +357,7 @@ QString halvaneCodesigningOptions::codesignFiles()
     shortenedProperties |= kOptionMainPass;
     code = pass.code;
     output = output.isEmpty() ? pass.output : output + u'\n' + pass.output;
-
-    if (!renamed.isNull()) {
-        if (::rename(QFile::encodeName(renamed.nativePath()).constData(),
-                     QFile::encodeName(resources.nativePath()).constData())
-            == 0)
-            log(QStringLiteral("Renamed \"") + renamed.name() + QStringLiteral("\" to \"Resources\"."));
-        else
-            log(QStringLiteral("Failed to rename \"") + renamed.name() + QStringLiteral("\" to \"Resources\"."));
-    }
+    resources.putBack();
 
     if (code != 0) {
         if (kxhelper::codesignLog::listCodeSigning())

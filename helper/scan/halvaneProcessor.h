@@ -178,8 +178,9 @@ public:
     void processListing(const QString& listing);
     // "x86_64", "i386", "PPC", "ARM32", "ARM64" or empty.
     static QString filterArchitectureType(const QString& text);
-    // The language of a ".lproj" folder in the user's language; the folder
-    // name itself when the locale has no name for it.
+    // The language of a ".lproj" folder in the user's language (English under
+    // a C or POSIX locale); the folder name itself when the locale has no
+    // name for it.
     static QString languagePackDisplayName(const QString& folderName);
 
     // ---- Record layer ---------------------------------------------------------

@@ -21,8 +21,6 @@
 #include <unicode/uloc.h>
 #include <unicode/ustring.h>
 
-#include <QMutex>
-
 namespace {
 
 struct Record {
@@ -191,14 +189,14 @@ QString halvaneProcessor::filterArchitectureType(const QString& text)
 
 QString halvaneProcessor::languagePackDisplayName(const QString& folderName)
 {
-    // The user's locale, fetched once for the life of the process.
-    static QMutex lock;
-    static QByteArray localLang;
-    {
-        QMutexLocker locker(&lock);
-        if (localLang.isEmpty())
-            localLang = kx::LocalizedText::currentLanguage().toUtf8();
-    }
+    // The user's language. A C or POSIX locale (containers, CI, remote
+    // sessions) names no language at all, and ICU would then give the code
+    // back unnamed: those read as English.
+    QByteArray localLang = kx::LocalizedText::currentLanguage().toUtf8();
+    const qsizetype codeset = localLang.indexOf('.');
+    const QByteArray base = (codeset < 0 ? localLang : localLang.left(codeset)).trimmed();
+    if (base.isEmpty() || base == "C" || base == "POSIX")
+        localLang = "en";
     QString code = folderName;
     const qsizetype lproj = Tarnkit::indexOfText(code, QStringLiteral(".lproj"));
     if (lproj >= 0)

@@ -1,5 +1,6 @@
 #include "platform/foundation/UserDefaults.h"
 
+#include "platform/core/RememberedValues.h"
 #include "platform/system/StandardFolders.h"
 
 #include "platform/foundation/Exception.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutexLocker>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -25,10 +27,35 @@ namespace kx::ns {
 
 namespace {
 
-QString& standardName()
+// The standard domain: its name and, once used, its object. Both belong to
+// the machine the program runs on, so a test's new machine forgets them.
+struct StandardDomain {
+    QMutex mutex;
+    QString name;
+    UserDefaults* instance = nullptr;   // kept for the run once made
+};
+
+StandardDomain& standardDomain()
 {
-    static QString name;
-    return name;
+    static StandardDomain* const domain = [] {
+        auto* made = new StandardDomain;
+        kx::remembered::onForget([made] {
+            QMutexLocker lock(&made->mutex);
+            made->name.clear();
+            // Whoever holds the old object keeps a valid one; it is only no
+            // longer the standard one.
+            made->instance = nullptr;
+        });
+        return made;
+    }();
+    return *domain;
+}
+
+QString programDomainName()
+{
+    // Without a bundle identifier the program's own file name is the best name.
+    const QString program = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).fileName();
+    return program.isEmpty() ? QStringLiteral("kestrix") : program;
 }
 
 void checkDomainName(const QString& name)
@@ -143,23 +170,26 @@ QString UserDefaults::preferencesFolder()
 void UserDefaults::setStandardDomainName(const QString& bundleIdentifier)
 {
     checkDomainName(bundleIdentifier);
-    standardName() = bundleIdentifier;
+    StandardDomain& domain = standardDomain();
+    QMutexLocker lock(&domain.mutex);
+    domain.name = bundleIdentifier;
 }
 
 QString UserDefaults::standardDomainName()
 {
-    if (!standardName().isEmpty())
-        return standardName();
-    // Without a bundle identifier the program's own file name is the best name.
-    const QString program = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).fileName();
-    return program.isEmpty() ? QStringLiteral("kestrix") : program;
+    StandardDomain& domain = standardDomain();
+    QMutexLocker lock(&domain.mutex);
+    return domain.name.isEmpty() ? programDomainName() : domain.name;
 }
 
 UserDefaults& UserDefaults::standard()
 {
     // Made at first use and kept for the run.
-    static UserDefaults* const instance = make(standardDomainName()).leak();
-    return *instance;
+    StandardDomain& domain = standardDomain();
+    QMutexLocker lock(&domain.mutex);
+    if (!domain.instance)
+        domain.instance = make(domain.name.isEmpty() ? programDomainName() : domain.name).leak();
+    return *domain.instance;
 }
 
 QString UserDefaults::path() const

@@ -4,6 +4,8 @@
 #include "shared/bridge/FileManager.h"
 #include "shared/bridge/ProcessInfo.h"
 
+#include "platform/core/RememberedValues.h"
+
 #include <atomic>
 
 namespace Foundation {
@@ -17,6 +19,8 @@ std::atomic<const kx::ns::Class*> gMutableArray{nullptr};
 std::atomic<const kx::ns::Class*> gURL{nullptr};
 std::atomic<const kx::ns::Class*> gNull{nullptr};
 std::atomic<const kx::ns::Class*> gMutableDictionary{nullptr};
+// Forgotten, and found again by the next init(), when a test moves the
+// process to another emulated machine.
 std::atomic<kx::ns::UserDefaults*> gStandardDefaults{nullptr};
 
 const kx::ns::Class* lookOnce(std::atomic<const kx::ns::Class*>& slot, std::atomic<bool>& looked, const char* name)
@@ -67,6 +71,12 @@ void init()
     gURL = kx::ns::Class::named(QStringLiteral("NSURL"));
     gNull = kx::ns::Class::named(QStringLiteral("NSNull"));
     gMutableDictionary = kx::ns::Class::named(QStringLiteral("NSMutableDictionary"));
+    static const bool forgettable = [] {
+        // The standard defaults follow the emulated machine's main bundle.
+        kx::remembered::onForget([] { gStandardDefaults = nullptr; });
+        return true;
+    }();
+    (void)forgettable;
     if (!gStandardDefaults.load()) {
         // The standard domain is the program's bundle identifier.
         const QString identifier = Bundle::mainBundle()->bundleIdentifier();

@@ -17,10 +17,14 @@
 #include "shared/kit/BitMasks.h"
 #include "shared/kit/Identifiers.h"
 #include "shared/kit/NotificationBus.h"
+#include "shared/kit/RadoValue.h"
 
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/system/StandardFolders.h"
+
+#include <QDir>
 
 #include <type_traits>
 
@@ -29,6 +33,40 @@ namespace {
 std::shared_ptr<Foundation::NSMutableDictionary> newDictionary()
 {
     return Foundation::NSMutableDictionary::createWithCapacity(1);
+}
+
+// The data folder the user chose, as the GUI keeps it in its defaults, which
+// the helper shares: a file URL, or its path as the URL setter of the
+// defaults writes it (a leading "~" for the home folder). Empty when none was
+// chosen or the value names no file.
+QString chosenDataFolderPath()
+{
+    const kx::ns::Ref<kx::ns::UserDefaults> defaults = kx::ns::UserDefaults::make(QStringLiteral("com.tarnwell.kestrix4RG2"));
+    const kx::ns::Ref<kx::ns::Object> stored = defaults ? defaults->objectForKey(QStringLiteral("dataRepositryURL")) : nullptr;
+    if (!stored)
+        return {};
+    const kx::Variant value = Tarnkit::RadoValue(stored);
+    if (value.isFileItem())
+        return value.toFileItem().nativePath();
+    const QString text = value.toString();
+    if (text.startsWith(QStringLiteral("file://")))
+        return kx::FileItem::fromURL(text).nativePath();
+    if (text == QStringLiteral("~") || text.startsWith(QStringLiteral("~/")))
+        return kx::system::folders::home() + text.mid(1);
+    return text.startsWith(QLatin1Char('/')) ? text : QString();
+}
+
+// Whether `path` is `folder` or lies below it, compared by whole path
+// components: "/data/Docs2/x" is not inside "/data/Docs".
+bool liesInFolder(const QString& path, const QString& folder)
+{
+    if (path.isEmpty() || folder.isEmpty())
+        return false;
+    const QString item = QDir::cleanPath(path);
+    const QString container = QDir::cleanPath(folder);
+    if (container == QStringLiteral("/"))
+        return item.startsWith(QLatin1Char('/'));
+    return item == container || item.startsWith(container + QLatin1Char('/'));
 }
 
 } // namespace
@@ -260,6 +298,7 @@ kx::FileItem kestrixDocument::file() const
 void kestrixDocument::setFile(const kx::FileItem& value)
 {
     mfile = value.isNull() ? nullptr : DocumentFileReference::make(value, false);
+    inDataFolder = !value.isNull() && liesInFolder(value.nativePath(), chosenDataFolderPath());
 }
 
 bool kestrixDocument::usesEntitlements() const

@@ -91,7 +91,8 @@ public:
     void setBundleContents(const std::shared_ptr<kxdBundleContents>& value);
 
     // The package folder, following moves and renames where the file
-    // references can; none without one.
+    // references can; none without one. Setting it also works out
+    // inDataFolder.
     kx::FileItem file() const;
     void setFile(const kx::FileItem& file);
 
@@ -139,6 +140,9 @@ public:
     bool versionNumberIncludeStage = false;
     std::shared_ptr<DocumentHelpManifest> helpManifest;
     bool isTransient = false;
+    // The package lies in the data folder the user chose (its path, or
+    // below it); false when no folder was chosen.
+    bool inDataFolder = false;
     QString wrappingAdditionalCommands;
     qint64 contentOptions = 0;
     std::shared_ptr<kxdProvisionProfiles> profiles;

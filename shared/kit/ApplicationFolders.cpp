@@ -5,6 +5,7 @@
 #include "shared/bridge/Foundation.h"
 #include "shared/kit/Log.h"
 
+#include "platform/core/RememberedValues.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/foundation/Array.h"
 #include "platform/system/StandardFolders.h"
@@ -24,6 +25,21 @@ kx::FileItem& supportFolder()
     return folder;
 }
 
+// The folders are kept for the run, but they belong to the machine (HOME) and
+// the main bundle, which a test's new machine replaces.
+void forgettable()
+{
+    static const bool registered = [] {
+        kx::remembered::onForget([] {
+            supportFolder() = kx::FileItem();
+            mResourcesFolder = kx::FileItem();
+            mfolderHelpers = kx::FileItem();
+        });
+        return true;
+    }();
+    (void)registered;
+}
+
 // The item at a path with aliases followed; the plain item when it leads nowhere.
 kx::FileItem followed(const QString& path)
 {
@@ -35,6 +51,7 @@ kx::FileItem followed(const QString& path)
 
 kx::FileItem folderResources(const ApplicationObject&)
 {
+    forgettable();
     if (mResourcesFolder.isNull())
         mResourcesFolder = kx::FileItem(Foundation::Bundle::mainBundle()->resourcePath());
     return mResourcesFolder;
@@ -42,6 +59,7 @@ kx::FileItem folderResources(const ApplicationObject&)
 
 kx::FileItem folderHelpers(const ApplicationObject& app)
 {
+    forgettable();
     if (mfolderHelpers.isNull()) {
         const kx::FileItem contents = app.executableFile.parent().parent();
         if (!contents.isNull())
@@ -52,6 +70,7 @@ kx::FileItem folderHelpers(const ApplicationObject& app)
 
 kx::FileItem folderAppSupport(const ApplicationObject& app)
 {
+    forgettable();
     kx::FileItem& remembered = supportFolder();
     if (!remembered.isNull())
         return remembered;

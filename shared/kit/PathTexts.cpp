@@ -2,29 +2,55 @@
 
 #include "shared/kit/LetterCase.h"
 
+#include "platform/core/RememberedValues.h"
 #include "platform/system/StandardFolders.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <optional>
 
 namespace Tarnkit {
 
 namespace {
 
-const QString& homeFolder()
+struct HomeCache {
+    QMutex mutex;
+    std::optional<QString> home;
+};
+
+HomeCache& homeCache()
 {
-    // Thread-safe one-time read: the checking thread asks as the interface does.
-    static const QString home = [] {
+    static HomeCache* const cache = [] {
+        auto* made = new HomeCache;
+        kx::remembered::onForget([made] {
+            QMutexLocker lock(&made->mutex);
+            made->home.reset();
+        });
+        return made;
+    }();
+    return *cache;
+}
+
+// Read once and kept: the checking thread asks as the interface does.
+QString homeFolder()
+{
+    HomeCache& cache = homeCache();
+    QMutexLocker lock(&cache.mutex);
+    if (!cache.home) {
         QString path = kx::system::folders::home();
         while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
             path.chop(1);
-        return path;
-    }();
-    return home;
+        cache.home = path;
+    }
+    return *cache.home;
 }
 
 } // namespace
 
 QString shortpath(const QString& path)
 {
-    const QString& home = homeFolder();
+    const QString home = homeFolder();
     // A home folder of "/" would turn every path into "~…"; it stands for nothing.
     if (home.isEmpty() || home == QLatin1String("/"))
         return path;

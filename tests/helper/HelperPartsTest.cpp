@@ -479,6 +479,28 @@ TEST_F(HelperDocumentTest, ReadThroughALinkTheDocumentKeepsTheLink)
 
 // ---- Data folder and document lookup ---------------------------------------------------
 
+// The helper's documents say whether they lie in the data folder the GUI
+// records, read from the defaults both programs share.
+TEST_F(HelperDocumentTest, ADocumentKnowsWhetherItLiesInTheChosenDataFolder)
+{
+    const QString data = sandbox().path("Moved Data");
+    const QString url = kx::ns::Url::fileURLWithPath(data, true)->absoluteString();
+    ASSERT_TRUE(kx::ns::UserDefaults::make(QStringLiteral("com.tarnwell.kestrix4RG2"))
+                    ->setObject(kx::ns::String::make(url), QStringLiteral("dataRepositryURL")));
+    for (const auto& [path, inside] : {std::pair{data + "/Documents/Sample.kx4", true},
+                                       std::pair{sandbox().path("Moved Data 2/Sample.kx4"), false}}) {
+        SCOPED_TRACE(path.toStdString());
+        QDir().mkpath(QFileInfo(path).path());
+        auto saved = kestrixDocument::create();
+        saved->setFile(kx::FileItem(path));
+        QString message;
+        ASSERT_TRUE(saved->save(message)) << message.toStdString();
+        const auto read = open(path, message);
+        ASSERT_TRUE(read) << message.toStdString();
+        EXPECT_EQ(read->inDataFolder, inside);
+    }
+}
+
 class LookupTest : public HelperDocumentTest {
 protected:
     void SetUp() override

@@ -18,6 +18,8 @@
 #include "shared/document/kxMessageObject.h"
 #include "shared/document/kxdCleaning.h"
 #include "shared/document/kxdCodeSigning.h"
+#include "shared/document/kxdSFOFile.h"
+#include "shared/document/kxdSingleFileOptions.h"
 #include "shared/kit/AppKit.h"
 #include "shared/kit/AtomicSave.h"
 #include "shared/signing/TeamText.h"
@@ -25,6 +27,7 @@
 #include "platform/core/FileItem.h"
 #include "platform/core/SQLiteDatabase.h"
 #include "platform/core/SQLiteRowSet.h"
+#include "platform/foundation/Array.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
 #include "platform/system/StandardFolders.h"
@@ -34,7 +37,9 @@
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -58,6 +63,8 @@ struct DocumentSetup {
     Destination destination;
     bool team = false;
     quint64 hardenRuntime = 2; // the App Store channel's bit
+    // Files beside a single executable that are signed with it.
+    QStringList signedWithExecutable = {};
 };
 
 // One helper log line as printMessage writes it.
@@ -72,6 +79,32 @@ bool isUniversal(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     return file.read(4) == QByteArray::fromHex("cafebabe");
+}
+
+// Every entry below a folder with its kind, permissions and content digest,
+// sorted: two equal listings mean the folder was left as it was.
+QStringList treeState(const QString& root)
+{
+    QStringList items;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        QString entry = QDir(root).relativeFilePath(info.filePath()) + QString(" %1").arg(int(info.permissions()), 0, 16);
+        if (info.isSymLink()) {
+            entry += " -> " + info.symLinkTarget();
+        } else if (info.isFile()) {
+            QFile file(info.filePath());
+            entry += file.open(QIODevice::ReadOnly)
+                ? " " + QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex()
+                : QByteArray(" unreadable");
+        } else {
+            entry += "/";
+        }
+        items << entry;
+    }
+    items.sort();
+    return items;
 }
 
 QMap<QString, QString> urlPairs(const QString& url, QStringList* order = nullptr)
@@ -115,6 +148,15 @@ protected:
         document->destination->value("options", kx::ns::Number::withInteger(setup.destination.options).get());
         document->destination->value("path", kx::ns::String::make(setup.destination.path).get());
         document->codesigning()->setHardenRuntime(setup.hardenRuntime);
+        if (!setup.signedWithExecutable.isEmpty()) {
+            QList<kx::ns::Ref<kx::ns::Object>> entries;
+            for (const QString& relativePath : setup.signedWithExecutable) {
+                kxdSFOFile entry;
+                entry.setRelativePath(relativePath);
+                entries << kx::ns::Ref<kx::ns::Object>(entry.nativeDictionary());
+            }
+            document->singleFileOptions()->setAdditionalItemsToCodesign(kx::ns::Array::makeMutable(entries).get());
+        }
         if (setup.team) {
             QString error;
             auto team = DocumentSigningServices::services()->createFromString(
@@ -361,6 +403,35 @@ TEST_F(WrapRunTest, DatabaseDumpAndTheMainBundleMark)
     EXPECT_TRUE(QDir(desktop).entryList(QDir::Files).isEmpty());
 }
 
+// A helper started with a C locale, as in containers, CI and remote sessions,
+// still names the application's languages: in English.
+TEST_F(WrapRunTest, LanguagesAreNamedUnderACLocale)
+{
+    const QString desktop = kx::system::folders::desktop();
+    RunOptions options;
+    options.environment = {"LC_ALL=C.UTF-8", "LANG=C.UTF-8", "LANGUAGE="};
+    const ProgramResult result = runProgram(builtProgram(QStringLiteral("kxhelper")),
+                                            {"-IDE", "-v", m_app, "-doc", saveDocument({2, {0, {}}, false}), "-dumpdb"},
+                                            options);
+    EXPECT_EQ(result.exitCode, 0) << result;
+    const QStringList dumps = QDir(desktop).entryList(QDir::Files);
+    ASSERT_EQ(dumps.size(), 1) << result;
+
+    kx::SQLiteDatabase database;
+    ASSERT_TRUE(database.open(desktop + "/" + dumps.first(), false));
+    auto names = database.select("SELECT files.name, attributes.value FROM files JOIN attributes ON attributes.itemID = files.id "
+                                 "WHERE attributes.typeID = 6 ORDER BY files.name");
+    QStringList packs;
+    for (; names && !names->atEnd(); names->moveNext())
+        packs << names->columnAt(0).toString() + "=" + names->columnAt(1).toString();
+    EXPECT_EQ(packs.join('|').toStdString(), "de.lproj=German|en.lproj=English|fr.lproj=French");
+    auto languages = database.select("SELECT value FROM attributes WHERE itemID = 1 AND typeID = 5 ORDER BY value");
+    QStringList recorded;
+    for (; languages && !languages->atEnd(); languages->moveNext())
+        recorded << languages->columnAt(0).toString();
+    EXPECT_EQ(recorded.join('|').toStdString(), "English|French|German");
+}
+
 // The identity a run signs with, by channel and mode, when the team's
 // certificates are not installed on this machine.
 TEST_F(WrapRunTest, IdentityChoiceAndSigningReport)
@@ -422,6 +493,53 @@ TEST_F(WrapRunTest, SignedDeployElsewhere)
     EXPECT_EQ(verified.exitCode, 0) << verified;
     EXPECT_TRUE(QFileInfo::exists(out + "/Sample.app/Contents/_CodeSignature/CodeResources"));
     EXPECT_FALSE(QFileInfo::exists(m_app + "/Contents/_CodeSignature")) << "the original stays unsigned";
+}
+
+// A deploy run never changes the given application, not even for a moment:
+// killed while codesign signs the copy, it leaves the original's folder as
+// it was. The Resources folder moved aside is the copy's.
+TEST_F(WrapRunTest, AKilledSingleExecutableDeployLeavesTheOriginalAsItWas)
+{
+    sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
+    ASSERT_EQ(wrapkit::installSigningKeychain(fixture("certs"), {"developer-id-application"}), QString());
+    const QString folder = sandbox().path("In tool");
+    QDir().mkpath(folder + "/Resources/en.lproj");
+    ASSERT_TRUE(QFile::copy(fixture("macho/infoplist-universal"), folder + "/sample-tool"));
+    QFile strings(folder + "/Resources/en.lproj/Localizable.strings");
+    ASSERT_TRUE(strings.open(QIODevice::WriteOnly));
+    strings.write("\"hello\" = \"Hello\";\n");
+    strings.close();
+    const QStringList before = treeState(folder);
+    const QString out = sandbox().path("Out");
+    QDir().mkpath(out);
+
+    // The main pass lists the folder beside the file it signs and the
+    // original's folder, then ends the helper at once.
+    const QString seen = sandbox().path("seen.txt");
+    const QByteArray script = "#!/bin/sh\nfor a in \"$@\"; do last=$a; done\n"
+                              "case \" $* \" in *' --runtime-version '*)\n"
+                              "  ls \"$(dirname \"$last\")\" > '" + seen.toUtf8() + "'\n"
+                              "  echo --- >> '" + seen.toUtf8() + "'\n"
+                              "  ls '" + folder.toUtf8() + "' >> '" + seen.toUtf8() + "'\n"
+                              "  kill -KILL $PPID\n  exit 1;;\nesac\n"
+                              "exec '" + (toolboxSourceDir() + "/usr/bin/codesign").toUtf8() + "' \"$@\"\n";
+    sandbox().replaceTool("/usr/bin/codesign", script);
+
+    DocumentSetup setup{1, {1, out}, true, 1};
+    setup.signedWithExecutable = {"Resources"};
+    const ProgramResult result = run({folder + "/sample-tool", "-doc", saveDocument(setup)});
+    EXPECT_TRUE(result.crashed) << result;
+
+    QFile listing(seen);
+    ASSERT_TRUE(listing.open(QIODevice::ReadOnly)) << "the main pass was not reached: " << result;
+    const QStringList lines = QString::fromUtf8(listing.readAll()).split('\n', Qt::SkipEmptyParts);
+    const qsizetype split = lines.indexOf("---");
+    ASSERT_GT(split, 0) << lines.join('|').toStdString();
+    const QStringList besideCopy = lines.mid(0, split);
+    EXPECT_FALSE(besideCopy.contains("Resources")) << besideCopy.join('|').toStdString();
+    EXPECT_EQ(besideCopy.filter(QRegularExpression("^\\d+ Resources$")).size(), 1) << besideCopy.join('|').toStdString();
+    EXPECT_EQ(lines.mid(split + 1).join('|').toStdString(), "Resources|sample-tool");
+    EXPECT_EQ(treeState(folder).join('\n').toStdString(), before.join('\n').toStdString());
 }
 
 // In process: the ends of a run that the program cannot be made to reach.

@@ -2,6 +2,8 @@
 
 #include "tests/support/Fixtures.h"
 
+#include "platform/core/RememberedValues.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -54,6 +56,8 @@ Sandbox::Sandbox()
     setEnv("KX_TOOLBOX", toolbox().toUtf8());
     setEnv("KX_MACOS_VERSION", QByteArray(kDefaultMacOSVersion));
     setEnv("TMPDIR", m_dir.filePath("tmp").toUtf8());
+    // Nothing the program kept from an earlier machine stays in use.
+    kx::remembered::forgetAll();
 }
 
 Sandbox::~Sandbox()
@@ -64,6 +68,7 @@ Sandbox::~Sandbox()
         else
             ::unsetenv(name.constData());
     }
+    kx::remembered::forgetAll();
 }
 
 QString Sandbox::home() const { return m_dir.filePath("home"); }

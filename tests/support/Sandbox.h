@@ -1,7 +1,9 @@
 // A private emulated machine for one test: its own HOME, system root (KX_ROOT),
 // toolbox of command-line tool stand-ins (KX_TOOLBOX) and macOS version
 // (KX_MACOS_VERSION). Constructing it sets the environment; destroying it puts
-// back what was there before and deletes the folders.
+// back what was there before and deletes the folders. Both make the program
+// forget what it kept from the machine before (kx::remembered), so tests pass
+// in any order within one process.
 //
 // The toolbox is a folder of symbolic links to the build's toolbox, so a test can
 // replace one tool with a script of its own without touching other tests.

@@ -6,6 +6,7 @@
 
 #include "helper/HelperOutput.h"
 
+#include "platform/core/LocalizedText.h"
 #include "platform/core/SQLiteDatabase.h"
 #include "tests/support/Sandbox.h"
 
@@ -262,3 +263,47 @@ TEST_F(BundleChecksTest, ItemValidateAsksForTheNamesLetterCase)
 }
 
 } // namespace
+
+// Each bundle's row lists the languages of the ".lproj" folders directly in
+// its own resources, in listing order, by name in the user's language; a C
+// locale (containers, CI) reads as English rather than leaving the codes.
+TEST_F(BundleChecksTest, BundlesRecordTheirLanguagePacks)
+{
+    const LayoutBuilder b(sandbox().path("My.app"));
+    b.bundle(QString(), QStringLiteral("My"));
+    for (const char* language : {"de", "English", "en", "pt_BR", "xx", "Sub/fr"})
+        b.file(QStringLiteral("Contents/Resources/%1.lproj/Localizable.strings").arg(QLatin1String(language)));
+    b.file("Contents/Resources/notes.txt");
+    b.framework("Contents/Frameworks/Foo.framework");
+    b.file("Contents/Frameworks/Foo.framework/Versions/A/Resources/ja.lproj/Localizable.strings");
+
+    struct Case {
+        const char* language;
+        QStringList app;        // by folder name: de, English, en, pt_BR, xx
+        QString framework;      // ja
+    };
+    const QList<Case> cases = {
+        {"en_US", {"German", "English", "English", "Portuguese (Brazil)", "xx.lproj"}, "Japanese"},
+        {"C", {"German", "English", "English", "Portuguese (Brazil)", "xx.lproj"}, "Japanese"},
+        {"POSIX", {"German", "English", "English", "Portuguese (Brazil)", "xx.lproj"}, "Japanese"},
+        {"de_DE", {"Deutsch", "Englisch", "Englisch", "Portugiesisch (Brasilien)", "xx.lproj"}, "Japanisch"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        kx::LocalizedText::setCurrentLanguage(QString::fromLatin1(c.language));
+        auto hv = scanned(b.root());
+        // Listing order follows the folder, so the expectation does too.
+        const QStringList folders = {"de.lproj", "English.lproj", "en.lproj", "pt_BR.lproj", "xx.lproj"};
+        QStringList expected;
+        for (const Row& pack : rows(*hv, "parentPath = ? AND displayType = 'Language Pack'", {C + "/Resources/"}))
+            expected << c.app.value(folders.indexOf(pack.name), "unexpected " + pack.name);
+        EXPECT_EQ(expected.size(), 5);
+        EXPECT_EQ(attributes(*hv, row(*hv, B).id, halvaneProcessor::attributeLanguage).join('|').toStdString(),
+                  expected.join('|').toStdString());
+        EXPECT_EQ(attributes(*hv, row(*hv, C + "/Resources/de.lproj").id, halvaneProcessor::attributeLocalName).join('|').toStdString(),
+                  c.app.first().toStdString());
+        EXPECT_EQ(attributes(*hv, row(*hv, FW).id, halvaneProcessor::attributeLanguage).join('|').toStdString(),
+                  c.framework.toStdString());
+    }
+    kx::LocalizedText::setCurrentLanguage({});
+}

@@ -14,6 +14,8 @@
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 using kxhelper::edits::propertyListUpdate;
@@ -102,6 +104,66 @@ TEST_F(InfoPlistUpdate, TemplateCommandLineAndDefaults)
                            "CFBundlePackageType = APPL",
                            "CFBundleDocumentTypes.Note.LSHandlerRank = \"Alternate\".",
                            "Saved to /Contents/Info.plist"}));
+    EXPECT_TRUE(errorRecords().isEmpty());
+}
+
+// The document's version pair, short version on the left and build on the
+// right, laid over the application's values and the command line's; an empty
+// or blank side and a side that differs only in letter case change nothing.
+TEST_F(InfoPlistUpdate, TheDocumentsVersionPair)
+{
+    struct FixedVersions : dynamicTextReplacement {
+        std::pair<QString, QString> versionStrings() override { return pair; }
+        std::pair<QString, QString> pair;
+    };
+    struct Case {
+        const char* name;
+        QString application;                         // the Info.plist's pair, as a Python dictionary's entries
+        QList<std::pair<QString, QString>> passed;   // command-line values
+        std::pair<QString, QString> pair;
+        QString shortVersion;
+        QString build;
+        QStringList lines;                           // the version lines of the log, in order
+    };
+    const QString both = "'CFBundleShortVersionString': '1.0b2', 'CFBundleVersion': '100a'";
+    const QList<Case> cases = {
+        {"both sides change", both, {}, {"2.0", "200"}, "2.0", "200",
+         {"CFBundleShortVersionString \"1.0b2\" -> \"2.0\".", "CFBundleVersion \"100a\" -> \"200\"."}},
+        {"only the short version", both, {}, {"2.1", ""}, "2.1", "100a",
+         {"CFBundleShortVersionString \"1.0b2\" -> \"2.1\"."}},
+        {"only the build", both, {}, {"  ", "201"}, "1.0b2", "201", {"CFBundleVersion \"100a\" -> \"201\"."}},
+        {"empty pair", both, {}, {"", ""}, "1.0b2", "100a", {}},
+        {"letter case only", both, {}, {"1.0B2", "100A"}, "1.0b2", "100a", {}},
+        {"new keys", "", {}, {"2.0", "200"}, "2.0", "200",
+         {"CFBundleShortVersionString \"\" -> \"2.0\".", "CFBundleVersion \"\" -> \"200\"."}},
+        {"over the command line", both, {{"CFBundleShortVersionString", "9.9"}, {"CFBundleVersion", "999"}}, {"2.0", "200"},
+         "2.0", "200",
+         {"CFBundleShortVersionString added with the value \"9.9\".", "CFBundleVersion added with the value \"999\".",
+          "CFBundleShortVersionString \"9.9\" -> \"2.0\".", "CFBundleVersion \"999\" -> \"200\"."}},
+        {"the command line without a pair", both, {{"CFBundleShortVersionString", "9.9"}}, {"", " "}, "9.9", "100a",
+         {"CFBundleShortVersionString added with the value \"9.9\"."}},
+    };
+    auto versions = std::make_shared<FixedVersions>();
+    versions->setDocument(document);
+    document->textReplacer = versions;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writePlist(infoPath, "{'CFBundleIdentifier': 'com.example.sample', " + c.application + "}");
+        application = std::make_shared<edittest::BundleOnDisk>(bundle);
+        run.appToProcess = application;
+        run.passedPlistValues = kx::Dictionary(nullptr);
+        for (const auto& [key, value] : c.passed)
+            pass(key, value);
+        versions->pair = c.pair;
+        log.clear();
+        propertyListUpdate(run);
+
+        const QJsonObject plist = plistlibRead(infoPath);
+        EXPECT_EQ(plist["CFBundleShortVersionString"].toString().toStdString(), c.shortVersion.toStdString());
+        EXPECT_EQ(plist["CFBundleVersion"].toString().toStdString(), c.build.toStdString());
+        const QStringList lines = logged("plist").filter(QRegularExpression("^CFBundle(ShortVersionString|Version) "));
+        EXPECT_EQ(lines.join('\n').toStdString(), c.lines.join('\n').toStdString());
+    }
     EXPECT_TRUE(errorRecords().isEmpty());
 }
 

@@ -70,6 +70,14 @@ OSStatus opensslVerdict(const QStringList& arguments)
     }
 }
 
+// The moment the verdicts are judged at, taken from the kit itself so they do
+// not change as the build tree ages: a day before the short-lived leaf ends,
+// when every certificate the kit made for now is valid.
+qint64 kitMoment()
+{
+    return load("expiring-soon").notAfter().toMSecsSinceEpoch() - 86'400'000;
+}
+
 TEST_F(TrustTest, VerdictsAgreeWithOpensslVerify)
 {
     struct Case {
@@ -90,11 +98,14 @@ TEST_F(TrustTest, VerdictsAgreeWithOpensslVerify)
         {"developer-id-application", {"developer-id-ca", "root-ca"}, false, errSecNotTrusted, 3},
         {"root-ca", {}, true, errSecSuccess, 1},
     };
+    const qint64 moment = kitMoment();
+    ManualClock clock(moment);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.leaf);
         Sandbox machine;   // a fresh machine per case
         setUpMachine(c.intermediates, c.anchorRoot);
-        QStringList arguments = c.anchorRoot ? QStringList{"-CAfile", kit("root-ca")} : QStringList{"-no-CAfile", "-no-CApath"};
+        QStringList arguments = {"-attime", QString::number(moment / 1000)};
+        arguments += c.anchorRoot ? QStringList{"-CAfile", kit("root-ca")} : QStringList{"-no-CAfile", "-no-CApath"};
         for (const QString& intermediate : c.intermediates)
             arguments += {"-untrusted", kit(intermediate)};
         EXPECT_EQ(opensslVerdict(arguments + QStringList{kit(c.leaf)}), c.expected);

@@ -14,6 +14,7 @@
 #include "platform/core/RuntimeException.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
+#include "platform/foundation/Url.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -298,6 +299,59 @@ TEST_F(PackageTest, AnAliasedPackageIsSavedWhereItWasRead)
     ASSERT_TRUE(document->save(error)) << error.toStdString();
     EXPECT_TRUE(QFileInfo(package("Link.kx4")).isSymLink());
     EXPECT_EQ(readSettingsWithPlistlib(package("Real.kx4"))["wrappingAdditional"].toString(), "-changed");
+}
+
+// Setting the package tells whether it lies in the data folder the user
+// chose, whichever form the GUI stored its URL in; paths compare by whole
+// components, so a sibling folder whose name only starts the same is outside.
+TEST_F(PackageTest, TheFileSetterTellsWhetherThePackageLiesInTheChosenDataFolder)
+{
+    const QString data = sandbox().home() + "/Data Folder \u00e9/Docs";
+    QDir().mkpath(data);
+    const auto document = kestrixDocument::create();
+    struct Place {
+        QString path;
+        bool inside;
+    };
+    const QList<Place> places = {
+        {data + "/My App.kx4", true},
+        {data + "/Sub/Deeper.kx4", true},
+        {data, true},
+        {data + "/", true},
+        {sandbox().home() + "/Data Folder \u00e9/Docs2/My App.kx4", false},
+        {sandbox().home() + "/Data Folder \u00e9/Docs.kx4", false},
+        {sandbox().home() + "/Data Folder \u00e9/My App.kx4", false},
+        {sandbox().home() + "/Data Folder \u00e9/Other/../Docs/My App.kx4", true},
+        {sandbox().path("My App.kx4"), false},
+    };
+    auto defaults = kx::ns::UserDefaults::make(QStringLiteral("com.tarnwell.kestrix4RG2"));
+    // The file URL as text, and the path forms the defaults' URL setter writes.
+    const QList<std::pair<const char*, QString>> forms = {
+        {"file URL", kx::ns::Url::fileURLWithPath(data, true)->absoluteString()},
+        {"path", data},
+        {"path from the home folder", "~/Data Folder \u00e9/Docs"},
+    };
+    for (const auto& [form, value] : forms) {
+        SCOPED_TRACE(form);
+        ASSERT_TRUE(defaults->setObject(kx::ns::String::make(value), QStringLiteral("dataRepositryURL")));
+        for (const Place& place : places) {
+            SCOPED_TRACE(place.path.toStdString());
+            document->setFile(kx::FileItem(place.path));
+            EXPECT_EQ(document->inDataFolder, place.inside);
+        }
+        document->setFile(kx::FileItem());
+        EXPECT_FALSE(document->inDataFolder);
+    }
+
+    // Opening sets it too; without a chosen folder nothing is inside.
+    writeSettings(data + "/Opened.kx4", "{'UUID': 'U1', 'channel': 2}");
+    QString error;
+    const auto opened = open(data + "/Opened.kx4", error);
+    ASSERT_TRUE(opened) << error.toStdString();
+    EXPECT_TRUE(opened->inDataFolder);
+    ASSERT_TRUE(defaults->removeObjectForKey(QStringLiteral("dataRepositryURL")));
+    opened->setFile(opened->file());
+    EXPECT_FALSE(opened->inDataFolder);
 }
 
 TEST_F(PackageTest, ALockedPackageOpensLocked)

@@ -84,6 +84,20 @@ TEST_F(FilePaths, ShortpathReplacesOnlyALeadingHomeFolder)
     EXPECT_EQ(shortpath(""), "");
 }
 
+// The home folder is read once and kept, but a new emulated machine within
+// the same process makes it read again; the old one is then just a path.
+TEST_F(FilePaths, ShortpathFollowsTheMachineItRunsOn)
+{
+    EXPECT_EQ(shortpath(home + "/x"), "~/x");
+    {
+        kxtest::Sandbox next;
+        const QString nextHome = QDir(next.home()).absolutePath();
+        EXPECT_EQ(shortpath(nextHome + "/x"), "~/x");
+        EXPECT_EQ(shortpath(home + "/x"), home + "/x");
+    }
+    EXPECT_EQ(shortpath(home + "/x"), "~/x");
+}
+
 TEST_F(FilePaths, PrettyPathMakesBreadcrumbs)
 {
     const QString sep = QStringLiteral(" \u2023 ");
