@@ -1,4 +1,5 @@
 #include "platform/tools/file/FileKinds.h"
+#include "platform/tools/file/PlainText.h"
 
 #include "platform/tools/common/UniversalFile.h"
 #include "shared/bundle/MachO2020.h"
@@ -10,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -140,7 +142,7 @@ QString printable(const QString& text)
     return QString::fromUtf8(out);
 }
 
-Described describe(const QString& path, bool followLinks)
+Described describe(const QString& path, bool followLinks, bool classifyText)
 {
     Described described;
     const QByteArray native = QFile::encodeName(path);
@@ -173,25 +175,42 @@ Described describe(const QString& path, bool followLinks)
         described.description = QStringLiteral("empty");
         return described;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        described.description = QStringLiteral("cannot open `%1' (%2)").arg(printable(path), file.errorString());
+    // One read serves both the magic numbers below and the text tests, which
+    // look at the whole of a small file.
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        described.description = QStringLiteral("cannot open `%1' (%2)")
+                                     .arg(printable(path), QString::fromLocal8Bit(std::strerror(errno)));
         return described;
     }
-    const QByteArray head = file.read(1024);
-    file.close();
+    const qsizetype wanted = info.st_size <= kPlainTextLimit ? qsizetype(info.st_size) : 1024;
+    QByteArray head(wanted, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < wanted) {
+        const ssize_t length = ::read(fd, head.data() + got, size_t(wanted - got));
+        if (length < 0 && errno == EINTR)
+            continue;
+        if (length <= 0)
+            break;
+        got += length;
+    }
+    ::close(fd);
+    head.truncate(got);
     if (isMachOMagic(head) && describeMachO(path, described))
         return described;
     if (head.startsWith("!<arch>\n")) {
         described.description = archiveWords(head.mid(8, 16));
     } else if (head.startsWith("bplist00")) {
         described.description = QStringLiteral("Apple binary property list");
-    } else if (isPropertyListXML(head)) {
+    } else if (isPropertyListXML(head.left(1024))) { // the tool has always looked at 1 KiB for this
         // The platform's tool has always called property lists this, two blanks included.
         described.description = QStringLiteral("XML  document text");
     } else if (head.startsWith("kestrix-alias 1\n")) {
         // Our alias files stand for the Finder's, which the platform's tool cannot name.
         described.description = QStringLiteral("data");
+    } else if (const auto text = classifyText && got == qsizetype(info.st_size) ? plainTextDescription(head)
+                                                                                 : std::nullopt) {
+        described.description = *text;
     } else {
         described.delegated = true;
     }
