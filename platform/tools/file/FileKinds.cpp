@@ -183,11 +183,15 @@ Described describe(const QString& path, bool followLinks, bool classifyText)
                                      .arg(printable(path), QString::fromLocal8Bit(std::strerror(errno)));
         return described;
     }
+    // Each thread reads into one buffer of its own: a fresh allocation per file
+    // makes the threads' heaps grow and shrink, which costs more than the read.
+    thread_local QByteArray storage;
     const qsizetype wanted = info.st_size <= kPlainTextLimit ? qsizetype(info.st_size) : 1024;
-    QByteArray head(wanted, Qt::Uninitialized);
+    if (storage.size() < wanted)
+        storage.resize(kPlainTextLimit);
     qsizetype got = 0;
     while (got < wanted) {
-        const ssize_t length = ::read(fd, head.data() + got, size_t(wanted - got));
+        const ssize_t length = ::read(fd, storage.data() + got, size_t(wanted - got));
         if (length < 0 && errno == EINTR)
             continue;
         if (length <= 0)
@@ -195,7 +199,7 @@ Described describe(const QString& path, bool followLinks, bool classifyText)
         got += length;
     }
     ::close(fd);
-    head.truncate(got);
+    const QByteArray head = QByteArray::fromRawData(storage.constData(), got);
     if (isMachOMagic(head) && describeMachO(path, described))
         return described;
     if (head.startsWith("!<arch>\n")) {

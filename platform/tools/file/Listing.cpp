@@ -17,7 +17,7 @@ constexpr const char* kSystemFile = "/usr/bin/file";
 
 // Fewer items than this per thread are not worth a thread.
 constexpr qsizetype kItemsPerThread = 32;
-constexpr unsigned kMostThreads = 8;
+constexpr unsigned kMostThreads = 4;
 
 // The machine's descriptions of `paths`, one per path, in the platform's words.
 QStringList systemDescriptions(const QStringList& paths, bool followLinks)

@@ -3,7 +3,7 @@
 #include <QByteArrayView>
 
 #include <array>
-#include <vector>
+#include <cctype>
 
 namespace kx::tools::filekind {
 
@@ -27,53 +27,42 @@ bool isTextByte(unsigned char byte)
     return byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r' || (byte >= 0x20 && byte < 0x7f);
 }
 
-// Decodes `bytes` as strict UTF-8 into `characters`; false for anything else,
-// for control characters and for the C1 range (which holds the "next line"
-// character, a line end of its own to the file tool).
-bool decodeText(const QByteArray& bytes, std::vector<char32_t>& characters, bool& nonAscii)
+// The next character of strict UTF-8 text at `i`, moving `i` past it; no value
+// for anything else, for control characters and for the C1 range (which holds
+// the "next line" character, a line end of its own to the file tool).
+std::optional<char32_t> nextCharacter(const unsigned char* data, qsizetype size, qsizetype& i)
 {
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const qsizetype size = bytes.size();
-    characters.reserve(size_t(size));
-    nonAscii = false;
-    for (qsizetype i = 0; i < size;) {
-        const unsigned char lead = data[i];
-        if (lead < 0x80) {
-            if (!isTextByte(lead))
-                return false;
-            characters.push_back(lead);
-            ++i;
-            continue;
-        }
-        int following = 0;
-        char32_t value = 0;
-        char32_t least = 0;
-        if ((lead & 0xe0) == 0xc0) {
-            following = 1, value = lead & 0x1f, least = 0x80;
-        } else if ((lead & 0xf0) == 0xe0) {
-            following = 2, value = lead & 0x0f, least = 0x800;
-        } else if ((lead & 0xf8) == 0xf0) {
-            following = 3, value = lead & 0x07, least = 0x10000;
-        } else {
-            return false;
-        }
-        if (i + following >= size)
-            return false; // cut off at the end
-        for (int k = 1; k <= following; ++k) {
-            const unsigned char next = data[i + k];
-            if ((next & 0xc0) != 0x80)
-                return false;
-            value = (value << 6) | (next & 0x3f);
-        }
-        if (value < least || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff) || value < 0xa0)
-            return false;
-        if (i == 0 && value == 0xfeff)
-            return false; // a byte-order mark is described apart
-        characters.push_back(value);
-        nonAscii = true;
-        i += following + 1;
+    const unsigned char lead = data[i];
+    if (lead < 0x80) {
+        if (!isTextByte(lead))
+            return std::nullopt;
+        ++i;
+        return lead;
     }
-    return true;
+    int following = 0;
+    char32_t value = 0;
+    char32_t least = 0;
+    if ((lead & 0xe0) == 0xc0) {
+        following = 1, value = lead & 0x1f, least = 0x80;
+    } else if ((lead & 0xf0) == 0xe0) {
+        following = 2, value = lead & 0x0f, least = 0x800;
+    } else if ((lead & 0xf8) == 0xf0) {
+        following = 3, value = lead & 0x07, least = 0x10000;
+    } else {
+        return std::nullopt;
+    }
+    if (i + following >= size)
+        return std::nullopt; // cut off at the end
+    for (int k = 1; k <= following; ++k) {
+        const unsigned char next = data[i + k];
+        if ((next & 0xc0) != 0x80)
+            return std::nullopt;
+        value = (value << 6) | (next & 0x3f);
+    }
+    if (value < least || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff) || value < 0xa0)
+        return std::nullopt;
+    i += following + 1;
+    return value;
 }
 
 } // namespace
@@ -88,31 +77,37 @@ std::optional<QString> plainTextDescription(const QByteArray& bytes)
     for (const QByteArrayView word : kLanguageWords)
         if (bytes.contains(word))
             return std::nullopt;
-    const QByteArray opening = bytes.trimmed().left(1);
-    if (opening == "{" || opening == "[")
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    qsizetype first = 0;
+    while (first < size && std::isspace(data[first]))
+        ++first;
+    if (first < size && (data[first] == '{' || data[first] == '['))
         return std::nullopt; // JSON has tests of its own
-
-    std::vector<char32_t> characters;
-    bool nonAscii = false;
-    if (!decodeText(bytes, characters, nonAscii))
-        return std::nullopt;
+    if (bytes.startsWith("\xef\xbb\xbf"))
+        return std::nullopt; // a byte-order mark is described apart
 
     // Line ends and the longest line, counted in characters as the file tool
     // counts them; a carriage return is taken only as the first half of CRLF.
+    bool nonAscii = false;
     qsizetype lineFeeds = 0;
     qsizetype crlf = 0;
     qsizetype longest = 0;
     qsizetype lastLineEnd = -1;
     bool afterReturn = false;
-    for (qsizetype i = 0; i < qsizetype(characters.size()); ++i) {
-        const char32_t c = characters[size_t(i)];
-        if (afterReturn && c != U'\n')
+    qsizetype at = 0;
+    for (qsizetype i = 0; at < size; ++i) {
+        const std::optional<char32_t> c = nextCharacter(data, size, at);
+        if (!c)
             return std::nullopt;
-        if (c == U'\n') {
+        nonAscii = nonAscii || *c >= 0x80;
+        if (afterReturn && *c != U'\n')
+            return std::nullopt;
+        if (*c == U'\n') {
             ++(afterReturn ? crlf : lineFeeds);
             lastLineEnd = i;
         }
-        afterReturn = c == U'\r';
+        afterReturn = *c == U'\r';
         if (afterReturn)
             lastLineEnd = i;
         if (i > lastLineEnd + kLongLine && i - lastLineEnd > longest)
