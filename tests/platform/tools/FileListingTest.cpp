@@ -150,6 +150,13 @@ TEST_F(FileListing, FixtureKitAndBenchBundleBothWays)
     writeFile("Bench.app/Contents/Resources/run.sh", "#!/bin/bash\nexit 0\n");
     writeFile("Bench.app/Contents/Resources/Module.pm", "package Module;\nsub f { 1 }\n1;\n");
     ASSERT_TRUE(QFile::copy(kxtest::fixture("macho/dylib-universal"), bundle + "/Contents/Frameworks/lib33.dylib"));
+    // Kinds the magic database names, made by the real tools: archives, a
+    // compressed file, a program of this machine and a named pipe.
+    ASSERT_TRUE(kxtest::runProgram("zip", {"-q", "-j", resources + "/readme.zip", resources + "/readme.txt"}).ok());
+    ASSERT_TRUE(kxtest::runProgram("tar", {"-cf", resources + "/readme.tar", "-C", resources, "readme.txt"}).ok());
+    ASSERT_TRUE(kxtest::runProgram("gzip", {"-k", resources + "/run.sh"}).ok());
+    ASSERT_TRUE(QFile::copy("/usr/bin/mkfifo", resources + "/tool"));
+    ASSERT_TRUE(kxtest::runProgram("mkfifo", {resources + "/pipe"}).ok());
 
     expectOnlyPlainTextWording(differences(tree(kxtest::fixturesDir())));
     expectOnlyPlainTextWording(differences(tree(bundle)));
