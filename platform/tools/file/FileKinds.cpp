@@ -119,6 +119,55 @@ bool describeMachO(const QString& path, Described& described)
     return true;
 }
 
+// An item as a folder handle and a name in it, for the *at() calls.
+struct ItemName {
+    int folder = AT_FDCWD;
+    const char* name = nullptr;
+};
+
+// Items of one folder come one after another in a listing, so each thread
+// keeps the last folder open and reaches items by name from there: the kernel
+// then looks up one name per call instead of walking the whole path, twice per
+// item. Whatever cannot be split so (no folder part, "." or "..", a trailing
+// "/", a folder that does not open) is reached by its whole path, as before.
+class FolderHandle {
+public:
+    FolderHandle() = default;
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+    ~FolderHandle() { forget(); }
+
+    // `native` must outlive the result.
+    ItemName item(const QByteArray& native)
+    {
+        const ItemName whole{AT_FDCWD, native.constData()};
+        const qsizetype slash = native.lastIndexOf('/');
+        if (slash < 0 || slash + 1 >= native.size())
+            return whole;
+        const char* name = native.constData() + slash + 1;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            return whole;
+        const QByteArrayView folder(native.constData(), slash == 0 ? 1 : slash);
+        if (m_fd < 0 || folder != QByteArrayView(m_path)) {
+            forget();
+            m_path = folder.toByteArray();
+            m_fd = ::open(m_path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+        return m_fd < 0 ? whole : ItemName{m_fd, name};
+    }
+
+private:
+    void forget()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    QByteArray m_path;
+    int m_fd = -1;
+};
+
 bool isPropertyListXML(const QByteArray& head)
 {
     const QByteArray text = head.trimmed();
@@ -146,8 +195,10 @@ Described describe(const QString& path, bool followLinks, bool classifyText)
 {
     Described described;
     const QByteArray native = QFile::encodeName(path);
+    thread_local FolderHandle folders;
+    const ItemName item = folders.item(native);
     struct stat info {};
-    const int status = followLinks ? ::stat(native.constData(), &info) : ::lstat(native.constData(), &info);
+    const int status = ::fstatat(item.folder, item.name, &info, followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
     if (status != 0) {
         described.description = QStringLiteral("cannot open `%1' (%2)")
                                      .arg(printable(path), QString::fromLocal8Bit(std::strerror(errno)));
@@ -155,10 +206,10 @@ Described describe(const QString& path, bool followLinks, bool classifyText)
     }
     if (S_ISLNK(info.st_mode)) {
         QByteArray target(4096, '\0');
-        const ssize_t length = ::readlink(native.constData(), target.data(), size_t(target.size()));
+        const ssize_t length = ::readlinkat(item.folder, item.name, target.data(), size_t(target.size()));
         target.resize(length < 0 ? 0 : length);
         struct stat followed {};
-        const bool broken = ::stat(native.constData(), &followed) != 0;
+        const bool broken = ::fstatat(item.folder, item.name, &followed, 0) != 0;
         described.description = (broken ? QStringLiteral("broken symbolic link to ") : QStringLiteral("symbolic link to "))
                                 + printable(QFile::decodeName(target));
         return described;
@@ -177,7 +228,7 @@ Described describe(const QString& path, bool followLinks, bool classifyText)
     }
     // One read serves both the magic numbers below and the text tests, which
     // look at the whole of a small file.
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::openat(item.folder, item.name, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         described.description = QStringLiteral("cannot open `%1' (%2)")
                                      .arg(printable(path), QString::fromLocal8Bit(std::strerror(errno)));

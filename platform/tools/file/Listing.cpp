@@ -18,6 +18,7 @@ constexpr const char* kSystemFile = "/usr/bin/file";
 // Fewer items than this per thread are not worth a thread.
 constexpr qsizetype kItemsPerThread = 32;
 constexpr unsigned kMostThreads = 4;
+constexpr qsizetype kItemsPerClaim = 16;
 
 // The machine's descriptions of `paths`, one per path, in the platform's words.
 QStringList systemDescriptions(const QStringList& paths, bool followLinks)
@@ -56,7 +57,9 @@ QList<Described> describeAll(const QStringList& paths, bool followLinks, Delegat
     std::atomic<qsizetype> next{0};
     auto work = [&]() {
         std::unique_ptr<MagicDatabase> magic; // opened on this thread's first need
-        for (qsizetype i = next++; i < count; i = next++) {
+        // Runs of neighbouring items, which mostly share a folder.
+        for (qsizetype start = next.fetch_add(kItemsPerClaim); start < count; start = next.fetch_add(kItemsPerClaim))
+        for (qsizetype i = start; i < std::min(count, start + kItemsPerClaim); ++i) {
             Described& item = described[i];
             item = describe(paths[i], followLinks, inProcess);
             if (!item.delegated || !inProcess)
