@@ -181,4 +181,29 @@ TEST_F(FileListing, RecordsKeepTheNamedOrder)
     EXPECT_EQ(result.out, expected);
 }
 
+// Names the tool cannot split into a folder and an item (no folder part, "."
+// and "..", a trailing "/", the root) and names through a linked folder are
+// described exactly as the machine's tool describes them.
+TEST_F(FileListing, NamesOfEveryShape)
+{
+    writeFile("cwd/sub/a.txt", "some resource text\n");
+    writeFile("cwd/sub/run.sh", "#!/bin/sh\n");
+    ASSERT_TRUE(QFile::link("sub", sandbox().path("cwd/linked")));
+    ASSERT_TRUE(QFile::link("nowhere", sandbox().path("cwd/sub/broken")));
+    const QStringList names{"sub/a.txt", "./sub/a.txt", "sub", "sub/", ".", "..", "/", "linked", "linked/",
+                            "linked/a.txt", "linked/run.sh", "sub/broken", "sub/../sub/a.txt", "missing", "sub/missing/x"};
+    kxtest::RunOptions inCwd;
+    inCwd.workingDirectory = sandbox().path("cwd");
+    const auto ours = tool("/usr/bin/file", QStringList{"-h", "-b"} + names, inCwd);
+    const auto machine = kxtest::runProgram("/usr/bin/file", QStringList{"-h", "-b"} + names, inCwd);
+    ASSERT_TRUE(ours.ok()) << ours;
+    const QStringList ourLines = ours.outLines();
+    const QStringList machineLines = machine.outLines();
+    ASSERT_EQ(ourLines.size(), names.size());
+    ASSERT_EQ(machineLines.size(), names.size());
+    for (qsizetype i = 0; i < names.size(); ++i)
+        EXPECT_EQ(ourLines[i].toStdString(), kx::tools::filekind::platformWording(machineLines[i]).toStdString())
+            << names[i].toStdString();
+}
+
 } // namespace
