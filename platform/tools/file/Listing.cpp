@@ -54,23 +54,27 @@ QList<Described> describeAll(const QStringList& paths, bool followLinks, Delegat
     const qsizetype count = paths.size();
     QList<Described> described(count);
     const bool inProcess = delegation == Delegation::InProcess;
+    // Detached once here: the threads write to their own elements only.
+    Described* const results = described.data();
     std::atomic<qsizetype> next{0};
     auto work = [&]() {
         std::unique_ptr<MagicDatabase> magic; // opened on this thread's first need
-        // Runs of neighbouring items, which mostly share a folder.
-        for (qsizetype start = next.fetch_add(kItemsPerClaim); start < count; start = next.fetch_add(kItemsPerClaim))
-        for (qsizetype i = start; i < std::min(count, start + kItemsPerClaim); ++i) {
-            Described& item = described[i];
+        auto describeOne = [&](qsizetype i) {
+            Described& item = results[i];
             item = describe(paths[i], followLinks, inProcess);
             if (!item.delegated || !inProcess)
-                continue;
+                return;
             if (!magic)
                 magic = std::make_unique<MagicDatabase>(followLinks);
             if (const auto text = magic->describe(paths[i])) {
                 item.description = platformWording(*text);
                 item.delegated = false;
             }
-        }
+        };
+        // Runs of neighbouring items, which mostly share a folder.
+        for (qsizetype start = next.fetch_add(kItemsPerClaim); start < count; start = next.fetch_add(kItemsPerClaim))
+            for (qsizetype i = start; i < std::min(count, start + kItemsPerClaim); ++i)
+                describeOne(i);
     };
     const unsigned threads = std::clamp<unsigned>(
         std::min<qsizetype>(count / kItemsPerThread, std::max(1u, std::thread::hardware_concurrency())), 1,
