@@ -21,10 +21,15 @@ TEST_F(HelperDocumentTest, ChannelRule)
     };
     const QList<Case> cases = {{"", 1}, {"'channel': 0,", 1}, {"'channel': -3,", 1}, {"'channel': 2.9,", 2},
                                {"'channel': 8,", 8}, {"'channel': 5,", 5}, {"'channel': 'x',", 1}};
+    // Every row's settings file in one python run.
+    QList<plistlib::FileToWrite> files;
+    for (const Case& c : cases)
+        files.append({sandbox().path(QStringLiteral("c%1.kx4/mainData.plist").arg(files.size())),
+                      QStringLiteral("{%1 'UUID': 'u'}").arg(QLatin1String(c.stored))});
+    ASSERT_TRUE(plistlib::write(files));
     int index = 0;
     for (const Case& c : cases) {
         const QString package = sandbox().path(QStringLiteral("c%1.kx4").arg(index++));
-        writeSettings(package, QStringLiteral("{%1 'UUID': 'u'}").arg(QLatin1String(c.stored)));
         QString message;
         const auto document = open(package, message);
         ASSERT_TRUE(document);

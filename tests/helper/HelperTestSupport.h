@@ -12,12 +12,12 @@
 #include "platform/core/Clock.h"
 #include "platform/core/ManualClock.h"
 
+#include "tests/support/Plistlib.h"
 #include "tests/support/Sandbox.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -41,12 +41,7 @@ inline QByteArray readFile(const QString& path)
 // A settings file written by python's plistlib from a dictionary literal.
 inline void writeSettings(const QString& package, const QString& pythonDictionary)
 {
-    QDir().mkpath(package);
-    const QString script = QStringLiteral("import plistlib, sys\nplistlib.dump(%1, open(sys.argv[1], 'wb'))\n").arg(pythonDictionary);
-    QProcess python;
-    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, package + QStringLiteral("/mainData.plist")});
-    ASSERT_TRUE(python.waitForFinished(60000));
-    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    plistlib::write(package + QStringLiteral("/mainData.plist"), pythonDictionary);
 }
 
 // The session log's tests: the clock stands still until advanced, and the

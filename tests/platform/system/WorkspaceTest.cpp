@@ -1,5 +1,6 @@
 #include "platform/system/Workspace.h"
 
+#include "tests/support/Plistlib.h"
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 
@@ -34,17 +35,10 @@ protected:
     QString makeApplication(const QString& folder, const QString& name, const QString& identifier)
     {
         const QString bundle = folder + '/' + name + ".app";
-        QDir().mkpath(bundle + "/Contents");
-        const auto made = kxtest::runProgram(
-            "/usr/bin/python3",
-            {"-c",
-             "import plistlib, sys\n"
-             "info = {'CFBundleName': sys.argv[2], 'CFBundleIdentifier': sys.argv[3],\n"
-             "        'NSServices': [{'NSMessage': 'x', 'CFBundleIdentifier': 'com.example.nested'}]}\n"
-             "with open(sys.argv[1], 'wb') as f:\n"
-             "    plistlib.dump(info, f)\n",
-             bundle + "/Contents/Info.plist", name, identifier});
-        EXPECT_TRUE(made.ok()) << made;
+        using kxtest::plistlib::pythonString;
+        kxtest::plistlib::write(bundle + "/Contents/Info.plist",
+                                "{'CFBundleName': " + pythonString(name) + ", 'CFBundleIdentifier': " + pythonString(identifier)
+                                    + ", 'NSServices': [{'NSMessage': 'x', 'CFBundleIdentifier': 'com.example.nested'}]}");
         return bundle;
     }
 };
