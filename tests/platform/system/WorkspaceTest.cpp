@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -87,16 +86,15 @@ TEST_F(Workspace, RecordsFromManyProcessesStayWholeLines)
     sandbox().setEnv("KX_WORKSPACE_RECORD", file.toUtf8());
     // Another process appends the same way while this one records.
     const QString path = QString(3000, 'x');
-    QProcess other;
-    other.start("sh", {"-c",
-                       "i=0; while [ $i -lt 200 ]; do i=$((i+1)); "
-                       "printf '{\"action\":\"open\",\"arguments\":[\"%s\"]}\\n' \"$1\" >> \"$2\"; done",
-                       "sh", path, file});
-    ASSERT_TRUE(other.waitForStarted());
+    kxtest::RunningProgram other("sh", {"-c",
+                                        "i=0; while [ $i -lt 200 ]; do i=$((i+1)); "
+                                        "printf '{\"action\":\"open\",\"arguments\":[\"%s\"]}\\n' \"$1\" >> \"$2\"; done",
+                                        "sh", path, file});
+    ASSERT_TRUE(other.started());
     for (int i = 0; i < 200; ++i)
         record(kOpen, {path});
-    ASSERT_TRUE(other.waitForFinished(60000));
-    ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+    const kxtest::ProgramResult appended = other.finish(60000);
+    ASSERT_TRUE(appended.ok()) << appended;
     const QStringList lines = recorded();
     EXPECT_EQ(lines.size(), 400);
     for (const QString& line : lines)
