@@ -2,6 +2,7 @@
 // expansion, deleting items, and dictionary saves that print their failure.
 
 #include "helper/HelperKit.h"
+#include "helper/HelperStartup.h"
 
 #include "helper/App.h"
 #include "helper/localizedLogging.h"

@@ -3,7 +3,7 @@
 // certificate kit: the arguments the document asks for, the entitlements
 // files, the report of signed items and the records of failures.
 #include "helper/App.h"
-#include "helper/HelperKit.h"
+#include "helper/HelperStartup.h"
 #include "helper/HelperOutput.h"
 #include "helper/MessageLog.h"
 #include "helper/certificateProxy.h"
@@ -98,7 +98,7 @@ protected:
         app.document->entitlements()->value("com.apple.security.cs.allow-jit", kx::ns::Number::withBool(true).get());
 
         // As the wrap run leaves it: a fresh scan with the bundle marked as the main item.
-        app.hv = std::make_shared<halvaneProcessor>();
+        app.hv = std::make_shared<halvaneProcessor>(app.helperRun());
         app.hv->allowedArchitectures = "x86_64 ARM64";
         app.hv->scan(app.appToProcess->file(), false);
         ASSERT_TRUE(app.hv->data->execute("UPDATE files SET action = 2, entitlements = '_mainEntitlements' WHERE id = 1"));
@@ -462,7 +462,7 @@ TEST_F(SigningPhaseTest, ASingleExecutableHasItsUnclaimedCodeMarkedBeforeTheProf
     ASSERT_TRUE(app.appToProcess) << error.toStdString();
     ASSERT_FALSE(app.appToProcess->isAppBundle());
     app.document->sourceApp = app.appToProcess;
-    app.hv = std::make_shared<halvaneProcessor>();
+    app.hv = std::make_shared<halvaneProcessor>(app.helperRun());
     app.hv->allowedArchitectures = "x86_64 ARM64";
     app.hv->scan(app.appToProcess->file(), false);
     ASSERT_TRUE(app.hv->data->execute("UPDATE files SET action = 2, entitlements = '_mainEntitlements' WHERE id = 1"));
@@ -497,6 +497,7 @@ TEST_F(SigningPhaseTest, AnIdentityThatIsNotInstalledFailsWithRecords)
 {
     App& app = App::instance();
     app.listCodeSigning = true;
+    app.hv->run.options.listCodeSigning = true;
     signing().setHardenRuntime(0);
     m_run.identity = kxhelper::certificateProxy::createFromSubjectSummary(
         "Developer ID Application: Nobody Known (ZZZZZZZZZZ)");

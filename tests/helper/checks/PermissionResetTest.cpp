@@ -97,7 +97,7 @@ TEST_F(PermissionResetTest, FailingFilesEachGetARecordAndTheRestIsReset)
 {
     const LayoutBuilder b = tree();
     auto hv = scanned(b.root());
-    App::instance().fromIDE = true;
+    hv->run.options.fromIDE = true;
     captureErrorRecords();
     chmodAll(QStringLiteral("600"), {b.path("Contents/Resources/keep.txt")});
     // Gone since the scan: chmod cannot change them.
