@@ -1,6 +1,7 @@
 #include "platform/system/AtomicReplace.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <fcntl.h>
@@ -61,6 +62,22 @@ bool removeItem(const QString& path)
 }
 
 } // namespace
+
+Expected<void> syncVolumeOf(const QString& path)
+{
+    // The folder holding the item: it is on the item's volume, and opening it
+    // works for any kind of item, a link included.
+    const QString folder = QFileInfo(QFileInfo(path).absoluteFilePath()).path();
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return unexpected(QStringLiteral("\"%1\": %2").arg(folder, systemError(errno)));
+    const int synced = ::syncfs(fd);
+    const int error = errno;
+    ::close(fd);
+    if (synced != 0)
+        return unexpected(QStringLiteral("\"%1\" could not be written to disk: %2").arg(path, systemError(error)));
+    return {};
+}
 
 QString backupNameFor(const QString& name)
 {
