@@ -36,6 +36,10 @@ Expected<void> replaceItem(const QString& destination, const QString& newItem, c
 // whose data never reached the disk.
 Expected<void> syncVolumeOf(const QString& path);
 
+// Removes a file, link or whole folder tree; a link is removed, never
+// followed. False when anything stayed.
+bool removeTree(const QString& path);
+
 // The backup name for an item name: "settings.plist" → "settings(backup).plist",
 // "README" → "README(backup).", ".config" → "(backup).config".
 QString backupNameFor(const QString& name);
