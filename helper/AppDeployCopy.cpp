@@ -18,6 +18,7 @@
 #include "shared/kit/SafePathComponent.h"
 
 #include "platform/core/Shell.h"
+#include "platform/security/CodeSigner.h"
 
 namespace {
 
@@ -133,6 +134,9 @@ bool App::copyApplication()
         return false;
     }
     appToProcess = opened;
+    // Nothing in the temporary folder is published until the move into place,
+    // which syncs the folder's volume first: signing need not flush each file.
+    qputenv(kx::codesign::CodeSigner::kDeferSyncVariable, "1");
     printMessage(QStringLiteral("Copy"), QStringLiteral("App to temporary location: ") + Tarnkit::shortpath(copy.nativePath()));
     if (listCodeSigning)
         printMessage(QStringLiteral("Copy"), sessionCopyArguments);

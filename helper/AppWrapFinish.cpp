@@ -18,6 +18,7 @@
 #include "shared/kit/PathTexts.h"
 #include "shared/kit/TextReplacement.h"
 
+#include "platform/system/AtomicReplace.h"
 #include "platform/system/StandardFolders.h"
 
 #include <QDateTime>
@@ -78,7 +79,12 @@ int App::finishWrapRun(WrapRun& run)
         printMessage(QStringLiteral("move"), movedMessage(copy.name(), destinationFolder.nativePath()));
         const kx::FileItem temporaryFolder = copy.parent();
         QString error;
-        if (!Tarnkit::atomicSaveReplace(finalDestination, copy, error, false)) {
+        // The copy and the items beside it were written without a flush per
+        // file; their data must be on disk before the renames publish them.
+        const kx::Expected<void> synced = kx::system::syncVolumeOf(copy.nativePath());
+        if (!synced)
+            error = synced.error();
+        if (!synced || !Tarnkit::atomicSaveReplace(finalDestination, copy, error, false)) {
             kxErrorObject::printError(-5, kHelpType, QStringLiteral("Failed to move the application to the final destination"),
                                       error, copy.nativePath());
             Tarnkit::showInFinder(copy);
@@ -92,7 +98,8 @@ int App::finishWrapRun(WrapRun& run)
             const kx::FileItem target = destinationFolder.child(item.name());
             printMessage(QStringLiteral("move"), movedMessage(item.name(), target.nativePath()));
             QString itemError;
-            Tarnkit::atomicSaveReplace(target, item, itemError, false); // a failure is not reported
+            if (synced)   // a failure is not reported
+                Tarnkit::atomicSaveReplace(target, item, itemError, false);
         }
 
         printMessage(QStringLiteral("Remove"), temporaryFolder.nativePath());

@@ -1,6 +1,6 @@
 #include "platform/security/BundleSealer.h"
 
-#include "platform/security/CodeSignatureDigest.h"
+#include "platform/security/FileDigests.h"
 #include "platform/security/SignedItem.h"
 #include "platform/security/UniversalBinary.h"
 
@@ -90,21 +90,11 @@ private:
                 return nested(entry.filePath(), path);
             return Unexpected(SealFailure{QLatin1String(kNotSigned), entry.filePath()});
         }
-        QFile file(entry.filePath());
-        if (!file.open(QIODevice::ReadOnly))
-            return Unexpected(SealFailure{file.errorString(), entry.filePath()});
-        const QByteArray bytes = file.readAll();
-        CodeResourceEntry sealed;
-        sealed.hash2 = sha256(bytes);
-        sealed.optional = rule->optional;
-        m_seal.files2.insert(path, sealed);
+        // Hashed after the walk, all files at once (see finish()).
         const CodeResourceRule* rule1 = CodeResources::matchingRule(m_seal.rules, path);
-        if (rule1 && !rule1->omit) {
-            CodeResourceEntry old;
-            old.hash = sha1(bytes);
-            old.optional = rule1->optional;
-            m_seal.files.insert(path, old);
-        }
+        const bool version1 = rule1 && !rule1->omit;
+        m_requests.append(FileDigestRequest{entry.filePath(), version1, true});
+        m_pending.append(PendingFile{path, rule->optional, version1 && rule1->optional});
         return {};
     }
 
@@ -122,8 +112,42 @@ private:
         return {};
     }
 
+public:
+    // Seals the files the walk met. A file that cannot be read fails the seal
+    // as the first problem, since the walk met it before anything after it.
+    Expected<void, SealFailure> finish()
+    {
+        const QList<FileDigest> digests = digestFiles(m_requests);
+        for (qsizetype i = 0; i < digests.size(); ++i) {
+            const FileDigest& digest = digests[i];
+            if (!digest.read)
+                return Unexpected(SealFailure{digest.error, m_requests[i].path});
+            const PendingFile& file = m_pending[i];
+            CodeResourceEntry sealed;
+            sealed.hash2 = digest.sha256;
+            sealed.optional = file.optional;
+            m_seal.files2.insert(file.path, sealed);
+            if (m_requests[i].sha1) {
+                CodeResourceEntry old;
+                old.hash = digest.sha1;
+                old.optional = file.optional1;
+                m_seal.files.insert(file.path, old);
+            }
+        }
+        return {};
+    }
+
+private:
+    struct PendingFile {
+        QString path;          // relative, the seal's key
+        bool optional = false;
+        bool optional1 = false;
+    };
+
     const BundleLayout& m_layout;
     CodeResources& m_seal;
+    QList<FileDigestRequest> m_requests;
+    QList<PendingFile> m_pending;   // one per request
 };
 
 } // namespace
@@ -133,6 +157,9 @@ Expected<CodeResources, SealFailure> BundleSealer::seal(const BundleLayout& layo
     CodeResources seal = CodeResources::withDefaultRules(true);
     Walk walk(layout, seal);
     auto walked = walk.folder(layout.base, QString());
+    auto hashed = walk.finish();
+    if (!hashed)
+        return Unexpected(hashed.error());
     if (!walked)
         return Unexpected(walked.error());
     return seal;

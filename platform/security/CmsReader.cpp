@@ -230,14 +230,16 @@ Expected<CmsReader> CmsReader::parse(QByteArrayView der)
         if (value && value->type == V_ASN1_SEQUENCE) {
             reader.m_timestampToken = stringBytes(value->value.sequence);
             const unsigned char* p = reinterpret_cast<const unsigned char*>(reader.m_timestampToken.constData());
+            // Decoded once: the token's certificates cost far more to decode
+            // than anything else here, and verifyTimestamp() needs it again.
             if (PKCS7* token = d2i_PKCS7(nullptr, &p, reader.m_timestampToken.size())) {
+                reader.m_token.reset(token, PKCS7_free);
                 if (TS_TST_INFO* info = PKCS7_to_TS_TST_INFO(token)) {
                     const QDateTime when = asn1TimeToDateTime(TS_TST_INFO_get_time(info));
                     if (when.isValid())
                         reader.m_timestamp = when;
                     TS_TST_INFO_free(info);
                 }
-                PKCS7_free(token);
             }
         }
     }
@@ -261,11 +263,9 @@ Expected<void> CmsReader::verifyTimestamp() const
 {
     if (m_timestampToken.isEmpty())
         return {};
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(m_timestampToken.constData());
-    PKCS7* token = d2i_PKCS7(nullptr, &p, m_timestampToken.size());
+    PKCS7* token = m_token.get();
     if (!token)
         return unexpected(QStringLiteral("the time-stamp token cannot be decoded"));
-    std::unique_ptr<PKCS7, decltype(&PKCS7_free)> tokenGuard(token, PKCS7_free);
     TS_TST_INFO* info = PKCS7_to_TS_TST_INFO(token);
     if (!info)
         return unexpected(QStringLiteral("the time-stamp token holds no time-stamp"));

@@ -22,6 +22,7 @@
 #include <optional>
 
 typedef struct CMS_ContentInfo_st CMS_ContentInfo;
+typedef struct pkcs7_st PKCS7;
 
 namespace kx::codesign {
 
@@ -80,6 +81,7 @@ private:
     std::optional<QDateTime> m_signingTime;
     std::optional<QDateTime> m_timestamp;
     QByteArray m_timestampToken;
+    std::shared_ptr<PKCS7> m_token;   // the decoded token; null when it does not decode
     QList<QByteArray> m_cdhashes;
     bool m_hasCdhashList = false;
     QList<AgileHash> m_agileHashes;

@@ -6,6 +6,7 @@
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/String.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -17,6 +18,22 @@ namespace {
 using ns::Ref;
 
 QString failure(const QString& reason) { return QStringLiteral("CodeResources: ") + reason; }
+
+// Sealing or checking a bundle matches every path against the same dozen
+// patterns, and compiling a pattern costs far more than matching it: each
+// thread keeps the patterns it has compiled. A seal read from outside brings
+// its own patterns, so the cache is bounded.
+const QRegularExpression& compiledPattern(const QString& pattern)
+{
+    constexpr qsizetype kMostPatterns = 256;
+    thread_local QHash<QString, QRegularExpression> cache;
+    auto found = cache.constFind(pattern);
+    if (found != cache.cend())
+        return *found;
+    if (cache.size() >= kMostPatterns)
+        cache.clear();
+    return *cache.insert(pattern, QRegularExpression(pattern));
+}
 
 Ref<ns::Dictionary> sortedDictionary(QList<std::pair<QString, Ref<ns::Object>>> entries)
 {
@@ -111,7 +128,7 @@ Expected<QList<CodeResourceRule>> readRules(const ns::Dictionary* dictionary, co
         } else {
             return unexpected(failure(where + QStringLiteral(" is neither true nor a dictionary")));
         }
-        if (!QRegularExpression(pattern).isValid())
+        if (!compiledPattern(pattern).isValid())
             return unexpected(failure(where + QStringLiteral(" is not a valid regular expression")));
         rules.append(rule);
     }
@@ -290,8 +307,7 @@ const CodeResourceRule* CodeResources::matchingRule(const QList<CodeResourceRule
 {
     const CodeResourceRule* best = nullptr;
     for (const CodeResourceRule& rule : rules) {
-        const QRegularExpression expression(rule.pattern);
-        if (!expression.match(path).hasMatch())
+        if (!compiledPattern(rule.pattern).match(path).hasMatch())
             continue;
         if (!best || rule.effectiveWeight() > best->effectiveWeight())
             best = &rule;

@@ -17,10 +17,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTimeZone>
 
 #include <openssl/objects.h>
 #include <openssl/x509.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace kx::codesign {
 
@@ -72,10 +77,31 @@ QString withoutExtension(const QString& name)
     return dot > 0 ? name.left(dot) : name;
 }
 
+// Set by a caller that signs inside a tree it has not published yet and
+// syncs that tree itself before the rename that publishes it: one sync of the
+// tree instead of one per signed file.
+bool syncDeferred()
+{
+    return qEnvironmentVariableIntValue(CodeSigner::kDeferSyncVariable) == 1;
+}
+
 Expected<void, SigningFailure> writeFile(const QString& path, const QByteArray& bytes)
 {
     const QFile::Permissions permissions = QFileInfo(path).exists() ? QFile::permissions(path)
                                                                      : QFile::Permissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (syncDeferred() && !QFileInfo(path).isSymLink()) {
+        // Still a whole new file put in by rename, so no reader ever sees half
+        // of one; only the flush to disk is left to the caller.
+        QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+        if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
+            return Unexpected(failure(file.errorString()));
+        file.close();
+        if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+            return Unexpected(failure(QString::fromLocal8Bit(std::strerror(errno))));
+        file.setAutoRemove(false);
+        QFile::setPermissions(path, permissions);
+        return {};
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         return Unexpected(failure(file.errorString()));

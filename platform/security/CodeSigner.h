@@ -58,6 +58,10 @@ struct SigningFailure {
 
 class CodeSigner {
 public:
+    // "1": signed files are written without a flush to disk each; the caller
+    // syncs the whole tree before it publishes it.
+    static constexpr const char* kDeferSyncVariable = "KX_DEFER_SIGNED_FILE_SYNC";
+
     explicit CodeSigner(CodeSigningSettings settings);
 
     Expected<SigningResult, SigningFailure> sign(const QString& path) const;

@@ -7,6 +7,7 @@
 #include "platform/security/CmsReader.h"
 #include "platform/security/CodeResources.h"
 #include "platform/security/CodeSignatureCheck.h"
+#include "platform/security/FileDigests.h"
 #include "platform/security/NotarizationTicket.h"
 #include "platform/security/StaticCodeRequirement.h"
 
@@ -51,14 +52,6 @@ bool looksLikeCodeFile(const QString& path)
     return xattr::get(path, QStringLiteral("com.apple.cs.CodeDirectory")).has_value();
 }
 
-std::optional<QByteArray> fileBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
-}
-
 // The walk of a bundle's sealed folder against its seal.
 class SealWalk {
 public:
@@ -74,6 +67,7 @@ public:
     {
         if (!walk(QString()))
             return m_failure;
+        compareFiles();
         for (auto it = m_files.cbegin(); it != m_files.cend(); ++it)
             if (!m_seen.contains(it.key()) && !it.value().optional)
                 m_problems.append(QStringLiteral("file missing: ") + absolute(it.key()));
@@ -174,16 +168,31 @@ private:
             m_problems.append(QStringLiteral("file added: ") + path);
             return;
         }
-        const std::optional<QByteArray> bytes = fileBytes(path);
-        bool same = false;
-        if (bytes && !entry->isSymlink()) {
-            if (m_version2 && entry->hash2)
-                same = sha256(*bytes) == *entry->hash2;
-            else if (entry->hash)
-                same = sha1(*bytes) == *entry->hash;
-        }
-        if (!same)
+        if (entry->isSymlink() || (!(m_version2 && entry->hash2) && !entry->hash)) {
             m_problems.append(QStringLiteral("file modified: ") + path);
+            return;
+        }
+        // Compared after the walk, all files at once; the problem keeps its
+        // place among the others meanwhile.
+        const bool byHash2 = m_version2 && entry->hash2;
+        m_comparisons.append(Comparison{m_problems.size(), byHash2 ? *entry->hash2 : *entry->hash, byHash2});
+        m_requests.append(FileDigestRequest{path, !byHash2, byHash2});
+        m_problems.append(QString());
+    }
+
+    // Fills the places checkFile() kept: a file that cannot be read or whose
+    // digest differs is modified; one that matches leaves no problem.
+    void compareFiles()
+    {
+        const QList<FileDigest> digests = digestFiles(m_requests);
+        for (qsizetype i = 0; i < digests.size(); ++i) {
+            const Comparison& comparison = m_comparisons[i];
+            const FileDigest& digest = digests[i];
+            const bool same = digest.read && (comparison.byHash2 ? digest.sha256 : digest.sha1) == comparison.sealed;
+            if (!same)
+                m_problems[comparison.problem] = QStringLiteral("file modified: ") + m_requests[i].path;
+        }
+        m_problems.removeAll(QString());
     }
 
     bool checkNested(const QString& relative)
@@ -248,7 +257,14 @@ private:
     const QMap<QString, CodeResourceEntry>& m_files;
     QString m_mainExecutable;
     QSet<QString> m_seen;
+    struct Comparison {
+        qsizetype problem = 0;   // its place in m_problems
+        QByteArray sealed;
+        bool byHash2 = false;
+    };
     QStringList m_problems;
+    QList<Comparison> m_comparisons;
+    QList<FileDigestRequest> m_requests;   // one per comparison
     QStringList m_validatedNested;
     CodeCheck m_failure;
     bool m_symlinkProblem = false;

@@ -4,6 +4,9 @@
 #include "platform/system/StandardFolders.h"
 
 #include <QAtomicInteger>
+#include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
 
 #include <openssl/bio.h>
 #include <openssl/objects.h>
@@ -11,7 +14,15 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace kx::security {
 
@@ -52,6 +63,48 @@ bool maySignTimestamps(const Certificate& certificate)
     return X509_check_purpose(certificate.x509(), X509_PURPOSE_TIMESTAMP_SIGN, 0) == 1;
 }
 
+// What the folder's identities follow from: each entry's name, inode, size
+// and change times. Listing and stat-ing a few files is cheap beside decoding
+// every key in them, which a signer would otherwise do for each slice it signs.
+// Empty when the folder cannot be listed.
+QByteArray folderState(const QString& folder)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    DIR* listing = ::fdopendir(fd);
+    if (!listing) {
+        ::close(fd);
+        return {};
+    }
+    struct Entry {
+        QByteArray name;
+        struct stat status;
+    };
+    std::vector<Entry> entries;
+    while (const dirent* entry = ::readdir(listing)) {
+        Entry item{QByteArray(entry->d_name), {}};
+        if (item.name == "." || item.name == "..")
+            continue;
+        if (::fstatat(fd, entry->d_name, &item.status, 0) != 0)
+            item.status = {};
+        entries.push_back(std::move(item));
+    }
+    ::closedir(listing);
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    QByteArray state = native + '\0';
+    for (const Entry& entry : entries) {
+        state += entry.name + '\0';
+        for (const qint64 value : {qint64(entry.status.st_dev), qint64(entry.status.st_ino), qint64(entry.status.st_mode),
+                                   qint64(entry.status.st_size), qint64(entry.status.st_mtim.tv_sec),
+                                   qint64(entry.status.st_mtim.tv_nsec), qint64(entry.status.st_ctim.tv_sec),
+                                   qint64(entry.status.st_ctim.tv_nsec)})
+            state += QByteArray::number(value) + ',';
+    }
+    return state;
+}
+
 } // namespace
 
 TimestampAuthority::TimestampAuthority(Identity identity) : m_identity(std::move(identity))
@@ -68,7 +121,21 @@ QString TimestampAuthority::configuredFolder()
 
 Expected<TimestampAuthority> TimestampAuthority::configured()
 {
-    return fromKeychain(configuredFolder());
+    // One codesign run signs hundreds of slices: the authority is read again
+    // only when the setting names another folder or the folder's files change.
+    static QMutex mutex;
+    static QByteArray cachedState;
+    static std::optional<Expected<TimestampAuthority>> cached;
+    const QString folder = configuredFolder();
+    const QByteArray state = folderState(folder);
+    if (state.isEmpty())
+        return fromKeychain(folder);
+    QMutexLocker lock(&mutex);
+    if (!cached || cachedState != state) {
+        cached = fromKeychain(folder);
+        cachedState = state;
+    }
+    return *cached;
 }
 
 Expected<TimestampAuthority> TimestampAuthority::fromKeychain(const QString& folder)

@@ -1,16 +1,24 @@
 #include "platform/system/AtomicReplace.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace kx::system {
 
@@ -52,15 +60,96 @@ std::optional<QString> makeFolderIn(const QString& parent, const std::optional<d
     return folder;
 }
 
-bool removeItem(const QString& path)
+// The entries of a tree, found by nftw: everything but folders, and the
+// folders themselves with each one after everything inside it.
+struct TreeEntries {
+    std::vector<std::string> leaves;
+    std::vector<std::string> folders;
+    bool complete = true;
+};
+
+TreeEntries* gCollecting = nullptr;   // nftw takes no context; guarded by gCollectingMutex
+std::mutex gCollectingMutex;
+
+int collectEntry(const char* path, const struct stat*, int type, struct FTW*)
 {
-    const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink())
-        return QDir(path).removeRecursively();
-    return ::unlink(path.toUtf8().constData()) == 0;
+    switch (type) {
+    case FTW_DP:
+        gCollecting->folders.emplace_back(path);
+        break;
+    case FTW_DNR:
+    case FTW_NS:
+        gCollecting->complete = false;
+        break;
+    default:   // files, links (FTW_PHYS never follows one) and anything else
+        gCollecting->leaves.emplace_back(path);
+        break;
+    }
+    return 0;
 }
 
 } // namespace
+
+bool removeTree(const QString& path)
+{
+    const QByteArray root = QFile::encodeName(path);
+    struct stat item {};
+    if (::lstat(root.constData(), &item) != 0)
+        return false;
+    if (!S_ISDIR(item.st_mode))
+        return ::unlink(root.constData()) == 0;
+
+    TreeEntries entries;
+    {
+        std::lock_guard lock(gCollectingMutex);
+        gCollecting = &entries;
+        const int walked = ::nftw(root.constData(), collectEntry, 64, FTW_DEPTH | FTW_PHYS);
+        gCollecting = nullptr;
+        if (walked != 0)
+            entries.complete = false;
+    }
+
+    // Freeing the blocks of a file that has reached the disk makes its unlink
+    // wait on the volume (a fraction of a millisecond each, far more on a
+    // volume that discards freed blocks at once), and one removal after
+    // another adds those waits up: about 20 s for a tree of 10,000 files.
+    // Several removers overlap the waits. Folders go afterwards, inner first.
+    std::atomic<bool> allRemoved = entries.complete;
+    std::atomic<size_t> next = 0;
+    const auto remover = [&] {
+        for (size_t i = next++; i < entries.leaves.size(); i = next++)
+            if (::unlink(entries.leaves[i].c_str()) != 0 && errno != ENOENT)
+                allRemoved = false;
+    };
+    constexpr size_t kLeavesPerRemover = 64;
+    const size_t removers = std::clamp<size_t>(entries.leaves.size() / kLeavesPerRemover, 1, 8);
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < removers; ++i)
+        threads.emplace_back(remover);
+    remover();
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::string& folder : entries.folders)
+        if (::rmdir(folder.c_str()) != 0)
+            allRemoved = false;
+    return allRemoved;
+}
+
+Expected<void> syncVolumeOf(const QString& path)
+{
+    // The folder holding the item: it is on the item's volume, and opening it
+    // works for any kind of item, a link included.
+    const QString folder = QFileInfo(QFileInfo(path).absoluteFilePath()).path();
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return unexpected(QStringLiteral("\"%1\": %2").arg(folder, systemError(errno)));
+    const int synced = ::syncfs(fd);
+    const int error = errno;
+    ::close(fd);
+    if (synced != 0)
+        return unexpected(QStringLiteral("\"%1\" could not be written to disk: %2").arg(path, systemError(error)));
+    return {};
+}
 
 QString backupNameFor(const QString& name)
 {
@@ -127,7 +216,7 @@ Expected<void> replaceItem(const QString& destination, const QString& newItem, c
 
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
         // The old item now sits where the new one was.
-        removeItem(newItem);
+        removeTree(newItem);
         return {};
     }
     if (errno != EINVAL && errno != ENOSYS)
@@ -144,7 +233,7 @@ Expected<void> replaceItem(const QString& destination, const QString& newItem, c
         ::rename(aside.constData(), to.constData());
         return unexpected(systemError(error));
     }
-    removeItem(backup);
+    removeTree(backup);
     return {};
 }
 

@@ -30,6 +30,16 @@ Expected<QString> itemReplacementFolder(const QString& destination);
 // `newItem` is still where it was.
 Expected<void> replaceItem(const QString& destination, const QString& newItem, const QString& backupName = {});
 
+// Makes everything written so far on the volume holding `path` durable
+// (syncfs): one call for a whole tree of new files, made before the rename
+// that publishes them, so a crash cannot leave the published tree with files
+// whose data never reached the disk.
+Expected<void> syncVolumeOf(const QString& path);
+
+// Removes a file, link or whole folder tree; a link is removed, never
+// followed. False when anything stayed.
+bool removeTree(const QString& path);
+
 // The backup name for an item name: "settings.plist" → "settings(backup).plist",
 // "README" → "README(backup).", ".config" → "(backup).config".
 QString backupNameFor(const QString& name);

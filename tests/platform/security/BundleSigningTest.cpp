@@ -5,8 +5,10 @@
 #include "platform/security/SignedItem.h"
 #include "tests/platform/security/SignerTestSupport.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -105,6 +107,45 @@ TEST_F(BundleSigningTest, InsideOutSigningSealsResourcesAndRecordsNestedCode)
     ASSERT_TRUE(frameworkSeal);
     EXPECT_TRUE(frameworkSeal->files2.contains("Resources/Info.plist"));
     EXPECT_TRUE(QFile::exists(m_app + "/Contents/Frameworks/Demo.framework/Versions/A/_CodeSignature/CodeResources"));
+    EXPECT_TRUE(sealStillHolds());
+}
+
+// The seal's digests are made on many threads; each must still be its own
+// file's, as sha1sum and sha256sum compute them.
+TEST_F(BundleSigningTest, SealDigestsOfManyFilesAreEachFilesOwn)
+{
+    QDir().mkpath(m_app + "/Contents/Resources/many/deeper");
+    QStringList relative;
+    for (int i = 0; i < 48; ++i) {
+        const QString name = QStringLiteral("Resources/many/%1f%2.bin").arg(i % 3 ? QString() : QStringLiteral("deeper/")).arg(i);
+        QByteArray bytes;
+        for (int j = 0; j < (i * 7919) % 70000; ++j)
+            bytes.append(char((i * 31 + j * 7) & 0xff));
+        writeBytes(m_app + "/Contents/" + name, bytes);
+        relative.append(name);
+    }
+    signInsideOut();
+    auto seal = CodeResources::parse(readItem(m_app).sealBytes);
+    ASSERT_TRUE(seal);
+
+    QStringList paths;
+    for (const QString& name : relative)
+        paths.append(m_app + "/Contents/" + name);
+    const auto sums256 = kxtest::runProgram(QStringLiteral("sha256sum"), paths);
+    const auto sums1 = kxtest::runProgram(QStringLiteral("sha1sum"), paths);
+    ASSERT_TRUE(sums256.ok()) << sums256;
+    ASSERT_TRUE(sums1.ok()) << sums1;
+    const QStringList lines256 = sums256.outLines();
+    const QStringList lines1 = sums1.outLines();
+    ASSERT_EQ(lines256.size(), relative.size());
+    ASSERT_EQ(lines1.size(), relative.size());
+    for (qsizetype i = 0; i < relative.size(); ++i) {
+        const QString& key = relative[i];
+        ASSERT_TRUE(seal->files2.contains(key)) << key.toStdString();
+        EXPECT_EQ(seal->files2.value(key).hash2->toHex(), lines256[i].section(' ', 0, 0).toLatin1()) << key.toStdString();
+        ASSERT_TRUE(seal->files.contains(key)) << key.toStdString();
+        EXPECT_EQ(seal->files.value(key).hash->toHex(), lines1[i].section(' ', 0, 0).toLatin1()) << key.toStdString();
+    }
     EXPECT_TRUE(sealStillHolds());
 }
 

@@ -105,6 +105,32 @@ TEST(CodeResources, TheHeaviestMatchingRuleDecides)
     EXPECT_EQ(CodeResources::defaultRules2(false).size(), 10);
 }
 
+// Compiled patterns are kept per thread and the keeping is bounded: a rule
+// set larger than that bound still decides every path, on a second pass too.
+TEST(CodeResources, MatchingStaysRightBeyondTheCompiledPatternBound)
+{
+    QList<CodeResourceRule> rules;
+    for (int i = 0; i < 600; ++i) {
+        CodeResourceRule rule;
+        rule.pattern = QStringLiteral("^f%1$").arg(i);
+        rule.weight = 2;
+        rules.append(rule);
+    }
+    CodeResourceRule catchAll;
+    catchAll.pattern = QStringLiteral("^.*");
+    rules.append(catchAll);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const int i : {0, 299, 599}) {
+            const CodeResourceRule* rule = CodeResources::matchingRule(rules, QStringLiteral("f%1").arg(i));
+            ASSERT_NE(rule, nullptr);
+            EXPECT_EQ(rule->pattern, QStringLiteral("^f%1$").arg(i));
+        }
+        const CodeResourceRule* rule = CodeResources::matchingRule(rules, QStringLiteral("f600"));
+        ASSERT_NE(rule, nullptr);
+        EXPECT_EQ(rule->pattern, QStringLiteral("^.*"));
+    }
+}
+
 TEST(CodeResources, MalformedSealsAreRefused)
 {
     const auto plist = [](const char* body) {

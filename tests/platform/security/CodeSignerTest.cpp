@@ -4,6 +4,7 @@
 #include "platform/security/MachOSignatureWriter.h"
 #include "platform/security/MachOSliceLayout.h"
 #include "platform/security/SignedItem.h"
+#include "platform/security/TimestampAuthority.h"
 #include "tests/platform/security/SignerTestSupport.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Program.h"
@@ -227,6 +228,61 @@ TEST_F(CodeSignerTest, TimeStampTokenComesFromTheConfiguredAuthority)
     writeBytes(cms, *readItem(path).primarySignature()->cms());
     const auto printed = kxtest::runProgram(QStringLiteral("openssl"), {"cms", "-cmsout", "-print", "-inform", "DER", "-in", cms});
     EXPECT_TRUE(printed.outText().contains("id-smime-aa-timeStampToken")) << printed.outText().toStdString();
+}
+
+// The authority is kept for the process but read again whenever its folder
+// changes, so signing before and after a change follows the change.
+TEST_F(CodeSignerTest, TimestampAuthorityFollowsChangesToItsFolder)
+{
+    using kx::security::TimestampAuthority;
+    const QString folder = sandbox().path("authority");
+    QDir().mkpath(folder);
+    sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", folder.toUtf8());
+    const auto kit = [](const char* name) { return readBytes(fixture(QStringLiteral("certs/") + QLatin1String(name))); };
+    const auto stampsWithTsa = [] {
+        auto authority = TimestampAuthority::configured();
+        return authority && authority->identity().certificate().isEqual(kitCertificate(QStringLiteral("tsa")));
+    };
+
+    EXPECT_FALSE(TimestampAuthority::configured());   // empty folder
+    writeBytes(folder + "/tsa.pem", kit("tsa.pem"));
+    EXPECT_FALSE(TimestampAuthority::configured());   // a certificate without its key
+    writeBytes(folder + "/tsa.key", kit("tsa.key"));
+    EXPECT_TRUE(stampsWithTsa());
+    // Rewritten in place with an identity that may not stamp.
+    writeBytes(folder + "/tsa.pem", kit("developer-id-application.pem"));
+    writeBytes(folder + "/tsa.key", kit("developer-id-application.key"));
+    EXPECT_FALSE(TimestampAuthority::configured());
+    writeBytes(folder + "/tsa.pem", kit("tsa.pem"));
+    writeBytes(folder + "/tsa.key", kit("tsa.key"));
+    EXPECT_TRUE(stampsWithTsa());
+    QFile::remove(folder + "/tsa.key");
+    EXPECT_FALSE(TimestampAuthority::configured());
+    QDir(folder).removeRecursively();
+    EXPECT_FALSE(TimestampAuthority::configured());   // no folder at all
+}
+
+// With the flush to disk left to the caller, a signed file is still put in
+// whole by a rename: it keeps its mode, no temporary file stays behind, and a
+// link is signed through, never replaced by a file.
+TEST_F(CodeSignerTest, DeferredFlushStillReplacesWholeFilesAndSignsThroughLinks)
+{
+    sandbox().setEnv(CodeSigner::kDeferSyncVariable, "1");
+    const QString folder = sandbox().path("deferred");
+    const QString exe = folder + "/hello";
+    copyTree(fixture("macho/exe-arm64-macos11.0"), exe);
+    const QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup;
+    ASSERT_TRUE(QFile::setPermissions(exe, mode));
+    ASSERT_TRUE(QFile::link("hello", folder + "/link"));
+
+    expectSigned(folder + "/link", adhoc());
+    EXPECT_TRUE(QFileInfo(folder + "/link").isSymLink());
+    EXPECT_TRUE(readItem(exe).isSigned());
+    expectSigned(exe, adhoc());
+    EXPECT_TRUE(readItem(exe).verifyBlobs());
+    EXPECT_EQ(QFile::permissions(exe) & QFile::Permissions(0x7077), mode);   // owner, group, other
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{"hello", "link"}));
 }
 
 TEST_F(CodeSignerTest, EntitlementsGoIntoBothBlobsForExecutablesOnly)

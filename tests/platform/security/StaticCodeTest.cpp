@@ -149,6 +149,32 @@ TEST_F(StaticCodeTest, SealedBundleValidatesAndNamesEachResourceChange)
     EXPECT_TRUE(open(app).validate(0).ok());
 }
 
+// Many resources are compared at once; the problems still come in the order
+// of the walk, whichever file's digest is ready first.
+TEST_F(StaticCodeTest, ResourceProblemsKeepTheWalkOrderAcrossManyFiles)
+{
+    const QString app = sandbox().path(QStringLiteral("Many.app"));
+    QHash<QString, QByteArray> files;
+    for (int i = 0; i < 60; ++i)
+        files.insert(QStringLiteral("Resources/r%1.txt").arg(i, 2, 10, QLatin1Char('0')), QByteArray(1 + i * 97, char('a' + i % 26)));
+    cstest::makeSignedApp(app, files);
+    ASSERT_TRUE(open(app).validate(0).ok());
+
+    const QString resources = app + QStringLiteral("/Contents/Resources/");
+    writeFile(resources + QStringLiteral("r07.txt"), "changed\n");
+    writeFile(resources + QStringLiteral("r07a.txt"), "new\n");
+    writeFile(resources + QStringLiteral("r31.txt"), QByteArray(1 + 31 * 97, 'z'));   // same size, other bytes
+    writeFile(resources + QStringLiteral("r58.txt"), "");
+    const CodeCheck changed = open(app).validate(0);
+    EXPECT_EQ(changed.status, errSecCSBadResource);
+    EXPECT_EQ(changed.details, (QStringList{
+                                   QStringLiteral("file modified: ") + resources + QStringLiteral("r07.txt"),
+                                   QStringLiteral("file added: ") + resources + QStringLiteral("r07a.txt"),
+                                   QStringLiteral("file modified: ") + resources + QStringLiteral("r31.txt"),
+                                   QStringLiteral("file modified: ") + resources + QStringLiteral("r58.txt"),
+                               }));
+}
+
 TEST_F(StaticCodeTest, BoundFilesAndStrictChecks)
 {
     const QString app = sandbox().path(QStringLiteral("Sample.app"));

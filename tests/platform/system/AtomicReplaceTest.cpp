@@ -91,6 +91,40 @@ TEST_F(AtomicReplace, ReplacesFilesAndFoldersOfEitherKind)
               QStringList({"Sample.app", "settings.plist"}));
 }
 
+// The replaced tree is removed by several removers at once: every file,
+// hidden ones and links included, and every folder goes; what a link points
+// at outside the tree stays.
+TEST_F(AtomicReplace, TheReplacedTreeGoesWholeAndLinksAreNotFollowed)
+{
+    const QString outside = sandbox().path("outside");
+    write(outside + "/kept.txt", "kept");
+    const QString bundle = sandbox().path("out/Big.app");
+    for (int i = 0; i < 300; ++i)
+        write(bundle + QStringLiteral("/Contents/Resources/g%1/%2/f%3.txt").arg(i % 7).arg(i % 3).arg(i), QByteArray(i, 'x'));
+    write(bundle + "/Contents/.hidden", "h");
+    QDir().mkpath(bundle + "/Contents/Empty/Deeper");
+    ASSERT_TRUE(QFile::link(outside, bundle + "/Contents/to-folder"));
+    ASSERT_TRUE(QFile::link(outside + "/kept.txt", bundle + "/Contents/to-file"));
+    ASSERT_TRUE(QFile::link(sandbox().path("nothing-here"), bundle + "/Contents/dangling"));
+
+    const QString item = prepared(bundle, "new", true);
+    ASSERT_TRUE(replaceItem(bundle, item));
+    EXPECT_EQ(read(bundle + "/Contents/marker"), "new");
+    EXPECT_FALSE(QFileInfo::exists(item));
+    EXPECT_TRUE(QDir(QFileInfo(item).path()).isEmpty());
+    EXPECT_EQ(read(outside + "/kept.txt"), "kept");
+
+    // A link or a file on its own is removed as itself.
+    const QString link = sandbox().path("link");
+    ASSERT_TRUE(QFile::link(outside, link));
+    EXPECT_TRUE(removeTree(link));
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(read(outside + "/kept.txt"), "kept");
+    EXPECT_TRUE(removeTree(outside + "/kept.txt"));
+    EXPECT_FALSE(QFileInfo::exists(outside + "/kept.txt"));
+    EXPECT_FALSE(removeTree(sandbox().path("nothing-here")));
+}
+
 TEST_F(AtomicReplace, AFailedReplaceChangesNothing)
 {
     const QString destination = sandbox().path("keep.txt");
