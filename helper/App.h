@@ -34,8 +34,9 @@ namespace Foundation {
 class NSMutableDictionary;
 }
 
-namespace kxhelper {
 class certificateProxy;
+
+namespace kxhelper {
 class localizedLogging;
 }
 
@@ -107,7 +108,7 @@ public:
     // ---- Runs --------------------------------------------------------------
     // The values the wrap run keeps from phase to phase.
     struct WrapRun {
-        std::shared_ptr<kxhelper::certificateProxy> identity; // none: nothing is signed or verified
+        std::shared_ptr<certificateProxy> identity; // none: nothing is signed or verified
         std::unique_ptr<helperProgress> progress;              // none in a debug run
         QString sourcePath;                                    // the given application; deploy runs only
     };
