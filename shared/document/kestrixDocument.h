@@ -57,11 +57,12 @@ public:
     // --- Opening and saving ------------------------------------------------
     // The console helper reads the package the GUI saved and never writes it,
     // so its build of opening skips what only matters for saving or showing
-    // the document: the packing section, the version gate of "appInfo", the
-    // change mark of a document without "UUID", and the following of aliases
-    // past the package (its document keeps the item it was given). Its
-    // document starts without packing and submission sections and with a
-    // cleaning section without architecture lists.
+    // the document: the packing section, the version gate of "appInfo" and
+    // the change mark of a document without "UUID". Opened through an alias,
+    // its document keeps the alias item; the settings file is read as it is,
+    // not through an alias in its place. Its document starts without packing
+    // and submission sections and with a cleaning section without
+    // architecture lists.
     enum class Build { Application, Helper };
 
     // The document of a package, or null with the reason in `error` (set on
