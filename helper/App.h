@@ -185,8 +185,6 @@ public:
 
 private:
     void readArguments(const QStringList& arguments, QStringList& paths);
-    bool flagOption(const QString& argument, const QStringList& arguments);
-    void optionValue(const QString& option, const QString& value);
     int afterArguments(const QStringList& arguments, const QStringList& paths);
     bool openDocument(const kx::FileItem& file);
     void chooseChannel();

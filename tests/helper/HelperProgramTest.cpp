@@ -3,9 +3,15 @@
 // case has its own HOME, data folder, sample application and a project
 // document saved by the document model.
 
+#include "helper/App.h"
+#include "helper/HelperOutput.h"
+#include "helper/MessageLog.h"
+#include "helper/localizedLogging.h"
+
 #include "shared/bridge/Foundation.h"
 #include "shared/bridge/NSMutableDictionary.h"
 #include "shared/document/kestrixDocument.h"
+#include "shared/document/kxMessageObject.h"
 
 #include "platform/foundation/String.h"
 
@@ -114,6 +120,80 @@ TEST_F(HelperProgramTest, StartFailuresAndOptionLines)
         const ProgramResult result = run(c.arguments);
         EXPECT_EQ(result.exitCode, c.exitCode) << c.name << ": " << result;
         EXPECT_EQ(result.outLines(), c.out) << c.name << ": " << result;
+    }
+}
+
+// The options that leave no line of their own, read in process: each sets
+// what the run reads, named in any letter case; a value option takes the next
+// argument whatever it is; Info.plist values are kept under the option's own
+// spelling, and the dictionary exists from the first such option on.
+class CommandLineTest : public SandboxTest {
+protected:
+    void SetUp() override
+    {
+        SandboxTest::SetUp();
+        Foundation::init();
+        kxhelper::setLineSink([this](const QString& line) { m_out.append(line); });
+        App::resetInstance();
+    }
+    void TearDown() override
+    {
+        App::endInstance();
+        kxMessageObject::setLineWriter({});
+        kxhelper::setPrintMessageHandler({});
+        kxhelper::setLineSink({});
+        SandboxTest::TearDown();
+    }
+    App& read(const QStringList& options)
+    {
+        App::resetInstance();
+        m_out.clear();
+        App& app = App::instance();
+        EXPECT_EQ(app.Event_Run(QStringList{"kxhelper"} + options), App::kExitStartFailed);
+        EXPECT_EQ(m_out.value(0), kNoFiles); // no absolute path among them
+        return app;
+    }
+    QStringList m_out;
+};
+
+TEST_F(CommandLineTest, OptionsWithoutLinesSetWhatTheRunReads)
+{
+    App& app = read({"--TIMESTAMP=none", "-nostriponcopy", "-CONSOLE", "-o", "Runtime", "-signne", "macos",
+                     "--Entitlement", "/e.plist", "-S", "-v", "-Log", "/run.log", "-Scan"});
+    EXPECT_FALSE(app.codesignTimeStamp);
+    EXPECT_FALSE(app.stripOnCopy);
+    EXPECT_TRUE(app.runOptionLogToConsole);
+    EXPECT_TRUE(app.codesignHardenRuntime);
+    EXPECT_EQ(app.signNonExecutables, 2u);
+    EXPECT_EQ(app.codesignEntitlementsFile, "/e.plist");
+    EXPECT_EQ(app.codesignIdentity, "-v");
+    EXPECT_FALSE(app.log->passthrough);
+    EXPECT_EQ(app.logFile.nativePath(), "/run.log");
+    EXPECT_EQ(app.action, "scan");
+    EXPECT_FALSE(app.passedPlistValues.data());
+
+    struct Case {
+        QStringList options;
+        QStringList keys;
+        QStringList values;
+    };
+    const QList<Case> cases = {
+        {{"-cfbundleversion", "5", "-RADOVER", "2023"}, {"CFBundleVersion", "RadoVer"}, {"5", "2023"}},
+        {{"-NSHumanReadableCopyright", "-LSMinimumSystemVersion"}, {"NSHumanReadableCopyright"}, {"-LSMinimumSystemVersion"}},
+        {{"-LSMinimumSystemVersion"}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        const App& values = read(c.options);
+        ASSERT_TRUE(values.passedPlistValues.data());
+        QStringList keys;
+        QStringList texts;
+        for (const kx::Variant& key : values.passedPlistValues.keys()) {
+            keys.append(key.toString());
+            texts.append(values.passedPlistValues.value(key).toString());
+        }
+        EXPECT_EQ(keys, c.keys);
+        EXPECT_EQ(texts, c.values);
     }
 }
 
