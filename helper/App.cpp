@@ -20,7 +20,9 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -34,15 +36,6 @@ const QString kDebug = QStringLiteral("debug");
 const QString kDeploy = QStringLiteral("deploy");
 const QString kScan = QStringLiteral("scan");
 const QString kPack = QStringLiteral("pack");
-
-bool isOneOf(const QString& value, std::initializer_list<const char*> words)
-{
-    for (const char* word : words) {
-        if (Tarnkit::sameText(value, QLatin1String(word)))
-            return true;
-    }
-    return false;
-}
 
 // One command-line option: its name as help texts write it (an argument names
 // it whole, in any letter case) and what it does. A value option takes the
@@ -66,6 +59,39 @@ CommandLineOption valued(const char* name, std::function<void(App&, const QStrin
 {
     return {QLatin1String(name), CommandLineOption::Value,
             [apply = std::move(apply)](App& app, const QString& value, const QStringList&) { apply(app, value); }};
+}
+
+// One word a value option knows, in any of its spellings and any letter case:
+// what it sets, and the log line it leaves (none without a key).
+struct Word {
+    std::vector<const char*> spellings;
+    void (*apply)(App&);
+    const char* key = nullptr;
+    const char* message = nullptr;
+};
+
+// A value option that takes one of `known`. Any other value prints `unknown`
+// (the value in place of %1) on standard output, or nothing when that is
+// empty. `first` sees every value before the words are looked at.
+CommandLineOption words(const char* name, std::vector<Word> known, const char* unknown,
+                        std::function<void(App&, const QString&)> first = {})
+{
+    return valued(name, [known = std::move(known), unknown = QString::fromUtf8(unknown),
+                         first = std::move(first)](App& app, const QString& value) {
+        if (first)
+            first(app, value);
+        for (const Word& word : known) {
+            const auto spelled = [&value](const char* spelling) { return Tarnkit::sameText(value, QLatin1String(spelling)); };
+            if (std::none_of(word.spellings.begin(), word.spellings.end(), spelled))
+                continue;
+            word.apply(app);
+            if (word.key)
+                app.printMessage(QString::fromUtf8(word.key), QString::fromUtf8(word.message));
+            return;
+        }
+        if (!unknown.isEmpty())
+            app.printPlain(unknown.arg(value));
+    });
 }
 
 CommandLineOption infoPlistValue(const char* name)
@@ -99,86 +125,39 @@ const QList<CommandLineOption>& commandLineOptions()
         flag("-console", [](App& app) { app.runOptionLogToConsole = true; }),
 
         valued("-s", [](App& app, const QString& value) { app.codesignIdentity = value; }),
-        valued("-o",
-               [](App& app, const QString& value) {
-                   if (Tarnkit::sameText(value, QStringLiteral("runtime")))
-                       app.codesignHardenRuntime = true;
-               }),
+        words("-o", {{{"runtime"}, [](App& app) { app.codesignHardenRuntime = true; }}}, ""),
         valued("--entitlement", [](App& app, const QString& value) { app.codesignEntitlementsFile = value; }),
         valued("-doc",
                [](App& app, const QString& value) {
                    app.documentPath = value;
                    app.printMessage(QStringLiteral("document"), QStringLiteral("Explicitly told to use ") + value);
                }),
-        valued("-channel",
-               [](App& app, const QString& value) {
-                   if (isOneOf(value, {"1", "web", "website"})) {
-                       app.channelOverride = 1;
-                       app.printMessage(QStringLiteral("channelset"), QStringLiteral("For Website Deployment"));
-                   } else if (isOneOf(value, {"2", "ass", "appstore"})) {
-                       app.channelOverride = 2;
-                       app.printMessage(QStringLiteral("channelset"), QStringLiteral("For App Store Submission"));
-                   } else if (isOneOf(value, {"3", "int", "interal"})) {
-                       app.channelOverride = 8;
-                       app.printMessage(QStringLiteral("channelset"), QStringLiteral("For Internal Release"));
-                   } else {
-                       app.printPlain(QStringLiteral("Unknown Channel ") + value);
-                   }
-               }),
+        words("-channel",
+              {{{"1", "web", "website"}, [](App& app) { app.channelOverride = 1; }, "channelset", "For Website Deployment"},
+               {{"2", "ass", "appstore"}, [](App& app) { app.channelOverride = 2; }, "channelset", "For App Store Submission"},
+               {{"3", "int", "interal"}, [](App& app) { app.channelOverride = 8; }, "channelset", "For Internal Release"}},
+              "Unknown Channel %1"),
         valued("-log",
                [](App& app, const QString& value) {
                    const QString path = value.contains(QLatin1Char('~')) ? Tarnkit::expandTildeInPath(value) : value;
                    app.logFile = kx::FileItem(path);
                }),
-        valued("-disable",
-               [](App& app, const QString& value) {
-                   if (Tarnkit::sameText(value, QStringLiteral("overrides"))) {
-                       app.disableOverrides = true;
-                       app.printMessage(QStringLiteral("disabled"), QStringLiteral("bundle modifications"));
-                   } else if (Tarnkit::sameText(value, QStringLiteral("stripping"))) {
-                       app.stripOnCopy = false;
-                       app.printMessage(QStringLiteral("disabled"), QStringLiteral("architecture stripping"));
-                   } else if (Tarnkit::sameText(value, QStringLiteral("timestamp"))) {
-                       app.codesignTimeStamp = false;
-                       app.printMessage(QStringLiteral("disabled"), QStringLiteral("time stamping"));
-                   } else if (Tarnkit::sameText(value, QStringLiteral("permissions"))) {
-                       app.permissionsReset = 2;
-                       app.printMessage(QStringLiteral("permissions"), QStringLiteral("Resetting disabled"));
-                   } else {
-                       app.printPlain(QStringLiteral("-disable unknown option \"") + value + QStringLiteral("\"."));
-                   }
-               }),
-        valued("-pack",
-               [](App& app, const QString& value) {
-                   app.packValue = value;
-                   if (Tarnkit::sameText(value, QStringLiteral("only"))) {
-                       app.action = kPack;
-                       app.printMessage(QStringLiteral("packPack"), QStringLiteral("Only"));
-                   } else {
-                       app.printPlain(QStringLiteral("Unknown pack option ") + value);
-                   }
-               }),
-        valued("-permissions",
-               [](App& app, const QString& value) {
-                   if (Tarnkit::sameText(value, QStringLiteral("reset"))) {
-                       app.permissionsReset = 1;
-                       app.printMessage(QStringLiteral("permissions"), QStringLiteral("Force Reset"));
-                   } else if (Tarnkit::sameText(value, QStringLiteral("ignore"))) {
-                       app.permissionsReset = 2;
-                       app.printMessage(QStringLiteral("permissions"), QStringLiteral("Resetting disabled"));
-                   } else {
-                       app.printPlain(QStringLiteral("Unknown permissions option ") + value);
-                   }
-               }),
-        valued("-signNE",
-               [](App& app, const QString& value) {
-                   if (Tarnkit::sameText(value, QStringLiteral("MacOS"))) {
-                       app.signNonExecutables |= 2;
-                       app.printMessage(QStringLiteral("codesign"), QStringLiteral("Non-Executable files in the MacOS folder."));
-                   } else {
-                       app.printPlain(QStringLiteral("Unknown -signNE option \"") + value + QStringLiteral("\"."));
-                   }
-               }),
+        words("-disable",
+              {{{"overrides"}, [](App& app) { app.disableOverrides = true; }, "disabled", "bundle modifications"},
+               {{"stripping"}, [](App& app) { app.stripOnCopy = false; }, "disabled", "architecture stripping"},
+               {{"timestamp"}, [](App& app) { app.codesignTimeStamp = false; }, "disabled", "time stamping"},
+               {{"permissions"}, [](App& app) { app.permissionsReset = 2; }, "permissions", "Resetting disabled"}},
+              "-disable unknown option \"%1\"."),
+        words("-pack", {{{"only"}, [](App& app) { app.action = kPack; }, "packPack", "Only"}}, "Unknown pack option %1",
+              [](App& app, const QString& value) { app.packValue = value; }),
+        words("-permissions",
+              {{{"reset"}, [](App& app) { app.permissionsReset = 1; }, "permissions", "Force Reset"},
+               {{"ignore"}, [](App& app) { app.permissionsReset = 2; }, "permissions", "Resetting disabled"}},
+              "Unknown permissions option %1"),
+        words("-signNE",
+              {{{"MacOS"}, [](App& app) { app.signNonExecutables |= 2; }, "codesign",
+                "Non-Executable files in the MacOS folder."}},
+              "Unknown -signNE option \"%1\"."),
 
         infoPlistValue("-CFBundleIdentifier"),
         infoPlistValue("-CFBundleVersion"),

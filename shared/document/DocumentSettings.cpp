@@ -80,26 +80,35 @@ DocumentSetting array(const QString& key, std::shared_ptr<Foundation::NSMutableA
             }};
 }
 
+using Take = std::function<void(kestrixDocument&, const kx::Variant& stored)>;
+using Write = std::function<Stored(const kestrixDocument&)>;
+
+// A plain value, taken only when its key is present: an absent key leaves
+// the new-document value.
+DocumentSetting plain(const QString& key, Take take, Write write)
+{
+    return {key,
+            [key, take = std::move(take)](kestrixDocument& document, Foundation::NSMutableDictionary& settings) {
+                if (settings.hasKey(key))
+                    take(document, settings.value(key));
+            },
+            std::move(write)};
+}
+
 // A whole number, read as a signed 64-bit one and stored as `number` makes it.
 DocumentSetting integer(const QString& key, qint64 kestrixDocument::*member, Stored (*number)(qint64))
 {
-    return {key,
-            [=](kestrixDocument& document, Foundation::NSMutableDictionary& settings) {
-                if (settings.hasKey(key))
-                    document.*member = settings.value(key).toInt64();
-            },
-            [=](const kestrixDocument& document) { return number(document.*member); }};
+    return plain(
+        key, [member](kestrixDocument& document, const kx::Variant& stored) { document.*member = stored.toInt64(); },
+        [member, number](const kestrixDocument& document) { return number(document.*member); });
 }
 
 // Text, kept as stored (also when empty) and always written.
 DocumentSetting text(const QString& key, QString kestrixDocument::*member)
 {
-    return {key,
-            [=](kestrixDocument& document, Foundation::NSMutableDictionary& settings) {
-                if (settings.hasKey(key))
-                    document.*member = settings.value(key).toString();
-            },
-            [=](const kestrixDocument& document) { return Stored(kx::ns::String::make(document.*member)); }};
+    return plain(
+        key, [member](kestrixDocument& document, const kx::Variant& stored) { document.*member = stored.toString(); },
+        [member](const kestrixDocument& document) { return Stored(kx::ns::String::make(document.*member)); });
 }
 
 // Text that an absent key empties, and that is written only when it is not blank.
@@ -118,14 +127,11 @@ DocumentSetting optionalText(const QString& key, QString kestrixDocument::*membe
 // A switch that is written only when on; a stored false reads as false.
 DocumentSetting flag(const QString& key, bool kestrixDocument::*member)
 {
-    return {key,
-            [=](kestrixDocument& document, Foundation::NSMutableDictionary& settings) {
-                if (settings.hasKey(key))
-                    document.*member = settings.value(key).toBool();
-            },
-            [=](const kestrixDocument& document) {
-                return document.*member ? Stored(kx::ns::Number::withBool(true)) : Stored();
-            }};
+    return plain(
+        key, [member](kestrixDocument& document, const kx::Variant& stored) { document.*member = stored.toBool(); },
+        [member](const kestrixDocument& document) {
+            return document.*member ? Stored(kx::ns::Number::withBool(true)) : Stored();
+        });
 }
 
 // The console helper never packs, so its reading leaves such a setting out.
@@ -166,41 +172,40 @@ const std::vector<DocumentSetting>& documentSettings()
         section(kEntitlementsDebugging, &Document::entitlementsDebugging, &Document::setEntitlementsDebugging),
         dictionary(kDebuggingOptions, &Document::debuggingOptions, Kept::WhenNotEmpty),
         text(kWrappingAdditional, &Document::wrappingAdditionalCommands),
-        {kBundleContentsCollapsed,
-         [](Document& document, NSMutableDictionary& settings) {
-             if (!settings.hasKey(kBundleContentsCollapsed))
-                 return;
-             try {
-                 const kx::JSONItem parsed = kx::JSONItem::parse(settings.value(kBundleContentsCollapsed).toString());
-                 if (parsed.isObject())
-                     document.bundleContentsCollapsed = parsed;
-             } catch (const kx::JSONException&) {
-                 // Text that does not parse leaves the empty object.
-             }
-         },
-         [](const Document& document) {
-             if (!document.bundleContentsCollapsed || document.bundleContentsCollapsed.count() == 0)
-                 return Stored();
-             kx::JSONItem collapsed = document.bundleContentsCollapsed;
-             collapsed.setCompact(true);
-             return Stored(kx::ns::String::make(collapsed.toString()));
-         }},
+        // The folded groups of the contents list, as compact JSON text.
+        plain(
+            kBundleContentsCollapsed,
+            [](Document& document, const kx::Variant& stored) {
+                try {
+                    const kx::JSONItem parsed = kx::JSONItem::parse(stored.toString());
+                    if (parsed.isObject())
+                        document.bundleContentsCollapsed = parsed;
+                } catch (const kx::JSONException&) {
+                    // Text that does not parse leaves the empty object.
+                }
+            },
+            [](const Document& document) {
+                if (!document.bundleContentsCollapsed || document.bundleContentsCollapsed.count() == 0)
+                    return Stored();
+                kx::JSONItem collapsed = document.bundleContentsCollapsed;
+                collapsed.setCompact(true);
+                return Stored(kx::ns::String::make(collapsed.toString()));
+            }),
         integer(kContentOptions, &Document::contentOptions, unsignedInt),
         array(kBundleModifications, &Document::bundleModifications, Kept::WhenNotEmpty),
         dictionary(kDestination, &Document::destination, Kept::WhenPresent),
         flag(kVersionNumberIncludeStage, &Document::versionNumberIncludeStage),
         // The two formats in one text, split at the TAB.
-        {kVersionNumberCustomFormat,
-         [](Document& document, NSMutableDictionary& settings) {
-             if (!settings.hasKey(kVersionNumberCustomFormat))
-                 return;
-             const QStringList fields = settings.value(kVersionNumberCustomFormat).toString().split(QLatin1Char('\t'));
-             document.versionNumberCustomFormat = {fields.value(0), fields.value(1)};
-         },
-         [](const Document& document) {
-             const auto& [first, second] = document.versionNumberCustomFormat;
-             return Stored(kx::ns::String::make(first + QLatin1Char('\t') + second));
-         }},
+        plain(
+            kVersionNumberCustomFormat,
+            [](Document& document, const kx::Variant& stored) {
+                const QStringList fields = stored.toString().split(QLatin1Char('\t'));
+                document.versionNumberCustomFormat = {fields.value(0), fields.value(1)};
+            },
+            [](const Document& document) {
+                const auto& [first, second] = document.versionNumberCustomFormat;
+                return Stored(kx::ns::String::make(first + QLatin1Char('\t') + second));
+            }),
         text(kUUID, &Document::UUID),
         {kProfiles,
          [](Document& document, NSMutableDictionary& settings) {

@@ -28,6 +28,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <functional>
+
 namespace kxtest {
 namespace {
 
@@ -194,6 +196,39 @@ TEST_F(CommandLineTest, OptionsWithoutLinesSetWhatTheRunReads)
         }
         EXPECT_EQ(keys, c.keys);
         EXPECT_EQ(texts, c.values);
+    }
+}
+
+// Each known word of a value option, in any letter case: what it sets and
+// its line in the session log; nothing is printed for it.
+TEST_F(CommandLineTest, KnownWordsSetTheirValueAndLogTheirLine)
+{
+    struct Case {
+        QStringList options;
+        QString key;
+        QString message;
+        std::function<bool(const App&)> holds;
+    };
+    const QList<Case> cases = {
+        {{"-disable", "OVERRIDES"}, "disabled", "bundle modifications", [](const App& a) { return a.disableOverrides; }},
+        {{"-disable", "stripping"}, "disabled", "architecture stripping", [](const App& a) { return !a.stripOnCopy; }},
+        {{"-disable", "TimeStamp"}, "disabled", "time stamping", [](const App& a) { return !a.codesignTimeStamp; }},
+        {{"-disable", "permissions"}, "permissions", "Resetting disabled", [](const App& a) { return a.permissionsReset == 2; }},
+        {{"-permissions", "reset"}, "permissions", "Force Reset", [](const App& a) { return a.permissionsReset == 1; }},
+        {{"-permissions", "Ignore"}, "permissions", "Resetting disabled", [](const App& a) { return a.permissionsReset == 2; }},
+        {{"-channel", "int"}, "channelset", "For Internal Release", [](const App& a) { return a.channelOverride == 8; }},
+        {{"-channel", "ASS"}, "channelset", "For App Store Submission", [](const App& a) { return a.channelOverride == 2; }},
+        {{"-channel", "3"}, "channelset", "For Internal Release", [](const App& a) { return a.channelOverride == 8; }},
+        {{"-pack", "Only"}, "packPack", "Only", [](const App& a) { return a.action == "pack" && a.packValue == "Only"; }},
+        {{"-signNE", "macos"}, "codesign", "Non-Executable files in the MacOS folder.",
+         [](const App& a) { return a.signNonExecutables == 2u; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        const App& app = read(c.options);
+        EXPECT_TRUE(c.holds(app));
+        EXPECT_TRUE(app.log->allData().contains(kxhelper::messageLine(c.key, c.message))) << app.log->allData().toStdString();
+        EXPECT_EQ(m_out.size(), 2) << m_out.join('\n').toStdString(); // the start failure and the help line only
     }
 }
 
