@@ -4,9 +4,10 @@
 //
 //   scan_bench <work folder> <Mach-O fixture>
 //
-// Three measures per size: the bare listing (find | xargs file, as the scan
-// runs it), the parser and record layer on that listing alone, and the whole
-// analysis. The file tool is the toolbox's (KX_TOOLBOX).
+// Four measures per size: the floor (one stat of every item and one 4 KiB read
+// of every file), the bare listing (find | xargs file, as the scan runs it),
+// the parser and record layer on that listing alone, and the whole analysis.
+// The file tool is the toolbox's (KX_TOOLBOX).
 #include "helper/scan/halvaneProcessor.h"
 #include "platform/core/Shell.h"
 #include "platform/core/ToolResolver.h"
@@ -18,6 +19,9 @@
 #include <QFile>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <map>
 
@@ -83,6 +87,37 @@ void BM_BareListing(benchmark::State& state)
                                                                                    | benchmark::Counter::kInvert);
 }
 
+// The least a listing can cost: walking the tree with one stat of every item
+// and one read of the first 4 KiB of every file, on one thread. The bare
+// listing is measured against this.
+std::size_t gFloorBytes = 0;
+
+int floorVisit(const char* path, const struct stat* info, int kind, struct FTW*)
+{
+    if (kind == FTW_F && S_ISREG(info->st_mode)) {
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            char buffer[4096];
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            gFloorBytes += got > 0 ? std::size_t(got) : 0;
+            ::close(fd);
+        }
+    }
+    return 0;
+}
+
+void BM_StatAndReadFloor(benchmark::State& state)
+{
+    const QString root = makeTree(int(state.range(0)));
+    const QByteArray native = QFile::encodeName(root);
+    for (auto _ : state) {
+        ::nftw(native.constData(), floorVisit, 64, FTW_PHYS);
+        benchmark::DoNotOptimize(gFloorBytes);
+    }
+    state.counters["per_item"] = benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate
+                                                                                   | benchmark::Counter::kInvert);
+}
+
 void BM_ParseAndStore(benchmark::State& state)
 {
     const QString root = makeTree(int(state.range(0)));
@@ -111,6 +146,7 @@ void BM_WholeScan(benchmark::State& state)
                                                                                    | benchmark::Counter::kInvert);
 }
 
+BENCHMARK(BM_StatAndReadFloor)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_BareListing)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ParseAndStore)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_WholeScan)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

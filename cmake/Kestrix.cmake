@@ -52,6 +52,10 @@ function(kx_add_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE kx_test_support ${ARG_LIBS})
   kx_apply_defaults(${name})
+  # Failure messages print Qt text as text: the printers must be declared
+  # before any assertion that compares QString or QByteArray, so they go into
+  # the precompiled header every source of the test starts with.
+  target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -244,6 +244,24 @@ void App::printPlain(const QString& text)
     kxhelper::writeLine(kxhelper::escapeLineValue(text));
 }
 
+void App::printTagged(const QString& tag, const QStringList& values)
+{
+    kxhelper::writeLine(kxhelper::taggedLine(tag, values));
+}
+
+kxhelper::HelperRun App::helperRun()
+{
+    kxhelper::HelperRun run;
+    run.output = this;
+    run.options.action = action;
+    run.options.listCodeSigning = listCodeSigning;
+    run.options.stripOnCopy = stripOnCopy;
+    run.options.fromIDE = fromIDE;
+    run.document = document;
+    run.appToProcess = appToProcess;
+    return run;
+}
+
 void App::writeToLog()
 {
     if (logFile.isNull())
@@ -276,9 +294,8 @@ bool App::appendTextToFile(const kx::FileItem& file, const QString& text)
 
 int App::Event_Run(const QStringList& arguments)
 {
-    // The log and the start time were taken when the object was made.
-    kxhelper::installHelperVariants();
-
+    // The log and the start time were taken when the object was made; the
+    // shared code's hooks were installed by the program's start-up.
     QStringList paths;
     readArguments(arguments, paths);
     return afterArguments(arguments, paths);

@@ -10,6 +10,8 @@
 // can never forge or split a tagged line.
 #pragma once
 
+#include "helper/run/HelperRun.h"
+
 #include "platform/core/Dictionary.h"
 #include "platform/core/FileItem.h"
 #include "platform/foundation/Object.h"
@@ -40,7 +42,7 @@ namespace kxhelper {
 class localizedLogging;
 }
 
-class App {
+class App : public kxhelper::RunOutput {
 public:
     // The exit statuses of the helper (the parent sees the low eight bits).
     enum ExitStatus : int {
@@ -59,7 +61,7 @@ public:
     static void endInstance();
 
     App();
-    ~App();
+    ~App() override;
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
@@ -77,12 +79,14 @@ public:
     int normalEndStatus() const;
 
     // ---- Output -----------------------------------------------------------
-    void printMessage(const QString& key, const QString& message);
-    void printError(const QString& key, const QString& text);
+    void printMessage(const QString& key, const QString& message) override;
+    void printError(const QString& key, const QString& text) override;
     // "Kestrix Helper " and the short version.
     void printHelp();
     // A line on standard output only (not in the session log), escaped.
-    void printPlain(const QString& text);
+    void printPlain(const QString& text) override;
+    // A tagged line on standard output only (not in the session log).
+    void printTagged(const QString& tag, const QStringList& values) override;
     // A line already in the output form (an "!KXEO" record) into the session log.
     void appendToLog(const QString& line);
     // Appends the session log's text to logFile (made when missing); a file
@@ -106,6 +110,9 @@ public:
     static constexpr qsizetype kMaximumURLLength = 128 * 1024 - 1;
 
     // ---- Runs --------------------------------------------------------------
+    // What the scan, the checks and the signing steps see of this run, as it
+    // stands now; this object is their output.
+    kxhelper::HelperRun helperRun();
     // The values the wrap run keeps from phase to phase.
     struct WrapRun {
         std::shared_ptr<certificateProxy> identity; // none: nothing is signed or verified

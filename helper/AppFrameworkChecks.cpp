@@ -63,6 +63,7 @@ bool App::checkFrameworks()
         printMessage(QStringLiteral("CheckFramework"), Tarnkit::removeFirstText(relative, shownPrefix));
 
         appCheckFramework checker;
+        checker.run = helperRun();
         checker.component = kx::FileItem(hv->rootPath + relative);
         const bool fixed = checker.fix();
         forgetRemovedItems(*hv, relative);

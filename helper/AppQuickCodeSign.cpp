@@ -24,7 +24,7 @@ int App::quickCodeSignApplication()
         throw kx::NilObjectException(QStringLiteral("App.quickCodeSignApplication has no application"));
 
     // An engine of its own: this run must not share the wrap run's scan.
-    halvaneProcessor engine;
+    halvaneProcessor engine(helperRun());
     engine.scan(appToProcess->file(), false);
     const QString prefix = engine.contentsPath;
     const auto withoutPrefix = [&prefix](QString line) {

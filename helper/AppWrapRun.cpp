@@ -129,7 +129,7 @@ int App::wrapApplication()
         kxhelper::edits::RadoVersionUpdate(*this);
 
     // Scan phase.
-    hv = std::make_shared<halvaneProcessor>();
+    hv = std::make_shared<halvaneProcessor>(helperRun());
     hv->allowedArchitectures = channel == 1 ? document->cleaning()->allowedArchitecturesWeb()
                                             : document->cleaning()->allowedArchitecturesAppStore();
     const kx::FileItem applicationFile = appToProcess->file();

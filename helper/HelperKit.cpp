@@ -1,21 +1,10 @@
 #include "helper/HelperKit.h"
 
-#include "helper/App.h"
-#include "helper/HelperFileTypes.h"
-#include "helper/HelperKeychain.h"
 #include "helper/HelperOutput.h"
-#include "helper/HelperTextReplacement.h"
-#include "helper/checks/ScanChecks.h"
-#include "helper/MessageLog.h"
 
 #include "shared/bridge/NSDictionary.h"
-#include "shared/document/kxErrorObject.h"
 #include "shared/kit/FileOperations.h"
-#include "shared/kit/KitStartup.h"
-#include "shared/kit/LetterCase.h"
 
-#include "platform/core/Pair.h"
-#include "platform/system/PlatformHooks.h"
 #include "platform/system/StandardFolders.h"
 
 #include <QDir>
@@ -108,37 +97,6 @@ void installDictionaryWriter()
                                           + text + QStringLiteral("\".")));
             });
     });
-}
-
-void installHelperVariants()
-{
-    Tarnkit::setConsoleProgram(true);
-    // The pair has no effect in the console program; it is passed as the GUI does.
-    Tarnkit::initWithArguments(
-        QList<kx::Pair>{kx::Pair{kx::Variant(QStringLiteral("NSApplicationCrashOnExceptions")), kx::Variant(true)}});
-    kx::system::installPlatformHooks();
-    FileTypes1::start();
-
-    setPrintMessageHandler([](const QString& key, const QString& text) { App::instance().printMessage(key, text); });
-    // Error records go into the session log, and to standard output as well
-    // in a debug run; message records go straight to standard output.
-    kxMessageObject::setLineWriter([](const QString& line) {
-        App& app = App::instance();
-        if (line.startsWith(kxErrorObject::kLineTag + QLatin1Char('\t'))) {
-            app.appendToLog(line);
-            if (Tarnkit::sameText(app.action, QStringLiteral("debug")))
-                writeLine(line);
-        } else {
-            writeLine(line);
-        }
-    });
-    installDictionaryWriter();
-    installKeychainVariants();
-    installTextReplacementHook([](const QString& line) {
-        App::instance().appendToLog(line);
-        writeLine(line);
-    });
-    checks::installScanChecks();
 }
 
 } // namespace kxhelper

@@ -1,8 +1,7 @@
 // The helper's own builds of kit operations: those that exist only in the
-// console program (tilde expansion, deleting with options), and the start-up
-// that registers the console forms of the shared ones (the run log behind the
-// shared variants, error records and message records on the helper's output,
-// the property-list save that prints its failures, keychain listings).
+// console program (tilde expansion, deleting with options), and the
+// property-list save that prints its failures. The start-up that registers
+// the console forms of the shared ones is in HelperStartup.h.
 #pragma once
 
 #include "platform/core/FileItem.h"
@@ -28,11 +27,6 @@ bool deleteFolderitem(const kx::FileItem& item, QString& error, quint64 options)
 } // namespace Tarnkit
 
 namespace kxhelper {
-
-// The helper's start-up of the shared code: console program, system-version
-// flags, Foundation and AppKit bridges, platform hooks, and every output hook
-// routed to App::instance(). Called once before the arguments are read.
-void installHelperVariants();
 
 // The printing save behind NSDictionary::writeToFile.
 void installDictionaryWriter();

@@ -1,10 +1,9 @@
 #include "helper/ProfileInstallation.h"
 
+#include "helper/HelperOutput.h"
 #include "helper/MessageLog.h"
 
 #include "shared/kit/IOExceptionMessage.h"
-
-#include <cstdio>
 
 namespace kxhelper {
 
@@ -25,12 +24,11 @@ kxdProvisionProfiles::profileInstallationResult installProfileForChannelIntoAppl
 
 void installProfileFailureReporting(std::function<void(const QString& line)> printLine)
 {
+    // Standard output carries the GUI's protocol: the line goes through its
+    // one writer, with the explanation escaped so that a file name in it can
+    // never start a line of its own.
     if (!printLine)
-        printLine = [](const QString& line) {
-            const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
-            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-            std::fflush(stdout);
-        };
+        printLine = [](const QString& line) { writeLine(escapeLineValue(line)); };
     kxdProvisionProfiles::setIOFailureHandler(
         [printLine](const kx::IOException& failure, const kx::FileItem& file, const QString&, const QString&) {
             printLine(QStringLiteral("Error: ") + Tarnkit::IOExceptionMessageMake(failure, file));

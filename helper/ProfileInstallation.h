@@ -22,7 +22,7 @@ kxdProvisionProfiles::profileInstallationResult installProfileForChannelIntoAppl
 
 // Registers the console reporting of input/output failures in the package:
 // "Error: " and the explanation, one line through `printLine` (standard
-// output when empty).
+// output through the one writer, escaped, when empty).
 void installProfileFailureReporting(std::function<void(const QString& line)> printLine = {});
 
 } // namespace kxhelper

@@ -3,6 +3,7 @@
 // run's (see App::ExitStatus); an exception that no step caught is reported
 // and ends it with -2.
 #include "helper/App.h"
+#include "helper/HelperStartup.h"
 
 #include "platform/core/RuntimeException.h"
 
@@ -36,6 +37,7 @@ int main(int argc, char* argv[])
     App& app = App::instance();
     int status = App::kExitNormal;
     try {
+        kxhelper::startHelper();
         status = app.Event_Run(arguments);
     } catch (const kx::RuntimeException& exception) {
         status = app.Event_UnhandledException(QStringLiteral("kx.") + exception.className(), exception.errorNumber(),

@@ -1,6 +1,5 @@
 #include "helper/checks/BundleCheck.h"
 
-#include "helper/App.h"
 #include "helper/checks/ItemMarks.h"
 #include "helper/checks/NestedCodeClaim.h"
 #include "helper/scan/halvaneProcessor.h"
@@ -46,7 +45,7 @@ void BundleCheck::checkPotentialBundle(kx::SQLiteRowSet& row, const QString& nam
         }
     }
     if (executable)
-        App::instance().printPlain(name + QStringLiteral(" appears to be an executable bundle."));
+        m_hv.run.printPlain(name + QStringLiteral(" appears to be an executable bundle."));
 
     row.edit();
     row.setColumn(QStringLiteral("itemType"), executable ? 3 : 2);

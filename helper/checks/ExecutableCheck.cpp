@@ -1,6 +1,5 @@
 #include "helper/checks/ExecutableCheck.h"
 
-#include "helper/App.h"
 #include "helper/scan/halvaneProcessor.h"
 
 #include "platform/core/SQLiteDatabase.h"
@@ -57,14 +56,14 @@ void ExecutableCheck::checkExecutables()
         }
 
         const QString keep = kept.join(QLatin1Char(' '));
-        if (App::instance().action != QLatin1String("debug")) {
+        if (!m_hv.run.isDebug()) {
             rows->edit();
             rows->setColumn(QStringLiteral("action"), halvaneProcessor::actionThin);
             rows->setColumn(QStringLiteral("actionValue"), keep);
             rows->update();
         } else {
-            App::instance().printMessage(QStringLiteral("executable"),
-                                         QStringLiteral("Will be trimmed to ") + keep + QLatin1Char(' ') + path);
+            m_hv.run.printMessage(QStringLiteral("executable"),
+                                  QStringLiteral("Will be trimmed to ") + keep + QLatin1Char(' ') + path);
         }
     }
     rows->close();
@@ -81,7 +80,7 @@ void ExecutableCheck::executablesList()
         QString architectures = rows->column(QStringLiteral("architectures")).toString();
         architectures.remove(QLatin1Char(','));
         const QString column = architectures.leftJustified(16, QLatin1Char(' '), true);
-        App::instance().printMessage(
+        m_hv.run.printMessage(
             QStringLiteral("Mach-O"),
             column + rows->column(QStringLiteral("parentPath")).toString()
                 + rows->column(QStringLiteral("name")).toString() + QLatin1Char('\t')

@@ -1,6 +1,5 @@
 #include "helper/checks/ItemMarks.h"
 
-#include "helper/App.h"
 #include "helper/scan/halvaneProcessor.h"
 
 #include "platform/core/SQLiteDatabase.h"
@@ -26,9 +25,9 @@ void ItemMarks::itemMarkForDeletion(const QString& path, qint64 itemID, const QS
     if (row->atEnd())
         return;
 
-    if (App::instance().listCodeSigning)
-        App::instance().printMessage(QStringLiteral("markForDelete"),
-                                     QLatin1Char('"') + path + QStringLiteral("\" because ") + reason);
+    if (m_hv.run.options.listCodeSigning)
+        m_hv.run.printMessage(QStringLiteral("markForDelete"),
+                              QLatin1Char('"') + path + QStringLiteral("\" because ") + reason);
 
     const qint64 itemType = row->column(QStringLiteral("itemType")).toInt64();
     row->edit();

@@ -1,6 +1,5 @@
 #include "helper/checks/OverridesApply.h"
 
-#include "helper/App.h"
 #include "helper/checks/ItemMarks.h"
 #include "helper/scan/halvaneProcessor.h"
 
@@ -28,7 +27,7 @@ QString entitlementsLabel(const QString& fileName)
 
 QString OverridesApply::overridesApply(const halvaneOverrideList& overrides)
 {
-    App& app = App::instance();
+    const kxhelper::HelperRun& run = m_hv.run;
     const QString key = QStringLiteral("override");
     for (const auto& [itemKey, choice] : overrides) {
         const QString path = (!itemKey.isEmpty() && !itemKey.startsWith(QLatin1Char('/')))
@@ -37,10 +36,10 @@ QString OverridesApply::overridesApply(const halvaneOverrideList& overrides)
         auto row = m_hv.itemFindCore(path);
         if (!row) {
             const QString message = QStringLiteral("Not found \"") + path + QStringLiteral("\".");
-            if (app.fromIDE)
+            if (run.options.fromIDE)
                 kxErrorObject::printError(-20, kHelpPage, message, {}, {});
             else
-                app.printMessage(key, message);
+                run.printMessage(key, message);
             continue;
         }
         if (!choice)
@@ -50,11 +49,11 @@ QString OverridesApply::overridesApply(const halvaneOverrideList& overrides)
         switch (choice->type) {
         case halvaneOverride::remove:
             ItemMarks(m_hv).itemMarkForDeletion(path, id, QStringLiteral("Deleted by User"));
-            app.printMessage(key, QStringLiteral("Delete \"") + itemKey + QStringLiteral("\"."));
+            run.printMessage(key, QStringLiteral("Delete \"") + itemKey + QStringLiteral("\"."));
             break;
         case halvaneOverride::ignore:
             ItemMarks(m_hv).itemMarkForIgnore(path, QStringLiteral("Ignored by User"));
-            app.printMessage(key, QStringLiteral("Ignore \"") + itemKey + QStringLiteral("\"."));
+            run.printMessage(key, QStringLiteral("Ignore \"") + itemKey + QStringLiteral("\"."));
             break;
         case halvaneOverride::sign: {
             const QString label = entitlementsLabel(choice->entitlementFileName);
@@ -67,7 +66,7 @@ QString OverridesApply::overridesApply(const halvaneOverrideList& overrides)
                 m_hv.handleDatabaseError(QStringLiteral("halvaneProcessor.overridesApply"),
                                          QStringLiteral("setting \"") + row->column(QStringLiteral("name")).toString()
                                              + QStringLiteral("\" to use ") + label);
-            app.printMessage(key, QStringLiteral("Sign \"") + itemKey + QStringLiteral("\" with ") + label);
+            run.printMessage(key, QStringLiteral("Sign \"") + itemKey + QStringLiteral("\" with ") + label);
             break;
         }
         default:

@@ -1,6 +1,5 @@
 #include "helper/checks/PermissionReset.h"
 
-#include "helper/App.h"
 #include "helper/checks/PosixPathEscaping.h"
 #include "helper/scan/halvaneProcessor.h"
 
@@ -67,7 +66,7 @@ void PermissionReset::permissionsReset2()
 
 void PermissionReset::resetMode(kx::Shell& shell, const QString& mode)
 {
-    App& app = App::instance();
+    const kxhelper::HelperRun& run = m_hv.run;
     const QString place = QStringLiteral("halvaneProcessor.permissionsReset2");
     const QString noFiles = QStringLiteral("Found No files for permissions \"") + mode + QLatin1Char('"');
 
@@ -77,16 +76,16 @@ void PermissionReset::resetMode(kx::Shell& shell, const QString& mode)
         return;
     }
     if (count->atEnd()) {
-        app.printMessage(kKey, noFiles + QStringLiteral(" EOF: YES."));
+        run.printMessage(kKey, noFiles + QStringLiteral(" EOF: YES."));
         return;
     }
     const qint64 total = count->columnAt(0).toInt64();
     count->close();
     if (total == 0) {
-        app.printMessage(kKey, noFiles + QStringLiteral(" count: 0."));
+        run.printMessage(kKey, noFiles + QStringLiteral(" count: 0."));
         return;
     }
-    app.printMessage(kKey, QStringLiteral("Found ") + grouped(total) + QLatin1Char(' ')
+    run.printMessage(kKey, QStringLiteral("Found ") + grouped(total) + QLatin1Char(' ')
                                + (total == 1 ? QStringLiteral("item") : QStringLiteral("items"))
                                + QStringLiteral(" which should have the permissions ") + mode);
 
@@ -114,7 +113,7 @@ void PermissionReset::resetMode(kx::Shell& shell, const QString& mode)
 
         const qint64 size = std::min<qint64>(total - offset, kPageSize);
         if (total > kPageSize)
-            app.printMessage(kKey, QStringLiteral("Processing ") + grouped(size) + QStringLiteral(" entries from ")
+            run.printMessage(kKey, QStringLiteral("Processing ") + grouped(size) + QStringLiteral(" entries from ")
                                        + grouped(offset) + QStringLiteral(" to ") + grouped(offset + size));
 
         QStringList paths;
@@ -131,9 +130,9 @@ void PermissionReset::resetMode(kx::Shell& shell, const QString& mode)
         if (paths.isEmpty() || runChmod(shell, mode, paths) == 0)
             continue;
 
-        app.printMessage(kKey, QStringLiteral("Failed to process items in one go, switching to single file mode (slower)."));
-        if (app.listCodeSigning)
-            app.printMessage(kKey, kChmod + QLatin1Char(' ') + mode);
+        run.printMessage(kKey, QStringLiteral("Failed to process items in one go, switching to single file mode (slower)."));
+        if (run.options.listCodeSigning)
+            run.printMessage(kKey, kChmod + QLatin1Char(' ') + mode);
         for (const QString& path : paths) {
             const int exitCode = runChmod(shell, mode, {path});
             if (exitCode == 0)
@@ -149,7 +148,7 @@ void PermissionReset::resetMode(kx::Shell& shell, const QString& mode)
 void PermissionReset::permissionsReset()
 {
     kx::Shell shell;
-    App& app = App::instance();
+    const kxhelper::HelperRun& run = m_hv.run;
     for (const QString& mode : {QStringLiteral("644"), QStringLiteral("755")}) {
         auto rows = m_hv.data->select(QStringLiteral("SELECT * ") + kRowsOfMode + QStringLiteral(" ORDER BY id"),
                                       {mode});
@@ -172,12 +171,12 @@ void PermissionReset::permissionsReset()
 
         const int exitCode = runChmod(shell, mode, paths);
         const QString output = shell.result().remove(m_hv.rootPath).trimmed();
-        app.printMessage(kKey, mode + QStringLiteral(" - ") + QString::number(exitCode) + QLatin1Char(' ')
+        run.printMessage(kKey, mode + QStringLiteral(" - ") + QString::number(exitCode) + QLatin1Char(' ')
                                    + QString::number(paths.size()) + QStringLiteral(" items ") + output);
         if (exitCode == 0)
             continue;
-        if (app.listCodeSigning)
-            app.printMessage(kKey, shell.commandText().remove(m_hv.rootPath).trimmed());
+        if (run.options.listCodeSigning)
+            run.printMessage(kKey, shell.commandText().remove(m_hv.rootPath).trimmed());
         kxErrorObject::printError(exitCode, kHelpPage, failureMessage(mode),
                                   QStringLiteral("Code ") + QString::number(exitCode) + QStringLiteral(" message \"")
                                       + shell.result() + QStringLiteral("\"."),

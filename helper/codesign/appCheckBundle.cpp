@@ -1,6 +1,5 @@
 #include "helper/codesign/appCheckBundle.h"
 
-#include "helper/codesign/CodesignLog.h"
 
 #include "platform/core/BinaryStream.h"
 #include "platform/core/RuntimeException.h"
@@ -22,10 +21,10 @@ QString textOf(const kx::ns::Ref<kx::ns::Object>& object)
     return Tarnkit::RadoValue(object).toString();
 }
 
-void logFix(const QString& text)
+void logFix(const kxhelper::HelperRun& run, const QString& text)
 {
-    if (kxhelper::codesignLog::listCodeSigning())
-        kxhelper::codesignLog::printMessage(appCheckBundle::kLogKey, text);
+    if (run.options.listCodeSigning)
+        run.printMessage(appCheckBundle::kLogKey, text);
 }
 
 } // namespace
@@ -85,7 +84,7 @@ void appCheckBundle::processExecutable(bool checkOnly)
         addIssue(-2, QStringLiteral("No Info.plist file"), QStringLiteral("Add a Info.plist file to the bundle"),
                  component.nativePath(), true);
     } else {
-        logFix(QStringLiteral("Create a blank plist dictionary."));
+        logFix(run, QStringLiteral("Create a blank plist dictionary."));
         contents = kx::ns::Dictionary::makeMutable();
     }
 
@@ -100,7 +99,7 @@ void appCheckBundle::processExecutable(bool checkOnly)
                          + QStringLiteral(" doesn't match ") + quoted(executable) + u'.',
                      {}, {}, false);
         } else {
-            logFix(QStringLiteral("CFBundleExecutable -> ") + quoted(executable) + u'.');
+            logFix(run, QStringLiteral("CFBundleExecutable -> ") + quoted(executable) + u'.');
             contents->setObject(Foundation::NSString(executable), QStringLiteral("CFBundleExecutable"));
             changed = true;
         }
@@ -115,7 +114,7 @@ void appCheckBundle::processExecutable(bool checkOnly)
                          + QStringLiteral(" is incorrect."),
                      {}, {}, false);
         } else {
-            logFix(QStringLiteral("CFBundleIdentifier -> ") + quoted(kFixedIdentifierPrefix + executable) + u'.');
+            logFix(run, QStringLiteral("CFBundleIdentifier -> ") + quoted(kFixedIdentifierPrefix + executable) + u'.');
             contents->setObject(Foundation::NSString(kFixedIdentifierPrefix + executable),
                                 QStringLiteral("CFBundleIdentifier"));
             changed = true;

@@ -1,7 +1,5 @@
 #include "helper/codesign/appCheckFramework.h"
 
-#include "helper/codesign/CodesignLog.h"
-
 #include "shared/kit/FileLinks.h"
 #include "shared/kit/FileNames.h"
 #include "shared/kit/FileOperations.h"
@@ -121,7 +119,7 @@ void appCheckFramework::processBundle(bool checkOnly)
 {
     versionsFolder = entryNamed(component, kVersions);
     if (!versionsFolder.exists()) {
-        kxhelper::codesignLog::printMessage(kKeyCheck, quoted(component.name())
+        run.printMessage(kKeyCheck, quoted(component.name())
                                                  + QStringLiteral(" appears to be an iOS Flat Framework and not a macOS Framework."));
         checkiOSFlatFramework(checkOnly);
     } else if (isRealFolder(versionsFolder)) {
@@ -215,7 +213,7 @@ void appCheckFramework::checkMacFramework(bool checkOnly)
                          {}, chosen.folder.nativePath(), false);
                 return;
             }
-            kxhelper::codesignLog::printMessage(kKeyCheck, QStringLiteral("Renamed ") + quoted(relativePath(chosen.folder))
+            run.printMessage(kKeyCheck, QStringLiteral("Renamed ") + quoted(relativePath(chosen.folder))
                                                      + QStringLiteral(" to ") + quoted(relativePath(renamed)) + u'.');
             chosen = {renamed, renamed.child(chosen.executable.name())};
         }
@@ -315,7 +313,7 @@ void appCheckFramework::checkMacFramework(bool checkOnly)
 
     // 10. Deletions (a failure leaves the item; nothing is reported).
     for (const kx::FileItem& item : toDelete) {
-        kxhelper::codesignLog::printMessage(kKeyCleaned, relativePath(item));
+        run.printMessage(kKeyCleaned, relativePath(item));
         QString ignored;
         Tarnkit::deleteViaNSWorkspace(item, ignored);
     }
@@ -328,9 +326,9 @@ void appCheckFramework::checkMacFramework(bool checkOnly)
         }
         QString error;
         if (Tarnkit::createSymbolicLink(link.location, link.target, error))
-            kxhelper::codesignLog::printMessage(kKeyLinked, relativePath(link.location) + u'\t' + link.target);
+            run.printMessage(kKeyLinked, relativePath(link.location) + u'\t' + link.target);
         else
-            kxhelper::codesignLog::printTagged(QStringLiteral("!MakingSymLink"), {error, relativePath(link.location)});
+            run.printTagged(QStringLiteral("!MakingSymLink"), {error, relativePath(link.location)});
     }
 }
 
@@ -345,7 +343,7 @@ void appCheckFramework::checkiOSFlatFramework(bool checkOnly)
                      component.nativePath(), true);
         } else {
             resources.createFolder();
-            kxhelper::codesignLog::printMessage(kKeyCheck, QStringLiteral("Created a ") + quoted(kResources) + QStringLiteral(" folder."));
+            run.printMessage(kKeyCheck, QStringLiteral("Created a ") + quoted(kResources) + QStringLiteral(" folder."));
         }
     }
     // 2.

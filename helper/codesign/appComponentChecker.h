@@ -10,6 +10,7 @@
 #pragma once
 
 #include "helper/codesign/appComponentIssue.h"
+#include "helper/run/HelperRun.h"
 
 #include "platform/core/FileItem.h"
 
@@ -33,6 +34,8 @@ public:
 
     QList<appComponentIssue> problems;
     kx::FileItem component;
+    // Where the repairs are logged; none prints nothing.
+    kxhelper::HelperRun run;
 
 protected:
     // checkOnly is true for a check pass and false for a fix pass.

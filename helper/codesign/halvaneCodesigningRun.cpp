@@ -2,8 +2,6 @@
 // marks for signing, nested code first, and one result text.
 #include "helper/codesign/halvaneCodesigningOptions.h"
 
-#include "helper/App.h"
-#include "helper/codesign/CodesignLog.h"
 #include "helper/codesign/ShellWords.h"
 #include "helper/scan/halvaneProcessor.h"
 
@@ -52,19 +50,18 @@ qsizetype argumentBytes(const QString& argument)
     return argument.toUtf8().size() + 1 + qsizetype(sizeof(char*));
 }
 
-void log(const QString& text)
+void log(const kxhelper::HelperRun& run, const QString& text)
 {
-    kxhelper::codesignLog::printMessage(kLogKey, text);
+    run.printMessage(kLogKey, text);
 }
 
 // The plan of one pass for every run's log, one line per item in signing
 // order, relative to the folder holding the bundle.
-void logOrder(const QString& pass, const QStringList& paths, const QString& rootPath)
+void logOrder(const kxhelper::HelperRun& run, const QString& pass, const QStringList& paths, const QString& rootPath)
 {
     for (const QString& path : paths)
-        kxhelper::codesignLog::printMessage(QStringLiteral("signing order"),
-                                            pass + QStringLiteral(": ")
-                                                + (path.startsWith(rootPath) ? path.mid(rootPath.size()) : path));
+        run.printMessage(QStringLiteral("signing order"),
+                         pass + QStringLiteral(": ") + (path.startsWith(rootPath) ? path.mid(rootPath.size()) : path));
 }
 
 QString encodedList(const QStringList& paths)
@@ -93,7 +90,7 @@ QString doubleQuoted(const QString& value)
 // its own name however the pass ends, an exception included.
 class ResourcesAside {
 public:
-    ResourcesAside() = default;
+    explicit ResourcesAside(const kxhelper::HelperRun& run) : m_run(run) {}
     ResourcesAside(const ResourcesAside&) = delete;
     ResourcesAside& operator=(const ResourcesAside&) = delete;
     ~ResourcesAside()
@@ -115,7 +112,7 @@ public:
             return;
         m_folder = folder;
         m_aside = target;
-        log(QStringLiteral("Renamed \"Resources\" to \"") + newName + QStringLiteral("\"."));
+        log(m_run, QStringLiteral("Renamed \"Resources\" to \"") + newName + QStringLiteral("\"."));
     }
 
     void putBack()
@@ -125,9 +122,9 @@ public:
         const kx::FileItem aside = m_aside;
         m_aside = kx::FileItem();
         if (renamed(aside, m_folder))
-            log(QStringLiteral("Renamed \"") + aside.name() + QStringLiteral("\" to \"Resources\"."));
+            log(m_run, QStringLiteral("Renamed \"") + aside.name() + QStringLiteral("\" to \"Resources\"."));
         else
-            log(QStringLiteral("Failed to rename \"") + aside.name() + QStringLiteral("\" to \"Resources\"."));
+            log(m_run, QStringLiteral("Failed to rename \"") + aside.name() + QStringLiteral("\" to \"Resources\"."));
     }
 
 private:
@@ -137,6 +134,7 @@ private:
             == 0;
     }
 
+    const kxhelper::HelperRun& m_run;
     kx::FileItem m_folder;
     kx::FileItem m_aside;
 };
@@ -256,6 +254,7 @@ halvaneCodesigningOptions::PassResult halvaneCodesigningOptions::runPass(const Q
 QString halvaneCodesigningOptions::codesignFiles()
 {
     halvaneProcessor& owner = processor();
+    const kxhelper::HelperRun& run = owner.run;
     const QString baseCommand = kCodesign + u' ' + mbaseArguments.join(u' ') + u' ';
 
     const QStringList inherited = inheritedItems();
@@ -286,11 +285,11 @@ QString halvaneCodesigningOptions::codesignFiles()
                 codesigningCommand += QStringLiteral("--entitlements ") + inheritedPath;
                 fragments << QStringLiteral("--entitlements") << inheritedPath;
             }
-            log(QStringLiteral("sign internal components with inherited entitlements"));
+            log(run, QStringLiteral("sign internal components with inherited entitlements"));
             shortenedProperties |= kOptionInheritedPass;
-            if (kxhelper::codesignLog::listCodeSigning())
-                log(codesigningCommand + u' ' + encodedList(inherited));
-            logOrder(QStringLiteral("inherited pass"), inherited, owner.rootPath);
+            if (run.options.listCodeSigning)
+                log(run, codesigningCommand + u' ' + encodedList(inherited));
+            logOrder(run, QStringLiteral("inherited pass"), inherited, owner.rootPath);
             const PassResult pass = runPass(fragments, inherited);
             code = pass.code;
             output = pass.output;
@@ -298,7 +297,7 @@ QString halvaneCodesigningOptions::codesignFiles()
                 return resultText(code, output);
         } else if (effective == actionInheritedInMainPass || effective == actionInheritedWithoutEntitlements) {
             main = inherited + main;
-            log(QStringLiteral("sign internal components with main entitlements"));
+            log(run, QStringLiteral("sign internal components with main entitlements"));
             shortenedProperties |= kOptionInheritedInMainPass;
         }
 
@@ -312,9 +311,9 @@ QString halvaneCodesigningOptions::codesignFiles()
                     continue;
                 QString error;
                 if (Tarnkit::deleteViaNSWorkspace(seal, error))
-                    log(QStringLiteral("Removed ") + path);
+                    log(run, QStringLiteral("Removed ") + path);
                 else
-                    log(QStringLiteral("Failed to remove ") + path + QStringLiteral("; error: ") + error);
+                    log(run, QStringLiteral("Failed to remove ") + path + QStringLiteral("; error: ") + error);
             }
         }
     }
@@ -333,26 +332,25 @@ QString halvaneCodesigningOptions::codesignFiles()
     // Resources folder beside it would be taken for its resources, so it
     // carries another name while codesign runs. That is the folder beside the
     // file being signed: in a deploy run the copy, never the given application.
-    ResourcesAside resources;
-    App& app = App::instance();
-    const std::shared_ptr<kestrixDocument> document = app.document;
+    ResourcesAside resources(run);
+    const std::shared_ptr<kestrixDocument> document = run.document;
     if (document && document->sourceApp && !document->sourceApp->isAppBundle()) {
         const QString identifier = document->identifierForCodesigningAndNotarization();
-        log(QStringLiteral("Single-file executable Adding the identifier \"") + identifier
+        log(run, QStringLiteral("Single-file executable Adding the identifier \"") + identifier
             + QStringLiteral("\" to the code signature amd runtimeversion for Big Sur."));
         const QString identifierText = QStringLiteral(" -i ") + doubleQuoted(identifier) + QStringLiteral(" --runtime-version 11.3");
         codesigningCommand += identifierText;
         fragments << identifierText;
 
-        const kx::FileItem signedFile = app.appToProcess ? app.appToProcess->file() : document->sourceApp->file();
+        const kx::FileItem signedFile = run.appToProcess ? run.appToProcess->file() : document->sourceApp->file();
         if (!signedFile.isNull())
             resources.moveAside(signedFile.parent().child(QStringLiteral("Resources")));
     }
 
-    if (kxhelper::codesignLog::listCodeSigning())
-        log(codesigningCommand + u' ' + encodedList(main));
-    log(QStringLiteral("sign main bundle"));
-    logOrder(QStringLiteral("main pass"), main, owner.rootPath);
+    if (run.options.listCodeSigning)
+        log(run, codesigningCommand + u' ' + encodedList(main));
+    log(run, QStringLiteral("sign main bundle"));
+    logOrder(run, QStringLiteral("main pass"), main, owner.rootPath);
     const PassResult pass = runPass(fragments, main);
     shortenedProperties |= kOptionMainPass;
     code = pass.code;
@@ -360,8 +358,8 @@ QString halvaneCodesigningOptions::codesignFiles()
     resources.putBack();
 
     if (code != 0) {
-        if (kxhelper::codesignLog::listCodeSigning())
-            log(pass.output);
+        if (run.options.listCodeSigning)
+            log(run, pass.output);
         return resultText(code, output);
     }
     return resultText(0, output);

@@ -2,7 +2,6 @@
 // executables, and the plain files of one folder of every bundle.
 #include "helper/codesign/halvaneCodesigningOptions.h"
 
-#include "helper/codesign/CodesignLog.h"
 #include "helper/scan/halvaneProcessor.h"
 #include "helper/scan/halvaneTransaction.h"
 
@@ -78,7 +77,7 @@ void halvaneCodesigningOptions::markNonExectuablesInFolderForSigning(const QStri
                         bundleRows->column(QStringLiteral("id")).toInt64()});
     bundleRows->close();
 
-    const bool details = kxhelper::codesignLog::listCodeSigning();
+    const bool details = owner.run.options.listCodeSigning;
     const QString query = QStringLiteral("SELECT id, parentPath, name FROM files WHERE parentPath LIKE ?")
         + QString::fromLatin1(halvaneProcessor::kLikeEscapeClause)
         + QStringLiteral(" AND itemType = ? AND entitlements IS NULL AND bundleID = ? ORDER BY id DESC");
@@ -87,7 +86,7 @@ void halvaneCodesigningOptions::markNonExectuablesInFolderForSigning(const QStri
         // Names may hold "%" or "_": they are matched as themselves.
         const QString pattern = u'%' + likeLiteral(name + folder) + u'%';
         if (details)
-            kxhelper::codesignLog::printMessage(kLogKey, query + QStringLiteral(" [") + pattern + QStringLiteral(", ")
+            owner.run.printMessage(kLogKey, query + QStringLiteral(" [") + pattern + QStringLiteral(", ")
                                                              + QString::number(qint64(halvaneProcessor::itemFile))
                                                              + QStringLiteral(", ") + QString::number(bundleID) + u']');
         std::unique_ptr<kx::SQLiteRowSet> rows =
@@ -108,13 +107,13 @@ void halvaneCodesigningOptions::markNonExectuablesInFolderForSigning(const QStri
                 return;
             }
             if (details)
-                kxhelper::codesignLog::printMessage(kLogKey, QStringLiteral("Added \"") + parentPath
+                owner.run.printMessage(kLogKey, QStringLiteral("Added \"") + parentPath
                                                                  + rows->column(QStringLiteral("name")).toString()
                                                                  + QStringLiteral("\" ") + QString::number(bundleID) + u'.');
             ++count;
         }
         rows->close();
     }
-    kxhelper::codesignLog::printMessage(kLogKey, QStringLiteral("Added ") + Tarnkit::formatGroupedCount(count)
+    owner.run.printMessage(kLogKey, QStringLiteral("Added ") + Tarnkit::formatGroupedCount(count)
                                                      + QStringLiteral(" non-executable files from \"") + folder + QStringLiteral("\"."));
 }

@@ -53,7 +53,7 @@ EditRun editRunFor(App& app)
     }
     run.scanDatabase = [&app]() -> kx::SQLiteDatabase* {
         if (!app.hv) {
-            app.hv = std::make_shared<halvaneProcessor>();
+            app.hv = std::make_shared<halvaneProcessor>(app.helperRun());
             if (app.appToProcess)
                 app.hv->scan(app.appToProcess->file(), false);
         }

@@ -67,7 +67,8 @@ std::unique_ptr<halvaneScanChecks> halvaneScanChecks::make(halvaneProcessor& pro
     return factory ? factory(processor) : nullptr;
 }
 
-halvaneProcessor::halvaneProcessor() : m_lifeToken(std::make_shared<halvaneProcessor* const>(this))
+halvaneProcessor::halvaneProcessor(kxhelper::HelperRun helperRun)
+    : run(std::move(helperRun)), m_lifeToken(std::make_shared<halvaneProcessor* const>(this))
 {
     codesign = std::make_shared<halvaneCodesigningOptions>();
     codesign->setParent(this);

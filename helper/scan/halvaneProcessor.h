@@ -22,6 +22,7 @@
 // halvaneProcessorReports.cpp (reports and the database dump).
 #pragma once
 
+#include "helper/run/HelperRun.h"
 #include "helper/scan/halvanePropertyList.h"
 #include "platform/core/FileItem.h"
 #include "platform/core/LocalizedText.h"
@@ -111,12 +112,16 @@ public:
     static constexpr const char* kInheritedEntitlements = "_inheritedEntitlements";
     static constexpr const char* kMainEntitlements = "_mainEntitlements";
 
-    halvaneProcessor();
+    // The run the processor's steps print into and take their options from;
+    // without one they print nothing and use the default options.
+    explicit halvaneProcessor(kxhelper::HelperRun run = {});
     virtual ~halvaneProcessor();
     halvaneProcessor(const halvaneProcessor&) = delete;
     halvaneProcessor& operator=(const halvaneProcessor&) = delete;
 
     // ---- Properties ----------------------------------------------------------
+
+    kxhelper::HelperRun run;
 
     QString rootPath;                              // folder holding the scanned root, ending in "/"
     std::unique_ptr<kx::SQLiteDatabase> data;      // null until an analysis builds it

@@ -314,8 +314,8 @@ void halvaneProcessor::processListing(const QString& listing)
             const QString joined = descriptions.join(QLatin1Char(' '));
             if (row.architectures.trimmed().isEmpty())
                 row.logEntries.append({statusCodesign, QStringLiteral("No recognizable architectures ") + joined});
-            if (halvaneScan::listCodeSigning()) {
-                halvaneScan::printMessage(QStringLiteral("Halvane"),
+            if (run.options.listCodeSigning) {
+                run.printMessage(QStringLiteral("Halvane"),
                                           QStringLiteral("UB \"") + row.name + QStringLiteral("\" has ")
                                               + QString::number(count) + QStringLiteral(" architectures, ")
                                               + row.architectures + QStringLiteral(" : ") + joined);
@@ -325,14 +325,14 @@ void halvaneProcessor::processListing(const QString& listing)
             if (row.name.endsWith(QLatin1Char(')')) && row.name.contains(QLatin1String("(for architecture "))) {
                 const kx::FileItem item(path);
                 if (item.isNull()) {
-                    halvaneScan::printError(QStringLiteral("File doesn't exist"), path);
+                    run.printError(QStringLiteral("File doesn't exist"), path);
                     skip = true;
                 } else if (!item.exists()) {
                     const QString realName = row.name.left(row.name.indexOf(QLatin1String(" (for architecture ")));
                     const kx::FileItem real = item.parent().child(realName);
                     if (!real.isNull() && real.exists()) {
-                        if (halvaneScan::listCodeSigning()) {
-                            halvaneScan::printMessage(QStringLiteral("Halvane"),
+                        if (run.options.listCodeSigning) {
+                            run.printMessage(QStringLiteral("Halvane"),
                                                       QStringLiteral("Applying Monterey 12.3 workaround for \"") + row.name
                                                           + QStringLiteral("\" -> \"") + real.name() + QStringLiteral("\"."));
                         }

@@ -89,8 +89,8 @@ void halvaneProcessor::scan(const kx::FileItem& item, bool addToCurrent)
         const kx::FileItem folder(runPath);
         if (folder.isNull() || !folder.exists())
             continue;
-        halvaneScan::printMessage(QStringLiteral("Halvane"),
-                                  QStringLiteral("Auto scanning \"") + folder.nativePath() + QStringLiteral("\"..."));
+        run.printMessage(QStringLiteral("Halvane"),
+                         QStringLiteral("Auto scanning \"") + folder.nativePath() + QStringLiteral("\"..."));
         scan(listingOf(folder.nativePath()), false);
         halvaneScan::giveEventsATurn();
     }
@@ -144,7 +144,7 @@ void halvaneProcessor::scan(const QString& listing, bool fresh)
         handleDatabaseError(place, QString());
     }
 
-    if (halvaneScan::stripOnCopy())
+    if (run.options.stripOnCopy)
         checkExecutables();
     checkSymlinks();
 

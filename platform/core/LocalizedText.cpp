@@ -3,7 +3,6 @@
 #include <QLocale>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QRegularExpression>
 
 namespace kx {
 
@@ -24,7 +23,12 @@ Table& table()
 // "de_DE" and "de-DE" both fall back to "de".
 QString baseLanguage(const QString& language)
 {
-    return language.section(QRegularExpression(QStringLiteral("[-_]")), 0, 0);
+    // Looked up for every text shown (the scan asks for one per folder), so no
+    // pattern is compiled here.
+    for (qsizetype i = 0; i < language.size(); ++i)
+        if (language[i] == u'-' || language[i] == u'_')
+            return language.left(i);
+    return language;
 }
 
 } // namespace

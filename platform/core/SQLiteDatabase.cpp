@@ -55,6 +55,34 @@ Variant sqliteColumn(sqlite3_stmt* stmt, int index)
     }
 }
 
+int sqlitePrepareCached(SQLiteConnection& connection, const QByteArray& sql, sqlite3_stmt** statement)
+{
+    // Enough for every statement the program runs over and over; texts beyond
+    // it (one-off queries) start the store afresh rather than let it grow.
+    constexpr qsizetype kMostStored = 128;
+    if (sqlite3_stmt* stored = connection.statements.value(sql)) {
+        *statement = stored;
+        return SQLITE_OK;
+    }
+    *statement = nullptr;
+    const int rc = sqlite3_prepare_v2(connection.db, sql.constData(), int(sql.size()), statement, nullptr);
+    if (rc != SQLITE_OK || !*statement)
+        return rc;
+    if (connection.statements.size() >= kMostStored) {
+        for (sqlite3_stmt* old : std::as_const(connection.statements))
+            sqlite3_finalize(old);
+        connection.statements.clear();
+    }
+    connection.statements.insert(sql, *statement);
+    return SQLITE_OK;
+}
+
+void sqliteRelease(sqlite3_stmt* statement)
+{
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+}
+
 QString sqliteQuoted(const QString& identifier)
 {
     QString inner = identifier;
@@ -130,18 +158,23 @@ bool SQLiteDatabase::execute(const QString& sql, const QList<Variant>& values)
     sqlite3* db = handle();
     if (!db)
         return failFromConnection();
-    SQLiteStatement statement;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement.stmt, nullptr) != SQLITE_OK)
+    sqlite3_stmt* statement = nullptr;
+    if (sqlitePrepareCached(*m_connection, sql.toUtf8(), &statement) != SQLITE_OK)
         return failFromConnection();
-    if (!statement.stmt)
+    if (!statement)
         return succeed(); // only white space or a comment
-    if (const int rc = sqliteBind(statement.stmt, values); rc != SQLITE_OK)
-        return rc == SQLITE_RANGE ? fail(rc, QStringLiteral("More values than parameters")) : failFromConnection();
-    int rc;
-    while ((rc = sqlite3_step(statement.stmt)) == SQLITE_ROW) {
+    // The outcome is taken before the release, which would replace the error.
+    bool outcome;
+    if (const int rc = sqliteBind(statement, values); rc != SQLITE_OK) {
+        outcome = rc == SQLITE_RANGE ? fail(rc, QStringLiteral("More values than parameters")) : failFromConnection();
+    } else {
+        int step;
+        while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+        }
+        outcome = step == SQLITE_DONE ? succeed() : failFromConnection();
     }
-    return rc == SQLITE_DONE ? succeed() : failFromConnection();
+    sqliteRelease(statement);
+    return outcome;
 }
 
 bool SQLiteDatabase::executeScript(const QString& sql)
@@ -166,22 +199,30 @@ std::unique_ptr<SQLiteRowSet> SQLiteDatabase::select(const QString& sql, const Q
         failFromConnection();
         return nullptr;
     }
-    SQLiteStatement statement;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement.stmt, nullptr) != SQLITE_OK) {
+    sqlite3_stmt* stored = nullptr;
+    if (sqlitePrepareCached(*m_connection, sql.toUtf8(), &stored) != SQLITE_OK) {
         failFromConnection();
         return nullptr;
     }
-    if (!statement.stmt) {
+    if (!stored) {
         fail(SQLITE_MISUSE, QStringLiteral("No statement to run"));
         return nullptr;
     }
+    // Released on every way out, after the outcome has been taken.
+    struct Released {
+        sqlite3_stmt* stmt;
+        ~Released() { sqliteRelease(stmt); }
+    } statement{stored};
     if (const int rc = sqliteBind(statement.stmt, values); rc != SQLITE_OK) {
         rc == SQLITE_RANGE ? fail(rc, QStringLiteral("More values than parameters")) : failFromConnection();
         return nullptr;
     }
     std::unique_ptr<SQLiteRowSet> rows(new SQLiteRowSet());
     rows->m_connection = m_connection;
+    // The first step comes before the columns are read: a stored statement is
+    // prepared anew there when the schema has changed since ("SELECT *" of a
+    // table made again with other columns).
+    int rc = sqlite3_step(statement.stmt);
     const int columns = sqlite3_column_count(statement.stmt);
     for (int i = 0; i < columns; ++i) {
         rows->m_names.append(QString::fromUtf8(sqlite3_column_name(statement.stmt, i)));
@@ -190,8 +231,7 @@ std::unique_ptr<SQLiteRowSet> SQLiteDatabase::select(const QString& sql, const Q
         rows->m_tables.append(table ? QString::fromUtf8(table) : QString());
         rows->m_origins.append(origin ? QString::fromUtf8(origin) : QString());
     }
-    int rc;
-    while ((rc = sqlite3_step(statement.stmt)) == SQLITE_ROW) {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(statement.stmt)) {
         QList<Variant> row;
         row.reserve(columns);
         for (int i = 0; i < columns; ++i)

@@ -120,17 +120,20 @@ bool SQLiteRowSet::update()
     values.append(m_rows.at(m_position).at(idColumn));
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
                             .arg(sqliteQuoted(table), assignments.join(QLatin1String(", ")));
-    SQLiteStatement statement;
-    const QByteArray text = sql.toUtf8();
-    int rc = sqlite3_prepare_v2(m_connection->db, text.constData(), int(text.size()), &statement.stmt, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlitePrepareCached(*m_connection, sql.toUtf8(), &statement);
+    if (rc == SQLITE_OK && !statement)
+        rc = SQLITE_MISUSE;
     if (rc == SQLITE_OK)
-        rc = sqliteBind(statement.stmt, values);
+        rc = sqliteBind(statement, values);
     if (rc == SQLITE_OK)
-        rc = sqlite3_step(statement.stmt);
-    if (rc != SQLITE_DONE) {
+        rc = sqlite3_step(statement);
+    if (rc != SQLITE_DONE)
         m_errorMessage = QString::fromUtf8(sqlite3_errmsg(m_connection->db));
+    if (statement)
+        sqliteRelease(statement);
+    if (rc != SQLITE_DONE)
         return false;
-    }
     for (auto it = m_edits.cbegin(); it != m_edits.cend(); ++it)
         m_rows[m_position][it.key()] = it.value();
     m_edits.clear();

@@ -17,6 +17,10 @@ bool magicIs(const QString& magic, std::initializer_list<const char*> texts)
     return false;
 }
 
+// What one read of a file takes in: enough for the headers and load commands
+// of most slices (and a fat table with the first slice behind it).
+constexpr quint64 kReadAhead = 64 * 1024;
+
 QString unknownFormat(const QString& magic)
 {
     return QStringLiteral("This is not a known Mach-O file, unknown format \"") + magic + QStringLiteral("\".");
@@ -168,6 +172,7 @@ bool MachO2020::edit(QString& error)
         return false;
     }
     m_editMode = true;
+    m_window.clear();
     return true;
 }
 
@@ -197,6 +202,18 @@ QByteArray MachO2020::readAt(quint64 position, quint64 count) const
     if (!m_stream || position >= m_length || count == 0)
         return {};
     count = std::min(count, m_length - position);
+    // Small reads from a file come from a window read ahead of them, which holds
+    // a slice's header and load commands in one go; bytes in memory and large
+    // reads are taken directly, and edits bypass the window.
+    if (!folderitem.isNull() && !m_editMode && count <= kReadAhead) {
+        const quint64 windowEnd = m_windowStart + quint64(m_window.size());
+        if (position < m_windowStart || position + count > windowEnd) {
+            m_stream->setPosition(qint64(position));
+            m_window = m_stream->read(qint64(std::min(kReadAhead, m_length - position)));
+            m_windowStart = position;
+        }
+        return m_window.mid(qsizetype(position - m_windowStart), qsizetype(count));
+    }
     m_stream->setPosition(qint64(position));
     return m_stream->read(qint64(count));
 }

@@ -68,6 +68,11 @@ private:
     void closeStream();
 
     mutable std::optional<kx::BinaryStream> m_stream;   // reads move its position
+    // The last bytes read from a file, from m_windowStart: headers and load
+    // commands lie close together, and reading them field by field from the
+    // file costs a seek and a read each. Not kept in edit mode.
+    mutable QByteArray m_window;
+    mutable quint64 m_windowStart = 0;
     kx::MemoryBlock m_data{nullptr};
     quint64 m_length = 0;
     bool m_editMode = false;

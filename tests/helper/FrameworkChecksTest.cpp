@@ -2,7 +2,7 @@
 // rows are examined, in which order, what a repair leaves on disk, and the
 // report of the first framework that cannot be repaired.
 #include "helper/App.h"
-#include "helper/HelperKit.h"
+#include "helper/HelperStartup.h"
 #include "helper/HelperOutput.h"
 #include "helper/MessageLog.h"
 #include "helper/localizedLogging.h"
@@ -68,7 +68,7 @@ protected:
         QString error;
         run.appToProcess = TWSourceApplication::createWithPath(m_app, error);
         ASSERT_TRUE(run.appToProcess) << error.toStdString();
-        run.hv = std::make_shared<halvaneProcessor>();
+        run.hv = std::make_shared<halvaneProcessor>(run.helperRun());
         run.hv->scan(kx::FileItem(m_app), false);
         ASSERT_TRUE(run.hv->data);
     }

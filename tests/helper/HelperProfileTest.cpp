@@ -1,11 +1,14 @@
 // The helper's forms of the profile installation (its "Installed" line and
 // the console report of a package failure) and of the source reading.
 
+#include "helper/HelperOutput.h"
+#include "helper/HelperStartup.h"
 #include "helper/MessageLog.h"
 #include "helper/ProfileInstallation.h"
 #include "helper/SourceApplicationReader.h"
 
 #include "shared/document/kestrixDocument.h"
+#include "shared/document/kxMessageObject.h"
 
 #include "tests/shared/bundle/ProfileFixtures.h"
 
@@ -22,6 +25,11 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// Reaches the package's failure report as the model's own operations do.
+struct Reporter : kxdProvisionProfiles {
+    using kxdProvisionProfiles::reportIOFailure;
+};
 
 class HelperProfileTest : public kxtest::SandboxTest {
 protected:
@@ -89,6 +97,41 @@ TEST_F(HelperProfileTest, PackageFailuresArePrinted)
     ASSERT_EQ(printed.size(), 1);
     EXPECT_TRUE(printed.first().startsWith(QStringLiteral("Error: "))) << printed.first().toStdString();
     EXPECT_TRUE(printed.first().contains(QStringLiteral("errorCode: "))) << printed.first().toStdString();
+}
+
+// The helper's start-up reports package failures on standard output through
+// its one writer (so the line can neither interleave with nor forge another).
+TEST_F(HelperProfileTest, StartUpPrintsPackageFailuresThroughTheOneWriter)
+{
+    QStringList written;
+    kxhelper::setLineSink([&written](const QString& line) { written << line; });
+    kxhelper::startHelper();
+    QFile::link(sandbox().path(QStringLiteral("nowhere")), package + QStringLiteral("/profiles"));
+    const QString profile = sandbox().path(QStringLiteral("Downloads/Team.provisionprofile"));
+    profiletest::writeProfile(profile);
+    QString error;
+    EXPECT_FALSE(document->profiles->setProfileForChannel(kx::FileItem(profile), 1, error));
+    kxMessageObject::setLineWriter({});
+    kxhelper::setLineSink({});
+
+    ASSERT_EQ(written.size(), 1) << written.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(written.first().startsWith(QStringLiteral("Error: "))) << written.first().toStdString();
+    EXPECT_TRUE(written.first().contains(QStringLiteral("errorCode: "))) << written.first().toStdString();
+    EXPECT_FALSE(written.first().contains(QLatin1Char('\n')));
+}
+
+// Without a line printer of its own the report goes to the one writer,
+// its value escaped like every other log text.
+TEST_F(HelperProfileTest, DefaultReportingEscapesTheLine)
+{
+    QStringList written;
+    kxhelper::setLineSink([&written](const QString& line) { written << line; });
+    kxhelper::installProfileFailureReporting();
+    Reporter::reportIOFailure(kx::IOException(QStringLiteral("disk\tfull\nERROR"), 28),
+                              kx::FileItem(package), QStringLiteral("Create"), QStringLiteral("test"));
+    kxhelper::setLineSink({});
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_EQ(written.first(), QStringLiteral("Error: disk\\tfull\\nERROR errorCode: 28"));
 }
 
 TEST_F(HelperProfileTest, SourceReaderKeepsTheLipoSentence)

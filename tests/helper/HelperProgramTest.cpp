@@ -16,6 +16,7 @@
 #include "platform/foundation/String.h"
 
 #include "tests/support/Fixtures.h"
+#include "tests/support/Plistlib.h"
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 
@@ -24,7 +25,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -264,10 +264,7 @@ TEST_F(HelperProgramTest, DocumentsThatCannotBeUsedEndTheRun)
 {
     QDir().mkpath(sandbox().path("Broken.kx4"));
     QDir().mkpath(sandbox().path("Cast.kx4"));
-    QProcess python;
-    python.start("python3", {"-c", "import plistlib,sys; plistlib.dump({'cleaning': 'text'}, open(sys.argv[1], 'wb'))",
-                             sandbox().path("Cast.kx4/mainData.plist")});
-    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_TRUE(plistlib::write(sandbox().path("Cast.kx4/mainData.plist"), "{'cleaning': 'text'}"));
 
     struct Case {
         const char* package;

@@ -2,7 +2,7 @@
 // place with an identity of the certificate kit, its short report on
 // standard output, and the records of a failed signing.
 #include "helper/App.h"
-#include "helper/HelperKit.h"
+#include "helper/HelperStartup.h"
 #include "helper/HelperOutput.h"
 #include "helper/MessageLog.h"
 #include "helper/localizedLogging.h"

@@ -3,7 +3,7 @@
 // certificate kit: the arguments the document asks for, the entitlements
 // files, the report of signed items and the records of failures.
 #include "helper/App.h"
-#include "helper/HelperKit.h"
+#include "helper/HelperStartup.h"
 #include "helper/HelperOutput.h"
 #include "helper/MessageLog.h"
 #include "helper/helperProgress.h"
@@ -27,6 +27,7 @@
 #include "tests/helper/WrapKit.h"
 #include "tests/shared/bundle/ProfileFixtures.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/Plistlib.h"
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 
@@ -97,7 +98,7 @@ protected:
         app.document->entitlements()->value("com.apple.security.cs.allow-jit", kx::ns::Number::withBool(true).get());
 
         // As the wrap run leaves it: a fresh scan with the bundle marked as the main item.
-        app.hv = std::make_shared<halvaneProcessor>();
+        app.hv = std::make_shared<halvaneProcessor>(app.helperRun());
         app.hv->allowedArchitectures = "x86_64 ARM64";
         app.hv->scan(app.appToProcess->file(), false);
         ASSERT_TRUE(app.hv->data->execute("UPDATE files SET action = 2, entitlements = '_mainEntitlements' WHERE id = 1"));
@@ -172,20 +173,12 @@ protected:
         EXPECT_TRUE(shown.ok()) << shown;
         return plistOf(shown.out);
     }
-    static QVariantMap plistOf(const QByteArray& xml)
-    {
-        const ProgramResult parsed = runProgram(
-            "python3", {"-c", "import plistlib,sys,json; print(json.dumps(plistlib.loads(sys.stdin.buffer.read())))"},
-            RunOptions{xml, {}, {}, 120000});
-        EXPECT_TRUE(parsed.ok()) << parsed;
-        return QJsonDocument::fromJson(parsed.out).object().toVariantMap();
-    }
+    static QVariantMap plistOf(const QByteArray& xml) { return plistlib::readBytes(xml).toObject().toVariantMap(); }
     static QVariantMap plistFile(const QString& path)
     {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        if (!QFileInfo::exists(path))
             return {};
-        return plistOf(file.readAll());
+        return plistlib::read(path).toObject().toVariantMap();
     }
     QString cacheFolder() const
     {
@@ -377,6 +370,16 @@ TEST_F(SigningPhaseTest, InheritedEntitlementsModes)
         {5, true, 5, false, false, {}},
         {7, false, 7, true, false, "invalid option for inherited.entitlements: 7"},
     };
+    // The files each row writes are kept aside and read by plistlib together
+    // after the table: one python run instead of two per row.
+    struct Written {
+        const Case* row;
+        QString main;
+        QString inherited;
+    };
+    QList<Written> written;
+    const QString kept = sandbox().path("written");
+    QDir().mkpath(kept);
     for (const Case& c : cases) {
         SCOPED_TRACE(QString("mode %1 sandboxed %2").arg(c.mode).arg(c.sandboxed).toStdString());
         prepare();
@@ -393,12 +396,13 @@ TEST_F(SigningPhaseTest, InheritedEntitlementsModes)
         const QString inherited = cacheFolder() + "/inherited.entitlements";
         EXPECT_TRUE(QFileInfo::exists(mainFile));
         EXPECT_EQ(QFileInfo::exists(inherited), c.inheritedFile);
+        Written row{&c, QStringLiteral("%1/%2-main.plist").arg(kept).arg(written.size()), {}};
+        EXPECT_TRUE(QFile::copy(mainFile, row.main));
         if (c.inheritedFile) {
-            const QVariantMap content = plistFile(inherited);
-            EXPECT_EQ(content.value("com.apple.security.inherit"), QVariant(true));
-            EXPECT_EQ(content.value("com.apple.security.app-sandbox"), QVariant(c.sandboxed));
+            row.inherited = QStringLiteral("%1/%2-inherited.plist").arg(kept).arg(written.size());
+            EXPECT_TRUE(QFile::copy(inherited, row.inherited));
         }
-        EXPECT_EQ(plistFile(mainFile).contains("com.apple.security.app-sandbox"), c.sandboxed);
+        written << row;
 
         const QString used = c.inheritedFile ? inherited : c.mainForNested ? mainFile : QString();
         const QStringList modeLines = logged("codesign").filter("inherited entitlements mode ");
@@ -415,6 +419,23 @@ TEST_F(SigningPhaseTest, InheritedEntitlementsModes)
         const qsizetype at = made[0].indexOf("--entitlements");
         EXPECT_EQ(at >= 0 ? made[0].value(at + 1) : QString(), used);
         EXPECT_EQ(made[1].value(made[1].indexOf("--entitlements") + 1), mainFile);
+    }
+
+    QStringList paths;
+    for (const Written& row : written)
+        paths << row.main << (row.inherited.isEmpty() ? QStringList() : QStringList{row.inherited});
+    const QList<QJsonValue> read = plistlib::read(paths);
+    ASSERT_EQ(read.size(), paths.size());
+    qsizetype next = 0;
+    for (const Written& row : written) {
+        const Case& c = *row.row;
+        SCOPED_TRACE(QString("mode %1 sandboxed %2").arg(c.mode).arg(c.sandboxed).toStdString());
+        EXPECT_EQ(read[next++].toObject().contains("com.apple.security.app-sandbox"), c.sandboxed);
+        if (!row.inherited.isEmpty()) {
+            const QVariantMap content = read[next++].toObject().toVariantMap();
+            EXPECT_EQ(content.value("com.apple.security.inherit"), QVariant(true));
+            EXPECT_EQ(content.value("com.apple.security.app-sandbox"), QVariant(c.sandboxed));
+        }
     }
 
     // Entitlements switched off: no cache folder, no entitlements at all.
@@ -441,7 +462,7 @@ TEST_F(SigningPhaseTest, ASingleExecutableHasItsUnclaimedCodeMarkedBeforeTheProf
     ASSERT_TRUE(app.appToProcess) << error.toStdString();
     ASSERT_FALSE(app.appToProcess->isAppBundle());
     app.document->sourceApp = app.appToProcess;
-    app.hv = std::make_shared<halvaneProcessor>();
+    app.hv = std::make_shared<halvaneProcessor>(app.helperRun());
     app.hv->allowedArchitectures = "x86_64 ARM64";
     app.hv->scan(app.appToProcess->file(), false);
     ASSERT_TRUE(app.hv->data->execute("UPDATE files SET action = 2, entitlements = '_mainEntitlements' WHERE id = 1"));
@@ -476,6 +497,7 @@ TEST_F(SigningPhaseTest, AnIdentityThatIsNotInstalledFailsWithRecords)
 {
     App& app = App::instance();
     app.listCodeSigning = true;
+    app.hv->run.options.listCodeSigning = true;
     signing().setHardenRuntime(0);
     m_run.identity = certificateProxy::createFromSubjectSummary(
         "Developer ID Application: Nobody Known (ZZZZZZZZZZ)", certificateProxy::Build::Helper);

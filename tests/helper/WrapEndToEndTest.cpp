@@ -9,6 +9,7 @@
 #include "shared/bridge/Foundation.h"
 
 #include "tests/support/Fixtures.h"
+#include "tests/support/Plistlib.h"
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 
@@ -122,20 +123,7 @@ protected:
     }
 
     // A property list file as JSON, read by python's plistlib.
-    static QJsonObject plist(const QString& path, const QByteArray& input = {})
-    {
-        RunOptions options;
-        options.input = input;
-        const ProgramResult read = runProgram(
-            "python3",
-            {"-c", "import json, plistlib, sys\n"
-                   "data = sys.stdin.buffer.read() if sys.argv[1] == '-' else open(sys.argv[1], 'rb').read()\n"
-                   "print(json.dumps(plistlib.loads(data), default=str))",
-             path},
-            options);
-        EXPECT_TRUE(read.ok()) << read;
-        return QJsonDocument::fromJson(read.out).object();
-    }
+    static QJsonObject plist(const QString& path) { return plistlib::read(path).toObject(); }
 
     // The slices of a Mach-O file, sorted and joined by blanks.
     QString archs(const QString& file) const
@@ -167,7 +155,7 @@ protected:
     {
         const ProgramResult shown = tool("/usr/bin/codesign", {"-d", "--entitlements", ":-", code});
         EXPECT_TRUE(shown.ok()) << shown;
-        return plist("-", shown.out);
+        return plistlib::readBytes(shown.out).toObject();
     }
 
     QStringList openedURLs() const

@@ -2,6 +2,7 @@
 
 #include "tests/support/Fixtures.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -12,37 +13,91 @@ namespace kxtest {
 
 ProgramResult runProgram(const QString& program, const QStringList& arguments, const RunOptions& options)
 {
-    ProgramResult result;
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
+    RunningProgram running(program, arguments, options);
+    if (!running.started())
+        return {};
+    return running.finish(options.timeoutMs);
+}
+
+RunningProgram::RunningProgram(const QString& program, const QStringList& arguments, const RunOptions& options)
+    : m_process(std::make_unique<QProcess>())
+{
+    m_process->setProgram(program);
+    m_process->setArguments(arguments);
     if (!options.workingDirectory.isEmpty())
-        process.setWorkingDirectory(options.workingDirectory);
+        m_process->setWorkingDirectory(options.workingDirectory);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const QString& entry : options.environment) {
         const qsizetype equals = entry.indexOf('=');
         if (equals > 0)
             environment.insert(entry.left(equals), entry.mid(equals + 1));
     }
-    process.setProcessEnvironment(environment);
+    m_process->setProcessEnvironment(environment);
 
-    process.start();
-    if (!process.waitForStarted(options.timeoutMs))
+    m_process->start();
+    m_started = m_process->waitForStarted(options.timeoutMs);
+    if (m_started && !options.input.isEmpty())
+        m_process->write(options.input);
+}
+
+RunningProgram::~RunningProgram()
+{
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished();
+    }
+}
+
+qint64 RunningProgram::processId() const
+{
+    return m_process->processId();
+}
+
+void RunningProgram::write(const QByteArray& bytes)
+{
+    m_process->write(bytes);
+}
+
+void RunningProgram::closeInput()
+{
+    m_process->closeWriteChannel();
+}
+
+bool RunningProgram::waitForOutput(int timeoutMs)
+{
+    return m_process->bytesAvailable() > 0 || m_process->waitForReadyRead(timeoutMs);
+}
+
+std::optional<QByteArray> RunningProgram::readLine(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!m_process->canReadLine()) {
+        if (deadline.hasExpired() || !m_process->waitForReadyRead(int(deadline.remainingTime())))
+            return std::nullopt;
+    }
+    QByteArray line = m_process->readLine();
+    line.chop(1);
+    return line;
+}
+
+ProgramResult RunningProgram::finish(int timeoutMs)
+{
+    ProgramResult result;
+    if (!m_started)
         return result;
     result.started = true;
-    if (!options.input.isEmpty())
-        process.write(options.input);
-    process.closeWriteChannel();
-
-    if (!process.waitForFinished(options.timeoutMs)) {
+    m_process->closeWriteChannel();
+    // A program whose end was already seen (while waiting for its output)
+    // is not waited for again: that wait would fail at once.
+    if (m_process->state() != QProcess::NotRunning && !m_process->waitForFinished(timeoutMs)) {
         result.timedOut = true;
-        process.kill();
-        process.waitForFinished();
+        m_process->kill();
+        m_process->waitForFinished();
     }
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    result.crashed = !result.timedOut && process.exitStatus() == QProcess::CrashExit;
-    result.exitCode = process.exitCode();
+    result.out = m_process->readAllStandardOutput();
+    result.err = m_process->readAllStandardError();
+    result.crashed = !result.timedOut && m_process->exitStatus() == QProcess::CrashExit;
+    result.exitCode = m_process->exitCode();
     return result;
 }
 

@@ -9,6 +9,10 @@
 #include <QStringList>
 
 #include <iosfwd>
+#include <memory>
+#include <optional>
+
+class QProcess;
 
 namespace kxtest {
 
@@ -35,6 +39,38 @@ struct ProgramResult {
 };
 
 ProgramResult runProgram(const QString& program, const QStringList& arguments, const RunOptions& options = {});
+
+// A program left running while the test does its own part: a second writer
+// racing this process, a reader watching files change, a process another one
+// follows. `options.input` is written at the start and standard input stays
+// open until closeInput() or finish(). A program still running when this is
+// destroyed is killed.
+class RunningProgram {
+public:
+    RunningProgram(const QString& program, const QStringList& arguments, const RunOptions& options = {});
+    ~RunningProgram();
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    bool started() const { return m_started; }
+    qint64 processId() const;
+
+    void write(const QByteArray& bytes);
+    void closeInput();
+    // Waits until standard output has something to read.
+    bool waitForOutput(int timeoutMs = 30000);
+    // The next line of standard output without its line end; nothing when
+    // none is complete within the time.
+    std::optional<QByteArray> readLine(int timeoutMs = 30000);
+
+    // Closes standard input, waits for the end (killing the program after the
+    // time) and hands back its exit and the output not read line by line.
+    ProgramResult finish(int timeoutMs = 120000);
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    bool m_started = false;
+};
 
 // A program built by this project (build/bin/<name>).
 QString builtProgram(const QString& name);

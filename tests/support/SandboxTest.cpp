@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 
+#include <signal.h>
+
 namespace kxtest {
 namespace {
 
@@ -71,6 +73,35 @@ TEST(Program, ReportsProgramsThatCannotStartOrCrash)
     quick.timeoutMs = 200;
     const ProgramResult slow = runProgram("sleep", {"5"}, quick);
     EXPECT_TRUE(slow.timedOut);
+}
+
+TEST(Program, ARunningProgramTalksLineByLineAndEndsWithItsOwnStatus)
+{
+    RunningProgram program("sh", {"-c", "echo ready; read word; echo \"got $word\"; echo rest; exit 4"});
+    ASSERT_TRUE(program.started());
+    EXPECT_EQ(program.readLine(), QByteArray("ready"));
+    program.write("go\n");
+    EXPECT_EQ(program.readLine(), QByteArray("got go"));
+    // Waiting for a line that never comes sees the end; finishing afterwards
+    // still reports the program's own status, not a time-out.
+    EXPECT_EQ(program.readLine(), QByteArray("rest"));
+    EXPECT_EQ(program.readLine(), std::nullopt);
+    const ProgramResult result = program.finish();
+    EXPECT_FALSE(result.timedOut) << result;
+    EXPECT_EQ(result.exitCode, 4) << result;
+    EXPECT_EQ(result.out, QByteArray());
+}
+
+TEST(Program, ARunningProgramLeftBehindIsEnded)
+{
+    qint64 pid = 0;
+    {
+        RunningProgram waiting("cat", {}); // would wait for its input for ever
+        ASSERT_TRUE(waiting.started());
+        pid = waiting.processId();
+        ASSERT_EQ(::kill(pid_t(pid), 0), 0);
+    }
+    EXPECT_NE(::kill(pid_t(pid), 0), 0) << "still running";
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/tools/file/FileKinds.h"
+#include "platform/tools/file/PlainText.h"
 
 #include "platform/tools/common/UniversalFile.h"
 #include "shared/bundle/MachO2020.h"
@@ -10,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,6 +119,55 @@ bool describeMachO(const QString& path, Described& described)
     return true;
 }
 
+// An item as a folder handle and a name in it, for the *at() calls.
+struct ItemName {
+    int folder = AT_FDCWD;
+    const char* name = nullptr;
+};
+
+// Items of one folder come one after another in a listing, so each thread
+// keeps the last folder open and reaches items by name from there: the kernel
+// then looks up one name per call instead of walking the whole path, twice per
+// item. Whatever cannot be split so (no folder part, "." or "..", a trailing
+// "/", a folder that does not open) is reached by its whole path, as before.
+class FolderHandle {
+public:
+    FolderHandle() = default;
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+    ~FolderHandle() { forget(); }
+
+    // `native` must outlive the result.
+    ItemName item(const QByteArray& native)
+    {
+        const ItemName whole{AT_FDCWD, native.constData()};
+        const qsizetype slash = native.lastIndexOf('/');
+        if (slash < 0 || slash + 1 >= native.size())
+            return whole;
+        const char* name = native.constData() + slash + 1;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            return whole;
+        const QByteArrayView folder(native.constData(), slash == 0 ? 1 : slash);
+        if (m_fd < 0 || folder != QByteArrayView(m_path)) {
+            forget();
+            m_path = folder.toByteArray();
+            m_fd = ::open(m_path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+        return m_fd < 0 ? whole : ItemName{m_fd, name};
+    }
+
+private:
+    void forget()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    QByteArray m_path;
+    int m_fd = -1;
+};
+
 bool isPropertyListXML(const QByteArray& head)
 {
     const QByteArray text = head.trimmed();
@@ -140,12 +191,14 @@ QString printable(const QString& text)
     return QString::fromUtf8(out);
 }
 
-Described describe(const QString& path, bool followLinks)
+Described describe(const QString& path, bool followLinks, bool classifyText)
 {
     Described described;
     const QByteArray native = QFile::encodeName(path);
+    thread_local FolderHandle folders;
+    const ItemName item = folders.item(native);
     struct stat info {};
-    const int status = followLinks ? ::stat(native.constData(), &info) : ::lstat(native.constData(), &info);
+    const int status = ::fstatat(item.folder, item.name, &info, followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
     if (status != 0) {
         described.description = QStringLiteral("cannot open `%1' (%2)")
                                      .arg(printable(path), QString::fromLocal8Bit(std::strerror(errno)));
@@ -153,10 +206,10 @@ Described describe(const QString& path, bool followLinks)
     }
     if (S_ISLNK(info.st_mode)) {
         QByteArray target(4096, '\0');
-        const ssize_t length = ::readlink(native.constData(), target.data(), size_t(target.size()));
+        const ssize_t length = ::readlinkat(item.folder, item.name, target.data(), size_t(target.size()));
         target.resize(length < 0 ? 0 : length);
         struct stat followed {};
-        const bool broken = ::stat(native.constData(), &followed) != 0;
+        const bool broken = ::fstatat(item.folder, item.name, &followed, 0) != 0;
         described.description = (broken ? QStringLiteral("broken symbolic link to ") : QStringLiteral("symbolic link to "))
                                 + printable(QFile::decodeName(target));
         return described;
@@ -173,25 +226,46 @@ Described describe(const QString& path, bool followLinks)
         described.description = QStringLiteral("empty");
         return described;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        described.description = QStringLiteral("cannot open `%1' (%2)").arg(printable(path), file.errorString());
+    // One read serves both the magic numbers below and the text tests, which
+    // look at the whole of a small file.
+    const int fd = ::openat(item.folder, item.name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        described.description = QStringLiteral("cannot open `%1' (%2)")
+                                     .arg(printable(path), QString::fromLocal8Bit(std::strerror(errno)));
         return described;
     }
-    const QByteArray head = file.read(1024);
-    file.close();
+    // Each thread reads into one buffer of its own: a fresh allocation per file
+    // makes the threads' heaps grow and shrink, which costs more than the read.
+    thread_local QByteArray storage;
+    const qsizetype wanted = info.st_size <= kPlainTextLimit ? qsizetype(info.st_size) : 1024;
+    if (storage.size() < wanted)
+        storage.resize(kPlainTextLimit);
+    qsizetype got = 0;
+    while (got < wanted) {
+        const ssize_t length = ::read(fd, storage.data() + got, size_t(wanted - got));
+        if (length < 0 && errno == EINTR)
+            continue;
+        if (length <= 0)
+            break;
+        got += length;
+    }
+    ::close(fd);
+    const QByteArray head = QByteArray::fromRawData(storage.constData(), got);
     if (isMachOMagic(head) && describeMachO(path, described))
         return described;
     if (head.startsWith("!<arch>\n")) {
         described.description = archiveWords(head.mid(8, 16));
     } else if (head.startsWith("bplist00")) {
         described.description = QStringLiteral("Apple binary property list");
-    } else if (isPropertyListXML(head)) {
+    } else if (isPropertyListXML(head.left(1024))) { // the tool has always looked at 1 KiB for this
         // The platform's tool has always called property lists this, two blanks included.
         described.description = QStringLiteral("XML  document text");
     } else if (head.startsWith("kestrix-alias 1\n")) {
         // Our alias files stand for the Finder's, which the platform's tool cannot name.
         described.description = QStringLiteral("data");
+    } else if (const auto text = classifyText && got == qsizetype(info.st_size) ? plainTextDescription(head)
+                                                                                 : std::nullopt) {
+        described.description = *text;
     } else {
         described.delegated = true;
     }

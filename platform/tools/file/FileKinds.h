@@ -1,8 +1,9 @@
 // What the platform's file tool says about one item, in its own words: the
 // kinds that the bundle scan tells apart (folders, links, Mach-O files with
 // their architectures, universal files with one line per slice, property
-// lists, archives, alias files) are described here; everything else is left
-// to this machine's file tool, whose wording is then put in the platform's.
+// lists, archives, alias files) and plain text are described here; everything
+// else is left to this machine's magic database (or its file tool), whose
+// wording is then put in the platform's.
 //
 // The platform's tool names slices by the system's architecture names
 // ("armv7", "x86_64h") in "(for architecture …)" and by its magic table's words
@@ -26,7 +27,8 @@ struct Described {
 };
 
 // `followLinks` is -L; the platform's tool does not follow by default (-h).
-Described describe(const QString& path, bool followLinks);
+// Without `classifyText` plain text is left to the machine as well.
+Described describe(const QString& path, bool followLinks, bool classifyText = true);
 
 // This machine's file(1) wording put in the platform's ("POSIX shell script,
 // ASCII text executable" → "POSIX shell script text executable, ASCII text").

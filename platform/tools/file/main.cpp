@@ -9,10 +9,12 @@
 // ":" or line breaks; without it, control characters in names are written as
 // "\ooo", as the platform's tool does. Descriptions never hold a line break.
 //
-// Items that the bundle scan does not tell apart are described by this
-// machine's file tool, named by its absolute path, in one run for all of them.
+// Plain text is told apart here; other items that the bundle scan does not
+// tell apart are described by this machine's magic database, in this process.
+// Items are described on several threads and written in the order named.
 #include "platform/tools/common/SystemTool.h"
 #include "platform/tools/file/FileKinds.h"
+#include "platform/tools/file/Listing.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -23,7 +25,6 @@ using namespace kx::tools::filekind;
 
 namespace {
 
-constexpr const char* kSystemFile = "/usr/bin/file";
 constexpr const char* kUsage = "Usage: file [-bchIiLNnprsvz0] [--apple] [--extension] [--mime-encoding] [--mime-type]\n"
                                "            [-e testname] [-F separator] [-f namefile] [-m magicfiles] file ...\n";
 
@@ -66,33 +67,6 @@ bool parse(const QStringList& arguments, Options& options)
     return !options.files.isEmpty();
 }
 
-// The machine's descriptions of `paths`, one per path, in the platform's words.
-QStringList systemDescriptions(const QStringList& paths, bool followLinks)
-{
-    QStringList arguments{followLinks ? QStringLiteral("-L") : QStringLiteral("-h"), QStringLiteral("-b"),
-                          QStringLiteral("--")};
-    arguments += paths;
-    const SystemToolRun run = runSystemTool(QString::fromLatin1(kSystemFile), arguments);
-    QStringList lines = QString::fromUtf8(run.out).split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    if (run.started && lines.size() == paths.size()) {
-        for (QString& line : lines)
-            line = platformWording(line);
-        return lines;
-    }
-    // One line per item is what the tool promises; should that ever fail, ask
-    // item by item rather than pair names with the wrong descriptions.
-    QStringList one;
-    for (const QString& path : paths) {
-        const SystemToolRun single = runSystemTool(QString::fromLatin1(kSystemFile),
-                                                   {arguments[0], arguments[1], arguments[2], path});
-        const QString text = QString::fromUtf8(single.out).section(QLatin1Char('\n'), 0, 0);
-        one.append(text.isEmpty() ? QStringLiteral("data") : platformWording(text));
-    }
-    return one;
-}
-
 QByteArray nameField(const QString& name, const Options& options)
 {
     if (options.brief)
@@ -113,22 +87,7 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    QList<Described> described;
-    described.reserve(options.files.size());
-    QStringList delegatedPaths;
-    QList<qsizetype> delegatedIndexes;
-    for (const QString& path : options.files) {
-        described.append(describe(path, options.followLinks));
-        if (described.last().delegated) {
-            delegatedPaths.append(path);
-            delegatedIndexes.append(described.size() - 1);
-        }
-    }
-    if (!delegatedPaths.isEmpty()) {
-        const QStringList texts = systemDescriptions(delegatedPaths, options.followLinks);
-        for (qsizetype i = 0; i < delegatedIndexes.size(); ++i)
-            described[delegatedIndexes[i]].description = texts.value(i, QStringLiteral("data"));
-    }
+    const QList<Described> described = describeAll(options.files, options.followLinks);
 
     QByteArray out;
     for (qsizetype i = 0; i < described.size(); ++i) {

@@ -4,9 +4,9 @@
 #include "helper/checks/NestedCodePlacement.h"
 #include "helper/checks/PosixPathEscaping.h"
 
-#include <gtest/gtest.h>
+#include "tests/support/Program.h"
 
-#include <QProcess>
+#include <gtest/gtest.h>
 
 using namespace kxhelper::checks;
 
@@ -106,11 +106,10 @@ TEST(PosixPathEscaping, EveryShellReadsBackOneWord)
 {
     const QString hostile = QStringLiteral("/tmp/My App (1)/\"q\" 'a' $HOME `id` ;|&<>*?[x]{a,b}~!#%=:\\ \t tab\nline/ü\x01.app");
     for (const char* shell : {"/bin/sh", "/bin/bash"}) {
-        QProcess process;
-        process.start(QString::fromUtf8(shell),
-                      {QStringLiteral("-c"), QStringLiteral("printf '%s|' ") + escapePOSIXPath(hostile)});
-        ASSERT_TRUE(process.waitForFinished(10000));
-        EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()), hostile + QLatin1Char('|')) << shell;
+        const kxtest::ProgramResult printed = kxtest::runProgram(
+            QString::fromUtf8(shell), {QStringLiteral("-c"), QStringLiteral("printf '%s|' ") + escapePOSIXPath(hostile)});
+        ASSERT_TRUE(printed.ok()) << shell << ": " << printed;
+        EXPECT_EQ(printed.outText(), hostile + QLatin1Char('|')) << shell;
     }
 }
 

@@ -83,7 +83,7 @@ TEST_F(ExecutableLinkTest, DebugRunsOnlyTellWhatWouldBeThinned)
     b.bundle(QString(), QStringLiteral("MyApp"));
     b.machO(QStringLiteral("Contents/Helpers/tool"));
     auto hv = scanned(b.root());
-    App::instance().action = QStringLiteral("debug");
+    hv->run.options.action = QStringLiteral("debug");
     hv->allowedArchitectures = QStringLiteral("x86_64 arm64");
     hv->data->execute(QStringLiteral("UPDATE files SET architectures = 'i386, x86_64' WHERE itemType = -1"));
     ExecutableCheck(*hv).checkExecutables();

@@ -39,7 +39,7 @@ const QString A = QStringLiteral("MyApp.app/Contents");
 TEST_F(MarksOverridesTest, DeletionMarksTheSubtreeOnly)
 {
     auto hv = scanTree();
-    App::instance().listCodeSigning = true;
+    hv->run.options.listCodeSigning = true;
     const QString tool = A + "/PlugIns/Tool.bundle";
     ItemMarks(*hv).itemMarkForDeletion(tool, row(*hv, tool).id, QStringLiteral("first"));
 
@@ -130,7 +130,7 @@ TEST_F(MarksOverridesTest, UnknownItemIsAnErrorRecordFromTheGUIAndALogLineOtherw
     for (const bool fromIDE : {true, false}) {
         SCOPED_TRACE(fromIDE);
         auto hv = scanTree();
-        App::instance().fromIDE = fromIDE;
+        hv->run.options.fromIDE = fromIDE;
         captureErrorRecords();
         const QString before = App::instance().log->allData();
         EXPECT_EQ(OverridesApply(*hv).overridesApply(

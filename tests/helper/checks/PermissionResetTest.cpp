@@ -7,12 +7,12 @@
 #include "helper/scan/halvaneProcessor.h"
 
 #include "platform/core/SQLiteDatabase.h"
+#include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
 
 using namespace kxtest::checks;
 using kxhelper::checks::PermissionReset;
@@ -35,17 +35,15 @@ protected:
 
 QString modeOf(const QString& path)
 {
-    QProcess stat;
-    stat.start(QStringLiteral("stat"), {QStringLiteral("-c"), QStringLiteral("%a"), path});
-    stat.waitForFinished(10000);
-    return QString::fromUtf8(stat.readAllStandardOutput()).trimmed();
+    const kxtest::ProgramResult stat = kxtest::runProgram(QStringLiteral("stat"), {QStringLiteral("-c"), QStringLiteral("%a"), path});
+    EXPECT_TRUE(stat.ok()) << stat;
+    return stat.outText().trimmed();
 }
 
 void chmodAll(const QString& mode, const QStringList& paths)
 {
-    QProcess chmod;
-    chmod.start(QStringLiteral("chmod"), QStringList{mode} + paths);
-    chmod.waitForFinished(10000);
+    const kxtest::ProgramResult chmod = kxtest::runProgram(QStringLiteral("chmod"), QStringList{mode} + paths);
+    EXPECT_TRUE(chmod.ok()) << chmod;
 }
 
 QStringList rowPaths(halvaneProcessor& hv, const QList<Row>& rows)
@@ -99,7 +97,7 @@ TEST_F(PermissionResetTest, FailingFilesEachGetARecordAndTheRestIsReset)
 {
     const LayoutBuilder b = tree();
     auto hv = scanned(b.root());
-    App::instance().fromIDE = true;
+    hv->run.options.fromIDE = true;
     captureErrorRecords();
     chmodAll(QStringLiteral("600"), {b.path("Contents/Resources/keep.txt")});
     // Gone since the scan: chmod cannot change them.

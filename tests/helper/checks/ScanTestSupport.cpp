@@ -122,7 +122,9 @@ std::shared_ptr<halvaneProcessor> newProcessor()
     App::resetInstance();
     AppKit::consoleInit();
     kxhelper::checks::installScanChecks();
-    auto processor = std::make_shared<halvaneProcessor>();
+    // The application object is the run's output, so its session log shows
+    // what the checks print.
+    auto processor = std::make_shared<halvaneProcessor>(App::instance().helperRun());
     processor->allowedArchitectures = QStringLiteral("x86_64 arm64");
     return processor;
 }

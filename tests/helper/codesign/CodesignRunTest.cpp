@@ -2,12 +2,12 @@
 // codesign stand-in: the arguments codesign receives, the order of the
 // passes, the result text, and the marking of extra items for signing.
 
-#include "helper/App.h"
 #include "helper/MessageLog.h"
 #include "helper/codesign/ShellWords.h"
 #include "helper/codesign/halvaneCodesigningOptions.h"
 #include "helper/codesign/halvaneResponseCleaner.h"
 #include "helper/scan/halvaneProcessor.h"
+#include "tests/helper/RecordingOutput.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
@@ -46,11 +46,9 @@ protected:
     {
         SandboxTest::SetUp();
         Foundation::init();
-        App::resetInstance();
-        kxhelper::setPrintMessageHandler([this](const QString& key, const QString& text) {
-            m_log << kxhelper::messageLine(key, text);
-        });
-        m_processor = std::make_unique<halvaneProcessor>();
+        kxhelper::HelperRun run;
+        run.output = &m_output;
+        m_processor = std::make_unique<halvaneProcessor>(run);
         m_processor->scan(QString(), true);
         m_processor->rootPath = sandbox().scratch() + "/";
         m_calls = sandbox().path("codesign-calls.txt");
@@ -58,8 +56,6 @@ protected:
     void TearDown() override
     {
         halvaneCodesigningOptions::setArgumentLimit(0);
-        kxhelper::setPrintMessageHandler({});
-        App::resetInstance();
         SandboxTest::TearDown();
     }
 
@@ -113,6 +109,8 @@ protected:
     std::unique_ptr<halvaneProcessor> m_processor;
     QString m_calls;
     QStringList m_log;
+    QStringList m_stdout;
+    kxtest::RecordingOutput m_output{m_log, m_stdout};
 };
 
 TEST_F(CodesignRun, OptionsBuildTheArgumentList)
@@ -236,7 +234,7 @@ TEST_F(CodesignRun, ATamperedNestedItemFailsTheMainPass)
     ASSERT_TRUE(plist.open(QIODevice::Append));
     plist.write("<!-- changed -->\n");
     plist.close();
-    halvaneProcessor again;
+    halvaneProcessor again(m_processor->run);
     again.scan(QString(), true);
     again.rootPath = m_processor->rootPath;
     ASSERT_TRUE(again.data->execute("INSERT INTO files (id, parentPath, name, itemType, action, entitlements) "
@@ -399,7 +397,7 @@ TEST_F(CodesignRun, SingleExecutableGetsItsIdentifierAndItsResourcesAreHidden)
     auto source = std::make_shared<SingleFileSource>();
     source->source = kx::FileItem(folder + "/tool");
     document->sourceApp = source;
-    App::instance().document = document;
+    m_processor->run.document = document;
     const QString identifier = document->identifierForCodesigningAndNotarization();
     addRow(1, "tool-folder/", "tool", -1, 2, "_mainEntitlements", 2);
     options().action = halvaneCodesigningOptions::actionInheritedWithoutEntitlements;

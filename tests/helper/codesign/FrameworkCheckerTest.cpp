@@ -4,6 +4,7 @@
 #include "helper/MessageLog.h"
 #include "helper/HelperOutput.h"
 #include "helper/codesign/appCheckFramework.h"
+#include "tests/helper/RecordingOutput.h"
 #include "tests/helper/codesign/CheckerTestSupport.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Program.h"
@@ -34,17 +35,11 @@ protected:
         SandboxTest::SetUp();
         Foundation::init();
         AppKit::consoleInit();
-        kxhelper::setPrintMessageHandler([this](const QString& key, const QString& text) {
-            m_log << kxhelper::messageLine(key, text);
-        });
-        kxhelper::setLineSink([this](const QString& line) { m_stdout << line; });
         m_framework = makeVersionedFramework(sandbox().scratch());
     }
     void TearDown() override
     {
         kx::FileItem::setFaultHook({});
-        kxhelper::setLineSink({});
-        kxhelper::setPrintMessageHandler({});
         SandboxTest::TearDown();
     }
 
@@ -52,6 +47,7 @@ protected:
     QStringList checkPass(const QString& framework)
     {
         appCheckFramework checker;
+        checker.run.output = &m_output;
         checker.component = kx::FileItem(framework);
         checker.check();
         return issueLines(checker);
@@ -60,6 +56,7 @@ protected:
     bool fixPass(const QString& framework, QStringList* issues = nullptr)
     {
         appCheckFramework checker;
+        checker.run.output = &m_output;
         checker.component = kx::FileItem(framework);
         const bool fixed = checker.fix();
         m_executable = checker.executableFile.nativePath();
@@ -81,6 +78,7 @@ protected:
     QString m_infoPlist;
     QStringList m_log;
     QStringList m_stdout;
+    kxtest::RecordingOutput m_output{m_log, m_stdout};
 };
 
 TEST_F(FrameworkChecker, StandardLayoutPassesUnchanged)

@@ -125,19 +125,8 @@ protected:
     }
     // A property-list file as JSON by plistlib, with the Python type of each
     // top-level value under "__types__".
-    QJsonObject plistlibRead(const QString& path)
-    {
-        const QString out = python(QStringLiteral(
-            "d = plistlib.load(open(%1, 'rb'))\n"
-            "d['__types__'] = {k: type(v).__name__ for k, v in d.items()}\n"
-            "print(json.dumps(d, default=str))\n").arg(pythonString(path)));
-        return QJsonDocument::fromJson(out.toUtf8()).object();
-    }
-    void writePlist(const QString& path, const QString& pythonDictionary)
-    {
-        QDir().mkpath(QFileInfo(path).path());
-        python(QStringLiteral("plistlib.dump(%1, open(%2, 'wb'))\n").arg(pythonDictionary, pythonString(path)));
-    }
+    QJsonObject plistlibRead(const QString& path) { return kxtest::plistlib::readWithTypes(path); }
+    void writePlist(const QString& path, const QString& pythonDictionary) { kxtest::plistlib::write(path, pythonDictionary); }
 
     std::vector<LogLine> log;
     QStringList records;

@@ -211,7 +211,7 @@ TEST_F(ScanRun, ChecksRunInTheirOrder)
 
     // Without strip-on-copy the executables are not checked; the links still are.
     calls.clear();
-    App::instance().stripOnCopy = false;
+    processor.run.options.stripOnCopy = false;
     processor.setChecks(std::make_unique<RecordingChecks>(&calls));
     processor.scan(kx::FileItem(app), false);
     EXPECT_FALSE(calls.contains("executables"));

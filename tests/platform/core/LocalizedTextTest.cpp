@@ -17,6 +17,7 @@ TEST(LocalizedTextTest, TranslationsWithEnglishFallback)
     LocalizedText::addTranslations("de_AT", {{"Scanner.kTypeFolder", "Verzeichnis"}});
     EXPECT_EQ(kTypeFolder(), "Ordner") << "a regional language falls back to its base";
     EXPECT_EQ(kTypeFolder("de_AT"), "Verzeichnis");
+    EXPECT_EQ(kTypeFolder("de-CH"), "Ordner") << "written with a hyphen too";
     EXPECT_EQ(kTypeFolder("fr"), "Folder");
     EXPECT_EQ(kCaption(), "Should be in <place/>");
     EXPECT_EQ(kCaption.key(), "Scanner.kCaptionShouldBe");

@@ -154,6 +154,50 @@ TEST_F(SQLiteDatabaseTest, TransactionsAndSavepoints)
     EXPECT_EQ(count("SELECT count(*) FROM files"), 2);
 }
 
+// Statements are prepared once and run again: nothing of an earlier run may
+// leak into a later one, and a stored statement must never hold a transaction open.
+TEST_F(SQLiteDatabaseTest, ReusedStatementsStartClean)
+{
+    const QString insert = "INSERT INTO files (id, parentPath, name, itemType, action) VALUES (?, ?, ?, ?, ?)";
+    ASSERT_TRUE(db.execute(insert, {10, "A/", "ten", 1, 8}));
+    // Fewer values the second time: the missing ones are NULL, not the last run's.
+    ASSERT_TRUE(db.execute(insert, {11, "A/"}));
+    auto rows = db.select("SELECT name, itemType, action FROM files WHERE id = ?", {11});
+    ASSERT_TRUE(rows);
+    EXPECT_TRUE(rows->column("name").isNil());
+    EXPECT_TRUE(rows->column("itemType").isNil());
+    EXPECT_TRUE(rows->column("action").isNil());
+
+    // A failed run reports its own error, and the next run of the same text works.
+    EXPECT_FALSE(db.execute(insert, {10, "B/", "again", 0, 0}));
+    EXPECT_TRUE(db.errorMessage().contains("UNIQUE")) << db.errorMessage().toStdString();
+    EXPECT_TRUE(db.execute(insert, {12, "B/", "twelve", 0, 0}));
+
+    // A query stopped after its first row (execute) or read whole (select) leaves
+    // nothing active that would keep COMMIT from ending the transaction.
+    ASSERT_TRUE(db.begin());
+    ASSERT_TRUE(db.execute("SELECT id FROM files"));
+    ASSERT_TRUE(db.select("SELECT id FROM files"));
+    ASSERT_TRUE(db.execute(insert, {13, "C/", "thirteen", 0, 0}));
+    EXPECT_TRUE(db.commit()) << db.errorMessage().toStdString();
+    EXPECT_FALSE(db.inTransaction());
+
+    // The same text after the table changed shape reads the new table.
+    const QString query = "SELECT * FROM scanLog";
+    ASSERT_TRUE(db.execute("INSERT INTO scanLog VALUES (1, 'one')"));
+    ASSERT_EQ(db.select(query)->columnCount(), 2);
+    ASSERT_TRUE(db.executeScript("DROP TABLE scanLog; CREATE TABLE scanLog (code, message, path)"));
+    auto reshaped = db.select(query);
+    ASSERT_TRUE(reshaped);
+    EXPECT_EQ(reshaped->columnCount(), 3);
+    EXPECT_TRUE(reshaped->atEnd());
+
+    // Many different texts, more than are kept, all still run correctly.
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(count(QString("SELECT count(*) + %1 FROM files").arg(i)), 7 + i);
+    EXPECT_EQ(count("SELECT count(*) FROM files"), 7);
+}
+
 TEST_F(SQLiteDatabaseTest, BackupWritesAFileOthersCanRead)
 {
     const QString dump = sandbox().path("dump db.sqlite");

@@ -1,10 +1,10 @@
 #include "platform/core/ToolResolver.h"
 
 #include "tests/support/Fixtures.h"
+#include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -43,11 +43,11 @@ TEST_F(ToolResolver, WithoutTheSettingUsesTheToolboxBesideTheProgram)
 TEST_F(ToolResolver, ChildrenFindStandInsByBareName)
 {
     sandbox().replaceTool("/usr/bin/lipo", "#!/bin/sh\necho stand-in lipo\n");
-    QProcess shell;
-    shell.setProcessEnvironment(childEnvironment());
-    shell.start("/bin/sh", {"-c", "lipo"});
-    ASSERT_TRUE(shell.waitForFinished());
-    EXPECT_EQ(shell.readAllStandardOutput(), "stand-in lipo\n");
+    kxtest::RunOptions options;
+    options.environment = childEnvironment().toStringList();
+    const kxtest::ProgramResult shell = kxtest::runProgram("/bin/sh", {"-c", "lipo"}, options);
+    ASSERT_TRUE(shell.ok()) << shell;
+    EXPECT_EQ(shell.out, "stand-in lipo\n");
     EXPECT_TRUE(childEnvironment().value("PATH").startsWith(sandbox().toolbox() + "/usr/bin:"));
 }
 

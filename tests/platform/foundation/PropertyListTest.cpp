@@ -13,7 +13,7 @@
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/String.h"
 
-#include "tests/support/Program.h"
+#include "tests/support/Plistlib.h"
 #include "tests/support/Sandbox.h"
 
 #include <QFile>
@@ -24,10 +24,9 @@ using namespace kx::ns;
 
 namespace {
 
-// Prints a plist file as one typed line per value, depth-first, so both sides
-// of the comparison are plain text.
+// Prints each plist file named as one typed line per value, depth-first, so
+// both sides of the comparison are plain text; a line "--" ends each file.
 constexpr const char* kDescribe = R"PY(
-import plistlib, sys, datetime
 def walk(v, path):
     t = type(v).__name__
     if isinstance(v, dict):
@@ -39,24 +38,26 @@ def walk(v, path):
     elif isinstance(v, bytes): print(path, t, v.hex())
     elif isinstance(v, datetime.datetime): print(path, t, v.isoformat())
     else: print(path, t, repr(v))
-with open(sys.argv[1], 'rb') as f: walk(plistlib.load(f), '')
+for name in sys.argv[1:]:
+    with open(name, 'rb') as f: walk(plistlib.load(f), '')
+    print('--')
 )PY";
 
-// Writes a plist made by plistlib: argv[1] path, argv[2] "xml" or "binary".
+// Writes the sample with plistlib: argument pairs of a path and "xml" or "binary".
 constexpr const char* kMake = R"PY(
-import plistlib, sys, datetime
 value = {
   'name': 'Sample & <Co>', 'count': 42, 'negative': -7, 'big': 2**40, 'ratio': 2.5,
   'yes': True, 'no': False, 'blob': b'\x00\x01\xfe', 'when': datetime.datetime(2020, 2, 29, 12, 30, 5),
   'nested': {'list': [1, 'two', {'deep': [True]}], 'empty': {}}, 'emptyList': [], 'unicode': 'caf\u00e9 \U0001F600',
 }
-fmt = plistlib.FMT_BINARY if sys.argv[2] == 'binary' else plistlib.FMT_XML
-with open(sys.argv[1], 'wb') as f: plistlib.dump(value, f, fmt=fmt, sort_keys=False)
+for path, kind in zip(sys.argv[1::2], sys.argv[2::2]):
+    fmt = plistlib.FMT_BINARY if kind == 'binary' else plistlib.FMT_XML
+    with open(path, 'wb') as f: plistlib.dump(value, f, fmt=fmt, sort_keys=False)
 )PY";
 
 QString python(const QString& script, const QStringList& arguments)
 {
-    const auto result = kxtest::runProgram("python3", QStringList{"-c", script} + arguments);
+    const auto result = kxtest::plistlib::run(script, arguments);
     EXPECT_TRUE(result.ok()) << result;
     return result.outText();
 }
@@ -125,21 +126,20 @@ class PropertyListTest : public kxtest::SandboxTest {};
 
 TEST_F(PropertyListTest, OurXmlAndBinaryLoadInPlistlibWithTheRightTypes)
 {
-    for (const auto format : {PropertyListFormat::XML, PropertyListFormat::Binary}) {
-        SCOPED_TRACE(static_cast<int>(format));
-        const QString path = sandbox().path("ours.plist");
-        ASSERT_TRUE(PropertyListFile::write(*sampleTree(), path, true, format));
-        EXPECT_EQ(python(kDescribe, {path}), kSampleDescription);
-    }
+    const QString xml = sandbox().path("ours.plist");
+    const QString binary = sandbox().path("ours.bplist");
+    ASSERT_TRUE(PropertyListFile::write(*sampleTree(), xml, true, PropertyListFormat::XML));
+    ASSERT_TRUE(PropertyListFile::write(*sampleTree(), binary, true, PropertyListFormat::Binary));
+    EXPECT_EQ(python(kDescribe, {xml, binary}), kSampleDescription + "--\n" + kSampleDescription + "--\n");
 }
 
 TEST_F(PropertyListTest, PlistlibFilesLoadHere)
 {
+    const auto path = [this](const char* format) { return sandbox().path(QStringLiteral("theirs-%1.plist").arg(format)); };
+    python(kMake, {path("xml"), "xml", path("binary"), "binary"});
     for (const char* format : {"xml", "binary"}) {
         SCOPED_TRACE(format);
-        const QString path = sandbox().path(QStringLiteral("theirs-%1.plist").arg(format));
-        python(kMake, {path, format});
-        auto root = PropertyListFile::read(path);
+        auto root = PropertyListFile::read(path(format));
         ASSERT_TRUE(root) << root.error()->localizedDescription().toStdString();
         expectSampleTree(*root);
     }
@@ -231,7 +231,7 @@ TEST_F(PropertyListTest, ReadingRefusesBrokenAndHostileInput)
     const QString dir = sandbox().scratch();
     // Broken and hostile files, each made by plistlib and then bent.
     python(R"PY(
-import plistlib, sys, os
+import os
 d = sys.argv[1]
 def put(name, data):
     open(os.path.join(d, name), 'wb').write(data)

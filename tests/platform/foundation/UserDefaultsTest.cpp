@@ -11,7 +11,6 @@
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -112,18 +111,16 @@ TEST_F(UserDefaultsTest, AnotherProgramSeesChangesAtOnce)
 TEST_F(UserDefaultsTest, TwoProgramsWritingAtOnceLoseNothing)
 {
     constexpr int kCount = 100;
-    QProcess first;
-    QProcess second;
-    first.start(probe(), {"set", "test.race", "a", QString::number(kCount)});
-    second.start(probe(), {"set", "test.race", "b", QString::number(kCount)});
+    kxtest::RunningProgram first(probe(), {"set", "test.race", "a", QString::number(kCount)});
+    kxtest::RunningProgram second(probe(), {"set", "test.race", "b", QString::number(kCount)});
     // and this process writes too, through its own instance
     auto suite = UserDefaults::make("test.race");
     for (int i = 0; i < kCount; ++i)
         ASSERT_TRUE(suite->setInteger(i, QStringLiteral("c%1").arg(i)));
-    ASSERT_TRUE(first.waitForFinished(60000));
-    ASSERT_TRUE(second.waitForFinished(60000));
-    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
-    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    const kxtest::ProgramResult firstResult = first.finish(60000);
+    const kxtest::ProgramResult secondResult = second.finish(60000);
+    EXPECT_TRUE(firstResult.ok()) << firstResult;
+    EXPECT_TRUE(secondResult.ok()) << secondResult;
 
     auto stored = UserDefaults::persistentDomainForName("test.race");
     EXPECT_EQ(stored->count(), 3u * kCount);

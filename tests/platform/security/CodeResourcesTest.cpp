@@ -5,7 +5,7 @@
 #include "platform/security/CodeResources.h"
 #include "platform/security/CodeSignatureDigest.h"
 
-#include "tests/support/Program.h"
+#include "tests/support/Plistlib.h"
 
 #include <QTemporaryDir>
 #include <QFile>
@@ -61,7 +61,7 @@ TEST(CodeResources, WritesWhatPlistlibReadsAndReadsItBack)
     out.write(xml);
     out.close();
     const char* script = R"(
-import plistlib, sys, hashlib
+import hashlib
 p = plistlib.load(open(sys.argv[1], 'rb'))
 assert sorted(p) == ['files', 'files2', 'rules', 'rules2'], sorted(p)
 assert len(p['rules2']) == 13
@@ -75,7 +75,7 @@ assert p['files2']['Frameworks/Demo.framework/Demo'] == {'symlink': 'Versions/Cu
 assert p['files2']['Frameworks/Demo.framework']['cdhash'] == b'\x2c' * 20
 print('ok')
 )";
-    const auto result = kxtest::runProgram(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path});
+    const auto result = kxtest::plistlib::run(QString::fromLatin1(script), {path});
     EXPECT_TRUE(result.ok()) << result;
 }
 

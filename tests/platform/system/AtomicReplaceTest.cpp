@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -152,11 +151,9 @@ while not select.select([sys.stdin], [], [], 0)[0]:
     reads += 1
 print(reads, bad, flush=True)
 )";
-    QProcess process;
-    process.start("python3", {"-c", reader, folder});
-    ASSERT_TRUE(process.waitForStarted());
-    ASSERT_TRUE(process.waitForReadyRead(30000));
-    ASSERT_EQ(process.readLine().trimmed(), "ready");
+    kxtest::RunningProgram process("python3", {"-c", reader, folder});
+    ASSERT_TRUE(process.started());
+    ASSERT_EQ(process.readLine(30000), QByteArray("ready"));
 
     for (int generation = 1; generation <= 300; ++generation) {
         const QString item = prepared(folder, "generation " + QByteArray::number(generation), true);
@@ -166,10 +163,10 @@ print(reads, bad, flush=True)
         QDir().rmdir(QFileInfo(item).path());
     }
     process.write("stop\n");
-    process.closeWriteChannel();
-    ASSERT_TRUE(process.waitForFinished(30000));
-    const QList<QByteArray> counts = process.readAllStandardOutput().trimmed().split(' ');
-    ASSERT_EQ(counts.size(), 2) << process.readAllStandardError().toStdString();
+    const kxtest::ProgramResult finished = process.finish(30000);
+    ASSERT_TRUE(finished.ok()) << finished;
+    const QList<QByteArray> counts = finished.out.trimmed().split(' ');
+    ASSERT_EQ(counts.size(), 2) << finished;
     EXPECT_GT(counts[0].toInt(), 0);
     EXPECT_EQ(counts[1].toInt(), 0) << "reads that found no folder or a partial file";
     EXPECT_EQ(read(folder + "/marker"), "generation 300");

@@ -1,12 +1,12 @@
 #include "platform/system/Workspace.h"
 
+#include "tests/support/Plistlib.h"
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -34,17 +34,10 @@ protected:
     QString makeApplication(const QString& folder, const QString& name, const QString& identifier)
     {
         const QString bundle = folder + '/' + name + ".app";
-        QDir().mkpath(bundle + "/Contents");
-        const auto made = kxtest::runProgram(
-            "/usr/bin/python3",
-            {"-c",
-             "import plistlib, sys\n"
-             "info = {'CFBundleName': sys.argv[2], 'CFBundleIdentifier': sys.argv[3],\n"
-             "        'NSServices': [{'NSMessage': 'x', 'CFBundleIdentifier': 'com.example.nested'}]}\n"
-             "with open(sys.argv[1], 'wb') as f:\n"
-             "    plistlib.dump(info, f)\n",
-             bundle + "/Contents/Info.plist", name, identifier});
-        EXPECT_TRUE(made.ok()) << made;
+        using kxtest::plistlib::pythonString;
+        kxtest::plistlib::write(bundle + "/Contents/Info.plist",
+                                "{'CFBundleName': " + pythonString(name) + ", 'CFBundleIdentifier': " + pythonString(identifier)
+                                    + ", 'NSServices': [{'NSMessage': 'x', 'CFBundleIdentifier': 'com.example.nested'}]}");
         return bundle;
     }
 };
@@ -93,16 +86,15 @@ TEST_F(Workspace, RecordsFromManyProcessesStayWholeLines)
     sandbox().setEnv("KX_WORKSPACE_RECORD", file.toUtf8());
     // Another process appends the same way while this one records.
     const QString path = QString(3000, 'x');
-    QProcess other;
-    other.start("sh", {"-c",
-                       "i=0; while [ $i -lt 200 ]; do i=$((i+1)); "
-                       "printf '{\"action\":\"open\",\"arguments\":[\"%s\"]}\\n' \"$1\" >> \"$2\"; done",
-                       "sh", path, file});
-    ASSERT_TRUE(other.waitForStarted());
+    kxtest::RunningProgram other("sh", {"-c",
+                                        "i=0; while [ $i -lt 200 ]; do i=$((i+1)); "
+                                        "printf '{\"action\":\"open\",\"arguments\":[\"%s\"]}\\n' \"$1\" >> \"$2\"; done",
+                                        "sh", path, file});
+    ASSERT_TRUE(other.started());
     for (int i = 0; i < 200; ++i)
         record(kOpen, {path});
-    ASSERT_TRUE(other.waitForFinished(60000));
-    ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+    const kxtest::ProgramResult appended = other.finish(60000);
+    ASSERT_TRUE(appended.ok()) << appended;
     const QStringList lines = recorded();
     EXPECT_EQ(lines.size(), 400);
     for (const QString& line : lines)

@@ -1,6 +1,7 @@
 // actool: the asset-catalogue compiler's one command line, its outputs and its
 // refusals.
 #include "tests/platform/tools/ToolTest.h"
+#include "tests/support/Plistlib.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -62,12 +63,9 @@ TEST_F(Actool, CompilesTheAppIconSet)
     EXPECT_EQ(second.value("scale").toString(), "2x");
     EXPECT_EQ(car.mid(12 + length + second.value("offset").toInt(), second.value("length").toInt()), kPng + "2x");
 
-    const auto plist = kxtest::runProgram(
-        "python3", {"-c", "import plistlib,sys; d=plistlib.load(open(sys.argv[1],'rb')); "
-                          "print(d['CFBundleIconFile'], d['CFBundleIconName'])",
-                    output + "/test/partial.plist"});
-    ASSERT_TRUE(plist.ok()) << plist;
-    EXPECT_EQ(plist.outText().trimmed(), "Icon Icon");
+    const QJsonObject plist = kxtest::plistlib::read(output + "/test/partial.plist").toObject();
+    EXPECT_EQ(plist["CFBundleIconFile"].toString(), "Icon");
+    EXPECT_EQ(plist["CFBundleIconName"].toString(), "Icon");
 }
 
 TEST_F(Actool, RefusesOtherCommandLines)

@@ -3,7 +3,7 @@
 // raw bytes ended by a NUL.
 #include "tests/platform/tools/ToolTest.h"
 
-#include <QProcess>
+#include "tests/support/Plistlib.h"
 
 namespace {
 
@@ -40,10 +40,7 @@ TEST_F(FileTool, OtherKindsTheScanTellsApart)
 {
     const QString folder = sandbox().path("kinds");
     const QString xml = writeFile("kinds/Info.plist", "");
-    ASSERT_TRUE(kxtest::runProgram("python3", {"-c", "import plistlib,sys; open(sys.argv[1],'wb').write(plistlib.dumps({'a':1}));"
-                                                     "open(sys.argv[2],'wb').write(plistlib.dumps({'a':1},fmt=plistlib.FMT_BINARY))",
-                                               xml, folder + "/b.plist"})
-                    .ok());
+    ASSERT_TRUE(kxtest::plistlib::write({{xml, "{'a': 1}"}, {folder + "/b.plist", "{'a': 1}", kxtest::plistlib::Format::Binary}}));
     writeFile("kinds/s.sh", "#!/bin/sh\necho hi\n");
     writeFile("kinds/empty", "");
     writeFile("kinds/libx.a", QByteArray("!<arch>\n__.SYMDEF SORTED  0           0     0     100644  8         `\n") + QByteArray(8, '\0'));

@@ -1,12 +1,12 @@
 // system_profiler, xcodebuild -license check, open and log stream: the small
 // stand-ins that report on or act for the emulated Mac.
 #include "tests/platform/tools/ToolTest.h"
+#include "tests/support/Program.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 namespace {
 
@@ -84,22 +84,19 @@ TEST_F(MachineTools, OpenRecordsEachRequest)
 
 TEST_F(MachineTools, LogStreamEndsWithTheProcessItFollows)
 {
-    QProcess followed;
-    followed.start("cat", {}); // lives until its input closes
-    ASSERT_TRUE(followed.waitForStarted());
+    kxtest::RunningProgram followed("cat", {}); // lives until its input closes
+    ASSERT_TRUE(followed.started());
     const qint64 pid = followed.processId();
-    QProcess stream;
-    stream.start(sandbox().toolbox() + "/usr/bin/log",
-                 {"stream", "--process", QString::number(pid), "--style", "compact"});
-    ASSERT_TRUE(stream.waitForStarted());
-    ASSERT_TRUE(stream.waitForReadyRead(10000));
-    followed.closeWriteChannel();
-    ASSERT_TRUE(followed.waitForFinished());
-    ASSERT_TRUE(stream.waitForFinished(10000)) << "log stream outlived its process";
-    EXPECT_EQ(stream.exitCode(), 0);
-    EXPECT_EQ(stream.readAllStandardOutput(),
-              "Filtering the log data using \"processID == " + QByteArray::number(pid)
-                  + "\"\nTimestamp               Ty Process[PID:TID]\n");
+    kxtest::RunningProgram stream(sandbox().toolbox() + "/usr/bin/log",
+                                  {"stream", "--process", QString::number(pid), "--style", "compact"});
+    ASSERT_TRUE(stream.started());
+    ASSERT_TRUE(stream.waitForOutput(10000));
+    ASSERT_TRUE(followed.finish().ok());
+    const kxtest::ProgramResult streamed = stream.finish(10000);
+    ASSERT_FALSE(streamed.timedOut) << "log stream outlived its process";
+    EXPECT_EQ(streamed.exitCode, 0);
+    EXPECT_EQ(streamed.out, "Filtering the log data using \"processID == " + QByteArray::number(pid)
+                                + "\"\nTimestamp               Ty Process[PID:TID]\n");
 
     EXPECT_EQ(tool("/usr/bin/log", {"stream", "--process", "App"}).exitCode, 64);
     EXPECT_EQ(tool("/usr/bin/log", {"show"}).exitCode, 64);

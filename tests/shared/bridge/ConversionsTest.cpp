@@ -8,10 +8,11 @@
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/PropertyListSerialization.h"
 
-#include "tests/support/Program.h"
+#include "tests/support/Plistlib.h"
 #include "tests/support/Sandbox.h"
 
 #include <QFile>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -72,9 +73,7 @@ TEST(FoundationConversions, ReadsBinaryWhateverFormatIsAsked)
 {
     kxtest::Sandbox sandbox;
     const QString path = sandbox.path("b.plist");
-    const auto made = kxtest::runProgram("python3", {"-c",
-        "import plistlib,sys; open(sys.argv[1],'wb').write(plistlib.dumps({'k': [1, True, 2.5]}, fmt=plistlib.FMT_BINARY))", path});
-    ASSERT_TRUE(made.ok()) << made;
+    ASSERT_TRUE(kxtest::plistlib::write(path, "{'k': [1, True, 2.5]}", kxtest::plistlib::Format::Binary));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     Ref<kx::ns::Error> error;
@@ -98,10 +97,9 @@ TEST(FoundationConversions, SerialisesXmlThatPlistlibReads)
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(bytes.toByteArray());
     out.close();
-    const auto read = kxtest::runProgram("python3", {"-c",
-        "import plistlib,sys; d=plistlib.load(open(sys.argv[1],'rb')); print(d['inner']['list'][0], d['name'])", path});
-    ASSERT_TRUE(read.ok()) << read;
-    EXPECT_EQ(read.outText().trimmed(), "a Sample");
+    const QJsonObject read = kxtest::plistlib::read(path).toObject();
+    EXPECT_EQ(read["inner"]["list"][0].toString(), "a");
+    EXPECT_EQ(read["name"].toString(), "Sample");
 
     // A dictionary holding an object no property list can hold.
     auto bad = kx::ns::Dictionary::makeMutable();

@@ -14,7 +14,7 @@
 #include "platform/foundation/String.h"
 
 #include "tests/shared/kit/WorkspaceRecord.h"
-#include "tests/support/Program.h"
+#include "tests/support/Plistlib.h"
 #include "tests/support/Sandbox.h"
 
 #include <QDir>
@@ -26,24 +26,6 @@ namespace Foundation {
 namespace {
 
 const QString kHostileName = QStringLiteral("-n \"x\" $(rm y) `z`;\n\u00DCber\\Settings.plist");
-
-// Writes a property list with plistlib: the Python literal `value`, in `fmt` (FMT_XML or FMT_BINARY).
-void plistlibWrite(const QString& path, const QString& value, const QString& fmt = "FMT_XML")
-{
-    const auto result = kxtest::runProgram("python3", {"-c",
-        "import plistlib,sys,datetime; plistlib.dump(" + value + ", open(sys.argv[1],'wb'), fmt=plistlib." + fmt + ")",
-        path});
-    ASSERT_TRUE(result.ok()) << result;
-}
-
-// What plistlib reads from the file, as Python prints it (keys sorted).
-QString plistlibRead(const QString& path)
-{
-    const auto result = kxtest::runProgram("python3", {"-c",
-        "import plistlib,sys,pprint; pprint.pprint(plistlib.load(open(sys.argv[1],'rb')), width=200)", path});
-    EXPECT_TRUE(result.ok()) << result;
-    return result.outText().trimmed();
-}
 
 kx::ns::Object* str(const QString& text)
 {
@@ -74,10 +56,10 @@ protected:
 
 TEST_F(PropertyList, ALoadedTreeChangesInPlaceAtEveryDepthAndSavesForPlistlib)
 {
-    plistlibWrite(file.nativePath(),
+    kxtest::plistlib::write(file.nativePath(),
         "{'Name': 'Example', 'Count': 3, 'On': True, 'Ratio': 0.5, 'Blob': b'\\x00\\x01',"
         " 'When': datetime.datetime(2026, 1, 2, 3, 4, 5), '@count': 'plain key',"
-        " 'Section': {'Inner': {'Deep': 'old'}, 'List': ['a', {'k': 'v'}]}}", "FMT_BINARY");
+        " 'Section': {'Inner': {'Deep': 'old'}, 'List': ['a', {'k': 'v'}]}}", kxtest::plistlib::Format::Binary);
     const auto settings = NSMutableDictionary::createWithFile(file);
     ASSERT_TRUE(settings);
     EXPECT_EQ(settings->Handle()->retainCount(), 1) << "the wrapper holds the only reference";
@@ -109,7 +91,7 @@ TEST_F(PropertyList, ALoadedTreeChangesInPlaceAtEveryDepthAndSavesForPlistlib)
     EXPECT_EQ(error, "untouched");
     EXPECT_EQ(leftovers(), QStringList());
     EXPECT_TRUE(record->actions().isEmpty());
-    EXPECT_EQ(plistlibRead(file.nativePath()),
+    EXPECT_EQ(kxtest::plistlib::pythonValue(file.nativePath()),
               "{'@count': 'plain key',\n"
               " 'Blob': b'\\x00\\x01',\n"
               " 'Count': 3,\n"
@@ -127,7 +109,7 @@ TEST_F(PropertyList, ALoadedTreeChangesInPlaceAtEveryDepthAndSavesForPlistlib)
 
 TEST_F(PropertyList, ImmutableLoadsAndTheirFailures)
 {
-    plistlibWrite(file.nativePath(), "{'A': {'B': ['x']}}");
+    kxtest::plistlib::write(file.nativePath(), "{'A': {'B': ['x']}}");
     QString error;
     const auto dictionary = NSDictionary::createWithFile(file, error);
     ASSERT_TRUE(dictionary) << error.toStdString();
@@ -139,7 +121,7 @@ TEST_F(PropertyList, ImmutableLoadsAndTheirFailures)
     EXPECT_EQ(mutableCopy->objectForKey("A"), dictionary->objectForKey("A")) << "a shallow copy";
 
     const QString arrayFile = sandbox().path("array.plist");
-    plistlibWrite(arrayFile, "['x', 'y']");
+    kxtest::plistlib::write(arrayFile, "['x', 'y']");
     const QString garbage = sandbox().path("garbage.plist");
     QFile out(garbage);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -324,7 +306,7 @@ TEST_F(PropertyList, ValuesConvertToWrappersOfTheSameContainers)
 
 TEST_F(PropertyList, CloneSharesNothing)
 {
-    plistlibWrite(file.nativePath(), "{'S': {'T': ['x']}}");
+    kxtest::plistlib::write(file.nativePath(), "{'S': {'T': ['x']}}");
     const auto original = NSMutableDictionary::createWithFile(file);
     ASSERT_TRUE(original);
     QString error;
@@ -369,7 +351,7 @@ TEST_F(PropertyList, FailedSavesKeepTheOldFileAndTellWhy)
     EXPECT_EQ(actions.first().action, "reveal");
     const QString kept = actions.first().arguments.value(0);
     EXPECT_TRUE(kept.startsWith(temporary) && kept.endsWith("/Info.plist")) << kept.toStdString();
-    EXPECT_EQ(plistlibRead(kept), "{'Key': 'value'}");
+    EXPECT_EQ(kxtest::plistlib::pythonValue(kept), "{'Key': 'value'}");
 
     // The temporary file cannot be written: the explanation, and no partial file kept.
     kx::FileItem::setFaultHook([&](const QString& operation, const QString& path) {
@@ -398,7 +380,7 @@ TEST_F(PropertyList, AnotherWriterCanTakeOverTheSaves)
     settings->value("Key", str("value"));
     QString error;
     EXPECT_TRUE(settings->writeToFile(file, 200, error));
-    EXPECT_EQ(plistlibRead(file.nativePath()), "{'Key': 'value'}");
+    EXPECT_EQ(kxtest::plistlib::pythonValue(file.nativePath()), "{'Key': 'value'}");
     EXPECT_TRUE(printed.isEmpty());
     settings->value("Object", kx::ns::Object::make().get());
     EXPECT_FALSE(settings->writeToFile(file, 100, error));

@@ -15,13 +15,14 @@
 
 #include "tests/platform/security/StaticCodeFixtures.h"
 #include "tests/support/Fixtures.h"
-#include "tests/support/Program.h"
+#include "tests/support/Plistlib.h"
 #include "tests/support/Sandbox.h"
 
 #include "platform/core/FileItem.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -348,13 +349,9 @@ TEST_F(SourceApplicationTest, WritePlistWritesTheHeldDictionary)
     ASSERT_NE(source, nullptr);
     source->info()->value(QStringLiteral("CFBundleVersion"), Foundation::NSString(QStringLiteral("124")).get());
     ASSERT_TRUE(source->writeplist(error)) << error.toStdString();
-    const kxtest::ProgramResult read = kxtest::runProgram(
-        QStringLiteral("python3"),
-        {QStringLiteral("-c"), QStringLiteral("import plistlib,sys; d=plistlib.load(open(sys.argv[1],'rb')); "
-                                              "print(d['CFBundleVersion'], d['CFBundleIdentifier'])"),
-         path + QStringLiteral("/Contents/Info.plist")});
-    ASSERT_TRUE(read.ok()) << read;
-    EXPECT_EQ(read.outText().trimmed(), QStringLiteral("124 com.example.sample"));
+    const QJsonObject written = kxtest::plistlib::read(path + QStringLiteral("/Contents/Info.plist")).toObject();
+    EXPECT_EQ(written.value(QStringLiteral("CFBundleVersion")).toString(), QStringLiteral("124"));
+    EXPECT_EQ(written.value(QStringLiteral("CFBundleIdentifier")).toString(), QStringLiteral("com.example.sample"));
 
     // Nothing held after reset: nothing written.
     source->reset();

@@ -42,8 +42,16 @@ protected:
     void writeSettings(const QString& packagePath, const QString& pythonDictionary)
     {
         QDir().mkpath(packagePath);
-        python(QStringLiteral("d = %1\nplistlib.dump(d, open(%2, 'wb'))\n")
-                   .arg(pythonDictionary, pythonString(packagePath + "/mainData.plist")));
+        plistlib::write(packagePath + "/mainData.plist", pythonDictionary);
+    }
+    // The settings files of several packages, {package, Python expression},
+    // in one python run: a table's rows are written before the first is read.
+    void writeSettings(const QList<std::pair<QString, QString>>& packages)
+    {
+        QList<plistlib::FileToWrite> files;
+        for (const auto& [packagePath, pythonDictionary] : packages)
+            files.append({packagePath + "/mainData.plist", pythonDictionary});
+        ASSERT_TRUE(plistlib::write(files));
     }
 
     std::shared_ptr<kestrixDocument> open(const QString& path, QString& error)
@@ -283,11 +291,15 @@ TEST_F(PackageTest, PlistlibWrittenSettingsOpenAndKeepUnknownSectionKeys)
 TEST_F(PackageTest, ChannelAndIdentifierAsStored)
 {
     struct Case { QString channel; quint64 expected; };
-    for (const Case& c : {Case{"", 1}, Case{"'channel': 0,", 1}, Case{"'channel': 2,", 2}, Case{"'channel': 8,", 8},
-                          Case{"'channel': 2.9,", 2}, Case{"'channel': -5,", 1}, Case{"'channel': 1e300,", ~0ull}}) {
-        const QString path = package(QStringLiteral("C%1.kx4").arg(c.expected));
-        QDir(path).removeRecursively();
-        writeSettings(path, "{" + c.channel + "'UUID': ''}");
+    const QList<Case> cases = {Case{"", 1}, Case{"'channel': 0,", 1}, Case{"'channel': 2,", 2}, Case{"'channel': 8,", 8},
+                               Case{"'channel': 2.9,", 2}, Case{"'channel': -5,", 1}, Case{"'channel': 1e300,", ~0ull}};
+    QList<std::pair<QString, QString>> packages;
+    for (const Case& c : cases)
+        packages.append({package(QStringLiteral("C%1.kx4").arg(packages.size())), "{" + c.channel + "'UUID': ''}"});
+    ASSERT_NO_FATAL_FAILURE(writeSettings(packages));
+    for (qsizetype row = 0; row < cases.size(); ++row) {
+        const Case& c = cases[row];
+        const QString path = packages[row].first;
         QString error;
         const auto document = open(path, error);
         ASSERT_TRUE(document);
@@ -300,8 +312,17 @@ TEST_F(PackageTest, ChannelAndIdentifierAsStored)
 
 TEST_F(PackageTest, NewerFormatOrBuildOpensLocked)
 {
-    writeSettings(package("Newer.kx4"), R"({'appInfo': {'formatIdentifier': 4, 'version': '5.0 (500)', 'build': 1.0},
-                                           'cleaning': {'allowedArchitecturesWeb': 'arm64'}, 'UUID': 'U'})");
+    const QStringList older = {QStringLiteral("{'appInfo': {'version': 'x'}}"), QStringLiteral("{}"),
+                               QStringLiteral("{'appInfo': {'formatIdentifier': 3, 'build': 0.0}}")};
+    QList<std::pair<QString, QString>> packages = {
+        {package("Newer.kx4"), R"({'appInfo': {'formatIdentifier': 4, 'version': '5.0 (500)', 'build': 1.0},
+                                   'cleaning': {'allowedArchitecturesWeb': 'arm64'}, 'UUID': 'U'})"},
+        {package("Build.kx4"), R"({'appInfo': {'formatIdentifier': 3, 'version': '4.9', 'build': 99999.0}})"},
+    };
+    for (const QString& settings : older)
+        packages.append({package(QStringLiteral("Old%1.kx4").arg(packages.size())), settings});
+    ASSERT_NO_FATAL_FAILURE(writeSettings(packages));
+
     QString error;
     auto document = open(package("Newer.kx4"), error);
     ASSERT_TRUE(document);
@@ -309,19 +330,16 @@ TEST_F(PackageTest, NewerFormatOrBuildOpensLocked)
     EXPECT_EQ(error, "Newer.kx4 was made with a version 5.0 (500) of Kestrix, saving the file with this version will lose data.");
     EXPECT_EQ(document->cleaning()->allowedArchitecturesWeb(), "arm64"); // read all the same
 
-    writeSettings(package("Build.kx4"), R"({'appInfo': {'formatIdentifier': 3, 'version': '4.9', 'build': 99999.0}})");
     error.clear();
     document = open(package("Build.kx4"), error);
     ASSERT_TRUE(document);
     EXPECT_TRUE(document->locked);
     EXPECT_EQ(error, "Build.kx4 was made with a version 4.9 of Kestrix, saving the file with this version may cause data loss.");
 
-    for (const QString& settings : {QStringLiteral("{'appInfo': {'version': 'x'}}"), QStringLiteral("{}"),
-                                    QStringLiteral("{'appInfo': {'formatIdentifier': 3, 'build': 0.0}}")}) {
-        QDir(package("Old.kx4")).removeRecursively();
-        writeSettings(package("Old.kx4"), settings);
+    for (qsizetype row = 2; row < packages.size(); ++row) {
+        const auto& [path, settings] = packages[row];
         error.clear();
-        document = open(package("Old.kx4"), error);
+        document = open(path, error);
         ASSERT_TRUE(document);
         EXPECT_TRUE(error.isEmpty()) << settings.toStdString() << ": " << error.toStdString();
         EXPECT_FALSE(document->locked);
@@ -366,13 +384,15 @@ TEST_F(PackageTest, OpeningChecksAndTheirMessages)
 
 TEST_F(PackageTest, AWrongKindUnderADictionaryKeyFailsTheOpen)
 {
+    QList<std::pair<QString, QString>> packages;
     for (const QString& settings : {QStringLiteral("{'info.plist': 'text'}"), QStringLiteral("{'appInfo': [1]}"),
                                     QStringLiteral("{'codesigning': 5}"), QStringLiteral("{'bundleContents': {'a': 1}}"),
-                                    QStringLiteral("{'bundleModifications': 'x'}")}) {
-        QDir(package()).removeRecursively();
-        writeSettings(package(), settings);
+                                    QStringLiteral("{'bundleModifications': 'x'}")})
+        packages.append({package(QStringLiteral("Wrong%1.kx4").arg(packages.size())), settings});
+    ASSERT_NO_FATAL_FAILURE(writeSettings(packages));
+    for (const auto& [path, settings] : packages) {
         QString error;
-        EXPECT_THROW(open(package(), error), kx::TypeMismatchException) << settings.toStdString();
+        EXPECT_THROW(open(path, error), kx::TypeMismatchException) << settings.toStdString();
     }
 }
 

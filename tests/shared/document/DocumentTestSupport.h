@@ -13,7 +13,7 @@
 #include "shared/kit/AppKit.h"
 #include "shared/kit/ApplicationInfo.h"
 #include "shared/kit/NotificationBus.h"
-#include "tests/support/Program.h"
+#include "tests/support/Plistlib.h"
 #include "tests/support/Sandbox.h"
 
 #include "platform/foundation/UserDefaults.h"
@@ -164,28 +164,11 @@ protected:
         SandboxTest::TearDown();
     }
 
-    // Runs a python3 script with plistlib imported; its stdout.
-    QString python(const QString& script)
-    {
-        const ProgramResult result = runProgram(QStringLiteral("python3"), {QStringLiteral("-c"),
-                                                "import plistlib, json, sys, base64\n" + script});
-        EXPECT_TRUE(result.ok()) << result;
-        return result.outText();
-    }
     // The settings file of a package as JSON, read by plistlib (bytes and
     // dates as text).
     QJsonObject readSettingsWithPlistlib(const QString& package)
     {
-        const QString out = python(QStringLiteral(
-            "d = plistlib.load(open(sys.argv[1] if len(sys.argv) > 1 else %1, 'rb'))\n"
-            "print(json.dumps(d, default=str))\n").arg(pythonString(package + "/mainData.plist")));
-        return QJsonDocument::fromJson(out.toUtf8()).object();
-    }
-    static QString pythonString(const QString& text)
-    {
-        return QString::fromUtf8(QJsonDocument(QJsonObject{{"s", text}}).toJson(QJsonDocument::Compact))
-            .mid(5)
-            .chopped(1);
+        return plistlib::read(package + "/mainData.plist").toObject();
     }
 
     std::shared_ptr<RecordingBus> bus;

@@ -25,8 +25,7 @@ protected:
     void writeOldSettings(const QString& pythonDictionary)
     {
         QDir().mkpath(folder());
-        python(QStringLiteral("d = %1\nplistlib.dump(d, open(%2, 'wb'))\n")
-                   .arg(pythonDictionary, pythonString(folder() + "/mainDataFile.plist")));
+        plistlib::write(folder() + "/mainDataFile.plist", pythonDictionary);
     }
 
     std::shared_ptr<kestrixDocument> newDocument()
@@ -79,9 +78,8 @@ TEST_F(ImportTest, SettingsEntitlementsAndSideFiles)
         'packaging': {'cleanReplacementCharacter': '-', 'preserveAccents': 0, 'cleanCaseAdjustment': 2,
                       'packageType': 6, 'DMGCanvasTemplate': %2, 'fileNameFooter': ' final'},
         'plistValues': {'NSHumanReadableCopyright': 'old', 'Nested': {'k': ['v']}},
-    })").arg(pythonString(destination), pythonString(dmgTemplate)));
-    python(QStringLiteral("plistlib.dump({'com.apple.security.network.client': True}, open(%1, 'wb'))\n")
-               .arg(pythonString(folder() + "/mainApplication.entitlements")));
+    })").arg(plistlib::pythonString(destination), plistlib::pythonString(dmgTemplate)));
+    plistlib::write(folder() + "/mainApplication.entitlements", "{'com.apple.security.network.client': True}");
     QFile credits(folder() + "/Credits.rtf");
     ASSERT_TRUE(credits.open(QIODevice::WriteOnly));
     credits.write("{\\rtf1 credits}");

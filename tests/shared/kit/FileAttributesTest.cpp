@@ -7,11 +7,13 @@
 #include "platform/core/RuntimeException.h"
 #include "platform/system/UniformTypes.h"
 
+#include "tests/support/Plistlib.h"
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 
 #include <gtest/gtest.h>
 
@@ -92,13 +94,7 @@ TEST_F(FileAttributes, TagsRoundTripAsABinaryPropertyList)
 
     const QByteArray stored = getfattr(QString::fromLatin1(kUserTagsAttribute));
     EXPECT_TRUE(stored.startsWith("bplist00"));
-    kxtest::RunOptions options;
-    options.input = stored;
-    const auto decoded = kxtest::runProgram(QStringLiteral("python3"),
-        {QStringLiteral("-c"), QStringLiteral("import json,plistlib,sys; print(json.dumps(plistlib.loads(sys.stdin.buffer.read())))")},
-        options);
-    ASSERT_TRUE(decoded.ok()) << decoded;
-    EXPECT_EQ(decoded.outText().trimmed(), QStringLiteral(R"(["Red", "Projekt \"\u00dc\" & <x>", "Red\n6"])"));
+    EXPECT_EQ(kxtest::plistlib::readBytes(stored), QJsonValue(QJsonArray::fromStringList(tags)));
 
     ASSERT_TRUE(tagsSet(kx::FileItem(file), {QStringLiteral("Blue")}, error));
     ASSERT_TRUE(tagsSet(kx::FileItem(file), {}, error));

@@ -1,5 +1,6 @@
 #include "tests/app/core/update/UpdateEngineTestSupport.h"
 #include "tests/app/core/update/UpdateTestSupport.h"
+#include "tests/support/Program.h"
 
 #include "app/core/update/UpdateAlert.h"
 #include "app/core/update/UpdateFingerprint.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QNetworkReply>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -178,11 +178,11 @@ TEST_F(UpdateDownloadTest, FingerprintIsTheFeedMakersHmac)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(70000, '\x5a') + "tail");
     file.close();
-    QProcess openssl;
-    openssl.start("openssl", {"dgst", "-sha256", "-mac", "HMAC", "-macopt",
-                              QStringLiteral("key:") + UpdateFingerprint::kFingerprintKey, "-binary", path});
-    ASSERT_TRUE(openssl.waitForFinished(30000));
-    const QString expected = QString::fromLatin1(openssl.readAllStandardOutput().toBase64());
+    const kxtest::ProgramResult openssl = kxtest::runProgram(
+        "openssl", {"dgst", "-sha256", "-mac", "HMAC", "-macopt", QStringLiteral("key:") + UpdateFingerprint::kFingerprintKey,
+                    "-binary", path});
+    ASSERT_TRUE(openssl.ok()) << openssl;
+    const QString expected = QString::fromLatin1(openssl.out.toBase64());
     QString digest, error;
     ASSERT_TRUE(TLUpdateEngineV9::createFileHASH(kx::FileItem(path), digest, error));
     EXPECT_EQ(digest, expected);

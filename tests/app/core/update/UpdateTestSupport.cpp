@@ -1,11 +1,11 @@
 #include "tests/app/core/update/UpdateTestSupport.h"
+#include "tests/support/Program.h"
 
 #include "app/core/update/UpdateNetwork.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QProcess>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -30,14 +30,15 @@ QByteArray publicKeyHex(const QString& name)
 
 QByteArray signPayload(const QByteArray& data, const QString& keyName)
 {
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("dgst"), QStringLiteral("-sha256"), QStringLiteral("-sign"),
-                   fixture(keyName + QStringLiteral(".key"))});
-    openssl.write(data);
-    openssl.closeWriteChannel();
-    EXPECT_TRUE(openssl.waitForFinished(30000));
-    const QByteArray signature = openssl.readAllStandardOutput();
+    kxtest::RunOptions options;
+    options.input = data;
+    options.timeoutMs = 30000;
+    const kxtest::ProgramResult openssl = kxtest::runProgram(
+        QStringLiteral("openssl"),
+        {QStringLiteral("dgst"), QStringLiteral("-sha256"), QStringLiteral("-sign"), fixture(keyName + QStringLiteral(".key"))},
+        options);
+    EXPECT_TRUE(openssl.ok()) << openssl;
+    const QByteArray signature = openssl.out;
     EXPECT_EQ(signature.size(), 256);
     return '[' + signature.toHex() + ']' + data;
 }

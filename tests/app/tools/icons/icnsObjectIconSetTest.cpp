@@ -13,6 +13,7 @@
 #include "platform/core/RuntimeException.h"
 
 #include "tests/support/Fixtures.h"
+#include "tests/support/Plistlib.h"
 #include "tests/support/Program.h"
 
 #include <QBuffer>
@@ -364,11 +365,7 @@ TEST_F(icnsAssetCatalogueTest, CompilesWithTheStandIn)
     EXPECT_TRUE(QFileInfo(catalogue + "/Icon.appiconset/Contents.json").isFile());
     EXPECT_TRUE(readAll(output() + "/Assets.car").startsWith("KXCAR001"));
     // The relative partial property list lands in the output folder.
-    const auto plist = kxtest::runProgram(
-        "python3", {"-c", "import plistlib,sys; print(plistlib.load(open(sys.argv[1],'rb'))['CFBundleIconName'])",
-                    output() + "/test/partial.plist"});
-    EXPECT_TRUE(plist.ok()) << plist;
-    EXPECT_EQ(plist.outText().trimmed(), "Icon");
+    EXPECT_EQ(kxtest::plistlib::read(output() + "/test/partial.plist")["CFBundleIconName"].toString(), "Icon");
     EXPECT_TRUE(revealed().contains("\"reveal\"")) << revealed().toStdString();
     EXPECT_TRUE(revealed().contains(output().toUtf8())) << revealed().toStdString();
 }

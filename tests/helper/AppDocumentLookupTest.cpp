@@ -1,0 +1,139 @@
+// The data folder and the lookup of an application's document: by alias,
+// then by name.
+
+#include "helper/App.h"
+
+#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/kit/FileLinks.h"
+
+#include "platform/foundation/String.h"
+#include "platform/foundation/Url.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include "tests/helper/HelperTestSupport.h"
+#include "tests/shared/document/DocumentTestSupport.h"
+
+namespace kxtest {
+namespace {
+
+class LookupTest : public HelperDocumentTest {
+protected:
+    void SetUp() override
+    {
+        HelperDocumentTest::SetUp();
+        kxhelper::setLineSink([this](const QString& line) { m_out.append(line); });
+        App::resetInstance();
+        m_application.source = kx::FileItem(sandbox().path("Sample.app"));
+        m_application.plist = Foundation::NSMutableDictionary::createWithCapacity(1);
+        m_application.plist->value(QStringLiteral("CFBundleIdentifier"), kx::ns::String::make(QStringLiteral("com.example.sample")).get());
+    }
+    void TearDown() override
+    {
+        kxhelper::setLineSink({});
+        HelperDocumentTest::TearDown();
+    }
+    QString defaultData()
+    {
+        return sandbox().home() + QStringLiteral("/Library/Application Support/com.tarnwell.kestrix4RG2/Kestrix 4 Data");
+    }
+    void makeDocument(const QString& folder, const QString& name)
+    {
+        QDir().mkpath(folder + QLatin1Char('/') + name);
+    }
+    FakeSourceApplication m_application;
+    QStringList m_out;
+};
+
+TEST_F(LookupTest, DefaultDataFolderIsMadeQuietly)
+{
+    EXPECT_EQ(App::instance().dataFolder().nativePath(), defaultData());
+    EXPECT_TRUE(QFileInfo(defaultData()).isDir());
+    EXPECT_TRUE(m_out.isEmpty());
+}
+
+TEST_F(LookupTest, AStoredDataFolderThatIsGoneFallsBackWithALine)
+{
+    const QString moved = sandbox().path("Moved Data");
+    QDir().mkpath(moved);
+    auto defaults = kx::ns::UserDefaults::make(QStringLiteral("com.tarnwell.kestrix4RG2"));
+    // The GUI keeps the folder's file URL as its text.
+    const QString url = kx::ns::Url::fileURLWithPath(moved, true)->absoluteString();
+    ASSERT_TRUE(defaults->setObject(kx::ns::String::make(url), QStringLiteral("dataRepositryURL")));
+    EXPECT_EQ(App::instance().dataFolder().nativePath(), moved);
+    EXPECT_TRUE(m_out.isEmpty());
+
+    QDir(moved).removeRecursively();
+    writeFile(moved, "now a file");
+    EXPECT_EQ(App::instance().dataFolder().nativePath(), defaultData());
+    EXPECT_EQ(App::instance().dataFolder().nativePath(), defaultData());
+    ASSERT_EQ(m_out.size(), 2);
+    EXPECT_EQ(m_out.first(), QStringLiteral("Kestrix Data folder cannot be found at \"") + moved
+                                 + QStringLiteral("\" reverting to default location. Please correct in the Kestrix 4 "
+                                                  "application, preferences."));
+}
+
+TEST_F(LookupTest, AliasThenNameSearch)
+{
+    const QString data = defaultData();
+    const QString documents = data + QStringLiteral("/Documents");
+    QDir().mkpath(data + QStringLiteral("/Aliases"));
+    makeDocument(documents, QStringLiteral("Sample.kx4"));
+    const kx::FileItem alias(data + QStringLiteral("/Aliases/com.example.sample"));
+    QString error;
+
+    // The alias leads to its document.
+    makeDocument(sandbox().path("Elsewhere"), QStringLiteral("Other.kx4"));
+    ASSERT_TRUE(Tarnkit::createSymbolicLink(alias, sandbox().path("Elsewhere/Other.kx4"), error));
+    QString reason;
+    EXPECT_EQ(App::instance().documentForApplication(m_application, reason).nativePath(), sandbox().path("Elsewhere/Other.kx4"));
+    EXPECT_TRUE(reason.isEmpty());
+
+    // An alias whose document is gone: the reason, and the name search still finds one.
+    QDir(sandbox().path("Elsewhere/Other.kx4")).removeRecursively();
+    reason.clear();
+    EXPECT_EQ(App::instance().documentForApplication(m_application, reason).nativePath(), documents + QStringLiteral("/Sample.kx4"));
+    EXPECT_EQ(reason, QStringLiteral("Unable to find the document that was associated with the bundle identifier "
+                                     "\"com.example.sample\"."));
+
+    // An alias into another volume's Trash is refused.
+    QFile::remove(alias.nativePath());
+    makeDocument(sandbox().path("Volume/.Trashes/501"), QStringLiteral("Sample.kx4"));
+    ASSERT_TRUE(Tarnkit::createSymbolicLink(alias, sandbox().path("Volume/.Trashes/501/Sample.kx4"), error));
+    reason.clear();
+    EXPECT_EQ(App::instance().documentForApplication(m_application, reason).nativePath(), documents + QStringLiteral("/Sample.kx4"));
+    EXPECT_EQ(reason, QStringLiteral("The associated document for \"com.example.sample\" is in the Trash"));
+}
+
+TEST_F(LookupTest, NameSearchRules)
+{
+    struct Case {
+        const char* application;
+        const char* document;
+        bool found;
+    };
+    const QList<Case> cases = {
+        {"Sample.debug.app", "sample.kx4", true},  // ".debug" removed once, case ignored
+        {"Sample.app", "Sample.debug.kx4", true},
+        {"Tool", "Tool", true},                    // no extension on either side
+        {"Tool", "Tool.kx4", true},
+        {"My App 1.2.app", "My App 1.2.kx4", true},
+        {"My App 1.2", "My App 1.2.kx4", false},    // the dot in the name is taken as an extension
+        {"Sample.app", "Other.kx4", false},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        App::resetInstance();
+        const QString home = sandbox().path(QStringLiteral("home%1").arg(index++));
+        QDir().mkpath(home);
+        sandbox().setEnv("HOME", home.toUtf8());
+        const QString documents = home + QStringLiteral("/Library/Application Support/com.tarnwell.kestrix4RG2/Kestrix 4 Data/Documents");
+        makeDocument(documents, QLatin1String(c.document));
+        m_application.source = kx::FileItem(sandbox().path(QLatin1String(c.application)));
+        QString reason;
+        const kx::FileItem found = App::instance().documentForApplication(m_application, reason);
+        EXPECT_EQ(!found.isNull(), c.found) << c.application << " / " << c.document;
+    }
+}
+
+} // namespace
+} // namespace kxtest

@@ -1,0 +1,65 @@
+// The run's log file, its error lines and its exit status.
+
+#include "helper/App.h"
+#include "helper/localizedLogging.h"
+
+#include "shared/document/kxErrorObject.h"
+
+#include "platform/core/RuntimeException.h"
+
+#include "tests/helper/HelperTestSupport.h"
+
+namespace kxtest {
+namespace {
+
+TEST_F(SessionLogTest, TwoRunsAppendToOneLogFileAndAnUnwritableOneIsNoFailure)
+{
+    for (int run = 0; run < 2; ++run) {
+        App::resetInstance();
+        App& app = App::instance();
+        app.logFile = kx::FileItem(sandbox().path("run.log"));
+        app.printMessage(QStringLiteral("run"), QStringLiteral("number %1").arg(run));
+        app.writeToLog();
+    }
+    const QString text = QString::fromUtf8(readFile(sandbox().path("run.log")));
+    EXPECT_EQ(text.count(QStringLiteral("---- ")), 2);
+    EXPECT_TRUE(text.contains(QStringLiteral("run:                 number 0\n---- ")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("number 1\n")));
+
+    App::resetInstance();
+    App::instance().logFile = kx::FileItem(sandbox().path("missing/folder/run.log"));
+    EXPECT_NO_THROW(App::instance().writeToLog());
+    App::instance().logFile = {};
+    EXPECT_THROW(App::instance().writeToLog(), kx::NilObjectException);
+}
+
+TEST_F(SessionLogTest, PrintErrorGoesToTheLogAndToStandardOutput)
+{
+    App::resetInstance();
+    App& app = App::instance();
+    app.printError(QStringLiteral("Unfixable error"), QStringLiteral("line\nbreak"));
+    EXPECT_EQ(m_out, QStringList{QStringLiteral("!E:\tUnfixable error\tline\\nbreak")});
+    EXPECT_TRUE(app.log->data.last().endsWith(QStringLiteral("\t!E:\tUnfixable error\tline\\nbreak")));
+
+    // Under -v the log passes the line through first: twice on stdout.
+    m_out.clear();
+    app.log->passthrough = true;
+    app.printError(QStringLiteral("k"), QStringLiteral("t"));
+    EXPECT_EQ(m_out.size(), 2);
+}
+
+TEST_F(SessionLogTest, NormalEndReportsErrorRecordsToBuildScriptsOnly)
+{
+    App::resetInstance();
+    App& app = App::instance();
+    kxErrorObject::reportedErrors = false;
+    EXPECT_EQ(app.normalEndStatus(), 0);
+    kxErrorObject::reportedErrors = true;
+    EXPECT_EQ(app.normalEndStatus(), 2);
+    app.fromIDE = true;
+    EXPECT_EQ(app.normalEndStatus(), 0);
+    kxErrorObject::reportedErrors = false;
+}
+
+} // namespace
+} // namespace kxtest

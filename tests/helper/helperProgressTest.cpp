@@ -1,0 +1,49 @@
+// Progress lines, which only the GUI is sent.
+
+#include "helper/helperProgress.h"
+
+#include "helper/App.h"
+
+#include "tests/helper/HelperTestSupport.h"
+
+namespace kxtest {
+namespace {
+
+TEST_F(SessionLogTest, ProgressLinesOnlyForTheGUI)
+{
+    App::resetInstance();
+    {
+        helperProgress progress(QStringLiteral("Sample.app"), QStringLiteral("Modify:Sign:Verify"));
+        progress.startNextTask();
+        progress.setPath(QStringLiteral("/Apps/Sample.app"));
+        EXPECT_EQ(progress.taskIndex, 0);
+        EXPECT_EQ(progress.path(), QStringLiteral("/Apps/Sample.app"));
+    }
+    EXPECT_TRUE(m_out.isEmpty());
+
+    App::instance().fromIDE = true;
+    {
+        helperProgress progress(QStringLiteral("Sample\n.app"), QStringLiteral("Modify:Sign:Verify"));
+        for (int i = 0; i < 4; ++i)
+            progress.startNextTask();
+        progress.setPath(QStringLiteral("/Apps/a\tb"));
+        helperProgress empty(QStringLiteral("none"), QString());
+        empty.startNextTask();
+        EXPECT_EQ(empty.taskIndex, -1);
+    }
+    const QStringList expected = {
+        QStringLiteral("!p+f\tSample\\n.app\tModify:Sign:Verify"),
+        QStringLiteral("!p:s\tSample\\n.app\t0"),
+        QStringLiteral("!p:s\tSample\\n.app\t1"),
+        QStringLiteral("!p:s\tSample\\n.app\t2"),
+        QStringLiteral("!p:s\tSample\\n.app\t3"),
+        QStringLiteral("!p:p\tSample\\n.app\t/Apps/a\\tb"),
+        QStringLiteral("!p+f\tnone\t"),
+        QStringLiteral("!p-f\tnone\t"),
+        QStringLiteral("!p-f\tSample\\n.app\t"),
+    };
+    EXPECT_EQ(m_out, expected);
+}
+
+} // namespace
+} // namespace kxtest
