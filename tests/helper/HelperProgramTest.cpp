@@ -1,7 +1,8 @@
 // The built kxhelper run as the GUI and build scripts run it: arguments in;
 // standard output lines, the hand-back request and the exit status out. Each
 // case has its own HOME, data folder, sample application and a project
-// document saved by the document model.
+// document saved by the document model. The options that leave no output
+// line of their own are read in process.
 
 #include "helper/App.h"
 #include "helper/HelperOutput.h"
@@ -11,7 +12,6 @@
 #include "shared/bridge/Foundation.h"
 #include "shared/bridge/NSMutableDictionary.h"
 #include "shared/document/kestrixDocument.h"
-#include "shared/document/kxMessageObject.h"
 
 #include "platform/foundation/String.h"
 
@@ -141,8 +141,6 @@ protected:
     void TearDown() override
     {
         App::endInstance();
-        kxMessageObject::setLineWriter({});
-        kxhelper::setPrintMessageHandler({});
         kxhelper::setLineSink({});
         SandboxTest::TearDown();
     }

@@ -168,9 +168,10 @@ TEST_F(PackageTest, EverySettingIsStoredAndReadBackAlikeByBothBuilds)
     QString error;
     ASSERT_TRUE(document->save(error)) << error.toStdString();
     // plistlib keeps the order of the file's keys.
-    const QString order = python(QStringLiteral("print('\\n'.join(plistlib.load(open(%1, 'rb')).keys()))")
-                                     .arg(pythonString(package() + "/mainData.plist")));
-    EXPECT_EQ(order.trimmed().split('\n'), kAllKeys);
+    const ProgramResult order = plistlib::run(QStringLiteral("print('\\n'.join(plistlib.load(open(sys.argv[1], 'rb')).keys()))"),
+                                              {package() + "/mainData.plist"});
+    ASSERT_TRUE(order.ok()) << order;
+    EXPECT_EQ(order.outText().trimmed().split('\n'), kAllKeys);
 
     const auto gui = open(package(), error);
     const auto helper = kestrixDocument::createWithFile(kx::FileItem(package()), error, kestrixDocument::Build::Helper);
@@ -205,26 +206,29 @@ TEST_F(PackageTest, TheHelpersBuildSkipsTheGateAndTheChangeMark)
     const QList<Case> cases = {
         {"{'appInfo': [1], 'UUID': 'U'}", true, ""},
         {"{'appInfo': {'formatIdentifier': 4, 'version': '5.0'}, 'UUID': 'U'}", false,
-         "Gated.kx4 was made with a version 5.0 of Kestrix, saving the file with this version will lose data."},
+         "Gated1.kx4 was made with a version 5.0 of Kestrix, saving the file with this version will lose data."},
         {"{'channel': 2}", false, ""},
     };
-    for (const Case& c : cases) {
+    QList<std::pair<QString, QString>> packages;
+    for (const Case& c : cases)
+        packages.append({package(QStringLiteral("Gated%1.kx4").arg(packages.size())), c.settings});
+    ASSERT_NO_FATAL_FAILURE(writeSettings(packages));
+    for (qsizetype row = 0; row < cases.size(); ++row) {
+        const Case& c = cases[row];
+        const QString& path = packages[row].first;
         SCOPED_TRACE(c.settings.toStdString());
-        QDir(package("Gated.kx4")).removeRecursively();
-        writeSettings(package("Gated.kx4"), c.settings);
         QString error;
         if (c.guiThrows) {
-            EXPECT_THROW(open(package("Gated.kx4"), error), kx::TypeMismatchException);
+            EXPECT_THROW(open(path, error), kx::TypeMismatchException);
         } else {
-            const auto gui = open(package("Gated.kx4"), error);
+            const auto gui = open(path, error);
             ASSERT_TRUE(gui);
             EXPECT_EQ(error, c.guiError);
             EXPECT_EQ(gui->locked, !c.guiError.isEmpty());
             EXPECT_EQ(gui->needsSaving(), c.settings.contains("UUID") ? 0 : 1);
         }
         error.clear();
-        const auto helper =
-            kestrixDocument::createWithFile(kx::FileItem(package("Gated.kx4")), error, kestrixDocument::Build::Helper);
+        const auto helper = kestrixDocument::createWithFile(kx::FileItem(path), error, kestrixDocument::Build::Helper);
         ASSERT_TRUE(helper);
         EXPECT_EQ(error, "");
         EXPECT_FALSE(helper->locked);
