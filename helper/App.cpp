@@ -20,6 +20,10 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 namespace {
 
 std::unique_ptr<App>& instanceSlot()
@@ -33,36 +37,146 @@ const QString kDeploy = QStringLiteral("deploy");
 const QString kScan = QStringLiteral("scan");
 const QString kPack = QStringLiteral("pack");
 
-// Options that take the next argument as their value, as written in help texts.
-const QStringList kValueOptions = {
-    QStringLiteral("-s"),   QStringLiteral("-o"),       QStringLiteral("--entitlement"), QStringLiteral("-doc"),
-    QStringLiteral("-channel"), QStringLiteral("-log"), QStringLiteral("-disable"),      QStringLiteral("-pack"),
-    QStringLiteral("-permissions"), QStringLiteral("-signNE"),
-};
-const QStringList kPlistOptions = {
-    QStringLiteral("-CFBundleIdentifier"),      QStringLiteral("-CFBundleVersion"),
-    QStringLiteral("-CFBundleShortVersionString"), QStringLiteral("-RadoVer"),
-    QStringLiteral("-CFBundleDevelopmentRegion"), QStringLiteral("-NSHumanReadableCopyright"),
-    QStringLiteral("-LSMinimumSystemVersion"),
+// One command-line option: its name as help texts write it (an argument names
+// it whole, in any letter case) and what it does. A value option takes the
+// next argument as its value, whatever that looks like; one standing last is
+// dropped. An Info.plist option's value goes into passedPlistValues under its
+// name without "-", and the dictionary exists from the first such option on.
+struct CommandLineOption {
+    enum Kind { Flag, Value, InfoPlistValue };
+    QString name;
+    Kind kind;
+    std::function<void(App& app, const QString& value, const QStringList& arguments)> apply;
 };
 
-// The option's spelling from the list, or empty: names match whole, in any letter case.
-QString optionNamed(const QStringList& options, const QString& argument)
+CommandLineOption flag(const char* name, std::function<void(App&)> apply)
 {
-    for (const QString& option : options) {
-        if (Tarnkit::sameText(option, argument))
-            return option;
-    }
-    return {};
+    return {QLatin1String(name), CommandLineOption::Flag,
+            [apply = std::move(apply)](App& app, const QString&, const QStringList&) { apply(app); }};
 }
 
-bool isOneOf(const QString& value, std::initializer_list<const char*> words)
+CommandLineOption valued(const char* name, std::function<void(App&, const QString&)> apply)
 {
-    for (const char* word : words) {
-        if (Tarnkit::sameText(value, QLatin1String(word)))
-            return true;
+    return {QLatin1String(name), CommandLineOption::Value,
+            [apply = std::move(apply)](App& app, const QString& value, const QStringList&) { apply(app, value); }};
+}
+
+// One word a value option knows, in any of its spellings and any letter case:
+// what it sets, and the log line it leaves (none without a key).
+struct Word {
+    std::vector<const char*> spellings;
+    void (*apply)(App&);
+    const char* key = nullptr;
+    const char* message = nullptr;
+};
+
+// A value option that takes one of `known`. Any other value prints `unknown`
+// (the value in place of %1) on standard output, or nothing when that is
+// empty. `first` sees every value before the words are looked at.
+CommandLineOption words(const char* name, std::vector<Word> known, const char* unknown,
+                        std::function<void(App&, const QString&)> first = {})
+{
+    return valued(name, [known = std::move(known), unknown = QString::fromUtf8(unknown),
+                         first = std::move(first)](App& app, const QString& value) {
+        if (first)
+            first(app, value);
+        for (const Word& word : known) {
+            const auto spelled = [&value](const char* spelling) { return Tarnkit::sameText(value, QLatin1String(spelling)); };
+            if (std::none_of(word.spellings.begin(), word.spellings.end(), spelled))
+                continue;
+            word.apply(app);
+            if (word.key)
+                app.printMessage(QString::fromUtf8(word.key), QString::fromUtf8(word.message));
+            return;
+        }
+        if (!unknown.isEmpty())
+            app.printPlain(unknown.arg(value));
+    });
+}
+
+CommandLineOption infoPlistValue(const char* name)
+{
+    return {QLatin1String(name), CommandLineOption::InfoPlistValue,
+            [key = QString::fromLatin1(name).mid(1)](App& app, const QString& value, const QStringList&) {
+                app.passedPlistValues.setValue(key, value);
+            }};
+}
+
+const QList<CommandLineOption>& commandLineOptions()
+{
+    static const QList<CommandLineOption> options = {
+        flag("-v", [](App& app) { app.log->passthrough = true; }),
+        flag("--timestamp=none", [](App& app) { app.codesignTimeStamp = false; }),
+        flag("-debug", [](App& app) { app.action = kDebug; }),
+        flag("-deploy", [](App& app) { app.action = kDeploy; }),
+        flag("-scan", [](App& app) { app.action = kScan; }),
+        flag("-dumpdb",
+             [](App& app) {
+                 app.dumpDatabase = true;
+                 app.printMessage(QStringLiteral("run"), QStringLiteral("Dumping database once we're done"));
+             }),
+        flag("-NoStripOnCopy", [](App& app) { app.stripOnCopy = false; }),
+        flag("-IDE", [](App& app) { app.fromIDE = true; }),
+        {QStringLiteral("-LSC"), CommandLineOption::Flag,
+         [](App& app, const QString&, const QStringList& arguments) {
+             app.listCodeSigning = true;
+             app.printMessage(QStringLiteral("run"), arguments.join(QLatin1Char(' ')));
+         }},
+        flag("-console", [](App& app) { app.runOptionLogToConsole = true; }),
+
+        valued("-s", [](App& app, const QString& value) { app.codesignIdentity = value; }),
+        words("-o", {{{"runtime"}, [](App& app) { app.codesignHardenRuntime = true; }}}, ""),
+        valued("--entitlement", [](App& app, const QString& value) { app.codesignEntitlementsFile = value; }),
+        valued("-doc",
+               [](App& app, const QString& value) {
+                   app.documentPath = value;
+                   app.printMessage(QStringLiteral("document"), QStringLiteral("Explicitly told to use ") + value);
+               }),
+        words("-channel",
+              {{{"1", "web", "website"}, [](App& app) { app.channelOverride = 1; }, "channelset", "For Website Deployment"},
+               {{"2", "ass", "appstore"}, [](App& app) { app.channelOverride = 2; }, "channelset", "For App Store Submission"},
+               {{"3", "int", "interal"}, [](App& app) { app.channelOverride = 8; }, "channelset", "For Internal Release"}},
+              "Unknown Channel %1"),
+        valued("-log",
+               [](App& app, const QString& value) {
+                   const QString path = value.contains(QLatin1Char('~')) ? Tarnkit::expandTildeInPath(value) : value;
+                   app.logFile = kx::FileItem(path);
+               }),
+        words("-disable",
+              {{{"overrides"}, [](App& app) { app.disableOverrides = true; }, "disabled", "bundle modifications"},
+               {{"stripping"}, [](App& app) { app.stripOnCopy = false; }, "disabled", "architecture stripping"},
+               {{"timestamp"}, [](App& app) { app.codesignTimeStamp = false; }, "disabled", "time stamping"},
+               {{"permissions"}, [](App& app) { app.permissionsReset = 2; }, "permissions", "Resetting disabled"}},
+              "-disable unknown option \"%1\"."),
+        words("-pack", {{{"only"}, [](App& app) { app.action = kPack; }, "packPack", "Only"}}, "Unknown pack option %1",
+              [](App& app, const QString& value) { app.packValue = value; }),
+        words("-permissions",
+              {{{"reset"}, [](App& app) { app.permissionsReset = 1; }, "permissions", "Force Reset"},
+               {{"ignore"}, [](App& app) { app.permissionsReset = 2; }, "permissions", "Resetting disabled"}},
+              "Unknown permissions option %1"),
+        words("-signNE",
+              {{{"MacOS"}, [](App& app) { app.signNonExecutables |= 2; }, "codesign",
+                "Non-Executable files in the MacOS folder."}},
+              "Unknown -signNE option \"%1\"."),
+
+        infoPlistValue("-CFBundleIdentifier"),
+        infoPlistValue("-CFBundleVersion"),
+        infoPlistValue("-CFBundleShortVersionString"),
+        infoPlistValue("-RadoVer"),
+        infoPlistValue("-CFBundleDevelopmentRegion"),
+        infoPlistValue("-NSHumanReadableCopyright"),
+        infoPlistValue("-LSMinimumSystemVersion"),
+    };
+    return options;
+}
+
+const CommandLineOption* optionNamed(const QString& argument)
+{
+    for (const CommandLineOption& option : commandLineOptions()) {
+        if (Tarnkit::sameText(option.name, argument))
+            return &option;
     }
-    return false;
+    return nullptr;
 }
 
 } // namespace
@@ -189,131 +303,24 @@ int App::Event_Run(const QStringList& arguments)
 
 void App::readArguments(const QStringList& arguments, QStringList& paths)
 {
-    QString pending;
+    const CommandLineOption* pending = nullptr;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
-        if (!pending.isEmpty()) {
-            optionValue(pending, argument);
-            pending.clear();
-            continue;
-        }
-        if (const QString option = optionNamed(kValueOptions, argument); !option.isEmpty()) {
-            pending = option;
-        } else if (const QString plistOption = optionNamed(kPlistOptions, argument); !plistOption.isEmpty()) {
-            if (passedPlistValues.data() == nullptr)
+        if (pending) {
+            pending->apply(*this, argument, arguments);
+            pending = nullptr;
+        } else if (const CommandLineOption* option = optionNamed(argument)) {
+            if (option->kind == CommandLineOption::Flag) {
+                option->apply(*this, QString(), arguments);
+                continue;
+            }
+            if (option->kind == CommandLineOption::InfoPlistValue && passedPlistValues.data() == nullptr)
                 passedPlistValues = kx::Dictionary();
-            pending = plistOption;
-        } else if (flagOption(argument, arguments)) {
-            // Took effect.
+            pending = option;
         } else if (argument.startsWith(QLatin1Char('/'))) {
             paths.append(argument);
         }
         // Anything else (unknown options, relative paths) is ignored.
-    }
-    // A value option standing last is dropped.
-}
-
-bool App::flagOption(const QString& argument, const QStringList& arguments)
-{
-    if (Tarnkit::sameText(argument, QStringLiteral("-v"))) {
-        log->passthrough = true;
-    } else if (Tarnkit::sameText(argument, QStringLiteral("--timestamp=none"))) {
-        codesignTimeStamp = false;
-    } else if (Tarnkit::sameText(argument, QStringLiteral("-debug"))) {
-        action = kDebug;
-    } else if (Tarnkit::sameText(argument, QStringLiteral("-deploy"))) {
-        action = kDeploy;
-    } else if (Tarnkit::sameText(argument, QStringLiteral("-scan"))) {
-        action = kScan;
-    } else if (Tarnkit::sameText(argument, QStringLiteral("-dumpdb"))) {
-        dumpDatabase = true;
-        printMessage(QStringLiteral("run"), QStringLiteral("Dumping database once we're done"));
-    } else if (Tarnkit::sameText(argument, QStringLiteral("-NoStripOnCopy"))) {
-        stripOnCopy = false;
-    } else if (Tarnkit::sameText(argument, QStringLiteral("-IDE"))) {
-        fromIDE = true;
-    } else if (Tarnkit::sameText(argument, QStringLiteral("-LSC"))) {
-        listCodeSigning = true;
-        printMessage(QStringLiteral("run"), arguments.join(QLatin1Char(' ')));
-    } else if (Tarnkit::sameText(argument, QStringLiteral("-console"))) {
-        runOptionLogToConsole = true;
-    } else {
-        return false;
-    }
-    return true;
-}
-
-void App::optionValue(const QString& option, const QString& value)
-{
-    if (option == QStringLiteral("-s")) {
-        codesignIdentity = value;
-    } else if (option == QStringLiteral("-o")) {
-        if (Tarnkit::sameText(value, QStringLiteral("runtime")))
-            codesignHardenRuntime = true;
-    } else if (option == QStringLiteral("--entitlement")) {
-        codesignEntitlementsFile = value;
-    } else if (option == QStringLiteral("-doc")) {
-        documentPath = value;
-        printMessage(QStringLiteral("document"), QStringLiteral("Explicitly told to use ") + value);
-    } else if (option == QStringLiteral("-log")) {
-        const QString path = value.contains(QLatin1Char('~')) ? Tarnkit::expandTildeInPath(value) : value;
-        logFile = kx::FileItem(path);
-    } else if (option == QStringLiteral("-channel")) {
-        if (isOneOf(value, {"1", "web", "website"})) {
-            channelOverride = 1;
-            printMessage(QStringLiteral("channelset"), QStringLiteral("For Website Deployment"));
-        } else if (isOneOf(value, {"2", "ass", "appstore"})) {
-            channelOverride = 2;
-            printMessage(QStringLiteral("channelset"), QStringLiteral("For App Store Submission"));
-        } else if (isOneOf(value, {"3", "int", "interal"})) {
-            channelOverride = 8;
-            printMessage(QStringLiteral("channelset"), QStringLiteral("For Internal Release"));
-        } else {
-            printPlain(QStringLiteral("Unknown Channel ") + value);
-        }
-    } else if (option == QStringLiteral("-disable")) {
-        if (Tarnkit::sameText(value, QStringLiteral("overrides"))) {
-            disableOverrides = true;
-            printMessage(QStringLiteral("disabled"), QStringLiteral("bundle modifications"));
-        } else if (Tarnkit::sameText(value, QStringLiteral("stripping"))) {
-            stripOnCopy = false;
-            printMessage(QStringLiteral("disabled"), QStringLiteral("architecture stripping"));
-        } else if (Tarnkit::sameText(value, QStringLiteral("timestamp"))) {
-            codesignTimeStamp = false;
-            printMessage(QStringLiteral("disabled"), QStringLiteral("time stamping"));
-        } else if (Tarnkit::sameText(value, QStringLiteral("permissions"))) {
-            permissionsReset = 2;
-            printMessage(QStringLiteral("permissions"), QStringLiteral("Resetting disabled"));
-        } else {
-            printPlain(QStringLiteral("-disable unknown option \"") + value + QStringLiteral("\"."));
-        }
-    } else if (option == QStringLiteral("-pack")) {
-        packValue = value;
-        if (Tarnkit::sameText(value, QStringLiteral("only"))) {
-            action = kPack;
-            printMessage(QStringLiteral("packPack"), QStringLiteral("Only"));
-        } else {
-            printPlain(QStringLiteral("Unknown pack option ") + value);
-        }
-    } else if (option == QStringLiteral("-permissions")) {
-        if (Tarnkit::sameText(value, QStringLiteral("reset"))) {
-            permissionsReset = 1;
-            printMessage(QStringLiteral("permissions"), QStringLiteral("Force Reset"));
-        } else if (Tarnkit::sameText(value, QStringLiteral("ignore"))) {
-            permissionsReset = 2;
-            printMessage(QStringLiteral("permissions"), QStringLiteral("Resetting disabled"));
-        } else {
-            printPlain(QStringLiteral("Unknown permissions option ") + value);
-        }
-    } else if (option == QStringLiteral("-signNE")) {
-        if (Tarnkit::sameText(value, QStringLiteral("MacOS"))) {
-            signNonExecutables |= 2;
-            printMessage(QStringLiteral("codesign"), QStringLiteral("Non-Executable files in the MacOS folder."));
-        } else {
-            printPlain(QStringLiteral("Unknown -signNE option \"") + value + QStringLiteral("\"."));
-        }
-    } else if (kPlistOptions.contains(option)) {
-        passedPlistValues.setValue(option.mid(1), value);
     }
 }
 

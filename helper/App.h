@@ -36,8 +36,9 @@ namespace Foundation {
 class NSMutableDictionary;
 }
 
-namespace kxhelper {
 class certificateProxy;
+
+namespace kxhelper {
 class localizedLogging;
 }
 
@@ -114,7 +115,7 @@ public:
     kxhelper::HelperRun helperRun();
     // The values the wrap run keeps from phase to phase.
     struct WrapRun {
-        std::shared_ptr<kxhelper::certificateProxy> identity; // none: nothing is signed or verified
+        std::shared_ptr<certificateProxy> identity; // none: nothing is signed or verified
         std::unique_ptr<helperProgress> progress;              // none in a debug run
         QString sourcePath;                                    // the given application; deploy runs only
     };
@@ -191,8 +192,6 @@ public:
 
 private:
     void readArguments(const QStringList& arguments, QStringList& paths);
-    bool flagOption(const QString& argument, const QStringList& arguments);
-    void optionValue(const QString& option, const QString& value);
     int afterArguments(const QStringList& arguments, const QStringList& paths);
     bool openDocument(const kx::FileItem& file);
     void chooseChannel();

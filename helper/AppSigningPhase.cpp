@@ -4,7 +4,6 @@
 
 #include "helper/App.h"
 #include "helper/ProfileInstallation.h"
-#include "helper/certificateProxy.h"
 #include "helper/codesign/halvaneCodesigningOptions.h"
 #include "helper/codesign/halvaneResponseCleaner.h"
 #include "helper/edits/AppBundleEdits.h"
@@ -23,6 +22,7 @@
 #include "shared/kit/LetterCase.h"
 #include "shared/kit/RadoValue.h"
 #include "shared/kit/UniformTypeIdentifiers.h"
+#include "shared/signing/certificateProxy.h"
 
 #include <QDir>
 
@@ -70,7 +70,7 @@ void App::signApplication(WrapRun& run)
 
     if (!run.identity)
         return;
-    const kxhelper::certificateProxy& identity = *run.identity;
+    const certificateProxy& identity = *run.identity;
 
     if (Tarnkit::hasBitSet(quint64(signing->generalOptions()), 1)) {
         options.setIdentity(identity.subjectSummary);

@@ -4,7 +4,6 @@
 // folder, shows it, and hands that path back.
 
 #include "helper/App.h"
-#include "helper/certificateProxy.h"
 #include "helper/helperProgress.h"
 #include "helper/localizedLogging.h"
 #include "helper/scan/halvaneProcessor.h"
@@ -17,6 +16,7 @@
 #include "shared/kit/LetterCase.h"
 #include "shared/kit/PathTexts.h"
 #include "shared/kit/TextReplacement.h"
+#include "shared/signing/certificateProxy.h"
 
 #include "platform/system/AtomicReplace.h"
 #include "platform/system/StandardFolders.h"

@@ -4,8 +4,6 @@
 // copy (and the end of a scan run) ends it early.
 
 #include "helper/App.h"
-#include "helper/certificateProxy.h"
-#include "helper/codesigningTeam.h"
 #include "helper/edits/AppBundleEdits.h"
 #include "helper/edits/halvaneCleaningOptions.h"
 #include "helper/helperProgress.h"
@@ -34,10 +32,10 @@ const QString kScan = QStringLiteral("scan");
 // The helper's team behind the document's interface. The document rebuilds
 // it from its stored text on first read, which fills its roles from the
 // keychain.
-std::shared_ptr<kxhelper::codesigningTeam> signingTeam(kestrixDocument& document)
+std::shared_ptr<codesigningTeam> signingTeam(kestrixDocument& document)
 {
     const std::shared_ptr<DocumentSigningTeam> stored = document.codesigning()->team();
-    auto adapter = std::dynamic_pointer_cast<Security::DocumentTeam<kxhelper::codesigningTeam>>(stored);
+    auto adapter = std::dynamic_pointer_cast<Security::DocumentTeam>(stored);
     return adapter ? adapter->team() : nullptr;
 }
 
@@ -53,12 +51,12 @@ int App::wrapApplication()
     document->sourceApp = appToProcess;
 
     // Identity choice and signing report.
-    const std::shared_ptr<kxhelper::codesigningTeam> team = signingTeam(*document);
+    const std::shared_ptr<codesigningTeam> team = signingTeam(*document);
     if (!team) {
         printMessage(QStringLiteral("signing identity"), QStringLiteral("None selected - no code signing will take place."));
     } else {
         if (action == kDebug) {
-            std::shared_ptr<kxhelper::certificateProxy> development =
+            std::shared_ptr<certificateProxy> development =
                 channel == 1 ? team->developerIDApplication : team->appStoreDebugging;
             if (development && (development->status() == ::certificateProxy::statusValid
                                 || development->status() == ::certificateProxy::statusExpiring)) {

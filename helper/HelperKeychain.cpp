@@ -1,7 +1,6 @@
 #include "helper/HelperKeychain.h"
 
 #include "helper/MessageLog.h"
-#include "helper/codesigningTeam.h"
 #include "shared/signing/DocumentSigningAdapter.h"
 #include "shared/signing/SecurityKeychain.h"
 
@@ -10,9 +9,7 @@ namespace kxhelper {
 void installKeychainVariants()
 {
     Security::setListingReporter([](const QString& key, const QString& text) { printMessage(key, text); });
-    DocumentSigningServices::registerServices(
-        std::make_shared<Security::DocumentSigningServicesFor<kxhelper::codesigningTeam>>(
-            [] { return std::make_shared<kxhelper::codesigningTeam>(); }));
+    Security::installDocumentSigningServices(codesigningTeam::Build::Helper);
 }
 
 } // namespace kxhelper

@@ -1,7 +1,7 @@
 // Reading a settings file as it was stored: the object under a key when it is
 // of the expected kind (another kind fails the open with a type error), its
-// wrapper, and the channel number rule. Both programs' document readers use
-// these, so they judge a settings file alike.
+// wrapper, and the channel number rule, for the table of settings and the
+// version gate.
 #pragma once
 
 #include "shared/bridge/NSMutableDictionary.h"

@@ -32,6 +32,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace Foundation {
 class NSMutableArray;
@@ -40,6 +41,7 @@ class NSMutableDictionary;
 
 class DocumentDictionary;
 class DocumentFileReference;
+struct DocumentSetting;
 class DocumentHelpManifest;
 class dynamicTextReplacement;
 class kxdBundleContents;
@@ -53,9 +55,22 @@ public:
     kestrixDocument& operator=(const kestrixDocument&) = delete;
 
     // --- Opening and saving ------------------------------------------------
-    // The document of a package, or null with the reason in `error`; a
-    // document that comes back with a reason is locked.
-    static std::shared_ptr<kestrixDocument> createWithFile(const kx::FileItem& file, QString& error);
+    // The console helper reads the package the GUI saved and never writes it,
+    // so its build of opening skips what only matters for saving or showing
+    // the document: the packing section, the version gate of "appInfo" and
+    // the change mark of a document without "UUID". Opened through an alias,
+    // its document keeps the alias item; the settings file is read as it is,
+    // not through an alias in its place. Its document starts without packing
+    // and submission sections and with a cleaning section without
+    // architecture lists.
+    enum class Build { Application, Helper };
+
+    // The document of a package, or null with the reason in `error` (set on
+    // failure, never cleared); a document that comes back with a reason is
+    // locked. A value of the wrong kind under a dictionary or array key
+    // raises kx::TypeMismatchException.
+    static std::shared_ptr<kestrixDocument> createWithFile(const kx::FileItem& file, QString& error,
+                                                           Build build = Build::Application);
     // Writes the package; false (nothing changed, still dirty) when the
     // settings file could not be written. `error` may hold a text from the
     // document-icon or help-manifest step even after true.
@@ -167,8 +182,11 @@ private:
     bool valueRemoved(const QString& key);
     bool valueSet(const QString& key);
     bool valueMerged();
-    void readSettings(Foundation::NSMutableDictionary& settings, const kx::FileItem& package, QString& error);
+    void readSettings(Foundation::NSMutableDictionary& settings, const kx::FileItem& package, QString& error,
+                      Build build);
     void writeDocumentIcon(QString& error);
+    // The table of settings stores the channel without announcing it.
+    friend const std::vector<DocumentSetting>& documentSettings();
     void importFileIntoPackage(const kx::FileItem& folder, const QString& name, bool isIcon,
                                const std::shared_ptr<DocumentSourceApplication>& sourceApplication, QString& error,
                                QStringList& lines);

@@ -1,37 +1,35 @@
 // Opening a document package: step-by-step checks with one sentence per
-// failure, every known setting read as stored (sections wrap the very
-// dictionaries of the file, so unknown keys inside them survive the next
-// save), and the gate that locks documents written by a newer program.
+// failure, every known setting read as stored through the table of settings
+// (sections wrap the very dictionaries of the file, so unknown keys inside
+// them survive the next save), and the gate that locks documents written by a
+// newer program.
 
-#include "shared/document/DocumentDictionary.h"
+#include "shared/document/DocumentSettings.h"
 #include "shared/document/DocumentSettingsKeys.h"
 #include "shared/document/StoredSettings.h"
 #include "shared/document/kestrixDocument.h"
-#include "shared/document/kxdBundleContents.h"
 
-#include "shared/bridge/NSMutableArray.h"
 #include "shared/bridge/NSMutableDictionary.h"
 #include "shared/kit/ApplicationInfo.h"
 #include "shared/kit/FileLinks.h"
 #include "shared/kit/PathTexts.h"
 
-#include "platform/core/RuntimeException.h"
-#include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
 
 #include <QFileInfo>
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
-
 using namespace DocumentSettingsKeys;
 using namespace storedSettings;
 
-std::shared_ptr<kestrixDocument> kestrixDocument::createWithFile(const kx::FileItem& given, QString& error)
+std::shared_ptr<kestrixDocument> kestrixDocument::createWithFile(const kx::FileItem& given, QString& error, Build build)
 {
     const std::shared_ptr<kestrixDocument> document = create();
     document->updating = true;
+    if (build == Build::Helper) {
+        document->setPacking(nullptr);
+        document->setSubmission(nullptr);
+        document->setCleaning(std::make_shared<kxdCleaning>(kx::ns::Dictionary::makeMutable().get()));
+    }
 
     if (given.isNull()) {
         error = QStringLiteral("The file is invalid (no path)");
@@ -55,11 +53,13 @@ std::shared_ptr<kestrixDocument> kestrixDocument::createWithFile(const kx::FileI
             error = QStringLiteral("The original file cannot be found, it should be at \"%1\".").arg(pointsTo);
             return nullptr;
         }
-        // The document is the target from here on, so that saving writes
-        // where it was read from and the lock is the target's.
         package = target;
-        document->locked = target.locked() || !target.isWriteable();
-        document->setFile(target);
+        // The GUI's document is the target from here on, so that saving
+        // writes where it was read from and the lock is the target's.
+        if (build == Build::Application) {
+            document->locked = target.locked() || !target.isWriteable();
+            document->setFile(target);
+        }
     }
 
     if (!package.isFolder()) {
@@ -68,7 +68,9 @@ std::shared_ptr<kestrixDocument> kestrixDocument::createWithFile(const kx::FileI
         return nullptr;
     }
 
-    const kx::FileItem settingsFile = kx::FileItem::resolvingAlias(package.child(kSettingsFile).nativePath());
+    const kx::FileItem child = package.child(kSettingsFile);
+    const kx::FileItem settingsFile =
+        build == Build::Application ? kx::FileItem::resolvingAlias(child.nativePath()) : child;
     const std::shared_ptr<Foundation::NSMutableDictionary> settings =
         settingsFile.isNull() ? nullptr : Foundation::NSMutableDictionary::createWithFile(settingsFile);
     if (!settings) {
@@ -82,7 +84,7 @@ std::shared_ptr<kestrixDocument> kestrixDocument::createWithFile(const kx::FileI
         else
             error = QStringLiteral("Unable to read the main data in this file, the cause is unknown at this time.");
     } else {
-        document->readSettings(*settings, package, error);
+        document->readSettings(*settings, package, error, build);
     }
 
     if (!error.isEmpty())
@@ -92,70 +94,19 @@ std::shared_ptr<kestrixDocument> kestrixDocument::createWithFile(const kx::FileI
 }
 
 void kestrixDocument::readSettings(Foundation::NSMutableDictionary& settings, const kx::FileItem& package,
-                                   QString& error)
+                                   QString& error, Build build)
 {
-    const kx::ns::Class* dictionaryClass = kx::ns::Class::NSDictionary();
-    const kx::ns::Class* arrayClass = kx::ns::Class::NSArray();
-
-    if (kx::ns::Object* stored = storedDictionary(settings, kCleaning))
-        setCleaning(std::make_shared<kxdCleaning>(stored));
-    if (kx::ns::Object* stored = storedDictionary(settings, kInfoPlist))
-        setInfoPlist(std::make_shared<DocumentDictionary>(stored));
-    if (kx::ns::Object* stored = storedDictionary(settings, kEntitlements))
-        setEntitlements(std::make_shared<DocumentDictionary>(stored));
-    if (kx::ns::Object* stored = storedDictionary(settings, kEntitlementsInherited))
-        entitlementsInherited = wrapped(stored);
-    if (kx::ns::Object* stored = storedDictionary(settings, kPacking))
-        setPacking(std::make_shared<kxdPacking>(stored));
-    if (kx::ns::Object* stored = storedDictionary(settings, kSubmission))
-        setSubmission(std::make_shared<kxdSubmission>(stored));
-    if (kx::ns::Object* stored = storedOfKind(settings, kBundleContents, arrayClass))
-        setBundleContents(std::make_shared<kxdBundleContents>(stored));
-    if (kx::ns::Object* stored = storedDictionary(settings, kCodesigning))
-        setCodesigning(std::make_shared<kxdCodeSigning>(stored));
-    if (kx::ns::Object* stored = storedDictionary(settings, kSingleFileOptions))
-        setSingleFileOptions(std::make_shared<kxdSingleFileOptions>(stored));
-    if (settings.hasKey(kVersionNumberFormat))
-        versionNumberFormat = settings.value(kVersionNumberFormat).toInt64();
-    if (kx::ns::Object* stored = storedDictionary(settings, kScriptGeneratorSettings))
-        scriptGeneratorSettings = wrapped(stored);
-    if (kx::ns::Object* stored = storedDictionary(settings, kEntitlementsDebugging))
-        setEntitlementsDebugging(std::make_shared<DocumentDictionary>(stored));
-    if (kx::ns::Object* stored = storedDictionary(settings, kDebuggingOptions))
-        debuggingOptions = wrapped(stored);
-    if (settings.hasKey(kWrappingAdditional))
-        wrappingAdditionalCommands = settings.value(kWrappingAdditional).toString();
-    if (settings.hasKey(kBundleContentsCollapsed)) {
-        try {
-            const kx::JSONItem parsed = kx::JSONItem::parse(settings.value(kBundleContentsCollapsed).toString());
-            if (parsed.isObject())
-                bundleContentsCollapsed = parsed;
-        } catch (const kx::JSONException&) {
-            // Text that does not parse leaves the empty object.
-        }
+    for (const DocumentSetting& setting : documentSettings()) {
+        if (setting.read && (build == Build::Application || setting.readByHelper))
+            setting.read(*this, settings);
     }
-    if (settings.hasKey(kContentOptions))
-        contentOptions = settings.value(kContentOptions).toInt64();
-    if (kx::ns::Object* stored = storedOfKind(settings, kBundleModifications, arrayClass))
-        bundleModifications = std::make_shared<Foundation::NSMutableArray>(stored, true);
-    if (kx::ns::Object* stored = storedDictionary(settings, kDestination))
-        destination = wrapped(stored);
-    if (settings.hasKey(kVersionNumberIncludeStage))
-        versionNumberIncludeStage = settings.value(kVersionNumberIncludeStage).toBool();
-    if (settings.hasKey(kVersionNumberCustomFormat)) {
-        const QStringList fields = settings.value(kVersionNumberCustomFormat).toString().split(QLatin1Char('\t'));
-        versionNumberCustomFormat = {fields.value(0), fields.value(1)};
-    }
-    if (settings.hasKey(kUUID))
-        UUID = settings.value(kUUID).toString();
-    else
+    if (build == Build::Helper)
+        return;
+    // A document without an identifier keeps the one made for it, to be saved.
+    if (!settings.hasKey(kUUID))
         markAsDirty(0);
-    if (kx::ns::Object* stored = storedDictionary(settings, kProfiles))
-        profiles->setNSDictionaryValue(stored);
-    replaceSDK = settings.value(kReplaceSDK).toString();
-    mchannel = channelOf(settings.value(kChannel).toDouble());
 
-    kx::ns::Object* appInfo = storedOfKind(settings, kAppInfo, dictionaryClass);
+    kx::ns::Object* appInfo = storedOfKind(settings, kAppInfo, kx::ns::Class::NSDictionary());
     if (!appInfo)
         return;
     const Foundation::NSDictionary info(appInfo, true);
@@ -166,8 +117,8 @@ void kestrixDocument::readSettings(Foundation::NSMutableDictionary& settings, co
             + QStringLiteral(" of Kestrix, saving the file with this version will lose data.");
         return;
     }
-    const float build = float(info.value(kAppInfoBuild).toDouble());
-    if (build > Tarnkit::infoBuildVersion())
+    const float storedBuild = float(info.value(kAppInfoBuild).toDouble());
+    if (storedBuild > Tarnkit::infoBuildVersion())
         error = package.displayName() + QStringLiteral(" was made with a version ") + storedVersion
             + QStringLiteral(" of Kestrix, saving the file with this version may cause data loss.");
 }

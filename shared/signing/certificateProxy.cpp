@@ -20,39 +20,38 @@ Security::ImageHandle bundleImage(const QString& name)
 void certificateProxy::setStatus(qint64 value)
 {
     mstatus = value;
+    switch (value) {
+    case statusValid:
+        // The GUI shows the date alone; the helper's log line says what it is.
+        statusMessage = mbuild == Build::Helper ? QStringLiteral("Valid until") : QString();
+        break;
+    case statusExpiring: statusMessage = kCaptionStatusExpiring(); break;
+    case statusExpired: statusMessage = kCaptionStatusExpired(); break;
+    case statusMissingPrivateKey: statusMessage = kCaptionStatusMissingPrivateKey(); break;
+    case statusNotInstalled: statusMessage = kCaptionStatusNotInstalled(); break;
+    case statusNoExpiryDate: statusMessage = kCaptionStatusNoExpiryDate(); break;
+    default: return;
+    }
+    if (mbuild == Build::Helper)
+        return;
+
     const auto appearance = Security::signingAppearance();
     switch (value) {
     case statusValid:
-        statusMessage.clear();
         statusColor = appearance->systemColor(QStringLiteral("systemGreenColor"));
         setStatusIcon(bundleImage(QStringLiteral("CertSmallStd")));
         break;
     case statusExpiring:
-        statusMessage = kCaptionStatusExpiring();
         statusColor = appearance->systemColor(QStringLiteral("systemOrangeColor"));
         setStatusIcon(bundleImage(QStringLiteral("CertSmallStd")));
         break;
-    case statusExpired:
-        statusMessage = kCaptionStatusExpired();
-        statusColor = copyInvalidColor();
-        setStatusIcon(bundleImage(QStringLiteral("CertSmallStd_Invalid")));
-        break;
-    case statusMissingPrivateKey:
-        statusMessage = kCaptionStatusMissingPrivateKey();
-        statusColor = copyInvalidColor();
-        setStatusIcon(bundleImage(QStringLiteral("CertSmallStd_Invalid")));
-        break;
     case statusNotInstalled:
-        statusMessage = kCaptionStatusNotInstalled();
         statusColor = copyInvalidColor();
         setStatusIcon(appearance->classicIcon(QStringLiteral("unfs")));
         break;
-    case statusNoExpiryDate:
-        statusMessage = kCaptionStatusNoExpiryDate();
+    default:
         statusColor = copyInvalidColor();
         setStatusIcon(bundleImage(QStringLiteral("CertSmallStd_Invalid")));
-        break;
-    default:
         break;
     }
 }
@@ -64,21 +63,18 @@ void certificateProxy::setStatusIcon(Security::ImageHandle icon)
 }
 
 std::shared_ptr<certificateProxy> certificateProxy::createFromCert(const Security::SecCertificateRef& certificate,
-                                                                   const QString& name)
+                                                                   const QString& name, Build build)
 {
+    if (!certificate)
+        return notInstalledProxy(name, build);
     auto proxy = std::make_shared<certificateProxy>();
+    proxy->mbuild = build;
     proxy->displayName = name;
-    proxy->shortName = name;
-    if (!certificate) {
-        proxy->setStatus(statusNotInstalled);
-        proxy->statusMessage = kCaptionStatusNotInstalled();
-        proxy->statusColor = copyInvalidColor();
-        proxy->onKeychain = kCaptionStatusNotInstalled();
-        return proxy;
-    }
     proxy->subjectSummary = certificate->subjectSummary();
-    proxy->onKeychain = certificate->onKeychain;
-    proxy->expiryDate = certificate->expiryDate();
+    if (build == Build::Application) {
+        proxy->onKeychain = certificate->onKeychain;
+        proxy->expiryDate = certificate->expiryDate();
+    }
     proxy->serialNumber = certificate->serialNumber();
     proxy->shortName = Security::kindFromSummary(*certificate);
     proxy->teamID = certificate->subjectOrganizationalUnit();
@@ -89,8 +85,9 @@ std::shared_ptr<certificateProxy> certificateProxy::createFromCert(const Securit
         proxy->statusMessage = reason;
     } else {
         // A usable certificate always has an expiry date.
+        const kx::DateTime expiryDate = *certificate->expiryDate();
         const kx::DateTime now;
-        const qint64 expiry = proxy->expiryDate->msecsSinceEpoch();
+        const qint64 expiry = expiryDate.msecsSinceEpoch();
         const qint64 soon = QDateTime::fromMSecsSinceEpoch(now.msecsSinceEpoch()).addDays(28).toMSecsSinceEpoch();
         // Whole seconds, both tests strict.
         if (now.msecsSinceEpoch() / 1000 > expiry / 1000)
@@ -99,8 +96,11 @@ std::shared_ptr<certificateProxy> certificateProxy::createFromCert(const Securit
             proxy->setStatus(statusExpiring);
         else
             proxy->setStatus(statusValid);
-        proxy->statusMessage = (proxy->statusMessage + QLatin1Char(' ') + Tarnkit::abbreviatedDate(*proxy->expiryDate)).trimmed();
+        proxy->statusMessage = (proxy->statusMessage + QLatin1Char(' ') + Tarnkit::abbreviatedDate(expiryDate)).trimmed();
     }
+    if (build == Build::Helper)
+        return proxy;
+
     const QString expires = proxy->expiryDate ? Tarnkit::relativeDate(*proxy->expiryDate) : kCaptionStatusNoExpiryDate();
     proxy->helpTag = QStringList{
         purposeFromSubjectSummary(proxy->subjectSummary),
@@ -112,23 +112,30 @@ std::shared_ptr<certificateProxy> certificateProxy::createFromCert(const Securit
     return proxy;
 }
 
-std::shared_ptr<certificateProxy> certificateProxy::notInstalled(const QString& name)
+std::shared_ptr<certificateProxy> certificateProxy::notInstalledProxy(const QString& name, Build build)
 {
     auto proxy = std::make_shared<certificateProxy>();
+    proxy->mbuild = build;
     proxy->displayName = name;
     proxy->shortName = name;
     proxy->setStatus(statusNotInstalled);
-    proxy->statusMessage = kCaptionStatusNotInstalled();
-    proxy->statusColor = copyInvalidColor();
-    proxy->onKeychain = kCaptionStatusNotInstalled();
-    proxy->helpTag = name + QLatin1Char(' ') + kCaptionStatusNotInstalled();
+    if (build == Build::Application)
+        proxy->onKeychain = kCaptionStatusNotInstalled();
     return proxy;
 }
 
-std::shared_ptr<certificateProxy> certificateProxy::createFromSubjectSummary(const QString& subjectSummary)
+std::shared_ptr<certificateProxy> certificateProxy::notInstalled(const QString& name, Build build)
+{
+    const std::shared_ptr<certificateProxy> proxy = notInstalledProxy(name, build);
+    if (build == Build::Application)
+        proxy->helpTag = name + QLatin1Char(' ') + kCaptionStatusNotInstalled();
+    return proxy;
+}
+
+std::shared_ptr<certificateProxy> certificateProxy::createFromSubjectSummary(const QString& subjectSummary, Build build)
 {
     QString errorText;
-    return createFromCert(Security::certificateNamed(subjectSummary, errorText), subjectSummary);
+    return createFromCert(Security::certificateNamed(subjectSummary, errorText), subjectSummary, build);
 }
 
 kx::Color certificateProxy::copyInvalidColor()

@@ -3,6 +3,10 @@
 // signing jobs read, the status (valid, expiring within 28 days, expired,
 // unusable, not installed) with its text, colour and icon, and a tool tip.
 // It keeps no link to the keychain certificate; a refresh makes new proxies.
+//
+// The console helper makes its proxies in a text-only build: no colour, icon
+// or tool tip, no keychain name or expiry date, and a valid certificate's
+// status text reads "Valid until <date>" where the GUI shows the date alone.
 #pragma once
 
 #include "platform/core/Color.h"
@@ -27,6 +31,8 @@ public:
         statusNoExpiryDate = 5,   // also every certificate that cannot sign
     };
 
+    enum class Build { Application, Helper };
+
     virtual ~certificateProxy() = default;
 
     QString subjectSummary;
@@ -41,8 +47,8 @@ public:
     std::optional<kx::DateTime> expiryDate;
 
     qint64 status() const { return mstatus; }
-    // Values 0 to 5 also set the message, colour and icon of that status;
-    // any other value is only stored.
+    // Values 0 to 5 also set the message, colour and icon of that status
+    // (the message only, in the helper's build); any other value is only stored.
     void setStatus(qint64 value);
     const Security::ImageHandle& statusIcon() const { return mstatusIcon; }
     void setStatusIcon(Security::ImageHandle icon);
@@ -50,10 +56,11 @@ public:
     // The proxy of a keychain certificate under the caption `name`; a
     // not-installed proxy when there is no certificate.
     static std::shared_ptr<certificateProxy> createFromCert(const Security::SecCertificateRef& certificate,
-                                                            const QString& name);
-    static std::shared_ptr<certificateProxy> notInstalled(const QString& name);
+                                                            const QString& name, Build build = Build::Application);
+    static std::shared_ptr<certificateProxy> notInstalled(const QString& name, Build build = Build::Application);
     // The keychain certificate labelled `subjectSummary`, under that caption.
-    static std::shared_ptr<certificateProxy> createFromSubjectSummary(const QString& subjectSummary);
+    static std::shared_ptr<certificateProxy> createFromSubjectSummary(const QString& subjectSummary,
+                                                                      Build build = Build::Application);
     static kx::Color copyInvalidColor();
     // One line on what a certificate of the summary's kind is for.
     static QString purposeFromSubjectSummary(const QString& subjectSummary);
@@ -76,6 +83,10 @@ public:
     static constexpr kx::LocalizedText kCaptionStatusValid{"certificateProxy.kCaptionStatusValid", "Valid"};
 
 private:
+    // A role without a certificate; notInstalled adds the tool tip.
+    static std::shared_ptr<certificateProxy> notInstalledProxy(const QString& name, Build build);
+
+    Build mbuild = Build::Application;
     qint64 mstatus = statusValid;
     Security::ImageHandle mstatusIcon;
 };

@@ -5,26 +5,30 @@
 #include "shared/signing/SigningRole.h"
 #include "shared/signing/TeamText.h"
 
-codesigningTeam::codesigningTeam(Passkey)
+codesigningTeam::codesigningTeam(Passkey, Build build)
+    : mbuild(build)
 {
-    appStoreApplication = certificateProxy::notInstalled(QStringLiteral("Apple Distribution"));
-    appStoreDebugging = certificateProxy::notInstalled(QStringLiteral("Apple Development"));
-    appStoreInstaller = certificateProxy::notInstalled(QStringLiteral("3rd Party Mac Developer Installer"));
-    developerIDApplication = certificateProxy::notInstalled(QStringLiteral("Developer ID Application"));
-    developerIDInstaller = certificateProxy::notInstalled(QStringLiteral("Developer ID Installer"));
+    appStoreApplication = certificateProxy::notInstalled(QStringLiteral("Apple Distribution"), mbuild);
+    appStoreDebugging = certificateProxy::notInstalled(QStringLiteral("Apple Development"), mbuild);
+    appStoreInstaller = certificateProxy::notInstalled(QStringLiteral("3rd Party Mac Developer Installer"), mbuild);
+    developerIDApplication = certificateProxy::notInstalled(QStringLiteral("Developer ID Application"), mbuild);
+    developerIDInstaller = certificateProxy::notInstalled(QStringLiteral("Developer ID Installer"), mbuild);
 }
 
 codesigningTeam::~codesigningTeam()
 {
-    twNotificationCenter::stopListening(this);
+    if (mbuild == Build::Application)
+        twNotificationCenter::stopListening(this);
 }
 
-std::shared_ptr<codesigningTeam> codesigningTeam::create()
+std::shared_ptr<codesigningTeam> codesigningTeam::create(Build build)
 {
-    auto team = std::make_shared<codesigningTeam>(Passkey{});
-    // Nothing posts this name yet; the team takes no action on it.
-    const QString name = QString::fromLatin1(kNotificationUpdateIdentities);
-    twNotificationCenter::listen(team, {name, name});
+    auto team = std::make_shared<codesigningTeam>(Passkey{}, build);
+    if (build == Build::Application) {
+        // Nothing posts this name yet; the team takes no action on it.
+        const QString name = QString::fromLatin1(kNotificationUpdateIdentities);
+        twNotificationCenter::listen(team, {name, name});
+    }
     return team;
 }
 
@@ -38,11 +42,11 @@ void codesigningTeam::update()
 {
     const Security::SecCertificateList offered = Security::codesigningCertificatesSorted();
     const QString before = rolesHash();
-    appStoreApplication = certificateProxy::notInstalled(kCaptionStoreAppSigning());
-    appStoreDebugging = certificateProxy::notInstalled(kCaptionStoreDebugging());
-    appStoreInstaller = certificateProxy::notInstalled(kCaptionStoreInstallerSigning());
-    developerIDApplication = certificateProxy::notInstalled(kCaptionWebsiteAppSigning());
-    developerIDInstaller = certificateProxy::notInstalled(kCaptionWebsiteInstaller());
+    appStoreApplication = certificateProxy::notInstalled(kCaptionStoreAppSigning(), mbuild);
+    appStoreDebugging = certificateProxy::notInstalled(kCaptionStoreDebugging(), mbuild);
+    appStoreInstaller = certificateProxy::notInstalled(kCaptionStoreInstallerSigning(), mbuild);
+    developerIDApplication = certificateProxy::notInstalled(kCaptionWebsiteAppSigning(), mbuild);
+    developerIDInstaller = certificateProxy::notInstalled(kCaptionWebsiteInstaller(), mbuild);
     appStoreInstallersHasDuplicates = false;
 
     for (const Security::SecCertificateRef& certificate : offered) {
@@ -52,7 +56,7 @@ void codesigningTeam::update()
         if (authority && Tarnkit::sameText(certificate->subjectOrganizationalUnit(), ID))
             setCert(certificate);
     }
-    if (rolesHash() != before)
+    if (mbuild == Build::Application && rolesHash() != before)
         twNotificationCenter::send(QString::fromLatin1(kNotificationCertsUpdated), {},
                                    kx::Variant::fromObject(shared_from_this()));
 }
@@ -61,23 +65,23 @@ void codesigningTeam::setCert(const Security::SecCertificateRef& certificate)
 {
     switch (Security::signingRoleOf(*certificate)) {
     case Security::SigningRole::AppStoreApplication:
-        appStoreApplication = certificateProxy::createFromCert(certificate, kCaptionStoreAppSigning());
+        appStoreApplication = certificateProxy::createFromCert(certificate, kCaptionStoreAppSigning(), mbuild);
         break;
     case Security::SigningRole::AppStoreInstaller:
         if (appStoreInstaller && appStoreInstaller->status() != certificateProxy::statusNotInstalled) {
             appStoreInstallersHasDuplicates = true;
             appStoreInstallers.append(appStoreInstaller);
         }
-        appStoreInstaller = certificateProxy::createFromCert(certificate, kCaptionStoreInstallerSigning());
+        appStoreInstaller = certificateProxy::createFromCert(certificate, kCaptionStoreInstallerSigning(), mbuild);
         break;
     case Security::SigningRole::AppStoreDebugging:
-        appStoreDebugging = certificateProxy::createFromCert(certificate, kCaptionStoreDebugging());
+        appStoreDebugging = certificateProxy::createFromCert(certificate, kCaptionStoreDebugging(), mbuild);
         break;
     case Security::SigningRole::DeveloperIDApplication:
-        developerIDApplication = certificateProxy::createFromCert(certificate, kCaptionWebsiteAppSigning());
+        developerIDApplication = certificateProxy::createFromCert(certificate, kCaptionWebsiteAppSigning(), mbuild);
         break;
     case Security::SigningRole::DeveloperIDInstaller:
-        developerIDInstaller = certificateProxy::createFromCert(certificate, kCaptionWebsiteInstaller());
+        developerIDInstaller = certificateProxy::createFromCert(certificate, kCaptionWebsiteInstaller(), mbuild);
         break;
     case Security::SigningRole::None:
         break;
@@ -89,13 +93,14 @@ QString codesigningTeam::toString() const
     return Security::teamText(name, ID);
 }
 
-std::shared_ptr<codesigningTeam> codesigningTeam::createFromString(const QString& text, QString& errorText)
+std::shared_ptr<codesigningTeam> codesigningTeam::createFromString(const QString& text, QString& errorText,
+                                                                   Build build)
 {
     QString teamName;
     QString teamID;
     if (!Security::readTeamText(text, teamName, teamID, errorText))
         return nullptr;
-    auto team = create();
+    auto team = create(build);
     team->name = teamName;
     team->ID = teamID;
     team->update();

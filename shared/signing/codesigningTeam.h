@@ -5,7 +5,9 @@
 // roles afresh (createFromString, update).
 //
 // A team listens on the notification bus from creation to destruction, so it
-// is made through create(), which hands out shared ownership.
+// is made through create(), which hands out shared ownership. The console
+// helper's build of a team has no bus: it neither listens nor posts, and
+// fills its roles with the helper's text-only proxies.
 #pragma once
 
 #include "platform/core/LocalizedText.h"
@@ -21,13 +23,16 @@ class codesigningTeam : public twNotificationListener, public std::enable_shared
     struct Passkey {};
 
 public:
-    explicit codesigningTeam(Passkey);
+    using Build = certificateProxy::Build;
+
+    codesigningTeam(Passkey, Build build);
     ~codesigningTeam() override;
     codesigningTeam(const codesigningTeam&) = delete;
     codesigningTeam& operator=(const codesigningTeam&) = delete;
 
-    // An empty team with not-installed proxies, listening on the bus.
-    static std::shared_ptr<codesigningTeam> create();
+    // An empty team with not-installed proxies, listening on the bus (the
+    // GUI's build).
+    static std::shared_ptr<codesigningTeam> create(Build build = Build::Application);
 
     QString ID;
     QString name;
@@ -41,7 +46,7 @@ public:
     bool appStoreInstallersHasDuplicates = false;
 
     // Refills the roles from the keychain and posts kNotificationCertsUpdated
-    // when they changed.
+    // when they changed (the GUI's build).
     virtual void update();
     // Files one certificate into its role, or ignores it; does not test the
     // certificate's team.
@@ -50,7 +55,8 @@ public:
     virtual QString toString() const;
     // A team filled from its stored text, or null with `errorText` set for
     // text that is not a JSON object with "name" and "ID".
-    static std::shared_ptr<codesigningTeam> createFromString(const QString& text, QString& errorText);
+    static std::shared_ptr<codesigningTeam> createFromString(const QString& text, QString& errorText,
+                                                             Build build = Build::Application);
 
     void notificationReceived(const QString& name, const kx::Variant& value, const kx::Variant& sender) override;
 
@@ -69,4 +75,6 @@ public:
 
 private:
     QString rolesHash() const;
+
+    const Build mbuild;
 };

@@ -1,7 +1,13 @@
 // The built kxhelper run as the GUI and build scripts run it: arguments in;
 // standard output lines, the hand-back request and the exit status out. Each
 // case has its own HOME, data folder, sample application and a project
-// document saved by the document model.
+// document saved by the document model. The options that leave no output
+// line of their own are read in process.
+
+#include "helper/App.h"
+#include "helper/HelperOutput.h"
+#include "helper/MessageLog.h"
+#include "helper/localizedLogging.h"
 
 #include "shared/bridge/Foundation.h"
 #include "shared/bridge/NSMutableDictionary.h"
@@ -21,6 +27,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QUrl>
+
+#include <functional>
 
 namespace kxtest {
 namespace {
@@ -114,6 +122,111 @@ TEST_F(HelperProgramTest, StartFailuresAndOptionLines)
         const ProgramResult result = run(c.arguments);
         EXPECT_EQ(result.exitCode, c.exitCode) << c.name << ": " << result;
         EXPECT_EQ(result.outLines(), c.out) << c.name << ": " << result;
+    }
+}
+
+// The options that leave no line of their own, read in process: each sets
+// what the run reads, named in any letter case; a value option takes the next
+// argument whatever it is; Info.plist values are kept under the option's own
+// spelling, and the dictionary exists from the first such option on.
+class CommandLineTest : public SandboxTest {
+protected:
+    void SetUp() override
+    {
+        SandboxTest::SetUp();
+        Foundation::init();
+        kxhelper::setLineSink([this](const QString& line) { m_out.append(line); });
+        App::resetInstance();
+    }
+    void TearDown() override
+    {
+        App::endInstance();
+        kxhelper::setLineSink({});
+        SandboxTest::TearDown();
+    }
+    App& read(const QStringList& options)
+    {
+        App::resetInstance();
+        m_out.clear();
+        App& app = App::instance();
+        EXPECT_EQ(app.Event_Run(QStringList{"kxhelper"} + options), App::kExitStartFailed);
+        EXPECT_EQ(m_out.value(0), kNoFiles); // no absolute path among them
+        return app;
+    }
+    QStringList m_out;
+};
+
+TEST_F(CommandLineTest, OptionsWithoutLinesSetWhatTheRunReads)
+{
+    App& app = read({"--TIMESTAMP=none", "-nostriponcopy", "-CONSOLE", "-o", "Runtime", "-signne", "macos",
+                     "--Entitlement", "/e.plist", "-S", "-v", "-Log", "/run.log", "-Scan"});
+    EXPECT_FALSE(app.codesignTimeStamp);
+    EXPECT_FALSE(app.stripOnCopy);
+    EXPECT_TRUE(app.runOptionLogToConsole);
+    EXPECT_TRUE(app.codesignHardenRuntime);
+    EXPECT_EQ(app.signNonExecutables, 2u);
+    EXPECT_EQ(app.codesignEntitlementsFile, "/e.plist");
+    EXPECT_EQ(app.codesignIdentity, "-v");
+    EXPECT_FALSE(app.log->passthrough);
+    EXPECT_EQ(app.logFile.nativePath(), "/run.log");
+    EXPECT_EQ(app.action, "scan");
+    EXPECT_FALSE(app.passedPlistValues.data());
+
+    struct Case {
+        QStringList options;
+        QStringList keys;
+        QStringList values;
+    };
+    const QList<Case> cases = {
+        {{"-cfbundleversion", "5", "-RADOVER", "2023"}, {"CFBundleVersion", "RadoVer"}, {"5", "2023"}},
+        {{"-NSHumanReadableCopyright", "-LSMinimumSystemVersion"}, {"NSHumanReadableCopyright"}, {"-LSMinimumSystemVersion"}},
+        {{"-LSMinimumSystemVersion"}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        const App& values = read(c.options);
+        ASSERT_TRUE(values.passedPlistValues.data());
+        QStringList keys;
+        QStringList texts;
+        for (const kx::Variant& key : values.passedPlistValues.keys()) {
+            keys.append(key.toString());
+            texts.append(values.passedPlistValues.value(key).toString());
+        }
+        EXPECT_EQ(keys, c.keys);
+        EXPECT_EQ(texts, c.values);
+    }
+}
+
+// Each known word of a value option, in any letter case: what it sets and
+// its line in the session log; nothing is printed for it.
+TEST_F(CommandLineTest, KnownWordsSetTheirValueAndLogTheirLine)
+{
+    struct Case {
+        QStringList options;
+        QString key;
+        QString message;
+        std::function<bool(const App&)> holds;
+    };
+    const QList<Case> cases = {
+        {{"-disable", "OVERRIDES"}, "disabled", "bundle modifications", [](const App& a) { return a.disableOverrides; }},
+        {{"-disable", "stripping"}, "disabled", "architecture stripping", [](const App& a) { return !a.stripOnCopy; }},
+        {{"-disable", "TimeStamp"}, "disabled", "time stamping", [](const App& a) { return !a.codesignTimeStamp; }},
+        {{"-disable", "permissions"}, "permissions", "Resetting disabled", [](const App& a) { return a.permissionsReset == 2; }},
+        {{"-permissions", "reset"}, "permissions", "Force Reset", [](const App& a) { return a.permissionsReset == 1; }},
+        {{"-permissions", "Ignore"}, "permissions", "Resetting disabled", [](const App& a) { return a.permissionsReset == 2; }},
+        {{"-channel", "int"}, "channelset", "For Internal Release", [](const App& a) { return a.channelOverride == 8; }},
+        {{"-channel", "ASS"}, "channelset", "For App Store Submission", [](const App& a) { return a.channelOverride == 2; }},
+        {{"-channel", "3"}, "channelset", "For Internal Release", [](const App& a) { return a.channelOverride == 8; }},
+        {{"-pack", "Only"}, "packPack", "Only", [](const App& a) { return a.action == "pack" && a.packValue == "Only"; }},
+        {{"-signNE", "macos"}, "codesign", "Non-Executable files in the MacOS folder.",
+         [](const App& a) { return a.signNonExecutables == 2u; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        const App& app = read(c.options);
+        EXPECT_TRUE(c.holds(app));
+        EXPECT_TRUE(app.log->allData().contains(kxhelper::messageLine(c.key, c.message))) << app.log->allData().toStdString();
+        EXPECT_EQ(m_out.size(), 2) << m_out.join('\n').toStdString(); // the start failure and the help line only
     }
 }
 

@@ -6,7 +6,6 @@
 #include "helper/HelperStartup.h"
 #include "helper/HelperOutput.h"
 #include "helper/MessageLog.h"
-#include "helper/certificateProxy.h"
 #include "helper/helperProgress.h"
 #include "helper/codesign/halvaneCodesigningOptions.h"
 #include "helper/localizedLogging.h"
@@ -24,6 +23,7 @@
 #include "shared/document/kxdCodeSigning.h"
 #include "shared/kit/AppKit.h"
 #include "shared/signing/SecurityKeychain.h"
+#include "shared/signing/certificateProxy.h"
 #include "tests/helper/WrapKit.h"
 #include "tests/shared/bundle/ProfileFixtures.h"
 #include "tests/support/Fixtures.h"
@@ -103,7 +103,7 @@ protected:
         app.hv->scan(app.appToProcess->file(), false);
         ASSERT_TRUE(app.hv->data->execute("UPDATE files SET action = 2, entitlements = '_mainEntitlements' WHERE id = 1"));
 
-        m_run.identity = kxhelper::certificateProxy::createFromCert(offered(kApplication), "Website");
+        m_run.identity = certificateProxy::createFromCert(offered(kApplication), "Website", certificateProxy::Build::Helper);
         ASSERT_TRUE(m_run.identity);
     }
     void TearDown() override
@@ -499,8 +499,8 @@ TEST_F(SigningPhaseTest, AnIdentityThatIsNotInstalledFailsWithRecords)
     app.listCodeSigning = true;
     app.hv->run.options.listCodeSigning = true;
     signing().setHardenRuntime(0);
-    m_run.identity = kxhelper::certificateProxy::createFromSubjectSummary(
-        "Developer ID Application: Nobody Known (ZZZZZZZZZZ)");
+    m_run.identity = certificateProxy::createFromSubjectSummary(
+        "Developer ID Application: Nobody Known (ZZZZZZZZZZ)", certificateProxy::Build::Helper);
     app.signApplication(m_run);
 
     const QStringList summary = logged("hv.codesign");

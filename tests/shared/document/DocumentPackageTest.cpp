@@ -5,6 +5,7 @@
 #include "tests/shared/document/DocumentTestSupport.h"
 
 #include "shared/document/DocumentDictionary.h"
+#include "shared/document/DocumentSettings.h"
 #include "shared/document/DocumentSettingsKeys.h"
 #include "shared/document/kxdBundleContents.h"
 
@@ -18,6 +19,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QSet>
 
 namespace kxtest {
 namespace {
@@ -56,39 +58,47 @@ protected:
     {
         return kestrixDocument::createWithFile(kx::FileItem(path), error);
     }
+
+    // A document of package() with a value other than the new-document one
+    // in every setting that has room for it.
+    std::shared_ptr<kestrixDocument> documentWithEverySetting()
+    {
+        writeFile(sandbox().path("icons/AppIcon.icns"), "icns");
+        auto document = kestrixDocument::create();
+        document->setFile(kx::FileItem(package()));
+        document->infoPlist()->setTextAlways("CFBundleIdentifier", "com.example.app");
+        document->entitlements()->setBooleanRule("com.apple.security.app-sandbox", true);
+        document->entitlementsDebugging()->setBooleanRule("com.apple.security.get-task-allow", true);
+        document->codesigning()->setAdditional("--timestamp");
+        document->cleaning()->setLanguagePacksRemoveByCode(" de  fr ");
+        document->packing()->setNameCleaning(13);
+        document->submission()->setAppleAccountID("ACCOUNT-1");
+        document->singleFileOptions()->setIdentifierPrefix("com.example");
+        document->setChannel(8);
+        document->versionNumberFormat = 2;
+        document->versionNumberIncludeStage = true;
+        document->versionNumberCustomFormat = {"$1.$2", "$3"};
+        document->replaceSDK = " 1\t10.13 ";
+        document->wrappingAdditionalCommands = "-v";
+        document->contentOptions = 6;
+        document->debuggingOptions->value("on", kx::ns::Number::withBool(true).get());
+        document->bundleContentsCollapsed.setValue("Icons", true);
+        document->scriptGeneratorSettings = Foundation::NSMutableDictionary::createWithCapacity(1);
+        document->scriptGeneratorSettings->value("debugLogPath", kx::ns::String::make("/tmp/debug.log").get());
+        auto modification = Foundation::NSMutableDictionary::createWithCapacity(2);
+        modification->value("path", kx::ns::String::make("Contents/Resources/x").get());
+        document->bundleModifications->addObject(modification->Handle());
+        auto icon = std::make_shared<kxdBundleItem>();
+        icon->setPath(sandbox().path("icons/AppIcon.icns"));
+        icon->setOptions(1);
+        document->bundleContents()->append(icon);
+        return document;
+    }
 };
 
 TEST_F(PackageTest, RoundTripWithEverySection)
 {
-    writeFile(sandbox().path("icons/AppIcon.icns"), "icns");
-    auto document = kestrixDocument::create();
-    document->setFile(kx::FileItem(package()));
-    document->infoPlist()->setTextAlways("CFBundleIdentifier", "com.example.app");
-    document->entitlements()->setBooleanRule("com.apple.security.app-sandbox", true);
-    document->entitlementsDebugging()->setBooleanRule("com.apple.security.get-task-allow", true);
-    document->codesigning()->setAdditional("--timestamp");
-    document->cleaning()->setLanguagePacksRemoveByCode(" de  fr ");
-    document->packing()->setNameCleaning(13);
-    document->submission()->setAppleAccountID("ACCOUNT-1");
-    document->singleFileOptions()->setIdentifierPrefix("com.example");
-    document->setChannel(8);
-    document->versionNumberFormat = 2;
-    document->versionNumberIncludeStage = true;
-    document->versionNumberCustomFormat = {"$1.$2", "$3"};
-    document->replaceSDK = " 1\t10.13 ";
-    document->wrappingAdditionalCommands = "-v";
-    document->contentOptions = 6;
-    document->debuggingOptions->value("on", kx::ns::Number::withBool(true).get());
-    document->bundleContentsCollapsed.setValue("Icons", true);
-    document->scriptGeneratorSettings = Foundation::NSMutableDictionary::createWithCapacity(1);
-    document->scriptGeneratorSettings->value("debugLogPath", kx::ns::String::make("/tmp/debug.log").get());
-    auto modification = Foundation::NSMutableDictionary::createWithCapacity(2);
-    modification->value("path", kx::ns::String::make("Contents/Resources/x").get());
-    document->bundleModifications->addObject(modification->Handle());
-    auto icon = std::make_shared<kxdBundleItem>();
-    icon->setPath(sandbox().path("icons/AppIcon.icns"));
-    icon->setOptions(1);
-    document->bundleContents()->append(icon);
+    const auto document = documentWithEverySetting();
     document->markAsDirty(0);
 
     QString error;
@@ -140,6 +150,90 @@ TEST_F(PackageTest, RoundTripWithEverySection)
     // The reopened sections are the file's own dictionaries, and hooked.
     reopened->packing()->setPackageName("x");
     EXPECT_EQ(reopened->needsSaving(), 1);
+}
+
+// Every setting is described once: saving stores each one under its key, in
+// the writer's key order, and both builds of opening take it back through the
+// same description, so the helper's document holds what the GUI's holds but
+// the packing section it never reads.
+TEST_F(PackageTest, EverySettingIsStoredAndReadBackAlikeByBothBuilds)
+{
+    QStringList tableKeys;
+    for (const DocumentSetting& setting : documentSettings())
+        tableKeys.append(setting.key);
+    EXPECT_EQ(QSet<QString>(tableKeys.begin(), tableKeys.end()), QSet<QString>(kAllKeys.begin(), kAllKeys.end()));
+    EXPECT_EQ(tableKeys.size(), kAllKeys.size());
+
+    const auto document = documentWithEverySetting();
+    QString error;
+    ASSERT_TRUE(document->save(error)) << error.toStdString();
+    // plistlib keeps the order of the file's keys.
+    const ProgramResult order = plistlib::run(QStringLiteral("print('\\n'.join(plistlib.load(open(sys.argv[1], 'rb')).keys()))"),
+                                              {package() + "/mainData.plist"});
+    ASSERT_TRUE(order.ok()) << order;
+    EXPECT_EQ(order.outText().trimmed().split('\n'), kAllKeys);
+
+    const auto gui = open(package(), error);
+    const auto helper = kestrixDocument::createWithFile(kx::FileItem(package()), error, kestrixDocument::Build::Helper);
+    ASSERT_TRUE(gui && helper);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    for (const DocumentSetting& setting : documentSettings()) {
+        SCOPED_TRACE(setting.key.toStdString());
+        const kx::ns::Ref<kx::ns::Object> saved = setting.write(*document);
+        ASSERT_TRUE(saved);
+        for (const auto& [build, reopened] : {std::pair{"GUI", gui}, std::pair{"helper", helper}}) {
+            const kx::ns::Ref<kx::ns::Object> read = setting.write(*reopened);
+            if (setting.key == kPacking && reopened == helper) {
+                EXPECT_FALSE(read);
+                continue;
+            }
+            ASSERT_TRUE(read) << build;
+            EXPECT_TRUE(saved->isEqual(read.get()))
+                << build << ": " << saved->description().toStdString() << " / " << read->description().toStdString();
+        }
+    }
+}
+
+// What only the GUI's build does with a settings file: check the kind of
+// "appInfo" and gate newer files, and mark a file without "UUID" as changed.
+TEST_F(PackageTest, TheHelpersBuildSkipsTheGateAndTheChangeMark)
+{
+    struct Case {
+        QString settings;
+        bool guiThrows;
+        QString guiError;
+    };
+    const QList<Case> cases = {
+        {"{'appInfo': [1], 'UUID': 'U'}", true, ""},
+        {"{'appInfo': {'formatIdentifier': 4, 'version': '5.0'}, 'UUID': 'U'}", false,
+         "Gated1.kx4 was made with a version 5.0 of Kestrix, saving the file with this version will lose data."},
+        {"{'channel': 2}", false, ""},
+    };
+    QList<std::pair<QString, QString>> packages;
+    for (const Case& c : cases)
+        packages.append({package(QStringLiteral("Gated%1.kx4").arg(packages.size())), c.settings});
+    ASSERT_NO_FATAL_FAILURE(writeSettings(packages));
+    for (qsizetype row = 0; row < cases.size(); ++row) {
+        const Case& c = cases[row];
+        const QString& path = packages[row].first;
+        SCOPED_TRACE(c.settings.toStdString());
+        QString error;
+        if (c.guiThrows) {
+            EXPECT_THROW(open(path, error), kx::TypeMismatchException);
+        } else {
+            const auto gui = open(path, error);
+            ASSERT_TRUE(gui);
+            EXPECT_EQ(error, c.guiError);
+            EXPECT_EQ(gui->locked, !c.guiError.isEmpty());
+            EXPECT_EQ(gui->needsSaving(), c.settings.contains("UUID") ? 0 : 1);
+        }
+        error.clear();
+        const auto helper = kestrixDocument::createWithFile(kx::FileItem(path), error, kestrixDocument::Build::Helper);
+        ASSERT_TRUE(helper);
+        EXPECT_EQ(error, "");
+        EXPECT_FALSE(helper->locked);
+        EXPECT_EQ(helper->needsSaving(), 0);
+    }
 }
 
 TEST_F(PackageTest, ConditionalKeysOfANewDocument)

@@ -2,7 +2,6 @@
 // made and rebuilt from their stored text, and certificates found by label.
 
 #include "helper/HelperKeychain.h"
-#include "helper/codesigningTeam.h"
 #include "shared/signing/DocumentSigningAdapter.h"
 #include "shared/signing/codesigningTeam.h"
 #include "tests/shared/signing/SigningFixtures.h"
@@ -51,16 +50,14 @@ TEST_F(DocumentSigningAdapterTest, BothProgramsRebuildTeamsFromTheirText)
         ASSERT_TRUE(rebuilt) << error.toStdString();
         EXPECT_EQ(rebuilt->name(), "Sample \"Dev\" Ltd");
         EXPECT_EQ(rebuilt->ID(), "A1B2C3D4E5");
-        // The rebuilt team's roles come from the keychain.
-        if (helper) {
-            auto* team = dynamic_cast<Security::DocumentTeam<kxhelper::codesigningTeam>*>(rebuilt.get());
-            ASSERT_TRUE(team);
-            EXPECT_EQ(team->team()->developerIDApplication->subjectSummary, kApplication);
-        } else {
-            auto* team = dynamic_cast<Security::DocumentTeam<codesigningTeam>*>(rebuilt.get());
-            ASSERT_TRUE(team);
-            EXPECT_EQ(team->team()->developerIDApplication->subjectSummary, kApplication);
-        }
+        // The rebuilt team's roles come from the keychain, in the program's
+        // build: the helper's proxies are text only.
+        auto* team = dynamic_cast<Security::DocumentTeam*>(rebuilt.get());
+        ASSERT_TRUE(team);
+        const certificateProxy& role = *team->team()->developerIDApplication;
+        EXPECT_EQ(role.subjectSummary, kApplication);
+        EXPECT_EQ(role.onKeychain, helper ? "" : "login-db");
+        EXPECT_EQ(role.statusMessage.startsWith("Valid until "), helper);
 
         for (const QString& text : {QString("not json"), QString("[]"), QString("{\"name\":\"x\"}")}) {
             error.clear();

@@ -265,6 +265,27 @@ TEST_F(ProxyAndTeamTest, UpdatePostsOnlyWhenTheRolesChange)
     EXPECT_EQ(m_bus->stops, stopsBefore + 1);
 }
 
+// The console helper's teams file the same roles but stay off the bus: they
+// neither listen, post when their roles change, nor stop listening at the end.
+TEST_F(ProxyAndTeamTest, TheHelpersTeamsStayOffTheBus)
+{
+    importKit(m_login, {"developer-id-application"}, true);
+    QString error;
+    auto team = codesigningTeam::createFromString("{\"name\":\"S\",\"ID\":\"A1B2C3D4E5\"}", error,
+                                                  codesigningTeam::Build::Helper);
+    ASSERT_TRUE(team) << error.toStdString();
+    EXPECT_EQ(team->developerIDApplication->subjectSummary, kApplication);
+    EXPECT_TRUE(team->developerIDApplication->statusMessage.startsWith("Valid until "));
+    EXPECT_EQ(team->appStoreApplication->onKeychain, "");
+    team->ID = "NOBODY";
+    team->update(); // the roles change
+    EXPECT_EQ(team->developerIDApplication->status(), certificateProxy::statusNotInstalled);
+    team.reset();
+    EXPECT_TRUE(m_bus->listened.isEmpty());
+    EXPECT_TRUE(m_bus->posts.isEmpty());
+    EXPECT_EQ(m_bus->stops, 0);
+}
+
 TEST_F(ProxyAndTeamTest, StoredText)
 {
     importKit(m_login, {"developer-id-application"}, true);
