@@ -26,20 +26,13 @@ const QString kHelpType = QStringLiteral("troubleshooting/issuesModifyingBundle.
 const QString kChooseAnother = QStringLiteral("Please choose another location and try again.");
 const QString kDitto = QStringLiteral("/usr/bin/ditto");
 
-struct DittoRun {
-    int code = 0;
-    QString output;
-};
-
-DittoRun runDitto(kx::Shell& shell, const QString& arguments, const QString& source, const QString& target)
+// Output trimmed: it goes inside a sentence of ours.
+kx::ShellResult runDitto(const QString& arguments, const QString& source, const QString& target)
 {
     const QStringList words = arguments.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    shell.setMode(kx::Shell::Mode::Synchronous);
-    shell.setOutput(kx::Shell::Output::Merged);
-    shell.setCommandText(kDitto + QLatin1Char(' ') + arguments + QLatin1Char(' ') + kx::FileItem::shellEscaped(source)
-                         + QLatin1Char(' ') + kx::FileItem::shellEscaped(target));
-    shell.execute(kDitto, words + QStringList{source, target});
-    return {shell.exitCode(), shell.result().trimmed()};
+    kx::ShellResult run = kx::Shell().run(kDitto, words + QStringList{source, target});
+    run.output = run.output.trimmed();
+    return run;
 }
 
 } // namespace
@@ -119,10 +112,9 @@ bool App::copyApplication()
     }
     const kx::FileItem copy = temporary.child(application.name());
 
-    kx::Shell shell;
-    const DittoRun run = runDitto(shell, sessionCopyArguments, application.nativePath(), copy.nativePath());
-    if (run.code != 0) {
-        kxErrorObject::printError(run.code, kHelpType, QStringLiteral("Failed to copy the application ") + run.output + QStringLiteral("."),
+    const kx::ShellResult run = runDitto(sessionCopyArguments, application.nativePath(), copy.nativePath());
+    if (run.exitCode != 0) {
+        kxErrorObject::printError(run.exitCode, kHelpType, QStringLiteral("Failed to copy the application ") + run.output + QStringLiteral("."),
                                   QString(), copy.nativePath());
         return false;
     }
@@ -143,9 +135,9 @@ bool App::copyApplication()
 
     for (kx::FileItem& item : additionalItemsToProcess) {
         const kx::FileItem target = temporary.child(item.name());
-        const DittoRun itemRun = runDitto(shell, sessionCopyArguments, item.nativePath(), target.nativePath());
-        if (itemRun.code != 0) {
-            kxErrorObject::printError(itemRun.code, kHelpType,
+        const kx::ShellResult itemRun = runDitto(sessionCopyArguments, item.nativePath(), target.nativePath());
+        if (itemRun.exitCode != 0) {
+            kxErrorObject::printError(itemRun.exitCode, kHelpType,
                                       QStringLiteral("Failed to \"") + item.name() + QStringLiteral("\" ") + itemRun.output + QStringLiteral("."),
                                       QString(), target.nativePath());
             continue;

@@ -83,13 +83,9 @@ void App::verifyApp()
     const QString command = check.program + QLatin1Char(' ') + check.options.join(QLatin1Char(' ')) + QLatin1Char(' ')
         + kx::FileItem::shellEscaped(path);
 
-    kx::Shell shell;
-    shell.setMode(kx::Shell::Mode::Synchronous);
-    shell.setOutput(kx::Shell::Output::Merged);
-    shell.setCommandText(command);
-    shell.execute(check.program, check.options + QStringList{path});
-    const int exitStatus = shell.exitCode();
-    const QString report = Tarnkit::replaceAllText(shell.result(), path + QLatin1Char(':'), QString()).trimmed();
+    const kx::ShellResult checked = kx::Shell().run(check.program, check.options + QStringList{path});
+    const int exitStatus = checked.exitCode;
+    const QString report = Tarnkit::replaceAllText(checked.output, path + QLatin1Char(':'), QString()).trimmed();
 
     if (exitStatus == 0 && gatekeeper) {
         printMessage(kKey, QStringLiteral("Accepted"));

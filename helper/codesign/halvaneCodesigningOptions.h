@@ -23,6 +23,10 @@
 
 class halvaneProcessor;
 
+namespace kx {
+struct ShellResult;
+}
+
 class halvaneCodesigningOptions : public halvaneChick {
 public:
     // How existing signatures are treated; only replaceContinue has an effect.
@@ -108,11 +112,6 @@ public:
     static void setArgumentLimit(qsizetype bytes);
 
 private:
-    struct PassResult {
-        int code = 0;
-        QString output;
-    };
-
     // Raises kx::NilObjectException when the processor is gone.
     halvaneProcessor& processor() const;
     // Full paths of one item list, in signing order; empty after a reported failure.
@@ -120,8 +119,9 @@ private:
     QStringList inheritedItems();
     QStringList mainItems();
     // One pass: codesign with `words` and the items, split into several calls
-    // when the arguments outgrow the system's limit.
-    PassResult runPass(const QStringList& fragments, const QStringList& items);
+    // when the arguments outgrow the system's limit: the calls' output joined,
+    // the exit code of the last call made.
+    kx::ShellResult runPass(const QStringList& fragments, const QStringList& items);
     QString resultText(int code, const QString& output) const;
 
     QString midentity;

@@ -203,15 +203,14 @@ QString halvaneCodesigningOptions::resultText(int code, const QString& output) c
         + QString::number(shortenedProperties) + u'\n' + output;
 }
 
-halvaneCodesigningOptions::PassResult halvaneCodesigningOptions::runPass(const QStringList& fragments,
-                                                                         const QStringList& items)
+kx::ShellResult halvaneCodesigningOptions::runPass(const QStringList& fragments, const QStringList& items)
 {
     QStringList words;
     for (const QString& fragment : fragments) {
         const auto split = kxhelper::splitShellWords(fragment);
         if (!split)
             // What a shell would refuse before running anything.
-            return {2, QStringLiteral("codesign arguments: ") + split.error() + u'\n'};
+            return {2, QStringLiteral("codesign arguments: ") + split.error() + u'\n', {}};
         words << *split;
     }
 
@@ -237,15 +236,12 @@ halvaneCodesigningOptions::PassResult halvaneCodesigningOptions::runPass(const Q
     if (!call.isEmpty() || calls.isEmpty())
         calls << call;
 
-    PassResult result;
+    kx::ShellResult result;
     for (const QStringList& callItems : calls) {
-        kx::Shell shell;
-        shell.setMode(kx::Shell::Mode::Synchronous);
-        shell.setOutput(kx::Shell::Output::Merged);
-        shell.execute(kCodesign, words + callItems);
-        result.output += shell.result();
-        result.code = shell.exitCode();
-        if (result.code != 0)
+        const kx::ShellResult ran = kx::Shell().run(kCodesign, words + callItems);
+        result.output += ran.output;
+        result.exitCode = ran.exitCode;
+        if (result.exitCode != 0)
             break;
     }
     return result;
@@ -290,8 +286,8 @@ QString halvaneCodesigningOptions::codesignFiles()
             if (run.options.listCodeSigning)
                 log(run, codesigningCommand + u' ' + encodedList(inherited));
             logOrder(run, QStringLiteral("inherited pass"), inherited, owner.rootPath);
-            const PassResult pass = runPass(fragments, inherited);
-            code = pass.code;
+            const kx::ShellResult pass = runPass(fragments, inherited);
+            code = pass.exitCode;
             output = pass.output;
             if (code != 0)
                 return resultText(code, output);
@@ -351,9 +347,9 @@ QString halvaneCodesigningOptions::codesignFiles()
         log(run, codesigningCommand + u' ' + encodedList(main));
     log(run, QStringLiteral("sign main bundle"));
     logOrder(run, QStringLiteral("main pass"), main, owner.rootPath);
-    const PassResult pass = runPass(fragments, main);
+    const kx::ShellResult pass = runPass(fragments, main);
     shortenedProperties |= kOptionMainPass;
-    code = pass.code;
+    code = pass.exitCode;
     output = output.isEmpty() ? pass.output : output + u'\n' + pass.output;
     resources.putBack();
 

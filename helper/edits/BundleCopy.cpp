@@ -35,14 +35,9 @@ bool copyfolderitem(const EditRun& run, const kx::FileItem& source, const kx::Fi
 
     QStringList words = arguments.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     words << source.nativePath() << destination.nativePath();
-    kx::Shell shell;
-    shell.setMode(kx::Shell::Mode::Synchronous);
-    shell.setOutput(kx::Shell::Output::Merged);
-    shell.setCommandText(commandText);
-    shell.execute(kDitto, words);
-
-    if (shell.exitCode() != 0) {
-        errorText = shell.result();
+    const kx::ShellResult ditto = kx::Shell().run(kDitto, words);
+    if (ditto.exitCode != 0) {
+        errorText = ditto.output;
         return false;
     }
     const QString bundlePath = run.appToProcess ? run.appToProcess->file().nativePath() : QString();

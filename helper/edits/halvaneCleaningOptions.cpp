@@ -42,15 +42,11 @@ void runStripCommand(const QString& tool, const QString& option, const QString& 
 {
     const QString commandText =
         tool + QLatin1Char(' ') + option + QLatin1Char(' ') + halvaneCodesigningOptions::shellEncode(bundlePath);
-    kx::Shell shell;
-    shell.setMode(kx::Shell::Mode::Synchronous);
-    shell.setOutput(kx::Shell::Output::Merged);
-    shell.setCommandText(commandText);
-    shell.execute(tool, {option, bundlePath});
-    if (shell.exitCode() != 0) {
-        errors << shell.result();
+    const kx::ShellResult strip = kx::Shell().run(tool, {option, bundlePath});
+    if (strip.exitCode != 0) {
+        errors << strip.output;
         kxhelper::printMessage(kKey, QStringLiteral("Failed: ") + commandText + QStringLiteral("; error: ")
-                                         + shell.result().trimmed());
+                                         + strip.output.trimmed());
     }
 }
 

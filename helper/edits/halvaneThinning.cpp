@@ -18,30 +18,20 @@ const QString kKey = QStringLiteral("cleaning");
 const QString kPlace = QStringLiteral("halvaneCleaningOptions.lipoExecutables");
 const QString kLipo = QStringLiteral("lipo");
 
-struct ToolRun {
-    int code = 0;
-    QString output;
-};
-
-ToolRun runLipo(const QStringList& arguments)
+// Output trimmed: the slice list and error texts end with a line break.
+kx::ShellResult runLipo(const QStringList& arguments)
 {
-    QStringList shown;
-    for (const QString& argument : arguments)
-        shown << (argument.startsWith(QLatin1Char('-')) ? argument : kx::FileItem::shellEscaped(argument));
-    kx::Shell shell;
-    shell.setMode(kx::Shell::Mode::Synchronous);
-    shell.setOutput(kx::Shell::Output::Merged);
-    shell.setCommandText(kLipo + QLatin1Char(' ') + shown.join(QLatin1Char(' ')));
-    shell.execute(kLipo, arguments);
-    return {shell.exitCode(), shell.result().trimmed()};
+    kx::ShellResult run = kx::Shell().run(kLipo, arguments);
+    run.output = run.output.trimmed();
+    return run;
 }
 
 // The file's slices whose normalised names are among `keep`, in file order.
-QStringList slicesToKeep(const QString& path, const QStringList& keep, ToolRun& archs)
+QStringList slicesToKeep(const QString& path, const QStringList& keep, kx::ShellResult& archs)
 {
     archs = runLipo({QStringLiteral("-archs"), path});
     QStringList found;
-    if (archs.code != 0)
+    if (archs.exitCode != 0)
         return found;
     for (const QString& slice : archs.output.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QString normalised = halvaneProcessor::filterArchitectureType(slice);
@@ -98,14 +88,14 @@ void halvaneCleaningOptions::lipoExecutables(QStringList& errors, bool applyChan
         }
 
         const QString path = item.nativePath();
-        ToolRun archs;
+        kx::ShellResult archs;
         const QStringList slices = slicesToKeep(path, keep, archs);
-        ToolRun run;
-        if (archs.code != 0) {
+        kx::ShellResult run;
+        if (archs.exitCode != 0) {
             run = archs;
         } else if (slices.isEmpty()) {
             run = {1, QStringLiteral("the file has no slice of ") + keep.join(QLatin1Char(' '))
-                          + QStringLiteral(" (it has ") + archs.output + QStringLiteral(")")};
+                          + QStringLiteral(" (it has ") + archs.output + QStringLiteral(")"), {}};
         } else if (slices.size() == 1) {
             run = runLipo({QStringLiteral("-thin"), slices.first(), path, QStringLiteral("-output"), path});
         } else {
@@ -115,7 +105,7 @@ void halvaneCleaningOptions::lipoExecutables(QStringList& errors, bool applyChan
             arguments << QStringLiteral("-output") << path;
             run = runLipo(arguments);
         }
-        if (run.code != 0) {
+        if (run.exitCode != 0) {
             kxhelper::printMessage(kKey, QStringLiteral("Failed to lipo ") + shown + QStringLiteral("; error: ") + run.output);
             continue;
         }

@@ -47,6 +47,17 @@ bool Shell::execute(const QString& program, const QStringList& arguments)
     return execute(QList<ShellCommand>{{program, arguments}});
 }
 
+ShellResult Shell::run(const QString& program, const QStringList& arguments)
+{
+    if (isRunning())
+        return {-1, {}, {}};
+    const Mode mode = m_mode;
+    m_mode = Mode::Synchronous;
+    execute(program, arguments);
+    m_mode = mode;
+    return {m_exitCode, result(), errorOutput()};
+}
+
 bool Shell::execute(const QList<ShellCommand>& pipeline, const QString& stdoutFile, Redirect redirect)
 {
     if (isRunning() || pipeline.isEmpty())

@@ -32,6 +32,17 @@ struct ShellCommand {
     QStringList arguments;
 };
 
+// What a run left behind, for callers that only want its end.
+struct ShellResult {
+    // As a command shell reports it (see above); -1 when nothing was started.
+    int exitCode = 0;
+    // Standard output, with standard error in it when the output is Merged.
+    QString output;
+    // Standard error when the output is Separate, and the reason a program
+    // could not start.
+    QString errorOutput;
+};
+
 class Shell : public QObject {
     Q_OBJECT
 public:
@@ -62,6 +73,10 @@ public:
     // A pipeline; with stdoutFile set, the last program's output goes there.
     bool execute(const QList<ShellCommand>& pipeline, const QString& stdoutFile = {},
                  Redirect redirect = Redirect::Truncate);
+    // One program run to its end whatever mode() says, with this shell's
+    // output, time-out and working folder. A shell whose run is still going
+    // starts nothing and answers exit code -1.
+    ShellResult run(const QString& program, const QStringList& arguments = {});
 
     // The text of the last run: set by the caller, or made from the lists with
     // every argument shell-escaped.

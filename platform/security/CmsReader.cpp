@@ -6,6 +6,7 @@
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/security/Keychain.h"
 #include "platform/security/KeychainSearchList.h"
+#include "platform/security/OpenSslHandles.h"
 #include "platform/security/TrustSettings.h"
 
 #include <QTimeZone>
@@ -55,12 +56,11 @@ QByteArray stringBytes(const ASN1_STRING* string)
     return QByteArray(reinterpret_cast<const char*>(ASN1_STRING_get0_data(string)), ASN1_STRING_length(string));
 }
 
-struct BioDeleter { void operator()(BIO* b) const { BIO_free(b); } };
-using BioPtr = std::unique_ptr<BIO, BioDeleter>;
+using security::Owned;
 
-BioPtr memoryBio(QByteArrayView bytes)
+Owned<BIO, BIO_free> memoryBio(QByteArrayView bytes)
 {
-    return BioPtr(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())));
+    return Owned<BIO, BIO_free>(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())));
 }
 
 // The cdhash list plist: a dictionary whose "cdhashes" holds data values.
@@ -249,7 +249,7 @@ Expected<CmsReader> CmsReader::parse(QByteArrayView der)
 
 Expected<void> CmsReader::verifyContent(QByteArrayView content) const
 {
-    BioPtr data = memoryBio(content);
+    Owned<BIO, BIO_free> data = memoryBio(content);
     if (!data)
         return unexpected(QStringLiteral("out of memory"));
     const int verified = CMS_verify(m_cms.get(), nullptr, nullptr, data.get(), nullptr,
@@ -269,7 +269,7 @@ Expected<void> CmsReader::verifyTimestamp() const
     TS_TST_INFO* info = PKCS7_to_TS_TST_INFO(token);
     if (!info)
         return unexpected(QStringLiteral("the time-stamp token holds no time-stamp"));
-    std::unique_ptr<TS_TST_INFO, decltype(&TS_TST_INFO_free)> infoGuard(info, TS_TST_INFO_free);
+    const Owned<TS_TST_INFO, TS_TST_INFO_free> infoGuard(info);
     if (!m_timestamp)
         return unexpected(QStringLiteral("the time-stamp token has no readable time"));
 
@@ -288,7 +288,7 @@ Expected<void> CmsReader::verifyTimestamp() const
         return unexpected(QStringLiteral("the time-stamp token is for another signature"));
 
     // The token's own signature over its content; its chain is judged like the signer's.
-    BioPtr out(BIO_new(BIO_s_null()));
+    Owned<BIO, BIO_free> out(BIO_new(BIO_s_null()));
     if (PKCS7_verify(token, nullptr, nullptr, nullptr, out.get(), PKCS7_NOVERIFY) != 1)
         return unexpected(QStringLiteral("the time-stamp token's signature does not verify: %1").arg(lastOpenSslError()));
     ERR_clear_error();

@@ -1,6 +1,7 @@
 #include "platform/security/CmsSigner.h"
 
 #include "platform/security/CodeDirectory.h"
+#include "platform/security/OpenSslHandles.h"
 
 #include <openssl/asn1.h>
 #include <openssl/bio.h>
@@ -14,12 +15,7 @@ namespace kx::codesign {
 
 namespace {
 
-template <typename T, void (*Free)(T*)>
-struct Deleter {
-    void operator()(T* p) const { Free(p); }
-};
-template <typename T, void (*Free)(T*)>
-using Owned = std::unique_ptr<T, Deleter<T, Free>>;
+using security::Owned;
 
 constexpr const char* kCdHashesOid = "1.2.840.113635.100.9.1";
 constexpr const char* kCdHashesV2Oid = "1.2.840.113635.100.9.2";

@@ -1,5 +1,7 @@
 #include "platform/security/Keychain.h"
 
+#include "platform/security/OpenSslHandles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -60,7 +62,7 @@ void readPem(const QByteArray& bytes, Contents& contents, const QString& keychai
             break;
         const QByteArray block = bytes.mid(from, end + endMarker.size() - from);
         from = end + endMarker.size();
-        std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(block.constData(), int(block.size())), BIO_free);
+        const Owned<BIO, BIO_free> bio(BIO_new_mem_buf(block.constData(), int(block.size())));
         if (label == "CERTIFICATE" || label == "TRUSTED CERTIFICATE") {
             X509* x509 = label == "CERTIFICATE" ? PEM_read_bio_X509(bio.get(), nullptr, noPassword, nullptr)
                                                 : PEM_read_bio_X509_AUX(bio.get(), nullptr, noPassword, nullptr);
@@ -75,7 +77,7 @@ void readPem(const QByteArray& bytes, Contents& contents, const QString& keychai
 
 void readPkcs12(const QByteArray& bytes, Contents& contents, const QString& keychain)
 {
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(bytes.constData(), int(bytes.size())), BIO_free);
+    const Owned<BIO, BIO_free> bio(BIO_new_mem_buf(bytes.constData(), int(bytes.size())));
     PKCS12* bundle = d2i_PKCS12_bio(bio.get(), nullptr);
     if (!bundle)
         return;

@@ -7,6 +7,7 @@
 #include "platform/foundation/Number.h"
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/security/CmsReader.h"
+#include "platform/security/OpenSslHandles.h"
 #include "platform/security/StaticCode.h"
 #include "platform/security/SuperBlob.h"
 
@@ -99,7 +100,7 @@ Expected<NotarizationTicket> NotarizationTicket::read(QByteArrayView bytes)
         ERR_clear_error();
         return unexpected(QStringLiteral("the ticket cannot be decoded"));
     }
-    std::unique_ptr<CMS_ContentInfo, decltype(&CMS_ContentInfo_free)> guard(cms, CMS_ContentInfo_free);
+    const security::Owned<CMS_ContentInfo, CMS_ContentInfo_free> guard(cms);
     if (OBJ_obj2nid(CMS_get0_type(cms)) != NID_pkcs7_signed)
         return unexpected(QStringLiteral("the ticket is not signed data"));
     BIO* out = BIO_new(BIO_s_mem());

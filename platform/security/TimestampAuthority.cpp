@@ -1,6 +1,7 @@
 #include "platform/security/TimestampAuthority.h"
 
 #include "platform/security/Keychain.h"
+#include "platform/security/OpenSslHandles.h"
 #include "platform/system/StandardFolders.h"
 
 #include <QAtomicInteger>
@@ -27,13 +28,6 @@
 namespace kx::security {
 
 namespace {
-
-template <typename T, void (*Free)(T*)>
-struct Deleter {
-    void operator()(T* p) const { Free(p); }
-};
-template <typename T, void (*Free)(T*)>
-using Owned = std::unique_ptr<T, Deleter<T, Free>>;
 
 // The policy every token names; any registered OID would do for a local authority.
 constexpr const char* kPolicy = "2.5.29.32.0";

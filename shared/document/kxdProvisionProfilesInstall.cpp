@@ -10,21 +10,6 @@
 
 #include "platform/core/Shell.h"
 
-namespace {
-
-struct ToolRun {
-    int exitCode = 0;
-    QString output;
-};
-
-ToolRun run(kx::Shell& shell, const QString& tool, const QStringList& arguments)
-{
-    shell.execute(tool, arguments);
-    return {shell.exitCode(), shell.result()};
-}
-
-} // namespace
-
 kxdProvisionProfiles::profileInstallationResult kxdProvisionProfiles::willInstallProfileForChannel(qint64 channel,
                                                                                                    QString& error)
 {
@@ -73,16 +58,15 @@ kxdProvisionProfiles::installProfileForChannelIntoApplication(qint64 channel, co
             }
         }
         kx::Shell shell;
-        shell.setMode(kx::Shell::Mode::Synchronous);
-        shell.setOutput(kx::Shell::Output::Merged);
-        const ToolRun ditto = run(shell, QStringLiteral("/usr/bin/ditto"),
-                                  {QStringLiteral("--norsrc"), QStringLiteral("--noacl"), QStringLiteral("--noqtn"),
-                                   QStringLiteral("--noextattr"), stored.nativePath(), target.nativePath()});
+        const kx::ShellResult ditto =
+            shell.run(QStringLiteral("/usr/bin/ditto"),
+                      {QStringLiteral("--norsrc"), QStringLiteral("--noacl"), QStringLiteral("--noqtn"),
+                       QStringLiteral("--noextattr"), stored.nativePath(), target.nativePath()});
         if (ditto.exitCode != 0) {
             error = QStringLiteral("Import into the bundle failed: ") + ditto.output;
             return failed;
         }
-        const ToolRun chmod = run(shell, QStringLiteral("/bin/chmod"), {QStringLiteral("644"), target.nativePath()});
+        const kx::ShellResult chmod = shell.run(QStringLiteral("/bin/chmod"), {QStringLiteral("644"), target.nativePath()});
         if (chmod.exitCode != 0) {
             error = QStringLiteral("Updating permissions failed: ") + chmod.output;
             return failed;

@@ -13,20 +13,6 @@ namespace {
 
 const QString kDitto = QStringLiteral("/usr/bin/ditto");
 
-struct ToolRun {
-    int exitCode = 0;
-    QString output;
-};
-
-ToolRun run(const QString& tool, const QStringList& arguments)
-{
-    kx::Shell shell;
-    shell.setMode(kx::Shell::Mode::Synchronous);
-    shell.setOutput(kx::Shell::Output::Merged);
-    shell.execute(tool, arguments);
-    return {shell.exitCode(), shell.result()};
-}
-
 } // namespace
 
 bool copyFolderitemTo(const kx::FileItem& source, const kx::FileItem& destination, const QString& options,
@@ -36,7 +22,7 @@ bool copyFolderitemTo(const kx::FileItem& source, const kx::FileItem& destinatio
     requireItem(destination, "Tarnkit.copyFolderitemTo");
     QStringList arguments = options.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     arguments << source.nativePath() << destination.nativePath();
-    const ToolRun ditto = run(kDitto, arguments);
+    const kx::ShellResult ditto = kx::Shell().run(kDitto, arguments);
     if (ditto.exitCode == 0)
         return true;
     error = ditto.output;
@@ -58,7 +44,7 @@ bool zipTo(const kx::FileItem& source, const kx::FileItem& zipFile, QString& err
     if (source.isFolder())
         arguments << QStringLiteral("--keepParent");
     arguments << source.nativePath() << zipFile.nativePath();
-    const ToolRun ditto = run(kDitto, arguments);
+    const kx::ShellResult ditto = kx::Shell().run(kDitto, arguments);
     error = ditto.output;
     return ditto.exitCode == 0;
 }

@@ -41,10 +41,8 @@ QString byteCountText(std::int64_t bytes)
 QString uptimeOutput()
 {
     // A fixed command; nothing of the user's reaches the shell.
-    kx::Shell shell;
-    shell.execute(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), QStringLiteral("uptime")});
     // The line end is not part of the last field.
-    QString output = shell.result();
+    QString output = kx::Shell().run(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), QStringLiteral("uptime")}).output;
     while (output.endsWith(u'\n') || output.endsWith(u'\r'))
         output.chop(1);
     return output;

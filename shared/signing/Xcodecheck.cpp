@@ -16,14 +16,13 @@ std::shared_ptr<Probe>& current()
 
 bool Probe::XcodeLicenseActive(QString& result)
 {
-    kx::Shell shell;
-    shell.setMode(kx::Shell::Mode::Synchronous);
-    shell.execute(QStringLiteral("/usr/bin/xcodebuild"), {QStringLiteral("-license"), QStringLiteral("check")});
-    if (shell.exitCode() == 0) {
+    const kx::ShellResult license =
+        kx::Shell().run(QStringLiteral("/usr/bin/xcodebuild"), {QStringLiteral("-license"), QStringLiteral("check")});
+    if (license.exitCode == 0) {
         result = QStringLiteral("YES");
         return true;
     }
-    result = QString::number(shell.exitCode()) + QLatin1Char(' ') + shell.result().trimmed();
+    result = QString::number(license.exitCode) + QLatin1Char(' ') + license.output.trimmed();
     return false;
 }
 

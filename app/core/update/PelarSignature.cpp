@@ -1,5 +1,7 @@
 #include "app/core/update/PelarSignature.h"
 
+#include "platform/security/OpenSslHandles.h"
+
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
@@ -10,13 +12,8 @@ namespace PelarSignature {
 
 namespace {
 
-struct PKeyFree {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct MdCtxFree {
-    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
-using PKey = std::unique_ptr<EVP_PKEY, PKeyFree>;
+using kx::security::Owned;
+using PKey = Owned<EVP_PKEY, EVP_PKEY_free>;
 
 int hexValue(char c)
 {
@@ -93,7 +90,7 @@ Result verify(const QByteArray& keyHex, const QByteArray& signatureHex, const QB
     if (signatureHex.isEmpty() || !decodeHex(signatureHex, signature))
         return result;   // NotVerified
 
-    std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
+    Owned<EVP_MD_CTX, EVP_MD_CTX_free> ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha256(), nullptr, key.get()) != 1)
         return cryptoError();
     const int rc = EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()),

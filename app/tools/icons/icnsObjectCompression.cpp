@@ -13,11 +13,6 @@
 
 namespace {
 
-struct ToolRun {
-    int status = 0;
-    QString output;
-};
-
 kx::FileItem shrinkingTool()
 {
     const kx::FileItem folder = Tarnkit::application().executableFile.parent();
@@ -49,13 +44,10 @@ void removeIfThere(const kx::FileItem& item)
 
 // The tool runs from an argument list; "--force" lets it write over an
 // output file that could not be removed beforehand.
-ToolRun runShrinkingTool(const kx::FileItem& input, const kx::FileItem& output)
+kx::ShellResult runShrinkingTool(const kx::FileItem& input, const kx::FileItem& output)
 {
-    kx::Shell shell;
-    shell.setMode(kx::Shell::Mode::Synchronous);
-    shell.execute(shrinkingTool().nativePath(),
-                  {QStringLiteral("--force"), input.nativePath(), QStringLiteral("--output"), output.nativePath()});
-    return {shell.exitCode(), shell.result()};
+    return kx::Shell().run(shrinkingTool().nativePath(),
+                           {QStringLiteral("--force"), input.nativePath(), QStringLiteral("--output"), output.nativePath()});
 }
 
 } // namespace
@@ -72,9 +64,9 @@ kx::MemoryBlock icnsObject::compressPNGData(const kx::MemoryBlock& data)
     // A result left by an earlier run must never be taken for this one's.
     removeIfThere(output);
 
-    const ToolRun run = runShrinkingTool(input, output);
+    const kx::ShellResult run = runShrinkingTool(input, output);
     kx::MemoryBlock result = data;
-    if (run.status != 0) {
+    if (run.exitCode != 0) {
         Tarnkit::log(QStringLiteral("icnsObject.compressPNGData failed to compress PNG: ") + run.output);
     } else {
         kx::BinaryStream stream = kx::BinaryStream::open(output);
@@ -101,11 +93,11 @@ kx::FileItem icnsObject::saveAndCompressPNGData(const kx::MemoryBlock& data, QSt
     }
     removeIfThere(output);
 
-    const ToolRun run = runShrinkingTool(input, output);
+    const kx::ShellResult run = runShrinkingTool(input, output);
     removeIfThere(input);
-    if (run.status != 0) {
+    if (run.exitCode != 0) {
         removeIfThere(output);
-        error = QStringLiteral("pngquant failed (%1): ").arg(run.status) + run.output.trimmed();
+        error = QStringLiteral("pngquant failed (%1): ").arg(run.exitCode) + run.output.trimmed();
         return {};
     }
     return output;

@@ -1,6 +1,7 @@
 // security cms -D -i <file>: prints the content of a CMS (PKCS #7) message, the
 // property list inside a provisioning profile. The content is printed whoever
 // signed it: deciding whether a profile is trusted is not this command's job.
+#include "platform/security/OpenSslHandles.h"
 #include "platform/tools/common/SystemTool.h"
 
 #include <QCoreApplication>
@@ -33,9 +34,9 @@ int decode(const QString& path)
         return 1;
     }
     const QByteArray bytes = file.readAll();
-    std::unique_ptr<BIO, decltype(&BIO_free)> input(BIO_new_mem_buf(bytes.constData(), int(bytes.size())), BIO_free);
-    std::unique_ptr<CMS_ContentInfo, decltype(&CMS_ContentInfo_free)> message(
-        input ? d2i_CMS_bio(input.get(), nullptr) : nullptr, CMS_ContentInfo_free);
+    const kx::security::Owned<BIO, BIO_free> input(BIO_new_mem_buf(bytes.constData(), int(bytes.size())));
+    const kx::security::Owned<CMS_ContentInfo, CMS_ContentInfo_free> message(
+        input ? d2i_CMS_bio(input.get(), nullptr) : nullptr);
     if (!message) {
         writeErr(QByteArray("security: failed to decode message\n"));
         return 1;

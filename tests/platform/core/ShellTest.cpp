@@ -57,6 +57,56 @@ TEST_F(ShellTest, SynchronousRunsGiveExitCodeAndOutput)
     }
 }
 
+TEST_F(ShellTest, RunGivesItsOwnResult)
+{
+    Shell shell;
+    const struct {
+        QString program;
+        QStringList arguments;
+        Shell::Output output;
+        int exitCode;
+        QString result;
+        QString errorOutput;
+    } cases[] = {
+        {"/bin/sh", {"-c", "echo out; echo err >&2; exit 3"}, Shell::Output::Merged, 3, "out\nerr\n", ""},
+        {"/bin/sh", {"-c", "echo out; echo err >&2; exit 4"}, Shell::Output::Separate, 4, "out\n", "err\n"},
+        {"/no/such/program", {}, Shell::Output::Separate, 127, "", "/no/such/program: No such file or directory\n"},
+        {"/no/such/program", {}, Shell::Output::Merged, 127, "/no/such/program: No such file or directory\n",
+         "/no/such/program: No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.program + ' ' + c.arguments.join(' ')).toStdString());
+        shell.setOutput(c.output);
+        const ShellResult result = shell.run(c.program, c.arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.output, c.result);
+        EXPECT_EQ(result.errorOutput, c.errorOutput);
+    }
+}
+
+TEST_F(ShellTest, RunEndsBeforeItReturnsInAnyMode)
+{
+    Shell shell;
+    shell.setMode(Shell::Mode::Asynchronous);
+    int completions = 0;
+    QObject::connect(&shell, &Shell::completed, [&] { ++completions; });
+    const ShellResult result = shell.run("sh", {"-c", "echo done; exit 6"});
+    EXPECT_FALSE(shell.isRunning());
+    EXPECT_EQ(result.exitCode, 6);
+    EXPECT_EQ(result.output, "done\n");
+    EXPECT_EQ(shell.mode(), Shell::Mode::Asynchronous) << "the shell's own mode is kept for later runs";
+    EXPECT_EQ(completions, 0);
+
+    // A run still going is left alone; the answer cannot pass for a program's.
+    ASSERT_TRUE(shell.execute("sleep", {"60"}));
+    const ShellResult refused = shell.run("true");
+    EXPECT_EQ(refused.exitCode, -1);
+    EXPECT_TRUE(shell.isRunning());
+    shell.close();
+    ASSERT_TRUE(waitForCompletion(shell));
+    EXPECT_EQ(shell.exitCode(), 137);
+}
+
 TEST_F(ShellTest, ArgumentsReachTheProgramUntouched)
 {
     const QString marker = sandbox().path("pwned");
