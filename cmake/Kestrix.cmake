@@ -58,29 +58,33 @@ endfunction()
 
 # kx_add_fuzz_target(<reader> SOURCES ... [LIBS ...])
 # The sources define LLVMFuzzerTestOneInput. In the fuzz tree this is a
-# libFuzzer program run for KX_FUZZ_SECONDS under the label "fuzz"; findings are
-# written to tests/fuzz/<reader>-crashes/. In the ordinary tree the same code
-# replays every file of that folder as an ordinary test.
+# libFuzzer program run for KX_FUZZ_SECONDS under the label "fuzz", starting
+# from the seeds in fuzz-seeds/<reader>/ (made from the fixture kit, see
+# tests/fuzz) and the corpus it grew before; findings are written to
+# tests/fuzz/<reader>-crashes/. In the ordinary tree the same code replays
+# every file of that folder as an ordinary test.
 function(kx_add_fuzz_target reader)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   set(crashes ${PROJECT_SOURCE_DIR}/tests/fuzz/${reader}-crashes)
   if(KX_FUZZ)
     set(exe fuzz-${reader})
-    add_executable(${exe} ${ARG_SOURCES})
+    add_executable(${exe} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fuzz/FuzzQuiet.cpp)
     target_link_libraries(${exe} PRIVATE ${ARG_LIBS})
     target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
     target_compile_options(${exe} PRIVATE ${KX_WARNINGS})
+    set_target_properties(${exe} PROPERTIES AUTOMOC OFF)
     add_dependencies(kx_fuzz ${exe})
     set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${reader})
+    set(seeds ${CMAKE_BINARY_DIR}/fuzz-seeds/${reader})
     file(MAKE_DIRECTORY ${corpus} ${crashes})
     add_test(NAME fuzz.${reader}
       COMMAND ${exe} -max_total_time=${KX_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
-              -artifact_prefix=${crashes}/ ${corpus} ${crashes})
+              -artifact_prefix=${crashes}/ ${corpus} ${seeds} ${crashes})
     set_tests_properties(fuzz.${reader} PROPERTIES LABELS fuzz TIMEOUT 600)
   else()
     set(exe fuzz-replay-${reader})
     add_executable(${exe} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fuzz/ReplayMain.cpp)
-    set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests AUTOMOC OFF)
     target_link_libraries(${exe} PRIVATE ${ARG_LIBS})
     kx_apply_defaults(${exe})
     add_test(NAME fuzz-replay.${reader} COMMAND ${exe} ${crashes})
