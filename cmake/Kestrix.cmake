@@ -17,16 +17,47 @@ if(KX_FUZZ)
   add_custom_target(kx_fuzz)
 endif()
 
-# Headers most of our code includes; precompiled once per target.
+# Headers most of our code includes, precompiled once for each layer: "lib"
+# (libraries, tools and programs) and "test" (GoogleTest programs, which add
+# GoogleTest's headers). Every target of a layer reuses that one header rather
+# than making its own: one per target cost more than the sources it saved on.
+# A target whose flags make the header unusable fails to build (-Winvalid-pch
+# with -Werror) instead of silently parsing everything again.
 set(KX_PRECOMPILED_HEADERS
   <QtCore/QString> <QtCore/QStringList> <QtCore/QByteArray> <QtCore/QList>
   <QtCore/QHash> <QtCore/QMap> <QtCore/QVariant> <QtCore/QDir> <QtCore/QFileInfo>
   <memory> <optional> <string> <vector> <functional>)
 
+# kx_add_pch_layer(<layer> HEADERS ... LIBS ...)
+# The small target that owns the layer's precompiled header; LIBS give it the
+# same definitions and flags as the targets that reuse it.
+function(kx_add_pch_layer layer)
+  cmake_parse_arguments(ARG "" "" "HEADERS;LIBS" ${ARGN})
+  set(source ${CMAKE_BINARY_DIR}/kx_pch_${layer}.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// Owns the precompiled header of the ${layer} layer.\n")
+  add_library(kx_pch_${layer} STATIC ${source})
+  target_link_libraries(kx_pch_${layer} PRIVATE ${ARG_LIBS})
+  target_compile_options(kx_pch_${layer} PRIVATE ${KX_WARNINGS})
+  target_compile_definitions(kx_pch_${layer} PRIVATE QT_NO_KEYWORDS)
+  target_precompile_headers(kx_pch_${layer} PRIVATE ${ARG_HEADERS})
+  set_target_properties(kx_pch_${layer} PROPERTIES AUTOMOC OFF)
+endfunction()
+
+kx_add_pch_layer(lib HEADERS ${KX_PRECOMPILED_HEADERS} LIBS Qt6::Core)
+
+# kx_apply_defaults(<target> [LAYER lib|test])
 function(kx_apply_defaults target)
+  cmake_parse_arguments(ARG "" "LAYER" "" ${ARGN})
+  if(NOT ARG_LAYER)
+    set(ARG_LAYER lib)
+  endif()
+  if(ARG_LAYER STREQUAL "test" AND NOT TARGET kx_pch_test)
+    kx_add_pch_layer(test HEADERS ${KX_PRECOMPILED_HEADERS} <gtest/gtest.h> <gmock/gmock.h>
+      LIBS Qt6::Core GTest::gtest GTest::gmock)
+  endif()
   target_compile_options(${target} PRIVATE ${KX_WARNINGS})
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
-  target_precompile_headers(${target} PRIVATE ${KX_PRECOMPILED_HEADERS})
+  target_precompile_headers(${target} REUSE_FROM kx_pch_${ARG_LAYER})
 endfunction()
 
 # kx_add_library(<name> SOURCES ... [LIBS ...])
@@ -51,7 +82,7 @@ function(kx_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE kx_test_support ${ARG_LIBS})
-  kx_apply_defaults(${name})
+  kx_apply_defaults(${name} LAYER test)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
