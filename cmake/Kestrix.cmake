@@ -116,6 +116,7 @@ function(kx_add_fuzz_target reader)
     add_dependencies(kx_fuzz ${exe})
     set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${reader})
     set(seeds ${CMAKE_BINARY_DIR}/fuzz-seeds/${reader})
+    set_property(GLOBAL APPEND PROPERTY KX_FUZZ_SEED_DIRS ${seeds})
     file(MAKE_DIRECTORY ${corpus} ${crashes})
     add_test(NAME fuzz.${reader}
       COMMAND ${exe} -max_total_time=${KX_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
