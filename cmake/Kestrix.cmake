@@ -20,7 +20,8 @@ endif()
 # Headers most of our code includes, precompiled once for each layer: "lib"
 # (libraries, tools and programs) and "test" (GoogleTest programs, which add
 # GoogleTest's headers). Every target of a layer reuses that one header rather
-# than making its own: one per target cost more than the sources it saved on.
+# than making its own: one per target compiled the same headers some ninety
+# times, into a file of over 100 MB each.
 # A target whose flags make the header unusable fails to build (-Winvalid-pch
 # with -Werror) instead of silently parsing everything again.
 set(KX_PRECOMPILED_HEADERS
