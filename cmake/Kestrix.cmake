@@ -17,16 +17,52 @@ if(KX_FUZZ)
   add_custom_target(kx_fuzz)
 endif()
 
-# Headers most of our code includes; precompiled once per target.
+# Headers most of our code includes, precompiled once for each layer: "lib"
+# (libraries, tools and programs) and "test" (GoogleTest programs, which add
+# GoogleTest's headers). Every target of a layer reuses that one header rather
+# than making its own: one per target compiled the same headers some ninety
+# times, into a file of over 100 MB each.
+# A target whose flags make the header unusable fails to build (-Winvalid-pch
+# with -Werror) instead of silently parsing everything again.
 set(KX_PRECOMPILED_HEADERS
   <QtCore/QString> <QtCore/QStringList> <QtCore/QByteArray> <QtCore/QList>
   <QtCore/QHash> <QtCore/QMap> <QtCore/QVariant> <QtCore/QDir> <QtCore/QFileInfo>
   <memory> <optional> <string> <vector> <functional>)
 
+# kx_add_pch_layer(<layer> HEADERS ... LIBS ...)
+# The small target that owns the layer's precompiled header; LIBS give it the
+# same definitions and flags as the targets that reuse it.
+function(kx_add_pch_layer layer)
+  cmake_parse_arguments(ARG "" "" "HEADERS;LIBS" ${ARGN})
+  set(source ${CMAKE_BINARY_DIR}/kx_pch_${layer}.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// Owns the precompiled header of the ${layer} layer.\n")
+  add_library(kx_pch_${layer} STATIC ${source})
+  target_link_libraries(kx_pch_${layer} PRIVATE ${ARG_LIBS})
+  target_compile_options(kx_pch_${layer} PRIVATE ${KX_WARNINGS})
+  target_compile_definitions(kx_pch_${layer} PRIVATE QT_NO_KEYWORDS)
+  target_precompile_headers(kx_pch_${layer} PRIVATE ${ARG_HEADERS})
+  set_target_properties(kx_pch_${layer} PROPERTIES AUTOMOC OFF)
+endfunction()
+
+kx_add_pch_layer(lib HEADERS ${KX_PRECOMPILED_HEADERS} LIBS Qt6::Core)
+
+# kx_apply_defaults(<target> [LAYER lib|test])
 function(kx_apply_defaults target)
+  cmake_parse_arguments(ARG "" "LAYER" "" ${ARGN})
+  if(NOT ARG_LAYER)
+    set(ARG_LAYER lib)
+  endif()
+  if(ARG_LAYER STREQUAL "test" AND NOT TARGET kx_pch_test)
+    # The Qt printers must be declared before any assertion that compares
+    # QString or QByteArray, so failures print text: they go into the header
+    # every test source starts with.
+    kx_add_pch_layer(test HEADERS ${KX_PRECOMPILED_HEADERS} <gtest/gtest.h> <gmock/gmock.h>
+      ${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h
+      LIBS Qt6::Core GTest::gtest GTest::gmock)
+  endif()
   target_compile_options(${target} PRIVATE ${KX_WARNINGS})
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
-  target_precompile_headers(${target} PRIVATE ${KX_PRECOMPILED_HEADERS})
+  target_precompile_headers(${target} REUSE_FROM kx_pch_${ARG_LAYER})
 endfunction()
 
 # kx_add_library(<name> SOURCES ... [LIBS ...])
@@ -34,6 +70,9 @@ endfunction()
 # from the repository root.
 function(kx_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(KX_FUZZ AND ARG_LIBS)
+    list(REMOVE_ITEM ARG_LIBS ${KX_FUZZ_LEFT_OUT})
+  endif()
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
@@ -51,40 +90,47 @@ function(kx_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE kx_test_support ${ARG_LIBS})
-  kx_apply_defaults(${name})
-  # Failure messages print Qt text as text: the printers must be declared
-  # before any assertion that compares QString or QByteArray, so they go into
-  # the precompiled header every source of the test starts with.
-  target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h)
+  kx_apply_defaults(${name} LAYER test)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # kx_add_fuzz_target(<reader> SOURCES ... [LIBS ...])
 # The sources define LLVMFuzzerTestOneInput. In the fuzz tree this is a
-# libFuzzer program run for KX_FUZZ_SECONDS under the label "fuzz"; findings are
-# written to tests/fuzz/<reader>-crashes/. In the ordinary tree the same code
-# replays every file of that folder as an ordinary test.
+# libFuzzer program run for KX_FUZZ_SECONDS under the label "fuzz", starting
+# from the seeds in fuzz-seeds/<reader>/ (made from the fixture kit, see
+# tests/fuzz) and the corpus it grew before; findings are written to
+# tests/fuzz/<reader>-crashes/. In the ordinary tree the same code replays
+# every file of that folder as an ordinary test.
 function(kx_add_fuzz_target reader)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   set(crashes ${PROJECT_SOURCE_DIR}/tests/fuzz/${reader}-crashes)
   if(KX_FUZZ)
     set(exe fuzz-${reader})
+    if(NOT TARGET kx_fuzz_quiet)
+      add_library(kx_fuzz_quiet OBJECT ${PROJECT_SOURCE_DIR}/tests/fuzz/FuzzQuiet.cpp)
+      target_link_libraries(kx_fuzz_quiet PRIVATE platform_core)
+      target_compile_options(kx_fuzz_quiet PRIVATE ${KX_WARNINGS})
+      set_target_properties(kx_fuzz_quiet PROPERTIES AUTOMOC OFF)
+    endif()
     add_executable(${exe} ${ARG_SOURCES})
-    target_link_libraries(${exe} PRIVATE ${ARG_LIBS})
+    target_link_libraries(${exe} PRIVATE kx_fuzz_quiet ${ARG_LIBS})
     target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
     target_compile_options(${exe} PRIVATE ${KX_WARNINGS})
+    set_target_properties(${exe} PROPERTIES AUTOMOC OFF)
     add_dependencies(kx_fuzz ${exe})
     set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${reader})
+    set(seeds ${CMAKE_BINARY_DIR}/fuzz-seeds/${reader})
+    set_property(GLOBAL APPEND PROPERTY KX_FUZZ_SEED_DIRS ${seeds})
     file(MAKE_DIRECTORY ${corpus} ${crashes})
     add_test(NAME fuzz.${reader}
       COMMAND ${exe} -max_total_time=${KX_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
-              -artifact_prefix=${crashes}/ ${corpus} ${crashes})
+              -artifact_prefix=${crashes}/ ${corpus} ${seeds} ${crashes})
     set_tests_properties(fuzz.${reader} PROPERTIES LABELS fuzz TIMEOUT 600)
   else()
     set(exe fuzz-replay-${reader})
     add_executable(${exe} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fuzz/ReplayMain.cpp)
-    set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests AUTOMOC OFF)
     target_link_libraries(${exe} PRIVATE ${ARG_LIBS})
     kx_apply_defaults(${exe})
     add_test(NAME fuzz-replay.${reader} COMMAND ${exe} ${crashes})
