@@ -32,7 +32,7 @@ using namespace kx::codesign;
 
 // Selector bytes of the fuzz targets that read several formats.
 constexpr char kSignature = 0, kRequirementSet = 2, kRequirement = 3, kEntitlementsDer = 4;
-constexpr char kTicket = 2;
+constexpr char kTicket = 1;
 
 QString seedRoot;
 

@@ -28,7 +28,7 @@ SLOT_REQUIREMENTS = 2
 # Selector bytes of the fuzz targets that read several formats.
 CODE_SIGNATURE = {"signature": 0, "directory": 1, "requirements": 2, "requirement": 3,
                   "entitlements": 4, "resources": 5}
-STATIC_CODE = {"cms": 0, "macho": 1, "ticket": 2}
+STATIC_CODE = {"cms": 0, "ticket": 1}
 
 REQUIREMENT_TEXTS = [
     'identifier "com.example.sample" and anchor apple generic',
@@ -127,9 +127,7 @@ def main():
     for name in thin + ["dylib-universal"]:
         data = read(os.path.join(macho, name))
         write(seeds("macho"), name, data)
-        write(seeds("signer-layout"), name, data)
-        write(seeds("static-code"), name, bytes([STATIC_CODE["macho"]]) + data)
-    write(seeds("signer-layout"), "Plain.dmg", read(os.path.join(kit, "dmg", "Plain.dmg")))
+    write(seeds("disk-image-trailer"), "Plain.dmg", read(os.path.join(kit, "dmg", "Plain.dmg")))
 
     signature = code_signature(read(os.path.join(macho, "dylib-arm64-macos11.0")))
     parts = blobs(signature)
