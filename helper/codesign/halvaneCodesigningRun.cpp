@@ -1,6 +1,6 @@
 // The signing run: two passes of codesign over the items the item database
 // marks for signing, nested code first, and one result text.
-#include "helper/codesign/halvaneCodesigningOptions.h"
+#include "helper/scan/halvaneCodesigningOptions.h"
 
 #include "helper/codesign/ShellWords.h"
 #include "helper/scan/halvaneProcessor.h"

@@ -4,7 +4,7 @@
 // document saved by the document model.
 
 #include "shared/bridge/Foundation.h"
-#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/kit/NSMutableDictionary.h"
 #include "shared/document/kestrixDocument.h"
 
 #include "platform/foundation/String.h"
