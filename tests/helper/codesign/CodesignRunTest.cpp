@@ -3,7 +3,7 @@
 // passes, the result text, and the marking of extra items for signing.
 
 #include "helper/run/MessageLog.h"
-#include "helper/codesign/ShellWords.h"
+#include "helper/scan/ShellWords.h"
 #include "helper/scan/halvaneCodesigningOptions.h"
 #include "helper/codesign/halvaneResponseCleaner.h"
 #include "helper/scan/halvaneProcessor.h"

@@ -2,7 +2,7 @@
 // marks for signing, nested code first, and one result text.
 #include "helper/scan/halvaneCodesigningOptions.h"
 
-#include "helper/codesign/ShellWords.h"
+#include "helper/scan/ShellWords.h"
 #include "helper/scan/halvaneProcessor.h"
 
 #include "platform/core/Clock.h"
