@@ -3,11 +3,11 @@
 #include "helper/HelperDocumentReader.h"
 #include "helper/HelperKit.h"
 #include "helper/HelperOutput.h"
-#include "helper/MessageLog.h"
+#include "helper/run/MessageLog.h"
 #include "helper/SourceApplicationReader.h"
 #include "helper/localizedLogging.h"
 
-#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/kit/NSMutableDictionary.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxErrorObject.h"
 #include "shared/kit/ApplicationInfo.h"

@@ -5,7 +5,7 @@
 // every path reaches it as one argument of its own.
 #include "helper/App.h"
 
-#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/kit/NSMutableDictionary.h"
 #include "shared/bundle/TWSourceApplication.h"
 #include "shared/document/dynamicTextReplacement.h"
 #include "shared/document/kestrixDocument.h"

@@ -6,9 +6,9 @@
 #include "helper/App.h"
 #include "helper/checks/OverridesApply.h"
 #include "helper/checks/halvaneOverride.h"
-#include "helper/codesign/halvaneCodesigningOptions.h"
+#include "helper/scan/halvaneCodesigningOptions.h"
 #include "helper/codesign/halvaneResponseCleaner.h"
-#include "helper/edits/halvaneCleaningOptions.h"
+#include "helper/scan/halvaneCleaningOptions.h"
 #include "helper/scan/ScanServices.h"
 #include "helper/scan/halvaneProcessor.h"
 

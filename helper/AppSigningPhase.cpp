@@ -4,9 +4,9 @@
 
 #include "helper/App.h"
 #include "helper/ProfileInstallation.h"
-#include "helper/codesign/halvaneCodesigningOptions.h"
+#include "helper/scan/halvaneCodesigningOptions.h"
 #include "helper/codesign/halvaneResponseCleaner.h"
-#include "helper/edits/AppBundleEdits.h"
+#include "helper/AppBundleEdits.h"
 #include "helper/edits/EntitlementsFiles.h"
 #include "helper/helperProgress.h"
 #include "helper/scan/halvaneProcessor.h"

@@ -4,10 +4,10 @@
 // copy (and the end of a scan run) ends it early.
 
 #include "helper/App.h"
-#include "helper/edits/AppBundleEdits.h"
-#include "helper/edits/halvaneCleaningOptions.h"
+#include "helper/AppBundleEdits.h"
+#include "helper/scan/halvaneCleaningOptions.h"
 #include "helper/helperProgress.h"
-#include "helper/codesign/halvaneCodesigningOptions.h"
+#include "helper/scan/halvaneCodesigningOptions.h"
 #include "helper/scan/halvaneProcessor.h"
 
 #include "shared/bundle/TWSourceApplication.h"

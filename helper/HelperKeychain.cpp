@@ -1,6 +1,6 @@
 #include "helper/HelperKeychain.h"
 
-#include "helper/MessageLog.h"
+#include "helper/run/MessageLog.h"
 #include "shared/signing/DocumentSigningAdapter.h"
 #include "shared/signing/SecurityKeychain.h"
 

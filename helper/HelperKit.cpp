@@ -2,7 +2,7 @@
 
 #include "helper/HelperOutput.h"
 
-#include "shared/bridge/NSDictionary.h"
+#include "shared/kit/NSDictionary.h"
 #include "shared/kit/FileOperations.h"
 
 #include "platform/system/StandardFolders.h"

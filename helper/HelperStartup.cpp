@@ -6,7 +6,7 @@
 #include "helper/HelperKit.h"
 #include "helper/HelperOutput.h"
 #include "helper/HelperTextReplacement.h"
-#include "helper/MessageLog.h"
+#include "helper/run/MessageLog.h"
 #include "helper/ProfileInstallation.h"
 #include "helper/checks/ScanChecks.h"
 

@@ -1,7 +1,7 @@
 #include "helper/ProfileInstallation.h"
 
 #include "helper/HelperOutput.h"
-#include "helper/MessageLog.h"
+#include "helper/run/MessageLog.h"
 
 #include "shared/kit/IOExceptionMessage.h"
 

@@ -4,7 +4,7 @@
 #include "platform/core/BinaryStream.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/foundation/PropertyListFile.h"
-#include "shared/bridge/FoundationConversions.h"
+#include "shared/kit/FoundationConversions.h"
 #include "shared/kit/FileNames.h"
 #include "shared/kit/LetterCase.h"
 #include "shared/kit/RadoValue.h"

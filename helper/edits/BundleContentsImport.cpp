@@ -9,8 +9,8 @@
 #include "helper/edits/BundleCopy.h"
 #include "helper/edits/EditSupport.h"
 
-#include "shared/bridge/FoundationConversions.h"
-#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/kit/FoundationConversions.h"
+#include "shared/kit/NSMutableDictionary.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxErrorObject.h"
 #include "shared/document/kxdBundleContents.h"

@@ -3,8 +3,8 @@
 #include "helper/codesign/halvaneResponseCleaner.h"
 #include "helper/edits/EditSupport.h"
 
-#include "shared/bridge/NSMutableArray.h"
-#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/kit/NSMutableArray.h"
+#include "shared/kit/NSMutableDictionary.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/kit/LetterCase.h"
 

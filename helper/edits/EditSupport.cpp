@@ -1,7 +1,7 @@
 #include "helper/edits/EditSupport.h"
 
 #include "helper/edits/EditRun.h"
-#include "helper/MessageLog.h"
+#include "helper/run/MessageLog.h"
 
 namespace kxhelper {
 

@@ -2,8 +2,8 @@
 
 #include "helper/edits/EditSupport.h"
 
-#include "shared/bridge/FoundationConversions.h"
-#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/kit/FoundationConversions.h"
+#include "shared/kit/NSMutableDictionary.h"
 
 namespace kxhelper::edits {
 

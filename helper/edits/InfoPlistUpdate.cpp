@@ -8,10 +8,10 @@
 #include "helper/edits/DocumentTypeRanks.h"
 #include "helper/edits/EditSupport.h"
 
-#include "shared/bridge/FoundationConversions.h"
+#include "shared/kit/FoundationConversions.h"
 #include "shared/bridge/FoundationStructures.h"
-#include "shared/bridge/NSArray.h"
-#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/kit/NSArray.h"
+#include "shared/kit/NSMutableDictionary.h"
 #include "shared/document/DocumentDictionary.h"
 #include "shared/document/dynamicTextReplacement.h"
 #include "shared/document/kestrixDocument.h"

@@ -1,7 +1,7 @@
 #include "helper/scan/halvaneProcessor.h"
 
-#include "helper/codesign/halvaneCodesigningOptions.h"
-#include "helper/edits/halvaneCleaningOptions.h"
+#include "helper/scan/halvaneCodesigningOptions.h"
+#include "helper/scan/halvaneCleaningOptions.h"
 #include "helper/scan/ScanServices.h"
 #include "helper/scan/halvanePropertyList.h"
 #include "helper/scan/halvaneScanChecks.h"

@@ -3,7 +3,7 @@
 #include "helper/scan/halvaneProcessor.h"
 #include "shared/bridge/FileManager.h"
 #include "shared/bridge/Foundation.h"
-#include "shared/bridge/FoundationConversions.h"
+#include "shared/kit/FoundationConversions.h"
 #include "shared/kit/RadoValue.h"
 
 #include "platform/foundation/Url.h"

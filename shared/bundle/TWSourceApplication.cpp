@@ -4,7 +4,7 @@
 #include "shared/signing/DocumentSigningAdapter.h"
 #include "shared/signing/SecStaticCode.h"
 
-#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/kit/NSMutableDictionary.h"
 #include "shared/kit/FileNames.h"
 #include "shared/kit/LetterCase.h"
 

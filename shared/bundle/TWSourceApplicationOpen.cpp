@@ -6,8 +6,8 @@
 #include "shared/bundle/XcodeToolVersion.h"
 #include "shared/bundle/machoSlice.h"
 
-#include "shared/bridge/FoundationConversions.h"
-#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/kit/FoundationConversions.h"
+#include "shared/kit/NSMutableDictionary.h"
 #include "shared/kit/FileNames.h"
 #include "shared/kit/LetterCase.h"
 #include "shared/kit/Log.h"

@@ -10,7 +10,7 @@
 // compared with the current value, so the handlers see each one.
 #pragma once
 
-#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/kit/NSMutableDictionary.h"
 
 #include <QString>
 

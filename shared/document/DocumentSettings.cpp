@@ -6,8 +6,8 @@
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdBundleContents.h"
 
-#include "shared/bridge/NSMutableArray.h"
-#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/kit/NSMutableArray.h"
+#include "shared/kit/NSMutableDictionary.h"
 #include "shared/kit/ApplicationInfo.h"
 
 #include "platform/core/RuntimeException.h"

@@ -4,7 +4,7 @@
 // version gate.
 #pragma once
 
-#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/kit/NSMutableDictionary.h"
 
 #include "platform/core/RuntimeException.h"
 #include "platform/foundation/Class.h"

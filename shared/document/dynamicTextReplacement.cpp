@@ -4,7 +4,7 @@
 #include "shared/document/DocumentDictionary.h"
 #include "shared/document/kestrixDocument.h"
 
-#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/kit/NSMutableDictionary.h"
 #include "shared/kit/LetterCase.h"
 
 #include "platform/core/RuntimeException.h"

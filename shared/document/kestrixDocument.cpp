@@ -12,8 +12,8 @@
 #include "shared/document/dynamicTextReplacement.h"
 #include "shared/document/kxdBundleContents.h"
 
-#include "shared/bridge/NSMutableArray.h"
-#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/kit/NSMutableArray.h"
+#include "shared/kit/NSMutableDictionary.h"
 #include "shared/kit/BitMasks.h"
 #include "shared/kit/Identifiers.h"
 #include "shared/kit/NotificationBus.h"

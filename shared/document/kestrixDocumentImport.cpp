@@ -9,8 +9,8 @@
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdBundleContents.h"
 
-#include "shared/bridge/NSMutableArray.h"
-#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/kit/NSMutableArray.h"
+#include "shared/kit/NSMutableDictionary.h"
 #include "shared/kit/BitMasks.h"
 #include "shared/kit/FileNames.h"
 #include "shared/kit/PathTexts.h"

@@ -9,7 +9,8 @@
 #include "shared/document/StoredSettings.h"
 #include "shared/document/kestrixDocument.h"
 
-#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/kit/NSMutableDictionary.h"
+#include "shared/kit/NSMutableArray.h"
 #include "shared/kit/ApplicationInfo.h"
 #include "shared/kit/FileLinks.h"
 #include "shared/kit/PathTexts.h"

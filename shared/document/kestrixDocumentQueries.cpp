@@ -8,7 +8,7 @@
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdBundleContents.h"
 
-#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/kit/NSMutableDictionary.h"
 #include "shared/kit/ApplicationFolders.h"
 #include "shared/kit/BitMasks.h"
 #include "shared/kit/FileNames.h"

@@ -9,8 +9,10 @@
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdBundleContents.h"
 
-#include "shared/bridge/FoundationConversions.h"
-#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/kit/FoundationConversions.h"
+#include "shared/kit/NSMutableDictionary.h"
+#include "shared/kit/NSMutableArray.h"
+#include "shared/kit/ApplicationInfo.h"
 #include "shared/kit/FileLinks.h"
 
 #include "platform/core/RuntimeException.h"

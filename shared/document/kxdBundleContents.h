@@ -6,7 +6,7 @@
 
 #include "shared/document/kxdBundleItem.h"
 
-#include "shared/bridge/NSMutableArray.h"
+#include "shared/kit/NSMutableArray.h"
 
 #include <memory>
 

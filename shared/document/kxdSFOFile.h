@@ -4,7 +4,7 @@
 // marks the document itself.
 #pragma once
 
-#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/kit/NSMutableDictionary.h"
 
 #include <QString>
 

@@ -2,8 +2,8 @@
 
 #include "shared/bridge/ByteCountFormatter.h"
 #include "shared/bridge/Foundation.h"
-#include "shared/bridge/FoundationBundles.h"
-#include "shared/bridge/FoundationConversions.h"
+#include "shared/kit/FoundationBundles.h"
+#include "shared/kit/FoundationConversions.h"
 #include "shared/bridge/ProcessInfo.h"
 #include "shared/kit/ApplicationInfo.h"
 #include "shared/kit/LetterCase.h"

@@ -3,7 +3,7 @@
 
 #include "helper/App.h"
 
-#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/kit/NSMutableDictionary.h"
 #include "shared/kit/FileLinks.h"
 
 #include "platform/foundation/String.h"

@@ -4,7 +4,7 @@
 #include "helper/localizedLogging.h"
 
 #include "shared/bridge/Foundation.h"
-#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/kit/NSMutableDictionary.h"
 #include "shared/kit/AppKit.h"
 #include "shared/bundle/TWSourceApplication.h"
 #include "shared/document/kestrixDocument.h"

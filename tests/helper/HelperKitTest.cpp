@@ -6,9 +6,9 @@
 
 #include "helper/App.h"
 #include "helper/localizedLogging.h"
-#include "helper/MessageLog.h"
+#include "helper/run/MessageLog.h"
 
-#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/kit/NSMutableDictionary.h"
 #include "shared/document/kxErrorObject.h"
 
 #include "platform/foundation/String.h"

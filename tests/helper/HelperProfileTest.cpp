@@ -3,7 +3,7 @@
 
 #include "helper/HelperOutput.h"
 #include "helper/HelperStartup.h"
-#include "helper/MessageLog.h"
+#include "helper/run/MessageLog.h"
 #include "helper/ProfileInstallation.h"
 #include "helper/SourceApplicationReader.h"
 
@@ -13,7 +13,7 @@
 #include "tests/shared/bundle/ProfileFixtures.h"
 
 #include "shared/bridge/Foundation.h"
-#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/kit/NSMutableDictionary.h"
 #include "shared/kit/AppKit.h"
 
 #include "tests/support/Fixtures.h"

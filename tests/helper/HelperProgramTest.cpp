@@ -6,11 +6,11 @@
 
 #include "helper/App.h"
 #include "helper/HelperOutput.h"
-#include "helper/MessageLog.h"
+#include "helper/run/MessageLog.h"
 #include "helper/localizedLogging.h"
 
 #include "shared/bridge/Foundation.h"
-#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/kit/NSMutableDictionary.h"
 #include "shared/document/kestrixDocument.h"
 
 #include "platform/foundation/String.h"

@@ -2,7 +2,7 @@
 // keychain without identities, on emulated keychains.
 
 #include "helper/HelperKeychain.h"
-#include "helper/MessageLog.h"
+#include "helper/run/MessageLog.h"
 #include "platform/core/ManualClock.h"
 #include "shared/kit/DateFormatting.h"
 #include "shared/signing/SecurityKeychain.h"

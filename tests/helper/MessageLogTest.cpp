@@ -1,6 +1,6 @@
 // The message column of the session log and the console.
 
-#include "helper/MessageLog.h"
+#include "helper/run/MessageLog.h"
 
 #include <QList>
 

@@ -4,7 +4,7 @@
 #include "helper/App.h"
 #include "helper/HelperStartup.h"
 #include "helper/HelperOutput.h"
-#include "helper/MessageLog.h"
+#include "helper/run/MessageLog.h"
 #include "helper/localizedLogging.h"
 #include "helper/scan/halvaneScanChecks.h"
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "helper/HelperOutput.h"
-#include "helper/MessageLog.h"
+#include "helper/run/MessageLog.h"
 #include "helper/run/HelperRun.h"
 
 #include <QStringList>

@@ -3,7 +3,7 @@
 // source, the lines under "Verify", and the one error record of a rejection.
 #include "helper/App.h"
 #include "helper/HelperOutput.h"
-#include "helper/MessageLog.h"
+#include "helper/run/MessageLog.h"
 #include "helper/localizedLogging.h"
 
 #include "shared/bridge/Foundation.h"

@@ -10,7 +10,7 @@
 #include "helper/localizedLogging.h"
 
 #include "shared/bridge/Foundation.h"
-#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/kit/NSMutableDictionary.h"
 #include "shared/bundle/TWSourceApplication.h"
 #include "shared/document/DocumentSigningServices.h"
 #include "shared/document/kestrixDocument.h"

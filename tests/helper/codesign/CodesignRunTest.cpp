@@ -2,9 +2,9 @@
 // codesign stand-in: the arguments codesign receives, the order of the
 // passes, the result text, and the marking of extra items for signing.
 
-#include "helper/MessageLog.h"
-#include "helper/codesign/ShellWords.h"
-#include "helper/codesign/halvaneCodesigningOptions.h"
+#include "helper/run/MessageLog.h"
+#include "helper/scan/ShellWords.h"
+#include "helper/scan/halvaneCodesigningOptions.h"
 #include "helper/codesign/halvaneResponseCleaner.h"
 #include "helper/scan/halvaneProcessor.h"
 #include "tests/helper/RecordingOutput.h"
@@ -13,7 +13,7 @@
 #include "tests/support/Sandbox.h"
 
 #include "shared/bridge/Foundation.h"
-#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/kit/NSMutableDictionary.h"
 #include "shared/document/DocumentSourceApplication.h"
 #include "shared/document/kestrixDocument.h"
 

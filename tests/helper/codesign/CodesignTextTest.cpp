@@ -1,7 +1,7 @@
 // The shell-word splitter that turns stored codesign fragments into argument
 // lists, and the reader of result texts.
 
-#include "helper/codesign/ShellWords.h"
+#include "helper/scan/ShellWords.h"
 #include "helper/codesign/halvaneResponseCleaner.h"
 
 #include <gtest/gtest.h>

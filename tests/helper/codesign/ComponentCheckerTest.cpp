@@ -1,7 +1,7 @@
 // The signature check and the bundle checks on real code signed by the
 // codesign stand-in, and the issue record.
 
-#include "helper/MessageLog.h"
+#include "helper/run/MessageLog.h"
 #include "helper/codesign/appCheckBundle.h"
 #include "helper/codesign/appCheckerExecutable.h"
 #include "tests/helper/codesign/CheckerTestSupport.h"

@@ -1,7 +1,7 @@
 // The framework checker on framework folders made on disk: what a check pass
 // lists, and what a fix pass changes, read back from the disk.
 
-#include "helper/MessageLog.h"
+#include "helper/run/MessageLog.h"
 #include "helper/HelperOutput.h"
 #include "helper/codesign/appCheckFramework.h"
 #include "tests/helper/RecordingOutput.h"

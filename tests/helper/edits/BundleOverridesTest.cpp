@@ -4,8 +4,8 @@
 
 #include "tests/helper/edits/EditTestSupport.h"
 
-#include "shared/bridge/FoundationConversions.h"
-#include "shared/bridge/NSMutableArray.h"
+#include "shared/kit/FoundationConversions.h"
+#include "shared/kit/NSMutableArray.h"
 #include "shared/kit/Formatting.h"
 
 #include "platform/core/ManualClock.h"

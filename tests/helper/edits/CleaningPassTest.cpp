@@ -1,11 +1,11 @@
 // The cleaning pass and the thinning on a bundle on disk, with the rows the
 // scan would have marked and the stand-in xattr, chmod and lipo.
-#include "helper/edits/halvaneCleaningOptions.h"
+#include "helper/scan/halvaneCleaningOptions.h"
 
 #include "tests/helper/edits/EditTestSupport.h"
 #include "tests/support/Fixtures.h"
 
-#include "helper/codesign/halvaneCodesigningOptions.h"
+#include "helper/scan/halvaneCodesigningOptions.h"
 #include "helper/scan/halvaneProcessor.h"
 
 #include "platform/core/ExtendedAttributes.h"

@@ -3,11 +3,11 @@
 // plistlib as the outside reader of what they write.
 #pragma once
 
-#include "helper/MessageLog.h"
+#include "helper/run/MessageLog.h"
 #include "helper/edits/EditRun.h"
 #include "tests/shared/document/DocumentTestSupport.h"
 
-#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/kit/NSMutableDictionary.h"
 #include "shared/document/kxErrorObject.h"
 
 #include <QDir>

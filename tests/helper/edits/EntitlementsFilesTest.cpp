@@ -6,7 +6,7 @@
 
 #include "shared/document/DocumentDictionary.h"
 #include "shared/document/kxdCodeSigning.h"
-#include "shared/bridge/FoundationConversions.h"
+#include "shared/kit/FoundationConversions.h"
 
 #include "platform/core/SQLiteDatabase.h"
 #include "platform/foundation/Array.h"

@@ -7,7 +7,7 @@
 #include "shared/document/DocumentDictionary.h"
 #include "shared/document/dynamicTextReplacement.h"
 #include "shared/document/kxdSubmission.h"
-#include "shared/bridge/FoundationConversions.h"
+#include "shared/kit/FoundationConversions.h"
 
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"

@@ -1,8 +1,8 @@
 // The processor, its database and the record layer: ids, the schema, the
 // transactions of single inserts, lookups by path and the failure report.
 
-#include "helper/codesign/halvaneCodesigningOptions.h"
-#include "helper/edits/halvaneCleaningOptions.h"
+#include "helper/scan/halvaneCodesigningOptions.h"
+#include "helper/scan/halvaneCleaningOptions.h"
 #include "helper/scan/halvaneTransaction.h"
 #include "tests/helper/scan/ScanTestSupport.h"
 #include "tests/support/Program.h"

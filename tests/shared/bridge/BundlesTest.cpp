@@ -1,5 +1,5 @@
 #include "shared/bridge/DateComponentsFormatter.h"
-#include "shared/bridge/FoundationBundles.h"
+#include "shared/kit/FoundationBundles.h"
 #include "shared/kit/AppKit.h"
 #include "tests/shared/bridge/LogCapture.h"
 

@@ -1,5 +1,5 @@
 #include "shared/bridge/Foundation.h"
-#include "shared/bridge/FoundationConversions.h"
+#include "shared/kit/FoundationConversions.h"
 #include "shared/bridge/FoundationStructures.h"
 #include "tests/shared/bridge/LogCapture.h"
 

@@ -1,7 +1,7 @@
-#include "shared/bridge/NSArray.h"
-#include "shared/bridge/NSDictionary.h"
-#include "shared/bridge/NSMutableArray.h"
-#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/kit/NSArray.h"
+#include "shared/kit/NSDictionary.h"
+#include "shared/kit/NSMutableArray.h"
+#include "shared/kit/NSMutableDictionary.h"
 #include "shared/bridge/Foundation.h"
 #include "shared/kit/AppKit.h"
 

@@ -7,8 +7,8 @@
 #include "tests/shared/bundle/ProfileFixtures.h"
 
 #include "shared/bridge/Foundation.h"
-#include "shared/bridge/NSArray.h"
-#include "shared/bridge/NSDictionary.h"
+#include "shared/kit/NSArray.h"
+#include "shared/kit/NSDictionary.h"
 
 #include "tests/support/Sandbox.h"
 

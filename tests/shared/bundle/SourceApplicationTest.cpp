@@ -7,9 +7,9 @@
 #include "shared/bundle/XcodeToolVersion.h"
 
 #include "shared/bridge/Foundation.h"
-#include "shared/bridge/FoundationConversions.h"
+#include "shared/kit/FoundationConversions.h"
 #include "shared/document/DocumentCertificate.h"
-#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/kit/NSMutableDictionary.h"
 #include "shared/kit/AppKit.h"
 #include "shared/kit/UniformTypeIdentifiers.h"
 

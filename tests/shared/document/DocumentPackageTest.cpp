@@ -9,7 +9,7 @@
 #include "shared/document/DocumentSettingsKeys.h"
 #include "shared/document/kxdBundleContents.h"
 
-#include "shared/bridge/NSMutableArray.h"
+#include "shared/kit/NSMutableArray.h"
 #include "shared/kit/FileLinks.h"
 
 #include "platform/core/RuntimeException.h"

@@ -7,7 +7,7 @@
 #include "shared/document/DocumentHelpManifest.h"
 #include "shared/document/kxdBundleContents.h"
 
-#include "shared/bridge/NSMutableArray.h"
+#include "shared/kit/NSMutableArray.h"
 #include "shared/kit/ApplicationFolders.h"
 
 #include "platform/core/RuntimeException.h"

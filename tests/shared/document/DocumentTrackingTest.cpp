@@ -7,7 +7,7 @@
 #include "shared/document/DocumentSettingsKeys.h"
 #include "shared/document/kxdBundleContents.h"
 
-#include "shared/bridge/NSMutableArray.h"
+#include "shared/kit/NSMutableArray.h"
 #include "shared/kit/Log.h"
 
 #include "platform/core/RuntimeException.h"

@@ -8,7 +8,7 @@
 #include "shared/document/DocumentDictionary.h"
 #include "shared/document/kxdBundleContents.h"
 
-#include "shared/bridge/NSMutableArray.h"
+#include "shared/kit/NSMutableArray.h"
 
 #include "platform/core/RuntimeException.h"
 #include "platform/foundation/String.h"

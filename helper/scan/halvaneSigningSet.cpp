@@ -1,6 +1,6 @@
 // Marking extra items of the item database for signing: unclaimed
 // executables, and the plain files of one folder of every bundle.
-#include "helper/codesign/halvaneCodesigningOptions.h"
+#include "helper/scan/halvaneCodesigningOptions.h"
 
 #include "helper/scan/halvaneProcessor.h"
 #include "helper/scan/halvaneTransaction.h"

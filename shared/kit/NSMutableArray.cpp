@@ -1,6 +1,6 @@
-#include "shared/bridge/NSMutableArray.h"
+#include "shared/kit/NSMutableArray.h"
 
-#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/kit/NSMutableDictionary.h"
 #include "shared/kit/FileNames.h"
 #include "shared/kit/LetterCase.h"
 

@@ -1,4 +1,4 @@
-#include "shared/bridge/FoundationConversions.h"
+#include "shared/kit/FoundationConversions.h"
 
 #include "shared/bridge/FoundationStructures.h"
 #include "shared/kit/Log.h"

@@ -1,4 +1,4 @@
-#include "shared/bridge/FoundationBundles.h"
+#include "shared/kit/FoundationBundles.h"
 
 #include "shared/bridge/DateComponentsFormatter.h"
 #include "shared/bridge/FrameworkConstants.h"

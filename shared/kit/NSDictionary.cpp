@@ -1,8 +1,8 @@
-#include "shared/bridge/NSDictionary.h"
+#include "shared/kit/NSDictionary.h"
 
-#include "shared/bridge/FoundationConversions.h"
-#include "shared/bridge/NSArray.h"
-#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/kit/FoundationConversions.h"
+#include "shared/kit/NSArray.h"
+#include "shared/kit/NSMutableDictionary.h"
 #include "shared/kit/AtomicSave.h"
 #include "shared/kit/FileNames.h"
 #include "shared/kit/FinderActions.h"

@@ -1,8 +1,8 @@
-#include "shared/bridge/NSMutableDictionary.h"
+#include "shared/kit/NSMutableDictionary.h"
 
-#include "shared/bridge/FoundationConversions.h"
-#include "shared/bridge/NSArray.h"
-#include "shared/bridge/NSMutableArray.h"
+#include "shared/kit/FoundationConversions.h"
+#include "shared/kit/NSArray.h"
+#include "shared/kit/NSMutableArray.h"
 #include "shared/kit/FileNames.h"
 #include "shared/kit/LetterCase.h"
 #include "shared/kit/RadoValue.h"

@@ -1,4 +1,4 @@
-#include "helper/edits/AppBundleEdits.h"
+#include "helper/AppBundleEdits.h"
 
 #include "helper/App.h"
 #include "helper/checks/OverridesApply.h"

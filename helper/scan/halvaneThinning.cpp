@@ -2,9 +2,9 @@
 // ("ARM64", "x86_64"); lipo wants the file's slice names ("arm64e"), so each
 // executable's slices are read first and every slice whose normalised name is
 // to stay is kept. One slice is thinned to, several are extracted together.
-#include "helper/edits/halvaneCleaningOptions.h"
+#include "helper/scan/halvaneCleaningOptions.h"
 
-#include "helper/MessageLog.h"
+#include "helper/run/MessageLog.h"
 #include "helper/scan/halvaneProcessor.h"
 
 #include "platform/core/SQLiteDatabase.h"

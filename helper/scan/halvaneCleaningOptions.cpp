@@ -1,10 +1,10 @@
 // A failed deletion is logged and the loop goes on: one item that cannot go
 // (locked by another process, say) must not leave every later mark in place
 // while the run carries on and signs what should have been removed.
-#include "helper/edits/halvaneCleaningOptions.h"
+#include "helper/scan/halvaneCleaningOptions.h"
 
-#include "helper/MessageLog.h"
-#include "helper/codesign/halvaneCodesigningOptions.h"
+#include "helper/run/MessageLog.h"
+#include "helper/scan/halvaneCodesigningOptions.h"
 #include "helper/scan/halvaneProcessor.h"
 
 #include "platform/core/SQLiteDatabase.h"

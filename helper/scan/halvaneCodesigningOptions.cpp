@@ -1,4 +1,4 @@
-#include "helper/codesign/halvaneCodesigningOptions.h"
+#include "helper/scan/halvaneCodesigningOptions.h"
 
 #include "shared/kit/BitMasks.h"
 #include "shared/kit/KitStartup.h"

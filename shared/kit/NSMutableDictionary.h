@@ -8,7 +8,7 @@
 // in the tree, so a wrapper built on it (retained) changes the tree itself.
 #pragma once
 
-#include "shared/bridge/NSDictionary.h"
+#include "shared/kit/NSDictionary.h"
 
 #include <QStringList>
 

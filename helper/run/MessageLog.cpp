@@ -1,4 +1,4 @@
-#include "helper/MessageLog.h"
+#include "helper/run/MessageLog.h"
 
 #include "shared/kit/Log.h"
 

@@ -1,8 +1,8 @@
 // The signing run: two passes of codesign over the items the item database
 // marks for signing, nested code first, and one result text.
-#include "helper/codesign/halvaneCodesigningOptions.h"
+#include "helper/scan/halvaneCodesigningOptions.h"
 
-#include "helper/codesign/ShellWords.h"
+#include "helper/scan/ShellWords.h"
 #include "helper/scan/halvaneProcessor.h"
 
 #include "platform/core/Clock.h"

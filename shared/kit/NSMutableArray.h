@@ -8,7 +8,7 @@
 // the platform does; callers pass existing objects and check count() first.
 #pragma once
 
-#include "shared/bridge/NSArray.h"
+#include "shared/kit/NSArray.h"
 
 #include <QStringList>
 

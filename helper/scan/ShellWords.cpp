@@ -1,4 +1,4 @@
-#include "helper/codesign/ShellWords.h"
+#include "helper/scan/ShellWords.h"
 
 namespace kxhelper {
 
