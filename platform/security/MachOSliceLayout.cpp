@@ -1,62 +1,15 @@
 #include "platform/security/MachOSliceLayout.h"
 
+#include "platform/macho/MachOReader.h"
 #include "platform/security/CodeSignatureBytes.h"
 
 #include <QtEndian>
 
 #include <algorithm>
-#include <cstring>
 
 namespace kx::codesign {
 
 namespace {
-
-// Little-endian reads with one bounds check; the first failure is kept.
-class LittleCursor {
-public:
-    explicit LittleCursor(QByteArrayView bytes) : m_bytes(bytes) {}
-
-    std::uint32_t u32(std::uint64_t at, const QString& field)
-    {
-        const char* p = take(at, 4, field);
-        return p ? qFromLittleEndian<std::uint32_t>(p) : 0;
-    }
-    std::uint64_t u64(std::uint64_t at, const QString& field)
-    {
-        const char* p = take(at, 8, field);
-        return p ? qFromLittleEndian<std::uint64_t>(p) : 0;
-    }
-    QByteArray name16(std::uint64_t at, const QString& field)
-    {
-        const char* p = take(at, 16, field);
-        if (!p)
-            return {};
-        return QByteArray(p, static_cast<qsizetype>(strnlen(p, 16)));
-    }
-    bool ok() const { return m_error.isEmpty(); }
-    const QString& error() const { return m_error; }
-    void fail(const QString& reason)
-    {
-        if (m_error.isEmpty())
-            m_error = reason;
-    }
-
-private:
-    const char* take(std::uint64_t at, std::uint64_t length, const QString& field)
-    {
-        const auto size = static_cast<std::uint64_t>(m_bytes.size());
-        if (!ok())
-            return nullptr;
-        if (at > size || length > size - at) {
-            fail(QStringLiteral("%1 at offset %2 extends past the end of the file").arg(field).arg(at));
-            return nullptr;
-        }
-        return m_bytes.data() + at;
-    }
-
-    QByteArrayView m_bytes;
-    QString m_error;
-};
 
 constexpr std::uint32_t kSectionTypeMask = 0xFF;
 bool isZeroFill(std::uint32_t flags)
@@ -78,7 +31,8 @@ bool MachOSliceLayout::looksLikeMachO(QByteArrayView bytes)
 Expected<MachOSliceLayout> MachOSliceLayout::read(QByteArrayView slice)
 {
     MachOSliceLayout layout;
-    LittleCursor c(slice);
+    // Little-endian reads with one bounds check; the first failure is kept.
+    macho::Cursor c(slice);
     const std::uint32_t magic = c.u32(0, QStringLiteral("Mach-O header"));
     if (!c.ok())
         return unexpected(QStringLiteral("the file is too short for a Mach-O header"));

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/core/Expected.h"
+#include "platform/macho/MachOReader.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -18,13 +19,13 @@
 
 namespace kx::codesign {
 
-inline constexpr std::uint32_t kMachHeaderMagic32 = 0xFEEDFACE;
-inline constexpr std::uint32_t kMachHeaderMagic64 = 0xFEEDFACF;
-inline constexpr std::uint32_t kLoadCommandSegment = 0x1;
-inline constexpr std::uint32_t kLoadCommandSegment64 = 0x19;
-inline constexpr std::uint32_t kLoadCommandCodeSignature = 0x1D;
-inline constexpr std::uint32_t kLoadCommandVersionMinMacOS = 0x24;
-inline constexpr std::uint32_t kLoadCommandBuildVersion = 0x32;
+inline constexpr std::uint32_t kMachHeaderMagic32 = macho::kMagic32;
+inline constexpr std::uint32_t kMachHeaderMagic64 = macho::kMagic64;
+using macho::kLoadCommandBuildVersion;
+using macho::kLoadCommandCodeSignature;
+using macho::kLoadCommandSegment;
+using macho::kLoadCommandSegment64;
+using macho::kLoadCommandVersionMinMacOS;
 inline constexpr std::uint32_t kMachOFileExecute = 0x2;
 
 struct MachOSegment {

@@ -1,6 +1,7 @@
 #include "platform/security/SignedItem.h"
 
 #include "platform/core/ExtendedAttributes.h"
+#include "platform/macho/MachOArchitectures.h"
 #include "platform/security/CodeSignatureCheck.h"
 #include "platform/security/UniversalBinary.h"
 
@@ -10,10 +11,6 @@
 namespace kx::codesign {
 
 namespace {
-
-constexpr std::uint32_t kCpuArch64 = 0x01000000;
-constexpr std::uint32_t kCpuTypeX86 = 7;
-constexpr std::uint32_t kCpuTypeArm = 12;
 
 Expected<QByteArray> readWhole(const QString& path)
 {
@@ -91,18 +88,8 @@ std::optional<QByteArray> signatureFromAttributes(const QString& path)
 
 QString architectureName(std::uint32_t cpuType, std::uint32_t cpuSubtype)
 {
-    const std::uint32_t subtype = cpuSubtype & 0x00FFFFFF;
-    if (cpuType == (kCpuTypeX86 | kCpuArch64))
-        return subtype == 8 ? QStringLiteral("x86_64h") : QStringLiteral("x86_64");
-    if (cpuType == kCpuTypeX86)
-        return QStringLiteral("i386");
-    if (cpuType == (kCpuTypeArm | kCpuArch64))
-        return subtype == 2 ? QStringLiteral("arm64e") : QStringLiteral("arm64");
-    if (cpuType == (kCpuTypeArm | 0x02000000))
-        return QStringLiteral("arm64_32");
-    if (cpuType == kCpuTypeArm)
-        return QStringLiteral("arm");
-    return QStringLiteral("cputype %1 cpusubtype %2").arg(cpuType).arg(subtype);
+    return macho::familyName(cpuType, cpuSubtype)
+        .value_or(QStringLiteral("cputype %1 cpusubtype %2").arg(cpuType).arg(cpuSubtype & 0x00FFFFFF));
 }
 
 std::uint64_t SignedItem::Code::codeLimit() const

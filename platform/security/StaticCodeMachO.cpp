@@ -1,64 +1,43 @@
 #include "platform/security/StaticCodeMachO.h"
 
+#include "platform/macho/MachOArchitectures.h"
+#include "platform/macho/MachOChecks.h"
+#include "platform/macho/MachOReader.h"
+
 #include <QtEndian>
 
 namespace kx::codesign {
 
 namespace {
 
-constexpr std::uint32_t kFatMagic = 0xCAFEBABE;
-constexpr std::uint32_t kFatMagic64 = 0xCAFEBABF;
-constexpr std::uint32_t kMagic32 = 0xFEEDFACE;
-constexpr std::uint32_t kMagic64 = 0xFEEDFACF;
 constexpr std::uint32_t kMaxSlices = 64;
+constexpr const char* kCommandsDoNotFit = "the load commands do not fit in the file";
 
-constexpr std::uint32_t kSegment = 0x1;
-constexpr std::uint32_t kSegment64 = 0x19;
-constexpr std::uint32_t kCodeSignature = 0x1D;
+using macho::kLoadCommandCodeSignature;
+using macho::kLoadCommandSegment;
+using macho::kLoadCommandSegment64;
 
-struct Reader {
-    QByteArrayView bytes;
-    bool little = true;
+// Bounds-checked fields; only whether all of them fitted matters here.
+struct Reader : macho::Cursor {
+    using Cursor::Cursor;
     bool ok = true;
-    std::uint32_t u32(std::uint64_t at)
+    std::uint32_t u32(std::uint64_t at) { return check(Cursor::u32(at)); }
+    std::uint64_t u64(std::uint64_t at) { return check(Cursor::u64(at)); }
+    QByteArray name(std::uint64_t at) { return check(Cursor::name16(at)); }
+    template <typename T>
+    T check(T value)
     {
-        if (at > std::uint64_t(bytes.size()) || std::uint64_t(bytes.size()) - at < 4) {
-            ok = false;
-            return 0;
-        }
-        return little ? qFromLittleEndian<std::uint32_t>(bytes.data() + at) : qFromBigEndian<std::uint32_t>(bytes.data() + at);
-    }
-    std::uint64_t u64(std::uint64_t at)
-    {
-        if (at > std::uint64_t(bytes.size()) || std::uint64_t(bytes.size()) - at < 8) {
-            ok = false;
-            return 0;
-        }
-        return little ? qFromLittleEndian<std::uint64_t>(bytes.data() + at) : qFromBigEndian<std::uint64_t>(bytes.data() + at);
-    }
-    QByteArray name(std::uint64_t at)
-    {
-        if (at > std::uint64_t(bytes.size()) || std::uint64_t(bytes.size()) - at < 16) {
-            ok = false;
-            return {};
-        }
-        QByteArray text(bytes.data() + at, 16);
-        const qsizetype nul = text.indexOf('\0');
-        return nul < 0 ? text : text.left(nul);
+        ok = Cursor::ok();
+        return value;
     }
 };
 
-bool isThinMagic(std::uint32_t magic)
-{
-    return magic == kMagic32 || magic == kMagic64 || qbswap(magic) == kMagic32 || qbswap(magic) == kMagic64;
-}
-
 Expected<MachOSlice> readSlice(QByteArrayView slice)
 {
-    Reader r{slice};
     const std::uint32_t raw = qFromLittleEndian<std::uint32_t>(slice.data());
-    r.little = raw == kMagic32 || raw == kMagic64;
-    const bool is64 = (r.little ? raw : qbswap(raw)) == kMagic64;
+    const bool little = raw == macho::kMagic32 || raw == macho::kMagic64;
+    const bool is64 = (little ? raw : qbswap(raw)) == macho::kMagic64;
+    Reader r(slice, little);
     MachOSlice result;
     result.size = std::uint64_t(slice.size());
     const std::uint32_t cpuType = r.u32(4);
@@ -69,7 +48,7 @@ Expected<MachOSlice> readSlice(QByteArrayView slice)
     const std::uint32_t sizeofcmds = r.u32(20);
     const std::uint64_t headerSize = is64 ? 32 : 28;
     if (!r.ok || sizeofcmds > result.size - std::min(result.size, headerSize) || ncmds > sizeofcmds / 8)
-        return unexpected(QStringLiteral("the load commands do not fit in the file"));
+        return unexpected(QString::fromLatin1(kCommandsDoNotFit));
 
     std::optional<std::uint64_t> linkeditOffset, linkeditSize;
     int signatureCommands = 0;
@@ -80,8 +59,8 @@ Expected<MachOSlice> readSlice(QByteArrayView slice)
         const std::uint32_t cmdsize = r.u32(at + 4);
         if (!r.ok || cmdsize < 8 || cmdsize > end - at)
             return unexpected(QStringLiteral("load command %1 does not fit in the load commands").arg(i));
-        if (cmd == kSegment || cmd == kSegment64) {
-            const bool wide = cmd == kSegment64;
+        if (cmd == kLoadCommandSegment || cmd == kLoadCommandSegment64) {
+            const bool wide = cmd == kLoadCommandSegment64;
             if (cmdsize < (wide ? 72u : 56u))
                 return unexpected(QStringLiteral("load command %1 is too short for a segment").arg(i));
             const QByteArray segment = r.name(at + 8);
@@ -107,7 +86,7 @@ Expected<MachOSlice> readSlice(QByteArrayView slice)
                         result.infoPlist = QByteArray(slice.data() + offset, qsizetype(size));
                 }
             }
-        } else if (cmd == kCodeSignature) {
+        } else if (cmd == kLoadCommandCodeSignature) {
             ++signatureCommands;
             if (cmdsize != 16)
                 result.placementProblem = QStringLiteral("LC_CODE_SIGNATURE has size %1, not 16").arg(cmdsize);
@@ -117,7 +96,7 @@ Expected<MachOSlice> readSlice(QByteArrayView slice)
         at += cmdsize;
     }
     if (!r.ok)
-        return unexpected(QStringLiteral("the load commands do not fit in the file"));
+        return unexpected(QString::fromLatin1(kCommandsDoNotFit));
     if (signatureCommands > 1)
         result.placementProblem = QStringLiteral("more than one LC_CODE_SIGNATURE");
     if (result.signatureOffset && result.placementProblem.isEmpty()) {
@@ -136,62 +115,60 @@ Expected<MachOSlice> readSlice(QByteArrayView slice)
     return result;
 }
 
+// The structure checks name the slice and the field; where the walk above
+// can only say that the load commands do not fit, their reason is given.
+QString preciseReason(const QString& reason, const macho::ByteSource& source, int number, std::uint64_t offset,
+                      std::uint64_t size)
+{
+    if (reason != QLatin1String(kCommandsDoNotFit))
+        return reason;
+    const auto checked = macho::MachOChecks::checkSliceContents(source, number, {offset, size});
+    return checked ? reason : checked.error();
+}
+
 } // namespace
 
 QString machOArchitectureName(std::uint32_t cpuType, std::uint32_t cpuSubtype)
 {
-    const std::uint32_t subtype = cpuSubtype & 0x00FFFFFF;
-    switch (cpuType) {
-    case 7: return QStringLiteral("i386");
-    case 0x01000007: return subtype == 8 ? QStringLiteral("x86_64h") : QStringLiteral("x86_64");
-    case 12: return QStringLiteral("arm");
-    case 0x0100000C: return subtype == 2 ? QStringLiteral("arm64e") : QStringLiteral("arm64");
-    case 0x0200000C: return QStringLiteral("arm64_32");
-    case 18: return QStringLiteral("ppc");
-    case 0x01000012: return QStringLiteral("ppc64");
-    default: return QStringLiteral("cpu %1").arg(cpuType);
-    }
+    return macho::familyName(cpuType, cpuSubtype).value_or(QStringLiteral("cpu %1").arg(cpuType));
 }
 
 std::optional<Expected<MachOFile>> readMachO(QByteArrayView bytes)
 {
     if (bytes.size() < 8)
         return std::nullopt;
-    const std::uint32_t big = qFromBigEndian<std::uint32_t>(bytes.data());
+    const macho::MemorySource source(bytes);
     MachOFile file;
-    if (big == kFatMagic || big == kFatMagic64) {
-        const bool wide = big == kFatMagic64;
-        Reader r{bytes, false};
-        const std::uint32_t count = r.u32(4);
+    if (const std::optional<macho::FatTable> table = macho::readFatTable(source, kMaxSlices)) {
         // Java class files share the magic: a count beyond any real file is not Mach-O.
-        if (count == 0 || count > kMaxSlices)
+        if (table->count == 0 || table->count > kMaxSlices)
             return std::nullopt;
         file.universal = true;
-        const std::uint64_t entrySize = wide ? 32 : 20;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const std::uint64_t entry = 8 + i * entrySize;
-            const std::uint32_t cpuType = r.u32(entry);
-            const std::uint32_t cpuSubtype = r.u32(entry + 4);
-            const std::uint64_t offset = wide ? r.u64(entry + 8) : r.u32(entry + 8);
-            const std::uint64_t size = wide ? r.u64(entry + 16) : r.u32(entry + 12);
-            if (!r.ok || offset > std::uint64_t(bytes.size()) || size > std::uint64_t(bytes.size()) - offset || size < 32)
+        const std::uint64_t length = std::uint64_t(bytes.size());
+        for (std::uint32_t i = 0; i < table->count; ++i) {
+            if (i >= std::uint32_t(table->entries.size()))
                 return Expected<MachOFile>(unexpected(QStringLiteral("slice %1 lies outside the file").arg(i)));
-            const QByteArrayView sliceBytes = bytes.sliced(qsizetype(offset), qsizetype(size));
-            if (!isThinMagic(qFromLittleEndian<std::uint32_t>(sliceBytes.data())))
+            const macho::FatEntry& entry = table->entries[qsizetype(i)];
+            if (entry.offset > length || entry.size > length - entry.offset || entry.size < 32)
+                return Expected<MachOFile>(unexpected(QStringLiteral("slice %1 lies outside the file").arg(i)));
+            const QByteArrayView sliceBytes = bytes.sliced(qsizetype(entry.offset), qsizetype(entry.size));
+            if (!macho::isThinMagic(sliceBytes))
                 return Expected<MachOFile>(unexpected(QStringLiteral("slice %1 is not a Mach-O image").arg(i)));
             auto slice = readSlice(sliceBytes);
             if (!slice)
-                return Expected<MachOFile>(unexpected(QStringLiteral("%1: %2").arg(machOArchitectureName(cpuType, cpuSubtype), slice.error())));
-            slice->offset = offset;
+                return Expected<MachOFile>(unexpected(QStringLiteral("%1: %2").arg(
+                    machOArchitectureName(entry.cpuType, entry.cpuSubtype),
+                    preciseReason(slice.error(), source, int(i) + 1, entry.offset, entry.size))));
+            slice->offset = entry.offset;
             file.slices.append(*slice);
         }
         return Expected<MachOFile>(std::move(file));
     }
-    if (!isThinMagic(qFromLittleEndian<std::uint32_t>(bytes.data())) || bytes.size() < 28)
+    if (!macho::isThinMagic(bytes) || bytes.size() < 28)
         return std::nullopt;
     auto slice = readSlice(bytes);
     if (!slice)
-        return Expected<MachOFile>(unexpected(slice.error()));
+        return Expected<MachOFile>(unexpected(preciseReason(slice.error(), source, 1, 0, std::uint64_t(bytes.size()))));
     file.slices.append(*slice);
     return Expected<MachOFile>(std::move(file));
 }

@@ -1,67 +1,66 @@
 #include "platform/security/UniversalBinary.h"
 
+#include "platform/macho/MachOReader.h"
 #include "platform/security/CodeSignatureBytes.h"
 
 namespace kx::codesign {
 
 namespace {
 
-constexpr std::uint32_t kFatMagic = 0xCAFEBABE;
-constexpr std::uint32_t kFatMagic64 = 0xCAFEBABF;
+using macho::kFatMagic;
+using macho::kFatMagic64;
 constexpr std::uint32_t kMostSlices = 32;
 // 2^15: the largest section alignment the linkers accept.
 constexpr std::uint32_t kMostAlignment = 15;
 
-std::uint32_t readU32(QByteArrayView bytes, qsizetype at)
+// Why the entry at `at` cannot be read: the first of its fields that runs
+// past the end, in the words the signer reports.
+QString truncatedEntry(QByteArrayView bytes, std::uint64_t at, bool wide)
 {
     ByteCursor c(bytes, QStringLiteral("fat header"));
-    return c.u32(static_cast<std::uint64_t>(at), "magic");
+    c.u32(at, "cputype");
+    c.u32(at + 4, "cpusubtype");
+    if (wide) {
+        c.u64(at + 8, "offset");
+        c.u64(at + 16, "size");
+        c.u32(at + 24, "align");
+    } else {
+        c.u32(at + 8, "offset");
+        c.u32(at + 12, "size");
+        c.u32(at + 16, "align");
+    }
+    return c.error();
 }
 
 } // namespace
 
 bool UniversalBinary::looksUniversal(QByteArrayView bytes)
 {
-    if (bytes.size() < 8)
-        return false;
-    const std::uint32_t magic = readU32(bytes, 0);
-    const std::uint32_t count = readU32(bytes, 4);
-    return (magic == kFatMagic || magic == kFatMagic64) && count > 0 && count <= kMostSlices;
+    const std::optional<macho::FatTable> table = macho::readFatTable(macho::MemorySource(bytes), 0);
+    return table && table->count > 0 && table->count <= kMostSlices;
 }
 
 Expected<UniversalBinary> UniversalBinary::parse(QByteArrayView bytes)
 {
-    if (!looksUniversal(bytes))
+    const std::optional<macho::FatTable> table = macho::readFatTable(macho::MemorySource(bytes), kMostSlices);
+    if (!table || table->count == 0 || table->count > kMostSlices)
         return unexpected(QStringLiteral("not a universal file"));
     UniversalBinary fat;
-    ByteCursor c(bytes, QStringLiteral("fat header"));
-    fat.wide = c.u32(0, "magic") == kFatMagic64;
-    const std::uint32_t count = c.u32(4, "nfat_arch");
-    const std::uint64_t entrySize = fat.wide ? 32 : 20;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint64_t at = 8 + i * entrySize;
+    fat.wide = table->wide;
+    for (std::uint32_t i = 0; i < table->count; ++i) {
+        if (i >= std::uint32_t(table->entries.size()))
+            return unexpected(truncatedEntry(bytes, 8 + i * table->entrySize(), fat.wide));
+        const macho::FatEntry& entry = table->entries[qsizetype(i)];
         Slice slice;
-        slice.cpuType = c.u32(at, "cputype");
-        slice.cpuSubtype = c.u32(at + 4, "cpusubtype");
-        std::uint64_t offset = 0;
-        std::uint64_t size = 0;
-        if (fat.wide) {
-            offset = c.u64(at + 8, "offset");
-            size = c.u64(at + 16, "size");
-            slice.align = c.u32(at + 24, "align");
-        } else {
-            offset = c.u32(at + 8, "offset");
-            size = c.u32(at + 12, "size");
-            slice.align = c.u32(at + 16, "align");
-        }
-        if (!c.ok())
-            return unexpected(c.error());
+        slice.cpuType = entry.cpuType;
+        slice.cpuSubtype = entry.cpuSubtype;
+        slice.align = entry.align;
         if (slice.align > kMostAlignment)
             return unexpected(QStringLiteral("slice %1: alignment 2^%2 is not plausible").arg(i).arg(slice.align));
-        const QByteArrayView body = c.bytes(offset, size, "slice");
-        if (!c.ok())
+        const auto size = static_cast<std::uint64_t>(bytes.size());
+        if (entry.offset > size || entry.size > size - entry.offset)
             return unexpected(QStringLiteral("slice %1 extends past the end of the file").arg(i));
-        slice.bytes = body.toByteArray();
+        slice.bytes = bytes.sliced(qsizetype(entry.offset), qsizetype(entry.size)).toByteArray();
         fat.slices.append(slice);
     }
     return fat;

@@ -2,8 +2,8 @@
 
 #include "platform/core/RuntimeException.h"
 #include "shared/kit/IOExceptionMessage.h"
-#include "shared/bundle/MachOBytes.h"
-#include "shared/bundle/MachOChecks.h"
+#include "platform/macho/MachOBytes.h"
+#include "platform/macho/MachOReader.h"
 #include "shared/bundle/machoSlice.h"
 #include "shared/kit/LetterCase.h"
 
@@ -15,15 +15,6 @@ bool magicIs(const QString& magic, std::initializer_list<const char*> texts)
         if (Tarnkit::sameText(magic, QString::fromLatin1(text)))
             return true;
     return false;
-}
-
-// What one read of a file takes in: enough for the headers and load commands
-// of most slices (and a fat table with the first slice behind it).
-constexpr quint64 kReadAhead = 64 * 1024;
-
-QString unknownFormat(const QString& magic)
-{
-    return QStringLiteral("This is not a known Mach-O file, unknown format \"") + magic + QStringLiteral("\".");
 }
 
 } // namespace
@@ -82,12 +73,10 @@ std::shared_ptr<MachO2020> MachO2020::createWithData(const kx::MemoryBlock& bloc
 kx::Expected<void> MachO2020::split(bool fat64Allowed)
 {
     magic = MachOBytes::hexText(readAt(0, 4));
-    if (magicIs(magic, {"CEFAEDFE", "CFFAEDFE", "feedface", "feedfacf"})) {
-        const MachOChecks::SliceRange whole{0, m_length};
-        if (auto range = MachOChecks::checkSliceRange(1, whole, m_length, 0, {}); !range)
-            return range;
-        if (auto contents = MachOChecks::checkSliceContents(*this, 1, whole); !contents)
-            return contents;
+    auto image = kx::macho::read(*this, fat64Allowed);
+    if (!image)
+        return kx::unexpected(image.error());
+    if (!image->universal()) {
         auto slice = std::make_shared<machoSlice>();
         slice->chunkOffset = 0;
         slice->sliceSize = quint32(m_length);
@@ -95,54 +84,18 @@ kx::Expected<void> MachO2020::split(bool fat64Allowed)
         slice->readHeader();
         return {};
     }
-    if (magicIs(magic, {"cafebabe", "bebafeca"}))
-        return splitFat(false);
-    if (fat64Allowed && magicIs(magic, {"cafebabf", "bfbafeca"}))
-        return splitFat(true);
-    if (magicIs(magic, {"4A6F7921"}))
-        return kx::unexpected(QStringLiteral("This is a PEFF file, not a Mach-O file."));
-    return kx::unexpected(unknownFormat(magic));
-}
-
-// The table is big-endian whichever of the two magics the file has.
-kx::Expected<void> MachO2020::splitFat(bool fat64)
-{
-    const quint64 entrySize = fat64 ? 32 : 20;
-    const quint64 count = MachOBytes::value<quint32>(readAt(4, 4), 0, false);
-    if (auto fits = MachOChecks::checkFatEntryCount(count, entrySize, m_length); !fits)
-        return fits;
-    const quint64 tableEnd = 8 + count * entrySize;
-    const QByteArray table = readAt(8, count * entrySize);
-    QList<MachOChecks::SliceRange> ranges;
-    QList<std::shared_ptr<machoSlice>> made;
-    for (quint64 i = 0; i < count; ++i) {
-        const quint64 at = i * entrySize;
+    // Slices of a universal file read their own header on first use; until
+    // then they know what the fat table says of them.
+    for (const kx::macho::Slice& checked : image->slices) {
         auto slice = std::make_shared<machoSlice>();
-        slice->CPUType = MachOBytes::value<quint32>(table, at, false);
-        slice->CPUSubType = MachOBytes::value<quint32>(table, at + 4, false);
-        MachOChecks::SliceRange range;
-        if (fat64) {
-            range.offset = MachOBytes::value<quint64>(table, at + 8, false);
-            range.size = MachOBytes::value<quint64>(table, at + 16, false);
-            slice->sliceAlignment = MachOBytes::value<quint32>(table, at + 24, false);
-        } else {
-            range.offset = MachOBytes::value<quint32>(table, at + 8, false);
-            range.size = MachOBytes::value<quint32>(table, at + 12, false);
-            slice->sliceAlignment = MachOBytes::value<quint32>(table, at + 16, false);
-        }
-        const int number = int(i + 1);
-        if (auto place = MachOChecks::checkSliceRange(number, range, m_length, tableEnd, ranges); !place)
-            return place;
-        if (auto contents = MachOChecks::checkSliceContents(*this, number, range); !contents)
-            return contents;
-        slice->chunkOffset = quint32(range.offset);
-        slice->sliceSize = quint32(range.size);
-        ranges.append(range);
-        made.append(slice);
-    }
-    for (const auto& slice : made)
+        slice->CPUType = checked.entry.cpuType;
+        slice->CPUSubType = checked.entry.cpuSubtype;
+        slice->sliceAlignment = checked.entry.align;
+        slice->chunkOffset = quint32(checked.offset);
+        slice->sliceSize = quint32(checked.size);
         slicesAdd(slice);
-    sliceMapEnd = tableEnd;
+    }
+    sliceMapEnd = image->tableEnd;
     return {};
 }
 
@@ -199,23 +152,18 @@ QString MachO2020::formatDisplayName() const
 
 QByteArray MachO2020::readAt(quint64 position, quint64 count) const
 {
+    const auto direct = [this](quint64 at, quint64 n) {
+        m_stream->setPosition(qint64(at));
+        return m_stream->read(qint64(n));
+    };
     if (!m_stream || position >= m_length || count == 0)
         return {};
-    count = std::min(count, m_length - position);
-    // Small reads from a file come from a window read ahead of them, which holds
-    // a slice's header and load commands in one go; bytes in memory and large
-    // reads are taken directly, and edits bypass the window.
-    if (!folderitem.isNull() && !m_editMode && count <= kReadAhead) {
-        const quint64 windowEnd = m_windowStart + quint64(m_window.size());
-        if (position < m_windowStart || position + count > windowEnd) {
-            m_stream->setPosition(qint64(position));
-            m_window = m_stream->read(qint64(std::min(kReadAhead, m_length - position)));
-            m_windowStart = position;
-        }
-        return m_window.mid(qsizetype(position - m_windowStart), qsizetype(count));
-    }
-    m_stream->setPosition(qint64(position));
-    return m_stream->read(qint64(count));
+    // Small reads from a file come through the reader's window, which holds a
+    // slice's header and load commands in one go; bytes in memory are taken
+    // directly, and edits bypass the window.
+    if (!folderitem.isNull() && !m_editMode)
+        return kx::macho::readThroughWindow(m_window, m_windowStart, m_length, position, count, direct);
+    return direct(position, std::min(count, m_length - position));
 }
 
 kx::Expected<void> MachO2020::writeAt(quint64 position, const QByteArray& bytes)

@@ -2,9 +2,10 @@
 // byte order) or fat (universal, with 32-bit table entries, and from files also
 // the 64-bit form), split into one machoSlice per architecture.
 //
-// The factories check the whole structure before they hand out a container:
-// the fat table, each slice's range, header and load-command list (and the
-// members of a static-library slice). A damaged file gives no container and one
+// The factories run the platform's Mach-O reader, which checks the whole
+// structure before a container is handed out: the fat table, each slice's
+// range, header and load-command list (and the members of a static-library
+// slice). A damaged file gives no container and one
 // message naming the slice, the load command and the field; so the slice
 // operations never have to fail for the file's content. Slices are numbered
 // from 1 in messages, load commands from 0 as otool numbers them.
@@ -19,6 +20,7 @@
 #include "platform/core/Expected.h"
 #include "platform/core/FileItem.h"
 #include "platform/core/MemoryBlock.h"
+#include "platform/macho/MachOSource.h"
 
 #include <QList>
 #include <QString>
@@ -28,14 +30,14 @@
 
 class machoSlice;
 
-class MachO2020 : public std::enable_shared_from_this<MachO2020> {
+class MachO2020 : public std::enable_shared_from_this<MachO2020>, public kx::macho::ByteSource {
 public:
     // A new container, or none with `error` set; on success `error` is untouched.
     static std::shared_ptr<MachO2020> createWithFile(const kx::FileItem& file, QString& error);
     // The same over bytes in memory; fat-64 data is not recognised here.
     static std::shared_ptr<MachO2020> createWithData(const kx::MemoryBlock& block, QString& error);
 
-    ~MachO2020();
+    ~MachO2020() override;
     MachO2020(const MachO2020&) = delete;
     MachO2020& operator=(const MachO2020&) = delete;
 
@@ -55,8 +57,8 @@ public:
 
     // The bytes at `position`, as many of `count` as the data holds (fewer at
     // the end, none past it). The one way anything here reads the data.
-    QByteArray readAt(quint64 position, quint64 count) const;
-    quint64 length() const { return m_length; }
+    QByteArray readAt(quint64 position, quint64 count) const override;
+    quint64 length() const override { return m_length; }
     // Writes inside the data only; refused when not in edit mode or when any
     // byte would fall outside. I/O failures come back as their explanation.
     kx::Expected<void> writeAt(quint64 position, const QByteArray& bytes);
@@ -64,7 +66,6 @@ public:
 private:
     MachO2020() = default;
     kx::Expected<void> split(bool fat64Allowed);
-    kx::Expected<void> splitFat(bool fat64);
     void closeStream();
 
     mutable std::optional<kx::BinaryStream> m_stream;   // reads move its position

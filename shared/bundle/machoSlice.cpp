@@ -4,7 +4,8 @@
 
 #include "platform/core/RuntimeException.h"
 #include "shared/bundle/MachO2020.h"
-#include "shared/bundle/MachOBytes.h"
+#include "platform/macho/MachOBytes.h"
+#include "platform/macho/MachOReader.h"
 #include "shared/kit/LetterCase.h"
 #include "shared/kit/Log.h"
 
@@ -32,22 +33,20 @@ void machoSlice::readHeader()
         return;
     }
     magic = MachOBytes::hexText(raw);
-    if (Tarnkit::sameText(magic, QStringLiteral("CEFAEDFE")) || Tarnkit::sameText(magic, QStringLiteral("CFFAEDFE")))
-        littleEndian = true;
-    else if (Tarnkit::sameText(magic, QStringLiteral("feedface")) || Tarnkit::sameText(magic, QStringLiteral("feedfacf")))
-        littleEndian = false;
-    else
+    // A header of another magic reads as a 32-bit big-endian one, as the
+    // container's checks read it, so the slice still answers.
+    if (!kx::macho::isThinMagic(raw))
         Tarnkit::log(QStringLiteral("machoSlice.readHeader magic unknown ") + magic + QStringLiteral(" (")
                      + QString::fromLatin1(raw) + QStringLiteral(") at ") + QString::number(chunkOffset));
-    const QByteArray header = file->readAt(quint64(chunkOffset) + 4, 24);
-    CPUType = MachOBytes::value<quint32>(header, 0, littleEndian);
-    CPUSubType = MachOBytes::value<quint32>(header, 4, littleEndian);
-    fileType = MachOBytes::value<quint32>(header, 8, littleEndian);
-    numberOfCommands = MachOBytes::value<quint32>(header, 12, littleEndian);
-    sizeOfCommands = MachOBytes::value<quint32>(header, 16, littleEndian);
-    flags = MachOBytes::value<quint32>(header, 20, littleEndian);
-    if (Tarnkit::sameText(magic, QStringLiteral("CFFAEDFE")) || Tarnkit::sameText(magic, QStringLiteral("feedfacf")))
-        headerIs64Bit = true;
+    const kx::macho::SliceHeader header = kx::macho::readCheckedHeader(*file, chunkOffset);
+    littleEndian = header.littleEndian;
+    headerIs64Bit = header.is64;
+    CPUType = header.cpuType;
+    CPUSubType = header.cpuSubtype;
+    fileType = header.fileType;
+    numberOfCommands = header.ncmds;
+    sizeOfCommands = header.sizeofcmds;
+    flags = header.flags;
     headerEnd = quint64(chunkOffset) + headerSize();
 }
 
@@ -84,17 +83,12 @@ QList<machoSlice::loadcommand> machoSlice::walk(quint64 limit, std::optional<qui
         // The whole list in one read: sizeofcmds bytes, never past the slice.
         const quint64 room = sliceSize > headerSize() ? sliceSize - headerSize() : 0;
         const QByteArray list = file->readAt(start, std::min<quint64>(quint64(sizeOfCommands), room));
-        const quint64 available = quint64(list.size());
         const quint64 count = std::min<quint64>(quint64(numberOfCommands), limit);
-        for (quint64 i = 0; i < count && available - position >= 8; ++i) {
-            const quint32 cmd = MachOBytes::value<quint32>(list, position, littleEndian);
-            const quint32 cmdsize = MachOBytes::value<quint32>(list, position + 4, littleEndian);
-            if (cmdsize < 8 || cmdsize > available - position)
-                break;
-            const loadcommand command{cmd, quint32(start + position + 8), cmdsize - 8};
-            position += cmdsize;
+        for (const kx::macho::LoadCommand& found : kx::macho::walkCommands(list, littleEndian, count)) {
+            const loadcommand command{found.cmd, quint32(start + found.at + 8), found.cmdsize - 8};
+            position = found.at + found.cmdsize;
             if (id) {
-                if (*id == cmd)
+                if (*id == found.cmd)
                     return {command};
                 continue;
             }
@@ -161,29 +155,7 @@ QString machoSlice::architectureCode() const
 
 QString machoSlice::commandDisplayName(quint32 id)
 {
-    static const std::array<std::pair<quint32, const char*>, 53> names{{
-        {0x1, "LC_SEGMENT"}, {0x2, "LC_SYMTAB"}, {0x3, "LC_SYMSEG"}, {0x4, "LC_THREAD"},
-        {0x5, "LC_UNIXTHREAD"}, {0x6, "LC_LOADFVMLIB"}, {0x7, "LC_IDFVMLIB"}, {0x8, "LC_IDENT"},
-        {0x9, "LC_FVMFILE"}, {0xA, "LC_PREPAGE"}, {0xB, "LC_DYSYMTAB"}, {0xC, "LC_LOAD_DYLIB"},
-        {0xD, "LC_ID_DYLIB"}, {0xE, "LC_LOAD_DYLINKER"}, {0xF, "LC_ID_DYLINKER"},
-        {0x10, "LC_PREBOUND_DYLIB"}, {0x11, "LC_ROUTINES"}, {0x12, "LC_SUB_FRAMEWORK"},
-        {0x13, "LC_SUB_UMBRELLA"}, {0x14, "LC_SUB_CLIENT"}, {0x15, "LC_SUB_LIBRARY"},
-        {0x16, "LC_TWOLEVEL_HINTS"}, {0x17, "LC_PREBIND_CKSUM"}, {0x80000018, "LC_LOAD_WEAK_DYLIB"},
-        {0x19, "LC_SEGMENT_64"}, {0x1A, "LC_ROUTINES_64"}, {0x1B, "LC_UUID"}, {0x8000001C, "LC_RPATH"},
-        {0x1D, "LC_CODE_SIGNATURE"}, {0x1E, "LC_SEGMENT_SPLIT_INFO"}, {0x8000001F, "LC_REEXPORT_DYLIB"},
-        {0x20, "LC_LAZY_LOAD_DYLIB"}, {0x21, "LC_ENCRYPTION_INFO"}, {0x22, "LC_DYLD_INFO"},
-        {0x80000022, "LC_DYLD_INFO_ONLY"}, {0x80000023, "LC_LOAD_UPWARD_DYLIB"},
-        {0x24, "LC_VERSION_MIN_MACOSX"}, {0x25, "LC_VERSION_MIN_IPHONEOS"}, {0x26, "LC_FUNCTION_STARTS"},
-        {0x27, "LC_DYLD_ENVIRONMENT"}, {0x80000028, "LC_MAIN"}, {0x29, "LC_DATA_IN_CODE"},
-        {0x2A, "LC_SOURCE_VERSION"}, {0x2B, "LC_DYLIB_CODE_SIGN_DRS"}, {0x2C, "LC_ENCRYPTION_INFO_64"},
-        {0x2D, "LC_LINKER_OPTION"}, {0x2E, "LC_LINKER_OPTIMIZATION_HINT"}, {0x2F, "LC_VERSION_MIN_TVOS"},
-        {0x30, "LC_VERSION_MIN_WATCHOS"}, {0x31, "LC_NOTE"}, {0x32, "LC_BUILD_VERSION"},
-        {0x80000033, "LC_DYLD_EXPORTS_TRIE"}, {0x80000034, "LC_DYLD_CHAINED_FIXUPS"},
-    }};
-    for (const auto& [value, name] : names)
-        if (value == id)
-            return QString::fromLatin1(name);
-    return QStringLiteral("Unknown command (") + QString::number(id, 16).toUpper() + QStringLiteral(")");
+    return kx::macho::commandName(id);
 }
 
 QString machoSlice::filetypeDisplayName(qint64 fileType)

@@ -4,7 +4,7 @@
 #include "shared/bundle/machoSlice.h"
 
 #include "shared/bundle/MachO2020.h"
-#include "shared/bundle/MachOBytes.h"
+#include "platform/macho/MachOBytes.h"
 
 QByteArray machoSlice::body(const loadcommand& command) const
 {

@@ -1,11 +1,10 @@
 // Feeds arbitrary bytes to the static-code readers of outside data, selected
 // by the first byte: the CMS signature reader (with its checks over some
-// content), the Mach-O signature locator, and the notarization ticket reader.
+// content) and the notarization ticket reader. (Mach-O has its own target.)
 // Nothing may crash, hang, or allocate from an unchecked count.
 
 #include "platform/security/CmsReader.h"
 #include "platform/security/NotarizationTicket.h"
-#include "platform/security/StaticCodeMachO.h"
 
 #include <QDateTime>
 
@@ -18,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     const QByteArrayView bytes(reinterpret_cast<const char*>(data) + 1, static_cast<qsizetype>(size - 1));
-    switch (data[0] % 3) {
+    switch (data[0] % 2) {
     case 0: {
         auto cms = CmsReader::parse(bytes);
         if (cms) {
@@ -27,12 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)cms->certificates();
             (void)cms->cdhashes();
         }
-        break;
-    }
-    case 1: {
-        if (auto file = readMachO(bytes); file && *file)
-            for (const MachOSlice& slice : (*file)->slices)
-                (void)slice.architecture;
         break;
     }
     default:

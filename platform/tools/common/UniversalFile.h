@@ -7,6 +7,8 @@
 // "not Mach-O", as the platform's own tools do.
 #pragma once
 
+#include "platform/macho/MachOArchitectures.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -24,10 +26,9 @@ struct MachOKind {
 // it cannot be read at all (errno text), empty when it was read but is not Mach-O.
 std::optional<MachOKind> inspectMachO(const QString& path, QString* error = nullptr);
 
-// "x86_64", "arm64e", "ppc7400", …; "cputype N cpusubtype M" for unknown pairs.
-QString architectureName(uint32_t cpuType, uint32_t cpuSubtype);
-
-// Names the stand-ins accept for an architecture option (the platform's list).
-bool isKnownArchitecture(const QString& name);
+// "x86_64", "arm64e", "ppc7400", …; "cputype N cpusubtype M" for unknown pairs;
+// and the names the stand-ins accept for an architecture option.
+using kx::macho::architectureName;
+using kx::macho::isKnownArchitecture;
 
 } // namespace kx::tools

@@ -1,9 +1,9 @@
 #include "platform/tools/file/FileKinds.h"
 #include "platform/tools/file/PlainText.h"
 
+#include "platform/macho/MachOArchitectures.h"
+#include "platform/macho/MachOReader.h"
 #include "platform/tools/common/UniversalFile.h"
-#include "shared/bundle/MachO2020.h"
-#include "shared/bundle/machoSlice.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -18,33 +18,6 @@
 namespace kx::tools::filekind {
 
 namespace {
-
-constexpr quint32 kArch64 = 0x01000000;
-constexpr quint32 kArch6432 = 0x02000000;
-
-// The magic table's word for a CPU, which is not always the system's
-// architecture name ("arm_v7" against "armv7").
-QString descriptionArchitecture(quint32 cpuType, quint32 cpuSubtype)
-{
-    const quint32 subtype = cpuSubtype & 0x00ffffff;
-    switch (cpuType) {
-    case 7: return QStringLiteral("i386");
-    case 7 | kArch64: return subtype == 8 ? QStringLiteral("x86_64h") : QStringLiteral("x86_64");
-    case 18: return QStringLiteral("ppc");
-    case 18 | kArch64: return QStringLiteral("ppc64");
-    case 12 | kArch64: return subtype == 2 ? QStringLiteral("arm64e") : QStringLiteral("arm64");
-    case 12 | kArch6432: return QStringLiteral("arm64_32");
-    case 12: {
-        static const std::array<const char*, 17> arm{{"arm", nullptr, nullptr, nullptr, nullptr, "arm_v4t", "arm_v6",
-                                                       "arm_v5tej", "arm_xscale", "arm_v7", "arm_v7f", "arm_v7s",
-                                                       "arm_v7k", "arm_v8", "arm_v6m", "arm_v7m", "arm_v7em"}};
-        if (subtype < arm.size() && arm[subtype])
-            return QString::fromLatin1(arm[subtype]);
-        return QStringLiteral("arm");
-    }
-    default: return QStringLiteral("architecture=%1").arg(cpuType);
-    }
-}
 
 QString fileTypeWords(qint64 fileType)
 {
@@ -71,13 +44,15 @@ QString archiveWords(const QByteArray& firstMemberName)
                                                    : QStringLiteral("current ar archive");
 }
 
-QString sliceDescription(const MachO2020& file, const machoSlice& slice)
+QString sliceDescription(const macho::ByteSource& file, const macho::Slice& slice)
 {
-    if (slice.fileType == -2)
-        return archiveWords(file.readAt(quint64(slice.chunkOffset) + 8, 16));
-    return QStringLiteral("Mach-O ") + (slice.headerIs64Bit ? QStringLiteral("64-bit ") : QString())
-           + fileTypeWords(slice.fileType) + QLatin1Char(' ')
-           + descriptionArchitecture(slice.CPUType, slice.CPUSubType);
+    if (slice.archive)
+        return archiveWords(file.readAt(slice.offset + 8, 16));
+    // The magic-table word, which is not always the system's architecture
+    // name ("arm_v7" against "armv7").
+    return QStringLiteral("Mach-O ") + (slice.header->is64 ? QStringLiteral("64-bit ") : QString())
+           + fileTypeWords(slice.header->fileType) + QLatin1Char(' ')
+           + macho::descriptionWord(slice.header->cpuType, slice.header->cpuSubtype);
 }
 
 bool isMachOMagic(const QByteArray& head)
@@ -96,22 +71,25 @@ bool isMachOMagic(const QByteArray& head)
 // machine's tool has its say.
 bool describeMachO(const QString& path, Described& described)
 {
-    QString error;
-    const std::shared_ptr<MachO2020> file = MachO2020::createWithFile(kx::FileItem(path), error);
+    auto source = macho::FileSource::open(path);
+    if (!source)
+        return false;
+    const auto file = macho::read(**source);
     if (!file || file->slices.isEmpty())
         return false;
-    for (const auto& slice : file->slices)
-        slice->readHeader();
-    if (!file->isUniversal()) {
-        described.description = sliceDescription(*file, *file->slices.first());
+    if (!file->universal()) {
+        described.description = sliceDescription(**source, file->slices.first());
         return true;
     }
     const qsizetype count = file->slices.size();
     QString text = count == 1 ? QStringLiteral("Mach-O universal binary with 1 architecture:")
                               : QStringLiteral("Mach-O universal binary with %1 architectures:").arg(count);
-    for (const auto& slice : file->slices) {
-        const QString name = architectureName(slice->CPUType, slice->CPUSubType);
-        const QString words = sliceDescription(*file, *slice);
+    for (const macho::Slice& slice : file->slices) {
+        // "(for architecture …)" names a Mach-O slice by its own header, an
+        // archive by the fat table.
+        const QString name = slice.header ? architectureName(slice.header->cpuType, slice.header->cpuSubtype)
+                                          : architectureName(slice.entry.cpuType, slice.entry.cpuSubtype);
+        const QString words = sliceDescription(**source, slice);
         text += QStringLiteral(" [") + name + QLatin1Char(':') + words + QLatin1Char(']');
         described.slices.append({name, words});
     }

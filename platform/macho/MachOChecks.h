@@ -1,16 +1,16 @@
-// The structure checks a Mach-O container runs before it is handed out, one
-// function per kind of record. Each gives nothing or the one message that
-// names what is wrong; they only read (through MachO2020::readAt) and never
-// fill a slice's fields.
+// The structure checks a Mach-O file passes before any reader hands out its
+// slices, one function per kind of record. Each gives nothing or the one
+// message that names what is wrong (slice numbered from 1, load command from
+// 0); they only read, through the source.
 #pragma once
 
 #include "platform/core/Expected.h"
 
+#include "platform/macho/MachOSource.h"
+
 #include <QList>
 
-class MachO2020;
-
-namespace MachOChecks {
+namespace kx::macho::MachOChecks {
 
 struct SliceRange {
     quint64 offset = 0;
@@ -27,6 +27,6 @@ kx::Expected<void> checkSliceRange(int number, const SliceRange& range, quint64 
 
 // A slice's contents: a Mach-O header and its load-command list, or the
 // members of a static-library archive.
-kx::Expected<void> checkSliceContents(const MachO2020& file, int number, const SliceRange& range);
+kx::Expected<void> checkSliceContents(const ByteSource& file, int number, const SliceRange& range);
 
-} // namespace MachOChecks
+} // namespace kx::macho::MachOChecks

@@ -1,10 +1,9 @@
-#include "shared/bundle/MachOChecks.h"
+#include "platform/macho/MachOChecks.h"
 
-#include "shared/bundle/MachO2020.h"
-#include "shared/bundle/MachOBytes.h"
-#include "shared/bundle/machoSlice.h"
+#include "platform/macho/MachOBytes.h"
+#include "platform/macho/MachOReader.h"
 
-namespace MachOChecks {
+namespace kx::macho::MachOChecks {
 
 namespace {
 
@@ -15,7 +14,7 @@ QString number(quint64 value) { return QString::number(value); }
 QString commandPrefix(quint64 index, quint32 cmd, int slice)
 {
     return QStringLiteral("load command %1 (%2) of slice %3: ")
-        .arg(number(index), machoSlice::commandDisplayName(cmd), QString::number(slice));
+        .arg(number(index), commandName(cmd), QString::number(slice));
 }
 
 // The smallest cmdsize of the commands whose fields the slice reads; 0 for
@@ -73,7 +72,7 @@ kx::Expected<void> checkLoadCommandLayout(quint64 index, int slice, const QByteA
     return {};
 }
 
-kx::Expected<void> checkLoadCommandList(const MachO2020& file, int slice, quint64 start, quint64 count,
+kx::Expected<void> checkLoadCommandList(const ByteSource& file, int slice, quint64 start, quint64 count,
                                         quint64 sizeOfCommands, bool little)
 {
     const QByteArray commands = file.readAt(start, sizeOfCommands);
@@ -98,7 +97,7 @@ kx::Expected<void> checkLoadCommandList(const MachO2020& file, int slice, quint6
     return {};
 }
 
-kx::Expected<void> checkMachHeader(const MachO2020& file, int slice, const SliceRange& range, const QByteArray& magic)
+kx::Expected<void> checkMachHeader(const ByteSource& file, int slice, const SliceRange& range, const QByteArray& magic)
 {
     const QByteArray hex = magic.toHex().toUpper();
     // A slice of any other magic is read as a 32-bit big-endian header, as the
@@ -124,7 +123,7 @@ kx::Expected<void> checkMachHeader(const MachO2020& file, int slice, const Slice
 // Members of "ar" format: a 60-byte header whose size field (decimal text at
 // 48, 10 bytes) gives the body's length; a body of odd length is followed by
 // one "\n" of padding that the size does not count.
-kx::Expected<void> checkArchiveMembers(const MachO2020& file, int slice, const SliceRange& range)
+kx::Expected<void> checkArchiveMembers(const ByteSource& file, int slice, const SliceRange& range)
 {
     const quint64 end = range.offset + range.size;
     quint64 position = range.offset + 8;
@@ -183,7 +182,7 @@ kx::Expected<void> checkSliceRange(int number, const SliceRange& range, quint64 
     return {};
 }
 
-kx::Expected<void> checkSliceContents(const MachO2020& file, int number, const SliceRange& range)
+kx::Expected<void> checkSliceContents(const ByteSource& file, int number, const SliceRange& range)
 {
     if (range.size < 4)
         return kx::unexpected(QStringLiteral("slice %1: size %2 is too small for a Mach-O header")
@@ -194,4 +193,4 @@ kx::Expected<void> checkSliceContents(const MachO2020& file, int number, const S
     return checkMachHeader(file, number, range, magic);
 }
 
-} // namespace MachOChecks
+} // namespace kx::macho::MachOChecks
