@@ -3,10 +3,10 @@
 #include "platform/security/BundleLayout.h"
 
 #include "platform/core/Clock.h"
-#include "platform/core/ExtendedAttributes.h"
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/String.h"
 #include "platform/security/CmsReader.h"
+#include "platform/security/SignatureAttributes.h"
 #include "platform/security/StaticCodeRequirement.h"
 
 #include <QTimeZone>
@@ -24,19 +24,6 @@ namespace {
 constexpr qsizetype kTrailerSize = 512;
 constexpr qsizetype kTrailerSignatureOffset = 0x128;
 constexpr qsizetype kTrailerSignatureSize = 0x130;
-
-// The extended attributes a flat file's blobs live in, by slot.
-const QList<std::pair<std::uint32_t, const char*>>& attributeSlots()
-{
-    static const QList<std::pair<std::uint32_t, const char*>> slots = {
-        {0, "com.apple.cs.CodeDirectory"},
-        {2, "com.apple.cs.CodeRequirements"},
-        {5, "com.apple.cs.CodeEntitlements"},
-        {0x1000, "com.apple.cs.CodeRequirements-1"},
-        {0x10000, "com.apple.cs.CodeSignature"},
-    };
-    return slots;
-}
 
 std::optional<QByteArray> readWholeFile(const QString& path)
 {
@@ -207,16 +194,8 @@ Expected<StaticCode, CodeCheck> StaticCode::createWithPath(const QString& path)
         code.m_kind = CodeKind::Generic;
     Piece piece;
     piece.size = std::uint64_t(code.m_bytes.size());
-    SuperBlob blobs;
-    bool any = false;
-    for (const auto& [slot, name] : attributeSlots()) {
-        auto value = xattr::get(code.m_executablePath, QString::fromLatin1(name));
-        if (!value)
-            continue;
-        blobs.setBlob(slot, *value);
-        any = true;
-    }
-    if (any) {
+    const SuperBlob blobs = readSignatureAttributes(code.m_executablePath);
+    if (!blobs.entries().isEmpty()) {
         piece.signatureOffset = piece.size;
         if (!blobs.contains(0))
             piece.problem = QStringLiteral("the signature attributes hold no CodeDirectory");
