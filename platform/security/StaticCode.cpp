@@ -6,6 +6,7 @@
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/String.h"
 #include "platform/security/CmsReader.h"
+#include "platform/security/DiskImageTrailer.h"
 #include "platform/security/SignatureAttributes.h"
 #include "platform/security/StaticCodeRequirement.h"
 
@@ -13,17 +14,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QtEndian>
 
 #include <unistd.h>
 
 namespace kx::codesign {
 
 namespace {
-
-constexpr qsizetype kTrailerSize = 512;
-constexpr qsizetype kTrailerSignatureOffset = 0x128;
-constexpr qsizetype kTrailerSignatureSize = 0x130;
 
 std::optional<QByteArray> readWholeFile(const QString& path)
 {
@@ -47,11 +43,6 @@ QString plistText(const ns::Dictionary* dictionary, const QString& key)
         return {};
     const auto value = ns::refCast<ns::String>(dictionary->objectForKey(key));
     return value ? value->value() : QString();
-}
-
-bool isDiskImage(QByteArrayView bytes)
-{
-    return bytes.size() >= kTrailerSize && bytes.sliced(bytes.size() - kTrailerSize, 4) == "koly";
 }
 
 void readSignature(StaticCode::Piece& piece, QByteArrayView signatureBytes)
@@ -166,12 +157,12 @@ Expected<StaticCode, CodeCheck> StaticCode::createWithPath(const QString& path)
         return code;
     }
 
-    if (code.m_kind != CodeKind::Bundle && isDiskImage(code.m_bytes)) {
+    if (code.m_kind != CodeKind::Bundle && DiskImageTrailer::looksLikeDiskImage(code.m_bytes)) {
         code.m_kind = CodeKind::DiskImage;
-        const qsizetype trailerAt = code.m_bytes.size() - kTrailerSize;
+        const qsizetype trailerAt = code.m_bytes.size() - DiskImageTrailer::kSize;
         code.m_trailer = code.m_bytes.mid(trailerAt);
-        const std::uint64_t offset = qFromBigEndian<std::uint64_t>(code.m_trailer.constData() + kTrailerSignatureOffset);
-        const std::uint64_t size = qFromBigEndian<std::uint64_t>(code.m_trailer.constData() + kTrailerSignatureSize);
+        const std::uint64_t offset = DiskImageTrailer::signatureOffsetField(code.m_trailer);
+        const std::uint64_t size = DiskImageTrailer::signatureLengthField(code.m_trailer);
         Piece piece;
         if (offset != 0 || size != 0) {
             if (offset > std::uint64_t(trailerAt) || size > std::uint64_t(trailerAt) - offset) {
