@@ -1,26 +1,11 @@
 #include "helper/scan/halvaneCodesigningOptions.h"
 
+#include "helper/scan/CodesignCommand.h"
+
 #include "shared/kit/BitMasks.h"
 #include "shared/kit/KitStartup.h"
 
-namespace {
-
-// The value between double quotes as a shell reads it back unchanged.
-QString doubleQuoted(const QString& value)
-{
-    QString quoted;
-    quoted.reserve(value.size() + 2);
-    quoted += u'"';
-    for (const QChar c : value) {
-        if (c == u'"' || c == u'$' || c == u'`' || c == u'\\')
-            quoted += u'\\';
-        quoted += c;
-    }
-    quoted += u'"';
-    return quoted;
-}
-
-} // namespace
+using kxhelper::CodesignArgument;
 
 halvaneCodesigningOptions::halvaneCodesigningOptions()
 {
@@ -29,19 +14,19 @@ halvaneCodesigningOptions::halvaneCodesigningOptions()
 
 void halvaneCodesigningOptions::setToDefault()
 {
-    mbaseArguments = {QStringLiteral("-vvvv"), QStringLiteral("-f")};
+    mbaseArguments = {CodesignArgument::word(QStringLiteral("-vvvv")), CodesignArgument::word(QStringLiteral("-f"))};
     shortenedProperties = kOptionReplace;
 }
 
 void halvaneCodesigningOptions::addArgument(const QString& argument)
 {
-    mbaseArguments.append(argument);
+    mbaseArguments.append(CodesignArgument::shellText(argument));
 }
 
 void halvaneCodesigningOptions::setIdentity(const QString& value)
 {
     midentity = value;
-    mbaseArguments.append(QStringLiteral("-s ") + doubleQuoted(value));
+    mbaseArguments.append(CodesignArgument::quotedValue(QStringLiteral("-s"), value));
 }
 
 void halvaneCodesigningOptions::setHardenRuntime(bool value)
@@ -49,7 +34,7 @@ void halvaneCodesigningOptions::setHardenRuntime(bool value)
     if (!value || !Tarnkit::operatingSystemIsAtLeastVersion(10, 13, 6))
         return;
     mhardenRuntime = true;
-    mbaseArguments.append(QStringLiteral("-o runtime"));
+    mbaseArguments.append(CodesignArgument::plainValue(QStringLiteral("-o"), QStringLiteral("runtime")));
     shortenedProperties = qint64(Tarnkit::setBit(quint64(shortenedProperties), kOptionHardenRuntime, true));
 }
 
@@ -58,7 +43,7 @@ void halvaneCodesigningOptions::setLibraryValidation(bool value)
     mlibraryValidation = value;
     if (!value)
         return;
-    mbaseArguments.append(QStringLiteral("-o library"));
+    mbaseArguments.append(CodesignArgument::plainValue(QStringLiteral("-o"), QStringLiteral("library")));
     shortenedProperties = qint64(Tarnkit::setBit(quint64(shortenedProperties), kOptionLibraryValidation, true));
 }
 
@@ -67,7 +52,7 @@ void halvaneCodesigningOptions::setPrefix(const QString& value)
     mprefix = value;
     if (value.isEmpty())
         return;
-    mbaseArguments.append(QStringLiteral("--prefix=") + doubleQuoted(value));
+    mbaseArguments.append(CodesignArgument::joinedQuotedValue(QStringLiteral("--prefix"), value));
     shortenedProperties = qint64(Tarnkit::setBit(quint64(shortenedProperties), kOptionPrefix, true));
 }
 
@@ -76,7 +61,7 @@ void halvaneCodesigningOptions::setTestRun(bool value)
     mtestRun = value;
     if (!value)
         return;
-    mbaseArguments.append(QStringLiteral("--dryrun"));
+    mbaseArguments.append(CodesignArgument::word(QStringLiteral("--dryrun")));
     shortenedProperties = qint64(Tarnkit::setBit(quint64(shortenedProperties), kOptionTestRun, true));
 }
 
@@ -86,29 +71,22 @@ void halvaneCodesigningOptions::setReplaceSignature(replacementOptions value)
     if (value != replaceContinue)
         return;
     for (qsizetype i = mbaseArguments.size() - 1; i >= 0; --i)
-        if (mbaseArguments.at(i) == QLatin1String("-f"))
+        if (mbaseArguments.at(i).text() == QLatin1String("-f"))
             mbaseArguments.removeAt(i);
     shortenedProperties = qint64(Tarnkit::setBit(quint64(shortenedProperties), kOptionReplace, false));
-    mbaseArguments.append(QStringLiteral("--continue"));
+    mbaseArguments.append(CodesignArgument::word(QStringLiteral("--continue")));
 }
 
 QString halvaneCodesigningOptions::shellEncode(const QString& text)
 {
-    QString encoded;
-    encoded.reserve(text.size() * 2);
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        const bool plain = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')
-            || u == u'/' || u == u'.' || u == u'_' || u >= 0x80;
-        if (plain) {
-            encoded += c;
-        } else if (u == u'\n') {
-            // A backslash cannot protect a line feed; single quotes can.
-            encoded += QStringLiteral("'\n'");
-        } else {
-            encoded += u'\\';
-            encoded += c;
-        }
-    }
-    return encoded;
+    return kxhelper::shellEncoded(text);
+}
+
+QStringList halvaneCodesigningOptions::baseArguments() const
+{
+    QStringList texts;
+    texts.reserve(mbaseArguments.size());
+    for (const CodesignArgument& argument : mbaseArguments)
+        texts << argument.text();
+    return texts;
 }

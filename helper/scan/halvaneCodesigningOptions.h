@@ -4,18 +4,20 @@
 // owns it; it reaches back to the processor (and its item database) only
 // through its parent link.
 //
-// Every stored argument is a fragment of shell text (the identity setter
-// stores `-s "Name"` as one argument; callers add their own fragments and
-// shell-escaped entitlements paths). A signing pass never hands that text to
-// a shell: it splits each fragment into words as a POSIX shell would
-// (kxhelper::splitShellWords) and runs codesign with the resulting argument
-// list. The command text is kept for the log and for codesigningCommand.
+// The arguments are kept as data (kxhelper::CodesignArgument): the setters
+// store the words codesign gets beside the text the log shows (`-s "Name"`).
+// What callers add with addArgument and the entitlements paths they hand over
+// escaped are shell text, split into words as a POSIX shell would
+// (kxhelper::splitShellWords) and never given to a shell. A pass runs the
+// words of a kxhelper::CodesignCommand and logs the text rendered from it.
 //
 // Implemented in halvaneCodesigningOptions.cpp (the arguments),
 // halvaneCodesigningRun.cpp (the signing run) and halvaneSigningSet.cpp (the
 // marking of extra items for signing).
 #pragma once
 
+#include "helper/scan/CodesignCommand.h"
+#include "helper/scan/SigningOrder.h"
 #include "helper/scan/halvaneChick.h"
 
 #include <QString>
@@ -65,16 +67,21 @@ public:
     virtual QString codesignFiles();
     // The text escaped as one shell word (for command texts in the log).
     static QString shellEncode(const QString& text);
+    // The items of both passes, inside out; empty lists after a reported
+    // database failure.
+    kxhelper::SigningPlan signingPlan();
     // The escaped paths of the items of each pass, joined by blanks.
     QString filesToUseInheritedEntitlements();
     QString filesToUseMainEntitements();
 
     // ---- Arguments -------------------------------------------------------
-    // Appended unchanged, no option bit.
+    // Shell text, appended unchanged and split into words when a pass runs;
+    // no option bit.
     virtual void addArgument(const QString& argument);
     // "-vvvv" and "-f", bits 64; nothing else is touched.
     virtual void setToDefault();
-    QStringList baseArguments() const { return mbaseArguments; }
+    // The base arguments as the command line shows them.
+    QStringList baseArguments() const;
 
     QString identity() const { return midentity; }
     // Appends `-s "<value>"` on every call.
@@ -115,13 +122,13 @@ private:
     // Raises kx::NilObjectException when the processor is gone.
     halvaneProcessor& processor() const;
     // Full paths of one item list, in signing order; empty after a reported failure.
-    QStringList itemPaths(const QString& entitlements, const QString& order, const QString& place);
+    QStringList itemPaths(const QString& entitlements, kxhelper::SigningPass pass, const QString& place);
     QStringList inheritedItems();
     QStringList mainItems();
-    // One pass: codesign with `words` and the items, split into several calls
-    // when the arguments outgrow the system's limit: the calls' output joined,
-    // the exit code of the last call made.
-    kx::ShellResult runPass(const QStringList& fragments, const QStringList& items);
+    // One pass: codesign with the command's words and the items, split into
+    // several calls when the arguments outgrow the system's limit: the calls'
+    // output joined, the exit code of the last call made.
+    kx::ShellResult runPass(const kxhelper::CodesignCommand& command, const QStringList& items);
     QString resultText(int code, const QString& output) const;
 
     QString midentity;
@@ -129,6 +136,6 @@ private:
     bool mtestRun = false;
     QString mprefix;
     bool mlibraryValidation = false;
-    QStringList mbaseArguments;
+    QList<kxhelper::CodesignArgument> mbaseArguments;
     replacementOptions mreplaceSignature = replaceDefault;
 };

@@ -2,7 +2,6 @@
 // marks for signing, nested code first, and one result text.
 #include "helper/scan/halvaneCodesigningOptions.h"
 
-#include "helper/scan/ShellWords.h"
 #include "helper/scan/halvaneProcessor.h"
 
 #include "platform/core/Clock.h"
@@ -64,27 +63,6 @@ void logOrder(const kxhelper::HelperRun& run, const QString& pass, const QString
                          pass + QStringLiteral(": ") + (path.startsWith(rootPath) ? path.mid(rootPath.size()) : path));
 }
 
-QString encodedList(const QStringList& paths)
-{
-    QStringList encoded;
-    encoded.reserve(paths.size());
-    for (const QString& path : paths)
-        encoded << halvaneCodesigningOptions::shellEncode(path);
-    return encoded.join(u' ');
-}
-
-// The identifier between double quotes, as the command text shows it.
-QString doubleQuoted(const QString& value)
-{
-    QString quoted = QStringLiteral("\"");
-    for (const QChar c : value) {
-        if (c == u'"' || c == u'$' || c == u'`' || c == u'\\')
-            quoted += u'\\';
-        quoted += c;
-    }
-    return quoted + u'"';
-}
-
 // A Resources folder beside a single executable, moved aside while codesign
 // runs so it is not taken for the executable's resources. It goes back under
 // its own name however the pass ends, an exception included.
@@ -139,6 +117,15 @@ private:
     kx::FileItem m_aside;
 };
 
+QString encodedList(const QStringList& paths)
+{
+    QStringList encoded;
+    encoded.reserve(paths.size());
+    for (const QString& path : paths)
+        encoded << kxhelper::shellEncoded(path);
+    return encoded.join(u' ');
+}
+
 } // namespace
 
 void halvaneCodesigningOptions::setArgumentLimit(qsizetype bytes)
@@ -154,13 +141,14 @@ halvaneProcessor& halvaneCodesigningOptions::processor() const
     return *owner;
 }
 
-QStringList halvaneCodesigningOptions::itemPaths(const QString& entitlements, const QString& order, const QString& place)
+QStringList halvaneCodesigningOptions::itemPaths(const QString& entitlements, kxhelper::SigningPass pass,
+                                                const QString& place)
 {
     halvaneProcessor& owner = processor();
     std::unique_ptr<kx::SQLiteRowSet> rows;
     if (owner.data)
         rows = owner.data->select(QStringLiteral("SELECT parentPath, name FROM files WHERE action = ? AND entitlements = ? ORDER BY ")
-                                      + order,
+                                      + kxhelper::signingOrdering(pass),
                                   {qint64(halvaneProcessor::actionSign), entitlements});
     if (!rows) {
         owner.handleDatabaseError(place, QString());
@@ -176,15 +164,22 @@ QStringList halvaneCodesigningOptions::itemPaths(const QString& entitlements, co
 
 QStringList halvaneCodesigningOptions::inheritedItems()
 {
-    return itemPaths(QString::fromLatin1(halvaneProcessor::kInheritedEntitlements), QStringLiteral("nestedDepth DESC, id DESC"),
+    return itemPaths(QString::fromLatin1(halvaneProcessor::kInheritedEntitlements), kxhelper::SigningPass::Inherited,
                      QStringLiteral("halvaneCodesigningOptions.filesToUseInheritedEntitlements"));
 }
 
 QStringList halvaneCodesigningOptions::mainItems()
 {
-    // The scan numbers a folder before its contents, so the bundle comes last.
-    return itemPaths(QString::fromLatin1(halvaneProcessor::kMainEntitlements), QStringLiteral("id DESC"),
+    return itemPaths(QString::fromLatin1(halvaneProcessor::kMainEntitlements), kxhelper::SigningPass::Main,
                      QStringLiteral("halvaneCodesigningOptions.filesToUseMainEntitements"));
+}
+
+kxhelper::SigningPlan halvaneCodesigningOptions::signingPlan()
+{
+    kxhelper::SigningPlan plan;
+    plan.inherited = inheritedItems();
+    plan.main = mainItems();
+    return plan;
 }
 
 QString halvaneCodesigningOptions::filesToUseInheritedEntitlements()
@@ -203,16 +198,13 @@ QString halvaneCodesigningOptions::resultText(int code, const QString& output) c
         + QString::number(shortenedProperties) + u'\n' + output;
 }
 
-kx::ShellResult halvaneCodesigningOptions::runPass(const QStringList& fragments, const QStringList& items)
+kx::ShellResult halvaneCodesigningOptions::runPass(const kxhelper::CodesignCommand& command, const QStringList& items)
 {
-    QStringList words;
-    for (const QString& fragment : fragments) {
-        const auto split = kxhelper::splitShellWords(fragment);
-        if (!split)
-            // What a shell would refuse before running anything.
-            return {2, QStringLiteral("codesign arguments: ") + split.error() + u'\n', {}};
-        words << *split;
-    }
+    const auto arguments = command.arguments();
+    if (!arguments)
+        // What a shell would refuse before running anything.
+        return {2, QStringLiteral("codesign arguments: ") + arguments.error() + u'\n', {}};
+    const QStringList& words = *arguments;
 
     // The items in signing order, in as few calls as the limit allows; the
     // bundle, last in the list, is signed by the last call.
@@ -251,10 +243,9 @@ QString halvaneCodesigningOptions::codesignFiles()
 {
     halvaneProcessor& owner = processor();
     const kxhelper::HelperRun& run = owner.run;
-    const QString baseCommand = kCodesign + u' ' + mbaseArguments.join(u' ') + u' ';
-
-    const QStringList inherited = inheritedItems();
-    QStringList main = mainItems();
+    const kxhelper::SigningPlan plan = signingPlan();
+    const QStringList& inherited = plan.inherited;
+    QStringList main = plan.main;
     if (main.isEmpty())
         return QStringLiteral("-24:No main file, options:") + QString::number(shortenedProperties);
 
@@ -275,18 +266,16 @@ QString halvaneCodesigningOptions::codesignFiles()
         }
 
         if (effective == actionInheritedPass) {
-            codesigningCommand = baseCommand;
-            QStringList fragments = mbaseArguments;
-            if (!inheritedPath.isEmpty()) {
-                codesigningCommand += QStringLiteral("--entitlements ") + inheritedPath;
-                fragments << QStringLiteral("--entitlements") << inheritedPath;
-            }
+            kxhelper::CodesignCommand command{kCodesign, mbaseArguments, std::nullopt, {}};
+            if (!inheritedPath.isEmpty())
+                command.entitlements = kxhelper::CodesignArgument::shellValue(QStringLiteral("--entitlements"), inheritedPath);
+            codesigningCommand = command.text();
             log(run, QStringLiteral("sign internal components with inherited entitlements"));
             shortenedProperties |= kOptionInheritedPass;
             if (run.options.listCodeSigning)
-                log(run, codesigningCommand + u' ' + encodedList(inherited));
+                log(run, command.textWithItems(inherited));
             logOrder(run, QStringLiteral("inherited pass"), inherited, owner.rootPath);
-            const kx::ShellResult pass = runPass(fragments, inherited);
+            const kx::ShellResult pass = runPass(command, inherited);
             code = pass.exitCode;
             output = pass.output;
             if (code != 0)
@@ -317,12 +306,10 @@ QString halvaneCodesigningOptions::codesignFiles()
         unclaimed->close();
 
     // The main pass.
-    codesigningCommand = baseCommand;
-    QStringList fragments = mbaseArguments;
-    if (action != actionInheritedWithoutEntitlements) {
-        codesigningCommand += QStringLiteral("--entitlements ") + entitlementsMainPath;
-        fragments << QStringLiteral("--entitlements") << entitlementsMainPath;
-    }
+    kxhelper::CodesignCommand command{kCodesign, mbaseArguments, std::nullopt, {}};
+    if (action != actionInheritedWithoutEntitlements)
+        command.entitlements = kxhelper::CodesignArgument::shellValue(QStringLiteral("--entitlements"), entitlementsMainPath);
+    codesigningCommand = command.text();
 
     // A single executable gets its identifier and a runtime version; a
     // Resources folder beside it would be taken for its resources, so it
@@ -334,20 +321,21 @@ QString halvaneCodesigningOptions::codesignFiles()
         const QString identifier = document->identifierForCodesigningAndNotarization();
         log(run, QStringLiteral("Single-file executable Adding the identifier \"") + identifier
             + QStringLiteral("\" to the code signature amd runtimeversion for Big Sur."));
-        const QString identifierText = QStringLiteral(" -i ") + doubleQuoted(identifier) + QStringLiteral(" --runtime-version 11.3");
-        codesigningCommand += identifierText;
-        fragments << identifierText;
+        command.extra << kxhelper::CodesignArgument::quotedValue(QStringLiteral("-i"), identifier)
+                      << kxhelper::CodesignArgument::plainValue(QStringLiteral("--runtime-version"),
+                                                                QStringLiteral("11.3"));
 
         const kx::FileItem signedFile = run.appToProcess ? run.appToProcess->file() : document->sourceApp->file();
         if (!signedFile.isNull())
             resources.moveAside(signedFile.parent().child(QStringLiteral("Resources")));
     }
 
+    codesigningCommand = command.text();
     if (run.options.listCodeSigning)
-        log(run, codesigningCommand + u' ' + encodedList(main));
+        log(run, command.textWithItems(main));
     log(run, QStringLiteral("sign main bundle"));
     logOrder(run, QStringLiteral("main pass"), main, owner.rootPath);
-    const kx::ShellResult pass = runPass(fragments, main);
+    const kx::ShellResult pass = runPass(command, main);
     shortenedProperties |= kOptionMainPass;
     code = pass.exitCode;
     output = output.isEmpty() ? pass.output : output + u'\n' + pass.output;

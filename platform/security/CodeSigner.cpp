@@ -1,7 +1,6 @@
 #include "platform/security/CodeSigner.h"
 
 #include "platform/core/Clock.h"
-#include "platform/core/ExtendedAttributes.h"
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/String.h"
 #include "platform/security/BundleSealer.h"
@@ -487,19 +486,9 @@ Expected<SigningResult, SigningFailure> CodeSigner::signGeneric(const QString& p
     if (!blob)
         return Unexpected(failure(blob.error()));
     if (!m_settings.dryRun) {
-        const QList<std::pair<const char*, std::uint32_t>> names = {
-            {xattrnames::kCodeDirectory, 0},
-            {xattrnames::kRequirements, 2},
-            {xattrnames::kEntitlements, 5},
-            {xattrnames::kAlternateDirectory, 0x1000},
-            {xattrnames::kSignature, 0x10000},
-        };
-        for (const auto& [name, slot] : names) {
-            const auto value = blob->blob(slot);
-            auto done = value ? xattr::set(path, QLatin1String(name), *value) : xattr::remove(path, QLatin1String(name));
-            if (!done && (value || done.error().error != ENODATA))
-                return Unexpected(failure(done.error().message));
-        }
+        auto stored = writeSignatureAttributes(path, *blob);
+        if (!stored)
+            return Unexpected(failure(stored.error()));
     }
     return SigningResult{replacing, QStringLiteral("generic"), identifier};
 }

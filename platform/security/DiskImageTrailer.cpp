@@ -41,14 +41,26 @@ Expected<DiskImageTrailer> DiskImageTrailer::read(QByteArrayView file)
     return trailer;
 }
 
+std::uint64_t DiskImageTrailer::signatureOffsetField(QByteArrayView trailer)
+{
+    Q_ASSERT(trailer.size() == kSize);
+    return qFromBigEndian<std::uint64_t>(trailer.data() + kSignatureOffsetField);
+}
+
+std::uint64_t DiskImageTrailer::signatureLengthField(QByteArrayView trailer)
+{
+    Q_ASSERT(trailer.size() == kSize);
+    return qFromBigEndian<std::uint64_t>(trailer.data() + kSignatureLengthField);
+}
+
 std::uint64_t DiskImageTrailer::signatureOffset() const
 {
-    return qFromBigEndian<std::uint64_t>(m_bytes.constData() + kSignatureOffsetField);
+    return signatureOffsetField(m_bytes);
 }
 
 std::uint64_t DiskImageTrailer::signatureLength() const
 {
-    return qFromBigEndian<std::uint64_t>(m_bytes.constData() + kSignatureLengthField);
+    return signatureLengthField(m_bytes);
 }
 
 QByteArray DiskImageTrailer::withSignature(std::uint64_t offset, std::uint64_t length) const

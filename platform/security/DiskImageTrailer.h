@@ -25,6 +25,11 @@ public:
 
     static bool looksLikeDiskImage(QByteArrayView file);
     static Expected<DiskImageTrailer> read(QByteArrayView file);
+    // The signature offset and length a trailer's fields name, taken as they
+    // stand: the validator and the stapler judge the range themselves.
+    // `trailer` is the last kSize bytes of an image.
+    static std::uint64_t signatureOffsetField(QByteArrayView trailer);
+    static std::uint64_t signatureLengthField(QByteArrayView trailer);
 
     std::uint64_t signatureOffset() const;
     std::uint64_t signatureLength() const;

@@ -7,6 +7,7 @@
 #include "platform/foundation/Number.h"
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/security/CmsReader.h"
+#include "platform/security/DiskImageTrailer.h"
 #include "platform/security/OpenSslHandles.h"
 #include "platform/security/StaticCode.h"
 #include "platform/security/SuperBlob.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <QtEndian>
 
 #include <openssl/cms.h>
 #include <openssl/err.h>
@@ -24,9 +24,6 @@ namespace kx::codesign {
 
 namespace {
 
-constexpr qsizetype kTrailerSize = 512;
-constexpr qsizetype kTrailerSignatureOffset = 0x128;
-constexpr qsizetype kTrailerSignatureSize = 0x130;
 constexpr qsizetype kMaxTicketSize = 1024 * 1024;
 
 QString ticketFile(const StaticCode& code)
@@ -212,8 +209,8 @@ Expected<void> NotarizationTicket::staple(const QString& path, const QByteArray&
     if (code->pieces().isEmpty() || !code->pieces().first().signature)
         return unexpected(QStringLiteral("the disk image is not signed"));
     const QByteArray& trailer = code->diskImageTrailer();
-    const std::uint64_t offset = qFromBigEndian<std::uint64_t>(trailer.constData() + kTrailerSignatureOffset);
-    const std::uint64_t size = qFromBigEndian<std::uint64_t>(trailer.constData() + kTrailerSignatureSize);
+    const std::uint64_t offset = DiskImageTrailer::signatureOffsetField(trailer);
+    const std::uint64_t size = DiskImageTrailer::signatureLengthField(trailer);
     SuperBlob blobs = code->pieces().first().signature->superBlob();
     blobs.setBlob(kTicketSlot, wrapBlob(ticket));
     QByteArray written = blobs.serialize();

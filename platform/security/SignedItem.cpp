@@ -1,6 +1,5 @@
 #include "platform/security/SignedItem.h"
 
-#include "platform/core/ExtendedAttributes.h"
 #include "platform/macho/MachOArchitectures.h"
 #include "platform/security/CodeSignatureCheck.h"
 #include "platform/security/UniversalBinary.h"
@@ -63,22 +62,11 @@ bool isMachOBytes(const QByteArray& bytes)
     return MachOSliceLayout::looksLikeMachO(bytes) || UniversalBinary::looksUniversal(bytes);
 }
 
-// A generic file's blobs, gathered from its extended attributes into one SuperBlob.
+// A generic file's blobs, gathered from its extended attributes into one
+// SuperBlob; without a directory there is no signature to read.
 std::optional<QByteArray> signatureFromAttributes(const QString& path)
 {
-    const QList<std::pair<const char*, std::uint32_t>> names = {
-        {xattrnames::kCodeDirectory, 0},
-        {xattrnames::kRequirements, 2},
-        {xattrnames::kEntitlements, 5},
-        {xattrnames::kAlternateDirectory, 0x1000},
-        {xattrnames::kSignature, 0x10000},
-    };
-    SuperBlob blob;
-    for (const auto& [name, slot] : names) {
-        auto value = xattr::get(path, QString::fromLatin1(name));
-        if (value)
-            blob.setBlob(slot, *value);
-    }
+    const SuperBlob blob = readSignatureAttributes(path);
     if (!blob.contains(0))
         return std::nullopt;
     return blob.serialize();

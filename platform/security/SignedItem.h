@@ -12,9 +12,11 @@
 
 #include "platform/core/Expected.h"
 #include "platform/security/BundleLayout.h"
+#include "platform/security/CodeKind.h"
 #include "platform/security/CodeSignature.h"
 #include "platform/security/DiskImageTrailer.h"
 #include "platform/security/MachOSliceLayout.h"
+#include "platform/security/SignatureAttributes.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -25,21 +27,12 @@
 
 namespace kx::codesign {
 
-// Extended-attribute names of a non-Mach-O file's signature blobs.
-namespace xattrnames {
-inline constexpr const char* kCodeDirectory = "com.apple.cs.CodeDirectory";
-inline constexpr const char* kRequirements = "com.apple.cs.CodeRequirements";
-inline constexpr const char* kAlternateDirectory = "com.apple.cs.CodeRequirements-1";
-inline constexpr const char* kSignature = "com.apple.cs.CodeSignature";
-inline constexpr const char* kEntitlements = "com.apple.cs.CodeEntitlements";
-} // namespace xattrnames
-
 // "x86_64", "arm64", … for a Mach-O CPU type and subtype.
 QString architectureName(std::uint32_t cpuType, std::uint32_t cpuSubtype);
 
 class SignedItem {
 public:
-    enum class Kind { MachO, Bundle, DiskImage, Generic };
+    using Kind = CodeKind;
 
     struct Code {
         QString architecture;                 // empty for a disk image or a generic file

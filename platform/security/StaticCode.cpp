@@ -3,40 +3,23 @@
 #include "platform/security/BundleLayout.h"
 
 #include "platform/core/Clock.h"
-#include "platform/core/ExtendedAttributes.h"
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/String.h"
 #include "platform/security/CmsReader.h"
+#include "platform/security/DiskImageTrailer.h"
+#include "platform/security/SignatureAttributes.h"
 #include "platform/security/StaticCodeRequirement.h"
 
 #include <QTimeZone>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QtEndian>
 
 #include <unistd.h>
 
 namespace kx::codesign {
 
 namespace {
-
-constexpr qsizetype kTrailerSize = 512;
-constexpr qsizetype kTrailerSignatureOffset = 0x128;
-constexpr qsizetype kTrailerSignatureSize = 0x130;
-
-// The extended attributes a flat file's blobs live in, by slot.
-const QList<std::pair<std::uint32_t, const char*>>& attributeSlots()
-{
-    static const QList<std::pair<std::uint32_t, const char*>> slots = {
-        {0, "com.apple.cs.CodeDirectory"},
-        {2, "com.apple.cs.CodeRequirements"},
-        {5, "com.apple.cs.CodeEntitlements"},
-        {0x1000, "com.apple.cs.CodeRequirements-1"},
-        {0x10000, "com.apple.cs.CodeSignature"},
-    };
-    return slots;
-}
 
 std::optional<QByteArray> readWholeFile(const QString& path)
 {
@@ -60,11 +43,6 @@ QString plistText(const ns::Dictionary* dictionary, const QString& key)
         return {};
     const auto value = ns::refCast<ns::String>(dictionary->objectForKey(key));
     return value ? value->value() : QString();
-}
-
-bool isDiskImage(QByteArrayView bytes)
-{
-    return bytes.size() >= kTrailerSize && bytes.sliced(bytes.size() - kTrailerSize, 4) == "koly";
 }
 
 void readSignature(StaticCode::Piece& piece, QByteArrayView signatureBytes)
@@ -179,12 +157,12 @@ Expected<StaticCode, CodeCheck> StaticCode::createWithPath(const QString& path)
         return code;
     }
 
-    if (code.m_kind != CodeKind::Bundle && isDiskImage(code.m_bytes)) {
+    if (code.m_kind != CodeKind::Bundle && DiskImageTrailer::looksLikeDiskImage(code.m_bytes)) {
         code.m_kind = CodeKind::DiskImage;
-        const qsizetype trailerAt = code.m_bytes.size() - kTrailerSize;
+        const qsizetype trailerAt = code.m_bytes.size() - DiskImageTrailer::kSize;
         code.m_trailer = code.m_bytes.mid(trailerAt);
-        const std::uint64_t offset = qFromBigEndian<std::uint64_t>(code.m_trailer.constData() + kTrailerSignatureOffset);
-        const std::uint64_t size = qFromBigEndian<std::uint64_t>(code.m_trailer.constData() + kTrailerSignatureSize);
+        const std::uint64_t offset = DiskImageTrailer::signatureOffsetField(code.m_trailer);
+        const std::uint64_t size = DiskImageTrailer::signatureLengthField(code.m_trailer);
         Piece piece;
         if (offset != 0 || size != 0) {
             if (offset > std::uint64_t(trailerAt) || size > std::uint64_t(trailerAt) - offset) {
@@ -207,16 +185,8 @@ Expected<StaticCode, CodeCheck> StaticCode::createWithPath(const QString& path)
         code.m_kind = CodeKind::Generic;
     Piece piece;
     piece.size = std::uint64_t(code.m_bytes.size());
-    SuperBlob blobs;
-    bool any = false;
-    for (const auto& [slot, name] : attributeSlots()) {
-        auto value = xattr::get(code.m_executablePath, QString::fromLatin1(name));
-        if (!value)
-            continue;
-        blobs.setBlob(slot, *value);
-        any = true;
-    }
-    if (any) {
+    const SuperBlob blobs = readSignatureAttributes(code.m_executablePath);
+    if (!blobs.entries().isEmpty()) {
         piece.signatureOffset = piece.size;
         if (!blobs.contains(0))
             piece.problem = QStringLiteral("the signature attributes hold no CodeDirectory");

@@ -23,6 +23,7 @@
 
 #include "platform/core/Expected.h"
 #include "platform/security/CmsReader.h"
+#include "platform/security/CodeKind.h"
 #include "platform/security/CodeSignature.h"
 #include "platform/security/StaticCodeCheck.h"
 #include "platform/security/StaticCodeInformation.h"
@@ -47,9 +48,6 @@ inline constexpr std::uint32_t kStrictValidate = 16;
 inline constexpr std::uint32_t kRestrictSymlinks = 128;
 inline constexpr std::uint32_t kRestrictToAppLike = 256;
 } // namespace csflags
-
-enum class CodeKind { MachO, Bundle, DiskImage, Generic };
-enum class BundleShape { None, AppLike, Framework, Shallow };
 
 class StaticCode {
 public:

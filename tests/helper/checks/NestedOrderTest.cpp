@@ -5,6 +5,7 @@
 #include "tests/helper/checks/ScanTestSupport.h"
 
 #include "helper/checks/OverridesApply.h"
+#include "helper/scan/halvaneCodesigningOptions.h"
 #include "helper/scan/halvaneProcessor.h"
 
 #include "tests/support/Sandbox.h"
@@ -140,6 +141,16 @@ TEST_F(NestedOrderTest, ClaimsAndSigningOrderHoldOnGeneratedTrees)
                 container = container == 1 ? 0 : byID.value(container).bundleID;
             }
         }
+
+        // The run's own plan signs in exactly this order.
+        const kxhelper::SigningPlan plan = hv->codesign->signingPlan();
+        QStringList planned;
+        for (const QString& path : plan.inherited + plan.main)
+            planned << (path.startsWith(hv->rootPath) ? path.mid(hv->rootPath.size()) : path);
+        QStringList expected;
+        for (const qint64 id : order)
+            expected << byID.value(id).parentPath + byID.value(id).name;
+        EXPECT_EQ(planned, expected);
     }
 }
 

@@ -20,6 +20,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+
+#include <functional>
 
 namespace kxtest {
 namespace {
@@ -421,6 +424,166 @@ TEST_F(CodesignRun, SingleExecutableGetsItsIdentifierAndItsResourcesAreHidden)
     EXPECT_TRUE(QFileInfo(folder + "/Resources").isDir());
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({"Resources", "tool"}));
     EXPECT_TRUE(m_log.contains(kxhelper::messageLine("codesign", "Renamed \"" + seen[0] + "\" to \"Resources\".")));
+}
+
+// The logged command line is rendered from the argument list that runs: it
+// keeps the text the log has always shown, and a shell reading it back gets
+// exactly the words codesign received.
+TEST_F(CodesignRun, LoggedCommandLinesMatchTheWordsThatRun)
+{
+    addRow(1, "", "App.app", 3, 2, "_mainEntitlements", 1);
+    addRow(2, "App.app/Contents/Helpers/", "we ird's.dylib", -1, 2, "_inheritedEntitlements", 4);
+    const QString root = halvaneCodesigningOptions::shellEncode(sandbox().scratch() + "/");
+    const QString nested = root + R"(App.app/Contents/Helpers/we\ ird\'s.dylib)";
+    const QString app = root + "App.app";
+    m_processor->run.options.listCodeSigning = true;
+
+    struct Case {
+        const char* name;
+        std::function<void(halvaneCodesigningOptions&)> setUp;
+        QStringList lines;   // the logged command lines, with their items
+        QString lastCommand; // codesigningCommand after the run
+    };
+    const Case cases[] = {
+        {"identity, runtime, entitlements with blanks and quotes, own pass",
+         [](halvaneCodesigningOptions& o) {
+             o.setIdentity(R"(A "B" $C `d` \e)");
+             o.setHardenRuntime(true);
+             o.addArgument("--timestamp=none");
+             o.entitlementsInheritedPath = halvaneCodesigningOptions::shellEncode("inh ents.plist");
+             o.entitlementsMainPath = halvaneCodesigningOptions::shellEncode("a b(c)'.plist");
+             o.action = halvaneCodesigningOptions::actionInheritedPass;
+         },
+         {R"(/usr/bin/codesign -vvvv -f -s "A \"B\" \$C \`d\` \\e" -o runtime --timestamp=none --entitlements inh\ ents.plist )"
+              + nested,
+          R"(/usr/bin/codesign -vvvv -f -s "A \"B\" \$C \`d\` \\e" -o runtime --timestamp=none --entitlements a\ b\(c\)\'.plist )"
+              + app},
+         R"(/usr/bin/codesign -vvvv -f -s "A \"B\" \$C \`d\` \\e" -o runtime --timestamp=none --entitlements a\ b\(c\)\'.plist)"},
+        {"continue, library, quoted prefix, user's quoted option, no entitlements",
+         [](halvaneCodesigningOptions& o) {
+             o.setReplaceSignature(halvaneCodesigningOptions::replaceContinue);
+             o.setLibraryValidation(true);
+             o.setPrefix(R"(com."x y)");
+             o.addArgument("--timestamp='http://t.example/a b' -s 0123ABCD");
+             o.setTestRun(true);
+             o.action = halvaneCodesigningOptions::actionInheritedWithoutEntitlements;
+         },
+         {R"(/usr/bin/codesign -vvvv --continue -o library --prefix="com.\"x y" --timestamp='http://t.example/a b' -s 0123ABCD --dryrun  )"
+          + nested + " " + app},
+         R"(/usr/bin/codesign -vvvv --continue -o library --prefix="com.\"x y" --timestamp='http://t.example/a b' -s 0123ABCD --dryrun )"},
+        {"inherited items in the main pass with the main entitlements, no inherited file",
+         [](halvaneCodesigningOptions& o) {
+             o.entitlementsMainPath = "main.plist";
+             o.action = halvaneCodesigningOptions::actionInheritedInMainPass;
+         },
+         {"/usr/bin/codesign -vvvv -f --entitlements main.plist " + nested + " " + app},
+         "/usr/bin/codesign -vvvv -f --entitlements main.plist"},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        QFile::remove(m_calls);
+        m_log.clear();
+        recordCodesign({0, 0});
+        halvaneCodesigningOptions o;
+        o.setParent(m_processor.get());
+        item.setUp(o);
+        const QString result = o.codesignFiles();
+        ASSERT_TRUE(result.startsWith("0:Completed")) << result.toStdString();
+
+        QStringList logged;
+        for (const QString& line : m_log)
+            if (line.contains("/usr/bin/codesign "))
+                logged << line;
+        QStringList expected;
+        for (const QString& line : item.lines)
+            expected << kxhelper::messageLine("codesign", line);
+        EXPECT_EQ(logged, expected);
+        EXPECT_EQ(o.codesigningCommand, item.lastCommand);
+
+        const QList<QStringList> made = calls();
+        ASSERT_EQ(made.size(), item.lines.size());
+        for (qsizetype i = 0; i < made.size(); ++i) {
+            const auto words = kxhelper::splitShellWords(item.lines[i]);
+            ASSERT_TRUE(words);
+            EXPECT_EQ(*words, QStringList({"/usr/bin/codesign"}) + made[i]);
+        }
+    }
+}
+
+TEST_F(CodesignRun, ASingleExecutablesCommandLineKeepsItsDoubleBlank)
+{
+    const QString folder = sandbox().path("tool folder");
+    QDir().mkpath(folder);
+    QFile::copy(fixture("macho/exe-x86_64-macos10.13"), folder + "/tool");
+    auto document = kestrixDocument::create();
+    auto source = std::make_shared<SingleFileSource>();
+    source->source = kx::FileItem(folder + "/tool");
+    document->sourceApp = source;
+    m_processor->run.document = document;
+    m_processor->run.options.listCodeSigning = true;
+    const QString identifier = document->identifierForCodesigningAndNotarization();
+    addRow(1, "tool folder/", "tool", -1, 2, "_mainEntitlements", 2);
+    recordCodesign({0});
+
+    for (const bool entitlements : {false, true}) {
+        SCOPED_TRACE(entitlements);
+        QFile::remove(m_calls);
+        m_log.clear();
+        halvaneCodesigningOptions o;
+        o.setParent(m_processor.get());
+        o.setIdentity("-");
+        o.entitlementsMainPath = "e.plist";
+        o.action = entitlements ? halvaneCodesigningOptions::actionInheritedPass
+                                : halvaneCodesigningOptions::actionInheritedWithoutEntitlements;
+        ASSERT_TRUE(o.codesignFiles().startsWith("0:Completed"));
+        const QString command = QString("/usr/bin/codesign -vvvv -f -s \"-\" ") + (entitlements ? "--entitlements e.plist" : "")
+            + " -i \"" + identifier + "\" --runtime-version 11.3";
+        EXPECT_EQ(o.codesigningCommand, command);
+        const QString line = command + " " + halvaneCodesigningOptions::shellEncode(folder + "/tool");
+        EXPECT_TRUE(m_log.contains(kxhelper::messageLine("codesign", line))) << m_log.join('\n').toStdString();
+        const auto words = kxhelper::splitShellWords(line);
+        ASSERT_TRUE(words);
+        EXPECT_EQ(calls(), QList<QStringList>({words->mid(1)}));
+    }
+}
+
+// Whatever lies inside a path is signed before it, in each pass and across
+// both, and no path is signed twice, on a generated tree numbered as the scan
+// numbers it (a folder before what it holds, depth by path).
+TEST_F(CodesignRun, TheSigningPlanIsInsideOut)
+{
+    struct Node {
+        QString path;
+        const char* entitlements;
+    };
+    QList<Node> nodes;
+    std::function<void(const QString&, int)> grow = [&](const QString& path, int level) {
+        // Main items are the bundle and some of what it holds directly (the
+        // plain files of its MacOS folder); everything deeper is inherited.
+        const bool main = level == 0 || (level == 1 && nodes.size() % 2 == 0);
+        nodes << Node{path, main ? "_mainEntitlements" : "_inheritedEntitlements"};
+        if (level == 4)
+            return;
+        for (int child = 0; child < 3 - level % 2; ++child)
+            grow(path + QString("/Contents/N%1.%2").arg(level).arg(child), level + 1);
+    };
+    grow("App.app", 0);
+    for (qsizetype i = 0; i < nodes.size(); ++i) {
+        const QString& path = nodes[i].path;
+        const qsizetype slash = path.lastIndexOf('/');
+        addRow(i + 1, slash < 0 ? QString() : path.left(slash + 1), path.mid(slash + 1), 3, 2, nodes[i].entitlements,
+               path.count('/'));
+    }
+
+    const kxhelper::SigningPlan plan = options().signingPlan();
+    const QStringList all = plan.inherited + plan.main;
+    EXPECT_EQ(all.size(), nodes.size());
+    EXPECT_EQ(QSet<QString>(all.begin(), all.end()).size(), all.size());
+    EXPECT_EQ(plan.main.last(), sandbox().scratch() + "/App.app");
+    for (const QStringList& order : {plan.inherited, plan.main, all})
+        for (qsizetype i = 0; i < order.size(); ++i)
+            for (qsizetype j = i + 1; j < order.size(); ++j)
+                EXPECT_FALSE(order[j].startsWith(order[i] + "/")) << order[j].toStdString() << " after " << order[i].toStdString();
 }
 
 TEST_F(CodesignRun, MarkingExtraItemsForSigning)

@@ -4,6 +4,8 @@
 #include "platform/security/MachOSignatureWriter.h"
 #include "platform/security/MachOSliceLayout.h"
 #include "platform/security/SignedItem.h"
+#include "platform/security/StaticCode.h"
+#include "platform/core/ExtendedAttributes.h"
 #include "platform/security/TimestampAuthority.h"
 #include "tests/platform/security/SignerTestSupport.h"
 #include "tests/support/Fixtures.h"
@@ -367,6 +369,34 @@ TEST_F(CodeSignerTest, OtherFilesKeepTheirSignatureInExtendedAttributes)
     EXPECT_TRUE(item.verifyBlobs());
     writeBytes(path, "#!/bin/sh\necho changed\n");
     EXPECT_FALSE(readItem(path).verifyBlobs());
+}
+
+// The signer's attributes are the ones the validator reads: a generic file
+// signed with entitlements and then again without keeps no stale blob, and
+// both signatures validate.
+TEST_F(CodeSignerTest, GenericSignatureAttributesRoundTripThroughTheValidator)
+{
+    const QString path = sandbox().path("run.sh");
+    writeBytes(path, "#!/bin/sh\necho hello\n");
+    auto withEntitlements = adhoc();
+    withEntitlements.entitlements = QByteArray(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+        "\t<key>com.apple.security.app-sandbox</key>\n\t<true/>\n</dict>\n</plist>\n");
+    expectSigned(path, withEntitlements);
+    ASSERT_TRUE(kx::xattr::get(path, QLatin1String(kx::codesign::xattrnames::kEntitlements)));
+    auto code = kx::codesign::StaticCode::createWithPath(path);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(code->kind(), kx::codesign::CodeKind::Generic);
+    EXPECT_TRUE(code->validate(0).ok()) << code->validate(0).details.join('\n').toStdString();
+    EXPECT_TRUE(code->signingInformation().entitlements);
+
+    expectSigned(path, adhoc());
+    EXPECT_FALSE(kx::xattr::get(path, QLatin1String(kx::codesign::xattrnames::kEntitlements)));
+    code = kx::codesign::StaticCode::createWithPath(path);
+    ASSERT_TRUE(code);
+    EXPECT_TRUE(code->validate(0).ok());
+    EXPECT_FALSE(code->signingInformation().entitlements);
+    EXPECT_EQ(code->cdhash(), readItem(path).cdhash());
 }
 
 } // namespace
