@@ -17,23 +17,23 @@
 namespace kxhelper::edits {
 
 SourceApplicationEdits::SourceApplicationEdits(std::shared_ptr<TWSourceApplication> application)
-    : mApplication(std::move(application))
+    : m_application(std::move(application))
 {
 }
 
-EditedApplication::appTypeValue SourceApplicationEdits::type() const { return mApplication->type(); }
-qint64 SourceApplicationEdits::subType() const { return mApplication->subType(); }
-kx::FileItem SourceApplicationEdits::file() const { return mApplication->file(); }
-kx::FileItem SourceApplicationEdits::contentsFolder() const { return mApplication->contentsFolder(); }
-kx::FileItem SourceApplicationEdits::resourcesFolder() const { return mApplication->resourcesFolder(); }
-kx::FileItem SourceApplicationEdits::InfoFile() const { return mApplication->InfoFile(); }
-kx::FileItem SourceApplicationEdits::executableFile() { return mApplication->executableFile(); }
-std::shared_ptr<Foundation::NSMutableDictionary> SourceApplicationEdits::info() { return mApplication->info(); }
+EditedApplication::appTypeValue SourceApplicationEdits::type() const { return m_application->type(); }
+qint64 SourceApplicationEdits::subType() const { return m_application->subType(); }
+kx::FileItem SourceApplicationEdits::file() const { return m_application->file(); }
+kx::FileItem SourceApplicationEdits::contentsFolder() const { return m_application->contentsFolder(); }
+kx::FileItem SourceApplicationEdits::resourcesFolder() const { return m_application->resourcesFolder(); }
+kx::FileItem SourceApplicationEdits::InfoFile() const { return m_application->InfoFile(); }
+kx::FileItem SourceApplicationEdits::executableFile() { return m_application->executableFile(); }
+std::shared_ptr<Foundation::NSMutableDictionary> SourceApplicationEdits::info() { return m_application->info(); }
 void SourceApplicationEdits::setInfo(const std::shared_ptr<Foundation::NSMutableDictionary>& dictionary)
 {
-    mApplication->setInfo(dictionary);
+    m_application->setInfo(dictionary);
 }
-bool SourceApplicationEdits::writeplist(QString& error) { return mApplication->writeplist(error); }
+bool SourceApplicationEdits::writeplist(QString& error) { return m_application->writeplist(error); }
 
 EditRun editRunFor(App& app)
 {

@@ -37,7 +37,7 @@ public:
     bool writeplist(QString& error) override;
 
 private:
-    std::shared_ptr<TWSourceApplication> mApplication;
+    std::shared_ptr<TWSourceApplication> m_application;
 };
 
 // A view of the run for one step. The scan database is made on demand (a

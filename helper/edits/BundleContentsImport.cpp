@@ -127,25 +127,25 @@ void importHelpBook(const EditRun& run, const kx::FileItem& book)
 
 class ItemImport {
 public:
-    ItemImport(const EditRun& run, kxdBundleItem& item) : mRun(run), mItem(item) {}
+    ItemImport(const EditRun& run, kxdBundleItem& item) : m_run(run), m_item(item) {}
 
     void perform()
     {
-        EditedApplication& application = *mRun.appToProcess;
-        const quint64 options = mItem.options();
-        const kx::FileItem file = mItem.file();
+        EditedApplication& application = *m_run.appToProcess;
+        const quint64 options = m_item.options();
+        const kx::FileItem file = m_item.file();
         if (file.isNull()) {
-            printFailure(QStringLiteral("Can't add file, invalid path ") + mItem.path(), mItem.path());
+            printFailure(QStringLiteral("Can't add file, invalid path ") + m_item.path(), m_item.path());
             return;
         }
         if (!file.exists()) {
-            printFailure(QStringLiteral("Can't add file, doesn't exist ") + mItem.path(), mItem.path());
+            printFailure(QStringLiteral("Can't add file, doesn't exist ") + m_item.path(), m_item.path());
             return;
         }
-        const kx::FileItem folder = destinationFolder(application, mItem.destination());
+        const kx::FileItem folder = destinationFolder(application, m_item.destination());
         if (folder.isNull()) {
-            printFailure(QStringLiteral("Can't add file, invalid destination ") + QString::number(mItem.destination()),
-                         mItem.path());
+            printFailure(QStringLiteral("Can't add file, invalid destination ") + QString::number(m_item.destination()),
+                         m_item.path());
             return;
         }
         if (!folder.exists())
@@ -154,8 +154,8 @@ public:
         QString name = file.name();
         QString offered;
         bool nameOffered = false;
-        if (!mItem.rename().isEmpty()) {
-            name = offered = mItem.rename();
+        if (!m_item.rename().isEmpty()) {
+            name = offered = m_item.rename();
             nameOffered = true;
         }
         const auto info = application.info();
@@ -165,7 +165,7 @@ public:
             nameOffered = true;
         }
         if (nameOffered && !kxdBundleItem::isPlainFileName(offered)) {
-            printFailure(QStringLiteral("Can't add file, invalid name ") + offered, mItem.path());
+            printFailure(QStringLiteral("Can't add file, invalid name ") + offered, m_item.path());
             return;
         }
 
@@ -174,26 +174,26 @@ public:
 
         const QString bundlePath = application.file().nativePath();
         const QString key = target.nativePath().mid(bundlePath.size());
-        if (mRun.hvCustomOverrides) {
+        if (m_run.hvCustomOverrides) {
             if (Tarnkit::hasBitSet(options, kxdBundleItem::kDoNotSign))
-                mRun.hvCustomOverrides->append(
+                m_run.hvCustomOverrides->append(
                     {key, std::make_shared<halvaneOverride>(halvaneOverride::ignore, QString())});
             else if (!Tarnkit::hasBitSet(options, kxdBundleItem::kNoMainEntitlementsOverride)
                      && Tarnkit::hasBitSet(options, kxdBundleItem::kMainEntitlements))
-                mRun.hvCustomOverrides->append(
+                m_run.hvCustomOverrides->append(
                     {key, std::make_shared<halvaneOverride>(halvaneOverride::sign, QStringLiteral("_mainEntitlements"))});
         }
         if (Tarnkit::sameText(Tarnkit::nameExtension(file.name()), QStringLiteral("help")) && file.isFolder())
-            importHelpBook(mRun, file);
+            importHelpBook(m_run, file);
     }
 
 private:
     void place(const kx::FileItem& file, const kx::FileItem& target, quint64 options)
     {
-        const QString bundlePath = mRun.appToProcess->file().nativePath();
+        const QString bundlePath = m_run.appToProcess->file().nativePath();
         const kx::FileItem made = besideTarget(target, "new");
         QString error;
-        if (mRun.isDebug() && Tarnkit::hasBitSet(options, kxdBundleItem::kHardLinkWhenDebugging)) {
+        if (m_run.isDebug() && Tarnkit::hasBitSet(options, kxdBundleItem::kHardLinkWhenDebugging)) {
             if (!Tarnkit::createHardLink(made, file, error) || !moveIntoPlace(made, target, error)) {
                 discard(made);
                 printFailure(QStringLiteral("Hard linking ") + quoted(file.name())
@@ -201,12 +201,12 @@ private:
                              file.nativePath());
                 return;
             }
-            mRun.printMessage(QStringLiteral("hardlinked"),
+            m_run.printMessage(QStringLiteral("hardlinked"),
                               quoted(file.name()) + QStringLiteral(" -> ")
                                   + quoted(removeFirstText(target.nativePath(), bundlePath)) + QLatin1Char('.'));
             return;
         }
-        if (!copyfolderitem(mRun, file, made, target, mRun.sessionCopyArguments, error)
+        if (!copyfolderitem(m_run, file, made, target, m_run.sessionCopyArguments, error)
             || !moveIntoPlace(made, target, error)) {
             discard(made);
             printFailure(QStringLiteral("Copying ") + quoted(file.name()) + QStringLiteral(" into the bundle failed with ")
@@ -215,8 +215,8 @@ private:
         }
     }
 
-    const EditRun& mRun;
-    kxdBundleItem& mItem;
+    const EditRun& m_run;
+    kxdBundleItem& m_item;
 };
 
 } // namespace

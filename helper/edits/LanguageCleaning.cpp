@@ -34,14 +34,14 @@ public:
         rows.setColumn(QStringLiteral("actionValue"), reason);
         if (rows.update())
             return true;
-        mFailed = true;
+        m_failed = true;
         return false;
     }
-    void failed() { mFailed = true; }
-    bool hasFailed() const { return mFailed; }
+    void failed() { m_failed = true; }
+    bool hasFailed() const { return m_failed; }
 
 private:
-    bool mFailed = false;
+    bool m_failed = false;
 };
 
 } // namespace

@@ -81,52 +81,52 @@ QString editSuccess(const QString& architecture, quint32 cmd, const QString& bef
 class SliceEditor {
 public:
     SliceEditor(const EditRun& run, MachO2020& file, machoSlice& slice)
-        : mRun(run), mFile(file), mSlice(slice), mArchitecture(slice.architectureCode())
+        : m_run(run), m_file(file), m_slice(slice), m_architecture(slice.architectureCode())
     {
     }
 
     bool editVersions(const machoSlice::loadcommand& command, const SDKReplacement& replacement)
     {
-        const QString before = mSlice.extractFormattedData(command);
+        const QString before = m_slice.extractFormattedData(command);
         qint64 platform = 0;
         Foundation::NSOperatingSystemVersion minimum;
         Foundation::NSOperatingSystemVersion sdk;
-        mSlice.extractMinOSAndSDK(command, platform, minimum, sdk);
+        m_slice.extractMinOSAndSDK(command, platform, minimum, sdk);
         const auto newMinimum = versionOrPresent(replacement.minimum, minimum);
         const auto newSDK = versionOrPresent(replacement.sdk, sdk);
         QString error;
-        if (!mFile.edit(error) || !mSlice.replaceMinOSAndSDK(command, platform, newMinimum, newSDK, error)) {
-            mRun.printMessage(kKey, editFailure(command.cmd, error, mArchitecture));
+        if (!m_file.edit(error) || !m_slice.replaceMinOSAndSDK(command, platform, newMinimum, newSDK, error)) {
+            m_run.printMessage(kKey, editFailure(command.cmd, error, m_architecture));
             return false;
         }
-        mRun.printMessage(kKey, editSuccess(mArchitecture, command.cmd, before, mSlice.extractFormattedData(command)));
+        m_run.printMessage(kKey, editSuccess(m_architecture, command.cmd, before, m_slice.extractFormattedData(command)));
         return true;
     }
 
     bool editSourceVersion(const machoSlice::loadcommand& command, quint64 value)
     {
-        const QString before = mSlice.extractFormattedData(command);
+        const QString before = m_slice.extractFormattedData(command);
         QByteArray bytes(qsizetype(command.size), '\0');
         // Little-endian whatever the slice's byte order; a body shorter than
         // the 8 bytes of the field gets what fits (the editor then refuses it).
         for (qsizetype i = 0; i < bytes.size() && i < 8; ++i)
             bytes[i] = char((value >> (8 * i)) & 0xFF);
         QString error;
-        if (!mFile.edit(error) || !mSlice.replaceCommand(command, kx::MemoryBlock::fromBytes(bytes), error)) {
-            mRun.printMessage(kKey, editFailure(command.cmd, error, mArchitecture));
+        if (!m_file.edit(error) || !m_slice.replaceCommand(command, kx::MemoryBlock::fromBytes(bytes), error)) {
+            m_run.printMessage(kKey, editFailure(command.cmd, error, m_architecture));
             return false;
         }
-        mRun.printMessage(kKey, editSuccess(mArchitecture, command.cmd, before, mSlice.extractFormattedData(command)));
+        m_run.printMessage(kKey, editSuccess(m_architecture, command.cmd, before, m_slice.extractFormattedData(command)));
         return true;
     }
 
-    const QString& architecture() const { return mArchitecture; }
+    const QString& architecture() const { return m_architecture; }
 
 private:
-    const EditRun& mRun;
-    MachO2020& mFile;
-    machoSlice& mSlice;
-    QString mArchitecture;
+    const EditRun& m_run;
+    MachO2020& m_file;
+    machoSlice& m_slice;
+    QString m_architecture;
 };
 
 } // namespace

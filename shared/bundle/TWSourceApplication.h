@@ -54,7 +54,7 @@ public:
     std::shared_ptr<Foundation::NSMutableDictionary> info() override;
     QString identifier() override;
     QString name() override;
-    QString CPUArchitectures() const override { return mCPUArchitectures; }
+    QString CPUArchitectures() const override { return m_cpuArchitectures; }
     // The keychain layer's certificate behind the document's interface.
     std::shared_ptr<DocumentCertificate> signingCertificate() override;
 
@@ -107,6 +107,6 @@ private:
     bundleSubTypeValue msubType = otherBundle;
     double mlastRead = 0;
     Security::SecCertificateRef msigningcert;
-    QString mCPUArchitectures;
+    QString m_cpuArchitectures;
     QString mName;
 };

@@ -144,13 +144,13 @@ void TWSourceApplication::readArchitectures(Build build)
         const qsizetype extended = architectures.indexOf(QLatin1String("arm64e"));
         if (extended >= 0)
             architectures.replace(extended, 6, QStringLiteral("arm64"));
-        mCPUArchitectures = architectures.trimmed();
+        m_cpuArchitectures = architectures.trimmed();
         return;
     }
     // The GUI's readers want names or nothing (the token turns nothing into
     // "ARCHERROR"); the helper shows the sentence under "architecture".
     if (build == Build::Helper)
-        mCPUArchitectures = kArchitecturesUnreadable();
+        m_cpuArchitectures = kArchitecturesUnreadable();
     else
         Tarnkit::log(QStringLiteral("TWSourceApplication.createWithFile ") + kArchitecturesUnreadable() +
                      QStringLiteral(" ") + shell.errorOutput().trimmed());

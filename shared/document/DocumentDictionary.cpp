@@ -11,17 +11,17 @@ DocumentDictionary::DocumentDictionary(kx::ns::Object* handle)
 
 void DocumentDictionary::attachHandlers(Handlers handlers)
 {
-    mHandlers = std::move(handlers);
+    m_handlers = std::move(handlers);
 }
 
 void DocumentDictionary::detachHandlers()
 {
-    mHandlers = {};
+    m_handlers = {};
 }
 
 bool DocumentDictionary::hasHandlers() const
 {
-    return mHandlers.cancelRemove || mHandlers.cancelValueSet || mHandlers.cancelMergeIn;
+    return m_handlers.cancelRemove || m_handlers.cancelValueSet || m_handlers.cancelMergeIn;
 }
 
 QString DocumentDictionary::textValue(const QString& key) const
@@ -91,27 +91,27 @@ void DocumentDictionary::setBooleanRule(const QString& key, bool on)
 
 bool DocumentDictionary::cancelRemove(const QString& key)
 {
-    return mHandlers.cancelRemove ? mHandlers.cancelRemove(*this, key) : false;
+    return m_handlers.cancelRemove ? m_handlers.cancelRemove(*this, key) : false;
 }
 
 bool DocumentDictionary::cancelValueSet(const QString& key, kx::ns::Object* object)
 {
-    return mHandlers.cancelValueSet ? mHandlers.cancelValueSet(*this, key, object) : false;
+    return m_handlers.cancelValueSet ? m_handlers.cancelValueSet(*this, key, object) : false;
 }
 
 bool DocumentDictionary::cancelMergeIn(const Foundation::NSDictionary& other)
 {
-    return mHandlers.cancelMergeIn ? mHandlers.cancelMergeIn(*this, other) : false;
+    return m_handlers.cancelMergeIn ? m_handlers.cancelMergeIn(*this, other) : false;
 }
 
 QStringList DocumentDictionary::implementedEvents() const
 {
     QStringList events;
-    if (mHandlers.cancelRemove)
+    if (m_handlers.cancelRemove)
         events << QStringLiteral("cancelRemove");
-    if (mHandlers.cancelValueSet)
+    if (m_handlers.cancelValueSet)
         events << QStringLiteral("cancelValueSet");
-    if (mHandlers.cancelMergeIn)
+    if (m_handlers.cancelMergeIn)
         events << QStringLiteral("cancelMergeIn");
     return events;
 }

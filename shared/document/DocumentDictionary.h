@@ -54,5 +54,5 @@ protected:
     QStringList implementedEvents() const override;
 
 private:
-    Handlers mHandlers;
+    Handlers m_handlers;
 };

@@ -96,12 +96,12 @@ dynamicTextReplacement::dynamicTextReplacement() : currentDate(kx::DateTime::now
 
 std::shared_ptr<kestrixDocument> dynamicTextReplacement::document() const
 {
-    return mOwnedDocument ? mOwnedDocument : mDocument.lock();
+    return m_ownedDocument ? m_ownedDocument : mDocument.lock();
 }
 
 void dynamicTextReplacement::setDocument(const std::shared_ptr<kestrixDocument>& newDocument, bool owning)
 {
-    mOwnedDocument = owning ? newDocument : nullptr;
+    m_ownedDocument = owning ? newDocument : nullptr;
     mDocument = newDocument;
 }
 

@@ -81,6 +81,6 @@ protected:
 private:
     QString documentArchitectureWord(kestrixDocument& owner);
 
-    std::shared_ptr<kestrixDocument> mOwnedDocument;
+    std::shared_ptr<kestrixDocument> m_ownedDocument;
     std::weak_ptr<kestrixDocument> mDocument;
 };

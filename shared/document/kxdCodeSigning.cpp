@@ -15,24 +15,24 @@ kxdCodeSigning::kxdCodeSigning(kx::ns::Object* handle) : DocumentDictionary(hand
 
 std::shared_ptr<DocumentSigningTeam> kxdCodeSigning::team()
 {
-    if (mTeam)
-        return mTeam;
+    if (m_team)
+        return m_team;
     if (!hasKey(QStringLiteral("team")))
         return nullptr;
     QString error;
     DocumentSigningServices* services = DocumentSigningServices::services();
     if (services)
-        mTeam = services->createFromString(textValue(QStringLiteral("team")), error);
+        m_team = services->createFromString(textValue(QStringLiteral("team")), error);
     else
         error = QStringLiteral("no keychain services to rebuild the team");
-    if (!mTeam || !error.isEmpty())
+    if (!m_team || !error.isEmpty())
         Tarnkit::log(QStringLiteral("kxdCodeSigning.team.Get Error recreating team: ") + error);
-    return mTeam;
+    return m_team;
 }
 
 void kxdCodeSigning::setTeam(const std::shared_ptr<DocumentSigningTeam>& newTeam)
 {
-    mTeam = newTeam;
+    m_team = newTeam;
     if (!newTeam)
         remove(QStringLiteral("team"));
     else

@@ -48,5 +48,5 @@ public:
     void setTeam(const std::shared_ptr<DocumentSigningTeam>& team);
 
 private:
-    std::shared_ptr<DocumentSigningTeam> mTeam;
+    std::shared_ptr<DocumentSigningTeam> m_team;
 };

@@ -20,55 +20,55 @@ namespace edittest {
 class BundleOnDisk : public kxhelper::EditedApplication {
 public:
     BundleOnDisk(const QString& path, appTypeValue kind = DocumentSourceApplication::appBundle, qint64 subKind = 1)
-        : mFile(path), mKind(kind), mSubType(subKind)
+        : m_file(path), mKind(kind), m_subType(subKind)
     {
     }
     appTypeValue type() const override { return mKind; }
-    qint64 subType() const override { return mSubType; }
-    kx::FileItem file() const override { return mFile; }
-    kx::FileItem contentsFolder() const override { return mFile.child("Contents"); }
+    qint64 subType() const override { return m_subType; }
+    kx::FileItem file() const override { return m_file; }
+    kx::FileItem contentsFolder() const override { return m_file.child("Contents"); }
     kx::FileItem resourcesFolder() const override { return contentsFolder().child("Resources"); }
     kx::FileItem InfoFile() const override
     {
-        return mKind == DocumentSourceApplication::appBundle ? contentsFolder().child("Info.plist") : mFile;
+        return mKind == DocumentSourceApplication::appBundle ? contentsFolder().child("Info.plist") : m_file;
     }
     kx::FileItem executableFile() override
     {
         if (mKind != DocumentSourceApplication::appBundle)
-            return mFile;
+            return m_file;
         const auto plist = info();
         return contentsFolder().child("MacOS").child(plist ? plist->value("CFBundleExecutable").toString() : QString());
     }
     std::shared_ptr<Foundation::NSMutableDictionary> info() override
     {
-        if (!mRead) {
-            mRead = true;
-            mInfo = mKind == DocumentSourceApplication::appBundle
+        if (!m_read) {
+            m_read = true;
+            m_info = mKind == DocumentSourceApplication::appBundle
                         ? Foundation::NSMutableDictionary::createWithFile(InfoFile())
                         : Foundation::NSMutableDictionary::createWithCapacity(0);
         }
-        return mInfo;
+        return m_info;
     }
     void setInfo(const std::shared_ptr<Foundation::NSMutableDictionary>& dictionary) override
     {
-        mRead = true;
-        mInfo = dictionary;
+        m_read = true;
+        m_info = dictionary;
     }
     bool writeplist(QString& error) override
     {
-        if (mKind != DocumentSourceApplication::appBundle || !mInfo) {
+        if (mKind != DocumentSourceApplication::appBundle || !m_info) {
             error = "not a bundle";
             return false;
         }
-        return mInfo->writeToFile(InfoFile(), 100, error);
+        return m_info->writeToFile(InfoFile(), 100, error);
     }
 
 private:
-    kx::FileItem mFile;
+    kx::FileItem m_file;
     appTypeValue mKind;
-    qint64 mSubType;
-    std::shared_ptr<Foundation::NSMutableDictionary> mInfo;
-    bool mRead = false;
+    qint64 m_subType;
+    std::shared_ptr<Foundation::NSMutableDictionary> m_info;
+    bool m_read = false;
 };
 
 // An override list as "key|type|entitlements" lines, for comparisons.

@@ -51,11 +51,11 @@ protected:
 
 class FakeManifest : public DocumentHelpManifest {
 public:
-    kx::FileItem file() const override { return mFile; }
-    void setFile(const kx::FileItem& file) override { mFile = file; }
+    kx::FileItem file() const override { return m_file; }
+    void setFile(const kx::FileItem& file) override { m_file = file; }
     bool changed() const override { return false; }
     bool save(QString&) override { return true; }
-    kx::FileItem mFile;
+    kx::FileItem m_file;
     bool fromFile = false;
 };
 

@@ -84,18 +84,18 @@ class FakeTeam : public DocumentSigningTeam {
 public:
     QString name() const override { return mName; }
     void setName(const QString& name) override { mName = name; }
-    QString ID() const override { return mID; }
-    void setID(const QString& ID) override { mID = ID; }
+    QString ID() const override { return m_id; }
+    void setID(const QString& ID) override { m_id = ID; }
     QString toString() const override
     {
         // Name first, as the keychain layer writes it (QJsonObject would sort).
         const auto quoted = [](const QString& text) {
             return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
         };
-        return QStringLiteral("{\"name\":%1,\"ID\":%2}").arg(quoted(mName), quoted(mID));
+        return QStringLiteral("{\"name\":%1,\"ID\":%2}").arg(quoted(mName), quoted(m_id));
     }
     void update() override { ++updates; }
-    QString mName, mID;
+    QString mName, m_id;
     int updates = 0;
 };
 
