@@ -77,4 +77,14 @@ bool atomicSaveReplace(const kx::FileItem& destination, const kx::FileItem& newI
     return true;
 }
 
+void atomicSaveDiscard(const kx::FileItem& temporary)
+{
+    kx::FileItem file = temporary;
+    if (file.exists())
+        file.remove();
+    kx::FileItem folder = temporary.parent();
+    if (folder)
+        folder.remove();
+}
+
 } // namespace Tarnkit

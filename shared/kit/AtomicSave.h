@@ -38,4 +38,9 @@ kx::FileItem atomicSaveLocation(const kx::FileItem& destination, bool create, QS
 // item raises kx::NilObjectException. `error` is untouched on success.
 bool atomicSaveReplace(const kx::FileItem& destination, const kx::FileItem& newItem, QString& error, bool removeFolder);
 
+// Removes a save that was abandoned before its swap: the partly written
+// `temporary` item and the folder that held it (when empty). A partly written
+// file holds nothing worth keeping.
+void atomicSaveDiscard(const kx::FileItem& temporary);
+
 } // namespace Tarnkit

@@ -28,17 +28,6 @@ kx::FileItem privateTemporaryFolder()
     return kx::FileItem(QFile::decodeName(pattern));
 }
 
-// Removes what this save made: the temporary file and its folder.
-void discard(const kx::FileItem& temporary)
-{
-    kx::FileItem file = temporary;
-    if (file.exists())
-        file.remove();
-    kx::FileItem folder = temporary.parent();
-    if (folder)
-        folder.remove();
-}
-
 } // namespace
 
 bool writeToFile(const kx::JSONItem& item, const kx::FileItem& file, QString& error, bool compact)
@@ -70,7 +59,7 @@ bool writeToFile(const kx::JSONItem& item, const kx::FileItem& file, QString& er
             target.setExtensionHidden(hidden);
         if (!swapped) {
             // Nothing here is shown to the user, so a kept copy would only be litter.
-            discard(temporary);
+            Tarnkit::atomicSaveDiscard(temporary);
             return false;
         }
         error = errorBefore;
@@ -80,7 +69,7 @@ bool writeToFile(const kx::JSONItem& item, const kx::FileItem& file, QString& er
     } catch (const kx::JSONException& failure) {
         error = QString::number(failure.errorNumber()) + u' ' + failure.message();
     }
-    discard(temporary);
+    Tarnkit::atomicSaveDiscard(temporary);
     return false;
 }
 

@@ -30,17 +30,6 @@ NSDictionary::Writer installedWriter()
     return writerSlot();
 }
 
-// A partly written temporary file holds nothing worth keeping.
-void discardPartial(const kx::FileItem& temporary)
-{
-    kx::FileItem file = temporary;
-    if (file.exists())
-        file.remove();
-    kx::FileItem folder = temporary.parent();
-    if (folder)
-        folder.remove();
-}
-
 } // namespace
 
 NSDictionary::NSDictionary(kx::ns::Object* handle, bool retain) : OSObject(handle, retain) {}
@@ -127,7 +116,7 @@ bool NSDictionary::atomicWrite(const NSDictionary& dictionary, const kx::FileIte
         out.close();
     } catch (const kx::IOException& failure) {
         error = Tarnkit::IOExceptionMessageMake(failure, temporary);
-        discardPartial(temporary);
+        Tarnkit::atomicSaveDiscard(temporary);
         return fail(SaveStep::IOFailure);
     }
     if (Tarnkit::atomicSaveReplace(file, temporary, error, true))
