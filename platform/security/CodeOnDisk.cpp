@@ -39,7 +39,7 @@ CodeOnDisk CodeOnDisk::inspect(const QString& given)
         return disk;
     const QFileInfo info(disk.path);
     disk.isSymLink = info.isSymLink();
-    disk.exists = info.exists() || disk.isSymLink;
+    disk.exists = info.exists();
     disk.isFolder = info.isDir();
     disk.isVersionFolder = QFileInfo(info.path()).fileName() == QStringLiteral("Versions");
     if (!disk.isFolder)

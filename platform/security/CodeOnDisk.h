@@ -19,9 +19,9 @@ public:
     static CodeOnDisk inspect(const QString& path);
 
     QString path;                    // as given, cleaned, without a trailing slash
-    bool exists = false;             // something (or a dangling link) is there
+    bool exists = false;             // something is there, a link followed
+    bool isSymLink = false;          // the path itself is a link, dangling or not
     bool isFolder = false;
-    bool isSymLink = false;
 
     // Folder facts; all false or empty for anything else.
     bool hasContents = false;              // Contents/ is a folder

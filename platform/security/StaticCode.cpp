@@ -80,7 +80,7 @@ Expected<StaticCode, CodeCheck> StaticCode::createWithPath(const QString& path)
 {
     const QFileInfo info(path);
     const CodeOnDisk disk = CodeOnDisk::inspect(path);
-    if (path.isEmpty() || !disk.exists)
+    if (path.isEmpty() || (!disk.exists && !disk.isSymLink))
         return Unexpected(CodeCheck::failure(errSecCSStaticCodeNotFound, QStringLiteral("nothing at %1").arg(path)));
     StaticCode code;
     code.m_path = info.absoluteFilePath();

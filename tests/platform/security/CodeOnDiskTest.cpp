@@ -6,6 +6,7 @@
 
 #include "platform/security/BundleLayout.h"
 #include "platform/security/CodeOnDisk.h"
+#include "platform/security/SignedItem.h"
 #include "platform/security/StaticCode.h"
 #include "platform/security/StaticCodeStatus.h"
 
@@ -129,16 +130,24 @@ TEST_F(CodeOnDiskTest, ValidatorNamesABrokenCurrentLink)
     EXPECT_EQ(validator.error().reason, QStringLiteral("Versions/Current does not name a version"));
 }
 
-// A path that is only a dangling link still counts as something there (the
-// validator then fails on reading it, not on finding it); a version folder
+// A dangling link is nothing to the signer but something to the validator
+// (which then fails on reading it, not on finding it); a version folder
 // given directly is known by its parent's name, and is what the signer signs.
 TEST_F(CodeOnDiskTest, DanglingLinksAndVersionFoldersGivenDirectly)
 {
     const QString dangling = sandbox().path("dangling");
     ASSERT_TRUE(QFile::link(sandbox().path("nowhere"), dangling));
     const CodeOnDisk link = CodeOnDisk::inspect(dangling);
-    EXPECT_TRUE(link.exists);
+    EXPECT_FALSE(link.exists);
+    EXPECT_TRUE(link.isSymLink);
     EXPECT_FALSE(link.isFolder);
+    auto signer = SignedItem::read(dangling);
+    ASSERT_FALSE(signer);
+    EXPECT_EQ(signer.error(), QStringLiteral("No such file or directory"));
+    auto validator = StaticCode::createWithPath(dangling);
+    ASSERT_FALSE(validator);
+    EXPECT_EQ(validator.error().status, errSecCSStaticCodeNotFound);
+    EXPECT_TRUE(validator.error().reason.endsWith(QStringLiteral(" cannot be read"))) << validator.error().reason.toStdString();
     EXPECT_FALSE(CodeOnDisk::inspect(sandbox().path("nowhere")).exists);
     EXPECT_FALSE(CodeOnDisk::inspect(QString()).exists);
 
@@ -146,10 +155,10 @@ TEST_F(CodeOnDiskTest, DanglingLinksAndVersionFoldersGivenDirectly)
     framework(root, "A");
     const QString version = root + "/Versions/A/";
     EXPECT_TRUE(CodeOnDisk::inspect(version).isVersionFolder);
-    auto signer = BundleLayout::resolve(version);
-    ASSERT_TRUE(signer) << signer.error().toStdString();
-    EXPECT_TRUE(signer->isFramework);
-    EXPECT_EQ(signer->infoPlistPath, root + "/Versions/A/Resources/Info.plist");
+    auto layout = BundleLayout::resolve(version);
+    ASSERT_TRUE(layout) << layout.error().toStdString();
+    EXPECT_TRUE(layout->isFramework);
+    EXPECT_EQ(layout->infoPlistPath, root + "/Versions/A/Resources/Info.plist");
 }
 
 } // namespace
