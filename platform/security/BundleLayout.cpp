@@ -2,7 +2,7 @@
 
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/String.h"
-#include "platform/security/StaticCode.h"
+#include "platform/security/CodeOnDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,51 +21,42 @@ QString stringValue(const ns::Dictionary* info, const QString& key)
 }
 
 // The version folder a framework signs: the one Versions/Current names, else the only version.
-QString frameworkVersion(const QString& path)
+QString frameworkVersion(const CodeOnDisk& disk)
 {
-    const QDir versions(path + QStringLiteral("/Versions"));
-    if (QFileInfo(versions.filePath(QStringLiteral("Current"))).isSymLink())
-        return BundleLayout::currentVersionFolder(path);
-    const QStringList names = versions.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    return names.size() == 1 ? versions.filePath(names.first()) : QString();
+    const QString version = disk.hasCurrentLink ? disk.currentVersion : disk.onlyVersion;
+    return version.isEmpty() ? QString() : QDir(disk.path).filePath(QStringLiteral("Versions/") + version);
 }
 
 } // namespace
 
 bool BundleLayout::looksLikeBundle(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.isDir())
-        return false;
-    return QFileInfo(path + QStringLiteral("/Contents")).isDir() || QFileInfo(path + QStringLiteral("/Versions")).isDir()
-           || QFileInfo(QFileInfo(path).path()).fileName() == QStringLiteral("Versions");
+    const CodeOnDisk disk = CodeOnDisk::inspect(path);
+    return disk.isFolder && (disk.hasContents || disk.hasVersions || disk.isVersionFolder);
 }
 
 QString BundleLayout::currentVersionFolder(const QString& frameworkPath)
 {
-    const QString version = linkText(QDir(frameworkPath).filePath(QStringLiteral("Versions/Current")));
-    const QString folder = QDir(frameworkPath).filePath(QStringLiteral("Versions/") + version);
-    if (version.isEmpty() || version.contains(QLatin1Char('/')) || version == QStringLiteral("..") || version == QStringLiteral(".")
-        || !QFileInfo(folder).isDir())
-        return {};
-    return folder;
+    const CodeOnDisk disk = CodeOnDisk::inspect(frameworkPath);
+    return disk.currentVersion.isEmpty() ? QString() : QDir(frameworkPath).filePath(QStringLiteral("Versions/") + disk.currentVersion);
 }
 
 Expected<BundleLayout> BundleLayout::resolve(const QString& given)
 {
     BundleLayout layout;
+    const CodeOnDisk disk = CodeOnDisk::inspect(given);
     layout.path = QDir::cleanPath(given);
     QString infoPlist;
-    if (QFileInfo(layout.path + QStringLiteral("/Contents")).isDir()) {
+    if (disk.hasContents) {
         layout.base = layout.path + QStringLiteral("/Contents");
         infoPlist = layout.base + QStringLiteral("/Info.plist");
-    } else if (QFileInfo(layout.path + QStringLiteral("/Versions")).isDir()) {
-        layout.base = frameworkVersion(layout.path);
+    } else if (disk.hasVersions) {
+        layout.base = frameworkVersion(disk);
         layout.isFramework = true;
         if (layout.base.isEmpty())
             return unexpected(QStringLiteral("the framework has no current version"));
         infoPlist = layout.base + QStringLiteral("/Resources/Info.plist");
-    } else if (QFileInfo(QFileInfo(layout.path).path()).fileName() == QStringLiteral("Versions")) {
+    } else if (disk.isVersionFolder) {
         layout.base = layout.path;
         layout.isFramework = true;
         infoPlist = layout.base + QStringLiteral("/Resources/Info.plist");

@@ -1,11 +1,11 @@
 #include "platform/security/SignedItem.h"
 
 #include "platform/macho/MachOArchitectures.h"
+#include "platform/security/CodeOnDisk.h"
 #include "platform/security/CodeSignatureCheck.h"
 #include "platform/security/UniversalBinary.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 namespace kx::codesign {
 
@@ -91,10 +91,10 @@ Expected<SignedItem> SignedItem::read(const QString& given)
 {
     SignedItem item;
     item.path = given;
-    const QFileInfo info(given);
-    if (!info.exists())
+    const CodeOnDisk disk = CodeOnDisk::inspect(given);
+    if (!disk.exists)
         return unexpected(QStringLiteral("No such file or directory"));
-    if (info.isDir()) {
+    if (disk.isFolder) {
         auto layout = BundleLayout::resolve(given);
         if (!layout)
             return unexpected(layout.error());

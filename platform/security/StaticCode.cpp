@@ -1,11 +1,10 @@
 #include "platform/security/StaticCode.h"
 
-#include "platform/security/BundleLayout.h"
-
 #include "platform/core/Clock.h"
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/String.h"
 #include "platform/security/CmsReader.h"
+#include "platform/security/CodeOnDisk.h"
 #include "platform/security/DiskImageTrailer.h"
 #include "platform/security/SignatureAttributes.h"
 #include "platform/security/StaticCodeRequirement.h"
@@ -71,38 +70,36 @@ bool looksLikeBundleFolder(const QString& path)
         QStringLiteral("mdimporter"), QStringLiteral("systemextension"), QStringLiteral("dext"),
         QStringLiteral("saver"), QStringLiteral("prefPane"), QStringLiteral("action"), QStringLiteral("component"),
     };
-    const QFileInfo info(path);
-    if (!info.isDir() || info.isSymLink())
+    const CodeOnDisk disk = CodeOnDisk::inspect(path);
+    if (!disk.isFolder || disk.isSymLink)
         return false;
-    const QDir dir(path);
-    return extensions.contains(info.suffix(), Qt::CaseInsensitive) || QFileInfo::exists(dir.filePath(QStringLiteral("Contents/Info.plist")))
-        || QFileInfo(dir.filePath(QStringLiteral("Versions/Current"))).isSymLink();
+    return extensions.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive) || disk.hasContentsInfoPlist || disk.hasCurrentLink;
 }
 
 Expected<StaticCode, CodeCheck> StaticCode::createWithPath(const QString& path)
 {
     const QFileInfo info(path);
-    if (path.isEmpty() || (!info.exists() && !info.isSymLink()))
+    const CodeOnDisk disk = CodeOnDisk::inspect(path);
+    if (path.isEmpty() || (!disk.exists && !disk.isSymLink))
         return Unexpected(CodeCheck::failure(errSecCSStaticCodeNotFound, QStringLiteral("nothing at %1").arg(path)));
     StaticCode code;
     code.m_path = info.absoluteFilePath();
     code.m_executablePath = code.m_path;
 
-    if (info.isDir()) {
+    if (disk.isFolder) {
         const QDir dir(code.m_path);
         code.m_kind = CodeKind::Bundle;
-        if (QFileInfo::exists(dir.filePath(QStringLiteral("Contents/Info.plist"))) || QFileInfo(dir.filePath(QStringLiteral("Contents/MacOS"))).isDir()) {
+        if (disk.hasContentsInfoPlist || disk.hasContentsMacOS) {
             code.m_shape = BundleShape::AppLike;
             code.m_sealRoot = dir.filePath(QStringLiteral("Contents"));
             code.m_infoPlistRelative = QStringLiteral("Info.plist");
-        } else if (QFileInfo(dir.filePath(QStringLiteral("Versions/Current"))).isSymLink()) {
-            const QString root = BundleLayout::currentVersionFolder(code.m_path);
-            if (root.isEmpty())
+        } else if (disk.hasCurrentLink) {
+            if (disk.currentVersion.isEmpty())
                 return Unexpected(CodeCheck::failure(errSecCSBadBundleFormat, QStringLiteral("Versions/Current does not name a version")));
             code.m_shape = BundleShape::Framework;
-            code.m_sealRoot = root;
+            code.m_sealRoot = dir.filePath(QStringLiteral("Versions/") + disk.currentVersion);
             code.m_infoPlistRelative = QStringLiteral("Resources/Info.plist");
-        } else if (QFileInfo::exists(dir.filePath(QStringLiteral("Info.plist")))) {
+        } else if (disk.hasRootInfoPlist) {
             code.m_shape = BundleShape::Shallow;
             code.m_sealRoot = code.m_path;
             code.m_infoPlistRelative = QStringLiteral("Info.plist");

@@ -1,0 +1,164 @@
+// One inspection of a folder serves the signer and the validator. The table
+// lays out every bundle layout either reader meets and pins down what each
+// takes from it and how each words a refusal: the signer signs a Contents
+// folder or a framework's only version, the validator wants a Contents folder
+// with Info.plist or MacOS, a Current link, or a root Info.plist.
+
+#include "platform/security/BundleLayout.h"
+#include "platform/security/CodeOnDisk.h"
+#include "platform/security/SignedItem.h"
+#include "platform/security/StaticCode.h"
+#include "platform/security/StaticCodeStatus.h"
+
+#include "tests/platform/security/StaticCodeFixtures.h"
+#include "tests/support/Sandbox.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using namespace kx::codesign;
+using cstest::writeFile;
+
+QByteArray infoPlist(const char* executable)
+{
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                      "<key>CFBundleIdentifier</key><string>com.example.demo</string>"
+                      "<key>CFBundleExecutable</key><string>")
+        + executable + "</string></dict></plist>\n";
+}
+
+void put(const QString& root, const QString& relative, const QByteArray& bytes)
+{
+    const QString path = root + QLatin1Char('/') + relative;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    writeFile(path, bytes);
+}
+
+void link(const QString& root, const QString& relative, const QString& target)
+{
+    ASSERT_TRUE(QFile::link(target, root + QLatin1Char('/') + relative));
+}
+
+void framework(const QString& root, const QString& version)
+{
+    put(root, "Versions/" + version + "/Resources/Info.plist", infoPlist("Demo"));
+    put(root, "Versions/" + version + "/Demo", "not Mach-O");
+}
+
+struct LayoutCase {
+    const char* name;
+    std::function<void(const QString&)> build;
+    const char* signerBase;       // relative to the folder; nullptr: refused
+    const char* signerError;
+    BundleShape validatorShape;   // None: refused
+    OSStatus validatorStatus;
+    const char* validatorSealRoot;
+};
+
+class CodeOnDiskTest : public kxtest::SandboxTest {};
+
+TEST_F(CodeOnDiskTest, SignerAndValidatorEachTakeTheirOwnLayouts)
+{
+    const LayoutCase cases[] = {
+        {"app", [](const QString& r) { put(r, "Contents/Info.plist", infoPlist("Demo")); put(r, "Contents/MacOS/Demo", "x"); },
+         "Contents", nullptr, BundleShape::AppLike, 0, "Contents"},
+        {"contents without Info.plist", [](const QString& r) { put(r, "Contents/MacOS/Demo", "x"); },
+         nullptr, "the bundle has no readable Info.plist", BundleShape::None, errSecCSNoMainExecutable, nullptr},
+        {"contents with neither Info.plist nor MacOS", [](const QString& r) { put(r, "Contents/Resources/a.txt", "x"); },
+         nullptr, "the bundle has no readable Info.plist", BundleShape::None, errSecCSBadBundleFormat, nullptr},
+        {"framework with Current", [](const QString& r) { framework(r, "A"); link(r, "Versions/Current", "A"); },
+         "Versions/A", nullptr, BundleShape::Framework, 0, "Versions/A"},
+        {"framework with one version and no Current", [](const QString& r) { framework(r, "A"); },
+         "Versions/A", nullptr, BundleShape::None, errSecCSBadBundleFormat, nullptr},
+        {"framework with two versions and no Current", [](const QString& r) { framework(r, "A"); framework(r, "B"); },
+         nullptr, "the framework has no current version", BundleShape::None, errSecCSBadBundleFormat, nullptr},
+        {"Current leaving the framework", [](const QString& r) { framework(r, "A"); link(r, "Versions/Current", "../Versions/A"); },
+         nullptr, "the framework has no current version", BundleShape::None, errSecCSBadBundleFormat, nullptr},
+        {"shallow", [](const QString& r) { put(r, "Info.plist", infoPlist("Demo")); put(r, "Demo", "x"); },
+         nullptr, "the folder is not a bundle", BundleShape::Shallow, 0, ""},
+        {"empty folder", [](const QString& r) { ASSERT_TRUE(QDir().mkpath(r)); },
+         nullptr, "the folder is not a bundle", BundleShape::None, errSecCSBadBundleFormat, nullptr},
+    };
+    int index = 0;
+    for (const LayoutCase& layout : cases) {
+        SCOPED_TRACE(layout.name);
+        const QString root = sandbox().path(QStringLiteral("case%1/Demo.bundle").arg(index++));
+        ASSERT_TRUE(QDir().mkpath(root));
+        layout.build(root);
+
+        auto signer = BundleLayout::resolve(root);
+        if (layout.signerBase) {
+            ASSERT_TRUE(signer) << signer.error().toStdString();
+            EXPECT_EQ(signer->base, QDir(root).filePath(layout.signerBase));
+        } else {
+            ASSERT_FALSE(signer);
+            EXPECT_EQ(signer.error(), QString::fromUtf8(layout.signerError));
+        }
+        EXPECT_EQ(BundleLayout::looksLikeBundle(root), layout.signerBase != nullptr || layout.signerError != QStringLiteral("the folder is not a bundle"));
+
+        auto validator = StaticCode::createWithPath(root);
+        if (layout.validatorShape != BundleShape::None) {
+            ASSERT_TRUE(validator) << validator.error().reason.toStdString();
+            EXPECT_EQ(validator->bundleShape(), layout.validatorShape);
+            EXPECT_EQ(validator->sealRoot(), QDir::cleanPath(QDir(root).filePath(layout.validatorSealRoot)));
+        } else {
+            ASSERT_FALSE(validator);
+            EXPECT_EQ(validator.error().status, layout.validatorStatus);
+        }
+    }
+}
+
+// The validator's refusal of a Current link that names no sibling version is
+// its own message, apart from a folder that is no bundle at all.
+TEST_F(CodeOnDiskTest, ValidatorNamesABrokenCurrentLink)
+{
+    const QString root = sandbox().path("Demo.framework");
+    framework(root, "A");
+    link(root, "Versions/Current", "B");
+    const CodeOnDisk disk = CodeOnDisk::inspect(root);
+    EXPECT_TRUE(disk.hasCurrentLink);
+    EXPECT_EQ(disk.currentVersion, QString());
+    EXPECT_EQ(disk.onlyVersion, QStringLiteral("A"));
+    auto validator = StaticCode::createWithPath(root);
+    ASSERT_FALSE(validator);
+    EXPECT_EQ(validator.error().reason, QStringLiteral("Versions/Current does not name a version"));
+}
+
+// A dangling link is nothing to the signer but something to the validator
+// (which then fails on reading it, not on finding it); a version folder
+// given directly is known by its parent's name, and is what the signer signs.
+TEST_F(CodeOnDiskTest, DanglingLinksAndVersionFoldersGivenDirectly)
+{
+    const QString dangling = sandbox().path("dangling");
+    ASSERT_TRUE(QFile::link(sandbox().path("nowhere"), dangling));
+    const CodeOnDisk link = CodeOnDisk::inspect(dangling);
+    EXPECT_FALSE(link.exists);
+    EXPECT_TRUE(link.isSymLink);
+    EXPECT_FALSE(link.isFolder);
+    auto signer = SignedItem::read(dangling);
+    ASSERT_FALSE(signer);
+    EXPECT_EQ(signer.error(), QStringLiteral("No such file or directory"));
+    auto validator = StaticCode::createWithPath(dangling);
+    ASSERT_FALSE(validator);
+    EXPECT_EQ(validator.error().status, errSecCSStaticCodeNotFound);
+    EXPECT_TRUE(validator.error().reason.endsWith(QStringLiteral(" cannot be read"))) << validator.error().reason.toStdString();
+    EXPECT_FALSE(CodeOnDisk::inspect(sandbox().path("nowhere")).exists);
+    EXPECT_FALSE(CodeOnDisk::inspect(QString()).exists);
+
+    const QString root = sandbox().path("Demo.framework");
+    framework(root, "A");
+    const QString version = root + "/Versions/A/";
+    EXPECT_TRUE(CodeOnDisk::inspect(version).isVersionFolder);
+    auto layout = BundleLayout::resolve(version);
+    ASSERT_TRUE(layout) << layout.error().toStdString();
+    EXPECT_TRUE(layout->isFramework);
+    EXPECT_EQ(layout->infoPlistPath, root + "/Versions/A/Resources/Info.plist");
+}
+
+} // namespace
