@@ -49,7 +49,6 @@ public:
         // Thin: one entry spanning the file.
         std::uint32_t sliceCount = 0;
         QList<macho::FatEntry> slices;
-        bool sliceTableComplete() const { return std::uint64_t(slices.size()) == sliceCount; }
     };
     static FileBytes classify(QByteArrayView bytes, const Limits& limits);
 
