@@ -1,8 +1,8 @@
 #include "platform/security/BundleSealer.h"
 
+#include "platform/security/CodeOnDisk.h"
 #include "platform/security/FileDigests.h"
 #include "platform/security/SignedItem.h"
-#include "platform/security/UniversalBinary.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,7 +31,7 @@ bool isMachOFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray head = file.read(8);
-    return MachOSliceLayout::looksLikeMachO(head) || UniversalBinary::looksUniversal(head);
+    return CodeOnDisk::classify(head, CodeOnDisk::signerLimits).kind == CodeKind::MachO;
 }
 
 bool hasAttributeSignature(const QString& path)

@@ -1,5 +1,9 @@
 #include "platform/security/CodeOnDisk.h"
 
+#include "platform/security/DiskImageTrailer.h"
+
+#include <QtEndian>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,6 +34,38 @@ QString versionNamedBy(const QDir& versions)
 }
 
 } // namespace
+
+CodeOnDisk::FileBytes CodeOnDisk::classify(QByteArrayView bytes, const Limits& limits)
+{
+    FileBytes file;
+    if (bytes.size() >= limits.minimumUniversal) {
+        if (std::optional<macho::FatTable> table = macho::readFatTable(macho::MemorySource(bytes), limits.maximumSlices)) {
+            if (table->count > 0 && table->count <= limits.maximumSlices) {
+                file.kind = CodeKind::MachO;
+                file.universal = true;
+                file.wide = table->wide;
+                file.sliceCount = table->count;
+                file.slices = std::move(table->entries);
+                return file;
+            }
+        }
+    }
+    if (bytes.size() >= limits.minimumThin && bytes.size() >= 4) {
+        const auto magic = qFromLittleEndian<std::uint32_t>(bytes.data());
+        const bool thin = limits.eitherByteOrder ? macho::isThinMagic(bytes) : (magic == macho::kMagic32 || magic == macho::kMagic64);
+        if (thin) {
+            file.kind = CodeKind::MachO;
+            file.sliceCount = 1;
+            macho::FatEntry whole;
+            whole.size = std::uint64_t(bytes.size());
+            file.slices.append(whole);
+            return file;
+        }
+    }
+    if (DiskImageTrailer::looksLikeDiskImage(bytes))
+        file.kind = CodeKind::DiskImage;
+    return file;
+}
 
 CodeOnDisk CodeOnDisk::inspect(const QString& given)
 {

@@ -7,14 +7,51 @@
 // The signer and the validator accept different subsets of these layouts and
 // word their refusals differently; both decide from these facts, so they can
 // never disagree about what is on disk, only about what they take.
+//
+// A plain file's kind is decided from its bytes in the same way: Mach-O (thin
+// or universal, with its slices listed from the fat header), disk image, or
+// any other file. The two readers have always differed in how short a file
+// they take as Mach-O and how many slices they accept; each passes its own
+// Limits, the walk is one.
 #pragma once
 
+#include "platform/macho/MachOReader.h"
+#include "platform/security/CodeKind.h"
+
+#include <QByteArrayView>
+#include <QList>
 #include <QString>
+
+#include <cstdint>
 
 namespace kx::codesign {
 
 class CodeOnDisk {
 public:
+    // How much a reader demands of bytes before it calls them Mach-O.
+    struct Limits {
+        qsizetype minimumThin = 0;          // bytes a thin file must have
+        qsizetype minimumUniversal = 8;     // bytes a universal file must have
+        std::uint32_t maximumSlices = 0;    // a larger count is not Mach-O (Java class files share the magic)
+        bool eitherByteOrder = false;       // thin headers written big-endian count too
+    };
+    // The signer writes only little-endian slices and keeps its slice table small.
+    static constexpr Limits signerLimits{4, 8, 32, false};
+    static constexpr Limits validatorLimits{28, 8, 64, true};
+
+    // A plain file's bytes, looked at once.
+    struct FileBytes {
+        CodeKind kind = CodeKind::Generic;  // MachO, DiskImage or Generic
+        bool universal = false;
+        bool wide = false;                  // 0xCAFEBABF: 64-bit offsets and sizes
+        // Universal: the count the fat header gives, and the entries wholly
+        // inside the file (fewer than the count when the table is cut off).
+        // Thin: one entry spanning the file.
+        std::uint32_t sliceCount = 0;
+        QList<macho::FatEntry> slices;
+    };
+    static FileBytes classify(QByteArrayView bytes, const Limits& limits);
+
     // Never fails: a missing path answers exists == false.
     static CodeOnDisk inspect(const QString& path);
 

@@ -4,6 +4,7 @@
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/String.h"
 #include "platform/security/BundleSealer.h"
+#include "platform/security/CodeOnDisk.h"
 #include "platform/security/DiskImageTrailer.h"
 #include "platform/security/Entitlements.h"
 #include "platform/security/MachOSignatureWriter.h"
@@ -182,9 +183,10 @@ Expected<SigningResult, SigningFailure> CodeSigner::sign(const QString& path) co
         return Unexpected(failure(file.errorString()));
     const QByteArray bytes = file.readAll();
     file.close();
-    if (MachOSliceLayout::looksLikeMachO(bytes) || UniversalBinary::looksUniversal(bytes))
+    const CodeKind kind = CodeOnDisk::classify(bytes, CodeOnDisk::signerLimits).kind;
+    if (kind == CodeKind::MachO)
         return signMachOFile(path);
-    if (DiskImageTrailer::looksLikeDiskImage(bytes))
+    if (kind == CodeKind::DiskImage)
         return signDiskImage(path, bytes);
     return signGeneric(path, bytes);
 }

@@ -59,7 +59,7 @@ Expected<void> readMachO(SignedItem& item, const QByteArray& bytes)
 
 bool isMachOBytes(const QByteArray& bytes)
 {
-    return MachOSliceLayout::looksLikeMachO(bytes) || UniversalBinary::looksUniversal(bytes);
+    return CodeOnDisk::classify(bytes, CodeOnDisk::signerLimits).kind == CodeKind::MachO;
 }
 
 // A generic file's blobs, gathered from its extended attributes into one
@@ -122,7 +122,8 @@ Expected<SignedItem> SignedItem::read(const QString& given)
     auto bytes = readWhole(given);
     if (!bytes)
         return unexpected(bytes.error());
-    if (isMachOBytes(*bytes)) {
+    const CodeOnDisk::FileBytes file = CodeOnDisk::classify(*bytes, CodeOnDisk::signerLimits);
+    if (file.kind == CodeKind::MachO) {
         item.kind = Kind::MachO;
         auto read = readMachO(item, *bytes);
         if (!read)
@@ -130,7 +131,7 @@ Expected<SignedItem> SignedItem::read(const QString& given)
         return item;
     }
     Code code;
-    if (DiskImageTrailer::looksLikeDiskImage(*bytes)) {
+    if (file.kind == CodeKind::DiskImage) {
         auto trailer = DiskImageTrailer::read(*bytes);
         if (!trailer)
             return unexpected(trailer.error());

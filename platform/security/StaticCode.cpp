@@ -154,7 +154,8 @@ Expected<StaticCode, CodeCheck> StaticCode::createWithPath(const QString& path)
         return code;
     }
 
-    if (code.m_kind != CodeKind::Bundle && DiskImageTrailer::looksLikeDiskImage(code.m_bytes)) {
+    if (code.m_kind != CodeKind::Bundle
+        && CodeOnDisk::classify(code.m_bytes, CodeOnDisk::validatorLimits).kind == CodeKind::DiskImage) {
         code.m_kind = CodeKind::DiskImage;
         const qsizetype trailerAt = code.m_bytes.size() - DiskImageTrailer::kSize;
         code.m_trailer = code.m_bytes.mid(trailerAt);

@@ -3,6 +3,7 @@
 #include "platform/macho/MachOArchitectures.h"
 #include "platform/macho/MachOChecks.h"
 #include "platform/macho/MachOReader.h"
+#include "platform/security/CodeOnDisk.h"
 
 #include <QtEndian>
 
@@ -10,7 +11,6 @@ namespace kx::codesign {
 
 namespace {
 
-constexpr std::uint32_t kMaxSlices = 64;
 constexpr const char* kCommandsDoNotFit = "the load commands do not fit in the file";
 
 using macho::kLoadCommandCodeSignature;
@@ -135,20 +135,18 @@ QString machOArchitectureName(std::uint32_t cpuType, std::uint32_t cpuSubtype)
 
 std::optional<Expected<MachOFile>> readMachO(QByteArrayView bytes)
 {
-    if (bytes.size() < 8)
+    const CodeOnDisk::FileBytes found = CodeOnDisk::classify(bytes, CodeOnDisk::validatorLimits);
+    if (found.kind != CodeKind::MachO)
         return std::nullopt;
     const macho::MemorySource source(bytes);
     MachOFile file;
-    if (const std::optional<macho::FatTable> table = macho::readFatTable(source, kMaxSlices)) {
-        // Java class files share the magic: a count beyond any real file is not Mach-O.
-        if (table->count == 0 || table->count > kMaxSlices)
-            return std::nullopt;
+    if (found.universal) {
         file.universal = true;
         const std::uint64_t length = std::uint64_t(bytes.size());
-        for (std::uint32_t i = 0; i < table->count; ++i) {
-            if (i >= std::uint32_t(table->entries.size()))
+        for (std::uint32_t i = 0; i < found.sliceCount; ++i) {
+            if (i >= std::uint32_t(found.slices.size()))
                 return Expected<MachOFile>(unexpected(QStringLiteral("slice %1 lies outside the file").arg(i)));
-            const macho::FatEntry& entry = table->entries[qsizetype(i)];
+            const macho::FatEntry& entry = found.slices[qsizetype(i)];
             if (entry.offset > length || entry.size > length - entry.offset || entry.size < 32)
                 return Expected<MachOFile>(unexpected(QStringLiteral("slice %1 lies outside the file").arg(i)));
             const QByteArrayView sliceBytes = bytes.sliced(qsizetype(entry.offset), qsizetype(entry.size));
@@ -164,8 +162,6 @@ std::optional<Expected<MachOFile>> readMachO(QByteArrayView bytes)
         }
         return Expected<MachOFile>(std::move(file));
     }
-    if (!macho::isThinMagic(bytes) || bytes.size() < 28)
-        return std::nullopt;
     auto slice = readSlice(bytes);
     if (!slice)
         return Expected<MachOFile>(unexpected(preciseReason(slice.error(), source, 1, 0, std::uint64_t(bytes.size()))));

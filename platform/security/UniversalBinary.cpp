@@ -1,6 +1,7 @@
 #include "platform/security/UniversalBinary.h"
 
 #include "platform/macho/MachOReader.h"
+#include "platform/security/CodeOnDisk.h"
 #include "platform/security/CodeSignatureBytes.h"
 
 namespace kx::codesign {
@@ -9,7 +10,6 @@ namespace {
 
 using macho::kFatMagic;
 using macho::kFatMagic64;
-constexpr std::uint32_t kMostSlices = 32;
 // 2^15: the largest section alignment the linkers accept.
 constexpr std::uint32_t kMostAlignment = 15;
 
@@ -36,21 +36,21 @@ QString truncatedEntry(QByteArrayView bytes, std::uint64_t at, bool wide)
 
 bool UniversalBinary::looksUniversal(QByteArrayView bytes)
 {
-    const std::optional<macho::FatTable> table = macho::readFatTable(macho::MemorySource(bytes), 0);
-    return table && table->count > 0 && table->count <= kMostSlices;
+    return CodeOnDisk::classify(bytes, CodeOnDisk::signerLimits).universal;
 }
 
 Expected<UniversalBinary> UniversalBinary::parse(QByteArrayView bytes)
 {
-    const std::optional<macho::FatTable> table = macho::readFatTable(macho::MemorySource(bytes), kMostSlices);
-    if (!table || table->count == 0 || table->count > kMostSlices)
+    const CodeOnDisk::FileBytes file = CodeOnDisk::classify(bytes, CodeOnDisk::signerLimits);
+    if (!file.universal)
         return unexpected(QStringLiteral("not a universal file"));
     UniversalBinary fat;
-    fat.wide = table->wide;
-    for (std::uint32_t i = 0; i < table->count; ++i) {
-        if (i >= std::uint32_t(table->entries.size()))
-            return unexpected(truncatedEntry(bytes, 8 + i * table->entrySize(), fat.wide));
-        const macho::FatEntry& entry = table->entries[qsizetype(i)];
+    fat.wide = file.wide;
+    const std::uint32_t entrySize = fat.wide ? 32 : 20;
+    for (std::uint32_t i = 0; i < file.sliceCount; ++i) {
+        if (i >= std::uint32_t(file.slices.size()))
+            return unexpected(truncatedEntry(bytes, 8 + std::uint64_t(i) * entrySize, fat.wide));
+        const macho::FatEntry& entry = file.slices[qsizetype(i)];
         Slice slice;
         slice.cpuType = entry.cpuType;
         slice.cpuSubtype = entry.cpuSubtype;

@@ -11,14 +11,18 @@
 #include "platform/security/StaticCodeStatus.h"
 
 #include "tests/platform/security/StaticCodeFixtures.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/Sandbox.h"
 
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -162,3 +166,130 @@ TEST_F(CodeOnDiskTest, DanglingLinksAndVersionFoldersGivenDirectly)
 }
 
 } // namespace
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + path.toStdString());
+    return file.readAll();
+}
+
+// The real universal file with its slice count rewritten: 40 is past what
+// the signer takes and within what the validator takes.
+QByteArray withSliceCount(QByteArray bytes, std::uint32_t count)
+{
+    qToBigEndian(count, bytes.data() + 4);
+    return bytes;
+}
+
+// A thin file whose magic is written the other way round.
+QByteArray byteSwappedMagic(QByteArray bytes)
+{
+    std::reverse(bytes.begin(), bytes.begin() + 4);
+    return bytes;
+}
+
+struct Verdict {
+    CodeKind kind;
+    bool universal;
+    int slices;             // listed entries
+    const char* error;      // the reader's refusal; nullptr: read
+};
+
+struct FileCase {
+    const char* name;
+    std::function<QByteArray()> bytes;
+    Verdict signer;
+    Verdict validator;
+};
+
+} // namespace
+
+// Every plain file either reader meets, from the fixture kit's real Mach-O
+// and disk image to text and cut-off copies: what the shared detection says
+// under each reader's limits, and what each reader then makes of the file.
+TEST_F(CodeOnDiskTest, EachReaderDecidesAFileFromTheSameDetection)
+{
+    const QByteArray thin = readAll(kxtest::fixture("macho/exe-arm64-macos11.0"));
+    const QByteArray thinIntel = readAll(kxtest::fixture("macho/dylib-x86_64-macos10.14"));
+    const QByteArray universal = readAll(kxtest::fixture("macho/exe-universal"));
+    const QByteArray image = readAll(kxtest::fixture("dmg/Plain.dmg"));
+
+    const FileCase cases[] = {
+        {"thin arm64 executable", [&] { return thin; },
+         {CodeKind::MachO, false, 1, nullptr}, {CodeKind::MachO, false, 1, nullptr}},
+        {"thin x86_64 library", [&] { return thinIntel; },
+         {CodeKind::MachO, false, 1, nullptr}, {CodeKind::MachO, false, 1, nullptr}},
+        {"universal executable", [&] { return universal; },
+         {CodeKind::MachO, true, 2, nullptr}, {CodeKind::MachO, true, 2, nullptr}},
+        {"disk image", [&] { return image; },
+         {CodeKind::DiskImage, false, 0, nullptr}, {CodeKind::DiskImage, false, 0, nullptr}},
+        {"text file", [] { return QByteArray("just some text\n"); },
+         {CodeKind::Generic, false, 0, nullptr}, {CodeKind::Generic, false, 0, nullptr}},
+        {"empty file", [] { return QByteArray(); },
+         {CodeKind::Generic, false, 0, nullptr}, {CodeKind::Generic, false, 0, nullptr}},
+        {"thin cut to its magic", [&] { return thin.left(4); },
+         {CodeKind::MachO, false, 1, "cputype at offset 4 extends past the end of the file"}, {CodeKind::Generic, false, 0, nullptr}},
+        {"thin cut short of a whole header", [&] { return thin.left(27); },
+         {CodeKind::MachO, false, 1, "sizeofcmds 1288 extends past the end of the file"}, {CodeKind::Generic, false, 0, nullptr}},
+        {"thin cut to 3 bytes", [&] { return thin.left(3); },
+         {CodeKind::Generic, false, 0, nullptr}, {CodeKind::Generic, false, 0, nullptr}},
+        {"thin cut inside its load commands", [&] { return thin.left(64); },
+         {CodeKind::MachO, false, 1, "sizeofcmds 1288 extends past the end of the file"}, {CodeKind::MachO, false, 1, "slice 1: sizeofcmds 1288 extends past the end of the slice (64 bytes)"}},
+        {"thin with a big-endian magic", [&] { return byteSwappedMagic(thin); },
+         {CodeKind::Generic, false, 0, nullptr}, {CodeKind::MachO, false, 1, "slice 1: sizeofcmds 134545408 extends past the end of the slice (49984 bytes)"}},
+        {"universal cut to its fat header", [&] { return universal.left(8); },
+         {CodeKind::MachO, true, 0, "fat header: cputype (4 bytes at offset 8) extends past the end of the 8-byte blob"}, {CodeKind::MachO, true, 0, "slice 0 lies outside the file"}},
+        {"universal cut inside its second entry", [&] { return universal.left(8 + 20 + 10); },
+         {CodeKind::MachO, true, 1, "slice 0 extends past the end of the file"}, {CodeKind::MachO, true, 1, "slice 0 lies outside the file"}},
+        {"universal cut inside its second slice", [&] { return universal.left(universal.size() / 2); },
+         {CodeKind::MachO, true, 2, "slice 1 extends past the end of the file"}, {CodeKind::MachO, true, 2, "slice 1 lies outside the file"}},
+        {"universal claiming 40 slices", [&] { return withSliceCount(universal, 40); },
+         {CodeKind::Generic, false, 0, nullptr}, {CodeKind::MachO, true, 40, "slice 2 lies outside the file"}},
+        {"universal claiming 65 slices", [&] { return withSliceCount(universal, 65); },
+         {CodeKind::Generic, false, 0, nullptr}, {CodeKind::Generic, false, 0, nullptr}},
+        {"universal claiming no slice", [&] { return withSliceCount(universal, 0); },
+         {CodeKind::Generic, false, 0, nullptr}, {CodeKind::Generic, false, 0, nullptr}},
+    };
+    int index = 0;
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = c.bytes();
+        const QString path = sandbox().path(QStringLiteral("file%1").arg(index++));
+        writeFile(path, bytes);
+
+        const CodeOnDisk::FileBytes bySigner = CodeOnDisk::classify(bytes, CodeOnDisk::signerLimits);
+        EXPECT_EQ(bySigner.kind, c.signer.kind);
+        EXPECT_EQ(bySigner.universal, c.signer.universal);
+        EXPECT_EQ(bySigner.slices.size(), c.signer.slices);
+        const CodeOnDisk::FileBytes byValidator = CodeOnDisk::classify(bytes, CodeOnDisk::validatorLimits);
+        EXPECT_EQ(byValidator.kind, c.validator.kind);
+        EXPECT_EQ(byValidator.universal, c.validator.universal);
+        EXPECT_EQ(byValidator.slices.size(), c.validator.slices);
+
+        auto item = SignedItem::read(path);
+        if (c.signer.error) {
+            ASSERT_FALSE(item);
+            EXPECT_EQ(item.error(), QString::fromUtf8(c.signer.error));
+        } else {
+            ASSERT_TRUE(item) << item.error().toStdString();
+            EXPECT_EQ(item->kind, c.signer.kind);
+            EXPECT_EQ(item->universal, c.signer.universal);
+            EXPECT_EQ(item->codes.size(), std::max(c.signer.slices, 1));
+        }
+
+        auto code = StaticCode::createWithPath(path);
+        if (c.validator.error) {
+            ASSERT_FALSE(code);
+            EXPECT_EQ(code.error().status, errSecCSBadObjectFormat);
+            EXPECT_EQ(code.error().reason, QString::fromUtf8(c.validator.error));
+        } else {
+            ASSERT_TRUE(code) << code.error().reason.toStdString();
+            EXPECT_EQ(code->kind(), c.validator.kind);
+            EXPECT_EQ(code->pieces().size(), std::max(c.validator.slices, 1));
+        }
+    }
+}
