@@ -20,14 +20,6 @@ bool isZeroFill(std::uint32_t flags)
 
 } // namespace
 
-bool MachOSliceLayout::looksLikeMachO(QByteArrayView bytes)
-{
-    if (bytes.size() < 4)
-        return false;
-    const auto magic = qFromLittleEndian<std::uint32_t>(bytes.data());
-    return magic == kMachHeaderMagic32 || magic == kMachHeaderMagic64;
-}
-
 Expected<MachOSliceLayout> MachOSliceLayout::read(QByteArrayView slice)
 {
     MachOSliceLayout layout;

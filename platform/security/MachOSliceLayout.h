@@ -39,8 +39,6 @@ struct MachOSegment {
 class MachOSliceLayout {
 public:
     static Expected<MachOSliceLayout> read(QByteArrayView slice);
-    // True when the bytes start with a thin Mach-O magic we read.
-    static bool looksLikeMachO(QByteArrayView bytes);
 
     bool is64 = true;
     std::uint32_t cpuType = 0;
