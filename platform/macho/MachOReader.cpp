@@ -152,6 +152,23 @@ bool isThinMagic(QByteArrayView bytes)
     return magic == kMagic32 || magic == kMagic64 || magic == qbswap(kMagic32) || magic == qbswap(kMagic64);
 }
 
+namespace {
+
+// The six fields after the magic, in the header's byte order; fields past the
+// end of `raw` read as zero.
+void readHeaderFields(const QByteArray& raw, SliceHeader& header)
+{
+    const bool little = header.littleEndian;
+    header.cpuType = MachOBytes::value<quint32>(raw, 4, little);
+    header.cpuSubtype = MachOBytes::value<quint32>(raw, 8, little);
+    header.fileType = MachOBytes::value<quint32>(raw, 12, little);
+    header.ncmds = MachOBytes::value<quint32>(raw, 16, little);
+    header.sizeofcmds = MachOBytes::value<quint32>(raw, 20, little);
+    header.flags = MachOBytes::value<quint32>(raw, 24, little);
+}
+
+} // namespace
+
 std::optional<SliceHeader> readSliceHeader(const ByteSource& source, std::uint64_t offset)
 {
     const QByteArray raw = source.readAt(offset, 28);
@@ -161,13 +178,7 @@ std::optional<SliceHeader> readSliceHeader(const ByteSource& source, std::uint64
     SliceHeader header;
     header.littleEndian = magic == kMagic32 || magic == kMagic64;
     header.is64 = magic == kMagic64 || magic == qbswap(kMagic64);
-    const bool little = header.littleEndian;
-    header.cpuType = MachOBytes::value<quint32>(raw, 4, little);
-    header.cpuSubtype = MachOBytes::value<quint32>(raw, 8, little);
-    header.fileType = MachOBytes::value<quint32>(raw, 12, little);
-    header.ncmds = MachOBytes::value<quint32>(raw, 16, little);
-    header.sizeofcmds = MachOBytes::value<quint32>(raw, 20, little);
-    header.flags = MachOBytes::value<quint32>(raw, 24, little);
+    readHeaderFields(raw, header);
     return header;
 }
 
@@ -175,16 +186,10 @@ SliceHeader readCheckedHeader(const ByteSource& source, std::uint64_t offset)
 {
     if (auto header = readSliceHeader(source, offset))
         return *header;
-    const QByteArray raw = source.readAt(offset + 4, 24);
     SliceHeader header;
     header.littleEndian = false;
     header.is64 = false;
-    header.cpuType = MachOBytes::value<quint32>(raw, 0, false);
-    header.cpuSubtype = MachOBytes::value<quint32>(raw, 4, false);
-    header.fileType = MachOBytes::value<quint32>(raw, 8, false);
-    header.ncmds = MachOBytes::value<quint32>(raw, 12, false);
-    header.sizeofcmds = MachOBytes::value<quint32>(raw, 16, false);
-    header.flags = MachOBytes::value<quint32>(raw, 20, false);
+    readHeaderFields(source.readAt(offset, 28), header);
     return header;
 }
 
