@@ -83,15 +83,21 @@ function(kx_add_library name)
   kx_apply_defaults(${name})
 endfunction()
 
-# kx_add_test(<name> SOURCES ... [LIBS ...])
+# kx_add_test(<name> [GUI] SOURCES ... [LIBS ...])
 # A GoogleTest program; every test case becomes its own ctest test, so cases
-# run in parallel, each in a fresh process.
+# run in parallel, each in a fresh process. GUI programs get a widgets
+# application object (offscreen) and the GUI fixture of tests/support.
 function(kx_add_test name)
   if(KX_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+  if(ARG_GUI)
+    add_executable(${name} ${ARG_SOURCES} $<TARGET_OBJECTS:kx_gui_test_main>)
+    target_link_libraries(${name} PRIVATE kx_test_support_gui)
+  else()
+    add_executable(${name} ${ARG_SOURCES})
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE kx_test_support ${ARG_LIBS})
   kx_apply_defaults(${name} LAYER test)

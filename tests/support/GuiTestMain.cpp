@@ -1,5 +1,5 @@
-// The main of the kit's GUI tests: a widgets application object (offscreen),
-// for the clipboard, the style's icons and painting.
+// The main of every GUI test program: a widgets application object
+// (offscreen) for windows, controls, the clipboard and painting.
 
 #include <QApplication>
 

@@ -1,0 +1,46 @@
+#include "tests/support/GuiFixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QWidget>
+
+namespace kxtest {
+
+void GuiTest::SetUp()
+{
+}
+
+void GuiTest::TearDown()
+{
+    // A window left open would take events meant for the next test's windows.
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        widget->close();
+    QApplication::processEvents();
+}
+
+QImage GuiTest::screenshot(QWidget* widget, const QString& name)
+{
+    const QImage image = widget->grab().toImage();
+    const QString folder = qEnvironmentVariable("KX_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        image.save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    }
+    return image;
+}
+
+bool GuiTest::hasContent(const QImage& image)
+{
+    if (image.isNull())
+        return false;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != first)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace kxtest

@@ -1,0 +1,32 @@
+// The fixture of GUI tests: a sandbox (temporary HOME, KX_ROOT, toolbox), the
+// project's fonts and palette, one 1440×900 screen, the light theme in the
+// sandbox's defaults, scripted interaction and, where time matters, the
+// manual clock. Windows a test leaves open are closed at its end.
+#pragma once
+
+#include "tests/support/Sandbox.h"
+
+#include <QImage>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+class QWidget;
+
+namespace kxtest {
+
+class GuiTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Renders the widget (QWidget::grab) and, when KX_SCREENSHOT_DIR is set,
+    // keeps it there as <name>.png for people to look at.
+    QImage screenshot(QWidget* widget, const QString& name);
+    // True when the image has more than one colour.
+    static bool hasContent(const QImage& image);
+
+    Sandbox m_sandbox;
+};
+
+} // namespace kxtest
