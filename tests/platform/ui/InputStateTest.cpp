@@ -6,6 +6,7 @@
 #include "tests/support/GuiFixture.h"
 
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QStyleHints>
 #include <QTest>
 #include <QWheelEvent>
@@ -419,6 +420,42 @@ TEST_F(InputStateTest, ContextualClicksAreRightClicksOrControlClicks)
         EXPECT_EQ(seen, row.contextual) << row.button << " " << int(row.modifiers);
         EXPECT_FALSE(InputState::isContextualClick()) << "a mouse-up is no click";
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(InputStateTest, GesturesBecomeThePlatformsGestureEvents)
+{
+    struct Row {
+        Qt::NativeGestureType gesture;
+        double value;
+        NativeEvent::Type type;
+        double magnification;
+        double rotation;
+    };
+    const std::vector<Row> rows = {
+        {Qt::BeginNativeGesture, 0, NativeEvent::BeginGesture, 0, 0},
+        {Qt::ZoomNativeGesture, 0.25, NativeEvent::Magnify, 0.25, 0},
+        {Qt::RotateNativeGesture, -15, NativeEvent::Rotate, 0, -15},
+        {Qt::SmartZoomNativeGesture, 1, NativeEvent::SmartMagnify, 0, 0},
+        {Qt::SwipeNativeGesture, 90, NativeEvent::Swipe, 0, 0},
+        {Qt::EndNativeGesture, 0, NativeEvent::EndGesture, 0, 0},
+    };
+    const QPointF local(4, 6);
+    for (const Row& row : rows) {
+        QNativeGestureEvent event(row.gesture, QPointingDevice::primaryPointingDevice(), 2, local, local,
+                                  m_child->mapToGlobal(local), row.value, QPointF(), 1);
+        QApplication::sendEvent(m_child, &event);
+        const auto e = InputState::currentEvent();
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->type(), row.type) << int(row.gesture);
+        EXPECT_DOUBLE_EQ(e->answer("magnification").toDouble(), row.magnification);
+        EXPECT_DOUBLE_EQ(e->answer("rotation").toDouble(), row.rotation);
+        EXPECT_EQ(e->fields().locationInWindow, QPointF(34, 46));
+    }
+    EXPECT_FALSE(InputState::currentEvent()->answer("noSuchSelector").isValid());
 }
 
 } // namespace
