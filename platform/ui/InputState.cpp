@@ -18,6 +18,7 @@
 #include <QWindow>
 
 #include <deque>
+#include <exception>
 #include <map>
 
 namespace kx::ui {
@@ -81,6 +82,8 @@ struct State {
 
     std::map<std::uint64_t, Monitor> monitors;
     std::uint64_t nextMonitor = 1;
+
+    std::function<void(std::exception_ptr)> exceptionHandler;
 };
 
 State& state()
@@ -406,8 +409,20 @@ bool runLocalMonitors(State& s, const kx::ns::Ref<NativeEvent>& event)
         if (found == s.monitors.end())
             continue;
         const InputState::MonitorAction action = found->second.action;
-        if (action && action(handle) == 0)
-            return false;
+        if (!action)
+            continue;
+        // Nothing may be thrown through Qt's delivery: the failure goes to the
+        // application's handler and the event passes, as if the monitor had
+        // let it through.
+        try {
+            if (action(handle) == 0)
+                return false;
+        } catch (...) {
+            if (s.exceptionHandler)
+                s.exceptionHandler(std::current_exception());
+            else
+                qWarning("An event monitor failed; the event goes on.");
+        }
     }
     return true;
 }
@@ -643,6 +658,11 @@ Qt::KeyboardModifiers InputState::modifiersFromFlags(std::uint64_t flags)
     modifiers.setFlag(Qt::ControlModifier, flags & NativeEvent::CommandKeyMask);
     modifiers.setFlag(Qt::KeypadModifier, flags & NativeEvent::NumericPadKeyMask);
     return modifiers;
+}
+
+void InputState::setExceptionHandler(std::function<void(std::exception_ptr)> handler)
+{
+    state().exceptionHandler = std::move(handler);
 }
 
 void InputState::scriptKey(Key key, bool down)

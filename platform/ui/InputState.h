@@ -27,6 +27,7 @@
 #include <Qt>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -85,6 +86,9 @@ public:
     // Removes a monitor (an unknown or removed one: nothing happens).
     static void removeMonitor(std::uint64_t monitor);
     static int monitorCount();
+    // Where a monitor's exception goes (the application's unhandled-exception
+    // boundary); without one it is logged. Either way the event passes.
+    static void setExceptionHandler(std::function<void(std::exception_ptr)> handler);
 
     // --- mapping between Qt and the platform
     static std::uint64_t flagsFromModifiers(Qt::KeyboardModifiers modifiers);

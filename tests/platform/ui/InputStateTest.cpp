@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <stdexcept>
 #include <vector>
 
 using kx::ui::InputState;
@@ -456,6 +457,26 @@ TEST_F(InputStateTest, GesturesBecomeThePlatformsGestureEvents)
         EXPECT_EQ(e->fields().locationInWindow, QPointF(34, 46));
     }
     EXPECT_FALSE(InputState::currentEvent()->answer("noSuchSelector").isValid());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(InputStateTest, AFailingMonitorNeitherThrowsThroughQtNorSwallows)
+{
+    std::exception_ptr caught;
+    InputState::setExceptionHandler([&](std::exception_ptr e) { caught = e; });
+    const auto monitor = InputState::addLocalMonitor(NativeEvent::maskFor(NativeEvent::KeyDown),
+                                                     [](std::uint64_t) -> std::uint64_t {
+                                                         throw std::runtime_error("monitor failed");
+                                                     });
+    QTest::keyPress(m_child, Qt::Key_X);
+    ASSERT_TRUE(caught);
+    EXPECT_THROW(std::rethrow_exception(caught), std::runtime_error);
+    EXPECT_EQ(m_child->seen.size(), 1u) << "the event went on to the widget";
+    InputState::removeMonitor(monitor);
+    InputState::setExceptionHandler(nullptr);
 }
 
 } // namespace
