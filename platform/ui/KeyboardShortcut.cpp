@@ -55,6 +55,10 @@ int keyCode(const QString& key)
     // A key name that itself carries modifiers ("Ctrl") is no key.
     if (combination.keyboardModifiers() != Qt::NoModifier)
         return 0;
+    // Qt reads an unknown name as some character; only a name it writes
+    // back the same way is a key.
+    if (key.size() > 1 && QKeySequence(combination).toString(QKeySequence::PortableText).compare(key, Qt::CaseInsensitive) != 0)
+        return 0;
     return int(combination.key());
 }
 

@@ -156,6 +156,9 @@ MenuItem* MenuItem::Item(int index) const
 
 MenuItem* MenuItem::Child(const QString& name) const
 {
+    // Unnamed items (separators, most contextual entries) are found by no name.
+    if (name.isEmpty())
+        return nullptr;
     for (const std::shared_ptr<MenuItem>& child : m_children) {
         if (sameMenuName(child->m_name, name))
             return child.get();
@@ -165,6 +168,8 @@ MenuItem* MenuItem::Child(const QString& name) const
 
 MenuItem* MenuItem::findByName(const QString& name) const
 {
+    if (name.isEmpty())
+        return nullptr;
     for (const std::shared_ptr<MenuItem>& child : m_children) {
         if (sameMenuName(child->m_name, name))
             return child.get();
