@@ -146,7 +146,8 @@ void MenuBar::updateEnabling()
             continue;
         bool enabled = false;
         if (item->AutoEnable()) {
-            enabled = item->Count() > 0 || item->Action.isImplemented();
+            // Menus are always open to the pointer, even one built empty.
+            enabled = item->Count() > 0 || item->Parent() == this || item->Action.isImplemented();
             const QString name = item->Name();
             for (int i = 0; !enabled && i < chain.size(); ++i)
                 enabled = chain.at(i)->handlesMenu(name);

@@ -213,6 +213,7 @@ MenuItem* MenuItem::insert(int index, std::shared_ptr<MenuItem> child)
     index = std::clamp(index, 0, Count());
     child->m_parent = this;
     m_children.insert(index, child);
+    child->resyncTree();
     childrenChanged();
     return child.get();
 }
@@ -224,6 +225,7 @@ std::shared_ptr<MenuItem> MenuItem::remove(int index)
     std::shared_ptr<MenuItem> child = m_children.takeAt(index);
     child->m_parent = nullptr;
     child->m_action->setVisible(child->m_visible);
+    child->resyncTree();
     childrenChanged();
     return child;
 }
@@ -342,7 +344,23 @@ MenuItem* MenuItem::fromAction(const QAction* action)
 
 MenuItem* MenuItem::fromHandle(kx::ns::Handle handle)
 {
+    // Only a live handle is dereferenced.
+    if (kx::ns::NativeHandles::classOf(handle) != menuItemClass())
+        return nullptr;
     return fromAction(reinterpret_cast<const QAction*>(quintptr(handle)));
+}
+
+MenuItem* MenuItem::fromMenu(const QMenu* menu)
+{
+    const auto* native = qobject_cast<const NativeMenu*>(menu);
+    return native ? native->owner() : nullptr;
+}
+
+MenuItem* MenuItem::fromMenuHandle(kx::ns::Handle handle)
+{
+    if (kx::ns::NativeHandles::classOf(handle) != menuClass())
+        return nullptr;
+    return fromMenu(reinterpret_cast<const QMenu*>(quintptr(handle)));
 }
 
 void MenuItem::setModifierSource(ModifierSource source)
@@ -414,6 +432,13 @@ void MenuItem::childrenChanged()
     if (!m_children.isEmpty())
         menu();
     root()->treeChanged();
+}
+
+void MenuItem::resyncTree()
+{
+    syncMenu();
+    for (const std::shared_ptr<MenuItem>& child : std::as_const(m_children))
+        child->resyncTree();
 }
 
 void MenuItem::syncMenu()

@@ -127,7 +127,11 @@ public:
     bool hasMenu() const { return m_menu != nullptr; }
 
     static MenuItem* fromAction(const QAction* action);
+    // The item of a native item's handle ("NSMenuItem").
     static MenuItem* fromHandle(kx::ns::Handle handle);
+    // The item whose submenu a native menu, or its handle ("NSMenu"), is.
+    static MenuItem* fromMenu(const QMenu* menu);
+    static MenuItem* fromMenuHandle(kx::ns::Handle handle);
 
     // Shows or hides the alternates of this item's menu for the Option key.
     void showAlternates(bool optionDown);
@@ -165,6 +169,10 @@ protected:
 
 private:
     friend class NativeMenu;
+    friend class MenuBar;
+    // Rebuilds the native menus of this item and everything below it (the
+    // tree it is in, and so what its menus show, changed).
+    void resyncTree();
     void updateActionText();
     void applyVisibility();
     void childrenChanged();

@@ -229,10 +229,27 @@ TEST_F(MenuTest, EveryWindowShowsTheSameModelWithAnApplicationMenuFirst)
     item(*bar, "FileNew")->setText(QStringLiteral("New Project"));
     EXPECT_EQ(a->actions().at(1)->menu()->actions().at(0)->text().section(QLatin1Char('\t'), 0, 0), QStringLiteral("New Project"));
     EXPECT_EQ(b->actions().at(1)->menu()->actions().at(0), a->actions().at(1)->menu()->actions().at(0));
-    // A menu added later reaches every view.
-    bar->append(QStringLiteral("View"))->setName(QStringLiteral("ViewMenu"));
+    // A menu added later reaches every view, even one built before it was
+    // put in the bar, and its special items still go to the application
+    // menu; an empty menu is enabled all the same.
+    auto view = MenuItem::create(QStringLiteral("View"));
+    view->setName(QStringLiteral("ViewMenu"));
+    addItem(view.get(), "ViewNextTab", "Next Tab", "Cmd+]", true);
+    addItem(view.get(), "ViewSettings", "Settings", "", true)->setKind(MenuItem::Kind::Preferences);
+    EXPECT_EQ(shownTexts(view->menu()), (QStringList{"Next Tab", "Settings"})) << "outside a bar every item shows";
+    bar->append(view);
+    EXPECT_EQ(shownTexts(view->menu()), (QStringList{"Next Tab"}));
+    EXPECT_TRUE(bar->applicationMenu()->actions().contains(item(*bar, "ViewSettings")->action()));
     EXPECT_EQ(a->actions().size(), 5);
     EXPECT_EQ(b->actions().size(), 5);
+    bar->append(QStringLiteral("Window"))->setName(QStringLiteral("WindowMenu"));
+    bar->updateEnabling();
+    EXPECT_TRUE(item(*bar, "WindowMenu")->Enabled());
+    EXPECT_TRUE(a->actions().at(5)->isEnabled());
+    // Taken out of the bar, a menu shows all its items again.
+    std::shared_ptr<MenuItem> taken = bar->remove(item(*bar, "ViewMenu"));
+    EXPECT_EQ(shownTexts(taken->menu()), (QStringList{"Next Tab", "Settings"}));
+    EXPECT_FALSE(bar->applicationMenu()->actions().contains(taken->Item(1)->action()));
 }
 
 TEST_F(MenuTest, OptionSwapsAlternatesInAnOpenMenu)

@@ -87,11 +87,14 @@ TEST_F(MenuTest, NativeHandlesAreLiveWhileTheItemIs)
         EXPECT_EQ(kx::ns::NativeHandles::classOf(menu)->name(), QStringLiteral("NSMenu"));
         EXPECT_EQ(kx::ns::Class::named(QStringLiteral("NSMenuItem")), kx::ns::NativeHandles::classOf(item));
         EXPECT_EQ(MenuItem::fromHandle(item), base.get());
+        EXPECT_EQ(MenuItem::fromMenuHandle(menu), base.get());
+        EXPECT_EQ(MenuItem::fromHandle(menu), nullptr) << "a menu is no menu item";
         EXPECT_EQ(item, kx::ns::Handle(reinterpret_cast<quintptr>(base->action())));
     }
     EXPECT_EQ(kx::ns::NativeHandles::classOf(item), nullptr) << "a destroyed item reads as none";
     EXPECT_EQ(kx::ns::NativeHandles::classOf(menu), nullptr);
     EXPECT_EQ(MenuItem::fromHandle(item), nullptr);
+    EXPECT_EQ(MenuItem::fromMenuHandle(menu), nullptr);
 }
 
 TEST_F(MenuTest, NativeItemSettingsReachTheAction)
