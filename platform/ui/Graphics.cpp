@@ -194,30 +194,37 @@ void Graphics::setScaleY(double scale)
 void Graphics::setTextFont(const QString& name)
 {
     m_state.fontName = name;
+    m_font.reset();
 }
 
 void Graphics::setTextSize(double points)
 {
     m_state.fontSize = std::max(0.0, points);
+    m_font.reset();
 }
 
 void Graphics::setBold(bool on)
 {
     m_state.bold = on;
+    m_font.reset();
 }
 
 void Graphics::setItalic(bool on)
 {
     m_state.italic = on;
+    m_font.reset();
 }
 
 void Graphics::setUnderline(bool on)
 {
     m_state.underline = on;
+    m_font.reset();
 }
 
 QFont Graphics::font() const
 {
+    if (m_font)
+        return *m_font;
     QString family = m_state.fontName;
     double defaultSize = kSystemSize;
     if (family.isEmpty() || family.compare(QLatin1String("System"), Qt::CaseInsensitive) == 0) {
@@ -234,6 +241,7 @@ QFont Graphics::font() const
     font.setUnderline(m_state.underline);
     // Unhinted, so text measures and draws the same at every scale.
     font.setHintingPreference(QFont::PreferNoHinting);
+    m_font = font;
     return font;
 }
 
@@ -247,6 +255,7 @@ void Graphics::RestoreState()
     if (m_saved.isEmpty())
         return;
     m_state = m_saved.takeLast();
+    m_font.reset();
     markDirty();
 }
 

@@ -43,6 +43,7 @@
 #include <QTransform>
 
 #include <memory>
+#include <optional>
 
 class QPainter;
 class QPaintDevice;
@@ -225,6 +226,7 @@ private:
     QList<State> m_saved;
     bool m_dirty = true;
     bool m_ended = false;
+    mutable std::optional<QFont> m_font;   // the text style's font, made on first need
 };
 
 } // namespace kx::ui

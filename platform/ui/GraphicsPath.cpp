@@ -82,11 +82,11 @@ bool GraphicsPath::IsRectangle() const
             return false;
         corners.append(QPointF(e.x, e.y));
     }
-    // A closing step back to the start adds no corner.
-    if (corners.size() == 5 && corners.first() == corners.last())
-        corners.removeLast();
-    if (corners.size() != 4)
+    // Four corners and the closing step back to the start: an open outline of
+    // three sides is no rectangle.
+    if (corners.size() != 5 || corners.first() != corners.last())
         return false;
+    corners.removeLast();
     // Sides alternate horizontal and vertical, and none is empty.
     for (int start : {0, 1}) {
         bool alternate = true;
