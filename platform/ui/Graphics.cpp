@@ -67,7 +67,7 @@ QStringList layoutLines(const QString& text, const QFont& font, double wrapWidth
 
 } // namespace
 
-Graphics::Graphics(QWidget* widget, const QRect& area) : m_widget(widget)
+Graphics::Graphics(QWidget* widget, const QRect& area, QPainter* onto) : m_widget(widget), m_onto(onto)
 {
     if (!widget)
         throw kx::NilObjectException(QStringLiteral("Graphics: no widget to paint"));
@@ -122,8 +122,17 @@ void Graphics::end()
         m_ended = true;
         // Laid over what is beneath: the parent and the widgets under this one
         // were painted into the backing store before this widget's paint.
-        QPainter onWidget(m_widget.data());
-        onWidget.drawImage(QRectF(m_area), m_layer);
+        if (m_onto && m_onto->isActive()) {
+            m_onto->save();
+            m_onto->resetTransform();
+            m_onto->setOpacity(1.0);
+            m_onto->setCompositionMode(QPainter::CompositionMode_SourceOver);
+            m_onto->drawImage(QRectF(m_area), m_layer);
+            m_onto->restore();
+        } else {
+            QPainter onWidget(m_widget.data());
+            onWidget.drawImage(QRectF(m_area), m_layer);
+        }
     }
 }
 

@@ -59,8 +59,9 @@ public:
     // The paint of a widget (call from its paintEvent). The layer covers
     // `area` (widget coordinates; empty: the whole widget); coordinates stay
     // those of the widget. Ends, and lays the layer over the widget, when the
-    // graphics is destroyed or end() is called.
-    explicit Graphics(QWidget* widget, const QRect& area = {});
+    // graphics is destroyed or end() is called: through `onto` when the paint
+    // event already has a painter active on the widget, else a painter of its own.
+    explicit Graphics(QWidget* widget, const QRect& area = {}, QPainter* onto = nullptr);
     // Drawing into an image that the caller keeps (a picture's bitmap, a cell
     // layer); `scale` is pixels per point. The image must outlive the graphics.
     explicit Graphics(QImage* image, double scale = 1.0);
@@ -214,6 +215,7 @@ private:
     QRectF strokeRect(double x, double y, double width, double height) const;
 
     QPointer<QWidget> m_widget;    // a widget's paint: the layer is laid over it
+    QPainter* m_onto = nullptr;    // the paint event's own painter, when it has one
     QRect m_area;                  // the widget area the layer covers
     QImage m_layer;                // a widget paint's own surface
     QImage* m_image = nullptr;     // the surface drawn into

@@ -87,6 +87,14 @@ std::shared_ptr<Picture> Picture::fromQImage(const QImage& image, double scale)
     return picture;
 }
 
+std::shared_ptr<Picture> Picture::fromQImages(int width, int height, const QList<QImage>& images)
+{
+    std::shared_ptr<Picture> picture(new Picture(ImageTag{}, width, height));
+    for (const QImage& image : images)
+        picture->addRepresentation(fromQImage(image, image.width() / double(width)));
+    return picture;
+}
+
 std::shared_ptr<Picture> Picture::Open(const QString& path)
 {
     const QFileInfo info(path);

@@ -48,6 +48,8 @@ public:
     // A bitmap of the image's pixels; `scale` 0 takes the image's own
     // device pixel ratio.
     static std::shared_ptr<Picture> fromQImage(const QImage& image, double scale = 0);
+    // An image of width × height points with one representation per QImage.
+    static std::shared_ptr<Picture> fromQImages(int width, int height, const QList<QImage>& images);
     // Reads a PNG, JPEG or BMP file into a bitmap. A file that cannot be read
     // raises IOException, one that is no picture UnsupportedFormatException.
     static std::shared_ptr<Picture> Open(const QString& path);

@@ -445,7 +445,8 @@ TEST_F(GraphicsTest, ClearingInAWidgetPaintShowsWhatLiesBeneath)
     EXPECT_EQ(pixel(110, 70), QColor(Qt::white));
 }
 
-// Paints only the right half of itself, in its own coordinates.
+// Paints only the right half of itself, in its own coordinates, with a
+// painter of its own open on itself.
 class AreaCanvas : public QWidget {
 public:
     using QWidget::QWidget;
@@ -453,7 +454,10 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        Graphics g(this, QRect(width() / 2, 0, width() - width() / 2, height()));
+        // The paint event's own painter, active on the widget, lays the layer.
+        QPainter own(this);
+        own.translate(3, 3);
+        Graphics g(this, QRect(width() / 2, 0, width() - width() / 2, height()), &own);
         EXPECT_DOUBLE_EQ(g.Width(), width()) << "the graphics covers the widget whatever area it lays";
         g.setDrawingColor(kRed);
         g.FillRectangle(0, 0, g.Width(), g.Height());
@@ -474,9 +478,11 @@ TEST_F(GraphicsTest, AWidgetPaintLaysOnlyItsArea)
     canvas.setGeometry(0, 0, 100, 40);
     window.show();
     const QImage shot = screenshot(&window, QStringLiteral("graphics-area")).convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(QColor(shot.pixel(25, 20)), QColor(Qt::white));
+    EXPECT_EQ(QColor(shot.pixel(49, 20)), QColor(Qt::white));
+    EXPECT_EQ(QColor(shot.pixel(50, 1)), QColor(Qt::red));
     EXPECT_EQ(QColor(shot.pixel(75, 30)), QColor(Qt::red));
-    EXPECT_EQ(QColor(shot.pixel(65, 15)), QColor(Qt::blue));
+    EXPECT_EQ(QColor(shot.pixel(60, 10)), QColor(Qt::blue));
+    EXPECT_EQ(QColor(shot.pixel(69, 19)), QColor(Qt::blue));
 }
 
 } // namespace

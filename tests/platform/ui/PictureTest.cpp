@@ -238,6 +238,15 @@ TEST_F(PictureTest, QtConversionsCarryTheScale)
     EXPECT_EQ(icon.pixmap(QSize(16, 16), 2.0).toImage().pixelColor(4, 4), QColor(Qt::blue));
     EXPECT_EQ(icon.pixmap(QSize(16, 16), 1.0).toImage().pixelColor(4, 4), QColor(Qt::red));
 
+    QImage small(14, 14, QImage::Format_ARGB32), large(28, 28, QImage::Format_ARGB32);
+    small.fill(Qt::red);
+    large.fill(Qt::blue);
+    const PictureRef fromImages = Picture::fromQImages(14, 14, {small, large});
+    ASSERT_EQ(fromImages->ImageCount(), 2);
+    EXPECT_EQ(fromImages->BestRepresentation(14, 14, 2)->RGBSurface().Pixel(27, 27), kBlue);
+    EXPECT_EQ(fromImages->ImageAt(1)->Width(), 14) << "each representation has the image's size in points";
+    EXPECT_DOUBLE_EQ(fromImages->ImageAt(1)->scale(), 2);
+
     QImage source(10, 6, QImage::Format_RGB32);
     source.fill(Qt::green);
     source.setDevicePixelRatio(2);
