@@ -54,9 +54,19 @@ DragItem::DragItem(QWidget* source, const QRect& rect, const QImage& picture)
 {
 }
 
+DragItem::DragItem(const QMimeData* data, QPoint position) : DragItem()
+{
+    if (data)
+        *this = fromMimeData(*data, Qt::CopyAction);
+    m_action = ActionDefault;   // the receiving event gives the action
+    m_position = position;
+}
+
 DragItem::DragItem(const DragItem& other)
     : m_current(other.m_current),
       m_action(other.m_action),
+      m_received(other.m_received),
+      m_position(other.m_position),
       m_source(other.m_source),
       m_dragPicture(other.m_dragPicture),
       m_hotSpot(other.m_hotSpot)
@@ -96,6 +106,7 @@ DragItem DragItem::fromMimeData(const QMimeData& data, Qt::DropAction action)
         drag.m_items.append(Item{item, {}});
     }
     drag.m_action = actionFromQt(action);
+    drag.m_received = copyOf(data);
     return drag;
 }
 
@@ -221,25 +232,36 @@ QRect DragItem::itemRect() const
     return m_items.at(m_current).rect;
 }
 
-DragAction DragItem::actionFromQt(Qt::DropAction action)
+DragItem::Action DragItem::actionFromQt(Qt::DropAction action)
 {
     switch (action & Qt::ActionMask) {
-    case Qt::CopyAction: return DragAction::Copy;
-    case Qt::MoveAction: return DragAction::Move;
-    case Qt::LinkAction: return DragAction::Link;
-    default: return DragAction::Default;
+    case Qt::CopyAction: return ActionCopy;
+    case Qt::MoveAction: return ActionMove;
+    case Qt::LinkAction: return ActionLink;
+    default: return ActionDefault;
     }
 }
 
-Qt::DropAction DragItem::actionToQt(DragAction action)
+Qt::DropAction DragItem::actionToQt(Action action)
 {
     switch (action) {
-    case DragAction::Copy: return Qt::CopyAction;
-    case DragAction::Move: return Qt::MoveAction;
-    case DragAction::Link: return Qt::LinkAction;
-    case DragAction::Default: break;
+    case ActionCopy: return Qt::CopyAction;
+    case ActionMove: return Qt::MoveAction;
+    case ActionLink: return Qt::LinkAction;
+    case ActionDefault: break;
     }
     return Qt::IgnoreAction;
+}
+
+QStringList DragItem::filePaths() const
+{
+    QStringList paths;
+    for (const Item& item : m_items) {
+        const kx::FileItem file = fileOf(*item.data);
+        if (!file.isNull())
+            paths.append(file.nativePath());
+    }
+    return paths;
 }
 
 void DragItem::setRunner(Runner run)
@@ -247,9 +269,9 @@ void DragItem::setRunner(Runner run)
     runner() = std::move(run);
 }
 
-DragAction DragItem::Drag()
+DragItem::Action DragItem::Drag()
 {
-    return runner() ? runner()(*this) : DragAction::Default;
+    return runner() ? runner()(*this) : ActionDefault;
 }
 
 } // namespace kx::ui

@@ -29,18 +29,22 @@ class QMimeData;
 
 namespace kx::ui {
 
-// The framework's drag actions.
-enum class DragAction : int {
-    Default = 0,   // the platform's generic operation: the target decides
-    Copy = 1,
-    Move = 2,
-    Link = 3,
-};
-
 class DragItem {
 public:
+    // Drag actions as the framework numbers them.
+    enum Action {
+        ActionDefault = 0,   // the platform's generic operation: the target decides
+        ActionCopy = 1,
+        ActionMove = 2,
+        ActionLink = 3,
+    };
+
     // An empty drag with one empty item.
     DragItem();
+    // What a drop (or a drag passing over) carries at that position, in the
+    // receiving control's coordinates; the data is copied, so the item outlives
+    // the drop. No data: an empty drag (a drag that left).
+    DragItem(const QMimeData* data, QPoint position);
     // A drag started by code from a control, covering the rectangle (in the
     // control's coordinates), with an optional picture to show while dragging.
     DragItem(QWidget* source, const QRect& rect, const QImage& picture = {});
@@ -50,7 +54,6 @@ public:
     DragItem& operator=(DragItem&&) noexcept;
     ~DragItem();
 
-    // What a drop carries; the data is copied, so the item outlives the drop.
     static DragItem fromMimeData(const QMimeData& data, Qt::DropAction action = Qt::CopyAction);
     // Qt's MIME data for the whole drag (every item's URL, the rest from the
     // first item that has it).
@@ -91,10 +94,18 @@ public:
     QRect itemRect() const;
 
     // --- the drag as a whole
-    DragAction action() const { return m_action; }
-    void setAction(DragAction action) { m_action = action; }
-    static DragAction actionFromQt(Qt::DropAction action);
-    static Qt::DropAction actionToQt(DragAction action);
+    Action action() const { return m_action; }
+    void setAction(Action action) { m_action = action; }
+    static Action actionFromQt(Qt::DropAction action);
+    static Qt::DropAction actionToQt(Action action);
+
+    // The data of a drop as it came (nil for drags made by code), and the
+    // local files of all items, in order.
+    const QMimeData* mimeData() const { return m_received.get(); }
+    QStringList filePaths() const;
+    // Where the drop is, in the receiving control's coordinates.
+    int dropLeft() const { return m_position.x(); }
+    int dropTop() const { return m_position.y(); }
 
     // The control the drag started from (nil for drops from elsewhere), the
     // picture shown while dragging, and where the pointer holds it.
@@ -105,11 +116,11 @@ public:
     void setHotSpot(const QPoint& point) { m_hotSpot = point; }
 
     // Runs the drag through the runner the interaction service registers and
-    // answers the action the target took (Default when nothing took it, or
+    // answers the action the target took (ActionDefault when nothing took it, or
     // when no runner is registered).
-    using Runner = std::function<DragAction(DragItem& drag)>;
+    using Runner = std::function<Action(DragItem& drag)>;
     static void setRunner(Runner runner);
-    DragAction Drag();
+    Action Drag();
 
 private:
     struct Item {
@@ -122,10 +133,16 @@ private:
 
     QList<Item> m_items;
     int m_current = 0;
-    DragAction m_action = DragAction::Default;
+    Action m_action = ActionDefault;
+    std::shared_ptr<const QMimeData> m_received;
+    QPoint m_position;
     QPointer<QWidget> m_source;
     QImage m_dragPicture;
     QPoint m_hotSpot;
 };
+
+// Whether a file is of one of the type names a control or window accepts
+// (DropTypes.h says how a file matches).
+bool fileMatchesTypes(const QString& path, const QStringList& typeNames);
 
 } // namespace kx::ui

@@ -62,11 +62,16 @@ bool DropTypes::isEmpty() const
 
 bool DropTypes::acceptsFile(const QString& path) const
 {
-    if (path.isEmpty() || m_fileTypes.isEmpty())
+    return fileMatchesTypes(path, m_fileTypes);
+}
+
+bool fileMatchesTypes(const QString& path, const QStringList& typeNames)
+{
+    if (path.isEmpty())
         return false;
     QString fileType;   // found once, when an identifier asks for it
     const QString extension = extensionOf(path);
-    for (const QString& name : m_fileTypes) {
+    for (const QString& name : typeNames) {
         const ResolvedType resolved = TypeNames::resolve(name);
         if (resolved.any)
             return true;

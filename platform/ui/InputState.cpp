@@ -1,5 +1,6 @@
 #include "platform/ui/InputState.h"
 
+#include "platform/core/EventBoundary.h"
 #include "platform/ui/NativeKeys.h"
 
 #include <QApplication>
@@ -18,7 +19,6 @@
 #include <QWindow>
 
 #include <deque>
-#include <exception>
 #include <map>
 
 namespace kx::ui {
@@ -82,8 +82,6 @@ struct State {
 
     std::map<std::uint64_t, Monitor> monitors;
     std::uint64_t nextMonitor = 1;
-
-    std::function<void(std::exception_ptr)> exceptionHandler;
 };
 
 State& state()
@@ -411,18 +409,18 @@ bool runLocalMonitors(State& s, const kx::ns::Ref<NativeEvent>& event)
         const InputState::MonitorAction action = found->second.action;
         if (!action)
             continue;
-        // Nothing may be thrown through Qt's delivery: the failure goes to the
-        // application's handler and the event passes, as if the monitor had
-        // let it through.
+        // Program code entered from Qt's delivery: through the event boundary,
+        // which hands a failure to the application's handler. Without one
+        // installed nothing may be thrown through Qt either. A failed action
+        // lets the event pass.
+        bool swallowed = false;
         try {
-            if (action(handle) == 0)
-                return false;
+            kx::atEventBoundary([&] { swallowed = action(handle) == 0; });
         } catch (...) {
-            if (s.exceptionHandler)
-                s.exceptionHandler(std::current_exception());
-            else
-                qWarning("An event monitor failed; the event goes on.");
+            qWarning("An event monitor failed; the event goes on.");
         }
+        if (swallowed)
+            return false;
     }
     return true;
 }
@@ -658,11 +656,6 @@ Qt::KeyboardModifiers InputState::modifiersFromFlags(std::uint64_t flags)
     modifiers.setFlag(Qt::ControlModifier, flags & NativeEvent::CommandKeyMask);
     modifiers.setFlag(Qt::KeypadModifier, flags & NativeEvent::NumericPadKeyMask);
     return modifiers;
-}
-
-void InputState::setExceptionHandler(std::function<void(std::exception_ptr)> handler)
-{
-    state().exceptionHandler = std::move(handler);
 }
 
 void InputState::scriptKey(Key key, bool down)

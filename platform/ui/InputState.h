@@ -27,7 +27,6 @@
 #include <Qt>
 
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <optional>
 
@@ -78,7 +77,8 @@ public:
     // --- event monitors. The action gets the event's native handle and
     // answers the event to go on with: the same to pass it, 0 to swallow it.
     // Answering another event also lets the original pass: a Qt event cannot
-    // be replaced on its way. Global monitors watch other applications' events,
+    // be replaced on its way. An action runs at the event boundary; when it
+    // fails, the event passes. Global monitors watch other applications' events,
     // which never reach this program, so their actions are never called.
     using MonitorAction = std::function<std::uint64_t(std::uint64_t event)>;
     static std::uint64_t addLocalMonitor(std::uint64_t mask, MonitorAction action);
@@ -86,9 +86,6 @@ public:
     // Removes a monitor (an unknown or removed one: nothing happens).
     static void removeMonitor(std::uint64_t monitor);
     static int monitorCount();
-    // Where a monitor's exception goes (the application's unhandled-exception
-    // boundary); without one it is logged. Either way the event passes.
-    static void setExceptionHandler(std::function<void(std::exception_ptr)> handler);
 
     // --- mapping between Qt and the platform
     static std::uint64_t flagsFromModifiers(Qt::KeyboardModifiers modifiers);

@@ -123,6 +123,10 @@ const char* const kImageFormats[][2] = {
 
 QString mimeFormat(const QString& type)
 {
+    // Type identifiers never hold a slash: a name with one is a MIME format
+    // already, as controls that accept raw data by MIME type give it.
+    if (type.contains(QLatin1Char('/')))
+        return type;
     const QString key = normalised(type);
     const auto found = mimeOfType().constFind(key);
     return found != mimeOfType().cend() ? *found : kCustomPrefix + key;
@@ -156,6 +160,8 @@ QStringList types(const QMimeData& data)
 
 bool hasType(const QMimeData& data, const QString& type)
 {
+    if (type.contains(QLatin1Char('/')))
+        return data.hasFormat(type);
     const QString key = normalised(type);
     if (key == kUtf8Text || key == kPlainText || key == kUtf16Text || key == kUtf16External)
         return hasText(data);
@@ -170,6 +176,8 @@ bool hasType(const QMimeData& data, const QString& type)
 
 QByteArray data(const QMimeData& data, const QString& type)
 {
+    if (type.contains(QLatin1Char('/')))
+        return data.data(type);
     const QString key = normalised(type);
     const QString format = mimeFormat(key);
     if (key == kFileUrl || key == kUrl)
@@ -187,6 +195,10 @@ QByteArray data(const QMimeData& data, const QString& type)
 
 void setData(QMimeData& data, const QString& type, const QByteArray& bytes)
 {
+    if (type.contains(QLatin1Char('/'))) {
+        data.setData(type, bytes);
+        return;
+    }
     const QString key = normalised(type);
     if (key == kFileUrl || key == kUrl) {
         // One URL per item: this one replaces the item's URL.

@@ -13,6 +13,9 @@
 //   public.xml, public.json                     application/xml, application/json
 //   any other type                              application/x-kx-uti.<type in lower case>
 //
+// A name with a slash is taken as a MIME format itself (type identifiers have
+// none), for controls that accept raw data by MIME type.
+//
 // Text, URLs and pictures are also offered in the other forms the platform
 // would offer them in: plain text as UTF-8 and UTF-16, a picture as PNG. A
 // type compares without regard to letter case.

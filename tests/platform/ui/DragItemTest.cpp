@@ -14,7 +14,6 @@
 
 #include <vector>
 
-using kx::ui::DragAction;
 using kx::ui::DragItem;
 using kx::ui::DropTypes;
 
@@ -49,7 +48,7 @@ TEST_F(DragItemTest, ADropOfThreeFilesIsWalkedInOrder)
     data.setText("dragged text");
     DragItem drag = DragItem::fromMimeData(data, Qt::LinkAction);
 
-    EXPECT_EQ(drag.action(), DragAction::Link);
+    EXPECT_EQ(drag.action(), DragItem::ActionLink);
     ASSERT_EQ(drag.itemCount(), 3);
     std::vector<QString> walked;
     do {
@@ -80,7 +79,7 @@ TEST_F(DragItemTest, DropsOfTextPicturesAndWebAddressesCarryNoFile)
     data.setData("application/x-kx-uti.com.example.thing", "raw");
     const DragItem drag = DragItem::fromMimeData(data, Qt::MoveAction);
 
-    EXPECT_EQ(drag.action(), DragAction::Move);
+    EXPECT_EQ(drag.action(), DragItem::ActionMove);
     EXPECT_EQ(drag.itemCount(), 1);
     EXPECT_TRUE(drag.FolderItem().isNull());
     EXPECT_FALSE(drag.folderItemAvailable());
@@ -90,12 +89,13 @@ TEST_F(DragItemTest, DropsOfTextPicturesAndWebAddressesCarryNoFile)
     EXPECT_EQ(drag.picture().pixelColor(1, 1), QColor(Qt::green));
     EXPECT_EQ(drag.rawData("com.example.thing"), QByteArray("raw"));
 
-    for (auto [qt, action] : {std::pair{Qt::CopyAction, DragAction::Copy}, std::pair{Qt::MoveAction, DragAction::Move},
-                              std::pair{Qt::LinkAction, DragAction::Link}, std::pair{Qt::IgnoreAction, DragAction::Default}}) {
+    for (auto [qt, action] : {std::pair{Qt::CopyAction, DragItem::ActionCopy}, std::pair{Qt::MoveAction, DragItem::ActionMove},
+                              std::pair{Qt::LinkAction, DragItem::ActionLink}, std::pair{Qt::IgnoreAction, DragItem::ActionDefault}}) {
         EXPECT_EQ(DragItem::actionFromQt(qt), action);
         EXPECT_EQ(DragItem::actionToQt(action), qt);
     }
-    EXPECT_EQ(int(DragAction::Copy), 1);
+    EXPECT_EQ(int(DragItem::ActionCopy), 1);
+    EXPECT_EQ(int(DragItem::ActionLink), 3);
 }
 
 TEST_F(DragItemTest, ADragMadeByCodeGivesItsDataToTheRunner)
@@ -109,7 +109,7 @@ TEST_F(DragItemTest, ADragMadeByCodeGivesItsDataToTheRunner)
     drag.AddItem(QRect(0, 10, 20, 10));
     drag.setFolderItem(kx::FileItem(m_sandbox.path("Plain")));
     drag.setRawData("com.example.thing", "raw");
-    drag.setAction(DragAction::Copy);
+    drag.setAction(DragItem::ActionCopy);
 
     EXPECT_EQ(drag.currentIndex(), 1);
     EXPECT_EQ(drag.itemRect(), QRect(0, 10, 20, 10));
@@ -117,15 +117,15 @@ TEST_F(DragItemTest, ADragMadeByCodeGivesItsDataToTheRunner)
     EXPECT_EQ(drag.dragPicture(), picture);
 
     // Without a runner nothing happens.
-    EXPECT_EQ(drag.Drag(), DragAction::Default);
+    EXPECT_EQ(drag.Drag(), DragItem::ActionDefault);
 
     std::unique_ptr<QMimeData> given;
     DragItem::setRunner([&](DragItem& running) {
         EXPECT_EQ(running.source(), &source);
         given = running.toMimeData();
-        return DragAction::Copy;
+        return DragItem::ActionCopy;
     });
-    EXPECT_EQ(drag.Drag(), DragAction::Copy);
+    EXPECT_EQ(drag.Drag(), DragItem::ActionCopy);
     ASSERT_TRUE(given);
     EXPECT_EQ(given->urls(), (QList<QUrl>{url("notes.txt"), url("Plain")}));
     EXPECT_EQ(given->text(), "two files");
@@ -222,6 +222,34 @@ TEST_F(DragItemTest, ADragIsAcceptedWhenAnyItemCarriesWhatIsAccepted)
     EXPECT_FALSE(raw.accepts(text));
     raw.clear();
     EXPECT_FALSE(raw.accepts(thing));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DragItemTest, WhatControlsAndWindowsReadOfADrop)
+{
+    QMimeData data;
+    data.setUrls({url("notes.txt"), QUrl("https://example.com/"), url("Plain")});
+    data.setData("application/x-custom", "bytes");
+    const DragItem drop(&data, QPoint(12, -3));
+    EXPECT_EQ(drop.filePaths(), (QStringList{m_sandbox.path("notes.txt"), m_sandbox.path("Plain")}));
+    EXPECT_EQ(drop.dropLeft(), 12);
+    EXPECT_EQ(drop.dropTop(), -3);
+    ASSERT_TRUE(drop.mimeData());
+    EXPECT_EQ(drop.mimeData()->urls().size(), 3);
+    // Raw data by MIME type as well as by type identifier.
+    EXPECT_TRUE(drop.rawDataAvailable("application/x-custom"));
+    EXPECT_EQ(drop.rawData("application/x-custom"), QByteArray("bytes"));
+    EXPECT_TRUE(kx::ui::fileMatchesTypes(m_sandbox.path("Plain"), {"public.folder"}));
+
+    // A drag that left carries nothing.
+    const DragItem gone(nullptr, QPoint());
+    EXPECT_FALSE(gone.mimeData());
+    EXPECT_TRUE(gone.filePaths().isEmpty());
+    EXPECT_FALSE(gone.textAvailable());
+    EXPECT_EQ(gone.itemCount(), 1);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // look-ahead, event monitors, and the keys and buttons scripted by tests.
 #include "platform/ui/InputState.h"
 
+#include "platform/core/EventBoundary.h"
+
 #include "tests/support/GuiFixture.h"
 
 #include <QMouseEvent>
@@ -465,8 +467,15 @@ namespace {
 
 TEST_F(InputStateTest, AFailingMonitorNeitherThrowsThroughQtNorSwallows)
 {
+    // The application's boundary takes what program code throws.
     std::exception_ptr caught;
-    InputState::setExceptionHandler([&](std::exception_ptr e) { caught = e; });
+    kx::setEventBoundary([&](const std::function<void()>& call) {
+        try {
+            call();
+        } catch (...) {
+            caught = std::current_exception();
+        }
+    });
     const auto monitor = InputState::addLocalMonitor(NativeEvent::maskFor(NativeEvent::KeyDown),
                                                      [](std::uint64_t) -> std::uint64_t {
                                                          throw std::runtime_error("monitor failed");
@@ -475,8 +484,12 @@ TEST_F(InputStateTest, AFailingMonitorNeitherThrowsThroughQtNorSwallows)
     ASSERT_TRUE(caught);
     EXPECT_THROW(std::rethrow_exception(caught), std::runtime_error);
     EXPECT_EQ(m_child->seen.size(), 1u) << "the event went on to the widget";
+    kx::setEventBoundary(nullptr);
+
+    // Without a boundary the failure still stops at the filter.
+    QTest::keyPress(m_child, Qt::Key_Y);
+    EXPECT_EQ(m_child->seen.size(), 2u);
     InputState::removeMonitor(monitor);
-    InputState::setExceptionHandler(nullptr);
 }
 
 } // namespace
