@@ -38,8 +38,9 @@ class InputState {
 public:
     enum class Key { Shift, Control, Option, Command };
 
-    // Installs the filter on the application (idempotent; the accessors below
-    // install it too, and so does the application object's construction).
+    // Installs the filter on the application. Idempotent: a program that uses
+    // the input state has it installed as its application object is made, and
+    // the accessors below install it too.
     static void install();
 
     // --- modifier keys, asked now (not from the event queue)
