@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QStyle>
+#include <QThread>
 #include <QStyleFactory>
 
 namespace kx::ui {
@@ -20,7 +21,9 @@ const char* const kFontFolder = "/usr/share/fonts/truetype/liberation2";
 bool registerFonts()
 {
     static bool registered = false;
-    if (!registered) {
+    // The font database belongs to the main thread.
+    const bool mainThread = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    if (!registered && mainThread) {
         registered = true;
         const QDir folder(QString::fromLatin1(kFontFolder));
         for (const QString& file : folder.entryList({QStringLiteral("LiberationSans*.ttf"), QStringLiteral("LiberationMono*.ttf")}, QDir::Files))

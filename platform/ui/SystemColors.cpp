@@ -168,6 +168,24 @@ std::optional<kx::Color> SystemColors::color(const QString& name, const Look& lo
     return std::nullopt;
 }
 
+std::optional<kx::Color> SystemColors::frameworkColor(const QString& name, const Look& look)
+{
+    // Opaque, as the framework's colours are: laid on the window's background.
+    const QColor window = qcolor(*color(QStringLiteral("windowBackgroundColor"), look));
+    auto solid = [&](const char* system) { return fromQ(composite(*color(QString::fromLatin1(system), look), window)); };
+    if (name == QLatin1String("TextColor"))
+        return solid("textColor");
+    if (name == QLatin1String("HighlightColor"))
+        return solid("selectedContentBackgroundColor");
+    if (name == QLatin1String("FillColor"))
+        return solid("windowBackgroundColor");
+    if (name == QLatin1String("FrameColor"))
+        return solid("separatorColor");
+    if (name == QLatin1String("DisabledTextColor"))
+        return solid("disabledControlTextColor");
+    return std::nullopt;
+}
+
 QList<kx::Color> SystemColors::colors(const QString& name, const Look& look)
 {
     for (const char* list : kLists) {

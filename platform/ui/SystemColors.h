@@ -25,6 +25,8 @@ public:
 
     // A single colour by its selector name; none for an unknown name.
     static std::optional<kx::Color> color(const QString& name, const Look& look);
+    // The framework's colours by name ("TextColor", "HighlightColor", …).
+    static std::optional<kx::Color> frameworkColor(const QString& name, const Look& look);
     // The two alternating row colours; empty for other names.
     static QList<kx::Color> colors(const QString& name, const Look& look);
     static QStringList names();

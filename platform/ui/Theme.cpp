@@ -141,21 +141,38 @@ Theme::Theme()
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { refresh(); });
 }
 
+ThemeSettings Theme::settings() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_settings;
+}
+
+bool Theme::darkFor(const QString& appearance) const
+{
+    return appearance.isEmpty() ? isDark() : isDarkAppearance(appearance);
+}
+
 bool Theme::refresh()
 {
-    const ThemeSettings before = m_settings;
-    const bool first = !m_read;
-    m_settings = readSettings();
-    m_read = true;
+    const ThemeSettings now = readSettings();
+    ThemeSettings before;
+    bool first = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        before = m_settings;
+        first = !m_read;
+        m_settings = now;
+        m_read = true;
+    }
     watchFiles();
-    if (!first && before == m_settings)
+    if (!first && before == now)
         return false;
 
-    const bool looks = first || before.dark != m_settings.dark || before.accentColor != m_settings.accentColor
-        || before.increaseContrast != m_settings.increaseContrast;
-    const bool access = before.reduceMotion != m_settings.reduceMotion || before.increaseContrast != m_settings.increaseContrast
-        || before.differentiateWithoutColor != m_settings.differentiateWithoutColor;
-    const bool scrollBars = before.showScrollBars != m_settings.showScrollBars;
+    const bool looks = first || before.dark != now.dark || before.accentColor != now.accentColor
+        || before.increaseContrast != now.increaseContrast;
+    const bool access = before.reduceMotion != now.reduceMotion || before.increaseContrast != now.increaseContrast
+        || before.differentiateWithoutColor != now.differentiateWithoutColor;
+    const bool scrollBars = before.showScrollBars != now.showScrollBars;
     if (looks)
         applyPalettes();
     if (first)
@@ -194,7 +211,7 @@ void Theme::watchFiles()
 
 QString Theme::systemAppearance() const
 {
-    return QString::fromLatin1(m_settings.dark ? kDarkAqua : kAqua);
+    return QString::fromLatin1(isDark() ? kDarkAqua : kAqua);
 }
 
 bool Theme::isKnownAppearance(const QString& name)
@@ -249,14 +266,20 @@ QString Theme::effectiveAppearance(const QWidget* widget) const
 
 std::optional<kx::Color> Theme::color(const QString& name, const QString& appearance) const
 {
-    const bool dark = isDarkAppearance(appearance.isEmpty() ? systemAppearance() : appearance);
-    return SystemColors::color(name, {dark, m_settings.accentColor, m_settings.increaseContrast});
+    const ThemeSettings now = settings();
+    return SystemColors::color(name, {darkFor(appearance), now.accentColor, now.increaseContrast});
+}
+
+std::optional<kx::Color> Theme::frameworkColor(const QString& name, const QString& appearance) const
+{
+    const ThemeSettings now = settings();
+    return SystemColors::frameworkColor(name, {darkFor(appearance), now.accentColor, now.increaseContrast});
 }
 
 QList<kx::Color> Theme::colors(const QString& name, const QString& appearance) const
 {
-    const bool dark = isDarkAppearance(appearance.isEmpty() ? systemAppearance() : appearance);
-    return SystemColors::colors(name, {dark, m_settings.accentColor, m_settings.increaseContrast});
+    const ThemeSettings now = settings();
+    return SystemColors::colors(name, {darkFor(appearance), now.accentColor, now.increaseContrast});
 }
 
 QStringList Theme::colorNames()
@@ -271,8 +294,8 @@ kx::Color Theme::accentColor(std::optional<int> number, bool dark)
 
 QPalette Theme::palette(const QString& appearance) const
 {
-    const bool dark = isDarkAppearance(appearance.isEmpty() ? systemAppearance() : appearance);
-    return SystemColors::palette({dark, m_settings.accentColor, m_settings.increaseContrast});
+    const ThemeSettings now = settings();
+    return SystemColors::palette({darkFor(appearance), now.accentColor, now.increaseContrast});
 }
 
 void Theme::applyPalettes()

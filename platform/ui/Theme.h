@@ -19,6 +19,7 @@
 #include <QFileSystemWatcher>
 #include <QFont>
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QPalette>
 #include <QPointer>
@@ -91,14 +92,16 @@ public:
     // folder); signals what changed. Answers whether anything did.
     bool refresh();
 
-    const ThemeSettings& settings() const { return m_settings; }
-    bool isDark() const { return m_settings.dark; }
-    bool reduceMotion() const { return m_settings.reduceMotion; }
-    bool increaseContrast() const { return m_settings.increaseContrast; }
-    bool differentiateWithoutColor() const { return m_settings.differentiateWithoutColor; }
-    ScrollBarVisibility showScrollBars() const { return m_settings.showScrollBars; }
+    // The settings and colours may be read from any thread (a worker that
+    // colours what it reports); everything else is the main thread's.
+    ThemeSettings settings() const;
+    bool isDark() const { return settings().dark; }
+    bool reduceMotion() const { return settings().reduceMotion; }
+    bool increaseContrast() const { return settings().increaseContrast; }
+    bool differentiateWithoutColor() const { return settings().differentiateWithoutColor; }
+    ScrollBarVisibility showScrollBars() const { return settings().showScrollBars; }
     // Overlay scroll bars unless the user wants them always shown.
-    bool prefersOverlayScrollBars() const { return m_settings.showScrollBars != ScrollBarVisibility::Always; }
+    bool prefersOverlayScrollBars() const { return showScrollBars() != ScrollBarVisibility::Always; }
 
     // The system's appearance name: Aqua or DarkAqua.
     QString systemAppearance() const;
@@ -122,6 +125,10 @@ public:
     // appearance (empty: the system's), with the current accent and contrast.
     // Unknown names answer none.
     std::optional<kx::Color> color(const QString& name, const QString& appearance = {}) const;
+    // The application framework's own colours, which follow the appearance:
+    // "TextColor", "HighlightColor", "FillColor", "FrameColor",
+    // "DisabledTextColor"; none for other names.
+    std::optional<kx::Color> frameworkColor(const QString& name, const QString& appearance = {}) const;
     // The lists: "alternatingContentBackgroundColors" and
     // "controlAlternatingRowBackgroundColors"; empty for other names.
     QList<kx::Color> colors(const QString& name, const QString& appearance = {}) const;
@@ -158,6 +165,9 @@ private:
     void applyPalettes();
     void applyPalette(QWidget* widget);
 
+    bool darkFor(const QString& appearance) const;
+
+    mutable QMutex m_mutex;
     ThemeSettings m_settings;
     bool m_read = false;
     QFileSystemWatcher m_watcher;

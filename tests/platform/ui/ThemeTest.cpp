@@ -125,6 +125,9 @@ TEST_F(ThemeTest, SettingsFromTheDefaults)
         EXPECT_EQ(label.lightness() > 128, row.dark) << "label text contrasts with the appearance";
         EXPECT_EQ(label.alpha() == 255, row.increaseContrast) << "increased contrast gives solid label text";
         EXPECT_EQ(QApplication::palette().color(QPalette::Window), qcolor("windowBackgroundColor"));
+        // The framework's text colour tells dark from light by its red part.
+        EXPECT_EQ(theme.frameworkColor(QStringLiteral("TextColor"))->red > 50, row.dark);
+        EXPECT_EQ(theme.frameworkColor(QStringLiteral("HighlightColor"))->transparency, 0);
     }
 }
 
@@ -144,6 +147,7 @@ TEST_F(ThemeTest, NamedColoursInBothAppearances)
         }
     }
     EXPECT_FALSE(theme.color(QStringLiteral("noSuchColor")));
+    EXPECT_FALSE(theme.frameworkColor(QStringLiteral("labelColor"))) << "a system colour is not a framework colour";
     // Text and its background stay apart in both appearances.
     for (const char* appearance : {Theme::kAqua, Theme::kDarkAqua}) {
         const QString name = QString::fromLatin1(appearance);
