@@ -8,6 +8,7 @@ namespace kxtest {
 
 void GuiTest::SetUp()
 {
+    m_interaction = ScriptedInteraction::install();
 }
 
 void GuiTest::TearDown()
@@ -16,6 +17,8 @@ void GuiTest::TearDown()
     for (QWidget* widget : QApplication::topLevelWidgets())
         widget->close();
     QApplication::processEvents();
+    kx::ui::Interaction::install(nullptr);
+    m_interaction.reset();
 }
 
 QImage GuiTest::screenshot(QWidget* widget, const QString& name)

@@ -1,0 +1,106 @@
+#include "platform/ui/AlertBox.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QPushButton>
+
+namespace kx::ui {
+
+namespace {
+
+QMessageBox::Icon iconFor(Alert::Style style)
+{
+    switch (style) {
+    case Alert::Style::Informational:
+        return QMessageBox::Information;
+    case Alert::Style::Critical:
+        return QMessageBox::Critical;
+    case Alert::Style::Warning:
+        break;
+    }
+    return QMessageBox::Warning;
+}
+
+} // namespace
+
+AlertBox::AlertBox(const Alert& alert, QWidget* parent)
+    : QMessageBox(parent)
+{
+    setObjectName(QStringLiteral("kxAlert"));
+    setIcon(iconFor(alert.style));
+    setText(alert.messageText);
+    setInformativeText(alert.informativeText);
+    const QList<Alert::Button> buttons = alert.effectiveButtons();
+    QAbstractButton* escape = nullptr;
+    int visible = 0;
+    for (int i = 0; i < buttons.size(); ++i) {
+        // The first button is the default one; the rest sit beside it.
+        QPushButton* button = addButton(buttons[i].title, i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+        button->setVisible(!buttons[i].hidden);
+        m_buttons << button;
+        if (buttons[i].hidden)
+            continue;
+        ++visible;
+        // As on the native alert, a "Cancel" button answers Escape.
+        if (buttons[i].title == QStringLiteral("Cancel"))
+            escape = button;
+    }
+    if (!buttons.isEmpty() && !buttons.first().hidden)
+        setDefaultButton(static_cast<QPushButton*>(m_buttons.first()));
+    if (!escape && visible == 1) {
+        for (int i = 0; i < buttons.size(); ++i) {
+            if (!buttons[i].hidden)
+                escape = m_buttons[i];
+        }
+    }
+    setEscapeButton(escape);
+    if (alert.showsSuppressionButton) {
+        auto* box = new QCheckBox(alert.effectiveSuppressionTitle(), this);
+        box->setChecked(alert.suppressionChecked);
+        setCheckBox(box);
+    }
+    if (alert.accessoryView) {
+        m_accessory = alert.accessoryView;
+        m_accessoryParent = alert.accessoryView->parentWidget();
+        m_accessoryGeometry = alert.accessoryView->geometry();
+        m_accessoryHidden = alert.accessoryView->isHidden();
+        auto* grid = qobject_cast<QGridLayout*>(layout());
+        auto* buttonBox = findChild<QDialogButtonBox*>();
+        const int index = grid && buttonBox ? grid->indexOf(buttonBox) : -1;
+        if (index >= 0) {
+            int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+            grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+            grid->removeWidget(buttonBox);
+            // Under the texts, in their column.
+            grid->addWidget(alert.accessoryView, row, 1, 1, columnSpan - 1);
+            grid->addWidget(buttonBox, row + 1, column, rowSpan, columnSpan);
+        } else if (grid) {
+            grid->addWidget(alert.accessoryView, grid->rowCount(), 0, 1, grid->columnCount());
+        }
+        alert.accessoryView->show();
+    }
+}
+
+AlertBox::~AlertBox()
+{
+    if (!m_accessory)
+        return;
+    QWidget* view = m_accessory;
+    layout()->removeWidget(view);
+    // Back where it was, so the box's end never deletes what the caller owns.
+    view->setParent(m_accessoryParent);
+    view->setGeometry(m_accessoryGeometry);
+    view->setVisible(!m_accessoryHidden);
+}
+
+AlertResult AlertBox::answer() const
+{
+    AlertResult result;
+    const int index = m_buttons.indexOf(clickedButton());
+    result.response = ModalResponse::FirstButton + (index >= 0 ? index : 0);
+    result.suppressionChecked = checkBox() && checkBox()->isChecked();
+    return result;
+}
+
+} // namespace kx::ui
