@@ -33,27 +33,25 @@ AlertBox::AlertBox(const Alert& alert, QWidget* parent)
     setInformativeText(alert.informativeText);
     const QList<Alert::Button> buttons = alert.effectiveButtons();
     QAbstractButton* escape = nullptr;
-    int visible = 0;
     for (int i = 0; i < buttons.size(); ++i) {
+        // A hidden button is never made, but keeps its place and so its number.
+        if (buttons[i].hidden) {
+            m_buttons << nullptr;
+            continue;
+        }
         // The first button is the default one; the rest sit beside it.
         QPushButton* button = addButton(buttons[i].title, i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
-        button->setVisible(!buttons[i].hidden);
         m_buttons << button;
-        if (buttons[i].hidden)
-            continue;
-        ++visible;
+        if (i == 0)
+            setDefaultButton(button);
         // As on the native alert, a "Cancel" button answers Escape.
         if (buttons[i].title == QStringLiteral("Cancel"))
             escape = button;
     }
-    if (!buttons.isEmpty() && !buttons.first().hidden)
-        setDefaultButton(static_cast<QPushButton*>(m_buttons.first()));
-    if (!escape && visible == 1) {
-        for (int i = 0; i < buttons.size(); ++i) {
-            if (!buttons[i].hidden)
-                escape = m_buttons[i];
-        }
-    }
+    // A lone button answers Escape too.
+    const QList<QAbstractButton*> shown = QMessageBox::buttons();
+    if (!escape && shown.size() == 1)
+        escape = shown.first();
     setEscapeButton(escape);
     if (alert.showsSuppressionButton) {
         auto* box = new QCheckBox(alert.effectiveSuppressionTitle(), this);
@@ -97,7 +95,8 @@ AlertBox::~AlertBox()
 AlertResult AlertBox::answer() const
 {
     AlertResult result;
-    const int index = m_buttons.indexOf(clickedButton());
+    QAbstractButton* clicked = clickedButton();
+    const int index = clicked ? int(m_buttons.indexOf(clicked)) : -1;
     result.response = ModalResponse::FirstButton + (index >= 0 ? index : 0);
     result.suppressionChecked = checkBox() && checkBox()->isChecked();
     return result;

@@ -32,7 +32,8 @@ public:
     QCheckBox* hideExtensionBox() const { return m_hideExtension; }
     QLineEdit* tagField() const { return m_tags; }
 
-protected:
+    // A panel that may choose folders takes a selected folder instead of
+    // entering it.
     void accept() override;
 
 private:

@@ -22,11 +22,11 @@ public:
     PanelResult runSavePanel(const SavePanel& panel, QWidget* parent) override;
     void beginSavePanel(const SavePanel& panel, QWidget* parent, PanelCompletion completion) override;
 
-    QAction* popUpMenu(QMenu* menu, QWidget* view, QPoint location, QAction* positioned) override;
+    QAction* popUpMenu(QMenu* menu, QWidget* view, QPoint location, QAction* positioned = nullptr) override;
     QAction* popUpContextMenu(QMenu* menu, QWidget* view, QPoint location) override;
 
     Qt::DropAction startDrag(QWidget* source, QMimeData* data, Qt::DropActions allowed,
-                             Qt::DropAction preferred, const QPixmap& image, QPoint hotSpot) override;
+                             Qt::DropAction preferred, const QPixmap& image = {}, QPoint hotSpot = {}) override;
 
     void runModal(QWidget* window) override;
 };

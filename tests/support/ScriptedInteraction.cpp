@@ -377,11 +377,9 @@ QAction* ScriptedInteraction::answerMenu(Question::Kind kind, QMenu* menu, QWidg
             Q_EMIT (*it)->aboutToHide();
     }
     Q_EMIT menu->aboutToHide();
-    if (chosen) {
+    // The menus pass the action's trigger on as their own triggered().
+    if (chosen)
         chosen->activate(QAction::Trigger);
-        for (auto it = path.rbegin(); it != path.rend(); ++it)
-            Q_EMIT (*it)->triggered(chosen);
-    }
     return chosen;
 }
 
@@ -447,19 +445,23 @@ void ScriptedInteraction::runModal(QWidget* window)
     // The script plays the user inside the loop; a further turn lets what it
     // set off (deferred calls, queued signals) run before the loop ends.
     QEventLoop loop;
+    bool threw = false;
     QTimer::singleShot(0, &loop, [&] {
         try {
             script(guard);
         } catch (const std::exception& error) {
+            threw = true;
             ADD_FAILURE() << "the modal script for \"" << title << "\" threw: " << error.what();
         } catch (...) {
+            threw = true;
             ADD_FAILURE() << "the modal script for \"" << title << "\" threw";
         }
         QTimer::singleShot(0, &loop, &QEventLoop::quit);
     });
     loop.exec();
     if (guard && guard->isVisible()) {
-        ADD_FAILURE() << "the modal script left the window \"" << title << "\" open; it was closed";
+        if (!threw)
+            ADD_FAILURE() << "the modal script left the window \"" << title << "\" open; it was closed";
         guard->close();
         if (guard && guard->isVisible())
             guard->hide();

@@ -92,10 +92,10 @@ public:
     void beginOpenPanel(const kx::ui::OpenPanel& panel, QWidget* parent, PanelCompletion completion) override;
     kx::ui::PanelResult runSavePanel(const kx::ui::SavePanel& panel, QWidget* parent) override;
     void beginSavePanel(const kx::ui::SavePanel& panel, QWidget* parent, PanelCompletion completion) override;
-    QAction* popUpMenu(QMenu* menu, QWidget* view, QPoint location, QAction* positioned) override;
+    QAction* popUpMenu(QMenu* menu, QWidget* view, QPoint location, QAction* positioned = nullptr) override;
     QAction* popUpContextMenu(QMenu* menu, QWidget* view, QPoint location) override;
     Qt::DropAction startDrag(QWidget* source, QMimeData* data, Qt::DropActions allowed,
-                             Qt::DropAction preferred, const QPixmap& image, QPoint hotSpot) override;
+                             Qt::DropAction preferred, const QPixmap& image = {}, QPoint hotSpot = {}) override;
     void runModal(QWidget* window) override;
 
 private:
