@@ -1,5 +1,8 @@
 #include "platform/ui/FilePanel.h"
 
+#include "platform/ui/OpenPanel.h"
+
+#include "platform/system/AliasFile.h"
 #include "platform/system/UniformTypeTable.h"
 #include "platform/system/UniformTypes.h"
 #include "platform/ui/TypeNames.h"
@@ -73,6 +76,19 @@ PanelTypes resolvePanelTypes(const QStringList& typeNames)
         types.entries.clear();
     }
     return types;
+}
+
+QStringList OpenPanel::answeredPaths(const QStringList& chosen) const
+{
+    if (!resolvesAliases)
+        return chosen;
+    QStringList paths;
+    for (const QString& path : chosen) {
+        const auto target = kx::system::AliasFile::isAlias(path) ? kx::system::AliasFile::resolve(path)
+                                                                  : kx::Expected<QString>(path);
+        paths << (target ? *target : path);
+    }
+    return paths;
 }
 
 } // namespace kx::ui

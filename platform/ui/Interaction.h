@@ -52,9 +52,10 @@ public:
     virtual PanelResult runSavePanel(const SavePanel& panel, QWidget* parent) = 0;
     virtual void beginSavePanel(const SavePanel& panel, QWidget* parent, PanelCompletion completion) = 0;
 
-    // Pops the menu up at `location` in `view`'s coordinates, with
-    // `positioned` (when given) under that point, and waits: the action the
-    // user picked (triggered, as a menu does), or nullptr when dismissed.
+    // Pops the menu up at `location` in `view`'s coordinates (y from the top;
+    // screen coordinates without a view), with `positioned` (when given) under
+    // that point, and waits: the action the user picked, which fires as from
+    // any menu, or nullptr when the menu was dismissed.
     virtual QAction* popUpMenu(QMenu* menu, QWidget* view, QPoint location, QAction* positioned = nullptr) = 0;
     // The same for a contextual menu, its top left at `location`.
     virtual QAction* popUpContextMenu(QMenu* menu, QWidget* view, QPoint location) = 0;

@@ -10,6 +10,11 @@ struct OpenPanel : FilePanel {
     bool canChooseDirectories = false;
     bool resolvesAliases = true;
     bool allowsMultipleSelection = false;
+
+    // The chosen items as the panel answers them: with aliases resolved, our
+    // alias files stand for the items they point at (one that no longer finds
+    // its item stays itself).
+    QStringList answeredPaths(const QStringList& chosen) const;
 };
 
 } // namespace kx::ui

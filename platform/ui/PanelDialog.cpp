@@ -55,6 +55,7 @@ PanelDialog::PanelDialog(QWidget* parent)
 PanelDialog::PanelDialog(const OpenPanel& panel, QWidget* parent)
     : PanelDialog(parent)
 {
+    m_open = panel;
     m_chooseFiles = panel.canChooseFiles;
     m_chooseDirectories = panel.canChooseDirectories;
     setAcceptMode(QFileDialog::AcceptOpen);
@@ -211,6 +212,8 @@ PanelResult PanelDialog::answer() const
     result.response = QDialog::result() == QDialog::Accepted ? ModalResponse::OK : ModalResponse::Cancel;
     if (result.response == ModalResponse::OK)
         result.paths = m_chosen.isEmpty() ? selectedFiles() : m_chosen;
+    if (!m_save)
+        result.paths = m_open.answeredPaths(result.paths);
     result.extensionHidden = m_hideExtension ? m_hideExtension->isChecked() : m_extensionHidden;
     if (m_tags) {
         for (const QString& tag : m_tags->text().split(u',', Qt::SkipEmptyParts)) {

@@ -43,6 +43,7 @@ private:
     void returnAccessory();
 
     bool m_save = false;
+    OpenPanel m_open;
     bool m_chooseFiles = true;
     bool m_chooseDirectories = false;
     QStringList m_chosen;   // set when a folder was accepted directly

@@ -291,6 +291,8 @@ kx::ui::PanelResult ScriptedInteraction::answerPanel(const char* kind, const kx:
         if (open && info.isFile() && !open->canChooseFiles)
             ADD_FAILURE() << "the open panel cannot choose the file " << text(path);
     }
+    if (open)
+        result.paths = open->answeredPaths(result.paths);
     return result;
 }
 

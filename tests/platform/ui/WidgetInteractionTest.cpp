@@ -7,6 +7,8 @@
 #include "platform/ui/PanelDialog.h"
 #include "platform/ui/TypeNames.h"
 
+#include "platform/system/AliasFile.h"
+
 #include "tests/support/GuiFixture.h"
 
 #include <QApplication>
@@ -148,6 +150,28 @@ TEST_F(WidgetInteractionTest, FoldersAreChosenWhereThePanelAllowsThem)
         }
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(dialog) << "the finished panel goes away";
+    }
+}
+
+TEST_F(WidgetInteractionTest, ChosenAliasesStandForTheirItemsWhenThePanelResolvesThem)
+{
+    const QString alias = folder + "/a alias";
+    ASSERT_TRUE(kx::system::AliasFile::create(alias, folder + "/a.jpg"));
+    for (const bool resolves : {true, false}) {
+        SCOPED_TRACE(resolves);
+        OpenPanel panel;
+        panel.resolvesAliases = resolves;
+        panel.directory = folder;
+        std::optional<PanelResult> answer;
+        service.beginOpenPanel(panel, &window, [&](const PanelResult& result) { answer = result; });
+        auto* dialog = window.findChild<PanelDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->testOption(QFileDialog::DontResolveSymlinks), !resolves);
+        dialog->selectFile("a alias");
+        dialog->accept();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->paths, QStringList{resolves ? folder + "/a.jpg" : alias});
+        delete dialog;
     }
 }
 
