@@ -329,6 +329,9 @@ TEST_F(WidgetInteractionTest, MessageDialogsAnswerTheirButtonKinds)
         whenShown<QMessageBox>([caption = caption, this](QMessageBox* box) {
             EXPECT_EQ(box->parentWidget(), &window);
             EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+            if (caption == "Save") {
+                EXPECT_TRUE(hasContent(screenshot(box, "message-dialog")));
+            }
             for (QAbstractButton* face : box->buttons()) {
                 if (face->text() == caption)
                     face->click();
