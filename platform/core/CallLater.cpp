@@ -1,5 +1,6 @@
 #include "platform/core/CallLater.h"
 
+#include "platform/core/EventBoundary.h"
 #include "platform/core/ManualClock.h"
 
 #include <QCoreApplication>
@@ -46,7 +47,7 @@ void schedule(int id, int milliseconds, std::function<void()> action)
         Pending entry = pending().take(id);
         if (entry.timer)
             entry.timer->deleteLater();
-        action();
+        atEventBoundary(action);
     };
     if (auto* manual = dynamic_cast<ManualClock*>(&Clock::current())) {
         const int alarm = manual->addAlarm(manual->microseconds() + qint64(milliseconds) * 1000, run);

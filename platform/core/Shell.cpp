@@ -1,5 +1,6 @@
 #include "platform/core/Shell.h"
 
+#include "platform/core/EventBoundary.h"
 #include "platform/core/FileItem.h"
 #include "platform/core/Timer.h"
 #include "platform/core/ToolResolver.h"
@@ -194,7 +195,7 @@ void Shell::collect(QProcess* process, bool standardError)
     else
         m_result += bytes;
     if (m_mode != Mode::Synchronous)
-        Q_EMIT dataAvailable();
+        atEventBoundary([this] { Q_EMIT dataAvailable(); });
 }
 
 void Shell::stageFinished()
@@ -209,7 +210,7 @@ void Shell::stageFinished()
         finish();
         // Never inside execute() (a program that cannot start ends at once):
         // the caller hears of the end from the event loop, as of any other end.
-        QMetaObject::invokeMethod(this, &Shell::completed, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { atEventBoundary([this] { Q_EMIT completed(); }); }, Qt::QueuedConnection);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/core/Thread.h"
 
+#include "platform/core/EventBoundary.h"
+
 #include <QThread>
 
 namespace kx {
@@ -31,7 +33,7 @@ bool Thread::start()
         // Queued behind every update of the run, so finished() comes last.
         QMetaObject::invokeMethod(this, [this] {
             m_running = false;
-            Q_EMIT finished();
+            atEventBoundary([this] { Q_EMIT finished(); });
         }, Qt::QueuedConnection);
     });
     m_thread->start();
@@ -73,7 +75,7 @@ bool Thread::wait(int milliseconds)
 
 void Thread::addUserInterfaceUpdate(const Dictionary& data)
 {
-    QMetaObject::invokeMethod(this, [this, data] { Q_EMIT userInterfaceUpdate(data); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, data] { atEventBoundary([this, &data] { Q_EMIT userInterfaceUpdate(data); }); }, Qt::QueuedConnection);
 }
 
 } // namespace kx

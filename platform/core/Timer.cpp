@@ -1,5 +1,6 @@
 #include "platform/core/Timer.h"
 
+#include "platform/core/EventBoundary.h"
 #include "platform/core/ManualClock.h"
 
 #include <QTimer>
@@ -71,9 +72,11 @@ void Timer::fire()
         m_mode = Mode::Off;
     else if (m_alarmClock)
         arm(); // the next period counts from this due time
-    if (m_action)
-        m_action();
-    Q_EMIT action();
+    atEventBoundary([this] {
+        if (m_action)
+            m_action();
+        Q_EMIT action();
+    });
 }
 
 } // namespace kx

@@ -61,8 +61,21 @@ Variant::Variant(const FileItem& value)
         m_value = std::make_shared<FileItem>(value);
 }
 
+bool Variant::isGoneObject() const
+{
+    const auto* ref = std::get_if<ObjectRef>(&m_value);
+    return ref && ref->guarded && ref->guard.expired();
+}
+
+bool Variant::isNil() const
+{
+    return std::holds_alternative<std::monostate>(m_value) || isGoneObject();
+}
+
 int Variant::kind() const
 {
+    if (isGoneObject())
+        return Nil;
     return std::visit(Overload{
                           [](std::monostate) { return int(Nil); },
                           [](qint32) { return int(Int32); },
@@ -171,6 +184,7 @@ bool Variant::toBool() const
                                   || (t.toDouble() != 0);
                           },
                           [](std::monostate) { return false; },
+                          [](const ObjectRef& v) { return bool(v.get()); },
                           [](const auto&) { return true; },
                       },
                       m_value);
@@ -241,6 +255,8 @@ QString Variant::identity(bool foldCase) const
     // Numbers of every kind share one space so 1, 1L and 1.0 are one key.
     if (isNumeric())
         return QStringLiteral("n:") + numberText(toDouble());
+    if (isGoneObject())
+        return QStringLiteral("0:");
     return std::visit(Overload{
                           [](std::monostate) { return QStringLiteral("0:"); },
                           [](bool v) { return QStringLiteral("b:") + (v ? '1' : '0'); },
@@ -249,7 +265,7 @@ QString Variant::identity(bool foldCase) const
                           [](const kx::Color& v) { return QStringLiteral("c:") + v.toString(); },
                           [](const std::shared_ptr<FileItem>& v) { return QStringLiteral("f:") + v->nativePath(); },
                           [](const ObjectRef& v) {
-                              return QStringLiteral("o:") + QString::number(quintptr(v.object.get()), 16);
+                              return QStringLiteral("o:") + QString::number(quintptr(v.get().get()), 16);
                           },
                           [](const auto& v) {
                               if constexpr (std::is_arithmetic_v<std::decay_t<decltype(v)>>)

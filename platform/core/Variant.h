@@ -71,21 +71,32 @@ public:
     {
         Variant v;
         if (object)
-            v.m_value = ObjectRef{std::shared_ptr<const void>(object, object.get()), &typeid(T)};
+            v.m_value = ObjectRef{std::shared_ptr<const void>(object, object.get()), &typeid(T), {}, false};
+        return v;
+    }
+    // An object the variant does not keep alive (a window or control): it
+    // reads as the object while that lives and as nil once it is gone.
+    template <typename T>
+    static Variant fromGuardedObject(const std::weak_ptr<T>& object)
+    {
+        Variant v;
+        if (!object.expired())
+            v.m_value = ObjectRef{{}, &typeid(T), std::weak_ptr<const void>(object), true};
         return v;
     }
     // The object when the variant holds one of exactly that class; else null.
+    // A guarded object's pointer is for the moment: its lifetime is its owner's.
     template <typename T>
     std::shared_ptr<T> toObject() const
     {
         const auto* ref = std::get_if<ObjectRef>(&m_value);
         if (!ref || *ref->type != typeid(T))
             return {};
-        return std::const_pointer_cast<T>(std::static_pointer_cast<const T>(ref->object));
+        return std::const_pointer_cast<T>(std::static_pointer_cast<const T>(ref->get()));
     }
 
     int kind() const;
-    bool isNil() const { return std::holds_alternative<std::monostate>(m_value); }
+    bool isNil() const;
     bool isNumeric() const;   // integers and floats (not Booleans)
     bool isUnsigned() const;
     bool isColor() const { return std::holds_alternative<kx::Color>(m_value); }
@@ -123,7 +134,11 @@ private:
     struct ObjectRef {
         std::shared_ptr<const void> object;
         const std::type_info* type;
+        std::weak_ptr<const void> guard;
+        bool guarded = false;
+        std::shared_ptr<const void> get() const { return guarded ? guard.lock() : object; }
     };
+    bool isGoneObject() const;
 
     std::variant<std::monostate, qint32, qint64, quint32, quint64, float, double, bool, QString, DateTime, kx::Color, std::shared_ptr<QList<Variant>>,
                  std::shared_ptr<DictionaryData>, std::shared_ptr<JSONItemData>, std::shared_ptr<MemoryBlockData>,

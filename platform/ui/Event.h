@@ -67,6 +67,9 @@ public:
     void seal() { m_sealed = true; }
     // Removes the owner's handler (none attached: nothing happens).
     virtual void detach() = 0;
+    // Takes the handler of a slot of the same signature (a new member of a
+    // control set gets member 0's); a slot of another signature is ignored.
+    virtual void copyHandlerFrom(const EventSlot& other) = 0;
 
     // The framework's other name of an event ("Opening" for "Open"), or empty.
     static QString aliasOf(const QString& name);
@@ -102,6 +105,11 @@ public:
         attach([object, method](Args... args) -> R { return (object->*method)(std::forward<Args>(args)...); });
     }
     void detach() override { m_handler = nullptr; }
+    void copyHandlerFrom(const EventSlot& other) override
+    {
+        if (const auto* same = dynamic_cast<const Event*>(&other); same && !isSealed())
+            m_handler = same->m_handler;
+    }
     bool isAttached() const override { return bool(m_handler); }
 
     R raise(Args... args) const

@@ -1,0 +1,88 @@
+#include "platform/ui/Label.h"
+
+#include "platform/ui/NativeClasses.h"
+
+#include <QLabel>
+
+namespace kx::ui {
+
+Label::Label()
+{
+    setFrame(0, 0, 100, 20);
+}
+
+QString Label::displayText(const QString& text)
+{
+    QString shown = text;
+    return shown.replace(QLatin1String("&&"), QLatin1String("&"));
+}
+
+QWidget* Label::createWidget(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QString Label::nativeClassName() const
+{
+    return QStringLiteral("NSTextField");
+}
+
+void Label::widgetCreated()
+{
+    apply();
+}
+
+void Label::apply()
+{
+    auto* label = qobject_cast<QLabel*>(widget());
+    if (!label)
+        return;
+    label->setText(displayText(m_text));
+    Qt::Alignment horizontal = Qt::AlignLeft;
+    if (m_textAlign == 2)
+        horizontal = Qt::AlignHCenter;
+    else if (m_textAlign == 3)
+        horizontal = Qt::AlignRight;
+    label->setAlignment(horizontal | (m_multiline ? Qt::AlignTop : Qt::AlignVCenter));
+    label->setWordWrap(m_multiline);
+    label->setTextInteractionFlags(m_selectable ? Qt::TextSelectableByMouse : Qt::NoTextInteraction);
+}
+
+void Label::setText(const QString& text)
+{
+    m_text = text;
+    apply();
+}
+
+void Label::setTextAlign(int align)
+{
+    m_textAlign = align;
+    apply();
+}
+
+void Label::setMultiline(bool multiline)
+{
+    m_multiline = multiline;
+    apply();
+}
+
+void Label::setSelectable(bool selectable)
+{
+    m_selectable = selectable;
+    apply();
+}
+
+void Label::copyDesignFrom(const Control& other)
+{
+    Control::copyDesignFrom(other);
+    if (const auto* label = dynamic_cast<const Label*>(&other)) {
+        m_text = label->m_text;
+        m_textAlign = label->m_textAlign;
+        m_multiline = label->m_multiline;
+        m_selectable = label->m_selectable;
+    }
+}
+
+} // namespace kx::ui

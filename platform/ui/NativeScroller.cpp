@@ -1,0 +1,46 @@
+#include "platform/ui/NativeScroller.h"
+
+#include "platform/ui/Application.h"
+#include "platform/ui/NativeClasses.h"
+#include "platform/ui/NativeMessages.h"
+
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionSlider>
+
+namespace kx::ui {
+
+NativeScroller::NativeScroller(Qt::Orientation orientation, QWidget* parent) : QScrollBar(orientation, parent)
+{
+    kx::ns::NativeHandles::add(handle(), native::scrollerClass());
+}
+
+NativeScroller::~NativeScroller()
+{
+    kx::ns::NativeHandles::remove(handle());
+}
+
+QRect NativeScroller::knobSlotRect() const
+{
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, this);
+}
+
+void NativeScroller::paintEvent(QPaintEvent*)
+{
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    const QRect slot = knobSlotRect();
+    const bool highlight = underMouse();
+    QVariant answer;
+    Application::atBoundary([&] { answer = sendNative(handle(), "drawKnobSlotInRect:highlight:", {QRectF(slot), highlight}); });
+    QPainter painter(this);
+    if (answer.isValid()) {
+        // The slot is the method's: only the knob is drawn here.
+        option.subControls = QStyle::SC_ScrollBarSlider;
+    }
+    style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
+}
+
+} // namespace kx::ui

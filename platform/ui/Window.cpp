@@ -1,0 +1,749 @@
+#include "platform/ui/Window.h"
+
+#include "platform/core/Clock.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/InputDispatch.h"
+#include "platform/ui/NativeClasses.h"
+#include "platform/ui/NativeMessages.h"
+#include "platform/ui/WindowWidget.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace kx::ui {
+
+namespace {
+
+int points(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    return int(std::trunc(std::clamp(value, -1.0e9, 1.0e9)));
+}
+
+// Open windows, front to back.
+QList<Window*>& windowList()
+{
+    static QList<Window*> windows;
+    return windows;
+}
+
+std::map<std::type_index, std::shared_ptr<Window>>& implicitInstances()
+{
+    static std::map<std::type_index, std::shared_ptr<Window>> instances;
+    return instances;
+}
+
+QScreen* screenOf(QWidget* widget)
+{
+    if (widget && widget->screen())
+        return widget->screen();
+    return QGuiApplication::primaryScreen();
+}
+
+bool hasTitleBar(Window::Type type)
+{
+    switch (type) {
+    case Window::Type::Document:
+    case Window::Type::MovableModal:
+    case Window::Type::Floating:
+    case Window::Type::GlobalFloating:
+    case Window::Type::ModelessDialog:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The title bar of a titled window, in points.
+constexpr double kTitleBarHeight = 28;
+
+} // namespace
+
+Window::Window(Type type) : m_type(type)
+{
+    native::registerClasses();
+    auto* widget = new WindowWidget(this);
+    m_widget = widget;
+    m_handle = kx::ns::Handle(quintptr(widget));
+    kx::ns::NativeHandles::add(m_handle, native::windowClass());
+    m_controller = new WindowController(this, widget);
+    m_controllerHandle = m_controller->handle();
+    kx::ns::NativeHandles::add(m_controllerHandle, native::windowControllerClass());
+    m_input = new InputDispatch<Window>(this, widget->content());
+    m_left = 100;
+    m_top = 100;
+    applyFlags();
+    applyGeometry();
+}
+
+Window::~Window()
+{
+    removeFromList();
+    for (Window* child : m_childWindows)
+        child->m_parentWindow = nullptr;
+    if (m_parentWindow)
+        m_parentWindow->m_childWindows.removeAll(this);
+    m_controlOrder.clear();
+    m_controls.clear();
+    kx::ns::NativeHandles::remove(m_handle);
+    kx::ns::NativeHandles::remove(m_controllerHandle);
+    if (m_widget) {
+        delete m_input;
+        m_widget->detachWindow();
+        m_widget->hide();
+        m_widget->deleteLater();
+    }
+    m_lifetime.reset();
+}
+
+QWidget* Window::widget() const
+{
+    return m_widget;
+}
+
+QWidget* Window::contentWidget() const
+{
+    return m_widget ? m_widget->content() : nullptr;
+}
+
+kx::ns::Handle Window::handle() const
+{
+    return m_widget ? m_handle : 0;
+}
+
+kx::ns::Handle Window::controllerHandle() const
+{
+    return m_widget ? m_controllerHandle : 0;
+}
+
+// ---- controls ----
+
+void Window::adopt(std::unique_ptr<Control> control)
+{
+    Control* raw = control.get();
+    raw->setOwner(nullptr, this);
+    m_controls.push_back(std::move(control));
+    m_controlOrder.push_back(raw);
+    if (contentWidget())
+        raw->place(contentWidget());
+    if (isOpen())
+        raw->openTree();
+}
+
+std::unique_ptr<Control> Window::release(Control* control)
+{
+    auto it = std::find_if(m_controls.begin(), m_controls.end(), [control](const auto& owned) { return owned.get() == control; });
+    if (it == m_controls.end())
+        return nullptr;
+    std::unique_ptr<Control> owned = std::move(*it);
+    m_controls.erase(it);
+    m_controlOrder.erase(std::find(m_controlOrder.begin(), m_controlOrder.end(), control));
+    return owned;
+}
+
+Control* Window::findControl(const QString& name, int index) const
+{
+    for (Control* control : m_controlOrder) {
+        if (control->name().compare(name, Qt::CaseInsensitive) == 0 && (index < 0 || control->index() == index))
+            return control;
+        if (Control* deep = control->findControl(name, index))
+            return deep;
+    }
+    return nullptr;
+}
+
+std::vector<Control*> Window::allControls() const
+{
+    std::vector<Control*> all;
+    std::function<void(const std::vector<Control*>&)> walk = [&](const std::vector<Control*>& level) {
+        for (Control* control : level) {
+            all.push_back(control);
+            walk(control->controls());
+        }
+    };
+    walk(m_controlOrder);
+    return all;
+}
+
+Control* Window::focusedControl() const
+{
+    QWidget* focus = m_widget ? m_widget->focusWidget() : nullptr;
+    Control* best = nullptr;
+    for (Control* control : allControls())
+        if (control->widget() && focus && (control->widget() == focus || control->widget()->isAncestorOf(focus)))
+            best = control; // the deepest one holding the focus comes last
+    return best;
+}
+
+// ---- design ----
+
+void Window::setType(Type type)
+{
+    m_type = type;
+    applyFlags();
+}
+
+void Window::setTitle(const QString& title)
+{
+    m_title = title;
+    if (m_widget)
+        m_widget->setWindowTitle(title);
+}
+
+void Window::setLeft(double left) { setBounds(left, m_top, m_width, m_height); }
+void Window::setTop(double top) { setBounds(m_left, top, m_width, m_height); }
+void Window::setWidth(double width) { setBounds(m_left, m_top, width, m_height); }
+void Window::setHeight(double height) { setBounds(m_left, m_top, m_width, height); }
+
+void Window::setBounds(double left, double top, double width, double height)
+{
+    const int w = std::clamp(points(width), m_minWidth, std::max(m_minWidth, m_maxWidth));
+    const int h = std::clamp(points(height), m_minHeight, std::max(m_minHeight, m_maxHeight));
+    const int dw = w - m_width, dh = h - m_height;
+    m_left = points(left);
+    m_top = points(top);
+    m_width = w;
+    m_height = h;
+    if (dw || dh)
+        contentResized(dw, dh);
+    applyGeometry();
+}
+
+void Window::setMinimumSize(int width, int height)
+{
+    m_minWidth = std::max(0, width);
+    m_minHeight = std::max(0, height);
+    if (m_widget)
+        m_widget->content()->setMinimumSize(m_minWidth, m_minHeight);
+    if (m_width < m_minWidth || m_height < m_minHeight)
+        setBounds(m_left, m_top, std::max(m_width, m_minWidth), std::max(m_height, m_minHeight));
+}
+
+void Window::setMaximumSize(int width, int height)
+{
+    m_maxWidth = std::max(m_minWidth, width);
+    m_maxHeight = std::max(m_minHeight, height);
+    if (m_widget)
+        m_widget->content()->setMaximumSize(m_maxWidth, m_maxHeight);
+    if (m_width > m_maxWidth || m_height > m_maxHeight)
+        setBounds(m_left, m_top, std::min(m_width, m_maxWidth), std::min(m_height, m_maxHeight));
+}
+
+void Window::setResizeable(bool resizeable)
+{
+    m_resizeable = resizeable;
+    applyFlags();
+}
+
+void Window::setCloseButton(bool shown)
+{
+    m_closeButton = shown;
+    applyFlags();
+}
+
+void Window::setMinimizeButton(bool shown)
+{
+    m_minimizeButton = shown;
+    applyFlags();
+}
+
+void Window::setFullScreenButton(bool shown)
+{
+    m_fullScreenButton = shown;
+    applyFlags();
+}
+
+void Window::applyFlags()
+{
+    if (!m_widget)
+        return;
+    Qt::WindowFlags flags = Qt::Window;
+    switch (m_type) {
+    case Type::Floating:
+    case Type::GlobalFloating:
+        flags = Qt::Tool | Qt::WindowStaysOnTopHint;
+        break;
+    case Type::PlainBox:
+    case Type::ShadowedBox:
+    case Type::Rounded:
+        flags = Qt::Window | Qt::FramelessWindowHint;
+        break;
+    case Type::ModalDialog:
+    case Type::Sheet:
+        flags = Qt::Dialog | Qt::FramelessWindowHint;
+        break;
+    case Type::MovableModal:
+    case Type::ModelessDialog:
+        flags = Qt::Dialog;
+        break;
+    case Type::Document:
+        break;
+    }
+    if (!(flags & Qt::FramelessWindowHint)) {
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (m_closeButton)
+            flags |= Qt::WindowCloseButtonHint;
+        if (m_minimizeButton && m_type == Type::Document)
+            flags |= Qt::WindowMinimizeButtonHint;
+        if (m_resizeable && (m_type == Type::Document || m_fullScreenButton))
+            flags |= Qt::WindowMaximizeButtonHint;
+    }
+    const bool wasVisible = m_widget->isVisible();
+    QWidget* parent = m_sheetParent && m_sheetParent->widget() ? m_sheetParent->widget() : m_widget->parentWidget();
+    m_widget->setParent(parent, flags);
+    if (wasVisible)
+        m_widget->show();
+}
+
+void Window::applyGeometry()
+{
+    if (!m_widget)
+        return;
+    // The bars (menu, toolbar) sit above the content: the widget is that much taller.
+    if (QLayout* layout = m_widget->layout())
+        layout->activate();
+    const int extraTop = m_widget->content()->geometry().top();
+    const int extraHeight = std::max(0, m_widget->height() - m_widget->content()->height());
+    m_widget->setGeometry(m_left, m_top - extraTop, std::max(1, m_width), std::max(1, m_height + extraHeight));
+}
+
+void Window::contentResized(int dx, int dy)
+{
+    for (Control* control : std::vector<Control*>(m_controlOrder))
+        control->parentResized(dx, dy);
+}
+
+void Window::setContentsChanged(bool changed)
+{
+    if (m_contentsChanged == changed)
+        return;
+    m_contentsChanged = changed;
+    if (m_widget)
+        m_widget->setWindowModified(changed);
+    Event_ContentsChanged();
+}
+
+bool Window::visible() const
+{
+    return m_widget && m_widget->isVisible();
+}
+
+// ---- showing and closing ----
+
+void Window::openTree()
+{
+    if (m_opened)
+        return;
+    m_opened = true;
+    // Controls first, in creation order, each after what it holds; then the window.
+    for (Control* control : std::vector<Control*>(m_controlOrder))
+        control->openTree();
+    Event_Open();
+}
+
+void Window::Show()
+{
+    if (m_closed || !m_widget)
+        return;
+    if (!m_keepAlive)
+        m_keepAlive = weak_from_this().lock();
+    const bool first = !m_opened;
+    openTree();
+    if (m_closed || !m_widget)
+        return; // the Open handler closed it
+    if (first) {
+        switch (m_placement) {
+        case 1:
+            if (Window* parent = frontmost(); parent && parent != this) {
+                const QRectF over = parent->frameRect();
+                setBounds(over.x() + (over.width() - m_width) / 2, over.y() + (over.height() - m_height) / 3, m_width, m_height);
+            }
+            break;
+        case 2:
+        case 3:
+            Center();
+            break;
+        default:
+            break;
+        }
+    }
+    m_widget->show();
+    m_widget->raise();
+    m_widget->activateWindow();
+    bringToFront();
+}
+
+void Window::ShowModal()
+{
+    if (m_closed || !m_widget)
+        return;
+    m_widget->setWindowModality(Qt::ApplicationModal);
+    Show();
+    if (m_closed || !m_widget)
+        return;
+    QEventLoop loop;
+    m_widget->modalLoop = &loop;
+    ++m_modalDepth;
+    loop.exec(QEventLoop::DialogExec);
+    --m_modalDepth;
+}
+
+void Window::ShowModalWithin(Window& parent)
+{
+    if (m_closed || !m_widget || &parent == this)
+        return;
+    m_sheetParent = &parent;
+    applyFlags();
+    m_widget->setWindowModality(Qt::WindowModal);
+    openTree();
+    if (m_closed || !m_widget)
+        return;
+    sheetPlacement();
+    Show();
+    if (m_closed || !m_widget)
+        return;
+    QEventLoop loop;
+    m_widget->modalLoop = &loop;
+    ++m_modalDepth;
+    loop.exec(QEventLoop::DialogExec);
+    --m_modalDepth;
+}
+
+void Window::sheetPlacement()
+{
+    Window& parent = *m_sheetParent;
+    // The sheet hangs from the top edge of the parent's content, centred;
+    // the controller may give another rectangle (content coordinates, top
+    // left origin), and the sheet then hangs from that one's bottom edge.
+    const QRectF proposed(0, 0, parent.width(), 0);
+    const QVariant answer = parent.m_controller->send("window:willPositionSheet:usingRect:",
+        {QVariant::fromValue(parent.handle()), QVariant::fromValue(handle()), proposed});
+    QRectF rect = proposed;
+    if (answer.isValid() && answer.canConvert<QRectF>())
+        rect = answer.toRectF();
+    setBounds(parent.left() + rect.x() + (rect.width() - m_width) / 2, parent.top() + rect.y() + rect.height(), m_width, m_height);
+}
+
+bool Window::Close()
+{
+    if (m_closed || m_closing)
+        return true;
+    if (Event_CancelClose(false))
+        return false;
+    closeNow();
+    return true;
+}
+
+void Window::closeNow()
+{
+    if (m_closed || m_closing)
+        return;
+    m_closing = true;
+    // The window's Close first, then its controls'; nothing goes before the last one.
+    if (m_opened)
+        Event_Close();
+    for (Control* control : std::vector<Control*>(m_controlOrder))
+        control->closeTree();
+    m_closed = true;
+    for (Control* control : m_controlOrder)
+        control->destroyWidget();
+    for (Window* child : QList<Window*>(m_childWindows))
+        removeChildWindow(child);
+    if (m_parentWindow)
+        m_parentWindow->removeChildWindow(this);
+    removeFromList();
+    for (auto it = implicitInstances().begin(); it != implicitInstances().end(); ++it)
+        if (it->second.get() == this) {
+            implicitInstances().erase(it);
+            break;
+        }
+    kx::ns::NativeHandles::remove(m_handle);
+    kx::ns::NativeHandles::remove(m_controllerHandle);
+    if (m_widget) {
+        WindowWidget* widget = m_widget;
+        m_widget.clear();
+        if (widget->modalLoop)
+            widget->modalLoop->quit();
+        delete m_input;
+        m_input = nullptr;
+        widget->detachWindow();
+        widget->hide();
+        widget->deleteLater();
+    }
+    m_controller = nullptr;
+    m_sheetParent = nullptr;
+    // Let go from the loop: the closing code may be running inside this window.
+    if (m_keepAlive)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [keep = std::move(m_keepAlive)]() mutable { keep.reset(); }, Qt::QueuedConnection);
+}
+
+void Window::Hide()
+{
+    if (m_widget)
+        m_widget->hide();
+}
+
+void Window::Minimize()
+{
+    if (m_widget)
+        m_widget->setWindowState(m_widget->windowState() | Qt::WindowMinimized);
+}
+
+void Window::Restore()
+{
+    if (!m_widget)
+        return;
+    m_widget->setWindowState(m_widget->windowState() & ~Qt::WindowMinimized);
+    if (m_zoomed)
+        Maximize();
+}
+
+bool Window::isMinimized() const
+{
+    return m_widget && (m_widget->windowState() & Qt::WindowMinimized);
+}
+
+void Window::Maximize()
+{
+    if (!m_widget)
+        return;
+    if (m_zoomed) {
+        m_zoomed = false;
+        setBounds(m_unzoomedGeometry.x(), m_unzoomedGeometry.y(), m_unzoomedGeometry.width(), m_unzoomedGeometry.height());
+        return;
+    }
+    m_unzoomedGeometry = QRect(m_left, m_top, m_width, m_height);
+    m_zoomed = true;
+    const QRect area = screenOf(m_widget)->availableGeometry();
+    const double bar = fullSizeContent() || !hasTitleBar(m_type) ? 0 : kTitleBarHeight;
+    setBounds(area.x(), area.y() + bar, area.width(), area.height() - bar);
+}
+
+void Window::Center()
+{
+    QScreen* screen = screenOf(m_widget);
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRectF frame = frameRect();
+    const double frameLeft = area.x() + (area.width() - frame.width()) / 2;
+    const double frameTop = area.y() + (area.height() - frame.height()) / 3;
+    setBounds(frameLeft, frameTop + (contentRect().top() - frame.top()), m_width, m_height);
+}
+
+void Window::performWindowDrag()
+{
+    ++m_windowDrags;
+    if (m_widget && m_movable && m_widget->windowHandle())
+        m_widget->windowHandle()->startSystemMove();
+}
+
+void Window::Refresh()
+{
+    if (m_widget)
+        m_widget->content()->update();
+}
+
+// ---- the window list ----
+
+void Window::bringToFront()
+{
+    windowList().removeAll(this);
+    windowList().prepend(this);
+}
+
+void Window::removeFromList()
+{
+    windowList().removeAll(this);
+}
+
+QList<Window*> Window::windowsFrontToBack()
+{
+    return windowList();
+}
+
+int Window::windowCount()
+{
+    return int(windowList().size());
+}
+
+Window* Window::windowAt(int index)
+{
+    return index >= 0 && index < windowList().size() ? windowList().at(index) : nullptr;
+}
+
+Window* Window::frontmost()
+{
+    return windowList().isEmpty() ? nullptr : windowList().first();
+}
+
+std::shared_ptr<Window> Window::implicitFor(std::type_index type)
+{
+    auto it = implicitInstances().find(type);
+    return it == implicitInstances().end() ? nullptr : it->second;
+}
+
+void Window::registerImplicit(std::type_index type, std::shared_ptr<Window> window)
+{
+    implicitInstances()[type] = std::move(window);
+}
+
+// ---- native state ----
+
+void Window::setRepresentedFile(const QString& path)
+{
+    m_representedFile = path;
+    if (m_widget)
+        m_widget->setWindowFilePath(path);
+}
+
+void Window::setSubtitle(const QString& subtitle)
+{
+    m_subtitle = subtitle;
+}
+
+void Window::setAppearanceName(const QString& name)
+{
+    if (m_appearanceName == name)
+        return;
+    m_appearanceName = name;
+    for (Control* control : allControls())
+        if (control->handle() && dynamic_cast<Canvas*>(control))
+            sendNative(control->handle(), "viewDidChangeEffectiveAppearance");
+}
+
+void Window::screenChanged()
+{
+    if (m_controller)
+        m_controller->screenChanged();
+    for (Control* control : allControls())
+        if (auto* canvas = dynamic_cast<Canvas*>(control); canvas && canvas->widget())
+            canvas->scaleChanged(canvas->widget()->devicePixelRatioF());
+}
+
+void Window::addChildWindow(Window* child)
+{
+    if (!child || child == this || m_childWindows.contains(child))
+        return;
+    if (child->m_parentWindow)
+        child->m_parentWindow->removeChildWindow(child);
+    m_childWindows << child;
+    child->m_parentWindow = this;
+}
+
+void Window::removeChildWindow(Window* child)
+{
+    if (m_childWindows.removeAll(child) && child)
+        child->m_parentWindow = nullptr;
+}
+
+double Window::titleBarHeight() const
+{
+    return hasTitleBar(m_type) ? kTitleBarHeight : 0;
+}
+
+QRectF Window::contentRect() const
+{
+    return QRectF(m_left, m_top, m_width, m_height);
+}
+
+QRectF Window::frameRect() const
+{
+    return frameRectForContentRect(contentRect());
+}
+
+QRectF Window::frameRectForContentRect(const QRectF& content) const
+{
+    // A full-size content view runs under the title bar: frame and content agree.
+    const double bar = fullSizeContent() ? 0 : titleBarHeight();
+    return QRectF(content.x(), content.y() - bar, content.width(), content.height() + bar);
+}
+
+QRectF Window::contentRectForFrameRect(const QRectF& frame) const
+{
+    const double bar = fullSizeContent() ? 0 : titleBarHeight();
+    return QRectF(frame.x(), frame.y() + bar, frame.width(), frame.height() - bar);
+}
+
+void Window::setFrameRect(const QRectF& frame, bool animate)
+{
+    const QRectF content = contentRectForFrameRect(frame);
+    if (!animate || !m_widget || !m_widget->isVisible() || Clock::isManual()) {
+        setBounds(content.x(), content.y(), content.width(), content.height());
+        return;
+    }
+    // The stored values take the end at once; the widget gets there over time.
+    const QRect from = m_widget->geometry();
+    setBounds(content.x(), content.y(), content.width(), content.height());
+    const QRect to = m_widget->geometry();
+    auto* animation = new QPropertyAnimation(m_widget, "geometry", m_widget);
+    animation->setDuration(200);
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void Window::setStyleMask(quint64 mask)
+{
+    m_styleMask = mask;
+}
+
+void Window::setBackgroundColor(std::optional<kx::Color> color)
+{
+    m_backgroundColor = color;
+    Refresh();
+}
+
+bool Window::isFullScreen() const
+{
+    return m_widget && (m_widget->windowState() & Qt::WindowFullScreen);
+}
+
+void Window::toggleFullScreen()
+{
+    if (!m_widget)
+        return;
+    // The controller hears of it here, before the state changes, not again
+    // from the state change.
+    m_fullScreenToggling = true;
+    if (isFullScreen()) {
+        m_controller->willExitFullScreen();
+        m_widget->setWindowState(m_widget->windowState() & ~Qt::WindowFullScreen);
+    } else {
+        m_controller->willEnterFullScreen();
+        m_widget->setWindowState(m_widget->windowState() | Qt::WindowFullScreen);
+    }
+    m_fullScreenToggling = false;
+}
+
+// ---- drops ----
+
+void Window::AcceptFileDrop(const QString& typeName)
+{
+    if (!m_acceptedFileTypes.contains(typeName))
+        m_acceptedFileTypes << typeName;
+    if (m_widget)
+        m_widget->content()->setAcceptDrops(true);
+}
+
+bool Window::acceptsDrag(const DragItem& item) const
+{
+    for (const QString& path : item.filePaths())
+        if (fileMatchesTypes(path, m_acceptedFileTypes))
+            return true;
+    return false;
+}
+
+} // namespace kx::ui

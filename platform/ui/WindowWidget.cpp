@@ -1,0 +1,254 @@
+#include "platform/ui/WindowWidget.h"
+
+#include "platform/ui/Application.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/NativeMessages.h"
+#include "platform/ui/Window.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWindow>
+
+namespace kx::ui {
+
+namespace {
+
+// The quiet time that ends a burst of moves or resizes.
+constexpr int kBurstQuietMs = 250;
+
+// The platform's occlusion state bit for a visible window.
+constexpr int kOcclusionVisible = 1 << 1;
+
+} // namespace
+
+// ---- controller ----
+
+WindowController::WindowController(Window* window, QObject* parent) : QObject(parent), m_window(window)
+{
+    m_moveQuiet.setPeriod(kBurstQuietMs);
+    m_moveQuiet.setAction([this] { m_moving = false; });
+    m_resizeQuiet.setPeriod(kBurstQuietMs);
+    m_resizeQuiet.setAction([this] { m_resizing = false; });
+}
+
+QVariant WindowController::send(const char* selector, const QVariantList& arguments)
+{
+    return sendNative(handle(), selector, arguments);
+}
+
+QVariantMap WindowController::notification(const QString& name) const
+{
+    return QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("object"), QVariant::fromValue(m_window->handle())}};
+}
+
+void WindowController::occlusionChanged()
+{
+    const bool visible = m_window->widget() && m_window->widget()->isVisible() && !m_window->isMinimized();
+    const int state = visible ? kOcclusionVisible : 0;
+    if (state == m_lastOcclusion)
+        return;
+    m_lastOcclusion = state;
+    QVariantMap note = notification(QStringLiteral("NSWindowDidChangeOcclusionStateNotification"));
+    note.insert(QStringLiteral("occlusionState"), state);
+    send("windowDidChangeOcclusionState:", {note});
+}
+
+void WindowController::screenChanged()
+{
+    send("windowDidChangeScreen:", {notification(QStringLiteral("NSWindowDidChangeScreenNotification"))});
+}
+
+void WindowController::willEnterFullScreen()
+{
+    send("windowWillEnterFullScreen:", {notification(QStringLiteral("NSWindowWillEnterFullScreenNotification"))});
+    // The answer is kept for whoever reads it; Qt applies no presentation options.
+    m_window->m_fullScreenOptions = send("window:willUseFullScreenPresentationOptions:", {QVariant::fromValue(m_window->handle()), 0});
+}
+
+void WindowController::willExitFullScreen()
+{
+    send("windowWillExitFullScreen:", {notification(QStringLiteral("NSWindowWillExitFullScreenNotification"))});
+}
+
+void WindowController::moved()
+{
+    if (!m_moving) {
+        m_moving = true;
+        send("windowWillMove:", {notification(QStringLiteral("NSWindowWillMoveNotification"))});
+    }
+    m_moveQuiet.setMode(kx::Timer::Mode::Single);
+}
+
+void WindowController::resized()
+{
+    if (!m_resizing) {
+        m_resizing = true;
+        send("windowWillStartLiveResize:", {notification(QStringLiteral("NSWindowWillStartLiveResizeNotification"))});
+    }
+    m_resizeQuiet.setMode(kx::Timer::Mode::Single);
+}
+
+// ---- content ----
+
+WindowContent::WindowContent(Window* window, QWidget* parent) : QWidget(parent), m_window(window)
+{
+    setObjectName(QStringLiteral("windowContent"));
+    setAutoFillBackground(false);
+}
+
+void WindowContent::paintEvent(QPaintEvent* event)
+{
+    auto* top = static_cast<WindowWidget*>(window());
+    Window* owner = top ? top->window() : nullptr;
+    QPainter painter(this);
+    const std::optional<kx::Color> color = owner ? owner->backgroundColor() : std::nullopt;
+    if (color) {
+        const auto& c = *color;
+        painter.fillRect(event->rect(), QColor(c.red, c.green, c.blue, 255 - c.transparency));
+    } else {
+        painter.fillRect(event->rect(), palette().window());
+    }
+    if (!owner)
+        return;
+    Application::atBoundary([&] { owner->Event_Paint(painter, {event->rect()}); });
+}
+
+void WindowContent::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    auto* top = static_cast<WindowWidget*>(window());
+    Window* owner = top ? top->window() : nullptr;
+    if (!owner)
+        return;
+    // A resize the user (or the system) made: the stored size follows and
+    // the locks keep their distances.
+    const int dw = width() - owner->m_width, dh = height() - owner->m_height;
+    if (!dw && !dh)
+        return;
+    owner->m_width = width();
+    owner->m_height = height();
+    Application::atBoundary([&] { owner->contentResized(dw, dh); });
+}
+
+// ---- top-level widget ----
+
+WindowWidget::WindowWidget(Window* window) : m_window(window)
+{
+    m_content = new WindowContent(window, this);
+    setCentralWidget(m_content);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+void WindowWidget::closeEvent(QCloseEvent* event)
+{
+    if (!m_window) {
+        event->accept();
+        return;
+    }
+    bool closed = true;
+    Window* owner = m_window;
+    Application::atBoundary([&] { closed = owner->Close(); });
+    if (closed)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void WindowWidget::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (!m_window)
+        return;
+    Window* owner = m_window;
+    if (event->type() == QEvent::ActivationChange) {
+        Application::atBoundary([&] {
+            if (isActiveWindow()) {
+                owner->bringToFront();
+                owner->Event_Activate();
+            } else {
+                owner->Event_Deactivate();
+            }
+        });
+    } else if (event->type() == QEvent::WindowStateChange) {
+        const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+        const bool wasFull = change->oldState() & Qt::WindowFullScreen;
+        const bool isFull = windowState() & Qt::WindowFullScreen;
+        Application::atBoundary([&] {
+            if (owner->m_controller) {
+                owner->m_controller->occlusionChanged();
+                if (wasFull != isFull && !owner->m_fullScreenToggling) {
+                    if (isFull)
+                        owner->m_controller->willEnterFullScreen();
+                    else
+                        owner->m_controller->willExitFullScreen();
+                }
+            }
+        });
+    }
+}
+
+void WindowWidget::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    shownOnce = true;
+    if (!m_window)
+        return;
+    Window* owner = m_window;
+    if (!m_screenConnected && windowHandle()) {
+        m_screenConnected = true;
+        connect(windowHandle(), &QWindow::screenChanged, this, [this] {
+            if (Window* w = m_window)
+                Application::atBoundary([w] { w->screenChanged(); });
+        });
+    }
+    Application::atBoundary([&] {
+        if (owner->m_controller)
+            owner->m_controller->occlusionChanged();
+    });
+}
+
+void WindowWidget::hideEvent(QHideEvent* event)
+{
+    QMainWindow::hideEvent(event);
+    if (Window* owner = m_window)
+        Application::atBoundary([&] {
+            if (owner->m_controller)
+                owner->m_controller->occlusionChanged();
+        });
+}
+
+void WindowWidget::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    if (!m_window || !shownOnce)
+        return;
+    Window* owner = m_window;
+    const QPoint content = m_content->mapTo(this, QPoint(0, 0)) + geometry().topLeft();
+    if (content.x() == owner->m_left && content.y() == owner->m_top)
+        return;
+    owner->m_left = content.x();
+    owner->m_top = content.y();
+    Application::atBoundary([&] {
+        if (owner->m_controller)
+            owner->m_controller->moved();
+        owner->Event_Moved();
+    });
+}
+
+void WindowWidget::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (!m_window || !shownOnce)
+        return;
+    Window* owner = m_window;
+    Application::atBoundary([&] {
+        if (owner->m_controller)
+            owner->m_controller->resized();
+        owner->Event_Resizing();
+        owner->Event_Resized();
+    });
+}
+
+} // namespace kx::ui
