@@ -1,6 +1,8 @@
 // The scripted interaction service that GUI tests run under: queued answers,
 // recorded questions, completions from the event loop, and a failed test
 // (never a hang) where a modal question finds nothing queued.
+#include "platform/ui/Window.h"
+
 #include "tests/support/GuiFixture.h"
 #include "tests/support/ScriptedInteraction.h"
 
@@ -77,6 +79,31 @@ TEST_F(ScriptedInteractionTest, ASheetIsAnsweredByItsModalScript)
     EXPECT_EQ(question.parent, &window);
     EXPECT_EQ(question.windowTitle, "Rename");
     EXPECT_EQ(interaction().unanswered(), 0);
+}
+
+TEST_F(ScriptedInteractionTest, FrameworkSheetsAndModalWindowsRunThroughTheService)
+{
+    auto document = std::make_shared<kx::ui::Window>();
+    document->setTitle("Document");
+    document->Show();
+    auto sheet = std::make_shared<kx::ui::Window>(kx::ui::Window::Type::Sheet);
+    sheet->setTitle("Rename");
+    interaction().whenModal([&](QWidget* shown) {
+        EXPECT_EQ(shown, sheet->widget());
+        EXPECT_TRUE(sheet->isModal());
+        EXPECT_TRUE(sheet->Close());
+    });
+    sheet->ShowModalWithin(*document);
+    EXPECT_TRUE(sheet->isClosed());
+    EXPECT_FALSE(sheet->isModal());
+    ASSERT_EQ(interaction().questions().size(), 1);
+    EXPECT_EQ(interaction().questions().first().kind, Kind::Modal);
+    EXPECT_EQ(interaction().questions().first().windowTitle, "Rename");
+
+    auto modal = std::make_shared<kx::ui::Window>(kx::ui::Window::Type::ModalDialog);
+    modal->setTitle("Settings");
+    EXPECT_NONFATAL_FAILURE(modal->ShowModal(), "\"Settings\" was shown with no script queued");
+    EXPECT_TRUE(modal->isClosed());
 }
 
 TEST_F(ScriptedInteractionTest, AModalScriptThatLeavesItsWindowOpenFailsTheTest)

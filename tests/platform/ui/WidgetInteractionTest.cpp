@@ -6,6 +6,7 @@
 #include "platform/ui/AlertBox.h"
 #include "platform/ui/PanelDialog.h"
 #include "platform/ui/TypeNames.h"
+#include "platform/ui/Window.h"
 
 #include "platform/system/AliasFile.h"
 
@@ -354,6 +355,20 @@ TEST_F(WidgetInteractionTest, AModalLoopEndsWhenItsWindowHides)
     service.runModal(&sheet);
     EXPECT_TRUE(closedInside);
     EXPECT_FALSE(sheet.isVisible());
+}
+
+TEST_F(WidgetInteractionTest, AFrameworkModalWindowReturnsWhenItCloses)
+{
+    Interaction::install(std::make_shared<WidgetInteraction>());
+    auto modal = std::make_shared<Window>(Window::Type::ModalDialog);
+    bool modalInside = false;
+    QTimer::singleShot(0, [&] {
+        modalInside = modal->isModal() && modal->widget()->isVisible();
+        modal->Close();
+    });
+    modal->ShowModal();
+    EXPECT_TRUE(modalInside);
+    EXPECT_TRUE(modal->isClosed());
 }
 
 TEST_F(WidgetInteractionTest, APoppedUpMenuAnswersThePickedAction)
