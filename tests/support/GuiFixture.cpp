@@ -17,6 +17,7 @@ void GuiTest::TearDown()
     for (QWidget* widget : QApplication::topLevelWidgets())
         widget->close();
     QApplication::processEvents();
+    EXPECT_EQ(m_interaction->unanswered(), 0) << "answers were queued for questions that never came";
     kx::ui::Interaction::install(nullptr);
     m_interaction.reset();
 }
