@@ -4,6 +4,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ContainerControl.h"
 #include "platform/ui/InputDispatch.h"
+#include "platform/ui/Interaction.h"
 #include "platform/ui/NativeClasses.h"
 #include "platform/ui/TypeNames.h"
 #include "platform/ui/Window.h"
@@ -546,7 +547,7 @@ QAction* Control::presentContextualMenu(QMenu& menu, const QPoint& globalPositio
 {
     if (menuPresenter())
         return menuPresenter()(menu, globalPosition);
-    return menu.exec(globalPosition);
+    return Interaction::current()->popUpContextMenu(&menu, nullptr, globalPosition);
 }
 
 } // namespace kx::ui

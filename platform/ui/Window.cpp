@@ -4,6 +4,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/InputDispatch.h"
+#include "platform/ui/Interaction.h"
 #include "platform/ui/NativeClasses.h"
 #include "platform/ui/NativeMessages.h"
 #include "platform/ui/WindowWidget.h"
@@ -393,10 +394,9 @@ void Window::ShowModal()
     Show();
     if (m_closed || !m_widget)
         return;
-    QEventLoop loop;
-    m_widget->modalLoop = &loop;
+    // The interaction service runs the loop, so tests script it instead of waiting.
     ++m_modalDepth;
-    loop.exec(QEventLoop::DialogExec);
+    Interaction::current()->runModal(m_widget);
     --m_modalDepth;
 }
 
@@ -414,10 +414,9 @@ void Window::ShowModalWithin(Window& parent)
     Show();
     if (m_closed || !m_widget)
         return;
-    QEventLoop loop;
-    m_widget->modalLoop = &loop;
+    // The interaction service runs the loop, so tests script it instead of waiting.
     ++m_modalDepth;
-    loop.exec(QEventLoop::DialogExec);
+    Interaction::current()->runModal(m_widget);
     --m_modalDepth;
 }
 
