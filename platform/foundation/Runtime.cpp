@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NativeObject.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QMutex>
 
@@ -114,6 +115,10 @@ void installRootMethods(const Class* root)
         }
         return {};
     }, "v@:");
+    root->addMethod("autorelease", [](Handle receiver, const QByteArray&, const QVariantList&) -> QVariant {
+        autorelease(t_context.object);
+        return handleValue(receiver);
+    }, "@@:");
 
     // alloc answers a new instance that the sender owns (one reference, which
     // release gives back), as the platform's alloc does.
@@ -268,6 +273,14 @@ bool respondsToSelector(const Object* receiver, const QByteArray& selector)
 bool respondsToSelector(const Class* receiver, const QByteArray& selector)
 {
     return sendMessage(receiver, "respondsToSelector:", {selector}).toBool();
+}
+
+void autorelease(const Object* object)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!object || !application)
+        return;
+    QMetaObject::invokeMethod(application, [object] { object->release(); }, Qt::QueuedConnection);
 }
 
 const Class* currentLookupClass()

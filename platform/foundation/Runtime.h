@@ -14,7 +14,7 @@
 //
 // NSObject answers, for every class: respondsToSelector:, performSelector:
 // (with zero to two objects), conformsToProtocol:, isKindOfClass:,
-// isMemberOfClass:, className, self, init, retain, release, and as class
+// isMemberOfClass:, className, self, init, retain, release, autorelease, and as class
 // methods alloc, new and instancesRespondToSelector:. Any of them can be
 // replaced for a class like every other method.
 #pragma once
@@ -66,6 +66,11 @@ QVariant sendMessage(const Class* receiver, const QByteArray& selector, const QV
 bool respondsToSelector(Handle receiver, const QByteArray& selector);
 bool respondsToSelector(const Object* receiver, const QByteArray& selector);
 bool respondsToSelector(const Class* receiver, const QByteArray& selector);
+
+// Gives up one reference when the main loop next comes round (what the
+// platform's autorelease pool does when it drains); without an application
+// object the reference is kept.
+void autorelease(const Object* object);
 
 // While a method runs (on its thread): the class its lookup started from (a
 // metaclass for a message to a class object) and the Foundation object that
