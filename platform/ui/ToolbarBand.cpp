@@ -97,6 +97,11 @@ void ToolbarBand::rebuild()
 {
     if (m_rebuilding)
         return;
+    // The clicked button must outlive its own signal.
+    if (m_inUserAction) {
+        scheduleRebuild();
+        return;
+    }
     m_rebuilding = true;
     setUpdatesEnabled(false);
     m_dirty = false;

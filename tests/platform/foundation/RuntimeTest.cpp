@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QRectF>
 #include <QStringList>
 
@@ -365,4 +366,20 @@ TEST(NativeRuntime, TableIsSafeToChangeWhileMessagesAreSent)
         thread.join();
     EXPECT_EQ(answered.load(), 2000);
     EXPECT_EQ(cls->ownSelectors().size(), 2001);
+}
+
+TEST(NativeRuntime, AutoreleaseGivesUpAReferenceWhenTheLoopComesRound)
+{
+    const Class* cls = makeClass(Class::NSObject(), "Item");
+    const Handle instance = handleFromValue(sendMessage(cls, "new"));
+    // Handed to someone who keeps it: retain, then the maker's autorelease.
+    sendMessage(instance, "retain");
+    EXPECT_EQ(sendMessage(instance, "autorelease"), handleValue(instance));
+    EXPECT_EQ(NativeHandles::objectOf(instance)->retainCount(), 2);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(NativeHandles::classOf(instance), cls);
+    EXPECT_EQ(NativeHandles::objectOf(instance)->retainCount(), 1);
+    // The keeper lets go: the instance goes.
+    sendMessage(instance, "release");
+    EXPECT_EQ(NativeHandles::classOf(instance), nullptr);
 }
