@@ -4,6 +4,7 @@
 // the buttons' actions, and a look at a window with a toolbar.
 
 #include "platform/foundation/Runtime.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/NativeToolbar.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/ToolbarBand.h"
@@ -345,6 +346,17 @@ TEST_F(ToolbarTest, PressingAButtonRaisesItsActionThenTheToolbars)
     process->Push();
     EXPECT_TRUE(raised.isEmpty());
     EXPECT_FALSE(sendMessage(process->item()->handle(), "isEnabled").toBool());
+
+    // A failing handler of a click goes to the application, not through Qt.
+    Application app;
+    QStringList unhandled;
+    app.UnhandledException.attach([&](Application&, const kx::RuntimeException& error) {
+        unhandled << error.message();
+        return true;
+    });
+    sidebar->Action.attach([](ToolbarButton&) { throw kx::IOException(QStringLiteral("action failed")); });
+    click(sidebar);
+    EXPECT_EQ(unhandled, QStringList{QStringLiteral("action failed")});
 
     // The display mode decides what a button shows.
     sendMessage(window.toolbar.handle(), "setDisplayMode:", {int(NativeToolbar::IconOnly)});
