@@ -330,8 +330,6 @@ void Window::setContentsChanged(bool changed)
     if (m_contentsChanged == changed)
         return;
     m_contentsChanged = changed;
-    if (m_widget)
-        m_widget->setWindowModified(changed);
     Event_ContentsChanged();
 }
 
