@@ -462,8 +462,12 @@ void Window::closeNow()
     if (m_parentWindow)
         m_parentWindow->removeChildWindow(this);
     removeFromList();
+    // The next use of an implicit instance makes a new window; this one goes
+    // from the loop like any closed window.
     for (auto it = implicitInstances().begin(); it != implicitInstances().end(); ++it)
         if (it->second.get() == this) {
+            if (!m_keepAlive)
+                m_keepAlive = std::move(it->second);
             implicitInstances().erase(it);
             break;
         }
@@ -595,6 +599,12 @@ std::shared_ptr<Window> Window::implicitFor(std::type_index type)
 
 void Window::registerImplicit(std::type_index type, std::shared_ptr<Window> window)
 {
+    // The instances go with the application object, while their widgets can still go.
+    static const bool cleanupAdded = [] {
+        qAddPostRoutine([] { implicitInstances().clear(); });
+        return true;
+    }();
+    Q_UNUSED(cleanupAdded)
     implicitInstances()[type] = std::move(window);
 }
 

@@ -129,7 +129,12 @@ void WindowContent::resizeEvent(QResizeEvent* event)
         return;
     owner->m_width = width();
     owner->m_height = height();
-    Application::atBoundary([&] { owner->contentResized(dw, dh); });
+    Application::atBoundary([&] {
+        if (owner->m_controller)
+            owner->m_controller->resized();
+        owner->contentResized(dw, dh);
+        owner->Event_Resizing();
+    });
 }
 
 // ---- top-level widget ----
@@ -243,12 +248,7 @@ void WindowWidget::resizeEvent(QResizeEvent* event)
     if (!m_window || !shownOnce)
         return;
     Window* owner = m_window;
-    Application::atBoundary([&] {
-        if (owner->m_controller)
-            owner->m_controller->resized();
-        owner->Event_Resizing();
-        owner->Event_Resized();
-    });
+    Application::atBoundary([&] { owner->Event_Resized(); });
 }
 
 } // namespace kx::ui
