@@ -321,8 +321,15 @@ void Window::applyGeometry()
 
 void Window::contentResized(int dx, int dy)
 {
+    // One repaint for the whole move of every locked control, not one each.
+    QWidget* content = contentWidget();
+    const bool repaint = content && content->updatesEnabled();
+    if (repaint)
+        content->setUpdatesEnabled(false);
     for (Control* control : std::vector<Control*>(m_controlOrder))
         control->parentResized(dx, dy);
+    if (repaint)
+        content->setUpdatesEnabled(true);
 }
 
 void Window::setContentsChanged(bool changed)
