@@ -136,6 +136,14 @@ bool Application::quit()
     return true;
 }
 
+void Application::appearanceChanged()
+{
+    Event_AppearanceChanged();
+    for (Window* window : Window::windowsFrontToBack())
+        if (window->appearanceName().isEmpty())
+            window->appearanceChangedForCanvases();
+}
+
 // ---- the event boundary ----
 
 void Application::atBoundary(const std::function<void()>& call)

@@ -44,6 +44,10 @@ public:
     bool quit();
     bool isQuitting() const { return m_quitting; }
 
+    // The appearance changed (the theme calls it): raises AppearanceChanged and
+    // tells the canvases of windows that follow the application's appearance.
+    void appearanceChanged();
+
     // ---- the event boundary ----
     // Runs a call from the event loop; a thrown exception goes to
     // UnhandledException. Works without an instance (then nothing handles it).

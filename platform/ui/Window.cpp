@@ -634,6 +634,11 @@ void Window::setAppearanceName(const QString& name)
     if (m_appearanceName == name)
         return;
     m_appearanceName = name;
+    appearanceChangedForCanvases();
+}
+
+void Window::appearanceChangedForCanvases()
+{
     for (Control* control : allControls())
         if (control->handle() && dynamic_cast<Canvas*>(control))
             sendNative(control->handle(), "viewDidChangeEffectiveAppearance");

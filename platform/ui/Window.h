@@ -299,6 +299,7 @@ private:
     void sheetPlacement();
     // The window went to another screen: its canvases hear of the new scale.
     void screenChanged();
+    void appearanceChangedForCanvases();
     static std::shared_ptr<Window> implicitFor(std::type_index type);
     static void registerImplicit(std::type_index type, std::shared_ptr<Window> window);
 

@@ -6,6 +6,7 @@
 #include "platform/ui/Window.h"
 
 #include <QCloseEvent>
+#include <QMouseEvent>
 #include <QEventLoop>
 #include <QPaintEvent>
 #include <QPainter>
@@ -135,6 +136,20 @@ void WindowContent::resizeEvent(QResizeEvent* event)
         owner->contentResized(dw, dh);
         owner->Event_Resizing();
     });
+}
+
+void WindowContent::mousePressEvent(QMouseEvent* event)
+{
+    // A press on the bare background of a window movable by its background
+    // drags the window (one the window's MouseDown claimed never gets here).
+    auto* top = static_cast<WindowWidget*>(window());
+    Window* owner = top ? top->window() : nullptr;
+    if (owner && owner->movableByBackground() && event->button() == Qt::LeftButton) {
+        Application::atBoundary([owner] { owner->performWindowDrag(); });
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
 }
 
 // ---- top-level widget ----

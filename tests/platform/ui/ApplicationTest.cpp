@@ -2,6 +2,7 @@
 // order, and quitting.
 #include "platform/core/CallLater.h"
 #include "platform/core/ManualClock.h"
+#include "platform/core/Thread.h"
 #include "platform/core/Timer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ContainerControl.h"
@@ -79,6 +80,18 @@ TEST_F(ApplicationTest, ExceptionFromTheLoopReachesUnhandledException)
     kx::Clock::install(nullptr);
     EXPECT_EQ(unhandled, (QStringList{QStringLiteral("deferred call failed"), QStringLiteral("timer failed")}));
     EXPECT_TRUE(exitCodes.isEmpty()) << "handled: the program goes on";
+
+    // A thread's update, delivered on the main thread.
+    kx::Thread thread;
+    thread.setRun([](kx::Thread& self) { self.addUserInterfaceUpdate(kx::Dictionary()); });
+    QObject::connect(&thread, &kx::Thread::userInterfaceUpdate, [](const kx::Dictionary&) { throw kx::KeyNotFoundException(QStringLiteral("update failed")); });
+    bool finished = false;
+    QObject::connect(&thread, &kx::Thread::finished, [&] { finished = true; });
+    ASSERT_TRUE(thread.start());
+    thread.wait();
+    while (!finished)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_EQ(unhandled.last(), QStringLiteral("update failed"));
 
     // Input: a press on a control whose handler throws.
     auto window = std::make_shared<Window>();

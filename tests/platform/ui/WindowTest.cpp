@@ -402,8 +402,12 @@ TEST_F(WindowTest, CanvasPaintsAsksItsViewSelectorsAndHostsAChild)
         EXPECT_EQ(messages.sent.last().receiver, canvas->handle());
         EXPECT_EQ(messages.sent.last().arguments.value(0).toMap().value(QStringLiteral("value")).toDouble(), 0.25);
     }
-    window->setAppearanceName(QStringLiteral("NSAppearanceNameDarkAqua"));
+    m_app.appearanceChanged();
     EXPECT_EQ(messages.count("viewDidChangeEffectiveAppearance"), 1);
+    window->setAppearanceName(QStringLiteral("NSAppearanceNameDarkAqua"));
+    EXPECT_EQ(messages.count("viewDidChangeEffectiveAppearance"), 2);
+    m_app.appearanceChanged();
+    EXPECT_EQ(messages.count("viewDidChangeEffectiveAppearance"), 2) << "a window of its own appearance keeps it";
 }
 
 TEST_F(WindowTest, ScrollerAsksForItsKnobSlotOnEveryPaint)
@@ -430,6 +434,13 @@ TEST_F(WindowTest, WindowDragStartedByCodeIsRecorded)
     window->Show();
     window->performWindowDrag();
     EXPECT_EQ(window->windowDragCount(), 1);
+
+    // A press on the background drags only a window movable by its background.
+    QTest::mouseClick(window->contentWidget(), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(window->windowDragCount(), 1);
+    window->setMovableByBackground(true);
+    QTest::mouseClick(window->contentWidget(), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(window->windowDragCount(), 2);
 }
 
 TEST_F(WindowTest, SampleWindowRenders)
