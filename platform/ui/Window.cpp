@@ -445,7 +445,8 @@ bool Window::Close()
 {
     if (m_closed || m_closing)
         return true;
-    if (Event_CancelClose(false))
+    // A window that never opened has nothing to keep: it is not asked.
+    if (m_opened && Event_CancelClose(false))
         return false;
     closeNow();
     return true;
