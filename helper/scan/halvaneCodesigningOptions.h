@@ -60,7 +60,8 @@ public:
 
     // ---- The signing run -------------------------------------------------
     // Signs every item the item database marks for signing, inherited items
-    // first (deepest first), then the main items (the bundle last), and
+    // first (deepest first), then the main items (the bundle last), never a
+    // container before what it holds (kxhelper::SigningPlan::steps), and
     // answers the result text: "<code>:Completed, options:<bits>" or
     // "<code>:Failed, options:<bits>", a line feed and codesign's output, or
     // "-24:No main file, options:<bits>" when there is nothing to sign.

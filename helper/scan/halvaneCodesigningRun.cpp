@@ -244,19 +244,32 @@ QString halvaneCodesigningOptions::codesignFiles()
     halvaneProcessor& owner = processor();
     const kxhelper::HelperRun& run = owner.run;
     const kxhelper::SigningPlan plan = signingPlan();
-    const QStringList& inherited = plan.inherited;
-    QStringList main = plan.main;
-    if (main.isEmpty())
+    if (plan.main.isEmpty())
         return QStringLiteral("-24:No main file, options:") + QString::number(shortenedProperties);
 
     std::unique_ptr<kx::SQLiteRowSet> unclaimed = owner.unclaimedResourcesFolders();
     const bool haveUnclaimed = unclaimed && !unclaimed->atEnd();
 
+    // The main pass's command before anything the single executable adds.
+    const auto mainCommand = [this] {
+        kxhelper::CodesignCommand command{kCodesign, mbaseArguments, std::nullopt, {}};
+        if (action != actionInheritedWithoutEntitlements)
+            command.entitlements = kxhelper::CodesignArgument::shellValue(QStringLiteral("--entitlements"), entitlementsMainPath);
+        return command;
+    };
+
     int code = 0;
     QString output;
-    if (!inherited.isEmpty()) {
+    const auto addOutput = [&output](const QString& more) { output = output.isEmpty() ? more : output + u'\n' + more; };
+
+    // The passes in order; the last main step is the main pass itself, which
+    // is all there is unless the inherited items get a pass of their own.
+    QList<kxhelper::SigningStep> steps{{kxhelper::SigningPass::Main, plan.main}};
+    bool inheritedPass = false;
+    QString inheritedPath;
+    if (!plan.inherited.isEmpty()) {
         signingActionOptions effective = action;
-        QString inheritedPath = entitlementsInheritedPath;
+        inheritedPath = entitlementsInheritedPath;
         if (haveUnclaimed && action == actionInheritedWithoutEntitlements) {
             effective = actionInheritedPass;
             inheritedPath.clear();
@@ -266,49 +279,66 @@ QString halvaneCodesigningOptions::codesignFiles()
         }
 
         if (effective == actionInheritedPass) {
-            kxhelper::CodesignCommand command{kCodesign, mbaseArguments, std::nullopt, {}};
-            if (!inheritedPath.isEmpty())
-                command.entitlements = kxhelper::CodesignArgument::shellValue(QStringLiteral("--entitlements"), inheritedPath);
-            codesigningCommand = command.text();
-            log(run, QStringLiteral("sign internal components with inherited entitlements"));
-            shortenedProperties |= kOptionInheritedPass;
-            if (run.options.listCodeSigning)
-                log(run, command.textWithItems(inherited));
-            logOrder(run, QStringLiteral("inherited pass"), inherited, owner.rootPath);
-            const kx::ShellResult pass = runPass(command, inherited);
-            code = pass.exitCode;
-            output = pass.output;
-            if (code != 0)
-                return resultText(code, output);
+            steps = plan.steps();
+            inheritedPass = true;
         } else if (effective == actionInheritedInMainPass || effective == actionInheritedWithoutEntitlements) {
-            main = inherited + main;
+            steps = {{kxhelper::SigningPass::Main, plan.combined()}};
             log(run, QStringLiteral("sign internal components with main entitlements"));
             shortenedProperties |= kOptionInheritedInMainPass;
         }
+    }
 
-        // Nested code signed beside an unclaimed Resources folder leaves a
-        // seal there that the main pass must not find.
-        if (haveUnclaimed && effective == actionInheritedPass) {
-            for (; !unclaimed->atEnd(); unclaimed->moveNext()) {
-                const QString path = unclaimed->column(QStringLiteral("parentPath")).toString() + QStringLiteral("_CodeSignature");
-                const kx::FileItem seal = owner.trueFolderitem(path);
-                if (seal.isNull() || !seal.exists())
-                    continue;
-                QString error;
-                if (Tarnkit::deleteViaNSWorkspace(seal, error))
-                    log(run, QStringLiteral("Removed ") + path);
-                else
-                    log(run, QStringLiteral("Failed to remove ") + path + QStringLiteral("; error: ") + error);
-            }
+    // A pass other than the main one: the inherited items, or main items that
+    // lie inside inherited ones and so come before them.
+    const auto otherPass = [&](const kxhelper::SigningStep& step) {
+        kxhelper::CodesignCommand command = mainCommand();
+        QString pass = QStringLiteral("main pass");
+        if (step.pass == kxhelper::SigningPass::Inherited) {
+            command.entitlements.reset();
+            if (!inheritedPath.isEmpty())
+                command.entitlements = kxhelper::CodesignArgument::shellValue(QStringLiteral("--entitlements"), inheritedPath);
+            log(run, QStringLiteral("sign internal components with inherited entitlements"));
+            shortenedProperties |= kOptionInheritedPass;
+            pass = QStringLiteral("inherited pass");
+        }
+        codesigningCommand = command.text();
+        if (run.options.listCodeSigning)
+            log(run, command.textWithItems(step.items));
+        logOrder(run, pass, step.items, owner.rootPath);
+        const kx::ShellResult ran = runPass(command, step.items);
+        code = ran.exitCode;
+        addOutput(ran.output);
+        return code == 0;
+    };
+
+    qsizetype mainStep = steps.size() - 1;
+    while (steps[mainStep].pass != kxhelper::SigningPass::Main)
+        --mainStep;
+    for (qsizetype i = 0; i < mainStep; ++i)
+        if (!otherPass(steps[i]))
+            return resultText(code, output);
+
+    // Nested code signed beside an unclaimed Resources folder leaves a
+    // seal there that the main pass must not find.
+    if (haveUnclaimed && inheritedPass) {
+        for (; !unclaimed->atEnd(); unclaimed->moveNext()) {
+            const QString path = unclaimed->column(QStringLiteral("parentPath")).toString() + QStringLiteral("_CodeSignature");
+            const kx::FileItem seal = owner.trueFolderitem(path);
+            if (seal.isNull() || !seal.exists())
+                continue;
+            QString error;
+            if (Tarnkit::deleteViaNSWorkspace(seal, error))
+                log(run, QStringLiteral("Removed ") + path);
+            else
+                log(run, QStringLiteral("Failed to remove ") + path + QStringLiteral("; error: ") + error);
         }
     }
     if (unclaimed)
         unclaimed->close();
 
     // The main pass.
-    kxhelper::CodesignCommand command{kCodesign, mbaseArguments, std::nullopt, {}};
-    if (action != actionInheritedWithoutEntitlements)
-        command.entitlements = kxhelper::CodesignArgument::shellValue(QStringLiteral("--entitlements"), entitlementsMainPath);
+    const QStringList& main = steps[mainStep].items;
+    kxhelper::CodesignCommand command = mainCommand();
     codesigningCommand = command.text();
 
     // A single executable gets its identifier and a runtime version; a
@@ -338,7 +368,7 @@ QString halvaneCodesigningOptions::codesignFiles()
     const kx::ShellResult pass = runPass(command, main);
     shortenedProperties |= kOptionMainPass;
     code = pass.exitCode;
-    output = output.isEmpty() ? pass.output : output + u'\n' + pass.output;
+    addOutput(pass.output);
     resources.putBack();
 
     if (code != 0) {
@@ -346,5 +376,10 @@ QString halvaneCodesigningOptions::codesignFiles()
             log(run, pass.output);
         return resultText(code, output);
     }
+    // Inherited items holding main items that nothing of the main pass holds
+    // (the bundle itself not among the main items) come last.
+    for (qsizetype i = mainStep + 1; i < steps.size(); ++i)
+        if (!otherPass(steps[i]))
+            return resultText(code, output);
     return resultText(0, output);
 }

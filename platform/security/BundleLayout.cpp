@@ -29,12 +29,6 @@ QString frameworkVersion(const CodeOnDisk& disk)
 
 } // namespace
 
-bool BundleLayout::looksLikeBundle(const QString& path)
-{
-    const CodeOnDisk disk = CodeOnDisk::inspect(path);
-    return disk.isFolder && (disk.hasContents || disk.hasVersions || disk.isVersionFolder);
-}
-
 QString BundleLayout::currentVersionFolder(const QString& frameworkPath)
 {
     const CodeOnDisk disk = CodeOnDisk::inspect(frameworkPath);

@@ -19,8 +19,6 @@ class BundleLayout {
 public:
     // The path is a bundle folder (or a framework's version folder).
     static Expected<BundleLayout> resolve(const QString& path);
-    // A folder that looks like a bundle of either shape.
-    static bool looksLikeBundle(const QString& path);
     // The version folder a framework's Versions/Current link names: the link's
     // text must be the name of a folder beside it ("A"); empty for anything
     // else, which would leave the bundle. Signer and validator share this rule.

@@ -25,21 +25,6 @@ QString linkTarget(const QString& path)
     return length < 0 ? QString() : QFile::decodeName(buffer.first(length));
 }
 
-bool isMachOFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(8);
-    return CodeOnDisk::classify(head, CodeOnDisk::signerLimits).kind == CodeKind::MachO;
-}
-
-bool hasAttributeSignature(const QString& path)
-{
-    auto item = SignedItem::read(path);
-    return item && item->kind == SignedItem::Kind::Generic && item->isSigned();
-}
-
 class Walk {
 public:
     Walk(const BundleLayout& layout, CodeResources& seal) : m_layout(layout), m_seal(seal) {}
@@ -71,7 +56,7 @@ private:
         const CodeResourceRule* rule = CodeResources::matchingRule(m_seal.rules2, path);
         const bool isLink = entry.isSymLink();
         if (entry.isDir() && !isLink) {
-            if (rule && rule->nested && BundleLayout::looksLikeBundle(entry.filePath()))
+            if (rule && rule->nested && CodeOnDisk::nestedCode(entry.filePath()) == NestedCode::Bundle)
                 return nested(entry.filePath(), path);
             if (rule && rule->omit)
                 return {};
@@ -85,8 +70,9 @@ private:
             m_seal.files2.insert(path, link);
             return {};
         }
+        // Files directly in the sealed folder are resources whatever the rule.
         if (rule->nested && path.contains(QLatin1Char('/'))) {
-            if (isMachOFile(entry.filePath()) || hasAttributeSignature(entry.filePath()))
+            if (CodeOnDisk::nestedCode(entry.filePath()) == NestedCode::File)
                 return nested(entry.filePath(), path);
             return Unexpected(SealFailure{QLatin1String(kNotSigned), entry.filePath()});
         }

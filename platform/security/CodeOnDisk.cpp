@@ -1,6 +1,8 @@
 #include "platform/security/CodeOnDisk.h"
 
+#include "platform/core/ExtendedAttributes.h"
 #include "platform/security/DiskImageTrailer.h"
+#include "platform/security/SignatureAttributes.h"
 
 #include <QtEndian>
 
@@ -97,6 +99,21 @@ CodeOnDisk CodeOnDisk::inspect(const QString& given)
     }
     disk.hasRootInfoPlist = QFileInfo::exists(dir.filePath(QStringLiteral("Info.plist")));
     return disk;
+}
+
+NestedCode CodeOnDisk::nestedCode(const QString& path)
+{
+    const CodeOnDisk disk = inspect(path);
+    if (!disk.exists || disk.isSymLink)
+        return NestedCode::None;
+    if (disk.isFolder)
+        return disk.hasContents || disk.hasVersions ? NestedCode::Bundle : NestedCode::None;
+    // The head decides: a whole thin header, or a fat header and its count.
+    constexpr qsizetype kHead = 32;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && classify(file.read(kHead), validatorLimits).kind == CodeKind::MachO)
+        return NestedCode::File;
+    return xattr::get(path, QLatin1String(xattrnames::kCodeDirectory)) ? NestedCode::File : NestedCode::None;
 }
 
 } // namespace kx::codesign

@@ -13,6 +13,11 @@
 // any other file. The two readers have always differed in how short a file
 // they take as Mach-O and how many slices they accept; each passes its own
 // Limits, the walk is one.
+//
+// What counts as nested code in a bundle's nested-code places is one decision
+// (nestedCode), taken by the signer when it seals a bundle and by the
+// validator when it walks that seal, so the two can never record and check
+// different things.
 #pragma once
 
 #include "platform/macho/MachOReader.h"
@@ -25,6 +30,10 @@
 #include <cstdint>
 
 namespace kx::codesign {
+
+// What a path in a nested-code place (a folder whose seal rule says nested)
+// holds: nothing the seal records as code, a bundle, or a file of code.
+enum class NestedCode { None, Bundle, File };
 
 class CodeOnDisk {
 public:
@@ -54,6 +63,13 @@ public:
 
     // Never fails: a missing path answers exists == false.
     static CodeOnDisk inspect(const QString& path);
+
+    // A folder is a bundle by its shape, a Contents folder or a Versions
+    // folder, never by its name: a resource folder called "Data.bundle" is
+    // sealed file by file. A file is code when it is Mach-O by the validator's
+    // limits or carries a signature in its attributes. A symbolic link is
+    // neither: the seal records its target text.
+    static NestedCode nestedCode(const QString& path);
 
     QString path;                    // as given, cleaned, without a trailing slash
     bool exists = false;             // something is there, a link followed

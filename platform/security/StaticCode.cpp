@@ -62,20 +62,6 @@ QString linkText(const QString& path)
     return length < 0 ? QString() : QFile::decodeName(buffer.left(qsizetype(length)));
 }
 
-bool looksLikeBundleFolder(const QString& path)
-{
-    static const QStringList extensions = {
-        QStringLiteral("app"), QStringLiteral("framework"), QStringLiteral("bundle"), QStringLiteral("plugin"),
-        QStringLiteral("xpc"), QStringLiteral("appex"), QStringLiteral("kext"), QStringLiteral("qlgenerator"),
-        QStringLiteral("mdimporter"), QStringLiteral("systemextension"), QStringLiteral("dext"),
-        QStringLiteral("saver"), QStringLiteral("prefPane"), QStringLiteral("action"), QStringLiteral("component"),
-    };
-    const CodeOnDisk disk = CodeOnDisk::inspect(path);
-    if (!disk.isFolder || disk.isSymLink)
-        return false;
-    return extensions.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive) || disk.hasContentsInfoPlist || disk.hasCurrentLink;
-}
-
 Expected<StaticCode, CodeCheck> StaticCode::createWithPath(const QString& path)
 {
     const QFileInfo info(path);

@@ -126,8 +126,6 @@ private:
     bool m_universal = false;
 };
 
-// "x.app", "X.framework", … : a folder name that marks a bundle.
-bool looksLikeBundleFolder(const QString& path);
 // The text a symbolic link holds (not resolved); empty when it is none.
 QString linkText(const QString& path);
 

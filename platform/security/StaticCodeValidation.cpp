@@ -3,8 +3,8 @@
 #include "platform/security/StaticCode.h"
 
 #include "platform/core/Clock.h"
-#include "platform/core/ExtendedAttributes.h"
 #include "platform/security/CmsReader.h"
+#include "platform/security/CodeOnDisk.h"
 #include "platform/security/CodeResources.h"
 #include "platform/security/CodeSignatureCheck.h"
 #include "platform/security/FileDigests.h"
@@ -39,17 +39,6 @@ QStringList sortedEntries(const QString& folder)
     QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
     return names;
-}
-
-bool looksLikeCodeFile(const QString& path)
-{
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray head = file.read(8);
-        if (readMachO(head.size() == 8 ? head + QByteArray(64, '\0') : head).has_value())
-            return true;
-    }
-    return xattr::get(path, QStringLiteral("com.apple.cs.CodeDirectory")).has_value();
 }
 
 // The walk of a bundle's sealed folder against its seal.
@@ -101,7 +90,7 @@ private:
                 continue;
             }
             if (info.isDir()) {
-                if (rule && rule->nested && looksLikeBundleFolder(path)) {
+                if (rule && rule->nested && CodeOnDisk::nestedCode(path) == NestedCode::Bundle) {
                     if (!checkNested(relative))
                         return false;
                     continue;
@@ -112,15 +101,13 @@ private:
             }
             if (!rule || rule->omit)
                 continue;
+            // A file is checked as the seal records it: by its cdhash when it
+            // was sealed as nested code, by its hashes otherwise. One the
+            // seal does not list is added, whatever it holds.
             const auto entry = m_files.constFind(relative);
             if (entry != m_files.cend() && entry->isNestedCode()) {
                 if (!checkNested(relative))
                     return false;
-                continue;
-            }
-            if (entry == m_files.cend() && rule->nested && looksLikeCodeFile(path)) {
-                m_seen.insert(relative);
-                m_problems.append(QStringLiteral("file added: ") + path);
                 continue;
             }
             checkFile(relative);

@@ -37,17 +37,6 @@ Control::MenuPresenter& menuPresenter()
 
 } // namespace
 
-QStringList DragItem::filePaths() const
-{
-    QStringList paths;
-    if (!m_data || !m_data->hasUrls())
-        return paths;
-    for (const QUrl& url : m_data->urls())
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
-    return paths;
-}
-
 Control::Control()
 {
     native::registerClasses();
@@ -527,24 +516,6 @@ void Control::AcceptRawDataDrop(const QString& mimeType)
         m_acceptedMimeTypes << mimeType;
     if (m_widget)
         m_widget->setAcceptDrops(true);
-}
-
-bool fileMatchesTypes(const QString& path, const QStringList& typeNames)
-{
-    const QString extension = QFileInfo(path).suffix();
-    const QString type = kx::system::uti::typeOfFile(path);
-    for (const QString& name : typeNames) {
-        const ResolvedType resolved = TypeNames::resolve(name);
-        if (resolved.any)
-            return true;
-        for (const QString& ext : resolved.extensions)
-            if (!extension.isEmpty() && ext.compare(extension, Qt::CaseInsensitive) == 0)
-                return true;
-        for (const QString& identifier : resolved.identifiers)
-            if (!type.isEmpty() && kx::system::uti::conformsTo(type, identifier))
-                return true;
-    }
-    return false;
 }
 
 bool Control::acceptsDrag(const DragItem& item) const

@@ -1,5 +1,8 @@
 #include "tests/support/GuiFixture.h"
 
+#include "platform/ui/Cursors.h"
+#include "platform/ui/Look.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QWidget>
@@ -8,6 +11,9 @@ namespace kxtest {
 
 void GuiTest::SetUp()
 {
+    // The sandbox's home holds no look settings: the light theme.
+    kx::ui::installLook(*qApp);
+    kx::ui::Cursors::reset();
 }
 
 void GuiTest::TearDown()

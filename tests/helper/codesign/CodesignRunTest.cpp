@@ -586,6 +586,128 @@ TEST_F(CodesignRun, TheSigningPlanIsInsideOut)
                 EXPECT_FALSE(order[j].startsWith(order[i] + "/")) << order[j].toStdString() << " after " << order[i].toStdString();
 }
 
+// Main items anywhere in the tree, as user overrides put them: the plan's
+// steps sign whatever lies inside a path before it, whichever pass each is
+// in, alternate between the passes with no empty step, and are the two lists
+// as they are when no main item lies inside an inherited one.
+TEST_F(CodesignRun, TheSigningStepsAreInsideOutAcrossThePasses)
+{
+    QList<QString> paths;
+    QList<bool> isMain;
+    std::function<void(const QString&, int)> grow = [&](const QString& path, int level) {
+        paths << path;
+        // The bundle, and every fifth item below it at any depth.
+        isMain << (level == 0 || paths.size() % 5 == 0);
+        if (level == 4)
+            return;
+        for (int child = 0; child < 3 - level % 2; ++child)
+            grow(path + QString("/Contents/N%1.%2").arg(level).arg(child), level + 1);
+    };
+    grow("App.app", 0);
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString& path = paths[i];
+        const qsizetype slash = path.lastIndexOf('/');
+        addRow(i + 1, slash < 0 ? QString() : path.left(slash + 1), path.mid(slash + 1), 3, 2,
+               isMain[i] ? "_mainEntitlements" : "_inheritedEntitlements", path.count('/'));
+    }
+
+    const kxhelper::SigningPlan plan = options().signingPlan();
+    const QList<kxhelper::SigningStep> steps = plan.steps();
+    ASSERT_GT(steps.size(), 2);   // the tree has main items inside inherited ones
+    EXPECT_EQ(steps.first().pass, kxhelper::SigningPass::Inherited);
+    QStringList all;
+    for (qsizetype s = 0; s < steps.size(); ++s) {
+        EXPECT_FALSE(steps[s].items.isEmpty());
+        if (s > 0) {
+            EXPECT_NE(steps[s].pass, steps[s - 1].pass);
+        }
+        const QStringList& own = steps[s].pass == kxhelper::SigningPass::Main ? plan.main : plan.inherited;
+        for (const QString& item : steps[s].items)
+            EXPECT_TRUE(own.contains(item)) << item.toStdString();
+        all << steps[s].items;
+    }
+    EXPECT_EQ(plan.combined(), all);
+    EXPECT_EQ(all.size(), paths.size());
+    EXPECT_EQ(QSet<QString>(all.begin(), all.end()).size(), all.size());
+    EXPECT_EQ(all.last(), sandbox().scratch() + "/App.app");
+    for (qsizetype i = 0; i < all.size(); ++i)
+        for (qsizetype j = i + 1; j < all.size(); ++j)
+            EXPECT_FALSE(all[j].startsWith(all[i] + "/")) << all[j].toStdString() << " after " << all[i].toStdString();
+
+    // Without main items inside inherited ones: the two lists, unchanged.
+    const kxhelper::SigningPlan plain{{"/r/A.app/Contents/Helpers/x", "/r/A.app/Contents/Frameworks/F.framework"},
+                                      {"/r/A.app/Contents/MacOS/y", "/r/A.app"}};
+    EXPECT_EQ(plain.steps(), QList<kxhelper::SigningStep>({{kxhelper::SigningPass::Inherited, plain.inherited},
+                                                           {kxhelper::SigningPass::Main, plain.main}}));
+    EXPECT_EQ(plain.combined(), plain.inherited + plain.main);
+}
+
+// A tool the user marks for the main entitlements inside a framework of the
+// inherited pass is signed before the framework, so the framework's seal
+// records the tool as signed; in a pass of its own, or in front of the main
+// items with the inherited ones.
+TEST_F(CodesignRun, AMainItemInsideInheritedCodeIsSignedBeforeIt)
+{
+    const QString root = sandbox().scratch() + "/";
+    const QString app = root + "Sample.app";
+    const QString framework = app + "/Contents/Frameworks/Demo.framework";
+    const QString tool = framework + "/Versions/A/Helpers/tool";
+    const QString widget = app + "/Contents/PlugIns/Widget.appex";
+    const QString helper = app + "/Contents/Helpers/sample-tool";
+    addRow(1, "", "Sample.app", 3, 2, "_mainEntitlements", 1);
+    addRow(5, "Sample.app/Contents/Frameworks/", "Demo.framework", 3, 2, "_inheritedEntitlements", 4);
+    addRow(9, "Sample.app/Contents/PlugIns/", "Widget.appex", 3, 2, "_inheritedEntitlements", 4);
+    addRow(12, "Sample.app/Contents/Helpers/", "sample-tool", -1, 2, "_inheritedEntitlements", 4);
+    addRow(20, "Sample.app/Contents/Frameworks/Demo.framework/Versions/A/Helpers/", "tool", -1, 2, "_mainEntitlements", 8);
+    const QString inherited = writeEntitlements("inherited.plist");
+    const QString main = writeEntitlements("main.plist");
+
+    struct Case {
+        halvaneCodesigningOptions::signingActionOptions action;
+        QList<QStringList> calls;
+        QString head;
+    };
+    const QStringList withInherited{"-vvvv", "-f", "-s", "-", "--entitlements", inherited};
+    const QStringList withMain{"-vvvv", "-f", "-s", "-", "--entitlements", main};
+    const Case cases[] = {
+        {halvaneCodesigningOptions::actionInheritedPass,
+         {withInherited + QStringList{helper, widget}, withMain + QStringList{tool}, withInherited + QStringList{framework},
+          withMain + QStringList{app}},
+         "0:Completed, options:448"},
+        {halvaneCodesigningOptions::actionInheritedInMainPass,
+         {withMain + QStringList{helper, widget, tool, framework, app}}, "0:Completed, options:832"},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(int(item.action));
+        QDir(app).removeRecursively();
+        makeSampleApp(app);
+        QDir().mkpath(QFileInfo(tool).path());
+        ASSERT_TRUE(QFile::copy(fixture("macho/exe-x86_64-macos10.13"), tool));
+        QFile::remove(m_calls);
+        recordCodesign();
+        m_log.clear();
+
+        halvaneCodesigningOptions o;
+        o.setParent(m_processor.get());
+        o.setIdentity("-");
+        o.entitlementsInheritedPath = halvaneCodesigningOptions::shellEncode(inherited);
+        o.entitlementsMainPath = halvaneCodesigningOptions::shellEncode(main);
+        o.action = item.action;
+        const QString result = o.codesignFiles();
+        EXPECT_TRUE(result.startsWith(item.head + "\n")) << result.toStdString();
+        EXPECT_EQ(calls(), item.calls);
+        const auto verified = verify(app);
+        EXPECT_TRUE(verified.ok()) << verified;
+    }
+    // The plan in the log follows the calls.
+    EXPECT_EQ(m_log.filter("signing order"),
+              QStringList({kxhelper::messageLine("signing order", "main pass: Sample.app/Contents/Helpers/sample-tool"),
+                           kxhelper::messageLine("signing order", "main pass: Sample.app/Contents/PlugIns/Widget.appex"),
+                           kxhelper::messageLine("signing order", "main pass: Sample.app/Contents/Frameworks/Demo.framework/Versions/A/Helpers/tool"),
+                           kxhelper::messageLine("signing order", "main pass: Sample.app/Contents/Frameworks/Demo.framework"),
+                           kxhelper::messageLine("signing order", "main pass: Sample.app")}));
+}
+
 TEST_F(CodesignRun, MarkingExtraItemsForSigning)
 {
     // Bundles 1 and 20; plain files in their MacOS folders, one in a subfolder,

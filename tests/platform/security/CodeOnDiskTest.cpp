@@ -104,7 +104,10 @@ TEST_F(CodeOnDiskTest, SignerAndValidatorEachTakeTheirOwnLayouts)
             ASSERT_FALSE(signer);
             EXPECT_EQ(signer.error(), QString::fromUtf8(layout.signerError));
         }
-        EXPECT_EQ(BundleLayout::looksLikeBundle(root), layout.signerBase != nullptr || layout.signerError != QStringLiteral("the folder is not a bundle"));
+        // In a nested-code place a folder with the signer's shapes (Contents,
+        // Versions) is a nested bundle, signable or not; a shallow one is not.
+        EXPECT_EQ(CodeOnDisk::nestedCode(root) == NestedCode::Bundle,
+                  layout.signerBase != nullptr || layout.signerError != QStringLiteral("the folder is not a bundle"));
 
         auto validator = StaticCode::createWithPath(root);
         if (layout.validatorShape != BundleShape::None) {

@@ -1,6 +1,7 @@
 #include "StaticCodeFixtures.h"
 
 #include "platform/security/CodeDirectory.h"
+#include "platform/security/CodeOnDisk.h"
 #include "platform/security/CodeResources.h"
 #include "platform/security/RequirementSet.h"
 #include "platform/security/StaticCode.h"
@@ -371,7 +372,7 @@ QByteArray sealFolder(const QString& sealRoot, const QString& mainExecutable)
                 }
                 continue;
             }
-            const bool nestedBundle = info.isDir() && rule2 && rule2->nested && looksLikeBundleFolder(path);
+            const bool nestedBundle = info.isDir() && rule2 && rule2->nested && CodeOnDisk::nestedCode(path) == NestedCode::Bundle;
             const bool nestedFile = info.isFile() && rule2 && rule2->nested && readFile(path).startsWith(QByteArray::fromHex("cffaedfe"));
             if (nestedBundle || nestedFile) {
                 auto code = StaticCode::createWithPath(path);
