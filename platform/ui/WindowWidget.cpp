@@ -113,7 +113,11 @@ void WindowContent::paintEvent(QPaintEvent* event)
     }
     if (!owner)
         return;
-    Application::atBoundary([&] { owner->Event_Paint(painter, {event->rect()}); });
+    Application::atBoundary([&] {
+        Graphics g(this, event->rect(), &painter);
+        owner->Event_Paint(g, {event->rect()});
+        g.end();
+    });
 }
 
 void WindowContent::resizeEvent(QResizeEvent* event)

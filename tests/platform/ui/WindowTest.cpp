@@ -365,10 +365,11 @@ class Sketch : public Canvas {
 public:
     Sketch() { Paint.seal(); }
     int paints = 0;
-    void Event_Paint(QPainter& g, const QList<QRect>&) override
+    void Event_Paint(kx::ui::Graphics& g, const QList<QRect>&) override
     {
         ++paints;
-        g.fillRect(QRect(10, 10, 40, 40), QColor(200, 40, 40));
+        g.setDrawingColor(kx::Color{200, 40, 40, 0});
+        g.FillRectangle(10, 10, 40, 40);
     }
 };
 
