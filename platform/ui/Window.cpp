@@ -6,6 +6,7 @@
 #include "platform/ui/InputDispatch.h"
 #include "platform/ui/NativeClasses.h"
 #include "platform/ui/NativeMessages.h"
+#include "platform/ui/Screens.h"
 #include "platform/ui/WindowWidget.h"
 
 #include <QApplication>
@@ -43,13 +44,6 @@ std::map<std::type_index, std::shared_ptr<Window>>& implicitInstances()
 {
     static std::map<std::type_index, std::shared_ptr<Window>> instances;
     return instances;
-}
-
-QScreen* screenOf(QWidget* widget)
-{
-    if (widget && widget->screen())
-        return widget->screen();
-    return QGuiApplication::primaryScreen();
 }
 
 bool hasTitleBar(Window::Type type)
@@ -536,17 +530,15 @@ void Window::Maximize()
     }
     m_unzoomedGeometry = QRect(m_left, m_top, m_width, m_height);
     m_zoomed = true;
-    const QRect area = screenOf(m_widget)->availableGeometry();
+    const QRect area = Screens::at(Screens::indexFor(frameRect().toRect())).availableFrame;
     const double bar = fullSizeContent() || !hasTitleBar(m_type) ? 0 : kTitleBarHeight;
     setBounds(area.x(), area.y() + bar, area.width(), area.height() - bar);
 }
 
 void Window::Center()
 {
-    QScreen* screen = screenOf(m_widget);
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
+    // The screen the window is on (most of it), else the main one.
+    const QRect area = Screens::at(Screens::indexFor(frameRect().toRect())).availableFrame;
     const QRectF frame = frameRect();
     const double frameLeft = area.x() + (area.width() - frame.width()) / 2;
     const double frameTop = area.y() + (area.height() - frame.height()) / 3;

@@ -9,6 +9,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NativeMessages.h"
 #include "platform/ui/NativeScroller.h"
+#include "platform/ui/Screens.h"
 #include "platform/ui/Window.h"
 #include "tests/support/GuiFixture.h"
 
@@ -170,14 +171,24 @@ TEST_F(WindowTest, SheetReturnsWhenCodeInsideTheLoopClosesIt)
 
 TEST_F(WindowTest, CentreAndTheWindowList)
 {
+    // A main screen with a menu bar, and a second one to its right.
+    kx::ui::Screens::script(QList<kx::ui::ScreenInfo>{{QStringLiteral("main"), {0, 0, 1440, 900}, {0, 25, 1440, 875}, 1.0},
+                                                      {QStringLiteral("side"), {1440, 0, 1024, 768}, {1440, 0, 1024, 768}, 1.0}});
     auto window = std::make_shared<Window>();
-    window->setBounds(0, 0, 400, 300);
+    window->setBounds(10, 100, 400, 300);
     window->Center();
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    const QRectF frame = window->frameRect();
-    EXPECT_EQ(int(frame.left()), area.left() + (area.width() - 400) / 2);
-    EXPECT_EQ(int(frame.top()), area.top() + int((area.height() - frame.height()) / 3));
-    EXPECT_EQ(window->contentRect().top() - frame.top(), 28) << "a titled window's title bar";
+    // Free height 875 - 328 = 547: the frame's top a third of it below the menu bar.
+    EXPECT_EQ(window->frameRect(), QRectF(520, 25 + 182, 400, 328));
+    EXPECT_EQ(window->contentRect().top() - window->frameRect().top(), 28) << "a titled window's title bar";
+    window->setBounds(1500, 100, 400, 300);
+    window->Center();
+    EXPECT_EQ(window->frameRect().topLeft(), QPointF(1440 + 312, 146)) << "centred on the screen it is on";
+    window->setBounds(10, 100, 400, 300);
+    window->Maximize();
+    EXPECT_EQ(window->frameRect(), QRectF(0, 25, 1440, 875)) << "zoomed to the available area";
+    window->Maximize();
+    EXPECT_EQ(window->contentRect(), QRectF(10, 100, 400, 300)) << "and back";
+    kx::ui::Screens::script(std::nullopt);
     window->setStyleMask(Window::FullSizeContentViewMask);
     EXPECT_EQ(window->frameRect(), window->contentRect()) << "full-size content runs under the title bar";
     EXPECT_EQ(window->contentRectForFrameRect(window->frameRectForContentRect(QRectF(1, 2, 3, 4))), QRectF(1, 2, 3, 4));
