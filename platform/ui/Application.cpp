@@ -52,6 +52,7 @@ Application::Application()
 {
     s_instance = this;
     native::registerClasses();
+    MenuResponderChain::setApplicationResponder(this);
     kx::setEventBoundary([](const std::function<void()>& call) { Application::atBoundary(call); });
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         m_active = gui->applicationState() == Qt::ApplicationActive;
@@ -73,6 +74,8 @@ Application::Application()
 Application::~Application()
 {
     QObject::disconnect(m_stateConnection);
+    if (MenuResponderChain::applicationResponder() == this)
+        MenuResponderChain::setApplicationResponder(nullptr);
     if (s_instance == this) {
         s_instance = nullptr;
         kx::setEventBoundary(nullptr);

@@ -12,6 +12,7 @@
 #include "platform/core/FileItem.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/ui/Event.h"
+#include "platform/ui/MenuResponder.h"
 
 #include <QStringList>
 #include <QVariantMap>
@@ -23,7 +24,7 @@ namespace kx::ui {
 
 class Window;
 
-class Application : public EventSource {
+class Application : public EventSource, public MenuResponder {
 public:
     // Needs the QApplication; installs the event boundary in platform/core.
     Application();
@@ -47,6 +48,14 @@ public:
     // The appearance changed (the theme calls it): raises AppearanceChanged and
     // tells the canvases of windows that follow the application's appearance.
     void appearanceChanged();
+
+    // ---- menu commands ----
+    // The last the menu commands go to; EnableMenuItems runs after the
+    // frontmost window's before a menu shows.
+    MenuHandlers& menuHandlers() { return m_menuHandlers; }
+    bool handlesMenu(const QString& name) const override { return m_menuHandlers.handles(name); }
+    bool menuAction(MenuItem& item) override { return m_menuHandlers.invoke(item); }
+    void enableMenuItems() override { Event_EnableMenuItems(); }
 
     // ---- the event boundary ----
     // Runs a call from the event loop; a thrown exception goes to
@@ -92,6 +101,7 @@ public:
     virtual void Event_EnableMenuItems() { EnableMenuItems.raise(*this); }
 
 private:
+    MenuHandlers m_menuHandlers;
     bool m_quitting = false;
     bool m_active = false;
     QMetaObject::Connection m_stateConnection;

@@ -29,12 +29,6 @@ int points(double value)
     return int(std::trunc(std::clamp(value, -1.0e9, 1.0e9)));
 }
 
-Control::MenuPresenter& menuPresenter()
-{
-    static Control::MenuPresenter presenter;
-    return presenter;
-}
-
 } // namespace
 
 Control::Control()
@@ -240,6 +234,7 @@ void Control::place(QWidget* parentWidget)
         // A widget that goes with its parent's takes its handle along.
         QObject::connect(made, &QObject::destroyed, [handle = m_handle] { kx::ns::NativeHandles::remove(handle); });
         m_input = new InputDispatch<Control>(this, made);
+        MenuResponderChain::bind(made, this);
         made->setEnabled(m_enabled);
         made->setToolTip(m_helpTag);
         if (!m_acceptedFileTypes.isEmpty() || !m_acceptedMimeTypes.isEmpty() || m_acceptsText)
@@ -262,6 +257,7 @@ void Control::destroyWidget()
         kx::ns::NativeHandles::remove(m_handle);
     if (m_widget) {
         widgetDestroying();
+        MenuResponderChain::bind(m_widget, nullptr);
         // No framework event from a widget on its way out (hiding it sends some).
         delete m_input;
         QWidget* gone = m_widget;
@@ -533,20 +529,6 @@ bool Control::acceptsDrag(const DragItem& item) const
         if (fileMatchesTypes(path, m_acceptedFileTypes))
             return true;
     return false;
-}
-
-// ---- contextual menus ----
-
-void Control::setContextualMenuPresenter(MenuPresenter presenter)
-{
-    menuPresenter() = std::move(presenter);
-}
-
-QAction* Control::presentContextualMenu(QMenu& menu, const QPoint& globalPosition)
-{
-    if (menuPresenter())
-        return menuPresenter()(menu, globalPosition);
-    return menu.exec(globalPosition);
 }
 
 } // namespace kx::ui

@@ -76,6 +76,7 @@ Window::Window(Type type) : m_type(type)
     m_controllerHandle = m_controller->handle();
     kx::ns::NativeHandles::add(m_controllerHandle, native::windowControllerClass());
     m_input = new InputDispatch<Window>(this, widget->content());
+    MenuResponderChain::bind(widget, this);
     m_left = 100;
     m_top = 100;
     applyFlags();
@@ -95,6 +96,7 @@ Window::~Window()
     kx::ns::NativeHandles::remove(m_controllerHandle);
     if (m_widget) {
         delete m_input;
+        MenuResponderChain::bind(m_widget, nullptr);
         m_widget->detachWindow();
         m_widget->hide();
         m_widget->deleteLater();
@@ -482,6 +484,7 @@ void Window::closeNow()
             widget->modalLoop->quit();
         delete m_input;
         m_input = nullptr;
+        MenuResponderChain::bind(widget, nullptr);
         widget->detachWindow();
         widget->hide();
         widget->deleteLater();

@@ -5,6 +5,9 @@
 #include "platform/core/ManualClock.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/ContextualMenu.h"
+#include "platform/ui/MenuItem.h"
+#include "platform/ui/MenuResponder.h"
 #include "platform/ui/KeyText.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NativeMessages.h"
@@ -354,22 +357,48 @@ TEST_F(WindowTest, ContextualMenuIsBuiltByTheControlAndItsPickReported)
 {
     auto window = std::make_shared<Window>();
     Control* control = window->addControl(std::make_unique<Control>());
-    control->ConstructContextualMenu.attach([](Control&, QMenu& menu, int, int) {
-        menu.addAction(QStringLiteral("Copy"));
-        menu.addAction(QStringLiteral("Reveal"));
+    control->ConstructContextualMenu.attach([](Control&, kx::ui::MenuItem& base, int, int) {
+        base.append(kx::ui::MenuItem::create(QStringLiteral("Copy")));
+        base.append(kx::ui::MenuItem::create(QStringLiteral("Reveal")));
         return true;
     });
     QString picked;
-    control->ContextualMenuAction.attach([&](Control&, QAction* item) {
-        picked = item->text();
+    control->ContextualMenuAction.attach([&](Control&, kx::ui::MenuItem& item) {
+        picked = item.Text();
         return true;
     });
-    Control::setContextualMenuPresenter([](QMenu& menu, const QPoint&) { return menu.actions().value(1); });
+    kx::ui::ContextualMenu::setPopper([](QMenu* menu, const QPoint&, QAction*) { return menu->actions().value(1); });
     window->Show();
     QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(3, 3), control->widget()->mapToGlobal(QPoint(3, 3)));
     QApplication::sendEvent(control->widget(), &request);
-    Control::setContextualMenuPresenter(nullptr);
+    kx::ui::ContextualMenu::setPopper(nullptr);
     EXPECT_EQ(picked, QStringLiteral("Reveal"));
+}
+
+TEST_F(WindowTest, MenuCommandsGoFromTheFocusedControlToTheWindowToTheApplication)
+{
+    auto window = std::make_shared<Window>();
+    Control* field = window->addControl(std::make_unique<Control>());
+    field->widget()->setFocusPolicy(Qt::StrongFocus);
+    window->Show();
+    QApplication::setActiveWindow(window->widget());
+    field->SetFocus();
+    field->menuHandlers().add(QStringLiteral("EditCopy"), [](kx::ui::MenuItem&) { return true; });
+    window->menuHandlers().add(QStringLiteral("FileSave"), [](kx::ui::MenuItem&) { return true; });
+    m_app.menuHandlers().add(QStringLiteral("AppQuit"), [](kx::ui::MenuItem&) { return true; });
+    int enabled = 0;
+    window->EnableMenuItems.attach([&](Window&) { ++enabled; });
+    m_app.EnableMenuItems.attach([&](kx::ui::Application&) { ++enabled; });
+
+    const QList<kx::ui::MenuResponder*> chain = kx::ui::MenuResponderChain::current();
+    ASSERT_EQ(chain, (QList<kx::ui::MenuResponder*>{field, window.get(), &m_app}));
+    EXPECT_TRUE(chain[0]->handlesMenu(QStringLiteral("editcopy")));
+    EXPECT_FALSE(chain[0]->handlesMenu(QStringLiteral("FileSave")));
+    EXPECT_TRUE(chain[1]->handlesMenu(QStringLiteral("FileSave")));
+    EXPECT_TRUE(chain[2]->handlesMenu(QStringLiteral("AppQuit")));
+    for (kx::ui::MenuResponder* responder : chain)
+        responder->enableMenuItems();
+    EXPECT_EQ(enabled, 2);
 }
 
 class Sketch : public Canvas {
