@@ -179,6 +179,14 @@ void Application::fromCode(const std::function<void()>& call)
         std::rethrow_exception(captured);
 }
 
+void Application::runModalLoop(QEventLoop& loop)
+{
+    std::exception_ptr* outer = s_capture;
+    s_capture = nullptr;
+    loop.exec(QEventLoop::DialogExec);
+    s_capture = outer;
+}
+
 void Application::handleException(std::exception_ptr exception)
 {
     if (!exception)

@@ -14,6 +14,7 @@
 #include "platform/ui/Event.h"
 #include "platform/ui/MenuResponder.h"
 
+#include <QEventLoop>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -65,6 +66,9 @@ public:
     // closing a widget): an exception raised in those events' handlers is
     // rethrown here, after Qt has returned, so it reaches the code.
     static void fromCode(const std::function<void()>& call);
+    // Runs a modal loop: calls from it are at the boundary again, even when
+    // the code that opened it runs through fromCode.
+    static void runModalLoop(QEventLoop& loop);
     // Passes an exception caught at the boundary on.
     static void handleException(std::exception_ptr exception);
     // What ends the program when an exception is not handled (tests record it).

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace kx::ui {
 
@@ -447,17 +448,36 @@ void Control::closeTree()
     if (m_closed)
         return;
     m_closed = true;
-    if (m_opened)
-        Event_Close();
-    for (Control* child : std::vector<Control*>(m_childOrder))
-        child->closeTree();
+    // Every control of the tree closes; the first exception goes on afterwards.
+    std::exception_ptr failure;
+    try {
+        if (m_opened)
+            Event_Close();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (Control* child : std::vector<Control*>(m_childOrder)) {
+        try {
+            child->closeTree();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void Control::Close()
 {
     if (m_closed)
         return;
-    closeTree();
+    std::exception_ptr failure;
+    try {
+        closeTree();
+    } catch (...) {
+        failure = std::current_exception();
+    }
     destroyWidget();
     // The parent lets go of it from the loop, never under a running handler.
     std::weak_ptr<Control> self = guard();
@@ -468,6 +488,8 @@ void Control::Close()
             std::unique_ptr<Control> owned = raw->m_parent ? raw->m_parent->release(raw) : (raw->m_window ? raw->m_window->release(raw) : nullptr);
         }
     }, Qt::QueuedConnection);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 // ---- user changes ----

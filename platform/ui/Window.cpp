@@ -10,6 +10,8 @@
 #include "platform/ui/WindowWidget.h"
 
 #include <QApplication>
+
+#include <exception>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -397,7 +399,7 @@ void Window::ShowModal()
     QEventLoop loop;
     m_widget->modalLoop = &loop;
     ++m_modalDepth;
-    loop.exec(QEventLoop::DialogExec);
+    Application::runModalLoop(loop);
     --m_modalDepth;
 }
 
@@ -418,7 +420,7 @@ void Window::ShowModalWithin(Window& parent)
     QEventLoop loop;
     m_widget->modalLoop = &loop;
     ++m_modalDepth;
-    loop.exec(QEventLoop::DialogExec);
+    Application::runModalLoop(loop);
     --m_modalDepth;
 }
 
@@ -453,11 +455,24 @@ void Window::closeNow()
     if (m_closed || m_closing)
         return;
     m_closing = true;
-    // The window's Close first, then its controls'; nothing goes before the last one.
-    if (m_opened)
-        Event_Close();
-    for (Control* control : std::vector<Control*>(m_controlOrder))
-        control->closeTree();
+    // The window's Close first, then its controls'; nothing goes before the
+    // last one. A handler's exception does not leave the window half closed:
+    // the close goes on and the first exception reaches the caller at the end.
+    std::exception_ptr failure;
+    try {
+        if (m_opened)
+            Event_Close();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (Control* control : std::vector<Control*>(m_controlOrder)) {
+        try {
+            control->closeTree();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
     m_closed = true;
     for (Control* control : m_controlOrder)
         control->destroyWidget();
@@ -494,6 +509,8 @@ void Window::closeNow()
     // Let go from the loop: the closing code may be running inside this window.
     if (m_keepAlive)
         QMetaObject::invokeMethod(QCoreApplication::instance(), [keep = std::move(m_keepAlive)]() mutable { keep.reset(); }, Qt::QueuedConnection);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void Window::Hide()

@@ -156,6 +156,40 @@ TEST_F(ApplicationTest, EventRaisedByCodeLetsTheExceptionReachThatCode)
     EXPECT_TRUE(unhandled.isEmpty());
 }
 
+TEST_F(ApplicationTest, CloseHandlersThatFailLeaveNothingHalfClosed)
+{
+    auto window = std::make_shared<Window>();
+    Control* a = window->addControl(std::make_unique<Control>());
+    Control* b = window->addControl(std::make_unique<Control>());
+    window->Closing.attach([](Window&) { throw kx::IOException(QStringLiteral("window close failed")); });
+    a->Closing.attach([](Control&) { throw kx::IOException(QStringLiteral("control close failed")); });
+    bool bClosed = false;
+    b->Closing.attach([&](Control&) { bClosed = true; });
+    window->Show();
+    const kx::ns::Handle handle = window->handle();
+    try {
+        window->Close();
+        ADD_FAILURE() << "the Close handler's exception reaches the code that closed";
+    } catch (const kx::IOException& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("window close failed")) << "the first one";
+    }
+    EXPECT_TRUE(window->isClosed());
+    EXPECT_TRUE(bClosed);
+    EXPECT_FALSE(kx::ns::NativeHandles::classOf(handle));
+    EXPECT_EQ(Window::windowCount(), 0);
+}
+
+TEST_F(ApplicationTest, ModalLoopOpenedFromCodeIsABoundaryOfItsOwn)
+{
+    auto dialog = std::make_shared<Window>(Window::Type::MovableModal);
+    kx::callLater(0, [] { throw kx::IOException(QStringLiteral("inside the loop")); });
+    kx::callLater(0, [&] { dialog->Close(); });
+    // Code that may make Qt deliver events at once runs the modal window.
+    EXPECT_NO_THROW(Application::fromCode([&] { dialog->ShowModal(); }));
+    EXPECT_EQ(unhandled, QStringList{QStringLiteral("inside the loop")});
+    EXPECT_TRUE(dialog->isClosed());
+}
+
 // Records the order of Open and Close events by name.
 struct Recorder {
     QStringList log;
