@@ -8,13 +8,15 @@
 //   Override createWidget() to make the widget (return nullptr for a control
 //   without one), nativeClassName() for the class its handle is registered
 //   under, and widgetCreated() to apply the class's stored design.
-// - A value set by code changes the member, updates the widget with its
-//   signals blocked (QSignalBlocker), and raises the change event itself,
-//   through changeValue(), only when the value really changed, so a handler's
-//   exception reaches the code that set it.
-// - A change the user makes arrives as a Qt signal: connect it through
-//   fromUser(), which raises the event at the event boundary (an exception
-//   goes to the application's UnhandledException, never through Qt).
+// - A value set by code: `if (!changeValue(m_value, value)) return;` (no
+//   event when nothing changed), then the widget inside updateWidget() (the
+//   Qt signals it makes reach no fromUser handler), then the change event
+//   raised directly, so a handler's exception reaches the code that set it.
+// - A change the user makes arrives as a Qt signal: connect it to a lambda
+//   that stores the value and raises the event inside fromUser(), which runs
+//   it at the event boundary (an exception goes to the application's
+//   UnhandledException, never through Qt).
+//   tests/platform/ui/ControlExtensionTest.cpp shows a whole control.
 // - Events are Event<R(Control&, …)> slots raised by a virtual Event_<Name>;
 //   a class that handles one itself overrides Event_<Name> and seals the slot
 //   in its constructor.
