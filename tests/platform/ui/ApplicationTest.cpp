@@ -220,6 +220,14 @@ TEST_F(ApplicationTest, ControlsOpenBeforeTheirContainerAndCloseAfterTheWindow)
     container->EmbedWithin(*window, 0, 0, 100, 100);
     Control* b = window->addControl(std::make_unique<Control>());
     recorder.watch(*b, QStringLiteral("b"));
+    // A control without a widget opens and closes in its turn all the same.
+    Control* helper = window->addControl(std::make_unique<kx::ui::NonVisualControl>());
+    helper->setName(QStringLiteral("helper"));
+    helper->Open.attach([&](Control& c) {
+        recorder.log << QStringLiteral("open helper");
+        EXPECT_EQ(c.handle(), 0u);
+    });
+    helper->Closing.attach([&](Control&) { recorder.log << QStringLiteral("close helper"); });
     window->Open.attach([&](Window&) { recorder.log << QStringLiteral("open window"); });
     QList<kx::ns::Handle> handlesAtClose;
     window->Closing.attach([&](Window& w) {
@@ -230,7 +238,7 @@ TEST_F(ApplicationTest, ControlsOpenBeforeTheirContainerAndCloseAfterTheWindow)
 
     window->Show();
     EXPECT_EQ(recorder.log, (QStringList{QStringLiteral("open a"), QStringLiteral("open inner"), QStringLiteral("open container"),
-                                         QStringLiteral("open b"), QStringLiteral("open window")}));
+                                         QStringLiteral("open b"), QStringLiteral("open helper"), QStringLiteral("open window")}));
     // A control added to an open window opens at once.
     recorder.log.clear();
     auto late = std::make_unique<Control>();
@@ -241,8 +249,10 @@ TEST_F(ApplicationTest, ControlsOpenBeforeTheirContainerAndCloseAfterTheWindow)
     recorder.log.clear();
     ASSERT_TRUE(window->Close());
     EXPECT_EQ(recorder.log, (QStringList{QStringLiteral("close window"), QStringLiteral("close a"), QStringLiteral("close container"),
-                                         QStringLiteral("close inner"), QStringLiteral("close b"), QStringLiteral("close late")}));
-    EXPECT_FALSE(handlesAtClose.contains(0)) << "nothing is destroyed before the last Close";
+                                         QStringLiteral("close inner"), QStringLiteral("close b"), QStringLiteral("close helper"),
+                                         QStringLiteral("close late")}));
+    handlesAtClose.removeAll(0); // the helper has none
+    EXPECT_EQ(handlesAtClose.size(), 5) << "nothing is destroyed before the last Close";
 }
 
 TEST_F(ApplicationTest, CancelCloseKeepsTheWindowOpen)
