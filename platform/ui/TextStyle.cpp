@@ -31,19 +31,22 @@ void TextStyle::applyTo(QWidget* widget) const
 {
     if (!widget)
         return;
-    widget->setFont(font());
-    QPalette palette = widget->palette();
-    const QPalette standard = widget->parentWidget() ? widget->parentWidget()->palette() : QApplication::palette();
-    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) {
-        if (textColor) {
-            const kx::Color& c = *textColor;
-            palette.setColor(role, QColor(c.red, c.green, c.blue, 255 - c.transparency));
-        } else {
-            palette.setBrush(QPalette::Active, role, standard.brush(QPalette::Active, role));
-            palette.setBrush(QPalette::Inactive, role, standard.brush(QPalette::Inactive, role));
-            palette.setBrush(QPalette::Disabled, role, standard.brush(QPalette::Disabled, role));
-        }
+    // The plain system font and colour are inherited rather than set, so a
+    // later change of the application's font or palette (the theme) reaches
+    // the control.
+    if (*this == TextStyle{})
+        widget->setFont(QFont());
+    else
+        widget->setFont(font());
+    if (!textColor) {
+        if (widget->testAttribute(Qt::WA_SetPalette))
+            widget->setPalette(QPalette());
+        return;
     }
+    QPalette palette = widget->palette();
+    const kx::Color& c = *textColor;
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        palette.setColor(role, QColor(c.red, c.green, c.blue, 255 - c.transparency));
     widget->setPalette(palette);
 }
 

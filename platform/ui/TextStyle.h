@@ -2,8 +2,9 @@
 // name ("System", "SmallSystem", "MiniSystem" or a family such as "Menlo"),
 // a size in points (0: the name's own size), bold, italic and underline, and
 // a text colour (none: the palette's). A point is a logical pixel, so sizes
-// go to Qt as pixels. Until the theme supplies font roles, the system names
-// take the application font's family.
+// go to Qt as pixels. The plain system style is the application's font and
+// palette, inherited; the other system names take the application font's
+// family at their own sizes.
 #pragma once
 
 #include "platform/core/Color.h"
