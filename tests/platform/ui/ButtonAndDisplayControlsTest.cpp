@@ -258,6 +258,8 @@ TEST_F(ButtonAndDisplayControlsTest, SampleWindowRenders)
 
         auto* triangle = kxtest::place<DisclosureTriangle>(*window, QStringLiteral("DisclosureTriangle1"), {20, 184, 18, 18});
         triangle->setValue(true);
+        auto* back = kxtest::place<DisclosureTriangle>(*window, QStringLiteral("back"), {370, 184, 18, 18});
+        back->setFacing(DisclosureTriangle::Facing::Left);
         auto* more = kxtest::place<Label>(*window, QStringLiteral("Label1"), {41, 183, 189, 20});
         more->setText(QStringLiteral("More Options"));
         auto* search = kxtest::place<SearchField>(*window, QStringLiteral("SearchField1"), {400, 182, 180, 22});
