@@ -288,6 +288,15 @@ TEST_F(SearchFieldTest, SearchActions)
     }
 }
 
+TEST_F(SearchFieldTest, AClosedFieldReportsNoPendingSearch)
+{
+    search->setSearchAction(SearchField::SearchAfterPause);
+    QTest::keyClicks(search->widget(), QStringLiteral("a"));
+    search->Close();
+    clock.advanceMilliseconds(1000);
+    EXPECT_EQ(log.take(), QStringList{QStringLiteral("search.TextChange")});
+}
+
 TEST_F(SearchFieldTest, ClearButtonCancelsThenReportsTheEmptySearch)
 {
     search->setText(QStringLiteral("query"));
