@@ -90,6 +90,25 @@ TEST_F(ButtonAndDisplayControlsTest, CaptionsShowAmpersandsAsTheFrameworkWritesT
     }
 }
 
+TEST_F(ButtonAndDisplayControlsTest, BorderlessButtonsAndBordersShownOnHover)
+{
+    auto window = kxtest::shownWindow();
+    auto* button = kxtest::place<PushButton>(*window, QStringLiteral("button"), {10, 10, 80, 20});
+    auto* qt = qobject_cast<QPushButton*>(button->widget());
+    EXPECT_FALSE(qt->isFlat());
+    button->setBordered(false);
+    EXPECT_TRUE(qt->isFlat());
+    button->setBordered(true);
+    button->setShowsBorderOnlyWhileMouseInside(true);
+    EXPECT_TRUE(qt->isFlat()) << "the pointer is elsewhere";
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(15, 15));
+    QApplication::sendEvent(qt, &enter);
+    EXPECT_FALSE(qt->isFlat());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(qt, &leave);
+    EXPECT_TRUE(qt->isFlat());
+}
+
 TEST_F(ButtonAndDisplayControlsTest, GroupBoxChildrenKeepWindowCoordinatesWhenTheBoxMoves)
 {
     auto window = kxtest::shownWindow();
