@@ -1,8 +1,8 @@
 #include "platform/ui/TextStyle.h"
 
 #include "platform/ui/Label.h"
+#include "platform/ui/Theme.h"
 
-#include <QApplication>
 #include <QPalette>
 #include <QWidget>
 
@@ -10,17 +10,21 @@ namespace kx::ui {
 
 QFont TextStyle::font() const
 {
-    QFont font = QApplication::font();
-    int size = systemSize;
+    // The system names are the theme's roles; any other name is a family at
+    // the system size.
+    FontRole role = FontRole::System;
+    bool family = false;
     if (fontName.compare(QLatin1String("SmallSystem"), Qt::CaseInsensitive) == 0)
-        size = smallSystemSize;
+        role = FontRole::SmallSystem;
     else if (fontName.compare(QLatin1String("MiniSystem"), Qt::CaseInsensitive) == 0)
-        size = miniSystemSize;
+        role = FontRole::Mini;
     else if (!fontName.isEmpty() && fontName.compare(QLatin1String("System"), Qt::CaseInsensitive) != 0)
+        family = true;
+    QFont font = Theme::font(role);
+    if (family)
         font.setFamilies({fontName});
     if (fontSize > 0)
-        size = qMax(1, int(fontSize));
-    font.setPixelSize(size);
+        font.setPixelSize(qMax(1, int(fontSize)));
     font.setBold(bold);
     font.setItalic(italic);
     font.setUnderline(underline);

@@ -3,8 +3,7 @@
 // a size in points (0: the name's own size), bold, italic and underline, and
 // a text colour (none: the palette's). A point is a logical pixel, so sizes
 // go to Qt as pixels. The plain system style is the application's font and
-// palette, inherited; the other system names take the application font's
-// family at their own sizes.
+// palette, inherited; the other system names are the theme's font roles.
 #pragma once
 
 #include "platform/core/Color.h"
@@ -25,11 +24,6 @@ struct TextStyle {
     bool italic = false;
     bool underline = false;
     std::optional<kx::Color> textColor;
-
-    // The system sizes: regular 13, small 11, mini 9.
-    static constexpr int systemSize = 13;
-    static constexpr int smallSystemSize = 11;
-    static constexpr int miniSystemSize = 9;
 
     QFont font() const;
     // Sets the font and, when one is given, the text colour of the widget.

@@ -183,7 +183,7 @@ TEST_F(TextControlsTest, FontsAndColoursFollowTheApplicationUnlessSet)
     small.fontName = QStringLiteral("SmallSystem");
     small.bold = true;
     field->setTextStyle(small);
-    EXPECT_EQ(field->widget()->font().pixelSize(), TextStyle::smallSystemSize);
+    EXPECT_EQ(field->widget()->font().pixelSize(), 11) << "the small system size";
     EXPECT_TRUE(field->widget()->font().bold());
     field->setTextColor(kx::Color{200, 0, 0, 0});
     EXPECT_EQ(field->widget()->palette().color(QPalette::Text), QColor(200, 0, 0));
