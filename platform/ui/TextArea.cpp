@@ -3,7 +3,6 @@
 #include "platform/ui/NativeClasses.h"
 #include "platform/ui/NativeScroller.h"
 
-#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -23,26 +22,6 @@ QString withLineFeeds(const QString& text)
     return lines;
 }
 
-// Return and Enter belong to the text while it is editable: the window's
-// default button must not take them (its shortcut would win otherwise).
-class TextEditWidget : public QTextEdit {
-public:
-    using QTextEdit::QTextEdit;
-
-protected:
-    bool event(QEvent* event) override
-    {
-        if (event->type() == QEvent::ShortcutOverride && !isReadOnly()) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ControlModifier)) {
-                event->accept();
-                return true;
-            }
-        }
-        return QTextEdit::event(event);
-    }
-};
-
 } // namespace
 
 TextArea::TextArea()
@@ -52,7 +31,7 @@ TextArea::TextArea()
 
 QWidget* TextArea::createWidget(QWidget* parent)
 {
-    auto* edit = new TextEditWidget(parent);
+    auto* edit = new QTextEdit(parent);
     edit->setAcceptRichText(false);
     edit->setVerticalScrollBar(new NativeScroller(Qt::Vertical));
     edit->setHorizontalScrollBar(new NativeScroller(Qt::Horizontal));

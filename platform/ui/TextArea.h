@@ -2,7 +2,8 @@
 // ("RDOScrollView") whose document view, the text view ("RDOTextView"), is
 // the viewport; both scroll bars are the layer's native scroller. Text reads
 // back with line feeds between lines, whatever line ends it was given.
-// Return types a new line rather than pressing the window's default button.
+// While editable it keeps Return for a new line (Qt's text edit claims the
+// key before the window's default button can).
 #pragma once
 
 #include "platform/ui/Control.h"
