@@ -7,8 +7,7 @@
 
 #include <QPointer>
 #include <QStringList>
-
-class QTabBar;
+#include <QTabBar>
 
 namespace kx::ui {
 
