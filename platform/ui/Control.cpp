@@ -489,7 +489,8 @@ void Control::Close()
 
 void Control::fromUser(const std::function<void()>& call)
 {
-    if (m_updatingWidget > 0)
+    // A widget on its way out (the control closed) reports nothing more.
+    if (m_updatingWidget > 0 || !m_widget)
         return;
     Application::atBoundary(call);
 }

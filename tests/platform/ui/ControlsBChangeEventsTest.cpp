@@ -9,6 +9,9 @@
 #include "platform/ui/TabPanel.h"
 #include "tests/platform/ui/ControlsBSupport.h"
 
+#include <QAbstractSlider>
+#include <QPointer>
+
 #include <functional>
 
 namespace {
@@ -123,6 +126,19 @@ TEST_F(ChangeEventsTest, AHandlersExceptionReachesTheCodeThatSetTheValue)
     slider->ValueChanged.attach([](Control&) { throw kx::OutOfBoundsException(QStringLiteral("from the handler")); });
     EXPECT_THROW(slider->setValue(3), kx::OutOfBoundsException);
     EXPECT_EQ(slider->value(), 3) << "the value is set before its event";
+}
+
+TEST_F(ChangeEventsTest, AClosedControlsWidgetReportsNothingOnItsWayOut)
+{
+    auto* slider = add(std::make_unique<Slider>());
+    window->Show();
+    record(slider->ValueChanged, "ValueChanged");
+    QPointer<QAbstractSlider> track = slider->activeSlider();
+    slider->activeSlider()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    slider->Close();
+    ASSERT_TRUE(track) << "the widget goes later, from the loop";
+    track->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(events, QStringList{"ValueChanged"});
 }
 
 } // namespace
