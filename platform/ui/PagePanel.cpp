@@ -3,7 +3,6 @@
 #include "platform/core/RuntimeException.h"
 #include "platform/ui/ContainerControl.h"
 
-#include <QGridLayout>
 #include <QWidget>
 
 namespace kx::ui {
@@ -28,20 +27,31 @@ QString PagePanel::nativeClassName() const
 void PagePanel::setPageArea(QWidget* area)
 {
     m_area = area;
-    // Every page fills the area; they lie on one another and one shows.
-    auto* grid = new QGridLayout(area);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(0);
 }
 
 QWidget* PagePanel::makePageWidget()
 {
     auto* page = new QWidget(m_area);
-    static_cast<QGridLayout*>(m_area->layout())->addWidget(page, 0, 0);
+    page->setGeometry(m_area->rect());
     // Controls that show on every page lie above the pages.
     page->lower();
     page->hide();
     return page;
+}
+
+void PagePanel::layoutPages()
+{
+    // Every page fills the area; they lie on one another and one shows.
+    if (!m_area)
+        return;
+    for (const QPointer<QWidget>& page : std::as_const(m_pages))
+        if (page)
+            page->setGeometry(m_area->rect());
+}
+
+void PagePanel::frameChanged()
+{
+    layoutPages();
 }
 
 void PagePanel::widgetCreated()

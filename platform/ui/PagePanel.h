@@ -71,8 +71,11 @@ protected:
     std::unique_ptr<Control> makeEmpty() const override { return std::make_unique<PagePanel>(); }
     void copyDesignFrom(const Control& other) override;
 
+    void frameChanged() override;
     // Sets the widget pages lie in; a subclass's createWidget calls it.
     void setPageArea(QWidget* area);
+    // Sizes the pages to the area (after the area changed).
+    void layoutPages();
     // Hooks for a panel with tabs: a page was inserted or removed (with or
     // without a widget); the page shown is set on the widget.
     virtual void pageInserted(int index) { Q_UNUSED(index) }

@@ -144,18 +144,22 @@ void SegmentedWidget::paintEvent(QPaintEvent*)
             painter.drawLine(QPointF(r.left() + 0.5, bar.top()), QPointF(r.left() + 0.5, bar.bottom()));
         }
         // Image and caption centred together in the segment.
-        const int captionWidth = fontMetrics().horizontalAdvance(segment.caption);
         const bool hasImage = !segment.image.isNull();
-        const int total = (hasImage ? iconSide : 0) + (hasImage && !segment.caption.isEmpty() ? kImageGap : 0) + captionWidth;
+        // A caption wider than its segment (less half the padding on either
+        // side) is cut short with an ellipsis.
+        const int room = r.width() - kPadding - (hasImage ? iconSide + kImageGap : 0);
+        const QString caption = fontMetrics().elidedText(segment.caption, Qt::ElideRight, std::max(0, room));
+        const int captionWidth = fontMetrics().horizontalAdvance(caption);
+        const int total = (hasImage ? iconSide : 0) + (hasImage && !caption.isEmpty() ? kImageGap : 0) + captionWidth;
         int x = r.left() + (r.width() - total) / 2;
         if (hasImage) {
             const QIcon::Mode mode = (!isEnabled() || !segment.enabled) ? QIcon::Disabled : (segment.selected ? QIcon::Selected : QIcon::Normal);
             segment.image.paint(&painter, QRect(x, r.top() + (r.height() - iconSide) / 2, iconSide, iconSide), Qt::AlignCenter, mode);
-            x += iconSide + (segment.caption.isEmpty() ? 0 : kImageGap);
+            x += iconSide + (caption.isEmpty() ? 0 : kImageGap);
         }
-        if (!segment.caption.isEmpty()) {
+        if (!caption.isEmpty()) {
             painter.setPen(text);
-            painter.drawText(QRect(x, r.top(), r.right() - x + 1, r.height()), Qt::AlignLeft | Qt::AlignVCenter, segment.caption);
+            painter.drawText(QRect(x, r.top(), r.right() - x + 1, r.height()), Qt::AlignLeft | Qt::AlignVCenter, caption);
         }
     }
     painter.restore();

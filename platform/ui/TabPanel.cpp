@@ -3,9 +3,9 @@
 #include "platform/ui/ControlFont.h"
 
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QTabBar>
-#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kx::ui {
 
@@ -15,31 +15,41 @@ TabPanel::TabPanel(const QStringList& captions) : PagePanel(int(captions.size())
 
 QWidget* TabPanel::createWidget(QWidget* parent)
 {
-    // The tabs sit centred on the top edge of a frame around the pages.
+    // The tabs sit centred on the top edge of a frame around the pages; the
+    // parts are placed by hand (layoutParts), so the page area's place is
+    // known before the panel first shows.
     auto* made = new QWidget(parent);
-    auto* column = new QVBoxLayout(made);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
+    m_frame = new QFrame(made);
+    m_frame->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
+    auto* area = new QWidget(made);
     m_tabs = new QTabBar(made);
     m_tabs->setDrawBase(false);
     m_tabs->setExpanding(false);
     m_tabs->setFont(controlFont(QString(), 0));
-    row->addStretch(1);
-    row->addWidget(m_tabs);
-    row->addStretch(1);
-    column->addLayout(row);
-    auto* frame = new QFrame(made);
-    frame->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
-    column->addWidget(frame, 1);
-    auto* inside = new QVBoxLayout(frame);
-    inside->setContentsMargins(1, 1, 1, 1);
-    auto* area = new QWidget(frame);
-    inside->addWidget(area);
     setPageArea(area);
     QObject::connect(m_tabs, &QTabBar::currentChanged, made, [this](int index) { fromUser([this, index] { userChosePage(index); }); });
     return made;
+}
+
+void TabPanel::layoutParts()
+{
+    QWidget* outer = widget();
+    if (!outer || !m_tabs)
+        return;
+    const QSize size = outer->size();
+    const QSize tabs = m_tabs->sizeHint();
+    const int tabsWidth = std::min(tabs.width(), size.width());
+    m_tabs->setGeometry((size.width() - tabsWidth) / 2, 0, tabsWidth, tabs.height());
+    m_frame->setGeometry(0, tabs.height() / 2, size.width(), std::max(0, size.height() - tabs.height() / 2));
+    if (QWidget* area = childArea())
+        area->setGeometry(1, tabs.height(), std::max(0, size.width() - 2), std::max(0, size.height() - tabs.height() - 1));
+    m_tabs->raise();
+    layoutPages();
+}
+
+void TabPanel::frameChanged()
+{
+    layoutParts();
 }
 
 QString TabPanel::nativeClassName() const
@@ -53,14 +63,8 @@ void TabPanel::widgetCreated()
         for (const QString& caption : std::as_const(m_captions))
             m_tabs->addTab(caption);
     });
+    layoutParts();
     PagePanel::widgetCreated();
-    // The layout places the page area now, so controls placed next find
-    // its offset in the panel.
-    if (widget()) {
-        widget()->resize(width(), height());
-        if (QLayout* layout = widget()->layout())
-            layout->activate();
-    }
 }
 
 void TabPanel::Append(const QString& caption)
@@ -84,22 +88,28 @@ void TabPanel::setCaption(int page, const QString& caption)
 {
     checkPage(page);
     m_captions[page] = caption;
-    if (m_tabs)
+    if (m_tabs) {
         m_tabs->setTabText(page, caption);
+        layoutParts();
+    }
 }
 
 void TabPanel::pageInserted(int index)
 {
     m_captions.insert(index, QString());
-    if (m_tabs)
+    if (m_tabs) {
         updateWidget([&] { m_tabs->insertTab(index, QString()); });
+        layoutParts();
+    }
 }
 
 void TabPanel::pageRemoved(int index)
 {
     m_captions.removeAt(index);
-    if (m_tabs)
+    if (m_tabs) {
         updateWidget([&] { m_tabs->removeTab(index); });
+        layoutParts();
+    }
 }
 
 void TabPanel::pageShown(int index)

@@ -5,6 +5,7 @@
 
 #include "platform/ui/PagePanel.h"
 
+#include <QFrame>
 #include <QPointer>
 #include <QStringList>
 #include <QTabBar>
@@ -30,6 +31,7 @@ protected:
     QWidget* createWidget(QWidget* parent) override;
     QString nativeClassName() const override;
     void widgetCreated() override;
+    void frameChanged() override;
     std::unique_ptr<Control> makeEmpty() const override { return std::make_unique<TabPanel>(); }
     void copyDesignFrom(const Control& other) override;
     void pageInserted(int index) override;
@@ -37,8 +39,11 @@ protected:
     void pageShown(int index) override;
 
 private:
+    void layoutParts();
+
     QStringList m_captions;
     QPointer<QTabBar> m_tabs;
+    QPointer<QFrame> m_frame;
 };
 
 } // namespace kx::ui
