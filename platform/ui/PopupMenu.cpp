@@ -31,6 +31,8 @@ QString rowText(const QString& itemText)
 PopupMenu::PopupMenu() : m_rows(MenuItem::create())
 {
     setFrame(0, 0, 100, 20);
+    // Rows carry help tags of their own.
+    m_rows->menu()->setToolTipsVisible(true);
 }
 
 PopupMenu::~PopupMenu() = default;

@@ -214,4 +214,25 @@ TEST_F(PopupMenuTest, FontsFollowTheNameTheSizeAndTheControlSize)
     }
 }
 
+TEST_F(PopupMenuTest, ANewMemberOfASetCopiesTheRowsAndTheHandler)
+{
+    auto* first = popup({"Read", "Write"});
+    first->setName("access");
+    first->setIndex(0);
+    first->setListIndex(1);
+    first->setPullsDown(true);
+    first->setRowHelpTag(0, "Read access");
+    first->Change.detach();
+    first->Change.attach([this](Control& sender) { events << QStringLiteral("Change:%1").arg(sender.index()); });
+    auto* member = static_cast<PopupMenu*>(first->newMember());
+    EXPECT_EQ(member->index(), 1);
+    EXPECT_EQ(member->RowCount(), 2);
+    EXPECT_EQ(member->listIndex(), 1);
+    EXPECT_TRUE(member->pullsDown());
+    EXPECT_TRUE(first->menuRoot().menu()->toolTipsVisible()) << "rows show their help tags";
+    events.clear();
+    member->setListIndex(0);
+    EXPECT_EQ(events, QStringList{"Change:1"}) << "member 0's handler tells the members apart by index";
+}
+
 } // namespace

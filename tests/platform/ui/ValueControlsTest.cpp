@@ -11,9 +11,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDial>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QSlider>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 
@@ -137,6 +139,13 @@ TEST_F(ValueControlsTest, SegmentsKeepTheirPropertiesAndFitTheirContent)
     EXPECT_TRUE(control->segmentTag(0).isNil());
     EXPECT_EQ(control->segmentHelpTag(0), "Toggle Theme");
     EXPECT_EQ(kx::ns::NativeHandles::classOf(control->handle())->name(), "NSSegmentedControl");
+
+    // Each segment shows its own help tag.
+    auto* bar0 = static_cast<SegmentedWidget*>(control->widget());
+    QHelpEvent help(QEvent::ToolTip, bar0->segmentRects().at(0).center(), bar0->mapToGlobal(bar0->segmentRects().at(0).center()));
+    QApplication::sendEvent(bar0, &help);
+    EXPECT_EQ(QToolTip::text(), "Toggle Theme");
+    QToolTip::hideText();
 
     // A disabled segment takes no click.
     record(control->Action, "Action");
