@@ -100,10 +100,10 @@ bool SegmentedWidget::event(QEvent* event)
         auto* help = static_cast<QHelpEvent*>(event);
         const int index = segmentAt(help->pos());
         const QString text = index >= 0 ? m_segments[index].helpTag : QString();
+        // A segment without a help tag of its own shows the control's.
         if (text.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), text, this, segmentRects().value(index));
+            return QWidget::event(event);
+        QToolTip::showText(help->globalPos(), text, this, segmentRects().value(index));
         return true;
     }
     return QWidget::event(event);

@@ -145,6 +145,10 @@ TEST_F(ValueControlsTest, SegmentsKeepTheirPropertiesAndFitTheirContent)
     QHelpEvent help(QEvent::ToolTip, bar0->segmentRects().at(0).center(), bar0->mapToGlobal(bar0->segmentRects().at(0).center()));
     QApplication::sendEvent(bar0, &help);
     EXPECT_EQ(QToolTip::text(), "Toggle Theme");
+    control->setHelpTag("The whole control");
+    QHelpEvent other(QEvent::ToolTip, bar0->segmentRects().at(1).center(), bar0->mapToGlobal(bar0->segmentRects().at(1).center()));
+    QApplication::sendEvent(bar0, &other);
+    EXPECT_EQ(QToolTip::text(), "The whole control") << "a segment without a help tag shows the control's";
     QToolTip::hideText();
 
     // A disabled segment takes no click.
