@@ -1,7 +1,8 @@
 #include "platform/foundation/Runtime.h"
 
-#include "platform/foundation/Object.h"
+#include "platform/foundation/NativeObject.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QMutex>
 
@@ -9,53 +10,339 @@ namespace kx::ns {
 
 namespace {
 
+struct LiveHandle {
+    const Class* cls = nullptr;
+    Object* object = nullptr;
+    QHash<QByteArray, QVariant> associations;
+};
+
 QMutex& handlesLock()
 {
     static QMutex lock;
     return lock;
 }
 
-QHash<Handle, const Class*>& liveHandles()
+QHash<Handle, LiveHandle>& liveHandles()
 {
-    static QHash<Handle, const Class*> handles;
+    static QHash<Handle, LiveHandle> handles;
     return handles;
 }
 
+// What the method being run was sent to; nested messages stack.
+struct MessageContext {
+    const Class* lookupClass = nullptr;
+    Object* object = nullptr;
+};
+
+thread_local MessageContext t_context;
+
+QVariant dispatch(const Class* lookupClass, Object* object, Handle receiver, const QByteArray& selector,
+                  const QVariantList& arguments)
+{
+    if (!lookupClass || !receiver || selector.isEmpty())
+        return {};
+    const Implementation implementation = lookupClass->methodImplementation(selector);
+    if (!implementation)
+        return {};
+    const MessageContext saved = t_context;
+    t_context = MessageContext{lookupClass, object};
+    struct Restore {
+        MessageContext saved;
+        ~Restore() { t_context = saved; }
+    } restore{saved};
+    return implementation(receiver, selector, arguments);
+}
+
+Handle handleOfClass(const Class* cls)
+{
+    return reinterpret_cast<std::uintptr_t>(cls);
+}
+
+// performSelector: and its forms with objects: the first argument is the
+// selector, the rest are passed on to the same receiver.
+QVariant performSelector(Handle receiver, const QByteArray&, const QVariantList& arguments)
+{
+    if (arguments.isEmpty())
+        return {};
+    const QByteArray selector = selectorFromValue(arguments.first());
+    return dispatch(t_context.lookupClass, t_context.object, receiver, selector, arguments.mid(1));
+}
+
 } // namespace
+
+// Called once, when the built-in classes are made.
+void installRootMethods(const Class* root)
+{
+    const Class* meta = root->metaclass();
+    root->addMethod("respondsToSelector:", [](Handle, const QByteArray&, const QVariantList& arguments) -> QVariant {
+        const Class* cls = t_context.lookupClass;
+        return cls && !arguments.isEmpty() && cls->instancesRespondToSelector(selectorFromValue(arguments.first()));
+    }, "c@::");
+    root->addMethod("performSelector:", performSelector, "@@::");
+    root->addMethod("performSelector:withObject:", performSelector, "@@::@");
+    root->addMethod("performSelector:withObject:withObject:", performSelector, "@@::@@");
+    root->addMethod("conformsToProtocol:", [](Handle, const QByteArray&, const QVariantList& arguments) -> QVariant {
+        const Class* cls = t_context.lookupClass;
+        return cls && !arguments.isEmpty() && cls->conformsToProtocol(arguments.first().toString());
+    }, "c@:@");
+    root->addMethod("isKindOfClass:", [](Handle, const QByteArray&, const QVariantList& arguments) -> QVariant {
+        const Class* cls = t_context.lookupClass;
+        return cls && !arguments.isEmpty() && cls->isSubclassOf(classFromValue(arguments.first()));
+    }, "c@:#");
+    root->addMethod("isMemberOfClass:", [](Handle, const QByteArray&, const QVariantList& arguments) -> QVariant {
+        const Class* cls = t_context.lookupClass;
+        return cls && !arguments.isEmpty() && cls == classFromValue(arguments.first());
+    }, "c@:#");
+    root->addMethod("className", [](Handle, const QByteArray&, const QVariantList&) -> QVariant {
+        return t_context.lookupClass ? t_context.lookupClass->name() : QString();
+    }, "@@:");
+    const Implementation self = [](Handle receiver, const QByteArray&, const QVariantList&) -> QVariant {
+        return handleValue(receiver);
+    };
+    root->addMethod("self", self, "@@:");
+    root->addMethod("init", self, "@@:");
+    // Reference counting by message reaches Foundation objects only; a view's
+    // or window's handle belongs to the framework, which ignores them.
+    root->addMethod("retain", [](Handle receiver, const QByteArray&, const QVariantList&) -> QVariant {
+        if (t_context.object)
+            t_context.object->retain();
+        return handleValue(receiver);
+    }, "@@:");
+    root->addMethod("release", [](Handle, const QByteArray&, const QVariantList&) -> QVariant {
+        if (Object* object = t_context.object) {
+            t_context.object = nullptr;
+            object->release();
+        }
+        return {};
+    }, "v@:");
+    root->addMethod("autorelease", [](Handle receiver, const QByteArray&, const QVariantList&) -> QVariant {
+        autorelease(t_context.object);
+        return handleValue(receiver);
+    }, "@@:");
+
+    // alloc answers a new instance that the sender owns (one reference, which
+    // release gives back), as the platform's alloc does.
+    meta->addMethod("alloc", [](Handle, const QByteArray&, const QVariantList&) -> QVariant {
+        const Class* meta = t_context.lookupClass;
+        if (!meta || !meta->isMetaclass())
+            return {};
+        return handleValue(handleOf(NativeObject::make(meta->instanceClass()).leak()));
+    }, "@@:");
+    meta->addMethod("new", [](Handle, const QByteArray&, const QVariantList&) -> QVariant {
+        const Class* meta = t_context.lookupClass;
+        if (!meta || !meta->isMetaclass())
+            return {};
+        const Handle instance = handleFromValue(sendMessage(meta->instanceClass(), "alloc"));
+        return sendMessage(instance, "init");
+    }, "@@:");
+    meta->addMethod("instancesRespondToSelector:", [](Handle, const QByteArray&, const QVariantList& arguments) -> QVariant {
+        const Class* meta = t_context.lookupClass;
+        return meta && !arguments.isEmpty() && meta->instanceClass()->instancesRespondToSelector(selectorFromValue(arguments.first()));
+    }, "c@::");
+}
+
 
 void NativeHandles::add(Handle handle, const Class* cls)
 {
     if (!handle || !cls)
         return;
     QMutexLocker locker(&handlesLock());
-    liveHandles().insert(handle, cls);
+    LiveHandle& entry = liveHandles()[handle];
+    // A handle registered again (a reused address) starts afresh.
+    entry = LiveHandle{cls, nullptr, {}};
+}
+
+void NativeHandles::addObject(const Object* object)
+{
+    if (!object || !object->objectClass())
+        return;
+    QMutexLocker locker(&handlesLock());
+    liveHandles()[handleOf(object)] = LiveHandle{object->objectClass(), const_cast<Object*>(object), {}};
 }
 
 void NativeHandles::remove(Handle handle)
 {
-    QMutexLocker locker(&handlesLock());
-    liveHandles().remove(handle);
+    QHash<QByteArray, QVariant> associations;
+    {
+        QMutexLocker locker(&handlesLock());
+        auto found = liveHandles().find(handle);
+        if (found == liveHandles().end())
+            return;
+        associations = std::move(found->associations);
+        liveHandles().erase(found);
+    }
+    // Associated objects are released outside the lock: releasing one may end
+    // a run-time instance, which removes its own handle.
+    associations.clear();
 }
 
 const Class* NativeHandles::classOf(Handle handle)
 {
     QMutexLocker locker(&handlesLock());
-    return liveHandles().value(handle, nullptr);
+    const auto found = liveHandles().constFind(handle);
+    return found == liveHandles().cend() ? nullptr : found->cls;
+}
+
+Object* NativeHandles::objectOf(Handle handle)
+{
+    QMutexLocker locker(&handlesLock());
+    const auto found = liveHandles().constFind(handle);
+    return found == liveHandles().cend() ? nullptr : found->object;
+}
+
+bool setAssociatedObject(Handle handle, const QByteArray& key, const QVariant& value)
+{
+    QVariant previous;
+    QMutexLocker locker(&handlesLock());
+    auto found = liveHandles().find(handle);
+    if (found == liveHandles().end())
+        return false;
+    if (value.isValid())
+        previous = std::exchange(found->associations[key], value);
+    else
+        previous = found->associations.take(key);
+    locker.unlock();
+    previous = QVariant(); // released outside the lock
+    return true;
+}
+
+QVariant associatedObject(Handle handle, const QByteArray& key)
+{
+    QMutexLocker locker(&handlesLock());
+    const auto found = liveHandles().constFind(handle);
+    return found == liveHandles().cend() ? QVariant() : found->associations.value(key);
+}
+
+QVariant sendMessage(Handle receiver, const QByteArray& selector, const QVariantList& arguments)
+{
+    if (!receiver)
+        return {};
+    const Class* cls = nullptr;
+    Object* object = nullptr;
+    {
+        QMutexLocker locker(&handlesLock());
+        const auto found = liveHandles().constFind(receiver);
+        if (found == liveHandles().cend())
+            return {};
+        cls = found->cls;
+        object = found->object;
+    }
+    return dispatch(cls, object, receiver, selector, arguments);
 }
 
 QVariant sendMessage(Handle receiver, const char* selector, const QVariantList& arguments)
 {
-    Q_UNUSED(receiver)
-    Q_UNUSED(selector)
-    Q_UNUSED(arguments)
-    return {};
+    return sendMessage(receiver, QByteArray(selector), arguments);
+}
+
+QVariant sendMessage(const Object* receiver, const QByteArray& selector, const QVariantList& arguments)
+{
+    if (!receiver)
+        return {};
+    return dispatch(receiver->objectClass(), const_cast<Object*>(receiver), handleOf(receiver), selector, arguments);
 }
 
 QVariant sendMessage(const Object* receiver, const char* selector, const QVariantList& arguments)
 {
-    Q_UNUSED(receiver)
-    Q_UNUSED(selector)
-    Q_UNUSED(arguments)
+    return sendMessage(receiver, QByteArray(selector), arguments);
+}
+
+QVariant sendMessage(const Class* receiver, const QByteArray& selector, const QVariantList& arguments)
+{
+    if (!receiver)
+        return {};
+    const Class* meta = receiver->isMetaclass() ? receiver : receiver->metaclass();
+    return dispatch(meta, nullptr, handleOfClass(receiver->instanceClass()), selector, arguments);
+}
+
+QVariant sendMessage(const Class* receiver, const char* selector, const QVariantList& arguments)
+{
+    return sendMessage(receiver, QByteArray(selector), arguments);
+}
+
+bool respondsToSelector(Handle receiver, const QByteArray& selector)
+{
+    return sendMessage(receiver, "respondsToSelector:", {selector}).toBool();
+}
+
+bool respondsToSelector(const Object* receiver, const QByteArray& selector)
+{
+    return sendMessage(receiver, "respondsToSelector:", {selector}).toBool();
+}
+
+bool respondsToSelector(const Class* receiver, const QByteArray& selector)
+{
+    return sendMessage(receiver, "respondsToSelector:", {selector}).toBool();
+}
+
+void autorelease(const Object* object)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!object || !application)
+        return;
+    QMetaObject::invokeMethod(application, [object] { object->release(); }, Qt::QueuedConnection);
+}
+
+const Class* currentLookupClass()
+{
+    return t_context.lookupClass;
+}
+
+Object* currentReceiverObject()
+{
+    return t_context.object;
+}
+
+QVariant handleValue(Handle handle)
+{
+    return QVariant::fromValue<qulonglong>(handle);
+}
+
+Handle handleFromValue(const QVariant& value)
+{
+    if (value.metaType() == QMetaType::fromType<Ref<Object>>())
+        return handleOf(value.value<Ref<Object>>().get());
+    switch (value.metaType().id()) {
+    case QMetaType::ULongLong:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::Int:
+    case QMetaType::ULong:
+    case QMetaType::Long:
+        return static_cast<Handle>(value.toULongLong());
+    default:
+        return 0;
+    }
+}
+
+QVariant classValue(const Class* cls)
+{
+    return QVariant::fromValue(cls);
+}
+
+const Class* classFromValue(const QVariant& value)
+{
+    return value.metaType() == QMetaType::fromType<const Class*>() ? value.value<const Class*>() : nullptr;
+}
+
+QVariant objectValue(const Ref<Object>& object)
+{
+    return QVariant::fromValue(object);
+}
+
+Object* objectFromValue(const QVariant& value)
+{
+    if (value.metaType() == QMetaType::fromType<Ref<Object>>())
+        return value.value<Ref<Object>>().get();
+    return NativeHandles::objectOf(handleFromValue(value));
+}
+
+QByteArray selectorFromValue(const QVariant& value)
+{
+    if (value.metaType().id() == QMetaType::QString)
+        return value.toString().toLatin1();
+    if (value.metaType().id() == QMetaType::QByteArray)
+        return value.toByteArray();
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "platform/ui/ContextualMenu.h"
 
+#include "platform/ui/Interaction.h"
 #include "platform/ui/MenuItem.h"
 
 #include <QAction>
@@ -54,7 +55,7 @@ MenuItem* ContextualMenu::popUp(MenuItem& base, QWidget* view, const QPoint& poi
         Q_EMIT menu->aboutToShow();
         chosen = popper()(menu, global, positioning);
     } else {
-        chosen = menu->exec(global, positioning);
+        chosen = Interaction::current()->popUpMenu(menu, nullptr, global, positioning);
     }
     return itemFor(base, chosen);
 }

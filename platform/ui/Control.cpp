@@ -4,6 +4,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ContainerControl.h"
 #include "platform/ui/InputDispatch.h"
+#include "platform/ui/Interaction.h"
 #include "platform/ui/NativeClasses.h"
 #include "platform/ui/TypeNames.h"
 #include "platform/ui/Window.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace kx::ui {
 
@@ -29,24 +31,7 @@ int points(double value)
     return int(std::trunc(std::clamp(value, -1.0e9, 1.0e9)));
 }
 
-Control::MenuPresenter& menuPresenter()
-{
-    static Control::MenuPresenter presenter;
-    return presenter;
-}
-
 } // namespace
-
-QStringList DragItem::filePaths() const
-{
-    QStringList paths;
-    if (!m_data || !m_data->hasUrls())
-        return paths;
-    for (const QUrl& url : m_data->urls())
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
-    return paths;
-}
 
 Control::Control()
 {
@@ -251,6 +236,7 @@ void Control::place(QWidget* parentWidget)
         // A widget that goes with its parent's takes its handle along.
         QObject::connect(made, &QObject::destroyed, [handle = m_handle] { kx::ns::NativeHandles::remove(handle); });
         m_input = new InputDispatch<Control>(this, made);
+        MenuResponderChain::bind(made, this);
         made->setEnabled(m_enabled);
         made->setToolTip(m_helpTag);
         if (!m_acceptedFileTypes.isEmpty() || !m_acceptedMimeTypes.isEmpty() || m_acceptsText)
@@ -273,6 +259,7 @@ void Control::destroyWidget()
         kx::ns::NativeHandles::remove(m_handle);
     if (m_widget) {
         widgetDestroying();
+        MenuResponderChain::bind(m_widget, nullptr);
         // No framework event from a widget on its way out (hiding it sends some).
         delete m_input;
         QWidget* gone = m_widget;
@@ -462,17 +449,36 @@ void Control::closeTree()
     if (m_closed)
         return;
     m_closed = true;
-    if (m_opened)
-        Event_Close();
-    for (Control* child : std::vector<Control*>(m_childOrder))
-        child->closeTree();
+    // Every control of the tree closes; the first exception goes on afterwards.
+    std::exception_ptr failure;
+    try {
+        if (m_opened)
+            Event_Close();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (Control* child : std::vector<Control*>(m_childOrder)) {
+        try {
+            child->closeTree();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void Control::Close()
 {
     if (m_closed)
         return;
-    closeTree();
+    std::exception_ptr failure;
+    try {
+        closeTree();
+    } catch (...) {
+        failure = std::current_exception();
+    }
     destroyWidget();
     // The parent lets go of it from the loop, never under a running handler.
     std::weak_ptr<Control> self = guard();
@@ -483,6 +489,8 @@ void Control::Close()
             std::unique_ptr<Control> owned = raw->m_parent ? raw->m_parent->release(raw) : (raw->m_window ? raw->m_window->release(raw) : nullptr);
         }
     }, Qt::QueuedConnection);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 // ---- user changes ----
@@ -530,24 +538,6 @@ void Control::AcceptRawDataDrop(const QString& mimeType)
         m_widget->setAcceptDrops(true);
 }
 
-bool fileMatchesTypes(const QString& path, const QStringList& typeNames)
-{
-    const QString extension = QFileInfo(path).suffix();
-    const QString type = kx::system::uti::typeOfFile(path);
-    for (const QString& name : typeNames) {
-        const ResolvedType resolved = TypeNames::resolve(name);
-        if (resolved.any)
-            return true;
-        for (const QString& ext : resolved.extensions)
-            if (!extension.isEmpty() && ext.compare(extension, Qt::CaseInsensitive) == 0)
-                return true;
-        for (const QString& identifier : resolved.identifiers)
-            if (!type.isEmpty() && kx::system::uti::conformsTo(type, identifier))
-                return true;
-    }
-    return false;
-}
-
 bool Control::acceptsDrag(const DragItem& item) const
 {
     if (!item.mimeData())
@@ -563,20 +553,6 @@ bool Control::acceptsDrag(const DragItem& item) const
         if (fileMatchesTypes(path, m_acceptedFileTypes))
             return true;
     return false;
-}
-
-// ---- contextual menus ----
-
-void Control::setContextualMenuPresenter(MenuPresenter presenter)
-{
-    menuPresenter() = std::move(presenter);
-}
-
-QAction* Control::presentContextualMenu(QMenu& menu, const QPoint& globalPosition)
-{
-    if (menuPresenter())
-        return menuPresenter()(menu, globalPosition);
-    return menu.exec(globalPosition);
 }
 
 } // namespace kx::ui

@@ -1,6 +1,6 @@
 #include "platform/ui/ControlFont.h"
 
-#include <QApplication>
+#include "platform/ui/Theme.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,19 +9,19 @@ namespace kx::ui {
 
 QFont controlFont(const QString& name, double size, int controlSize)
 {
-    QFont font = QApplication::font();
-    int pixels = kSystemFontSize;
+    FontRole role = FontRole::System;
     if (controlSize == 1)
-        pixels = kSmallSystemFontSize;
+        role = FontRole::SmallSystem;
     else if (controlSize == 2)
-        pixels = kMiniSystemFontSize;
+        role = FontRole::Mini;
     if (name.compare(QLatin1String("SmallSystem"), Qt::CaseInsensitive) == 0)
-        pixels = kSmallSystemFontSize;
-    else if (!name.isEmpty() && name.compare(QLatin1String("System"), Qt::CaseInsensitive) != 0)
+        role = FontRole::SmallSystem;
+    QFont font = Theme::font(role);
+    if (!name.isEmpty() && name.compare(QLatin1String("System"), Qt::CaseInsensitive) != 0
+        && name.compare(QLatin1String("SmallSystem"), Qt::CaseInsensitive) != 0)
         font.setFamily(name);
     if (size > 0 && std::isfinite(size))
-        pixels = std::max(1, int(std::lround(size)));
-    font.setPixelSize(pixels);
+        font.setPixelSize(std::max(1, int(std::lround(size))));
     return font;
 }
 

@@ -1,7 +1,7 @@
 // The font a control shows its text in, from the framework's font name and
-// size: "System" (or empty) and "SmallSystem" are the system's roles, sized
-// in pixels because a point is a logical pixel here; any other name is a
-// family. A size of 0 means the role's (or the control size's) own size.
+// size: "System" (or empty) and "SmallSystem" are the theme's system roles,
+// sized in pixels because a point is a logical pixel here; any other name is
+// a family. A size of 0 means the role's (or the control size's) own size.
 #pragma once
 
 #include <QFont>
@@ -9,13 +9,8 @@
 
 namespace kx::ui {
 
-// Text sizes of the regular, small and mini control sizes.
-constexpr int kSystemFontSize = 13;
-constexpr int kSmallSystemFontSize = 11;
-constexpr int kMiniSystemFontSize = 9;
-
-// controlSize: 0 regular, 1 small, 2 mini; it picks the size when neither
-// the name nor the size does.
+// controlSize: 0 regular, 1 small, 2 mini; it picks the role when the name
+// does not.
 QFont controlFont(const QString& name, double size, int controlSize = 0);
 
 } // namespace kx::ui

@@ -1,10 +1,12 @@
 // The message dialog the kit's error boxes are built on, as a service: the
 // kit fills in a MessageDialog and asks the installed DialogService to show
-// it and say which button was pressed. The GUI installs its widget dialog at
-// start-up; tests install one that records the dialog and presses a chosen
-// button. The console helper installs none, and then no box is shown at all
+// it and say which button was pressed. The GUI installs the adapter over its
+// interaction service at start-up (shared/kit/gui/InteractionDialogs.h), which
+// tests script. The console helper installs none, and then no box is shown at all
 // (its standard output belongs to the GUI as a protocol).
 #pragma once
+
+#include "platform/core/MessageDialog.h"
 
 #include <QString>
 
@@ -14,23 +16,8 @@ class QObject;
 
 namespace Tarnkit {
 
-struct MessageDialog {
-    enum class Icon { Note, Caution, Stop };
-    enum class Button { None, Action, Alternate, Cancel };
-    struct ButtonFace {
-        QString caption;
-        bool visible = false;
-    };
-
-    QString title;
-    QString message;
-    QString explanation;
-    Icon icon = Icon::Note;
-    // The action button is the default one; the others show only when made visible.
-    ButtonFace actionButton{QStringLiteral("OK"), true};
-    ButtonFace alternateButton{QStringLiteral("Don't Save"), false};
-    ButtonFace cancelButton{QStringLiteral("Cancel"), false};
-};
+// The framework's message dialog; the kit keeps its name for it.
+using MessageDialog = kx::MessageDialog;
 
 class DialogService {
 public:

@@ -1,5 +1,8 @@
 #include "tests/support/GuiFixture.h"
 
+#include "platform/ui/Cursors.h"
+#include "platform/ui/Look.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QWidget>
@@ -8,6 +11,10 @@ namespace kxtest {
 
 void GuiTest::SetUp()
 {
+    // The sandbox's home holds no look settings: the light theme.
+    kx::ui::installLook(*qApp);
+    kx::ui::Cursors::reset();
+    m_interaction = ScriptedInteraction::install();
 }
 
 void GuiTest::TearDown()
@@ -16,6 +23,9 @@ void GuiTest::TearDown()
     for (QWidget* widget : QApplication::topLevelWidgets())
         widget->close();
     QApplication::processEvents();
+    EXPECT_EQ(m_interaction->unanswered(), 0) << "answers were queued for questions that never came";
+    kx::ui::Interaction::install(nullptr);
+    m_interaction.reset();
 }
 
 QImage GuiTest::screenshot(QWidget* widget, const QString& name)

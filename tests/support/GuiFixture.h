@@ -5,11 +5,14 @@
 #pragma once
 
 #include "tests/support/Sandbox.h"
+#include "tests/support/ScriptedInteraction.h"
 
 #include <QImage>
 #include <QString>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 class QWidget;
 
@@ -26,7 +29,11 @@ protected:
     // True when the image has more than one colour.
     static bool hasContent(const QImage& image);
 
+    // The scripted interaction service, installed for the test.
+    ScriptedInteraction& interaction() { return *m_interaction; }
+
     Sandbox m_sandbox;
+    std::shared_ptr<ScriptedInteraction> m_interaction;
 };
 
 } // namespace kxtest

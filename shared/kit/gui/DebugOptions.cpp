@@ -5,6 +5,7 @@
 #include "shared/kit/AppKit.h"
 #include "shared/kit/ApplicationInfo.h"
 #include "shared/kit/KitStartup.h"
+#include "shared/kit/MessageDialog.h"
 #include "shared/kit/NativeRunningApplication.h"
 
 #include "platform/core/DateTime.h"
@@ -13,9 +14,9 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/system/StandardFolders.h"
 
+#include "platform/ui/Interaction.h"
+
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QPushButton>
 
 #include <mutex>
 
@@ -30,24 +31,6 @@ DebugOptionsPrompt& promptSlot()
     return prompt;
 }
 
-DebugOptionsChoice askWithMessageBox(const QString& title, const QString& message, const QString& explanation)
-{
-    QMessageBox box;
-    box.setWindowTitle(title);
-    box.setText(message);
-    box.setInformativeText(explanation);
-    QPushButton* enable = box.addButton(QStringLiteral("Enable logging"), QMessageBox::AcceptRole);
-    QPushButton* reset = box.addButton(QStringLiteral("Reset Preferences"), QMessageBox::DestructiveRole);
-    box.addButton(QMessageBox::Cancel);
-    box.setDefaultButton(enable);
-    box.exec();
-    if (box.clickedButton() == enable)
-        return DebugOptionsChoice::EnableLogging;
-    if (box.clickedButton() == reset)
-        return DebugOptionsChoice::ResetPreferences;
-    return DebugOptionsChoice::Cancel;
-}
-
 // Lives for the run, so the recording goes on after the dialog has closed.
 kx::Shell* recordingProcess()
 {
@@ -57,6 +40,27 @@ kx::Shell* recordingProcess()
 
 
 } // namespace
+
+DebugOptionsChoice askDebugOptions(const QString& title, const QString& message, const QString& explanation)
+{
+    MessageDialog dialog;
+    dialog.title = title;
+    dialog.message = message;
+    dialog.explanation = explanation;
+    dialog.actionButton = {QStringLiteral("Enable logging"), true};
+    dialog.alternateButton = {QStringLiteral("Reset Preferences"), true};
+    dialog.cancelButton = {QStringLiteral("Cancel"), true};
+    switch (kx::ui::Interaction::current()->showMessageDialog(dialog, nullptr)) {
+    case MessageDialog::Button::Action:
+        return DebugOptionsChoice::EnableLogging;
+    case MessageDialog::Button::Alternate:
+        return DebugOptionsChoice::ResetPreferences;
+    case MessageDialog::Button::Cancel:
+    case MessageDialog::Button::None:
+        break;
+    }
+    return DebugOptionsChoice::Cancel;
+}
 
 void setDebugOptionsPrompt(DebugOptionsPrompt prompt)
 {
@@ -79,7 +83,7 @@ void debugOptionsPresent()
     }
     const QString message = name + QStringLiteral(" debug options");
     const QString explanation = QStringLiteral("These options can help to figure out the causes of some difficult to diagnose issues.");
-    const DebugOptionsChoice choice = prompt ? prompt(name, message, explanation) : askWithMessageBox(name, message, explanation);
+    const DebugOptionsChoice choice = prompt ? prompt(name, message, explanation) : askDebugOptions(name, message, explanation);
 
     switch (choice) {
     case DebugOptionsChoice::ResetPreferences: {

@@ -197,10 +197,10 @@ TEST_F(PopupMenuTest, FontsFollowTheNameTheSizeAndTheControlSize)
         int pixels;
     };
     const Row rows[] = {
-        {"System", 0, 0, kSystemFontSize},
-        {"SmallSystem", 0, 0, kSmallSystemFontSize},
-        {"System", 0, 1, kSmallSystemFontSize},
-        {"System", 0, 2, kMiniSystemFontSize},
+        {"System", 0, 0, 13},
+        {"SmallSystem", 0, 0, 11},
+        {"System", 0, 1, 11},
+        {"System", 0, 2, 9},
         {"SmallSystem", 15, 0, 15},
     };
     for (const Row& row : rows) {

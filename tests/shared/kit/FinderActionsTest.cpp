@@ -5,15 +5,16 @@
 #include "shared/kit/AppKit.h"
 #include "shared/kit/HelpManager.h"
 #include "shared/kit/MessageDialog.h"
+#include "shared/kit/gui/InteractionDialogs.h"
 
 #include "platform/core/RuntimeException.h"
 #include "platform/foundation/AppleScript.h"
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/String.h"
 
-#include "tests/shared/kit/ScriptedDialogs.h"
 #include "tests/shared/kit/WorkspaceRecord.h"
 #include "tests/support/Sandbox.h"
+#include "tests/support/ScriptedInteraction.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,7 +42,8 @@ protected:
     }
     void TearDown() override
     {
-        setDialogService(nullptr);
+        removeInteractionDialogs();
+        kx::ui::Interaction::install(nullptr);
         AppKit::registerServices(nullptr);
         Foundation::Bundle::setMainExecutablePath({});
         kxtest::SandboxTest::TearDown();
@@ -65,11 +67,12 @@ TEST_F(FinderActions, ShowInFinderRevealsTheItemOrWhereItWouldBe)
 
 TEST_F(FinderActions, ShowInFinderWithoutAnItemTellsTheUserAndRevealsNothing)
 {
-    const auto dialogs = kxtest::ScriptedDialogs::install();
+    const auto dialogs = kxtest::ScriptedInteraction::install();
+    installInteractionDialogs();
     showInFinder({});
-    ASSERT_EQ(dialogs->shown.size(), 1);
-    EXPECT_EQ(dialogs->shown.first().message, "Cannot show the file");
-    EXPECT_TRUE(dialogs->shown.first().explanation.startsWith(
+    ASSERT_EQ(dialogs->dialogs().size(), 1);
+    EXPECT_EQ(dialogs->dialogs().first().message, "Cannot show the file");
+    EXPECT_TRUE(dialogs->dialogs().first().explanation.startsWith(
         "The file reference is null and broken, we don't even know what it is called at this point :(\n"
         "Tarnkit.showInFinder\n"));
     EXPECT_TRUE(record->actions().isEmpty());

@@ -3,14 +3,15 @@
 #include "shared/kit/AppKit.h"
 #include "shared/kit/ApplicationInfo.h"
 #include "shared/kit/MessageDialog.h"
+#include "shared/kit/gui/InteractionDialogs.h"
 
 #include "platform/core/ManualClock.h"
 #include "platform/core/Pair.h"
 #include "platform/core/SystemLog.h"
 
-#include "tests/shared/kit/ScriptedDialogs.h"
 #include "tests/shared/kit/WorkspaceRecord.h"
 #include "tests/support/Sandbox.h"
+#include "tests/support/ScriptedInteraction.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -31,14 +32,16 @@ protected:
         kxtest::SandboxTest::SetUp();
         AppKit::consoleInit();
         record.emplace(sandbox());
-        dialogs = kxtest::ScriptedDialogs::install();
+        dialogs = kxtest::ScriptedInteraction::install();
+        installInteractionDialogs();
         notes = kx::FileItem(sandbox().path("Notes.txt"));
         QFile out(notes.nativePath());
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     }
     void TearDown() override
     {
-        setDialogService(nullptr);
+        removeInteractionDialogs();
+        kx::ui::Interaction::install(nullptr);
         kx::SystemLog::setSink({});
         kxtest::SandboxTest::TearDown();
     }
@@ -49,23 +52,23 @@ protected:
     }
 
     std::optional<kxtest::WorkspaceRecord> record;
-    std::shared_ptr<kxtest::ScriptedDialogs> dialogs;
+    std::shared_ptr<kxtest::ScriptedInteraction> dialogs;
     kx::FileItem notes;
 };
 
 TEST_F(MessageBox, WithoutAFileItOffersOnlyDarnIt)
 {
     for (const kx::FileItem& file : {kx::FileItem(), kx::FileItem(sandbox().path("no longer there.txt"))}) {
-        dialogs->shown.clear();
+        dialogs->clear();
         msgBoxError("Could not save", "The disk is full.", "App.Save", file);
-        ASSERT_EQ(dialogs->shown.size(), 1);
-        const MessageDialog& box = dialogs->shown.first();
+        ASSERT_EQ(dialogs->dialogs().size(), 1);
+        const MessageDialog& box = dialogs->dialogs().first();
         EXPECT_EQ(box.title, infoLocalizedAppName());
         EXPECT_EQ(box.icon, MessageDialog::Icon::Caution);
         EXPECT_EQ(box.message, "Could not save");
         EXPECT_EQ(box.explanation, expectedExplanation("The disk is full.", "App.Save"));
-        EXPECT_EQ(kxtest::ScriptedDialogs::visibleCaptions(box), QStringList{"Darn It"});
-        EXPECT_EQ(dialogs->parents.first(), nullptr) << "application-modal, never a sheet";
+        EXPECT_EQ(kxtest::ScriptedInteraction::visibleCaptions(box), QStringList{"Darn It"});
+        EXPECT_EQ(dialogs->dialogParents().first(), nullptr) << "application-modal, never a sheet";
     }
     EXPECT_TRUE(record->actions().isEmpty());
 }
@@ -74,8 +77,8 @@ TEST_F(MessageBox, AnExistingFileCanBeShown)
 {
     dialogs->press(Button::Cancel);
     msgBoxError("Could not open", "Broken.", "App.Open", notes);
-    ASSERT_EQ(dialogs->shown.size(), 1);
-    EXPECT_EQ(kxtest::ScriptedDialogs::visibleCaptions(dialogs->shown.first()),
+    ASSERT_EQ(dialogs->dialogs().size(), 1);
+    EXPECT_EQ(kxtest::ScriptedInteraction::visibleCaptions(dialogs->dialogs().first()),
               (QStringList{"Show \"Notes.txt\"", "Cancel"}));
     EXPECT_TRUE(record->actions().isEmpty());
 
@@ -91,10 +94,10 @@ TEST_F(MessageBox, EmptyPartsKeepTheLayoutAndTheSystemIsNamed)
 {
     msgBoxError("m", "", "App.Here");
     msgBoxError("m", "Why.", "");
-    ASSERT_EQ(dialogs->shown.size(), 2);
-    EXPECT_TRUE(dialogs->shown[0].explanation.startsWith("\nApp.Here\n\nApp Version: "));
-    EXPECT_TRUE(dialogs->shown[1].explanation.startsWith("Why.\n\n\nApp Version: "));
-    EXPECT_TRUE(dialogs->shown[1].explanation.endsWith("\nmacOS 14.5 (Build 23F79)")) << dialogs->shown[1].explanation.toStdString();
+    ASSERT_EQ(dialogs->dialogs().size(), 2);
+    EXPECT_TRUE(dialogs->dialogs()[0].explanation.startsWith("\nApp.Here\n\nApp Version: "));
+    EXPECT_TRUE(dialogs->dialogs()[1].explanation.startsWith("Why.\n\n\nApp Version: "));
+    EXPECT_TRUE(dialogs->dialogs()[1].explanation.endsWith("\nmacOS 14.5 (Build 23F79)")) << dialogs->dialogs()[1].explanation.toStdString();
 }
 
 TEST_F(MessageBox, AWorkerThreadHandsTheBoxToTheMainThread)
@@ -104,22 +107,22 @@ TEST_F(MessageBox, AWorkerThreadHandsTheBoxToTheMainThread)
     kx::SystemLog::setSink([&](const QString& line) { logged << line; });
     std::thread worker([&] { msgBoxError("From a worker", "Why.", "Worker.run", notes); });
     worker.join();
-    EXPECT_TRUE(dialogs->shown.isEmpty()) << "the worker returns at once";
+    EXPECT_TRUE(dialogs->dialogs().isEmpty()) << "the worker returns at once";
 
     // The file goes before the main thread gets to the box: no Show button then.
     ASSERT_TRUE(QFile::remove(notes.nativePath()));
     QCoreApplication::processEvents();
     clock.advanceMilliseconds(1);
-    ASSERT_EQ(dialogs->shown.size(), 1);
-    EXPECT_EQ(dialogs->shown.first().message, "From a worker");
-    EXPECT_EQ(dialogs->shown.first().explanation, expectedExplanation("Why.", "Worker.run"));
-    EXPECT_EQ(kxtest::ScriptedDialogs::visibleCaptions(dialogs->shown.first()), QStringList{"Darn It"});
+    ASSERT_EQ(dialogs->dialogs().size(), 1);
+    EXPECT_EQ(dialogs->dialogs().first().message, "From a worker");
+    EXPECT_EQ(dialogs->dialogs().first().explanation, expectedExplanation("Why.", "Worker.run"));
+    EXPECT_EQ(kxtest::ScriptedInteraction::visibleCaptions(dialogs->dialogs().first()), QStringList{"Darn It"});
     EXPECT_TRUE(logged.contains("Tarnkit.msgBoxErrorDelayed"));
 
     // A hand-off value that is no chain of pairs shows nothing.
     msgBoxErrorDelayed(kx::Variant(QStringLiteral("not a pair")));
     msgBoxErrorDelayed(kx::Variant::fromObject(std::make_shared<kx::Pair>(kx::Pair{"m", 3})));
-    EXPECT_EQ(dialogs->shown.size(), 1);
+    EXPECT_EQ(dialogs->dialogs().size(), 1);
 }
 
 TEST_F(MessageBox, WithoutADialogServiceNothingHappens)

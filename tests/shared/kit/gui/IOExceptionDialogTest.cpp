@@ -4,13 +4,15 @@
 #include "shared/kit/AppKit.h"
 #include "shared/kit/ApplicationInfo.h"
 #include "shared/kit/MessageDialog.h"
+#include "shared/kit/gui/InteractionDialogs.h"
 
-#include "tests/shared/kit/ScriptedDialogs.h"
 #include "tests/shared/kit/WorkspaceRecord.h"
 #include "tests/support/Sandbox.h"
+#include "tests/support/ScriptedInteraction.h"
 
 #include <QDir>
 #include <QFile>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -26,7 +28,8 @@ protected:
         kxtest::SandboxTest::SetUp();
         AppKit::consoleInit();
         record.emplace(sandbox());
-        dialogs = kxtest::ScriptedDialogs::install();
+        dialogs = kxtest::ScriptedInteraction::install();
+        installInteractionDialogs();
         notes = kx::FileItem(sandbox().path("Notes.txt"));
         QFile out(notes.nativePath());
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -35,7 +38,8 @@ protected:
     }
     void TearDown() override
     {
-        setDialogService(nullptr);
+        removeInteractionDialogs();
+        kx::ui::Interaction::install(nullptr);
         misCodeSigned = 0;
         Foundation::Bundle::setMainExecutablePath({});
         kxtest::SandboxTest::TearDown();
@@ -55,21 +59,21 @@ protected:
         plist.close();
         Foundation::Bundle::setMainExecutablePath(bundle + "/Contents/MacOS/Example");
     }
-    const MessageDialog& lastDialog() const { return dialogs->shown.last(); }
-    QStringList captions() const { return kxtest::ScriptedDialogs::visibleCaptions(lastDialog()); }
+    const MessageDialog& lastDialog() const { return dialogs->dialogs().last(); }
+    QStringList captions() const { return kxtest::ScriptedInteraction::visibleCaptions(lastDialog()); }
 
     std::optional<kxtest::WorkspaceRecord> record;
-    std::shared_ptr<kxtest::ScriptedDialogs> dialogs;
+    std::shared_ptr<kxtest::ScriptedInteraction> dialogs;
     kx::FileItem notes;
 };
 
 TEST_F(IOExceptionDialog, AFailureWithItsOwnMessageOffersTheFileAndThePublisher)
 {
-    QObject window;
+    QWidget window;
     dialogs->press(Button::Action);
     EXPECT_FALSE(IOExceptionDialogShow(kx::IOException("Disk full", 28), notes, "create", "cGroupScripting.save",
                                        true, &window));
-    EXPECT_EQ(dialogs->parents.last(), &window) << "a sheet on the window";
+    EXPECT_EQ(dialogs->dialogParents().last(), &window) << "a sheet on the window";
     EXPECT_EQ(lastDialog().icon, MessageDialog::Icon::Caution);
     EXPECT_EQ(lastDialog().message,
               infoLocalizedAppName() + " is unable to create the Plain Text Document file \"Notes.txt\"");
@@ -122,8 +126,8 @@ TEST_F(IOExceptionDialog, ButtonsFollowTheReason)
         EXPECT_EQ(IOExceptionDialogShow(kx::IOException({}, c.number), c.file, "create", "Test.case", false), c.result);
         EXPECT_EQ(captions(), c.captions);
     }
-    EXPECT_EQ(dialogs->shown[5].message, "File is NIL");
-    EXPECT_EQ(dialogs->shown[6].explanation, "macOS Security intervention errorCode: 1");
+    EXPECT_EQ(dialogs->dialogs()[5].message, "File is NIL");
+    EXPECT_EQ(dialogs->dialogs()[6].explanation, "macOS Security intervention errorCode: 1");
     const auto actions = record->actions();
     ASSERT_EQ(actions.size(), 2);
     EXPECT_EQ(actions[0].action, "reveal");

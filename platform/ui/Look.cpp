@@ -1,0 +1,50 @@
+#include "platform/ui/Look.h"
+
+#include "platform/ui/Theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QStyle>
+#include <QThread>
+#include <QStyleFactory>
+
+namespace kx::ui {
+
+namespace {
+
+// Where the Debian package puts them (scripts/setup installs it).
+const char* const kFontFolder = "/usr/share/fonts/truetype/liberation2";
+
+} // namespace
+
+bool registerFonts()
+{
+    static bool registered = false;
+    // The font database belongs to the main thread.
+    const bool mainThread = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    if (!registered && mainThread) {
+        registered = true;
+        const QDir folder(QString::fromLatin1(kFontFolder));
+        for (const QString& file : folder.entryList({QStringLiteral("LiberationSans*.ttf"), QStringLiteral("LiberationMono*.ttf")}, QDir::Files))
+            QFontDatabase::addApplicationFont(folder.filePath(file));
+    }
+    return QFontDatabase::hasFamily(QString::fromLatin1(Theme::kFontFamily));
+}
+
+void installLook(QApplication& application)
+{
+    registerFonts();
+    if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0) {
+        if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+            QApplication::setStyle(fusion);
+    }
+    application.setFont(Theme::font(FontRole::System));
+
+    Theme& theme = Theme::instance();
+    // Another home folder may hold other settings than the last one read.
+    theme.refresh();
+    QApplication::setPalette(theme.palette());
+}
+
+} // namespace kx::ui

@@ -1,0 +1,110 @@
+#include "platform/ui/RadioButton.h"
+
+#include "platform/ui/Window.h"
+
+#include <QRadioButton>
+
+namespace kx::ui {
+
+RadioButton::RadioButton()
+{
+    setFrame(0, 0, 100, 20);
+}
+
+QWidget* RadioButton::createWidget(QWidget* parent)
+{
+    auto* radio = new QRadioButton(parent);
+    // The group is kept here, where it follows the framework's parents.
+    radio->setAutoExclusive(false);
+    QObject::connect(radio, &QRadioButton::clicked, radio, [this, alive = guard(), radio] {
+        if (alive.expired())
+            return;
+        fromUser([this, radio] {
+            // A click on the selected button leaves it selected.
+            if (m_value) {
+                radio->setChecked(true);
+                return;
+            }
+            setValue(true);
+        });
+    });
+    return radio;
+}
+
+QString RadioButton::nativeClassName() const
+{
+    return QStringLiteral("NSButton");
+}
+
+void RadioButton::widgetCreated()
+{
+    if (auto* radio = qobject_cast<QRadioButton*>(widget())) {
+        radio->setText(buttonCaption(m_caption));
+        m_textStyle.applyTo(radio);
+    }
+    showValue();
+}
+
+void RadioButton::showValue()
+{
+    if (auto* radio = qobject_cast<QRadioButton*>(widget()))
+        updateWidget([&] { radio->setChecked(m_value); });
+}
+
+std::vector<RadioButton*> RadioButton::groupMates() const
+{
+    std::vector<RadioButton*> mates;
+    const std::vector<Control*>* siblings = nullptr;
+    if (parent())
+        siblings = &parent()->controls();
+    else if (Window* w = window())
+        siblings = &w->controls();
+    if (!siblings)
+        return mates;
+    for (Control* sibling : *siblings)
+        if (auto* radio = dynamic_cast<RadioButton*>(sibling); radio && radio != this)
+            mates.push_back(radio);
+    return mates;
+}
+
+void RadioButton::setValue(bool value)
+{
+    if (!changeValue(m_value, value))
+        return;
+    showValue();
+    if (!value)
+        return;
+    for (RadioButton* mate : groupMates()) {
+        if (mate->m_value) {
+            mate->m_value = false;
+            mate->showValue();
+        }
+    }
+    Event_Action();
+}
+
+void RadioButton::setCaption(const QString& caption)
+{
+    m_caption = caption;
+    if (auto* radio = qobject_cast<QRadioButton*>(widget()))
+        radio->setText(buttonCaption(caption));
+}
+
+void RadioButton::setTextStyle(const TextStyle& style)
+{
+    m_textStyle = style;
+    m_textStyle.applyTo(widget());
+}
+
+void RadioButton::copyDesignFrom(const Control& other)
+{
+    Control::copyDesignFrom(other);
+    if (const auto* radio = dynamic_cast<const RadioButton*>(&other)) {
+        m_caption = radio->m_caption;
+        m_textStyle = radio->m_textStyle;
+        // A new member of a set starts deselected: one group, one selection.
+        m_value = false;
+    }
+}
+
+} // namespace kx::ui

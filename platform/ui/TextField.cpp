@@ -1,0 +1,236 @@
+#include "platform/ui/TextField.h"
+
+#include <QLineEdit>
+
+#include <algorithm>
+
+namespace kx::ui {
+
+namespace {
+
+Qt::Alignment horizontalAlignment(int align)
+{
+    switch (align) {
+    case 2: return Qt::AlignHCenter;
+    case 3: return Qt::AlignRight;
+    default: return Qt::AlignLeft;
+    }
+}
+
+// QLineEdit's own limit is 32767 characters; 0 means none here.
+constexpr int noLimit = 32767;
+
+} // namespace
+
+TextField::TextField()
+{
+    setFrame(0, 0, 80, 22);
+}
+
+QWidget* TextField::createWidget(QWidget* parent)
+{
+    auto* edit = new QLineEdit(parent);
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [this, alive = guard()](const QString& text) {
+        if (alive.expired())
+            return;
+        fromUser([this, text] {
+            if (changeValue(m_text, text))
+                Event_TextChange();
+        });
+    });
+    return edit;
+}
+
+QString TextField::nativeClassName() const
+{
+    return QStringLiteral("NSTextField");
+}
+
+void TextField::widgetCreated()
+{
+    applyDesign();
+    select(m_selStart, m_selLength);
+}
+
+void TextField::applyDesign()
+{
+    auto* edit = qobject_cast<QLineEdit*>(widget());
+    if (!edit)
+        return;
+    updateWidget([&] {
+        edit->setMaxLength(m_maxLength > 0 ? std::min(m_maxLength, noLimit) : noLimit);
+        if (edit->text() != m_text)
+            edit->setText(m_text);
+        edit->setPlaceholderText(m_hint);
+        edit->setReadOnly(m_readOnly);
+        edit->setEchoMode(m_password ? QLineEdit::Password : QLineEdit::Normal);
+        edit->setAlignment(horizontalAlignment(m_textAlign) | Qt::AlignVCenter);
+        edit->setFrame(m_hasBorder);
+        m_style.applyTo(edit);
+    });
+}
+
+void TextField::setText(const QString& text)
+{
+    QString value = text;
+    if (m_maxLength > 0 && value.size() > m_maxLength)
+        value.truncate(m_maxLength);
+    if (!changeValue(m_text, value))
+        return;
+    if (auto* edit = qobject_cast<QLineEdit*>(widget()))
+        updateWidget([&] { edit->setText(m_text); });
+    Event_TextChange();
+}
+
+void TextField::setHint(const QString& hint)
+{
+    m_hint = hint;
+    if (auto* edit = qobject_cast<QLineEdit*>(widget()))
+        edit->setPlaceholderText(hint);
+}
+
+void TextField::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    if (auto* edit = qobject_cast<QLineEdit*>(widget()))
+        edit->setReadOnly(readOnly);
+}
+
+void TextField::setPassword(bool password)
+{
+    if (m_password == password)
+        return;
+    m_password = password;
+    auto* edit = qobject_cast<QLineEdit*>(widget());
+    if (!edit)
+        return;
+    // Switching the echo mode may move the cursor or drop the selection; the
+    // user is typing, so both are put back as they were.
+    const int cursor = edit->cursorPosition();
+    const int start = edit->selectionStart();
+    const int length = edit->selectionLength();
+    updateWidget([&] {
+        edit->setEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
+        if (start >= 0 && length > 0) {
+            // The cursor ends where the selection was made from.
+            if (cursor == start)
+                edit->setSelection(start + length, -length);
+            else
+                edit->setSelection(start, length);
+        } else {
+            edit->setCursorPosition(cursor);
+        }
+    });
+}
+
+void TextField::setTextAlign(int align)
+{
+    m_textAlign = align;
+    if (auto* edit = qobject_cast<QLineEdit*>(widget()))
+        edit->setAlignment(horizontalAlignment(align) | Qt::AlignVCenter);
+}
+
+void TextField::setHasBorder(bool border)
+{
+    m_hasBorder = border;
+    if (auto* edit = qobject_cast<QLineEdit*>(widget()))
+        edit->setFrame(border);
+}
+
+void TextField::setMaximumCharactersAllowed(int count)
+{
+    m_maxLength = std::max(0, count);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget()))
+        updateWidget([&] { edit->setMaxLength(m_maxLength > 0 ? std::min(m_maxLength, noLimit) : noLimit); });
+    // A shorter limit cuts the text, as the field would.
+    if (m_maxLength > 0 && m_text.size() > m_maxLength)
+        setText(m_text.left(m_maxLength));
+}
+
+void TextField::setTextStyle(const TextStyle& style)
+{
+    m_style = style;
+    m_style.applyTo(widget());
+}
+
+void TextField::setTextColor(const kx::Color& color)
+{
+    m_style.textColor = color;
+    m_style.applyTo(widget());
+}
+
+// ---- selection ----
+
+void TextField::select(int start, int length)
+{
+    start = std::clamp(start, 0, int(m_text.size()));
+    length = std::clamp(length, 0, int(m_text.size()) - start);
+    m_selStart = start;
+    m_selLength = length;
+    if (auto* edit = qobject_cast<QLineEdit*>(widget())) {
+        if (length > 0)
+            edit->setSelection(start, length);
+        else
+            edit->setCursorPosition(start);
+    }
+}
+
+void TextField::SelectAll()
+{
+    select(0, int(m_text.size()));
+}
+
+int TextField::selectionStart() const
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(widget()))
+        return edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+    return m_selStart;
+}
+
+void TextField::setSelectionStart(int start)
+{
+    // Setting the start leaves an empty selection there, as the framework does.
+    select(start, 0);
+}
+
+int TextField::selectionLength() const
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(widget()))
+        return edit->selectionLength();
+    return m_selLength;
+}
+
+void TextField::setSelectionLength(int length)
+{
+    select(selectionStart(), length);
+}
+
+QString TextField::selectedText() const
+{
+    return m_text.mid(selectionStart(), selectionLength());
+}
+
+int TextField::cursorPosition() const
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(widget()))
+        return edit->cursorPosition();
+    return m_selStart + m_selLength;
+}
+
+void TextField::copyDesignFrom(const Control& other)
+{
+    Control::copyDesignFrom(other);
+    if (const auto* field = dynamic_cast<const TextField*>(&other)) {
+        m_text = field->m_text;
+        m_hint = field->m_hint;
+        m_readOnly = field->m_readOnly;
+        m_password = field->m_password;
+        m_textAlign = field->m_textAlign;
+        m_hasBorder = field->m_hasBorder;
+        m_maxLength = field->m_maxLength;
+        m_spellChecking = field->m_spellChecking;
+        m_style = field->m_style;
+    }
+}
+
+} // namespace kx::ui

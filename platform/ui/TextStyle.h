@@ -1,0 +1,44 @@
+// The font and colour a text-bearing control draws its text with: a font
+// name ("System", "SmallSystem", "MiniSystem" or a family such as "Menlo"),
+// a size in points (0: the name's own size), bold, italic and underline, and
+// a text colour (none: the palette's). A point is a logical pixel, so sizes
+// go to Qt as pixels. Until the theme supplies font roles, the system names
+// take the application font's family.
+#pragma once
+
+#include "platform/core/Color.h"
+
+#include <QFont>
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace kx::ui {
+
+struct TextStyle {
+    QString fontName = QStringLiteral("System");
+    double fontSize = 0;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    std::optional<kx::Color> textColor;
+
+    // The system sizes: regular 13, small 11, mini 9.
+    static constexpr int systemSize = 13;
+    static constexpr int smallSystemSize = 11;
+    static constexpr int miniSystemSize = 9;
+
+    QFont font() const;
+    // Sets the font and, when one is given, the text colour of the widget.
+    void applyTo(QWidget* widget) const;
+
+    friend bool operator==(const TextStyle&, const TextStyle&) = default;
+};
+
+// A framework caption as a Qt button text: the framework writes "&" as "&&"
+// and has no mnemonics, so every ampersand Qt sees must be doubled.
+QString buttonCaption(const QString& caption);
+
+} // namespace kx::ui

@@ -1,0 +1,289 @@
+// The text field, text area and search field: masked entry switched while
+// typing, selection, keys, handles and scroll bars, and the search actions.
+#include "platform/core/ManualClock.h"
+#include "platform/foundation/Runtime.h"
+#include "platform/ui/NativeScroller.h"
+#include "platform/ui/PushButton.h"
+#include "platform/ui/SearchField.h"
+#include "platform/ui/TextArea.h"
+#include "platform/ui/TextField.h"
+#include "tests/platform/ui/ControlsATestSupport.h"
+#include "tests/support/GuiFixture.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QTest>
+#include <QTextEdit>
+
+namespace {
+
+using namespace kx::ui;
+using kxtest::EventLog;
+
+class TextControlsTest : public kxtest::GuiTest {};
+
+QLineEdit* lineEdit(Control* control)
+{
+    return qobject_cast<QLineEdit*>(control->widget());
+}
+
+TEST_F(TextControlsTest, MaskSwitchesWhileTypingKeepingTextCursorAndSelection)
+{
+    auto window = kxtest::shownWindow();
+    auto* field = kxtest::place<TextField>(*window, QStringLiteral("password"), {10, 10, 200, 22});
+    field->setPassword(true);
+    field->SetFocus();
+    QTest::keyClicks(field->widget(), QStringLiteral("secret"));
+    QTest::keyClick(field->widget(), Qt::Key_Left);
+    QTest::keyClick(field->widget(), Qt::Key_Left);
+    EXPECT_EQ(lineEdit(field)->displayText(), QString(6, lineEdit(field)->displayText().at(0))) << "masked";
+
+    EventLog log;
+    log.watch(field->TextChange);
+    field->setPassword(false);
+    EXPECT_EQ(lineEdit(field)->displayText(), QStringLiteral("secret"));
+    EXPECT_EQ(field->cursorPosition(), 4);
+    QTest::keyClicks(field->widget(), QStringLiteral("X"));
+    EXPECT_EQ(field->text(), QStringLiteral("secrXet")) << "typing goes on at the cursor";
+
+    // A selection made backwards survives the switch with its direction.
+    QTest::keyClick(field->widget(), Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(field->widget(), Qt::Key_Left, Qt::ShiftModifier);
+    field->setPassword(true);
+    EXPECT_EQ(field->selectionStart(), 3);
+    EXPECT_EQ(field->selectionLength(), 2);
+    EXPECT_EQ(field->cursorPosition(), 3);
+    EXPECT_EQ(field->text(), QStringLiteral("secrXet"));
+    EXPECT_EQ(log.take(), QStringList{QStringLiteral("password.TextChange")}) << "only the typed X changed the text";
+
+    // Masked text is not copied out.
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    field->SelectAll();
+    lineEdit(field)->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+}
+
+TEST_F(TextControlsTest, SelectionOfFieldAndArea)
+{
+    auto window = kxtest::shownWindow();
+    auto* field = kxtest::place<TextField>(*window, QStringLiteral("field"), {10, 10, 200, 22});
+    auto* area = kxtest::place<TextArea>(*window, QStringLiteral("area"), {10, 40, 200, 80});
+    for (Control* control : std::initializer_list<Control*>{field, area}) {
+        auto setText = [&](const QString& t) { field == control ? field->setText(t) : area->setText(t); };
+        auto start = [&] { return field == control ? field->selectionStart() : area->selectionStart(); };
+        auto length = [&] { return field == control ? field->selectionLength() : area->selectionLength(); };
+        auto selected = [&] { return field == control ? field->selectedText() : area->selectedText(); };
+        SCOPED_TRACE(control->name().toStdString());
+        setText(QStringLiteral("hello world"));
+        field == control ? field->SelectAll() : area->SelectAll();
+        EXPECT_EQ(start(), 0);
+        EXPECT_EQ(length(), 11);
+        field == control ? field->setSelectionStart(6) : area->setSelectionStart(6);
+        EXPECT_EQ(length(), 0) << "a new start leaves an empty selection";
+        field == control ? field->setSelectionLength(3) : area->setSelectionLength(3);
+        EXPECT_EQ(selected(), QStringLiteral("wor"));
+        // Out of range: clamped to the text.
+        field == control ? field->setSelectionStart(50) : area->setSelectionStart(50);
+        EXPECT_EQ(start(), 11);
+        field == control ? field->setSelectionLength(-4) : area->setSelectionLength(-4);
+        EXPECT_EQ(length(), 0);
+    }
+}
+
+TEST_F(TextControlsTest, KeyDownGetsTheFrameworkKeyTextAndMaySwallowIt)
+{
+    auto window = kxtest::shownWindow();
+    auto* field = kxtest::place<TextField>(*window, QStringLiteral("field"), {10, 10, 200, 22});
+    QStringList keys;
+    field->KeyDown.attach([&](Control&, const QString& key) {
+        keys << QString::number(key.at(0).unicode());
+        return key == QStringLiteral("z"); // swallows z
+    });
+    field->SetFocus();
+    QTest::keyClicks(field->widget(), QStringLiteral("az"));
+    QTest::keyClick(field->widget(), Qt::Key_Backspace);
+    QTest::keyClick(field->widget(), Qt::Key_Left);
+    QTest::keyClick(field->widget(), Qt::Key_Return);
+    EXPECT_EQ(keys, (QStringList{"97", "122", "8", "28", "13"}));
+    EXPECT_EQ(field->text(), QString()) << "z was swallowed, a deleted";
+}
+
+TEST_F(TextControlsTest, ReadOnlyFieldAndLengthLimitRefuseTyping)
+{
+    auto window = kxtest::shownWindow();
+    auto* field = kxtest::place<TextField>(*window, QStringLiteral("field"), {10, 10, 200, 22});
+    field->setMaximumCharactersAllowed(3);
+    QTest::keyClicks(field->widget(), QStringLiteral("abcdef"));
+    EXPECT_EQ(field->text(), QStringLiteral("abc"));
+    field->setReadOnly(true);
+    QTest::keyClicks(field->widget(), QStringLiteral("x"));
+    EXPECT_EQ(field->text(), QStringLiteral("abc"));
+    field->setText(QStringLiteral("set by code"));
+    EXPECT_EQ(field->text(), QStringLiteral("set")) << "the field holds no more than its limit";
+    EXPECT_EQ(lineEdit(field)->text(), field->text());
+}
+
+TEST_F(TextControlsTest, TextAreaIsAScrollViewOfATextViewWithNativeScrollers)
+{
+    auto window = kxtest::shownWindow();
+    auto* area = kxtest::place<TextArea>(*window, QStringLiteral("area"), {10, 10, 200, 60});
+    ASSERT_NE(area->handle(), 0u);
+    EXPECT_EQ(kx::ns::NativeHandles::classOf(area->handle())->name(), QStringLiteral("RDOScrollView"));
+    EXPECT_EQ(kx::ns::NativeHandles::classOf(area->textViewHandle())->name(), QStringLiteral("RDOTextView"));
+    ASSERT_TRUE(area->verticalScroller());
+    EXPECT_EQ(kx::ns::NativeHandles::classOf(area->verticalScroller()->handle())->name(), QStringLiteral("RDOScroller"));
+
+    QStringList lines;
+    for (int i = 0; i < 40; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    area->setText(lines.join(QLatin1Char('\r')));
+    EXPECT_EQ(area->text(), lines.join(QLatin1Char('\n'))) << "line ends read back as line feeds";
+    QApplication::processEvents();
+    EXPECT_TRUE(area->verticalScroller()->isVisible());
+    EXPECT_GT(area->verticalScroller()->maximum(), 0);
+    area->setScrollbarVertical(false);
+    EXPECT_FALSE(area->verticalScroller()->isVisible());
+
+    const kx::ns::Handle textView = area->textViewHandle();
+    area->Close();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(kx::ns::NativeHandles::classOf(textView), nullptr) << "a closed area leaves no live text view";
+}
+
+TEST_F(TextControlsTest, ReturnTypesANewLineInATextAreaButPressesTheDefaultButtonFromAField)
+{
+    auto window = kxtest::shownWindow();
+    auto* area = kxtest::place<TextArea>(*window, QStringLiteral("area"), {10, 10, 200, 60});
+    auto* field = kxtest::place<TextField>(*window, QStringLiteral("field"), {10, 80, 200, 22});
+    auto* ok = kxtest::place<PushButton>(*window, QStringLiteral("ok"), {300, 250, 80, 20});
+    ok->setDefault(true);
+    EventLog log;
+    log.watch(ok->Action);
+    area->SetFocus();
+    QTest::keyClicks(area->widget(), QStringLiteral("a"));
+    QTest::keyClick(area->widget(), Qt::Key_Return);
+    QTest::keyClicks(area->widget(), QStringLiteral("b"));
+    EXPECT_EQ(area->text(), QStringLiteral("a\nb"));
+    EXPECT_TRUE(log.take().isEmpty());
+    area->setReadOnly(true);
+    QTest::keyClick(area->widget(), Qt::Key_Return);
+    EXPECT_EQ(log.take(), QStringList{QStringLiteral("ok.Action")}) << "a read-only area lets the default button have Return";
+    field->SetFocus();
+    QTest::keyClick(field->widget(), Qt::Key_Return);
+    EXPECT_EQ(log.take(), QStringList{QStringLiteral("ok.Action")});
+}
+
+class SearchFieldTest : public kxtest::GuiTest {
+public:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        kx::Clock::install(&clock);
+        window = kxtest::shownWindow();
+        search = kxtest::place<SearchField>(*window, QStringLiteral("search"), {10, 10, 150, 22});
+        log.watch(search->TextChange);
+        log.watch(search->Pressed);
+        log.watch(search->CancelSearch);
+        search->SetFocus();
+    }
+    void TearDown() override
+    {
+        window->Close();
+        window.reset();
+        kx::Clock::install(nullptr);
+        GuiTest::TearDown();
+    }
+    QAction* clearButton() const
+    {
+        // The magnifier comes first, the clear button second.
+        QAction* clear = search->widget()->actions().value(1);
+        return clear && clear->isVisible() ? clear : nullptr;
+    }
+
+    kx::ManualClock clock;
+    std::shared_ptr<Window> window;
+    SearchField* search = nullptr;
+    EventLog log;
+};
+
+TEST_F(SearchFieldTest, SearchActions)
+{
+    const QString changed = QStringLiteral("search.TextChange");
+    const QString pressed = QStringLiteral("search.Pressed");
+    struct Row {
+        const char* what;
+        int action;
+        std::function<void(SearchFieldTest&)> steps;
+        QStringList raised;
+    };
+    const Row rows[] = {
+        {"as typed: every change", SearchField::SearchAsTyped,
+         [](SearchFieldTest& t) { QTest::keyClicks(t.search->widget(), QStringLiteral("ab")); },
+         {changed, pressed, changed, pressed}},
+        {"on Return: typing alone reports nothing", SearchField::SearchOnReturn,
+         [](SearchFieldTest& t) {
+             QTest::keyClicks(t.search->widget(), QStringLiteral("ab"));
+             t.clock.advanceMilliseconds(1000);
+         },
+         {changed, changed}},
+        {"on Return: Return reports", SearchField::SearchOnReturn,
+         [](SearchFieldTest& t) {
+             QTest::keyClicks(t.search->widget(), QStringLiteral("a"));
+             QTest::keyClick(t.search->widget(), Qt::Key_Return);
+         },
+         {changed, pressed}},
+        {"after a pause: 300 ms after the last key", SearchField::SearchAfterPause,
+         [](SearchFieldTest& t) {
+             QTest::keyClicks(t.search->widget(), QStringLiteral("a"));
+             t.clock.advanceMilliseconds(200);
+             QTest::keyClicks(t.search->widget(), QStringLiteral("b"));
+             t.clock.advanceMilliseconds(299);
+             EXPECT_EQ(t.log.events.count(QStringLiteral("search.Pressed")), 0) << "still typing";
+             t.clock.advanceMilliseconds(1);
+             t.clock.advanceMilliseconds(1000);
+         },
+         {changed, changed, pressed}},
+        {"after a pause: Return reports at once, and only once", SearchField::SearchAfterPause,
+         [](SearchFieldTest& t) {
+             QTest::keyClicks(t.search->widget(), QStringLiteral("a"));
+             QTest::keyClick(t.search->widget(), Qt::Key_Return);
+             t.clock.advanceMilliseconds(1000);
+         },
+         {changed, pressed}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        search->setSearchAction(row.action);
+        search->setText(QString());
+        log.take();
+        row.steps(*this);
+        EXPECT_EQ(log.take(), row.raised);
+    }
+}
+
+TEST_F(SearchFieldTest, ClearButtonCancelsThenReportsTheEmptySearch)
+{
+    search->setText(QStringLiteral("query"));
+    log.take();
+    QAction* clear = clearButton();
+    ASSERT_TRUE(clear) << "the clear button shows while there is text";
+    clear->trigger();
+    EXPECT_EQ(log.take(), (QStringList{"search.CancelSearch", "search.TextChange", "search.Pressed"}));
+    EXPECT_EQ(search->text(), QString());
+    EXPECT_EQ(lineEdit(search)->text(), QString());
+    EXPECT_FALSE(clearButton()) << "nothing to clear";
+}
+
+TEST_F(SearchFieldTest, ReturnInTheFieldIsTheSearchNotTheDefaultButton)
+{
+    auto* ok = kxtest::place<PushButton>(*window, QStringLiteral("ok"), {300, 250, 80, 20});
+    ok->setDefault(true);
+    log.watch(ok->Action);
+    search->SetFocus();
+    QTest::keyClick(search->widget(), Qt::Key_Return);
+    EXPECT_EQ(log.take(), QStringList{QStringLiteral("search.Pressed")});
+}
+
+} // namespace

@@ -1,0 +1,426 @@
+// The interaction service on real widgets, driven by code: every question is
+// begun without blocking (or, for the waiting forms, answered from a zero
+// timer inside the dialog's own loop), so no test waits on a person.
+#include "platform/ui/WidgetInteraction.h"
+
+#include "platform/ui/AlertBox.h"
+#include "platform/ui/PanelDialog.h"
+#include "platform/ui/TypeNames.h"
+#include "platform/ui/Window.h"
+
+#include "platform/system/AliasFile.h"
+
+#include "tests/support/GuiFixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <optional>
+
+namespace kx::ui {
+namespace {
+
+class WidgetInteractionTest : public kxtest::GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        folder = m_sandbox.path("Pictures");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (const char* name : {"a.jpg", "b.png", ".hidden.jpg", "notes.txt"}) {
+            QFile file(folder + '/' + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        ASSERT_TRUE(QDir().mkpath(folder + "/Album"));
+        // A registered file-type name, as the program's type registry answers it.
+        TypeNames::setResolver([](const QString& name) {
+            if (name == "Pictures")
+                return ResolvedType{{"public.jpeg"}, {"png"}, false};
+            return ResolvedType{{name}, {}, false};
+        });
+        window.resize(640, 480);
+        window.setWindowTitle("Document");
+        window.show();
+    }
+    void TearDown() override
+    {
+        TypeNames::setResolver({});
+        GuiTest::TearDown();
+    }
+
+    // Runs `answer` on the modal widget of type T from inside its own loop.
+    template <typename T>
+    void whenShown(std::function<void(T*)> answer)
+    {
+        QTimer::singleShot(0, [answer] {
+            auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr) << "no modal dialog of the expected kind is up";
+            answer(dialog);
+        });
+    }
+
+    WidgetInteraction service;
+    QWidget window;
+    QString folder;
+};
+
+TEST_F(WidgetInteractionTest, AnOpenPanelSheetTakesThePanelsPropertiesAndAnswersOK)
+{
+    OpenPanel panel;
+    panel.allowsMultipleSelection = true;
+    panel.showsHiddenFiles = true;
+    panel.allowedFileTypes = {"Pictures"};
+    panel.prompt = "Import";
+    panel.message = "Select files to import";
+    panel.title = "Import Files";
+    panel.directory = folder;
+    std::optional<PanelResult> answer;
+    service.beginOpenPanel(panel, &window, [&](const PanelResult& result) { answer = result; });
+
+    auto* dialog = window.findChild<PanelDialog*>();
+    ASSERT_NE(dialog, nullptr) << "the sheet hangs on the parent window";
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+    EXPECT_TRUE(dialog->filter() & QDir::Hidden);
+    EXPECT_EQ(dialog->nameFilters(), QStringList{"JPEG Image (*.png *.jpeg *.jpg *.jpe)"});
+    EXPECT_EQ(dialog->labelText(QFileDialog::Accept), "Import");
+    EXPECT_EQ(dialog->windowTitle(), "Import Files");
+    EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(folder).canonicalPath());
+    ASSERT_NE(dialog->messageLabel(), nullptr);
+    EXPECT_EQ(dialog->messageLabel()->text(), "Select files to import");
+    EXPECT_FALSE(answer) << "a sheet answers later, never inside the call";
+
+    dialog->selectFile("\"a.jpg\" \"b.png\"");
+    dialog->accept();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->response, ModalResponse::OK);
+    EXPECT_EQ(answer->paths, (QStringList{folder + "/a.jpg", folder + "/b.png"}));
+}
+
+TEST_F(WidgetInteractionTest, FoldersAreChosenWhereThePanelAllowsThem)
+{
+    struct Case {
+        bool files, folders, multiple;
+        QString select;
+        std::optional<QStringList> chosen;   // none: the panel stays up
+    };
+    const QList<Case> cases{
+        {true, true, false, "Album", QStringList{"Album"}},
+        {true, true, true, "\"Album\" \"a.jpg\"", QStringList{"Album", "a.jpg"}},
+        {false, true, true, "\"a.jpg\"", std::nullopt},
+        {false, true, false, "Album", QStringList{"Album"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.select.toStdString());
+        OpenPanel panel;
+        panel.canChooseFiles = c.files;
+        panel.canChooseDirectories = c.folders;
+        panel.allowsMultipleSelection = c.multiple;
+        panel.directory = folder;
+        std::optional<PanelResult> answer;
+        service.beginOpenPanel(panel, &window, [&](const PanelResult& result) { answer = result; });
+        QPointer<PanelDialog> dialog = window.findChild<PanelDialog*>();
+        ASSERT_TRUE(dialog);
+        dialog->selectFile(c.select);
+        dialog->accept();
+        if (!c.chosen) {
+            EXPECT_FALSE(answer);
+            EXPECT_TRUE(dialog->isVisible());
+            dialog->reject();
+            ASSERT_TRUE(answer);
+            EXPECT_EQ(answer->response, ModalResponse::Cancel);
+            EXPECT_TRUE(answer->paths.isEmpty());
+        } else {
+            ASSERT_TRUE(answer);
+            QStringList expected;
+            for (const QString& name : *c.chosen)
+                expected << folder + '/' + name;
+            EXPECT_EQ(answer->paths, expected);
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(dialog) << "the finished panel goes away";
+    }
+}
+
+TEST_F(WidgetInteractionTest, ChosenAliasesStandForTheirItemsWhenThePanelResolvesThem)
+{
+    const QString alias = folder + "/a alias";
+    ASSERT_TRUE(kx::system::AliasFile::create(alias, folder + "/a.jpg"));
+    for (const bool resolves : {true, false}) {
+        SCOPED_TRACE(resolves);
+        OpenPanel panel;
+        panel.resolvesAliases = resolves;
+        panel.directory = folder;
+        std::optional<PanelResult> answer;
+        service.beginOpenPanel(panel, &window, [&](const PanelResult& result) { answer = result; });
+        auto* dialog = window.findChild<PanelDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->testOption(QFileDialog::DontResolveSymlinks), !resolves);
+        dialog->selectFile("a alias");
+        dialog->accept();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->paths, QStringList{resolves ? folder + "/a.jpg" : alias});
+        delete dialog;
+    }
+}
+
+TEST_F(WidgetInteractionTest, AnAppModalSavePanelWithAnAccessoryViewWaitsForItsAnswer)
+{
+    // The accessory lives in its window above the visible area until the panel takes it.
+    auto* accessory = new QWidget(&window);
+    accessory->setObjectName("exportOptions");
+    auto* options = new QVBoxLayout(accessory);
+    options->addWidget(new QLabel("Format:  JPEG", accessory));
+    options->addWidget(new QCheckBox("Keep the original size", accessory));
+    accessory->setGeometry(0, -60, 300, 60);
+    QPointer<QWidget> guard(accessory);
+
+    SavePanel panel;
+    panel.title = "Export as an Image";
+    panel.prompt = "Export";
+    panel.nameFieldStringValue = "icon (16).jpg";
+    panel.allowedFileTypes = {"jpg"};
+    panel.canSelectHiddenExtension = true;
+    panel.showsTagField = true;
+    panel.tagNames = {"Red"};
+    panel.directory = folder;
+    panel.accessoryView = accessory;
+
+    whenShown<PanelDialog>([&](PanelDialog* dialog) {
+        EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
+        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_FALSE(dialog->testOption(QFileDialog::ReadOnly)) << "new folders may be made";
+        EXPECT_EQ(dialog->nameFilters(), QStringList{"JPEG Image (*.jpg)"});
+        EXPECT_EQ(dialog->defaultSuffix(), "jpg");
+        EXPECT_EQ(dialog->labelText(QFileDialog::Accept), "Export");
+        EXPECT_TRUE(dialog->isAncestorOf(accessory));
+        ASSERT_NE(dialog->hideExtensionBox(), nullptr);
+        EXPECT_FALSE(dialog->hideExtensionBox()->isChecked());
+        ASSERT_NE(dialog->tagField(), nullptr);
+        EXPECT_EQ(dialog->tagField()->text(), "Red");
+        dialog->resize(760, 560);
+        const QImage shot = screenshot(dialog, "save-panel-with-accessory");
+        EXPECT_TRUE(hasContent(shot));
+        dialog->hideExtensionBox()->setChecked(true);
+        dialog->tagField()->setText("Red, Blue ,");
+        dialog->accept();
+    });
+    const PanelResult answer = service.runSavePanel(panel, nullptr);
+    EXPECT_EQ(answer.response, ModalResponse::OK);
+    EXPECT_EQ(answer.paths, QStringList{folder + "/icon (16).jpg"});
+    EXPECT_TRUE(answer.extensionHidden);
+    EXPECT_EQ(answer.tagNames, (QStringList{"Red", "Blue"}));
+    ASSERT_TRUE(guard) << "the panel's end must not delete the caller's view";
+    EXPECT_EQ(accessory->parentWidget(), &window);
+    EXPECT_EQ(accessory->geometry(), QRect(0, -60, 300, 60));
+}
+
+TEST_F(WidgetInteractionTest, ASaveNameWithoutExtensionGetsTheAllowedOne)
+{
+    SavePanel panel;
+    panel.directory = folder;
+    panel.allowedFileTypes = {"public.png"};
+    panel.canCreateDirectories = false;
+    whenShown<PanelDialog>([&](PanelDialog* dialog) {
+        EXPECT_TRUE(dialog->testOption(QFileDialog::ReadOnly));
+        EXPECT_EQ(dialog->hideExtensionBox(), nullptr);
+        EXPECT_EQ(dialog->tagField(), nullptr);
+        dialog->selectFile("picture");
+        dialog->accept();
+    });
+    const PanelResult answer = service.runSavePanel(panel, &window);
+    EXPECT_EQ(answer.paths, QStringList{folder + "/picture.png"});
+}
+
+TEST_F(WidgetInteractionTest, ASheetWhoseWindowGoesFirstStillCompletesAsCancelled)
+{
+    auto* doomed = new QWidget;
+    doomed->show();
+    std::optional<PanelResult> panelAnswer;
+    std::optional<AlertResult> alertAnswer;
+    service.beginOpenPanel(OpenPanel{}, doomed, [&](const PanelResult& result) { panelAnswer = result; });
+    Alert alert;
+    alert.messageText = "Still there?";
+    service.beginAlert(alert, doomed, [&](const AlertResult& result) { alertAnswer = result; });
+    delete doomed;
+    ASSERT_TRUE(panelAnswer);
+    EXPECT_EQ(panelAnswer->response, ModalResponse::Cancel);
+    ASSERT_TRUE(alertAnswer);
+    EXPECT_EQ(alertAnswer->response, ModalResponse::Abort) << "no button was pressed";
+}
+
+TEST_F(WidgetInteractionTest, AlertsAnswerByButtonPositionHiddenButtonsIncluded)
+{
+    auto* accessory = new QLineEdit("accessory text", &window);
+    Alert alert;
+    alert.messageText = "Use the internal release channel?";
+    alert.informativeText = "Team ABCDE12345 will sign with the internal channel.";
+    alert.buttons = {{"Internal"}, {"Hidden", true}, {"Cancel"}};
+    alert.style = Alert::Style::Critical;
+    alert.showsSuppressionButton = true;
+    alert.accessoryView = accessory;
+
+    whenShown<AlertBox>([&](AlertBox* box) {
+        EXPECT_EQ(box->icon(), QMessageBox::Critical);
+        EXPECT_EQ(box->text(), alert.messageText);
+        EXPECT_EQ(box->informativeText(), alert.informativeText);
+        ASSERT_NE(box->checkBox(), nullptr);
+        EXPECT_EQ(box->checkBox()->text(), "Do not show this message again");
+        EXPECT_TRUE(box->isAncestorOf(accessory));
+        QStringList shown;
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->isVisible())
+                shown << button->text();
+        }
+        EXPECT_EQ(shown.size(), 2);
+        EXPECT_FALSE(shown.contains("Hidden"));
+        EXPECT_EQ(box->defaultButton()->text(), "Internal");
+        EXPECT_EQ(box->escapeButton()->text(), "Cancel");
+        const QImage shot = screenshot(box, "alert");
+        EXPECT_TRUE(hasContent(shot));
+        box->checkBox()->setChecked(true);
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    const AlertResult answer = service.runAlert(alert, &window);
+    EXPECT_EQ(answer.response, ModalResponse::ThirdButton) << "Cancel is the third button added";
+    EXPECT_TRUE(answer.suppressionChecked);
+    EXPECT_EQ(accessory->parentWidget(), &window);
+
+    // As a sheet with a completion, the default button answers 1000.
+    std::optional<AlertResult> later;
+    Alert done;
+    done.messageText = "Done.";
+    done.style = Alert::Style::Informational;
+    service.beginAlert(done, &window, [&](const AlertResult& result) { later = result; });
+    auto* box = window.findChild<AlertBox*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_FALSE(later);
+    QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->response, ModalResponse::FirstButton);
+}
+
+TEST_F(WidgetInteractionTest, MessageDialogsAnswerTheirButtonKinds)
+{
+    MessageDialog dialog;
+    dialog.title = "Kestrel";
+    dialog.message = "Do you want to save changes?";
+    dialog.actionButton.caption = "Save";
+    dialog.alternateButton.visible = true;
+    dialog.cancelButton.visible = true;
+    const QList<std::pair<QString, MessageDialog::Button>> presses{
+        {"Save", MessageDialog::Button::Action},
+        {"Don't Save", MessageDialog::Button::Alternate},
+        {"Cancel", MessageDialog::Button::Cancel},
+    };
+    for (const auto& [caption, button] : presses) {
+        whenShown<QMessageBox>([caption = caption, this](QMessageBox* box) {
+            EXPECT_EQ(box->parentWidget(), &window);
+            EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+            if (caption == "Save") {
+                EXPECT_TRUE(hasContent(screenshot(box, "message-dialog")));
+            }
+            for (QAbstractButton* face : box->buttons()) {
+                if (face->text() == caption)
+                    face->click();
+            }
+        });
+        EXPECT_EQ(service.showMessageDialog(dialog, &window), button) << caption.toStdString();
+    }
+}
+
+TEST_F(WidgetInteractionTest, AModalLoopEndsWhenItsWindowHides)
+{
+    QWidget sheet(&window, Qt::Window);
+    sheet.setWindowTitle("Rename");
+    bool closedInside = false;
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(sheet.isVisible());
+        EXPECT_EQ(sheet.windowModality(), Qt::WindowModal);
+        closedInside = sheet.close();
+    });
+    service.runModal(&sheet);
+    EXPECT_TRUE(closedInside);
+    EXPECT_FALSE(sheet.isVisible());
+}
+
+TEST_F(WidgetInteractionTest, AFrameworkModalWindowReturnsWhenItCloses)
+{
+    Interaction::install(std::make_shared<WidgetInteraction>());
+    auto modal = std::make_shared<Window>(Window::Type::ModalDialog);
+    bool modalInside = false;
+    QTimer::singleShot(0, [&] {
+        modalInside = modal->isModal() && modal->widget()->isVisible();
+        modal->Close();
+    });
+    modal->ShowModal();
+    EXPECT_TRUE(modalInside);
+    EXPECT_TRUE(modal->isClosed());
+}
+
+TEST_F(WidgetInteractionTest, APoppedUpMenuAnswersThePickedAction)
+{
+    QMenu menu;
+    menu.addAction("Reveal");
+    QAction* remove = menu.addAction("Remove");
+    int fired = 0;
+    QObject::connect(remove, &QAction::triggered, [&] { ++fired; });
+    QTimer::singleShot(0, [&] {
+        menu.setActiveAction(remove);
+        QTest::keyClick(&menu, Qt::Key_Return);
+    });
+    EXPECT_EQ(service.popUpMenu(&menu, &window, QPoint(10, 20), nullptr), remove);
+    EXPECT_EQ(fired, 1);
+    QTimer::singleShot(0, [&] { QTest::keyClick(&menu, Qt::Key_Escape); });
+    EXPECT_EQ(service.popUpContextMenu(&menu, &window, QPoint(5, 5)), nullptr);
+}
+
+TEST(PanelTypes, TypeNamesBecomeExtensions)
+{
+    TypeNames::setResolver([](const QString& name) {
+        if (name == "Icon Manifest")
+            return ResolvedType{{"com.example.manifest"}, {".iconmanifest"}, false};
+        return ResolvedType{{name}, {}, false};
+    });
+    struct Case {
+        QStringList names;
+        bool any;
+        QStringList extensions;
+    };
+    const QList<Case> cases{
+        {{}, true, {}},
+        {{"????"}, true, {}},
+        {{"jpg", "????"}, true, {}},
+        {{"jpg"}, false, {"jpg"}},
+        {{"public.jpeg"}, false, {"jpeg", "jpg", "jpe"}},
+        {{"Icon Manifest"}, false, {"iconmanifest"}},
+        {{"public.png", "PNG"}, false, {"png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.names.join(", ").toStdString());
+        const PanelTypes types = resolvePanelTypes(c.names);
+        EXPECT_EQ(types.any, c.any);
+        EXPECT_EQ(types.extensions, c.extensions);
+    }
+    const PanelTypes images = resolvePanelTypes({"public.image"});
+    for (const char* extension : {"png", "jpeg", "tiff", "icns", "gif"})
+        EXPECT_TRUE(images.extensions.contains(extension)) << extension;
+    EXPECT_FALSE(images.extensions.contains("txt"));
+    TypeNames::setResolver({});
+}
+
+} // namespace
+} // namespace kx::ui
