@@ -93,7 +93,7 @@ void Control::adopt(std::unique_ptr<Control> child, bool parentRelative)
     m_children.push_back(std::move(child));
     m_childOrder.push_back(raw);
     if (m_placed && childArea())
-        raw->place(childArea());
+        raw->place(childAreaFor(*raw));
     if (isOpen())
         raw->openTree();
 }
@@ -129,12 +129,12 @@ void Control::setParent(Control* parent)
     parent->m_children.push_back(std::move(self));
     parent->m_childOrder.push_back(this);
     if (m_widget && parent->childArea()) {
-        m_widget->setParent(parent->childArea());
+        m_widget->setParent(parent->childAreaFor(*this));
         applyFrame();
         m_widget->setVisible(m_visible);
         m_widget->raise();
     } else if (!m_placed && parent->m_placed && parent->childArea()) {
-        place(parent->childArea());
+        place(parent->childAreaFor(*this));
     }
     if (parent->isOpen() && !m_opened)
         openTree();
@@ -246,9 +246,9 @@ void Control::place(QWidget* parentWidget)
         made->raise(); // later controls lie on top
     }
     widgetCreated();
-    if (QWidget* area = childArea())
+    if (childArea())
         for (Control* child : m_childOrder)
-            child->place(area);
+            child->place(childAreaFor(*child));
 }
 
 void Control::destroyWidget()
@@ -497,7 +497,8 @@ void Control::Close()
 
 void Control::fromUser(const std::function<void()>& call)
 {
-    if (m_updatingWidget > 0)
+    // A widget on its way out (the control closed) reports nothing more.
+    if (m_updatingWidget > 0 || !m_widget)
         return;
     Application::atBoundary(call);
 }

@@ -223,6 +223,14 @@ protected:
     virtual void widgetDestroying() {}
     // The widget children are placed in; the widget itself by default.
     virtual QWidget* childArea() const { return m_widget; }
+    // The widget one child's widget goes in: the child area, unless the
+    // control keeps children apart (a panel puts each on its page). It must
+    // lie at the child area's origin with the child area's size.
+    virtual QWidget* childAreaFor(const Control& child) const
+    {
+        Q_UNUSED(child)
+        return childArea();
+    }
     // Where the child area's top-left lies in this control's coordinates
     // (a group box's frame and title).
     QPoint childAreaOffset() const;
