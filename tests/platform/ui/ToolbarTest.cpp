@@ -4,6 +4,7 @@
 // the buttons' actions, and a look at a window with a toolbar.
 
 #include "platform/foundation/Runtime.h"
+#include "platform/ui/ImageCatalogue.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NativeToolbar.h"
 #include "platform/ui/Toolbar.h"
@@ -381,7 +382,8 @@ TEST_F(ToolbarTest, AFrameworkWindowCarriesTheToolbar)
     toolbar.Append(std::make_unique<ToolbarButton>(QStringLiteral("Help")));
     toolbar.Item(2)->setIcon(style->standardIcon(QStyle::SP_FileDialogListView));
     toolbar.Item(2)->setPushed(true);
-    toolbar.Item(4)->setIcon(style->standardIcon(QStyle::SP_DialogHelpButton));
+    // Qt's own help icon has no art in this style; the catalogue's symbol does.
+    toolbar.Item(4)->setIcon(kx::ui::ImageCatalogue::symbol(QStringLiteral("questionmark.circle")).icon());
     int opened = 0;
     toolbar.Open.attach([&](Toolbar&) { ++opened; });
     toolbar.attach(*window);
