@@ -123,20 +123,24 @@ void HTMLViewer::prepareApplication()
 QWidget* HTMLViewer::createWidget(QWidget* parent)
 {
     auto* view = new QWebEngineView(parent);
-    m_access = new web::ReadAccess(view);
-    m_page = new web::ViewerPage(engine().profile, this, view);
-    m_page->setUrlRequestInterceptor(m_access);
-    view->setPage(m_page);
-    QObject::connect(m_page, &QWebEnginePage::loadingChanged, view, [this, page = QPointer<web::ViewerPage>(m_page)](const QWebEngineLoadingInfo& info) {
-        if (page && page->viewer() == this)
+    auto* page = new web::ViewerPage(engine().profile, this, view);
+    // Its child, so it lasts as long as the page's own teardown.
+    auto* access = new web::ReadAccess(page);
+    page->setUrlRequestInterceptor(access);
+    view->setPage(page);
+    m_access = access;
+    m_page = page;
+    // The page may outlive this control by a turn of the loop (deleted later).
+    QObject::connect(page, &QWebEnginePage::loadingChanged, view, [this, page](const QWebEngineLoadingInfo& info) {
+        if (page->viewer() == this)
             loadingChanged(info);
     });
-    QObject::connect(m_page, &QWebEnginePage::titleChanged, view, [this, page = QPointer<web::ViewerPage>(m_page)](const QString& title) {
-        if (page && page->viewer() == this)
+    QObject::connect(page, &QWebEnginePage::titleChanged, view, [this, page](const QString& title) {
+        if (page->viewer() == this)
             titleChanged(title);
     });
-    QObject::connect(m_page, &QWebEnginePage::newWindowRequested, view, [this, page = QPointer<web::ViewerPage>(m_page)](QWebEngineNewWindowRequest& request) {
-        if (page && page->viewer() == this)
+    QObject::connect(page, &QWebEnginePage::newWindowRequested, view, [this, page](QWebEngineNewWindowRequest& request) {
+        if (page->viewer() == this)
             newWindowRequested(request);
     });
     MenuResponderChain::bind(view, this);

@@ -21,6 +21,7 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/MenuResponder.h"
 
+#include <QPointer>
 #include <QUrl>
 #include <QVariant>
 
@@ -147,8 +148,9 @@ private:
     void applyBackground();
     void triggerEdit(int action);
 
-    web::ViewerPage* m_page = nullptr;
-    web::ReadAccess* m_access = nullptr;
+    // Both go with the widget, which its window may delete first.
+    QPointer<web::ViewerPage> m_page;
+    QPointer<web::ReadAccess> m_access;
     std::vector<std::function<void()>> m_pending;
 
     // The page loaded as text: its base file's address, and where the engine has it.

@@ -3,11 +3,15 @@
 // time, so every wait is bounded and ends on the view's own events.
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Runtime.h"
+#include "platform/foundation/Url.h"
+#include "platform/ui/MenuItem.h"
 #include "platform/ui/web/HTMLViewer.h"
 #include "platform/ui/web/NativeWebView.h"
 #include "tests/platform/ui/ControlsATestSupport.h"
 #include "tests/support/GuiFixture.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -130,7 +134,9 @@ TEST_F(HTMLViewerTest, BookPagesReadOnlyInsideTheGrantedFolder)
     const QString book = m_sandbox.scratch() + QStringLiteral("/book");
     const QString widths = QStringLiteral("[inside, outside, linked].map(i => i.naturalWidth).join()");
 
-    viewer->loadFileWithReadAccess(kx::FileItem(page), kx::FileItem(book));
+    // As callers holding the native web view load it.
+    kx::ns::sendMessage(viewer->handle(), "loadFileURL:allowingReadAccessToURL:",
+                        {kx::ns::objectValue(kx::ns::Url::fileURLWithPath(page)), kx::ns::objectValue(kx::ns::Url::fileURLWithPath(book, true))});
     ASSERT_TRUE(waitForLog(QStringLiteral("Complete ") + urlOf(page))) << log.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(run(widths).result.toString(), QStringLiteral("8,0,0")) << "inside loads; outside and a link leading out do not";
     EXPECT_EQ(viewer->url(), urlOf(page));
@@ -278,7 +284,8 @@ TEST_F(HTMLViewerTest, BuiltInPageHidesAFormElementAndReportsReservedLinks)
         "<div class='buttons'><a class='button' id='dama' href='https://DontAskAgain.Invalid'>Don't Ask Me Again</a>"
         "<a class='button' id='later' href='HTTPS://Later.INVALID'>Later</a></div></body></html>");
     cancel = [](const QString& url) { return url.startsWith(QLatin1String("https://")); };
-    viewer->setDrawsBackground(false);
+    kx::ns::sendMessage(viewer->handle(), "setValue:forKey:", {false, QStringLiteral("drawsBackground")});
+    EXPECT_FALSE(viewer->drawsBackground());
     viewer->LoadPage(builtIn, kx::FileItem(executable));
     ASSERT_TRUE(waitForLog(QStringLiteral("Complete ") + urlOf(executable))) << log.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(log.first(), QStringLiteral("Cancel ") + urlOf(executable)) << "the base file's address throughout";
@@ -301,6 +308,32 @@ TEST_F(HTMLViewerTest, BuiltInPageHidesAFormElementAndReportsReservedLinks)
         shot = screenshot(viewer->view()->window(), QStringLiteral("html-viewer-built-in-page"));
         return hasContent(shot) && shot.pixelColor(200, 200) == windowColour;
     })) << "below the page " << shot.pixelColor(200, 200).name().toStdString() << ", window " << windowColour.name().toStdString();
+}
+
+TEST_F(HTMLViewerTest, EditMenuCommandsActOnThePage)
+{
+    const QString page = file(QStringLiteral("form.html"), "<input id='field' value='typed words'>");
+    viewer->LoadURL(urlOf(page));
+    ASSERT_TRUE(waitForLog(QStringLiteral("Complete ") + urlOf(page)));
+    run(QStringLiteral("document.getElementById('field').focus()"));
+
+    auto choose = [&](const char* name) {
+        auto item = kx::ui::MenuItem::create(QString::fromLatin1(name));
+        item->setName(QString::fromLatin1(name));
+        EXPECT_TRUE(viewer->handlesMenu(item->Name().toUpper())) << name;
+        EXPECT_TRUE(viewer->menuAction(*item)) << name;
+    };
+    EXPECT_FALSE(viewer->handlesMenu(QStringLiteral("EditFind")));
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    choose("EditSelectAll");
+    choose("EditCopy");
+    ASSERT_TRUE(waitFor([] { return QApplication::clipboard()->text() == QLatin1String("typed words"); }))
+        << QApplication::clipboard()->text().toStdString();
+    choose("EditClear");
+    const QString value = QStringLiteral("document.getElementById('field').value");
+    ASSERT_TRUE(waitFor([&] { return run(value).result.toString().isEmpty(); }));
+    choose("EditPaste");
+    ASSERT_TRUE(waitFor([&] { return run(value).result.toString() == QLatin1String("typed words"); }));
 }
 
 TEST_F(HTMLViewerTest, FailuresCarryThePlatformsNumbers)
@@ -359,6 +392,17 @@ TEST_F(HTMLViewerTest, PageZoomIsKeptAsGivenAndTextZoomApart)
     EXPECT_DOUBLE_EQ(viewer->view()->page()->zoomFactor(), 1.0);
     viewer->setPageZoom(viewer->pageZoom() + 0.2);
     EXPECT_DOUBLE_EQ(viewer->pageZoom(), 1.4);
+
+    // Zoom and loads given before the view is placed wait for it.
+    auto later = std::make_unique<HTMLViewer>();
+    later->setPageZoom(2);
+    later->LoadURL(urlOf(page));
+    QString completed;
+    later->DocumentComplete.attach([&](Control&, const QString& url) { completed = url; });
+    HTMLViewer* placed = viewer->window()->addControl(std::move(later));
+    ASSERT_TRUE(waitFor([&] { return !completed.isEmpty(); }));
+    EXPECT_EQ(completed, urlOf(page));
+    EXPECT_DOUBLE_EQ(placed->view()->page()->zoomFactor(), 2.0);
 }
 
 TEST_F(HTMLViewerTest, TextBeyondTheDataUrlLimitLoadsAsAPageOfItsBase)
