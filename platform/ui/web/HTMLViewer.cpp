@@ -143,7 +143,6 @@ QWidget* HTMLViewer::createWidget(QWidget* parent)
         if (page->viewer() == this)
             newWindowRequested(request);
     });
-    MenuResponderChain::bind(view, this);
     return view;
 }
 
@@ -529,7 +528,8 @@ constexpr EditCommand kEditCommands[] = {
 bool HTMLViewer::handlesMenu(const QString& name) const
 {
     return std::any_of(std::begin(kEditCommands), std::end(kEditCommands),
-                       [&](const EditCommand& command) { return sameMenuName(name, QLatin1String(command.name)); });
+                       [&](const EditCommand& command) { return sameMenuName(name, QLatin1String(command.name)); })
+           || Control::handlesMenu(name);
 }
 
 bool HTMLViewer::menuAction(MenuItem& item)
@@ -540,7 +540,7 @@ bool HTMLViewer::menuAction(MenuItem& item)
             return true;
         }
     }
-    return false;
+    return Control::menuAction(item);
 }
 
 } // namespace kx::ui

@@ -39,7 +39,7 @@ class ReadAccess;
 class ViewerPage;
 } // namespace web
 
-class HTMLViewer : public Control, public MenuResponder {
+class HTMLViewer : public Control {
 public:
     HTMLViewer();
     ~HTMLViewer() override;
