@@ -162,11 +162,11 @@ void Writer::block(const QTextBlock& b)
             if (!openLink.isEmpty())
                 m_body.append("}}");
             if (!href.isEmpty()) {
-                m_body.append("{\\field{\\*\\fldinst{HYPERLINK \"");
+                m_body.append("{\\field{\\*\\fldinst HYPERLINK \"");
                 QString target = href;
                 target.replace(QLatin1Char('"'), QLatin1String("%22"));
                 escaped(target);
-                m_body.append("\"}}{\\fldrslt ");
+                m_body.append("\"}{\\fldrslt ");
             }
             openLink = href;
         }
@@ -206,6 +206,7 @@ void Writer::run(const QTextCharFormat& format, const QString& text)
         appendNumber(m_body, "\\cf", colorIndex(format.foreground().color()));
     if (format.background().style() != Qt::NoBrush)
         appendNumber(m_body, "\\cb", colorIndex(format.background().color()));
+    // After the colour: a \\cf read after a role ends the role.
     if (const QString role = colorRole(format); !role.isEmpty()) {
         m_body.append("{\\*\\kxcolorrole ");
         escaped(role);
@@ -216,7 +217,9 @@ void Writer::run(const QTextCharFormat& format, const QString& text)
         escaped(role);
         m_body.append('}');
     }
-    m_body.append(' ');
+    // A control word needs its delimiting space; after a group's end a space would be text.
+    if (!m_body.endsWith('}'))
+        m_body.append(' ');
     escaped(text);
     m_body.append('}');
 }
