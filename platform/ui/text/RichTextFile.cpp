@@ -94,27 +94,44 @@ Expected<void> replaceWith(const QString& path, const RtfOutput& output, bool pa
 
 } // namespace
 
-Expected<RtfReadReport> RichTextFile::read(const QString& path, QTextCursor& cursor)
+Expected<RichTextFile::Source> RichTextFile::load(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.exists())
         return unexpected(QStringLiteral("\"%1\" does not exist").arg(path));
+    Source source;
+    QString text = path;
     if (info.isDir()) {
-        const QString text = QDir(path).filePath(packageText);
+        text = QDir(path).filePath(packageText);
         if (!QFileInfo(text).isFile())
             return unexpected(QStringLiteral("the package \"%1\" holds no %2").arg(path, packageText));
-        auto bytes = readWholeFile(text, maxFileSize);
-        if (!bytes)
-            return unexpected(bytes.error());
-        RtfReadOptions options;
-        const QString package = info.absoluteFilePath();
-        options.attachment = [package](const QString& name) { return readAttachment(package, name); };
-        return RtfReader::read(*bytes, cursor, options);
+        source.package = info.absoluteFilePath();
     }
-    auto bytes = readWholeFile(path, maxFileSize);
+    auto bytes = readWholeFile(text, maxFileSize);
     if (!bytes)
         return unexpected(bytes.error());
-    return RtfReader::read(*bytes, cursor);
+    if (auto problem = RtfReader::notRtf(*bytes); !problem.isEmpty())
+        return unexpected(QStringLiteral("\"%1\": %2").arg(text, problem));
+    source.rtf = std::move(*bytes);
+    return source;
+}
+
+RtfReadReport RichTextFile::read(const Source& source, QTextCursor& cursor)
+{
+    RtfReadOptions options;
+    if (!source.package.isEmpty()) {
+        options.attachment = [package = source.package](const QString& name) { return readAttachment(package, name); };
+    }
+    auto report = RtfReader::read(source.rtf, cursor, options);
+    return report ? *report : RtfReadReport{report.error()};
+}
+
+Expected<RtfReadReport> RichTextFile::read(const QString& path, QTextCursor& cursor)
+{
+    auto source = load(path);
+    if (!source)
+        return unexpected(source.error());
+    return read(*source, cursor);
 }
 
 Expected<void> RichTextFile::writeRTFD(const QString& path, const QTextDocument& document)

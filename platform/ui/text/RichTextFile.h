@@ -29,8 +29,18 @@ public:
 
     // Reads the file or package at `path` at the cursor. A missing or
     // unreadable file, a package without "TXT.rtf" and a file that is not
-    // RTF are failures with their reason.
+    // RTF are failures with their reason, and leave the document untouched.
     static Expected<RtfReadReport> read(const QString& path, QTextCursor& cursor);
+
+    // The same in two steps, for a caller that replaces its text only once
+    // the file is known to be readable: the bytes (and the package they came
+    // from), checked to be RTF, then the reading.
+    struct Source {
+        QByteArray rtf;
+        QString package; // empty for a flat file
+    };
+    static Expected<Source> load(const QString& path);
+    static RtfReadReport read(const Source& source, QTextCursor& cursor);
 
     // The whole document, in the form described above.
     static Expected<void> writeRTFD(const QString& path, const QTextDocument& document);

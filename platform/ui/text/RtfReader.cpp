@@ -939,16 +939,32 @@ void Parser::endParagraph()
 
 } // namespace
 
+namespace {
+
+qsizetype firstNonBlank(QByteArrayView bytes)
+{
+    qsizetype start = 0;
+    while (start < bytes.size() && (bytes[start] == ' ' || bytes[start] == '\r' || bytes[start] == '\n' || bytes[start] == '\t'))
+        ++start;
+    return start;
+}
+
+} // namespace
+
+QString RtfReader::notRtf(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return QStringLiteral("the file is empty");
+    if (!bytes.sliced(firstNonBlank(bytes)).startsWith(QByteArrayView("{\\rtf")))
+        return QStringLiteral("not an RTF file: it does not begin with {\\rtf");
+    return {};
+}
+
 Expected<RtfReadReport> RtfReader::read(QByteArrayView rtf, QTextCursor& cursor, const RtfReadOptions& options)
 {
-    if (rtf.isEmpty())
-        return unexpected(QStringLiteral("the file is empty"));
-    qsizetype start = 0;
-    while (start < rtf.size() && (rtf[start] == ' ' || rtf[start] == '\r' || rtf[start] == '\n' || rtf[start] == '\t'))
-        ++start;
-    if (!rtf.sliced(start).startsWith(QByteArrayView("{\\rtf")))
-        return unexpected(QStringLiteral("not an RTF file: it does not begin with {\\rtf"));
-    Parser parser(rtf.sliced(start), cursor, options);
+    if (const QString problem = notRtf(rtf); !problem.isEmpty())
+        return unexpected(problem);
+    Parser parser(rtf.sliced(firstNonBlank(rtf)), cursor, options);
     return parser.run();
 }
 

@@ -44,7 +44,10 @@ public:
     // Groups may nest this deep; Cocoa and word processors stay far below.
     static constexpr int maxDepth = 256;
 
+    // Fails, leaving the document untouched, when the bytes are not RTF.
     static Expected<RtfReadReport> read(QByteArrayView rtf, QTextCursor& cursor, const RtfReadOptions& options = {});
+    // Why the bytes are not RTF at all; empty when they begin as RTF does.
+    static QString notRtf(QByteArrayView bytes);
 };
 
 } // namespace kx::ui::text

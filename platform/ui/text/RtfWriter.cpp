@@ -206,7 +206,7 @@ void Writer::run(const QTextCharFormat& format, const QString& text)
         appendNumber(m_body, "\\cf", colorIndex(format.foreground().color()));
     if (format.background().style() != Qt::NoBrush)
         appendNumber(m_body, "\\cb", colorIndex(format.background().color()));
-    // After the colour: a \\cf read after a role ends the role.
+    // After the colour: a \cf read after a role ends the role.
     if (const QString role = colorRole(format); !role.isEmpty()) {
         m_body.append("{\\*\\kxcolorrole ");
         escaped(role);
