@@ -139,6 +139,11 @@ void TextArea::AppendText(const QString& text)
     }
 }
 
+StyledText* TextArea::styledText() const
+{
+    return m_styledText;
+}
+
 void TextArea::setStyled(bool styled)
 {
     m_styled = styled;

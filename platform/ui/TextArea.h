@@ -46,7 +46,7 @@ public:
     bool styled() const { return m_styled; }
     void setStyled(bool styled);
     // The text view's styled-text services; null until the control is placed.
-    StyledText* styledText() const { return m_styledText; }
+    StyledText* styledText() const;
 
     const TextStyle& textStyle() const { return m_style; }
     void setTextStyle(const TextStyle& style);
