@@ -4,6 +4,7 @@
 #include "platform/ui/FindBar.h"
 #include "platform/ui/InspectorBar.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/Theme.h"
 #include "platform/ui/text/RichTextFile.h"
 #include "platform/ui/text/RichTextFormat.h"
 #include "platform/ui/text/RtfWriter.h"
@@ -56,6 +57,11 @@ StyledText::StyledText(TextView* view) : QObject(view), m_view(view)
     view->insertHook = [this](const QMimeData* data) { return insertMimeData(data); };
     view->canInsertHook = [this](const QMimeData* data) { return canInsertMimeData(data); };
     view->contextMenuHook = [this](const QPoint& position, const QPoint& global) { showContextMenu(position, global); };
+    // A new appearance, the system's or the window's own: the runs that
+    // follow a system colour follow it too.
+    view->viewport()->installEventFilter(this);
+    m_appearance = Theme::instance().effectiveAppearance(view);
+    connect(&Theme::instance(), &Theme::appearanceChanged, this, [this] { refreshRoles(); });
     connect(view->document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
         if (m_linkDetection && !m_settingLinks && added > 0)
             detectLinksWhileTyping(position, added);
@@ -179,6 +185,32 @@ void StyledText::refreshRoles(const std::function<QColor(const QString&)>& resol
         }
     }
     cursor.endEditBlock();
+}
+
+void StyledText::refreshRoles()
+{
+    if (!m_view)
+        return;
+    const QString appearance = Theme::instance().effectiveAppearance(m_view);
+    refreshRoles([&appearance](const QString& role) {
+        const auto color = Theme::instance().color(role, appearance);
+        return color ? Theme::toQColor(*color) : QColor();
+    });
+}
+
+bool StyledText::eventFilter(QObject* watched, QEvent* event)
+{
+    // A window given an appearance of its own need not change the view's
+    // palette (the view may hold one of its own), so the appearance is also
+    // compared when the text is drawn; the document changes after the paint.
+    if (m_view && watched == m_view->viewport() && event->type() == QEvent::Paint) {
+        const QString now = Theme::instance().effectiveAppearance(m_view);
+        if (now != m_appearance) {
+            m_appearance = now;
+            QMetaObject::invokeMethod(this, [this] { refreshRoles(); }, Qt::QueuedConnection);
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 // ---- edit batches ----

@@ -67,8 +67,10 @@ public:
     // the paragraphs the text makes.
     void append(const QString& text, const QTextCharFormat& format, const QTextBlockFormat* paragraph = nullptr);
     // Recolours every run that carries a colour role with what `resolve`
-    // answers for it now (a theme change); runs without a role keep theirs.
+    // answers for it now; runs without a role keep theirs. Done by itself
+    // with the theme's colours whenever the view's appearance changes.
     void refreshRoles(const std::function<QColor(const QString& role)>& resolve);
+    void refreshRoles();
 
     // ---- edit batches ----
     // Nested pairs count; the text changes once, as one undo step, when the
@@ -130,6 +132,9 @@ public:
     Expected<void> writeRTFDToFile(const QString& path) const;
     QByteArray RTFFromRange(TextRange range) const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showContextMenu(const QPoint& position, const QPoint& global);
     void detectLinksWhileTyping(int position, int added);
@@ -145,6 +150,7 @@ private:
     bool m_importsGraphics = false;
     bool m_imageEditing = false;
     bool m_settingLinks = false;
+    QString m_appearance;
 };
 
 } // namespace kx::ui

@@ -7,6 +7,7 @@
 #include "platform/ui/StyledText.h"
 #include "platform/ui/TextArea.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/Theme.h"
 #include "platform/ui/text/RichTextFormat.h"
 #include "tests/platform/ui/ControlsATestSupport.h"
 #include "tests/support/GuiFixture.h"
@@ -107,6 +108,15 @@ TEST_F(StyledTextTest, FontsAndColoursOnARangeKeepTheirRolesThroughAThemeChangeA
     });
     EXPECT_EQ(formatAt(text, 8).foreground().color(), QColor(230, 230, 230));
     EXPECT_EQ(formatAt(text, 12).foreground().color(), QColor(200, 0, 0));
+
+    // A window of its own dark appearance recolours them from the theme.
+    Theme::instance().setAppearance(m_window->widget(), QStringLiteral("NSAppearanceNameDarkAqua"));
+    m_window->widget()->repaint();
+    QApplication::processEvents();
+    const QColor dark = Theme::toQColor(*Theme::instance().color(QStringLiteral("secondaryLabelColor"), QStringLiteral("NSAppearanceNameDarkAqua")));
+    EXPECT_EQ(formatAt(text, 8).foreground().color(), dark);
+    EXPECT_EQ(formatAt(text, 12).foreground().color(), QColor(200, 0, 0));
+    text->refreshRoles([](const QString&) { return QColor(230, 230, 230); });
 
     // Saved and read back, the roles and values are still there.
     const QString path = QDir(qEnvironmentVariable("HOME")).filePath("Credits.rtf");
