@@ -3,6 +3,7 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/FindBar.h"
 #include "platform/ui/InspectorBar.h"
+#include "platform/ui/NativeClasses.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Theme.h"
 #include "platform/ui/text/RichTextFile.h"
@@ -50,10 +51,45 @@ QString hrefFor(const QString& address)
     return address;
 }
 
+// The text view's styled text, when the handle is a live text view.
+StyledText* styledTextOf(kx::ns::Handle handle)
+{
+    if (kx::ns::NativeHandles::classOf(handle) != native::textViewClass())
+        return nullptr;
+    auto* viewport = reinterpret_cast<QWidget*>(handle);
+    auto* view = viewport ? dynamic_cast<TextView*>(viewport->parentWidget()) : nullptr;
+    if (!view)
+        return nullptr;
+    for (QObject* child : view->children()) {
+        if (auto* text = dynamic_cast<StyledText*>(child))
+            return text;
+    }
+    return nullptr;
+}
+
+// The menu's text-finder actions reach a focused text view by selector, with
+// the action's number (the sender's tag) as the argument.
+void registerTextViewMethods()
+{
+    static const bool registered = [] {
+        native::textViewClass()->addMethod(
+            "performTextFinderAction:",
+            [](kx::ns::Handle receiver, const QByteArray&, const QVariantList& arguments) {
+                StyledText* text = styledTextOf(receiver);
+                const int action = arguments.isEmpty() ? 0 : arguments.first().toInt();
+                return QVariant(text && text->performTextFinderAction(action));
+            },
+            "c@:@");
+        return true;
+    }();
+    (void)registered;
+}
+
 } // namespace
 
 StyledText::StyledText(TextView* view) : QObject(view), m_view(view)
 {
+    registerTextViewMethods();
     view->insertHook = [this](const QMimeData* data) { return insertMimeData(data); };
     view->canInsertHook = [this](const QMimeData* data) { return canInsertMimeData(data); };
     view->contextMenuHook = [this](const QPoint& position, const QPoint& global) { showContextMenu(position, global); };

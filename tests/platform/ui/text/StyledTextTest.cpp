@@ -2,6 +2,7 @@
 // batches, links, pictures, paragraph formats, the inspector and find bars,
 // the contextual menu, files, and a screenshot of it all.
 
+#include "platform/foundation/Runtime.h"
 #include "platform/ui/FindBar.h"
 #include "platform/ui/InspectorBar.h"
 #include "platform/ui/StyledText.h"
@@ -299,7 +300,8 @@ TEST_F(StyledTextTest, TheFindBarFindsStepsWrapsAndAnswersTheTextFinderActions)
     EXPECT_EQ(text->findBar()->status(), QStringLiteral("Not found"));
     EXPECT_FALSE(text->performTextFinderAction(2));
 
-    ASSERT_TRUE(text->performTextFinderAction(11));
+    // The menu's action reaches the text view by selector.
+    ASSERT_TRUE(kx::ns::sendMessage(m_area->textViewHandle(), "performTextFinderAction:", {11}).toBool());
     EXPECT_FALSE(text->findBar()->isVisible());
     EXPECT_EQ(text->view()->viewport()->y(), text->view()->frameWidth());
     EXPECT_FALSE(text->performTextFinderAction(99));
