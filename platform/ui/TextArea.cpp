@@ -2,6 +2,8 @@
 
 #include "platform/ui/NativeClasses.h"
 #include "platform/ui/NativeScroller.h"
+#include "platform/ui/StyledText.h"
+#include "platform/ui/TextView.h"
 
 #include <QScrollBar>
 #include <QTextBlock>
@@ -31,8 +33,11 @@ TextArea::TextArea()
 
 QWidget* TextArea::createWidget(QWidget* parent)
 {
-    auto* edit = new QTextEdit(parent);
-    edit->setAcceptRichText(false);
+    auto* edit = new TextView(parent);
+    edit->setAcceptRichText(m_styled);
+    m_styledText = new StyledText(edit);
+    m_styledText->constructContextualMenu = [this](QMenu& menu, int x, int y) { return Event_ConstructContextualMenu(menu, x, y); };
+    m_styledText->contextualMenuAction = [this](QAction* picked) { return Event_ContextualMenuAction(picked); };
     edit->setVerticalScrollBar(new NativeScroller(Qt::Vertical));
     edit->setHorizontalScrollBar(new NativeScroller(Qt::Horizontal));
     QObject::connect(edit, &QTextEdit::textChanged, edit, [this, alive = guard(), edit] {
@@ -132,6 +137,18 @@ void TextArea::AppendText(const QString& text)
         edit->moveCursor(QTextCursor::End);
         edit->ensureCursorVisible();
     }
+}
+
+StyledText* TextArea::styledText() const
+{
+    return m_styledText;
+}
+
+void TextArea::setStyled(bool styled)
+{
+    m_styled = styled;
+    if (auto* edit = qobject_cast<QTextEdit*>(widget()))
+        edit->setAcceptRichText(styled);
 }
 
 void TextArea::setReadOnly(bool readOnly)
@@ -261,6 +278,7 @@ void TextArea::copyDesignFrom(const Control& other)
         m_allowTabs = area->m_allowTabs;
         m_textAlign = area->m_textAlign;
         m_spellChecking = area->m_spellChecking;
+        m_styled = area->m_styled;
         m_style = area->m_style;
     }
 }
