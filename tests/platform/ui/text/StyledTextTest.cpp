@@ -346,7 +346,7 @@ TEST_F(StyledTextTest, TheContextualMenuIsTheTextViewsOwnUnlessTheOwnerBuildsOne
 {
     StyledText* text = styledArea(QStringLiteral("menu text"));
     int asked = 0;
-    m_area->ConstructContextualMenu.attach([&](Control&, QMenu&, int, int) {
+    m_area->ConstructContextualMenu.attach([&](Control&, MenuItem&, int, int) {
         ++asked;
         return false;
     });
