@@ -5,9 +5,12 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/InputDispatch.h"
 #include "platform/ui/Interaction.h"
+#include "platform/ui/MenuBar.h"
+#include "platform/ui/MenuHost.h"
 #include "platform/ui/NativeClasses.h"
 #include "platform/ui/NativeMessages.h"
 #include "platform/ui/Screens.h"
+#include "platform/ui/Theme.h"
 #include "platform/ui/WindowWidget.h"
 
 #include <QApplication>
@@ -24,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 
 namespace kx::ui {
 
@@ -382,6 +386,7 @@ void Window::Show()
         default:
             break;
         }
+        showApplicationMenuBar(nullptr);
     }
     m_widget->show();
     m_widget->raise();
@@ -641,12 +646,19 @@ void Window::setSubtitle(const QString& subtitle)
     m_subtitle = subtitle;
 }
 
+QString Window::appearanceName() const
+{
+    return Theme::appearance(m_widget);
+}
+
 void Window::setAppearanceName(const QString& name)
 {
-    if (m_appearanceName == name)
+    // The theme keeps it on the widget, where what the window holds draws by it.
+    if (!m_widget || appearanceName() == name)
         return;
-    m_appearanceName = name;
-    appearanceChangedForCanvases();
+    Theme::instance().setAppearance(m_widget, name);
+    if (appearanceName() == name)
+        appearanceChangedForCanvases();
 }
 
 void Window::appearanceChangedForCanvases()
@@ -758,6 +770,49 @@ void Window::toggleFullScreen()
         m_widget->setWindowState(m_widget->windowState() | Qt::WindowFullScreen);
     }
     m_fullScreenToggling = false;
+}
+
+// ---- the menu bar ----
+
+void Window::setMenuBar(std::shared_ptr<MenuBar> bar)
+{
+    if (m_ownMenuBar == bar)
+        return;
+    const std::shared_ptr<MenuBar> previous = std::exchange(m_ownMenuBar, std::move(bar));
+    if (previous && !m_ownMenuBar && m_widget && menuBarOf(m_widget) == previous.get())
+        detachMenuBar(m_widget);
+    if (m_ownMenuBar || isOpen())
+        showApplicationMenuBar(nullptr);
+}
+
+MenuBar* Window::menuBar() const
+{
+    return m_widget ? menuBarOf(m_widget) : nullptr;
+}
+
+void Window::showApplicationMenuBar(const MenuBar* replaced)
+{
+    if (!m_widget)
+        return;
+    MenuBar* wanted = m_ownMenuBar.get();
+    if (!wanted && m_type == Type::Document) {
+        if (Application* application = Application::instance())
+            wanted = application->menuBar().get();
+    }
+    MenuBar* shown = menuBarOf(m_widget);
+    if (shown == wanted)
+        return;
+    if (!wanted && !(shown && shown == replaced))
+        return;
+    // The bar sits above the content, which keeps its size: the widget grows
+    // or shrinks by the bar, and the content's passing resize is no user's.
+    m_barsChanging = true;
+    if (wanted)
+        attachMenuBar(static_cast<QMainWindow*>(m_widget.data()), *wanted);
+    else
+        detachMenuBar(m_widget);
+    applyGeometry();
+    m_barsChanging = false;
 }
 
 // ---- drops ----
