@@ -74,6 +74,30 @@ DragItem::Action runDrag(DragItem& drag)
     return DragItem::actionFromQt(taken);
 }
 
+// Where menu commands go: the focused control and the controls holding it
+// when it is in the frontmost window, that window, then the application. The
+// window list says which window is frontmost, so a window shown by code takes
+// commands before the window system has activated it.
+QList<MenuResponder*> menuChain()
+{
+    Window* front = nullptr;
+    for (Window* window : Window::windowsFrontToBack()) {
+        if (window->isOpen() && window->visible()) {
+            front = window;
+            break;
+        }
+    }
+    QWidget* start = QApplication::focusWidget();
+    if (!start)
+        start = QApplication::activeWindow();
+    if (front && (!start || start->window() != front->widget()))
+        start = front->widget();
+    QList<MenuResponder*> chain = MenuResponderChain::boundTo(start);
+    if (MenuResponder* application = MenuResponderChain::applicationResponder(); application && !chain.contains(application))
+        chain.append(application);
+    return chain;
+}
+
 // The windows menu's list: the open windows that show, front to back.
 QList<WindowListEntry> openWindowEntries()
 {
@@ -109,6 +133,7 @@ Application::Application()
         atBoundary([&] { std::rethrow_exception(error); });
     });
     MenuBar::setWindowListProvider(&openWindowEntries);
+    MenuResponderChain::setProvider(&menuChain);
     DragItem::setRunner(&runDrag);
     m_themeConnection = QObject::connect(&Theme::instance(), &Theme::appearanceChanged, &Theme::instance(),
                                          [this] { atBoundary([this] { appearanceChanged(); }); });
@@ -137,6 +162,7 @@ Application::~Application()
         MenuItem::setModifierSource({});
         MenuItem::setExceptionHandler({});
         MenuBar::setWindowListProvider({});
+        MenuResponderChain::setProvider({});
         DragItem::setRunner({});
     }
     setMenuBar(nullptr);

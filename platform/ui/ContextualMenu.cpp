@@ -40,6 +40,11 @@ MenuItem* ContextualMenu::itemFor(MenuItem& base, const QAction* action)
 
 MenuItem* ContextualMenu::popUp(MenuItem& base, QWidget* view, const QPoint& point, int positioningIndex)
 {
+    return show(base, view, point, positioningIndex, false);
+}
+
+MenuItem* ContextualMenu::show(MenuItem& base, QWidget* view, const QPoint& point, int positioningIndex, bool contextual)
+{
     if (base.Count() == 0)
         return nullptr;
     std::shared_ptr<MenuItem> keep = base.weak_from_this().lock();
@@ -54,6 +59,9 @@ MenuItem* ContextualMenu::popUp(MenuItem& base, QWidget* view, const QPoint& poi
         // the popper shows the menu.
         Q_EMIT menu->aboutToShow();
         chosen = popper()(menu, global, positioning);
+    } else if (contextual && view) {
+        // The service is told it is a contextual menu, and of which view.
+        chosen = Interaction::current()->popUpContextMenu(menu, view, point);
     } else {
         chosen = Interaction::current()->popUpMenu(menu, nullptr, global, positioning);
     }
@@ -67,7 +75,7 @@ bool ContextualMenu::run(QWidget* view, const QPoint& point, const Construct& co
         return false;
     if (base->Count() == 0)
         return false;
-    MenuItem* item = popUp(*base, view, point);
+    MenuItem* item = show(*base, view, point, -1, true);
     if (!item)
         return true;
     std::shared_ptr<MenuItem> keep = item->shared_from_this();

@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QNativeGestureEvent>
@@ -320,6 +321,33 @@ TEST_F(WiringTest, MethodsSetInTheRealTableAreAskedAtTheirQtMoments)
         QApplication::sendEvent(canvas->widget(), &zoom);
         EXPECT_EQ(asked, QList<QByteArray>{"magnifyWithEvent:"});
     }
+}
+
+TEST_F(WiringTest, AContextualClickIsAskedOfTheServiceAsItsViewsContextualMenu)
+{
+    auto window = std::make_shared<Window>();
+    QStringList handled;
+    window->menuHandlers().add(QStringLiteral("EditCopy"), [&](MenuItem&) {
+        handled << QStringLiteral("window");
+        return true;
+    });
+    auto* canvas = window->addControl(std::make_unique<Sketch>());
+    canvas->setFrame(10, 10, 100, 60);
+    canvas->ConstructContextualMenu.attach([](kx::ui::Control&, MenuItem& base, int, int) {
+        addItem(&base, "EditCopy", "&Copy");
+        return true;
+    });
+    window->Show();
+
+    interaction().pick(QStringLiteral("Copy"));
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(12, 8), canvas->widget()->mapToGlobal(QPoint(12, 8)));
+    QApplication::sendEvent(canvas->widget(), &click);
+    ASSERT_EQ(interaction().questions().size(), 1);
+    const auto& question = interaction().questions().first();
+    EXPECT_EQ(question.kind, kxtest::ScriptedInteraction::Question::Kind::ContextMenu);
+    EXPECT_EQ(question.parent, canvas->widget());
+    EXPECT_EQ(question.location, QPoint(12, 8));
+    EXPECT_EQ(handled, QStringList{"window"}) << "the chosen copy of a command reaches the window once";
 }
 
 TEST_F(WiringTest, TheApplicationInstallsTheLookOnce)
