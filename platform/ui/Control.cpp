@@ -450,14 +450,20 @@ void Control::closeTree()
         return;
     m_closed = true;
     // Every control of the tree closes; the first exception goes on afterwards.
+    if (const std::exception_ptr failure = closeInOrder([this] { if (m_opened) Event_Close(); }, m_childOrder))
+        std::rethrow_exception(failure);
+}
+
+std::exception_ptr Control::closeInOrder(const std::function<void()>& ownClose, const std::vector<Control*>& children)
+{
     std::exception_ptr failure;
     try {
-        if (m_opened)
-            Event_Close();
+        ownClose();
     } catch (...) {
         failure = std::current_exception();
     }
-    for (Control* child : std::vector<Control*>(m_childOrder)) {
+    // A copy: a Close handler may change the list.
+    for (Control* child : std::vector<Control*>(children)) {
         try {
             child->closeTree();
         } catch (...) {
@@ -465,8 +471,7 @@ void Control::closeTree()
                 failure = std::current_exception();
         }
     }
-    if (failure)
-        std::rethrow_exception(failure);
+    return failure;
 }
 
 void Control::Close()

@@ -37,6 +37,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -277,6 +278,10 @@ private:
     void setFrameValues(int left, int top, int width, int height);
     void openTree();
     void closeTree();
+    // Runs the owner's Close, then closes each child's tree, all of them even
+    // when one throws; answers the first exception for the caller to raise
+    // once nothing is left half closed.
+    static std::exception_ptr closeInOrder(const std::function<void()>& ownClose, const std::vector<Control*>& children);
     void destroyWidget();
     void setOwner(Control* parent, Window* window);
 

@@ -462,21 +462,7 @@ void Window::closeNow()
     // The window's Close first, then its controls'; nothing goes before the
     // last one. A handler's exception does not leave the window half closed:
     // the close goes on and the first exception reaches the caller at the end.
-    std::exception_ptr failure;
-    try {
-        if (m_opened)
-            Event_Close();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    for (Control* control : std::vector<Control*>(m_controlOrder)) {
-        try {
-            control->closeTree();
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
-    }
+    const std::exception_ptr failure = Control::closeInOrder([this] { if (m_opened) Event_Close(); }, m_controlOrder);
     m_closed = true;
     for (Control* control : m_controlOrder)
         control->destroyWidget();
