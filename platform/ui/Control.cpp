@@ -100,13 +100,18 @@ void Control::adopt(std::unique_ptr<Control> child, bool parentRelative)
 
 std::unique_ptr<Control> Control::release(Control* child)
 {
-    auto it = std::find_if(m_children.begin(), m_children.end(), [child](const auto& owned) { return owned.get() == child; });
-    if (it == m_children.end())
+    return takeChild(m_children, m_childOrder, child);
+}
+
+std::unique_ptr<Control> Control::takeChild(std::vector<std::unique_ptr<Control>>& owned, std::vector<Control*>& order, Control* child)
+{
+    auto it = std::find_if(owned.begin(), owned.end(), [child](const auto& held) { return held.get() == child; });
+    if (it == owned.end())
         return nullptr;
-    std::unique_ptr<Control> owned = std::move(*it);
-    m_children.erase(it);
-    m_childOrder.erase(std::find(m_childOrder.begin(), m_childOrder.end(), child));
-    return owned;
+    std::unique_ptr<Control> taken = std::move(*it);
+    owned.erase(it);
+    order.erase(std::find(order.begin(), order.end(), child));
+    return taken;
 }
 
 void Control::setOwner(Control* parent, Window* window)

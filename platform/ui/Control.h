@@ -282,6 +282,9 @@ private:
     // when one throws; answers the first exception for the caller to raise
     // once nothing is left half closed.
     static std::exception_ptr closeInOrder(const std::function<void()>& ownClose, const std::vector<Control*>& children);
+    // Takes a child out of an owner's lists (its own, or a window's);
+    // nullptr when the owner does not hold it.
+    static std::unique_ptr<Control> takeChild(std::vector<std::unique_ptr<Control>>& owned, std::vector<Control*>& order, Control* child);
     void destroyWidget();
     void setOwner(Control* parent, Window* window);
 

@@ -147,13 +147,7 @@ void Window::adopt(std::unique_ptr<Control> control)
 
 std::unique_ptr<Control> Window::release(Control* control)
 {
-    auto it = std::find_if(m_controls.begin(), m_controls.end(), [control](const auto& owned) { return owned.get() == control; });
-    if (it == m_controls.end())
-        return nullptr;
-    std::unique_ptr<Control> owned = std::move(*it);
-    m_controls.erase(it);
-    m_controlOrder.erase(std::find(m_controlOrder.begin(), m_controlOrder.end(), control));
-    return owned;
+    return Control::takeChild(m_controls, m_controlOrder, control);
 }
 
 Control* Window::findControl(const QString& name, int index) const
