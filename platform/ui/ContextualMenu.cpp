@@ -1,5 +1,6 @@
 #include "platform/ui/ContextualMenu.h"
 
+#include "platform/ui/Application.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/MenuItem.h"
 
@@ -59,11 +60,15 @@ MenuItem* ContextualMenu::show(MenuItem& base, QWidget* view, const QPoint& poin
         // the popper shows the menu.
         Q_EMIT menu->aboutToShow();
         chosen = popper()(menu, global, positioning);
-    } else if (contextual && view) {
-        // The service is told it is a contextual menu, and of which view.
-        chosen = Interaction::current()->popUpContextMenu(menu, view, point);
     } else {
-        chosen = Interaction::current()->popUpMenu(menu, nullptr, global, positioning);
+        // The menu's loop is a boundary of its own, as every modal loop is;
+        // the service is told a contextual menu from a plain one, and its view.
+        Application::runModal([&] {
+            if (contextual && view)
+                chosen = Interaction::current()->popUpContextMenu(menu, view, point);
+            else
+                chosen = Interaction::current()->popUpMenu(menu, nullptr, global, positioning);
+        });
     }
     return itemFor(base, chosen);
 }

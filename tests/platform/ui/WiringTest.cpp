@@ -8,6 +8,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/ContextualMenu.h"
 #include "platform/ui/DragItem.h"
 #include "platform/ui/InputState.h"
 #include "platform/ui/Look.h"
@@ -182,9 +183,15 @@ TEST_F(WiringTest, AMenuHandlersExceptionReachesUnhandledException)
     EXPECT_EQ(reported, (QStringList{"disk full", "no such file"}));
     EXPECT_TRUE(open->Enabled()) << "an application handler enables the automatic item";
 
-    // Program code that chooses an item gets the exception itself.
+    // Program code that chooses an item gets the exception itself; a menu it
+    // pops up runs a loop of its own, whose exceptions go to the event.
     EXPECT_THROW(Application::fromCode([&] { save->action()->trigger(); }), kx::RuntimeException);
     EXPECT_EQ(reported.size(), 2);
+    interaction().pick(QStringLiteral("Save"));
+    MenuItem* picked = nullptr;
+    EXPECT_NO_THROW(Application::fromCode([&] { picked = kx::ui::ContextualMenu::popUp(*file, window->contentWidget(), QPoint(5, 5)); }));
+    EXPECT_EQ(picked, save);
+    EXPECT_EQ(reported, (QStringList{"disk full", "no such file", "disk full"}));
 }
 
 TEST_F(WiringTest, DocumentWindowsShowTheApplicationsBarAndItsWindowsMenuListsThem)
