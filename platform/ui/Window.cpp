@@ -20,6 +20,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QMenuBar>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QWindow>
@@ -787,9 +788,11 @@ void Window::showApplicationMenuBar(const MenuBar* replaced)
     // The bar sits above the content, which keeps its size: the widget grows
     // or shrinks by the bar, and the content's passing resize is no user's.
     m_barsChanging = true;
-    if (wanted)
-        attachMenuBar(static_cast<QMainWindow*>(m_widget.data()), *wanted);
-    else
+    if (wanted) {
+        // Shown now, not when Qt gets round to it, so the geometry counts it.
+        if (QMenuBar* view = attachMenuBar(static_cast<QMainWindow*>(m_widget.data()), *wanted))
+            view->show();
+    } else
         detachMenuBar(m_widget);
     applyGeometry();
     m_barsChanging = false;

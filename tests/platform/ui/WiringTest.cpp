@@ -208,11 +208,17 @@ TEST_F(WiringTest, DocumentWindowsShowTheApplicationsBarAndItsWindowsMenuListsTh
     m_app.setMenuBar(bar);
     EXPECT_EQ(first->menuBar(), bar.get()) << "a document window open before the bar is set shows it";
     EXPECT_EQ(first->contentWidget()->size(), QSize(300, 200)) << "the content keeps its size under the bar";
+    const QImage shot = screenshot(first->widget(), QStringLiteral("document-window-with-menu-bar"));
+    EXPECT_EQ(shot.size(), first->widget()->size() * shot.devicePixelRatio());
+    EXPECT_GT(shot.height(), 200) << "the bar sits above the content";
+    EXPECT_TRUE(hasContent(shot));
 
     auto second = std::make_shared<Window>();
     second->setTitle(QStringLiteral("Notarization History"));
     second->Show();
     EXPECT_EQ(second->menuBar(), bar.get());
+    EXPECT_EQ(second->contentWidget()->size(), QSize(600, 400)) << "a window opened with the bar keeps its designed size";
+    EXPECT_EQ(second->height(), 400);
     auto palette = std::make_shared<Window>(Window::Type::Floating);
     palette->setTitle(QStringLiteral("Inspector"));
     EXPECT_EQ(palette->menuBar(), nullptr) << "only document windows show the bar";
