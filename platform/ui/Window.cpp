@@ -637,8 +637,11 @@ void Window::setAppearanceName(const QString& name)
     // The theme keeps it on the widget, where what the window holds draws by it.
     if (!m_widget || appearanceName() == name)
         return;
-    Theme::instance().setAppearance(m_widget, name);
-    if (appearanceName() == name)
+    Theme& theme = Theme::instance();
+    const QString before = theme.effectiveAppearance(m_widget);
+    theme.setAppearance(m_widget, name);
+    // The canvases hear of it when what they draw in changed.
+    if (theme.effectiveAppearance(m_widget) != before)
         appearanceChangedForCanvases();
 }
 

@@ -282,9 +282,13 @@ TEST_F(WiringTest, AThemeChangeReachesEachOpenWindowsCanvasOnce)
     EXPECT_EQ(kx::ui::Theme::instance().effectiveAppearance(darkCanvas->widget()), QString::fromLatin1(kx::ui::Theme::kDarkAqua));
     dark->setAppearanceName(QStringLiteral("NSAppearanceNameNoSuch"));
     EXPECT_EQ(dark->appearanceName(), QString::fromLatin1(kx::ui::Theme::kDarkAqua)) << "a name that is no appearance is ignored";
+    told.clear();
     dark->setAppearanceName({});
     EXPECT_TRUE(dark->appearanceName().isEmpty());
     EXPECT_EQ(kx::ui::Theme::appearance(dark->widget()), QString());
+    EXPECT_TRUE(told.isEmpty()) << "following the system, dark now too, changes nothing it draws in";
+    dark->setAppearanceName(QString::fromLatin1(kx::ui::Theme::kAqua));
+    EXPECT_EQ(told, QList<kx::ns::Handle>{darkCanvas->handle()});
 
     defaults->removeObjectForKey(QStringLiteral("AppleInterfaceStyle"));
     kx::ui::Theme::instance().refresh();
