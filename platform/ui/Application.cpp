@@ -238,7 +238,7 @@ void Application::setMenuBar(std::shared_ptr<MenuBar> bar)
     const std::shared_ptr<MenuBar> previous = std::exchange(m_menuBar, std::move(bar));
     for (Window* window : Window::windowsFrontToBack()) {
         if (window->isOpen())
-            window->showApplicationMenuBar(previous.get());
+            window->showMenuBar(previous.get());
     }
 }
 

@@ -381,7 +381,7 @@ void Window::Show()
         default:
             break;
         }
-        showApplicationMenuBar(nullptr);
+        showMenuBar(nullptr);
     }
     m_widget->show();
     m_widget->raise();
@@ -763,10 +763,7 @@ void Window::setMenuBar(std::shared_ptr<MenuBar> bar)
     if (m_ownMenuBar == bar)
         return;
     const std::shared_ptr<MenuBar> previous = std::exchange(m_ownMenuBar, std::move(bar));
-    if (previous && !m_ownMenuBar && m_widget && menuBarOf(m_widget) == previous.get())
-        detachMenuBar(m_widget);
-    if (m_ownMenuBar || isOpen())
-        showApplicationMenuBar(nullptr);
+    showMenuBar(previous.get());
 }
 
 MenuBar* Window::menuBar() const
@@ -774,12 +771,12 @@ MenuBar* Window::menuBar() const
     return m_widget ? menuBarOf(m_widget) : nullptr;
 }
 
-void Window::showApplicationMenuBar(const MenuBar* replaced)
+void Window::showMenuBar(const MenuBar* replaced)
 {
     if (!m_widget)
         return;
     MenuBar* wanted = m_ownMenuBar.get();
-    if (!wanted && m_type == Type::Document) {
+    if (!wanted && m_type == Type::Document && isOpen()) {
         if (Application* application = Application::instance())
             wanted = application->menuBar().get();
     }

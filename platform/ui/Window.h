@@ -321,9 +321,9 @@ private:
     void screenChanged();
     void appearanceChangedForCanvases();
     // Shows the bar the window should show now (its own, else the
-    // application's for a document window); `replaced` is the application's
-    // bar it may be showing, to take out when there is no other.
-    void showApplicationMenuBar(const MenuBar* replaced);
+    // application's for an open document window); `replaced` is a bar it may
+    // be showing that is no longer wanted, taken out when there is no other.
+    void showMenuBar(const MenuBar* replaced);
     static std::shared_ptr<Window> implicitFor(std::type_index type);
     static void registerImplicit(std::type_index type, std::shared_ptr<Window> window);
 

@@ -228,7 +228,16 @@ TEST_F(WiringTest, DocumentWindowsShowTheApplicationsBarAndItsWindowsMenuListsTh
     editor->setTitle(QStringLiteral("Editor"));
     editor->Show();
     EXPECT_EQ(editor->menuBar(), own.get()) << "a bar of the window's own wins";
+    editor->setMenuBar(nullptr);
+    EXPECT_EQ(editor->menuBar(), bar.get()) << "without one of its own, the application's";
     editor->Close();
+    palette->setMenuBar(own);
+    palette->Show();
+    EXPECT_EQ(palette->menuBar(), own.get());
+    palette->setMenuBar(nullptr);
+    EXPECT_EQ(palette->menuBar(), nullptr);
+    EXPECT_EQ(palette->contentWidget()->size(), QSize(600, 400)) << "the content keeps its size as the bar goes";
+    palette->Close();
 
     QMenu* menu = windows->menu();
     Q_EMIT menu->aboutToShow();
