@@ -1,0 +1,75 @@
+#include "platform/ui/appkit/AppKitRuntime.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Runtime.h"
+#include "platform/ui/Theme.h"
+#include "platform/ui/appkit/AnimationContext.h"
+#include "platform/ui/appkit/AppKitObjects.h"
+#include "platform/ui/appkit/Availability.h"
+#include "platform/ui/appkit/NSColor.h"
+#include "platform/ui/appkit/NSGraphicsContext.h"
+#include "platform/ui/appkit/NSImage.h"
+#include "platform/ui/appkit/NativeView.h"
+#include "platform/ui/appkit/NativeWindow.h"
+
+#include <QObject>
+
+namespace kx::ui::appkit {
+
+namespace {
+
+using kx::ns::Handle;
+using Args = const QVariantList&;
+
+// The workspace answers its accessibility display options from the theme and
+// hands out its own notification centre.
+void installWorkspaceMessages()
+{
+    const kx::ns::Class* workspace = kx::ns::Class::registerClass(QStringLiteral("NSWorkspace"), kx::ns::Class::NSObject());
+    workspace->addMethod("notificationCenter", [](Handle, const QByteArray&, Args) -> QVariant {
+        return kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(kx::ns::NotificationCenter::workspaceCenter()));
+    }, "@@:");
+    workspace->addMethod("accessibilityDisplayShouldReduceMotion", [](Handle, const QByteArray&, Args) {
+        return QVariant(Theme::instance().reduceMotion());
+    }, "c@:");
+    workspace->addMethod("accessibilityDisplayShouldIncreaseContrast", [](Handle, const QByteArray&, Args) {
+        return QVariant(Theme::instance().increaseContrast());
+    }, "c@:");
+    workspace->addMethod("accessibilityDisplayShouldDifferentiateWithoutColor", [](Handle, const QByteArray&, Args) {
+        return QVariant(Theme::instance().differentiateWithoutColor());
+    }, "c@:");
+}
+
+void connectTheme()
+{
+    Theme& theme = Theme::instance();
+    QObject::connect(&theme, &Theme::accessibilityDisplayOptionsChanged, &theme, [] {
+        kx::ns::NotificationCenter::workspaceCenter()->post(QStringLiteral("NSWorkspaceAccessibilityDisplayOptionsDidChangeNotification"));
+    });
+    QObject::connect(&theme, &Theme::scrollBarVisibilityChanged, &theme, [] {
+        kx::ns::NotificationCenter::defaultCenter()->post(QStringLiteral("NSPreferredScrollerStyleDidChangeNotification"));
+    });
+}
+
+} // namespace
+
+void install()
+{
+    static const bool installed = [] {
+        kx::ns::NotificationCenter::objectClass();
+        installAvailability();
+        installViewMessages();
+        installWindowMessages();
+        installColorMessages();
+        installImageMessages();
+        installGraphicsContextMessages();
+        AnimationContext::installMessages();
+        installObjectMessages();
+        installWorkspaceMessages();
+        connectTheme();
+        return true;
+    }();
+    (void)installed;
+}
+
+} // namespace kx::ui::appkit
