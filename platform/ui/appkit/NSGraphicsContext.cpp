@@ -198,6 +198,32 @@ void NSGraphicsContext::finish()
         m_ownPainter->end();
 }
 
+QPainter::CompositionMode blendModeComposition(int mode)
+{
+    switch (mode) {
+    case 16: return QPainter::CompositionMode_Clear;
+    case 17: return QPainter::CompositionMode_Source;
+    case 18: return QPainter::CompositionMode_SourceIn;
+    case 19: return QPainter::CompositionMode_SourceOut;
+    case 20: return QPainter::CompositionMode_SourceAtop;
+    case 21: return QPainter::CompositionMode_DestinationOver;
+    case 22: return QPainter::CompositionMode_DestinationIn;
+    case 23: return QPainter::CompositionMode_DestinationOut;
+    case 24: return QPainter::CompositionMode_DestinationAtop;
+    case 25: return QPainter::CompositionMode_Xor;
+    case 27: return QPainter::CompositionMode_Plus;
+    default: return QPainter::CompositionMode_SourceOver;
+    }
+}
+
+void setContextBlendMode(kx::ns::Handle cgContext, int mode)
+{
+    kx::ui::Graphics* graphics = kx::ui::Graphics::fromHandle(cgContext);
+    QPainter* painter = graphics ? graphics->nativePainter() : nullptr;
+    if (painter && painter->isActive())
+        painter->setCompositionMode(blendModeComposition(mode));
+}
+
 void NSRectFill(const QRectF& rect)
 {
     if (NSGraphicsContext* context = NSGraphicsContext::current())

@@ -79,6 +79,14 @@ private:
     kx::ns::Ref<kx::ns::Object> m_stroke;
 };
 
+// A Core Graphics blend mode on the painter of a graphics object's native
+// context (its "CGContext" handle): 0 normal, 16 clear, 17 copy, 18 source
+// in, 19 source out, 20 source atop, 21 destination over, 22 destination in,
+// 23 destination out, 24 destination atop, 25 xor, 27 plus lighter; others
+// draw normally. It lasts until set again; nothing for an unknown handle.
+void setContextBlendMode(kx::ns::Handle cgContext, int mode);
+QPainter::CompositionMode blendModeComposition(int mode);
+
 // The platform's free functions on the current context; nothing without one.
 void NSRectFill(const QRectF& rect);
 void NSRectFillUsingOperation(const QRectF& rect, int operation);

@@ -91,6 +91,9 @@ public:
     bool postsFrameChanges = false;
     bool postsBoundsChanges = false;
     bool wantsLayer = false;
+    // setHidden: of a view without a superview (a widget without a parent
+    // has no visibility of its own until it is placed).
+    bool hidden = false;
     LayerStyle layer;
     QPointer<LayerOverlay> overlay;
     QSize parentSize;
@@ -253,11 +256,20 @@ private:
     bool m_scrollWatched = false;
 };
 
+// A window's frame is on the screen; a view without a superview keeps its
+// frame as given (its widget's place means nothing until it is added).
+bool isNativeWindow(const QWidget* view)
+{
+    static const kx::ns::Class* const window = kx::ns::Class::named(QStringLiteral("NSWindow"));
+    const kx::ns::Class* cls = kx::ns::NativeHandles::classOf(Handle(quintptr(view)));
+    return view->isWindow() && (!cls || cls->isSubclassOf(window));
+}
+
 int parentHeight(const QWidget* view)
 {
     if (const QWidget* parent = view->parentWidget())
         return parent->height();
-    return Screens::main().frame.height();
+    return 0;
 }
 
 bool isOverlay(const QObject* object)
@@ -287,24 +299,46 @@ double backingScale(const QWidget* view)
     return scale > 0 ? scale : 1.0;
 }
 
-// Between a view's platform coordinates (y up) and the widget's.
-QPointF toWidget(const QWidget* view, const QPointF& point) { return QPointF(point.x(), view->height() - point.y()); }
-QPointF fromWidget(const QWidget* view, const QPointF& point) { return QPointF(point.x(), view->height() - point.y()); }
+// A point in a view's platform coordinates (y up) as the top-level
+// widget's, through the frames of the views between (their fractions kept).
+QPointF toTop(const QWidget* view, QPointF point)
+{
+    while (view && view->parentWidget() && !isNativeWindow(view)) {
+        const QRectF frame = viewFrame(view);
+        point += frame.topLeft();
+        view = view->parentWidget();
+    }
+    return point;
+}
+
+QPointF fromTop(const QWidget* view, QPointF point)
+{
+    QList<const QWidget*> chain;
+    for (const QWidget* up = view; up && up->parentWidget() && !isNativeWindow(up); up = up->parentWidget())
+        chain.prepend(up);
+    for (const QWidget* down : chain)
+        point -= viewFrame(down).topLeft();
+    return point;
+}
 
 // A point from one view's platform coordinates into another's; a nil view is
-// the window (its top-level widget).
+// the window (the top-level widget, y up from its bottom).
 QPointF convertPoint(QWidget* from, QWidget* to, const QPointF& point)
 {
-    QWidget* source = from;
-    QWidget* target = to ? to : from->window();
-    if (!to && !from)
+    if (!from && !to)
         return point;
-    if (!from)
-        source = to->window();
-    const QPointF inSource = toWidget(source, point);
-    const QPointF global = QPointF(source->mapToGlobal(QPoint(0, 0))) + inSource;
-    const QPointF inTarget = global - QPointF(target->mapToGlobal(QPoint(0, 0)));
-    return fromWidget(target, inTarget);
+    const QPointF inTop = from ? toTop(from, point) : point;
+    const QWidget* fromTopLevel = from ? from->window() : nullptr;
+    if (!to)
+        return inTop;
+    if (fromTopLevel && fromTopLevel != to->window()) {
+        // Between windows: through the screen (y down there).
+        const QPointF global = QPointF(fromTopLevel->mapToGlobal(QPoint(0, 0))) + QPointF(inTop.x(), fromTopLevel->height() - inTop.y());
+        const QWidget* target = to->window();
+        const QPointF local = global - QPointF(target->mapToGlobal(QPoint(0, 0)));
+        return fromTop(to, QPointF(local.x(), target->height() - local.y()));
+    }
+    return fromTop(to, inTop);
 }
 
 QRectF convertRect(QWidget* from, QWidget* to, const QRectF& rect)
@@ -439,7 +473,7 @@ QRectF viewFrame(const QWidget* view)
 {
     if (!view)
         return {};
-    if (view->isWindow())
+    if (isNativeWindow(view))
         return Screens::toPlatformRect(QRectF(view->geometry()));
     return ViewState::viewFrameIn(view, parentHeight(view));
 }
@@ -448,7 +482,7 @@ void setViewFrame(QWidget* view, const QRectF& frame)
 {
     if (!view)
         return;
-    if (view->isWindow()) {
+    if (isNativeWindow(view)) {
         view->setGeometry(Screens::fromPlatformRect(frame).toRect());
         return;
     }
@@ -490,7 +524,7 @@ double viewAlpha(const QWidget* view)
 {
     if (!view)
         return 1.0;
-    if (view->isWindow())
+    if (isNativeWindow(view))
         return view->windowOpacity();
     if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view->graphicsEffect()))
         return effect->opacity();
@@ -502,7 +536,7 @@ void setViewAlpha(QWidget* view, double alpha)
     if (!view)
         return;
     alpha = std::clamp(alpha, 0.0, 1.0);
-    if (view->isWindow()) {
+    if (isNativeWindow(view)) {
         view->setWindowOpacity(alpha);
         return;
     }
@@ -596,7 +630,7 @@ void installViewMessages()
             return QVariant(subviews);
         }), "@@:");
         cls->addMethod("superview", onView([](QWidget* view, Args) {
-            return view->isWindow() ? QVariant() : viewValue(view->parentWidget());
+            return isNativeWindow(view) ? QVariant() : viewValue(view->parentWidget());
         }), "@@:");
         cls->addMethod("window", onView([](QWidget* view, Args) -> QVariant {
             const Handle top = Handle(quintptr(view->window()));
@@ -605,10 +639,11 @@ void installViewMessages()
         }), "@@:");
         const kx::ns::Implementation addSubview = onView([](QWidget* view, Args a) {
             QWidget* child = viewOfHandle(kx::ns::handleFromValue(a.value(0)));
-            if (!child || child == view || child->isAncestorOf(view))
+            if (!child || child == view || child->isAncestorOf(view) || isNativeWindow(child))
                 return nothing();
             const QRectF frame = viewFrame(child);
-            const bool wasHidden = child->isHidden();
+            const ViewState* childState = ViewState::of(child);
+            const bool wasHidden = child->parentWidget() ? child->isHidden() : (childState && childState->hidden);
             child->setParent(view);
             setViewFrame(child, frame);
             child->setVisible(!wasHidden);
@@ -644,17 +679,26 @@ void installViewMessages()
         cls->addMethod("addSubview:", addSubview, "v@:@");
         cls->addMethod("addSubview:positioned:relativeTo:", addSubview, "v@:@q@");
         cls->addMethod("removeFromSuperview", onView([](QWidget* view, Args) {
-            if (!view->isWindow()) {
+            if (!isNativeWindow(view)) {
+                // Kept: code that removes a view often adds it again elsewhere.
+                ViewState::ensure(view).hidden = view->isHidden();
                 view->hide();
                 view->setParent(nullptr);
-                // A view nobody holds goes, as the platform releases it.
-                view->deleteLater();
             }
             return nothing();
         }), "v@:");
-        cls->addMethod("isHidden", onView([](QWidget* view, Args) { return QVariant(view->isHidden()); }), "c@:");
+        cls->addMethod("isHidden", onView([](QWidget* view, Args) {
+            if (view->parentWidget() || isNativeWindow(view))
+                return QVariant(view->isHidden());
+            const ViewState* state = ViewState::of(view);
+            return QVariant(state && state->hidden);
+        }), "c@:");
         cls->addMethod("setHidden:", onView([](QWidget* view, Args a) {
-            view->setVisible(!a.value(0).toBool());
+            const bool hidden = a.value(0).toBool();
+            if (view->parentWidget() || isNativeWindow(view))
+                view->setVisible(!hidden);
+            else
+                ViewState::ensure(view).hidden = hidden;
             return nothing();
         }), "v@:c");
         cls->addMethod("alphaValue", onView([](QWidget* view, Args) { return QVariant(viewAlpha(view)); }), "d@:");
