@@ -96,6 +96,7 @@ struct State {
     std::vector<Group> groups;
     std::vector<Animation> running;
     std::unique_ptr<kx::Timer> timer;
+    const kx::Clock* timerClock = nullptr;
 };
 
 State& state()
@@ -140,7 +141,12 @@ void tick();
 void ensureTimer()
 {
     State& s = state();
+    // A timer armed on another clock (a test's manual clock that is gone)
+    // would never fire: frames follow the clock in force.
+    if (s.timer && s.timerClock != &kx::Clock::current())
+        s.timer.reset();
     if (!s.timer) {
+        s.timerClock = &kx::Clock::current();
         s.timer = std::make_unique<kx::Timer>();
         s.timer->setPeriod(AnimationContext::kFrameMilliseconds);
         s.timer->setAction([] { Application::atBoundary(tick); });
@@ -171,6 +177,17 @@ void start(QWidget* view, Property property, const QVariant& target, double seco
     // The animation running on the property gives way to this one.
     if (std::optional<Animation> replaced = takeRunning(view, property); replaced && replaced->tracker)
         Tracker::settle(replaced->tracker, false);
+    // Animations of views that are gone end here.
+    std::vector<std::shared_ptr<Tracker>> gone;
+    std::erase_if(state().running, [&](const Animation& animation) {
+        if (animation.view)
+            return false;
+        gone.push_back(animation.tracker);
+        return true;
+    });
+    for (const auto& tracker : gone)
+        if (tracker)
+            Tracker::settle(tracker, false);
     const qint64 micros = qint64(seconds * 1'000'000);
     if (micros <= 0) {
         setValue(view, property, target);
