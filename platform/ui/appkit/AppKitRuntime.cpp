@@ -1,5 +1,6 @@
 #include "platform/ui/appkit/AppKitRuntime.h"
 
+#include "platform/foundation/Array.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/Theme.h"
@@ -40,6 +41,23 @@ void installWorkspaceMessages()
     }, "c@:");
 }
 
+// The list messages drawing code sends to the colour lists it is given.
+void installArrayMessages()
+{
+    const kx::ns::Class* array = kx::ns::Class::NSArray();
+    array->addMethod("count", [](Handle, const QByteArray&, Args) -> QVariant {
+        auto* list = dynamic_cast<kx::ns::Array*>(kx::ns::currentReceiverObject());
+        return list ? QVariant(qulonglong(list->count())) : QVariant();
+    }, "Q@:");
+    array->addMethod("objectAtIndex:", [](Handle, const QByteArray&, Args a) -> QVariant {
+        auto* list = dynamic_cast<kx::ns::Array*>(kx::ns::currentReceiverObject());
+        if (!list)
+            return {};
+        // Out of range raises, as the platform's does.
+        return kx::ns::objectValue(list->objectAtIndex(a.value(0).toULongLong()));
+    }, "@@:Q");
+}
+
 void connectTheme()
 {
     Theme& theme = Theme::instance();
@@ -66,6 +84,7 @@ void install()
         AnimationContext::installMessages();
         installObjectMessages();
         installWorkspaceMessages();
+        installArrayMessages();
         connectTheme();
         return true;
     }();
