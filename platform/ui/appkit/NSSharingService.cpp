@@ -57,7 +57,9 @@ QVariantList itemsFromValue(const QVariant& value)
             items.append(kx::ns::objectValue(array->objectAtIndex(i)));
         return items;
     }
-    return value.toList();
+    if (value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList)
+        return value.toList();
+    return value.isValid() ? QVariantList{value} : QVariantList{};
 }
 
 } // namespace
