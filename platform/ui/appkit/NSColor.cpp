@@ -44,9 +44,9 @@ QVariant autoreleased(kx::ns::Ref<NSColor> color)
     return kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(raw));
 }
 
-QVariant shared(NSColor* color)
+QVariant shared(kx::ns::Object* object)
 {
-    return color ? kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(color)) : QVariant();
+    return object ? kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(object)) : QVariant();
 }
 
 double component(Args arguments, int index, double fallback = 0)
@@ -187,6 +187,11 @@ void setCurrentDrawingAppearanceName(const QString& name)
 void installColorMessages()
 {
     static const bool installed = [] {
+        // Colour spaces: RGB colours convert into any of them alike.
+        const kx::ns::Class* space = kx::ns::Class::registerClass(QStringLiteral("NSColorSpace"), kx::ns::Class::NSObject());
+        static kx::ns::NativeObject* const rgbSpace = kx::ns::NativeObject::make(space).leak();
+        for (const char* selector : {"genericRGBColorSpace", "sRGBColorSpace", "deviceRGBColorSpace"})
+            space->metaclass()->addMethod(selector, [](Handle, const QByteArray&, Args) { return shared(rgbSpace); }, "@@:");
         const kx::ns::Class* cls = NSColor::objectClass();
         const kx::ns::Class* meta = cls->metaclass();
         for (const QString& name : Theme::colorNames()) {
