@@ -3,6 +3,7 @@
 #include "platform/foundation/Array.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Runtime.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Theme.h"
 #include "platform/ui/appkit/AnimationContext.h"
 #include "platform/ui/appkit/AppKitObjects.h"
@@ -61,11 +62,17 @@ void installArrayMessages()
 void connectTheme()
 {
     Theme& theme = Theme::instance();
+    // Observers run at the event boundary: the theme signals from Qt's loop
+    // when the settings files change.
     QObject::connect(&theme, &Theme::accessibilityDisplayOptionsChanged, &theme, [] {
-        kx::ns::NotificationCenter::workspaceCenter()->post(QStringLiteral("NSWorkspaceAccessibilityDisplayOptionsDidChangeNotification"));
+        Application::atBoundary([] {
+            kx::ns::NotificationCenter::workspaceCenter()->post(QStringLiteral("NSWorkspaceAccessibilityDisplayOptionsDidChangeNotification"));
+        });
     });
     QObject::connect(&theme, &Theme::scrollBarVisibilityChanged, &theme, [] {
-        kx::ns::NotificationCenter::defaultCenter()->post(QStringLiteral("NSPreferredScrollerStyleDidChangeNotification"));
+        Application::atBoundary([] {
+            kx::ns::NotificationCenter::defaultCenter()->post(QStringLiteral("NSPreferredScrollerStyleDidChangeNotification"));
+        });
     });
 }
 

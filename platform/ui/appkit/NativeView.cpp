@@ -1,6 +1,7 @@
 #include "platform/ui/appkit/NativeView.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/NativeClasses.h"
 #include "platform/ui/Screens.h"
 #include "platform/ui/Theme.h"
@@ -37,6 +38,14 @@ enum Mask {
     HeightSizable = 16,
     MaxYMargin = 32,
 };
+
+// Observers run at the framework's event boundary: these posts come from Qt's
+// event delivery, which an exception must not cross.
+void postFromEvent(const char* name, QWidget* view)
+{
+    const Handle handle = handleOfView(view);
+    Application::atBoundary([&] { kx::ns::NotificationCenter::defaultCenter()->post(QLatin1String(name), handle); });
+}
 
 // Draws a layer's border over the view's content, passing the mouse through.
 class LayerOverlay : public QWidget {
@@ -117,7 +126,7 @@ public:
         m_scrollWatched = true;
         const auto post = [this] {
             if (postsBoundsChanges)
-                kx::ns::NotificationCenter::defaultCenter()->post(QStringLiteral("NSViewBoundsDidChangeNotification"), handleOfView(m_view));
+                postFromEvent("NSViewBoundsDidChangeNotification", m_view);
         };
         QObject::connect(area->horizontalScrollBar(), &QScrollBar::valueChanged, this, post);
         QObject::connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, post);
@@ -172,7 +181,7 @@ protected:
                 [[fallthrough]];
             case QEvent::Move:
                 if (postsFrameChanges)
-                    kx::ns::NotificationCenter::defaultCenter()->post(QStringLiteral("NSViewFrameDidChangeNotification"), handleOfView(m_view));
+                    postFromEvent("NSViewFrameDidChangeNotification", m_view);
                 break;
             case QEvent::ChildAdded:
                 if (overlay)
@@ -247,7 +256,9 @@ public:
     {
         ViewState& state = ensure(view);
         state.exactFrame = frame;
-        view->setGeometry(qtGeometry(frame, parentHeight));
+        // Qt delivers the resize and move at once; what their handlers raise
+        // reaches the code that set the frame.
+        Application::fromCode([&] { view->setGeometry(qtGeometry(frame, parentHeight)); });
     }
 
 private:

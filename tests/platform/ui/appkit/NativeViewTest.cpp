@@ -2,6 +2,7 @@
 // superview, autoresizing when the superview's size changes, ordering among
 // siblings, the view tree, conversions, backing rectangles, frame-change
 // notifications and layer values; and a look at boxes of the custom type.
+#include "platform/core/RuntimeException.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Screens.h"
 #include "platform/ui/appkit/NSColor.h"
@@ -155,6 +156,15 @@ TEST_F(NativeViewTest, FrameChangesArePostedOnlyWhenAsked)
     send(view, "setFrameOrigin:", {QPointF(5, 5)});
     EXPECT_GT(posted.size(), afterResize); // a move posts too
     center->removeObserver(token);
+
+    // An observer's exception does not cross Qt's event delivery: it reaches
+    // the code that set the frame.
+    const Handle thrower = center->addObserver(QStringLiteral("NSViewFrameDidChangeNotification"), view, [](const QVariantMap&) {
+        throw kx::RuntimeException(QStringLiteral("observer failed"));
+    });
+    EXPECT_THROW(send(view, "setFrame:", {QRectF(0, 0, 80, 50)}), kx::RuntimeException);
+    EXPECT_EQ(send(view, "frame").toRectF(), QRectF(0, 0, 80, 50));
+    center->removeObserver(thrower);
 }
 
 TEST_F(NativeViewTest, BackingRectanglesFollowTheScreensScale)
