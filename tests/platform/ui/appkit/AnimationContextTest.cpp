@@ -6,7 +6,9 @@
 #include "platform/core/ManualClock.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Screens.h"
 #include "platform/ui/appkit/AnimationContext.h"
+#include "platform/ui/appkit/AnimationEffect.h"
 #include "tests/platform/ui/appkit/AppKitTestSupport.h"
 #include "tests/support/GuiFixture.h"
 
@@ -230,6 +232,29 @@ TEST_F(AnimationContextTest, AThrowingCompletionStopsAtTheEventBoundary)
     EXPECT_NO_THROW(clock.advanceMilliseconds(600));
     EXPECT_EQ(unhandled, QStringList{QStringLiteral("from a completion")});
     EXPECT_DOUBLE_EQ(send(view, "alphaValue").toDouble(), 0.2);
+}
+
+} // namespace
+
+namespace {
+
+// The poof: a frameless window at the screen point for 0.3 s of the clock.
+TEST_F(AnimationContextTest, ThePoofShowsForAboutAThirdOfASecond)
+{
+    kx::ui::appkit::install();
+    kx::ui::appkit::NSShowAnimationEffect(10, QPointF(300, 500), QSizeF(64, 64));
+    QWidget* puff = kx::ui::appkit::animationEffectWindow();
+    ASSERT_NE(puff, nullptr);
+    EXPECT_TRUE(puff->isVisible());
+    const QRectF platform = kx::ui::Screens::toPlatformRect(QRectF(puff->geometry()));
+    EXPECT_NEAR(platform.center().x(), 300, 1);
+    EXPECT_NEAR(platform.center().y(), 500, 1);
+    clock.advanceMilliseconds(150);
+    const QImage midway = screenshot(puff, QStringLiteral("appkit-poof"));
+    EXPECT_TRUE(hasContent(midway));
+    clock.advanceMilliseconds(160);
+    QApplication::processEvents();
+    EXPECT_EQ(kx::ui::appkit::animationEffectWindow(), nullptr);
 }
 
 } // namespace
