@@ -9,6 +9,8 @@
 #include "tests/platform/ui/appkit/AppKitTestSupport.h"
 #include "tests/support/GuiFixture.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 
 using namespace appkittest;
@@ -165,6 +167,34 @@ TEST_F(NativeViewTest, FrameChangesArePostedOnlyWhenAsked)
     EXPECT_THROW(send(view, "setFrame:", {QRectF(0, 0, 80, 50)}), kx::RuntimeException);
     EXPECT_EQ(send(view, "frame").toRectF(), QRectF(0, 0, 80, 50));
     center->removeObserver(thrower);
+}
+
+TEST_F(NativeViewTest, AScrollViewsContentViewPostsBoundsChangesWhenScrolled)
+{
+    ShownWindow shown;
+    auto* area = new QScrollArea(kx::ui::appkit::viewOfHandle(shown.content));
+    auto* document = new QWidget;
+    document->resize(400, 2000);
+    area->setWidget(document);
+    area->setGeometry(0, 0, 200, 150);
+    area->show();
+    const Handle scroll = Handle(quintptr(area));
+    kx::ns::NativeHandles::add(scroll, cls("RDOScrollView"));
+    const Handle clip = handle(send(scroll, "contentView"));
+    ASSERT_EQ(kx::ui::appkit::viewOfHandle(clip), area->viewport());
+
+    QList<Handle> posted;
+    auto* center = kx::ns::NotificationCenter::defaultCenter();
+    const Handle token = center->addObserver(QStringLiteral("NSViewBoundsDidChangeNotification"), clip,
+                                             [&](const QVariantMap& note) { posted << handle(note.value("object")); });
+    area->verticalScrollBar()->setValue(40);
+    EXPECT_TRUE(posted.isEmpty());
+    send(clip, "setPostsBoundsChangedNotifications:", {true});
+    area->verticalScrollBar()->setValue(90);
+    EXPECT_EQ(posted, QList<Handle>{clip});
+    EXPECT_EQ(send(clip, "bounds").toRectF().topLeft(), QPointF(0, 90));
+    center->removeObserver(token);
+    kx::ns::NativeHandles::remove(scroll);
 }
 
 TEST_F(NativeViewTest, BackingRectanglesFollowTheScreensScale)
