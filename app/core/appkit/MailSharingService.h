@@ -1,0 +1,12 @@
+// The "Mail" sharing service of this machine: the desktop's mail composer,
+// started through xdg-email with the service's subject and the items as
+// attachments. It is offered only when xdg-email is found, and only for file
+// items; the tool's exit status decides between shared and failed.
+#pragma once
+
+namespace kx::appkit {
+
+// Registers "Mail" when xdg-email resolves; true when it did.
+bool registerMailSharingService();
+
+} // namespace kx::appkit
