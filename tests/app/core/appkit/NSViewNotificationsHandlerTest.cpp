@@ -1,0 +1,193 @@
+// The view notifications handler: one observer class and map for all
+// handlers, an observer per handler, events raised from within the posting,
+// and nothing after the handler has closed.
+#include "app/core/appkit/NSViewNotificationsHandler.h"
+
+#include "tests/support/GuiFixture.h"
+
+#include "shared/bridge/Foundation.h"
+
+#include "platform/foundation/Runtime.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kx::ns::Handle;
+
+struct Observation {
+    Handle observer;
+    QByteArray selector;
+    QString name;
+    Handle object;
+};
+
+QList<Observation>& standInObservers()
+{
+    static QList<Observation> list;
+    return list;
+}
+
+// The default centre delivers by itself once the platform layer has it; until
+// then the test gives the centre's class the three messages the handler and
+// the test use, delivering at once on the posting thread.
+void ensureDeliveringCentre()
+{
+    kx::ns::Object* centre = Foundation::NSNotificationCenter_defaultCenter();
+    if (kx::ns::respondsToSelector(centre, "postNotificationName:object:"))
+        return;
+    const kx::ns::Class* cls = centre->objectClass();
+    cls->addMethod("addObserver:selector:name:object:", [](Handle, const QByteArray&, const QVariantList& a) -> QVariant {
+        standInObservers().append({kx::ns::handleFromValue(a.value(0)), kx::ns::selectorFromValue(a.value(1)), a.value(2).toString(),
+                                   kx::ns::handleFromValue(a.value(3))});
+        return {};
+    });
+    cls->addMethod("removeObserver:", [](Handle, const QByteArray&, const QVariantList& a) -> QVariant {
+        const Handle observer = kx::ns::handleFromValue(a.value(0));
+        standInObservers().removeIf([&](const Observation& o) { return o.observer == observer; });
+        return {};
+    });
+    cls->addMethod("postNotificationName:object:", [](Handle, const QByteArray&, const QVariantList& a) -> QVariant {
+        const QString name = a.value(0).toString();
+        const Handle object = kx::ns::handleFromValue(a.value(1));
+        const QVariantMap note{{QStringLiteral("name"), name}, {QStringLiteral("object"), kx::ns::handleValue(object)}};
+        for (const Observation& o : QList<Observation>(standInObservers())) {
+            if ((o.name.isEmpty() || o.name == name) && (!o.object || o.object == object))
+                kx::ns::sendMessage(o.observer, o.selector, {note});
+        }
+        return {};
+    });
+}
+
+void post(const QString& name, Handle object)
+{
+    kx::ns::sendMessage(Foundation::NSNotificationCenter_defaultCenter(), "postNotificationName:object:",
+                        {name, kx::ns::handleValue(object)});
+}
+
+const QString kBounds = QStringLiteral("NSViewBoundsDidChangeNotification");
+const QString kFrame = QStringLiteral("NSViewFrameDidChangeNotification");
+
+class NSViewNotificationsHandlerTest : public kxtest::GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        ensureDeliveringCentre();
+        m_window = std::make_shared<kx::ui::Window>();
+    }
+
+    NSViewNotificationsHandler* addHandler(QStringList* heard)
+    {
+        auto* handler = m_window->addControl(std::make_unique<NSViewNotificationsHandler>());
+        if (heard) {
+            handler->notificationArrived.attach([heard](NSViewNotificationsHandler&, const QString& name, std::int64_t object,
+                                                        const QVariantMap& note) {
+                const bool same = kx::ns::handleFromValue(note.value(QStringLiteral("object"))) == Handle(object);
+                *heard << QStringLiteral("%1 %2%3").arg(name).arg(object).arg(same ? "" : " (mismatch)");
+            });
+        }
+        return handler;
+    }
+
+    std::shared_ptr<kx::ui::Window> m_window;
+};
+
+TEST_F(NSViewNotificationsHandlerTest, HandlersShareClassAndMapEachWithItsOwnObserver)
+{
+    QStringList heardA, heardB;
+    auto* a = addHandler(&heardA);
+    auto* b = addHandler(&heardB);
+    EXPECT_EQ(NSViewNotificationsHandler::observerClass(), nullptr);
+    m_window->Show();
+
+    const kx::ns::Class* cls = NSViewNotificationsHandler::observerClass();
+    ASSERT_NE(cls, nullptr);
+    EXPECT_EQ(kx::ns::Class::named(QStringLiteral("TWViewNotificationClass")), cls);
+    EXPECT_EQ(cls->ownSelectors(), QList<QByteArray>{"receivedMessage:"});
+    EXPECT_EQ(cls->instanceMethod("receivedMessage:")->types, QByteArray("v@:@"));
+    ASSERT_NE(a->myObserver(), 0);
+    ASSERT_NE(b->myObserver(), 0);
+    EXPECT_NE(a->myObserver(), b->myObserver());
+    EXPECT_EQ(kx::ns::NativeHandles::classOf(static_cast<Handle>(a->myObserver())), cls);
+    ASSERT_NE(NSViewNotificationsHandler::forwardingMap(), nullptr);
+
+    a->addNotificationForObject(kBounds, 0x1000);
+    b->addNotificationForObject(kBounds, 0x2000);
+    post(kBounds, 0x2000);
+    post(kBounds, 0x1000);
+    post(kBounds, 0x3000);   // nobody's
+    EXPECT_EQ(heardA, QStringList{kBounds + QStringLiteral(" 4096")});
+    EXPECT_EQ(heardB, QStringList{kBounds + QStringLiteral(" 8192")});
+}
+
+TEST_F(NSViewNotificationsHandlerTest, TwoNamesForOneObjectAndTheSameObservationTwice)
+{
+    QStringList heard;
+    auto* handler = addHandler(&heard);
+    m_window->Show();
+    handler->addNotificationForObject(kBounds, 0x1000);
+    handler->addNotificationForObject(kFrame, 0x1000);
+    const auto& entries = NSViewNotificationsHandler::forwardingMap()->map();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].handle, 0x1000);
+    EXPECT_EQ(entries[1].handle, 0x1000);
+
+    post(kFrame, 0x1000);
+    EXPECT_EQ(heard, QStringList{kFrame + QStringLiteral(" 4096")});
+
+    // Observed twice, delivered twice.
+    heard.clear();
+    handler->addNotificationForObject(kBounds, 0x1000);
+    post(kBounds, 0x1000);
+    EXPECT_EQ(heard, (QStringList{kBounds + QStringLiteral(" 4096"), kBounds + QStringLiteral(" 4096")}));
+}
+
+TEST_F(NSViewNotificationsHandlerTest, AfterCloseNothingIsHeardAndTheObserverIsGone)
+{
+    QStringList heardClosing, heardStaying;
+    auto* closing = addHandler(&heardClosing);
+    auto* staying = addHandler(&heardStaying);
+    m_window->Show();
+    closing->addNotificationForObject(kBounds, 0x1000);
+    closing->addNotificationForObject(kFrame, 0x1000);
+    staying->addNotificationForObject(kBounds, 0x2000);
+    const auto observer = static_cast<Handle>(closing->myObserver());
+
+    closing->Close();
+    const auto& entries = NSViewNotificationsHandler::forwardingMap()->map();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].handle, 0x2000);
+    // Taken out of the centre, then released.
+    EXPECT_EQ(kx::ns::NativeHandles::classOf(observer), nullptr);
+    post(kBounds, 0x1000);
+    post(kFrame, 0x1000);
+    post(kBounds, 0x2000);
+    EXPECT_TRUE(heardClosing.isEmpty());
+    EXPECT_EQ(heardStaying, QStringList{kBounds + QStringLiteral(" 8192")});
+}
+
+TEST_F(NSViewNotificationsHandlerTest, UnhandledEventIsSilentAndAThrowingOwnerReachesTheApplication)
+{
+    kx::ui::Application app;
+    QStringList errors;
+    app.UnhandledException.attach([&](kx::ui::Application&, const kx::RuntimeException& error) {
+        errors << error.message();
+        return true;
+    });
+    auto* silent = addHandler(nullptr);
+    auto* throwing = addHandler(nullptr);
+    throwing->notificationArrived.attach([](NSViewNotificationsHandler&, const QString&, std::int64_t, const QVariantMap&) {
+        throw kx::RuntimeException(QStringLiteral("owner failed"));
+    });
+    m_window->Show();
+    silent->addNotificationForObject(kBounds, 0x1000);
+    throwing->addNotificationForObject(kBounds, 0x2000);
+    post(kBounds, 0x1000);
+    post(kBounds, 0x2000);
+    EXPECT_EQ(errors, QStringList{QStringLiteral("owner failed")});
+}
+
+} // namespace
