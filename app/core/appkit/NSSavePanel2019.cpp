@@ -91,8 +91,8 @@ void NSSavePanel2019::completionHandler(qint64 response)
 {
     std::shared_ptr<NSSavePanel2019> self = shared_from_this();
     if (response == 1) {
-        kx::ns::Object* url = kx::ns::objectFromValue(kx::ns::sendMessage(mHandle, "URL"));
-        auto* fileURL = kx::ns::objectCast<kx::ns::Url>(url);
+        const QVariant answer = kx::ns::sendMessage(mHandle, "URL");
+        auto* fileURL = kx::ns::objectCast<kx::ns::Url>(kx::ns::objectFromValue(answer));
         const kx::FileItem file(fileURL ? fileURL->path() : QString());
         responses().append(Response{m_cDelegate, {file, self}});
         kx::callLater(kDeliveryDelayMs, &NSSavePanel2019::distributeResponses);
@@ -228,7 +228,9 @@ void NSSavePanel2019::setActionButtonCaption(const QString& value) { setText("se
 
 kx::FileItem NSSavePanel2019::InitialDirectory() const
 {
-    kx::ns::Object* url = kx::ns::objectFromValue(kx::ns::sendMessage(mHandle, "directoryURL"));
+    // The answer holds the URL's reference: keep it while the URL is read.
+    const QVariant answer = kx::ns::sendMessage(mHandle, "directoryURL");
+    kx::ns::Object* url = kx::ns::objectFromValue(answer);
     if (!url)
         return kx::FileItem();
     return Tarnkit::RadoValue(url).toFileItem();
