@@ -68,7 +68,8 @@ protected:
         auto* view = new Options();
         view->EmbedWithin(*m_window, 0, -60, 240, 60);
         auto box = std::make_unique<kx::ui::CheckBox>();
-        box->setFrame(10, 10, 120, 20);
+        box->setFrame(10, 10, 160, 20);
+        box->setCaption(QStringLiteral("Keep transparency"));
         m_box = view->addControl(std::move(box));
         return view;
     }
@@ -124,6 +125,7 @@ TEST_F(NSSavePanel2019Test, OkDeliversAtTwoMillisecondsAfterLockingTheViewThenTh
     EXPECT_TRUE(NSSavePanel2019::waitingArea().isEmpty());
     EXPECT_EQ(NSSavePanel2019::responses().size(), 1);
     EXPECT_FALSE(view->enabled());
+    EXPECT_TRUE(hasContent(screenshot(view->widget(), QStringLiteral("save-panel-options-locked"))));
     m_clock.advanceMilliseconds(1);
     EXPECT_TRUE(delivered.isEmpty());
     m_clock.advanceMilliseconds(1);
@@ -220,6 +222,10 @@ TEST_F(NSSavePanel2019Test, ListsAndInitialDirectoryKeepWhatTheyShould)
     QStringList log;
     kx::SystemLog::setSink([&](const QString& line) { log << line; });
     auto panel = std::make_shared<NSSavePanel2019>();
+    // "savePanel" hands out an autoreleased panel: once the loop drains, the wrapper's is the only reference.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->Handle()->retainCount(), 1);
+    EXPECT_EQ(panel->Handle()->className(), QStringLiteral("NSSavePanel"));
     EXPECT_TRUE(panel->allowedFileTypes().isEmpty());
     panel->allowedFileTypes({QStringLiteral("public.jpeg"), QStringLiteral("public.png")});
     EXPECT_EQ(panel->allowedFileTypes(), (QStringList{QStringLiteral("public.jpeg"), QStringLiteral("public.png")}));

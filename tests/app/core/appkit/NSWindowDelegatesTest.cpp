@@ -5,6 +5,7 @@
 #include "tests/app/core/appkit/LogCapture.h"
 #include "tests/support/GuiFixture.h"
 
+#include "platform/core/ManualClock.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NativeClasses.h"
@@ -131,6 +132,35 @@ TEST_F(NSWindowDelegatesTest, FirstRegistrationInstallsAndNotificationsReachTheW
         EXPECT_EQ(window->calls, QStringList{QLatin1String(row.call)}) << row.selector << " " << row.name;
     }
     EXPECT_TRUE(log.lines().isEmpty());
+}
+
+TEST_F(NSWindowDelegatesTest, QtMomentsReachTheDelegateAndTheSheetHangsFromItsRectangle)
+{
+    kx::ManualClock clock;
+    auto window = openWindow();
+    NSWindowDelegates::registerDelegateForWindow(window->asDelegate(), *window);
+
+    // The user moves the window: a burst of moves asks once.
+    window->widget()->move(150, 100);
+    QCoreApplication::processEvents();
+    window->widget()->move(160, 100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->calls.count(QStringLiteral("move self")), 1) << window->calls.join(QLatin1Char(',')).toStdString();
+
+    // The delegate moves the sheet's anchor 40 points down.
+    window->calls.clear();
+    window->sheetRect = [](Foundation::NSRect& rect) { rect.origin.y = 40; };
+    auto sheet = std::make_shared<kx::ui::Window>(kx::ui::Window::Type::Sheet);
+    sheet->setWidth(200);
+    sheet->setHeight(100);
+    int sheetTop = -1;
+    interaction().whenModal([&](QWidget*) {
+        sheetTop = sheet->top();
+        sheet->Close();
+    });
+    sheet->ShowModalWithin(*window);
+    EXPECT_EQ(window->calls, QStringList{QStringLiteral("sheet self")});
+    EXPECT_EQ(sheetTop, window->top() + 40);
 }
 
 TEST_F(NSWindowDelegatesTest, UnknownNotificationLogsForARegisteredWindowOnly)
