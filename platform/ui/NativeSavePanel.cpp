@@ -111,6 +111,8 @@ void installMethods(const kx::ns::Class* cls)
         p.setDirectoryURL(kx::ns::objectCast<kx::ns::Url>(kx::ns::objectFromValue(a.value(0))));
     }), "v@:@");
     cls->addMethod("allowedFileTypes", onPanel([](P& p, const QVariantList&) { return valueOf(p.allowedFileTypes()); }), "@@:");
+    // Content types have no objects of their own here: their identifiers stand for them.
+    cls->addMethod("allowedContentTypes", onPanel([](P& p, const QVariantList&) { return valueOf(p.allowedFileTypes()); }), "@@:");
     cls->addMethod("setAllowedFileTypes:", onPanelVoid([](P& p, const QVariantList& a) {
         p.setAllowedFileTypes(arrayFromValue(a.value(0)));
     }), "v@:@");

@@ -7,7 +7,8 @@
 // canCreateDirectories, canSelectHiddenExtension, isExtensionHidden,
 // directoryURL, message, showsHiddenFiles, nameFieldStringValue, title,
 // allowedFileTypes, prompt, allowsOtherFileTypes, showsTagField, tagNames and
-// accessoryView, then URL, isVisible, orderOut: and
+// accessoryView, then allowedContentTypes (the same type identifiers), URL,
+// isVisible, orderOut: and
 // beginSheetModalForWindow:completionHandler:, whose block is a
 // ModalCompletion value. Arrays and URLs travel as Ref<Object> values; views
 // and windows as handles.
