@@ -4,9 +4,11 @@
 #include "platform/core/ToolResolver.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/foundation/Url.h"
-#include "platform/ui/NativeSharingService.h"
+#include "platform/ui/appkit/NSSharingService.h"
 
 #include <QFileInfo>
+
+#include <optional>
 
 namespace kx::appkit {
 
@@ -23,29 +25,24 @@ QString filePath(const QVariant& item)
     return QFileInfo(text).isAbsolute() ? text : QString();
 }
 
-bool onlyFiles(const QVariantList& items)
-{
-    if (items.isEmpty())
-        return false;
-    for (const QVariant& item : items) {
-        if (filePath(item).isEmpty())
-            return false;
-    }
-    return true;
-}
-
-bool sendMail(const kx::ui::NativeSharingService& service, const QVariantList& items, QString& error)
+// Runs the mail composer; the reason when it failed.
+std::optional<QString> sendMail(const kx::ui::appkit::NSSharingService& service, const QVariantList& items)
 {
     // An argument list: neither the subject nor a path is ever read by a shell.
     QStringList arguments{QStringLiteral("--subject"), service.subject()};
-    for (const QVariant& item : items)
-        arguments << QStringLiteral("--attach") << filePath(item);
+    for (const QVariant& item : items) {
+        const QString path = filePath(item);
+        if (path.isEmpty())
+            return QStringLiteral("Mail can only attach files.");
+        arguments << QStringLiteral("--attach") << path;
+    }
+    if (items.isEmpty())
+        return QStringLiteral("Mail can only attach files.");
     kx::Shell shell;
     const kx::ShellResult result = shell.run(kTool, arguments);
     if (result.exitCode == 0)
-        return true;
-    error = kTool + QStringLiteral(" exited with status ") + QString::number(result.exitCode);
-    return false;
+        return std::nullopt;
+    return kTool + QStringLiteral(" exited with status ") + QString::number(result.exitCode);
 }
 
 } // namespace
@@ -55,7 +52,7 @@ bool registerMailSharingService()
     const QFileInfo tool(kx::tools::resolve(kTool));
     if (!tool.isAbsolute() || !tool.isExecutable())
         return false;
-    kx::ui::NativeSharingService::registerService(QStringLiteral("Mail"), sendMail, onlyFiles);
+    kx::ui::appkit::NSSharingService::registerService(QStringLiteral("Mail"), QStringLiteral("Mail"), sendMail);
     return true;
 }
 

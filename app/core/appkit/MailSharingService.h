@@ -1,7 +1,8 @@
 // The "Mail" sharing service of this machine: the desktop's mail composer,
 // started through xdg-email with the service's subject and the items as
-// attachments. It is offered only when xdg-email is found, and only for file
-// items; the tool's exit status decides between shared and failed.
+// attachments. It is offered only when xdg-email is found; items other than
+// files fail without running it, and the tool's exit status decides between
+// shared and failed.
 #pragma once
 
 namespace kx::appkit {

@@ -7,10 +7,12 @@
 #include "tests/app/core/appkit/LogCapture.h"
 #include "tests/support/GuiFixture.h"
 
+#include "platform/foundation/Array.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/foundation/Url.h"
-#include "platform/ui/NativeSharingService.h"
+#include "platform/ui/appkit/AppKitRuntime.h"
+#include "platform/ui/appkit/NSSharingService.h"
 #include "platform/ui/Window.h"
 
 #include <QFile>
@@ -54,9 +56,14 @@ QVariant fileItem(const QString& path)
 
 class NSSharingServiceDelegatesTest : public kxtest::GuiTest {
 protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        kx::ui::appkit::install();
+    }
     void TearDown() override
     {
-        kx::ui::NativeSharingService::unregisterService(QStringLiteral("Mail"));
+        kx::ui::appkit::NSSharingService::registerService(QStringLiteral("Mail"), QString(), {});
         GuiTest::TearDown();
     }
 
@@ -77,17 +84,21 @@ protected:
             return {};
         return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
-    static kx::ns::Handle mailFor(const QVariantList& items)
+    // The "Mail" entry of the services listed for the items; the list is kept
+    // (it holds the service objects) until the next call.
+    kx::ns::Handle mailFor(const QVariantList& items)
     {
-        const QVariantList services = kx::ns::sendMessage(kx::ui::NativeSharingService::nativeClass(), "sharingServicesForItems:", {QVariant(items)}).toList();
-        for (const QVariant& service : services) {
-            if (kx::ns::sendMessage(kx::ns::handleFromValue(service), "title").toString() == QLatin1String("Mail"))
-                return kx::ns::handleFromValue(service);
+        m_services = kx::ns::sendMessage(kx::ns::Class::named(QStringLiteral("NSSharingService")), "sharingServicesForItems:", {QVariant(items)});
+        auto* services = kx::ns::objectCast<kx::ns::Array>(kx::ns::objectFromValue(m_services));
+        for (const auto& service : services ? services->objects() : QList<kx::ns::Ref<kx::ns::Object>>()) {
+            if (kx::ns::sendMessage(service.get(), "title").toString() == QLatin1String("Mail"))
+                return kx::ns::handleOf(service.get());
         }
         return 0;
     }
 
     QString m_record;
+    QVariant m_services;
 };
 
 TEST_F(NSSharingServiceDelegatesTest, ClassIsMadeOnceWithItsThreeMethods)
@@ -156,7 +167,7 @@ TEST_F(NSSharingServiceDelegatesTest, CallbacksForwardAnswerNilAndLogOnceTheObje
                                         QStringLiteral("NSSharingServiceDelegates.getWindow failed to forward: ") + tail}));
 }
 
-TEST_F(NSSharingServiceDelegatesTest, MailIsOfferedOnlyWhenXdgEmailResolvesAndOnlyForFiles)
+TEST_F(NSSharingServiceDelegatesTest, MailIsOfferedOnlyWhenXdgEmailResolvesAndTakesOnlyFiles)
 {
     // An empty PATH and toolbox: nothing to run, nothing offered.
     m_sandbox.setEnv("PATH", QByteArray(""));
@@ -165,9 +176,17 @@ TEST_F(NSSharingServiceDelegatesTest, MailIsOfferedOnlyWhenXdgEmailResolvesAndOn
 
     recordingMail(0);
     EXPECT_TRUE(kx::appkit::registerMailSharingService());
-    EXPECT_NE(mailFor({fileItem(QStringLiteral("/tmp/a.txt"))}), 0u);
-    EXPECT_EQ(mailFor({QStringLiteral("some text")}), 0u);
-    EXPECT_EQ(mailFor({}), 0u);
+    auto owner = std::make_shared<Owner>();
+    NSSharingServiceDelegates::registerDelegate(owner);
+    const std::int64_t instance = NSSharingServiceDelegates::delegateHandle(owner.get());
+    const QVariantList text{QStringLiteral("some text")};
+    const kx::ns::Handle mail = mailFor(text);
+    ASSERT_NE(mail, 0u);
+    kx::ns::sendMessage(mail, "setDelegate:", {kx::ns::handleValue(static_cast<kx::ns::Handle>(instance))});
+    kx::ns::sendMessage(mail, "performWithItems:", {QVariant(text)});
+    EXPECT_EQ(owner->calls, QStringList{QStringLiteral("failedToShare %1").arg(instance)});
+    EXPECT_EQ(owner->lastError, QStringLiteral("Mail can only attach files."));
+    EXPECT_TRUE(recorded().isEmpty());   // never run
 }
 
 TEST_F(NSSharingServiceDelegatesTest, MailSharingTellsTheDelegateByExitStatus)
@@ -198,7 +217,7 @@ TEST_F(NSSharingServiceDelegatesTest, MailSharingTellsTheDelegateByExitStatus)
         // Each value arrives as one argument, as given.
         EXPECT_EQ(recorded(), (QStringList{QStringLiteral("--subject"), QStringLiteral("Build \"7\" notarized"), QStringLiteral("--attach"),
                                            spaced, QStringLiteral("--attach"), QStringLiteral("/tmp/b.zip")}));
-        EXPECT_EQ(owner->calls, (QStringList{QStringLiteral("windowForItems %1").arg(instance), row.call.arg(instance)}));
+        EXPECT_EQ(owner->calls, QStringList{row.call.arg(instance)});
         EXPECT_EQ(owner->lastService, static_cast<std::int64_t>(mail));
         EXPECT_EQ(owner->lastError, row.error);
     }

@@ -9,7 +9,12 @@
 
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/TextArea.h"
+#include "platform/ui/appkit/AppKitRuntime.h"
 #include "platform/ui/Window.h"
+
+#include <QAbstractScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +172,39 @@ TEST_F(NSViewNotificationsHandlerTest, AfterCloseNothingIsHeardAndTheObserverIsG
     post(kBounds, 0x2000);
     EXPECT_TRUE(heardClosing.isEmpty());
     EXPECT_EQ(heardStaying, QStringList{kBounds + QStringLiteral(" 8192")});
+}
+
+TEST_F(NSViewNotificationsHandlerTest, ScrollingAnObservedClipViewRaisesBoundsChanges)
+{
+    kx::ui::appkit::install();
+    QStringList heard;
+    QList<QVariantMap> notes;
+    auto* handler = addHandler(&heard);
+    handler->notificationArrived.detach();
+    handler->notificationArrived.attach([&](NSViewNotificationsHandler&, const QString& name, std::int64_t object, const QVariantMap& note) {
+        heard << QStringLiteral("%1 %2").arg(name).arg(object);
+        notes << note;
+    });
+    auto area = std::make_unique<kx::ui::TextArea>();
+    area->setFrame(10, 10, 200, 80);
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    area->setText(lines.join(QLatin1Char('\n')));
+    auto* text = m_window->addControl(std::move(area));
+    m_window->Show();
+
+    const Handle clip = kx::ns::handleFromValue(kx::ns::sendMessage(text->handle(), "contentView"));
+    ASSERT_NE(clip, 0u);
+    kx::ns::sendMessage(clip, "setPostsBoundsChangedNotifications:", {true});
+    handler->addNotificationForObject(kBounds, static_cast<std::int64_t>(clip));
+
+    auto* scroll = qobject_cast<QAbstractScrollArea*>(text->widget());
+    ASSERT_NE(scroll, nullptr);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+    ASSERT_FALSE(heard.isEmpty());
+    EXPECT_EQ(heard.first(), kBounds + QLatin1Char(' ') + QString::number(clip));
+    EXPECT_EQ(notes.first().value(QStringLiteral("name")).toString(), kBounds);
 }
 
 TEST_F(NSViewNotificationsHandlerTest, UnhandledEventIsSilentAndAThrowingOwnerReachesTheApplication)
