@@ -7,6 +7,7 @@
 
 #include "shared/bridge/Foundation.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TextArea.h"
@@ -22,50 +23,6 @@ namespace {
 
 using kx::ns::Handle;
 
-struct Observation {
-    Handle observer;
-    QByteArray selector;
-    QString name;
-    Handle object;
-};
-
-QList<Observation>& standInObservers()
-{
-    static QList<Observation> list;
-    return list;
-}
-
-// The default centre delivers by itself once the platform layer has it; until
-// then the test gives the centre's class the three messages the handler and
-// the test use, delivering at once on the posting thread.
-void ensureDeliveringCentre()
-{
-    kx::ns::Object* centre = Foundation::NSNotificationCenter_defaultCenter();
-    if (kx::ns::respondsToSelector(centre, "postNotificationName:object:"))
-        return;
-    const kx::ns::Class* cls = centre->objectClass();
-    cls->addMethod("addObserver:selector:name:object:", [](Handle, const QByteArray&, const QVariantList& a) -> QVariant {
-        standInObservers().append({kx::ns::handleFromValue(a.value(0)), kx::ns::selectorFromValue(a.value(1)), a.value(2).toString(),
-                                   kx::ns::handleFromValue(a.value(3))});
-        return {};
-    });
-    cls->addMethod("removeObserver:", [](Handle, const QByteArray&, const QVariantList& a) -> QVariant {
-        const Handle observer = kx::ns::handleFromValue(a.value(0));
-        standInObservers().removeIf([&](const Observation& o) { return o.observer == observer; });
-        return {};
-    });
-    cls->addMethod("postNotificationName:object:", [](Handle, const QByteArray&, const QVariantList& a) -> QVariant {
-        const QString name = a.value(0).toString();
-        const Handle object = kx::ns::handleFromValue(a.value(1));
-        const QVariantMap note{{QStringLiteral("name"), name}, {QStringLiteral("object"), kx::ns::handleValue(object)}};
-        for (const Observation& o : QList<Observation>(standInObservers())) {
-            if ((o.name.isEmpty() || o.name == name) && (!o.object || o.object == object))
-                kx::ns::sendMessage(o.observer, o.selector, {note});
-        }
-        return {};
-    });
-}
-
 void post(const QString& name, Handle object)
 {
     kx::ns::sendMessage(Foundation::NSNotificationCenter_defaultCenter(), "postNotificationName:object:",
@@ -80,7 +37,6 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        ensureDeliveringCentre();
         m_window = std::make_shared<kx::ui::Window>();
     }
 
@@ -160,8 +116,11 @@ TEST_F(NSViewNotificationsHandlerTest, AfterCloseNothingIsHeardAndTheObserverIsG
     closing->addNotificationForObject(kFrame, 0x1000);
     staying->addNotificationForObject(kBounds, 0x2000);
     const auto observer = static_cast<Handle>(closing->myObserver());
+    kx::ns::NotificationCenter* centre = kx::ns::NotificationCenter::defaultCenter();
+    const int observing = centre->observerCount();
 
     closing->Close();
+    EXPECT_EQ(centre->observerCount(), observing - 2);
     const auto& entries = NSViewNotificationsHandler::forwardingMap()->map();
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].handle, 0x2000);
