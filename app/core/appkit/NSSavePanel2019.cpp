@@ -262,12 +262,7 @@ void NSSavePanel2019::setAccessoryView(NSSavePanelAccessoryView& view)
     view.setPanel(shared_from_this());
     const kx::ns::Handle native = view.handle();
     QWidget* widget = view.widget();
-    kx::ns::Handle superview = 0;
-    if (kx::ns::respondsToSelector(native, "superview"))
-        superview = kx::ns::handleFromValue(kx::ns::sendMessage(native, "superview"));
-    else if (widget && widget->parentWidget())
-        superview = static_cast<kx::ns::Handle>(reinterpret_cast<quintptr>(widget->parentWidget()));
-    view.setPreviousSuperView(superview);
+    view.setPreviousSuperView(kx::ns::handleFromValue(kx::ns::sendMessage(native, "superview")));
     view.setPreviousParentWidget(widget ? widget->parentWidget() : nullptr);
     kx::ns::sendMessage(mHandle, "setAccessoryView:", {kx::ns::handleValue(native)});
 }
@@ -282,20 +277,20 @@ void NSSavePanel2019::removeAccessoryView()
     view->lockView(QStringLiteral("NSSavePanel2019.removeAccessoryView"));
     const kx::ns::Handle native = view->handle();
     kx::ns::sendMessage(native, "retain");
-    if (kx::ns::respondsToSelector(native, "removeFromSuperviewWithoutNeedingDisplay")) {
+    if (kx::ns::respondsToSelector(native, "removeFromSuperviewWithoutNeedingDisplay"))
         kx::ns::sendMessage(native, "removeFromSuperviewWithoutNeedingDisplay");
-        kx::ns::sendMessage(mHandle, "setAccessoryView:", {kx::ns::handleValue(0)});
-        if (view->previousSuperView())
-            kx::ns::sendMessage(view->previousSuperView(), "addSubview:", {kx::ns::handleValue(native)});
-    } else {
-        // Without native view messages the widget goes straight back to the parent it had.
-        kx::ns::sendMessage(mHandle, "setAccessoryView:", {kx::ns::handleValue(0)});
-        QWidget* widget = view->widget();
-        QWidget* previous = view->previousParentWidget();
-        if (widget && previous && widget->parentWidget() != previous) {
-            widget->setParent(previous);
-            widget->show();
-        }
+    else if (kx::ns::respondsToSelector(native, "removeFromSuperview"))
+        kx::ns::sendMessage(native, "removeFromSuperview");
+    kx::ns::sendMessage(mHandle, "setAccessoryView:", {kx::ns::handleValue(0)});
+    if (view->previousSuperView())
+        kx::ns::sendMessage(view->previousSuperView(), "addSubview:", {kx::ns::handleValue(native)});
+    // Where no native message could put the view back (its old superview has
+    // no native side of its own), the widget goes straight back to the parent it had.
+    QWidget* widget = view->widget();
+    QWidget* previous = view->previousParentWidget();
+    if (widget && previous && widget->parentWidget() != previous) {
+        widget->setParent(previous);
+        widget->show();
     }
     kx::ns::sendMessage(native, "release");
     view->Close();

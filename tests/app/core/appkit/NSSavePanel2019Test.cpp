@@ -15,6 +15,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/CheckBox.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/appkit/AppKitRuntime.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -51,6 +52,7 @@ protected:
         GuiTest::SetUp();
         // The program's start-up runs it before any panel exists.
         Foundation::init();
+        kx::ui::appkit::install();
         m_window = std::make_shared<kx::ui::Window>();
         m_window->Show();
     }
@@ -160,6 +162,31 @@ TEST_F(NSSavePanel2019Test, CancelNeverCallsBackAndReleasesThePanel)
     EXPECT_FALSE(view->enabled());   // locked on the way out
     EXPECT_EQ(view->panel(), nullptr);
     Q_UNUSED(home);
+}
+
+TEST_F(NSSavePanel2019Test, DestroyedPanelGivesTheViewBackToItsSuperviewBeforeClosingIt)
+{
+    Options* view = embedOptions();
+    QWidget* home = view->widget()->parentWidget();
+    QWidget* parentAtClose = nullptr;
+    bool lockedAtClose = false;
+    view->Closing.attach([&](kx::ui::Control&) {
+        parentAtClose = view->widget()->parentWidget();
+        lockedAtClose = !view->enabled() && !m_box->enabled();
+    });
+    {
+        auto panel = std::make_shared<NSSavePanel2019>();
+        panel->setAccessoryView(*view);
+        EXPECT_EQ(view->previousSuperView(), kx::ns::handleFromValue(kx::ns::sendMessage(view->handle(), "superview")));
+        EXPECT_NE(view->previousSuperView(), 0u);
+        // The panel still holds the view (as while its sheet is up) when it goes.
+        QWidget elsewhere;
+        view->widget()->setParent(&elsewhere);
+        panel.reset();
+        EXPECT_TRUE(view->isClosed());
+    }
+    EXPECT_EQ(parentAtClose, home);
+    EXPECT_TRUE(lockedAtClose);
 }
 
 TEST_F(NSSavePanel2019Test, TwoAnswersGoOutInOrderInOneRun)
