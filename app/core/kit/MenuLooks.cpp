@@ -10,6 +10,7 @@
 #include "platform/ui/appkit/NSImage.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QPainter>
 
 namespace Tarnkit {
@@ -33,14 +34,20 @@ QColor destructiveColor()
     return QColor(Qt::red);
 }
 
+// The size the menus here really draw in (a font set in pixels has no point size of its own).
+static double pointSizeOf(const QFont& font)
+{
+    return font.pointSizeF() > 0 ? font.pointSizeF() : QFontInfo(font).pointSizeF();
+}
+
 double standardMenuFontSize()
 {
-    return QApplication::font("QMenu").pointSizeF();
+    return pointSizeOf(QApplication::font("QMenu"));
 }
 
 double standardMenuBarFontSize()
 {
-    return QApplication::font("QMenuBar").pointSizeF();
+    return pointSizeOf(QApplication::font("QMenuBar"));
 }
 
 QImage imageOfHandle(kx::ns::Handle image)
