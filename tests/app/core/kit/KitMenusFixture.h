@@ -25,7 +25,6 @@ namespace kxtest {
 class TestDocument : public kx::ns::NativeObject {
 public:
     static kx::ns::Ref<TestDocument> make(const QString& path);
-    kx::ns::Handle handle() const { return reinterpret_cast<kx::ns::Handle>(this); }
     QString path() const { return m_path; }
 
 private:

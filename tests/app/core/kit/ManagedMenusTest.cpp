@@ -117,11 +117,9 @@ TEST_F(ManagedMenus, OptionShowsCenterForZoomAndCloseAllForCloseAndTheirKeysWork
     m_modifiers = Qt::NoModifier;
     EXPECT_EQ(m_bar->itemForKeyEquivalent(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_M)),
               m_windowMenu->Child(QStringLiteral("windowCenter")));
-    const double leftBefore = window->left();
     window->setLeft(3);
     EXPECT_TRUE(m_bar->performKeyEquivalent(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_M)));
     EXPECT_NE(window->left(), 3) << "Center ran on the front document window";
-    (void)leftBefore;
 }
 
 TEST_F(ManagedMenus, ValidationEnablesWindowItemsOnlyWithADocumentWindowAndRecentItemsAlways)
