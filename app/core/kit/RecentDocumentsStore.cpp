@@ -3,6 +3,7 @@
 #include "shared/kit/ApplicationFolders.h"
 #include "shared/kit/Log.h"
 
+#include "platform/core/RuntimeException.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/foundation/Runtime.h"
@@ -47,7 +48,13 @@ void keepAfter(const char* selector)
 
 QString filePath()
 {
-    const kx::FileItem folder = folderAppSupport();
+    // Without a home folder there is no store; the list then lives for the run only.
+    kx::FileItem folder;
+    try {
+        folder = folderAppSupport();
+    } catch (const kx::NilObjectException&) {
+        return {};
+    }
     if (folder.isNull())
         return {};
     return folder.nativePath() + QStringLiteral("/RecentDocuments.plist");
