@@ -37,6 +37,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -223,6 +224,14 @@ protected:
     virtual void widgetDestroying() {}
     // The widget children are placed in; the widget itself by default.
     virtual QWidget* childArea() const { return m_widget; }
+    // The widget one child's widget goes in: the child area, unless the
+    // control keeps children apart (a panel puts each on its page). It must
+    // lie at the child area's origin with the child area's size.
+    virtual QWidget* childAreaFor(const Control& child) const
+    {
+        Q_UNUSED(child)
+        return childArea();
+    }
     // Where the child area's top-left lies in this control's coordinates
     // (a group box's frame and title).
     QPoint childAreaOffset() const;
@@ -277,6 +286,13 @@ private:
     void setFrameValues(int left, int top, int width, int height);
     void openTree();
     void closeTree();
+    // Runs the owner's Close, then closes each child's tree, all of them even
+    // when one throws; answers the first exception for the caller to raise
+    // once nothing is left half closed.
+    static std::exception_ptr closeInOrder(const std::function<void()>& ownClose, const std::vector<Control*>& children);
+    // Takes a child out of an owner's lists (its own, or a window's);
+    // nullptr when the owner does not hold it.
+    static std::unique_ptr<Control> takeChild(std::vector<std::unique_ptr<Control>>& owned, std::vector<Control*>& order, Control* child);
     void destroyWidget();
     void setOwner(Control* parent, Window* window);
 

@@ -127,7 +127,7 @@ void WindowContent::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     auto* top = static_cast<WindowWidget*>(window());
     Window* owner = top ? top->window() : nullptr;
-    if (!owner)
+    if (!owner || owner->m_barsChanging)
         return;
     // A resize the user (or the system) made: the stored size follows and
     // the locks keep their distances.
