@@ -254,7 +254,7 @@ TEST_F(CanvasViewTest, FocusRingTakesTheShapeTheMaskMethodDraws)
     auto ringAt = [&](const QImage& image, int x, int y) { return image.pixelColor(x, y) == ring; };
 
     // The class's own method: the bounds.
-    QImage image = canvas->widget()->grab().toImage();
+    QImage image = screenshot(canvas->widget(), QStringLiteral("focus-ring-bounds"));
     EXPECT_TRUE(ringAt(image, 1, 50));
     EXPECT_TRUE(ringAt(image, 50, 98));
     EXPECT_FALSE(ringAt(image, 50, 50));
@@ -282,7 +282,7 @@ TEST_F(CanvasViewTest, FocusRingTakesTheShapeTheMaskMethodDraws)
                               return QVariant(false);
                           });
         image = canvas->widget()->grab().toImage();
-        screenshot(canvas->widget(), QStringLiteral("focus-ring"));
+        screenshot(canvas->widget(), QStringLiteral("focus-ring-%1").arg(int(&c - cases)));
         EXPECT_TRUE(sawMask);
         for (QPoint p : c.ringAt)
             EXPECT_TRUE(ringAt(image, p.x(), p.y())) << p.x() << "," << p.y();
