@@ -52,6 +52,14 @@ QString ContainerControl::nativeClassName() const
 void ContainerControl::widgetCreated()
 {
     noteScale(widget()->devicePixelRatioF());
+    widget()->setFocusPolicy(m_acceptFocus ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void ContainerControl::setAcceptFocus(bool accept)
+{
+    m_acceptFocus = accept;
+    if (widget())
+        widget()->setFocusPolicy(accept ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 void ContainerControl::widgetDestroying()
@@ -87,7 +95,7 @@ void ContainerControl::paintWidget(QPainter& painter, const QList<QRect>& areas)
     } else if (!m_transparent) {
         painter.fillRect(w->rect(), w->palette().window());
     }
-    paintView(w, painter, areas, hasFocus(), [&](Graphics& g) { Event_Paint(g, areas); });
+    paintView(w, painter, areas, m_useFocusRing && hasFocus(), [&](Graphics& g) { Event_Paint(g, areas); });
 }
 
 void ContainerControl::frameChanged()

@@ -33,6 +33,18 @@ public:
     // controls (false: it fills itself with the window background first).
     bool transparent() const { return m_transparent; }
     void setTransparent(bool transparent);
+    // Whether the container itself takes the keyboard focus, and draws the
+    // focus ring (of its view's mask) while it has it.
+    bool acceptFocus() const { return m_acceptFocus; }
+    void setAcceptFocus(bool accept);
+    bool useFocusRing() const { return m_useFocusRing; }
+    void setUseFocusRing(bool use) { m_useFocusRing = use; }
+    // Kept for the design: the Tab key moves between its controls either
+    // way, and every paint here starts from a cleared background.
+    bool allowTabs() const { return m_allowTabs; }
+    void setAllowTabs(bool allow) { m_allowTabs = allow; }
+    bool eraseBackground() const { return m_eraseBackground; }
+    void setEraseBackground(bool erase) { m_eraseBackground = erase; }
     // Kept for the design; every view here is composited by Qt already.
     bool composited() const { return m_composited; }
     void setComposited(bool composited) { m_composited = composited; }
@@ -80,6 +92,10 @@ private:
 
     bool m_transparent = true;
     bool m_composited = false;
+    bool m_acceptFocus = false;
+    bool m_useFocusRing = true;
+    bool m_allowTabs = true;
+    bool m_eraseBackground = true;
     bool m_hasBackgroundColor = false;
     kx::Color m_backgroundColor{255, 255, 255, 0};
     QSize m_lastSize;

@@ -295,6 +295,24 @@ TEST_F(CanvasViewTest, FocusRingTakesTheShapeTheMaskMethodDraws)
     EXPECT_FALSE(ringAt(image, 1, 50));
 }
 
+TEST_F(CanvasViewTest, FocusedContainerDrawsItsRingUnlessSwitchedOff)
+{
+    auto window = std::make_shared<Window>();
+    auto* container = window->addControl(std::make_unique<ContainerControl>());
+    container->setFrame(0, 0, 80, 60);
+    window->Show();
+    QApplication::setActiveWindow(window->widget());
+    EXPECT_EQ(container->widget()->focusPolicy(), Qt::NoFocus) << "no focus by default";
+    container->setAcceptFocus(true);
+    EXPECT_EQ(container->widget()->focusPolicy(), Qt::StrongFocus);
+    container->SetFocus();
+    ASSERT_TRUE(container->hasFocus());
+    const QColor ring = container->widget()->palette().highlight().color();
+    EXPECT_EQ(container->widget()->grab().toImage().pixelColor(1, 30), ring);
+    container->setUseFocusRing(false);
+    EXPECT_NE(container->widget()->grab().toImage().pixelColor(1, 30), ring);
+}
+
 TEST_F(CanvasViewTest, CanvasDoubleClickFollowsItsMouseDown)
 {
     auto window = std::make_shared<Window>();
