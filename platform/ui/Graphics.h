@@ -144,6 +144,12 @@ public:
     // Corner width and height are those of the corner's oval (twice its radii).
     void FillRoundRectangle(double x, double y, double width, double height, double cornerWidth, double cornerHeight);
     void DrawRoundRectangle(double x, double y, double width, double height, double cornerWidth, double cornerHeight);
+    // The older framework names of the two outlines.
+    void DrawRect(double x, double y, double width, double height) { DrawRectangle(x, y, width, height); }
+    void DrawRoundRect(double x, double y, double width, double height, double cornerWidth, double cornerHeight)
+    {
+        DrawRoundRectangle(x, y, width, height, cornerWidth, cornerHeight);
+    }
     void FillOval(double x, double y, double width, double height);
     void DrawOval(double x, double y, double width, double height);
     void FillPolygon(const QPolygonF& points);
