@@ -188,6 +188,7 @@ TEST_F(FontsColoursAndNamesTest, ASegmentedButtonRaisesPressedForAClickAndTakesS
     EXPECT_EQ(handled->pressed, QList<int>{1});
     EXPECT_EQ(handled->selectedSegmentIndex(), -1);
     EXPECT_THROW(handled->Pressed.attach([](Control&, int) {}), EventHandlerException);
+    EXPECT_TRUE(hasContent(screenshot(bar, QStringLiteral("segmented-button"))));
 }
 
 } // namespace
