@@ -99,11 +99,7 @@ void TextArea::showAlignment()
     auto* edit = qobject_cast<QTextEdit*>(widget());
     if (!edit)
         return;
-    Qt::Alignment align = Qt::AlignLeft;
-    if (m_textAlign == 2)
-        align = Qt::AlignHCenter;
-    else if (m_textAlign == 3)
-        align = Qt::AlignRight;
+    const Qt::Alignment align = horizontalAlignment(m_textAlign);
     updateWidget([&] {
         QTextCursor cursor(edit->document());
         cursor.select(QTextCursor::Document);

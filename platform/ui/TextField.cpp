@@ -8,15 +8,6 @@ namespace kx::ui {
 
 namespace {
 
-Qt::Alignment horizontalAlignment(int align)
-{
-    switch (align) {
-    case 2: return Qt::AlignHCenter;
-    case 3: return Qt::AlignRight;
-    default: return Qt::AlignLeft;
-    }
-}
-
 // QLineEdit's own limit is 32767 characters; 0 means none here.
 constexpr int noLimit = 32767;
 

@@ -41,6 +41,15 @@ void TextStyle::applyTo(QWidget* widget) const
     widget->setPalette(palette);
 }
 
+Qt::Alignment horizontalAlignment(int textAlign)
+{
+    switch (textAlign) {
+    case 2: return Qt::AlignHCenter;
+    case 3: return Qt::AlignRight;
+    default: return Qt::AlignLeft;
+    }
+}
+
 QString buttonCaption(const QString& caption)
 {
     QString shown = Label::displayText(caption);

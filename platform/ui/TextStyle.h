@@ -36,4 +36,8 @@ struct TextStyle {
 // and has no mnemonics, so every ampersand Qt sees must be doubled.
 QString buttonCaption(const QString& caption);
 
+// A framework text alignment as Qt's horizontal one: 0 default (left),
+// 1 left, 2 centre, 3 right; other values are left.
+Qt::Alignment horizontalAlignment(int textAlign);
+
 } // namespace kx::ui

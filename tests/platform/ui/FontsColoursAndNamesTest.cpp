@@ -100,6 +100,15 @@ TEST_F(FontsColoursAndNamesTest, WholePointsCutTowardZero)
         EXPECT_EQ(wholePoints(value), points) << value;
 }
 
+TEST_F(FontsColoursAndNamesTest, TextAlignmentsMapToQtsHorizontalOnes)
+{
+    const std::pair<int, Qt::Alignment> rows[] = {
+        {0, Qt::AlignLeft}, {1, Qt::AlignLeft}, {2, Qt::AlignHCenter}, {3, Qt::AlignRight}, {9, Qt::AlignLeft}, {-1, Qt::AlignLeft},
+    };
+    for (const auto& [align, qt] : rows)
+        EXPECT_EQ(horizontalAlignment(align), qt) << align;
+}
+
 TEST_F(FontsColoursAndNamesTest, ColoursConvertBothWaysWithTransparencyAsInvertedAlpha)
 {
     const std::pair<kx::Color, QColor> rows[] = {
