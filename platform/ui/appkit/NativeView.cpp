@@ -271,7 +271,7 @@ private:
 // frame as given (its widget's place means nothing until it is added).
 bool isNativeWindow(const QWidget* view)
 {
-    static const kx::ns::Class* const window = kx::ns::Class::named(QStringLiteral("NSWindow"));
+    const kx::ns::Class* window = native::windowClass()->superclass(); // NSWindow
     const kx::ns::Class* cls = kx::ns::NativeHandles::classOf(Handle(quintptr(view)));
     return view->isWindow() && (!cls || cls->isSubclassOf(window));
 }
@@ -462,7 +462,7 @@ QWidget* viewOfHandle(Handle handle)
     const kx::ns::Class* cls = kx::ns::NativeHandles::classOf(handle);
     if (!cls || kx::ns::NativeHandles::objectOf(handle))
         return nullptr;
-    static const kx::ns::Class* const window = kx::ns::Class::named(QStringLiteral("NSWindow"));
+    const kx::ns::Class* window = native::windowClass()->superclass(); // NSWindow
     if (!cls->isSubclassOf(native::viewClass()) && !cls->isSubclassOf(window))
         return nullptr;
     return reinterpret_cast<QWidget*>(static_cast<std::uintptr_t>(handle));
@@ -646,7 +646,7 @@ void installViewMessages()
         cls->addMethod("window", onView([](QWidget* view, Args) -> QVariant {
             const Handle top = Handle(quintptr(view->window()));
             const kx::ns::Class* cls = kx::ns::NativeHandles::classOf(top);
-            return cls && cls->isSubclassOf(kx::ns::Class::named(QStringLiteral("NSWindow"))) ? kx::ns::handleValue(top) : QVariant();
+            return cls && cls->isSubclassOf(native::windowClass()->superclass()) ? kx::ns::handleValue(top) : QVariant();
         }), "@@:");
         const kx::ns::Implementation addSubview = onView([](QWidget* view, Args a) {
             QWidget* child = viewOfHandle(kx::ns::handleFromValue(a.value(0)));

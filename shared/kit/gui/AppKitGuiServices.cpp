@@ -1,6 +1,8 @@
 #include "shared/kit/gui/AppKitGuiServices.h"
 
 #include "shared/kit/KitStartup.h"
+#include "shared/kit/NativeWorkspace.h"
+#include "shared/kit/gui/WorkspaceIcons.h"
 
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/Graphics.h"
@@ -9,6 +11,7 @@
 #include "platform/ui/appkit/AppKitRuntime.h"
 #include "platform/ui/appkit/Availability.h"
 #include "platform/ui/appkit/NSGraphicsContext.h"
+#include "platform/ui/appkit/NSImage.h"
 
 #include <atomic>
 #include <cmath>
@@ -19,6 +22,7 @@ namespace AppKit {
 namespace {
 
 std::atomic<kx::ns::Object*> gSeparatorColor{nullptr};
+constexpr double kIconPoints = 32;
 
 int component(double value)
 {
@@ -26,11 +30,40 @@ int component(double value)
     return std::clamp(int(std::trunc(value)), 0, 255);
 }
 
+// Workspace icons are 32 points square, drawn from the large picture.
+QVariant iconValue(const QImage& picture)
+{
+    if (picture.isNull())
+        return {};
+    auto image = kx::ui::appkit::NSImage::make(QSizeF(kIconPoints, kIconPoints));
+    image->addRepresentation(kx::ui::appkit::NSImageRep::make(picture));
+    kx::ui::appkit::NSImage* raw = image.get();
+    kx::ns::autorelease(image.leak());
+    return kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(raw));
+}
+
+void installWorkspaceIconMessages()
+{
+    static const bool installed = [] {
+        using Args = const QVariantList&;
+        const kx::ns::Class* workspace = Workspace::objectClass();
+        workspace->addMethod("iconForFile:", [](kx::ns::Handle, const QByteArray&, Args a) {
+            return iconValue(iconForFile(a.value(0).toString()));
+        }, "@@:@");
+        workspace->addMethod("iconForFileType:", [](kx::ns::Handle, const QByteArray&, Args a) {
+            return iconValue(iconForFileType(a.value(0).toString()));
+        }, "@@:@");
+        return true;
+    }();
+    (void)installed;
+}
+
 } // namespace
 
 void GuiServices::init()
 {
     kx::ui::appkit::install();
+    installWorkspaceIconMessages();
     Services::init();
     const kx::ns::Class* color = kx::ui::appkit::NSClassFromString(QStringLiteral("NSColor"));
     setColorClass(color);

@@ -4,6 +4,7 @@
 // same graphics changes nothing), and the start-up's separator colour.
 #include "shared/kit/KitStartup.h"
 #include "shared/kit/gui/AppKitGuiServices.h"
+#include "shared/kit/gui/WorkspaceIcons.h"
 
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/Graphics.h"
@@ -93,6 +94,21 @@ TEST_F(AppKitGuiServicesTest, TheSeparatorColourFollowsTheSystem)
         AppKit::init();
         EXPECT_EQ(AppKit::NSColor_seperatorColorToUse(), colorClassSend(mojave ? "separatorColor" : "gridColor"));
     }
+}
+
+TEST_F(AppKitGuiServicesTest, TheWorkspaceAnswersIconsAsImages)
+{
+    kx::ns::Object* workspace = AppKit::NSWorkspace_sharedWorkspace();
+    ASSERT_NE(workspace, nullptr);
+    for (const QString& type : {QStringLiteral("'stop'"), QStringLiteral("pkg")}) {
+        auto* icon = kx::ui::appkit::imageFromValue(kx::ns::sendMessage(workspace, "iconForFileType:", {type}));
+        ASSERT_NE(icon, nullptr) << type.toStdString();
+        EXPECT_EQ(icon->size(), QSizeF(32, 32));
+        EXPECT_EQ(icon->bestImage(2.0).size(), QSize(AppKit::kIconPixels, AppKit::kIconPixels));
+    }
+    auto* folder = kx::ui::appkit::imageFromValue(kx::ns::sendMessage(workspace, "iconForFile:", {m_sandbox.home()}));
+    ASSERT_NE(folder, nullptr);
+    EXPECT_FALSE(folder->bestImage(1.0).isNull());
 }
 
 } // namespace
