@@ -1,7 +1,6 @@
 #include "app/core/appkit/AppKitImages.h"
 
 #include "shared/bridge/Bundle.h"
-#include "shared/bridge/Foundation.h"
 #include "shared/bridge/FrameworkConstants.h"
 #include "shared/kit/AppKit.h"
 #include "shared/kit/FileNames.h"

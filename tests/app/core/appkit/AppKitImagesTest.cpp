@@ -83,6 +83,7 @@ TEST_F(AppKitImagesTest, FilesLoadByFullPathAndUnderTheResourcesFolder)
     ASSERT_TRUE(QDir().mkpath(bundle + QStringLiteral("/Contents/Resources/art")));
     ASSERT_TRUE(QDir().mkpath(bundle + QStringLiteral("/Contents/MacOS")));
     ASSERT_TRUE(solid(24, 12, Qt::green).save(bundle + QStringLiteral("/Contents/Resources/art/badge.png")));
+    ASSERT_TRUE(solid(20, 10, Qt::red).save(bundle + QStringLiteral("/Contents/Resources/KXOwnLogo.png")));
     QFile info(bundle + QStringLiteral("/Contents/Info.plist"));
     ASSERT_TRUE(info.open(QIODevice::WriteOnly));
     info.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
@@ -96,6 +97,11 @@ TEST_F(AppKitImagesTest, FilesLoadByFullPathAndUnderTheResourcesFolder)
     file.close();
 
     kxtest::LogCapture log;
+    // The program's own Resources image comes first, by name without extension.
+    auto* own = image(AppKit::NSImage_withName(QStringLiteral("KXOwnLogo")));
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->size(), QSizeF(20, 10));
+    EXPECT_EQ(AppKit::NSImage_withName(QStringLiteral("KXOwnLogo")), own);
     auto* relative = image(AppKit::NSImage_withName(QStringLiteral("art/badge.png")));
     ASSERT_NE(relative, nullptr);
     EXPECT_EQ(relative->size(), QSizeF(24, 12));
@@ -146,6 +152,18 @@ TEST_F(AppKitImagesTest, ApplicationsShowTheirOwnIconFile)
     EXPECT_TRUE(lines[1].endsWith(
         QStringLiteral("AppKit.NSImage_withBundleIdentifier no URL for the bundleIdentifier: \"com.example.missing\".")))
         << lines[1].toStdString();
+}
+
+TEST_F(AppKitImagesTest, AnIconFileNameNeverLeadsOutOfTheResources)
+{
+    // An Info.plist naming a file outside its bundle's Resources gets the
+    // plain folder icon, not that file.
+    const QString app = makeApplication(QStringLiteral("Stray"), QStringLiteral("com.example.stray"), QColor(250, 0, 250),
+                                        QStringLiteral("../../Outside"));
+    makeIcns(app + QStringLiteral("/Outside.icns"), QColor(250, 0, 250));
+    auto* icon = image(AppKit::NSImageForBundleIdentifier(QStringLiteral("com.example.stray")));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_NE(icon->rendered(2.0).pixelColor(32, 32), QColor(250, 0, 250));
 }
 
 TEST_F(AppKitImagesTest, ClassicCodesGiveTheSameIconBareOrQuoted)

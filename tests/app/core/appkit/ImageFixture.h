@@ -72,7 +72,8 @@ protected:
 
     // <root>/Applications/<name>.app with the identifier and an icon file
     // named without its extension, as Info.plists usually name it.
-    QString makeApplication(const QString& name, const QString& identifier, const QColor& color)
+    QString makeApplication(const QString& name, const QString& identifier, const QColor& color,
+                            const QString& iconFile = QStringLiteral("AppIcon"))
     {
         const QString app = m_sandbox.root() + QStringLiteral("/Applications/") + name + QStringLiteral(".app");
         EXPECT_TRUE(QDir().mkpath(app + QStringLiteral("/Contents/Resources")));
@@ -84,9 +85,9 @@ protected:
                         "<plist version=\"1.0\"><dict>"
                         "<key>CFBundleIdentifier</key><string>%1</string>"
                         "<key>CFBundleName</key><string>%2</string>"
-                        "<key>CFBundleIconFile</key><string>AppIcon</string>"
+                        "<key>CFBundleIconFile</key><string>%3</string>"
                         "</dict></plist>\n")
-                        .arg(identifier, name)
+                        .arg(identifier, name, iconFile)
                         .toUtf8());
         plist.close();
         makeIcns(app + QStringLiteral("/Contents/Resources/AppIcon.icns"), color);
