@@ -11,6 +11,7 @@
 #include "platform/ui/appkit/NSColor.h"
 #include "platform/ui/appkit/NSGraphicsContext.h"
 #include "platform/ui/appkit/NSImage.h"
+#include "platform/ui/appkit/NativeImageView.h"
 #include "platform/ui/appkit/NativeView.h"
 #include "platform/ui/appkit/NativeWindow.h"
 
@@ -87,6 +88,7 @@ void install()
         installWindowMessages();
         installColorMessages();
         installImageMessages();
+        installImageViewMessages();
         installGraphicsContextMessages();
         AnimationContext::installMessages();
         installObjectMessages();
