@@ -313,6 +313,7 @@ private:
     void closeNow();
     void contentResized(int dx, int dy);
     void applyGeometry();
+    void applyTitleBarText();
     void applyFlags();
     void bringToFront();
     void removeFromList();
