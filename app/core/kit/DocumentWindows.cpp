@@ -16,6 +16,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QToolBar>
 #include <QWidget>
 
 #include <algorithm>
@@ -254,9 +255,12 @@ double NSWIndow_chromeHeight(Handle nativeWindow)
         return 0;
     // The window manager's title bar (none offscreen) and what the window
     // shows above its content: the toolbar.
-    double chrome = widget->frameGeometry().height() - widget->geometry().height();
-    if (auto* main = qobject_cast<QMainWindow*>(widget); main && main->centralWidget())
-        chrome += main->centralWidget()->geometry().top();
+    double chrome = widget->geometry().top() - widget->frameGeometry().top();
+    // (The menu bar a window may carry stands for the screen's: not chrome.)
+    if (auto* main = qobject_cast<QMainWindow*>(widget))
+        for (QToolBar* bar : main->findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly))
+            if (bar->isVisible() && main->toolBarArea(bar) == Qt::TopToolBarArea)
+                chrome += bar->height();
     return std::max(0.0, chrome);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/NativeClasses.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/appkit/NSDocument.h"
 
 namespace kx::ui::appkit {
@@ -13,6 +14,16 @@ namespace {
 
 // Where a window keeps the controller it was given (the reference with it).
 constexpr char kControllerKey[] = "NSWindowController.windowController";
+
+kx::ui::Window* windowOfHandle(Handle handle)
+{
+    if (!handle)
+        return nullptr;
+    for (kx::ui::Window* window : kx::ui::Window::windowsFrontToBack())
+        if (window->handle() == handle)
+            return window;
+    return nullptr;
+}
 
 NSWindowController* receiver()
 {
@@ -86,6 +97,17 @@ void installWindowControllerMessages()
         }, "@@:");
         window->addMethod("setWindowController:", [](Handle self, const QByteArray&, Args a) -> QVariant {
             NSWindowController::setOfWindow(self, kx::ns::Ref<NSWindowController>(NSWindowController::fromHandle(kx::ns::handleFromValue(a.value(0)))));
+            return {};
+        }, "v@:@");
+        // The subtitle, where the system has subtitles (the availability
+        // table answers for the system version).
+        window->addMethod("subtitle", [](Handle self, const QByteArray&, Args) -> QVariant {
+            kx::ui::Window* owner = windowOfHandle(self);
+            return owner ? QVariant(owner->subtitle()) : QVariant();
+        }, "@@:");
+        window->addMethod("setSubtitle:", [](Handle self, const QByteArray&, Args a) -> QVariant {
+            if (kx::ui::Window* owner = windowOfHandle(self))
+                owner->setSubtitle(a.value(0).toString());
             return {};
         }, "v@:@");
         return true;

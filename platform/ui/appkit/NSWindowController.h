@@ -34,8 +34,9 @@ private:
     kx::ns::Handle m_document = 0;
 };
 
-// The class, its messages and the window's windowController and
-// setWindowController: (once; objectClass() installs them).
+// The class, its messages and the window's windowController,
+// setWindowController:, subtitle and setSubtitle: (once; objectClass()
+// installs them).
 void installWindowControllerMessages();
 
 } // namespace kx::ui::appkit
