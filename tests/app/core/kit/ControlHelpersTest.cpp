@@ -9,6 +9,7 @@
 
 #include "platform/core/ManualClock.h"
 #include "platform/foundation/Runtime.h"
+#include "platform/ui/ImageWell.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PushButton.h"
 #include "platform/ui/StyledText.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/appkit/AppKitRuntime.h"
 #include "platform/ui/appkit/NSAttributedString.h"
 #include "platform/ui/appkit/NSFont.h"
+#include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/appkit/NativeView.h"
 
 #include <QTextBlock>
@@ -246,6 +248,23 @@ TEST_F(ControlHelpersTest, AlphaAndShadowShareOneEffect)
     const auto at = [&](int x, int y) { return QColor(shot.pixel(int(x * scale), int(y * scale))).lightness(); };
     const int x = frame.center().x();
     EXPECT_LT(at(x, frame.bottom() + 3), at(x, frame.top() - 3));
+}
+
+TEST_F(ControlHelpersTest, ImageWellTakesANativeImageOncePlaced)
+{
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    const auto image = kx::ui::appkit::NSImage::fromQImage(red);
+    auto well = std::make_unique<kx::ui::ImageWell>();
+    Tarnkit::NSImage(*well, image->handle());
+    EXPECT_EQ(well->image(), nullptr);   // no native view yet: no effect
+
+    auto* placed = place(std::move(well), 10, 10, 48, 48);
+    m_window->Show();
+    Tarnkit::NSImage(*placed, image->handle());
+    ASSERT_NE(placed->image(), nullptr);
+    Tarnkit::NSImage(*placed, 0);
+    EXPECT_EQ(placed->image(), nullptr);
 }
 
 TEST_F(ControlHelpersTest, AttributedStringsCarryTheirAttributes)
