@@ -115,10 +115,7 @@ void NotificationBridge::addObserver(Handle center, const QString& name, NSNotif
 
     auto checker = std::make_unique<kx::Timer>();
     checker->setPeriod(kCheckerMilliseconds);
-    checker->setAction([this, timer = checker.get()] {
-        (void)timer;
-        checkMessages();
-    });
+    checker->setAction([this] { checkMessages(); });
     checker->setMode(kx::Timer::Mode::Multiple);
     m_checker = std::move(checker);
 }
