@@ -201,8 +201,14 @@ void Window::setType(Type type)
 void Window::setTitle(const QString& title)
 {
     m_title = title;
+    applyTitleBarText();
+}
+
+void Window::applyTitleBarText()
+{
+    // A subtitle shows beside the title in the title bar; Title stays the title.
     if (m_widget)
-        m_widget->setWindowTitle(title);
+        m_widget->setWindowTitle(m_subtitle.isEmpty() ? m_title : m_title + QStringLiteral(" \u2014 ") + m_subtitle);
 }
 
 void Window::setLeft(double left) { setBounds(left, m_top, m_width, m_height); }
@@ -664,6 +670,7 @@ void Window::setRepresentedFile(const QString& path)
 void Window::setSubtitle(const QString& subtitle)
 {
     m_subtitle = subtitle;
+    applyTitleBarText();
 }
 
 QString Window::appearanceName() const

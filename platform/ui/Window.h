@@ -341,6 +341,7 @@ private:
     void closeNow();
     void contentResized(int dx, int dy);
     void applyGeometry();
+    void applyTitleBarText();
     void applyFlags();
     void bringToFront();
     void removeFromList();

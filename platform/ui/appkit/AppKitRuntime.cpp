@@ -7,6 +7,8 @@
 #include "platform/ui/Theme.h"
 #include "platform/ui/appkit/AnimationContext.h"
 #include "platform/ui/appkit/AppKitObjects.h"
+#include "platform/ui/appkit/NSDocument.h"
+#include "platform/ui/appkit/NSWindowController.h"
 #include "platform/ui/appkit/Availability.h"
 #include "platform/ui/appkit/NSColor.h"
 #include "platform/ui/appkit/NSGraphicsContext.h"
@@ -92,6 +94,8 @@ void install()
         installGraphicsContextMessages();
         AnimationContext::installMessages();
         installObjectMessages();
+        installDocumentMessages();
+        installWindowControllerMessages();
         installWorkspaceMessages();
         installArrayMessages();
         connectTheme();

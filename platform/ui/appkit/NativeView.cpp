@@ -553,8 +553,11 @@ void setViewAlpha(QWidget* view, double alpha)
     }
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view->graphicsEffect());
     if (alpha >= 1.0) {
-        if (effect)
+        // An effect that carries more than the opacity (a shadow) stays.
+        if (effect && effect->metaObject() == &QGraphicsOpacityEffect::staticMetaObject)
             view->setGraphicsEffect(nullptr);
+        else if (effect)
+            effect->setOpacity(1.0);
         return;
     }
     if (!effect) {
