@@ -26,10 +26,10 @@ constexpr int kEntryImagePoints = 16;
 
 QImage entryImage(const QString& path)
 {
-    QImage icon = AppKit::iconForFile(path);
+    QImage icon = AppKit::iconImageForFile(path);
     if (icon.isNull()) {
         const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-        icon = AppKit::iconForFileType(dot < 0 ? path : path.mid(dot + 1));
+        icon = AppKit::iconImageForFileType(dot < 0 ? path : path.mid(dot + 1));
     }
     if (icon.isNull())
         return {};
