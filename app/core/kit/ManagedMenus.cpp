@@ -1,5 +1,7 @@
 #include "app/core/kit/ManagedMenus.h"
 
+#include "app/core/kit/DocumentWindows.h"
+
 #include "app/core/kit/MenuLooks.h"
 #include "app/core/kit/RecentDocuments.h"
 
@@ -38,17 +40,6 @@ void requireItem(const MenuItem* item)
 {
     if (!item)
         throw kx::NilObjectException(QStringLiteral("The menu item is nil."));
-}
-
-// The frontmost window of the document kind, or none.
-// FIXME: the kit's firstDocumentWindow (window helpers) replaces this once it is on main.
-kx::ui::Window* frontDocumentWindow()
-{
-    for (kx::ui::Window* window : kx::ui::Window::windowsFrontToBack()) {
-        if (window->type() == kx::ui::Window::Type::Document)
-            return window;
-    }
-    return nullptr;
 }
 
 // Zoom is the maximise button, which only a resizable document window has.
@@ -238,13 +229,13 @@ bool managedMenuitemAction(MenuItem& item)
 {
     std::shared_ptr<MenuItem> keep = item.shared_from_this();
     if (named(item, "WindowMinimize")) {
-        if (kx::ui::Window* window = frontDocumentWindow(); window && hasMinimizeButton(*window))
+        if (kx::ui::Window* window = firstDocumentWindow(); window && hasMinimizeButton(*window))
             window->Minimize();
     } else if (named(item, "windowCenter")) {
-        if (kx::ui::Window* window = frontDocumentWindow())
+        if (kx::ui::Window* window = firstDocumentWindow())
             window->Center();
     } else if (named(item, "WindowZoom")) {
-        if (kx::ui::Window* window = frontDocumentWindow(); window && hasZoomButton(*window))
+        if (kx::ui::Window* window = firstDocumentWindow(); window && hasZoomButton(*window))
             window->Maximize();
     } else if (named(item, "WindowBringAllToFront")) {
         bringAllToFront();
@@ -260,7 +251,7 @@ bool managedMenuitemAction(MenuItem& item)
 
 void managedMenuItemEnable(MenuItem& item)
 {
-    if (kx::ui::Window* window = frontDocumentWindow()) {
+    if (kx::ui::Window* window = firstDocumentWindow()) {
         if (named(item, "WindowMinimize")) {
             if (hasMinimizeButton(*window))
                 item.setEnabled(true);

@@ -1,5 +1,7 @@
 #include "app/core/kit/MenuLooks.h"
 
+#include "app/core/appkit/AppKitImages.h"
+
 #include "shared/kit/KitStartup.h"
 
 #include "platform/foundation/Runtime.h"
@@ -61,11 +63,13 @@ QImage colorizeImage(const QImage& image, const QColor& color)
 {
     if (image.isNull())
         return {};
-    QImage tinted = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&tinted);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(tinted.rect(), color);
-    return tinted;
+    // Through the AppKit image helper, so menus tint as every other image does.
+    const kx::ns::Ref<kx::ui::appkit::NSImage> source = kx::ui::appkit::NSImage::fromQImage(image);
+    const kx::ns::Ref<kx::ui::appkit::NSColor> tint = kx::ui::appkit::NSColor::fromQColor(color);
+    const auto* tinted = dynamic_cast<const kx::ui::appkit::NSImage*>(AppKit::NSImage_colorize(source.get(), tint.get()));
+    if (!tinted)
+        return {};
+    return tinted->rendered(image.devicePixelRatio());
 }
 
 void NSMenuItem_markAsDestructive(kx::ns::Handle nativeItem, double size)

@@ -25,9 +25,7 @@ double standardMenuBarFontSize();
 // The picture of an NSImage handle at its size, null for none.
 QImage imageOfHandle(kx::ns::Handle image);
 
-// The image tinted with the colour over its shape, the smallest stand-in for
-// the AppKit image helper being written beside this kit.
-// FIXME: AppKit's NSImage_colorize replaces this once it is on main.
+// The image tinted with the colour over its shape (AppKit's colorize).
 QImage colorizeImage(const QImage& image, const QColor& color);
 
 } // namespace Tarnkit
