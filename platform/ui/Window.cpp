@@ -3,6 +3,7 @@
 #include "platform/core/Clock.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/ListBox.h"
 #include "platform/ui/InputDispatch.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/NativeClasses.h"
@@ -619,7 +620,7 @@ void Window::setAppearanceName(const QString& name)
         return;
     m_appearanceName = name;
     for (Control* control : allControls())
-        if (control->handle() && dynamic_cast<Canvas*>(control))
+        if (control->handle() && (dynamic_cast<Canvas*>(control) || dynamic_cast<ListBox*>(control)))
             sendNative(control->handle(), "viewDidChangeEffectiveAppearance");
 }
 
