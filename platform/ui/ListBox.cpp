@@ -785,6 +785,9 @@ void ListBox::setScrollPosition(int row)
 {
     m_scrollRow = std::max(0, row);
     if (m_view) {
+        // Rows added in this pass are not laid out yet; the range must include them.
+        if (m_scrollRow > m_view->verticalScrollBar()->maximum())
+            m_view->layoutNow();
         m_view->verticalScrollBar()->setValue(m_scrollRow);
         m_scrollRow = m_view->verticalScrollBar()->value();
     }

@@ -109,7 +109,6 @@ void ListBoxPainter::paintCell(int row, int column, const QRect& rect, double ra
         const CellLayout parts = layout(row, column, rect.size());
         if (!m_list.Event_CellBackgroundPaint(g, row, column))
             drawBackground(g, row, rect.size());
-        g.setDrawingColor(frameworkColor(m_list.view()->palette().color(QPalette::Text)));
         if (!parts.triangle.isEmpty()) {
             int x = parts.triangle.x(), y = parts.triangle.y(), w = parts.triangle.width(), h = parts.triangle.height();
             g.SaveState();
@@ -119,6 +118,7 @@ void ListBoxPainter::paintCell(int row, int column, const QRect& rect, double ra
             if (!drawn)
                 drawTriangle(g, row, QRect(x, y, w, h));
         }
+        g.setDrawingColor(frameworkColor(m_list.view()->palette().color(QPalette::Text)));
         const int baseline = int((rect.height() - g.TextHeight()) / 2 + g.TextAscent());
         if (!m_list.Event_CellTextPaint(g, row, column, parts.textX, baseline))
             drawContent(g, row, column, parts, baseline);

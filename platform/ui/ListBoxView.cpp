@@ -387,12 +387,20 @@ void ListBoxView::hideEvent(QHideEvent* event)
 
 void ListBoxView::resizeEvent(QResizeEvent* event)
 {
+    // The scroll area forwards its viewport's resizes here; the view's own frame is posted from event().
     QTableView::resizeEvent(event);
     if (!m_list)
         return;
     m_list->applyColumnWidths();
     placeFloatingScrollbars();
-    postFrameChange();
+}
+
+bool ListBoxView::event(QEvent* event)
+{
+    const bool handled = QTableView::event(event);
+    if (event->type() == QEvent::Resize)
+        postFrameChange();
+    return handled;
 }
 
 void ListBoxView::moveEvent(QMoveEvent* event)
@@ -413,7 +421,11 @@ void ListBoxView::postFrameChange()
     if (!m_list)
         return;
     const kx::ns::Handle handle = m_list->handle();
-    if (!handle || !native::postsFrameChangedNotifications(handle))
+    // Qt may send a move with an unchanged position; the frame is posted only when it changed.
+    if (!handle || geometry() == m_postedFrame)
+        return;
+    m_postedFrame = geometry();
+    if (!native::postsFrameChangedNotifications(handle))
         return;
     Application::atBoundary([&] { ViewNotifications::post(ViewNotifications::frameDidChange, handle); });
 }

@@ -29,6 +29,8 @@ public:
     // Floating scroll bars lie over the rows; the view's own are hidden then.
     void setFloatingScrollbars(bool floating);
     void placeFloatingScrollbars();
+    // Lays the rows out now (scroll ranges included), not when the loop comes round.
+    void layoutNow() { updateGeometries(); }
     // Opens the cell's editor; false when it cannot be edited.
     bool startEdit(const QModelIndex& index) { return edit(index, QAbstractItemView::AllEditTriggers, nullptr); }
 
@@ -53,6 +55,7 @@ protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void postFrameChange();
@@ -70,6 +73,7 @@ private:
     bool m_pressTracked = false;
     bool m_dragEntered = false;
     bool m_wasHidden = false;
+    QRect m_postedFrame;
 };
 
 } // namespace kx::ui

@@ -1,0 +1,298 @@
+// The list box's cells edited and toggled by the user, rows dragged out and
+// text dropped in, and its native side: the list view's class, its scroll
+// bars, the selectors asked at their moments and its frame notifications.
+#include "platform/foundation/Runtime.h"
+#include "platform/ui/DragItem.h"
+#include "platform/ui/ListBox.h"
+#include "platform/ui/ListBoxNative.h"
+#include "platform/ui/NativeMessages.h"
+#include "platform/ui/NativeScroller.h"
+#include "platform/ui/Theme.h"
+#include "platform/ui/ViewNotifications.h"
+#include "tests/platform/ui/ListBoxTestSupport.h"
+#include "tests/support/GuiFixture.h"
+
+#include <QLineEdit>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+using namespace kx::ui;
+using kxtest::listWindow;
+
+class ListBoxNativeTest : public kxtest::GuiTest {
+protected:
+    void TearDown() override
+    {
+        setMessenger(nullptr);
+        DragItem::setRunner(nullptr);
+        kxtest::GuiTest::TearDown();
+    }
+};
+
+void cellEvents(ListBox& list, QStringList& log)
+{
+    const auto record = [&log](const char* name) {
+        return [&log, name](ListBox&, int row, int column) { log << QStringLiteral("%1 %2,%3").arg(QLatin1String(name)).arg(row).arg(column); };
+    };
+    list.CellGotFocus.attach(record("GotFocus"));
+    list.CellTextChange.attach(record("TextChange"));
+    list.CellAction.attach(record("Action"));
+    list.CellLostFocus.attach(record("LostFocus"));
+}
+
+TEST_F(ListBoxNativeTest, TypedEditRaisesGotFocusTextChangesOneActionThenLostFocus)
+{
+    auto shown = listWindow({10, 10, 300, 200}, [](ListBox& list) {
+        list.setColumnCount(2);
+        list.setColumnTypeAt(1, ListBoxCellType::TextField);
+        list.AddRow(QStringLiteral("key"), QString());
+        list.AddRow(QStringLiteral("other"), QStringLiteral("kept"));
+    });
+    ListBox& list = *shown.list;
+    QStringList log;
+    cellEvents(list, log);
+
+    list.EditCell(0, 1);
+    QApplication::processEvents();
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral("abc"));
+    EXPECT_EQ(list.cell(0, 1), QStringLiteral("abc")) << "the cell reads what is typed";
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(log, (QStringList{"GotFocus 0,1", "TextChange 0,1", "TextChange 0,1", "TextChange 0,1", "Action 0,1", "LostFocus 0,1"}));
+    EXPECT_EQ(list.cell(0, 1), QStringLiteral("abc"));
+    EXPECT_EQ(list.editingRow(), -1);
+
+    // Escape gives the edit up: no action, the text stays.
+    log.clear();
+    list.EditCell(1, 1);
+    QApplication::processEvents();
+    editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral("x"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(log, (QStringList{"GotFocus 1,1", "TextChange 1,1", "LostFocus 1,1"}));
+    EXPECT_EQ(list.cell(1, 1), QStringLiteral("kept"));
+
+    // An edit ended without a change reports no action either.
+    log.clear();
+    list.EditCell(1, 0);
+    QApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(log, (QStringList{"GotFocus 1,0", "LostFocus 1,0"}));
+}
+
+TEST_F(ListBoxNativeTest, CheckBoxCellsToggleByClickWithAnActionAndSilentlyByCode)
+{
+    auto shown = listWindow({10, 10, 300, 200}, [](ListBox& list) {
+        list.setColumnCount(2);
+        list.AddRow(QStringLiteral("a"), QStringLiteral("b"));
+        list.AddRow(QStringLiteral("c"), QStringLiteral("d"));
+        list.setCellType(0, 1, ListBoxCellType::CheckBox);
+        list.setCellState(1, 1, ListBoxCheckState::Indeterminate);
+        list.setCellType(1, 1, ListBoxCellType::CheckBox);
+    });
+    ListBox& list = *shown.list;
+    QStringList log;
+    cellEvents(list, log);
+    QStringList clicks;
+    list.CellClick.attach([&](ListBox&, int row, int column, int x, int y) {
+        clicks << QStringLiteral("%1,%2 at %3,%4").arg(row).arg(column).arg(x).arg(y);
+        return false;
+    });
+    QApplication::processEvents();
+    QTest::mouseClick(shown.viewport(), Qt::LeftButton, {}, shown.cellPoint(0, 1, 9, 11));
+    EXPECT_TRUE(list.cellCheck(0, 1));
+    QTest::mouseClick(shown.viewport(), Qt::LeftButton, {}, shown.cellPoint(1, 1, 9, 11));
+    EXPECT_EQ(list.cellState(1, 1), ListBoxCheckState::Checked) << "a mixed box becomes checked";
+    EXPECT_EQ(log, (QStringList{"Action 0,1", "Action 1,1"}));
+    EXPECT_EQ(clicks, (QStringList{"0,1 at 9,11", "1,1 at 9,11"})) << "CellClick first, in cell coordinates";
+    EXPECT_EQ(list.listIndex(), -1) << "a toggle selects nothing";
+    list.setCellCheck(0, 1, false);
+    EXPECT_FALSE(list.cellCheck(0, 1));
+    EXPECT_EQ(log.size(), 2) << "code raises no CellAction";
+
+    // CellClick answering true keeps the click from the list.
+    list.CellClick.detach();
+    list.CellClick.attach([](ListBox&, int, int, int, int) { return true; });
+    QTest::mouseClick(shown.viewport(), Qt::LeftButton, {}, shown.cellPoint(0, 1, 9, 11));
+    QTest::mouseClick(shown.viewport(), Qt::LeftButton, {}, shown.cellPoint(0, 0));
+    EXPECT_FALSE(list.cellCheck(0, 1));
+    EXPECT_EQ(list.listIndex(), -1);
+}
+
+TEST_F(ListBoxNativeTest, DragRowIsOfferedAndATextDropArrives)
+{
+    auto shown = listWindow({10, 10, 300, 200}, [](ListBox& list) {
+        for (const char* name : {"alpha", "beta", "gamma"})
+            list.AddRow(QString::fromLatin1(name));
+        list.AcceptTextDrop();
+    });
+    ListBox& list = *shown.list;
+    QString dragged;
+    DragItem::setRunner([&](DragItem& drag) {
+        dragged = drag.text();
+        return DragItem::ActionCopy;
+    });
+    list.DragRow.attach([](ListBox& sender, DragItem& drag, int row) {
+        drag.setText(sender.cell(row, 0));
+        return true;
+    });
+    const QPoint start = shown.cellPoint(1, 0);
+    QTest::mousePress(shown.viewport(), Qt::LeftButton, {}, start);
+    QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(0, 30)), shown.viewport()->mapToGlobal(QPointF(start + QPoint(0, 30))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(shown.viewport(), &move);
+    QTest::mouseRelease(shown.viewport(), Qt::LeftButton, {}, start + QPoint(0, 30));
+    EXPECT_EQ(dragged, QStringLiteral("beta"));
+
+    QStringList drops;
+    list.DropObject.attach([&](Control& sender, DragItem& item, int) {
+        auto& target = static_cast<ListBox&>(sender);
+        drops << QStringLiteral("%1 on row %2").arg(item.text()).arg(target.RowFromXY(item.dropLeft(), item.dropTop()));
+    });
+    QMimeData data;
+    data.setText(QStringLiteral("dropped"));
+    const QPoint at = shown.cellPoint(2, 0);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(shown.viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(shown.viewport(), &drop);
+    EXPECT_EQ(drops, QStringList{QStringLiteral("dropped on row 2")});
+}
+
+TEST_F(ListBoxNativeTest, ListViewClassAndItsScrollers)
+{
+    auto shown = listWindow({10, 10, 300, 100}, [](ListBox& list) {
+        for (int row = 0; row < 40; ++row)
+            list.AddRow(QStringLiteral("row %1").arg(row));
+    });
+    ListBox& list = *shown.list;
+    const kx::ns::Handle handle = list.handle();
+    ASSERT_NE(handle, 0u);
+    EXPECT_EQ(kx::ns::NativeHandles::classOf(handle)->name(), QStringLiteral("RDOListboxView"));
+    EXPECT_EQ(kx::ns::sendMessage(handle, "className").toString(), QStringLiteral("RDOListboxView"));
+    EXPECT_EQ(kx::ns::Class::named(QStringLiteral("RDOListboxView")), native::listboxViewClass());
+    // NativeScroller has no meta-object of its own: the header's plain bars are told apart by type.
+    const auto scrollersOf = [](QWidget* view) {
+        QList<NativeScroller*> found;
+        for (QScrollBar* bar : view->findChildren<QScrollBar*>())
+            if (auto* scroller = dynamic_cast<NativeScroller*>(bar))
+                found << scroller;
+        return found;
+    };
+    int scrollers = 0;
+    for (NativeScroller* scroller : scrollersOf(list.view())) {
+        EXPECT_EQ(kx::ns::NativeHandles::classOf(scroller->handle())->name(), QStringLiteral("RDOScroller"));
+        ++scrollers;
+    }
+    EXPECT_GE(scrollers, 2) << "both bars are the native scroller";
+    EXPECT_TRUE(list.view()->verticalScroller()->isVisible());
+
+    // Floating over the rows: the view's own bar goes, one over the rows follows the scroll position both ways.
+    list.setScrollbarsFloat(true);
+    QApplication::processEvents();
+    EXPECT_FALSE(list.view()->verticalScroller()->isVisible());
+    NativeScroller* floating = nullptr;
+    for (NativeScroller* scroller : scrollersOf(list.view()))
+        if (scroller->isVisible() && scroller->orientation() == Qt::Vertical)
+            floating = scroller;
+    ASSERT_NE(floating, nullptr);
+    EXPECT_TRUE(list.view()->viewport()->geometry().contains(floating->geometry())) << "over the rows";
+    floating->setValue(5);
+    EXPECT_EQ(list.scrollPosition(), 5);
+    list.setScrollPosition(7);
+    EXPECT_EQ(floating->value(), 7);
+    list.setHasVerticalScrollbar(false);
+    QApplication::processEvents();
+    EXPECT_FALSE(floating->isVisible());
+}
+
+TEST_F(ListBoxNativeTest, SelectorsAskedOnPaintHideShowAppearanceAndFrameChanges)
+{
+    auto shown = listWindow({10, 10, 300, 100}, [](ListBox& list) { list.AddRow(QStringLiteral("row")); });
+    ListBox& list = *shown.list;
+    const kx::ns::Handle handle = list.handle();
+    QStringList asked;
+    QVariantMap lastNote;
+    setMessenger([&](kx::ns::Handle receiver, const QByteArray& selector, const QVariantList& arguments) -> QVariant {
+        if (receiver == handle)
+            asked << QString::fromLatin1(selector);
+        if (selector == "frameChanged:")
+            lastNote = arguments.value(0).toMap();
+        return {};
+    });
+
+    list.view()->clearFocus();
+    list.view()->viewport()->repaint();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("isOpaque")});
+    asked.clear();
+    list.view()->setFocus();
+    list.view()->viewport()->repaint();
+    EXPECT_EQ(asked, (QStringList{"isOpaque", "drawFocusRingMask"}));
+
+    asked.clear();
+    list.setVisible(false);
+    list.setVisible(true);
+    QApplication::processEvents();
+    EXPECT_TRUE(asked.contains(QStringLiteral("viewDidHide")));
+    EXPECT_TRUE(asked.contains(QStringLiteral("viewDidUnhide")));
+    EXPECT_LT(asked.indexOf(QStringLiteral("viewDidHide")), asked.indexOf(QStringLiteral("viewDidUnhide")));
+
+    asked.clear();
+    Q_EMIT Theme::instance().appearanceChanged();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("viewDidChangeEffectiveAppearance")}) << "the system's appearance";
+    asked.clear();
+    shown.window->setAppearanceName(QString::fromLatin1(Theme::kDarkAqua));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("viewDidChangeEffectiveAppearance")}) << "the window's own";
+
+    // Frame changes reach an observer only once the view posts them.
+    ViewNotifications::addObserver(handle, "frameChanged:", ViewNotifications::frameDidChange, handle);
+    asked.clear();
+    list.setWidth(250);
+    QApplication::processEvents();
+    EXPECT_FALSE(asked.contains(QStringLiteral("frameChanged:")));
+    kx::ns::sendMessage(handle, "setPostsFrameChangedNotifications:", {true});
+    EXPECT_TRUE(kx::ns::sendMessage(handle, "postsFrameChangedNotifications").toBool());
+    list.setWidth(200);
+    QApplication::processEvents();
+    EXPECT_EQ(asked.count(QStringLiteral("frameChanged:")), 1) << "a resize";
+    list.setLeft(20);
+    QApplication::processEvents();
+    EXPECT_EQ(asked.count(QStringLiteral("frameChanged:")), 2) << "a move";
+    EXPECT_EQ(lastNote.value(QStringLiteral("name")).toString(), QStringLiteral("NSViewFrameDidChangeNotification"));
+    EXPECT_EQ(kx::ns::handleFromValue(lastNote.value(QStringLiteral("object"))), handle);
+    ViewNotifications::removeObserver(handle);
+    EXPECT_EQ(ViewNotifications::observerCount(), 0);
+}
+
+TEST_F(ListBoxNativeTest, APatchedIsOpaqueDecidesTheBackground)
+{
+    auto shown = listWindow({10, 10, 300, 100});
+    ListBox& list = *shown.list;
+    const QColor base = list.view()->palette().color(QPalette::Base);
+    shown.window->widget()->setAutoFillBackground(true);
+    QPalette palette = shown.window->widget()->palette();
+    palette.setColor(QPalette::Window, Qt::green);
+    shown.window->widget()->setPalette(palette);
+    list.view()->setPalette(QPalette(list.view()->palette()));
+    QApplication::processEvents();
+    const QPoint inside = list.view()->viewport()->mapTo(shown.window->widget(), QPoint(50, 50));
+    EXPECT_EQ(shown.window->widget()->grab().toImage().pixelColor(inside), base);
+    const kx::ns::Implementation before = native::listboxViewClass()->replaceMethod(
+        "isOpaque", [](kx::ns::Handle, const QByteArray&, const QVariantList&) { return QVariant(false); });
+    EXPECT_EQ(shown.window->widget()->grab().toImage().pixelColor(inside), QColor(Qt::green));
+    // The class had no method of its own: one that gives no answer leaves the list's own choice.
+    native::listboxViewClass()->replaceMethod(
+        "isOpaque", before ? before : [](kx::ns::Handle, const QByteArray&, const QVariantList&) { return QVariant(); });
+    EXPECT_EQ(shown.window->widget()->grab().toImage().pixelColor(inside), base);
+}
+
+} // namespace
