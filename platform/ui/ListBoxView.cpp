@@ -248,10 +248,10 @@ void ListBoxView::wheelEvent(QWheelEvent* event)
     Application::atBoundary([&] {
         consumed = list->Event_MouseWheel(p.x(), p.y(), -event->angleDelta().x() / 120, -event->angleDelta().y() / 120);
     });
-    if (consumed)
-        event->accept();
-    else
+    if (!consumed)
         QTableView::wheelEvent(event);
+    // Accepted either way: an ignored wheel would go on to the view itself and raise MouseWheel again.
+    event->accept();
 }
 
 void ListBoxView::keyPressEvent(QKeyEvent* event)

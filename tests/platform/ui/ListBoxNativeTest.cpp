@@ -5,6 +5,9 @@
 #include "platform/ui/DragItem.h"
 #include "platform/ui/ListBox.h"
 #include "platform/ui/ListBoxNative.h"
+#include "platform/ui/MenuItem.h"
+#include "platform/ui/MenuResponder.h"
+#include "platform/ui/PushButton.h"
 #include "platform/ui/NativeMessages.h"
 #include "platform/ui/NativeScroller.h"
 #include "platform/ui/Theme.h"
@@ -12,7 +15,10 @@
 #include "tests/platform/ui/ListBoxTestSupport.h"
 #include "tests/support/GuiFixture.h"
 
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QWheelEvent>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
@@ -293,6 +299,99 @@ TEST_F(ListBoxNativeTest, APatchedIsOpaqueDecidesTheBackground)
     native::listboxViewClass()->replaceMethod(
         "isOpaque", before ? before : [](kx::ns::Handle, const QByteArray&, const QVariantList&) { return QVariant(); });
     EXPECT_EQ(shown.window->widget()->grab().toImage().pixelColor(inside), base);
+}
+
+TEST_F(ListBoxNativeTest, KeysEditMenuAndControlsOverTheRows)
+{
+    auto shown = listWindow({10, 10, 300, 200}, [](ListBox& list) {
+        list.setHasHeading(true);
+        for (int row = 0; row < 4; ++row)
+            list.AddRow(QStringLiteral("row %1").arg(row));
+    });
+    ListBox& list = *shown.list;
+    list.view()->setFocus();
+    list.setListIndex(0);
+
+    // KeyDown comes first; true keeps the key from the list's own navigation.
+    QStringList keys;
+    list.KeyDown.attach([&](Control&, const QString& key) {
+        keys << QString::number(key.at(0).unicode());
+        return key == QString(QChar(31)) && keys.size() == 1;
+    });
+    QTest::keyClick(list.view(), Qt::Key_Down);
+    EXPECT_EQ(list.listIndex(), 0);
+    QTest::keyClick(list.view(), Qt::Key_Down);
+    EXPECT_EQ(list.listIndex(), 1);
+    QTest::keyClick(list.view(), Qt::Key_End);
+    EXPECT_EQ(list.listIndex(), 3);
+    EXPECT_EQ(keys, (QStringList{"31", "31", "4"}));
+
+    // The Edit menu reaches the focused list through its handlers.
+    QStringList copied;
+    list.menuHandlers().add(QStringLiteral("EditCopy"), [&](MenuItem&) {
+        copied << list.rowText(list.listIndex());
+        return true;
+    });
+    const QList<MenuResponder*> chain = MenuResponderChain::current();
+    ASSERT_FALSE(chain.isEmpty());
+    EXPECT_EQ(chain.first(), static_cast<MenuResponder*>(&list));
+    EXPECT_TRUE(chain.first()->handlesMenu(QStringLiteral("editcopy")));
+    MenuItem item(QStringLiteral("Copy"));
+    item.setName(QStringLiteral("EditCopy"));
+    EXPECT_TRUE(chain.first()->menuAction(item));
+    EXPECT_EQ(copied, QStringList{QStringLiteral("row 3")});
+    EXPECT_FALSE(list.handlesMenu(QStringLiteral("EditPaste")));
+
+    // A control parented to the list lies over its rows, below the heading, and stays put while they scroll.
+    auto button = std::make_unique<PushButton>();
+    button->setFrame(20, 30, 80, 20);
+    PushButton* placed = list.addControl(std::move(button));
+    ASSERT_NE(placed->widget(), nullptr);
+    EXPECT_EQ(placed->widget()->parentWidget(), list.view()->viewport());
+    EXPECT_EQ(placed->widget()->mapTo(list.view(), QPoint(0, 0)), QPoint(20, 30) - QPoint(10, 10) + QPoint(0, 0))
+        << "its frame is in window coordinates";
+}
+
+TEST_F(ListBoxNativeTest, WheelAndContextualMenuInListCoordinates)
+{
+    auto shown = listWindow({10, 10, 300, 100}, [](ListBox& list) {
+        list.setHasHeading(true);
+        for (int row = 0; row < 30; ++row)
+            list.AddRow(QStringLiteral("row %1").arg(row));
+    });
+    ListBox& list = *shown.list;
+    QStringList seen;
+    list.MouseWheel.attach([&](Control&, int x, int y, int, int deltaY) {
+        seen << QStringLiteral("wheel %1,%2 %3").arg(x).arg(y).arg(deltaY);
+        return seen.size() == 1;
+    });
+    const QPoint at(30, 25);   // viewport point, below the heading
+    const QPoint inList = at + list.view()->viewportOffset();
+    for (int turn = 0; turn < 2; ++turn) {
+        QWheelEvent wheel(QPointF(at), shown.viewport()->mapToGlobal(QPointF(at)), {}, QPoint(0, -120), Qt::NoButton, {},
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(shown.viewport(), &wheel);
+    }
+    const QString expected = QStringLiteral("wheel %1,%2 1").arg(inList.x()).arg(inList.y());
+    EXPECT_EQ(seen, (QStringList{expected, expected})) << "once per turn, in the list's coordinates";
+    EXPECT_EQ(list.scrollPosition(), 3) << "the consumed turn scrolled nothing, the other three rows";
+
+    Control::setContextualMenuPresenter([](QMenu& menu, const QPoint&) { return menu.actions().value(1); });
+    list.ConstructContextualMenu.attach([&](Control&, QMenu& menu, int x, int y) {
+        seen << QStringLiteral("menu at row %1").arg(list.RowFromXY(x, y));
+        menu.addAction(QStringLiteral("Reveal"));
+        menu.addAction(QStringLiteral("Remove"));
+        return true;
+    });
+    list.ContextualMenuAction.attach([&](Control&, QAction* hit) {
+        seen << hit->text();
+        return true;
+    });
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, shown.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(shown.viewport(), &request);
+    Control::setContextualMenuPresenter(nullptr);
+    EXPECT_EQ(seen.mid(2), (QStringList{QStringLiteral("menu at row %1").arg(list.RowFromXY(inList.x(), inList.y())), "Remove"}));
+    EXPECT_EQ(list.RowFromXY(inList.x(), inList.y()), 4);
 }
 
 } // namespace
