@@ -269,11 +269,11 @@ int ListBox::listCount() const
 int ListBox::addRowAt(ListBoxRow row)
 {
     int at = listCount();
-    if (m_expandingRow >= 0) {
+    if (!m_expansions.empty()) {
         // Inside ExpandRow: the folder's children go below it, one level deeper, in the order added.
-        at = m_expandInsertAt;
-        row.depth = m_model->row(m_expandingRow).depth + 1;
-        ++m_expandInsertAt;
+        const Expansion& expansion = m_expansions.back();
+        at = expansion.insertAt;
+        row.depth = m_model->row(expansion.row).depth + 1;
     }
     at = m_model->insert(at, std::move(row));
     rowsInserted(at);
@@ -282,12 +282,42 @@ int ListBox::addRowAt(ListBoxRow row)
 
 void ListBox::rowsInserted(int at)
 {
-    // Rows that moved down carry the anchor and the folder being expanded with them.
+    // Rows at or below the new one moved down, and so did what points at them.
     if (m_anchor >= at)
         ++m_anchor;
-    if (m_editRow >= at && m_editRow >= 0)
+    if (m_editRow >= at)
         ++m_editRow;
+    for (Expansion& expansion : m_expansions) {
+        if (expansion.row >= at)
+            ++expansion.row;
+        if (expansion.insertAt >= at)
+            ++expansion.insertAt;
+    }
     m_lastIndex = at;
+}
+
+void ListBox::rowsRemoved(int at, int count)
+{
+    const int end = at + count;
+    const auto shift = [&](int& index, int gone) {
+        if (index >= end)
+            index -= count;
+        else if (index >= at)
+            index = gone;
+    };
+    shift(m_anchor, -1);
+    shift(m_lastIndex, -1);
+    for (Expansion& expansion : m_expansions) {
+        shift(expansion.insertAt, at);
+        shift(expansion.row, expansion.row);
+    }
+    if (m_editRow >= at && m_editRow < end) {
+        // The edited cell went with its row; the table gave its editor up.
+        m_editRow = m_editColumn = -1;
+        m_editChanged = false;
+    } else if (m_editRow >= end) {
+        m_editRow -= count;
+    }
 }
 
 void ListBox::AddRow(const QStringList& texts)
@@ -314,10 +344,7 @@ void ListBox::InsertRow(int row, const QString& text, int depth)
     made.cells.resize(1);
     made.cells[0].text = text;
     made.depth = std::max(0, depth);
-    const int at = m_model->insert(row, std::move(made));
-    if (m_expandingRow >= 0 && at < m_expandInsertAt)
-        ++m_expandInsertAt;
-    rowsInserted(at);
+    rowsInserted(m_model->insert(row, std::move(made)));
 }
 
 void ListBox::InsertFolder(int row, const QString& text, int depth)
@@ -335,18 +362,8 @@ void ListBox::RemoveRow(int row)
     bool selectionLost = false;
     for (int r = row; r < end; ++r)
         selectionLost = selectionLost || m_model->row(r).selected;
-    if (m_editRow >= row && m_editRow < end && m_view)
-        m_view->closePersistentEditor(m_model->index(m_editRow, m_editColumn));
     m_model->remove(row, end - row);
-    const int removed = end - row;
-    if (m_anchor >= end)
-        m_anchor -= removed;
-    else if (m_anchor >= row)
-        m_anchor = -1;
-    if (m_lastIndex >= end)
-        m_lastIndex -= removed;
-    else if (m_lastIndex >= row)
-        m_lastIndex = -1;
+    rowsRemoved(row, end - row);
     if (selectionLost)
         selectionChanged();
 }
@@ -356,9 +373,10 @@ void ListBox::DeleteAllRows()
     bool selectionLost = false;
     for (int r = 0; r < listCount() && !selectionLost; ++r)
         selectionLost = m_model->row(r).selected;
+    const int count = listCount();
     m_model->clear();
+    rowsRemoved(0, count);
     m_lastIndex = -1;
-    m_anchor = -1;
     m_scrollRow = 0;
     if (selectionLost)
         selectionChanged();
@@ -397,14 +415,11 @@ void ListBox::setExpanded(int row, bool value)
     m_model->rowChanged(row);
     if (value) {
         // The owner adds the children now, each below the ones before it.
-        const int savedRow = m_expandingRow, savedAt = m_expandInsertAt;
-        m_expandingRow = row;
-        m_expandInsertAt = row + 1;
-        struct Restore {
-            ListBox* list;
-            int row, at;
-            ~Restore() { list->m_expandingRow = row, list->m_expandInsertAt = at; }
-        } restore{this, savedRow, savedAt};
+        m_expansions.push_back({row, row + 1});
+        struct Pop {
+            std::vector<Expansion>& stack;
+            ~Pop() { stack.pop_back(); }
+        } pop{m_expansions};
         Event_ExpandRow(row);
         return;
     }
@@ -422,18 +437,8 @@ bool ListBox::removeChildren(int row)
     bool selectionLost = false;
     for (int r = row + 1; r < end; ++r)
         selectionLost = selectionLost || m_model->row(r).selected;
-    if (m_editRow > row && m_editRow < end && m_view)
-        m_view->closePersistentEditor(m_model->index(m_editRow, m_editColumn));
-    const int removed = end - row - 1;
-    m_model->remove(row + 1, removed);
-    if (m_anchor >= end)
-        m_anchor -= removed;
-    else if (m_anchor > row)
-        m_anchor = row;
-    if (m_lastIndex >= end)
-        m_lastIndex -= removed;
-    else if (m_lastIndex > row)
-        m_lastIndex = row;
+    m_model->remove(row + 1, end - row - 1);
+    rowsRemoved(row + 1, end - row - 1);
     return selectionLost;
 }
 

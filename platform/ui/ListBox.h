@@ -27,6 +27,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 namespace kx::ui {
 
@@ -271,6 +272,7 @@ private:
 
     int addRowAt(ListBoxRow row);
     void rowsInserted(int at);
+    void rowsRemoved(int at, int count);
     void selectionChanged();
     void applyColumnWidths();
     void applyScrollbars();
@@ -309,9 +311,13 @@ private:
     int m_sortDirection = 1;
     int m_scrollRow = 0;
     int m_scrollX = 0;
-    // The folder whose ExpandRow runs now, and where its next child goes.
-    int m_expandingRow = -1;
-    int m_expandInsertAt = -1;
+    // The folders whose ExpandRow runs now (innermost last), each with where
+    // its next child goes; rows added or removed meanwhile move both.
+    struct Expansion {
+        int row;
+        int insertAt;
+    };
+    std::vector<Expansion> m_expansions;
     int m_editRow = -1;
     int m_editColumn = -1;
     bool m_editChanged = false;

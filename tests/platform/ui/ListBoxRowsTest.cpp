@@ -97,6 +97,31 @@ TEST_F(ListBoxRowsTest, ExpandingByCodeRaisesExpandRowBeforeTheSetterReturnsAndC
     EXPECT_FALSE(list.expanded(1));
 }
 
+TEST_F(ListBoxRowsTest, AFolderOpenedInsideExpandRowGetsItsChildrenBeforeTheNextSibling)
+{
+    // An owner that reopens remembered folders while it fills one: each
+    // opening runs at once, so the nested children stand below their folder
+    // before the outer handler adds its next row.
+    ListBox list;
+    list.AddFolder(QStringLiteral("root"));
+    list.AddRow(QStringLiteral("after"));
+    list.ExpandRow.attach([](ListBox& sender, int row) {
+        const QString name = sender.cell(row, 0);
+        if (sender.rowDepth(row) >= 2)
+            return;
+        sender.AddFolder(name + QStringLiteral(".a"));
+        sender.setExpanded(sender.lastIndex(), true);
+        sender.InsertRow(0, QStringLiteral("above"));   // rows added above move the folder being filled
+        sender.AddRow(name + QStringLiteral(".b"));
+    });
+    list.setExpanded(0, true);
+    EXPECT_EQ(texts(list), (QStringList{"above", "above", "root", "  root.a", "    root.a.a", "    root.a.b", "  root.b", "after"}));
+    EXPECT_EQ(list.lastIndex(), 6);
+    list.setExpanded(3, false);
+    EXPECT_EQ(texts(list), (QStringList{"above", "above", "root", "  root.a", "  root.b", "after"}));
+    EXPECT_EQ(list.lastIndex(), 4) << "the row added last moved up";
+}
+
 TEST_F(ListBoxRowsTest, ClickOnTheTriangleExpandsAndCollapses)
 {
     auto shown = listWindow({10, 10, 300, 200}, [](ListBox& list) {
