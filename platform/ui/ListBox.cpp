@@ -686,13 +686,13 @@ void ListBox::setSelectionType(SelectionType type)
         setListIndex(listIndex());
 }
 
-void ListBox::addListSelectionNotificationReceiver(ListSelectionNotificationReceiver* receiver)
+void ListBox::addListSelectionNotificationReceiver(listSelectionNotificationReceiver* receiver)
 {
     if (receiver && !m_receivers.contains(receiver))
         m_receivers << receiver;
 }
 
-void ListBox::removeListSelectionNotificationReceiver(ListSelectionNotificationReceiver* receiver)
+void ListBox::removeListSelectionNotificationReceiver(listSelectionNotificationReceiver* receiver)
 {
     m_receivers.removeAll(receiver);
 }
@@ -706,8 +706,8 @@ void ListBox::selectionChanged()
 void ListBox::Event_Change()
 {
     Change.raise(*this);
-    const QList<ListSelectionNotificationReceiver*> receivers = m_receivers;
-    for (ListSelectionNotificationReceiver* receiver : receivers)
+    const QList<listSelectionNotificationReceiver*> receivers = m_receivers;
+    for (listSelectionNotificationReceiver* receiver : receivers)
         if (m_receivers.contains(receiver))
             receiver->selectionChanged(*this);
 }

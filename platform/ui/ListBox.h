@@ -20,6 +20,7 @@
 
 #include "platform/ui/Control.h"
 #include "platform/ui/ListBoxModel.h"
+#include "platform/ui/ListSelectionNotifier.h"
 #include "platform/ui/MenuResponder.h"
 
 #include <QList>
@@ -35,16 +36,7 @@ class Graphics;
 class ListBoxView;
 class Picture;
 
-class ListBox;
-
-// Told of every selection change of the lists it was added to.
-class ListSelectionNotificationReceiver {
-public:
-    virtual ~ListSelectionNotificationReceiver() = default;
-    virtual void selectionChanged(ListBox& list) = 0;
-};
-
-class ListBox : public Control, public MenuResponder {
+class ListBox : public Control, public MenuResponder, public listSelectionNotifier {
 public:
     enum class SelectionType { Single = 0, Multiple = 1 };
     static constexpr int NoSelection = -1;
@@ -144,8 +136,8 @@ public:
     int selCount() const { return selectedRowCount(); }
     SelectionType selectionType() const { return m_selectionType; }
     void setSelectionType(SelectionType type);
-    void addListSelectionNotificationReceiver(ListSelectionNotificationReceiver* receiver);
-    void removeListSelectionNotificationReceiver(ListSelectionNotificationReceiver* receiver);
+    void addListSelectionNotificationReceiver(listSelectionNotificationReceiver* receiver) override;
+    void removeListSelectionNotificationReceiver(listSelectionNotificationReceiver* receiver) override;
 
     // ---- scrolling and geometry ----
     // The first visible row.
@@ -298,7 +290,7 @@ private:
     int m_lastIndex = -1;
     int m_anchor = -1;
     SelectionType m_selectionType = SelectionType::Single;
-    QList<ListSelectionNotificationReceiver*> m_receivers;
+    QList<listSelectionNotificationReceiver*> m_receivers;
     bool m_hasBorder = true;
     bool m_transparent = false;
     bool m_verticalScrollbar = true;

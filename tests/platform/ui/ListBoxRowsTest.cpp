@@ -158,7 +158,7 @@ TEST_F(ListBoxRowsTest, SelectionSingleAndMultipleCountsChanges)
     ListBox& list = *shown.list;
     int changes = 0;
     list.Change.attach([&](Control&) { ++changes; });
-    struct Receiver : ListSelectionNotificationReceiver {
+    struct Receiver : listSelectionNotificationReceiver {
         int told = 0;
         void selectionChanged(ListBox&) override { ++told; }
     } receiver;
