@@ -32,16 +32,17 @@ QWidget* ListBoxDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
 
 void ListBoxDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
+    // Only once: the table calls this again whenever the row's data changes
+    // (code setting another cell of the row), which must not undo what the
+    // user has typed so far.
+    if (editor->property("kxLoaded").toBool())
+        return;
     const QString text = m_list->model().cellAt(index.row(), index.column()).text;
-    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-        if (line->text() != text)
-            line->setText(text);
-    } else if (auto* area = qobject_cast<QPlainTextEdit*>(editor)) {
-        if (!area->property("kxLoaded").toBool()) {
-            area->setPlainText(text);
-            area->setProperty("kxLoaded", true);
-        }
-    }
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        line->setText(text);
+    else if (auto* area = qobject_cast<QPlainTextEdit*>(editor))
+        area->setPlainText(text);
+    editor->setProperty("kxLoaded", true);
 }
 
 void ListBoxDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex&) const

@@ -218,20 +218,19 @@ void ListBoxView::mouseReleaseEvent(QMouseEvent* event)
 
 void ListBoxView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    event->accept();
-    if (!m_list)
+    // The second press of a double click is a click like the first, then the double click.
+    mousePressEvent(event);
+    if (!m_list || m_pressTracked)
         return;
     ListBox* list = m_list;
     const QPoint p = toList(event->position());
     Application::atBoundary([&] {
-        if (list->Event_MouseDown(p.x(), p.y())) {
-            m_pressTracked = true;
-            return;
-        }
         const int row = list->RowFromXY(p.x(), p.y());
         const int column = list->ColumnFromXY(p.x(), p.y());
         if (row >= 0 && column >= 0 && list->cellType(row, column) == ListBoxCellType::TextField) {
-            list->EditCell(row, column);
+            // The second press may have opened the editor already.
+            if (list->editingRow() != row || list->editingColumn() != column)
+                list->EditCell(row, column);
             return;
         }
         list->Event_DoubleClick();

@@ -65,7 +65,10 @@ TEST_F(ListBoxNativeTest, TypedEditRaisesGotFocusTextChangesOneActionThenLostFoc
     QApplication::processEvents();
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_NE(editor, nullptr);
-    QTest::keyClicks(editor, QStringLiteral("abc"));
+    QTest::keyClicks(editor, QStringLiteral("ab"));
+    list.setCell(0, 0, QStringLiteral("key2"));   // code changing the row meanwhile
+    QTest::keyClicks(editor, QStringLiteral("c"));
+    EXPECT_EQ(editor->text(), QStringLiteral("abc")) << "the typed text survives";
     EXPECT_EQ(list.cell(0, 1), QStringLiteral("abc")) << "the cell reads what is typed";
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
@@ -124,13 +127,19 @@ TEST_F(ListBoxNativeTest, CheckBoxCellsToggleByClickWithAnActionAndSilentlyByCod
     EXPECT_FALSE(list.cellCheck(0, 1));
     EXPECT_EQ(log.size(), 2) << "code raises no CellAction";
 
+    int doubleClicks = 0;
+    list.DoubleClick.attach([&](Control&) { ++doubleClicks; });
+    QTest::mouseDClick(shown.viewport(), Qt::LeftButton, {}, shown.cellPoint(1, 0));
+    EXPECT_EQ(doubleClicks, 1);
+    EXPECT_EQ(list.listIndex(), 1);
+
     // CellClick answering true keeps the click from the list.
     list.CellClick.detach();
     list.CellClick.attach([](ListBox&, int, int, int, int) { return true; });
     QTest::mouseClick(shown.viewport(), Qt::LeftButton, {}, shown.cellPoint(0, 1, 9, 11));
     QTest::mouseClick(shown.viewport(), Qt::LeftButton, {}, shown.cellPoint(0, 0));
     EXPECT_FALSE(list.cellCheck(0, 1));
-    EXPECT_EQ(list.listIndex(), -1);
+    EXPECT_EQ(list.listIndex(), 1);
 }
 
 TEST_F(ListBoxNativeTest, DragRowIsOfferedAndATextDropArrives)

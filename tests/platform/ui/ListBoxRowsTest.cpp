@@ -306,4 +306,30 @@ TEST_F(ListBoxRowsTest, CompareRowsOrdersASortAndFoldersKeepTheirChildren)
     EXPECT_EQ(texts(list), (QStringList{"folder", "  y", "  x", "c", "b", "a"}));
 }
 
+TEST_F(ListBoxRowsTest, AClickOnAHeadingSortsByItsColumnAndAgainReverses)
+{
+    auto shown = listWindow({10, 10, 300, 200}, [](ListBox& list) {
+        list.setColumnCount(2);
+        list.setColumnWidths(QStringLiteral("150, *"));
+        list.setHasHeading(true);
+        list.setInitialValue(QStringLiteral("Name\tSize"));
+        list.AddRow(QStringLiteral("b"), QStringLiteral("1"));
+        list.AddRow(QStringLiteral("a"), QStringLiteral("3"));
+        list.AddRow(QStringLiteral("c"), QStringLiteral("2"));
+    });
+    ListBox& list = *shown.list;
+    EXPECT_EQ(list.heading(1), QStringLiteral("Size"));
+    QHeaderView* header = list.view()->horizontalHeader();
+    const QPoint size(header->sectionViewportPosition(1) + 10, 10);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, size);
+    EXPECT_EQ(texts(list), (QStringList{"b", "c", "a"}));
+    EXPECT_EQ(list.sortedColumn(), 1);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, size);
+    EXPECT_EQ(texts(list), (QStringList{"a", "c", "b"}));
+    // SortColumn answering true keeps the rows as they are.
+    list.SortColumn.attach([](ListBox&, int) { return true; });
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(texts(list), (QStringList{"a", "c", "b"}));
+}
+
 } // namespace
