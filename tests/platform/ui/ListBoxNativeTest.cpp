@@ -88,6 +88,15 @@ TEST_F(ListBoxNativeTest, TypedEditRaisesGotFocusTextChangesOneActionThenLostFoc
     EXPECT_EQ(log, (QStringList{"GotFocus 1,1", "TextChange 1,1", "LostFocus 1,1"}));
     EXPECT_EQ(list.cell(1, 1), QStringLiteral("kept"));
 
+    // A double click on an editable cell opens its editor once.
+    log.clear();
+    QTest::mouseDClick(shown.viewport(), Qt::LeftButton, {}, shown.cellPoint(1, 1));
+    QApplication::processEvents();
+    EXPECT_EQ(log, QStringList{QStringLiteral("GotFocus 1,1")});
+    ASSERT_NE(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QApplication::processEvents();
+
     // An edit ended without a change reports no action either.
     log.clear();
     list.EditCell(1, 0);
