@@ -52,6 +52,7 @@ Application::Application()
 {
     s_instance = this;
     native::registerClasses();
+    MenuResponderChain::setApplicationResponder(this);
     kx::setEventBoundary([](const std::function<void()>& call) { Application::atBoundary(call); });
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         m_active = gui->applicationState() == Qt::ApplicationActive;
@@ -73,6 +74,8 @@ Application::Application()
 Application::~Application()
 {
     QObject::disconnect(m_stateConnection);
+    if (MenuResponderChain::applicationResponder() == this)
+        MenuResponderChain::setApplicationResponder(nullptr);
     if (s_instance == this) {
         s_instance = nullptr;
         kx::setEventBoundary(nullptr);
@@ -136,6 +139,14 @@ bool Application::quit()
     return true;
 }
 
+void Application::appearanceChanged()
+{
+    Event_AppearanceChanged();
+    for (Window* window : Window::windowsFrontToBack())
+        if (window->appearanceName().isEmpty())
+            window->appearanceChangedForCanvases();
+}
+
 // ---- the event boundary ----
 
 void Application::atBoundary(const std::function<void()>& call)
@@ -166,6 +177,19 @@ void Application::fromCode(const std::function<void()>& call)
     s_capture = previous;
     if (captured)
         std::rethrow_exception(captured);
+}
+
+void Application::runModalLoop(QEventLoop& loop)
+{
+    runModal([&loop] { loop.exec(QEventLoop::DialogExec); });
+}
+
+void Application::runModal(const std::function<void()>& run)
+{
+    std::exception_ptr* outer = s_capture;
+    s_capture = nullptr;
+    run();
+    s_capture = outer;
 }
 
 void Application::handleException(std::exception_ptr exception)

@@ -12,7 +12,9 @@
 #include "platform/core/FileItem.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/ui/Event.h"
+#include "platform/ui/MenuResponder.h"
 
+#include <QEventLoop>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -23,7 +25,7 @@ namespace kx::ui {
 
 class Window;
 
-class Application : public EventSource {
+class Application : public EventSource, public MenuResponder {
 public:
     // Needs the QApplication; installs the event boundary in platform/core.
     Application();
@@ -44,6 +46,18 @@ public:
     bool quit();
     bool isQuitting() const { return m_quitting; }
 
+    // The appearance changed (the theme calls it): raises AppearanceChanged and
+    // tells the canvases of windows that follow the application's appearance.
+    void appearanceChanged();
+
+    // ---- menu commands ----
+    // The last the menu commands go to; EnableMenuItems runs after the
+    // frontmost window's before a menu shows.
+    MenuHandlers& menuHandlers() { return m_menuHandlers; }
+    bool handlesMenu(const QString& name) const override { return m_menuHandlers.handles(name); }
+    bool menuAction(MenuItem& item) override { return m_menuHandlers.invoke(item); }
+    void enableMenuItems() override { Event_EnableMenuItems(); }
+
     // ---- the event boundary ----
     // Runs a call from the event loop; a thrown exception goes to
     // UnhandledException. Works without an instance (then nothing handles it).
@@ -52,6 +66,12 @@ public:
     // closing a widget): an exception raised in those events' handlers is
     // rethrown here, after Qt has returned, so it reaches the code.
     static void fromCode(const std::function<void()>& call);
+    // Runs a modal loop: calls from it are at the boundary again, even when
+    // the code that opened it runs through fromCode.
+    static void runModalLoop(QEventLoop& loop);
+    // Runs a modal loop that another service owns (the interaction service),
+    // as a boundary of its own like runModalLoop.
+    static void runModal(const std::function<void()>& run);
     // Passes an exception caught at the boundary on.
     static void handleException(std::exception_ptr exception);
     // What ends the program when an exception is not handled (tests record it).
@@ -88,6 +108,7 @@ public:
     virtual void Event_EnableMenuItems() { EnableMenuItems.raise(*this); }
 
 private:
+    MenuHandlers m_menuHandlers;
     bool m_quitting = false;
     bool m_active = false;
     QMetaObject::Connection m_stateConnection;

@@ -152,25 +152,29 @@ QVariantMap Canvas::gestureEvent(const QString& type, double value, QPointF posi
 
 void Canvas::paintWidget(QPainter& painter, const QList<QRect>& areas)
 {
+    QWidget* w = widget();
     if (!m_transparent)
-        painter.fillRect(widget()->rect(), widget()->palette().window());
+        painter.fillRect(w->rect(), w->palette().window());
     // Asked for the record; Qt clips every paint to the widget whatever the answer.
     const kx::ns::Handle handle = this->handle();
     Application::atBoundary([&] {
         sendNative(handle, "wantsDefaultClipping");
-        const double ratio = widget()->devicePixelRatioF();
+        const double ratio = w->devicePixelRatioF();
         if (ratio != m_scaleFactor)
             scaleChanged(ratio);
-        painter.save();
-        Event_Paint(painter, areas);
-        painter.restore();
+        {
+            Graphics g(w, areas.value(0), &painter);
+            Event_Paint(g, areas);
+            g.end();
+        }
         if (m_useFocusRing && hasFocus()) {
             // What the view's mask fills is the ring's shape; without one the ring follows the bounds.
             sendNative(handle, "drawFocusRingMask");
-            QPen pen(widget()->palette().highlight(), 3);
-            painter.setPen(pen);
+            painter.save();
+            painter.setPen(QPen(w->palette().highlight(), 3));
             painter.setBrush(Qt::NoBrush);
-            painter.drawRect(widget()->rect().adjusted(1, 1, -2, -2));
+            painter.drawRect(w->rect().adjusted(1, 1, -2, -2));
+            painter.restore();
         }
     });
 }

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace kx::ui {
 
@@ -28,12 +29,6 @@ int points(double value)
     if (!std::isfinite(value))
         return 0;
     return int(std::trunc(std::clamp(value, -1.0e9, 1.0e9)));
-}
-
-Control::MenuPresenter& menuPresenter()
-{
-    static Control::MenuPresenter presenter;
-    return presenter;
 }
 
 } // namespace
@@ -98,7 +93,7 @@ void Control::adopt(std::unique_ptr<Control> child, bool parentRelative)
     m_children.push_back(std::move(child));
     m_childOrder.push_back(raw);
     if (m_placed && childArea())
-        raw->place(childArea());
+        raw->place(childAreaFor(*raw));
     if (isOpen())
         raw->openTree();
 }
@@ -134,12 +129,12 @@ void Control::setParent(Control* parent)
     parent->m_children.push_back(std::move(self));
     parent->m_childOrder.push_back(this);
     if (m_widget && parent->childArea()) {
-        m_widget->setParent(parent->childArea());
+        m_widget->setParent(parent->childAreaFor(*this));
         applyFrame();
         m_widget->setVisible(m_visible);
         m_widget->raise();
     } else if (!m_placed && parent->m_placed && parent->childArea()) {
-        place(parent->childArea());
+        place(parent->childAreaFor(*this));
     }
     if (parent->isOpen() && !m_opened)
         openTree();
@@ -241,6 +236,7 @@ void Control::place(QWidget* parentWidget)
         // A widget that goes with its parent's takes its handle along.
         QObject::connect(made, &QObject::destroyed, [handle = m_handle] { kx::ns::NativeHandles::remove(handle); });
         m_input = new InputDispatch<Control>(this, made);
+        MenuResponderChain::bind(made, this);
         made->setEnabled(m_enabled);
         made->setToolTip(m_helpTag);
         if (!m_acceptedFileTypes.isEmpty() || !m_acceptedMimeTypes.isEmpty() || m_acceptsText)
@@ -250,9 +246,9 @@ void Control::place(QWidget* parentWidget)
         made->raise(); // later controls lie on top
     }
     widgetCreated();
-    if (QWidget* area = childArea())
+    if (childArea())
         for (Control* child : m_childOrder)
-            child->place(area);
+            child->place(childAreaFor(*child));
 }
 
 void Control::destroyWidget()
@@ -263,6 +259,7 @@ void Control::destroyWidget()
         kx::ns::NativeHandles::remove(m_handle);
     if (m_widget) {
         widgetDestroying();
+        MenuResponderChain::bind(m_widget, nullptr);
         // No framework event from a widget on its way out (hiding it sends some).
         delete m_input;
         QWidget* gone = m_widget;
@@ -452,17 +449,36 @@ void Control::closeTree()
     if (m_closed)
         return;
     m_closed = true;
-    if (m_opened)
-        Event_Close();
-    for (Control* child : std::vector<Control*>(m_childOrder))
-        child->closeTree();
+    // Every control of the tree closes; the first exception goes on afterwards.
+    std::exception_ptr failure;
+    try {
+        if (m_opened)
+            Event_Close();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (Control* child : std::vector<Control*>(m_childOrder)) {
+        try {
+            child->closeTree();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void Control::Close()
 {
     if (m_closed)
         return;
-    closeTree();
+    std::exception_ptr failure;
+    try {
+        closeTree();
+    } catch (...) {
+        failure = std::current_exception();
+    }
     destroyWidget();
     // The parent lets go of it from the loop, never under a running handler.
     std::weak_ptr<Control> self = guard();
@@ -473,13 +489,16 @@ void Control::Close()
             std::unique_ptr<Control> owned = raw->m_parent ? raw->m_parent->release(raw) : (raw->m_window ? raw->m_window->release(raw) : nullptr);
         }
     }, Qt::QueuedConnection);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 // ---- user changes ----
 
 void Control::fromUser(const std::function<void()>& call)
 {
-    if (m_updatingWidget > 0)
+    // A widget on its way out (the control closed) reports nothing more.
+    if (m_updatingWidget > 0 || !m_widget)
         return;
     Application::atBoundary(call);
 }
@@ -534,20 +553,6 @@ bool Control::acceptsDrag(const DragItem& item) const
         if (fileMatchesTypes(path, m_acceptedFileTypes))
             return true;
     return false;
-}
-
-// ---- contextual menus ----
-
-void Control::setContextualMenuPresenter(MenuPresenter presenter)
-{
-    menuPresenter() = std::move(presenter);
-}
-
-QAction* Control::presentContextualMenu(QMenu& menu, const QPoint& globalPosition)
-{
-    if (menuPresenter())
-        return menuPresenter()(menu, globalPosition);
-    return Interaction::current()->popUpContextMenu(&menu, nullptr, globalPosition);
 }
 
 } // namespace kx::ui

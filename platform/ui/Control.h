@@ -8,13 +8,15 @@
 //   Override createWidget() to make the widget (return nullptr for a control
 //   without one), nativeClassName() for the class its handle is registered
 //   under, and widgetCreated() to apply the class's stored design.
-// - A value set by code changes the member, updates the widget with its
-//   signals blocked (QSignalBlocker), and raises the change event itself,
-//   through changeValue(), only when the value really changed, so a handler's
-//   exception reaches the code that set it.
-// - A change the user makes arrives as a Qt signal: connect it through
-//   fromUser(), which raises the event at the event boundary (an exception
-//   goes to the application's UnhandledException, never through Qt).
+// - A value set by code: `if (!changeValue(m_value, value)) return;` (no
+//   event when nothing changed), then the widget inside updateWidget() (the
+//   Qt signals it makes reach no fromUser handler), then the change event
+//   raised directly, so a handler's exception reaches the code that set it.
+// - A change the user makes arrives as a Qt signal: connect it to a lambda
+//   that stores the value and raises the event inside fromUser(), which runs
+//   it at the event boundary (an exception goes to the application's
+//   UnhandledException, never through Qt).
+//   tests/platform/ui/ControlExtensionTest.cpp shows a whole control.
 // - Events are Event<R(Control&, …)> slots raised by a virtual Event_<Name>;
 //   a class that handles one itself overrides Event_<Name> and seals the slot
 //   in its constructor.
@@ -26,6 +28,7 @@
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/DragItem.h"
 #include "platform/ui/Event.h"
+#include "platform/ui/MenuResponder.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -38,17 +41,16 @@
 #include <memory>
 #include <vector>
 
-class QAction;
 class QObject;
-class QMenu;
 
 namespace kx::ui {
 
 class ContainerControl;
+class MenuItem;
 
 class Window;
 
-class Control : public EventSource {
+class Control : public EventSource, public MenuResponder {
 public:
     Control();
     ~Control() override;
@@ -171,9 +173,10 @@ public:
     // The key as text: the typed character or a control character (keyText()).
     Event<bool(Control&, const QString& key)> KeyDown{this, "KeyDown"};
     Event<void(Control&, const QString& key)> KeyUp{this, "KeyUp"};
-    // Fill the menu and answer true to show it.
-    Event<bool(Control&, QMenu& menu, int x, int y)> ConstructContextualMenu{this, "ConstructContextualMenu"};
-    Event<bool(Control&, QAction* hitItem)> ContextualMenuAction{this, "ContextualMenuAction"};
+    // Fill the base item and answer true to show it; the chosen item goes to
+    // ContextualMenuAction, and when that answers false to the menu commands.
+    Event<bool(Control&, MenuItem& base, int x, int y)> ConstructContextualMenu{this, "ConstructContextualMenu"};
+    Event<bool(Control&, MenuItem& hitItem)> ContextualMenuAction{this, "ContextualMenuAction"};
     // True refuses the drag.
     Event<bool(Control&, DragItem& item, int action)> DragEnter{this, "DragEnter"};
     Event<bool(Control&, DragItem& item, int action)> DragOver{this, "DragOver"};
@@ -193,18 +196,19 @@ public:
     virtual bool Event_MouseWheel(int x, int y, int deltaX, int deltaY) { return MouseWheel.raise(*this, x, y, deltaX, deltaY); }
     virtual bool Event_KeyDown(const QString& key) { return KeyDown.raise(*this, key); }
     virtual void Event_KeyUp(const QString& key) { KeyUp.raise(*this, key); }
-    virtual bool Event_ConstructContextualMenu(QMenu& menu, int x, int y) { return ConstructContextualMenu.raise(*this, menu, x, y); }
-    virtual bool Event_ContextualMenuAction(QAction* hitItem) { return ContextualMenuAction.raise(*this, hitItem); }
+    virtual bool Event_ConstructContextualMenu(MenuItem& base, int x, int y) { return ConstructContextualMenu.raise(*this, base, x, y); }
+    virtual bool Event_ContextualMenuAction(MenuItem& hitItem) { return ContextualMenuAction.raise(*this, hitItem); }
     virtual bool Event_DragEnter(DragItem& item, int action) { return DragEnter.raise(*this, item, action); }
     virtual bool Event_DragOver(DragItem& item, int action) { return DragOver.raise(*this, item, action); }
     virtual void Event_DragExit(DragItem& item, int action) { DragExit.raise(*this, item, action); }
     virtual void Event_DropObject(DragItem& item, int action) { DropObject.raise(*this, item, action); }
 
-    // Shows a contextual menu and answers the item picked (nullptr: none).
-    // Tests and the interaction service replace it; the default runs QMenu::exec.
-    using MenuPresenter = std::function<QAction*(QMenu& menu, const QPoint& globalPosition)>;
-    static void setContextualMenuPresenter(MenuPresenter presenter);
-    static QAction* presentContextualMenu(QMenu& menu, const QPoint& globalPosition);
+    // ---- menu commands ----
+    // Handlers of menu items by name (letter case ignored): while the control
+    // has the focus it is the first the command goes to.
+    MenuHandlers& menuHandlers() { return m_menuHandlers; }
+    bool handlesMenu(const QString& name) const override { return m_menuHandlers.handles(name); }
+    bool menuAction(MenuItem& item) override { return m_menuHandlers.invoke(item); }
 
 protected:
     // ---- extension points ----
@@ -219,6 +223,14 @@ protected:
     virtual void widgetDestroying() {}
     // The widget children are placed in; the widget itself by default.
     virtual QWidget* childArea() const { return m_widget; }
+    // The widget one child's widget goes in: the child area, unless the
+    // control keeps children apart (a panel puts each on its page). It must
+    // lie at the child area's origin with the child area's size.
+    virtual QWidget* childAreaFor(const Control& child) const
+    {
+        Q_UNUSED(child)
+        return childArea();
+    }
     // Where the child area's top-left lies in this control's coordinates
     // (a group box's frame and title).
     QPoint childAreaOffset() const;
@@ -283,6 +295,7 @@ private:
     bool m_enabled = true;
     bool m_visible = true;
     QString m_helpTag;
+    MenuHandlers m_menuHandlers;
     QStringList m_acceptedFileTypes;
     QStringList m_acceptedMimeTypes;
     bool m_acceptsText = false;

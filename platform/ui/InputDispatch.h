@@ -5,6 +5,8 @@
 #pragma once
 
 #include "platform/ui/Application.h"
+#include "platform/ui/ContextualMenu.h"
+#include "platform/ui/MenuItem.h"
 #include "platform/ui/DragItem.h"
 #include "platform/ui/KeyText.h"
 
@@ -16,7 +18,6 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QObject>
 #include <QWheelEvent>
@@ -119,14 +120,13 @@ private:
                 m_target->Event_LostFocus();
             return false;
         case QEvent::ContextMenu:
-            if constexpr (requires { m_target->Event_ConstructContextualMenu(std::declval<QMenu&>(), 0, 0); }) {
+            if constexpr (requires { m_target->Event_ConstructContextualMenu(std::declval<MenuItem&>(), 0, 0); }) {
                 const auto* request = static_cast<QContextMenuEvent*>(event);
-                QMenu menu(m_widget);
-                if (!m_target->Event_ConstructContextualMenu(menu, request->pos().x(), request->pos().y()) || menu.isEmpty())
-                    return false;
-                if (QAction* picked = Control::presentContextualMenu(menu, request->globalPos()))
-                    m_target->Event_ContextualMenuAction(picked);
-                return true;
+                Target* target = m_target;
+                return ContextualMenu::run(
+                    m_widget, request->pos(),
+                    [target](MenuItem& base, int x, int y) { return target->Event_ConstructContextualMenu(base, x, y); },
+                    [target](MenuItem& item) { return target->Event_ContextualMenuAction(item); });
             }
             return false;
         case QEvent::DragEnter: {

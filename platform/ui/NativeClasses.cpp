@@ -32,6 +32,8 @@ const Registered& registered()
         const Class* text = Class::registerClass(QStringLiteral("NSText"), view);
         const Class* textView = Class::registerClass(QStringLiteral("NSTextView"), text);
         const Class* scroller = Class::registerClass(QStringLiteral("NSScroller"), control);
+        // Labels are text fields on the native side.
+        Class::registerClass(QStringLiteral("NSTextField"), control);
         return Registered{
             view,
             Class::registerClass(QStringLiteral("RDOWindow"), window),

@@ -31,6 +31,8 @@ void NativeScroller::paintEvent(QPaintEvent*)
 {
     QStyleOptionSlider option;
     initStyleOption(&option);
+    // QScrollBar's own option names no parts: its paint adds them, as here.
+    option.subControls = QStyle::SC_All;
     const QRect slot = knobSlotRect();
     const bool highlight = underMouse();
     QVariant answer;

@@ -1,13 +1,11 @@
-// What Paint events draw with. A QPainter for now; it becomes the framework's
-// Graphics object (drawing over QPainter) once that lands, so handlers are
-// written against this name.
-// FIXME: becomes `using PaintContext = kx::ui::Graphics;`.
+// What Paint events draw with: the framework's graphics object over the
+// paint event's painter.
 #pragma once
 
-#include <QPainter>
+#include "platform/ui/Graphics.h"
 
 namespace kx::ui {
 
-using PaintContext = QPainter;
+using PaintContext = Graphics;
 
 } // namespace kx::ui

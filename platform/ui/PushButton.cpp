@@ -15,8 +15,25 @@ class ButtonWidget : public QPushButton {
 public:
     using QPushButton::QPushButton;
     PushButton::Style look = PushButton::Style::Push;
+    bool bordered = true;
+    bool borderOnHover = false;
+
+    void showBorder() { setFlat(!bordered || (borderOnHover && !underMouse())); }
 
 protected:
+    void enterEvent(QEnterEvent* event) override
+    {
+        QPushButton::enterEvent(event);
+        if (borderOnHover)
+            setFlat(!bordered);
+    }
+    void leaveEvent(QEvent* event) override
+    {
+        QPushButton::leaveEvent(event);
+        if (borderOnHover)
+            setFlat(true);
+    }
+
     void paintEvent(QPaintEvent* event) override
     {
         if (look != PushButton::Style::Help) {
@@ -94,7 +111,9 @@ void PushButton::applyDesign()
     button->look = m_look;
     button->setText(m_look == Style::Help ? QString() : buttonCaption(m_caption));
     button->setDefault(m_default);
-    button->setFlat(!m_bordered);
+    button->bordered = m_bordered;
+    button->borderOnHover = m_borderOnHover;
+    button->showBorder();
     button->setIcon(m_image);
     if (!m_image.isNull())
         button->setIconSize(QSize(std::max(1, height() - 4), std::max(1, height() - 4)).boundedTo(QSize(width(), height())));
@@ -161,6 +180,12 @@ void PushButton::setBordered(bool bordered)
     applyDesign();
 }
 
+void PushButton::setShowsBorderOnlyWhileMouseInside(bool onHover)
+{
+    m_borderOnHover = onHover;
+    applyDesign();
+}
+
 void PushButton::setImage(const QIcon& image)
 {
     m_image = image;
@@ -187,6 +212,7 @@ void PushButton::copyDesignFrom(const Control& other)
         m_cancel = button->m_cancel;
         m_look = button->m_look;
         m_bordered = button->m_bordered;
+        m_borderOnHover = button->m_borderOnHover;
         m_image = button->m_image;
         m_textStyle = button->m_textStyle;
     }

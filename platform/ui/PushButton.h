@@ -32,6 +32,9 @@ public:
     void setButtonStyle(Style style);
     bool bordered() const { return m_bordered; }
     void setBordered(bool bordered);
+    // A bordered button that draws its border only while the pointer is over it.
+    bool showsBorderOnlyWhileMouseInside() const { return m_borderOnHover; }
+    void setShowsBorderOnlyWhileMouseInside(bool onHover);
     QIcon image() const { return m_image; }
     void setImage(const QIcon& image);
 
@@ -61,6 +64,7 @@ private:
     bool m_cancel = false;
     Style m_look = Style::Push;
     bool m_bordered = true;
+    bool m_borderOnHover = false;
     QIcon m_image;
     TextStyle m_textStyle;
     QShortcut* m_returnShortcut = nullptr;

@@ -121,6 +121,14 @@ void SearchField::widgetCreated()
     updateClearButton();
 }
 
+void SearchField::widgetDestroying()
+{
+    // A closed field reports no search that was still waiting for its pause.
+    if (m_pause)
+        m_pause->setMode(kx::Timer::Mode::Off);
+    m_clearAction = nullptr;
+}
+
 void SearchField::updateClearButton()
 {
     if (m_clearAction)

@@ -54,6 +54,7 @@ protected:
     QWidget* createWidget(QWidget* parent) override;
     QString nativeClassName() const override;
     void widgetCreated() override;
+    void widgetDestroying() override;
     std::unique_ptr<Control> makeEmpty() const override { return std::make_unique<SearchField>(); }
     void copyDesignFrom(const Control& other) override;
 

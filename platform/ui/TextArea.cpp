@@ -2,8 +2,9 @@
 
 #include "platform/ui/NativeClasses.h"
 #include "platform/ui/NativeScroller.h"
+#include "platform/ui/StyledText.h"
+#include "platform/ui/TextView.h"
 
-#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -23,26 +24,6 @@ QString withLineFeeds(const QString& text)
     return lines;
 }
 
-// Return and Enter belong to the text while it is editable: the window's
-// default button must not take them (its shortcut would win otherwise).
-class TextEditWidget : public QTextEdit {
-public:
-    using QTextEdit::QTextEdit;
-
-protected:
-    bool event(QEvent* event) override
-    {
-        if (event->type() == QEvent::ShortcutOverride && !isReadOnly()) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ControlModifier)) {
-                event->accept();
-                return true;
-            }
-        }
-        return QTextEdit::event(event);
-    }
-};
-
 } // namespace
 
 TextArea::TextArea()
@@ -52,8 +33,11 @@ TextArea::TextArea()
 
 QWidget* TextArea::createWidget(QWidget* parent)
 {
-    auto* edit = new TextEditWidget(parent);
-    edit->setAcceptRichText(false);
+    auto* edit = new TextView(parent);
+    edit->setAcceptRichText(m_styled);
+    m_styledText = new StyledText(edit);
+    m_styledText->constructContextualMenu = [this](QMenu& menu, int x, int y) { return Event_ConstructContextualMenu(menu, x, y); };
+    m_styledText->contextualMenuAction = [this](QAction* picked) { return Event_ContextualMenuAction(picked); };
     edit->setVerticalScrollBar(new NativeScroller(Qt::Vertical));
     edit->setHorizontalScrollBar(new NativeScroller(Qt::Horizontal));
     QObject::connect(edit, &QTextEdit::textChanged, edit, [this, alive = guard(), edit] {
@@ -153,6 +137,18 @@ void TextArea::AppendText(const QString& text)
         edit->moveCursor(QTextCursor::End);
         edit->ensureCursorVisible();
     }
+}
+
+StyledText* TextArea::styledText() const
+{
+    return m_styledText;
+}
+
+void TextArea::setStyled(bool styled)
+{
+    m_styled = styled;
+    if (auto* edit = qobject_cast<QTextEdit*>(widget()))
+        edit->setAcceptRichText(styled);
 }
 
 void TextArea::setReadOnly(bool readOnly)
@@ -282,6 +278,7 @@ void TextArea::copyDesignFrom(const Control& other)
         m_allowTabs = area->m_allowTabs;
         m_textAlign = area->m_textAlign;
         m_spellChecking = area->m_spellChecking;
+        m_styled = area->m_styled;
         m_style = area->m_style;
     }
 }

@@ -2,15 +2,19 @@
 // ("RDOScrollView") whose document view, the text view ("RDOTextView"), is
 // the viewport; both scroll bars are the layer's native scroller. Text reads
 // back with line feeds between lines, whatever line ends it was given.
-// Return types a new line rather than pressing the window's default button.
+// While editable it keeps Return for a new line (Qt's text edit claims the
+// key before the window's default button can).
 #pragma once
 
 #include "platform/ui/Control.h"
 #include "platform/ui/TextStyle.h"
 
+#include <QPointer>
+
 namespace kx::ui {
 
 class NativeScroller;
+class StyledText;
 
 class TextArea : public Control {
 public:
@@ -37,6 +41,13 @@ public:
     // Kept for the design; spelling is not checked here.
     bool allowSpellChecking() const { return m_spellChecking; }
     void setAllowSpellChecking(bool allow) { m_spellChecking = allow; }
+
+    // Styled text: pasted text keeps its formats, and the styled text's
+    // services (formats on ranges, links, pictures, bars, RTF) apply.
+    bool styled() const { return m_styled; }
+    void setStyled(bool styled);
+    // The text view's styled-text services; null until the control is placed.
+    StyledText* styledText() const;
 
     const TextStyle& textStyle() const { return m_style; }
     void setTextStyle(const TextStyle& style);
@@ -82,6 +93,8 @@ private:
     int m_selStart = 0;
     int m_selLength = 0;
     kx::ns::Handle m_textViewHandle = 0;
+    bool m_styled = false;
+    QPointer<StyledText> m_styledText;
 };
 
 } // namespace kx::ui

@@ -101,26 +101,10 @@ void TextField::setPassword(bool password)
     if (m_password == password)
         return;
     m_password = password;
-    auto* edit = qobject_cast<QLineEdit*>(widget());
-    if (!edit)
-        return;
-    // Switching the echo mode may move the cursor or drop the selection; the
-    // user is typing, so both are put back as they were.
-    const int cursor = edit->cursorPosition();
-    const int start = edit->selectionStart();
-    const int length = edit->selectionLength();
-    updateWidget([&] {
-        edit->setEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
-        if (start >= 0 && length > 0) {
-            // The cursor ends where the selection was made from.
-            if (cursor == start)
-                edit->setSelection(start + length, -length);
-            else
-                edit->setSelection(start, length);
-        } else {
-            edit->setCursorPosition(cursor);
-        }
-    });
+    // Qt keeps the text, the cursor and the selection across the switch, so
+    // the user can go on typing.
+    if (auto* edit = qobject_cast<QLineEdit*>(widget()))
+        updateWidget([&] { edit->setEchoMode(password ? QLineEdit::Password : QLineEdit::Normal); });
 }
 
 void TextField::setTextAlign(int align)

@@ -1,8 +1,8 @@
 #include "platform/ui/TextStyle.h"
 
 #include "platform/ui/Label.h"
+#include "platform/ui/Theme.h"
 
-#include <QApplication>
 #include <QPalette>
 #include <QWidget>
 
@@ -10,17 +10,21 @@ namespace kx::ui {
 
 QFont TextStyle::font() const
 {
-    QFont font = QApplication::font();
-    int size = systemSize;
+    // The system names are the theme's roles; any other name is a family at
+    // the system size.
+    FontRole role = FontRole::System;
+    bool family = false;
     if (fontName.compare(QLatin1String("SmallSystem"), Qt::CaseInsensitive) == 0)
-        size = smallSystemSize;
+        role = FontRole::SmallSystem;
     else if (fontName.compare(QLatin1String("MiniSystem"), Qt::CaseInsensitive) == 0)
-        size = miniSystemSize;
+        role = FontRole::Mini;
     else if (!fontName.isEmpty() && fontName.compare(QLatin1String("System"), Qt::CaseInsensitive) != 0)
+        family = true;
+    QFont font = Theme::font(role);
+    if (family)
         font.setFamilies({fontName});
     if (fontSize > 0)
-        size = qMax(1, int(fontSize));
-    font.setPixelSize(size);
+        font.setPixelSize(qMax(1, int(fontSize)));
     font.setBold(bold);
     font.setItalic(italic);
     font.setUnderline(underline);
@@ -31,19 +35,22 @@ void TextStyle::applyTo(QWidget* widget) const
 {
     if (!widget)
         return;
-    widget->setFont(font());
-    QPalette palette = widget->palette();
-    const QPalette standard = widget->parentWidget() ? widget->parentWidget()->palette() : QApplication::palette();
-    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) {
-        if (textColor) {
-            const kx::Color& c = *textColor;
-            palette.setColor(role, QColor(c.red, c.green, c.blue, 255 - c.transparency));
-        } else {
-            palette.setBrush(QPalette::Active, role, standard.brush(QPalette::Active, role));
-            palette.setBrush(QPalette::Inactive, role, standard.brush(QPalette::Inactive, role));
-            palette.setBrush(QPalette::Disabled, role, standard.brush(QPalette::Disabled, role));
-        }
+    // The plain system font and colour are inherited rather than set, so a
+    // later change of the application's font or palette (the theme) reaches
+    // the control.
+    if (*this == TextStyle{})
+        widget->setFont(QFont());
+    else
+        widget->setFont(font());
+    if (!textColor) {
+        if (widget->testAttribute(Qt::WA_SetPalette))
+            widget->setPalette(QPalette());
+        return;
     }
+    QPalette palette = widget->palette();
+    const kx::Color& c = *textColor;
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        palette.setColor(role, QColor(c.red, c.green, c.blue, 255 - c.transparency));
     widget->setPalette(palette);
 }
 

@@ -2,8 +2,8 @@
 // name ("System", "SmallSystem", "MiniSystem" or a family such as "Menlo"),
 // a size in points (0: the name's own size), bold, italic and underline, and
 // a text colour (none: the palette's). A point is a logical pixel, so sizes
-// go to Qt as pixels. Until the theme supplies font roles, the system names
-// take the application font's family.
+// go to Qt as pixels. The plain system style is the application's font and
+// palette, inherited; the other system names are the theme's font roles.
 #pragma once
 
 #include "platform/core/Color.h"
@@ -24,11 +24,6 @@ struct TextStyle {
     bool italic = false;
     bool underline = false;
     std::optional<kx::Color> textColor;
-
-    // The system sizes: regular 13, small 11, mini 9.
-    static constexpr int systemSize = 13;
-    static constexpr int smallSystemSize = 11;
-    static constexpr int miniSystemSize = 9;
 
     QFont font() const;
     // Sets the font and, when one is given, the text colour of the widget.

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/ToolbarBand.h"
+#include "platform/ui/Window.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -51,7 +52,7 @@ Toolbar::Toolbar(const QString& identifier) : m_native(NativeToolbar::make(ident
 Toolbar::~Toolbar()
 {
     m_native->setChangeHandler({});
-    if (m_windowHandle)
+    if (m_windowHandle && windowToolbars().value(m_windowHandle) == m_native.get())
         windowToolbars().remove(m_windowHandle);
     delete m_band.data();
     for (const auto& button : m_buttons)
@@ -109,6 +110,20 @@ NativeToolbar* Toolbar::ofWindow(Handle windowHandle)
     return windowToolbars().value(windowHandle, nullptr);
 }
 
+void Toolbar::attach(Window& window)
+{
+    auto* host = qobject_cast<QMainWindow*>(window.widget());
+    if (!host || isAttached())
+        return;
+    const std::weak_ptr<Window> guard = window.guard();
+    attach(host, window.handle(), [guard] {
+        const auto alive = guard.lock();
+        return alive && alive->fullSizeContent();
+    });
+    // The window's height is its content's: the band comes on top of it.
+    window.setBounds(window.left(), window.top(), window.width(), window.height());
+}
+
 void Toolbar::attach(QMainWindow* host, Handle windowHandle, std::function<bool()> fullSizeContent)
 {
     if (!host || isAttached())
@@ -119,6 +134,12 @@ void Toolbar::attach(QMainWindow* host, Handle windowHandle, std::function<bool(
         m_windowHandle = windowHandle;
         windowToolbars().insert(windowHandle, m_native.get());
         installWindowToolbarMethod(windowHandle);
+        // A later window may get the same address: the entry goes with the window.
+        const NativeToolbar* native = m_native.get();
+        QObject::connect(host, &QObject::destroyed, [windowHandle, native] {
+            if (windowToolbars().value(windowHandle) == native)
+                windowToolbars().remove(windowHandle);
+        });
     }
     // The framework's items go in through the delegate, as any other code's.
     for (int i = 0; i < Count(); ++i)

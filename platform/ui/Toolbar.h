@@ -60,6 +60,11 @@ public:
     static NativeToolbar* ofWindow(kx::ns::Handle windowHandle);
 
     // ---- placing ----
+    // Puts the toolbar into a framework window (above its content, which keeps
+    // its size); nothing happens before the window has its widget. The inset
+    // follows the window's style mask: a change shows when the band next
+    // draws, or at once after refresh().
+    void attach(Window& window);
     // Puts the band into the host's toolbar area, builds the items and raises
     // Open. windowHandle lets the window's "toolbar" message find the native
     // toolbar; fullSizeContent tells whether the window's content runs under

@@ -1,5 +1,6 @@
 #include "platform/ui/ToolbarBand.h"
 
+#include "platform/ui/Application.h"
 #include "platform/ui/NativeToolbar.h"
 #include "platform/ui/ToolbarButton.h"
 #include "platform/ui/ToolbarItem.h"
@@ -10,7 +11,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <exception>
 
 namespace kx::ui {
 
@@ -27,18 +27,6 @@ int iconExtent(int sizeMode)
 bool showsLabels(int displayMode)
 {
     return displayMode != NativeToolbar::IconOnly;
-}
-
-// User actions from the band run here: nothing may be thrown through Qt.
-// FIXME: hand failures to the application's unhandled-exception event once
-// the framework's event boundary is in place.
-void runUserAction(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& e) {
-        qCritical("toolbar action failed: %s", e.what());
-    }
 }
 
 } // namespace
@@ -227,7 +215,8 @@ QToolButton* ToolbarBand::makeButton(ToolbarItem& item)
     const kx::ns::Handle handle = item.handle();
     connect(button, &QToolButton::clicked, this, [this, handle] {
         m_inUserAction = true;
-        runUserAction([handle] {
+        // A click comes from the event loop: a failure goes to the application.
+        Application::atBoundary([handle] {
             if (ToolbarItem* clicked = ToolbarItem::fromHandle(handle))
                 clicked->performAction();
         });

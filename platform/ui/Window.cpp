@@ -8,9 +8,12 @@
 #include "platform/ui/Interaction.h"
 #include "platform/ui/NativeClasses.h"
 #include "platform/ui/NativeMessages.h"
+#include "platform/ui/Screens.h"
 #include "platform/ui/WindowWidget.h"
 
 #include <QApplication>
+
+#include <exception>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -47,13 +50,6 @@ std::map<std::type_index, std::shared_ptr<Window>>& implicitInstances()
     return instances;
 }
 
-QScreen* screenOf(QWidget* widget)
-{
-    if (widget && widget->screen())
-        return widget->screen();
-    return QGuiApplication::primaryScreen();
-}
-
 bool hasTitleBar(Window::Type type)
 {
     switch (type) {
@@ -84,6 +80,7 @@ Window::Window(Type type) : m_type(type)
     m_controllerHandle = m_controller->handle();
     kx::ns::NativeHandles::add(m_controllerHandle, native::windowControllerClass());
     m_input = new InputDispatch<Window>(this, widget->content());
+    MenuResponderChain::bind(widget, this);
     m_left = 100;
     m_top = 100;
     applyFlags();
@@ -103,6 +100,7 @@ Window::~Window()
     kx::ns::NativeHandles::remove(m_controllerHandle);
     if (m_widget) {
         delete m_input;
+        MenuResponderChain::bind(m_widget, nullptr);
         m_widget->detachWindow();
         m_widget->hide();
         m_widget->deleteLater();
@@ -323,8 +321,15 @@ void Window::applyGeometry()
 
 void Window::contentResized(int dx, int dy)
 {
+    // One repaint for the whole move of every locked control, not one each.
+    QWidget* content = contentWidget();
+    const bool repaint = content && content->updatesEnabled();
+    if (repaint)
+        content->setUpdatesEnabled(false);
     for (Control* control : std::vector<Control*>(m_controlOrder))
         control->parentResized(dx, dy);
+    if (repaint)
+        content->setUpdatesEnabled(true);
 }
 
 void Window::setContentsChanged(bool changed)
@@ -332,8 +337,6 @@ void Window::setContentsChanged(bool changed)
     if (m_contentsChanged == changed)
         return;
     m_contentsChanged = changed;
-    if (m_widget)
-        m_widget->setWindowModified(changed);
     Event_ContentsChanged();
 }
 
@@ -397,7 +400,7 @@ void Window::ShowModal()
         return;
     // The interaction service runs the loop, so tests script it instead of waiting.
     ++m_modalDepth;
-    Interaction::current()->runModal(m_widget);
+    Application::runModal([this] { Interaction::current()->runModal(m_widget); });
     --m_modalDepth;
 }
 
@@ -417,7 +420,7 @@ void Window::ShowModalWithin(Window& parent)
         return;
     // The interaction service runs the loop, so tests script it instead of waiting.
     ++m_modalDepth;
-    Interaction::current()->runModal(m_widget);
+    Application::runModal([this] { Interaction::current()->runModal(m_widget); });
     --m_modalDepth;
 }
 
@@ -440,7 +443,8 @@ bool Window::Close()
 {
     if (m_closed || m_closing)
         return true;
-    if (Event_CancelClose(false))
+    // A window that never opened has nothing to keep: it is not asked.
+    if (m_opened && Event_CancelClose(false))
         return false;
     closeNow();
     return true;
@@ -451,11 +455,24 @@ void Window::closeNow()
     if (m_closed || m_closing)
         return;
     m_closing = true;
-    // The window's Close first, then its controls'; nothing goes before the last one.
-    if (m_opened)
-        Event_Close();
-    for (Control* control : std::vector<Control*>(m_controlOrder))
-        control->closeTree();
+    // The window's Close first, then its controls'; nothing goes before the
+    // last one. A handler's exception does not leave the window half closed:
+    // the close goes on and the first exception reaches the caller at the end.
+    std::exception_ptr failure;
+    try {
+        if (m_opened)
+            Event_Close();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (Control* control : std::vector<Control*>(m_controlOrder)) {
+        try {
+            control->closeTree();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
     m_closed = true;
     for (Control* control : m_controlOrder)
         control->destroyWidget();
@@ -464,8 +481,12 @@ void Window::closeNow()
     if (m_parentWindow)
         m_parentWindow->removeChildWindow(this);
     removeFromList();
+    // The next use of an implicit instance makes a new window; this one goes
+    // from the loop like any closed window.
     for (auto it = implicitInstances().begin(); it != implicitInstances().end(); ++it)
         if (it->second.get() == this) {
+            if (!m_keepAlive)
+                m_keepAlive = std::move(it->second);
             implicitInstances().erase(it);
             break;
         }
@@ -478,6 +499,7 @@ void Window::closeNow()
             widget->modalLoop->quit();
         delete m_input;
         m_input = nullptr;
+        MenuResponderChain::bind(widget, nullptr);
         widget->detachWindow();
         widget->hide();
         widget->deleteLater();
@@ -487,6 +509,8 @@ void Window::closeNow()
     // Let go from the loop: the closing code may be running inside this window.
     if (m_keepAlive)
         QMetaObject::invokeMethod(QCoreApplication::instance(), [keep = std::move(m_keepAlive)]() mutable { keep.reset(); }, Qt::QueuedConnection);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void Window::Hide()
@@ -526,17 +550,15 @@ void Window::Maximize()
     }
     m_unzoomedGeometry = QRect(m_left, m_top, m_width, m_height);
     m_zoomed = true;
-    const QRect area = screenOf(m_widget)->availableGeometry();
+    const QRect area = Screens::at(Screens::indexFor(frameRect().toRect())).availableFrame;
     const double bar = fullSizeContent() || !hasTitleBar(m_type) ? 0 : kTitleBarHeight;
     setBounds(area.x(), area.y() + bar, area.width(), area.height() - bar);
 }
 
 void Window::Center()
 {
-    QScreen* screen = screenOf(m_widget);
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
+    // The screen the window is on (most of it), else the main one.
+    const QRect area = Screens::at(Screens::indexFor(frameRect().toRect())).availableFrame;
     const QRectF frame = frameRect();
     const double frameLeft = area.x() + (area.width() - frame.width()) / 2;
     const double frameTop = area.y() + (area.height() - frame.height()) / 3;
@@ -597,6 +619,12 @@ std::shared_ptr<Window> Window::implicitFor(std::type_index type)
 
 void Window::registerImplicit(std::type_index type, std::shared_ptr<Window> window)
 {
+    // The instances go with the application object, while their widgets can still go.
+    static const bool cleanupAdded = [] {
+        qAddPostRoutine([] { implicitInstances().clear(); });
+        return true;
+    }();
+    Q_UNUSED(cleanupAdded)
     implicitInstances()[type] = std::move(window);
 }
 
@@ -619,6 +647,11 @@ void Window::setAppearanceName(const QString& name)
     if (m_appearanceName == name)
         return;
     m_appearanceName = name;
+    appearanceChangedForCanvases();
+}
+
+void Window::appearanceChangedForCanvases()
+{
     for (Control* control : allControls())
         if (control->handle() && (dynamic_cast<Canvas*>(control) || dynamic_cast<ListBox*>(control)))
             sendNative(control->handle(), "viewDidChangeEffectiveAppearance");

@@ -13,6 +13,7 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/DragItem.h"
 #include "platform/ui/Event.h"
+#include "platform/ui/MenuResponder.h"
 #include "platform/ui/PaintContext.h"
 
 #include <QList>
@@ -35,7 +36,7 @@ namespace kx::ui {
 class WindowController;
 class WindowWidget;
 
-class Window : public EventSource, public std::enable_shared_from_this<Window> {
+class Window : public EventSource, public MenuResponder, public std::enable_shared_from_this<Window> {
 public:
     // Frame types as the framework numbers them.
     enum class Type {
@@ -275,6 +276,14 @@ public:
     virtual void Event_DropObject(DragItem& item, int action) { DropObject.raise(*this, item, action); }
     virtual void Event_EnableMenuItems() { EnableMenuItems.raise(*this); }
 
+    // ---- menu commands ----
+    // Handlers of menu items by name: the window answers the commands its
+    // focused control leaves; EnableMenuItems runs before a menu shows.
+    MenuHandlers& menuHandlers() { return m_menuHandlers; }
+    bool handlesMenu(const QString& name) const override { return m_menuHandlers.handles(name); }
+    bool menuAction(MenuItem& item) override { return m_menuHandlers.invoke(item); }
+    void enableMenuItems() override { Event_EnableMenuItems(); }
+
     // Drops the window accepts (as controls do).
     void AcceptFileDrop(const QString& typeName);
     bool acceptsDrag(const DragItem& item) const;
@@ -299,6 +308,7 @@ private:
     void sheetPlacement();
     // The window went to another screen: its canvases hear of the new scale.
     void screenChanged();
+    void appearanceChangedForCanvases();
     static std::shared_ptr<Window> implicitFor(std::type_index type);
     static void registerImplicit(std::type_index type, std::shared_ptr<Window> window);
 
@@ -337,6 +347,7 @@ private:
     QVariant m_fullScreenOptions;
     bool m_fullScreenToggling = false;
     QStringList m_acceptedFileTypes;
+    MenuHandlers m_menuHandlers;
 
     std::vector<std::unique_ptr<Control>> m_controls;
     std::vector<Control*> m_controlOrder;

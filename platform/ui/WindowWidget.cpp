@@ -6,6 +6,7 @@
 #include "platform/ui/Window.h"
 
 #include <QCloseEvent>
+#include <QMouseEvent>
 #include <QEventLoop>
 #include <QPaintEvent>
 #include <QPainter>
@@ -112,7 +113,11 @@ void WindowContent::paintEvent(QPaintEvent* event)
     }
     if (!owner)
         return;
-    Application::atBoundary([&] { owner->Event_Paint(painter, {event->rect()}); });
+    Application::atBoundary([&] {
+        Graphics g(this, event->rect(), &painter);
+        owner->Event_Paint(g, {event->rect()});
+        g.end();
+    });
 }
 
 void WindowContent::resizeEvent(QResizeEvent* event)
@@ -129,7 +134,26 @@ void WindowContent::resizeEvent(QResizeEvent* event)
         return;
     owner->m_width = width();
     owner->m_height = height();
-    Application::atBoundary([&] { owner->contentResized(dw, dh); });
+    Application::atBoundary([&] {
+        if (owner->m_controller)
+            owner->m_controller->resized();
+        owner->contentResized(dw, dh);
+        owner->Event_Resizing();
+    });
+}
+
+void WindowContent::mousePressEvent(QMouseEvent* event)
+{
+    // A press on the bare background of a window movable by its background
+    // drags the window (one the window's MouseDown claimed never gets here).
+    auto* top = static_cast<WindowWidget*>(window());
+    Window* owner = top ? top->window() : nullptr;
+    if (owner && owner->movableByBackground() && event->button() == Qt::LeftButton) {
+        Application::atBoundary([owner] { owner->performWindowDrag(); });
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
 }
 
 // ---- top-level widget ----
@@ -243,12 +267,7 @@ void WindowWidget::resizeEvent(QResizeEvent* event)
     if (!m_window || !shownOnce)
         return;
     Window* owner = m_window;
-    Application::atBoundary([&] {
-        if (owner->m_controller)
-            owner->m_controller->resized();
-        owner->Event_Resizing();
-        owner->Event_Resized();
-    });
+    Application::atBoundary([&] { owner->Event_Resized(); });
 }
 
 } // namespace kx::ui

@@ -179,6 +179,15 @@ def main():
     for i, text in enumerate(REQUIREMENT_TEXTS):
         write(seeds("requirement-text"), "requirement-%d.txt" % i, text.encode())
 
+    # RTF from a word processor and in the macOS header form, plus one
+    # package text naming an attachment.
+    rtf = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "platform", "ui", "text", "fixtures")
+    for name in sorted(os.listdir(rtf)):
+        if name.endswith(".rtf"):
+            write(seeds("rtf"), name, read(os.path.join(rtf, name)))
+    write(seeds("rtf"), "package-text.rtf",
+          b"{\\rtf1\\ansi{{\\NeXTGraphic Pasted Graphic.png \\width600 \\height400}\\'ac} after}")
+
 
 if __name__ == "__main__":
     main()

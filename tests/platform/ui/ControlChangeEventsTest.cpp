@@ -4,6 +4,9 @@
 #include "platform/ui/CheckBox.h"
 #include "platform/ui/DisclosureTriangle.h"
 #include "platform/ui/GroupBox.h"
+#include "platform/ui/ImageWell.h"
+#include "platform/ui/ProgressBar.h"
+#include "platform/ui/ProgressWheel.h"
 #include "platform/ui/PushButton.h"
 #include "platform/ui/RadioButton.h"
 #include "platform/ui/SearchField.h"
@@ -38,6 +41,10 @@ struct Sample {
     RadioButton* radioA;
     RadioButton* radioB;
     DisclosureTriangle* triangle;
+    GroupBox* box;
+    ImageWell* well;
+    ProgressBar* bar;
+    ProgressWheel* wheel;
 
     Sample()
     {
@@ -50,9 +57,12 @@ struct Sample {
         radioA = kxtest::place<RadioButton>(*window, QStringLiteral("radioA"), {200, 70, 100, 20});
         radioB = kxtest::place<RadioButton>(*window, QStringLiteral("radioB"), {200, 90, 100, 20});
         triangle = kxtest::place<DisclosureTriangle>(*window, QStringLiteral("triangle"), {200, 120, 18, 18});
-        for (auto* event : {&field->TextChange, &area->TextChange, &search->TextChange, &search->Pressed, &search->CancelSearch,
-                            &button->Action, &check->Action, &radioA->Action, &radioB->Action, &triangle->Action})
-            log.watch(*event);
+        box = kxtest::place<GroupBox>(*window, QStringLiteral("box"), {10, 150, 150, 80});
+        well = kxtest::place<ImageWell>(*window, QStringLiteral("well"), {200, 150, 64, 64});
+        bar = kxtest::place<ProgressBar>(*window, QStringLiteral("bar"), {10, 240, 150, 20});
+        wheel = kxtest::place<ProgressWheel>(*window, QStringLiteral("wheel"), {200, 240, 16, 16});
+        for (Control* control : window->allControls())
+            log.watchAll(*control);
     }
 };
 
@@ -106,6 +116,25 @@ TEST_F(ControlChangeEventsTest, CodeChangesRaiseChangeEventsOnlyWhenTheValueChan
         {"triangle same value, facing", nullptr, [](Sample& s) {
              s.triangle->setValue(false);
              s.triangle->setFacing(DisclosureTriangle::Facing::Left);
+         },
+         none},
+        {"group box caption", nullptr, [](Sample& s) { s.box->setCaption(QStringLiteral("Options")); }, none},
+        {"image well picture and frame", nullptr,
+         [](Sample& s) {
+             s.well->setImage(Picture::fromQImage(QImage(8, 8, QImage::Format_ARGB32)));
+             s.well->setFrameStyle(ImageWell::FrameNone);
+         },
+         none},
+        {"progress bar value and maximum", nullptr,
+         [](Sample& s) {
+             s.bar->setValue(30);
+             s.bar->setMaximum(0);
+         },
+         none},
+        {"progress wheel hidden and shown", nullptr,
+         [](Sample& s) {
+             s.wheel->setVisible(false);
+             s.wheel->setVisible(true);
          },
          none},
     };
@@ -199,7 +228,10 @@ TEST_F(ControlChangeEventsTest, UserActionsRaiseTheirEvents)
             row.prepare(sample);
         sample.log.take();
         row.action(sample);
-        EXPECT_EQ(sample.log.take(), row.raised);
+        // A click moves the focus too; that is not what this table is about.
+        QStringList raised = sample.log.take();
+        raised.removeIf([](const QString& event) { return event.endsWith(QLatin1String("Focus")); });
+        EXPECT_EQ(raised, row.raised);
         sample.window->Close();
     }
 }

@@ -21,6 +21,14 @@ struct EventLog {
         const QString label = event.name();
         event.attach([this, label](kx::ui::Control& sender) { events << sender.name() + QLatin1Char('.') + label; });
     }
+    // Every event of the control that takes no arguments (its change events,
+    // Open, Close, focus, enter and exit), so stray ones show too.
+    void watchAll(kx::ui::Control& control)
+    {
+        for (kx::ui::EventSlot* slot : control.events())
+            if (auto* event = dynamic_cast<kx::ui::Event<void(kx::ui::Control&)>*>(slot))
+                watch(*event);
+    }
     QStringList take()
     {
         QStringList taken = events;

@@ -175,6 +175,31 @@ TEST_F(TextControlsTest, ReturnTypesANewLineInATextAreaButPressesTheDefaultButto
     EXPECT_EQ(log.take(), QStringList{QStringLiteral("ok.Action")});
 }
 
+TEST_F(TextControlsTest, FontsAndColoursFollowTheApplicationUnlessSet)
+{
+    auto window = kxtest::shownWindow();
+    auto* field = kxtest::place<TextField>(*window, QStringLiteral("field"), {10, 10, 200, 22});
+    TextStyle small;
+    small.fontName = QStringLiteral("SmallSystem");
+    small.bold = true;
+    field->setTextStyle(small);
+    EXPECT_EQ(field->widget()->font().pixelSize(), 11) << "the small system size";
+    EXPECT_TRUE(field->widget()->font().bold());
+    field->setTextColor(kx::Color{200, 0, 0, 0});
+    EXPECT_EQ(field->widget()->palette().color(QPalette::Text), QColor(200, 0, 0));
+
+    // Back to the plain style: what the window's content uses, also later.
+    field->setTextStyle(TextStyle{});
+    QFont content = window->contentWidget()->font();
+    content.setPixelSize(17);
+    window->contentWidget()->setFont(content);
+    EXPECT_EQ(field->widget()->font().pixelSize(), 17);
+    QPalette palette = window->contentWidget()->palette();
+    palette.setColor(QPalette::Text, QColor(0, 90, 0));
+    window->contentWidget()->setPalette(palette);
+    EXPECT_EQ(field->widget()->palette().color(QPalette::Text), QColor(0, 90, 0));
+}
+
 class SearchFieldTest : public kxtest::GuiTest {
 public:
     void SetUp() override
@@ -261,6 +286,15 @@ TEST_F(SearchFieldTest, SearchActions)
         row.steps(*this);
         EXPECT_EQ(log.take(), row.raised);
     }
+}
+
+TEST_F(SearchFieldTest, AClosedFieldReportsNoPendingSearch)
+{
+    search->setSearchAction(SearchField::SearchAfterPause);
+    QTest::keyClicks(search->widget(), QStringLiteral("a"));
+    search->Close();
+    clock.advanceMilliseconds(1000);
+    EXPECT_EQ(log.take(), QStringList{QStringLiteral("search.TextChange")});
 }
 
 TEST_F(SearchFieldTest, ClearButtonCancelsThenReportsTheEmptySearch)

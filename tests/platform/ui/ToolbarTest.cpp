@@ -4,9 +4,12 @@
 // the buttons' actions, and a look at a window with a toolbar.
 
 #include "platform/foundation/Runtime.h"
+#include "platform/ui/ImageCatalogue.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/NativeToolbar.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/ToolbarBand.h"
+#include "platform/ui/Window.h"
 #include "tests/support/GuiFixture.h"
 
 #include <QApplication>
@@ -345,6 +348,17 @@ TEST_F(ToolbarTest, PressingAButtonRaisesItsActionThenTheToolbars)
     EXPECT_TRUE(raised.isEmpty());
     EXPECT_FALSE(sendMessage(process->item()->handle(), "isEnabled").toBool());
 
+    // A failing handler of a click goes to the application, not through Qt.
+    Application app;
+    QStringList unhandled;
+    app.UnhandledException.attach([&](Application&, const kx::RuntimeException& error) {
+        unhandled << error.message();
+        return true;
+    });
+    sidebar->Action.attach([](ToolbarButton&) { throw kx::IOException(QStringLiteral("action failed")); });
+    click(sidebar);
+    EXPECT_EQ(unhandled, QStringList{QStringLiteral("action failed")});
+
     // The display mode decides what a button shows.
     sendMessage(window.toolbar.handle(), "setDisplayMode:", {int(NativeToolbar::IconOnly)});
     EXPECT_EQ(qobject_cast<QToolButton*>(window.band()->widgetOfItem(sidebar->item()))->toolButtonStyle(), Qt::ToolButtonIconOnly);
@@ -354,36 +368,80 @@ TEST_F(ToolbarTest, PressingAButtonRaisesItsActionThenTheToolbars)
     EXPECT_EQ(window.band()->iconSize(), QSize(16, 16));
 }
 
-TEST_F(ToolbarTest, AWindowWithAToolbarLooksRight)
+TEST_F(ToolbarTest, AFrameworkWindowCarriesTheToolbar)
 {
-    ToolbarWindow window({{QStringLiteral("Process"), ToolbarButton::Style::PushButton},
-                          {QStringLiteral("Untitled"), ToolbarButton::Style::FlexibleSpace},
-                          {QStringLiteral("Sidebar"), ToolbarButton::Style::ToggleButton},
-                          {QStringLiteral("Untitled"), ToolbarButton::Style::Separator},
-                          {QStringLiteral("Help"), ToolbarButton::Style::PushButton}},
-                         true);
+    auto window = std::make_shared<Window>();
+    window->setTitle(QStringLiteral("Untitled"));
+    window->setBounds(100, 100, 640, 240);
+    Toolbar toolbar(QStringLiteral("scriptEditorToolbar"));
     QStyle* style = QApplication::style();
-    window.toolbar.Item(0)->setIcon(style->standardIcon(QStyle::SP_MediaPlay));
-    window.toolbar.Item(2)->setIcon(style->standardIcon(QStyle::SP_FileDialogListView));
-    window.toolbar.Item(2)->setPushed(true);
-    window.toolbar.Item(4)->setIcon(style->standardIcon(QStyle::SP_DialogHelpButton));
-    auto* popup = new QComboBox(window.host.centralWidget());
+    toolbar.Append(std::make_unique<ToolbarButton>(QStringLiteral("Process")));
+    toolbar.Append(std::make_unique<ToolbarButton>(QStringLiteral("Untitled"), ToolbarButton::Style::FlexibleSpace));
+    toolbar.Append(std::make_unique<ToolbarButton>(QStringLiteral("Sidebar"), ToolbarButton::Style::ToggleButton));
+    toolbar.Append(std::make_unique<ToolbarButton>(QStringLiteral("Untitled"), ToolbarButton::Style::Separator));
+    toolbar.Append(std::make_unique<ToolbarButton>(QStringLiteral("Help")));
+    toolbar.Item(2)->setIcon(style->standardIcon(QStyle::SP_FileDialogListView));
+    toolbar.Item(2)->setPushed(true);
+    // Qt's own help icon has no art in this style; the catalogue's symbol does.
+    toolbar.Item(4)->setIcon(kx::ui::ImageCatalogue::symbol(QStringLiteral("questionmark.circle")).icon());
+    int opened = 0;
+    toolbar.Open.attach([&](Toolbar&) { ++opened; });
+    toolbar.attach(*window);
+    EXPECT_EQ(opened, 1);
+    toolbar.attach(*window); // once only
+    EXPECT_EQ(opened, 1);
+
+    // The window's native side answers its toolbar.
+    EXPECT_EQ(handleFromValue(sendMessage(window->handle(), "toolbar")), toolbar.handle());
+    EXPECT_EQ(Toolbar::ofWindow(window->handle()), toolbar.nativeToolbar());
+
+    // A pull-down control becomes the view of the first item, as a window puts its controls there.
+    auto* popup = new QComboBox(window->contentWidget());
     popup->addItems({QStringLiteral("Wrap"), QStringLiteral("Pack")});
-    popup->resize(100, 24);
-    ToolbarItem* process = window.toolbar.Item(0)->item();
+    popup->setGeometry(0, -60, 100, 24);
+    ToolbarItem* process = toolbar.Item(0)->item();
     process->setView(popup);
     process->setMinSize(QSizeF(105, 26));
     process->setMaxSize(QSizeF(105, 26));
-    window.host.show();
+    window->Show();
     QApplication::processEvents();
-    QApplication::processEvents();
+    // The content keeps its size under the band.
+    EXPECT_EQ(window->contentWidget()->size(), QSize(640, 240));
+    auto* band = static_cast<ToolbarBand*>(toolbar.band());
+    const int plainX = band->widgetOfItem(process)->mapTo(window->widget(), QPoint(0, 0)).x();
 
-    const QImage image = screenshot(&window.host, QStringLiteral("toolbar-window"));
-    EXPECT_EQ(image.size(), window.host.size() * window.host.devicePixelRatio());
+    // The content runs under the title bar: the items move 80 points in.
+    window->setStyleMask(window->styleMask() | Window::FullSizeContentViewMask);
+    toolbar.refresh();
+    QApplication::processEvents();
+    EXPECT_EQ(band->widgetOfItem(process)->mapTo(window->widget(), QPoint(0, 0)).x(), plainX + 80);
+
+    const QImage image = screenshot(window->widget(), QStringLiteral("toolbar-window"));
+    EXPECT_EQ(image.size(), window->widget()->size() * window->widget()->devicePixelRatio());
     EXPECT_TRUE(hasContent(image));
     // Left of the inset the band is empty where the window buttons sit: each
     // row there is one colour (the band's background runs top to bottom).
-    const int bandHeight = window.band()->height() * window.host.devicePixelRatio();
-    for (int y = 0; y < bandHeight; ++y)
+    const int bandTop = band->mapTo(window->widget(), QPoint(0, 0)).y();
+    for (int y = bandTop; y < bandTop + band->height(); ++y)
         EXPECT_FALSE(hasContent(image.copy(0, y, 70, 1))) << "row " << y;
+    window->Close();
+}
+
+TEST_F(ToolbarTest, AClosedWindowNoLongerAnswersTheToolbar)
+{
+    Toolbar toolbar;
+    Handle handle = 0;
+    {
+        QMainWindow host;
+        handle = addressOf(&host);
+        kx::ns::NativeHandles::add(handle, kx::ns::Class::registerClass(QStringLiteral("RDOWindow"), kx::ns::Class::NSObject()));
+        toolbar.attach(&host, handle);
+        EXPECT_EQ(Toolbar::ofWindow(handle), toolbar.nativeToolbar());
+        kx::ns::NativeHandles::remove(handle);
+    }
+    EXPECT_EQ(Toolbar::ofWindow(handle), nullptr);
+    EXPECT_EQ(toolbar.band(), nullptr);
+    // The toolbar's own model goes on without its band.
+    toolbar.Append(std::make_unique<ToolbarButton>(QStringLiteral("Later")));
+    EXPECT_EQ(toolbar.nativeToolbar()->count(), 1);
 }

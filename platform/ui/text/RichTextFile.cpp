@@ -1,0 +1,150 @@
+#include "platform/ui/text/RichTextFile.h"
+
+#include "platform/system/AtomicReplace.h"
+#include "platform/ui/text/RtfWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextDocument>
+
+namespace kx::ui::text {
+
+namespace {
+
+const QString packageText = QStringLiteral("TXT.rtf");
+
+Expected<QByteArray> readWholeFile(const QString& path, qint64 limit)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return unexpected(QStringLiteral("cannot read \"%1\": %2").arg(path, file.errorString()));
+    if (file.size() > limit)
+        return unexpected(QStringLiteral("\"%1\" is larger than %2 bytes").arg(path).arg(limit));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return unexpected(QStringLiteral("cannot read \"%1\": %2").arg(path, file.errorString()));
+    return bytes;
+}
+
+// An attachment is a plain file directly inside the package: a name that
+// climbs out or a link that leads elsewhere is no attachment of this package.
+QByteArray readAttachment(const QString& package, const QString& name)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+        || name == QLatin1String(".") || name == QLatin1String(".."))
+        return {};
+    const QFileInfo info(QDir(package).filePath(name));
+    if (info.isSymLink() || !info.isFile())
+        return {};
+    if (info.size() > RichTextFile::maxAttachmentSize)
+        return {};
+    QFile file(info.filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+Expected<void> writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return unexpected(QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString()));
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        return unexpected(QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString()));
+    file.close();
+    return {};
+}
+
+// Builds the new item under the destination's name in a fresh folder on the
+// same volume, then swaps it in; the old file or package stays until then.
+Expected<void> replaceWith(const QString& path, const RtfOutput& output, bool package)
+{
+    const QFileInfo destination(path);
+    auto folder = kx::system::itemReplacementFolder(destination.absoluteFilePath());
+    if (!folder)
+        return unexpected(QStringLiteral("cannot save \"%1\": %2").arg(path, folder.error()));
+    const QString staged = QDir(*folder).filePath(destination.fileName());
+    auto cleanUp = [&] { kx::system::removeTree(*folder); };
+    if (package) {
+        if (!QDir().mkpath(staged)) {
+            cleanUp();
+            return unexpected(QStringLiteral("cannot make the package \"%1\"").arg(staged));
+        }
+        auto written = writeFile(QDir(staged).filePath(packageText), output.rtf);
+        for (const RtfAttachment& attachment : output.attachments) {
+            if (!written)
+                break;
+            written = writeFile(QDir(staged).filePath(attachment.fileName), attachment.bytes);
+        }
+        if (!written) {
+            cleanUp();
+            return written;
+        }
+    } else if (auto written = writeFile(staged, output.rtf); !written) {
+        cleanUp();
+        return written;
+    }
+    auto replaced = kx::system::replaceItem(destination.absoluteFilePath(), staged);
+    cleanUp();
+    if (!replaced)
+        return unexpected(QStringLiteral("cannot save \"%1\": %2").arg(path, replaced.error()));
+    return {};
+}
+
+} // namespace
+
+Expected<RichTextFile::Source> RichTextFile::load(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return unexpected(QStringLiteral("\"%1\" does not exist").arg(path));
+    Source source;
+    QString text = path;
+    if (info.isDir()) {
+        text = QDir(path).filePath(packageText);
+        if (!QFileInfo(text).isFile())
+            return unexpected(QStringLiteral("the package \"%1\" holds no %2").arg(path, packageText));
+        source.package = info.absoluteFilePath();
+    }
+    auto bytes = readWholeFile(text, maxFileSize);
+    if (!bytes)
+        return unexpected(bytes.error());
+    if (auto problem = RtfReader::notRtf(*bytes); !problem.isEmpty())
+        return unexpected(QStringLiteral("\"%1\": %2").arg(text, problem));
+    source.rtf = std::move(*bytes);
+    return source;
+}
+
+RtfReadReport RichTextFile::read(const Source& source, QTextCursor& cursor)
+{
+    RtfReadOptions options;
+    if (!source.package.isEmpty()) {
+        options.attachment = [package = source.package](const QString& name) { return readAttachment(package, name); };
+    }
+    auto report = RtfReader::read(source.rtf, cursor, options);
+    return report ? *report : RtfReadReport{report.error()};
+}
+
+Expected<RtfReadReport> RichTextFile::read(const QString& path, QTextCursor& cursor)
+{
+    auto source = load(path);
+    if (!source)
+        return unexpected(source.error());
+    return read(*source, cursor);
+}
+
+Expected<void> RichTextFile::writeRTFD(const QString& path, const QTextDocument& document)
+{
+    if (path.endsWith(QLatin1String(".rtf"), Qt::CaseInsensitive))
+        return writeRTF(path, document);
+    RtfOutput output = RtfWriter::write(document, RtfPictures::Attachments);
+    return replaceWith(path, output, !output.attachments.isEmpty());
+}
+
+Expected<void> RichTextFile::writeRTF(const QString& path, const QTextDocument& document)
+{
+    return replaceWith(path, RtfWriter::write(document, RtfPictures::Embedded), false);
+}
+
+} // namespace kx::ui::text

@@ -1,0 +1,516 @@
+// Windows: the controller's selectors at their Qt moments, sheets and modal
+// loops, placement, the window list, implicit instances, input turned into
+// framework events, and a sample window rendered.
+#include "platform/core/CallLater.h"
+#include "platform/core/ManualClock.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/ContextualMenu.h"
+#include "platform/ui/MenuItem.h"
+#include "platform/ui/MenuResponder.h"
+#include "platform/ui/KeyText.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NativeMessages.h"
+#include "platform/ui/NativeScroller.h"
+#include "platform/ui/Screens.h"
+#include "platform/ui/Window.h"
+#include "tests/support/GuiFixture.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+using kx::ui::Canvas;
+using kx::ui::Control;
+using kx::ui::Window;
+
+// Records every native message the layer sends and answers from a table.
+struct Messages {
+    struct Sent {
+        kx::ns::Handle receiver;
+        QByteArray selector;
+        QVariantList arguments;
+    };
+    QList<Sent> sent;
+    QHash<QByteArray, QVariant> answers;
+
+    Messages()
+    {
+        kx::ui::setMessenger([this](kx::ns::Handle receiver, const QByteArray& selector, const QVariantList& arguments) {
+            sent << Sent{receiver, selector, arguments};
+            return answers.value(selector);
+        });
+    }
+    ~Messages() { kx::ui::setMessenger(nullptr); }
+
+    QList<QByteArray> selectorsTo(kx::ns::Handle receiver) const
+    {
+        QList<QByteArray> selectors;
+        for (const Sent& s : sent)
+            if (s.receiver == receiver)
+                selectors << s.selector;
+        return selectors;
+    }
+    int count(const QByteArray& selector) const
+    {
+        return int(std::count_if(sent.begin(), sent.end(), [&](const Sent& s) { return s.selector == selector; }));
+    }
+};
+
+class WindowTest : public kxtest::GuiTest {
+protected:
+    kx::ui::Application m_app;
+};
+
+TEST_F(WindowTest, ControllerSelectorsAreAskedAtTheirQtMoments)
+{
+    Messages messages;
+    kx::ManualClock clock;
+    kx::Clock::install(&clock);
+    auto window = std::make_shared<Window>();
+    const kx::ns::Handle controller = window->controllerHandle();
+    ASSERT_NE(controller, 0u);
+
+    window->Show();
+    EXPECT_EQ(messages.selectorsTo(controller), QList<QByteArray>{"windowDidChangeOcclusionState:"});
+    const QVariantMap shown = messages.sent.last().arguments.value(0).toMap();
+    EXPECT_EQ(shown.value(QStringLiteral("object")).value<kx::ns::Handle>(), window->handle());
+    EXPECT_EQ(shown.value(QStringLiteral("occlusionState")).toInt(), 2);
+
+    // The user moves and resizes the window (code that sets a frame asks nothing).
+    auto userMove = [&](int x) {
+        window->widget()->move(x, 100);
+        QApplication::processEvents();
+    };
+    auto userResize = [&](int width) {
+        window->widget()->resize(width, window->widget()->height());
+        QApplication::processEvents();
+    };
+    window->setLeft(120);
+    QApplication::processEvents();
+    EXPECT_EQ(messages.count("windowWillMove:"), 0);
+    // A burst of moves asks once; 250 ms of quiet ends it.
+    userMove(150);
+    userMove(160);
+    clock.advanceMilliseconds(200);
+    userMove(170);
+    EXPECT_EQ(messages.count("windowWillMove:"), 1);
+    EXPECT_EQ(window->left(), window->widget()->geometry().left()) << "the stored place follows the user";
+    clock.advanceMilliseconds(250);
+    userMove(180);
+    EXPECT_EQ(messages.count("windowWillMove:"), 2);
+
+    userResize(500);
+    userResize(520);
+    EXPECT_EQ(messages.count("windowWillStartLiveResize:"), 1);
+    EXPECT_EQ(window->width(), 520);
+    clock.advanceMilliseconds(300);
+    userResize(540);
+    EXPECT_EQ(messages.count("windowWillStartLiveResize:"), 2);
+
+    window->Minimize();
+    window->Restore();
+    window->Hide();
+    EXPECT_EQ(messages.count("windowDidChangeOcclusionState:"), 4) << "minimised, restored, hidden";
+
+    window->Show();
+    messages.answers.insert("window:willUseFullScreenPresentationOptions:", 1 << 10);
+    window->toggleFullScreen();
+    EXPECT_EQ(messages.count("windowWillEnterFullScreen:"), 1);
+    EXPECT_EQ(window->fullScreenPresentationOptions().toInt(), 1 << 10) << "the answer is kept";
+    window->toggleFullScreen();
+    EXPECT_EQ(messages.count("windowWillExitFullScreen:"), 1);
+
+    // A screen change: QWindow::screenChanged.
+    Q_EMIT window->widget()->windowHandle()->screenChanged(QGuiApplication::primaryScreen());
+    EXPECT_EQ(messages.count("windowDidChangeScreen:"), 1);
+    EXPECT_EQ(messages.count("newWindowForTab:"), 0) << "no window tabbing here";
+    kx::Clock::install(nullptr);
+}
+
+TEST_F(WindowTest, SheetReturnsWhenCodeInsideTheLoopClosesIt)
+{
+    Messages messages;
+    auto parent = std::make_shared<Window>();
+    parent->setBounds(200, 150, 600, 400);
+    parent->Show();
+    auto sheet = std::make_shared<Window>(Window::Type::Sheet);
+    sheet->setBounds(0, 0, 300, 120);
+    // The controller places the sheet 40 points down (a toolbar's height).
+    messages.answers.insert("window:willPositionSheet:usingRect:", QRectF(0, 0, 600, 40));
+
+    bool modalInside = false;
+    QPoint placedAt;
+    kx::callLater(0, [&] {
+        modalInside = sheet->isModal() && sheet->visible() && sheet->widget()->windowModality() == Qt::WindowModal;
+        placedAt = QPoint(sheet->left(), sheet->top());
+        sheet->Close();
+    });
+    // The deferred calls play the user inside the loop; the scripts have nothing left to do.
+    interaction().whenModal([](QWidget*) {});
+    sheet->ShowModalWithin(*parent);
+    EXPECT_TRUE(modalInside);
+    EXPECT_TRUE(sheet->isClosed());
+    EXPECT_EQ(placedAt, QPoint(200 + 150, 150 + 40)) << "centred under the controller's rectangle";
+    const auto& asked = messages.sent;
+    auto it = std::find_if(asked.begin(), asked.end(), [](const auto& s) { return s.selector == "window:willPositionSheet:usingRect:"; });
+    ASSERT_NE(it, asked.end());
+    EXPECT_EQ(it->receiver, parent->controllerHandle());
+    EXPECT_EQ(it->arguments.value(2).toRectF(), QRectF(0, 0, 600, 0)) << "proposed: the content's top edge";
+
+    // An application-modal window the same way.
+    auto dialog = std::make_shared<Window>(Window::Type::MovableModal);
+    kx::callLater(0, [&] { dialog->Close(); });
+    interaction().whenModal([](QWidget*) {});
+    dialog->ShowModal();
+    EXPECT_TRUE(dialog->isClosed());
+}
+
+TEST_F(WindowTest, CentreAndTheWindowList)
+{
+    // A main screen with a menu bar, and a second one to its right.
+    kx::ui::Screens::script(QList<kx::ui::ScreenInfo>{{QStringLiteral("main"), {0, 0, 1440, 900}, {0, 25, 1440, 875}, 1.0},
+                                                      {QStringLiteral("side"), {1440, 0, 1024, 768}, {1440, 0, 1024, 768}, 1.0}});
+    auto window = std::make_shared<Window>();
+    window->setBounds(10, 100, 400, 300);
+    window->Center();
+    // Free height 875 - 328 = 547: the frame's top a third of it below the menu bar.
+    EXPECT_EQ(window->frameRect(), QRectF(520, 25 + 182, 400, 328));
+    EXPECT_EQ(window->contentRect().top() - window->frameRect().top(), 28) << "a titled window's title bar";
+    window->setBounds(1500, 100, 400, 300);
+    window->Center();
+    EXPECT_EQ(window->frameRect().topLeft(), QPointF(1440 + 312, 146)) << "centred on the screen it is on";
+    window->setBounds(10, 100, 400, 300);
+    window->Maximize();
+    EXPECT_EQ(window->frameRect(), QRectF(0, 25, 1440, 875)) << "zoomed to the available area";
+    window->Maximize();
+    EXPECT_EQ(window->contentRect(), QRectF(10, 100, 400, 300)) << "and back";
+    kx::ui::Screens::script(std::nullopt);
+    window->setStyleMask(Window::FullSizeContentViewMask);
+    EXPECT_EQ(window->frameRect(), window->contentRect()) << "full-size content runs under the title bar";
+    EXPECT_EQ(window->contentRectForFrameRect(window->frameRectForContentRect(QRectF(1, 2, 3, 4))), QRectF(1, 2, 3, 4));
+
+    auto second = std::make_shared<Window>();
+    auto third = std::make_shared<Window>();
+    window->Show();
+    second->Show();
+    third->Show();
+    EXPECT_EQ(Window::windowsFrontToBack(), (QList<Window*>{third.get(), second.get(), window.get()}));
+    QApplication::setActiveWindow(window->widget());
+    EXPECT_EQ(Window::frontmost(), window.get()) << "activation brings a window to the front";
+    second->Close();
+    EXPECT_EQ(Window::windowsFrontToBack(), (QList<Window*>{window.get(), third.get()}));
+    EXPECT_EQ(Window::windowAt(1), third.get());
+}
+
+class Inspector : public Window {
+public:
+    static int made;
+    Inspector() { ++made; }
+};
+int Inspector::made = 0;
+
+TEST_F(WindowTest, ImplicitInstanceIsMadeOnFirstUseAndAgainAfterClosing)
+{
+    EXPECT_FALSE(Window::hasImplicitInstance<Inspector>());
+    Inspector& first = Window::implicitInstance<Inspector>();
+    EXPECT_EQ(&Window::implicitInstance<Inspector>(), &first);
+    EXPECT_EQ(Inspector::made, 1);
+    first.Show();
+    first.Close();
+    EXPECT_FALSE(Window::hasImplicitInstance<Inspector>());
+    Window::implicitInstance<Inspector>();
+    EXPECT_EQ(Inspector::made, 2);
+}
+
+TEST_F(WindowTest, OpenWindowStaysAliveWithoutItsMaker)
+{
+    std::weak_ptr<Window> watched;
+    {
+        auto window = std::make_shared<Window>();
+        watched = window;
+        window->Show();
+    }
+    EXPECT_FALSE(watched.expired()) << "an open window keeps itself";
+    watched.lock()->Close();
+    QApplication::processEvents();
+    EXPECT_TRUE(watched.expired());
+}
+
+TEST_F(WindowTest, KeysReachTheFrameworkAsText)
+{
+    const struct {
+        Qt::Key key;
+        QString text;
+        QString expected;
+    } rows[] = {
+        {Qt::Key_A, QStringLiteral("a"), QStringLiteral("a")},
+        {Qt::Key_Home, {}, QString(QChar(1))},
+        {Qt::Key_End, {}, QString(QChar(4))},
+        {Qt::Key_Backspace, QStringLiteral("\b"), QString(QChar(8))},
+        {Qt::Key_Tab, QStringLiteral("\t"), QString(QChar(9))},
+        {Qt::Key_Return, QStringLiteral("\r"), QString(QChar(13))},
+        {Qt::Key_Enter, QStringLiteral("\r"), QString(QChar(13))},
+        {Qt::Key_Escape, QStringLiteral("\x1b"), QString(QChar(27))},
+        {Qt::Key_Left, {}, QString(QChar(28))},
+        {Qt::Key_Right, {}, QString(QChar(29))},
+        {Qt::Key_Up, {}, QString(QChar(30))},
+        {Qt::Key_Down, {}, QString(QChar(31))},
+    };
+    for (const auto& row : rows) {
+        const QKeyEvent event(QEvent::KeyPress, row.key, Qt::NoModifier, row.text);
+        EXPECT_EQ(kx::ui::keyText(event), row.expected) << row.key;
+    }
+
+    // Through a control: handled keys stop there, the others reach the window.
+    auto window = std::make_shared<Window>();
+    Control* control = window->addControl(std::make_unique<Control>());
+    control->widget()->setFocusPolicy(Qt::StrongFocus);
+    QStringList controlKeys, windowKeys;
+    control->KeyDown.attach([&](Control&, const QString& key) {
+        controlKeys << key;
+        return key == QStringLiteral("x");
+    });
+    window->KeyDown.attach([&](Window&, const QString& key) {
+        windowKeys << key;
+        return true;
+    });
+    window->Show();
+    QApplication::setActiveWindow(window->widget());
+    control->SetFocus();
+    QTest::keyClick(control->widget(), Qt::Key_X);
+    QTest::keyClick(control->widget(), Qt::Key_Left);
+    EXPECT_EQ(controlKeys, (QStringList{QStringLiteral("x"), QString(QChar(28))}));
+    EXPECT_EQ(windowKeys, QStringList{QString(QChar(28))});
+}
+
+TEST_F(WindowTest, MouseDownClaimsThePressForDragAndUp)
+{
+    auto window = std::make_shared<Window>();
+    Control* control = window->addControl(std::make_unique<Control>());
+    control->setFrame(10, 10, 100, 100);
+    QStringList log;
+    bool claim = true;
+    control->MouseDown.attach([&](Control&, int x, int y) {
+        log << QStringLiteral("down %1,%2").arg(x).arg(y);
+        return claim;
+    });
+    control->MouseDrag.attach([&](Control&, int x, int y) { log << QStringLiteral("drag %1,%2").arg(x).arg(y); });
+    control->MouseUp.attach([&](Control&, int x, int y) { log << QStringLiteral("up %1,%2").arg(x).arg(y); });
+    window->Show();
+    QTest::mousePress(control->widget(), Qt::LeftButton, {}, QPoint(5, 6));
+    QMouseEvent move(QEvent::MouseMove, QPointF(20, 30), control->widget()->mapToGlobal(QPointF(20, 30)), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(control->widget(), &move);
+    QTest::mouseRelease(control->widget(), Qt::LeftButton, {}, QPoint(20, 30));
+    EXPECT_EQ(log, (QStringList{QStringLiteral("down 5,6"), QStringLiteral("drag 20,30"), QStringLiteral("up 20,30")}));
+
+    claim = false;
+    log.clear();
+    QTest::mouseClick(control->widget(), Qt::LeftButton, {}, QPoint(7, 7));
+    EXPECT_EQ(log, QStringList{QStringLiteral("down 7,7")}) << "unclaimed: no drag or up";
+}
+
+TEST_F(WindowTest, FileDropsAreAcceptedByTypeName)
+{
+    QTemporaryDir folder;
+    const QString text = folder.filePath(QStringLiteral("notes.txt"));
+    const QString picture = folder.filePath(QStringLiteral("icon.png"));
+    for (const QString& path : {text, picture}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    auto window = std::make_shared<Window>();
+    Control* well = window->addControl(std::make_unique<Control>());
+    well->AcceptFileDrop(QStringLiteral("public.image"));
+    auto drag = [](const QString& path) {
+        auto* data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(path)});
+        return data;
+    };
+    std::unique_ptr<QMimeData> textDrag(drag(text)), pictureDrag(drag(picture));
+    EXPECT_FALSE(well->acceptsDrag(kx::ui::DragItem(textDrag.get(), {})));
+    EXPECT_TRUE(well->acceptsDrag(kx::ui::DragItem(pictureDrag.get(), {})));
+    well->AcceptFileDrop(QStringLiteral("????"));
+    EXPECT_TRUE(well->acceptsDrag(kx::ui::DragItem(textDrag.get(), {})));
+    EXPECT_TRUE(well->widget()->acceptDrops());
+
+    // Delivered: enter, then the drop with the files.
+    QStringList dropped;
+    well->DropObject.attach([&](Control&, kx::ui::DragItem& item, int) { dropped = item.filePaths(); });
+    window->Show();
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, pictureDrag.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(well->widget(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, pictureDrag.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(well->widget(), &drop);
+    EXPECT_EQ(dropped, QStringList{picture});
+}
+
+TEST_F(WindowTest, ContextualMenuIsBuiltByTheControlAndItsPickReported)
+{
+    auto window = std::make_shared<Window>();
+    Control* control = window->addControl(std::make_unique<Control>());
+    control->ConstructContextualMenu.attach([](Control&, kx::ui::MenuItem& base, int, int) {
+        base.append(kx::ui::MenuItem::create(QStringLiteral("Copy")));
+        base.append(kx::ui::MenuItem::create(QStringLiteral("Reveal")));
+        return true;
+    });
+    QString picked;
+    control->ContextualMenuAction.attach([&](Control&, kx::ui::MenuItem& item) {
+        picked = item.Text();
+        return true;
+    });
+    kx::ui::ContextualMenu::setPopper([](QMenu* menu, const QPoint&, QAction*) { return menu->actions().value(1); });
+    window->Show();
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(3, 3), control->widget()->mapToGlobal(QPoint(3, 3)));
+    QApplication::sendEvent(control->widget(), &request);
+    kx::ui::ContextualMenu::setPopper(nullptr);
+    EXPECT_EQ(picked, QStringLiteral("Reveal"));
+}
+
+TEST_F(WindowTest, MenuCommandsGoFromTheFocusedControlToTheWindowToTheApplication)
+{
+    auto window = std::make_shared<Window>();
+    Control* field = window->addControl(std::make_unique<Control>());
+    field->widget()->setFocusPolicy(Qt::StrongFocus);
+    window->Show();
+    QApplication::setActiveWindow(window->widget());
+    field->SetFocus();
+    field->menuHandlers().add(QStringLiteral("EditCopy"), [](kx::ui::MenuItem&) { return true; });
+    window->menuHandlers().add(QStringLiteral("FileSave"), [](kx::ui::MenuItem&) { return true; });
+    m_app.menuHandlers().add(QStringLiteral("AppQuit"), [](kx::ui::MenuItem&) { return true; });
+    int enabled = 0;
+    window->EnableMenuItems.attach([&](Window&) { ++enabled; });
+    m_app.EnableMenuItems.attach([&](kx::ui::Application&) { ++enabled; });
+
+    const QList<kx::ui::MenuResponder*> chain = kx::ui::MenuResponderChain::current();
+    ASSERT_EQ(chain, (QList<kx::ui::MenuResponder*>{field, window.get(), &m_app}));
+    EXPECT_TRUE(chain[0]->handlesMenu(QStringLiteral("editcopy")));
+    EXPECT_FALSE(chain[0]->handlesMenu(QStringLiteral("FileSave")));
+    EXPECT_TRUE(chain[1]->handlesMenu(QStringLiteral("FileSave")));
+    EXPECT_TRUE(chain[2]->handlesMenu(QStringLiteral("AppQuit")));
+    for (kx::ui::MenuResponder* responder : chain)
+        responder->enableMenuItems();
+    EXPECT_EQ(enabled, 2);
+}
+
+class Sketch : public Canvas {
+public:
+    Sketch() { Paint.seal(); }
+    int paints = 0;
+    void Event_Paint(kx::ui::Graphics& g, const QList<QRect>&) override
+    {
+        ++paints;
+        g.setDrawingColor(kx::Color{200, 40, 40, 0});
+        g.FillRectangle(10, 10, 40, 40);
+    }
+};
+
+TEST_F(WindowTest, CanvasPaintsAsksItsViewSelectorsAndHostsAChild)
+{
+    Messages messages;
+    auto window = std::make_shared<Window>();
+    window->setBounds(100, 100, 300, 200);
+    auto* canvas = window->addControl(std::make_unique<Sketch>());
+    canvas->setFrame(20, 20, 120, 80);
+    canvas->setLocks(true, true, true, true);
+    auto* hosted = new QWidget;
+    canvas->setHostedWidget(hosted);
+    window->Show();
+    const QImage image = canvas->widget()->grab().toImage();
+    EXPECT_GE(canvas->paints, 1);
+    EXPECT_EQ(image.pixelColor(20, 20), QColor(200, 40, 40));
+    EXPECT_GE(messages.count("wantsDefaultClipping"), 1);
+    EXPECT_EQ(hosted->geometry(), QRect(0, 0, 120, 80));
+    window->setWidth(340);
+    EXPECT_EQ(hosted->geometry(), QRect(0, 0, 160, 80)) << "the hosted child follows the canvas";
+
+    const struct {
+        Qt::NativeGestureType type;
+        QByteArray selector;
+    } gestures[] = {{Qt::RotateNativeGesture, "rotateWithEvent:"}, {Qt::ZoomNativeGesture, "magnifyWithEvent:"}, {Qt::SmartZoomNativeGesture, "smartMagnifyWithEvent:"}};
+    for (const auto& gesture : gestures) {
+        QNativeGestureEvent event(gesture.type, QPointingDevice::primaryPointingDevice(), 2, QPointF(4, 5), QPointF(4, 5), QPointF(4, 5), 0.25, {}, 0);
+        QApplication::sendEvent(canvas->widget(), &event);
+        ASSERT_EQ(messages.sent.last().selector, gesture.selector);
+        EXPECT_EQ(messages.sent.last().receiver, canvas->handle());
+        EXPECT_EQ(messages.sent.last().arguments.value(0).toMap().value(QStringLiteral("value")).toDouble(), 0.25);
+    }
+    m_app.appearanceChanged();
+    EXPECT_EQ(messages.count("viewDidChangeEffectiveAppearance"), 1);
+    window->setAppearanceName(QStringLiteral("NSAppearanceNameDarkAqua"));
+    EXPECT_EQ(messages.count("viewDidChangeEffectiveAppearance"), 2);
+    m_app.appearanceChanged();
+    EXPECT_EQ(messages.count("viewDidChangeEffectiveAppearance"), 2) << "a window of its own appearance keeps it";
+}
+
+TEST_F(WindowTest, ScrollerAsksForItsKnobSlotOnEveryPaint)
+{
+    Messages messages;
+    kx::ui::NativeScroller scroller(Qt::Vertical);
+    scroller.resize(15, 200);
+    scroller.setRange(0, 100);
+    EXPECT_EQ(kx::ns::NativeHandles::classOf(scroller.handle())->name(), QStringLiteral("RDOScroller"));
+    const QImage drawn = scroller.grab().toImage();
+    ASSERT_EQ(messages.count("drawKnobSlotInRect:highlight:"), 1);
+    EXPECT_EQ(messages.sent.last().receiver, scroller.handle());
+    EXPECT_EQ(messages.sent.last().arguments.value(0).toRectF(), QRectF(scroller.knobSlotRect()));
+    // A method that answers takes the slot over: the groove is not drawn here.
+    messages.answers.insert("drawKnobSlotInRect:highlight:", true);
+    const QImage slotless = scroller.grab().toImage();
+    EXPECT_EQ(messages.count("drawKnobSlotInRect:highlight:"), 2);
+    EXPECT_NE(drawn, slotless);
+}
+
+TEST_F(WindowTest, WindowDragStartedByCodeIsRecorded)
+{
+    auto window = std::make_shared<Window>();
+    window->Show();
+    window->performWindowDrag();
+    EXPECT_EQ(window->windowDragCount(), 1);
+
+    // A press on the background drags only a window movable by its background.
+    QTest::mouseClick(window->contentWidget(), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(window->windowDragCount(), 1);
+    window->setMovableByBackground(true);
+    QTest::mouseClick(window->contentWidget(), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(window->windowDragCount(), 2);
+}
+
+TEST_F(WindowTest, SampleWindowRenders)
+{
+    auto window = std::make_shared<Window>();
+    window->setTitle(QStringLiteral("Sample"));
+    window->setBounds(100, 100, 420, 260);
+    window->setBackgroundColor(kx::Color{236, 236, 236, 0});
+    const struct {
+        QRect frame;
+        const char* text;
+    } labels[] = {{{20, 20, 380, 20}, "Application && bundle"}, {{20, 50, 200, 20}, "Identifier: com.example.app"}};
+    for (const auto& row : labels) {
+        auto label = std::make_unique<kx::ui::Label>();
+        label->setFrame(row.frame.x(), row.frame.y(), row.frame.width(), row.frame.height());
+        label->setText(QString::fromUtf8(row.text));
+        window->addControl(std::move(label));
+    }
+    auto* canvas = window->addControl(std::make_unique<Sketch>());
+    canvas->setFrame(20, 90, 380, 150);
+    window->Show();
+    const QImage image = screenshot(window->widget(), QStringLiteral("sample-window"));
+    EXPECT_EQ(image.size(), QSize(420, 260));
+    EXPECT_TRUE(hasContent(image));
+    EXPECT_EQ(image.pixelColor(5, 5), QColor(236, 236, 236)) << "the window's background colour";
+    EXPECT_EQ(image.pixelColor(20 + 20, 90 + 20), QColor(200, 40, 40));
+}
+
+} // namespace
