@@ -1,14 +1,24 @@
 #include "platform/ui/Application.h"
 
 #include "platform/core/EventBoundary.h"
+#include "platform/ui/DragItem.h"
+#include "platform/ui/Interaction.h"
+#include "platform/ui/InputState.h"
+#include "platform/ui/Look.h"
+#include "platform/ui/MenuBar.h"
+#include "platform/ui/MenuHost.h"
 #include "platform/ui/NativeClasses.h"
+#include "platform/ui/Theme.h"
 #include "platform/ui/Window.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMimeData>
+#include <QPixmap>
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace kx::ui {
 
@@ -46,14 +56,87 @@ void report(const kx::RuntimeException& error)
         std::exit(1);
 }
 
+// A drag started by code goes through the interaction service (scripted in
+// tests), as a modal loop of its own. The drag's action is the one offered;
+// the default offers every action and lets the target choose.
+DragItem::Action runDrag(DragItem& drag)
+{
+    const Qt::DropActions everything = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    const Qt::DropAction offered = DragItem::actionToQt(drag.action());
+    const Qt::DropActions allowed = offered == Qt::IgnoreAction ? everything : Qt::DropActions(offered);
+    const Qt::DropAction preferred = offered == Qt::IgnoreAction ? Qt::CopyAction : offered;
+    std::unique_ptr<QMimeData> data = drag.toMimeData();
+    Qt::DropAction taken = Qt::IgnoreAction;
+    Application::runModal([&] {
+        taken = Interaction::current()->startDrag(drag.source(), data.release(), allowed, preferred,
+                                                  QPixmap::fromImage(drag.dragPicture()), drag.hotSpot());
+    });
+    return DragItem::actionFromQt(taken);
+}
+
+// Where menu commands go: the focused control and the controls holding it
+// when it is in the frontmost window, that window, then the application. The
+// window list says which window is frontmost, so a window shown by code takes
+// commands before the window system has activated it.
+QList<MenuResponder*> menuChain()
+{
+    Window* front = nullptr;
+    for (Window* window : Window::windowsFrontToBack()) {
+        if (window->isOpen() && window->visible()) {
+            front = window;
+            break;
+        }
+    }
+    QWidget* start = QApplication::focusWidget();
+    if (!start)
+        start = QApplication::activeWindow();
+    if (front && (!start || start->window() != front->widget()))
+        start = front->widget();
+    QList<MenuResponder*> chain = MenuResponderChain::boundTo(start);
+    if (MenuResponder* application = MenuResponderChain::applicationResponder(); application && !chain.contains(application))
+        chain.append(application);
+    return chain;
+}
+
+// The windows menu's list: the open windows that show, front to back.
+QList<WindowListEntry> openWindowEntries()
+{
+    QList<WindowListEntry> entries;
+    for (Window* window : Window::windowsFrontToBack()) {
+        if (!window->isOpen() || !window->visible())
+            continue;
+        const std::weak_ptr<Window> guarded = window->guard();
+        entries.append({window->title(), entries.isEmpty(), [guarded] {
+                            if (const std::shared_ptr<Window> chosen = guarded.lock())
+                                chosen->Show();
+                        }});
+    }
+    return entries;
+}
+
 } // namespace
 
 Application::Application()
 {
     s_instance = this;
     native::registerClasses();
+    if (auto* widgets = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        installLook(*widgets);
+    InputState::install();
     MenuResponderChain::setApplicationResponder(this);
     kx::setEventBoundary([](const std::function<void()>& call) { Application::atBoundary(call); });
+    // Menus read Option from the input state, so scripted keys swap alternates
+    // as real ones do; their handlers' exceptions meet the same boundary as
+    // every other call from the event loop.
+    MenuItem::setModifierSource(&InputState::keyboardModifiers);
+    MenuItem::setExceptionHandler([](std::exception_ptr error) {
+        atBoundary([&] { std::rethrow_exception(error); });
+    });
+    MenuBar::setWindowListProvider(&openWindowEntries);
+    MenuResponderChain::setProvider(&menuChain);
+    DragItem::setRunner(&runDrag);
+    m_themeConnection = QObject::connect(&Theme::instance(), &Theme::appearanceChanged, &Theme::instance(),
+                                         [this] { atBoundary([this] { appearanceChanged(); }); });
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         m_active = gui->applicationState() == Qt::ApplicationActive;
         m_stateConnection = QObject::connect(gui, &QGuiApplication::applicationStateChanged, gui, [this](Qt::ApplicationState state) {
@@ -74,6 +157,15 @@ Application::Application()
 Application::~Application()
 {
     QObject::disconnect(m_stateConnection);
+    QObject::disconnect(m_themeConnection);
+    if (s_instance == this) {
+        MenuItem::setModifierSource({});
+        MenuItem::setExceptionHandler({});
+        MenuBar::setWindowListProvider({});
+        MenuResponderChain::setProvider({});
+        DragItem::setRunner({});
+    }
+    setMenuBar(nullptr);
     if (MenuResponderChain::applicationResponder() == this)
         MenuResponderChain::setApplicationResponder(nullptr);
     if (s_instance == this) {
@@ -137,6 +229,17 @@ bool Application::quit()
     if (s_running)
         QCoreApplication::exit(0);
     return true;
+}
+
+void Application::setMenuBar(std::shared_ptr<MenuBar> bar)
+{
+    if (m_menuBar == bar)
+        return;
+    const std::shared_ptr<MenuBar> previous = std::exchange(m_menuBar, std::move(bar));
+    for (Window* window : Window::windowsFrontToBack()) {
+        if (window->isOpen())
+            window->showMenuBar(previous.get());
+    }
 }
 
 void Application::appearanceChanged()

@@ -20,14 +20,19 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 
 namespace kx::ui {
 
+class MenuBar;
 class Window;
 
 class Application : public EventSource, public MenuResponder {
 public:
-    // Needs the QApplication; installs the event boundary in platform/core.
+    // Needs the QApplication. Makes the program one: installs the look, the
+    // input state and the event boundary in platform/core, and points the
+    // menus (modifier keys, handler exceptions, the window list) and the
+    // theme's appearance changes at this application.
     Application();
     ~Application() override;
 
@@ -49,6 +54,13 @@ public:
     // The appearance changed (the theme calls it): raises AppearanceChanged and
     // tells the canvases of windows that follow the application's appearance.
     void appearanceChanged();
+
+    // ---- the menu bar ----
+    // The program's menu bar: every document-kind window shows it from when
+    // it opens (a window given a bar of its own shows that one). Setting it
+    // puts it into the document windows open now; nullptr takes it out.
+    void setMenuBar(std::shared_ptr<MenuBar> bar);
+    std::shared_ptr<MenuBar> menuBar() const { return m_menuBar; }
 
     // ---- menu commands ----
     // The last the menu commands go to; EnableMenuItems runs after the
@@ -109,9 +121,11 @@ public:
 
 private:
     MenuHandlers m_menuHandlers;
+    std::shared_ptr<MenuBar> m_menuBar;
     bool m_quitting = false;
     bool m_active = false;
     QMetaObject::Connection m_stateConnection;
+    QMetaObject::Connection m_themeConnection;
 };
 
 } // namespace kx::ui

@@ -82,6 +82,11 @@ QPainterPath roundRect(qreal x, qreal y, qreal w, qreal h, qreal r)
 
 QPainterPath polygon(std::initializer_list<QPointF> points, bool closed)
 {
+    return polygon(QList<QPointF>(points), closed);
+}
+
+QPainterPath polygon(const QList<QPointF>& points, bool closed)
+{
     QPainterPath path;
     bool first = true;
     for (const QPointF& point : points) {
@@ -117,20 +122,16 @@ QPainterPath glyph(const QString& text, const QRectF& box, int weight)
 
 QPainterPath gear(qreal cx, qreal cy, qreal outer, qreal inner, int teeth, qreal hole)
 {
-    QPainterPath path;
+    QList<QPointF> points;
     const int steps = teeth * 4;
     for (int i = 0; i < steps; ++i) {
         // Two points on the tooth's top, two in the gap.
         const bool top = (i % 4) == 1 || (i % 4) == 2;
         const qreal r = top ? outer : inner;
         const qreal angle = 2 * M_PI * (i + 0.5) / steps;
-        const QPointF point(cx + r * std::cos(angle), cy + r * std::sin(angle));
-        if (i == 0)
-            path.moveTo(point);
-        else
-            path.lineTo(point);
+        points.append(QPointF(cx + r * std::cos(angle), cy + r * std::sin(angle)));
     }
-    path.closeSubpath();
+    QPainterPath path = polygon(points);
     if (hole > 0)
         path.addEllipse(QPointF(cx, cy), hole, hole);
     path.setFillRule(Qt::OddEvenFill);
@@ -216,17 +217,12 @@ QPainterPath triangle(const QRectF& b, qreal round)
 
 QPainterPath octagon(qreal cx, qreal cy, qreal r)
 {
-    QPainterPath path;
+    QList<QPointF> points;
     for (int i = 0; i < 8; ++i) {
         const qreal angle = M_PI / 8 + i * M_PI / 4;
-        const QPointF point(cx + r * std::cos(angle), cy + r * std::sin(angle));
-        if (i == 0)
-            path.moveTo(point);
-        else
-            path.lineTo(point);
+        points.append(QPointF(cx + r * std::cos(angle), cy + r * std::sin(angle)));
     }
-    path.closeSubpath();
-    return path;
+    return polygon(points);
 }
 
 QPainterPath cloud(const QRectF& b)
@@ -321,6 +317,21 @@ void symbol(QPainter& p, const QString& name, const QRectF& box, const QColor& c
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(box, drawn);
     p.restore();
+}
+
+void arcArrow(QPainter& p, qreal cx, qreal cy, qreal r, qreal start, qreal sweep, qreal width, qreal head, qreal spread)
+{
+    QPainterPath arc;
+    const QRectF box(cx - r, cy - r, 2 * r, 2 * r);
+    arc.arcMoveTo(box, start);
+    arc.arcTo(box, start, sweep);
+    stroke(p, arc, width);
+    const qreal end = qDegreesToRadians(start + sweep);
+    const QPointF tip(cx + r * std::cos(end), cy - r * std::sin(end));
+    const qreal direction = sweep > 0 ? 1 : -1;
+    const QPointF along(-std::sin(end) * direction, -std::cos(end) * direction);
+    const QPointF across(-along.y(), along.x());
+    fill(p, polygon({tip + along * head, tip + across * head * spread, tip - across * head * spread}));
 }
 
 } // namespace kx::ui::art

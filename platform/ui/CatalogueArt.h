@@ -2,7 +2,7 @@
 // Every drawing works on a 24 × 24 grid (the painter is scaled to the target
 // rectangle before it runs) into a fresh transparent image, so a drawing may
 // cut holes with the Clear composition. Template drawings paint in black.
-// Only the catalogue includes this.
+// Only the catalogue and the cursors include this.
 #pragma once
 
 #include "platform/ui/ImageCatalogue.h"
@@ -49,6 +49,7 @@ qreal lineWidth(SymbolWeight weight);
 QPainterPath circle(qreal cx, qreal cy, qreal r);
 QPainterPath roundRect(qreal x, qreal y, qreal w, qreal h, qreal r);
 QPainterPath polygon(std::initializer_list<QPointF> points, bool closed = true);
+QPainterPath polygon(const QList<QPointF>& points, bool closed = true);
 // Text as a shape, fitted into the box (its height or width, whichever is
 // tighter) and centred there.
 QPainterPath glyph(const QString& text, const QRectF& box, int weight = 700);
@@ -64,6 +65,9 @@ QPainterPath cloud(const QRectF& box);
 // Painting helpers.
 void fill(QPainter& p, const QPainterPath& path, const QBrush& brush = Qt::black);
 void stroke(QPainter& p, const QPainterPath& path, qreal width, const QColor& color = Qt::black);
+// An arc with an arrowhead at its end; angles in degrees, counter-clockwise.
+// The head is `head` long and `head * spread` wide on each side.
+void arcArrow(QPainter& p, qreal cx, qreal cy, qreal r, qreal start, qreal sweep, qreal width, qreal head, qreal spread = 1);
 // Makes what the path covers transparent again.
 void cut(QPainter& p, const QPainterPath& path);
 void cutStroke(QPainter& p, const QPainterPath& path, qreal width);

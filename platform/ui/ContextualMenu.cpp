@@ -1,5 +1,6 @@
 #include "platform/ui/ContextualMenu.h"
 
+#include "platform/ui/Application.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/MenuItem.h"
 
@@ -40,6 +41,11 @@ MenuItem* ContextualMenu::itemFor(MenuItem& base, const QAction* action)
 
 MenuItem* ContextualMenu::popUp(MenuItem& base, QWidget* view, const QPoint& point, int positioningIndex)
 {
+    return show(base, view, point, positioningIndex, false);
+}
+
+MenuItem* ContextualMenu::show(MenuItem& base, QWidget* view, const QPoint& point, int positioningIndex, bool contextual)
+{
     if (base.Count() == 0)
         return nullptr;
     std::shared_ptr<MenuItem> keep = base.weak_from_this().lock();
@@ -55,7 +61,14 @@ MenuItem* ContextualMenu::popUp(MenuItem& base, QWidget* view, const QPoint& poi
         Q_EMIT menu->aboutToShow();
         chosen = popper()(menu, global, positioning);
     } else {
-        chosen = Interaction::current()->popUpMenu(menu, nullptr, global, positioning);
+        // The menu's loop is a boundary of its own, as every modal loop is;
+        // the service is told a contextual menu from a plain one, and its view.
+        Application::runModal([&] {
+            if (contextual && view)
+                chosen = Interaction::current()->popUpContextMenu(menu, view, point);
+            else
+                chosen = Interaction::current()->popUpMenu(menu, nullptr, global, positioning);
+        });
     }
     return itemFor(base, chosen);
 }
@@ -67,7 +80,7 @@ bool ContextualMenu::run(QWidget* view, const QPoint& point, const Construct& co
         return false;
     if (base->Count() == 0)
         return false;
-    MenuItem* item = popUp(*base, view, point);
+    MenuItem* item = show(*base, view, point, -1, true);
     if (!item)
         return true;
     std::shared_ptr<MenuItem> keep = item->shared_from_this();

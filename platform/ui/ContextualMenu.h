@@ -43,6 +43,10 @@ public:
     using Chosen = std::function<bool(MenuItem& item)>;
     // The contextual click at point of view. True when the menu was shown.
     static bool run(QWidget* view, const QPoint& point, const Construct& construct, const Chosen& chosen);
+
+private:
+    // popUp, for a contextual click (contextual) or a menu popped up by code.
+    static MenuItem* show(MenuItem& base, QWidget* view, const QPoint& point, int positioningIndex, bool contextual);
 };
 
 } // namespace kx::ui

@@ -100,13 +100,18 @@ void Control::adopt(std::unique_ptr<Control> child, bool parentRelative)
 
 std::unique_ptr<Control> Control::release(Control* child)
 {
-    auto it = std::find_if(m_children.begin(), m_children.end(), [child](const auto& owned) { return owned.get() == child; });
-    if (it == m_children.end())
+    return takeChild(m_children, m_childOrder, child);
+}
+
+std::unique_ptr<Control> Control::takeChild(std::vector<std::unique_ptr<Control>>& owned, std::vector<Control*>& order, Control* child)
+{
+    auto it = std::find_if(owned.begin(), owned.end(), [child](const auto& held) { return held.get() == child; });
+    if (it == owned.end())
         return nullptr;
-    std::unique_ptr<Control> owned = std::move(*it);
-    m_children.erase(it);
-    m_childOrder.erase(std::find(m_childOrder.begin(), m_childOrder.end(), child));
-    return owned;
+    std::unique_ptr<Control> taken = std::move(*it);
+    owned.erase(it);
+    order.erase(std::find(order.begin(), order.end(), child));
+    return taken;
 }
 
 void Control::setOwner(Control* parent, Window* window)
@@ -450,14 +455,20 @@ void Control::closeTree()
         return;
     m_closed = true;
     // Every control of the tree closes; the first exception goes on afterwards.
+    if (const std::exception_ptr failure = closeInOrder([this] { if (m_opened) Event_Close(); }, m_childOrder))
+        std::rethrow_exception(failure);
+}
+
+std::exception_ptr Control::closeInOrder(const std::function<void()>& ownClose, const std::vector<Control*>& children)
+{
     std::exception_ptr failure;
     try {
-        if (m_opened)
-            Event_Close();
+        ownClose();
     } catch (...) {
         failure = std::current_exception();
     }
-    for (Control* child : std::vector<Control*>(m_childOrder)) {
+    // A copy: a Close handler may change the list.
+    for (Control* child : std::vector<Control*>(children)) {
         try {
             child->closeTree();
         } catch (...) {
@@ -465,8 +476,7 @@ void Control::closeTree()
                 failure = std::current_exception();
         }
     }
-    if (failure)
-        std::rethrow_exception(failure);
+    return failure;
 }
 
 void Control::Close()

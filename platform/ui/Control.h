@@ -37,6 +37,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -285,6 +286,13 @@ private:
     void setFrameValues(int left, int top, int width, int height);
     void openTree();
     void closeTree();
+    // Runs the owner's Close, then closes each child's tree, all of them even
+    // when one throws; answers the first exception for the caller to raise
+    // once nothing is left half closed.
+    static std::exception_ptr closeInOrder(const std::function<void()>& ownClose, const std::vector<Control*>& children);
+    // Takes a child out of an owner's lists (its own, or a window's);
+    // nullptr when the owner does not hold it.
+    static std::unique_ptr<Control> takeChild(std::vector<std::unique_ptr<Control>>& owned, std::vector<Control*>& order, Control* child);
     void destroyWidget();
     void setOwner(Control* parent, Window* window);
 

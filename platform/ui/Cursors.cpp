@@ -1,5 +1,7 @@
 #include "platform/ui/Cursors.h"
 
+#include "platform/ui/CatalogueArt.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -39,21 +41,6 @@ const std::pair<CursorKind, const char*> kSelectors[] = {
     {CursorKind::ResizeUpDown, "resizeUpDownCursor"},
 };
 
-QPainterPath poly(std::initializer_list<QPointF> points)
-{
-    QPainterPath path;
-    bool first = true;
-    for (const QPointF& point : points) {
-        if (first)
-            path.moveTo(point);
-        else
-            path.lineTo(point);
-        first = false;
-    }
-    path.closeSubpath();
-    return path;
-}
-
 // Black shapes with a white outline, so they read on any background.
 void outlined(QPainter& p, const QPainterPath& path, const QColor& fill = Qt::black)
 {
@@ -63,7 +50,7 @@ void outlined(QPainter& p, const QPainterPath& path, const QColor& fill = Qt::bl
 
 void arrow(QPainter& p)
 {
-    outlined(p, poly({{4, 2}, {4, 18.5}, {8, 14.8}, {10.6, 20.6}, {13.2, 19.5}, {10.7, 13.8}, {16, 13.8}}));
+    outlined(p, art::polygon({{4, 2}, {4, 18.5}, {8, 14.8}, {10.6, 20.6}, {13.2, 19.5}, {10.7, 13.8}, {16, 13.8}}));
 }
 
 void badge(QPainter& p, const QColor& color)
@@ -126,7 +113,7 @@ void draw(QPainter& p, CursorKind kind)
         curve.moveTo(16, 20);
         curve.quadTo(16, 16, 19.5, 16);
         p.strokePath(curve, white);
-        p.fillPath(poly({{18.8, 14.2}, {21.2, 16}, {18.8, 17.8}}), Qt::white);
+        p.fillPath(art::polygon({{18.8, 14.2}, {21.2, 16}, {18.8, 17.8}}), Qt::white);
         break;
     }
     case CursorKind::OperationNotAllowed:
@@ -164,7 +151,7 @@ void draw(QPainter& p, CursorKind kind)
             p.rotate(90);
             p.translate(-12, -12);
         }
-        outlined(p, poly({{2.5, 12}, {7.5, 7}, {7.5, 10.5}, {16.5, 10.5}, {16.5, 7}, {21.5, 12}, {16.5, 17}, {16.5, 13.5}, {7.5, 13.5}, {7.5, 17}}));
+        outlined(p, art::polygon({{2.5, 12}, {7.5, 7}, {7.5, 10.5}, {16.5, 10.5}, {16.5, 7}, {21.5, 12}, {16.5, 17}, {16.5, 13.5}, {7.5, 13.5}, {7.5, 17}}));
         p.restore();
         break;
     }

@@ -4,10 +4,8 @@
 #include "platform/ui/ListBoxColumnWidths.h"
 #include "platform/ui/ListBoxNative.h"
 #include "platform/ui/ListBoxView.h"
-#include "platform/ui/MenuItem.h"
 #include "platform/ui/NativeMessages.h"
 #include "platform/ui/NativeScroller.h"
-#include "platform/ui/Theme.h"
 
 #include <QHeaderView>
 #include <QScrollBar>
@@ -49,14 +47,7 @@ QString ListBox::nativeClassName() const
 
 void ListBox::widgetCreated()
 {
-    MenuResponderChain::bind(m_view, this);
     m_view->horizontalHeader()->setFixedHeight(headingHeight);
-    QObject::connect(&Theme::instance(), &Theme::appearanceChanged, m_view, [this] {
-        const kx::ns::Handle h = handle();
-        Application::atBoundary([&] { sendNative(h, "viewDidChangeEffectiveAppearance"); });
-        if (m_view)
-            m_view->viewport()->update();
-    });
     QObject::connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, m_view, [this](int value) { m_scrollRow = value; });
     QObject::connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_view, [this](int value) { m_scrollX = value; });
     applyHeading();
@@ -69,10 +60,8 @@ void ListBox::widgetCreated()
 
 void ListBox::widgetDestroying()
 {
-    if (m_view) {
-        MenuResponderChain::bind(m_view, nullptr);
+    if (m_view)
         m_view->detach();
-    }
 }
 
 void ListBox::frameChanged()
@@ -959,11 +948,6 @@ void ListBox::RefreshCell(int row, int column)
     InvalidateCell(row, column);
     if (m_view)
         m_view->viewport()->repaint();
-}
-
-bool ListBox::menuAction(MenuItem& item)
-{
-    return m_menuHandlers.invoke(item);
 }
 
 } // namespace kx::ui

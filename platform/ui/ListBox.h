@@ -21,7 +21,6 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/ListBoxModel.h"
 #include "platform/ui/ListSelectionNotifier.h"
-#include "platform/ui/MenuResponder.h"
 
 #include <QList>
 #include <QPointer>
@@ -36,7 +35,7 @@ class Graphics;
 class ListBoxView;
 class Picture;
 
-class ListBox : public Control, public MenuResponder, public listSelectionNotifier {
+class ListBox : public Control, public listSelectionNotifier {
 public:
     enum class SelectionType { Single = 0, Multiple = 1 };
     static constexpr int NoSelection = -1;
@@ -189,12 +188,6 @@ public:
     void InvalidateCell(int row, int column);
     void RefreshCell(int row, int column);
 
-    // ---- Edit menu ----
-    // Handlers of menu items by name ("EditCopy", …), run when the list has the focus.
-    MenuHandlers& menuHandlers() { return m_menuHandlers; }
-    bool handlesMenu(const QString& name) const override { return m_menuHandlers.handles(name); }
-    bool menuAction(MenuItem& item) override;
-
     ListBoxModel& model() { return *m_model; }
     const ListBoxModel& model() const { return *m_model; }
     ListBoxView* view() const;
@@ -314,7 +307,6 @@ private:
     int m_editColumn = -1;
     bool m_editChanged = false;
     QString m_editText;
-    MenuHandlers m_menuHandlers;
 };
 
 } // namespace kx::ui

@@ -1,21 +1,19 @@
 #include "platform/ui/ListBoxView.h"
 
 #include "platform/ui/Application.h"
+#include "platform/ui/ContextualMenu.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/DragItem.h"
 #include "platform/ui/InputDispatch.h"
 #include "platform/ui/ListBox.h"
 #include "platform/ui/ListBoxDelegate.h"
-#include "platform/ui/ListBoxNative.h"
 #include "platform/ui/NativeMessages.h"
 #include "platform/ui/NativeScroller.h"
-#include "platform/ui/ViewNotifications.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -297,13 +295,12 @@ void ListBoxView::contextMenuEvent(QContextMenuEvent* event)
     if (!m_list)
         return;
     ListBox* list = m_list;
+    // The point in the list's coordinates, the view being the list's own widget.
     const QPoint p = event->pos() + viewportOffset();
     Application::atBoundary([&] {
-        QMenu menu(this);
-        if (!list->Event_ConstructContextualMenu(menu, p.x(), p.y()) || menu.isEmpty())
-            return;
-        if (QAction* picked = Control::presentContextualMenu(menu, event->globalPos()))
-            list->Event_ContextualMenuAction(picked);
+        ContextualMenu::run(
+            this, p, [list](MenuItem& base, int x, int y) { return list->Event_ConstructContextualMenu(base, x, y); },
+            [list](MenuItem& item) { return list->Event_ContextualMenuAction(item); });
     });
 }
 
@@ -386,7 +383,7 @@ void ListBoxView::hideEvent(QHideEvent* event)
 
 void ListBoxView::resizeEvent(QResizeEvent* event)
 {
-    // The scroll area forwards its viewport's resizes here; the view's own frame is posted from event().
+    // The scroll area forwards its viewport's resizes here.
     QTableView::resizeEvent(event);
     if (!m_list)
         return;
@@ -394,39 +391,11 @@ void ListBoxView::resizeEvent(QResizeEvent* event)
     placeFloatingScrollbars();
 }
 
-bool ListBoxView::event(QEvent* event)
-{
-    const bool handled = QTableView::event(event);
-    if (event->type() == QEvent::Resize)
-        postFrameChange();
-    return handled;
-}
-
-void ListBoxView::moveEvent(QMoveEvent* event)
-{
-    QTableView::moveEvent(event);
-    postFrameChange();
-}
-
 void ListBoxView::changeEvent(QEvent* event)
 {
     QTableView::changeEvent(event);
     if (m_list && event->type() == QEvent::EnabledChange)
         viewport()->update();
-}
-
-void ListBoxView::postFrameChange()
-{
-    if (!m_list)
-        return;
-    const kx::ns::Handle handle = m_list->handle();
-    // Qt may send a move with an unchanged position; the frame is posted only when it changed.
-    if (!handle || geometry() == m_postedFrame)
-        return;
-    m_postedFrame = geometry();
-    if (!native::postsFrameChangedNotifications(handle))
-        return;
-    Application::atBoundary([&] { ViewNotifications::post(ViewNotifications::frameDidChange, handle); });
 }
 
 void ListBoxView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)

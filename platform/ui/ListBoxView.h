@@ -50,15 +50,12 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
-    void postFrameChange();
     QPoint toList(QPointF viewportPoint) const;
 
     ListBox* m_list;
@@ -73,7 +70,6 @@ private:
     bool m_pressTracked = false;
     bool m_dragEntered = false;
     bool m_wasHidden = false;
-    QRect m_postedFrame;
 };
 
 } // namespace kx::ui

@@ -34,15 +34,22 @@ bool registerFonts()
 
 void installLook(QApplication& application)
 {
+    // Style, font and palette go on once per application object; a later call
+    // only reads the theme again (the theme sets the palette when it changes).
+    static QApplication* installedOn = nullptr;
+    Theme& theme = Theme::instance();
+    if (installedOn == &application) {
+        // Another home folder may hold other settings than the last one read.
+        theme.refresh();
+        return;
+    }
+    installedOn = &application;
     registerFonts();
     if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0) {
         if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
             QApplication::setStyle(fusion);
     }
     application.setFont(Theme::font(FontRole::System));
-
-    Theme& theme = Theme::instance();
-    // Another home folder may hold other settings than the last one read.
     theme.refresh();
     QApplication::setPalette(theme.palette());
 }

@@ -10,7 +10,9 @@ class QApplication;
 namespace kx::ui {
 
 // Registers the fonts (once), sets the style, the application font and the
-// palette, reads the theme again and keeps the palette following it.
+// palette, reads the theme again and keeps the palette following it. The
+// application object's constructor calls it; calling it again for the same
+// QApplication only reads the theme again (a test's new home folder).
 void installLook(QApplication& application);
 
 // Registers the Liberation fonts with the font database; answers whether the

@@ -79,16 +79,23 @@ QList<MenuResponder*> MenuResponderChain::current()
     ChainState& s = state();
     if (s.provider)
         return s.provider();
-    QList<MenuResponder*> chain;
     QWidget* widget = QApplication::focusWidget();
     if (!widget)
         widget = QApplication::activeWindow();
+    QList<MenuResponder*> chain = boundTo(widget);
+    if (s.application && !chain.contains(s.application))
+        chain.append(s.application);
+    return chain;
+}
+
+QList<MenuResponder*> MenuResponderChain::boundTo(const QWidget* widget)
+{
+    const ChainState& s = state();
+    QList<MenuResponder*> chain;
     for (; widget; widget = widget->parentWidget()) {
         if (MenuResponder* responder = s.bound.value(widget); responder && !chain.contains(responder))
             chain.append(responder);
     }
-    if (s.application && !chain.contains(s.application))
-        chain.append(s.application);
     return chain;
 }
 

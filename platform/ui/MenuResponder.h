@@ -6,8 +6,10 @@
 //
 // Windows, controls and the application implement MenuResponder; most do it
 // with a MenuHandlers table filled by item name. The current chain comes from
-// a provider that the application sets; without one it is the focus widget
-// and its ancestors that were bound to a responder, then the application's.
+// a provider that the application sets (the focused control and its window
+// when that is the frontmost, else the frontmost window, then the
+// application); without one it is the focus widget and its ancestors that
+// were bound to a responder, then the application's.
 #pragma once
 
 #include <QHash>
@@ -60,6 +62,8 @@ public:
     // For the default chain: the responder a widget stands for, until the
     // widget is destroyed or the binding is removed (nullptr).
     static void bind(QWidget* widget, MenuResponder* responder);
+    // The responders bound to the widget and its ancestors, nearest first.
+    static QList<MenuResponder*> boundTo(const QWidget* widget);
     static void setApplicationResponder(MenuResponder* responder);
     static MenuResponder* applicationResponder();
 };

@@ -330,26 +330,9 @@ void share(QPainter& p)
     stroke(p, polygon({{8.2, 6.5}, {12, 2.8}, {15.8, 6.5}}, false), 1.8);
 }
 
-// An arc with an arrowhead at its end; angles in degrees, counter-clockwise.
-void arcArrow(QPainter& p, qreal cx, qreal cy, qreal r, qreal start, qreal sweep, qreal width)
-{
-    QPainterPath arc;
-    const QRectF box(cx - r, cy - r, 2 * r, 2 * r);
-    arc.arcMoveTo(box, start);
-    arc.arcTo(box, start, sweep);
-    stroke(p, arc, width);
-    const qreal end = qDegreesToRadians(start + sweep);
-    const QPointF tip(cx + r * std::cos(end), cy - r * std::sin(end));
-    const qreal direction = sweep > 0 ? 1 : -1;
-    const QPointF along(-std::sin(end) * direction, -std::cos(end) * direction);
-    const QPointF across(-along.y(), along.x());
-    const qreal head = 1.6 + width;
-    fill(p, polygon({tip + along * head, tip + across * head * 0.9, tip - across * head * 0.9}));
-}
-
 void refresh(QPainter& p)
 {
-    arcArrow(p, 12, 12, 7.5, 120, -290, 2.2);
+    arcArrow(p, 12, 12, 7.5, 120, -290, 2.2, 1.6 + 2.2, 0.9);
 }
 
 void eye(QPainter& p, qreal width)

@@ -1,5 +1,9 @@
 #include "platform/ui/StyledText.h"
 
+#include "platform/ui/Interaction.h"
+
+#include "platform/ui/ContextualMenu.h"
+
 #include "platform/ui/Control.h"
 #include "platform/ui/FindBar.h"
 #include "platform/ui/InspectorBar.h"
@@ -569,21 +573,13 @@ QMenu* StyledText::standardContextMenu(const QPoint& position) const
 
 void StyledText::showContextMenu(const QPoint& position, const QPoint& global)
 {
-    QMenu own(m_view);
-    if (constructContextualMenu && constructContextualMenu(own, position.x(), position.y()) && !own.isEmpty()) {
-        if (QAction* picked = Control::presentContextualMenu(own, global); picked && contextualMenuAction)
-            contextualMenuAction(picked);
+    // The owner's menu first; when it builds none, the view's own.
+    if (ContextualMenu::run(m_view, position, constructContextualMenu, contextualMenuAction))
         return;
-    }
     std::unique_ptr<QMenu> standard(standardContextMenu(position));
     if (!standard)
         return;
-    QPointer<QAction> picked = Control::presentContextualMenu(*standard, global);
-    if (!picked)
-        return;
-    // The owner may answer an item of the view's menu; unanswered, the view does it.
-    if (contextualMenuAction && contextualMenuAction(picked))
-        return;
+    QPointer<QAction> picked = Interaction::current()->popUpContextMenu(standard.get(), m_view, global);
     if (picked)
         picked->trigger();
 }

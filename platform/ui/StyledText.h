@@ -31,6 +31,8 @@ class QTextDocument;
 
 namespace kx::ui {
 
+class MenuItem;
+
 class FindBar;
 class InspectorBar;
 class TextView;
@@ -122,8 +124,8 @@ public:
     // ---- contextual menu ----
     // The owner's question (the framework's ConstructContextualMenu): true
     // with items shows its menu, false the text view's own.
-    std::function<bool(QMenu& menu, int x, int y)> constructContextualMenu;
-    std::function<bool(QAction* picked)> contextualMenuAction;
+    std::function<bool(MenuItem& base, int x, int y)> constructContextualMenu;
+    std::function<bool(MenuItem& item)> contextualMenuAction;
     // The text view's own items for a click at the position.
     QMenu* standardContextMenu(const QPoint& position) const;
 

@@ -42,21 +42,10 @@ void cutExclamation(QPainter& p, qreal x, qreal top, qreal bottom, qreal l)
     cut(p, circle(x, bottom + w * 0.6 + 1.3, w * 0.62));
 }
 
-// An arc with an arrowhead at its end; angles in degrees, counter-clockwise.
-void arcArrow(QPainter& p, qreal cx, qreal cy, qreal r, qreal start, qreal sweep, qreal width)
+// The arrowhead of a symbol's arc grows with the line.
+qreal symbolArrowHead(qreal line)
 {
-    QPainterPath arc;
-    const QRectF box(cx - r, cy - r, 2 * r, 2 * r);
-    arc.arcMoveTo(box, start);
-    arc.arcTo(box, start, sweep);
-    stroke(p, arc, width);
-    const qreal end = qDegreesToRadians(start + sweep);
-    const QPointF tip(cx + r * std::cos(end), cy - r * std::sin(end));
-    const qreal direction = sweep > 0 ? 1 : -1;
-    const QPointF along(-std::sin(end) * direction, -std::cos(end) * direction);
-    const QPointF across(-along.y(), along.x());
-    const qreal head = 1.8 + width * 0.9;
-    fill(p, polygon({tip + along * head, tip + across * head, tip - across * head}));
+    return 1.8 + line * 0.9;
 }
 
 void eyeShape(QPainter& p, qreal l)
@@ -332,11 +321,11 @@ const QList<SymbolArt>& symbols()
                 cutStroke(p, shackle, 1.3);
                 cut(p, roundRect(8.8, 14.3, 6.4, 5, 1));
             }),
-        sym("arrow.counterclockwise", [](QPainter& p, qreal l) { arcArrow(p, 12, 12.5, 8, -150, 300, l); }),
+        sym("arrow.counterclockwise", [](QPainter& p, qreal l) { arcArrow(p, 12, 12.5, 8, -150, 300, l, symbolArrowHead(l)); }),
         sym("arrow.triangle.2.circlepath",
             [](QPainter& p, qreal l) {
-                arcArrow(p, 12, 12, 8, 200, -150, l);
-                arcArrow(p, 12, 12, 8, 20, -150, l);
+                arcArrow(p, 12, 12, 8, 200, -150, l, symbolArrowHead(l));
+                arcArrow(p, 12, 12, 8, 20, -150, l, symbolArrowHead(l));
             }),
         sym("eye.slash",
             [](QPainter& p, qreal l) {

@@ -36,8 +36,8 @@ QWidget* TextArea::createWidget(QWidget* parent)
     auto* edit = new TextView(parent);
     edit->setAcceptRichText(m_styled);
     m_styledText = new StyledText(edit);
-    m_styledText->constructContextualMenu = [this](QMenu& menu, int x, int y) { return Event_ConstructContextualMenu(menu, x, y); };
-    m_styledText->contextualMenuAction = [this](QAction* picked) { return Event_ContextualMenuAction(picked); };
+    m_styledText->constructContextualMenu = [this](MenuItem& base, int x, int y) { return Event_ConstructContextualMenu(base, x, y); };
+    m_styledText->contextualMenuAction = [this](MenuItem& item) { return Event_ContextualMenuAction(item); };
     edit->setVerticalScrollBar(new NativeScroller(Qt::Vertical));
     edit->setHorizontalScrollBar(new NativeScroller(Qt::Horizontal));
     QObject::connect(edit, &QTextEdit::textChanged, edit, [this, alive = guard(), edit] {

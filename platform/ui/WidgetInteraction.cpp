@@ -50,6 +50,24 @@ void begin(Dialog* dialog, Answer gone, Completion completion)
     dialog->show();
 }
 
+// An open or save panel, waited for or with a completion.
+template <typename Panel>
+PanelResult runPanel(const Panel& panel, QWidget* parent)
+{
+    PanelDialog dialog(panel, nullptr);
+    makeModal(&dialog, parent);
+    dialog.exec();
+    return dialog.answer();
+}
+
+template <typename Panel>
+void beginPanel(const Panel& panel, QWidget* parent, Interaction::PanelCompletion completion)
+{
+    auto* dialog = new PanelDialog(panel, nullptr);
+    makeModal(dialog, parent);
+    begin(dialog, PanelResult{}, std::move(completion));
+}
+
 // Ends a modal loop when its window is hidden or destroyed; a close that the
 // window refuses keeps the loop going.
 class HideWatcher : public QObject {
@@ -139,32 +157,22 @@ void WidgetInteraction::beginAlert(const Alert& alert, QWidget* parent, AlertCom
 
 PanelResult WidgetInteraction::runOpenPanel(const OpenPanel& panel, QWidget* parent)
 {
-    PanelDialog dialog(panel, nullptr);
-    makeModal(&dialog, parent);
-    dialog.exec();
-    return dialog.answer();
+    return runPanel(panel, parent);
 }
 
 void WidgetInteraction::beginOpenPanel(const OpenPanel& panel, QWidget* parent, PanelCompletion completion)
 {
-    auto* dialog = new PanelDialog(panel, nullptr);
-    makeModal(dialog, parent);
-    begin(dialog, PanelResult{}, std::move(completion));
+    beginPanel(panel, parent, std::move(completion));
 }
 
 PanelResult WidgetInteraction::runSavePanel(const SavePanel& panel, QWidget* parent)
 {
-    PanelDialog dialog(panel, nullptr);
-    makeModal(&dialog, parent);
-    dialog.exec();
-    return dialog.answer();
+    return runPanel(panel, parent);
 }
 
 void WidgetInteraction::beginSavePanel(const SavePanel& panel, QWidget* parent, PanelCompletion completion)
 {
-    auto* dialog = new PanelDialog(panel, nullptr);
-    makeModal(dialog, parent);
-    begin(dialog, PanelResult{}, std::move(completion));
+    beginPanel(panel, parent, std::move(completion));
 }
 
 QAction* WidgetInteraction::popUpMenu(QMenu* menu, QWidget* view, QPoint location, QAction* positioned)

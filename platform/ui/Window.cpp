@@ -6,9 +6,12 @@
 #include "platform/ui/ListBox.h"
 #include "platform/ui/InputDispatch.h"
 #include "platform/ui/Interaction.h"
+#include "platform/ui/MenuBar.h"
+#include "platform/ui/MenuHost.h"
 #include "platform/ui/NativeClasses.h"
 #include "platform/ui/NativeMessages.h"
 #include "platform/ui/Screens.h"
+#include "platform/ui/Theme.h"
 #include "platform/ui/WindowWidget.h"
 
 #include <QApplication>
@@ -18,6 +21,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QMenuBar>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QWindow>
@@ -25,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 
 namespace kx::ui {
 
@@ -144,13 +149,7 @@ void Window::adopt(std::unique_ptr<Control> control)
 
 std::unique_ptr<Control> Window::release(Control* control)
 {
-    auto it = std::find_if(m_controls.begin(), m_controls.end(), [control](const auto& owned) { return owned.get() == control; });
-    if (it == m_controls.end())
-        return nullptr;
-    std::unique_ptr<Control> owned = std::move(*it);
-    m_controls.erase(it);
-    m_controlOrder.erase(std::find(m_controlOrder.begin(), m_controlOrder.end(), control));
-    return owned;
+    return Control::takeChild(m_controls, m_controlOrder, control);
 }
 
 Control* Window::findControl(const QString& name, int index) const
@@ -383,6 +382,7 @@ void Window::Show()
         default:
             break;
         }
+        showMenuBar(nullptr);
     }
     m_widget->show();
     m_widget->raise();
@@ -458,21 +458,7 @@ void Window::closeNow()
     // The window's Close first, then its controls'; nothing goes before the
     // last one. A handler's exception does not leave the window half closed:
     // the close goes on and the first exception reaches the caller at the end.
-    std::exception_ptr failure;
-    try {
-        if (m_opened)
-            Event_Close();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    for (Control* control : std::vector<Control*>(m_controlOrder)) {
-        try {
-            control->closeTree();
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
-    }
+    const std::exception_ptr failure = Control::closeInOrder([this] { if (m_opened) Event_Close(); }, m_controlOrder);
     m_closed = true;
     for (Control* control : m_controlOrder)
         control->destroyWidget();
@@ -642,12 +628,22 @@ void Window::setSubtitle(const QString& subtitle)
     m_subtitle = subtitle;
 }
 
+QString Window::appearanceName() const
+{
+    return Theme::appearance(m_widget);
+}
+
 void Window::setAppearanceName(const QString& name)
 {
-    if (m_appearanceName == name)
+    // The theme keeps it on the widget, where what the window holds draws by it.
+    if (!m_widget || appearanceName() == name)
         return;
-    m_appearanceName = name;
-    appearanceChangedForCanvases();
+    Theme& theme = Theme::instance();
+    const QString before = theme.effectiveAppearance(m_widget);
+    theme.setAppearance(m_widget, name);
+    // The canvases hear of it when what they draw in changed.
+    if (theme.effectiveAppearance(m_widget) != before)
+        appearanceChangedForCanvases();
 }
 
 void Window::appearanceChangedForCanvases()
@@ -759,6 +755,48 @@ void Window::toggleFullScreen()
         m_widget->setWindowState(m_widget->windowState() | Qt::WindowFullScreen);
     }
     m_fullScreenToggling = false;
+}
+
+// ---- the menu bar ----
+
+void Window::setMenuBar(std::shared_ptr<MenuBar> bar)
+{
+    if (m_ownMenuBar == bar)
+        return;
+    const std::shared_ptr<MenuBar> previous = std::exchange(m_ownMenuBar, std::move(bar));
+    showMenuBar(previous.get());
+}
+
+MenuBar* Window::menuBar() const
+{
+    return m_widget ? menuBarOf(m_widget) : nullptr;
+}
+
+void Window::showMenuBar(const MenuBar* replaced)
+{
+    if (!m_widget)
+        return;
+    MenuBar* wanted = m_ownMenuBar.get();
+    if (!wanted && m_type == Type::Document && isOpen()) {
+        if (Application* application = Application::instance())
+            wanted = application->menuBar().get();
+    }
+    MenuBar* shown = menuBarOf(m_widget);
+    if (shown == wanted)
+        return;
+    if (!wanted && !(shown && shown == replaced))
+        return;
+    // The bar sits above the content, which keeps its size: the widget grows
+    // or shrinks by the bar, and the content's passing resize is no user's.
+    m_barsChanging = true;
+    if (wanted) {
+        // Shown now, not when Qt gets round to it, so the geometry counts it.
+        if (QMenuBar* view = attachMenuBar(static_cast<QMainWindow*>(m_widget.data()), *wanted))
+            view->show();
+    } else
+        detachMenuBar(m_widget);
+    applyGeometry();
+    m_barsChanging = false;
 }
 
 // ---- drops ----

@@ -33,6 +33,7 @@ class QWidget;
 
 namespace kx::ui {
 
+class MenuBar;
 class WindowController;
 class WindowWidget;
 
@@ -177,7 +178,9 @@ public:
     QString subtitle() const { return m_subtitle; }
     void setSubtitle(const QString& subtitle);
     // The appearance name ("NSAppearanceNameDarkAqua"); empty: the application's.
-    QString appearanceName() const { return m_appearanceName; }
+    // The theme's own appearance of the window's widget: one store, so what
+    // the window holds draws in it. A name that is no appearance is ignored.
+    QString appearanceName() const;
     void setAppearanceName(const QString& name);
     // Windows attached to this one (they move with it).
     const QList<Window*>& childWindows() const { return m_childWindows; }
@@ -276,6 +279,14 @@ public:
     virtual void Event_DropObject(DragItem& item, int action) { DropObject.raise(*this, item, action); }
     virtual void Event_EnableMenuItems() { EnableMenuItems.raise(*this); }
 
+    // ---- the menu bar ----
+    // A bar of the window's own, shown in place of the application's (which
+    // every document-kind window shows from when it opens); nullptr goes back
+    // to the application's.
+    void setMenuBar(std::shared_ptr<MenuBar> bar);
+    // The bar the window shows, or nullptr.
+    MenuBar* menuBar() const;
+
     // ---- menu commands ----
     // Handlers of menu items by name: the window answers the commands its
     // focused control leaves; EnableMenuItems runs before a menu shows.
@@ -309,6 +320,10 @@ private:
     // The window went to another screen: its canvases hear of the new scale.
     void screenChanged();
     void appearanceChangedForCanvases();
+    // Shows the bar the window should show now (its own, else the
+    // application's for an open document window); `replaced` is a bar it may
+    // be showing that is no longer wanted, taken out when there is no other.
+    void showMenuBar(const MenuBar* replaced);
     static std::shared_ptr<Window> implicitFor(std::type_index type);
     static void registerImplicit(std::type_index type, std::shared_ptr<Window> window);
 
@@ -333,7 +348,6 @@ private:
     bool m_restorable = false;
     QString m_representedFile;
     QString m_subtitle;
-    QString m_appearanceName;
     QList<Window*> m_childWindows;
     Window* m_parentWindow = nullptr;
     quint64 m_styleMask = 0;
@@ -348,6 +362,8 @@ private:
     bool m_fullScreenToggling = false;
     QStringList m_acceptedFileTypes;
     MenuHandlers m_menuHandlers;
+    std::shared_ptr<MenuBar> m_ownMenuBar;
+    bool m_barsChanging = false;
 
     std::vector<std::unique_ptr<Control>> m_controls;
     std::vector<Control*> m_controlOrder;

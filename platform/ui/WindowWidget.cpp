@@ -1,5 +1,7 @@
 #include "platform/ui/WindowWidget.h"
 
+#include "platform/foundation/NotificationCenter.h"
+
 #include "platform/ui/Application.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/NativeMessages.h"
@@ -125,7 +127,7 @@ void WindowContent::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     auto* top = static_cast<WindowWidget*>(window());
     Window* owner = top ? top->window() : nullptr;
-    if (!owner)
+    if (!owner || owner->m_barsChanging)
         return;
     // A resize the user (or the system) made: the stored size follows and
     // the locks keep their distances.
@@ -188,10 +190,17 @@ void WindowWidget::changeEvent(QEvent* event)
     Window* owner = m_window;
     if (event->type() == QEvent::ActivationChange) {
         Application::atBoundary([&] {
+            // The active window is both the main and the key window.
+            auto* center = kx::ns::NotificationCenter::defaultCenter();
+            const kx::ns::Handle window = owner->handle();
             if (isActiveWindow()) {
+                center->post(QStringLiteral("NSWindowDidBecomeMainNotification"), window);
+                center->post(QStringLiteral("NSWindowDidBecomeKeyNotification"), window);
                 owner->bringToFront();
                 owner->Event_Activate();
             } else {
+                center->post(QStringLiteral("NSWindowDidResignKeyNotification"), window);
+                center->post(QStringLiteral("NSWindowDidResignMainNotification"), window);
                 owner->Event_Deactivate();
             }
         });

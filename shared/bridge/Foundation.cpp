@@ -5,6 +5,7 @@
 #include "shared/bridge/ProcessInfo.h"
 
 #include "platform/core/RememberedValues.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <atomic>
 
@@ -39,23 +40,6 @@ const kx::ns::Class* lookOnce(std::atomic<const kx::ns::Class*>& slot, std::atom
         static std::atomic<bool> looked{false};                       \
         return lookOnce(slot, looked, Name);                          \
     }
-
-// The default notification centre: an object of its class, kept for the run.
-class NotificationCenter : public kx::ns::Object {
-public:
-    static NotificationCenter* defaultCenter()
-    {
-        static NotificationCenter* const instance = new NotificationCenter();
-        return instance;
-    }
-    QString description() const override { return QStringLiteral("<NSNotificationCenter>"); }
-
-private:
-    NotificationCenter()
-        : Object(kx::ns::Class::registerClass(QStringLiteral("NSNotificationCenter"), kx::ns::Class::NSObject()))
-    {
-    }
-};
 
 } // namespace
 
@@ -135,7 +119,7 @@ ProcessInfo* NSProcessInfoCurrent()
 
 kx::ns::Object* NSNotificationCenterDefaultCenter()
 {
-    return NotificationCenter::defaultCenter();
+    return kx::ns::NotificationCenter::defaultCenter();
 }
 
 } // namespace Foundation

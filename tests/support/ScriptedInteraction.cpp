@@ -23,9 +23,11 @@ std::string text(const QString& value)
     return value.toStdString();
 }
 
-// A menu title as the user reads it: '&' marks the shortcut letter, "&&" is one '&'.
+// A menu title as the user reads it: '&' marks the shortcut letter, "&&" is
+// one '&', and a key equivalent shown after a tab is no part of it.
 QString plainTitle(QString title)
 {
+    title = title.section(u'\t', 0, 0);
     title.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
     title.remove(u'&');
     title.replace(u'\x01', u'&');

@@ -2,6 +2,7 @@
 // text dropped in, and its native side: the list view's class, its scroll
 // bars, the selectors asked at their moments and its frame notifications.
 #include "platform/foundation/Runtime.h"
+#include "platform/ui/ContextualMenu.h"
 #include "platform/ui/DragItem.h"
 #include "platform/ui/ListBox.h"
 #include "platform/ui/ListBoxNative.h"
@@ -10,8 +11,8 @@
 #include "platform/ui/PushButton.h"
 #include "platform/ui/NativeMessages.h"
 #include "platform/ui/NativeScroller.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Theme.h"
-#include "platform/ui/ViewNotifications.h"
 #include "tests/platform/ui/ListBoxTestSupport.h"
 #include "tests/support/GuiFixture.h"
 
@@ -239,18 +240,15 @@ TEST_F(ListBoxNativeTest, ListViewClassAndItsScrollers)
     EXPECT_FALSE(floating->isVisible());
 }
 
-TEST_F(ListBoxNativeTest, SelectorsAskedOnPaintHideShowAppearanceAndFrameChanges)
+TEST_F(ListBoxNativeTest, SelectorsAskedOnPaintHideShowAndAppearanceChanges)
 {
     auto shown = listWindow({10, 10, 300, 100}, [](ListBox& list) { list.AddRow(QStringLiteral("row")); });
     ListBox& list = *shown.list;
     const kx::ns::Handle handle = list.handle();
     QStringList asked;
-    QVariantMap lastNote;
-    setMessenger([&](kx::ns::Handle receiver, const QByteArray& selector, const QVariantList& arguments) -> QVariant {
+    setMessenger([&](kx::ns::Handle receiver, const QByteArray& selector, const QVariantList&) -> QVariant {
         if (receiver == handle)
             asked << QString::fromLatin1(selector);
-        if (selector == "frameChanged:")
-            lastNote = arguments.value(0).toMap();
         return {};
     });
 
@@ -271,30 +269,12 @@ TEST_F(ListBoxNativeTest, SelectorsAskedOnPaintHideShowAppearanceAndFrameChanges
     EXPECT_LT(asked.indexOf(QStringLiteral("viewDidHide")), asked.indexOf(QStringLiteral("viewDidUnhide")));
 
     asked.clear();
-    Q_EMIT Theme::instance().appearanceChanged();
+    Application application;
+    application.appearanceChanged();   // what the theme calls when the system's appearance changes
     EXPECT_EQ(asked, QStringList{QStringLiteral("viewDidChangeEffectiveAppearance")}) << "the system's appearance";
     asked.clear();
     shown.window->setAppearanceName(QString::fromLatin1(Theme::kDarkAqua));
     EXPECT_EQ(asked, QStringList{QStringLiteral("viewDidChangeEffectiveAppearance")}) << "the window's own";
-
-    // Frame changes reach an observer only once the view posts them.
-    ViewNotifications::addObserver(handle, "frameChanged:", ViewNotifications::frameDidChange, handle);
-    asked.clear();
-    list.setWidth(250);
-    QApplication::processEvents();
-    EXPECT_FALSE(asked.contains(QStringLiteral("frameChanged:")));
-    kx::ns::sendMessage(handle, "setPostsFrameChangedNotifications:", {true});
-    EXPECT_TRUE(kx::ns::sendMessage(handle, "postsFrameChangedNotifications").toBool());
-    list.setWidth(200);
-    QApplication::processEvents();
-    EXPECT_EQ(asked.count(QStringLiteral("frameChanged:")), 1) << "a resize";
-    list.setLeft(20);
-    QApplication::processEvents();
-    EXPECT_EQ(asked.count(QStringLiteral("frameChanged:")), 2) << "a move";
-    EXPECT_EQ(lastNote.value(QStringLiteral("name")).toString(), QStringLiteral("NSViewFrameDidChangeNotification"));
-    EXPECT_EQ(kx::ns::handleFromValue(lastNote.value(QStringLiteral("object"))), handle);
-    ViewNotifications::removeObserver(handle);
-    EXPECT_EQ(ViewNotifications::observerCount(), 0);
 }
 
 TEST_F(ListBoxNativeTest, APatchedIsOpaqueDecidesTheBackground)
@@ -394,20 +374,20 @@ TEST_F(ListBoxNativeTest, WheelAndContextualMenuInListCoordinates)
     EXPECT_EQ(seen, (QStringList{expected, expected})) << "once per turn, in the list's coordinates";
     EXPECT_EQ(list.scrollPosition(), 3) << "the consumed turn scrolled nothing, the other three rows";
 
-    Control::setContextualMenuPresenter([](QMenu& menu, const QPoint&) { return menu.actions().value(1); });
-    list.ConstructContextualMenu.attach([&](Control&, QMenu& menu, int x, int y) {
+    ContextualMenu::setPopper([](QMenu* menu, const QPoint&, QAction*) { return menu->actions().value(1); });
+    list.ConstructContextualMenu.attach([&](Control&, MenuItem& base, int x, int y) {
         seen << QStringLiteral("menu at row %1").arg(list.RowFromXY(x, y));
-        menu.addAction(QStringLiteral("Reveal"));
-        menu.addAction(QStringLiteral("Remove"));
+        base.append(QStringLiteral("Reveal"));
+        base.append(QStringLiteral("Remove"));
         return true;
     });
-    list.ContextualMenuAction.attach([&](Control&, QAction* hit) {
-        seen << hit->text();
+    list.ContextualMenuAction.attach([&](Control&, MenuItem& hit) {
+        seen << hit.Text();
         return true;
     });
     QContextMenuEvent request(QContextMenuEvent::Mouse, at, shown.viewport()->mapToGlobal(at));
     QApplication::sendEvent(shown.viewport(), &request);
-    Control::setContextualMenuPresenter(nullptr);
+    ContextualMenu::setPopper(nullptr);
     EXPECT_EQ(seen.mid(2), (QStringList{QStringLiteral("menu at row %1").arg(list.RowFromXY(inList.x(), inList.y())), "Remove"}));
     EXPECT_EQ(list.RowFromXY(inList.x(), inList.y()), 4);
 }

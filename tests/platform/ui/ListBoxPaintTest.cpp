@@ -121,7 +121,10 @@ TEST_F(ListBoxPaintTest, ClearInABackgroundHookShowsTheParentThroughATransparent
     window->setBounds(100, 100, 400, 300);
     auto canvas = std::make_unique<Canvas>();
     canvas->setFrame(20, 20, 300, 100);
-    canvas->Paint.attach([](Canvas& sender, PaintContext& g, const QList<QRect>&) { g.fillRect(0, 0, sender.width(), sender.height(), Qt::red); });
+    canvas->Paint.attach([](Canvas& sender, PaintContext& g, const QList<QRect>&) {
+        g.setDrawingColor(red);
+        g.FillRectangle(0, 0, sender.width(), sender.height());
+    });
     window->addControl(std::move(canvas));
     auto made = std::make_unique<ListBox>();
     made->setFrame(20, 20, 300, 100);

@@ -346,7 +346,7 @@ TEST_F(StyledTextTest, TheContextualMenuIsTheTextViewsOwnUnlessTheOwnerBuildsOne
 {
     StyledText* text = styledArea(QStringLiteral("menu text"));
     int asked = 0;
-    m_area->ConstructContextualMenu.attach([&](Control&, QMenu&, int, int) {
+    m_area->ConstructContextualMenu.attach([&](Control&, MenuItem&, int, int) {
         ++asked;
         return false;
     });
@@ -354,7 +354,7 @@ TEST_F(StyledTextTest, TheContextualMenuIsTheTextViewsOwnUnlessTheOwnerBuildsOne
     QString selectAll;
     for (QAction* action : standard->actions()) {
         if (action->text().startsWith(QLatin1String("Select All")))
-            selectAll = action->text();
+            selectAll = action->text().section(QLatin1Char('\t'), 0, 0); // the title, without its key equivalent
     }
     ASSERT_FALSE(selectAll.isEmpty());
     interaction().pick(selectAll);

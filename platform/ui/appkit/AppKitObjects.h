@@ -1,0 +1,10 @@
+// Registers AppKit's smaller classes and their messages: NSAppearance,
+// NSFont, NSAttributedString, NSCursor, NSAlert, NSBox, NSSharingService and
+// NSDocumentController.
+#pragma once
+
+namespace kx::ui::appkit {
+
+void installObjectMessages();
+
+} // namespace kx::ui::appkit

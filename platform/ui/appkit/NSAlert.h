@@ -1,0 +1,46 @@
+// NSAlert over the interaction service: message and informative text, buttons
+// in the order they are added (each answers setHidden:, so a hidden button
+// keeps its number), the style (0 warning, 1 informational, 2 critical).
+// runModal waits for the answer; beginSheetModalForWindow:completionHandler:
+// asks as a sheet on the window and calls the completion (a
+// std::function<void(qint64)> in the value) with the response from the event
+// loop, at the framework's event boundary. Responses: 1000, 1001, 1002 for
+// the first three buttons.
+#pragma once
+
+#include "platform/foundation/NativeObject.h"
+#include "platform/ui/Alert.h"
+
+#include <functional>
+
+namespace kx::ui::appkit {
+
+class NSAlert : public kx::ns::NativeObject {
+public:
+    using Completion = std::function<void(qint64 response)>;
+
+    static const kx::ns::Class* objectClass();
+    static kx::ns::Ref<NSAlert> make();
+
+    kx::ui::Alert alert() const;
+    void setMessageText(const QString& text) { m_alert.messageText = text; }
+    void setInformativeText(const QString& text) { m_alert.informativeText = text; }
+    void setStyle(int style);
+    // The button object's handle.
+    kx::ns::Handle addButton(const QString& title);
+    const QList<kx::ns::Ref<kx::ns::Object>>& buttons() const { return m_buttons; }
+
+    qint64 runModal() const;
+    void beginSheet(kx::ns::Handle window, Completion completion) const;
+
+private:
+    NSAlert();
+    kx::ui::Alert m_alert;
+    QList<kx::ns::Ref<kx::ns::Object>> m_buttons;
+};
+
+void installAlertMessages();
+
+} // namespace kx::ui::appkit
+
+Q_DECLARE_METATYPE(kx::ui::appkit::NSAlert::Completion)

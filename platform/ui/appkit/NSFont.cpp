@@ -1,0 +1,163 @@
+#include "platform/ui/appkit/NSFont.h"
+
+#include "platform/foundation/Runtime.h"
+#include "platform/ui/Theme.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+
+#include <cmath>
+
+namespace kx::ui::appkit {
+
+using kx::ns::Handle;
+using Args = const QVariantList&;
+
+namespace {
+
+struct Weight {
+    const char* name;
+    double value;
+    QFont::Weight qt;
+};
+
+// The platform's weight constants and the Qt weights that draw them.
+constexpr Weight kWeights[] = {
+    {"UltraLight", -0.8, QFont::ExtraLight},
+    {"Thin", -0.6, QFont::Thin},
+    {"Light", -0.4, QFont::Light},
+    {"Regular", 0.0, QFont::Normal},
+    {"Medium", 0.23, QFont::Medium},
+    {"Semibold", 0.3, QFont::DemiBold},
+    {"Bold", 0.4, QFont::Bold},
+    {"Heavy", 0.56, QFont::ExtraBold},
+    {"Black", 0.62, QFont::Black},
+};
+
+const Weight& nearest(double weight)
+{
+    const Weight* best = &kWeights[3];
+    for (const Weight& w : kWeights)
+        if (std::abs(w.value - weight) < std::abs(best->value - weight))
+            best = &w;
+    return *best;
+}
+
+double sizeOr(double size, double standard)
+{
+    return size > 0 ? size : standard;
+}
+
+QVariant autoreleased(kx::ns::Ref<NSFont> font)
+{
+    if (!font)
+        return {};
+    NSFont* raw = font.get();
+    kx::ns::autorelease(font.leak());
+    return kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(raw));
+}
+
+NSFont* receiver()
+{
+    return dynamic_cast<NSFont*>(kx::ns::currentReceiverObject());
+}
+
+} // namespace
+
+NSFont::NSFont(QString name, QFont font) : NativeObject(objectClass()), m_name(std::move(name)), m_font(std::move(font)) {}
+
+const kx::ns::Class* NSFont::objectClass()
+{
+    static const kx::ns::Class* const cls = kx::ns::Class::registerClass(QStringLiteral("NSFont"), kx::ns::Class::NSObject());
+    return cls;
+}
+
+QString NSFont::weightName(double weight)
+{
+    return QLatin1String(nearest(weight).name);
+}
+
+QString NSFont::fixedPitchFamily()
+{
+    return QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
+}
+
+kx::ns::Ref<NSFont> NSFont::system(double size, double weight, bool monospacedDigits)
+{
+    const Weight& w = nearest(weight);
+    const QString family = monospacedDigits ? fixedPitchFamily() : QString::fromLatin1(Theme::kFontFamily);
+    QFont font(family);
+    font.setPointSizeF(sizeOr(size, kSystemSize));
+    font.setWeight(w.qt);
+    return kx::ns::Ref<NSFont>::adopt(new NSFont(family + u'-' + QLatin1String(w.name), font));
+}
+
+kx::ns::Ref<NSFont> NSFont::boldSystem(double size)
+{
+    return system(size, 0.4);
+}
+
+kx::ns::Ref<NSFont> NSFont::named(const QString& name, double size)
+{
+    // "<family>-<Weight>" names the system families at a weight.
+    const qsizetype dash = name.lastIndexOf(u'-');
+    if (dash > 0) {
+        const QString family = name.left(dash);
+        const QString weight = name.mid(dash + 1);
+        for (const Weight& w : kWeights) {
+            if (weight != QLatin1String(w.name))
+                continue;
+            if (family == QLatin1String(Theme::kFontFamily))
+                return system(size, w.value);
+            if (family == fixedPitchFamily())
+                return system(size, w.value, true);
+        }
+    }
+    if (!QFontDatabase::families().contains(name, Qt::CaseInsensitive))
+        return nullptr;
+    QFont font(name);
+    font.setPointSizeF(sizeOr(size, kSystemSize));
+    return kx::ns::Ref<NSFont>::adopt(new NSFont(name, font));
+}
+
+void installFontMessages()
+{
+    static const bool installed = [] {
+        const kx::ns::Class* cls = NSFont::objectClass();
+        const kx::ns::Class* meta = cls->metaclass();
+        meta->addMethod("systemFontOfSize:", [](Handle, const QByteArray&, Args a) {
+            return autoreleased(NSFont::system(a.value(0).toDouble()));
+        }, "@@:d");
+        meta->addMethod("boldSystemFontOfSize:", [](Handle, const QByteArray&, Args a) {
+            return autoreleased(NSFont::boldSystem(a.value(0).toDouble()));
+        }, "@@:d");
+        meta->addMethod("systemFontOfSize:weight:", [](Handle, const QByteArray&, Args a) {
+            return autoreleased(NSFont::system(a.value(0).toDouble(), a.value(1).toDouble()));
+        }, "@@:dd");
+        meta->addMethod("monospacedDigitSystemFontOfSize:weight:", [](Handle, const QByteArray&, Args a) {
+            return autoreleased(NSFont::system(a.value(0).toDouble(), a.value(1).toDouble(), true));
+        }, "@@:dd");
+        meta->addMethod("fontWithName:size:", [](Handle, const QByteArray&, Args a) {
+            return autoreleased(NSFont::named(a.value(0).toString(), a.value(1).toDouble()));
+        }, "@@:@d");
+        meta->addMethod("systemFontSize", [](Handle, const QByteArray&, Args) { return QVariant(NSFont::kSystemSize); }, "d@:");
+        meta->addMethod("smallSystemFontSize", [](Handle, const QByteArray&, Args) { return QVariant(NSFont::kSmallSystemSize); }, "d@:");
+        meta->addMethod("labelFontSize", [](Handle, const QByteArray&, Args) { return QVariant(10.0); }, "d@:");
+        cls->addMethod("fontName", [](Handle, const QByteArray&, Args) -> QVariant {
+            NSFont* font = receiver();
+            return font ? QVariant(font->fontName()) : QVariant();
+        }, "@@:");
+        cls->addMethod("familyName", [](Handle, const QByteArray&, Args) -> QVariant {
+            NSFont* font = receiver();
+            return font ? QVariant(font->font().family()) : QVariant();
+        }, "@@:");
+        cls->addMethod("pointSize", [](Handle, const QByteArray&, Args) -> QVariant {
+            NSFont* font = receiver();
+            return font ? QVariant(font->pointSize()) : QVariant();
+        }, "d@:");
+        return true;
+    }();
+    (void)installed;
+}
+
+} // namespace kx::ui::appkit

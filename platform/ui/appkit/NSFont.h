@@ -1,0 +1,43 @@
+// NSFont: a QFont with the platform's name for it. System fonts are the
+// theme's family ("System" 13 points, "SmallSystem" 11; a size of 0 is the
+// standard 13); a system font of a weight is named "<family>-<Weight>"
+// (UltraLight … Black, the weight constants' names without "NSFontWeight"),
+// its equal-width-digit form takes the fixed-pitch family (Qt has no font
+// features to ask for tabular digits). fontWithName:size: resolves those
+// names and installed families; anything else is nil.
+#pragma once
+
+#include "platform/foundation/NativeObject.h"
+
+#include <QFont>
+
+namespace kx::ui::appkit {
+
+class NSFont : public kx::ns::NativeObject {
+public:
+    static const kx::ns::Class* objectClass();
+    static constexpr double kSystemSize = 13;
+    static constexpr double kSmallSystemSize = 11;
+
+    static kx::ns::Ref<NSFont> system(double size, double weight = 0, bool monospacedDigits = false);
+    static kx::ns::Ref<NSFont> boldSystem(double size);
+    // Nil when the name is neither a system font name nor an installed family.
+    static kx::ns::Ref<NSFont> named(const QString& name, double size);
+
+    // The weight's name: "Regular" for 0, "Medium" for 0.23, … (nearest).
+    static QString weightName(double weight);
+    static QString fixedPitchFamily();
+
+    QString fontName() const { return m_name; }
+    const QFont& font() const { return m_font; }
+    double pointSize() const { return m_font.pointSizeF(); }
+
+private:
+    NSFont(QString name, QFont font);
+    QString m_name;
+    QFont m_font;
+};
+
+void installFontMessages();
+
+} // namespace kx::ui::appkit

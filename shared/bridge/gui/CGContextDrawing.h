@@ -1,0 +1,23 @@
+// Core Graphics drawing on a paint's native context as on a bitmap context: a
+// framework graphics object's "CGContext" handle (what a Paint event's
+// graphics answers) takes the same calls as a BitmapContext. Rectangles are
+// y up from the bottom of the context, as Core Graphics draws. Images are
+// scaled to fill their rectangle.
+#pragma once
+
+#include "shared/bridge/FoundationStructures.h"
+#include "shared/bridge/gui/CoreGraphicsObjects.h"
+
+#include "platform/foundation/Class.h"
+
+namespace CoreGraphics {
+
+// The blend modes by number: 0 normal, 16 clear, 17 copy, … (see
+// NSGraphicsContext.h); a bitmap context draws in normal mode always.
+void CGContextSetBlendMode(kx::ns::Handle context, int mode);
+void CGContextSaveGState(kx::ns::Handle context);
+void CGContextRestoreGState(kx::ns::Handle context);
+void CGContextDrawImage(kx::ns::Handle context, const Foundation::NSRect& rect, const Image* image);
+void CGContextDrawImage(BitmapContext* context, const Foundation::NSRect& rect, const Image* image);
+
+} // namespace CoreGraphics

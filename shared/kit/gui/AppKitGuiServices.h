@@ -1,0 +1,42 @@
+// The GUI's AppKit bridge: the console start-up plus the AppKit layer
+// (native objects and messages), the colour class and the separator colour;
+// native colours as framework colours; and the bracket that makes a framework
+// graphics object the current native drawing context.
+#pragma once
+
+#include "shared/kit/AppKit.h"
+
+namespace kx::ui {
+class Graphics;
+}
+
+namespace AppKit {
+
+class GuiServices : public Services {
+public:
+    // Installs the AppKit layer and the workspace's icon messages (iconForFile:,
+    // iconForFileType:, 32-point images), runs the console start-up, then
+    // keeps the colour class and the separator colour (separatorColor from
+    // 10.14, gridColor before).
+    void init() override;
+    const kx::ns::Class* colorClass() const override;
+    kx::Color colorFromNSColor(const kx::ns::Object* color) const override;
+};
+
+// Registers the GUI's bridge (before AppKit::init runs).
+void registerGuiServices();
+
+// The separator colour the start-up chose; nil before it ran.
+kx::ns::Object* NSColor_seperatorColorToUse();
+
+} // namespace AppKit
+
+namespace Tarnkit {
+
+// Makes the graphics object's native context the current drawing context,
+// flipped or not; false (and nothing changes) when it already is. Call
+// endNSDrawing only after true.
+bool beginNSDrawing(kx::ui::Graphics& graphics, bool flipped);
+void endNSDrawing(kx::ui::Graphics& graphics);
+
+} // namespace Tarnkit
