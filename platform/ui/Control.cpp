@@ -416,6 +416,12 @@ bool Control::hasFocus() const
     return m_widget && m_widget->hasFocus();
 }
 
+bool Control::active() const
+{
+    const Window* w = window();
+    return w && w->widget() && w->widget()->isActiveWindow();
+}
+
 void Control::SetFocus()
 {
     if (!m_widget)

@@ -943,6 +943,14 @@ void ListBox::InvalidateCell(int row, int column)
         InvalidateRect(cellRect(row, column));
 }
 
+void ListBox::appearanceChanged()
+{
+    if (!handle())
+        return;
+    sendNative(handle(), "viewDidChangeEffectiveAppearance");
+    InvalidateRect();
+}
+
 void ListBox::RefreshCell(int row, int column)
 {
     InvalidateCell(row, column);

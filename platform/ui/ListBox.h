@@ -187,6 +187,9 @@ public:
     void InvalidateRect(const QRect& area = {}, bool eraseBackground = true);
     void InvalidateCell(int row, int column);
     void RefreshCell(int row, int column);
+    // The appearance the list draws in changed (its window's or the application's):
+    // the list view hears of it and the cells are drawn again.
+    void appearanceChanged();
 
     ListBoxModel& model() { return *m_model; }
     const ListBoxModel& model() const { return *m_model; }
