@@ -2,7 +2,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/ListBoxColumnWidths.h"
-#include "platform/ui/ListBoxNative.h"
+#include "platform/ui/NativeClasses.h"
 #include "platform/ui/ListBoxView.h"
 #include "platform/ui/NativeMessages.h"
 #include "platform/ui/NativeScroller.h"

@@ -14,8 +14,13 @@
 // so a Clear in a hook shows the parent through; a Transparent list fills no
 // background of its own.
 //
-// Native side: the list view's handle is an "RDOListboxView" (see
-// ListBoxNative); its scroll bars are "RDOScroller" views.
+// Native side: the list view's handle is an "RDOListboxView", whose class
+// table is asked at these moments: isOpaque at every paint (an answer of
+// false: no background of the list's own), drawFocusRingMask at a paint while
+// the list has the focus, viewDidChangeEffectiveAppearance when the window's
+// or the application's appearance changed, viewDidHide and viewDidUnhide when
+// the view is hidden and shown again. Its frame changes are posted as every
+// native view's are, once asked. Its scroll bars are "RDOScroller" views.
 #pragma once
 
 #include "platform/ui/Control.h"

@@ -2,7 +2,7 @@
 // header is the heading. It draws the cells through ListBoxPainter, turns
 // the pointer over its rows into the list's clicks, drags and events in the
 // list's coordinates (the heading included), scrolls by whole rows, and asks
-// the native side at its moments (ListBoxNative).
+// the native side at its moments (see ListBox).
 #pragma once
 
 #include "platform/ui/ListBoxPainter.h"

@@ -4,7 +4,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/ListBox.h"
-#include "platform/ui/ListBoxNative.h"
+#include "platform/ui/NativeClasses.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 #include "tests/platform/ui/ListBoxTestSupport.h"
 #include "tests/support/GuiFixture.h"

@@ -5,7 +5,7 @@
 #include "platform/ui/ContextualMenu.h"
 #include "platform/ui/DragItem.h"
 #include "platform/ui/ListBox.h"
-#include "platform/ui/ListBoxNative.h"
+#include "platform/ui/NativeClasses.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/MenuResponder.h"
 #include "platform/ui/PushButton.h"
