@@ -1,6 +1,7 @@
 #include "platform/ui/ContainerControl.h"
 
 #include "platform/ui/NativeClasses.h"
+#include "platform/ui/QtColor.h"
 #include "platform/ui/Window.h"
 
 #include <QPaintEvent>
@@ -90,8 +91,7 @@ void ContainerControl::paintWidget(QPainter& painter, const QList<QRect>& areas)
 {
     QWidget* w = widget();
     if (hasBackgroundColor()) {
-        const kx::Color c = backgroundColor();
-        painter.fillRect(w->rect(), QColor(c.red, c.green, c.blue, 255 - c.transparency));
+        painter.fillRect(w->rect(), toQColor(backgroundColor()));
     } else if (!m_transparent) {
         painter.fillRect(w->rect(), w->palette().window());
     }

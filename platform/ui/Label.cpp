@@ -1,6 +1,7 @@
 #include "platform/ui/Label.h"
 
 #include "platform/ui/NativeClasses.h"
+#include "platform/ui/TextStyle.h"
 
 #include <QLabel>
 
@@ -40,12 +41,7 @@ void Label::apply()
     if (!label)
         return;
     label->setText(displayText(m_text));
-    Qt::Alignment horizontal = Qt::AlignLeft;
-    if (m_textAlign == 2)
-        horizontal = Qt::AlignHCenter;
-    else if (m_textAlign == 3)
-        horizontal = Qt::AlignRight;
-    label->setAlignment(horizontal | (m_multiline ? Qt::AlignTop : Qt::AlignVCenter));
+    label->setAlignment(horizontalAlignment(m_textAlign) | (m_multiline ? Qt::AlignTop : Qt::AlignVCenter));
     label->setWordWrap(m_multiline);
     label->setTextInteractionFlags(m_selectable ? Qt::TextSelectableByMouse : Qt::NoTextInteraction);
 }

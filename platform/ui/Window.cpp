@@ -11,6 +11,7 @@
 #include "platform/ui/MenuHost.h"
 #include "platform/ui/NativeClasses.h"
 #include "platform/ui/NativeMessages.h"
+#include "platform/ui/Points.h"
 #include "platform/ui/Screens.h"
 #include "platform/ui/Theme.h"
 #include "platform/ui/WindowWidget.h"
@@ -36,13 +37,6 @@
 namespace kx::ui {
 
 namespace {
-
-int points(double value)
-{
-    if (!std::isfinite(value))
-        return 0;
-    return int(std::trunc(std::clamp(value, -1.0e9, 1.0e9)));
-}
 
 // Open windows, front to back.
 QList<Window*>& windowList()
@@ -219,11 +213,11 @@ void Window::setHeight(double height) { setBounds(m_left, m_top, m_width, height
 
 void Window::setBounds(double left, double top, double width, double height)
 {
-    const int w = std::clamp(points(width), m_minWidth, std::max(m_minWidth, m_maxWidth));
-    const int h = std::clamp(points(height), m_minHeight, std::max(m_minHeight, m_maxHeight));
+    const int w = std::clamp(wholePoints(width), m_minWidth, std::max(m_minWidth, m_maxWidth));
+    const int h = std::clamp(wholePoints(height), m_minHeight, std::max(m_minHeight, m_maxHeight));
     const int dw = w - m_width, dh = h - m_height;
-    m_left = points(left);
-    m_top = points(top);
+    m_left = wholePoints(left);
+    m_top = wholePoints(top);
     m_width = w;
     m_height = h;
     if (dw || dh)

@@ -4,6 +4,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/NativeMessages.h"
+#include "platform/ui/QtColor.h"
 #include "platform/ui/Window.h"
 
 #include <QCloseEvent>
@@ -112,12 +113,10 @@ void WindowContent::paintEvent(QPaintEvent* event)
     Window* owner = top ? top->window() : nullptr;
     QPainter painter(this);
     const std::optional<kx::Color> color = owner ? owner->backgroundColor() : std::nullopt;
-    if (color) {
-        const auto& c = *color;
-        painter.fillRect(event->rect(), QColor(c.red, c.green, c.blue, 255 - c.transparency));
-    } else {
+    if (color)
+        painter.fillRect(event->rect(), toQColor(*color));
+    else
         painter.fillRect(event->rect(), palette().window());
-    }
     if (!owner)
         return;
     Application::atBoundary([&] {

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Runtime.h"
+#include "platform/ui/QtColor.h"
 #include "platform/ui/Theme.h"
 #include "platform/ui/appkit/NSGraphicsContext.h"
 #include "platform/ui/appkit/NSImage.h"
@@ -61,7 +62,7 @@ QVariant colorList(const QString& listName)
     QList<kx::ns::Ref<kx::ns::Object>> items;
     const QList<kx::Color> colors = Theme::instance().colors(listName, currentDrawingAppearanceName());
     for (const kx::Color& color : colors)
-        items.append(NSColor::fromQColor(Theme::toQColor(color)));
+        items.append(NSColor::fromQColor(toQColor(color)));
     kx::ns::Ref<kx::ns::Array> array = kx::ns::Array::make(items);
     return kx::ns::objectValue(array);
 }
@@ -132,7 +133,7 @@ QColor NSColor::resolved() const
 {
     if (!m_name.isEmpty()) {
         if (const std::optional<kx::Color> color = Theme::instance().color(m_name, currentDrawingAppearanceName()))
-            return Theme::toQColor(*color);
+            return toQColor(*color);
         return QColor(0, 0, 0);
     }
     return m_color;
