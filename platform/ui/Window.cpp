@@ -3,6 +3,7 @@
 #include "platform/core/Clock.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/ListBox.h"
 #include "platform/ui/InputDispatch.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/MenuBar.h"
@@ -648,7 +649,7 @@ void Window::setAppearanceName(const QString& name)
 void Window::appearanceChangedForCanvases()
 {
     for (Control* control : allControls())
-        if (control->handle() && dynamic_cast<Canvas*>(control))
+        if (control->handle() && (dynamic_cast<Canvas*>(control) || dynamic_cast<ListBox*>(control)))
             sendNative(control->handle(), "viewDidChangeEffectiveAppearance");
 }
 
