@@ -94,6 +94,91 @@ const kx::ui::GraphicsPath& honeyCombPattern()
     return pattern;
 }
 
+// How many tiles the loops below lay from `start` while not past `end`.
+int tileCount(double start, double end, double step)
+{
+    int count = 0;
+    for (double at = start; at <= end; at += step)
+        ++count;
+    return count;
+}
+
+// The tiles stroked one by one, as the comb is defined: the path at each
+// tile's place.
+void strokeTiles(kx::ui::Graphics& graphics, const kx::ui::GraphicsPath& pattern, double x, double y, int columns, int rows)
+{
+    graphics.SaveState();
+    graphics.Translate(x, y);
+    for (int row = 0; row < rows; ++row) {
+        graphics.SaveState();
+        for (int column = 0; column < columns; ++column) {
+            graphics.DrawPath(pattern, false);
+            graphics.Translate(kTileWidth, 0);
+        }
+        graphics.RestoreState();
+        graphics.Translate(0, kTileHeight);
+    }
+    graphics.RestoreState();
+}
+
+// The same pixels, fast: when every tile lands a whole number of device
+// pixels from the first (a plain scale, steps of whole pixels), one tile is
+// stroked into a stamp, the stamp laid along a row, and the row laid down
+// once per row. Translucent lines stroked one by one cost several times
+// more than opaque ones, and a window-sized comb has some 500 tiles. Source
+// over is associative, so stamping into a row first blends as stroking each
+// tile onto the surface does. False (nothing drawn) where that does not
+// hold: another transform, a composition mode, the graphics' transparency.
+bool stampTiles(kx::ui::Graphics& graphics, const kx::ui::GraphicsPath& pattern, double x, double y, int columns, int rows)
+{
+    QPainter& painter = *graphics.nativePainter();
+    const QTransform transform = painter.worldTransform();
+    if (transform.type() > QTransform::TxScale || painter.opacity() != 1.0
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const double scaleX = transform.m11();
+    const double scaleY = transform.m22();
+    const double stepX = kTileWidth * scaleX;
+    const double stepY = kTileHeight * scaleY;
+    if (scaleX <= 0 || scaleY <= 0 || stepX != std::round(stepX) || stepY != std::round(stepY))
+        return false;
+
+    // The stamp holds the stroked tile with room for the pen and its mitres
+    // on every side, at the first tile's fraction of a pixel.
+    const QPointF origin = transform.map(QPointF(x, y));
+    const QPoint whole(int(std::floor(origin.x())), int(std::floor(origin.y())));
+    const QPointF fraction = origin - QPointF(whole);
+    const int margin = int(std::ceil(2 * std::max(graphics.PenWidth(), graphics.PenHeight()) * std::max(scaleX, scaleY))) + 2;
+    QImage stamp(int(std::ceil(stepX)) + 2 * margin, int(std::ceil(stepY)) + 2 * margin, QImage::Format_ARGB32_Premultiplied);
+    stamp.fill(Qt::transparent);
+    {
+        kx::ui::Graphics tile(&stamp, 1);
+        tile.setScaleX(scaleX);
+        tile.setScaleY(scaleY);
+        tile.setDrawingColor(graphics.DrawingColor());
+        tile.setPenWidth(graphics.PenWidth());
+        tile.setPenHeight(graphics.PenHeight());
+        tile.setAntiAlias(graphics.AntiAlias());
+        tile.Translate((margin + fraction.x()) / scaleX, (margin + fraction.y()) / scaleY);
+        tile.DrawPath(pattern, false);
+        tile.end();
+    }
+    QImage row(int(std::lround((columns - 1) * stepX)) + stamp.width(), stamp.height(), QImage::Format_ARGB32_Premultiplied);
+    row.fill(Qt::transparent);
+    {
+        QPainter along(&row);
+        for (int column = 0; column < columns; ++column)
+            along.drawImage(QPoint(int(std::lround(column * stepX)), 0), stamp);
+    }
+    painter.save();
+    // The clip was set in device pixels and stays.
+    painter.resetTransform();
+    for (int r = 0; r < rows; ++r)
+        painter.drawImage(QPoint(whole.x() - margin, whole.y() + int(std::lround(r * stepY)) - margin), row);
+    painter.restore();
+    return true;
+}
+
 QColor nativeColorValue(const QVariant& color)
 {
     const kx::ui::appkit::NSColor* native = kx::ui::appkit::colorFromValue(color);
@@ -160,8 +245,6 @@ void fillRectangleWithHoneyCombTexture(kx::ui::Graphics& graphics, double x, dou
         height = graphics.Height();
     const double right = x + width;
     const double bottom = y + height;
-    const kx::ui::GraphicsPath& pattern = honeyCombPattern();
-
     const kx::ns::Class* color = nativeClass("NSColor");
     QVariant line;
     if (currentAppearanceIsDark()) {
@@ -172,23 +255,26 @@ void fillRectangleWithHoneyCombTexture(kx::ui::Graphics& graphics, double x, dou
     }
     graphics.setDrawingColor(radoColorFromNSColor(kx::ns::objectFromValue(line)));
 
-    graphics.SaveState();
-    graphics.Translate(x, y);
-    for (double row = y; row <= bottom; row += kTileHeight) {
-        graphics.SaveState();
-        for (double column = x; column <= right; column += kTileWidth) {
-            graphics.DrawPath(pattern, false);
-            graphics.Translate(kTileWidth, 0);
-        }
-        graphics.RestoreState();
-        graphics.Translate(0, kTileHeight);
-    }
-    graphics.RestoreState();
+    detail::honeyCombTiles(graphics, x, y, right, bottom, true);
 
     drawWash(graphics, x, y, width, height);
 }
 
 namespace detail {
+
+void honeyCombTiles(kx::ui::Graphics& graphics, double x, double y, double right, double bottom, bool stamped)
+{
+    // Tiles from (x, y) on while they start inside the rectangle; the last
+    // ones may reach past it, and nothing clips them here.
+    const kx::ui::GraphicsPath& pattern = honeyCombPattern();
+    const int columns = tileCount(x, right, kTileWidth);
+    const int rows = tileCount(y, bottom, kTileHeight);
+    if (columns <= 0 || rows <= 0)
+        return;
+    if (!stamped || !stampTiles(graphics, pattern, x, y, columns, rows))
+        strokeTiles(graphics, pattern, x, y, columns, rows);
+}
+
 int honeyCombPatternBuilds()
 {
     return gPatternBuilds;

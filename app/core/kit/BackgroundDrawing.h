@@ -28,6 +28,10 @@ void drawPocket(kx::ui::Graphics& graphics, int x, int y, int width);
 void fillRectangleWithHoneyCombTexture(kx::ui::Graphics& graphics, double x, double y, double width, double height);
 
 namespace detail {
+// The comb's tiles alone from (x, y) while they start at or before right
+// and bottom, in the graphics' colour and pen; `stamped` lets them be laid
+// from one stroked tile where that gives the same pixels.
+void honeyCombTiles(kx::ui::Graphics& graphics, double x, double y, double right, double bottom, bool stamped);
 // How many times the honeycomb tile's path has been built in this run.
 int honeyCombPatternBuilds();
 } // namespace detail

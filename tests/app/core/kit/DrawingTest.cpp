@@ -255,6 +255,54 @@ TEST_F(DrawingTest, HoneycombTilesCoverTheRectangleUnderTheWash)
     EXPECT_EQ(Tarnkit::detail::honeyCombPatternBuilds(), std::max(buildsBefore, 1));
 }
 
+TEST_F(DrawingTest, StampedTilesMatchTilesStrokedOneByOne)
+{
+    // Laying one stroked tile along rows must leave the pixels that stroking
+    // every tile leaves, at any scale, fraction of a pixel, pen and colour.
+    struct Row {
+        double scale;
+        double x, y;
+        double pen;
+        Color color;
+    };
+    const Row rows[] = {
+        {1, 0, 0, 1, {255, 255, 255, 0}},
+        {2, 10.25, 3.5, 1, {0, 0, 0, 153}},      // translucent, off the pixel grid
+        {1.5, 7, 11, 2, {40, 90, 200, 60}},
+        {2, -30, -50, 3, {250, 250, 250, 0}},    // starting off the surface
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.scale);
+        QImage images[2];
+        for (int stamped = 0; stamped < 2; ++stamped) {
+            auto picture = Picture::bitmapForScale(260, 180, row.scale);
+            kx::ui::Graphics& g = picture->Graphics();
+            g.setDrawingColor(row.color);
+            g.setPenSize(row.pen);
+            Tarnkit::detail::honeyCombTiles(g, row.x, row.y, row.x + 200, row.y + 150, stamped == 1);
+            images[stamped] = picture->bitmap();
+        }
+        ASSERT_TRUE(hasContent(images[0]));
+        int worst = 0;
+        for (int y = 0; y < images[0].height(); ++y) {
+            const QRgb* a = reinterpret_cast<const QRgb*>(images[0].constScanLine(y));
+            const QRgb* b = reinterpret_cast<const QRgb*>(images[1].constScanLine(y));
+            for (int x = 0; x < images[0].width(); ++x) {
+                worst = std::max({worst, std::abs(qAlpha(a[x]) - qAlpha(b[x])), std::abs(qRed(a[x]) - qRed(b[x])),
+                                  std::abs(qBlue(a[x]) - qBlue(b[x]))});
+            }
+        }
+        EXPECT_LE(worst, 2);
+    }
+
+    // With a transparency of its own the graphics strokes tile by tile.
+    Picture faint(100, 100);
+    faint.Graphics().setTransparency(50);
+    faint.Graphics().setDrawingColor({255, 255, 255, 0});
+    Tarnkit::detail::honeyCombTiles(faint.Graphics(), 0, 0, 50, 50, true);
+    EXPECT_NEAR(faint.RGBSurface().Pixel(0, 20).transparency, 127, 2);
+}
+
 TEST_F(DrawingTest, WindowBackgroundsForALook)
 {
     // A window-sized look at the three backgrounds, light and dark.
