@@ -27,8 +27,7 @@ ListBox::ListBox() : m_model(std::make_unique<ListBoxModel>())
 
 ListBox::~ListBox()
 {
-    if (m_view)
-        m_view->detach();
+    widgetDestroying();
 }
 
 // ---- widget ----
@@ -60,8 +59,13 @@ void ListBox::widgetCreated()
 
 void ListBox::widgetDestroying()
 {
-    if (m_view)
-        m_view->detach();
+    if (!m_view)
+        return;
+    m_view->detach();
+    // The view is deleted later and may still move its scroll bars (a header
+    // reset does): their slots must not write into a list that is gone.
+    QObject::disconnect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, m_view, nullptr);
+    QObject::disconnect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_view, nullptr);
 }
 
 void ListBox::frameChanged()
