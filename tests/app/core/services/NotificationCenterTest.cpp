@@ -385,8 +385,16 @@ TEST_F(NotificationCenterTest, PostsFromFourThreadsArriveOnceInOrderOnTheMainThr
     std::vector<std::thread> workers;
     for (int t = 0; t < kThreads; ++t) {
         workers.emplace_back([t, &finished] {
-            for (int i = 0; i < kPosts; ++i)
+            // The checking thread also listens and stops listening while the main thread delivers.
+            std::vector<Arrival> own;
+            auto mine = std::make_shared<Collector>(own);
+            for (int i = 0; i < kPosts; ++i) {
                 twNotificationCenter::send("work", kx::Variant(i), kx::Variant(t));
+                if (i % 100 == 0)
+                    twNotificationCenter::listen(mine, {"other"});
+                if (i % 100 == 50)
+                    twNotificationCenter::stopListening(mine.get());
+            }
             ++finished;
         });
     }
@@ -408,6 +416,7 @@ TEST_F(NotificationCenterTest, PostsFromFourThreadsArriveOnceInOrderOnTheMainThr
         ++next[size_t(arrival.thread)];
     }
     EXPECT_EQ(bus->queuedCount(), 0);
+    EXPECT_EQ(bus->referenceCount("other"), 0);
 }
 
 } // namespace
