@@ -9,6 +9,9 @@
 #include "platform/ui/appkit/AppKitObjects.h"
 #include "platform/ui/appkit/Availability.h"
 #include "platform/ui/appkit/NSColor.h"
+#include "platform/ui/appkit/NSColorCoding.h"
+#include "platform/ui/appkit/NSParagraphStyle.h"
+#include "platform/ui/appkit/NativeTextField.h"
 #include "platform/ui/appkit/NSGraphicsContext.h"
 #include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/appkit/NativeView.h"
@@ -86,6 +89,9 @@ void install()
         installViewMessages();
         installWindowMessages();
         installColorMessages();
+        installColorCoding();
+        installParagraphStyleMessages();
+        installTextFieldMessages();
         installImageMessages();
         installGraphicsContextMessages();
         AnimationContext::installMessages();
