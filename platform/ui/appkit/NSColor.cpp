@@ -62,8 +62,12 @@ QVariant colorList(const QString& listName)
     const QList<kx::Color> colors = Theme::instance().colors(listName, currentDrawingAppearanceName());
     for (const kx::Color& color : colors)
         items.append(NSColor::fromQColor(Theme::toQColor(color)));
+    // Autoreleased like the other factories' results, so a caller that keeps
+    // only the object (not the message value) can read it this turn.
     kx::ns::Ref<kx::ns::Array> array = kx::ns::Array::make(items);
-    return kx::ns::objectValue(array);
+    kx::ns::Array* raw = array.get();
+    kx::ns::autorelease(array.leak());
+    return kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(raw));
 }
 
 struct Fixed {

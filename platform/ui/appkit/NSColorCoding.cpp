@@ -16,13 +16,27 @@ namespace kx::ui::appkit {
 
 namespace {
 
+// Colours keep 16 bits a component: the shortest decimal that comes back
+// as the same component ("0.5", not the 0.50000763 the 16 bits hold).
+QByteArray shortest(double value)
+{
+    constexpr double kSteps = 65535.0;
+    const long long stored = std::llround(value * kSteps);
+    for (int digits = 1; digits < 17; ++digits) {
+        const QByteArray text = QByteArray::number(value, 'g', digits);
+        if (std::llround(text.toDouble() * kSteps) == stored)
+            return text;
+    }
+    return QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
 QByteArray componentsText(const QList<double>& components)
 {
     QByteArray text;
     for (double value : components) {
         if (!text.isEmpty())
             text += ' ';
-        text += QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
+        text += shortest(value);
     }
     text += '\0';
     return text;
