@@ -8,6 +8,8 @@
 #include "tests/platform/ui/appkit/AppKitTestSupport.h"
 #include "tests/support/ScriptedInteraction.h"
 
+#include "shared/signing/SigningServices.h"
+
 #include "platform/core/ManualClock.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/AlertBox.h"
@@ -304,4 +306,25 @@ TEST_F(AppKitModuleTest, ClassObjectsAndTheWindowSettingsOfTheUserDefaults)
     EXPECT_TRUE(AppKit::NSQuitAlwaysKeepsWindows());
     defaults->removeObjectForKey(QStringLiteral("NSQuitAlwaysKeepsWindows"));
     defaults->removeObjectForKey(QStringLiteral("NSCloseAlwaysConfirmsChanges"));
+}
+
+TEST_F(AppKitModuleTest, TheStartUpGivesTheKeychainCodeTheSystemsColoursAndClassicIcons)
+{
+    const std::shared_ptr<Security::SigningAppearance> appearance = Security::signingAppearance();
+    for (const char* name : {"systemGreenColor", "systemOrangeColor", "systemRedColor"}) {
+        const kx::Color expected = Tarnkit::radoColorFromNSColor(systemColor(QLatin1String(name)));
+        EXPECT_EQ(appearance->systemColor(QLatin1String(name)), expected) << name;
+    }
+    // The dark appearance's own values, not the fixed light ones.
+    kx::ui::appkit::setCurrentDrawingAppearanceName(QLatin1String(kx::ui::Theme::kDarkAqua));
+    EXPECT_EQ(appearance->systemColor(QStringLiteral("systemRedColor")),
+              Tarnkit::radoColorFromNSColor(systemColor(QStringLiteral("systemRedColor"))));
+    kx::ui::appkit::setCurrentDrawingAppearanceName({});
+
+    const Security::ImageHandle icon = appearance->classicIcon(QStringLiteral("unfs"));
+    ASSERT_TRUE(icon);
+    auto* image = static_cast<kx::ui::appkit::NSImage*>(icon.get());
+    EXPECT_EQ(image->className(), QStringLiteral("NSImage"));
+    EXPECT_EQ(image->size(), QSizeF(32, 32));
+    EXPECT_TRUE(hasContent(image->bestImage()));
 }
