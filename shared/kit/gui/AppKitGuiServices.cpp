@@ -2,7 +2,6 @@
 
 #include "shared/kit/KitStartup.h"
 #include "shared/kit/NativeWorkspace.h"
-#include "shared/kit/gui/GuiSigningAppearance.h"
 #include "shared/kit/gui/WorkspaceIcons.h"
 
 #include "platform/foundation/Runtime.h"
@@ -79,8 +78,6 @@ void GuiServices::init()
     gImageClass = kx::ui::appkit::NSClassFromString(QStringLiteral("NSImage"));
     gFontClass = kx::ui::appkit::NSClassFromString(QStringLiteral("NSFont"));
     Services::init();
-    // The keychain code's colours and icons come from here from now on.
-    Security::setSigningAppearance(std::make_shared<GuiSigningAppearance>());
     const char* separator = Tarnkit::operatingSystemisAtLeastMojave ? "separatorColor" : "gridColor";
     gSeparatorColor = kx::ns::objectFromValue(kx::ns::sendMessage(color, separator));
 }

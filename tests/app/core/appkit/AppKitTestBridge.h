@@ -4,6 +4,8 @@
 #pragma once
 
 #include "app/core/appkit/AppKitColours.h"
+#include "app/core/appkit/AppServices.h"
+#include "shared/signing/SigningServices.h"
 
 #include "shared/bridge/Foundation.h"
 #include "shared/kit/AppKit.h"
@@ -21,7 +23,7 @@ protected:
     {
         GuiTest::SetUp();
         Foundation::init();
-        AppKit::registerGuiServices();
+        AppKit::registerAppServices();
         AppKit::init();
         setSystem(QStringLiteral("14.5"));
     }
@@ -30,6 +32,7 @@ protected:
         kx::ui::appkit::setCurrentDrawingAppearanceName({});
         AppKit::forgetChosenColourSelectors();
         AppKit::registerServices(nullptr);
+        Security::setSigningAppearance(nullptr);
         Tarnkit::operatingSystemisAtLeastMojave = false;
         Tarnkit::operatingSystemisAtLeastBigSur = false;
         GuiTest::TearDown();

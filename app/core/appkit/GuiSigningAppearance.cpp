@@ -1,4 +1,4 @@
-#include "shared/kit/gui/GuiSigningAppearance.h"
+#include "app/core/appkit/GuiSigningAppearance.h"
 
 #include "shared/kit/AppKit.h"
 
