@@ -4,7 +4,6 @@
 #include "platform/ui/NativeClasses.h"
 #include "platform/ui/NativeMessages.h"
 
-#include <QNativeGestureEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
@@ -33,38 +32,8 @@ protected:
     }
     bool event(QEvent* event) override
     {
-        if (m_canvas && event->type() == QEvent::NativeGesture) {
-            const auto* gesture = static_cast<QNativeGestureEvent*>(event);
-            const char* selector = nullptr;
-            QString type;
-            switch (gesture->gestureType()) {
-            case Qt::RotateNativeGesture:
-                selector = "rotateWithEvent:";
-                type = QStringLiteral("rotate");
-                break;
-            case Qt::ZoomNativeGesture:
-                selector = "magnifyWithEvent:";
-                type = QStringLiteral("magnify");
-                break;
-            case Qt::SmartZoomNativeGesture:
-                selector = "smartMagnifyWithEvent:";
-                type = QStringLiteral("smartMagnify");
-                break;
-            default:
-                break;
-            }
-            if (selector) {
-                const QVariantMap note = Canvas::gestureEvent(type, gesture->value(), gesture->position());
-                const kx::ns::Handle handle = m_canvas->handle();
-                Application::atBoundary([&] { sendNative(handle, selector, {note}); });
-                return true;
-            }
-        }
-        if (m_canvas && event->type() == QEvent::ScreenChangeInternal) {
-            Canvas* canvas = m_canvas;
-            const double ratio = devicePixelRatioF();
-            Application::atBoundary([&] { canvas->scaleChanged(ratio); });
-        }
+        if (m_canvas && m_canvas->viewEvent(this, event))
+            return true;
         return QWidget::event(event);
     }
 
@@ -89,7 +58,7 @@ void Canvas::widgetCreated()
     QWidget* w = widget();
     w->setAttribute(Qt::WA_OpaquePaintEvent, false);
     w->setFocusPolicy(m_acceptFocus ? Qt::StrongFocus : Qt::NoFocus);
-    m_scaleFactor = w->devicePixelRatioF();
+    noteScale(w->devicePixelRatioF());
     if (m_hosted) {
         m_hosted->setParent(w);
         m_hosted->setGeometry(w->rect());
@@ -144,48 +113,20 @@ void Canvas::setAcceptFocus(bool accept)
         widget()->setFocusPolicy(accept ? Qt::StrongFocus : Qt::NoFocus);
 }
 
-QVariantMap Canvas::gestureEvent(const QString& type, double value, QPointF position)
-{
-    return QVariantMap{{QStringLiteral("type"), type}, {QStringLiteral("value"), value},
-                       {QStringLiteral("x"), position.x()}, {QStringLiteral("y"), position.y()}};
-}
-
 void Canvas::paintWidget(QPainter& painter, const QList<QRect>& areas)
 {
     QWidget* w = widget();
     if (!m_transparent)
         painter.fillRect(w->rect(), w->palette().window());
-    // Asked for the record; Qt clips every paint to the widget whatever the answer.
-    const kx::ns::Handle handle = this->handle();
-    Application::atBoundary([&] {
-        sendNative(handle, "wantsDefaultClipping");
-        const double ratio = w->devicePixelRatioF();
-        if (ratio != m_scaleFactor)
-            scaleChanged(ratio);
-        {
-            Graphics g(w, areas.value(0), &painter);
-            Event_Paint(g, areas);
-            g.end();
-        }
-        if (m_useFocusRing && hasFocus()) {
-            // What the view's mask fills is the ring's shape; without one the ring follows the bounds.
-            sendNative(handle, "drawFocusRingMask");
-            painter.save();
-            painter.setPen(QPen(w->palette().highlight(), 3));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(w->rect().adjusted(1, 1, -2, -2));
-            painter.restore();
-        }
-    });
+    paintView(w, painter, areas, m_useFocusRing && hasFocus(), [&](Graphics& g) { Event_Paint(g, areas); });
 }
 
-void Canvas::scaleChanged(double ratio)
+void Canvas::windowActivationChanged(bool active)
 {
-    if (ratio == m_scaleFactor)
-        return;
-    m_scaleFactor = ratio;
-    sendNative(handle(), "viewDidChangeBackingProperties");
-    Event_ScaleFactorChanged();
+    if (active)
+        Event_Activate();
+    else
+        Event_Deactivate();
 }
 
 } // namespace kx::ui

@@ -1,8 +1,9 @@
 // A control the program draws itself: Paint with a drawing context, mouse,
-// wheel, gestures, keys, focus, drops and contextual menus, a scale-factor
-// change, and room for one hosted native child widget that follows its size.
+// wheel, double clicks, gestures, keys, focus, drops and contextual menus,
+// window activation, a scale-factor change, and room for one hosted native child widget that follows its size.
 #pragma once
 
+#include "platform/ui/CanvasView.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/PaintContext.h"
 
@@ -13,7 +14,7 @@
 
 namespace kx::ui {
 
-class Canvas : public Control {
+class Canvas : public Control, public CanvasView {
 public:
     Canvas();
 
@@ -29,19 +30,19 @@ public:
     // Whether a focus ring is drawn around the canvas when it has the focus.
     bool useFocusRing() const { return m_useFocusRing; }
     void setUseFocusRing(bool use) { m_useFocusRing = use; }
-    // The device pixel ratio last seen (1 or 2).
-    double scaleFactor() const { return m_scaleFactor; }
 
     Event<void(Canvas&, PaintContext& g, const QList<QRect>& areas)> Paint{this, "Paint"};
     Event<void(Canvas&)> ScaleFactorChanged{this, "ScaleFactorChanged"};
+    Event<void(Canvas&, int x, int y)> DoubleClick{this, "DoubleClick"};
+    // The window the canvas is in became (stopped being) the active one.
+    Event<void(Canvas&)> Activate{this, "Activate"};
+    Event<void(Canvas&)> Deactivate{this, "Deactivate"};
 
     virtual void Event_Paint(PaintContext& g, const QList<QRect>& areas) { Paint.raise(*this, g, areas); }
     virtual void Event_ScaleFactorChanged() { ScaleFactorChanged.raise(*this); }
-
-    // Gesture events as sent to the native view: a map with "type"
-    // ("rotate", "magnify", "smartMagnify"), "value" (degrees or the
-    // magnification step), "x", "y" in canvas coordinates.
-    static QVariantMap gestureEvent(const QString& type, double value, QPointF position);
+    virtual void Event_DoubleClick(int x, int y) { DoubleClick.raise(*this, x, y); }
+    virtual void Event_Activate() { Activate.raise(*this); }
+    virtual void Event_Deactivate() { Deactivate.raise(*this); }
 
 protected:
     QWidget* createWidget(QWidget* parent) override;
@@ -51,18 +52,20 @@ protected:
     void widgetDestroying() override;
     std::unique_ptr<Control> makeEmpty() const override { return std::make_unique<Canvas>(); }
     void copyDesignFrom(const Control& other) override;
+    Control& viewControl() override { return *this; }
+    void scaleFactorChanged() override { Event_ScaleFactorChanged(); }
+    void windowActivationChanged(bool active) override;
+    void doubleClicked(int x, int y) override { Event_DoubleClick(x, y); }
 
 private:
     friend class CanvasWidget;
     friend class Window;
     void paintWidget(QPainter& painter, const QList<QRect>& areas);
-    void scaleChanged(double ratio);
 
     QPointer<QWidget> m_hosted;
     bool m_transparent = false;
     bool m_acceptFocus = false;
     bool m_useFocusRing = true;
-    double m_scaleFactor = 1.0;
 };
 
 } // namespace kx::ui

@@ -35,10 +35,7 @@ CheckBox::VisualState frameworkState(int state)
 
 } // namespace
 
-CheckBox::CheckBox()
-{
-    setFrame(0, 0, 100, 20);
-}
+CheckBox::CheckBox() = default;
 
 QWidget* CheckBox::createWidget(QWidget* parent)
 {
@@ -61,10 +58,7 @@ QString CheckBox::nativeClassName() const
 
 void CheckBox::widgetCreated()
 {
-    if (auto* box = qobject_cast<QCheckBox*>(widget())) {
-        box->setText(buttonCaption(m_caption));
-        m_textStyle.applyTo(box);
-    }
+    showCaptionAndStyle();
     showState();
 }
 
@@ -77,13 +71,6 @@ void CheckBox::showState()
         box->setTristate(m_state == VisualState::Indeterminate);
         box->setCheckState(qtState(m_state));
     });
-}
-
-void CheckBox::setCaption(const QString& caption)
-{
-    m_caption = caption;
-    if (auto* box = qobject_cast<QCheckBox*>(widget()))
-        box->setText(buttonCaption(caption));
 }
 
 void CheckBox::setValue(bool value)
@@ -99,19 +86,12 @@ void CheckBox::setVisualState(VisualState state)
     Event_Action();
 }
 
-void CheckBox::setTextStyle(const TextStyle& style)
-{
-    m_textStyle = style;
-    m_textStyle.applyTo(widget());
-}
-
 void CheckBox::copyDesignFrom(const Control& other)
 {
     Control::copyDesignFrom(other);
     if (const auto* box = dynamic_cast<const CheckBox*>(&other)) {
-        m_caption = box->m_caption;
+        copyCaptionDesign(*box);
         m_state = box->m_state;
-        m_textStyle = box->m_textStyle;
     }
 }
 

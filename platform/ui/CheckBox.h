@@ -5,29 +5,20 @@
 // box checks it.
 #pragma once
 
-#include "platform/ui/Control.h"
-#include "platform/ui/TextStyle.h"
+#include "platform/ui/CaptionedButton.h"
 
 namespace kx::ui {
 
-class CheckBox : public Control {
+class CheckBox : public CaptionedButton {
 public:
     enum class VisualState { Unchecked = 0, Checked = 1, Indeterminate = 2 };
 
     CheckBox();
 
-    QString caption() const { return m_caption; }
-    void setCaption(const QString& caption);
     bool value() const { return m_state == VisualState::Checked; }
     void setValue(bool value);
     VisualState visualState() const { return m_state; }
     void setVisualState(VisualState state);
-
-    const TextStyle& textStyle() const { return m_textStyle; }
-    void setTextStyle(const TextStyle& style);
-
-    Event<void(Control&)> Action{this, "Action"};
-    virtual void Event_Action() { Action.raise(*this); }
 
 protected:
     QWidget* createWidget(QWidget* parent) override;
@@ -39,9 +30,7 @@ protected:
 private:
     void showState();
 
-    QString m_caption;
     VisualState m_state = VisualState::Unchecked;
-    TextStyle m_textStyle;
 };
 
 } // namespace kx::ui

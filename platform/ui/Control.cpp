@@ -6,6 +6,7 @@
 #include "platform/ui/InputDispatch.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/NativeClasses.h"
+#include "platform/ui/Points.h"
 #include "platform/ui/TypeNames.h"
 #include "platform/ui/Window.h"
 
@@ -20,18 +21,6 @@
 #include <exception>
 
 namespace kx::ui {
-
-namespace {
-
-// Whole points: the fraction is cut toward zero, also for negative values.
-int points(double value)
-{
-    if (!std::isfinite(value))
-        return 0;
-    return int(std::trunc(std::clamp(value, -1.0e9, 1.0e9)));
-}
-
-} // namespace
 
 Control::Control()
 {
@@ -317,14 +306,14 @@ void Control::applyFrame()
 
 // ---- frame ----
 
-void Control::setLeft(double left) { setFrameValues(points(left), m_top, m_width, m_height); }
-void Control::setTop(double top) { setFrameValues(m_left, points(top), m_width, m_height); }
-void Control::setWidth(double width) { setFrameValues(m_left, m_top, points(width), m_height); }
-void Control::setHeight(double height) { setFrameValues(m_left, m_top, m_width, points(height)); }
+void Control::setLeft(double left) { setFrameValues(wholePoints(left), m_top, m_width, m_height); }
+void Control::setTop(double top) { setFrameValues(m_left, wholePoints(top), m_width, m_height); }
+void Control::setWidth(double width) { setFrameValues(m_left, m_top, wholePoints(width), m_height); }
+void Control::setHeight(double height) { setFrameValues(m_left, m_top, m_width, wholePoints(height)); }
 
 void Control::setFrame(double left, double top, double width, double height)
 {
-    setFrameValues(points(left), points(top), points(width), points(height));
+    setFrameValues(wholePoints(left), wholePoints(top), wholePoints(width), wholePoints(height));
 }
 
 void Control::setLocks(bool left, bool top, bool right, bool bottom)
@@ -414,6 +403,12 @@ void Control::setHelpTag(const QString& text)
 bool Control::hasFocus() const
 {
     return m_widget && m_widget->hasFocus();
+}
+
+bool Control::active() const
+{
+    const Window* w = window();
+    return w && w->widget() && w->widget()->isActiveWindow();
 }
 
 void Control::SetFocus()

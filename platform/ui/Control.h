@@ -133,6 +133,8 @@ public:
     void setHelpTag(const QString& text);
     bool hasFocus() const;
     void SetFocus();
+    // Whether the window it is in is the active one.
+    bool active() const;
     // Redraws now (Refresh) or when the loop comes round (Invalidate).
     void Refresh(bool eraseBackground = true);
     void Invalidate(bool eraseBackground = true);
@@ -146,7 +148,8 @@ public:
     // ---- drops ----
     // Accepts dropped files of a type name ("????", a type identifier or a
     // registered file-type name, resolved through TypeNames).
-    void AcceptFileDrop(const QString& typeName);
+    // Virtual: a container passes it on to the control that takes its drops.
+    virtual void AcceptFileDrop(const QString& typeName);
     void AcceptTextDrop();
     void AcceptRawDataDrop(const QString& mimeType);
     const QStringList& acceptedFileTypes() const { return m_acceptedFileTypes; }
@@ -183,6 +186,8 @@ public:
     Event<bool(Control&, DragItem& item, int action)> DragOver{this, "DragOver"};
     Event<void(Control&, DragItem& item, int action)> DragExit{this, "DragExit"};
     Event<void(Control&, DragItem& item, int action)> DropObject{this, "DropObject"};
+    // Before a menu shows or a key equivalent is matched while the control has the focus.
+    Event<void(Control&)> EnableMenuItems{this, "EnableMenuItems"};
 
     virtual void Event_Open() { Open.raise(*this); }
     virtual void Event_Close() { Closing.raise(*this); }
@@ -203,6 +208,7 @@ public:
     virtual bool Event_DragOver(DragItem& item, int action) { return DragOver.raise(*this, item, action); }
     virtual void Event_DragExit(DragItem& item, int action) { DragExit.raise(*this, item, action); }
     virtual void Event_DropObject(DragItem& item, int action) { DropObject.raise(*this, item, action); }
+    virtual void Event_EnableMenuItems() { EnableMenuItems.raise(*this); }
 
     // ---- menu commands ----
     // Handlers of menu items by name (letter case ignored): while the control
@@ -210,6 +216,7 @@ public:
     MenuHandlers& menuHandlers() { return m_menuHandlers; }
     bool handlesMenu(const QString& name) const override { return m_menuHandlers.handles(name); }
     bool menuAction(MenuItem& item) override { return m_menuHandlers.invoke(item); }
+    void enableMenuItems() override { Event_EnableMenuItems(); }
 
 protected:
     // ---- extension points ----
@@ -243,6 +250,14 @@ protected:
     virtual void copyDesignFrom(const Control& other);
     // The stored frame was applied to the widget or its size changed.
     virtual void frameChanged() {}
+    // A double click on the widget (after its MouseDown), for classes that raise one.
+    virtual void doubleClicked(int x, int y)
+    {
+        Q_UNUSED(x)
+        Q_UNUSED(y)
+    }
+    // The window it is in became (stopped being) the active one.
+    virtual void windowActivationChanged(bool active) { Q_UNUSED(active) }
 
     // Stores a value and answers whether it changed; the caller raises its
     // change event when it did (raised by code: no boundary).
@@ -268,6 +283,8 @@ protected:
 private:
     friend class ContainerControl;
     friend class Window;
+    template <typename>
+    friend class InputDispatch;
 
     void adopt(std::unique_ptr<Control> child, bool parentRelative);
     std::unique_ptr<Control> release(Control* child);

@@ -1,28 +1,43 @@
 #include "platform/ui/ControlFont.h"
 
-#include "platform/ui/Theme.h"
-
-#include <algorithm>
-#include <cmath>
+#include "platform/ui/Points.h"
 
 namespace kx::ui {
 
+std::optional<FontRole> fontRoleNamed(const QString& name, FontRole systemRole)
+{
+    if (name.isEmpty() || name.compare(QLatin1String("System"), Qt::CaseInsensitive) == 0)
+        return systemRole;
+    if (name.compare(QLatin1String("SmallSystem"), Qt::CaseInsensitive) == 0)
+        return FontRole::SmallSystem;
+    if (name.compare(QLatin1String("MiniSystem"), Qt::CaseInsensitive) == 0)
+        return FontRole::Mini;
+    return std::nullopt;
+}
+
+QFont frameworkFont(const QString& name, double size, FontRole systemRole)
+{
+    const std::optional<FontRole> role = fontRoleNamed(name, systemRole);
+    QFont font = Theme::font(role.value_or(systemRole));
+    if (!role)
+        font.setFamily(name);
+    if (const int points = wholePoints(size); points > 0)
+        font.setPixelSize(points);
+    return font;
+}
+
+FontRole controlSizeRole(int controlSize)
+{
+    switch (controlSize) {
+    case 1: return FontRole::SmallSystem;
+    case 2: return FontRole::Mini;
+    default: return FontRole::System;
+    }
+}
+
 QFont controlFont(const QString& name, double size, int controlSize)
 {
-    FontRole role = FontRole::System;
-    if (controlSize == 1)
-        role = FontRole::SmallSystem;
-    else if (controlSize == 2)
-        role = FontRole::Mini;
-    if (name.compare(QLatin1String("SmallSystem"), Qt::CaseInsensitive) == 0)
-        role = FontRole::SmallSystem;
-    QFont font = Theme::font(role);
-    if (!name.isEmpty() && name.compare(QLatin1String("System"), Qt::CaseInsensitive) != 0
-        && name.compare(QLatin1String("SmallSystem"), Qt::CaseInsensitive) != 0)
-        font.setFamily(name);
-    if (size > 0 && std::isfinite(size))
-        font.setPixelSize(std::max(1, int(std::lround(size))));
-    return font;
+    return frameworkFont(name, size, controlSizeRole(controlSize));
 }
 
 } // namespace kx::ui

@@ -2,8 +2,10 @@
 
 #include "platform/core/RuntimeException.h"
 #include "platform/foundation/Class.h"
+#include "platform/ui/ControlFont.h"
 #include "platform/ui/GraphicsPath.h"
 #include "platform/ui/Picture.h"
+#include "platform/ui/QtColor.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -19,20 +21,10 @@ namespace kx::ui {
 
 namespace {
 
-// The family behind the framework's system font names (fonts-liberation2).
-const QString kSystemFamily = QStringLiteral("Liberation Sans");
-constexpr double kSystemSize = 13;
-constexpr double kSmallSystemSize = 11;
-
 const kx::ns::Class* contextClass()
 {
     static const kx::ns::Class* cls = kx::ns::Class::registerClass(QStringLiteral("CGContext"), nullptr);
     return cls;
-}
-
-QColor toQColor(kx::Color color)
-{
-    return QColor(color.red, color.green, color.blue, 255 - color.transparency);
 }
 
 QStringList paragraphs(const QString& text)
@@ -234,17 +226,7 @@ QFont Graphics::font() const
 {
     if (m_font)
         return *m_font;
-    QString family = m_state.fontName;
-    double defaultSize = kSystemSize;
-    if (family.isEmpty() || family.compare(QLatin1String("System"), Qt::CaseInsensitive) == 0) {
-        family = kSystemFamily;
-    } else if (family.compare(QLatin1String("SmallSystem"), Qt::CaseInsensitive) == 0) {
-        family = kSystemFamily;
-        defaultSize = kSmallSystemSize;
-    }
-    QFont font(family);
-    // A point is a logical pixel; Qt sizes fonts in whole pixels.
-    font.setPixelSize(std::max(1, int(std::lround(m_state.fontSize > 0 ? m_state.fontSize : defaultSize))));
+    QFont font = frameworkFont(m_state.fontName, m_state.fontSize);
     font.setBold(m_state.bold);
     font.setItalic(m_state.italic);
     font.setUnderline(m_state.underline);

@@ -10,8 +10,8 @@
 //   from (x1, y) to (x2, y) with pen size p covers x1 … x2 + p, y … y + p, and
 //   the outline of a rectangle, round rectangle or oval lies inside it.
 // - Text is drawn with its baseline at y; TextSize is in points (a point is
-//   a logical pixel); size 0 is the font's default size ("System" 13,
-//   "SmallSystem" 11).
+//   a logical pixel, and sizes are whole points); size 0 is the font's
+//   default size ("System" 13, "SmallSystem" 11, "MiniSystem" 9).
 // - ClearRectangle makes pixels fully transparent in the graphics' own
 //   surface. A widget's graphics draws into a transparent layer of its own
 //   that is laid over the widget when the paint ends, so clearing (or any
@@ -144,6 +144,12 @@ public:
     // Corner width and height are those of the corner's oval (twice its radii).
     void FillRoundRectangle(double x, double y, double width, double height, double cornerWidth, double cornerHeight);
     void DrawRoundRectangle(double x, double y, double width, double height, double cornerWidth, double cornerHeight);
+    // The older framework names of the two outlines.
+    void DrawRect(double x, double y, double width, double height) { DrawRectangle(x, y, width, height); }
+    void DrawRoundRect(double x, double y, double width, double height, double cornerWidth, double cornerHeight)
+    {
+        DrawRoundRectangle(x, y, width, height, cornerWidth, cornerHeight);
+    }
     void FillOval(double x, double y, double width, double height);
     void DrawOval(double x, double y, double width, double height);
     void FillPolygon(const QPolygonF& points);

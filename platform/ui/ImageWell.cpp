@@ -11,6 +11,7 @@ class ImageWellWidget : public QWidget {
 public:
     ImageWellWidget(const ImageWell* well, QWidget* parent) : QWidget(parent), m_well(well) {}
     void detach() { m_well = nullptr; }
+    ImageWell* well() const { return const_cast<ImageWell*>(m_well); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -40,6 +41,12 @@ ImageWell::~ImageWell()
 QWidget* ImageWell::createWidget(QWidget* parent)
 {
     return new ImageWellWidget(this, parent);
+}
+
+ImageWell* ImageWell::ofWidget(QWidget* widget)
+{
+    auto* well = dynamic_cast<ImageWellWidget*>(widget);
+    return well ? well->well() : nullptr;
 }
 
 QString ImageWell::nativeClassName() const

@@ -26,6 +26,9 @@ public:
     int imageScaling() const { return m_scaling; }
     void setImageScaling(int scaling);
 
+    // The well a widget of an image well belongs to; nullptr for other widgets.
+    static ImageWell* ofWidget(QWidget* widget);
+
     // Where the picture is drawn inside a well of that size (for tests and paint).
     QRectF imageRect(const QSizeF& wellSize) const;
 

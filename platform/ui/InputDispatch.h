@@ -62,7 +62,11 @@ private:
         case QEvent::MouseButtonDblClick: {
             const auto* mouse = static_cast<QMouseEvent*>(event);
             const QPoint p = mouse->position().toPoint();
-            if (m_target->Event_MouseDown(p.x(), p.y())) {
+            const bool claimed = m_target->Event_MouseDown(p.x(), p.y());
+            if constexpr (requires { m_target->doubleClicked(0, 0); })
+                if (event->type() == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton)
+                    m_target->doubleClicked(p.x(), p.y());
+            if (claimed) {
                 m_tracking = true;
                 return true;
             }

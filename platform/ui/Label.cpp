@@ -2,6 +2,7 @@
 
 #include "platform/ui/ControlFont.h"
 #include "platform/ui/NativeClasses.h"
+#include "platform/ui/TextStyle.h"
 
 #include <QLabel>
 
@@ -41,12 +42,7 @@ void Label::apply()
     if (!label)
         return;
     label->setText(displayText(m_text));
-    Qt::Alignment horizontal = Qt::AlignLeft;
-    if (m_textAlign == 2)
-        horizontal = Qt::AlignHCenter;
-    else if (m_textAlign == 3)
-        horizontal = Qt::AlignRight;
-    label->setAlignment(horizontal | (m_multiline ? Qt::AlignTop : Qt::AlignVCenter));
+    label->setAlignment(horizontalAlignment(m_textAlign) | (m_multiline ? Qt::AlignTop : Qt::AlignVCenter));
     label->setWordWrap(m_multiline);
     label->setTextInteractionFlags(m_selectable ? Qt::TextSelectableByMouse : Qt::NoTextInteraction);
     QFont font = controlFont(m_fontName, m_fontSize);

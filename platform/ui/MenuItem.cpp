@@ -111,7 +111,8 @@ void MenuItem::updateActionText()
     QString text = m_text;
     if (!m_keySequence.isEmpty())
         text += QLatin1Char('\t') + m_keySequence.toString(QKeySequence::NativeText);
-    m_action->setText(text);
+    // A separator's "-" is no title: the style would draw it beside the line.
+    m_action->setText(isSeparator() ? QString() : text);
     if (m_menu)
         m_menu->setTitle(m_text);
 }

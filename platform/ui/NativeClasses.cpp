@@ -1,5 +1,8 @@
 #include "platform/ui/NativeClasses.h"
 
+#include "platform/ui/CanvasView.h"
+#include "platform/ui/Window.h"
+
 namespace kx::ui::native {
 
 namespace {
@@ -15,7 +18,36 @@ struct Registered {
     const Class* textView;
     const Class* toolbarDelegate;
     const Class* scroller;
+    const Class* listboxView;
 };
+
+// The framework's own methods of its classes; programs add to them and
+// replace them at run time.
+void addFrameworkMethods(const Class* window, const Class* canvasView)
+{
+    window->addMethod(
+        "performWindowDragWithEvent:",
+        [](kx::ns::Handle receiver, const QByteArray&, const QVariantList&) -> QVariant {
+            if (Window* w = Window::fromHandle(receiver))
+                w->performWindowDrag();
+            return {};
+        },
+        "v@:@");
+    // A canvas or container clips to its bounds, and its focus ring follows them.
+    canvasView->addMethod(
+        "wantsDefaultClipping", [](kx::ns::Handle, const QByteArray&, const QVariantList&) -> QVariant { return true; },
+        "c@:");
+    canvasView->addMethod(
+        "drawFocusRingMask",
+        [](kx::ns::Handle, const QByteArray&, const QVariantList&) -> QVariant {
+            if (Graphics* mask = CanvasView::focusRingMask()) {
+                mask->setDrawingColor(kx::Color{0, 0, 0, 0});
+                mask->FillRectangle(0, 0, mask->Width(), mask->Height());
+            }
+            return {};
+        },
+        "v@:");
+}
 
 const Registered& registered()
 {
@@ -34,7 +66,8 @@ const Registered& registered()
         const Class* scroller = Class::registerClass(QStringLiteral("NSScroller"), control);
         // Labels are text fields on the native side.
         Class::registerClass(QStringLiteral("NSTextField"), control);
-        return Registered{
+        const Class* tableView = Class::registerClass(QStringLiteral("NSTableView"), control);
+        Registered classes{
             view,
             Class::registerClass(QStringLiteral("RDOWindow"), window),
             Class::registerClass(QStringLiteral("RDOWindowController"), controller),
@@ -43,7 +76,10 @@ const Registered& registered()
             Class::registerClass(QStringLiteral("RDOTextView"), textView),
             Class::registerClass(QStringLiteral("RDOToolbarDelegate"), object),
             Class::registerClass(QStringLiteral("RDOScroller"), scroller),
+            Class::registerClass(QStringLiteral("RDOListboxView"), tableView),
         };
+        addFrameworkMethods(classes.window, classes.canvasView);
+        return classes;
     }();
     return classes;
 }
@@ -58,6 +94,7 @@ const kx::ns::Class* textViewClass() { return registered().textView; }
 const kx::ns::Class* toolbarDelegateClass() { return registered().toolbarDelegate; }
 const kx::ns::Class* scrollerClass() { return registered().scroller; }
 const kx::ns::Class* viewClass() { return registered().view; }
+const kx::ns::Class* listboxViewClass() { return registered().listboxView; }
 
 void registerClasses()
 {

@@ -13,6 +13,7 @@ const kx::ns::Class* scrollViewClass();         // "RDOScrollView"
 const kx::ns::Class* textViewClass();           // "RDOTextView"
 const kx::ns::Class* toolbarDelegateClass();    // "RDOToolbarDelegate"
 const kx::ns::Class* scrollerClass();           // "RDOScroller"
+const kx::ns::Class* listboxViewClass();        // "RDOListboxView": list boxes' views
 // A plain view ("NSView"), the class of controls without one of their own.
 const kx::ns::Class* viewClass();
 

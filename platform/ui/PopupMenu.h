@@ -100,7 +100,7 @@ public:
     // 0 regular, 1 small, 2 mini: the text size when the font has none.
     int controlSize() const { return m_controlSize; }
     void setControlSize(int size);
-    // "System", "SmallSystem" or a family; a size of 0 is the role's own.
+    // "System", "SmallSystem", "MiniSystem" or a family (see ControlFont.h).
     QString fontName() const { return m_fontName; }
     void setFontName(const QString& name);
     double fontSize() const { return m_fontSize; }

@@ -2,6 +2,7 @@
 
 #include "platform/core/RuntimeException.h"
 #include "platform/ui/Picture.h"
+#include "platform/ui/QtColor.h"
 
 namespace kx::ui {
 
@@ -27,13 +28,13 @@ kx::Color RGBSurface::Pixel(int x, int y) const
 {
     check(x, y);
     const QRgb pixel = qUnpremultiply(reinterpret_cast<const QRgb*>(std::as_const(m_picture.pixels()).constScanLine(y))[x]);
-    return kx::Color{quint8(qRed(pixel)), quint8(qGreen(pixel)), quint8(qBlue(pixel)), quint8(255 - qAlpha(pixel))};
+    return fromQRgb(pixel);
 }
 
 void RGBSurface::setPixel(int x, int y, kx::Color color)
 {
     check(x, y);
-    const QRgb pixel = qPremultiply(qRgba(color.red, color.green, color.blue, 255 - color.transparency));
+    const QRgb pixel = qPremultiply(toQRgb(color));
     reinterpret_cast<QRgb*>(m_picture.pixels().scanLine(y))[x] = pixel;
 }
 

@@ -6,10 +6,7 @@
 
 namespace kx::ui {
 
-RadioButton::RadioButton()
-{
-    setFrame(0, 0, 100, 20);
-}
+RadioButton::RadioButton() = default;
 
 QWidget* RadioButton::createWidget(QWidget* parent)
 {
@@ -38,10 +35,7 @@ QString RadioButton::nativeClassName() const
 
 void RadioButton::widgetCreated()
 {
-    if (auto* radio = qobject_cast<QRadioButton*>(widget())) {
-        radio->setText(buttonCaption(m_caption));
-        m_textStyle.applyTo(radio);
-    }
+    showCaptionAndStyle();
     showValue();
 }
 
@@ -83,25 +77,11 @@ void RadioButton::setValue(bool value)
     Event_Action();
 }
 
-void RadioButton::setCaption(const QString& caption)
-{
-    m_caption = caption;
-    if (auto* radio = qobject_cast<QRadioButton*>(widget()))
-        radio->setText(buttonCaption(caption));
-}
-
-void RadioButton::setTextStyle(const TextStyle& style)
-{
-    m_textStyle = style;
-    m_textStyle.applyTo(widget());
-}
-
 void RadioButton::copyDesignFrom(const Control& other)
 {
     Control::copyDesignFrom(other);
     if (const auto* radio = dynamic_cast<const RadioButton*>(&other)) {
-        m_caption = radio->m_caption;
-        m_textStyle = radio->m_textStyle;
+        copyCaptionDesign(*radio);
         // A new member of a set starts deselected: one group, one selection.
         m_value = false;
     }

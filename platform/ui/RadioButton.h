@@ -4,28 +4,19 @@
 // code; a button losing its selection raises nothing.
 #pragma once
 
-#include "platform/ui/Control.h"
-#include "platform/ui/TextStyle.h"
+#include "platform/ui/CaptionedButton.h"
 
 #include <vector>
 
 namespace kx::ui {
 
-class RadioButton : public Control {
+class RadioButton : public CaptionedButton {
 public:
     RadioButton();
 
-    QString caption() const { return m_caption; }
-    void setCaption(const QString& caption);
     bool value() const { return m_value; }
     // True selects it (and deselects its group); false only clears it.
     void setValue(bool value);
-
-    const TextStyle& textStyle() const { return m_textStyle; }
-    void setTextStyle(const TextStyle& style);
-
-    Event<void(Control&)> Action{this, "Action"};
-    virtual void Event_Action() { Action.raise(*this); }
 
 protected:
     QWidget* createWidget(QWidget* parent) override;
@@ -39,9 +30,7 @@ private:
     std::vector<RadioButton*> groupMates() const;
     void showValue();
 
-    QString m_caption;
     bool m_value = false;
-    TextStyle m_textStyle;
 };
 
 } // namespace kx::ui

@@ -54,55 +54,6 @@ void ScrollBar::apply()
     });
 }
 
-bool ScrollBar::clampValue()
-{
-    return changeValue(m_value, std::clamp(m_value, m_minimum, std::max(m_minimum, m_maximum)));
-}
-
-void ScrollBar::setValue(int value)
-{
-    const bool changed = changeValue(m_value, std::clamp(value, m_minimum, std::max(m_minimum, m_maximum)));
-    apply();
-    if (changed)
-        Event_ValueChanged();
-}
-
-void ScrollBar::setMinimum(int minimum)
-{
-    m_minimum = minimum;
-    const bool changed = clampValue();
-    apply();
-    if (changed)
-        Event_ValueChanged();
-}
-
-void ScrollBar::setMaximum(int maximum)
-{
-    m_maximum = maximum;
-    const bool changed = clampValue();
-    apply();
-    if (changed)
-        Event_ValueChanged();
-}
-
-void ScrollBar::setLineStep(int step)
-{
-    m_lineStep = std::max(1, step);
-    apply();
-}
-
-void ScrollBar::setPageStep(int step)
-{
-    m_pageStep = std::max(1, step);
-    apply();
-}
-
-void ScrollBar::setLiveScroll(bool live)
-{
-    m_liveScroll = live;
-    apply();
-}
-
 void ScrollBar::userValue(int value)
 {
     if (changeValue(m_value, value))
@@ -112,14 +63,8 @@ void ScrollBar::userValue(int value)
 void ScrollBar::copyDesignFrom(const Control& other)
 {
     Control::copyDesignFrom(other);
-    if (const auto* bar = dynamic_cast<const ScrollBar*>(&other)) {
-        m_value = bar->m_value;
-        m_minimum = bar->m_minimum;
-        m_maximum = bar->m_maximum;
-        m_lineStep = bar->m_lineStep;
-        m_pageStep = bar->m_pageStep;
-        m_liveScroll = bar->m_liveScroll;
-    }
+    if (const auto* bar = dynamic_cast<const ScrollBar*>(&other))
+        copyRangeDesign(*bar);
 }
 
 } // namespace kx::ui

@@ -6,32 +6,16 @@
 // also when a new minimum or maximum moves it. Values are kept within the range.
 #pragma once
 
-#include "platform/ui/Control.h"
+#include "platform/ui/RangeControl.h"
 
 namespace kx::ui {
 
 class NativeScroller;
 
-class ScrollBar : public Control {
+class ScrollBar : public RangeControl {
 public:
     ScrollBar();
 
-    Event<void(Control&)> ValueChanged{this, "ValueChanged"};
-    virtual void Event_ValueChanged() { ValueChanged.raise(*this); }
-
-    int value() const { return m_value; }
-    void setValue(int value);
-    int minimum() const { return m_minimum; }
-    void setMinimum(int minimum);
-    int maximum() const { return m_maximum; }
-    void setMaximum(int maximum);
-    int lineStep() const { return m_lineStep; }
-    void setLineStep(int step);
-    int pageStep() const { return m_pageStep; }
-    void setPageStep(int step);
-    // Reports values while the knob is dragged (else when it is let go).
-    bool liveScroll() const { return m_liveScroll; }
-    void setLiveScroll(bool live);
     bool horizontal() const { return width() > height(); }
 
     NativeScroller* scroller() const;
@@ -43,18 +27,10 @@ protected:
     void frameChanged() override;
     std::unique_ptr<Control> makeEmpty() const override { return std::make_unique<ScrollBar>(); }
     void copyDesignFrom(const Control& other) override;
+    void apply() override;
 
 private:
-    void apply();
-    bool clampValue();
     void userValue(int value);
-
-    int m_value = 0;
-    int m_minimum = 0;
-    int m_maximum = 100;
-    int m_lineStep = 1;
-    int m_pageStep = 20;
-    bool m_liveScroll = true;
 };
 
 } // namespace kx::ui

@@ -93,58 +93,9 @@ void Slider::apply()
     });
 }
 
-bool Slider::clampValue()
-{
-    return changeValue(m_value, std::clamp(m_value, m_minimum, std::max(m_minimum, m_maximum)));
-}
-
-void Slider::setValue(int value)
-{
-    const bool changed = changeValue(m_value, std::clamp(value, m_minimum, std::max(m_minimum, m_maximum)));
-    apply();
-    if (changed)
-        Event_ValueChanged();
-}
-
-void Slider::setMinimum(int minimum)
-{
-    m_minimum = minimum;
-    const bool changed = clampValue();
-    apply();
-    if (changed)
-        Event_ValueChanged();
-}
-
-void Slider::setMaximum(int maximum)
-{
-    m_maximum = maximum;
-    const bool changed = clampValue();
-    apply();
-    if (changed)
-        Event_ValueChanged();
-}
-
-void Slider::setLineStep(int step)
-{
-    m_lineStep = std::max(1, step);
-    apply();
-}
-
-void Slider::setPageStep(int step)
-{
-    m_pageStep = std::max(1, step);
-    apply();
-}
-
 void Slider::setTickStyle(TickStyle style)
 {
     m_tickStyle = style;
-    apply();
-}
-
-void Slider::setLiveScroll(bool live)
-{
-    m_liveScroll = live;
     apply();
 }
 
@@ -173,13 +124,8 @@ void Slider::copyDesignFrom(const Control& other)
 {
     Control::copyDesignFrom(other);
     if (const auto* slider = dynamic_cast<const Slider*>(&other)) {
-        m_value = slider->m_value;
-        m_minimum = slider->m_minimum;
-        m_maximum = slider->m_maximum;
-        m_lineStep = slider->m_lineStep;
-        m_pageStep = slider->m_pageStep;
+        copyRangeDesign(*slider);
         m_tickStyle = slider->m_tickStyle;
-        m_liveScroll = slider->m_liveScroll;
         m_vertical = slider->m_vertical;
         m_type = slider->m_type;
     }

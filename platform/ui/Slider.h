@@ -8,7 +8,7 @@
 // new minimum or maximum moves it. Values are kept within the range.
 #pragma once
 
-#include "platform/ui/Control.h"
+#include "platform/ui/RangeControl.h"
 
 #include <optional>
 
@@ -18,7 +18,7 @@ class QSlider;
 
 namespace kx::ui {
 
-class Slider : public Control {
+class Slider : public RangeControl {
 public:
     enum class Type { Linear = 0, Circular = 1 };
     // Tick marks: none, top or left, bottom or right, both sides.
@@ -26,23 +26,8 @@ public:
 
     Slider();
 
-    Event<void(Control&)> ValueChanged{this, "ValueChanged"};
-    virtual void Event_ValueChanged() { ValueChanged.raise(*this); }
-
-    int value() const { return m_value; }
-    void setValue(int value);
-    int minimum() const { return m_minimum; }
-    void setMinimum(int minimum);
-    int maximum() const { return m_maximum; }
-    void setMaximum(int maximum);
-    int lineStep() const { return m_lineStep; }
-    void setLineStep(int step);
-    int pageStep() const { return m_pageStep; }
-    void setPageStep(int step);
     TickStyle tickStyle() const { return m_tickStyle; }
     void setTickStyle(TickStyle style);
-    bool liveScroll() const { return m_liveScroll; }
-    void setLiveScroll(bool live);
 
     bool vertical() const;
     void setVertical(bool vertical);
@@ -60,20 +45,12 @@ protected:
     void widgetDestroying() override;
     std::unique_ptr<Control> makeEmpty() const override { return std::make_unique<Slider>(); }
     void copyDesignFrom(const Control& other) override;
+    void apply() override;
 
 private:
-    void apply();
-    // Keeps the value in the range; true when it moved.
-    bool clampValue();
     void userValue(int value);
 
-    int m_value = 0;
-    int m_minimum = 0;
-    int m_maximum = 100;
-    int m_lineStep = 1;
-    int m_pageStep = 20;
     TickStyle m_tickStyle = TickStyle::None;
-    bool m_liveScroll = true;
     std::optional<bool> m_vertical;
     Type m_type = Type::Linear;
     QSlider* m_track = nullptr;

@@ -8,6 +8,7 @@
 #include "platform/ui/FindBar.h"
 #include "platform/ui/InspectorBar.h"
 #include "platform/ui/NativeClasses.h"
+#include "platform/ui/QtColor.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Theme.h"
 #include "platform/ui/text/RichTextFile.h"
@@ -234,7 +235,7 @@ void StyledText::refreshRoles()
     const QString appearance = Theme::instance().effectiveAppearance(m_view);
     refreshRoles([&appearance](const QString& role) {
         const auto color = Theme::instance().color(role, appearance);
-        return color ? Theme::toQColor(*color) : QColor();
+        return color ? toQColor(*color) : QColor();
     });
 }
 

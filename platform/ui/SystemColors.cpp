@@ -1,5 +1,7 @@
 #include "platform/ui/SystemColors.h"
 
+#include "platform/ui/QtColor.h"
+
 #include <QColor>
 
 #include <algorithm>
@@ -96,16 +98,6 @@ const char* const kAccented[] = {
 
 const char* const kLists[] = {"alternatingContentBackgroundColors", "controlAlternatingRowBackgroundColors"};
 
-QColor qcolor(const kx::Color& c)
-{
-    return QColor(c.red, c.green, c.blue, 255 - c.transparency);
-}
-
-kx::Color fromQ(const QColor& c)
-{
-    return {quint8(c.red()), quint8(c.green()), quint8(c.blue()), quint8(255 - c.alpha())};
-}
-
 // `over` laid on the opaque `under`.
 QColor composite(const kx::Color& over, const QColor& under)
 {
@@ -122,21 +114,21 @@ QColor mix(const QColor& a, const QColor& b, double share)
 
 std::optional<kx::Color> accented(const QString& name, const SystemColors::Look& look)
 {
-    const QColor accent = qcolor(SystemColors::accent(look.accent, look.dark));
+    const QColor accent = toQColor(SystemColors::accent(look.accent, look.dark));
     if (name == QLatin1String("controlAccentColor") || name == QLatin1String("selectedMenuItemColor"))
-        return fromQ(accent);
+        return fromQColor(accent);
     if (name == QLatin1String("selectedContentBackgroundColor") || name == QLatin1String("alternateSelectedControlColor")) {
         // A little deeper than the accent, so white text on it stays readable.
         const double depth = look.increaseContrast ? 0.3 : look.dark ? 0.22 : 0.1;
-        return fromQ(mix(accent, Qt::black, depth));
+        return fromQColor(mix(accent, Qt::black, depth));
     }
     if (name == QLatin1String("keyboardFocusIndicatorColor")) {
         QColor ring = accent;
         ring.setAlpha(look.increaseContrast ? 230 : 128);
-        return fromQ(ring);
+        return fromQColor(ring);
     }
     if (name == QLatin1String("selectedTextBackgroundColor") || name == QLatin1String("selectedControlColor"))
-        return fromQ(look.dark ? mix(accent, QColor(0x1E, 0x1E, 0x1F), 0.55) : mix(accent, Qt::white, look.increaseContrast ? 0.55 : 0.7));
+        return fromQColor(look.dark ? mix(accent, QColor(0x1E, 0x1E, 0x1F), 0.55) : mix(accent, Qt::white, look.increaseContrast ? 0.55 : 0.7));
     return std::nullopt;
 }
 
@@ -171,8 +163,8 @@ std::optional<kx::Color> SystemColors::color(const QString& name, const Look& lo
 std::optional<kx::Color> SystemColors::frameworkColor(const QString& name, const Look& look)
 {
     // Opaque, as the framework's colours are: laid on the window's background.
-    const QColor window = qcolor(*color(QStringLiteral("windowBackgroundColor"), look));
-    auto solid = [&](const char* system) { return fromQ(composite(*color(QString::fromLatin1(system), look), window)); };
+    const QColor window = toQColor(*color(QStringLiteral("windowBackgroundColor"), look));
+    auto solid = [&](const char* system) { return fromQColor(composite(*color(QString::fromLatin1(system), look), window)); };
     if (name == QLatin1String("TextColor"))
         return solid("textColor");
     if (name == QLatin1String("HighlightColor"))
@@ -213,12 +205,12 @@ QStringList SystemColors::names()
 QPalette SystemColors::palette(const Look& look)
 {
     auto get = [&](const char* name) { return *color(QString::fromLatin1(name), look); };
-    const QColor window = qcolor(get("windowBackgroundColor"));
-    const QColor base = qcolor(get("textBackgroundColor"));
+    const QColor window = toQColor(get("windowBackgroundColor"));
+    const QColor base = toQColor(get("textBackgroundColor"));
     const QColor text = composite(get("labelColor"), window);
     const QColor disabledText = composite(get("disabledControlTextColor"), window);
     const QColor button = look.dark ? QColor(0x4C, 0x4C, 0x4E) : QColor(Qt::white);
-    const QColor highlight = qcolor(*color(QStringLiteral("selectedContentBackgroundColor"), look));
+    const QColor highlight = toQColor(*color(QStringLiteral("selectedContentBackgroundColor"), look));
     const QList<kx::Color> rows = colors(QStringLiteral("alternatingContentBackgroundColors"), look);
 
     QPalette palette;
@@ -226,14 +218,14 @@ QPalette SystemColors::palette(const Look& look)
     palette.setColor(QPalette::WindowText, text);
     palette.setColor(QPalette::Base, base);
     palette.setColor(QPalette::AlternateBase, composite(rows.value(1), base));
-    palette.setColor(QPalette::Text, qcolor(get("textColor")));
+    palette.setColor(QPalette::Text, toQColor(get("textColor")));
     palette.setColor(QPalette::Button, button);
     palette.setColor(QPalette::ButtonText, composite(get("controlTextColor"), button));
-    palette.setColor(QPalette::BrightText, qcolor(get("systemRedColor")));
+    palette.setColor(QPalette::BrightText, toQColor(get("systemRedColor")));
     palette.setColor(QPalette::Highlight, highlight);
     palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::Link, qcolor(get("linkColor")));
-    palette.setColor(QPalette::LinkVisited, qcolor(get("systemPurpleColor")));
+    palette.setColor(QPalette::Link, toQColor(get("linkColor")));
+    palette.setColor(QPalette::LinkVisited, toQColor(get("systemPurpleColor")));
     palette.setColor(QPalette::PlaceholderText, composite(get("placeholderTextColor"), base));
     palette.setColor(QPalette::ToolTipBase, look.dark ? QColor(0x3A, 0x3A, 0x3C) : QColor(0xFB, 0xFB, 0xF2));
     palette.setColor(QPalette::ToolTipText, look.dark ? QColor(Qt::white) : QColor(Qt::black));
@@ -246,9 +238,9 @@ QPalette SystemColors::palette(const Look& look)
 
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(QPalette::Disabled, role, disabledText);
-    palette.setColor(QPalette::Inactive, QPalette::Highlight, qcolor(get("unemphasizedSelectedContentBackgroundColor")));
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, toQColor(get("unemphasizedSelectedContentBackgroundColor")));
     palette.setColor(QPalette::Inactive, QPalette::HighlightedText, text);
-    palette.setColor(QPalette::Disabled, QPalette::Highlight, qcolor(get("unemphasizedSelectedContentBackgroundColor")));
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, toQColor(get("unemphasizedSelectedContentBackgroundColor")));
     return palette;
 }
 

@@ -90,20 +90,16 @@ void TextArea::applyDesign()
         edit->setHorizontalScrollBarPolicy(m_scrollHorizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         edit->setLineWrapMode(m_scrollHorizontal ? QTextEdit::NoWrap : QTextEdit::WidgetWidth);
         edit->setTabChangesFocus(!m_allowTabs);
-        applyAlignment();
+        showAlignment();
     });
 }
 
-void TextArea::applyAlignment()
+void TextArea::showAlignment()
 {
     auto* edit = qobject_cast<QTextEdit*>(widget());
     if (!edit)
         return;
-    Qt::Alignment align = Qt::AlignLeft;
-    if (m_textAlign == 2)
-        align = Qt::AlignHCenter;
-    else if (m_textAlign == 3)
-        align = Qt::AlignRight;
+    const Qt::Alignment align = horizontalAlignment(m_textAlign);
     updateWidget([&] {
         QTextCursor cursor(edit->document());
         cursor.select(QTextCursor::Document);
@@ -123,7 +119,7 @@ void TextArea::setText(const QString& text)
         return;
     if (auto* edit = qobject_cast<QTextEdit*>(widget())) {
         updateWidget([&] { edit->setPlainText(m_text); });
-        applyAlignment();
+        showAlignment();
     }
     Event_TextChange();
 }
@@ -151,18 +147,16 @@ void TextArea::setStyled(bool styled)
         edit->setAcceptRichText(styled);
 }
 
-void TextArea::setReadOnly(bool readOnly)
+void TextArea::showReadOnly()
 {
-    m_readOnly = readOnly;
     if (auto* edit = qobject_cast<QTextEdit*>(widget()))
-        edit->setReadOnly(readOnly);
+        edit->setReadOnly(m_readOnly);
 }
 
-void TextArea::setHasBorder(bool border)
+void TextArea::showBorder()
 {
-    m_hasBorder = border;
     if (auto* edit = qobject_cast<QTextEdit*>(widget()))
-        edit->setFrameShape(border ? QFrame::StyledPanel : QFrame::NoFrame);
+        edit->setFrameShape(m_hasBorder ? QFrame::StyledPanel : QFrame::NoFrame);
 }
 
 void TextArea::setScrollbarVertical(bool shown)
@@ -184,24 +178,6 @@ void TextArea::setAllowTabs(bool allow)
         edit->setTabChangesFocus(!allow);
 }
 
-void TextArea::setTextAlign(int align)
-{
-    m_textAlign = align;
-    applyAlignment();
-}
-
-void TextArea::setTextStyle(const TextStyle& style)
-{
-    m_style = style;
-    m_style.applyTo(widget());
-}
-
-void TextArea::setTextColor(const kx::Color& color)
-{
-    m_style.textColor = color;
-    m_style.applyTo(widget());
-}
-
 NativeScroller* TextArea::verticalScroller() const
 {
     auto* edit = qobject_cast<QTextEdit*>(widget());
@@ -216,12 +192,8 @@ NativeScroller* TextArea::horizontalScroller() const
 
 // ---- selection ----
 
-void TextArea::select(int start, int length)
+void TextArea::showSelection(int start, int length)
 {
-    start = std::clamp(start, 0, int(m_text.size()));
-    length = std::clamp(length, 0, int(m_text.size()) - start);
-    m_selStart = start;
-    m_selLength = length;
     if (auto* edit = qobject_cast<QTextEdit*>(widget())) {
         QTextCursor cursor = edit->textCursor();
         cursor.setPosition(start);
@@ -230,56 +202,25 @@ void TextArea::select(int start, int length)
     }
 }
 
-void TextArea::SelectAll()
+std::optional<std::pair<int, int>> TextArea::widgetSelection() const
 {
-    select(0, int(m_text.size()));
-}
-
-int TextArea::selectionStart() const
-{
-    if (auto* edit = qobject_cast<QTextEdit*>(widget()))
-        return edit->textCursor().selectionStart();
-    return m_selStart;
-}
-
-void TextArea::setSelectionStart(int start)
-{
-    select(start, 0);
-}
-
-int TextArea::selectionLength() const
-{
-    if (auto* edit = qobject_cast<QTextEdit*>(widget())) {
-        const QTextCursor cursor = edit->textCursor();
-        return cursor.selectionEnd() - cursor.selectionStart();
-    }
-    return m_selLength;
-}
-
-void TextArea::setSelectionLength(int length)
-{
-    select(selectionStart(), length);
-}
-
-QString TextArea::selectedText() const
-{
-    return m_text.mid(selectionStart(), selectionLength());
+    auto* edit = qobject_cast<QTextEdit*>(widget());
+    if (!edit)
+        return std::nullopt;
+    const QTextCursor cursor = edit->textCursor();
+    return std::pair(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
 }
 
 void TextArea::copyDesignFrom(const Control& other)
 {
     Control::copyDesignFrom(other);
     if (const auto* area = dynamic_cast<const TextArea*>(&other)) {
+        copyTextDesign(*area);
         m_text = area->m_text;
-        m_readOnly = area->m_readOnly;
-        m_hasBorder = area->m_hasBorder;
         m_scrollVertical = area->m_scrollVertical;
         m_scrollHorizontal = area->m_scrollHorizontal;
         m_allowTabs = area->m_allowTabs;
-        m_textAlign = area->m_textAlign;
-        m_spellChecking = area->m_spellChecking;
         m_styled = area->m_styled;
-        m_style = area->m_style;
     }
 }
 

@@ -8,15 +8,6 @@ namespace kx::ui {
 
 namespace {
 
-Qt::Alignment horizontalAlignment(int align)
-{
-    switch (align) {
-    case 2: return Qt::AlignHCenter;
-    case 3: return Qt::AlignRight;
-    default: return Qt::AlignLeft;
-    }
-}
-
 // QLineEdit's own limit is 32767 characters; 0 means none here.
 constexpr int noLimit = 32767;
 
@@ -89,11 +80,10 @@ void TextField::setHint(const QString& hint)
         edit->setPlaceholderText(hint);
 }
 
-void TextField::setReadOnly(bool readOnly)
+void TextField::showReadOnly()
 {
-    m_readOnly = readOnly;
     if (auto* edit = qobject_cast<QLineEdit*>(widget()))
-        edit->setReadOnly(readOnly);
+        edit->setReadOnly(m_readOnly);
 }
 
 void TextField::setPassword(bool password)
@@ -107,18 +97,16 @@ void TextField::setPassword(bool password)
         updateWidget([&] { edit->setEchoMode(password ? QLineEdit::Password : QLineEdit::Normal); });
 }
 
-void TextField::setTextAlign(int align)
+void TextField::showAlignment()
 {
-    m_textAlign = align;
     if (auto* edit = qobject_cast<QLineEdit*>(widget()))
-        edit->setAlignment(horizontalAlignment(align) | Qt::AlignVCenter);
+        edit->setAlignment(horizontalAlignment(m_textAlign) | Qt::AlignVCenter);
 }
 
-void TextField::setHasBorder(bool border)
+void TextField::showBorder()
 {
-    m_hasBorder = border;
     if (auto* edit = qobject_cast<QLineEdit*>(widget()))
-        edit->setFrame(border);
+        edit->setFrame(m_hasBorder);
 }
 
 void TextField::setMaximumCharactersAllowed(int count)
@@ -131,26 +119,10 @@ void TextField::setMaximumCharactersAllowed(int count)
         setText(m_text.left(m_maxLength));
 }
 
-void TextField::setTextStyle(const TextStyle& style)
-{
-    m_style = style;
-    m_style.applyTo(widget());
-}
-
-void TextField::setTextColor(const kx::Color& color)
-{
-    m_style.textColor = color;
-    m_style.applyTo(widget());
-}
-
 // ---- selection ----
 
-void TextField::select(int start, int length)
+void TextField::showSelection(int start, int length)
 {
-    start = std::clamp(start, 0, int(m_text.size()));
-    length = std::clamp(length, 0, int(m_text.size()) - start);
-    m_selStart = start;
-    m_selLength = length;
     if (auto* edit = qobject_cast<QLineEdit*>(widget())) {
         if (length > 0)
             edit->setSelection(start, length);
@@ -159,39 +131,12 @@ void TextField::select(int start, int length)
     }
 }
 
-void TextField::SelectAll()
+std::optional<std::pair<int, int>> TextField::widgetSelection() const
 {
-    select(0, int(m_text.size()));
-}
-
-int TextField::selectionStart() const
-{
-    if (auto* edit = qobject_cast<QLineEdit*>(widget()))
-        return edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
-    return m_selStart;
-}
-
-void TextField::setSelectionStart(int start)
-{
-    // Setting the start leaves an empty selection there, as the framework does.
-    select(start, 0);
-}
-
-int TextField::selectionLength() const
-{
-    if (auto* edit = qobject_cast<QLineEdit*>(widget()))
-        return edit->selectionLength();
-    return m_selLength;
-}
-
-void TextField::setSelectionLength(int length)
-{
-    select(selectionStart(), length);
-}
-
-QString TextField::selectedText() const
-{
-    return m_text.mid(selectionStart(), selectionLength());
+    auto* edit = qobject_cast<QLineEdit*>(widget());
+    if (!edit)
+        return std::nullopt;
+    return std::pair(edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition(), int(edit->selectionLength()));
 }
 
 int TextField::cursorPosition() const
@@ -205,15 +150,11 @@ void TextField::copyDesignFrom(const Control& other)
 {
     Control::copyDesignFrom(other);
     if (const auto* field = dynamic_cast<const TextField*>(&other)) {
+        copyTextDesign(*field);
         m_text = field->m_text;
         m_hint = field->m_hint;
-        m_readOnly = field->m_readOnly;
         m_password = field->m_password;
-        m_textAlign = field->m_textAlign;
-        m_hasBorder = field->m_hasBorder;
         m_maxLength = field->m_maxLength;
-        m_spellChecking = field->m_spellChecking;
-        m_style = field->m_style;
     }
 }
 

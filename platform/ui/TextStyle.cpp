@@ -1,6 +1,8 @@
 #include "platform/ui/TextStyle.h"
 
+#include "platform/ui/ControlFont.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/QtColor.h"
 #include "platform/ui/Theme.h"
 
 #include <QPalette>
@@ -10,21 +12,7 @@ namespace kx::ui {
 
 QFont TextStyle::font() const
 {
-    // The system names are the theme's roles; any other name is a family at
-    // the system size.
-    FontRole role = FontRole::System;
-    bool family = false;
-    if (fontName.compare(QLatin1String("SmallSystem"), Qt::CaseInsensitive) == 0)
-        role = FontRole::SmallSystem;
-    else if (fontName.compare(QLatin1String("MiniSystem"), Qt::CaseInsensitive) == 0)
-        role = FontRole::Mini;
-    else if (!fontName.isEmpty() && fontName.compare(QLatin1String("System"), Qt::CaseInsensitive) != 0)
-        family = true;
-    QFont font = Theme::font(role);
-    if (family)
-        font.setFamilies({fontName});
-    if (fontSize > 0)
-        font.setPixelSize(qMax(1, int(fontSize)));
+    QFont font = frameworkFont(fontName, fontSize);
     font.setBold(bold);
     font.setItalic(italic);
     font.setUnderline(underline);
@@ -48,10 +36,18 @@ void TextStyle::applyTo(QWidget* widget) const
         return;
     }
     QPalette palette = widget->palette();
-    const kx::Color& c = *textColor;
     for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-        palette.setColor(role, QColor(c.red, c.green, c.blue, 255 - c.transparency));
+        palette.setColor(role, toQColor(*textColor));
     widget->setPalette(palette);
+}
+
+Qt::Alignment horizontalAlignment(int textAlign)
+{
+    switch (textAlign) {
+    case 2: return Qt::AlignHCenter;
+    case 3: return Qt::AlignRight;
+    default: return Qt::AlignLeft;
+    }
 }
 
 QString buttonCaption(const QString& caption)

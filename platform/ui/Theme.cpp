@@ -1,5 +1,7 @@
 #include "platform/ui/Theme.h"
 
+#include "platform/ui/QtColor.h"
+
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
@@ -350,13 +352,12 @@ std::optional<FontRole> Theme::textStyleNamed(const QString& name)
 
 QColor Theme::toQColor(const kx::Color& color)
 {
-    return QColor(color.red, color.green, color.blue, 255 - color.transparency);
+    return kx::ui::toQColor(color);
 }
 
 kx::Color Theme::fromQColor(const QColor& color)
 {
-    const QColor rgb = color.toRgb();
-    return {quint8(rgb.red()), quint8(rgb.green()), quint8(rgb.blue()), quint8(255 - rgb.alpha())};
+    return kx::ui::fromQColor(color);
 }
 
 } // namespace kx::ui

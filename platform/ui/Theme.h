@@ -146,6 +146,7 @@ public:
     // "NSFontTextStyleBody" and its siblings; none for other names.
     static std::optional<FontRole> textStyleNamed(const QString& name);
 
+    // The same as QtColor.h's conversions, for callers that name the theme.
     static QColor toQColor(const kx::Color& color);
     static kx::Color fromQColor(const QColor& color);
 

@@ -3,6 +3,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/NativeToolbar.h"
 #include "platform/ui/ToolbarButton.h"
+#include "platform/ui/Theme.h"
 #include "platform/ui/ToolbarItem.h"
 
 #include <QLabel>
@@ -172,9 +173,7 @@ QWidget* ToolbarBand::makeViewCell(ToolbarItem& item)
     if (showsLabels(m_toolbar->displayMode()) && !item.label().isEmpty()) {
         auto* label = new QLabel(item.label(), cell);
         label->setAlignment(Qt::AlignHCenter);
-        QFont font = label->font();
-        font.setPixelSize(11);
-        label->setFont(font);
+        label->setFont(Theme::font(FontRole::SmallSystem));
         layout->addWidget(label, 0, Qt::AlignHCenter);
     }
     cell->setToolTip(item.toolTip());

@@ -2,13 +2,16 @@
 
 #include "platform/core/Clock.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasView.h"
+#include "platform/ui/ContainerControl.h"
+#include "platform/ui/ListBox.h"
 #include "platform/ui/InputDispatch.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/MenuBar.h"
 #include "platform/ui/MenuHost.h"
 #include "platform/ui/NativeClasses.h"
 #include "platform/ui/NativeMessages.h"
+#include "platform/ui/Points.h"
 #include "platform/ui/Screens.h"
 #include "platform/ui/Theme.h"
 #include "platform/ui/WindowWidget.h"
@@ -19,6 +22,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLayout>
 #include <QMenuBar>
 #include <QPropertyAnimation>
@@ -34,17 +38,17 @@ namespace kx::ui {
 
 namespace {
 
-int points(double value)
-{
-    if (!std::isfinite(value))
-        return 0;
-    return int(std::trunc(std::clamp(value, -1.0e9, 1.0e9)));
-}
-
 // Open windows, front to back.
 QList<Window*>& windowList()
 {
     static QList<Window*> windows;
+    return windows;
+}
+
+// Windows by handle, from construction until they close.
+QHash<kx::ns::Handle, Window*>& windowsByHandle()
+{
+    static QHash<kx::ns::Handle, Window*> windows;
     return windows;
 }
 
@@ -80,6 +84,7 @@ Window::Window(Type type) : m_type(type)
     m_widget = widget;
     m_handle = kx::ns::Handle(quintptr(widget));
     kx::ns::NativeHandles::add(m_handle, native::windowClass());
+    windowsByHandle().insert(m_handle, this);
     m_controller = new WindowController(this, widget);
     m_controllerHandle = m_controller->handle();
     kx::ns::NativeHandles::add(m_controllerHandle, native::windowControllerClass());
@@ -94,6 +99,7 @@ Window::Window(Type type) : m_type(type)
 Window::~Window()
 {
     removeFromList();
+    windowsByHandle().remove(m_handle);
     for (Window* child : m_childWindows)
         child->m_parentWindow = nullptr;
     if (m_parentWindow)
@@ -196,8 +202,14 @@ void Window::setType(Type type)
 void Window::setTitle(const QString& title)
 {
     m_title = title;
+    applyTitleBarText();
+}
+
+void Window::applyTitleBarText()
+{
+    // A subtitle shows beside the title in the title bar; Title stays the title.
     if (m_widget)
-        m_widget->setWindowTitle(title);
+        m_widget->setWindowTitle(m_subtitle.isEmpty() ? m_title : m_title + QStringLiteral(" \u2014 ") + m_subtitle);
 }
 
 void Window::setLeft(double left) { setBounds(left, m_top, m_width, m_height); }
@@ -207,16 +219,19 @@ void Window::setHeight(double height) { setBounds(m_left, m_top, m_width, height
 
 void Window::setBounds(double left, double top, double width, double height)
 {
-    const int w = std::clamp(points(width), m_minWidth, std::max(m_minWidth, m_maxWidth));
-    const int h = std::clamp(points(height), m_minHeight, std::max(m_minHeight, m_maxHeight));
+    const int w = std::clamp(wholePoints(width), m_minWidth, std::max(m_minWidth, m_maxWidth));
+    const int h = std::clamp(wholePoints(height), m_minHeight, std::max(m_minHeight, m_maxHeight));
     const int dw = w - m_width, dh = h - m_height;
-    m_left = points(left);
-    m_top = points(top);
+    m_left = wholePoints(left);
+    m_top = wholePoints(top);
     m_width = w;
     m_height = h;
     if (dw || dh)
         contentResized(dw, dh);
     applyGeometry();
+    // A resize by code is done at once: one Resized.
+    if ((dw || dh) && isOpen())
+        Event_Resized();
 }
 
 void Window::setMinimumSize(int width, int height)
@@ -263,6 +278,24 @@ void Window::setFullScreenButton(bool shown)
     applyFlags();
 }
 
+void Window::setMaximizeButton(bool shown)
+{
+    m_maximizeButton = shown;
+    applyFlags();
+}
+
+void Window::setMenuBarVisible(bool visible)
+{
+    m_menuBarVisible = visible;
+    if (QMenuBar* bar = m_widget ? m_widget->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr) {
+        // The content keeps its size; the widget follows the bar.
+        m_barsChanging = true;
+        bar->setVisible(visible);
+        applyGeometry();
+        m_barsChanging = false;
+    }
+}
+
 void Window::applyFlags()
 {
     if (!m_widget)
@@ -295,7 +328,7 @@ void Window::applyFlags()
             flags |= Qt::WindowCloseButtonHint;
         if (m_minimizeButton && m_type == Type::Document)
             flags |= Qt::WindowMinimizeButtonHint;
-        if (m_resizeable && (m_type == Type::Document || m_fullScreenButton))
+        if (m_maximizeButton && m_resizeable && (m_type == Type::Document || m_fullScreenButton))
             flags |= Qt::WindowMaximizeButtonHint;
     }
     const bool wasVisible = m_widget->isVisible();
@@ -375,9 +408,15 @@ void Window::Show()
             }
             break;
         case 2:
-        case 3:
             Center();
             break;
+        case 3: {
+            // The screen of the parent (frontmost) window, else this one's.
+            Window* parent = frontmost();
+            const QRectF over = parent && parent != this ? parent->frameRect() : frameRect();
+            centerOn(Screens::at(Screens::indexFor(over.toRect())).availableFrame);
+            break;
+        }
         default:
             break;
         }
@@ -387,6 +426,8 @@ void Window::Show()
     m_widget->raise();
     m_widget->activateWindow();
     bringToFront();
+    if (first && m_wantsFullScreen && !isFullScreen())
+        toggleFullScreen();
 }
 
 void Window::ShowModal()
@@ -466,6 +507,7 @@ void Window::closeNow()
     if (m_parentWindow)
         m_parentWindow->removeChildWindow(this);
     removeFromList();
+    windowsByHandle().remove(m_handle);
     // The next use of an implicit instance makes a new window; this one goes
     // from the loop like any closed window.
     for (auto it = implicitInstances().begin(); it != implicitInstances().end(); ++it)
@@ -543,7 +585,11 @@ void Window::Maximize()
 void Window::Center()
 {
     // The screen the window is on (most of it), else the main one.
-    const QRect area = Screens::at(Screens::indexFor(frameRect().toRect())).availableFrame;
+    centerOn(Screens::at(Screens::indexFor(frameRect().toRect())).availableFrame);
+}
+
+void Window::centerOn(const QRect& area)
+{
     const QRectF frame = frameRect();
     const double frameLeft = area.x() + (area.width() - frame.width()) / 2;
     const double frameTop = area.y() + (area.height() - frame.height()) / 3;
@@ -625,6 +671,7 @@ void Window::setRepresentedFile(const QString& path)
 void Window::setSubtitle(const QString& subtitle)
 {
     m_subtitle = subtitle;
+    applyTitleBarText();
 }
 
 QString Window::appearanceName() const
@@ -647,9 +694,12 @@ void Window::setAppearanceName(const QString& name)
 
 void Window::appearanceChangedForCanvases()
 {
-    for (Control* control : allControls())
-        if (control->handle() && dynamic_cast<Canvas*>(control))
-            sendNative(control->handle(), "viewDidChangeEffectiveAppearance");
+    for (Control* control : allControls()) {
+        if (CanvasView* view = canvasViewOf(control))
+            view->appearanceChanged();
+        else if (auto* list = dynamic_cast<ListBox*>(control))
+            list->appearanceChanged();
+    }
 }
 
 void Window::screenChanged()
@@ -657,8 +707,42 @@ void Window::screenChanged()
     if (m_controller)
         m_controller->screenChanged();
     for (Control* control : allControls())
-        if (auto* canvas = dynamic_cast<Canvas*>(control); canvas && canvas->widget())
-            canvas->scaleChanged(canvas->widget()->devicePixelRatioF());
+        if (CanvasView* view = canvasViewOf(control); view && control->widget())
+            view->scaleChanged(control->widget()->devicePixelRatioF());
+}
+
+void Window::activationChanged(bool active)
+{
+    if (active)
+        Event_Activate();
+    else
+        Event_Deactivate();
+    // The controls hear of it after the window; one that closes the window stops it.
+    for (Control* control : allControls()) {
+        if (m_closed)
+            break;
+        control->windowActivationChanged(active);
+    }
+}
+
+void Window::liveResizeEnded()
+{
+    if (m_closed)
+        return;
+    Event_Resized();
+    for (Control* control : allControls())
+        if (auto* container = dynamic_cast<ContainerControl*>(control))
+            container->liveResizeEnded();
+}
+
+bool Window::inLiveResize() const
+{
+    return m_controller && m_controller->liveResizing();
+}
+
+Window* Window::fromHandle(kx::ns::Handle handle)
+{
+    return handle ? windowsByHandle().value(handle) : nullptr;
 }
 
 void Window::addChildWindow(Window* child)
@@ -737,6 +821,18 @@ void Window::setBackgroundColor(std::optional<kx::Color> color)
 bool Window::isFullScreen() const
 {
     return m_widget && (m_widget->windowState() & Qt::WindowFullScreen);
+}
+
+bool Window::fullScreen() const
+{
+    return m_widget && m_widget->isVisible() ? isFullScreen() : m_wantsFullScreen;
+}
+
+void Window::setFullScreen(bool fullScreen)
+{
+    m_wantsFullScreen = fullScreen;
+    if (m_widget && m_widget->isVisible() && isFullScreen() != fullScreen)
+        toggleFullScreen();
 }
 
 void Window::toggleFullScreen()

@@ -108,11 +108,24 @@ public:
     bool closeButton() const { return m_closeButton; }
     bool minimizeButton() const { return m_minimizeButton; }
     bool fullScreenButton() const { return m_fullScreenButton; }
+    // The zoom (maximise) button, shown for a resizeable window that has it.
+    bool maximizeButton() const { return m_maximizeButton; }
     void setCloseButton(bool shown);
     void setMinimizeButton(bool shown);
     void setFullScreenButton(bool shown);
+    void setMaximizeButton(bool shown);
+    // Kept for the design: Qt composites every window, and there is no
+    // native window definition to pick.
+    bool composite() const { return m_composite; }
+    void setComposite(bool composite) { m_composite = composite; }
+    int macProcID() const { return m_macProcID; }
+    void setMacProcID(int id) { m_macProcID = id; }
+    // Whether the menu bar shows while the window is in front; false hides
+    // the bar the window shows.
+    bool menuBarVisible() const { return m_menuBarVisible; }
+    void setMenuBarVisible(bool visible);
     // Placement when first shown: 0 default (as designed), 1 parent window,
-    // 2 main screen, 3 parent window's screen, 4 stagger.
+    // 2 main screen, 3 parent window's screen (the frontmost window's), 4 stagger.
     int placement() const { return m_placement; }
     void setPlacement(int placement) { m_placement = placement; }
     // The modified flag (the framework's ContentsChanged); setting it raises
@@ -224,6 +237,15 @@ public:
     QVariant fullScreenPresentationOptions() const { return m_fullScreenOptions; }
     bool isFullScreen() const;
     void toggleFullScreen();
+    // The framework's FullScreen property: toggles when it differs; before
+    // the window is shown, it goes full screen when it shows.
+    bool fullScreen() const;
+    void setFullScreen(bool fullScreen);
+    // True during the user's resize of the window (until 250 ms of quiet).
+    bool inLiveResize() const;
+
+    // The open window whose handle this is, or nullptr.
+    static Window* fromHandle(kx::ns::Handle handle);
 
     std::weak_ptr<Window> guard() const { return std::shared_ptr<Window>(m_lifetime, const_cast<Window*>(this)); }
 
@@ -253,6 +275,10 @@ public:
     Event<void(Window&, DragItem& item, int action)> DragExit{this, "DragExit"};
     Event<void(Window&, DragItem& item, int action)> DropObject{this, "DropObject"};
     Event<void(Window&)> EnableMenuItems{this, "EnableMenuItems"};
+    // Fill the base item and answer true to show it; the chosen item goes to
+    // ContextualMenuAction, and when that answers false to the menu commands.
+    Event<bool(Window&, MenuItem& base, int x, int y)> ConstructContextualMenu{this, "ConstructContextualMenu"};
+    Event<bool(Window&, MenuItem& hitItem)> ContextualMenuAction{this, "ContextualMenuAction"};
 
     virtual void Event_Open() { Open.raise(*this); }
     virtual void Event_Close() { Closing.raise(*this); }
@@ -273,6 +299,8 @@ public:
     virtual void Event_MouseEnter() { MouseEnter.raise(*this); }
     virtual void Event_MouseExit() { MouseExit.raise(*this); }
     virtual bool Event_MouseWheel(int x, int y, int deltaX, int deltaY) { return MouseWheel.raise(*this, x, y, deltaX, deltaY); }
+    virtual bool Event_ConstructContextualMenu(MenuItem& base, int x, int y) { return ConstructContextualMenu.raise(*this, base, x, y); }
+    virtual bool Event_ContextualMenuAction(MenuItem& hitItem) { return ContextualMenuAction.raise(*this, hitItem); }
     virtual bool Event_DragEnter(DragItem& item, int action) { return DragEnter.raise(*this, item, action); }
     virtual bool Event_DragOver(DragItem& item, int action) { return DragOver.raise(*this, item, action); }
     virtual void Event_DragExit(DragItem& item, int action) { DragExit.raise(*this, item, action); }
@@ -313,6 +341,7 @@ private:
     void closeNow();
     void contentResized(int dx, int dy);
     void applyGeometry();
+    void applyTitleBarText();
     void applyFlags();
     void bringToFront();
     void removeFromList();
@@ -320,6 +349,12 @@ private:
     // The window went to another screen: its canvases hear of the new scale.
     void screenChanged();
     void appearanceChangedForCanvases();
+    // The window became (stopped being) the active one: it, then its controls.
+    void activationChanged(bool active);
+    // The user's resize ended (250 ms of quiet): Resized, once.
+    void liveResizeEnded();
+    // Centres the frame on a screen's available area, top at a third of the free height.
+    void centerOn(const QRect& area);
     // Shows the bar the window should show now (its own, else the
     // application's for an open document window); `replaced` is a bar it may
     // be showing that is no longer wanted, taken out when there is no other.
@@ -332,7 +367,11 @@ private:
     int m_left = 0, m_top = 0, m_width = 600, m_height = 400;
     int m_minWidth = 64, m_minHeight = 64, m_maxWidth = 32000, m_maxHeight = 32000;
     bool m_resizeable = true;
-    bool m_closeButton = true, m_minimizeButton = true, m_fullScreenButton = false;
+    bool m_closeButton = true, m_minimizeButton = true, m_fullScreenButton = false, m_maximizeButton = true;
+    bool m_composite = false;
+    int m_macProcID = 0;
+    bool m_menuBarVisible = true;
+    bool m_wantsFullScreen = false;
     int m_placement = 0;
     bool m_contentsChanged = false;
     bool m_opened = false;

@@ -3,8 +3,8 @@
 #include "platform/foundation/NotificationCenter.h"
 
 #include "platform/ui/Application.h"
-#include "platform/ui/Canvas.h"
 #include "platform/ui/NativeMessages.h"
+#include "platform/ui/QtColor.h"
 #include "platform/ui/Window.h"
 
 #include <QCloseEvent>
@@ -33,7 +33,13 @@ WindowController::WindowController(Window* window, QObject* parent) : QObject(pa
     m_moveQuiet.setPeriod(kBurstQuietMs);
     m_moveQuiet.setAction([this] { m_moving = false; });
     m_resizeQuiet.setPeriod(kBurstQuietMs);
-    m_resizeQuiet.setAction([this] { m_resizing = false; });
+    m_resizeQuiet.setAction([this] {
+        m_resizing = false;
+        // A window that closed meanwhile is not told.
+        Window* window = m_window;
+        if (Window::fromHandle(kx::ns::Handle(quintptr(this->parent()))) == window)
+            Application::atBoundary([window] { window->liveResizeEnded(); });
+    });
 }
 
 QVariant WindowController::send(const char* selector, const QVariantList& arguments)
@@ -107,12 +113,10 @@ void WindowContent::paintEvent(QPaintEvent* event)
     Window* owner = top ? top->window() : nullptr;
     QPainter painter(this);
     const std::optional<kx::Color> color = owner ? owner->backgroundColor() : std::nullopt;
-    if (color) {
-        const auto& c = *color;
-        painter.fillRect(event->rect(), QColor(c.red, c.green, c.blue, 255 - c.transparency));
-    } else {
+    if (color)
+        painter.fillRect(event->rect(), toQColor(*color));
+    else
         painter.fillRect(event->rect(), palette().window());
-    }
     if (!owner)
         return;
     Application::atBoundary([&] {
@@ -197,11 +201,11 @@ void WindowWidget::changeEvent(QEvent* event)
                 center->post(QStringLiteral("NSWindowDidBecomeMainNotification"), window);
                 center->post(QStringLiteral("NSWindowDidBecomeKeyNotification"), window);
                 owner->bringToFront();
-                owner->Event_Activate();
+                owner->activationChanged(true);
             } else {
                 center->post(QStringLiteral("NSWindowDidResignKeyNotification"), window);
                 center->post(QStringLiteral("NSWindowDidResignMainNotification"), window);
-                owner->Event_Deactivate();
+                owner->activationChanged(false);
             }
         });
     } else if (event->type() == QEvent::WindowStateChange) {
@@ -268,15 +272,6 @@ void WindowWidget::moveEvent(QMoveEvent* event)
             owner->m_controller->moved();
         owner->Event_Moved();
     });
-}
-
-void WindowWidget::resizeEvent(QResizeEvent* event)
-{
-    QMainWindow::resizeEvent(event);
-    if (!m_window || !shownOnce)
-        return;
-    Window* owner = m_window;
-    Application::atBoundary([&] { owner->Event_Resized(); });
 }
 
 } // namespace kx::ui

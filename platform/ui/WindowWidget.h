@@ -34,6 +34,7 @@ public:
     // The first move / resize of a burst asks; 250 ms of quiet ends the burst.
     void moved();
     void resized();
+    bool liveResizing() const { return m_resizing; }
 
 private:
     Window* m_window;
@@ -73,7 +74,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     Window* m_window;

@@ -19,12 +19,22 @@ public:
         const auto number = m_numbers.constFind(symbol);
         if (number != m_numbers.cend())
             return number->get();
+        const auto object = m_objects.constFind(symbol);
+        if (object != m_objects.cend())
+            return object->get();
         return nullptr;
     }
     const kx::ns::String* string(const QString& symbol) const
     {
         const auto found = m_strings.constFind(symbol);
         return found == m_strings.cend() ? nullptr : **found;
+    }
+    kx::ns::Object* object(const QString& symbol) const
+    {
+        if (const kx::ns::String* text = string(symbol))
+            return const_cast<kx::ns::String*>(text);
+        const auto found = m_objects.constFind(symbol);
+        return found == m_objects.cend() ? nullptr : **found;
     }
     const double* number(const QString& symbol) const
     {
@@ -41,11 +51,18 @@ public:
         if (!m_numbers.contains(symbol))
             m_numbers.insert(symbol, std::make_shared<double>(value));
     }
+    void add(const QString& symbol, const kx::ns::Ref<kx::ns::Object>& value)
+    {
+        // Kept for the run, as a framework's exported objects are.
+        if (value && !m_objects.contains(symbol) && !m_strings.contains(symbol))
+            m_objects.insert(symbol, std::make_shared<kx::ns::Object*>(kx::ns::Ref<kx::ns::Object>(value).leak()));
+    }
 
 private:
     QString m_name;
     QHash<QString, std::shared_ptr<kx::ns::String*>> m_strings;
     QHash<QString, std::shared_ptr<double>> m_numbers;
+    QHash<QString, std::shared_ptr<kx::ns::Object*>> m_objects;
 };
 
 namespace {
@@ -135,6 +152,21 @@ const double* numberConstantForName(const FrameworkBundle* bundle, const QString
         return nullptr;
     std::lock_guard lock(table().mutex);
     return bundle->number(symbolName);
+}
+
+kx::ns::Object* objectConstantForName(const FrameworkBundle* bundle, const QString& symbolName)
+{
+    if (!bundle)
+        return nullptr;
+    std::lock_guard lock(table().mutex);
+    return bundle->object(symbolName);
+}
+
+void registerConstant(const QString& frameworkName, const QString& symbolName, const kx::ns::Ref<kx::ns::Object>& object)
+{
+    Table& t = table();
+    std::lock_guard lock(t.mutex);
+    t.framework(frameworkName).add(symbolName, object);
 }
 
 void registerConstant(const QString& frameworkName, const QString& symbolName, const QString& stringValue)

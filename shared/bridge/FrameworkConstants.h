@@ -4,7 +4,8 @@
 // table; later layers add theirs with registerConstant.
 //
 // A string constant's address holds a string object pointer (as a CFStringRef
-// variable does); a floating-point constant's address holds a double.
+// variable does), as does an object constant's address its object pointer; a
+// floating-point constant's address holds a double.
 #pragma once
 
 #include "platform/foundation/String.h"
@@ -24,8 +25,12 @@ const void* dataPointerForName(const FrameworkBundle* bundle, const QString& sym
 // The same look-up by kind, so a reader never takes a number for a string.
 const kx::ns::String* stringConstantForName(const FrameworkBundle* bundle, const QString& symbolName);
 const double* numberConstantForName(const FrameworkBundle* bundle, const QString& symbolName);
+// The object stored at a string or object constant's address; nil for number
+// constants and names the framework does not export.
+kx::ns::Object* objectConstantForName(const FrameworkBundle* bundle, const QString& symbolName);
 
 void registerConstant(const QString& frameworkName, const QString& symbolName, const QString& stringValue);
 void registerConstant(const QString& frameworkName, const QString& symbolName, double value);
+void registerConstant(const QString& frameworkName, const QString& symbolName, const kx::ns::Ref<kx::ns::Object>& object);
 
 } // namespace Foundation

@@ -7,6 +7,8 @@
 #include "platform/ui/Theme.h"
 #include "platform/ui/appkit/AnimationContext.h"
 #include "platform/ui/appkit/AppKitObjects.h"
+#include "platform/ui/appkit/NSDocument.h"
+#include "platform/ui/appkit/NSWindowController.h"
 #include "platform/ui/appkit/Availability.h"
 #include "platform/ui/appkit/NSColor.h"
 #include "platform/ui/appkit/NSColorCoding.h"
@@ -14,6 +16,7 @@
 #include "platform/ui/appkit/NativeTextField.h"
 #include "platform/ui/appkit/NSGraphicsContext.h"
 #include "platform/ui/appkit/NSImage.h"
+#include "platform/ui/appkit/NativeImageView.h"
 #include "platform/ui/appkit/NativeView.h"
 #include "platform/ui/appkit/NativeWindow.h"
 
@@ -93,9 +96,12 @@ void install()
         installParagraphStyleMessages();
         installTextFieldMessages();
         installImageMessages();
+        installImageViewMessages();
         installGraphicsContextMessages();
         AnimationContext::installMessages();
         installObjectMessages();
+        installDocumentMessages();
+        installWindowControllerMessages();
         installWorkspaceMessages();
         installArrayMessages();
         connectTheme();

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/NativeClasses.h"
+#include "platform/ui/QtColor.h"
 #include "platform/ui/Theme.h"
 #include "platform/ui/appkit/NSColor.h"
 #include "platform/ui/appkit/NativeView.h"
@@ -38,7 +39,7 @@ kx::ns::Implementation onBox(Body body)
 std::optional<kx::Color> colorArgument(const QVariant& value)
 {
     if (NSColor* color = colorFromValue(value))
-        return Theme::fromQColor(color->resolved());
+        return fromQColor(color->resolved());
     return std::nullopt;
 }
 
@@ -46,7 +47,7 @@ QVariant colorValue(std::optional<kx::Color> color)
 {
     if (!color)
         return {};
-    kx::ns::Ref<NSColor> made = NSColor::fromQColor(Theme::toQColor(*color));
+    kx::ns::Ref<NSColor> made = NSColor::fromQColor(toQColor(*color));
     NSColor* raw = made.get();
     kx::ns::autorelease(made.leak());
     return kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(raw));
@@ -129,7 +130,7 @@ void NSBoxWidget::paintEvent(QPaintEvent*)
     if (m_boxType != kCustom) {
         // The plain group frame of the theme.
         const kx::Color frame = Theme::instance().frameworkColor(QStringLiteral("FrameColor")).value_or(kx::Color{200, 200, 200, 0});
-        painter.setPen(QPen(Theme::toQColor(frame), 1));
+        painter.setPen(QPen(toQColor(frame), 1));
         painter.setBrush(QColor(0, 0, 0, 12));
         painter.drawRoundedRect(whole.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
         return;
@@ -140,11 +141,11 @@ void NSBoxWidget::paintEvent(QPaintEvent*)
     if (m_fill) {
         QPainterPath path;
         path.addRoundedRect(whole, m_cornerRadius, m_cornerRadius);
-        painter.fillPath(path, Theme::toQColor(*m_fill));
+        painter.fillPath(path, toQColor(*m_fill));
     }
     if (m_borderWidth > 0) {
         const kx::Color border = m_border.value_or(kx::Color{0, 0, 0, 107});
-        QPen pen(Theme::toQColor(border));
+        QPen pen(toQColor(border));
         pen.setWidthF(m_borderWidth);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);

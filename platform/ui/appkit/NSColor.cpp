@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Runtime.h"
+#include "platform/ui/QtColor.h"
 #include "platform/ui/Theme.h"
 #include "platform/ui/appkit/NSGraphicsContext.h"
 #include "platform/ui/appkit/NSImage.h"
@@ -61,9 +62,7 @@ QVariant colorList(const QString& listName)
     QList<kx::ns::Ref<kx::ns::Object>> items;
     const QList<kx::Color> colors = Theme::instance().colors(listName, currentDrawingAppearanceName());
     for (const kx::Color& color : colors)
-        items.append(NSColor::fromQColor(Theme::toQColor(color)));
-    // Autoreleased like the other factories' results, so a caller that keeps
-    // only the object (not the message value) can read it this turn.
+        items.append(NSColor::fromQColor(toQColor(color)));
     kx::ns::Ref<kx::ns::Array> array = kx::ns::Array::make(items);
     kx::ns::Array* raw = array.get();
     kx::ns::autorelease(array.leak());
@@ -136,7 +135,7 @@ QColor NSColor::resolved() const
 {
     if (!m_name.isEmpty()) {
         if (const std::optional<kx::Color> color = Theme::instance().color(m_name, currentDrawingAppearanceName()))
-            return Theme::toQColor(*color);
+            return toQColor(*color);
         return QColor(0, 0, 0);
     }
     return m_color;

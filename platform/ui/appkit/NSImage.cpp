@@ -3,6 +3,7 @@
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/foundation/Url.h"
+#include "platform/ui/IcnsReader.h"
 #include "platform/ui/ImageCatalogue.h"
 #include "platform/ui/appkit/NSGraphicsContext.h"
 
@@ -143,6 +144,16 @@ kx::ns::Ref<NSImage> NSImage::fromFile(const QString& path)
 {
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return nullptr;
+    if (isIcnsFile(path)) {
+        // Icon files go through the program's one icns reader.
+        const IconFilePicture picture = readIcnsFile(path);
+        if (picture.isNull())
+            return nullptr;
+        auto image = make(picture.size);
+        for (const QImage& representation : picture.representations)
+            image->addRepresentation(NSImageRep::make(representation));
+        return image;
+    }
     QImageReader reader(path);
     // An icon file holds several sizes: the largest is kept at its own size,
     // each smaller one as a representation of its own.

@@ -4,7 +4,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/NativeClasses.h"
 #include "platform/ui/Screens.h"
-#include "platform/ui/Theme.h"
+#include "platform/ui/QtColor.h"
 #include "platform/ui/appkit/AnimationContext.h"
 #include "platform/ui/appkit/NSColor.h"
 
@@ -67,7 +67,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const double inset = style.borderWidth / 2;
-        QPen pen(Theme::toQColor(*style.borderColor));
+        QPen pen(toQColor(*style.borderColor));
         pen.setWidthF(style.borderWidth);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
@@ -146,7 +146,7 @@ public:
         }
         if (layer.backgroundColor) {
             QPalette palette = m_view->palette();
-            palette.setColor(QPalette::Window, Theme::toQColor(*layer.backgroundColor));
+            palette.setColor(QPalette::Window, toQColor(*layer.backgroundColor));
             m_view->setPalette(palette);
             m_view->setAutoFillBackground(true);
         }
@@ -411,7 +411,7 @@ kx::ns::Implementation onLayer(Body body)
 std::optional<kx::Color> colorArgument(const QVariant& value)
 {
     if (NSColor* color = colorFromValue(value))
-        return Theme::fromQColor(color->resolved());
+        return fromQColor(color->resolved());
     return std::nullopt;
 }
 
@@ -553,8 +553,11 @@ void setViewAlpha(QWidget* view, double alpha)
     }
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view->graphicsEffect());
     if (alpha >= 1.0) {
-        if (effect)
+        // An effect that carries more than the opacity (a shadow) stays.
+        if (effect && effect->metaObject() == &QGraphicsOpacityEffect::staticMetaObject)
             view->setGraphicsEffect(nullptr);
+        else if (effect)
+            effect->setOpacity(1.0);
         return;
     }
     if (!effect) {

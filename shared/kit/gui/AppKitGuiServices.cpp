@@ -53,10 +53,10 @@ void installWorkspaceIconMessages()
         using Args = const QVariantList&;
         const kx::ns::Class* workspace = Workspace::objectClass();
         workspace->addMethod("iconForFile:", [](kx::ns::Handle, const QByteArray&, Args a) {
-            return iconValue(iconForFile(a.value(0).toString()));
+            return iconValue(iconImageForFile(a.value(0).toString()));
         }, "@@:@");
         workspace->addMethod("iconForFileType:", [](kx::ns::Handle, const QByteArray&, Args a) {
-            return iconValue(iconForFileType(a.value(0).toString()));
+            return iconValue(iconImageForFileType(a.value(0).toString()));
         }, "@@:@");
         return true;
     }();

@@ -58,15 +58,15 @@ QImage IconAsNSImage(const kx::FileItem& item, double size)
 {
     requireItem(item, "Tarnkit.IconAsNSImage");
     if (!item.exists())
-        return AppKit::NSImage_stamp(AppKit::iconForFileType(nameExtension(item)),
-                                     AppKit::NSImage_withClassicIcon(QStringLiteral("cbdg")));
+        return AppKit::stampImage(AppKit::iconImageForFileType(nameExtension(item)),
+                                     AppKit::classicIconImage(QStringLiteral("cbdg")));
     const QString type = AppKit::startedWorkspace("Tarnkit.IconAsNSImage").typeOfFile(item.nativePath());
     if (UTTypeConformsTo(type, {QStringLiteral("public.image")})) {
         const QImage picture = thumbnail(item.nativePath(), size);
         if (!picture.isNull())
             return picture;
     }
-    return AppKit::iconForFile(item.nativePath());
+    return AppKit::iconImageForFile(item.nativePath());
 }
 
 } // namespace Tarnkit

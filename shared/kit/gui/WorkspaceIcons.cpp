@@ -1,5 +1,10 @@
 #include "shared/kit/gui/WorkspaceIcons.h"
 
+#include "shared/bridge/Bundle.h"
+
+#include "platform/foundation/String.h"
+#include "platform/ui/IcnsReader.h"
+
 #include <QApplication>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -40,14 +45,53 @@ QIcon standardIcon(QStyle::StandardPixmap which)
     return QApplication::style() ? QApplication::style()->standardIcon(which) : QIcon();
 }
 
+// The icon file a bundle's Info.plist names, drawn at the full size from its
+// nearest representation; null when the item is no such bundle or the file
+// does not read.
+QImage bundleIcon(const QString& path)
+{
+    if (!QFileInfo(path).isDir())
+        return {};
+    const kx::ns::Ref<Foundation::Bundle> bundle = Foundation::Bundle::bundleWithPath(path);
+    if (!bundle)
+        return {};
+    const auto* name = kx::ns::objectCast<kx::ns::String>(bundle->objectForInfoDictionaryKey(QStringLiteral("CFBundleIconFile")).get());
+    if (!name || name->value().isEmpty() || name->value().contains(QLatin1Char('/')))
+        return {};
+    QString file = bundle->resourcePath() + QLatin1Char('/') + name->value();
+    if (QFileInfo(name->value()).suffix().isEmpty())
+        file += QStringLiteral(".icns");
+    const kx::ui::IconFilePicture picture = kx::ui::readIcnsFile(file);
+    if (picture.isNull())
+        return {};
+    // The smallest representation that fills the square, else the largest.
+    const QImage* best = nullptr;
+    for (const QImage& rep : picture.representations) {
+        const bool fills = rep.width() >= kIconPixels;
+        if (!best || (fills && (best->width() < kIconPixels || rep.width() < best->width()))
+            || (!fills && best->width() < kIconPixels && rep.width() > best->width()))
+            best = &rep;
+    }
+    QImage image = clearSquare();
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QImage plain = *best;
+    plain.setDevicePixelRatio(1.0);
+    painter.drawImage(image.rect(), plain);
+    return image;
+}
+
 } // namespace
 
-QImage iconForFile(const QString& path)
+QImage iconImageForFile(const QString& path)
 {
+    const QImage own = bundleIcon(path);
+    if (!own.isNull())
+        return own;
     return render(QFileIconProvider().icon(QFileInfo(path)));
 }
 
-QImage iconForFileType(const QString& type)
+QImage iconImageForFileType(const QString& type)
 {
     if (type.size() == 6 && type.startsWith(QLatin1Char('\'')) && type.endsWith(QLatin1Char('\''))) {
         if (type.mid(1, 4) == kCautionBadge)
@@ -60,13 +104,13 @@ QImage iconForFileType(const QString& type)
     return render(QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName(), fallback)));
 }
 
-QImage NSImage_withClassicIcon(const QString& code)
+QImage classicIconImage(const QString& code)
 {
     const bool quoted = code.size() > 1 && code.startsWith(QLatin1Char('\'')) && code.endsWith(QLatin1Char('\''));
-    return iconForFileType(quoted ? code : QLatin1Char('\'') + code + QLatin1Char('\''));
+    return iconImageForFileType(quoted ? code : QLatin1Char('\'') + code + QLatin1Char('\''));
 }
 
-QImage NSImage_stamp(const QImage& base, const QImage& badge)
+QImage stampImage(const QImage& base, const QImage& badge)
 {
     QImage image(base.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);

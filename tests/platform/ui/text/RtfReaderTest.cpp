@@ -3,6 +3,7 @@
 
 #include "platform/ui/text/RichTextFormat.h"
 #include "platform/ui/text/RtfReader.h"
+#include "tests/platform/ui/text/TextTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 using namespace kx::ui::text;
 
 namespace {
+
+using kxtest::formatOf;
 
 QByteArray fixture(const QString& name)
 {
@@ -39,16 +42,6 @@ Read readInto(QTextDocument& document, QByteArrayView rtf)
     if (!report)
         return {text, {}, report.error()};
     return {text, report->problem, {}};
-}
-
-// The character format at the first occurrence of `word`.
-QTextCharFormat formatOf(const QTextDocument& document, const QString& word)
-{
-    const QTextCursor found = document.find(word);
-    EXPECT_FALSE(found.isNull()) << word.toStdString();
-    QTextCursor at(const_cast<QTextDocument*>(&document));
-    at.setPosition(found.selectionStart() + 1);
-    return at.charFormat();
 }
 
 QTextBlockFormat blockOf(const QTextDocument& document, const QString& word)

@@ -5,6 +5,7 @@
 #include "platform/ui/text/RichTextFormat.h"
 #include "platform/ui/text/RtfReader.h"
 #include "platform/ui/text/RtfWriter.h"
+#include "tests/platform/ui/text/TextTestSupport.h"
 #include "tests/support/Sandbox.h"
 
 #include <gtest/gtest.h>
@@ -25,29 +26,12 @@ using namespace kx::ui::text;
 
 namespace {
 
-QByteArray png(QSize size, QColor color)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+using kxtest::formatOf;
+using kxtest::png;
 
 QString rawText(const QTextDocument& document)
 {
     return document.toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-}
-
-QTextCharFormat formatOf(const QTextDocument& document, const QString& word)
-{
-    const QTextCursor found = document.find(word);
-    EXPECT_FALSE(found.isNull()) << word.toStdString();
-    QTextCursor at(const_cast<QTextDocument*>(&document));
-    at.setPosition(found.selectionStart() + 1);
-    return at.charFormat();
 }
 
 // A document with every kind of format the writer stores.

@@ -12,6 +12,7 @@
 #include "platform/ui/text/RichTextFormat.h"
 #include "tests/platform/ui/ControlsATestSupport.h"
 #include "tests/support/GuiFixture.h"
+#include "tests/platform/ui/text/TextTestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -32,6 +33,8 @@
 #include <QUrl>
 
 namespace {
+
+using kxtest::png;
 
 using namespace kx::ui;
 using kxtest::EventLog;
@@ -57,17 +60,6 @@ QTextCharFormat formatAt(StyledText* text, int position)
     QTextCursor cursor(text->document());
     cursor.setPosition(position + 1);
     return cursor.charFormat();
-}
-
-QByteArray png(QSize size, QColor color)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 int pictureCount(QTextDocument* document)

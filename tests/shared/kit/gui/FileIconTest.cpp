@@ -72,17 +72,17 @@ TEST_F(FileIcon, OtherItemsAndUnreadableImagesGetTheWorkspaceIcon)
     for (const QString& path : {write("notes.txt", "text"), write("broken.png", "not a picture"), sandbox().scratch()}) {
         const QImage icon = IconAsNSImage(kx::FileItem(path), 64);
         EXPECT_EQ(icon.size(), QSize(AppKit::kIconPixels, AppKit::kIconPixels)) << path.toStdString();
-        EXPECT_EQ(icon, AppKit::iconForFile(path)) << path.toStdString();
+        EXPECT_EQ(icon, AppKit::iconImageForFile(path)) << path.toStdString();
         EXPECT_TRUE(painted(icon)) << path.toStdString();
     }
-    EXPECT_NE(AppKit::iconForFile(sandbox().scratch()), AppKit::iconForFile(write("notes.txt", "text")));
+    EXPECT_NE(AppKit::iconImageForFile(sandbox().scratch()), AppKit::iconImageForFile(write("notes.txt", "text")));
 }
 
 TEST_F(FileIcon, AMissingFileGetsItsTypesIconWithTheCautionBadge)
 {
     const QImage icon = IconAsNSImage(kx::FileItem(sandbox().path("report.pdf")), 64);
-    const QImage plain = AppKit::iconForFileType("pdf");
-    EXPECT_EQ(icon, AppKit::NSImage_stamp(plain, AppKit::NSImage_withClassicIcon("cbdg")));
+    const QImage plain = AppKit::iconImageForFileType("pdf");
+    EXPECT_EQ(icon, AppKit::stampImage(plain, AppKit::classicIconImage("cbdg")));
     EXPECT_NE(icon, plain);
     EXPECT_TRUE(painted(plain));
     // The badge sits in the lower right quarter; the rest is the type's icon.
@@ -92,10 +92,10 @@ TEST_F(FileIcon, AMissingFileGetsItsTypesIconWithTheCautionBadge)
 
 TEST_F(FileIcon, ClassicCodesAreBareOrQuotedAtBothEnds)
 {
-    const QImage badge = AppKit::NSImage_withClassicIcon("cbdg");
-    EXPECT_EQ(AppKit::NSImage_withClassicIcon("'cbdg'"), badge);
-    EXPECT_EQ(AppKit::iconForFileType("'cbdg'"), badge);
-    EXPECT_NE(AppKit::NSImage_withClassicIcon("'cbdg"), badge);
+    const QImage badge = AppKit::classicIconImage("cbdg");
+    EXPECT_EQ(AppKit::classicIconImage("'cbdg'"), badge);
+    EXPECT_EQ(AppKit::iconImageForFileType("'cbdg'"), badge);
+    EXPECT_NE(AppKit::classicIconImage("'cbdg"), badge);
     EXPECT_EQ(badge.pixelColor(0, 0).alpha(), 0);
     EXPECT_TRUE(painted(badge.copy(AppKit::kIconPixels / 2, AppKit::kIconPixels / 2, AppKit::kIconPixels / 2,
                                    AppKit::kIconPixels / 2)));
@@ -108,7 +108,7 @@ TEST_F(FileIcon, AStampDrawsTheWholeBadgeOverTheBaseAtTheBasesSize)
     QImage badge(2, 2, QImage::Format_ARGB32);
     badge.fill(Qt::transparent);
     badge.setPixelColor(1, 1, Qt::blue);
-    const QImage stamped = AppKit::NSImage_stamp(base, badge);
+    const QImage stamped = AppKit::stampImage(base, badge);
     EXPECT_EQ(stamped.size(), base.size());
     EXPECT_EQ(stamped.pixelColor(0, 0), QColor(Qt::red));
     EXPECT_EQ(stamped.pixelColor(7, 3), QColor(Qt::blue));

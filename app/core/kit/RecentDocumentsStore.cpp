@@ -1,0 +1,127 @@
+#include "app/core/kit/RecentDocumentsStore.h"
+
+#include "shared/kit/ApplicationFolders.h"
+#include "shared/kit/Log.h"
+
+#include "platform/core/RuntimeException.h"
+#include "platform/foundation/Array.h"
+#include "platform/foundation/PropertyListFile.h"
+#include "platform/foundation/Runtime.h"
+#include "platform/foundation/String.h"
+#include "platform/foundation/Url.h"
+#include "platform/ui/appkit/NSDocumentController.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace Tarnkit::RecentDocumentsStore {
+
+namespace {
+
+using Controller = kx::ui::appkit::NSDocumentController;
+
+bool& loaded()
+{
+    static bool done = false;
+    return done;
+}
+
+// Runs the controller's own method, then keeps what it left.
+void keepAfter(const char* selector)
+{
+    const kx::ns::Class* cls = Controller::objectClass();
+    const kx::ns::Implementation own = cls->methodImplementation(selector);
+    if (!own)
+        return;
+    cls->replaceMethod(selector, [own](kx::ns::Handle self, const QByteArray& sel, const QVariantList& arguments) {
+        if (!loaded())
+            load();
+        const QStringList before = Controller::shared()->recentDocumentPaths();
+        const QVariant answer = own(self, sel, arguments);
+        if (Controller::shared()->recentDocumentPaths() != before)
+            save();
+        return answer;
+    });
+}
+
+} // namespace
+
+QString filePath()
+{
+    // Without a home folder there is no store; the list then lives for the run only.
+    kx::FileItem folder;
+    try {
+        folder = folderAppSupport();
+    } catch (const kx::NilObjectException&) {
+        return {};
+    }
+    if (folder.isNull())
+        return {};
+    return folder.nativePath() + QStringLiteral("/RecentDocuments.plist");
+}
+
+QStringList read()
+{
+    const QString path = filePath();
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return {};
+    const auto list = kx::ns::PropertyListFile::readArray(path);
+    if (!list) {
+        log(QStringLiteral("Tarnkit.RecentDocumentsStore couldn't read \"") + path + QStringLiteral("\": ")
+            + list.error()->localizedDescription());
+        return {};
+    }
+    QStringList paths;
+    for (const kx::ns::Ref<kx::ns::Object>& entry : list.value()->objects()) {
+        const auto* text = dynamic_cast<const kx::ns::String*>(entry.get());
+        // Only absolute paths name documents; a repeated one counts once.
+        if (text && text->value().startsWith(QLatin1Char('/')) && !paths.contains(text->value()))
+            paths.append(text->value());
+    }
+    return paths.mid(0, Controller::kMaximumRecentDocumentCount);
+}
+
+void load()
+{
+    loaded() = true;
+    Controller::shared()->setRecentDocumentPaths(read());
+}
+
+void save()
+{
+    const QString path = filePath();
+    if (path.isEmpty())
+        return;
+    QList<kx::ns::Ref<kx::ns::Object>> entries;
+    for (const QString& document : Controller::shared()->recentDocumentPaths())
+        entries.append(kx::ns::String::make(document));
+    const auto written = kx::ns::PropertyListFile::write(*kx::ns::Array::make(entries), path, true);
+    if (!written) {
+        log(QStringLiteral("Tarnkit.RecentDocumentsStore couldn't write \"") + path + QStringLiteral("\": ")
+            + written.error()->localizedDescription());
+    }
+}
+
+void install()
+{
+    static const bool installed = [] {
+        kx::ui::appkit::installDocumentControllerMessages();
+        keepAfter("noteNewRecentDocumentURL:");
+        keepAfter("clearRecentDocuments:");
+        // The document form notes the document's file URL.
+        Controller::objectClass()->addMethod("noteNewRecentDocument:",
+            [](kx::ns::Handle self, const QByteArray&, const QVariantList& arguments) -> QVariant {
+                const kx::ns::Handle document = kx::ns::handleFromValue(arguments.value(0));
+                const QVariant url = kx::ns::sendMessage(document, "fileURL");
+                if (kx::ns::objectFromValue(url))
+                    kx::ns::sendMessage(self, "noteNewRecentDocumentURL:", {url});
+                return {};
+            }, "v@:@");
+        return true;
+    }();
+    (void)installed;
+    if (!loaded())
+        load();
+}
+
+} // namespace Tarnkit::RecentDocumentsStore

@@ -1,0 +1,115 @@
+#include "platform/ui/appkit/NativeImageView.h"
+
+#include "platform/foundation/Runtime.h"
+#include "platform/ui/ImageWell.h"
+#include "platform/ui/NativeClasses.h"
+#include "platform/ui/Picture.h"
+#include "platform/ui/appkit/NSImage.h"
+#include "platform/ui/appkit/NativeView.h"
+
+#include <cmath>
+
+namespace kx::ui::appkit {
+
+using kx::ns::Handle;
+using Args = const QVariantList&;
+
+namespace {
+
+constexpr const char* kHolderName = "kx.appkit.imageViewImage";
+
+// The view's own reference to the image it shows; gone with the widget.
+class ImageHolder : public QObject {
+public:
+    explicit ImageHolder(QWidget* view) : QObject(view) { setObjectName(QLatin1String(kHolderName)); }
+    kx::ns::Ref<NSImage> image;
+
+    static ImageHolder* of(const QWidget* view)
+    {
+        return view ? view->findChild<ImageHolder*>(QLatin1String(kHolderName), Qt::FindDirectChildrenOnly) : nullptr;
+    }
+};
+
+// The image as the well's picture: its size in whole points, one
+// representation per bitmap.
+PictureRef pictureOf(const NSImage* image)
+{
+    if (!image || image->representations().isEmpty())
+        return nullptr;
+    const int width = std::max(1, int(std::ceil(image->size().width() - 1e-9)));
+    const int height = std::max(1, int(std::ceil(image->size().height() - 1e-9)));
+    QList<QImage> bitmaps;
+    for (const auto& rep : image->representations())
+        bitmaps.append(rep->image());
+    return Picture::fromQImages(width, height, bitmaps);
+}
+
+template <typename Body>
+kx::ns::Implementation onView(Body body)
+{
+    return [body](Handle receiver, const QByteArray&, Args arguments) -> QVariant {
+        QWidget* view = viewOfHandle(receiver);
+        return view ? body(view, arguments) : QVariant();
+    };
+}
+
+} // namespace
+
+NSImage* imageOfView(const QWidget* view)
+{
+    const ImageHolder* holder = ImageHolder::of(view);
+    return holder ? holder->image.get() : nullptr;
+}
+
+void installImageViewMessages()
+{
+    static const bool installed = [] {
+        native::registerClasses();
+        const kx::ns::Class* control = kx::ns::Class::named(QStringLiteral("NSControl"));
+        const kx::ns::Class* cls = kx::ns::Class::registerClass(QStringLiteral("NSImageView"), control);
+        cls->addMethod("image", onView([](QWidget* view, Args) -> QVariant {
+            NSImage* image = imageOfView(view);
+            return image ? kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(image)) : QVariant();
+        }), "@@:");
+        cls->addMethod("setImage:", onView([](QWidget* view, Args a) -> QVariant {
+            // The new image is held before the old one goes, so showing the
+            // same image again keeps it alive.
+            kx::ns::Ref<NSImage> image(imageFromValue(a.value(0)));
+            ImageHolder* holder = ImageHolder::of(view);
+            if (!holder && image)
+                holder = new ImageHolder(view);
+            if (holder)
+                holder->image = image;
+            if (ImageWell* well = ImageWell::ofWidget(view))
+                well->setImage(pictureOf(image.get()));
+            view->update();
+            return {};
+        }), "v@:@");
+        cls->addMethod("imageFrameStyle", onView([](QWidget* view, Args) -> QVariant {
+            ImageWell* well = ImageWell::ofWidget(view);
+            return well ? QVariant(well->frameStyle()) : QVariant(0);
+        }), "Q@:");
+        cls->addMethod("setImageFrameStyle:", onView([](QWidget* view, Args a) -> QVariant {
+            if (ImageWell* well = ImageWell::ofWidget(view))
+                well->setFrameStyle(a.value(0).toInt());
+            return {};
+        }), "v@:Q");
+        cls->addMethod("imageScaling", onView([](QWidget* view, Args) -> QVariant {
+            ImageWell* well = ImageWell::ofWidget(view);
+            return well ? QVariant(well->imageScaling()) : QVariant(0);
+        }), "Q@:");
+        cls->addMethod("setImageScaling:", onView([](QWidget* view, Args a) -> QVariant {
+            if (ImageWell* well = ImageWell::ofWidget(view))
+                well->setImageScaling(a.value(0).toInt());
+            return {};
+        }), "v@:Q");
+        cls->addMethod("unregisterDraggedTypes", onView([](QWidget* view, Args) -> QVariant {
+            view->setAcceptDrops(false);
+            return {};
+        }), "v@:");
+        return true;
+    }();
+    (void)installed;
+}
+
+} // namespace kx::ui::appkit

@@ -1,0 +1,203 @@
+// The framework's units and names shared by every control: font names and
+// sizes, whole points, colours to and from Qt, and the other names of
+// classes, events and calls that the framework code uses.
+#include "platform/ui/ContainerControl.h"
+#include "platform/ui/ControlFont.h"
+#include "platform/ui/Graphics.h"
+#include "platform/ui/Points.h"
+#include "platform/ui/QtColor.h"
+#include "platform/ui/RectControl.h"
+#include "platform/ui/RGBSurface.h"
+#include "platform/ui/Picture.h"
+#include "platform/ui/SegmentedButton.h"
+#include "platform/ui/TextStyle.h"
+#include "tests/platform/ui/ControlsBSupport.h"
+
+#include <QImage>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using namespace kx::ui;
+
+const QString kSystemFamily = QString::fromLatin1(Theme::kFontFamily);
+
+class FontsColoursAndNamesTest : public kxtest::ControlsBTest {};
+
+TEST_F(FontsColoursAndNamesTest, FontNamesAndSizesFollowTheThemesRolesAndCutFractions)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Row {
+        const char* name;
+        double size;
+        FontRole systemRole;
+        const char* family;   // nullptr: the theme's
+        int pixels;
+    };
+    const Row rows[] = {
+        {"System", 0, FontRole::System, nullptr, 13},
+        {"", 0, FontRole::System, nullptr, 13},
+        {"system", 0, FontRole::System, nullptr, 13},
+        {"SmallSystem", 0, FontRole::System, nullptr, 11},
+        {"MINISYSTEM", 0, FontRole::System, nullptr, 9},
+        {"Menlo", 0, FontRole::System, "Menlo", 13},
+        {"System", 12.9, FontRole::System, nullptr, 12},
+        {"Menlo", 18.5, FontRole::System, "Menlo", 18},
+        {"System", 0.5, FontRole::System, nullptr, 13},   // cut to 0: the role's own
+        {"System", -4, FontRole::System, nullptr, 13},
+        {"System", nan, FontRole::System, nullptr, 13},
+        // A control's size picks the role that "System" and families take.
+        {"System", 0, FontRole::SmallSystem, nullptr, 11},
+        {"Menlo", 0, FontRole::Mini, "Menlo", 9},
+        {"SmallSystem", 0, FontRole::Mini, nullptr, 11},
+        {"MiniSystem", 20, FontRole::SmallSystem, nullptr, 20},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << '"' << row.name << "\" " << row.size);
+        const QFont font = frameworkFont(QString::fromLatin1(row.name), row.size, row.systemRole);
+        EXPECT_EQ(font.family(), row.family ? QString::fromLatin1(row.family) : kSystemFamily);
+        EXPECT_EQ(font.pixelSize(), row.pixels);
+    }
+    EXPECT_EQ(controlSizeRole(0), FontRole::System);
+    EXPECT_EQ(controlSizeRole(1), FontRole::SmallSystem);
+    EXPECT_EQ(controlSizeRole(2), FontRole::Mini);
+    EXPECT_EQ(controlSizeRole(7), FontRole::System);
+}
+
+TEST_F(FontsColoursAndNamesTest, GraphicsTextStylesAndControlsAgreeOnEveryFont)
+{
+    QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);
+    Graphics g(&image);
+    for (const char* name : {"System", "SmallSystem", "MiniSystem", "Menlo"}) {
+        for (double size : {0.0, 12.7, 30.0}) {
+            SCOPED_TRACE(testing::Message() << name << ' ' << size);
+            g.setTextFont(QString::fromLatin1(name));
+            g.setTextSize(size);
+            TextStyle style;
+            style.fontName = QString::fromLatin1(name);
+            style.fontSize = size;
+            const QFont fromControl = controlFont(QString::fromLatin1(name), size);
+            for (const QFont& font : {g.font(), style.font()}) {
+                EXPECT_EQ(font.family(), fromControl.family());
+                EXPECT_EQ(font.pixelSize(), fromControl.pixelSize());
+            }
+        }
+    }
+}
+
+TEST_F(FontsColoursAndNamesTest, WholePointsCutTowardZero)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<double, int> rows[] = {
+        {2.9, 2}, {-2.9, -2}, {0.99, 0}, {-0.5, 0}, {100, 100},
+        {std::numeric_limits<double>::quiet_NaN(), 0}, {inf, 0}, {-inf, 0},
+        {1.0e12, 1000000000}, {-1.0e12, -1000000000},
+    };
+    for (const auto& [value, points] : rows)
+        EXPECT_EQ(wholePoints(value), points) << value;
+}
+
+TEST_F(FontsColoursAndNamesTest, TextAlignmentsMapToQtsHorizontalOnes)
+{
+    const std::pair<int, Qt::Alignment> rows[] = {
+        {0, Qt::AlignLeft}, {1, Qt::AlignLeft}, {2, Qt::AlignHCenter}, {3, Qt::AlignRight}, {9, Qt::AlignLeft}, {-1, Qt::AlignLeft},
+    };
+    for (const auto& [align, qt] : rows)
+        EXPECT_EQ(horizontalAlignment(align), qt) << align;
+}
+
+TEST_F(FontsColoursAndNamesTest, ColoursConvertBothWaysWithTransparencyAsInvertedAlpha)
+{
+    const std::pair<kx::Color, QColor> rows[] = {
+        {{255, 0, 0, 0}, QColor(255, 0, 0, 255)},
+        {{0, 0, 0, 255}, QColor(0, 0, 0, 0)},
+        {{0x12, 0x34, 0x56, 0x40}, QColor(0x12, 0x34, 0x56, 0xBF)},
+    };
+    for (const auto& [color, qt] : rows) {
+        SCOPED_TRACE(color.toString().toStdString());
+        EXPECT_EQ(toQColor(color), qt);
+        EXPECT_EQ(fromQColor(qt), color);
+        EXPECT_EQ(fromQRgb(toQRgb(color)), color);
+        EXPECT_EQ(toQRgb(color), qt.rgba());
+        // The theme's conversions are the same ones.
+        EXPECT_EQ(Theme::toQColor(color), qt);
+        EXPECT_EQ(Theme::fromQColor(qt), color);
+    }
+    // A colour in another spec is read as RGB.
+    EXPECT_EQ(fromQColor(QColor::fromHsv(0, 255, 255, 128)), (kx::Color{255, 0, 0, 127}));
+    // A pixel keeps the colour through the premultiplied surface.
+    Picture picture(4, 4);
+    picture.RGBSurface().setPixel(1, 1, {10, 200, 30, 0});
+    EXPECT_EQ(picture.RGBSurface().Pixel(1, 1), (kx::Color{10, 200, 30, 0}));
+}
+
+// The overloads a caller writes for a control and for a container.
+int kindOf(RectControl*) { return 1; }
+int kindOf(ContainerControl*) { return 2; }
+
+TEST_F(FontsColoursAndNamesTest, ARectControlIsAnyControlAndContainersKeepTheirOwnOverload)
+{
+    SegmentedButton button;
+    ContainerControl container;
+    EXPECT_EQ(kindOf(&button), 1);
+    EXPECT_EQ(kindOf(&container), 2);
+}
+
+class HandlesPressed : public SegmentedButton {
+public:
+    HandlesPressed() { Pressed.seal(); }
+    void Event_Pressed(int segmentIndex) override { pressed << segmentIndex; }
+    QList<int> pressed;
+};
+
+TEST_F(FontsColoursAndNamesTest, ASegmentedButtonRaisesPressedForAClickAndTakesSegmentsWhole)
+{
+    auto* button = add(std::make_unique<SegmentedButton>(), 10, 10, 200, 24);
+    button->setSelectionStyle(SegmentedControl::Single);
+    button->setButtonStyle(0);
+    for (const char* caption : {"Make", "Grid", "List"}) {
+        SegmentedButton::Segment segment;
+        segment.caption = QString::fromLatin1(caption);
+        segment.selected = true;   // the single style keeps only the last
+        segment.width = 36;
+        segment.helpTag = segment.caption + QStringLiteral(" view");
+        button->AddSegment(segment);
+    }
+    SegmentedButton::Segment disabled;
+    disabled.caption = QStringLiteral("Off");
+    disabled.enabled = false;
+    button->AddSegment(disabled);
+    button->SizeToFit();
+    EXPECT_EQ(button->SegmentCount(), 4);
+    EXPECT_EQ(button->selectedSegmentIndex(), 2);
+    EXPECT_FALSE(button->segmentSelected(0));
+    EXPECT_EQ(button->segmentWidth(1), 36);
+    EXPECT_EQ(button->segmentHelpTag(1), QStringLiteral("Grid view"));
+    EXPECT_FALSE(button->segmentEnabled(3));
+
+    record(button->Pressed, QStringLiteral("Pressed"));
+    EXPECT_TRUE(button->isEventImplemented(QStringLiteral("Pressed")));
+    EXPECT_TRUE(button->isEventImplemented(QStringLiteral("Action")));
+    auto* bar = static_cast<SegmentedWidget*>(button->widget());
+    ASSERT_NE(bar, nullptr);
+    const QList<QRect> rects = bar->segmentRects();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, rects[0].center());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, rects[3].center());   // disabled: nothing
+    EXPECT_EQ(events, QStringList{QStringLiteral("Pressed:0")});
+    EXPECT_EQ(button->selectedSegmentIndex(), 0);
+
+    auto* handled = add(std::make_unique<HandlesPressed>(), 10, 50, 200, 24);
+    handled->AddSegment(QStringLiteral("In"), 30);
+    handled->AddSegment(QStringLiteral("Out"), 30);
+    handled->setSelectionStyle(SegmentedControl::None);
+    handled->clickSegment(1);
+    EXPECT_EQ(handled->pressed, QList<int>{1});
+    EXPECT_EQ(handled->selectedSegmentIndex(), -1);
+    EXPECT_THROW(handled->Pressed.attach([](Control&, int) {}), EventHandlerException);
+    EXPECT_TRUE(hasContent(screenshot(bar, QStringLiteral("segmented-button"))));
+}
+
+} // namespace
