@@ -64,7 +64,9 @@ QVariant colorList(const QString& listName)
     for (const kx::Color& color : colors)
         items.append(NSColor::fromQColor(toQColor(color)));
     kx::ns::Ref<kx::ns::Array> array = kx::ns::Array::make(items);
-    return kx::ns::objectValue(array);
+    kx::ns::Array* raw = array.get();
+    kx::ns::autorelease(array.leak());
+    return kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(raw));
 }
 
 struct Fixed {
