@@ -4,6 +4,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/CanvasView.h"
 #include "platform/ui/ContainerControl.h"
+#include "platform/ui/ListBox.h"
 #include "platform/ui/InputDispatch.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/MenuBar.h"
@@ -693,9 +694,12 @@ void Window::setAppearanceName(const QString& name)
 
 void Window::appearanceChangedForCanvases()
 {
-    for (Control* control : allControls())
+    for (Control* control : allControls()) {
         if (CanvasView* view = canvasViewOf(control))
             view->appearanceChanged();
+        else if (auto* list = dynamic_cast<ListBox*>(control))
+            list->appearanceChanged();
+    }
 }
 
 void Window::screenChanged()
