@@ -19,11 +19,11 @@ void start()
     if (gDocumentIndex >= 0)
         return;
     FileType document;
-    document.displayName = QStringLiteral("Kestrix Document");
-    document.extensions = QStringLiteral("kx4");
-    document.imported = false;
-    document.conformsTo = QStringLiteral("public.data, public.directory, public.item, com.apple.package");
-    document.uniformTypeIdentifier = QStringLiteral("com.tarnwell.kestrix4.document");
+    document.Name = QStringLiteral("Kestrix Document");
+    document.Extensions = QStringLiteral("kx4");
+    document.Imported = false;
+    document.ConformsTo = QStringLiteral("public.data, public.directory, public.item, com.apple.package");
+    document.UTI = QStringLiteral("com.tarnwell.kestrix4.document");
     registry().append(document);
     gDocumentIndex = registry().size() - 1;
 }

@@ -3,21 +3,12 @@
 // its own with every type it shows.
 #pragma once
 
+#include "shared/kit/FileType.h"
+
 #include <QList>
 #include <QString>
 
 namespace FileTypes1 {
-
-struct FileType {
-    QString displayName;
-    QString extensions;
-    QString macType;
-    QString macCreator;
-    QString mimeType;
-    bool imported = false; // false: the program itself declares the type
-    QString conformsTo;    // uniform type identifiers, ", " between them
-    QString uniformTypeIdentifier;
-};
 
 // Registers the project document; repeated calls change nothing.
 void start();

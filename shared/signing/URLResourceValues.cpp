@@ -55,6 +55,9 @@ bool URLResourceValues::getResourceValue(const kx::ns::Url& url, const QString& 
         value = kx::ns::Number::withBool(false);
         return true;
     }
+    // Only items kept in iCloud have a downloading status.
+    if (key == QLatin1String("NSURLUbiquitousItemDownloadingStatusKey"))
+        return true;
     if (key == QLatin1String("NSURLVolumeURLKey")) {
         value = kx::ns::Url::fileURLWithPath(volume->mountPoint(), true);
         return true;

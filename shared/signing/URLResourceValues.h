@@ -3,7 +3,7 @@
 // item, the volume's facts by their "NSURLVolume…Key" names, and whether an
 // item is kept in iCloud. The facts come from the platform's mount table; no
 // folder here is ever synchronised with iCloud, so that answer is always
-// false. Tests put a scripted source in place to produce failures.
+// false and no item has a downloading status (nil). Tests put a scripted source in place to produce failures.
 #pragma once
 
 #include "platform/foundation/Error.h"

@@ -14,11 +14,11 @@ TEST(HelperFileTypesTest, TheRegistryHoldsTheProjectDocumentOnly)
     ASSERT_EQ(FileTypes1::allTypes().size(), 1);
     const FileTypes1::FileType* document = FileTypes1::kestrixDocument();
     ASSERT_NE(document, nullptr);
-    EXPECT_EQ(document->displayName, QStringLiteral("Kestrix Document"));
-    EXPECT_EQ(document->extensions, QStringLiteral("kx4"));
-    EXPECT_FALSE(document->imported);
-    EXPECT_EQ(document->conformsTo, QStringLiteral("public.data, public.directory, public.item, com.apple.package"));
-    EXPECT_EQ(document->uniformTypeIdentifier, QStringLiteral("com.tarnwell.kestrix4.document"));
+    EXPECT_EQ(document->Name, QStringLiteral("Kestrix Document"));
+    EXPECT_EQ(document->Extensions, QStringLiteral("kx4"));
+    EXPECT_FALSE(document->Imported);
+    EXPECT_EQ(document->ConformsTo, QStringLiteral("public.data, public.directory, public.item, com.apple.package"));
+    EXPECT_EQ(document->UTI, QStringLiteral("com.tarnwell.kestrix4.document"));
 }
 
 } // namespace
