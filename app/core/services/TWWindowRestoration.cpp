@@ -325,13 +325,13 @@ void TWWindowRestoration::setBounds(Window& window, const QString& dimensions)
     top = std::min(std::max(top, available.top()), available.top() + available.height());
     left = std::min(std::max(left, available.left()), available.left() + available.width() - 50);
 
-    window.setFrameRect(QRectF(left, top, width, height));
-    window.setWidth(width);
-    window.setHeight(height);
-    // The frame, title bar included, ends `height` high.
-    window.setHeight(height - (window.frameRect().height() - height));
-    if (available.height() < window.height())
-        window.setHeight(available.height());
+    // The frame, title bar included, is `height` high, and the content no
+    // taller than the available area. Set in one step: the window takes no
+    // passing sizes on the way.
+    QRectF content = window.contentRectForFrameRect(QRectF(left, top, width, height));
+    if (available.height() < content.height())
+        content.setHeight(available.height());
+    window.setFrameRect(window.frameRectForContentRect(content));
 }
 
 QString TWWindowRestoration::dimensionsOf(const Window& window)
