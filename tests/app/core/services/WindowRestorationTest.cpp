@@ -414,6 +414,33 @@ TEST_F(WindowRestoration, StoringWithoutWindowsAndAFailingWrite)
     EXPECT_TRUE(interaction().dialogs()[0].explanation.contains("\nTWWindowRestoration.AutoSave\n"));
 }
 
+TEST_F(WindowRestoration, NoApplicationSupportFolder)
+{
+    // Without a bundle identifier the program has no folder of its own.
+    const QString bundle = m_sandbox.path("Nameless.app");
+    QDir().mkpath(bundle + "/Contents/MacOS");
+    QFile plist(bundle + "/Contents/Info.plist");
+    ASSERT_TRUE(plist.open(QIODevice::WriteOnly));
+    plist.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>CFBundleName</key><string>Nameless</string></dict></plist>
+)");
+    plist.close();
+    Foundation::Bundle::setMainExecutablePath(bundle + "/Contents/MacOS/Nameless");
+    Tarnkit::application() = Tarnkit::ApplicationObject{"1.0", 1, 0, 0, 1, kx::FileItem(bundle + "/Contents/MacOS/Nameless")};
+    ASSERT_TRUE(Tarnkit::infoBundleIdentifier().isEmpty());
+
+    appKitWindowRestora restoration;
+    TWWindowRestoration::AutoSave();
+    ASSERT_EQ(interaction().dialogs().size(), 2);
+    EXPECT_EQ(interaction().dialogs()[0].message, "Unable to restore windows");
+    EXPECT_TRUE(interaction().dialogs()[0].explanation.startsWith(
+        "The Application Support folder cannot be accessed.\nTWWindowRestoration.constructor\n"));
+    EXPECT_EQ(interaction().dialogs()[1].message, "Unable to store window restoration data");
+    EXPECT_TRUE(interaction().dialogs()[1].explanation.startsWith(
+        "The application support folder couldn't be accessed.\nTWWindowRestoration.AutoSave\n"));
+    EXPECT_EQ(TWWindowRestoration::status, Status::idle);
+}
+
 TEST_F(WindowRestoration, QuitKeepsOrDeletesTheFile)
 {
     kx::ui::Application app;
