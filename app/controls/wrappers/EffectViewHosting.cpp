@@ -34,13 +34,8 @@ void moveControls(Handle canvasView, Handle effectView, Handle target)
         if (const Handle view = kx::ns::handleFromValue(value); view && view != effectView)
             moving << view;
     for (const Handle view : moving) {
-        // The frame is set again once the view is in its new superview, so it
-        // stays what it was whatever the view's place was between the two.
-        const QVariant frame = kx::ns::sendMessage(view, "frame");
         kx::ns::sendMessage(view, "removeFromSuperviewWithoutNeedingDisplay");
         kx::ns::sendMessage(target, "addSubview:", {kx::ns::handleValue(view)});
-        if (frame.isValid())
-            kx::ns::sendMessage(view, "setFrame:", {frame});
     }
 }
 
