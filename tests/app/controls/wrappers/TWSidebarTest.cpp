@@ -4,6 +4,7 @@
 // the controls' place with vibrancy and tint, the window drag from the
 // chrome-high top strip, and no bus registration after Close.
 #include "app/controls/wrappers/TWSidebar.h"
+#include "app/controls/wrappers/NSVisualEffectView.h"
 #include "app/core/kit/DocumentWindows.h"
 
 #include "tests/app/controls/wrappers/EffectViewFixture.h"
@@ -219,6 +220,39 @@ TEST_F(TWSidebarTest, TopStripAsHighAsTheChromeDragsTheWindow)
     QTest::mousePress(sidebar->widget(), Qt::LeftButton, {}, QPoint(50, 40));
     QTest::mouseRelease(sidebar->widget(), Qt::LeftButton, {}, QPoint(50, 40));
     EXPECT_EQ(window->windowDragCount(), 1) << "below the chrome: no drag";
+}
+
+TEST_F(TWSidebarTest, WithoutANativeViewOnlyTheDrawingIsLeft)
+{
+    // A system that cannot make the view: "alloc" answers nil.
+    const kx::ns::Class* meta = kx::ns::Class::named(QStringLiteral("NSVisualEffectView"))->metaclass();
+    const kx::ns::Implementation alloc =
+        meta->replaceMethod("alloc", [](kx::ns::Handle, const QByteArray&, const QVariantList&) { return QVariant(); });
+    auto* sidebar = addSidebar(0, 0, 150, 300);
+    addLabel(sidebar, 40, QStringLiteral("Stays"));
+    auto* effect = window->addControl(std::make_unique<NSVisualEffectView>());
+    effect->setFrame(200, 10, 100, 40);
+    int opened = 0;
+    sidebar->Open.attach([&](kx::ui::Control&) { ++opened; });
+    effect->Open.attach([&](kx::ui::Control&) { ++opened; });
+    TWSidebar::setTintSidebar(true);
+    window->Show();
+    deliver();
+    meta->replaceMethod("alloc", alloc);
+
+    EXPECT_EQ(sidebar->NSVisualEffectViewHandle, 0u);
+    EXPECT_EQ(effect->NSVisualEffectViewHandle, 0u);
+    EXPECT_EQ(opened, 0) << "no Open without the native view";
+    EXPECT_EQ(bus->referenceCount(QLatin1String(TWSidebar::kTintValueChanged)), -1) << "never on the bus";
+    sidebar->setUseVibrancy(true);
+    effect->setUseVibrancy(true);
+    effect->setMaterial(AppKit::NSVisualEffectMaterialValue::sidebar);
+    EXPECT_EQ(subviews(sidebar->handle()), QList<kx::ns::Handle>{sidebar->controls().front()->handle()});
+    const QImage image = content();
+    const QColor tint = kx::ui::Theme::toQColor(TWSidebar::tintColor(false, sidebar->active()));
+    EXPECT_EQ(image.pixelColor(10, 10), tint) << "the tint is still drawn";
+    EXPECT_EQ(image.pixelColor(148, 10), tint);
+    EXPECT_NE(image.pixelColor(149, 10), tint) << "and the separator";
 }
 
 } // namespace
