@@ -1,6 +1,7 @@
 #include "app/controls/wrappers/TWSidebar.h"
 
 #include "app/controls/wrappers/EffectViewHosting.h"
+#include "app/core/appkit/macOSThemeColors.h"
 #include "app/core/kit/DocumentWindows.h"
 #include "shared/bridge/Foundation.h"
 #include "shared/kit/AppKit.h"
@@ -8,7 +9,6 @@
 
 #include "platform/foundation/Runtime.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Theme.h"
 #include "platform/ui/Window.h"
 
 #include <QRectF>
@@ -18,13 +18,6 @@ namespace {
 constexpr int kSidebarMaterial = 7;
 constexpr int kWidthAndHeightSizable = 18;
 constexpr int kBelow = -1;
-
-// The cached system colours' darkness: light text means a dark appearance.
-bool themeColorsAreDark()
-{
-    const std::optional<kx::Color> text = kx::ui::Theme::instance().frameworkColor(QStringLiteral("TextColor"));
-    return text && text->red > 50;
-}
 
 } // namespace
 
@@ -126,7 +119,9 @@ void TWSidebar::Event_Paint(kx::ui::PaintContext& g, const QList<QRect>& areas)
 {
     const int w = width(), h = height();
     if (shouldTint()) {
-        g.setDrawingColor(tintColor(themeColorsAreDark(), active()));
+        if (macOSThemeColors::needsUpdating)
+            macOSThemeColors::updateColors();
+        g.setDrawingColor(tintColor(macOSThemeColors::isDark, active()));
         g.FillRectangle(0, 0, w - 1, h);
     }
     // The line along the right edge, tinted or not.

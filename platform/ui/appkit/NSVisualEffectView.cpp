@@ -115,10 +115,6 @@ void installVisualEffectViewMessages()
             QWidget* widget = viewOfHandle(receiver);
             return widget ? appearanceValue(Theme::appearance(widget)) : QVariant();
         }, "@@:");
-        view->addMethod("effectiveAppearance", [](Handle receiver, const QByteArray&, Args) -> QVariant {
-            QWidget* widget = viewOfHandle(receiver);
-            return widget ? appearanceValue(Theme::instance().effectiveAppearance(widget)) : QVariant();
-        }, "@@:");
         view->addMethod("setAppearance:", [](Handle receiver, const QByteArray&, Args a) -> QVariant {
             QWidget* widget = viewOfHandle(receiver);
             if (!widget)

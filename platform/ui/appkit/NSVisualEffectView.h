@@ -7,8 +7,8 @@
 //
 // Also installed here, on every view: removeFromSuperviewWithoutNeedingDisplay
 // (removeFromSuperview, as no redisplay is pending here anyway), and the
-// view's own appearance (appearance, setAppearance:, effectiveAppearance)
-// over the theme's per-widget appearance.
+// view's own appearance (appearance, setAppearance:) over the theme's
+// per-widget appearance.
 #pragma once
 
 #include "platform/core/Color.h"

@@ -5,6 +5,7 @@
 // chrome-high top strip, and no bus registration after Close.
 #include "app/controls/wrappers/TWSidebar.h"
 #include "app/controls/wrappers/NSVisualEffectView.h"
+#include "app/core/appkit/macOSThemeColors.h"
 #include "app/core/kit/DocumentWindows.h"
 
 #include "tests/app/controls/wrappers/EffectViewFixture.h"
@@ -47,6 +48,8 @@ protected:
         else
             ASSERT_TRUE(globals->removeObjectForKey(QStringLiteral("AppleInterfaceStyle")));
         kx::ui::Theme::instance().refresh();
+        // What the application's handling of an appearance change does.
+        macOSThemeColors::needsUpdating = true;
     }
 };
 
