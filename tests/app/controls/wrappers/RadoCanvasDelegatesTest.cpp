@@ -135,6 +135,10 @@ TEST_F(RadoCanvasDelegatesTest, InitTwiceChangesNothing)
     const kx::ns::Class* cls = kx::ns::Class::named(QStringLiteral("RDOCanvasView"));
     const auto types = cls->instanceMethod("wantsDefaultClipping")->types;
 
+    // A nil control is refused after init too, and nothing is stored.
+    EXPECT_THROW(RadoCanvasDelegates::registerDelegateForCanvas(delegate, nullptr), kx::NilObjectException);
+    EXPECT_THROW(RadoCanvasDelegates::registerDelegateForContainerControl(delegate, nullptr), kx::NilObjectException);
+
     RadoCanvasDelegates::init();
     EXPECT_EQ(RadoCanvasDelegates::entryCount(), 1) << "the dictionary is not made again";
     EXPECT_EQ(cls->instanceMethod("wantsDefaultClipping")->types, types);
