@@ -343,8 +343,13 @@ void Window::applyGeometry()
     if (!m_widget)
         return;
     // The bars (menu, toolbar) sit above the content: the widget is that much taller.
-    if (QLayout* layout = m_widget->layout())
+    // Qt lays out a hidden widget again only when it shows, so the content's
+    // geometry may still be that of an earlier size: lay the bars and the
+    // content out at the widget's present size before measuring them.
+    if (QLayout* layout = m_widget->layout()) {
+        layout->invalidate();
         layout->activate();
+    }
     const int extraTop = m_widget->content()->geometry().top();
     const int extraHeight = std::max(0, m_widget->height() - m_widget->content()->height());
     m_widget->setGeometry(m_left, m_top - extraTop, std::max(1, m_width), std::max(1, m_height + extraHeight));

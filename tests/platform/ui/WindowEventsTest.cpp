@@ -10,6 +10,8 @@
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/NativeClasses.h"
 #include "platform/ui/Screens.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/ToolbarButton.h"
 #include "platform/ui/Window.h"
 #include "tests/support/GuiFixture.h"
 
@@ -96,6 +98,42 @@ TEST_F(WindowEventsTest, SizeLimitsHoldForCodeAndUser)
     window->Show();
     EXPECT_EQ(window->contentWidget()->minimumSize(), QSize(350, 320));
     EXPECT_EQ(window->contentWidget()->maximumSize(), QSize(360, 330)) << "the user is held to them too";
+}
+
+TEST_F(WindowEventsTest, HiddenWindowResizedOftenOpensAtItsLastBounds)
+{
+    // Qt lays out a hidden window only when it shows: the bars above the
+    // content must be counted on each resize all the same, not once per call.
+    struct Case {
+        const char* name;
+        bool menuBar, toolbar;
+    } cases[] = {{"no bars", false, false}, {"menu bar", true, false}, {"toolbar", false, true}, {"both", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = std::make_shared<Window>();
+        if (c.menuBar) {
+            auto bar = kx::ui::MenuBar::create();
+            bar->append(QStringLiteral("&File"));
+            window->setMenuBar(bar);
+        }
+        kx::ui::Toolbar toolbar(QStringLiteral("geometryToolbar"));
+        if (c.toolbar) {
+            toolbar.Append(std::make_unique<kx::ui::ToolbarButton>(QStringLiteral("Process")));
+            toolbar.attach(*window);
+        }
+        window->setBounds(40, 60, 500, 300);
+        window->setBounds(80, 120, 700, 600);
+        window->setBounds(100, 150, 640, 600);
+        window->Show();
+        QApplication::processEvents();
+        EXPECT_EQ(window->contentWidget()->size(), QSize(640, 600));
+        EXPECT_EQ(std::pair(window->width(), window->height()), std::pair(640, 600));
+        EXPECT_EQ(window->widget()->geometry().top() + window->contentWidget()->geometry().top(), 150)
+            << "the content's top is the window's top";
+        window->setBounds(100, 150, 640, 500);
+        EXPECT_EQ(window->contentWidget()->size(), QSize(640, 500)) << "and once shown";
+        window->Close();
+    }
 }
 
 TEST_F(WindowEventsTest, ActivationRaisesActivateAndDeactivate)
