@@ -146,6 +146,34 @@ TEST_F(TWControlAnimatorTest, AlphaAndForcedBoundsTakePartButUnforcedBoundsDoNot
     EXPECT_EQ(kx::ui::appkit::viewBounds(forced->widget()).y(), 25);
 }
 
+TEST_F(TWControlAnimatorTest, MoveAndResizeRegisterBeforeTheyChangeAndContainersAnimateToo)
+{
+    kx::ui::Canvas* canvas = addCanvas(10, 10);
+    auto embedded = std::make_unique<kx::ui::ContainerControl>();
+    embedded->setFrame(10, 100, 120, 50);
+    kx::ui::ContainerControl* container = m_window->addControl(std::move(embedded));
+    {
+        TWControlAnimator animator(QStringLiteral("Test.move"));
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        animator.moveRectControl(canvas, 50, 60);
+        animator.resizeRectControl(canvas, 30, 20);
+        animator.moveRectControl(nullptr, 1, 1);
+#pragma GCC diagnostic pop
+        animator.register_(container, 0);
+        container->setWidth(200);
+        EXPECT_EQ(animator.registeredCount(), 2);
+    }
+    EXPECT_EQ(canvas->frame(), QRect(50, 60, 30, 20));
+    // The resize registered again after the move: only the resize animates.
+    EXPECT_EQ(canvas->widget()->geometry(), QRect(50, 60, 100, 40));
+    EXPECT_EQ(container->widget()->width(), 120);
+    run(1);
+    run(400);
+    EXPECT_EQ(canvas->widget()->geometry(), QRect(50, 60, 30, 20));
+    EXPECT_EQ(container->widget()->width(), 200);
+}
+
 TEST_F(TWControlAnimatorTest, UnchangedViewsAndReplacedSnapshotsQueueNothing)
 {
     kxtest::LogCapture log;
