@@ -50,6 +50,7 @@ struct Shared {
     std::vector<std::shared_ptr<void>> running;
     std::unique_ptr<kx::Timer> timer;
     const kx::Clock* timerClock = nullptr;
+    qint64 timerArmedAt = 0;
     // A fired timer cannot be deleted from inside its own action; it is
     // kept here until the next one fires.
     std::unique_ptr<kx::Timer> spentTimer;
@@ -202,6 +203,15 @@ void TWControlAnimator::registerNSView(kx::ns::Handle viewHandle, int forceMask)
     }
     m_index.emplace(viewHandle, m_order.size());
     m_order.push_back(std::move(registration));
+    // The caller is about to move many siblings, and the end of the
+    // transaction moves them back: the parent repaints once, at the end,
+    // instead of gathering a dirty region of every move (which grows with
+    // each view).
+    QWidget* parent = view->parentWidget();
+    if (parent && !view->isWindow() && parent->updatesEnabled()) {
+        parent->setUpdatesEnabled(false);
+        m_heldParents.emplace_back(parent);
+    }
 }
 
 // ---- the end of a transaction ----
@@ -254,6 +264,10 @@ void TWControlAnimator::endTransaction()
     }
     m_order.clear();
     m_index.clear();
+    for (const QPointer<QWidget>& parent : m_heldParents)
+        if (parent)
+            parent->setUpdatesEnabled(true);
+    m_heldParents.clear();
 
     if (s.currentRaw == this) {
         s.currentAnimator.reset();
@@ -265,15 +279,23 @@ void TWControlAnimator::startTimer()
 {
     Shared& s = shared();
     // A timer armed on a clock that is no longer in force (a test's manual
-    // clock that has gone) would never fire and would hold every later group.
-    if (s.timer && s.timerClock != &kx::Clock::current()) {
+    // clock that has gone, perhaps replaced by another at the same address,
+    // whose time starts again) would never fire and would hold every later
+    // group. A manual clock fires everything due, so an armed timer past its
+    // time there is such a one too.
+    const kx::Clock& clock = kx::Clock::current();
+    const qint64 now = clock.microseconds();
+    const bool stale = s.timerClock != &clock || now < s.timerArmedAt
+                       || (kx::Clock::isManual() && now > s.timerArmedAt + 1000);
+    if (s.timer && stale) {
         s.timer->setMode(kx::Timer::Mode::Off);
         s.timer.reset();
     }
     if (s.timer)
         return; // the armed timer starts this group too
     s.timer = std::make_unique<kx::Timer>();
-    s.timerClock = &kx::Clock::current();
+    s.timerClock = &clock;
+    s.timerArmedAt = now;
     s.timer->setPeriod(1);
     s.timer->setAction(&TWControlAnimator::timerFired);
     s.timer->setMode(kx::Timer::Mode::Single);

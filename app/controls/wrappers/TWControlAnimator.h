@@ -119,5 +119,7 @@ private:
     // The registry in registration order, with an index for the replacement of a snapshot.
     std::vector<Registration> m_order;
     std::unordered_map<kx::ns::Handle, std::size_t> m_index;
+    // Parents whose repaints wait for the end of the transaction.
+    std::vector<QPointer<QWidget>> m_heldParents;
     bool m_createdGroup = false;
 };

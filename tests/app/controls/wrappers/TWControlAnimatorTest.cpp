@@ -98,7 +98,10 @@ TEST_F(TWControlAnimatorTest, AWidthChangeShowsTheOldFrameOnReturnAndAnimatesFro
         animator->register_(canvas, 0);
         canvas->setWidth(300);
         EXPECT_EQ(widget->width(), 300); // the change is made at once ...
+        // The parent repaints once, when the transaction ends.
+        EXPECT_FALSE(widget->parentWidget()->updatesEnabled());
     }
+    EXPECT_TRUE(widget->parentWidget()->updatesEnabled());
     // ... and undone when the transaction ends; the stored value stays.
     EXPECT_EQ(widget->width(), 100);
     EXPECT_EQ(canvas->width(), 300);
@@ -346,6 +349,31 @@ TEST_F(TWControlAnimatorTest, AViewThatGoesBeforeItsAnimationStartsIsSkipped)
     run(400);
     EXPECT_EQ(staying->widget()->x(), 90);
     EXPECT_EQ(completions, 1);
+}
+
+TEST_F(TWControlAnimatorTest, AGroupQueuedOnAClockThatWentStartsWithTheNextOne)
+{
+    kx::ui::Canvas* first = addCanvas(10, 10);
+    kx::ui::Canvas* second = addCanvas(10, 60);
+    {
+        kx::ManualClock gone;
+        gone.advanceSeconds(5);
+        TWControlAnimator animator(QStringLiteral("Test.gone"));
+        animator.register_(first, 0);
+        first->setLeft(90);
+    }
+    EXPECT_EQ(TWControlAnimator::queuedCount(), 1);
+    kx::Clock::install(&clock);
+    {
+        TWControlAnimator animator(QStringLiteral("Test.next"));
+        animator.register_(second, 0);
+        second->setLeft(90);
+    }
+    run(1);
+    EXPECT_EQ(TWControlAnimator::queuedCount(), 0);
+    run(400);
+    EXPECT_EQ(first->widget()->x(), 90);
+    EXPECT_EQ(second->widget()->x(), 90);
 }
 
 TEST_F(TWControlAnimatorTest, WithAnimationOffTheViewsKeepTheCallersValues)
