@@ -9,7 +9,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <list>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace kx::ui::appkit {
@@ -68,6 +70,22 @@ struct Tracker {
     }
 };
 
+// A view's property, by the view's address: lookups stay constant however
+// many views animate at once. The entries keep a QPointer too, so an entry of
+// a view that is gone never answers for a new view at the same address.
+struct Key {
+    const QWidget* view = nullptr;
+    Property property = Property::Frame;
+    friend bool operator==(const Key&, const Key&) = default;
+};
+
+struct KeyHash {
+    std::size_t operator()(const Key& key) const noexcept
+    {
+        return std::hash<const void*>()(key.view) * 3 + std::size_t(key.property);
+    }
+};
+
 struct Change {
     QPointer<QWidget> view;
     Property property;
@@ -79,9 +97,11 @@ struct Group {
     QEasingCurve curve = defaultCurve();
     std::shared_ptr<Tracker> tracker;
     std::vector<Change> changes;
+    std::unordered_map<Key, std::size_t, KeyHash> changeIndex;
 };
 
 struct Animation {
+    const QWidget* key = nullptr;
     QPointer<QWidget> view;
     Property property;
     QVariant from;
@@ -94,7 +114,9 @@ struct Animation {
 
 struct State {
     std::vector<Group> groups;
-    std::vector<Animation> running;
+    // In start order (frames set values and completions run in that order).
+    std::list<Animation> running;
+    std::unordered_map<Key, std::list<Animation>::iterator, KeyHash> runningIndex;
     std::unique_ptr<kx::Timer> timer;
     const kx::Clock* timerClock = nullptr;
 };
@@ -155,18 +177,48 @@ void ensureTimer()
         s.timer->setMode(kx::Timer::Mode::Multiple);
 }
 
+// Takes the running animation out of the list and the index.
+std::list<Animation>::iterator eraseRunning(std::list<Animation>::iterator it)
+{
+    State& s = state();
+    s.runningIndex.erase(Key{it->key, it->property});
+    return s.running.erase(it);
+}
+
 // Takes the running animation of a view's property out; answers it.
 std::optional<Animation> takeRunning(const QWidget* view, Property property)
 {
-    auto& running = state().running;
-    for (auto it = running.begin(); it != running.end(); ++it) {
-        if (it->view == view && it->property == property) {
-            Animation taken = std::move(*it);
-            running.erase(it);
-            return taken;
-        }
+    State& s = state();
+    const auto found = s.runningIndex.find(Key{view, property});
+    if (found == s.runningIndex.end())
+        return std::nullopt;
+    Animation taken = std::move(*found->second);
+    eraseRunning(found->second);
+    if (!taken.view) {
+        // The view it animated is gone: that animation is over.
+        if (taken.tracker)
+            Tracker::settle(taken.tracker, false);
+        return std::nullopt;
     }
-    return std::nullopt;
+    return taken;
+}
+
+// Animations of views that are gone end here.
+void endAnimationsOfGoneViews()
+{
+    State& s = state();
+    std::vector<std::shared_ptr<Tracker>> gone;
+    for (auto it = s.running.begin(); it != s.running.end();) {
+        if (it->view) {
+            ++it;
+            continue;
+        }
+        gone.push_back(it->tracker);
+        it = eraseRunning(it);
+    }
+    for (const auto& tracker : gone)
+        if (tracker)
+            Tracker::settle(tracker, false);
 }
 
 void start(QWidget* view, Property property, const QVariant& target, double seconds, const QEasingCurve& curve,
@@ -177,27 +229,18 @@ void start(QWidget* view, Property property, const QVariant& target, double seco
     // The animation running on the property gives way to this one.
     if (std::optional<Animation> replaced = takeRunning(view, property); replaced && replaced->tracker)
         Tracker::settle(replaced->tracker, false);
-    // Animations of views that are gone end here.
-    std::vector<std::shared_ptr<Tracker>> gone;
-    std::erase_if(state().running, [&](const Animation& animation) {
-        if (animation.view)
-            return false;
-        gone.push_back(animation.tracker);
-        return true;
-    });
-    for (const auto& tracker : gone)
-        if (tracker)
-            Tracker::settle(tracker, false);
     const qint64 micros = qint64(seconds * 1'000'000);
     if (micros <= 0) {
         setValue(view, property, target);
         return;
     }
-    Animation animation{view, property, currentValue(view, property), target,
+    Animation animation{view, view, property, currentValue(view, property), target,
                         kx::Clock::current().microseconds(), micros, curve, tracker};
     if (tracker)
         tracker->add();
-    state().running.push_back(std::move(animation));
+    State& s = state();
+    s.running.push_back(std::move(animation));
+    s.runningIndex[Key{view, property}] = std::prev(s.running.end());
     ensureTimer();
 }
 
@@ -209,14 +252,14 @@ void tick()
     for (auto it = s.running.begin(); it != s.running.end();) {
         if (!it->view) {
             finished.push_back(it->tracker);
-            it = s.running.erase(it);
+            it = eraseRunning(it);
             continue;
         }
         const double elapsed = double(now - it->start) / double(it->duration);
         if (elapsed >= 1.0) {
             setValue(it->view, it->property, it->to);
             finished.push_back(it->tracker);
-            it = s.running.erase(it);
+            it = eraseRunning(it);
             continue;
         }
         setValue(it->view, it->property, interpolate(it->from, it->to, it->curve.valueForProgress(std::max(0.0, elapsed))));
@@ -335,6 +378,7 @@ void AnimationContext::endGrouping()
         return;
     Group group = std::move(s.groups.back());
     s.groups.pop_back();
+    endAnimationsOfGoneViews();
     // Together: every change starts from the values the views have now.
     for (const Change& change : group.changes)
         if (change.view)
@@ -387,23 +431,35 @@ void AnimationContext::animate(QWidget* view, Property property, const QVariant&
         return;
     State& s = state();
     if (s.groups.empty()) {
+        endAnimationsOfGoneViews();
         start(view, property, target, kDefaultDuration, defaultCurve(), nullptr);
         return;
     }
-    auto& changes = s.groups.back().changes;
-    for (Change& change : changes) {
-        if (change.view == view && change.property == property) {
+    Group& group = s.groups.back();
+    const auto [found, added] = group.changeIndex.try_emplace(Key{view, property}, group.changes.size());
+    if (!added) {
+        Change& change = group.changes[found->second];
+        if (change.view == view) {
             change.target = target;
             return;
         }
+        // An earlier view at the same address has gone: the new one takes its place.
+        change = Change{view, property, target};
+        return;
     }
-    changes.push_back(Change{view, property, target});
+    group.changes.push_back(Change{view, property, target});
 }
 
 void AnimationContext::cancel(QWidget* view, Property property)
 {
-    for (Group& group : state().groups)
-        std::erase_if(group.changes, [&](const Change& change) { return change.view == view && change.property == property; });
+    for (Group& group : state().groups) {
+        const auto found = group.changeIndex.find(Key{view, property});
+        if (found == group.changeIndex.end())
+            continue;
+        // Emptied in place: the other changes keep their places in the index.
+        group.changes[found->second].view = nullptr;
+        group.changeIndex.erase(found);
+    }
     if (std::optional<Animation> stopped = takeRunning(view, property); stopped && stopped->tracker)
         Tracker::settle(stopped->tracker, false);
 }
@@ -421,10 +477,9 @@ void AnimationContext::removeAllAnimations(QWidget* view)
 
 bool AnimationContext::isAnimating(const QWidget* view, Property property)
 {
-    for (const Animation& animation : state().running)
-        if (animation.view == view && animation.property == property)
-            return true;
-    return false;
+    const State& s = state();
+    const auto found = s.runningIndex.find(Key{view, property});
+    return found != s.runningIndex.end() && found->second->view == view;
 }
 
 int AnimationContext::runningCount()
