@@ -40,7 +40,7 @@ NSColorWell::NSColorWell()
 {
     // The canvas's own Open, Close and Paint are handled here.
     kx::ui::Control::Open.seal();
-    Closing.seal();
+    kx::ui::Control::Closing.seal();
     Paint.seal();
 }
 
@@ -142,5 +142,5 @@ void NSColorWell::Event_Close()
     if (mMyDelegate)
         kx::ns::sendMessage(Handle(mMyDelegate), "release");
     mMyDelegate = 0;
-    Close.raise(*this);
+    Closing.raise(*this);
 }

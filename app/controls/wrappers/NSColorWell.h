@@ -39,7 +39,8 @@ public:
     static void forwardingMap(NSObjectToRadoMap* map);
 
     kx::ui::Event<void(NSColorWell&)> Open{this, "Open"};
-    kx::ui::Event<void(NSColorWell&)> Close{this, "Close"};
+    // "Close", raised at the end of the canvas's own Close.
+    kx::ui::Event<void(NSColorWell&)> Closing{this, "Close"};
     kx::ui::Event<void(NSColorWell&)> colorChangedEvent{this, "colorChanged"};
 
     void Event_Open() override;

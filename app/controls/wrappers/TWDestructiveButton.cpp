@@ -6,6 +6,8 @@
 #include "shared/kit/KitStartup.h"
 
 #include "platform/foundation/Runtime.h"
+#include "platform/ui/Theme.h"
+#include "platform/ui/appkit/NSColor.h"
 #include "platform/ui/appkit/NativeButton.h"
 
 #include <QRectF>
@@ -164,9 +166,13 @@ void TWDestructiveButton::updateCaption()
     // Centred; the button lays its title out centred in any case.
     attributes.insert(QStringLiteral("NSParagraphStyle"), QVariantMap{{QStringLiteral("alignment"), 2}});
     const bool dark = Tarnkit::operatingSystemisAtLeastMojave && Tarnkit::isDark(*this);
+    // The effect is worked out on the red of the view's own appearance.
+    const QString drawing = kx::ui::appkit::currentDrawingAppearanceName();
+    kx::ui::appkit::setCurrentDrawingAppearanceName(kx::ui::Theme::instance().effectiveAppearance(widget()));
     QVariant red = kx::ns::sendMessage(colorClass, "systemRedColor");
     if (dark)
         red = kx::ns::sendMessage(kx::ns::objectFromValue(red), "colorWithSystemEffect:", {4});
+    kx::ui::appkit::setCurrentDrawingAppearanceName(drawing);
     attributes.insert(QStringLiteral("NSColor"), red);
     setTitle(Handle(mNSButtonHandle), "setAttributedTitle:", mcaption, attributes);
     attributes.insert(QStringLiteral("NSColor"), kx::ns::sendMessage(colorClass, "alternateSelectedControlTextColor"));

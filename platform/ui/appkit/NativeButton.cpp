@@ -122,8 +122,12 @@ void NSButtonWidget::paintEvent(QPaintEvent*)
     QColor colour = Theme::toQColor(theme.color(QStringLiteral("controlTextColor"), appearance).value_or(kx::Color{0, 0, 0, 0}));
     QFont font = Theme::font(FontRole::System);
     if (title) {
+        // A named colour takes its value in this view's appearance.
+        const QString drawing = currentDrawingAppearanceName();
+        setCurrentDrawingAppearanceName(appearance);
         if (NSColor* c = colorFromValue(title->attributes().value(QStringLiteral("NSColor"))))
             colour = c->resolved();
+        setCurrentDrawingAppearanceName(drawing);
         if (auto* f = dynamic_cast<NSFont*>(kx::ns::objectFromValue(title->attributes().value(QStringLiteral("NSFont")))))
             font = f->font();
     }
