@@ -193,6 +193,32 @@ void installButtonMessages()
             return QVariant();
         }), "v@:@");
 
+        // Every button, made or the framework's: a destructive action titles
+        // it in the system red of its appearance (the availability table
+        // hides the message before macOS 11).
+        cls->addMethod("setHasDestructiveAction:", [](Handle receiver, const QByteArray&, Args a) -> QVariant {
+            auto* button = qobject_cast<QAbstractButton*>(viewOfHandle(receiver));
+            if (!button)
+                return {};
+            const bool destructive = a.value(0).toBool();
+            button->setProperty("NSHasDestructiveAction", destructive);
+            if (destructive) {
+                const Theme& theme = Theme::instance();
+                const QColor red = Theme::toQColor(*theme.color(QStringLiteral("systemRedColor"), theme.effectiveAppearance(button)));
+                QPalette palette = button->palette();
+                palette.setColor(QPalette::Active, QPalette::ButtonText, red);
+                palette.setColor(QPalette::Inactive, QPalette::ButtonText, red);
+                button->setPalette(palette);
+            } else {
+                button->setPalette(QPalette());
+            }
+            return {};
+        }, "v@:c");
+        cls->addMethod("hasDestructiveAction", [](Handle receiver, const QByteArray&, Args) -> QVariant {
+            QWidget* view = viewOfHandle(receiver);
+            return view ? view->property("NSHasDestructiveAction").toBool() : false;
+        }, "c@:");
+
         NSColor::objectClass()->addMethod("colorWithSystemEffect:", [](Handle receiver, const QByteArray&, Args a) -> QVariant {
             auto* colour = dynamic_cast<NSColor*>(kx::ns::NativeHandles::objectOf(receiver));
             if (!colour)
