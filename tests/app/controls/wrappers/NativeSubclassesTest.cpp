@@ -193,6 +193,8 @@ TEST_F(NativeSubclassesTest, GroupBoxesFadeOrJumpUnderReduceMotion)
         inside->setFrame(30, 50, 120, 20);
         inside->setCaption(QStringLiteral("Deep"));
         win->Show();
+        // A child with an alpha of its own fades with the box all the same.
+        Tarnkit::alphaValue(*inside, 0.5);
         EXPECT_TRUE(box->visible());
 
         box->visible(false);
@@ -209,9 +211,12 @@ TEST_F(NativeSubclassesTest, GroupBoxesFadeOrJumpUnderReduceMotion)
         EXPECT_TRUE(box->kx::ui::Control::visible());
         // Box and contents are gone from the window's pixels alike.
         const QImage shot = screenshot(win->widget(), QStringLiteral("group-box-hidden"));
-        const QPoint boxArea = QPoint(60, 75) * shot.devicePixelRatio();
-        const QPoint background = QPoint(280, 180) * shot.devicePixelRatio();
-        EXPECT_EQ(shot.pixelColor(boxArea), shot.pixelColor(background));
+        const QColor background = shot.pixelColor(QPoint(280, 180) * shot.devicePixelRatio());
+        int showing = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                showing += shot.pixelColor(x, y) != background ? 1 : 0;
+        EXPECT_EQ(showing, 0);
 
         // Shown again on a box the framework hid: visibility comes back on.
         box->setVisible(false);
