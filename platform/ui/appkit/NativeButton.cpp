@@ -110,8 +110,12 @@ void NSButtonWidget::paintEvent(QPaintEvent*)
     const QRectF bezel = QRectF(bezelRect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (bezel.width() > 0 && bezel.height() > 0) {
         QColor face = dark ? QColor(0x65, 0x65, 0x65) : QColor(Qt::white);
-        // Push-in highlighting darkens the face while the button is held.
-        if (pressed && (m_highlightsBy & 2))
+        // While held: showing the alternate contents (mask 1) lays the face
+        // in the accent colour, under which the alternate title is written;
+        // push-in alone (mask 2) only darkens it.
+        if (pressed && (m_highlightsBy & 1))
+            face = Theme::toQColor(theme.color(QStringLiteral("controlAccentColor"), appearance).value_or(kx::Color{0, 122, 255, 0}));
+        else if (pressed && (m_highlightsBy & 2))
             face = dark ? face.lighter(125) : QColor(0xDC, 0xDC, 0xDC);
         const QColor edge = dark ? QColor(255, 255, 255, 30) : QColor(0, 0, 0, 52);
         painter.setPen(QPen(edge, 1));

@@ -97,6 +97,20 @@ TEST_F(TWDestructiveButtonTest, TheTitleIsRedAndTheAlternateTitleIsTheSelectedTe
     EXPECT_EQ(titleColour(widget->attributedAlternateTitle()), theme("alternateSelectedControlTextColor"));
     EXPECT_EQ(widget->attributedAlternateTitle()->string(), QStringLiteral("Delete Account"));
 
+    // Held down: the alternate title, white on the accent colour.
+    QTest::mousePress(widget, Qt::LeftButton, {}, QPoint(56, 16));
+    const QImage pressed = screenshot(button->widget(), QStringLiteral("hosted-destructive-pressed"));
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, QPoint(56, 16));
+    EXPECT_EQ(actions, 1);
+    const QColor accent = theme("controlAccentColor");
+    EXPECT_EQ(pressed.pixelColor(QPoint(8, 3) * pressed.devicePixelRatio()), accent);
+    int white = 0;
+    for (int x = 0; x < pressed.width(); ++x) {
+        const QColor c = pressed.pixelColor(x, pressed.height() / 2);
+        white += c.red() > 230 && c.green() > 230 && c.blue() > 230 ? 1 : 0;
+    }
+    EXPECT_GT(white, 3);
+
     // Dark: the rollover variant of the red, after the bus's notice.
     const bool mojave = Tarnkit::operatingSystemisAtLeastMojave;
     Tarnkit::operatingSystemisAtLeastMojave = true;
