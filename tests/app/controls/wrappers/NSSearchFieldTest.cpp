@@ -98,6 +98,11 @@ TEST_F(NSSearchFieldTest, ValuesBeforeOpenAreKeptOrDropped)
     EXPECT_EQ(counts.textChanged, 0);   // set by code, not typed
     field->placeholder(QStringLiteral("Find"));
     EXPECT_EQ(edit->placeholderText(), QStringLiteral("Find"));
+    // Focus on the canvas makes the native field the window's first responder.
+    field->enabled(true);
+    win->widget()->activateWindow();
+    field->Event_GotFocus();
+    EXPECT_EQ(win->widget()->focusWidget(), edit);
     EXPECT_TRUE(field->IsEventImplemented(QStringLiteral("performSearch")));
     EXPECT_FALSE(field->IsEventImplemented(QStringLiteral("colorChanged")));
 }
