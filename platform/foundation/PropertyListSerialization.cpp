@@ -160,6 +160,12 @@ Expected<PlistPtr> toPlist(const Object& object, int depth)
         return result;
     }
     if (const auto* dictionary = dynamic_cast<const Dictionary*>(&object)) {
+        // A keyed archive's object reference, as the reader gives it back.
+        if (dictionary->count() == 1) {
+            const auto* uid = dynamic_cast<const Number*>(dictionary->borrowObjectForKey(QStringLiteral("CF$UID")));
+            if (uid && !uid->isBoolean() && !uid->isFloatingPoint())
+                return PlistPtr(plist_new_uid(uid->unsignedLongLongValue()));
+        }
         PlistPtr result(plist_new_dict());
         for (const QString& key : dictionary->keys()) {
             auto child = toPlist(*dictionary->borrowObjectForKey(key), depth + 1);

@@ -1,7 +1,5 @@
 #include "platform/ui/Clipboard.h"
 
-#include "platform/ui/PasteboardTypes.h"
-
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -37,63 +35,6 @@ QMimeData& Clipboard::written()
     if (!m_written)
         m_written = std::make_unique<QMimeData>();
     return *m_written;
-}
-
-bool Clipboard::textAvailable() const
-{
-    const QMimeData* data = contents();
-    return data && pasteboard::hasText(*data);
-}
-
-QString Clipboard::text() const
-{
-    const QMimeData* data = contents();
-    return data ? pasteboard::text(*data) : QString();
-}
-
-void Clipboard::setText(const QString& text)
-{
-    written().setText(text);
-}
-
-bool Clipboard::pictureAvailable() const
-{
-    const QMimeData* data = contents();
-    return data && pasteboard::hasPicture(*data);
-}
-
-QImage Clipboard::picture() const
-{
-    const QMimeData* data = contents();
-    return data ? pasteboard::picture(*data) : QImage();
-}
-
-void Clipboard::setPicture(const QImage& picture)
-{
-    written().setImageData(picture);
-}
-
-bool Clipboard::rawDataAvailable(const QString& type) const
-{
-    const QMimeData* data = contents();
-    return data && pasteboard::hasType(*data, type);
-}
-
-QByteArray Clipboard::rawData(const QString& type) const
-{
-    const QMimeData* data = contents();
-    return data ? pasteboard::data(*data, type) : QByteArray();
-}
-
-void Clipboard::setRawData(const QString& type, const QByteArray& bytes)
-{
-    pasteboard::setData(written(), type, bytes);
-}
-
-QStringList Clipboard::types() const
-{
-    const QMimeData* data = contents();
-    return data ? pasteboard::types(*data) : QStringList();
 }
 
 void Clipboard::clear()

@@ -8,38 +8,21 @@
 // what it wrote.
 #pragma once
 
-#include <QByteArray>
-#include <QImage>
-#include <QString>
-#include <QStringList>
+#include "platform/ui/TypedData.h"
 
 #include <memory>
 
-class QMimeData;
-
 namespace kx::ui {
 
-class Clipboard {
+class Clipboard : public TypedData<Clipboard> {
 public:
     Clipboard();
     ~Clipboard();
     Clipboard(const Clipboard&) = delete;
     Clipboard& operator=(const Clipboard&) = delete;
 
-    bool textAvailable() const;
-    QString text() const;
-    void setText(const QString& text);
-
-    bool pictureAvailable() const;
-    // A null image when there is none.
-    QImage picture() const;
-    void setPicture(const QImage& picture);
-
-    bool rawDataAvailable(const QString& type) const;
-    QByteArray rawData(const QString& type) const;
-    void setRawData(const QString& type, const QByteArray& bytes);
-    // Every type the clipboard can give.
-    QStringList types() const;
+    // Text, a picture and raw data by type, and every type the clipboard can
+    // give: TypedData.
 
     // Empties the clipboard (on closing, as every write).
     void clear();
@@ -47,6 +30,7 @@ public:
     void close();
 
 private:
+    friend class TypedData<Clipboard>;
     const QMimeData* contents() const;
     QMimeData& written();
 

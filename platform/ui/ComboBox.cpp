@@ -1,7 +1,7 @@
 #include "platform/ui/ComboBox.h"
 
-#include "platform/core/RuntimeException.h"
 #include "platform/ui/ControlFont.h"
+#include "platform/ui/RowIndex.h"
 
 #include <QComboBox>
 #include <QCompleter>
@@ -132,8 +132,7 @@ void ComboBox::userPicked(int index)
 
 void ComboBox::checkIndex(int index) const
 {
-    if (index < 0 || index >= RowCount())
-        throw kx::OutOfBoundsException(QStringLiteral("Row %1 is outside the %2 rows of the combo box.").arg(index).arg(RowCount()));
+    rows::checkIndex(index, RowCount(), QStringLiteral("combo box"));
 }
 
 void ComboBox::AddRow(const QString& text, const kx::Variant& tag)
@@ -149,11 +148,10 @@ void ComboBox::AddRows(const QStringList& texts)
 
 void ComboBox::InsertRow(int index, const QString& text, const kx::Variant& tag)
 {
-    if (index < 0 || index > RowCount())
-        throw kx::OutOfBoundsException(QStringLiteral("Row %1 is outside the %2 rows of the combo box.").arg(index).arg(RowCount()));
+    rows::checkIndex(index, RowCount(), QStringLiteral("combo box"), true);
     m_rows.insert(m_rows.begin() + index, Row{text, tag});
     m_lastAdded = index;
-    const bool moved = m_selected >= index && moveSelection(m_selected + 1);
+    const bool moved = moveSelection(rows::selectionAfterInsert(m_selected, index));
     if (QComboBox* combo = box())
         updateWidget([&] {
             combo->insertItem(index, text);
@@ -168,13 +166,8 @@ void ComboBox::RemoveRowAt(int index)
 {
     checkIndex(index);
     m_rows.erase(m_rows.begin() + index);
-    if (m_lastAdded >= RowCount())
-        m_lastAdded = RowCount() - 1;
-    bool moved = false;
-    if (m_selected == index)
-        moved = moveSelection(-1);
-    else if (m_selected > index)
-        moved = moveSelection(m_selected - 1);
+    m_lastAdded = rows::lastAddedAfterRemove(m_lastAdded, RowCount());
+    const bool moved = moveSelection(rows::selectionAfterRemove(m_selected, index));
     if (QComboBox* combo = box())
         updateWidget([&] {
             combo->removeItem(index);

@@ -1,7 +1,5 @@
 #include "platform/ui/DragItem.h"
 
-#include "platform/ui/PasteboardTypes.h"
-
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
@@ -175,56 +173,6 @@ void DragItem::setFolderItem(const kx::FileItem& file)
         currentForWriting().setUrls({});
     else
         currentForWriting().setUrls({QUrl::fromLocalFile(file.nativePath())});
-}
-
-bool DragItem::textAvailable() const
-{
-    return pasteboard::hasText(current());
-}
-
-QString DragItem::text() const
-{
-    return pasteboard::text(current());
-}
-
-void DragItem::setText(const QString& text)
-{
-    currentForWriting().setText(text);
-}
-
-bool DragItem::pictureAvailable() const
-{
-    return pasteboard::hasPicture(current());
-}
-
-QImage DragItem::picture() const
-{
-    return pasteboard::picture(current());
-}
-
-void DragItem::setPicture(const QImage& picture)
-{
-    currentForWriting().setImageData(picture);
-}
-
-bool DragItem::rawDataAvailable(const QString& type) const
-{
-    return pasteboard::hasType(current(), type);
-}
-
-QByteArray DragItem::rawData(const QString& type) const
-{
-    return pasteboard::data(current(), type);
-}
-
-void DragItem::setRawData(const QString& type, const QByteArray& bytes)
-{
-    pasteboard::setData(currentForWriting(), type, bytes);
-}
-
-QStringList DragItem::types() const
-{
-    return pasteboard::types(current());
 }
 
 QRect DragItem::itemRect() const

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "platform/core/FileItem.h"
+#include "platform/ui/TypedData.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -29,7 +30,7 @@ class QMimeData;
 
 namespace kx::ui {
 
-class DragItem {
+class DragItem : public TypedData<DragItem> {
 public:
     // Drag actions as the framework numbers them.
     enum Action {
@@ -77,18 +78,8 @@ public:
     void setFolderItem(const kx::FileItem& file);
     bool folderItemAvailable() const { return !FolderItem().isNull(); }
 
-    bool textAvailable() const;
-    QString text() const;
-    void setText(const QString& text);
-
-    bool pictureAvailable() const;
-    QImage picture() const;
-    void setPicture(const QImage& picture);
-
-    bool rawDataAvailable(const QString& type) const;
-    QByteArray rawData(const QString& type) const;
-    void setRawData(const QString& type, const QByteArray& bytes);
-    QStringList types() const;
+    // Its text, picture and raw data by type, and every type it carries:
+    // TypedData.
 
     // The rectangle the current item covers (drags started by code).
     QRect itemRect() const;
@@ -130,6 +121,9 @@ private:
     static Item emptyItem(const QRect& rect);
     const QMimeData& current() const;
     QMimeData& currentForWriting();
+    friend class TypedData<DragItem>;
+    const QMimeData* contents() const { return &current(); }
+    QMimeData& written() { return currentForWriting(); }
 
     QList<Item> m_items;
     int m_current = 0;

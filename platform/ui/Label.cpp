@@ -1,5 +1,6 @@
 #include "platform/ui/Label.h"
 
+#include "platform/ui/ControlFont.h"
 #include "platform/ui/NativeClasses.h"
 #include "platform/ui/TextStyle.h"
 
@@ -44,6 +45,34 @@ void Label::apply()
     label->setAlignment(horizontalAlignment(m_textAlign) | (m_multiline ? Qt::AlignTop : Qt::AlignVCenter));
     label->setWordWrap(m_multiline);
     label->setTextInteractionFlags(m_selectable ? Qt::TextSelectableByMouse : Qt::NoTextInteraction);
+    QFont font = controlFont(m_fontName, m_fontSize);
+    font.setBold(m_bold);
+    font.setUnderline(m_underline);
+    label->setFont(font);
+}
+
+void Label::setFontName(const QString& name)
+{
+    m_fontName = name;
+    apply();
+}
+
+void Label::setFontSize(double size)
+{
+    m_fontSize = size;
+    apply();
+}
+
+void Label::setBold(bool bold)
+{
+    m_bold = bold;
+    apply();
+}
+
+void Label::setUnderline(bool underline)
+{
+    m_underline = underline;
+    apply();
 }
 
 void Label::setText(const QString& text)
@@ -78,6 +107,10 @@ void Label::copyDesignFrom(const Control& other)
         m_textAlign = label->m_textAlign;
         m_multiline = label->m_multiline;
         m_selectable = label->m_selectable;
+        m_fontName = label->m_fontName;
+        m_fontSize = label->m_fontSize;
+        m_bold = label->m_bold;
+        m_underline = label->m_underline;
     }
 }
 

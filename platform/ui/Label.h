@@ -23,6 +23,17 @@ public:
     bool selectable() const { return m_selectable; }
     void setSelectable(bool selectable);
 
+    // The framework's font: "System", "SmallSystem" or a family; size 0 is
+    // the role's own.
+    QString fontName() const { return m_fontName; }
+    void setFontName(const QString& name);
+    double fontSize() const { return m_fontSize; }
+    void setFontSize(double size);
+    bool bold() const { return m_bold; }
+    void setBold(bool bold);
+    bool underline() const { return m_underline; }
+    void setUnderline(bool underline);
+
 protected:
     QWidget* createWidget(QWidget* parent) override;
     QString nativeClassName() const override;
@@ -37,6 +48,10 @@ private:
     int m_textAlign = 0;
     bool m_multiline = false;
     bool m_selectable = false;
+    QString m_fontName = QStringLiteral("System");
+    double m_fontSize = 0;
+    bool m_bold = false;
+    bool m_underline = false;
 };
 
 } // namespace kx::ui

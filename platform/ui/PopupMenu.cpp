@@ -1,10 +1,10 @@
 #include "platform/ui/PopupMenu.h"
 
-#include "platform/core/RuntimeException.h"
 #include "platform/ui/ContextualMenu.h"
 #include "platform/ui/ControlFont.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/PopupButton.h"
+#include "platform/ui/RowIndex.h"
 
 #include <QAction>
 #include <QMenu>
@@ -69,8 +69,7 @@ int PopupMenu::RowCount() const
 
 void PopupMenu::checkIndex(int index) const
 {
-    if (index < 0 || index >= RowCount())
-        throw kx::OutOfBoundsException(QStringLiteral("Row %1 is outside the %2 rows of the pop-up menu.").arg(index).arg(RowCount()));
+    rows::checkIndex(index, RowCount(), QStringLiteral("pop-up menu"));
 }
 
 MenuItem& PopupMenu::row(int index) const
@@ -102,12 +101,11 @@ void PopupMenu::AddSeparator()
 
 void PopupMenu::InsertRow(int index, const QString& text, const kx::Variant& tag)
 {
-    if (index < 0 || index > RowCount())
-        throw kx::OutOfBoundsException(QStringLiteral("Row %1 is outside the %2 rows of the pop-up menu.").arg(index).arg(RowCount()));
+    rows::checkIndex(index, RowCount(), QStringLiteral("pop-up menu"), true);
     m_rows->insert(index, MenuItem::create(itemText(text), tag));
     m_lastAdded = index;
     // The selected row stays selected; its index moves with it.
-    const bool moved = m_selected >= index && moveSelection(m_selected + 1);
+    const bool moved = moveSelection(rows::selectionAfterInsert(m_selected, index));
     updateChecks();
     updateFace();
     if (moved)
@@ -118,13 +116,8 @@ void PopupMenu::RemoveRowAt(int index)
 {
     checkIndex(index);
     m_rows->remove(index);
-    if (m_lastAdded >= RowCount())
-        m_lastAdded = RowCount() - 1;
-    bool moved = false;
-    if (m_selected == index)
-        moved = moveSelection(-1);
-    else if (m_selected > index)
-        moved = moveSelection(m_selected - 1);
+    m_lastAdded = rows::lastAddedAfterRemove(m_lastAdded, RowCount());
+    const bool moved = moveSelection(rows::selectionAfterRemove(m_selected, index));
     updateFace();
     if (moved)
         Event_Change();

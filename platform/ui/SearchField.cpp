@@ -10,40 +10,46 @@
 #include <QPainterPath>
 #include <QStyle>
 
+#include <functional>
+
 namespace kx::ui {
 
 namespace {
 
 // The magnifier and the clear button are drawn here so the field looks the
-// same whatever icon theme is installed.
-QIcon magnifierIcon(const QColor& color)
+// same whatever icon theme is installed: 16 points at twice the pixels.
+QIcon drawnIcon(const std::function<void(QPainter&)>& draw)
 {
     QPixmap pixmap(32, 32);
     pixmap.setDevicePixelRatio(2);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(color, 1.5));
-    painter.drawEllipse(QRectF(3, 3, 7.5, 7.5));
-    painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(QPointF(9.5, 9.5), QPointF(13, 13));
+    draw(painter);
+    painter.end();
     return QIcon(pixmap);
+}
+
+QIcon magnifierIcon(const QColor& color)
+{
+    return drawnIcon([&](QPainter& painter) {
+        painter.setPen(QPen(color, 1.5));
+        painter.drawEllipse(QRectF(3, 3, 7.5, 7.5));
+        painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(9.5, 9.5), QPointF(13, 13));
+    });
 }
 
 QIcon clearIcon(const QColor& color)
 {
-    QPixmap pixmap(32, 32);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawEllipse(QRectF(2, 2, 12, 12));
-    painter.setPen(QPen(Qt::white, 1.5, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(QPointF(5.5, 5.5), QPointF(10.5, 10.5));
-    painter.drawLine(QPointF(10.5, 5.5), QPointF(5.5, 10.5));
-    return QIcon(pixmap);
+    return drawnIcon([&](QPainter& painter) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawEllipse(QRectF(2, 2, 12, 12));
+        painter.setPen(QPen(Qt::white, 1.5, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(5.5, 5.5), QPointF(10.5, 10.5));
+        painter.drawLine(QPointF(10.5, 5.5), QPointF(5.5, 10.5));
+    });
 }
 
 // Return belongs to the search: the window's default button must not take it.

@@ -69,12 +69,6 @@ void TextArea::widgetDestroying()
     m_textViewHandle = 0;
 }
 
-void TextArea::widgetCreated()
-{
-    applyDesign();
-    select(m_selStart, m_selLength);
-}
-
 void TextArea::applyDesign()
 {
     auto* edit = qobject_cast<QTextEdit*>(widget());

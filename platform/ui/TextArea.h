@@ -45,7 +45,6 @@ public:
 protected:
     QWidget* createWidget(QWidget* parent) override;
     QString nativeClassName() const override;
-    void widgetCreated() override;
     void widgetDestroying() override;
     std::unique_ptr<Control> makeEmpty() const override { return std::make_unique<TextArea>(); }
     void copyDesignFrom(const Control& other) override;
@@ -54,10 +53,9 @@ protected:
     void showAlignment() override;
     void showSelection(int start, int length) override;
     std::optional<std::pair<int, int>> widgetSelection() const override;
+    void applyDesign() override;
 
 private:
-    void applyDesign();
-
     bool m_scrollVertical = true;
     bool m_scrollHorizontal = false;
     bool m_allowTabs = true;

@@ -79,6 +79,12 @@ QString TextControl::selectedText() const
     return m_text.mid(selectionStart(), selectionLength());
 }
 
+void TextControl::widgetCreated()
+{
+    applyDesign();
+    select(m_selStart, m_selLength);
+}
+
 void TextControl::copyTextDesign(const TextControl& other)
 {
     m_readOnly = other.m_readOnly;

@@ -46,6 +46,10 @@ public:
     virtual void Event_TextChange() { TextChange.raise(*this); }
 
 protected:
+    // A new widget shows the whole stored design, then the kept selection.
+    void widgetCreated() override;
+    // Shows every stored design value on the widget (called only when there is one).
+    virtual void applyDesign() = 0;
     virtual void showReadOnly() = 0;
     virtual void showBorder() = 0;
     virtual void showAlignment() = 0;

@@ -37,12 +37,6 @@ QString TextField::nativeClassName() const
     return QStringLiteral("NSTextField");
 }
 
-void TextField::widgetCreated()
-{
-    applyDesign();
-    select(m_selStart, m_selLength);
-}
-
 void TextField::applyDesign()
 {
     auto* edit = qobject_cast<QLineEdit*>(widget());

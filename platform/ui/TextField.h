@@ -29,7 +29,6 @@ public:
 protected:
     QWidget* createWidget(QWidget* parent) override;
     QString nativeClassName() const override;
-    void widgetCreated() override;
     std::unique_ptr<Control> makeEmpty() const override { return std::make_unique<TextField>(); }
     void copyDesignFrom(const Control& other) override;
     void showReadOnly() override;
@@ -37,10 +36,9 @@ protected:
     void showAlignment() override;
     void showSelection(int start, int length) override;
     std::optional<std::pair<int, int>> widgetSelection() const override;
+    void applyDesign() override;
 
 private:
-    void applyDesign();
-
     QString m_hint;
     bool m_password = false;
     int m_maxLength = 0;

@@ -4,6 +4,7 @@
 #include "platform/ui/NativeToolbar.h"
 
 #include <QAction>
+#include <QSet>
 #include <QApplication>
 #include <QWidget>
 
@@ -110,6 +111,36 @@ void installMethods(const kx::ns::Class* cls)
     cls->addMethod("toolbar", onItem([](ToolbarItem& item, Args) {
         return kx::ns::handleValue(item.toolbar() ? item.toolbar()->handle() : 0);
     }), "@@:");
+}
+
+// The menu forms alive now: only these handles are QActions of ours.
+QSet<kx::ns::Handle>& menuForms()
+{
+    static QSet<kx::ns::Handle> forms;
+    return forms;
+}
+
+// Menu items answer setHidden: and isHidden; a menu form shows or hides its
+// action (code hides the form of an item the menu cannot represent).
+const kx::ns::Class* menuFormClass()
+{
+    static const kx::ns::Class* const cls = [] {
+        const kx::ns::Class* c = kx::ns::Class::registerClass(QStringLiteral("NSMenuItem"), kx::ns::Class::NSObject());
+        const auto asForm = [](kx::ns::Handle receiver) -> QAction* {
+            return menuForms().contains(receiver) ? reinterpret_cast<QAction*>(receiver) : nullptr;
+        };
+        c->addMethod("setHidden:", [asForm](kx::ns::Handle receiver, const QByteArray&, const QVariantList& a) -> QVariant {
+            if (QAction* action = asForm(receiver))
+                action->setVisible(!a.value(0).toBool());
+            return {};
+        }, "v@:c");
+        c->addMethod("isHidden", [asForm](kx::ns::Handle receiver, const QByteArray&, const QVariantList&) -> QVariant {
+            QAction* action = asForm(receiver);
+            return action ? QVariant(!action->isVisible()) : QVariant();
+        }, "c@:");
+        return c;
+    }();
+    return cls;
 }
 
 } // namespace
@@ -248,8 +279,13 @@ QAction* ToolbarItem::menuFormRepresentation()
         m_menuForm->setEnabled(m_enabled);
         QObject::connect(m_menuForm.get(), &QAction::triggered, [this] { performAction(); });
         // Reachable by its handle like every menu item.
-        kx::ns::NativeHandles::add(reinterpret_cast<std::uintptr_t>(m_menuForm.get()),
-                                   kx::ns::Class::registerClass(QStringLiteral("NSMenuItem"), kx::ns::Class::NSObject()));
+        const auto handle = reinterpret_cast<std::uintptr_t>(m_menuForm.get());
+        kx::ns::NativeHandles::add(handle, menuFormClass());
+        menuForms().insert(handle);
+        QObject::connect(m_menuForm.get(), &QObject::destroyed, [handle] {
+            menuForms().remove(handle);
+            kx::ns::NativeHandles::remove(handle);
+        });
     }
     return m_menuForm.get();
 }

@@ -435,13 +435,7 @@ void Window::ShowModal()
     if (m_closed || !m_widget)
         return;
     m_widget->setWindowModality(Qt::ApplicationModal);
-    Show();
-    if (m_closed || !m_widget)
-        return;
-    // The interaction service runs the loop, so tests script it instead of waiting.
-    ++m_modalDepth;
-    Application::runModal([this] { Interaction::current()->runModal(m_widget); });
-    --m_modalDepth;
+    showAndRunModal();
 }
 
 void Window::ShowModalWithin(Window& parent)
@@ -455,6 +449,11 @@ void Window::ShowModalWithin(Window& parent)
     if (m_closed || !m_widget)
         return;
     sheetPlacement();
+    showAndRunModal();
+}
+
+void Window::showAndRunModal()
+{
     Show();
     if (m_closed || !m_widget)
         return;

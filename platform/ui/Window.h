@@ -345,6 +345,8 @@ private:
     void applyFlags();
     void bringToFront();
     void removeFromList();
+    // Shows the window and runs it modally until it ends (not when showing closed it).
+    void showAndRunModal();
     void sheetPlacement();
     // The window went to another screen: its canvases hear of the new scale.
     void screenChanged();

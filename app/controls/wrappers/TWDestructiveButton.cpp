@@ -1,5 +1,7 @@
 #include "app/controls/wrappers/TWDestructiveButton.h"
 
+#include "app/controls/wrappers/RadoCanvasDelegates.h"
+
 #include "app/core/appkit/BridgeCallbacks.h"
 #include "app/core/kit/ControlHelpers.h"
 
@@ -85,24 +87,25 @@ void TWDestructiveButton::fireAction()
     Action.raise(*this);
 }
 
-void TWDestructiveButton::gesture_rotate(double) {}
-void TWDestructiveButton::gesture_magnify(double) {}
-void TWDestructiveButton::gesture_smartMagnify() {}
+void TWDestructiveButton::gesture_rotate(kx::ns::Handle, const QVariantMap&) {}
+void TWDestructiveButton::gesture_magnify(kx::ns::Handle, const QVariantMap&) {}
+void TWDestructiveButton::gesture_smartMagnify(kx::ns::Handle, const QVariantMap&) {}
 
-bool TWDestructiveButton::drawFocusRingMask()
+bool TWDestructiveButton::drawFocusRingMask(kx::ns::Handle)
 {
+    // No ring of the canvas's own: the native button draws its own.
     return false;
 }
 
-bool TWDestructiveButton::disableBoundsClipping()
+bool TWDestructiveButton::disableBoundsClipping(kx::ns::Handle)
 {
     return true;
 }
 
-void TWDestructiveButton::viewDidChangeBackingProperties() {}
+void TWDestructiveButton::viewDidChangeBackingProperties(kx::ns::Handle) {}
 void TWDestructiveButton::NSResponder_flagsChanged(std::int64_t, std::int64_t) {}
 
-void TWDestructiveButton::viewDidChangeEffectiveAppearance()
+void TWDestructiveButton::viewDidChangeEffectiveAppearance(kx::ns::Handle)
 {
     updateCaption();
 }
@@ -118,6 +121,7 @@ void TWDestructiveButton::Event_Open()
     kx::ui::appkit::installButtonMessages();
     setTransparent(true);
     twNotificationCenter::listen(this, {QStringLiteral("app.appearanceChanged")});
+    RadoCanvasDelegates::registerDelegateForCanvas(RadoCanvasDelegates::weakDelegate(this), this);
     if (!TWButtonClass) {
         const Class* button = Class::named(QStringLiteral("NSButton"));
         TWButtonClass = Class::allocateClassPair(button, QStringLiteral("TWDestructiveButton"));
@@ -151,6 +155,7 @@ void TWDestructiveButton::Event_ScaleFactorChanged() {}
 void TWDestructiveButton::Event_Close()
 {
     twNotificationCenter::stopListening(this);
+    RadoCanvasDelegates::unregisterCanvas(this);
     // The button and its map entry stay; the entry's reference dies with the canvas.
 }
 
@@ -163,8 +168,9 @@ void TWDestructiveButton::updateCaption()
     QVariantMap attributes;
     attributes.insert(QStringLiteral("NSFont"),
                       kx::ns::sendMessage(fontClass, "systemFontOfSize:", {kx::ns::sendMessage(fontClass, "systemFontSize")}));
-    // Centred; the button lays its title out centred in any case.
-    attributes.insert(QStringLiteral("NSParagraphStyle"), QVariantMap{{QStringLiteral("alignment"), 2}});
+    const QVariant style = kx::ns::sendMessage(kx::ns::objectFromValue(kx::ns::sendMessage(Class::named(QStringLiteral("NSParagraphStyle")), "defaultParagraphStyle")), "mutableCopy");
+    kx::ns::sendMessage(kx::ns::objectFromValue(style), "setAlignment:", {2});
+    attributes.insert(QStringLiteral("NSParagraphStyle"), style);
     const bool dark = Tarnkit::operatingSystemisAtLeastMojave && Tarnkit::isDark(*this);
     // The effect is worked out on the red of the view's own appearance.
     const QString drawing = kx::ui::appkit::currentDrawingAppearanceName();

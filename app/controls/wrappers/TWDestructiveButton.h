@@ -9,6 +9,7 @@
 // canvas exactly.
 #pragma once
 
+#include "app/controls/wrappers/RadoCanvasDelegate.h"
 #include "app/core/appkit/NSObjectToRadoMap.h"
 
 #include "shared/kit/NotificationBus.h"
@@ -17,7 +18,7 @@
 
 #include <cstdint>
 
-class TWDestructiveButton : public kx::ui::Canvas, public twNotificationListener {
+class TWDestructiveButton : public kx::ui::Canvas, public RadoCanvasDelegate, public twNotificationListener {
 public:
     TWDestructiveButton();
     ~TWDestructiveButton() override;
@@ -34,14 +35,14 @@ public:
     // What the canvas view asks of its delegate: nothing for gestures, no
     // focus ring of its own, the clipping lifted (the native button
     // overhangs the canvas), the title rebuilt on an appearance change.
-    virtual void gesture_rotate(double degrees);
-    virtual void gesture_magnify(double step);
-    virtual void gesture_smartMagnify();
-    virtual bool drawFocusRingMask();
-    virtual bool disableBoundsClipping();
-    virtual void viewDidChangeBackingProperties();
+    void gesture_rotate(kx::ns::Handle view, const QVariantMap& event) override;
+    void gesture_magnify(kx::ns::Handle view, const QVariantMap& event) override;
+    void gesture_smartMagnify(kx::ns::Handle view, const QVariantMap& event) override;
+    bool drawFocusRingMask(kx::ns::Handle view) override;
+    bool disableBoundsClipping(kx::ns::Handle view) override;
+    void viewDidChangeBackingProperties(kx::ns::Handle view) override;
     virtual void NSResponder_flagsChanged(std::int64_t view, std::int64_t event);
-    void viewDidChangeEffectiveAppearance();
+    void viewDidChangeEffectiveAppearance(kx::ns::Handle view) override;
 
     static NSObjectToRadoMap* forwardingMap();
 

@@ -8,6 +8,7 @@
 #include "platform/ui/appkit/NSDocumentController.h"
 #include "platform/ui/appkit/NSFont.h"
 #include "platform/ui/appkit/NSSharingService.h"
+#include "platform/ui/appkit/NSVisualEffectView.h"
 
 namespace kx::ui::appkit {
 
@@ -21,6 +22,7 @@ void installObjectMessages()
     installDocumentControllerMessages();
     installFontMessages();
     installSharingServiceMessages();
+    installVisualEffectViewMessages();
 }
 
 } // namespace kx::ui::appkit

@@ -1,6 +1,6 @@
 // Registers AppKit's smaller classes and their messages: NSAppearance,
-// NSFont, NSAttributedString, NSCursor, NSAlert, NSBox, NSSharingService and
-// NSDocumentController.
+// NSFont, NSAttributedString, NSCursor, NSAlert, NSBox, NSSharingService,
+// NSDocumentController and NSVisualEffectView.
 #pragma once
 
 namespace kx::ui::appkit {

@@ -11,6 +11,9 @@
 #include "platform/ui/appkit/NSWindowController.h"
 #include "platform/ui/appkit/Availability.h"
 #include "platform/ui/appkit/NSColor.h"
+#include "platform/ui/appkit/NSColorCoding.h"
+#include "platform/ui/appkit/NSParagraphStyle.h"
+#include "platform/ui/appkit/NativeTextField.h"
 #include "platform/ui/appkit/NSGraphicsContext.h"
 #include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/appkit/NativeImageView.h"
@@ -89,6 +92,9 @@ void install()
         installViewMessages();
         installWindowMessages();
         installColorMessages();
+        installColorCoding();
+        installParagraphStyleMessages();
+        installTextFieldMessages();
         installImageMessages();
         installImageViewMessages();
         installGraphicsContextMessages();

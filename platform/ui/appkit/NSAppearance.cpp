@@ -4,7 +4,9 @@
 #include "platform/foundation/Runtime.h"
 #include "platform/foundation/String.h"
 #include "platform/ui/Theme.h"
+#include "platform/ui/NativeClasses.h"
 #include "platform/ui/appkit/NSColor.h"
+#include "platform/ui/appkit/NativeView.h"
 
 #include <QHash>
 
@@ -87,6 +89,16 @@ void installAppearanceMessages()
         cls->addMethod("name", [](Handle, const QByteArray&, Args) -> QVariant {
             auto* appearance = dynamic_cast<NSAppearance*>(kx::ns::currentReceiverObject());
             return appearance ? QVariant(appearance->name()) : QVariant();
+        }, "@@:");
+        cls->addMethod("allowsVibrancy", [](Handle, const QByteArray&, Args) -> QVariant {
+            auto* appearance = dynamic_cast<NSAppearance*>(kx::ns::currentReceiverObject());
+            return appearance ? QVariant(Theme::isVibrantAppearance(appearance->name())) : QVariant();
+        }, "c@:");
+        // The appearance a view draws in: its own, else its ancestors', else the system's.
+        native::registerClasses();
+        native::viewClass()->addMethod("effectiveAppearance", [](Handle receiver, const QByteArray&, Args) -> QVariant {
+            QWidget* view = viewOfHandle(receiver);
+            return view ? value(NSAppearance::named(Theme::instance().effectiveAppearance(view))) : QVariant();
         }, "@@:");
         cls->addMethod("bestMatchFromAppearancesWithNames:", [](Handle, const QByteArray&, Args a) -> QVariant {
             auto* appearance = dynamic_cast<NSAppearance*>(kx::ns::currentReceiverObject());

@@ -64,7 +64,9 @@ QVariant colorList(const QString& listName)
     for (const kx::Color& color : colors)
         items.append(NSColor::fromQColor(toQColor(color)));
     kx::ns::Ref<kx::ns::Array> array = kx::ns::Array::make(items);
-    return kx::ns::objectValue(array);
+    kx::ns::Array* raw = array.get();
+    kx::ns::autorelease(array.leak());
+    return kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(raw));
 }
 
 struct Fixed {
@@ -261,6 +263,19 @@ void installColorMessages()
             value.setAlphaF(float(std::clamp(component(a, 0, 1.0), 0.0, 1.0)));
             return autoreleased(NSColor::fromQColor(value));
         }), "@@:d");
+        // The pressed (1) and deep-pressed (2) effects darken the colour as
+        // it is now by 15 % and 30 %, the rollover (4) effect lightens it by
+        // 18 %; no effect, and effects not drawn here, answer the colour itself.
+        cls->addMethod("colorWithSystemEffect:", onColor([](NSColor& color, Args a) -> QVariant {
+            const int effect = a.value(0).toInt();
+            if (effect == 4)
+                return autoreleased(NSColor::fromQColor(color.resolved().lighter(118)));
+            const double keep = effect == 1 ? 0.85 : effect == 2 ? 0.70 : 1.0;
+            if (keep == 1.0)
+                return shared(&color);
+            const QColor value = color.resolved();
+            return autoreleased(NSColor::rgb(value.redF() * keep, value.greenF() * keep, value.blueF() * keep, value.alphaF()));
+        }), "@@:q");
         cls->addMethod("colorSpaceName", onColor([](NSColor& color, Args) {
             if (!color.name().isEmpty())
                 return QVariant(QStringLiteral("NSNamedColorSpace"));

@@ -10,7 +10,8 @@
 // colorWithPatternImage:. Instance messages: set, setFill, setStroke,
 // colorUsingColorSpace:, getRed:green:blue:alpha: (the four components as a
 // list, the out-parameters' values), the component getters,
-// colorWithAlphaComponent:, colorSpaceName, CGColor, isEqual:.
+// colorWithAlphaComponent:, colorWithSystemEffect: (pressed and deep pressed),
+// colorSpaceName, CGColor, isEqual:.
 #pragma once
 
 #include "platform/foundation/NativeObject.h"

@@ -5,7 +5,9 @@
 #include "platform/foundation/Url.h"
 #include "platform/ui/IcnsReader.h"
 #include "platform/ui/ImageCatalogue.h"
+#include "platform/ui/appkit/NSFont.h"
 #include "platform/ui/appkit/NSGraphicsContext.h"
+#include "platform/ui/appkit/NSImageSymbolConfiguration.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -54,18 +56,6 @@ QVariant autoreleased(kx::ns::Ref<NSImage> image)
     NSImage* raw = image.get();
     kx::ns::autorelease(image.leak());
     return objectValue(raw);
-}
-
-// The representations of a catalogue picture: at 1 and at 2 pixels per point.
-kx::ns::Ref<NSImage> fromCatalogue(const CatalogueImage& picture)
-{
-    if (!picture)
-        return nullptr;
-    auto image = NSImage::make(picture.size());
-    image->addRepresentation(NSImageRep::make(picture.image({}, 1.0)));
-    image->addRepresentation(NSImageRep::make(picture.image({}, 2.0)));
-    image->setTemplate(picture.isTemplate());
-    return image;
 }
 
 QString resourceFile(const QString& name)
@@ -176,6 +166,30 @@ kx::ns::Ref<NSImage> NSImage::fromFile(const QString& path)
     return image;
 }
 
+kx::ns::Ref<NSImage> NSImage::fromCatalogue(const CatalogueImage& picture)
+{
+    if (!picture)
+        return nullptr;
+    auto image = NSImage::make(picture.size());
+    image->addRepresentation(NSImageRep::make(picture.image({}, 1.0)));
+    image->addRepresentation(NSImageRep::make(picture.image({}, 2.0)));
+    image->setTemplate(picture.isTemplate());
+    return image;
+}
+
+namespace {
+
+// A catalogue symbol as an image that remembers which symbol it is.
+kx::ns::Ref<NSImage> symbolImage(const QString& name, SymbolWeight weight, double pointSize)
+{
+    kx::ns::Ref<NSImage> image = NSImage::fromCatalogue(ImageCatalogue::symbol(name, weight, pointSize));
+    if (image)
+        image->setSymbolName(name);
+    return image;
+}
+
+} // namespace
+
 NSImage* NSImage::named(const QString& name)
 {
     static QHash<QString, NSImage*> cache; // kept for the run, one object per name
@@ -188,7 +202,7 @@ NSImage* NSImage::named(const QString& name)
     if (!file.isEmpty())
         found = fromFile(file);
     if (!found)
-        found = fromCatalogue(ImageCatalogue::named(name));
+        found = NSImage::fromCatalogue(ImageCatalogue::named(name));
     if (!found)
         return nullptr;
     found->m_name = name;
@@ -332,8 +346,9 @@ void installImageMessages()
             return objectValue(NSImage::named(a.value(0).toString()));
         }, "@@:@");
         meta->addMethod("imageWithSystemSymbolName:accessibilityDescription:", [](Handle, const QByteArray&, Args a) -> QVariant {
-            return autoreleased(fromCatalogue(ImageCatalogue::symbol(a.value(0).toString())));
+            return autoreleased(symbolImage(a.value(0).toString(), SymbolWeight::Regular, 0));
         }, "@@:@@");
+        installSymbolConfigurationMessages();
 
         cls->addMethod("initWithSize:", onImage([](NSImage& image, Args a) {
             image.setSize(a.value(0).toSizeF());
@@ -383,6 +398,19 @@ void installImageMessages()
                     image.addRepresentation(dynamic_cast<NSImageRep*>(array->objectAtIndex(i).get()));
             return QVariant();
         }), "v@:@");
+        // The symbol drawn anew at the configuration's size and weight (the
+        // catalogue's nearest weight); anything else is left as it is.
+        cls->addMethod("imageWithSymbolConfiguration:", onImage([](NSImage& image, Args a) -> QVariant {
+            const NSImageSymbolConfiguration* configuration = symbolConfigurationFromValue(a.value(0));
+            if (!configuration || image.symbolName().isEmpty())
+                return objectValue(&image);
+            const SymbolWeight weight = ImageCatalogue::weightNamed(QStringLiteral("NSFontWeight") + NSFont::weightName(configuration->weight()))
+                                            .value_or(SymbolWeight::Regular);
+            kx::ns::Ref<NSImage> configured = symbolImage(image.symbolName(), weight, configuration->pointSize());
+            if (!configured)
+                return objectValue(&image);
+            return autoreleased(std::move(configured));
+        }), "@@:@");
         cls->addMethod("lockFocus", onImage([](NSImage& image, Args) {
             image.lockFocus();
             return QVariant();

@@ -8,6 +8,11 @@
 // classic codes, symbols); the answer for a name is one object kept for the
 // run. lockFocus/unlockFocus draw into a new representation at scale 1 through
 // the graphics-context stack.
+//
+// Symbol images (imageWithSystemSymbolName:accessibilityDescription:) keep
+// their symbol's name, so imageWithSymbolConfiguration: can draw the same
+// symbol at the configuration's point size and weight; other images answer
+// that message with themselves.
 #pragma once
 
 #include "platform/foundation/NativeObject.h"
@@ -21,6 +26,10 @@
 #include <QVariant>
 
 class QPainter;
+
+namespace kx::ui {
+class CatalogueImage;
+}
 
 namespace kx::ui::appkit {
 
@@ -49,12 +58,17 @@ public:
     static kx::ns::Ref<NSImage> fromFile(const QString& path);
     // The shared image of a name (see above); nil when nothing has the name.
     static NSImage* named(const QString& name);
+    // A catalogue picture at 1 and 2 pixels per point; nil for a null one.
+    static kx::ns::Ref<NSImage> fromCatalogue(const CatalogueImage& picture);
 
     QSizeF size() const { return m_size; }
     void setSize(QSizeF size) { m_size = size; }
     bool isTemplate() const { return m_template; }
     void setTemplate(bool isTemplate) { m_template = isTemplate; }
     QString name() const { return m_name; }
+    // The system symbol it draws; empty for other images.
+    QString symbolName() const { return m_symbolName; }
+    void setSymbolName(const QString& symbolName) { m_symbolName = symbolName; }
 
     const QList<kx::ns::Ref<NSImageRep>>& representations() const { return m_representations; }
     void addRepresentation(const kx::ns::Ref<NSImageRep>& representation);
@@ -84,6 +98,7 @@ private:
     QSizeF m_size;
     bool m_template = false;
     QString m_name;
+    QString m_symbolName;
     QList<kx::ns::Ref<NSImageRep>> m_representations;
     QImage* m_focus = nullptr;
 };

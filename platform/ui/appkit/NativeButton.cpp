@@ -38,18 +38,6 @@ QVariant objectResult(kx::ns::Object* object)
     return object ? kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(object)) : QVariant();
 }
 
-// AppKit's system effects: 1 pressed, 2 deep pressed, 3 disabled, 4 rollover.
-QColor withSystemEffect(QColor colour, int effect)
-{
-    switch (effect) {
-    case 1: return colour.darker(115);
-    case 2: return colour.darker(135);
-    case 3: colour.setAlphaF(colour.alphaF() * 0.5); return colour;
-    case 4: return colour.lighter(118);
-    default: return colour;
-    }
-}
-
 } // namespace
 
 NSButtonWidget::NSButtonWidget(QWidget* parent) : QAbstractButton(parent)
@@ -223,17 +211,6 @@ void installButtonMessages()
             return view ? view->property("NSHasDestructiveAction").toBool() : false;
         }, "c@:");
 
-        NSColor::objectClass()->addMethod("colorWithSystemEffect:", [](Handle receiver, const QByteArray&, Args a) -> QVariant {
-            auto* colour = dynamic_cast<NSColor*>(kx::ns::NativeHandles::objectOf(receiver));
-            if (!colour)
-                colour = dynamic_cast<NSColor*>(kx::ns::currentReceiverObject());
-            if (!colour)
-                return {};
-            kx::ns::Ref<NSColor> made = NSColor::fromQColor(withSystemEffect(colour->resolved(), a.value(0).toInt()));
-            NSColor* raw = made.get();
-            kx::ns::autorelease(made.leak());
-            return kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(raw));
-        }, "@@:q");
         return true;
     }();
     (void)installed;

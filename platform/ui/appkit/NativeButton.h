@@ -48,8 +48,8 @@ private:
     kx::ns::Ref<NSAttributedString> m_alternate;
 };
 
-// Registers "NSButton"'s messages for made buttons, and NSColor's
-// "colorWithSystemEffect:" (once).
+// Registers "NSButton"'s messages for made buttons and the destructive
+// look of every button (once).
 void installButtonMessages();
 
 } // namespace kx::ui::appkit

@@ -696,8 +696,11 @@ void installViewMessages()
             if (!isNativeWindow(view)) {
                 // Kept: code that removes a view often adds it again elsewhere.
                 ViewState::ensure(view).hidden = view->isHidden();
+                // So is its frame, which without a superview is as given.
+                const QRectF frame = viewFrame(view);
                 view->hide();
                 view->setParent(nullptr);
+                setViewFrame(view, frame);
             }
             return nothing();
         }), "v@:");

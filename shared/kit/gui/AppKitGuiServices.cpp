@@ -22,6 +22,11 @@ namespace AppKit {
 namespace {
 
 std::atomic<kx::ns::Object*> gSeparatorColor{nullptr};
+std::atomic<const kx::ns::Class*> gGraphicsContextClass{nullptr};
+std::atomic<const kx::ns::Class*> gColorSpaceClass{nullptr};
+std::atomic<const kx::ns::Class*> gViewClass{nullptr};
+std::atomic<const kx::ns::Class*> gImageClass{nullptr};
+std::atomic<const kx::ns::Class*> gFontClass{nullptr};
 constexpr double kIconPoints = 32;
 
 int component(double value)
@@ -64,9 +69,15 @@ void GuiServices::init()
 {
     kx::ui::appkit::install();
     installWorkspaceIconMessages();
-    Services::init();
+    // The class objects first, then the shared objects, then the separator colour.
+    gGraphicsContextClass = kx::ui::appkit::NSClassFromString(QStringLiteral("NSGraphicsContext"));
+    gColorSpaceClass = kx::ui::appkit::NSClassFromString(QStringLiteral("NSColorSpace"));
     const kx::ns::Class* color = kx::ui::appkit::NSClassFromString(QStringLiteral("NSColor"));
     setColorClass(color);
+    gViewClass = kx::ui::appkit::NSClassFromString(QStringLiteral("NSView"));
+    gImageClass = kx::ui::appkit::NSClassFromString(QStringLiteral("NSImage"));
+    gFontClass = kx::ui::appkit::NSClassFromString(QStringLiteral("NSFont"));
+    Services::init();
     const char* separator = Tarnkit::operatingSystemisAtLeastMojave ? "separatorColor" : "gridColor";
     gSeparatorColor = kx::ns::objectFromValue(kx::ns::sendMessage(color, separator));
 }
@@ -109,6 +120,31 @@ void registerGuiServices()
 kx::ns::Object* NSColor_seperatorColorToUse()
 {
     return gSeparatorColor.load();
+}
+
+const kx::ns::Class* NSGraphicsContextClass()
+{
+    return gGraphicsContextClass.load();
+}
+
+const kx::ns::Class* NSColorSpaceClass()
+{
+    return gColorSpaceClass.load();
+}
+
+const kx::ns::Class* NSViewClass()
+{
+    return gViewClass.load();
+}
+
+const kx::ns::Class* NSImageClass()
+{
+    return gImageClass.load();
+}
+
+const kx::ns::Class* NSFontClass()
+{
+    return gFontClass.load();
 }
 
 } // namespace AppKit

@@ -15,8 +15,8 @@ namespace AppKit {
 class GuiServices : public Services {
 public:
     // Installs the AppKit layer and the workspace's icon messages (iconForFile:,
-    // iconForFileType:, 32-point images), runs the console start-up, then
-    // keeps the colour class and the separator colour (separatorColor from
+    // iconForFileType:, 32-point images), keeps the class objects, runs the
+    // console start-up, then keeps the separator colour (separatorColor from
     // 10.14, gridColor before).
     void init() override;
     const kx::ns::Class* colorClass() const override;
@@ -28,6 +28,14 @@ void registerGuiServices();
 
 // The separator colour the start-up chose; nil before it ran.
 kx::ns::Object* NSColor_seperatorColorToUse();
+
+// The class objects the start-up looked up; nil before it ran (the colour
+// class is AppKit::NSColorClass).
+const kx::ns::Class* NSGraphicsContextClass();
+const kx::ns::Class* NSColorSpaceClass();
+const kx::ns::Class* NSViewClass();
+const kx::ns::Class* NSImageClass();
+const kx::ns::Class* NSFontClass();
 
 } // namespace AppKit
 

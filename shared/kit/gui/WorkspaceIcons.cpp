@@ -4,6 +4,7 @@
 
 #include "platform/foundation/String.h"
 #include "platform/ui/IcnsReader.h"
+#include "platform/ui/ImageCatalogue.h"
 
 #include <QApplication>
 #include <QFileIconProvider>
@@ -97,6 +98,11 @@ QImage iconImageForFileType(const QString& type)
         if (type.mid(1, 4) == kCautionBadge)
             return render(standardIcon(QStyle::SP_MessageBoxWarning),
                           QRect(kIconPixels / 2, kIconPixels / 2, kIconPixels / 2, kIconPixels / 2));
+        // The system's own picture of the codes it has one for ("stop",
+        // "note", "ques", …); the plain document for the rest.
+        const kx::ui::CatalogueImage classic = kx::ui::ImageCatalogue::classicIcon(type);
+        if (classic)
+            return classic.image(QSizeF(kIconPixels, kIconPixels), 1.0);
         return render(standardIcon(QStyle::SP_FileIcon));
     }
     const QMimeType mime = QMimeDatabase().mimeTypeForFile(QStringLiteral("file.") + type, QMimeDatabase::MatchExtension);

@@ -20,7 +20,8 @@ inline constexpr int kIconPixels = 256;
 // read through the registered icns reader.
 QImage iconImageForFile(const QString& path);
 // iconForFileType: a file-name extension, or a classic four-character type
-// code in single quotes ("'cbdg'"); an unknown type gives the plain document icon.
+// code in single quotes ("'cbdg'", "'stop'": the image catalogue's picture of
+// the code); an unknown type gives the plain document icon.
 QImage iconImageForFileType(const QString& type);
 
 // The icon of a classic type code, bare (cbdg) or quoted ('cbdg'); a text

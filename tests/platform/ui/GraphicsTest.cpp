@@ -406,32 +406,32 @@ protected:
     }
 };
 
+// Fills the widget with one colour before anything is drawn on it.
+void fillBackground(QWidget& widget, Qt::GlobalColor color)
+{
+    widget.setAutoFillBackground(true);
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, color);
+    widget.setPalette(palette);
+}
+
 TEST_F(GraphicsTest, ClearingInAWidgetPaintShowsWhatLiesBeneath)
 {
     QWidget window;
     window.resize(120, 80);
-    window.setAutoFillBackground(true);
-    QPalette palette = window.palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    window.setPalette(palette);
+    fillBackground(window, Qt::white);
 
     // Beneath the canvas: a sibling made first, so it paints first.
     QWidget beneath(&window);
     beneath.setGeometry(10, 10, 30, 30);
-    beneath.setAutoFillBackground(true);
-    QPalette red = beneath.palette();
-    red.setColor(QPalette::Window, Qt::red);
-    beneath.setPalette(red);
+    fillBackground(beneath, Qt::red);
 
     ClearingCanvas canvas(&window);
     canvas.setGeometry(0, 0, 100, 60);
     // On top of the canvas: its own child.
     QWidget child(&canvas);
     child.setGeometry(70, 30, 10, 10);
-    child.setAutoFillBackground(true);
-    QPalette green = child.palette();
-    green.setColor(QPalette::Window, Qt::green);
-    child.setPalette(green);
+    fillBackground(child, Qt::green);
     window.show();
 
     const QImage shot = screenshot(&window, QStringLiteral("graphics-clear-in-widget")).convertToFormat(QImage::Format_RGB32);
@@ -470,10 +470,7 @@ TEST_F(GraphicsTest, AWidgetPaintLaysOnlyItsArea)
 {
     QWidget window;
     window.resize(100, 40);
-    window.setAutoFillBackground(true);
-    QPalette palette = window.palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    window.setPalette(palette);
+    fillBackground(window, Qt::white);
     AreaCanvas canvas(&window);
     canvas.setGeometry(0, 0, 100, 40);
     window.show();

@@ -3,6 +3,7 @@
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/NativeScroller.h"
+#include "platform/ui/PopupMenu.h"
 #include "platform/ui/ScrollBar.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Slider.h"
@@ -16,6 +17,8 @@
 #include <QSlider>
 #include <QTest>
 #include <QToolTip>
+
+#include <functional>
 
 namespace {
 
@@ -87,6 +90,66 @@ TEST_F(ValueControlsTest, ComboBoxPickingARowSetsTheTextThenTheIndex)
     EXPECT_EQ(combo->text(), "fr");
     EXPECT_EQ(box->currentText(), "fr");
     EXPECT_EQ(events, QStringList{"Change"});
+}
+
+// Rows coming and going keep the selected row selected (its index moving with
+// it) and the last added index inside the rows, the same in both row controls.
+template <class RowControl>
+void checkRowBookkeeping(RowControl& control, const QString& name)
+{
+    struct Step {
+        const char* what;
+        std::function<void(RowControl&)> change;
+        int selected;
+        int lastAdded;
+    };
+    const Step steps[] = {
+        {"select c", [](RowControl& c) { c.setListIndex(2); }, 2, 3},
+        {"insert above it", [](RowControl& c) { c.InsertRow(0, "z"); }, 3, 0},
+        {"insert at its place", [](RowControl& c) { c.InsertRow(3, "y"); }, 4, 3},
+        {"insert below it", [](RowControl& c) { c.InsertRow(5, "x"); }, 4, 5},
+        {"remove below it", [](RowControl& c) { c.RemoveRowAt(6); }, 4, 5},
+        {"remove the last added, at the end", [](RowControl& c) { c.RemoveRowAt(5); }, 4, 4},
+        {"remove above it", [](RowControl& c) { c.RemoveRowAt(0); }, 3, 3},
+        {"remove the selected row", [](RowControl& c) { c.RemoveRowAt(3); }, -1, 2},
+    };
+    for (const Step& step : steps) {
+        step.change(control);
+        EXPECT_EQ(control.listIndex(), step.selected) << name.toStdString() << ": " << step.what;
+        EXPECT_EQ(control.LastAddedRowIndex(), step.lastAdded) << name.toStdString() << ": " << step.what;
+    }
+    EXPECT_EQ(control.RowCount(), 3);
+
+    const struct {
+        std::function<void()> call;
+        QString message;
+    } outside[] = {
+        {[&] { control.RowValueAt(3); }, "Row 3 is outside the 3 rows of the %1."},
+        {[&] { control.InsertRow(4, "w"); }, "Row 4 is outside the 3 rows of the %1."},
+        {[&] { control.RemoveRowAt(-1); }, "Row -1 is outside the 3 rows of the %1."},
+    };
+    for (const auto& row : outside) {
+        try {
+            row.call();
+            ADD_FAILURE() << "no exception: " << row.message.toStdString();
+        } catch (const kx::OutOfBoundsException& e) {
+            EXPECT_EQ(e.message(), row.message.arg(name));
+        }
+    }
+    control.InsertRow(3, "v");   // the place after the last row takes a row
+    EXPECT_EQ(control.RowValueAt(3), "v");
+}
+
+TEST_F(ValueControlsTest, RowControlsKeepTheSelectionAsRowsComeAndGo)
+{
+    auto* combo = add(std::make_unique<ComboBox>());
+    combo->AddRows({"a", "b", "c", "d"});
+    auto* popup = add(std::make_unique<PopupMenu>());
+    popup->AddRows({"a", "b", "c", "d"});
+    window->Show();
+    checkRowBookkeeping(*combo, QStringLiteral("combo box"));
+    checkRowBookkeeping(*popup, QStringLiteral("pop-up menu"));
+    EXPECT_EQ(static_cast<QComboBox*>(combo->widget())->count(), 4) << "the widget follows the rows";
 }
 
 // ---- segmented control ----

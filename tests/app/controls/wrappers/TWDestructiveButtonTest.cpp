@@ -3,12 +3,15 @@
 // fireAction, and two buttons at once.
 #include "app/controls/wrappers/TWDestructiveButton.h"
 
+#include "app/controls/wrappers/RadoCanvasDelegates.h"
+
 #include "tests/app/controls/wrappers/HostedFixture.h"
 
 #include "shared/kit/KitStartup.h"
 
 #include "platform/core/ManualClock.h"
 #include "platform/foundation/Runtime.h"
+#include "platform/ui/CanvasView.h"
 #include "platform/ui/Theme.h"
 #include "platform/ui/appkit/NSAttributedString.h"
 #include "platform/ui/appkit/NSColor.h"
@@ -24,6 +27,12 @@ using kx::ui::appkit::NSButtonWidget;
 
 class TWDestructiveButtonTest : public kxtest::HostedTest {
 protected:
+    void SetUp() override
+    {
+        HostedTest::SetUp();
+        RadoCanvasDelegates::init();
+    }
+
     TWDestructiveButton* place(kx::ui::Window& win, int& actions, int left = 20, int top = 20)
     {
         auto* button = win.addControl(std::make_unique<TWDestructiveButton>());
@@ -60,8 +69,12 @@ TEST_F(TWDestructiveButtonTest, TheButtonOverhangsTheCanvasAndItsBezelFillsIt)
     EXPECT_EQ(widget->geometry(), QRect(-6, -5, 112, 32));
     EXPECT_EQ(widget->bezelRect(), QRect(6, 5, 100, 22));
     EXPECT_FALSE(kx::ns::sendMessage(Handle(button->NSButtonHandle()), "wantsDefaultClipping").toBool());
-    EXPECT_TRUE(button->disableBoundsClipping());
-    EXPECT_FALSE(button->drawFocusRingMask());
+    EXPECT_TRUE(RadoCanvasDelegates::hasEntry(button->handle()));
+    // The canvas's view is asked to lift its clipping (Qt clips all the same).
+    EXPECT_FALSE(kx::ns::sendMessage(button->handle(), "wantsDefaultClipping").toBool());
+    // Gestures over the control do nothing and reach no owner.
+    kx::ns::sendMessage(button->handle(), "magnifyWithEvent:", {kx::ui::CanvasView::gestureEvent(QStringLiteral("magnify"), 0.5, QPointF(10, 10))});
+    EXPECT_EQ(actions, 0);
 
     // Grabbed alone, the canvas is the bezel edge to edge: no pixel of the
     // window's background shows at its corners' insides or its middle rows.
@@ -126,7 +139,7 @@ TEST_F(TWDestructiveButtonTest, TheTitleIsRedAndTheAlternateTitleIsTheSelectedTe
     // Before 10.14 always the plain red (the named colour, which draws in
     // the view's appearance).
     Tarnkit::operatingSystemisAtLeastMojave = false;
-    button->viewDidChangeEffectiveAppearance();
+    kx::ns::sendMessage(button->handle(), "viewDidChangeEffectiveAppearance");
     auto* plain = kx::ui::appkit::colorFromValue(widget->attributedTitle()->attributes().value(QStringLiteral("NSColor")));
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->name(), QStringLiteral("systemRedColor"));
@@ -163,6 +176,7 @@ TEST_F(TWDestructiveButtonTest, ClicksRaiseActionOnTheirOwnButtonOnly)
     // After Close the entry stays, and a click still reaches the canvas while it lives.
     NSButtonWidget* kept = native(*b);
     b->Close();
+    EXPECT_FALSE(RadoCanvasDelegates::hasEntry(b->handle()));
     kx::ns::sendMessage(Handle(b->NSButtonHandle()), "performClick:", {QVariant()});
     EXPECT_EQ(second, 2);
     EXPECT_NE(kept, nullptr);

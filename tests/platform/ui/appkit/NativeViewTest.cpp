@@ -266,4 +266,25 @@ TEST_F(NativeViewTest, LayerValuesAlphaAndALookAtCustomBoxes)
     EXPECT_NEAR(faded.green(), (240 + 255) / 2, 3);
 }
 
+TEST_F(NativeViewTest, RemovedViewKeepsItsFrameWhenAddedElsewhere)
+{
+    ShownWindow shown(400, 300);
+    const Handle first = makeView("NSView", QRectF(0, 0, 300, 200));
+    const Handle second = makeView("NSView", QRectF(0, 0, 300, 120));
+    send(shown.content, "addSubview:", {kx::ns::handleValue(first)});
+    send(shown.content, "addSubview:", {kx::ns::handleValue(second)});
+    const Handle view = makeView("NSBox", QRectF(10, 40, 80, 20));
+    send(first, "addSubview:", {kx::ns::handleValue(view)});
+    for (const char* selector : {"removeFromSuperview", "removeFromSuperviewWithoutNeedingDisplay"}) {
+        SCOPED_TRACE(selector);
+        send(view, selector);
+        EXPECT_EQ(send(view, "frame").toRectF(), QRectF(10, 40, 80, 20)) << "without a superview";
+        send(second, "addSubview:", {kx::ns::handleValue(view)});
+        EXPECT_EQ(send(view, "frame").toRectF(), QRectF(10, 40, 80, 20)) << "in a superview of another height";
+        EXPECT_EQ(viewOfHandle(view)->geometry(), QRect(10, 120 - 40 - 20, 80, 20));
+        send(view, "removeFromSuperview");
+        send(first, "addSubview:", {kx::ns::handleValue(view)});
+    }
+}
+
 } // namespace
