@@ -9,7 +9,6 @@
 
 #include <QAction>
 #include <QKeyEvent>
-#include <QPainter>
 
 namespace kx::ui::appkit {
 
@@ -17,29 +16,6 @@ using kx::ns::Handle;
 using Args = const QVariantList&;
 
 namespace {
-
-QIcon drawnIcon(const QColor& color, bool clear)
-{
-    QPixmap pixmap(32, 32);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (clear) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        painter.drawEllipse(QRectF(2, 2, 12, 12));
-        painter.setPen(QPen(Qt::white, 1.5, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(QPointF(5.5, 5.5), QPointF(10.5, 10.5));
-        painter.drawLine(QPointF(10.5, 5.5), QPointF(5.5, 10.5));
-    } else {
-        painter.setPen(QPen(color, 1.5));
-        painter.drawEllipse(QRectF(3, 3, 7.5, 7.5));
-        painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(QPointF(9.5, 9.5), QPointF(13, 13));
-    }
-    return QIcon(pixmap);
-}
 
 const kx::ns::Class* buttonCellClass()
 {
@@ -74,8 +50,8 @@ NSSearchFieldWidget::NSSearchFieldWidget(QWidget* parent)
     : QLineEdit(parent), m_cancelCell(kx::ns::NativeObject::make(buttonCellClass()))
 {
     const QColor iconColor = palette().color(QPalette::PlaceholderText);
-    addAction(drawnIcon(iconColor, false), QLineEdit::LeadingPosition);
-    QAction* clear = addAction(drawnIcon(iconColor, true), QLineEdit::TrailingPosition);
+    addAction(kx::ui::SearchField::magnifierIcon(iconColor), QLineEdit::LeadingPosition);
+    QAction* clear = addAction(kx::ui::SearchField::clearIcon(iconColor), QLineEdit::TrailingPosition);
     clear->setVisible(false);
     connect(this, &QLineEdit::textChanged, clear, [clear](const QString& text) { clear->setVisible(!text.isEmpty()); });
     connect(clear, &QAction::triggered, this, [this] { clickCancelButton(); });
