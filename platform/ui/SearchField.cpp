@@ -80,6 +80,16 @@ SearchField::SearchField()
 
 SearchField::~SearchField() = default;
 
+QIcon SearchField::magnifierIcon(const QColor& color)
+{
+    return kx::ui::magnifierIcon(color);
+}
+
+QIcon SearchField::clearIcon(const QColor& color)
+{
+    return kx::ui::clearIcon(color);
+}
+
 QWidget* SearchField::createWidget(QWidget* parent)
 {
     auto* edit = new SearchEdit(parent);

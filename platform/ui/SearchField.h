@@ -12,6 +12,9 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/TextStyle.h"
 
+#include <QColor>
+#include <QIcon>
+
 #include <memory>
 
 namespace kx {
@@ -28,6 +31,10 @@ public:
 
     SearchField();
     ~SearchField() override;
+
+    // The field's magnifier and clear button, for other fields that look alike.
+    static QIcon magnifierIcon(const QColor& color);
+    static QIcon clearIcon(const QColor& color);
 
     QString text() const { return m_text; }
     void setText(const QString& text);

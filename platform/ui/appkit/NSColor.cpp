@@ -264,10 +264,12 @@ void installColorMessages()
             return autoreleased(NSColor::fromQColor(value));
         }), "@@:d");
         // The pressed (1) and deep-pressed (2) effects darken the colour as
-        // it is now by 15 % and 30 %; no effect, and effects not drawn here,
-        // answer the colour itself.
+        // it is now by 15 % and 30 %, the rollover (4) effect lightens it by
+        // 18 %; no effect, and effects not drawn here, answer the colour itself.
         cls->addMethod("colorWithSystemEffect:", onColor([](NSColor& color, Args a) -> QVariant {
             const int effect = a.value(0).toInt();
+            if (effect == 4)
+                return autoreleased(NSColor::fromQColor(color.resolved().lighter(118)));
             const double keep = effect == 1 ? 0.85 : effect == 2 ? 0.70 : 1.0;
             if (keep == 1.0)
                 return shared(&color);

@@ -1,0 +1,219 @@
+#include "platform/ui/appkit/NativeButton.h"
+
+#include "platform/foundation/Runtime.h"
+#include "platform/ui/NativeClasses.h"
+#include "platform/ui/Theme.h"
+#include "platform/ui/appkit/NSAttributedString.h"
+#include "platform/ui/appkit/NSColor.h"
+#include "platform/ui/appkit/NSFont.h"
+#include "platform/ui/appkit/NativeTargetAction.h"
+#include "platform/ui/appkit/NativeView.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace kx::ui::appkit {
+
+using kx::ns::Handle;
+using Args = const QVariantList&;
+
+namespace {
+
+template <typename Body>
+kx::ns::Implementation onButton(Body body)
+{
+    return [body](Handle receiver, const QByteArray&, Args arguments) -> QVariant {
+        auto* button = dynamic_cast<NSButtonWidget*>(viewOfHandle(receiver));
+        return button ? body(*button, arguments) : QVariant();
+    };
+}
+
+NSAttributedString* attributedFromValue(const QVariant& value)
+{
+    return dynamic_cast<NSAttributedString*>(kx::ns::objectFromValue(value));
+}
+
+QVariant objectResult(kx::ns::Object* object)
+{
+    return object ? kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(object)) : QVariant();
+}
+
+} // namespace
+
+NSButtonWidget::NSButtonWidget(QWidget* parent) : QAbstractButton(parent)
+{
+    setFocusPolicy(Qt::TabFocus);
+    connect(this, &QAbstractButton::clicked, this, [this] { sendAction(Handle(quintptr(this))); });
+}
+
+NSButtonWidget::~NSButtonWidget() = default;
+
+const kx::ns::Class* NSButtonWidget::objectClass()
+{
+    static const kx::ns::Class* const cls = [] {
+        native::registerClasses();
+        const kx::ns::Class* control = kx::ns::Class::registerClass(QStringLiteral("NSControl"), native::viewClass());
+        return kx::ns::Class::registerClass(QStringLiteral("NSButton"), control);
+    }();
+    return cls;
+}
+
+void NSButtonWidget::setBezelStyle(int style)
+{
+    m_bezelStyle = style;
+    update();
+}
+
+void NSButtonWidget::setAttributedTitle(NSAttributedString* title)
+{
+    m_title = kx::ns::Ref<NSAttributedString>(title);
+    setText(title ? title->string() : QString());
+    update();
+}
+
+void NSButtonWidget::setAttributedAlternateTitle(NSAttributedString* title)
+{
+    m_alternate = kx::ns::Ref<NSAttributedString>(title);
+    update();
+}
+
+QRect NSButtonWidget::bezelRect() const
+{
+    return rect().adjusted(bezelInsetX, bezelInsetY, -bezelInsetX, -bezelInsetY);
+}
+
+bool NSButtonWidget::hitButton(const QPoint& position) const
+{
+    return bezelRect().contains(position);
+}
+
+void NSButtonWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Theme& theme = Theme::instance();
+    const QString appearance = theme.effectiveAppearance(this);
+    const bool dark = Theme::isDarkAppearance(appearance);
+    const bool pressed = isDown();
+    const QRectF bezel = QRectF(bezelRect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (bezel.width() > 0 && bezel.height() > 0) {
+        QColor face = dark ? QColor(0x65, 0x65, 0x65) : QColor(Qt::white);
+        // While held: showing the alternate contents (mask 1) lays the face
+        // in the accent colour, under which the alternate title is written;
+        // push-in alone (mask 2) only darkens it.
+        if (pressed && (m_highlightsBy & 1))
+            face = Theme::toQColor(theme.color(QStringLiteral("controlAccentColor"), appearance).value_or(kx::Color{0, 122, 255, 0}));
+        else if (pressed && (m_highlightsBy & 2))
+            face = dark ? face.lighter(125) : QColor(0xDC, 0xDC, 0xDC);
+        const QColor edge = dark ? QColor(255, 255, 255, 30) : QColor(0, 0, 0, 52);
+        painter.setPen(QPen(edge, 1));
+        painter.setBrush(face);
+        painter.drawRoundedRect(bezel, 5, 5);
+    }
+    NSAttributedString* title = pressed && m_alternate ? m_alternate.get() : m_title.get();
+    QColor colour = Theme::toQColor(theme.color(QStringLiteral("controlTextColor"), appearance).value_or(kx::Color{0, 0, 0, 0}));
+    QFont font = Theme::font(FontRole::System);
+    if (title) {
+        // A named colour takes its value in this view's appearance.
+        const QString drawing = currentDrawingAppearanceName();
+        setCurrentDrawingAppearanceName(appearance);
+        if (NSColor* c = colorFromValue(title->attributes().value(QStringLiteral("NSColor"))))
+            colour = c->resolved();
+        setCurrentDrawingAppearanceName(drawing);
+        if (auto* f = dynamic_cast<NSFont*>(kx::ns::objectFromValue(title->attributes().value(QStringLiteral("NSFont")))))
+            font = f->font();
+    }
+    if (!isEnabled())
+        colour.setAlphaF(colour.alphaF() * 0.4);
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(bezelRect(), Qt::AlignCenter, text());
+}
+
+void installButtonMessages()
+{
+    static const bool installed = [] {
+        installColorMessages();
+        installAttributedStringMessages();
+        installFontMessages();
+        const kx::ns::Class* cls = NSButtonWidget::objectClass();
+        // Buttons of the framework share the class; only made ones are NSButtonWidgets.
+        cls->metaclass()->addMethod("alloc", [](Handle, const QByteArray&, Args) -> QVariant {
+            const kx::ns::Class* meta = kx::ns::currentLookupClass();
+            auto* button = new NSButtonWidget();
+            registerMadeView(button, meta ? meta->instanceClass() : NSButtonWidget::objectClass());
+            return kx::ns::handleValue(Handle(quintptr(button)));
+        }, "@@:");
+        cls->addMethod("initWithFrame:", [](Handle receiver, const QByteArray&, Args a) -> QVariant {
+            if (QWidget* widget = viewOfHandle(receiver))
+                setViewFrame(widget, a.value(0).toRectF());
+            return kx::ns::handleValue(receiver);
+        }, "@@:{CGRect=}");
+        addTargetActionMessages(cls);
+        // A made button is its own cell.
+        cls->addMethod("cell", [](Handle receiver, const QByteArray&, Args) { return kx::ns::handleValue(receiver); }, "@@:");
+        cls->addMethod("wantsDefaultClipping", [](Handle, const QByteArray&, Args) { return QVariant(true); }, "c@:");
+        cls->addMethod("bezelStyle", onButton([](NSButtonWidget& b, Args) { return QVariant(b.bezelStyle()); }), "Q@:");
+        cls->addMethod("setBezelStyle:", onButton([](NSButtonWidget& b, Args a) {
+            b.setBezelStyle(a.value(0).toInt());
+            return QVariant();
+        }), "v@:Q");
+        cls->addMethod("setHighlightsBy:", onButton([](NSButtonWidget& b, Args a) {
+            b.setHighlightsBy(a.value(0).toInt());
+            return QVariant();
+        }), "v@:q");
+        cls->addMethod("title", onButton([](NSButtonWidget& b, Args) { return QVariant(b.text()); }), "@@:");
+        cls->addMethod("attributedTitle", onButton([](NSButtonWidget& b, Args) { return objectResult(b.attributedTitle()); }), "@@:");
+        cls->addMethod("setAttributedTitle:", onButton([](NSButtonWidget& b, Args a) {
+            b.setAttributedTitle(attributedFromValue(a.value(0)));
+            return QVariant();
+        }), "v@:@");
+        cls->addMethod("attributedAlternateTitle", onButton([](NSButtonWidget& b, Args) {
+            return objectResult(b.attributedAlternateTitle());
+        }), "@@:");
+        cls->addMethod("setAttributedAlternateTitle:", onButton([](NSButtonWidget& b, Args a) {
+            b.setAttributedAlternateTitle(attributedFromValue(a.value(0)));
+            return QVariant();
+        }), "v@:@");
+        cls->addMethod("isEnabled", onButton([](NSButtonWidget& b, Args) { return QVariant(b.isEnabled()); }), "c@:");
+        cls->addMethod("setEnabled:", onButton([](NSButtonWidget& b, Args a) {
+            b.setEnabled(a.value(0).toBool());
+            return QVariant();
+        }), "v@:c");
+        cls->addMethod("performClick:", onButton([](NSButtonWidget& b, Args) {
+            b.click();
+            return QVariant();
+        }), "v@:@");
+
+        // Every button, made or the framework's: a destructive action titles
+        // it in the system red of its appearance (the availability table
+        // hides the message before macOS 11).
+        cls->addMethod("setHasDestructiveAction:", [](Handle receiver, const QByteArray&, Args a) -> QVariant {
+            auto* button = qobject_cast<QAbstractButton*>(viewOfHandle(receiver));
+            if (!button)
+                return {};
+            const bool destructive = a.value(0).toBool();
+            button->setProperty("NSHasDestructiveAction", destructive);
+            if (destructive) {
+                const Theme& theme = Theme::instance();
+                const QColor red = Theme::toQColor(*theme.color(QStringLiteral("systemRedColor"), theme.effectiveAppearance(button)));
+                QPalette palette = button->palette();
+                palette.setColor(QPalette::Active, QPalette::ButtonText, red);
+                palette.setColor(QPalette::Inactive, QPalette::ButtonText, red);
+                button->setPalette(palette);
+            } else {
+                button->setPalette(QPalette());
+            }
+            return {};
+        }, "v@:c");
+        cls->addMethod("hasDestructiveAction", [](Handle receiver, const QByteArray&, Args) -> QVariant {
+            QWidget* view = viewOfHandle(receiver);
+            return view ? view->property("NSHasDestructiveAction").toBool() : false;
+        }, "c@:");
+
+        return true;
+    }();
+    (void)installed;
+}
+
+} // namespace kx::ui::appkit
