@@ -138,17 +138,7 @@ void installButtonMessages()
         installFontMessages();
         const kx::ns::Class* cls = NSButtonWidget::objectClass();
         // Buttons of the framework share the class; only made ones are NSButtonWidgets.
-        cls->metaclass()->addMethod("alloc", [](Handle, const QByteArray&, Args) -> QVariant {
-            const kx::ns::Class* meta = kx::ns::currentLookupClass();
-            auto* button = new NSButtonWidget();
-            registerMadeView(button, meta ? meta->instanceClass() : NSButtonWidget::objectClass());
-            return kx::ns::handleValue(Handle(quintptr(button)));
-        }, "@@:");
-        cls->addMethod("initWithFrame:", [](Handle receiver, const QByteArray&, Args a) -> QVariant {
-            if (QWidget* widget = viewOfHandle(receiver))
-                setViewFrame(widget, a.value(0).toRectF());
-            return kx::ns::handleValue(receiver);
-        }, "@@:{CGRect=}");
+        addViewMaking(cls, [] { return new NSButtonWidget(); });
         addTargetActionMessages(cls);
         // A made button is its own cell.
         cls->addMethod("cell", [](Handle receiver, const QByteArray&, Args) { return kx::ns::handleValue(receiver); }, "@@:");

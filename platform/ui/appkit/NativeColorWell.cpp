@@ -192,17 +192,7 @@ void installColorWellMessages()
     static const bool installed = [] {
         installColorMessages();
         const kx::ns::Class* cls = NSColorWellWidget::objectClass();
-        cls->metaclass()->addMethod("alloc", [](Handle, const QByteArray&, Args) -> QVariant {
-            const kx::ns::Class* meta = kx::ns::currentLookupClass();
-            auto* well = new NSColorWellWidget();
-            registerMadeView(well, meta ? meta->instanceClass() : NSColorWellWidget::objectClass());
-            return kx::ns::handleValue(Handle(quintptr(well)));
-        }, "@@:");
-        cls->addMethod("initWithFrame:", [](Handle receiver, const QByteArray&, Args a) -> QVariant {
-            if (QWidget* widget = viewOfHandle(receiver))
-                setViewFrame(widget, a.value(0).toRectF());
-            return kx::ns::handleValue(receiver);
-        }, "@@:{CGRect=}");
+        addViewMaking(cls, [] { return new NSColorWellWidget(); });
         addTargetActionMessages(cls);
         cls->addMethod("color", onWell([](NSColorWellWidget& w, Args) { return colorValue(w.color()); }), "@@:");
         cls->addMethod("setColor:", onWell([](NSColorWellWidget& w, Args a) {

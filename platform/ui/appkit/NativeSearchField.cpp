@@ -148,17 +148,7 @@ void installSearchFieldMessages()
 {
     static const bool installed = [] {
         const kx::ns::Class* cls = NSSearchFieldWidget::objectClass();
-        cls->metaclass()->addMethod("alloc", [](Handle, const QByteArray&, Args) -> QVariant {
-            const kx::ns::Class* meta = kx::ns::currentLookupClass();
-            auto* field = new NSSearchFieldWidget();
-            registerMadeView(field, meta ? meta->instanceClass() : NSSearchFieldWidget::objectClass());
-            return kx::ns::handleValue(Handle(quintptr(field)));
-        }, "@@:");
-        cls->addMethod("initWithFrame:", [](Handle receiver, const QByteArray&, Args a) -> QVariant {
-            if (QWidget* widget = viewOfHandle(receiver))
-                setViewFrame(widget, a.value(0).toRectF());
-            return kx::ns::handleValue(receiver);
-        }, "@@:{CGRect=}");
+        addViewMaking(cls, [] { return new NSSearchFieldWidget(); });
         addTargetActionMessages(cls);
         // The field is its own cell.
         cls->addMethod("cell", [](Handle receiver, const QByteArray&, Args) { return kx::ns::handleValue(receiver); }, "@@:");

@@ -1,5 +1,7 @@
 #include "platform/ui/appkit/NativeTargetAction.h"
 
+#include "platform/ui/appkit/NativeView.h"
+
 #include "platform/foundation/Runtime.h"
 
 #include <QObject>
@@ -55,6 +57,21 @@ void registerMadeView(QWidget* view, const kx::ns::Class* cls)
     const Handle handle = Handle(quintptr(view));
     kx::ns::NativeHandles::add(handle, cls);
     QObject::connect(view, &QObject::destroyed, [handle] { kx::ns::NativeHandles::remove(handle); });
+}
+
+void addViewMaking(const kx::ns::Class* cls, std::function<QWidget*()> make)
+{
+    cls->metaclass()->addMethod("alloc", [cls, make](kx::ns::Handle, const QByteArray&, const QVariantList&) -> QVariant {
+        const kx::ns::Class* meta = kx::ns::currentLookupClass();
+        QWidget* view = make();
+        registerMadeView(view, meta ? meta->instanceClass() : cls);
+        return kx::ns::handleValue(kx::ns::Handle(quintptr(view)));
+    }, "@@:");
+    cls->addMethod("initWithFrame:", [](kx::ns::Handle receiver, const QByteArray&, const QVariantList& a) -> QVariant {
+        if (QWidget* widget = viewOfHandle(receiver))
+            setViewFrame(widget, a.value(0).toRectF());
+        return kx::ns::handleValue(receiver);
+    }, "@@:{CGRect=}");
 }
 
 } // namespace kx::ui::appkit

@@ -5,6 +5,8 @@
 
 #include "platform/foundation/Class.h"
 
+#include <functional>
+
 class QWidget;
 
 namespace kx::ui::appkit {
@@ -19,5 +21,10 @@ bool sendAction(kx::ns::Handle sender);
 // A view made by "alloc" of cls: the widget registered under the class while
 // it lives (the class methods of the hosted control classes use it).
 void registerMadeView(QWidget* view, const kx::ns::Class* cls);
+
+// Gives a hosted control class "alloc" (a widget from make, registered under
+// the class the message went to, so subclasses made at run time keep their
+// class) and "initWithFrame:".
+void addViewMaking(const kx::ns::Class* cls, std::function<QWidget*()> make);
 
 } // namespace kx::ui::appkit
