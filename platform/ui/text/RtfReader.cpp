@@ -206,7 +206,8 @@ RtfReadReport Parser::run()
                 const qsizetype start = m_pos;
                 while (m_pos < size && isLetter(m_in[m_pos]))
                     ++m_pos;
-                // Longer words exist in no specification; keep them unknown, not huge.
+                // RTF control words are at most 32 letters: a longer one is read as an
+                // unknown word, cut short, so a hostile file cannot make it huge.
                 const QByteArray word = m_in.sliced(start, std::min<qsizetype>(m_pos - start, 40)).toByteArray();
                 bool hasParam = false;
                 bool negative = false;
