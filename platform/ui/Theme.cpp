@@ -350,14 +350,4 @@ std::optional<FontRole> Theme::textStyleNamed(const QString& name)
     return std::nullopt;
 }
 
-QColor Theme::toQColor(const kx::Color& color)
-{
-    return kx::ui::toQColor(color);
-}
-
-kx::Color Theme::fromQColor(const QColor& color)
-{
-    return kx::ui::fromQColor(color);
-}
-
 } // namespace kx::ui

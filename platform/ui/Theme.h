@@ -146,10 +146,6 @@ public:
     // "NSFontTextStyleBody" and its siblings; none for other names.
     static std::optional<FontRole> textStyleNamed(const QString& name);
 
-    // The same as QtColor.h's conversions, for callers that name the theme.
-    static QColor toQColor(const kx::Color& color);
-    static kx::Color fromQColor(const QColor& color);
-
 Q_SIGNALS:
     // Any setting changed (after the more specific signals below).
     void changed();

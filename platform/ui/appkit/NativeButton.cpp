@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/NativeClasses.h"
+#include "platform/ui/QtColor.h"
 #include "platform/ui/Theme.h"
 #include "platform/ui/appkit/NSAttributedString.h"
 #include "platform/ui/appkit/NSColor.h"
@@ -102,7 +103,7 @@ void NSButtonWidget::paintEvent(QPaintEvent*)
         // in the accent colour, under which the alternate title is written;
         // push-in alone (mask 2) only darkens it.
         if (pressed && (m_highlightsBy & 1))
-            face = Theme::toQColor(theme.color(QStringLiteral("controlAccentColor"), appearance).value_or(kx::Color{0, 122, 255, 0}));
+            face = kx::ui::toQColor(theme.color(QStringLiteral("controlAccentColor"), appearance).value_or(kx::Color{0, 122, 255, 0}));
         else if (pressed && (m_highlightsBy & 2))
             face = dark ? face.lighter(125) : QColor(0xDC, 0xDC, 0xDC);
         const QColor edge = dark ? QColor(255, 255, 255, 30) : QColor(0, 0, 0, 52);
@@ -111,7 +112,7 @@ void NSButtonWidget::paintEvent(QPaintEvent*)
         painter.drawRoundedRect(bezel, 5, 5);
     }
     NSAttributedString* title = pressed && m_alternate ? m_alternate.get() : m_title.get();
-    QColor colour = Theme::toQColor(theme.color(QStringLiteral("controlTextColor"), appearance).value_or(kx::Color{0, 0, 0, 0}));
+    QColor colour = kx::ui::toQColor(theme.color(QStringLiteral("controlTextColor"), appearance).value_or(kx::Color{0, 0, 0, 0}));
     QFont font = Theme::font(FontRole::System);
     if (title) {
         // A named colour takes its value in this view's appearance.
@@ -186,7 +187,7 @@ void installButtonMessages()
             button->setProperty("NSHasDestructiveAction", destructive);
             if (destructive) {
                 const Theme& theme = Theme::instance();
-                const QColor red = Theme::toQColor(*theme.color(QStringLiteral("systemRedColor"), theme.effectiveAppearance(button)));
+                const QColor red = kx::ui::toQColor(*theme.color(QStringLiteral("systemRedColor"), theme.effectiveAppearance(button)));
                 QPalette palette = button->palette();
                 palette.setColor(QPalette::Active, QPalette::ButtonText, red);
                 palette.setColor(QPalette::Inactive, QPalette::ButtonText, red);

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/NativeClasses.h"
+#include "platform/ui/QtColor.h"
 #include "platform/ui/Theme.h"
 #include "platform/ui/appkit/NSColor.h"
 #include "platform/ui/appkit/NativeTargetAction.h"
@@ -160,10 +161,10 @@ void NSColorWellWidget::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const Theme& theme = Theme::instance();
     const QString appearance = theme.effectiveAppearance(this);
-    const QColor bezel = Theme::toQColor(theme.color(QStringLiteral("controlColor"), appearance).value_or(kx::Color{255, 255, 255, 0}));
-    const QColor frame = Theme::toQColor(theme.color(QStringLiteral("separatorColor"), appearance).value_or(kx::Color{0, 0, 0, 40}));
+    const QColor bezel = kx::ui::toQColor(theme.color(QStringLiteral("controlColor"), appearance).value_or(kx::Color{255, 255, 255, 0}));
+    const QColor frame = kx::ui::toQColor(theme.color(QStringLiteral("separatorColor"), appearance).value_or(kx::Color{0, 0, 0, 40}));
     const QRectF outer = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor fill = isActive() ? Theme::toQColor(theme.color(QStringLiteral("selectedContentBackgroundColor"), appearance)
+    QColor fill = isActive() ? kx::ui::toQColor(theme.color(QStringLiteral("selectedContentBackgroundColor"), appearance)
                                                    .value_or(kx::Color{0, 100, 225, 0}))
                              : bezel;
     painter.setPen(QPen(frame, 1));

@@ -123,8 +123,8 @@ TEST_F(FontsColoursAndNamesTest, ColoursConvertBothWaysWithTransparencyAsInverte
         EXPECT_EQ(fromQRgb(toQRgb(color)), color);
         EXPECT_EQ(toQRgb(color), qt.rgba());
         // The theme's conversions are the same ones.
-        EXPECT_EQ(Theme::toQColor(color), qt);
-        EXPECT_EQ(Theme::fromQColor(qt), color);
+        EXPECT_EQ(kx::ui::toQColor(color), qt);
+        EXPECT_EQ(kx::ui::fromQColor(qt), color);
     }
     // A colour in another spec is read as RGB.
     EXPECT_EQ(fromQColor(QColor::fromHsv(0, 255, 255, 128)), (kx::Color{255, 0, 0, 127}));

@@ -1,6 +1,7 @@
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/QtColor.h"
 #include "platform/ui/Theme.h"
 #include "tests/support/GuiFixture.h"
 
@@ -44,7 +45,7 @@ kx::ns::Ref<kx::ns::Object> yes()
 
 QColor qcolor(const char* name, const QString& appearance = {})
 {
-    return Theme::toQColor(*Theme::instance().color(QString::fromLatin1(name), appearance));
+    return kx::ui::toQColor(*Theme::instance().color(QString::fromLatin1(name), appearance));
 }
 
 // Counts a signal's emissions.

@@ -8,6 +8,7 @@
 
 #include "platform/ui/Event.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/QtColor.h"
 #include "platform/ui/Theme.h"
 #include "platform/ui/appkit/NSVisualEffectView.h"
 #include "platform/ui/appkit/NativeView.h"
@@ -181,7 +182,7 @@ TEST_F(NSVisualEffectViewTest, BorderIsASeparatorFrameAroundTheMaterial)
 
     const QImage image = content();
     screenshot(window->contentWidget(), QStringLiteral("effect-view-border"));
-    const QColor material = kx::ui::Theme::toQColor(kx::ui::appkit::NSVisualEffectViewWidget::materialColor(10));
+    const QColor material = kx::ui::toQColor(kx::ui::appkit::NSVisualEffectViewWidget::materialColor(10));
     const QColor line = separatorOnWhite();
     ASSERT_TRUE(line.isValid());
     ASSERT_NE(line, material);

@@ -16,6 +16,7 @@
 #include "platform/core/ManualClock.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/foundation/Runtime.h"
+#include "platform/ui/QtColor.h"
 #include "platform/ui/Theme.h"
 #include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/appkit/NativeView.h"
@@ -94,7 +95,7 @@ TEST_F(NativeSubclassesTest, PushButtonsTakeSizeBorderAndTheDestructiveLookAtOpe
         EXPECT_EQ(widget->isFlat(), c.flatOutside);
         hover(widget, true);
         EXPECT_EQ(widget->isFlat(), c.flatInside);
-        const QColor red = kx::ui::Theme::toQColor(*kx::ui::Theme::instance().color(QStringLiteral("systemRedColor")));
+        const QColor red = kx::ui::toQColor(*kx::ui::Theme::instance().color(QStringLiteral("systemRedColor")));
         EXPECT_EQ(widget->palette().color(QPalette::Active, QPalette::ButtonText) == red, c.red);
         EXPECT_TRUE(button->IsEventImplemented(QStringLiteral("Open")));
         win->Close();

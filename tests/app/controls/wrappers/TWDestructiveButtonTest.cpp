@@ -12,6 +12,7 @@
 #include "platform/core/ManualClock.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/CanvasView.h"
+#include "platform/ui/QtColor.h"
 #include "platform/ui/Theme.h"
 #include "platform/ui/appkit/NSAttributedString.h"
 #include "platform/ui/appkit/NSColor.h"
@@ -51,7 +52,7 @@ protected:
     }
     static QColor theme(const char* name, const QString& appearance = {})
     {
-        return kx::ui::Theme::toQColor(*kx::ui::Theme::instance().color(QLatin1String(name), appearance));
+        return kx::ui::toQColor(*kx::ui::Theme::instance().color(QLatin1String(name), appearance));
     }
 };
 

@@ -11,6 +11,7 @@
 #include "tests/app/controls/wrappers/EffectViewFixture.h"
 
 #include "platform/ui/Label.h"
+#include "platform/ui/QtColor.h"
 #include "platform/ui/Theme.h"
 #include "platform/ui/appkit/NSVisualEffectView.h"
 #include "platform/foundation/String.h"
@@ -127,7 +128,7 @@ TEST_F(TWSidebarTest, UntintedShowsTheMaterialAndTheSeparator)
     addLabel(sidebar, 70, QStringLiteral("Entitlements"));
     window->Show();
     const QImage image = screenshot(window->contentWidget(), QStringLiteral("sidebar-material"));
-    const QColor material = kx::ui::Theme::toQColor(kx::ui::appkit::NSVisualEffectViewWidget::materialColor(7));
+    const QColor material = kx::ui::toQColor(kx::ui::appkit::NSVisualEffectViewWidget::materialColor(7));
     EXPECT_EQ(image.pixelColor(5, 5), material);
     EXPECT_EQ(image.pixelColor(220, 290), material);
     EXPECT_TRUE(near(image.pixelColor(221, 150), separatorOnWhite()));
@@ -252,7 +253,7 @@ TEST_F(TWSidebarTest, WithoutANativeViewOnlyTheDrawingIsLeft)
     effect->setMaterial(AppKit::NSVisualEffectMaterialValue::sidebar);
     EXPECT_EQ(subviews(sidebar->handle()), QList<kx::ns::Handle>{sidebar->controls().front()->handle()});
     const QImage image = content();
-    const QColor tint = kx::ui::Theme::toQColor(TWSidebar::tintColor(false, sidebar->active()));
+    const QColor tint = kx::ui::toQColor(TWSidebar::tintColor(false, sidebar->active()));
     EXPECT_EQ(image.pixelColor(10, 10), tint) << "the tint is still drawn";
     EXPECT_EQ(image.pixelColor(148, 10), tint);
     EXPECT_NE(image.pixelColor(149, 10), tint) << "and the separator";

@@ -17,6 +17,7 @@
 #include "platform/ui/Picture.h"
 #include "platform/ui/RGBSurface.h"
 #include "platform/ui/Screens.h"
+#include "platform/ui/QtColor.h"
 #include "platform/ui/Theme.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Toolbar.h"
@@ -126,7 +127,7 @@ TEST_F(AppKitModuleTest, BoxesAreCustomBorderlessAndFilledOnlyWhenGivenAColour)
     auto* filledWidget = static_cast<kx::ui::appkit::NSBoxWidget*>(kx::ui::appkit::viewOfHandle(filled));
     auto* plainWidget = static_cast<kx::ui::appkit::NSBoxWidget*>(kx::ui::appkit::viewOfHandle(plain));
     ASSERT_TRUE(filledWidget && plainWidget);
-    EXPECT_EQ(filledWidget->fillColor(), kx::ui::Theme::fromQColor(static_cast<kx::ui::appkit::NSColor*>(fill)->resolved()));
+    EXPECT_EQ(filledWidget->fillColor(), kx::ui::fromQColor(static_cast<kx::ui::appkit::NSColor*>(fill)->resolved()));
     EXPECT_FALSE(plainWidget->fillColor()); // the default
     // Bottom-up in the content view: 200 − 30 − 60 from the top.
     EXPECT_EQ(filledWidget->geometry(), QRect(20, 110, 120, 60));

@@ -8,6 +8,7 @@
 
 #include "platform/foundation/Number.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/QtColor.h"
 #include "platform/ui/Theme.h"
 
 #include <gtest/gtest.h>
@@ -41,13 +42,13 @@ kx::Color themed(const char* name, const char* appearance)
     const QString inAppearance = QLatin1String(appearance);
     const std::optional<kx::Color> color = Theme::instance().color(QLatin1String(name), inAppearance);
     // Through the native colour, as the refresh converts it.
-    return color ? Tarnkit::radoColorFromNSColor(kx::ui::appkit::NSColor::fromQColor(Theme::toQColor(*color)).get()) : kx::Color{};
+    return color ? Tarnkit::radoColorFromNSColor(kx::ui::appkit::NSColor::fromQColor(kx::ui::toQColor(*color)).get()) : kx::Color{};
 }
 
 kx::Color themedListElement(const char* list, int index, const char* appearance)
 {
     const kx::Color color = Theme::instance().colors(QLatin1String(list), QLatin1String(appearance)).value(index);
-    return Tarnkit::radoColorFromNSColor(kx::ui::appkit::NSColor::fromQColor(Theme::toQColor(color)).get());
+    return Tarnkit::radoColorFromNSColor(kx::ui::appkit::NSColor::fromQColor(kx::ui::toQColor(color)).get());
 }
 
 } // namespace

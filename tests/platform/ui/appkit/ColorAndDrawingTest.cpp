@@ -4,6 +4,7 @@
 // stays), drawInRect:fromRect:operation:fraction: with copy and source over,
 // an image's lockFocus, and blend mode 16 clearing a framework graphics.
 #include "platform/ui/Graphics.h"
+#include "platform/ui/QtColor.h"
 #include "platform/ui/Theme.h"
 #include "platform/ui/appkit/NSColor.h"
 #include "platform/ui/appkit/NSGraphicsContext.h"
@@ -68,7 +69,7 @@ TEST_F(ColorAndDrawingTest, SystemColoursFollowTheDrawingAppearance)
         EXPECT_EQ(handle(color), handle(send("NSColor", name))); // one object per name
         for (const char* appearance : {Theme::kAqua, Theme::kDarkAqua}) {
             kx::ui::appkit::setCurrentDrawingAppearanceName(QLatin1String(appearance));
-            EXPECT_EQ(resolved(color), Theme::toQColor(*Theme::instance().color(QLatin1String(name), QLatin1String(appearance))));
+            EXPECT_EQ(resolved(color), kx::ui::toQColor(*Theme::instance().color(QLatin1String(name), QLatin1String(appearance))));
             const QVariantList components = sendTo(sendTo(color, "colorUsingColorSpace:", {QVariant()}), "getRed:green:blue:alpha:").toList();
             ASSERT_EQ(components.size(), 4);
             EXPECT_NEAR(components[0].toDouble(), resolved(color).redF(), 1e-6);

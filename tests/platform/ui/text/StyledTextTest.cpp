@@ -3,6 +3,7 @@
 // the contextual menu, files, and a screenshot of it all.
 
 #include "platform/foundation/Runtime.h"
+#include "platform/ui/QtColor.h"
 #include "platform/ui/FindBar.h"
 #include "platform/ui/InspectorBar.h"
 #include "platform/ui/StyledText.h"
@@ -106,7 +107,7 @@ TEST_F(StyledTextTest, FontsAndColoursOnARangeKeepTheirRolesThroughAThemeChangeA
     Theme::instance().setAppearance(m_window->widget(), QStringLiteral("NSAppearanceNameDarkAqua"));
     m_window->widget()->repaint();
     QApplication::processEvents();
-    const QColor dark = Theme::toQColor(*Theme::instance().color(QStringLiteral("secondaryLabelColor"), QStringLiteral("NSAppearanceNameDarkAqua")));
+    const QColor dark = kx::ui::toQColor(*Theme::instance().color(QStringLiteral("secondaryLabelColor"), QStringLiteral("NSAppearanceNameDarkAqua")));
     EXPECT_EQ(formatAt(text, 8).foreground().color(), dark);
     EXPECT_EQ(formatAt(text, 12).foreground().color(), QColor(200, 0, 0));
     text->refreshRoles([](const QString&) { return QColor(230, 230, 230); });
