@@ -1,6 +1,7 @@
 #include "platform/ui/NativeClasses.h"
 
 #include "platform/ui/CanvasView.h"
+#include "platform/ui/NativeScroller.h"
 #include "platform/ui/Window.h"
 
 namespace kx::ui::native {
@@ -23,7 +24,7 @@ struct Registered {
 
 // The framework's own methods of its classes; programs add to them and
 // replace them at run time.
-void addFrameworkMethods(const Class* window, const Class* canvasView)
+void addFrameworkMethods(const Class* window, const Class* canvasView, const Class* scroller)
 {
     window->addMethod(
         "performWindowDragWithEvent:",
@@ -47,6 +48,16 @@ void addFrameworkMethods(const Class* window, const Class* canvasView)
             return {};
         },
         "v@:");
+    // The scroller's knob slot is the style's groove; the answer tells the
+    // scroller the slot is drawn, so it adds only the knob.
+    scroller->addMethod(
+        "drawKnobSlotInRect:highlight:",
+        [](kx::ns::Handle receiver, const QByteArray&, const QVariantList& arguments) -> QVariant {
+            if (NativeScroller* bar = NativeScroller::ofHandle(receiver))
+                bar->drawKnobSlot(arguments.value(0).toRectF(), arguments.value(1).toBool());
+            return true;
+        },
+        "v@:{NSRect=ffff}B");
 }
 
 const Registered& registered()
@@ -78,7 +89,7 @@ const Registered& registered()
             Class::registerClass(QStringLiteral("RDOScroller"), scroller),
             Class::registerClass(QStringLiteral("RDOListboxView"), tableView),
         };
-        addFrameworkMethods(classes.window, classes.canvasView);
+        addFrameworkMethods(classes.window, classes.canvasView, classes.scroller);
         return classes;
     }();
     return classes;

@@ -27,6 +27,24 @@ QRect NativeScroller::knobSlotRect() const
     return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, this);
 }
 
+NativeScroller* NativeScroller::ofHandle(kx::ns::Handle handle)
+{
+    const kx::ns::Class* cls = kx::ns::NativeHandles::classOf(handle);
+    if (!cls || !cls->isSubclassOf(native::scrollerClass()))
+        return nullptr;
+    return reinterpret_cast<NativeScroller*>(quintptr(handle));
+}
+
+void NativeScroller::drawKnobSlot(const QRectF&, bool)
+{
+    if (!m_painter)
+        return;
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    option.subControls = QStyle::SubControls(QStyle::SC_All) & ~QStyle::SubControls(QStyle::SC_ScrollBarSlider);
+    style()->drawComplexControl(QStyle::CC_ScrollBar, &option, m_painter, this);
+}
+
 void NativeScroller::paintEvent(QPaintEvent*)
 {
     QStyleOptionSlider option;
@@ -35,9 +53,11 @@ void NativeScroller::paintEvent(QPaintEvent*)
     option.subControls = QStyle::SC_All;
     const QRect slot = knobSlotRect();
     const bool highlight = underMouse();
-    QVariant answer;
-    Application::atBoundary([&] { answer = sendNative(handle(), "drawKnobSlotInRect:highlight:", {QRectF(slot), highlight}); });
     QPainter painter(this);
+    QVariant answer;
+    m_painter = &painter;
+    Application::atBoundary([&] { answer = sendNative(handle(), "drawKnobSlotInRect:highlight:", {QRectF(slot), highlight}); });
+    m_painter = nullptr;
     if (answer.isValid()) {
         // The slot is the method's: only the knob is drawn here.
         option.subControls = QStyle::SC_ScrollBarSlider;
