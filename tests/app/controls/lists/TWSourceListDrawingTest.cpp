@@ -90,8 +90,8 @@ protected:
     {
         const int width = list->width();
         QImage image(QSize(int(width * scale), int(list->rowHeight() * scale)), QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(scale);
         image.fill(Qt::transparent);
+        // The graphics maps points to the image's pixels, as the list box's cell images do.
         kx::ui::Graphics g(&image, scale);
         const bool background = list->Event_CellBackgroundPaint(g, row, 0);
         // What the list box sets before the text hook: its text colour.
@@ -104,11 +104,8 @@ protected:
             *textDone = text;
         return image;
     }
-    QColor at(const QImage& image, double x, double y)
-    {
-        const double scale = image.devicePixelRatio();
-        return image.pixelColor(int(x * scale), int(y * scale));
-    }
+    // The pixel at a point of a cell painted at scale 1.
+    static QColor at(const QImage& image, double x, double y) { return image.pixelColor(int(x), int(y)); }
 
     // A template icon: an opaque disc, transparent corners.
     static std::shared_ptr<kx::ui::Picture> disc(int edge)
@@ -245,7 +242,7 @@ TEST_F(TWSourceListDrawingTest, LongTextEndsAtItsRightEdge)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
         const QImage cell = paintCell(c.row);
-        const QRect text = inkBox(cell, QRect(0, 0, 176, cell.height()));
+        const QRect text = inkBox(cell, QRect(0, 0, c.right + 4, cell.height()));
         ASSERT_FALSE(text.isEmpty());
         EXPECT_GE(text.left(), c.left);
         EXPECT_LE(text.left(), c.left + 3);
