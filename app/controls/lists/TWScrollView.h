@@ -26,6 +26,8 @@
 
 #include "shared/bridge/FoundationStructures.h"
 
+#include "platform/core/Color.h"
+
 #include "platform/ui/Canvas.h"
 #include "platform/ui/ContainerControl.h"
 
@@ -37,6 +39,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class TWScrollView : public kx::ui::ContainerControl {
 public:
@@ -93,9 +96,9 @@ public:
     // ---- selection rectangle ----
     selectionBackgroundValue selectionBackground() const { return mselectionBackground; }
     void setSelectionBackground(selectionBackgroundValue value);
-    // A colour (kx::Color) or an invalid variant for the system's.
-    QVariant customSelectionColor() const { return mcustomSelectionColor; }
-    void setCustomSelectionColor(const QVariant& color);
+    // A colour, or none for the system's list selection colour.
+    std::optional<kx::Color> customSelectionColor() const { return mcustomSelectionColor; }
+    void setCustomSelectionColor(std::optional<kx::Color> color);
     selectionStyleValue selectionStyle() const { return mSelectionstyle; }
     void setSelectionStyle(selectionStyleValue style);
     selectionStyleValue effectiveSelectionStyle() const { return meffectiveStyle; }
@@ -173,6 +176,10 @@ public:
 
 private:
     void buildInnerControls();
+    // A ListBoxForScrollView document is linked back to this scroll view,
+    // and hears when the selection style in force changes.
+    void linkListDocument(kx::ui::Control& control);
+    void listDocumentStyleChanged();
     void detachDocumentHandlers();
     // The selection refresh.
     void updateSelection();
@@ -185,7 +192,7 @@ private:
     kx::ui::Control* mDocument = nullptr;
     std::weak_ptr<kx::ui::Control> mDocumentGuard;
     selectionBackgroundValue mselectionBackground = selectionBackgroundValue::solidColor;
-    QVariant mcustomSelectionColor;
+    std::optional<kx::Color> mcustomSelectionColor;
     selectionStyleValue mSelectionstyle = selectionStyleValue::followSystem;
     selectionStyleValue meffectiveStyle = selectionStyleValue::followSystem;
 
