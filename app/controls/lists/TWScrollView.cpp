@@ -1,6 +1,8 @@
 // Structure, properties, opening and closing, and hosting a document.
 #include "app/controls/lists/TWScrollView.h"
 
+#include "app/controls/lists/ListBoxForScrollView.h"
+
 #include "shared/kit/Log.h"
 
 #include "platform/core/RuntimeException.h"
@@ -12,12 +14,6 @@
 
 namespace {
 
-// Control coordinates take doubles by dropping the fraction; this says so
-// where the arithmetic needs the whole number itself.
-int trunc(double value)
-{
-    return int(std::trunc(value));
-}
 
 } // namespace
 
@@ -159,13 +155,13 @@ int TWScrollView::documentTop() const
 void TWScrollView::setDocumentLeft(double outerLeft)
 {
     if (kx::ui::Control* doc = document())
-        doc->setLeft(trunc(outerLeft) - left());
+        doc->setLeft(truncated(outerLeft) - left());
 }
 
 void TWScrollView::setDocumentTop(double outerTop)
 {
     if (kx::ui::Control* doc = document())
-        doc->setTop(trunc(outerTop) - top());
+        doc->setTop(truncated(outerTop) - top());
 }
 
 // ---- handlers of the inner controls and the container ----
@@ -261,4 +257,16 @@ void TWScrollView::setDocument(kx::ui::Control* control)
 
     updateLayout();
     updateScrollBars();
+}
+
+void TWScrollView::linkListDocument(kx::ui::Control& control)
+{
+    if (auto* list = dynamic_cast<ListBoxForScrollView*>(&control))
+        list->setScrollview(this);
+}
+
+void TWScrollView::listDocumentStyleChanged()
+{
+    if (auto* list = dynamic_cast<ListBoxForScrollView*>(document()))
+        list->scrollViewStyleChanged();
 }

@@ -37,6 +37,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -173,6 +174,10 @@ public:
 
     // The style that followSystem resolves to on this system.
     static selectionStyleValue systemStyle();
+
+    // A computed coordinate as a control takes it: the fraction dropped
+    // (toward zero, also for negative values).
+    static int truncated(double value) { return int(std::trunc(value)); }
 
 private:
     void buildInnerControls();

@@ -18,10 +18,6 @@
 
 namespace {
 
-int trunc(double value)
-{
-    return int(std::trunc(value));
-}
 
 } // namespace
 
@@ -67,34 +63,34 @@ void TWScrollView::updateScrollBars()
     if (!doc)
         return;
 
-    if (contentsCenterHorizontally && safeAreaRect.width > doc->width()) {
-        scrollPosBase.x = safeAreaRect.x + (safeAreaRect.width - doc->width()) / 2;
+    if (contentsCenterHorizontally && safeAreaRect.size.width > doc->width()) {
+        scrollPosBase.x = safeAreaRect.origin.x + (safeAreaRect.size.width - doc->width()) / 2;
         setDocumentLeft(scrollPosBase.x);
     } else {
-        scrollPosBase.x = safeAreaRect.x;
+        scrollPosBase.x = safeAreaRect.origin.x;
     }
-    if (contentsCenterVertically && safeAreaRect.height > doc->height()) {
-        scrollPosBase.y = safeAreaRect.y + (safeAreaRect.height - doc->height()) / 2;
+    if (contentsCenterVertically && safeAreaRect.size.height > doc->height()) {
+        scrollPosBase.y = safeAreaRect.origin.y + (safeAreaRect.size.height - doc->height()) / 2;
         setDocumentTop(scrollPosBase.y);
     } else {
-        scrollPosBase.y = safeAreaRect.y;
+        scrollPosBase.y = safeAreaRect.origin.y;
     }
 
     if (doc->handle() == 0)
         return;
-    const int vMax = trunc(std::max(double(doc->height() - m_vScrollbar->height()), 0.0));
+    const int vMax = truncated(std::max(double(doc->height() - m_vScrollbar->height()), 0.0));
     m_vScrollbar->setMaximum(vMax);
     const int vValue = std::min(m_vScrollbar->value(), vMax);
     if (vValue != m_vScrollbar->value())
         m_vScrollbar->setValue(vValue);
-    m_vScrollbar->setPageStep(trunc(0.3 * m_clipView->height()));
+    m_vScrollbar->setPageStep(truncated(0.3 * m_clipView->height()));
 
-    const int hMax = trunc(std::max(double(doc->width() - m_hScrollBar->width()), 0.0));
+    const int hMax = truncated(std::max(double(doc->width() - m_hScrollBar->width()), 0.0));
     m_hScrollBar->setMaximum(hMax);
     const int hValue = std::clamp(m_hScrollBar->value(), 0, hMax);
     if (hValue != m_hScrollBar->value())
         m_hScrollBar->setValue(hValue);
-    m_hScrollBar->setPageStep(trunc(0.3 * m_clipView->width()));
+    m_hScrollBar->setPageStep(truncated(0.3 * m_clipView->width()));
 }
 
 void TWScrollView::vScrollbar_ValueChanged(kx::ui::Control&)
@@ -133,8 +129,8 @@ void TWScrollView::scrollToRect(double x, double y, double width, double height,
     const QVariant oldFrame = kx::ns::sendMessage(view, "frame");
 
     // Centred on the scroll view itself, not on the clip view or safe area.
-    m_hScrollBar->setValue(trunc(cx - this->width() / 2.0));
-    m_vScrollbar->setValue(trunc(cy - this->height() / 2.0));
+    m_hScrollBar->setValue(truncated(cx - this->width() / 2.0));
+    m_vScrollbar->setValue(truncated(cy - this->height() / 2.0));
 
     if (!animated)
         return;
@@ -159,8 +155,8 @@ void TWScrollView::resetScroll()
         list->setScrollPositionX(0);
     }
     if (doc) {
-        m_vScrollbar->setMaximum(trunc(std::max(double(doc->height() - m_vScrollbar->height()), 0.0)));
-        m_hScrollBar->setMaximum(trunc(std::max(double(doc->width() - m_hScrollBar->width()), 0.0)));
+        m_vScrollbar->setMaximum(truncated(std::max(double(doc->height() - m_vScrollbar->height()), 0.0)));
+        m_hScrollBar->setMaximum(truncated(std::max(double(doc->width() - m_hScrollBar->width()), 0.0)));
         kx::ns::sendMessage(doc->handle(), "setNeedsDisplay:", {true});
         kx::ns::sendMessage(doc->handle(), "updateLayer");
     }

@@ -17,10 +17,6 @@
 
 namespace {
 
-int trunc(double value)
-{
-    return int(std::trunc(value));
-}
 
 // Whether the effect view answers setEmphasized:, asked once per process.
 std::optional<bool>& emphasisSupported()
@@ -134,7 +130,7 @@ void TWScrollView::effectiveStyleSet(selectionStyleValue style)
         }
     }
     m_selectionRect->setLeft(hPadding);
-    m_selectionRect->setWidth(trunc(m_clipView->width() - 2.0 * hPadding));
+    m_selectionRect->setWidth(truncated(m_clipView->width() - 2.0 * hPadding));
     listDocumentStyleChanged();
     if (ownerHandles(styleChanged))
         styleChanged.raise(*this);
@@ -152,16 +148,16 @@ void TWScrollView::updateSelection()
 
 void TWScrollView::setSelectionRect(double x, double y, double width, double height)
 {
-    m_selectionRect->setLeft(trunc(documentLeft() - left() + x));
-    m_selectionRect->setTop(trunc(documentTop() - top() + y));
-    m_selectionRect->setWidth(trunc(width));
-    m_selectionRect->setHeight(trunc(height));
+    m_selectionRect->setLeft(truncated(documentLeft() - left() + x));
+    m_selectionRect->setTop(truncated(documentTop() - top() + y));
+    m_selectionRect->setWidth(truncated(width));
+    m_selectionRect->setHeight(truncated(height));
     updateSelection();
 }
 
 void TWScrollView::selectionRectMoveTo(double y)
 {
-    m_selectionRect->setTop(trunc(documentTop() - top() + y));
+    m_selectionRect->setTop(truncated(documentTop() - top() + y));
     updateSelection();
 }
 

@@ -24,10 +24,6 @@ namespace {
 
 using kx::ui::NativeEvent;
 
-int trunc(double value)
-{
-    return int(std::trunc(value));
-}
 
 // The scroll-wheel event type's bit in an event mask (1 << 22).
 constexpr std::uint64_t kScrollWheelMask = NativeEvent::maskFor(NativeEvent::ScrollWheel);
@@ -72,24 +68,24 @@ bool TWScrollView::handleMouseWheel(kx::ui::Control& control, int, int, int, int
     const double dx = horizontalAllowed ? f.scrollingDeltaX * (f.hasPreciseScrollingDeltas ? 1.0 : double(m_hScrollBar->pageStep())) : 0.0;
 
     if (f.subtype != 1) {
-        m_vScrollbar->setValue(trunc(m_vScrollbar->value() - dy));
-        m_hScrollBar->setValue(trunc(m_hScrollBar->value() - dx));
+        m_vScrollbar->setValue(truncated(m_vScrollbar->value() - dy));
+        m_hScrollBar->setValue(truncated(m_hScrollBar->value() - dx));
     } else {
         if (f.phase == NativeEvent::PhaseBegan)
             m_scrollThief->setVisible(true);
         // A gesture we did not see begin is swallowed whole.
         if (!m_scrollThief->visible())
             return true;
-        m_vScrollbar->setValue(trunc(m_vScrollbar->value() - dy));
-        m_hScrollBar->setValue(trunc(m_hScrollBar->value() - dx));
+        m_vScrollbar->setValue(truncated(m_vScrollbar->value() - dy));
+        m_hScrollBar->setValue(truncated(m_hScrollBar->value() - dx));
 
         switch (f.momentumPhase) {
         case NativeEvent::PhaseEnded:
             m_scrollThief->setVisible(false);
             break;
         case NativeEvent::PhaseBegan: {
-            const bool displaced = documentLeft() != trunc(scrollPosBase.x - m_hScrollBar->value())
-                || documentTop() != trunc(scrollPosBase.y - m_vScrollbar->value());
+            const bool displaced = documentLeft() != truncated(scrollPosBase.x - m_hScrollBar->value())
+                || documentTop() != truncated(scrollPosBase.y - m_vScrollbar->value());
             if (displaced)
                 handleMouseWheelScrollEnded();
             break;
@@ -103,8 +99,8 @@ bool TWScrollView::handleMouseWheel(kx::ui::Control& control, int, int, int, int
             } else if (f.phase == NativeEvent::PhaseChanged) {
                 const int top = documentTop();
                 const int leftNow = documentLeft();
-                const int overV = trunc(std::abs(top + dy - (scrollPosBase.y - m_vScrollbar->value())));
-                const int overH = trunc(std::abs(leftNow + dx - (scrollPosBase.x - m_hScrollBar->value())));
+                const int overV = truncated(std::abs(top + dy - (scrollPosBase.y - m_vScrollbar->value())));
+                const int overH = truncated(std::abs(leftNow + dx - (scrollPosBase.x - m_hScrollBar->value())));
                 const double factorV = std::max(1.0 - overV / kElasticLimit, 0.0);
                 const double factorH = std::max(1.0 - overH / kElasticLimit, 0.0);
                 setDocumentTop(top + factorV * dy);
@@ -120,16 +116,16 @@ bool TWScrollView::handleMouseWheel(kx::ui::Control& control, int, int, int, int
         }
     }
 
-    m_selectionRect->setTop(trunc(documentTop() + selectionRectOffset.y));
-    m_selectionRect->setLeft(trunc(documentLeft() + selectionRectOffset.x));
+    m_selectionRect->setTop(truncated(documentTop() + selectionRectOffset.y));
+    m_selectionRect->setLeft(truncated(documentLeft() + selectionRectOffset.x));
     return true;
 }
 
 void TWScrollView::handleMouseWheelScrollEnded()
 {
     if (document()) {
-        const int restLeft = trunc(scrollPosBase.x - m_hScrollBar->value());
-        const int restTop = trunc(scrollPosBase.y - m_vScrollbar->value());
+        const int restLeft = truncated(scrollPosBase.x - m_hScrollBar->value());
+        const int restTop = truncated(scrollPosBase.y - m_vScrollbar->value());
         if (documentLeft() != restLeft || documentTop() != restTop) {
             TWControlAnimator animator(QStringLiteral("TWScrollView.handleMouseWheelScrollEnded"));
             animator.setDuration(0.5);
@@ -138,8 +134,8 @@ void TWScrollView::handleMouseWheelScrollEnded()
             selectionRectOffset = Foundation::NSMakePoint(m_selectionRect->left() - documentLeft(), m_selectionRect->top() - documentTop());
             setDocumentTop(restTop);
             setDocumentLeft(restLeft);
-            m_selectionRect->setTop(trunc(documentTop() + selectionRectOffset.y));
-            m_selectionRect->setLeft(trunc(documentLeft() + selectionRectOffset.x));
+            m_selectionRect->setTop(truncated(documentTop() + selectionRectOffset.y));
+            m_selectionRect->setLeft(truncated(documentLeft() + selectionRectOffset.x));
             // Letting the animator go animates both from where they were.
         }
     }
