@@ -19,6 +19,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Picture.h"
+#include "platform/ui/ProgressWheel.h"
 #include "platform/ui/PushButton.h"
 #include "platform/ui/QtColor.h"
 #include "platform/ui/Theme.h"
@@ -125,6 +126,56 @@ protected:
         QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
         image.fill(colour);
         return kx::ui::Picture::fromQImage(image, 1.0);
+    }
+
+    // A template glyph that looks like a sidebar symbol: an outline with a
+    // detail inside, different per row.
+    static std::shared_ptr<kx::ui::Picture> glyph(int kind)
+    {
+        QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::black, 1.4));
+        painter.setBrush(Qt::NoBrush);
+        switch (kind % 3) {
+        case 0:
+            painter.drawEllipse(QRectF(2, 2, 12, 12));
+            painter.drawLine(QPointF(8, 5), QPointF(8, 11));
+            break;
+        case 1:
+            painter.drawRoundedRect(QRectF(2.5, 1.5, 11, 13), 2, 2);
+            painter.drawLine(QPointF(5, 6), QPointF(11, 6));
+            painter.drawLine(QPointF(5, 9), QPointF(11, 9));
+            break;
+        default:
+            painter.drawRoundedRect(QRectF(1.5, 4, 13, 9), 2, 2);
+            painter.drawLine(QPointF(1.5, 7), QPointF(14.5, 7));
+            break;
+        }
+        painter.end();
+        return kx::ui::Picture::fromQImage(image);
+    }
+    // A count badge: a grey pill with the number.
+    static std::shared_ptr<kx::ui::Picture> pill(const QString& text)
+    {
+        const int width = 10 + 7 * int(text.size());
+        QImage image(width * 2, 32, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 26));
+        painter.drawRoundedRect(QRectF(0, 0, width, 16), 8, 8);
+        QFont font = painter.font();
+        font.setPixelSize(11);
+        painter.setFont(font);
+        painter.setPen(QColor(0, 0, 0, 150));
+        painter.drawText(QRectF(0, 0, width, 16), Qt::AlignCenter, text);
+        painter.end();
+        return kx::ui::Picture::fromQImage(image);
     }
 
     const kx::Color listTextColour{10, 20, 30, 0};
@@ -373,20 +424,26 @@ TEST_F(TWSourceListDrawingTest, SidebarInAScrollViewShowsTheSelectionRectangleTh
 {
     auto* view = window->addControl(std::make_unique<TWScrollView>());
     view->setFrame(0, 0, 220, 400);
+    view->setScrollbarHorizontally(false);
+    view->setScrollbarStyle(AppKit::NSScrollerStyleValue(1));
     view->setSelectionStyle(TWScrollView::selectionStyleValue::roundedInset);
     addList();
+    list->setLocks(true, true, true, false);
     view->setDocument(list);
 
     list->addHeader(QStringLiteral("Project"));
-    list->addItem(QStringLiteral("General"), {}, disc(16), block(22, 14, QColor(0x8e, 0x8e, 0x93)));
-    list->addItem(QStringLiteral("Signing & Capabilities"), {}, disc(16));
-    list->addItem(QStringLiteral("Entitlements"), {}, disc(16), block(22, 14, QColor(0x8e, 0x8e, 0x93)));
+    list->addItem(QStringLiteral("General"), {}, {}, pill(QStringLiteral("2")));
+    list->addItem(QStringLiteral("Signing & Capabilities"));
+    list->addItem(QStringLiteral("Entitlements"), {}, {}, pill(QStringLiteral("14")));
     list->addHeader(QStringLiteral("Distribution"));
-    list->addItem(QStringLiteral("Notarisation and stapling of the finished disk image"), {}, disc(16));
+    list->addItem(QStringLiteral("Notarisation and stapling of the finished disk image"));
     list->addItem(QStringLiteral("Archive"), {}, block(16, 16, QColor(0x34, 0xc7, 0x59)));
     for (int row : {1, 2, 3, 5})
-        list->setRowPicture(row, true, disc(16));
+        list->setRowPicture(row, true, glyph(row));
     list->rowAttributes(3)->iconColor = TWSourceListAttributes::listColor;
+    auto* wheel = window->addControl(std::make_unique<kx::ui::ProgressWheel>());
+    wheel->setFrame(300, 300, 16, 16);
+    list->rowAttributes(6)->setControl(wheel);
     clock.advanceMilliseconds(1);
     ASSERT_EQ(list->height(), 7 * 28);
     list->setListIndex(2);
@@ -394,15 +451,21 @@ TEST_F(TWSourceListDrawingTest, SidebarInAScrollViewShowsTheSelectionRectangleTh
     kx::ui::Control* rect = view->selectionRect();
     ASSERT_TRUE(rect->visible());
     EXPECT_EQ(rect->height(), 28);
+    // The overlay scroll bar has flashed and faded again.
+    clock.advanceSeconds(3);
     const QImage image = screenshot(window->contentWidget(), QStringLiteral("source-list-sidebar"));
-    // Behind the selected row's text, between the icon and the text: the
-    // selection rectangle's colour, showing through the cleared cell.
+    // Behind the selected row, left of its icon: the selection rectangle's
+    // colour, showing through the cleared cell.
     if (macOSThemeColors::needsUpdating)
         macOSThemeColors::updateColors();
     const QColor fill = kx::ui::toQColor(macOSThemeColors::listSelectedBackgroundColor);
     EXPECT_TRUE(near(image.pixelColor(view->left() + 16, 2 * 28 + 3), fill)) << "inside the rounded rectangle";
     EXPECT_TRUE(near(image.pixelColor(view->left() + 4, 2 * 28 + 14), QColor(Qt::white))) << "outside the inset";
     EXPECT_TRUE(near(image.pixelColor(view->left() + 16, 1 * 28 + 14), QColor(Qt::white))) << "an unselected row";
+    // The embedded control, placed by the paint: right end of its row.
+    EXPECT_EQ(wheel->parent(), list);
+    EXPECT_EQ(wheel->top(), list->top() + 6 * 28 + 6);
+    EXPECT_EQ(wheel->left(), list->left() + list->width() - 40);
 }
 
 } // namespace
