@@ -227,6 +227,32 @@ TEST_F(TWSourceListDrawingTest, TemplateIconsTakeTheRowsColourOnlyWhereTheIconIs
     }
 }
 
+TEST_F(TWSourceListDrawingTest, OverTheSelectionMaterialTextAndIconKeepTheirColours)
+{
+    auto* view = window->addControl(std::make_unique<TWScrollView>());
+    view->setFrame(0, 0, 220, 300);
+    view->setSelectionBackground(TWScrollView::selectionBackgroundValue::selectionMaterial);
+    addList();
+    view->setDocument(list);
+    list->addItem(QStringLiteral("Signing"));
+    list->setRowPicture(0, true, disc(16));
+    list->setListIndex(0);
+    const QColor text = kx::ui::toQColor(kx::ui::Theme::instance()
+                                             .frameworkColor(QStringLiteral("TextColor"),
+                                                             kx::ui::Theme::instance().effectiveAppearance(list->widget()))
+                                             .value());
+    QImage cell = paintCell(0);
+    EXPECT_TRUE(near(at(cell, 27, 13), text)) << "natural: the standard text colour";
+    list->rowAttributes(0)->iconColor = TWSourceListAttributes::listColor;
+    cell = paintCell(0);
+    EXPECT_TRUE(near(at(cell, 27, 13), classColour("selectedContentBackgroundColor"))) << "as the row asks";
+
+    view->setSelectionBackground(TWScrollView::selectionBackgroundValue::selectionMaterialEmphasized);
+    cell = paintCell(0);
+    EXPECT_TRUE(near(at(cell, 27, 13), kx::ui::toQColor(macOSThemeColors::listSelectedTextColor)))
+        << "over the emphasized material: the selected-text colour whatever the row asks";
+}
+
 TEST_F(TWSourceListDrawingTest, AnInactiveWindowGreysTextAndHalvesIconAndBadge)
 {
     addList();
@@ -283,13 +309,15 @@ TEST_F(TWSourceListDrawingTest, LongTextEndsAtItsRightEdge)
     list->addItem(longText, {}, {}, block(30, 12, Qt::blue));
     list->addHeader(longText);
     list->rowBadge(2, block(30, 12, Qt::blue));
+    list->AddRow(longText);
     struct Case {
         int row;
         int left, right;
     };
     // Item text from textLeft 36 to 12 before the edge, or 6 before a badge
-    // (220 − (30 + 20)); header text from its own left edge, 14.
-    const Case cases[] = {{0, 36, 208}, {1, 36, 170}, {2, 14, 170}};
+    // (220 − (30 + 20)); header text from its own left edge, 14; a row
+    // without a record at the icon box's left edge, 18.
+    const Case cases[] = {{0, 36, 208}, {1, 36, 170}, {2, 14, 170}, {3, 18, 208}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
         const QImage cell = paintCell(c.row);
