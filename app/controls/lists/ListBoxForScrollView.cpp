@@ -13,6 +13,8 @@ ListBoxForScrollView::ListBoxForScrollView()
     kx::ui::ListBox::ExpandRow.seal();
     kx::ui::ListBox::CollapseRow.seal();
     kx::ui::Control::KeyDown.seal();
+    // Never scrolls itself: it is as tall as its rows, the scroll view moves it.
+    setHasVerticalScrollbar(false);
 }
 
 ListBoxForScrollView::~ListBoxForScrollView()

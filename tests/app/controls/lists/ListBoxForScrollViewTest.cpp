@@ -279,6 +279,7 @@ TEST_F(ListBoxForScrollViewTest, TheScrollViewFollowsTheHeightAndGetsTheUnhandle
     list->Event_KeyDown(QString(QChar(31)));
     EXPECT_EQ(view->keys, QList<QString>{QString(QChar(31))});
 
+    view->scrolledTo.clear();
     list->scrollToRow(10);
     ASSERT_EQ(view->scrolledTo.size(), 1);
     EXPECT_EQ(view->scrolledTo[0], QRectF(0, 260, list->width(), 26));

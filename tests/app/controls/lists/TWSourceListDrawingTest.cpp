@@ -19,6 +19,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Picture.h"
+#include "platform/ui/ProgressWheel.h"
 #include "platform/ui/PushButton.h"
 #include "platform/ui/QtColor.h"
 #include "platform/ui/Theme.h"
@@ -90,8 +91,8 @@ protected:
     {
         const int width = list->width();
         QImage image(QSize(int(width * scale), int(list->rowHeight() * scale)), QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(scale);
         image.fill(Qt::transparent);
+        // The graphics maps points to the image's pixels, as the list box's cell images do.
         kx::ui::Graphics g(&image, scale);
         const bool background = list->Event_CellBackgroundPaint(g, row, 0);
         // What the list box sets before the text hook: its text colour.
@@ -104,11 +105,8 @@ protected:
             *textDone = text;
         return image;
     }
-    QColor at(const QImage& image, double x, double y)
-    {
-        const double scale = image.devicePixelRatio();
-        return image.pixelColor(int(x * scale), int(y * scale));
-    }
+    // The pixel at a point of a cell painted at scale 1.
+    static QColor at(const QImage& image, double x, double y) { return image.pixelColor(int(x), int(y)); }
 
     // A template icon: an opaque disc, transparent corners.
     static std::shared_ptr<kx::ui::Picture> disc(int edge)
@@ -128,6 +126,56 @@ protected:
         QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
         image.fill(colour);
         return kx::ui::Picture::fromQImage(image, 1.0);
+    }
+
+    // A template glyph that looks like a sidebar symbol: an outline with a
+    // detail inside, different per row.
+    static std::shared_ptr<kx::ui::Picture> glyph(int kind)
+    {
+        QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::black, 1.4));
+        painter.setBrush(Qt::NoBrush);
+        switch (kind % 3) {
+        case 0:
+            painter.drawEllipse(QRectF(2, 2, 12, 12));
+            painter.drawLine(QPointF(8, 5), QPointF(8, 11));
+            break;
+        case 1:
+            painter.drawRoundedRect(QRectF(2.5, 1.5, 11, 13), 2, 2);
+            painter.drawLine(QPointF(5, 6), QPointF(11, 6));
+            painter.drawLine(QPointF(5, 9), QPointF(11, 9));
+            break;
+        default:
+            painter.drawRoundedRect(QRectF(1.5, 4, 13, 9), 2, 2);
+            painter.drawLine(QPointF(1.5, 7), QPointF(14.5, 7));
+            break;
+        }
+        painter.end();
+        return kx::ui::Picture::fromQImage(image);
+    }
+    // A count badge: a grey pill with the number.
+    static std::shared_ptr<kx::ui::Picture> pill(const QString& text)
+    {
+        const int width = 10 + 7 * int(text.size());
+        QImage image(width * 2, 32, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 26));
+        painter.drawRoundedRect(QRectF(0, 0, width, 16), 8, 8);
+        QFont font = painter.font();
+        font.setPixelSize(11);
+        painter.setFont(font);
+        painter.setPen(QColor(0, 0, 0, 150));
+        painter.drawText(QRectF(0, 0, width, 16), Qt::AlignCenter, text);
+        painter.end();
+        return kx::ui::Picture::fromQImage(image);
     }
 
     const kx::Color listTextColour{10, 20, 30, 0};
@@ -177,6 +225,32 @@ TEST_F(TWSourceListDrawingTest, TemplateIconsTakeTheRowsColourOnlyWhereTheIconIs
             EXPECT_EQ(at(cell, 18, 4).alpha(), 0) << "the box's corner stays clear";
         }
     }
+}
+
+TEST_F(TWSourceListDrawingTest, OverTheSelectionMaterialTextAndIconKeepTheirColours)
+{
+    auto* view = window->addControl(std::make_unique<TWScrollView>());
+    view->setFrame(0, 0, 220, 300);
+    view->setSelectionBackground(TWScrollView::selectionBackgroundValue::selectionMaterial);
+    addList();
+    view->setDocument(list);
+    list->addItem(QStringLiteral("Signing"));
+    list->setRowPicture(0, true, disc(16));
+    list->setListIndex(0);
+    const QColor text = kx::ui::toQColor(kx::ui::Theme::instance()
+                                             .frameworkColor(QStringLiteral("TextColor"),
+                                                             kx::ui::Theme::instance().effectiveAppearance(list->widget()))
+                                             .value());
+    QImage cell = paintCell(0);
+    EXPECT_TRUE(near(at(cell, 27, 13), text)) << "natural: the standard text colour";
+    list->rowAttributes(0)->iconColor = TWSourceListAttributes::listColor;
+    cell = paintCell(0);
+    EXPECT_TRUE(near(at(cell, 27, 13), classColour("selectedContentBackgroundColor"))) << "as the row asks";
+
+    view->setSelectionBackground(TWScrollView::selectionBackgroundValue::selectionMaterialEmphasized);
+    cell = paintCell(0);
+    EXPECT_TRUE(near(at(cell, 27, 13), kx::ui::toQColor(macOSThemeColors::listSelectedTextColor)))
+        << "over the emphasized material: the selected-text colour whatever the row asks";
 }
 
 TEST_F(TWSourceListDrawingTest, AnInactiveWindowGreysTextAndHalvesIconAndBadge)
@@ -235,17 +309,19 @@ TEST_F(TWSourceListDrawingTest, LongTextEndsAtItsRightEdge)
     list->addItem(longText, {}, {}, block(30, 12, Qt::blue));
     list->addHeader(longText);
     list->rowBadge(2, block(30, 12, Qt::blue));
+    list->AddRow(longText);
     struct Case {
         int row;
         int left, right;
     };
     // Item text from textLeft 36 to 12 before the edge, or 6 before a badge
-    // (220 − (30 + 20)); header text from its own left edge, 14.
-    const Case cases[] = {{0, 36, 208}, {1, 36, 170}, {2, 14, 170}};
+    // (220 − (30 + 20)); header text from its own left edge, 14; a row
+    // without a record at the icon box's left edge, 18.
+    const Case cases[] = {{0, 36, 208}, {1, 36, 170}, {2, 14, 170}, {3, 18, 208}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
         const QImage cell = paintCell(c.row);
-        const QRect text = inkBox(cell, QRect(0, 0, 176, cell.height()));
+        const QRect text = inkBox(cell, QRect(0, 0, c.right + 4, cell.height()));
         ASSERT_FALSE(text.isEmpty());
         EXPECT_GE(text.left(), c.left);
         EXPECT_LE(text.left(), c.left + 3);
@@ -376,20 +452,26 @@ TEST_F(TWSourceListDrawingTest, SidebarInAScrollViewShowsTheSelectionRectangleTh
 {
     auto* view = window->addControl(std::make_unique<TWScrollView>());
     view->setFrame(0, 0, 220, 400);
+    view->setScrollbarHorizontally(false);
+    view->setScrollbarStyle(AppKit::NSScrollerStyleValue(1));
     view->setSelectionStyle(TWScrollView::selectionStyleValue::roundedInset);
     addList();
+    list->setLocks(true, true, true, false);
     view->setDocument(list);
 
     list->addHeader(QStringLiteral("Project"));
-    list->addItem(QStringLiteral("General"), {}, disc(16), block(22, 14, QColor(0x8e, 0x8e, 0x93)));
-    list->addItem(QStringLiteral("Signing & Capabilities"), {}, disc(16));
-    list->addItem(QStringLiteral("Entitlements"), {}, disc(16), block(22, 14, QColor(0x8e, 0x8e, 0x93)));
+    list->addItem(QStringLiteral("General"), {}, {}, pill(QStringLiteral("2")));
+    list->addItem(QStringLiteral("Signing & Capabilities"));
+    list->addItem(QStringLiteral("Entitlements"), {}, {}, pill(QStringLiteral("14")));
     list->addHeader(QStringLiteral("Distribution"));
-    list->addItem(QStringLiteral("Notarisation and stapling of the finished disk image"), {}, disc(16));
+    list->addItem(QStringLiteral("Notarisation and stapling of the finished disk image"));
     list->addItem(QStringLiteral("Archive"), {}, block(16, 16, QColor(0x34, 0xc7, 0x59)));
     for (int row : {1, 2, 3, 5})
-        list->setRowPicture(row, true, disc(16));
+        list->setRowPicture(row, true, glyph(row));
     list->rowAttributes(3)->iconColor = TWSourceListAttributes::listColor;
+    auto* wheel = window->addControl(std::make_unique<kx::ui::ProgressWheel>());
+    wheel->setFrame(300, 300, 16, 16);
+    list->rowAttributes(6)->setControl(wheel);
     clock.advanceMilliseconds(1);
     ASSERT_EQ(list->height(), 7 * 28);
     list->setListIndex(2);
@@ -397,15 +479,21 @@ TEST_F(TWSourceListDrawingTest, SidebarInAScrollViewShowsTheSelectionRectangleTh
     kx::ui::Control* rect = view->selectionRect();
     ASSERT_TRUE(rect->visible());
     EXPECT_EQ(rect->height(), 28);
+    // The overlay scroll bar has flashed and faded again.
+    clock.advanceSeconds(3);
     const QImage image = screenshot(window->contentWidget(), QStringLiteral("source-list-sidebar"));
-    // Behind the selected row's text, between the icon and the text: the
-    // selection rectangle's colour, showing through the cleared cell.
+    // Behind the selected row, left of its icon: the selection rectangle's
+    // colour, showing through the cleared cell.
     if (macOSThemeColors::needsUpdating)
         macOSThemeColors::updateColors();
     const QColor fill = kx::ui::toQColor(macOSThemeColors::listSelectedBackgroundColor);
     EXPECT_TRUE(near(image.pixelColor(view->left() + 16, 2 * 28 + 3), fill)) << "inside the rounded rectangle";
     EXPECT_TRUE(near(image.pixelColor(view->left() + 4, 2 * 28 + 14), QColor(Qt::white))) << "outside the inset";
     EXPECT_TRUE(near(image.pixelColor(view->left() + 16, 1 * 28 + 14), QColor(Qt::white))) << "an unselected row";
+    // The embedded control, placed by the paint: right end of its row.
+    EXPECT_EQ(wheel->parent(), list);
+    EXPECT_EQ(wheel->top(), list->top() + 6 * 28 + 6);
+    EXPECT_EQ(wheel->left(), list->left() + list->width() - 40);
 }
 
 } // namespace

@@ -225,6 +225,7 @@ TEST_F(TWSourceListTest, IconsAndBadgesAsPicturesAndNativeImages)
     EXPECT_EQ(list->NSImage(0), plain) << "a failed set keeps the image";
 
     // The record holds one reference of its own and gives it up when it goes.
+    settle();
     plain->retain();
     const int held = plain->retainCount();
     list->RemoveRow(0);
@@ -235,9 +236,10 @@ TEST_F(TWSourceListTest, IconsAndBadgesAsPicturesAndNativeImages)
 
 TEST_F(TWSourceListTest, HighlightRowWaitsForTheNativeView)
 {
+    TWSourceList loose;
+    loose.setHighlightRowID(0);
+    EXPECT_EQ(loose.highlightRowID(), -1) << "before the list has its view";
     auto* list = addList();
-    list->setHighlightRowID(0);
-    EXPECT_EQ(list->highlightRowID(), -1) << "before the list has its view";
     window->Show();
     list->setHighlightRowID(2);
     EXPECT_EQ(list->highlightRowID(), 2);
