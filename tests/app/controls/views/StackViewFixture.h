@@ -55,6 +55,8 @@ protected:
     }
     void TearDown() override
     {
+        // Lets animations a test started finish on its own clock.
+        run(1000);
         LayerOpacityTrack::removeAll();
         kx::ui::InputState::resetScript();
         if (window && window->isOpen())
