@@ -167,3 +167,37 @@ TEST_F(StackViewBackgroundTest, GrabShowsStripesSelectionAndTheBorder)
 }
 
 } // namespace
+
+namespace {
+
+class StackViewHeaderGrabTest : public kxtest::StackViewTest {};
+
+TEST_F(StackViewHeaderGrabTest, PinnedHeaderIsDrawnOverTheRowsScrolledBeneathIt)
+{
+    makeView(300, 300);
+    view->defaultRowHeight = 36;
+    show();
+    TWStackViewItem* header = makeRow(30);
+    header->setIsFloatingHeader(true);
+    header->setHasBackgroundColor(true);
+    header->setBackgroundColor(kx::Color{60, 60, 70, 0});
+    view->append(header, false);
+    std::vector<TWStackViewItem*> rows;
+    for (int i = 0; i < 12; ++i) {
+        rows.push_back(makeRow(36));
+        view->append(rows.back(), false);
+    }
+    rows[3]->setSelected(true);
+    settle();
+    view->setScrollPosition(50);
+    settle();
+    EXPECT_EQ(header->top(), view->content()->top());
+    const QImage image = screenshot(window->contentWidget(), QStringLiteral("stack-view-floating-header"));
+    EXPECT_TRUE(near(image.pixelColor(100, 15), QColor(60, 60, 70))) << "the header, not the row beneath it";
+    // Row 3 spans 1 - 50 + 30 + 3 × 36 = 89 .. 125.
+    EXPECT_TRUE(near(image.pixelColor(100, 100), colourOf(AppKit::NSColor_selectedContentBackgroundColor())));
+    // Rows 0 (first colour) and 1 (second) lie at -19..17 and 17..53: under the header, then visible.
+    EXPECT_TRUE(near(image.pixelColor(100, 40), colourOf(alternating(1))));
+}
+
+} // namespace
