@@ -11,6 +11,7 @@
 #include "app/controls/views/TWStackView.h"
 #include "app/controls/views/TWStackViewItem.h"
 #include "app/controls/wrappers/TWControlAnimator.h"
+#include "app/controls/wrappers/TWDropRing.h"
 #include "app/core/appkit/AppKitColours.h"
 #include "app/core/kit/AnimationPreferences.h"
 #include "app/core/services/NotificationCenter.h"

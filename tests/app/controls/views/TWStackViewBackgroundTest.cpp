@@ -164,6 +164,12 @@ TEST_F(StackViewBackgroundTest, GrabShowsStripesSelectionAndTheBorder)
     EXPECT_TRUE(near(pixel(180), colourOf(alternating(0))));
     EXPECT_TRUE(near(pixel(220), colourOf(alternating(1))));
     EXPECT_FALSE(near(pixel(20), colourOf(alternating(1))));
+    // The view's paint draws the 1-point border in the separator colour.
+    const QColor separator = colourOf(AppKit::NSColor_seperatorColorToUse());
+    const double a = separator.alphaF();
+    const QColor onWhite(int(separator.red() * a + 255 * (1 - a)), int(separator.green() * a + 255 * (1 - a)),
+                         int(separator.blue() * a + 255 * (1 - a)));
+    EXPECT_TRUE(near(image.pixelColor(0, 300), onWhite));
 }
 
 } // namespace

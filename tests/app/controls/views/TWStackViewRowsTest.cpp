@@ -341,3 +341,49 @@ TEST_F(StackViewRowsTest, RowLayersBeforeAndAfterOpen)
 }
 
 } // namespace
+
+namespace {
+
+class StackViewContainerTest : public kxtest::StackViewTest {};
+
+TEST_F(StackViewContainerTest, OpeningSetsInsetThiefAndFileDropsOnTheContent)
+{
+    makeView(300, 400);
+    view->acceptFileDrop(QStringLiteral("????"));
+    show();
+    EXPECT_DOUBLE_EQ(view->insets.bottom, 20.0);
+    EXPECT_TRUE(view->isReady());
+    EXPECT_EQ(view->scrollThief()->frame(), QRect(0, 0, 300, 400));
+    EXPECT_FALSE(view->scrollThief()->visible());
+    EXPECT_FALSE(view->content()->acceptedFileTypes().isEmpty());
+    EXPECT_FALSE(view->content()->Event_MouseDown(5, 5)) << "a press on the empty content is not consumed";
+}
+
+TEST_F(StackViewContainerTest, DropRingShowsUnlessTheOwnerRefusesAndIsGoneBeforeTheEvents)
+{
+    makeView(300, 400);
+    show();
+    bool refuse = true;
+    int drops = 0;
+    bool ringAtExit = true, ringAtDrop = true;
+    view->dragEnter.attach([&](TWStackView&, kx::ui::DragItem&, int) { return refuse; });
+    view->dragExit.attach([&](TWStackView& v, kx::ui::DragItem&, int) { ringAtExit = v.dropRing()->shouldDraw(); });
+    view->dropObject.attach([&](TWStackView& v, kx::ui::DragItem&, int) {
+        ringAtDrop = v.dropRing()->shouldDraw();
+        ++drops;
+    });
+    kx::ui::DragItem item(nullptr, QPoint(10, 10));
+    EXPECT_TRUE(view->content()->Event_DragEnter(item, 0)) << "refused";
+    EXPECT_FALSE(view->dropRing()->shouldDraw());
+    refuse = false;
+    EXPECT_FALSE(view->content()->Event_DragEnter(item, 0));
+    EXPECT_TRUE(view->dropRing()->shouldDraw());
+    view->content()->Event_DragExit(item, 0);
+    EXPECT_FALSE(ringAtExit);
+    EXPECT_FALSE(view->Event_DragEnter(item, 0));
+    view->Event_DropObject(item, 0);
+    EXPECT_FALSE(ringAtDrop);
+    EXPECT_EQ(drops, 1);
+}
+
+} // namespace
