@@ -34,6 +34,12 @@ TEST_F(StackViewLayoutTest, WorkedExamplePlacesRowsFillersAndContentHeight)
     EXPECT_EQ(view->altRowFillerPre()->top() + view->altRowFillerPre()->height(), 11);
     EXPECT_EQ(view->altRowFillerPost()->top(), 181);
     EXPECT_EQ(view->awaitingLayoutUpdate(), 0);
+    // A request (appending marks its own, without one) moves the scroller
+    // down beside the rows and keeps its bottom edge.
+    EXPECT_EQ(view->vScrollbar()->top(), 1);
+    view->updateLayout(QStringLiteral("owner"), false, false);
+    EXPECT_EQ(view->vScrollbar()->top(), 11);
+    EXPECT_EQ(view->vScrollbar()->top() + view->vScrollbar()->height(), 399);
     // The Qt position is the view-space position less the content canvas's.
     EXPECT_EQ(rows[0]->widget()->geometry().topLeft(), QPoint(10 - view->content()->left(), 11 - view->content()->top()));
 }

@@ -6,6 +6,8 @@
 
 #include "tests/app/core/appkit/LogCapture.h"
 
+#include "app/core/appkit/macOSThemeColors.h"
+
 #include "platform/core/JSONItem.h"
 #include "platform/core/RuntimeException.h"
 
@@ -247,6 +249,12 @@ TEST_F(StackViewRowsTest, RowStateEvents)
     row->selectionChanged.attach([&](TWStackViewItem&) { ++rowSelections; });
     row->indexChanged.attach([&](TWStackViewItem&) { ++indexEvents; });
     row->collapsedChanged.attach([&](TWStackViewItem&, bool) { ++collapseEvents; });
+    int colourEvents = 0;
+    row->updateColors.attach([&](TWStackViewItem&) { ++colourEvents; });
+    macOSThemeColors::needsUpdating = true;
+    row->widget()->repaint();
+    EXPECT_GE(colourEvents, 1);
+    EXPECT_FALSE(macOSThemeColors::needsUpdating) << "stale theme colours are refreshed before the event";
     row->setSelected(true);
     row->setSelected(true);
     EXPECT_EQ(viewSelections, 2);
