@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -73,6 +74,9 @@ struct Scene {
         made->animationShouldUse = false;
         view = window->addControl(std::move(made));
         window->Show();
+        flush();
+        if (qEnvironmentVariableIsSet("KX_BENCH_POINTER_OUTSIDE"))
+            QCursor::setPos(2000, 2000);
         flush();
         if (filled) {
             for (int i = 0; i < kRows; ++i)

@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -43,7 +44,8 @@ QVariant colourValue(kx::ns::Object* colour)
 
 void TWStackView::releaseBox(kx::ns::Handle box)
 {
-    // Boxes taken out are never added again; without this they would outlive the view.
+    // A box taken out is never added again: deleting it takes it out of its
+    // superview without a redraw, and without this it would outlive the view.
     delete kx::ui::appkit::viewOfHandle(box);
 }
 
@@ -78,7 +80,6 @@ void TWStackView::updateBackground()
     } else if (colour) {
         kx::ns::sendMessage(m_contentBackground, "setFillColor:", {colourValue(colour)});
     } else if (m_contentBackground != 0) {
-        kx::ns::sendMessage(m_contentBackground, "removeFromSuperview");
         releaseBox(m_contentBackground);
         m_contentBackground = 0;
     }
@@ -118,28 +119,37 @@ void TWStackView::updatePostAltRowbackground()
 {
     if (defaultRowHeight == 0)
         return;
-    for (auto it = m_rowbackgrounds.rbegin(); it != m_rowbackgrounds.rend(); ++it) {
-        kx::ns::sendMessage(*it, "removeFromSuperviewWithoutNeedingDisplay");
-        releaseBox(*it);
-    }
     const std::int64_t H = std::int64_t(std::trunc(std::max(0.0, double(m_content->height())) + kFillerHeight));
     if (m_altRowFillerPost->height() != H)
         m_altRowFillerPost->setHeight(double(H));
     const std::int64_t h = defaultRowHeight;
     const std::int64_t step = 2 * h;
     const std::int64_t start = ((m_alternatingRowIndex + 1) % 2) * h;
-    m_rowbackgrounds.clear();
     const kx::ns::Handle view = m_altRowFillerPost->handle();
-    if (view == 0)
-        return;
-    kx::ns::Object* second = alternatingColour(1);
-    for (std::int64_t y = start; y <= H; y += step) {
-        const QRectF frame(0, double(H - (y + h)), m_altRowFillerPost->width(), double(h));
-        const kx::ns::Handle box = AppKit::NSBoxCreate(frame, kWidthSizableKeepTop, second);
-        kx::ns::sendMessage(view, "addSubview:", {kx::ns::handleValue(box)});
-        m_rowbackgrounds.push_back(box);
+    std::vector<QRectF> frames;
+    if (view != 0)
+        for (std::int64_t y = start; y <= H; y += step)
+            frames.emplace_back(0, double(H - (y + h)), m_altRowFillerPost->width(), double(h));
+    // The stripes of the last rebuild are moved to the new places and only
+    // the difference is made or dropped: every box taken into or out of a
+    // view costs a walk over the window's focus chain, which with a
+    // thousand rows made each pass slow.
+    while (m_rowbackgrounds.size() > frames.size()) {
+        releaseBox(m_rowbackgrounds.back());
+        m_rowbackgrounds.pop_back();
     }
-    kx::ns::sendMessage(view, "updateLayer");
+    for (std::size_t i = 0; i < m_rowbackgrounds.size(); ++i)
+        kx::ns::sendMessage(m_rowbackgrounds[i], "setFrame:", {frames[i]});
+    if (frames.size() > m_rowbackgrounds.size()) {
+        kx::ns::Object* second = alternatingColour(1);
+        for (std::size_t i = m_rowbackgrounds.size(); i < frames.size(); ++i) {
+            const kx::ns::Handle box = AppKit::NSBoxCreate(frames[i], kWidthSizableKeepTop, second);
+            kx::ns::sendMessage(view, "addSubview:", {kx::ns::handleValue(box)});
+            m_rowbackgrounds.push_back(box);
+        }
+    }
+    if (view != 0)
+        kx::ns::sendMessage(view, "updateLayer");
 }
 
 void TWStackView::mUpdateBorder()

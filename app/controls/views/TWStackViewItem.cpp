@@ -148,8 +148,8 @@ void TWStackViewItem::mUpdateBackground()
     kx::ns::Object* colour = m_hasBackgroundColor ? m_backgroundColorUser.get() : m_backgroundColorSystem.get();
     if (!colour) {
         if (NSBackgroundHandle != 0) {
-            kx::ns::sendMessage(NSBackgroundHandle, "removeFromSuperview");
-            // Nothing adds a removed box again; it would otherwise outlive the row.
+            // Nothing adds a removed box again: deleting takes it out of the
+            // row's view, and it would otherwise outlive the row.
             delete kx::ui::appkit::viewOfHandle(NSBackgroundHandle);
             NSBackgroundHandle = 0;
         }
