@@ -9,6 +9,7 @@
 #include "app/core/appkit/macOSThemeColors.h"
 
 #include "platform/core/JSONItem.h"
+#include "platform/ui/appkit/AnimationEffect.h"
 #include "platform/core/RuntimeException.h"
 
 namespace {
@@ -392,6 +393,46 @@ TEST_F(StackViewContainerTest, DropRingShowsUnlessTheOwnerRefusesAndIsGoneBefore
     view->Event_DropObject(item, 0);
     EXPECT_FALSE(ringAtDrop);
     EXPECT_EQ(drops, 1);
+}
+
+} // namespace
+
+namespace {
+
+class StackViewRowChangesTest : public kxtest::StackViewTest {};
+
+TEST_F(StackViewRowChangesTest, HeightChangeWhileAddedIsAtOnceInAppendAndDeferredInInsert)
+{
+    makeView();
+    show();
+    view->itemAdded.attach([](TWStackView&, TWStackViewItem& row) { row.setHeight(90, false); });
+    TWStackViewItem* appended = makeRow(30);
+    view->append(appended, false);
+    EXPECT_EQ(appended->height(), 90) << "append holds the view's updating flag";
+    TWStackViewItem* inserted = makeRow(30);
+    view->insert(0, inserted, false);
+    EXPECT_EQ(inserted->height(), 30);
+    EXPECT_EQ(inserted->targetHeight, 90);
+    settle();
+    EXPECT_EQ(inserted->height(), 90);
+}
+
+TEST_F(StackViewRowChangesTest, RemovalShowsThePoofOnlyWhileTheViewAnimates)
+{
+    makeView();
+    show();
+    auto rows = appendRows({40, 40});
+    settle();
+    view->animationShouldUse = false;
+    view->remove(rows[0], true);
+    EXPECT_EQ(kx::ui::appkit::animationEffectWindow(), nullptr);
+    EXPECT_EQ(view->awaitingLayoutUpdate(), 1);
+    settle();
+    view->animationShouldUse = true;
+    view->remove(rows[1], true);
+    EXPECT_NE(kx::ui::appkit::animationEffectWindow(), nullptr);
+    EXPECT_EQ(view->awaitingLayoutUpdate(), 2);
+    run(400);
 }
 
 } // namespace
