@@ -8,6 +8,10 @@
 // - CollapseAll: setCollapsedForAll, every row resizing itself in its
 //   collapsedChanged handler (at once, as the view is updating), then the
 //   pass. Target: 50 ms.
+// The pointer rests over the window, as it usually does while a list fills:
+// Qt then hit-tests every widget it shows (each row and its background box)
+// against the pointer, which costs the first pass most of its time. With
+// KX_BENCH_POINTER_OUTSIDE set the pointer is moved off the window first.
 //   stack_view_bench [benchmark options]
 #include "app/controls/views/TWStackView.h"
 #include "app/controls/views/TWStackViewItem.h"
