@@ -7,6 +7,8 @@
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Null.h"
+#include "platform/foundation/Number.h"
+#include "platform/foundation/String.h"
 
 namespace workplace {
 
@@ -124,6 +126,23 @@ const kx::ns::Dictionary& asDictionary(const kx::ns::Object* object, const char*
     return *dictionary;
 }
 
+// The framework's conversions: numbers by value, text read as a number.
+qint64 integerValue(const kx::ns::Object* object)
+{
+    if (const auto* number = dynamic_cast<const kx::ns::Number*>(object))
+        return number->longLongValue();
+    if (const auto* text = dynamic_cast<const kx::ns::String*>(object))
+        return text->value().trimmed().toLongLong();
+    return 0;
+}
+
+QString textValue(const kx::ns::Object* object)
+{
+    if (const auto* text = dynamic_cast<const kx::ns::String*>(object))
+        return text->value();
+    return object ? object->description() : QString();
+}
+
 } // namespace
 
 std::shared_ptr<kxErrorObject> extractErrorInformation(const Foundation::NSDictionary& result, const QString& type)
@@ -144,15 +163,13 @@ std::shared_ptr<kxErrorObject> extractErrorInformation(const Foundation::NSDicti
     const kx::ns::Dictionary& first = asDictionary(firstObject.get(), "product-errors[0]");
     if (!present(first, QStringLiteral("code")) || !present(first, QStringLiteral("message")))
         return unreadable();
-    const Foundation::NSDictionary firstWrapper(const_cast<kx::ns::Dictionary*>(&first), true);
-    const qint64 code = firstWrapper.value(QStringLiteral("code")).toInt64();
-    QString message = firstWrapper.value(QStringLiteral("message")).toString();
+    const qint64 code = integerValue(first.objectForKey(QStringLiteral("code")).get());
+    QString message = textValue(first.objectForKey(QStringLiteral("message")).get());
     if (present(first, QStringLiteral("userInfo"))) {
         const auto infoObject = first.objectForKey(QStringLiteral("userInfo"));
         const kx::ns::Dictionary& info = asDictionary(infoObject.get(), "userInfo");
         if (present(info, QStringLiteral("NSLocalizedFailureReason"))) {
-            const Foundation::NSDictionary infoWrapper(const_cast<kx::ns::Dictionary*>(&info), true);
-            const QString reason = infoWrapper.value(QStringLiteral("NSLocalizedFailureReason")).toString();
+            const QString reason = textValue(info.objectForKey(QStringLiteral("NSLocalizedFailureReason")).get());
             if (message.size() < reason.size())
                 message = reason;
         }
