@@ -104,8 +104,18 @@ void wrappingEmployee::Event_DataAvailable()
 {
     if (isTerminated)
         return;
-    const QByteArray fresh = readAllBytes();
-    for (const QString& line : m_assembler.feed(fresh))
+    consumeOutput(readAllBytes());
+}
+
+void wrappingEmployee::consumeOutput(const QByteArray& bytes)
+{
+    for (const QString& line : m_assembler.feed(bytes))
+        handleLine(line);
+}
+
+void wrappingEmployee::finishOutput()
+{
+    for (const QString& line : m_assembler.flush())
         handleLine(line);
 }
 
@@ -157,10 +167,8 @@ void wrappingEmployee::Event_Completed()
         return;
     }
     // Output still in the pipe when the process ended, and an unfinished last line.
-    for (const QString& line : m_assembler.feed(readAllBytes()))
-        handleLine(line);
-    for (const QString& line : m_assembler.flush())
-        handleLine(line);
+    consumeOutput(readAllBytes());
+    finishOutput();
     const auto self = item;
     const QString diagnostics = errorOutput();
     for (const QString& line : diagnostics.split(u'\n', Qt::SkipEmptyParts))

@@ -56,6 +56,10 @@ public:
     // Runs the helper on the document's source application; returns once the
     // process has started (or the run was refused with an error on the job).
     virtual void start(kestrixDocument& document);
+    // What the data and completion events hand on: output bytes as they
+    // arrive, and the end of the output.
+    void consumeOutput(const QByteArray& bytes);
+    void finishOutput();
 
 protected:
     wrappingEmployee();
