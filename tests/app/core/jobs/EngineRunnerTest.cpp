@@ -178,6 +178,43 @@ TEST_F(EngineRunnerTest, AdditionalCommandsAreWordsNotShellText)
     EXPECT_EQ(job->currentTask(), 1);
 }
 
+// Error records during a run mark the job but do not stop its chain when the
+// helper still ends with 0; standard error reaches the window log.
+TEST_F(EngineRunnerTest, ErrorLinesThenExitZeroKeepTheChain)
+{
+    workplace::halvaneEngine = kx::FileItem(script(sandbox().path("engine"),
+        "#!/bin/bash\n"
+        "printf '!p:s\\t1\\n!KXEO\\t{\"code\":3,\"message\":\"half\",\"type\":\"t\"}\\n'\n"
+        "echo 'a diagnostic' >&2\n"));
+    auto doc = document(false);
+    auto job = wrapJob();
+    workplace::addItem(job, doc);
+    runUntilIdle();
+    EXPECT_EQ(job->currentTask(), -2);
+    ASSERT_EQ(job->errors.size(), 1);
+    EXPECT_EQ(job->errors.first()->message, "half");
+    EXPECT_EQ(workplace::itemQueue, (QList<std::shared_ptr<kxdProgressItem>>{job->nextJob}));
+    EXPECT_TRUE(logTexts(*m_row->host->m_log).contains("a diagnostic"));
+}
+
+// A cancelled wrap's process ends; its completion only logs, and the chain stops.
+TEST_F(EngineRunnerTest, KilledRunReachesNoFollowUp)
+{
+    workplace::halvaneEngine = kx::FileItem(script(sandbox().path("engine"), "#!/bin/bash\nexec tail -f /dev/null\n"));
+    auto doc = document(false);
+    auto job = wrapJob();
+    workplace::addItem(job, doc);
+    ASSERT_EQ(workplace::workingEmployees.size(), 1);
+    workplace::killItem(job);
+    EXPECT_TRUE(workplace::workingEmployees.isEmpty());
+    QDeadlineTimer deadline(60000);
+    while (!logTexts(*m_row->host->m_log).contains("Terminated: workplace.wrappingEmployee.Completed") && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(logTexts(*m_row->host->m_log).contains("Terminated: workplace.wrappingEmployee.Completed"));
+    EXPECT_EQ(job->currentTask(), -5);
+    EXPECT_TRUE(workplace::itemQueue.isEmpty());
+}
+
 TEST_F(EngineRunnerTest, OpenQuoteRunsNothing)
 {
     auto doc = document(false);
