@@ -78,6 +78,11 @@ TEST_F(WindowLogTest, EntriesAndColumns)
     EXPECT_EQ(m_recorder->values.last(), "\n! ------ Wrap ------ !");
     EXPECT_EQ(m_recorder->senders.first(), log.get());
 
+    // The grouping follows the user's locale.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(windowLog::timeColumn(1234567), "1.234.567");
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
     windowLog two;
     two.data = {"x", "y"};
     EXPECT_EQ(two.allData(), "x\ny");

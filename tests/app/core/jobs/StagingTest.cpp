@@ -148,6 +148,17 @@ TEST_F(StagingTest, CollectPrepareAndCleanUp)
     EXPECT_TRUE(QDir(sandbox().path("In")).entryList({"kxTemp_*"}, QDir::AllEntries).isEmpty());
 }
 
+// A link onto an existing item fails with the system's reason; nothing is half made.
+TEST_F(StagingTest, HardLinkOntoAnExistingItemFails)
+{
+    const QString target = sandbox().path("taken");
+    QDir().mkpath(target);
+    QString error;
+    EXPECT_FALSE(Tarnkit::createHardLink(kx::FileItem(target), kx::FileItem(m_app), error));
+    EXPECT_TRUE(error.contains("taken")) << error.toStdString();
+    EXPECT_TRUE(QDir(target).isEmpty());
+}
+
 TEST_F(StagingTest, EmptyFolderAddsNothing)
 {
     auto record = archive();
