@@ -159,6 +159,17 @@ TEST_F(JobRecordTest, LabelsWarningsErrorsAndHeader)
     EXPECT_EQ(int(m_row->host->m_log->data.size()), before);
 }
 
+// The row's icon: the file's own when it exists, else its type's by extension.
+TEST_F(JobRecordTest, FileIcon)
+{
+    auto item = record(kxdProgressItem::zip, "Sample.zip");
+    EXPECT_FALSE(item->fileIcon().isNull());
+    item->setFilePath(sandbox().scratch());
+    item->updateFileInfo();
+    EXPECT_EQ(m_row->fileUpdates, 1);
+    EXPECT_FALSE(item->fileIcon().isNull());
+}
+
 TEST_F(JobRecordTest, SubmissionStatusAndReadiness)
 {
     QStringList debug;
@@ -198,6 +209,16 @@ TEST_F(JobRecordTest, CompletionScriptGetsTheArchiveAsOneArgument)
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(written.readAll()), "1\n" + item->file.nativePath() + "\n");
     EXPECT_TRUE(logTexts(*m_row->host->m_log).last().startsWith("Shell Script: "));
+
+    // A failing script: its output and the command line are logged.
+    QFile failing(script);
+    ASSERT_TRUE(failing.open(QIODevice::WriteOnly));
+    failing.write("#!/bin/bash\necho 'no luck'\nexit 3\n");
+    failing.close();
+    item->runCompletion();
+    EXPECT_TRUE(m_row->host->m_log->data.last().endsWith("Shell Script failed: no luck\n\n"
+                                                          + kx::FileItem::shellEscaped(script) + " "
+                                                          + kx::FileItem::shellEscaped(item->file.nativePath())));
 
     // Mask 2 set: nothing runs and nothing is logged about the script.
     QFile::remove(record);
