@@ -69,10 +69,10 @@ protected:
         if (withKeychain) {
             EXPECT_EQ(wrapkit::installSigningKeychain(fixturesDir() + "/certs", wrapkit::kAllIdentities), QString());
         }
-        wrapkit::WrapDocument spec;
-        spec.destination = sandbox().path("Out");
-        QDir().mkpath(spec.destination);
-        EXPECT_EQ(wrapkit::saveWrapDocument(m_documentPath, spec), QString());
+        wrapkit::WrapDocument settings;
+        settings.destination = sandbox().path("Out");
+        QDir().mkpath(settings.destination);
+        EXPECT_EQ(wrapkit::saveWrapDocument(m_documentPath, settings), QString());
         QString error;
         auto opened = kestrixDocument::createWithFile(kx::FileItem(m_documentPath), error);
         EXPECT_TRUE(opened) << error.toStdString();
