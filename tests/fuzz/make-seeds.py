@@ -150,6 +150,15 @@ def main():
         write(seeds("plist"), name + ".xml.plist", plistlib.dumps(value, fmt=plistlib.FMT_XML))
         write(seeds("plist"), name + ".binary.plist", plistlib.dumps(value, fmt=plistlib.FMT_BINARY))
 
+    # Submission tools' output: property lists between log lines.
+    answers = [{"success-message": "No errors uploading", "notarization-upload": {"RequestUUID": "abc"}},
+               {"product-errors": [{"code": -19208, "message": "m",
+                                    "userInfo": {"NSLocalizedFailureReason": "a longer reason"}}]}]
+    lists = [plistlib.dumps(a, fmt=plistlib.FMT_XML) for a in answers]
+    write(seeds("tool-results"), "one.txt", b"warning: slow\n" + lists[0] + b"\ndone\n")
+    write(seeds("tool-results"), "two.txt", lists[0] + b"\nprogress\n" + lists[1])
+    write(seeds("tool-results"), "unterminated.txt", lists[1] + lists[0][:-10])
+
     # JSON: the same records without their data values, and escapes and numbers.
     write(seeds("json-item"), "info.json", json.dumps(info, indent=2).encode())
     write(seeds("json-item"), "rules.json", json.dumps(seal["rules2"]).encode())
