@@ -137,7 +137,7 @@ void ListBoxView::paintEvent(QPaintEvent* event)
         if (fill)
             painter.fillRect(event->rect(), palette().color(QPalette::Base));
         const QImage& layer = m_painter.paint(viewport()->size(), devicePixelRatioF(), event->rect());
-        painter.drawImage(QPoint(0, 0), layer);
+        painter.drawImage(m_painter.layerOrigin(), layer);
         if (hasFocus()) {
             // What the view's mask fills is the ring's shape; without one the ring follows the bounds.
             sendNative(handle, "drawFocusRingMask");
