@@ -2,6 +2,7 @@
 
 #include "platform/tools/archive/FolderTree.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <archive.h>
@@ -38,9 +39,36 @@ la_ssize_t appendBytes(struct archive*, void* client, const void* buffer, size_t
 
 Expected<QByteArray> makeIsoImage(const QString& folder, const QString& volumeName)
 {
-    const Expected<QList<TreeItem>> items = walkTree(folder);
-    if (!items)
-        return unexpected(items.error());
+    QList<VolumeItem> items;
+    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name))
+        items.append({name, folder + QLatin1Char('/') + name, {}});
+    return makeIsoImage(items, volumeName);
+}
+
+Expected<QByteArray> makeIsoImage(const QList<VolumeItem>& volumeItems, const QString& volumeName)
+{
+    QList<TreeItem> items;
+    for (const VolumeItem& top : volumeItems) {
+        if (top.name.isEmpty() || top.name.contains(QLatin1Char('/')) || top.name == QLatin1String(".")
+            || top.name == QLatin1String(".."))
+            return unexpected(QStringLiteral("\"%1\" cannot name an item at the top of a volume").arg(top.name));
+        if (!top.linkTarget.isEmpty()) {
+            TreeItem link;
+            link.relativePath = top.name;
+            link.kind = TreeItem::Kind::Link;
+            link.mode = 0755;
+            link.linkTarget = top.linkTarget;
+            items.append(link);
+            continue;
+        }
+        const Expected<QList<TreeItem>> walked = walkTree(top.sourcePath);
+        if (!walked)
+            return unexpected(walked.error());
+        for (TreeItem item : *walked) {
+            item.relativePath = item.relativePath.isEmpty() ? top.name : top.name + QLatin1Char('/') + item.relativePath;
+            items.append(item);
+        }
+    }
     ArchivePtr writer(archive_write_new());
     QByteArray image;
     // A volume identifier holds 32 bytes of upper-case letters, digits and "_".
@@ -60,9 +88,7 @@ Expected<QByteArray> makeIsoImage(const QString& folder, const QString& volumeNa
         || archive_write_open(writer.get(), &image, nullptr, appendBytes, nullptr) != ARCHIVE_OK)
         return unexpected(QStringLiteral("cannot start the ISO image: ") + archiveError(writer.get()));
 
-    for (const TreeItem& item : *items) {
-        if (item.relativePath.isEmpty())
-            continue;
+    for (const TreeItem& item : items) {
         EntryPtr entry(archive_entry_new());
         archive_entry_set_pathname_utf8(entry.get(), item.relativePath.toUtf8().constData());
         archive_entry_set_mtime(entry.get(), item.modified, 0);

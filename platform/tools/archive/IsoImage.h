@@ -14,8 +14,18 @@
 
 namespace kx::archive {
 
-// The folder's contents at the image's top; `volumeName` is cut to the 32
-// characters a volume identifier holds.
+// One item at the image's top: a file or folder copied in from `sourcePath`,
+// or, when `linkTarget` is set, a symbolic link (an "/Applications" link).
+struct VolumeItem {
+    QString name;
+    QString sourcePath;
+    QString linkTarget;
+};
+
+// The items at the image's top; `volumeName` is cut to the 32 characters a
+// volume identifier holds.
+Expected<QByteArray> makeIsoImage(const QList<VolumeItem>& items, const QString& volumeName);
+// The folder's contents at the image's top.
 Expected<QByteArray> makeIsoImage(const QString& folder, const QString& volumeName);
 
 struct IsoEntry {
