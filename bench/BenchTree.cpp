@@ -71,7 +71,10 @@ QString makeBenchTree(const QString& work, const QString& sample, const QString&
             continue;
         }
         QString folder = contents + QStringLiteral("/Resources/group%1").arg(i % 40);
-        for (int level = 0; level < i % 6; ++level)
+        // Packing keeps folders within the seven levels below an image's top that
+        // ISO 9660 holds without moving them (Bench.app/Contents/Resources/group/level1-3).
+        const int levels = options.packing ? i % 4 : i % 6;
+        for (int level = 0; level < levels; ++level)
             folder += QStringLiteral("/level%1").arg(level + 1);
         QDir().mkpath(folder);
         const int size = unit * (1 + i % 16);

@@ -6,7 +6,8 @@
 // Resources are text of 1 to 16 KiB by default. With `packing`, they are
 // sized so that the bundle holds about 100 MB, and every third resource is
 // random bytes (a fixed seed), about a third of all bytes that no compressor
-// can shrink: the mix the packing benchmark sets each archive maker against.
+// can shrink: the mix the packing benchmark sets each archive maker against;
+// its folders nest at most seven deep, as an ISO 9660 image holds them.
 #pragma once
 
 #include <QString>

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -33,6 +34,28 @@ la_ssize_t appendBytes(struct archive*, void* client, const void* buffer, size_t
 {
     static_cast<QByteArray*>(client)->append(static_cast<const char*>(buffer), qsizetype(length));
     return la_ssize_t(length);
+}
+
+// ISO 9660 nests folders 8 deep at most; Rock Ridge moves each folder at the
+// eighth level into one "rr_moved" folder. libarchive (3.6) does not keep the
+// moved names apart and crashes on two such folders of the same name, so that
+// case is refused here with a reason instead.
+Expected<bool> checkRelocations(const QList<TreeItem>& items)
+{
+    constexpr int kMovedDepth = 8;
+    QHash<QString, QString> movedByName;
+    for (const TreeItem& item : items) {
+        if (item.kind != TreeItem::Kind::Folder || item.relativePath.count(QLatin1Char('/')) + 1 != kMovedDepth)
+            continue;
+        const QString name = item.relativePath.section(QLatin1Char('/'), -1);
+        const auto found = movedByName.constFind(name);
+        if (found != movedByName.constEnd())
+            return unexpected(QStringLiteral("the folders \"%1\" and \"%2\" lie 8 levels deep with the same name, "
+                                             "which an ISO 9660 image made here cannot hold")
+                                  .arg(*found, item.relativePath));
+        movedByName.insert(name, item.relativePath);
+    }
+    return true;
 }
 
 } // namespace
@@ -69,6 +92,9 @@ Expected<QByteArray> makeIsoImage(const QList<VolumeItem>& volumeItems, const QS
             items.append(item);
         }
     }
+    const Expected<bool> placeable = checkRelocations(items);
+    if (!placeable)
+        return unexpected(placeable.error());
     ArchivePtr writer(archive_write_new());
     QByteArray image;
     // A volume identifier holds 32 bytes of upper-case letters, digits and "_".

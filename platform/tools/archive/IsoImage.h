@@ -1,7 +1,9 @@
 // ISO 9660 images of a folder, made and read through libarchive. Images carry
 // Rock Ridge in its strict form, which keeps every file's own mode, owner and
 // symbolic links, and Joliet names for readers without Rock Ridge. Hard links
-// are stored as separate files.
+// are stored as separate files. Two folders of the same name at the eighth
+// level cannot be written (libarchive's relocation of deep folders fails on
+// them); such a tree is refused with a reason.
 #pragma once
 
 #include "platform/core/Expected.h"

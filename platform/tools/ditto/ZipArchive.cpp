@@ -76,6 +76,8 @@ public:
         }
         if (S_ISLNK(info.st_mode))
             zip_set_file_compression(m_archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
+        else // zlib's usual level, as ditto and zip use; libzip would otherwise take the slowest, 9
+            zip_set_file_compression(m_archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 6);
         return describe(index, info) || failed(path);
     }
 

@@ -114,6 +114,46 @@ TEST_F(DiskImage, LzfseImagesAreRefusedWithAReason)
     EXPECT_EQ(image.error(), "ULFO images cannot be made: this system has no LZFSE compressor");
 }
 
+// Folders at the eighth level move to "rr_moved": two of one name there are
+// refused (libarchive crashes on them), deeper ones move with their parents.
+TEST(IsoImageDepth, SameNamedFoldersEightDeepAreRefusedNotCrashedOn)
+{
+    struct Row {
+        QStringList folders;
+        QString error;
+    };
+    const QString seven = "d1/d2/d3/d4/d5/d6/";
+    const QList<Row> rows{
+        {{"a/" + seven + "same", "b/" + seven + "same"},
+         "the folders \"a/d1/d2/d3/d4/d5/d6/same\" and \"b/d1/d2/d3/d4/d5/d6/same\" lie 8 levels deep with the same "
+         "name, which an ISO 9660 image made here cannot hold"},
+        {{"a/d1/d2/d3/d4/d5/same", "b/d1/d2/d3/d4/d5/same"}, {}},
+        {{"a/" + seven + "one/same", "b/" + seven + "two/same"}, {}},
+    };
+    for (const Row& row : rows) {
+        kxtest::Sandbox box;
+        const QString root = box.path("tree");
+        for (const QString& folder : row.folders) {
+            QDir().mkpath(root + "/" + folder);
+            QFile file(root + "/" + folder + "/f");
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        const Expected<QByteArray> iso = makeIsoImage(root, "Deep");
+        if (row.error.isEmpty()) {
+            ASSERT_TRUE(iso) << iso.error().toStdString();
+            const auto entries = listIsoImage(*iso);
+            ASSERT_TRUE(entries);
+            int files = 0;
+            for (const IsoEntry& entry : *entries)
+                files += entry.path.endsWith("/f") && row.folders.contains(entry.path.chopped(2));
+            EXPECT_EQ(files, 2) << row.folders.join(' ').toStdString();
+        } else {
+            ASSERT_FALSE(iso);
+            EXPECT_EQ(iso.error(), row.error);
+        }
+    }
+}
+
 TEST(DiskImageReader, ReadsTheScriptMadeFixture)
 {
     const QByteArray file = readAll(fixture("dmg/Plain.dmg"));
