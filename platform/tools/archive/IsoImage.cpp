@@ -159,13 +159,22 @@ Expected<QByteArray> makeIsoImage(const QList<VolumeItem>& volumeItems, const QS
 
 namespace {
 
+enum class Container { Iso, Payload };
+
 template <typename Visit>
-Expected<bool> walkImage(QByteArrayView image, Visit visit)
+Expected<bool> walkImage(QByteArrayView image, Visit visit, Container container = Container::Iso)
 {
     ArchivePtr reader(archive_read_new());
-    archive_read_support_format_iso9660(reader.get());
+    if (container == Container::Iso) {
+        archive_read_support_format_iso9660(reader.get());
+    } else {
+        archive_read_support_format_cpio(reader.get());
+        archive_read_support_filter_gzip(reader.get());
+    }
     if (archive_read_open_memory(reader.get(), image.data(), size_t(image.size())) != ARCHIVE_OK)
-        return unexpected(QStringLiteral("not an ISO 9660 image: ") + archiveError(reader.get()));
+        return unexpected((container == Container::Iso ? QStringLiteral("not an ISO 9660 image: ")
+                                                        : QStringLiteral("not a cpio payload: "))
+                          + archiveError(reader.get()));
     archive_entry* entry = nullptr;
     for (;;) {
         const int status = archive_read_next_header(reader.get(), &entry);
@@ -184,10 +193,12 @@ Expected<bool> walkImage(QByteArrayView image, Visit visit)
 
 } // namespace
 
-Expected<QList<IsoEntry>> listIsoImage(QByteArrayView image)
+namespace {
+
+Expected<QList<IsoEntry>> listEntries(QByteArrayView bytes, Container container)
 {
     QList<IsoEntry> entries;
-    const Expected<bool> walked = walkImage(image, [&](struct archive*, archive_entry* entry, const QString& path) {
+    const Expected<bool> walked = walkImage(bytes, [&](struct archive*, archive_entry* entry, const QString& path) {
         IsoEntry item;
         item.path = path;
         item.mode = std::uint32_t(archive_entry_mode(entry));
@@ -196,11 +207,16 @@ Expected<QList<IsoEntry>> listIsoImage(QByteArrayView image)
             item.linkTarget = QString::fromUtf8(target);
         entries.append(item);
         return false;
-    });
+    }, container);
     if (!walked)
         return unexpected(walked.error());
     return entries;
 }
+
+} // namespace
+
+Expected<QList<IsoEntry>> listIsoImage(QByteArrayView image) { return listEntries(image, Container::Iso); }
+Expected<QList<IsoEntry>> listPayload(QByteArrayView payload) { return listEntries(payload, Container::Payload); }
 
 Expected<QByteArray> readIsoFile(QByteArrayView image, const QString& path)
 {

@@ -39,6 +39,9 @@ struct IsoEntry {
 
 // Every entry of an image, in image order.
 Expected<QList<IsoEntry>> listIsoImage(QByteArrayView image);
+// Every entry of an installer package's payload (odc cpio, gzip-compressed or
+// not), in archive order; paths as stored ("./Sample.app/Contents").
+Expected<QList<IsoEntry>> listPayload(QByteArrayView payload);
 // The bytes of the file at `path`.
 Expected<QByteArray> readIsoFile(QByteArrayView image, const QString& path);
 

@@ -1,3 +1,4 @@
+#include "platform/tools/archive/IsoImage.h"
 #include "platform/tools/archive/Xar.h"
 
 #include "tests/platform/tools/ToolTest.h"
@@ -169,6 +170,13 @@ TEST_F(Productbuild, SignsWithAnInstallerIdentityOpensslVerifies)
         EXPECT_EQ(archive->signature().size(), 256);
         EXPECT_EQ(archive->certificates().size(), 3);
         EXPECT_TRUE(kxtest::runProgram("7zz", {"t", package}).ok());
+        // ...and reads the payload it carries: the app's tree.
+        const auto payload = archive->data(*archive->find("Sample.pkg/Payload"));
+        ASSERT_TRUE(payload) << payload.error().toStdString();
+        const auto entries = kx::archive::listPayload(*payload);
+        ASSERT_TRUE(entries) << entries.error().toStdString();
+        EXPECT_EQ(entries->size(), appTree().size());
+        EXPECT_EQ(entries->first().path, ".");
         QFile::remove(package);
     }
 }
