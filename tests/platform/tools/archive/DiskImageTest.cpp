@@ -156,6 +156,15 @@ TEST(IsoImageDepth, SameNamedFoldersEightDeepAreRefusedNotCrashedOn)
 
 TEST(DiskImageReader, ReadsTheScriptMadeFixture)
 {
+    // Other readers agree: dmg2img gives back the 32 KiB, 7zz finds no CRC error.
+    kxtest::Sandbox box;
+    const QString restored = box.path("Plain.img");
+    const auto converted = kxtest::runProgram("dmg2img", {"-s", fixture("dmg/Plain.dmg"), restored});
+    ASSERT_TRUE(converted.ok()) << converted;
+    EXPECT_EQ(QFileInfo(restored).size(), 32 * 1024);
+    const auto tested = kxtest::runProgram("7zz", {"t", "-tdmg", fixture("dmg/Plain.dmg")});
+    EXPECT_TRUE(tested.ok() && tested.outText().contains("Everything is Ok")) << tested;
+
     const QByteArray file = readAll(fixture("dmg/Plain.dmg"));
     const Expected<UdifImage> image = UdifImage::read(file);
     ASSERT_TRUE(image) << image.error().toStdString();
@@ -164,6 +173,7 @@ TEST(DiskImageReader, ReadsTheScriptMadeFixture)
     ASSERT_TRUE(disk) << disk.error().toStdString();
     EXPECT_EQ(disk->size(), 32 * 1024);
     EXPECT_EQ(disk->mid(1024, 18), "Kestrix test image");
+    EXPECT_EQ(*disk, readAll(restored));
 }
 
 // One field of a real image changed per row; the message names what is wrong.
