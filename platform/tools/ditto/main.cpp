@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <malloc.h>
+
 namespace kx::tools {
 
 void reportDittoFailure(const QString& path, const QString& reason)
@@ -57,6 +59,10 @@ int usage(const QString& problem = {})
 
 int main(int argc, char** argv)
 {
+    // libzip makes and frees a deflate state for every entry; by default glibc
+    // hands the heap's top back after each and the kernel zeroes fresh pages
+    // for the next, which took a third of the time of zipping a large bundle.
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments().mid(1);
     DittoOptions options;
