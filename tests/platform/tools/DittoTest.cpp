@@ -216,6 +216,24 @@ TEST_F(Ditto, ZipsAThinnedBundleWithArch)
     }
 }
 
+TEST_F(Ditto, ZipsRelativePathsFromTheCallersFolder)
+{
+    // The walk moves into the source's folder; a relative archive still lands in the caller's.
+    const auto zipped = tool("/usr/bin/ditto", {"-ck", "--keepParent", "Sample.app", "Out.zip"}, sourceFolderRun());
+    ASSERT_TRUE(zipped.ok()) << zipped;
+    EXPECT_TRUE(QFileInfo::exists(sandbox().path("Source/Out.zip")));
+    const auto listing = kxtest::runProgram("zipinfo", {"-1", sandbox().path("Source/Out.zip")});
+    EXPECT_TRUE(listing.outText().startsWith("Sample.app/\nSample.app/Contents/\n")) << listing;
+    // A source named from elsewhere, and a missing one named as given.
+    kxtest::RunOptions elsewhere;
+    elsewhere.workingDirectory = sandbox().path("");
+    ASSERT_TRUE(tool("/usr/bin/ditto", {"-ck", "Source/Sample.app/Contents/Info.plist", "Info.zip"}, elsewhere).ok());
+    EXPECT_EQ(kxtest::runProgram("zipinfo", {"-1", sandbox().path("Info.zip")}).outText(), "Info.plist\n");
+    const auto missing = tool("/usr/bin/ditto", {"-ck", "Source/Nothing.app", "Nothing.zip"}, elsewhere);
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.errText(), "ditto: Source/Nothing.app: No such file or directory\n");
+}
+
 TEST_F(Ditto, ExtractsWhatZipWrites)
 {
     const QString archive = sandbox().path("Made by zip.zip");
