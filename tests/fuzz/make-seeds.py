@@ -128,6 +128,7 @@ def main():
         data = read(os.path.join(macho, name))
         write(seeds("macho"), name, data)
     write(seeds("disk-image-trailer"), "Plain.dmg", read(os.path.join(kit, "dmg", "Plain.dmg")))
+    write(seeds("udif"), "Plain.dmg", read(os.path.join(kit, "dmg", "Plain.dmg")))
 
     signature = code_signature(read(os.path.join(macho, "dylib-arm64-macos11.0")))
     parts = blobs(signature)
