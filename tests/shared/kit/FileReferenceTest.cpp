@@ -2,7 +2,9 @@
 // tools, through our own atomic save and another program's save, losing it to
 // a deletion or a move to another volume, and the fixed-path and missing-path
 // forms.
+#include "shared/bridge/Foundation.h"
 #include "shared/kit/AtomicSave.h"
+#include "shared/kit/RadoValue.h"
 #include "shared/kit/folderitemReference.h"
 
 #include "platform/core/RuntimeException.h"
@@ -24,6 +26,13 @@ namespace {
 
 class FileReference : public kxtest::SandboxTest {
 protected:
+    void SetUp() override
+    {
+        SandboxTest::SetUp();
+        // The Foundation class table that value conversion reads.
+        Foundation::init();
+    }
+
     // The canonical path: references answer where the kernel says the item is.
     QString write(const QString& relative, const QByteArray& content = "x")
     {
@@ -229,6 +238,17 @@ TEST_F(FileReference, RefusesANoneItemAndGivesItsURLBack)
     }
     EXPECT_EQ(url->retainCount(), 1);
     url->release();
+}
+
+TEST_F(FileReference, AsAValueItIsTheItemWhereItIsNow)
+{
+    const QString path = write("value.txt");
+    folderitemReference reference{kx::FileItem(path), false};
+    const QString moved = QFileInfo(path).path() + "/moved.txt";
+    ASSERT_TRUE(QFile::rename(path, moved));
+    EXPECT_EQ(Tarnkit::RadoValue(reference.Handle()).toFileItem().nativePath(), moved);
+    ASSERT_TRUE(QFile::remove(moved));
+    EXPECT_TRUE(Tarnkit::RadoValue(reference.Handle()).isNil());
 }
 
 } // namespace
