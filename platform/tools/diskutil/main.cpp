@@ -147,9 +147,9 @@ QString infoLine(const QString& label, const QString& value)
 
 int info(const QStringList& arguments)
 {
-    QStringList operands = arguments;
-    operands.removeAll(QStringLiteral("-plist"));
-    if (operands.size() != 1) {
+    // Only the text form: -plist is not taken.
+    const QStringList& operands = arguments;
+    if (operands.size() != 1 || operands.first().startsWith(u'-')) {
         writeErr(QByteArray(words::kInfoUsage));
         return 1;
     }

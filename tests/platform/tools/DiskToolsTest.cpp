@@ -17,6 +17,10 @@ protected:
     void SetUp() override
     {
         ToolTest::SetUp();
+        // RAM disks live on a tmpfs; the disks of this test on a folder of its own.
+        struct statfs shm {};
+        if (::statfs("/dev/shm", &shm) != 0 || shm.f_type != TMPFS_MAGIC)
+            GTEST_SKIP() << "this machine has no tmpfs at /dev/shm to keep RAM disks on";
         ASSERT_TRUE(m_memory.isValid());
         sandbox().setEnv("XDG_RUNTIME_DIR", QFile::encodeName(m_memory.path()));
     }
@@ -153,6 +157,7 @@ TEST_F(DiskTools, EraseVolumeRefusals)
         {{"eraseVolume", "JHFS+", "a/b", device}, "The volume name \"a/b\" is not a single path component"},
         {{"eraseVolume", "JHFS+", "..", device}, "The volume name \"..\" is not a single path component"},
         {{"eraseVolume", "JHFS+", "", device}, "The volume name \"\" is not a single path component"},
+        {{"info", "-plist", device}, "Usage:  diskutil info[rmation] [-plist] MountPoint|DiskIdentifier|DeviceNode"},
         {{"frobnicate"}, "Disk Utility Tool"},
         {{}, "Disk Utility Tool"},
     };

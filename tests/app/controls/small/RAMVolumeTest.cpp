@@ -34,7 +34,10 @@ protected:
     void SetUp() override
     {
         SandboxTest::SetUp();
-        // The disks of this test live on a tmpfs folder of its own.
+        // RAM disks live on a tmpfs; the disks of this test on a folder of its own.
+        struct statfs shm {};
+        if (::statfs("/dev/shm", &shm) != 0 || shm.f_type != TMPFS_MAGIC)
+            GTEST_SKIP() << "this machine has no tmpfs at /dev/shm to keep RAM disks on";
         ASSERT_TRUE(m_memory.isValid());
         sandbox().setEnv("XDG_RUNTIME_DIR", QFile::encodeName(m_memory.path()));
         sandbox().setEnv("KX_TOOL_LOG", QFile::encodeName(sandbox().path("tools.log")));
