@@ -166,11 +166,17 @@ HandleRepointing::~HandleRepointing()
 
 void HandleRepointing::replaced(dev_t device, ino_t inode, const QString& destination, const QString& replacedAt)
 {
-    // Handles answer canonical paths; so must the place of the replaced item.
-    // Only its folder is resolved: a replaced link is not followed.
-    const QFileInfo replacedInfo(replacedAt);
-    const QString folder = QFileInfo(replacedInfo.absolutePath()).canonicalFilePath();
-    const QString oldPlace = folder.isEmpty() ? QString() : (folder == QLatin1String("/") ? QString() : folder) + u'/' + replacedInfo.fileName();
+    // Items can lie inside a replaced folder only. Handles answer canonical
+    // paths, so the place of the replaced folder is made canonical too; only
+    // the folder holding it is resolved, so a replaced link is not followed.
+    QString oldPlace;
+    struct stat replacedItem {};
+    if (::lstat(QFile::encodeName(replacedAt).constData(), &replacedItem) == 0 && S_ISDIR(replacedItem.st_mode)) {
+        const QFileInfo replacedInfo(replacedAt);
+        const QString holder = QFileInfo(replacedInfo.absolutePath()).canonicalFilePath();
+        if (!holder.isEmpty())
+            oldPlace = (holder == QLatin1String("/") ? QString() : holder) + u'/' + replacedInfo.fileName();
+    }
     for (ItemHandle* handle : registry()) {
         QString counterpart;
         if (handle->m_device == device && handle->m_inode == inode) {
