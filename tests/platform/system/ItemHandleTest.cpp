@@ -161,13 +161,14 @@ TEST_F(ItemHandles, SavesOnAWorkerNeverLoseTheItemForAReader)
     ASSERT_TRUE(handle);
 
     std::atomic<bool> failed = false;
+    std::atomic<bool> done = false;
     std::thread saver([&] {
         for (int i = 1; i <= 100; ++i) {
             const auto folder = itemReplacementFolder(path);
-            QFile file(*folder + "/doc.txt");
-            if (!file.open(QIODevice::WriteOnly)) {
+            QFile file(folder ? *folder + "/doc.txt" : QString());
+            if (!folder || !file.open(QIODevice::WriteOnly)) {
                 failed = true;
-                return;
+                break;
             }
             file.write(QByteArray::number(i));
             file.close();
@@ -175,10 +176,12 @@ TEST_F(ItemHandles, SavesOnAWorkerNeverLoseTheItemForAReader)
                 failed = true;
             QDir().rmdir(*folder);
         }
+        done = true;
     });
+    // Asked all the while the saves go on.
     int answers = 0;
     int wrong = 0;
-    while (answers < 2000) {
+    while (!done || answers < 100) {
         ++answers;
         if (handle->currentPath() != path)
             ++wrong;
