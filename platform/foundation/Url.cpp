@@ -87,7 +87,7 @@ bool Url::checkResourceIsReachableAndReturnError(Ref<Error>& error) const
     }
     const QString current = path();
     if (current.isEmpty()) {
-        error = Error::noSuchFile({});
+        error = Error::noSuchFile(lostItemPath());
         return false;
     }
     struct stat item {};
@@ -108,8 +108,12 @@ bool Url::getResourceValue(Ref<Object>& value, const QString& key, Ref<Error>& e
     }
     const QString current = path();
     struct stat item {};
-    if (current.isEmpty() || ::lstat(QFile::encodeName(current).constData(), &item) != 0) {
-        error = current.isEmpty() || errno == ENOENT || errno == ENOTDIR ? Error::noSuchFile(current) : Error::posix(errno);
+    if (current.isEmpty()) {
+        error = Error::noSuchFile(lostItemPath());
+        return false;
+    }
+    if (::lstat(QFile::encodeName(current).constData(), &item) != 0) {
+        error = errno == ENOENT || errno == ENOTDIR ? Error::noSuchFile(current) : Error::posix(errno);
         return false;
     }
     if (key == kNameKey) {
@@ -121,6 +125,11 @@ bool Url::getResourceValue(Ref<Object>& value, const QString& key, Ref<Error>& e
             value = fileURLWithPath(QFileInfo(current).path(), true);
     }
     return true;
+}
+
+QString Url::lostItemPath() const
+{
+    return m_item ? m_item->lastPath() : path();
 }
 
 bool Url::isEqual(const Object* other) const

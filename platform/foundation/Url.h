@@ -48,7 +48,8 @@ public:
     // a file URL itself, nil for any other URL.
     Ref<Url> filePathURL() const;
 
-    // Whether the item can be reached now; when not, `error` says why.
+    // Whether the item can be reached now; when not, `error` says why. A lost
+    // item is named by where it was last seen.
     bool checkResourceIsReachableAndReturnError(Ref<Error>& error) const;
     // One resource value of the item. A key this URL does not know answers true
     // with a nil value; a missing item answers false with the error. The parent
@@ -60,6 +61,7 @@ public:
 
 private:
     Url(QUrl url, std::shared_ptr<system::ItemHandle> item = nullptr);
+    QString lostItemPath() const;
     QUrl m_url;
     std::shared_ptr<system::ItemHandle> m_item;
 };

@@ -108,6 +108,12 @@ ino_t ItemHandle::inode() const
     return m_inode;
 }
 
+QString ItemHandle::lastPath() const
+{
+    std::lock_guard lock(registryMutex());
+    return m_lastPath;
+}
+
 QString ItemHandle::currentPath()
 {
     std::lock_guard lock(registryMutex());

@@ -44,6 +44,8 @@ public:
     QString currentPath();
     // Whether the item is a folder; false when it is lost.
     bool isFolder();
+    // The path last answered (where a lost item was last seen).
+    QString lastPath() const;
 
     // The identity of the item held now: device and inode. It changes when
     // the handle takes up a replacement.

@@ -132,7 +132,7 @@ TEST_F(FileReference, LosesADeletedItemUntilSomethingStandsAtItsPathAgain)
     EXPECT_TRUE(reference.folderitemValue().isNull());
     QString error;
     EXPECT_FALSE(reference.isValid(error));
-    EXPECT_EQ(error, QString::fromUtf8("The file couldn\u2019t be opened because it doesn\u2019t exist."));
+    EXPECT_EQ(error, QString::fromUtf8("The file \u201Cgone.txt\u201D couldn\u2019t be opened because there is no such file."));
 
     // The path it was made with counts again once it can be reached.
     write("gone.txt");
