@@ -74,6 +74,17 @@ QString localMountPoint(const QString& macPath)
 
 Unexpected<Failure> failure(int error) { return Unexpected<Failure>(error); }
 
+// Mounted in this emulated system: its link under this root's /Volumes leads
+// to it. Machines that share the memory folder (tests side by side) see each
+// other's disks by device, but never each other's volumes by name or place.
+bool mountedHere(const RamDisk& disk)
+{
+    if (disk.mountPoint.isEmpty())
+        return false;
+    const QFileInfo link(localMountPoint(disk.mountPoint));
+    return link.isSymLink() && link.symLinkTarget() == QFileInfo(disk.contents()).absoluteFilePath();
+}
+
 } // namespace
 
 QString memoryFolder()
@@ -163,14 +174,14 @@ std::optional<RamDisk> find(const QString& what)
     if (what.startsWith(u'/')) {
         const QString asked = QDir::cleanPath(what);
         for (const RamDisk& disk : disks) {
-            if (disk.mountPoint.isEmpty())
+            if (!mountedHere(disk))
                 continue;
             if (asked == disk.mountPoint || asked == QDir::cleanPath(localMountPoint(disk.mountPoint)))
                 return disk;
         }
     }
     for (const RamDisk& disk : disks)
-        if (!disk.mountPoint.isEmpty() && disk.volumeName == what)
+        if (mountedHere(disk) && disk.volumeName == what)
             return disk;
     return std::nullopt;
 }
@@ -228,12 +239,9 @@ Expected<void, Failure> unmount(RamDisk& disk)
 {
     if (disk.mountPoint.isEmpty())
         return failure(EINVAL);
-    const QString link = localMountPoint(disk.mountPoint);
     // Only our own link goes; whatever else stands there is not ours to remove.
-    if (QFileInfo(link).isSymLink() && QFileInfo(link).symLinkTarget() == QFileInfo(disk.contents()).absoluteFilePath()) {
-        if (::unlink(QFile::encodeName(link).constData()) != 0)
-            return failure(errno);
-    }
+    if (mountedHere(disk) && ::unlink(QFile::encodeName(localMountPoint(disk.mountPoint)).constData()) != 0)
+        return failure(errno);
     disk.mountPoint.clear();
     return save(disk);
 }

@@ -187,6 +187,14 @@ TEST_F(DiskTools, InfoFindsAVolumeByEveryNameAndShowsOneDeviceNodeLine)
         EXPECT_TRUE(run.outText().contains("(2097152 Bytes) (exactly 4096 512-Byte-Units)")) << run;
     }
 
+    // Another emulated Mac on the same memory folder sees the disk, not the volume.
+    QTemporaryDir otherRoot;
+    sandbox().setEnv("KX_ROOT", QFile::encodeName(otherRoot.path()));
+    EXPECT_EQ(diskutil({"info", "Data"}).exitCode, 1);
+    EXPECT_EQ(diskutil({"info", "/Volumes/Data"}).exitCode, 1);
+    EXPECT_TRUE(diskutil({"info", "disk2"}).ok());
+    sandbox().setEnv("KX_ROOT", QFile::encodeName(sandbox().root()));
+
     const auto missing = diskutil({"info", "Nothing"});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.err, "Could not find disk: Nothing\n");

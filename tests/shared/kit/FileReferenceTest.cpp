@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -111,7 +112,8 @@ TEST_F(FileReference, FollowsASaveByAnotherProgram)
 {
     const QString path = write("settings.plist", "old");
     folderitemReference reference{kx::FileItem(path), false};
-    run("/usr/bin/python3", {"-c",
+    const QString python = QStandardPaths::findExecutable("python3");
+    run(python.isEmpty() ? QStringLiteral("/usr/bin/python3") : python, {"-c",
                              "import os, sys\n"
                              "with open(sys.argv[1] + '.tmp', 'w') as f: f.write('new')\n"
                              "os.replace(sys.argv[1] + '.tmp', sys.argv[1])\n",
