@@ -13,6 +13,16 @@
 
 namespace kx::ns {
 
+namespace {
+
+Ref<Error> unsupportedScheme()
+{
+    return Error::make(Error::kCocoaErrorDomain, Error::kFileReadUnsupportedSchemeError,
+                       QStringLiteral("The file couldn\u2019t be opened because the specified URL type isn\u2019t supported."));
+}
+
+} // namespace
+
 Url::Url(QUrl url, std::shared_ptr<system::ItemHandle> item)
     : Object(Class::NSURL()), m_url(std::move(url)), m_item(std::move(item))
 {
@@ -81,8 +91,7 @@ bool Url::checkResourceIsReachableAndReturnError(Ref<Error>& error) const
 {
     error = nullptr;
     if (!isFileURL()) {
-        error = Error::make(Error::kCocoaErrorDomain, Error::kFileReadUnsupportedSchemeError,
-                            QStringLiteral("The file couldn\u2019t be opened because the specified URL type isn\u2019t supported."));
+        error = unsupportedScheme();
         return false;
     }
     const QString current = path();
@@ -102,8 +111,7 @@ bool Url::getResourceValue(Ref<Object>& value, const QString& key, Ref<Error>& e
     value = nullptr;
     error = nullptr;
     if (!isFileURL()) {
-        error = Error::make(Error::kCocoaErrorDomain, Error::kFileReadUnsupportedSchemeError,
-                            QStringLiteral("The file couldn\u2019t be opened because the specified URL type isn\u2019t supported."));
+        error = unsupportedScheme();
         return false;
     }
     const QString current = path();
