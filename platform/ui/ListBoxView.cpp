@@ -1,7 +1,9 @@
 #include "platform/ui/ListBoxView.h"
 
 #include "platform/ui/Application.h"
+#include "platform/ui/CanvasView.h"
 #include "platform/ui/ContextualMenu.h"
+#include "platform/ui/Graphics.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/DragItem.h"
 #include "platform/ui/InputDispatch.h"
@@ -20,6 +22,8 @@
 #include <QScrollBar>
 #include <QToolTip>
 #include <QWheelEvent>
+
+#include <cmath>
 
 namespace kx::ui {
 
@@ -139,8 +143,29 @@ void ListBoxView::paintEvent(QPaintEvent* event)
         const QImage& layer = m_painter.paint(viewport()->size(), devicePixelRatioF(), event->rect());
         painter.drawImage(QPoint(0, 0), layer);
         if (hasFocus()) {
-            // What the view's mask fills is the ring's shape; without one the ring follows the bounds.
-            sendNative(handle, "drawFocusRingMask");
+            // What the view's mask fills is the ring's shape: the mask covers
+            // the whole view, the ring is drawn where the rows are.
+            const double ratio = devicePixelRatioF();
+            QImage mask(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            mask.fill(Qt::transparent);
+            {
+                Graphics g(&mask, ratio);
+                Graphics* outer = CanvasView::exchangeFocusRingMask(&g);
+                try {
+                    sendNative(handle, "drawFocusRingMask");
+                } catch (...) {
+                    CanvasView::exchangeFocusRingMask(outer);
+                    throw;
+                }
+                CanvasView::exchangeFocusRingMask(outer);
+                g.end();
+            }
+            const QImage ring = CanvasView::ringFromMask(mask, palette().highlight().color(), int(std::lround(3 * ratio)));
+            if (!ring.isNull()) {
+                QImage shown = ring;
+                shown.setDevicePixelRatio(ratio);
+                painter.drawImage(QPointF(-viewportOffset()), shown);
+            }
         }
     });
 }
