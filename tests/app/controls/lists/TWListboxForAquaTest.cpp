@@ -21,6 +21,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/CanvasView.h"
 #include "platform/ui/Graphics.h"
+#include "platform/ui/InputState.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Picture.h"
 #include "platform/ui/QtColor.h"
@@ -37,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -527,6 +529,279 @@ TEST_F(TWListboxForAquaTest, ScreenshotsLookLikeANativeTable)
         settle();
     }
     setDark(false);
+}
+
+TEST_F(TWListboxForAquaTest, ScrollbarStylesSetTheFlagsAndEveryAssignmentRunsInFull)
+{
+    auto* list = addList(10, 10, 200, 100, [](TWListboxForAqua& l) { addRows(l, 20); });
+    window->Show();
+    int changes = 0;
+    list->styleChanged.attach([&](TWListboxForAqua&) { ++changes; });
+    struct Case {
+        NSScrollerStyleValue style;
+        bool overlays, track;
+    };
+    const Case cases[] = {
+        {NSScrollerStyleValue::legacy, false, true},
+        {NSScrollerStyleValue::overlay, true, false},
+        {NSScrollerStyleValue::legacyWithoutTrack, false, false},
+        {NSScrollerStyleValue::overlay, true, false},
+        {static_cast<NSScrollerStyleValue>(4), true, false}, // stored only: the flags stay
+        {NSScrollerStyleValue::overlay, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.style));
+        const int before = changes;
+        list->setScrollbarStyle(c.style);
+        EXPECT_EQ(changes, before + 1);
+        EXPECT_EQ(list->scrollbarStyle(), c.style);
+        EXPECT_EQ(list->overlaysContent(), c.overlays);
+        EXPECT_EQ(list->shouldDrawTrack(), c.track);
+        EXPECT_EQ(list->scrollbarsFloat(), c.overlays) << "overlay bars float over the rows";
+    }
+
+    // Every native scroller of the list, the floating ones included, asks the list.
+    const QList<kx::ns::Handle> scrollers = list->nativeScrollers();
+    ASSERT_GE(scrollers.size(), 2);
+    for (const kx::ns::Handle scroller : scrollers) {
+        const std::shared_ptr<RadoWeakRef> owner = NSScroller::forwardingMap()->find(std::int64_t(scroller));
+        ASSERT_TRUE(owner);
+        EXPECT_EQ(owner->value(), static_cast<const void*>(static_cast<kx::ui::Control*>(list)));
+    }
+    list->setScrollbarStyle(NSScrollerStyleValue::legacy);
+    for (const kx::ns::Handle scroller : list->nativeScrollers())
+        EXPECT_TRUE(NSScroller::forwardingMap()->find(std::int64_t(scroller))) << "the bars beside the rows as well";
+
+    list->Close();
+    settle();
+    for (const auto& entry : NSScroller::forwardingMap()->map())
+        EXPECT_NE(entry.reference->value(), static_cast<const void*>(static_cast<kx::ui::Control*>(list)))
+            << "closing removes every registration";
+}
+
+TEST_F(TWListboxForAquaTest, OverlayBarsFadeTwoSecondsAfterTheLastFlashUnlessAButtonIsDown)
+{
+    auto* list = addList(10, 10, 200, 100, [](TWListboxForAqua& l) {
+        addRows(l, 20);
+        l.setScrollbarStyle(NSScrollerStyleValue::overlay);
+    });
+    window->Show();
+    const auto alphas = [&] {
+        QList<double> values;
+        for (const kx::ns::Handle scroller : list->nativeScrollers())
+            values << kx::ns::sendMessage(scroller, "alphaValue").toDouble();
+        return values;
+    };
+    const auto all = [&](double alpha) {
+        const QList<double> values = alphas();
+        return !values.isEmpty() && std::all_of(values.begin(), values.end(), [&](double v) { return v == alpha; });
+    };
+    ASSERT_TRUE(list->fadePending());
+    EXPECT_TRUE(all(1.0));
+
+    clock.advanceMilliseconds(1500);
+    list->setScrollPosition(list->scrollPosition()); // an unchanged position still flashes
+    clock.advanceMilliseconds(1999);
+    EXPECT_TRUE(all(1.0));
+
+    kx::ui::InputState::scriptMouseButtons(Qt::LeftButton);
+    clock.advanceMilliseconds(1);
+    EXPECT_TRUE(list->fadePending()) << "tried again two seconds later";
+    kx::ui::InputState::scriptMouseButtons(Qt::NoButton);
+    clock.advanceMilliseconds(2000);
+    EXPECT_FALSE(list->fadePending());
+    clock.advanceMilliseconds(500);
+    EXPECT_TRUE(all(0.0)) << "faded through the animator";
+
+    // The pointer coming back cancels a pending fade; leaving arms it again.
+    list->scrollbarsFlash();
+    EXPECT_TRUE(all(1.0));
+    list->Event_MouseEnter();
+    EXPECT_FALSE(list->fadePending());
+    clock.advanceMilliseconds(5000);
+    EXPECT_TRUE(all(1.0));
+    list->Event_MouseExit();
+    EXPECT_TRUE(list->fadePending());
+
+    // Legacy bars never fade.
+    list->setScrollbarStyle(NSScrollerStyleValue::legacy);
+    settle();
+    list->Event_MouseExit();
+    clock.advanceMilliseconds(5000);
+    EXPECT_TRUE(all(1.0));
+    kx::ui::InputState::resetScript();
+}
+
+TEST_F(TWListboxForAquaTest, PointerRowsAreReportedAsThePointerMoves)
+{
+    auto* list = addList(10, 10, 200, 150, [](TWListboxForAqua& l) {
+        addRows(l, 3);
+        l.setBorderStyle(3);
+    });
+    window->Show();
+    QStringList calls;
+    list->mouseMove.attach([&](TWListboxForAqua&, int, int) { calls << QStringLiteral("move"); });
+    list->mouseEnteredRow.attach([&](TWListboxForAqua&, int row) { calls << QStringLiteral("enter %1").arg(row); });
+    list->mouseExitedRow.attach([&](TWListboxForAqua&, int row) { calls << QStringLiteral("exit %1").arg(row); });
+    list->mouseExit.attach([&](TWListboxForAqua&) { calls << QStringLiteral("left"); });
+
+    list->Event_MouseExit();
+    EXPECT_EQ(calls, QStringList{QStringLiteral("left")}) << "no row was entered";
+    calls.clear();
+    const QRect two = list->cellRect(2, 0);
+    list->Event_MouseMove(two.center().x(), two.center().y());
+    list->Event_MouseMove(two.center().x() + 1, two.center().y());
+    list->Event_MouseMove(two.center().x(), two.bottom() + 30);
+    list->Event_MouseExit();
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("move"), QStringLiteral("enter 2"), QStringLiteral("move"), QStringLiteral("move"),
+                                  QStringLiteral("exit 2"), QStringLiteral("enter -1"), QStringLiteral("left")}));
+    EXPECT_EQ(list->lastMouseRow(), -1);
+}
+
+TEST_F(TWListboxForAquaTest, SelectedRowsTakeTheEmphasizedColourOnlyWhileTheListHasTheFocus)
+{
+    auto* list = addList(10, 10, 200, 150, [](TWListboxForAqua& l) {
+        addRows(l, 4);
+        l.setScrollbarStyle(NSScrollerStyleValue::overlay);
+    });
+    auto* other = makeField();
+    other->setFrame(250, 10, 100, 22);
+    window->Show();
+    QApplication::setActiveWindow(window->widget());
+    list->setListIndex(1);
+    list->SetFocus();
+    settle();
+    const auto colorOf = [](kx::ns::Object* color) { return dynamic_cast<kx::ui::appkit::NSColor*>(color)->resolved(); };
+    const QColor emphasized = colorOf(AppKit::NSColor_selectedContentBackgroundColor());
+    const QColor unemphasized = colorOf(AppKit::NSColor_unemphasizedSelectedContentBackgroundColor());
+    ASSERT_NE(emphasized, unemphasized);
+    EXPECT_EQ(fillOf(list->rowBackground().at(1)), emphasized);
+
+    other->SetFocus();
+    settle();
+    clock.advanceMilliseconds(100);
+    settle();
+    EXPECT_EQ(fillOf(list->rowBackground().at(1)), unemphasized);
+    EXPECT_EQ(fillOf(list->rowBackground().at(0)), systemAlternating(0)) << "plain rows keep the plain colour";
+}
+
+TEST_F(TWListboxForAquaTest, ChosenColoursSurviveOpeningAndColourUpdates)
+{
+    const kx::Color chosen{200, 40, 40, 0};
+    const kx::Color selection{10, 150, 10, 0};
+    auto* list = addList(10, 10, 200, 150, [&](TWListboxForAqua& l) {
+        addRows(l, 4);
+        l.setBackgroundColor(chosen);
+        l.setSelectionColor(selection);
+    });
+    window->Show();
+    QApplication::setActiveWindow(window->widget());
+    list->setListIndex(1);
+    list->SetFocus();
+    settle();
+    EXPECT_EQ(fillOf(list->rowBackground().at(1)), kx::ui::toQColor(selection)) << "set before opening, kept by it";
+    EXPECT_EQ(fillOf(list->rowBackground().at(2)), kx::ui::toQColor(chosen)) << "plain rows take the chosen colour";
+    // An appearance change rebuilds the colour set; the chosen colour stays.
+    list->appearanceChanged();
+    list->InvalidateRect();
+    settle();
+    EXPECT_EQ(fillOf(list->rowBackground().at(2)), kx::ui::toQColor(chosen));
+    EXPECT_EQ(fillOf(list->backgroundNSBox()), kx::ui::toQColor(chosen));
+}
+
+TEST_F(TWListboxForAquaTest, TheListViewsHooksKeepTheLayerInStep)
+{
+    auto* list = addList(10, 10, 200, 100, [](TWListboxForAqua& l) { l.setRowHeight(20); });
+    window->Show();
+    const kx::ns::Handle box = list->backgroundNSBox();
+    EXPECT_EQ(kx::ns::sendMessage(box, "superview").toULongLong(), kx::ns::sendMessage(list->handle(), "superview").toULongLong());
+    EXPECT_EQ(frameOf(box), frameOf(list->handle()));
+    EXPECT_EQ(list->rowBackgroundCount(), 7);
+
+    list->setHeight(160);
+    settle();
+    EXPECT_EQ(frameOf(box), frameOf(list->handle())) << "a frame change moves the box";
+    EXPECT_EQ(list->rowBackgroundCount(), 10);
+
+    list->setVisible(false);
+    settle();
+    EXPECT_TRUE(kx::ns::sendMessage(box, "isHidden").toBool());
+    list->setVisible(true);
+    settle();
+    EXPECT_FALSE(kx::ns::sendMessage(box, "isHidden").toBool());
+
+    // The layer goes with the list.
+    list->Close();
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(kx::ui::appkit::viewOfHandle(box));
+    EXPECT_EQ(list->backgroundNSBox(), 0u);
+}
+
+TEST_F(TWListboxForAquaTest, ColumnZeroDrawsPictureAndTextItself)
+{
+    auto* list = addList(10, 10, 200, 150, [](TWListboxForAqua& l) {
+        l.setColumnCount(2);
+        l.AddRow(QStringLiteral("W"), QStringLiteral("x"));
+        l.AddRow(QStringLiteral("W"), QStringLiteral("x"));
+    });
+    window->Show();
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    auto picture = kx::ui::Picture::fromQImage(red);
+    list->setRowPicture(0, picture);
+    const auto paint = [&](int row, int column, int x, bool& drew) {
+        QImage image(120, 20, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        kx::ui::Graphics g(&image);
+        g.setDrawingColor(kx::Color{0, 0, 0, 0});
+        drew = list->Event_CellTextPaint(g, row, column, x, 0);
+        g.end();
+        return image;
+    };
+    bool drew = false;
+    const QImage withPicture = paint(0, 0, 10, drew);
+    EXPECT_TRUE(drew);
+    EXPECT_EQ(withPicture.pixelColor(12, 2), QColor(Qt::red)) << "x + 2, and (20 - 16) / 2 down";
+    EXPECT_EQ(withPicture.pixelColor(12, 1), QColor(Qt::white));
+    EXPECT_EQ(withPicture.pixelColor(27, 17), QColor(Qt::red));
+    const auto firstInk = [](const QImage& image, int from) {
+        for (int x = from; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (image.pixelColor(x, y) != QColor(Qt::white) && image.pixelColor(x, y) != QColor(Qt::red))
+                    return x;
+        return -1;
+    };
+    const QImage plain = paint(1, 0, 10, drew);
+    const int textAt = firstInk(plain, 0);
+    ASSERT_GE(textAt, 12);
+    EXPECT_EQ(firstInk(withPicture, 28) - textAt, 16 + 4) << "the text starts 4 points after the picture";
+
+    (void)paint(0, 1, 10, drew);
+    EXPECT_FALSE(drew) << "other columns are the framework's";
+    list->cellTextPaint.attach([](TWListboxForAqua&, kx::ui::Graphics&, int, int, int, int) { return true; });
+    const QImage owners = paint(1, 0, 10, drew);
+    EXPECT_TRUE(drew);
+    EXPECT_EQ(firstInk(owners, 0), -1) << "the owner drew the text";
+}
+
+TEST_F(TWListboxForAquaTest, ExpandingARowHidesRowControlsUntilTheirRowsPaint)
+{
+    auto* list = addList(10, 10, 200, 150, [](TWListboxForAqua& l) {
+        l.AddFolder(QStringLiteral("Folder"));
+        addRows(l, 3);
+    });
+    window->Show();
+    auto* field = makeField(40, 19);
+    list->rowControlAdd(2, field, 1);
+    int expanded = -1;
+    list->expandRow.attach([&](TWListboxForAqua&, int row) { expanded = row; });
+    list->setExpanded(0, true);
+    EXPECT_EQ(expanded, 0);
+    EXPECT_FALSE(field->visible());
+    EXPECT_TRUE(list->visibleControls().isEmpty());
+    (void)list->widget()->grab();
+    EXPECT_TRUE(field->visible()) << "placed again as its row painted";
 }
 
 } // namespace
