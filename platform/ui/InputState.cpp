@@ -689,6 +689,11 @@ void InputState::scriptNextEvent(kx::ns::Ref<NativeEvent> event)
     state().scriptedLookAhead.push_back(std::move(event));
 }
 
+void InputState::scriptCurrentEvent(kx::ns::Ref<NativeEvent> event)
+{
+    state().current = std::move(event);
+}
+
 void InputState::resetScript()
 {
     State& s = state();

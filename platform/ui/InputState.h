@@ -100,6 +100,9 @@ public:
     // Queues one answer of the look-ahead (nil: nothing follows); answers are
     // taken in order, one per question.
     static void scriptNextEvent(kx::ns::Ref<NativeEvent> event);
+    // Makes the event the current one until the next input event arrives
+    // (what Qt cannot deliver: fractional precise deltas, a chosen subtype).
+    static void scriptCurrentEvent(kx::ns::Ref<NativeEvent> event);
     // Drops every scripted state and answer, the current event and the
     // scroll-gesture state.
     static void resetScript();

@@ -98,7 +98,10 @@ void NSVisualEffectViewWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QString appearance = Theme::instance().effectiveAppearance(this);
-    painter.fillRect(rect(), toQColor(materialColor(m_material, appearance)));
+    // The selection material is the emphasized selection only while emphasized.
+    const kx::Color fill = m_material == 4 && !m_emphasized ? themeColor("unemphasizedSelectedContentBackgroundColor", appearance)
+                                                            : materialColor(m_material, appearance);
+    painter.fillRect(rect(), toQColor(fill));
 }
 
 void installVisualEffectViewMessages()

@@ -1,7 +1,8 @@
 // NSVisualEffectView: the view that shows the system's material behind other
 // views. There is no translucency here: the view keeps its material, state,
 // blending mode and emphasized flag as the program set them and paints one
-// flat colour of the theme for its material, in the appearance it draws in.
+// flat colour of the theme for its material, in the appearance it draws in
+// (the selection material: the unemphasized selection colour unless emphasized).
 // "alloc" of the class makes one (without a parent); initWithFrame: and the
 // rest of the view messages are NSView's.
 //
@@ -31,7 +32,11 @@ public:
     std::int64_t blendingMode() const { return m_blending; }
     void setBlendingMode(std::int64_t mode) { m_blending = mode; }
     bool isEmphasized() const { return m_emphasized; }
-    void setEmphasized(bool emphasized) { m_emphasized = emphasized; }
+    void setEmphasized(bool emphasized)
+    {
+        m_emphasized = emphasized;
+        update();
+    }
 
     // The flat colour a material shows in an appearance (empty: the system's).
     static kx::Color materialColor(std::int64_t material, const QString& appearance = {});
