@@ -98,6 +98,10 @@ void TWListboxForAqua::Event_Open()
             if (!alive.expired())
                 viewDidUnhide();
         };
+        // The patch belongs to the application's start-up; a list opened
+        // before it (or without one) installs it itself.
+        if (!RadoListBoxHacker::isHacked())
+            RadoListBoxHacker::hack();
         RadoListBoxHacker::registerListbox(*this, handlers);
     }
 
@@ -185,8 +189,8 @@ void TWListboxForAqua::Event_Close()
     // no list is any more.
     if (m_backgroundNSBox) {
         kx::ns::sendMessage(m_backgroundNSBox, "removeFromSuperview");
-        if (QWidget* box = kx::ui::appkit::viewOfHandle(m_backgroundNSBox))
-            box->deleteLater();
+        // Out of every view now, so nothing paints it or sends it events.
+        delete kx::ui::appkit::viewOfHandle(m_backgroundNSBox);
         m_backgroundNSBox = 0;
         m_rowBackground.clear();
         m_rowBackgroundCount = 0;

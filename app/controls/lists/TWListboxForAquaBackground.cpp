@@ -104,8 +104,8 @@ void TWListboxForAqua::backgroundRebuild()
         for (int i = n; i <= upper; ++i) {
             const kx::ns::Handle old = m_rowBackground[i];
             kx::ns::sendMessage(old, "removeFromSuperviewWithoutNeedingDisplay");
-            if (QWidget* widget = kx::ui::appkit::viewOfHandle(old))
-                widget->deleteLater();
+            // The list holds the only reference: a box out of the layer goes.
+            delete kx::ui::appkit::viewOfHandle(old);
             m_rowBackground[i] = 0;
         }
         m_rowBackground.resize(n + 1, 0);

@@ -733,7 +733,6 @@ TEST_F(TWListboxForAquaTest, TheListViewsHooksKeepTheLayerInStep)
     // The layer goes with the list.
     list->Close();
     settle();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(kx::ui::appkit::viewOfHandle(box));
     EXPECT_EQ(list->backgroundNSBox(), 0u);
 }
