@@ -160,12 +160,15 @@ void ListBoxView::paintEvent(QPaintEvent* event)
                 CanvasView::exchangeFocusRingMask(outer);
                 g.end();
             }
-            const QImage ring = CanvasView::ringFromMask(mask, palette().highlight().color(), int(std::lround(3 * ratio)));
-            if (!ring.isNull()) {
-                QImage shown = ring;
-                shown.setDevicePixelRatio(ratio);
-                painter.drawImage(QPointF(-viewportOffset()), shown);
+            const QColor colour = palette().highlight().color();
+            if (mask != m_ringMask || colour != m_ringColour || m_ring.isNull()) {
+                m_ringMask = mask;
+                m_ringColour = colour;
+                m_ring = CanvasView::ringFromMask(mask, colour, int(std::lround(3 * ratio)));
+                m_ring.setDevicePixelRatio(ratio);
             }
+            if (!m_ring.isNull())
+                painter.drawImage(QPointF(-viewportOffset()), m_ring);
         }
     });
 }

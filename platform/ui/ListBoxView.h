@@ -7,6 +7,8 @@
 
 #include "platform/ui/ListBoxPainter.h"
 
+#include <QColor>
+#include <QImage>
 #include <QPointer>
 #include <QTableView>
 
@@ -70,6 +72,11 @@ private:
     bool m_pressTracked = false;
     bool m_dragEntered = false;
     bool m_wasHidden = false;
+    // The focus ring of the last mask: the mask is asked at every paint, the
+    // ring made again only when it changed.
+    QImage m_ringMask;
+    QColor m_ringColour;
+    QImage m_ring;
 };
 
 } // namespace kx::ui

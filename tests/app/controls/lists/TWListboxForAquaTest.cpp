@@ -22,6 +22,7 @@
 #include "platform/ui/CanvasView.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/InputState.h"
+#include "platform/ui/ListBoxView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Picture.h"
 #include "platform/ui/QtColor.h"
@@ -326,6 +327,9 @@ TEST_F(TWListboxForAquaTest, RowControlsArePlacedFromTheEdgesAndCentred)
         if (c.fromLeft >= 0) {
             EXPECT_EQ(field->left() - list->left(), c.fromLeft);
             EXPECT_EQ(list->CellAlignmentOffsetAt(0, 0), list->ColumnAlignmentOffsetAt(0) + 60 + 4);
+            // The cell's offset stands in place of the column's: the text moves by the control and its gap.
+            const QSize cell = list->cellRect(0, 0).size();
+            EXPECT_EQ(list->view()->painter().layout(0, 0, cell).textX - list->view()->painter().layout(1, 0, cell).textX, 60 + 4);
         }
         if (c.fromRight >= 0) {
             EXPECT_EQ(list->left() + list->width() - (field->left() + field->width()), c.fromRight);
@@ -525,6 +529,8 @@ TEST_F(TWListboxForAquaTest, ScreenshotsLookLikeANativeTable)
         settle();
         const QImage image = screenshot(window->contentWidget(), dark ? QStringLiteral("aqua-dark") : QStringLiteral("aqua-light"));
         EXPECT_TRUE(hasContent(image));
+        // The focus ring runs along the list's left edge, inside it.
+        EXPECT_EQ(image.pixelColor(21, 120), list->view()->palette().highlight().color());
         list->Close();
         settle();
     }
