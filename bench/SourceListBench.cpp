@@ -5,6 +5,8 @@
 //                update has resized the list and the scroll bars (target
 //                100 ms). Counters: the list's resizes and the scroll view's
 //                scroll-bar updates in that run (both should be 1).
+//   PaintSidebar the same sidebar scrolled to its middle, the scroll view
+//                repainted (one screen of rows over the selection rectangle).
 // HOME and KX_ROOT are a temporary folder, so the light theme applies.
 #include "app/controls/lists/TWScrollView.h"
 #include "app/controls/lists/TWSourceList.h"
@@ -88,6 +90,39 @@ void FillSidebar(benchmark::State& state)
     state.counters["scrollBarUpdates"] = updates;
 }
 BENCHMARK(FillSidebar)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void PaintSidebar(benchmark::State& state)
+{
+    auto window = std::make_shared<kx::ui::Window>();
+    window->setBounds(0, 0, 240, 700);
+    auto* view = window->addControl(std::make_unique<TWScrollView>());
+    view->setFrame(0, 0, 240, 700);
+    view->setSelectionStyle(TWScrollView::selectionStyleValue::roundedInset);
+    auto* list = window->addControl(std::make_unique<TWSourceList>());
+    list->setFrame(0, 0, 240, 10);
+    window->Show();
+    view->setDocument(list);
+    for (int row = 0; row < 10000; ++row) {
+        if (row % 50 == 0)
+            list->addHeader(QStringLiteral("Section %1").arg(row / 50));
+        else
+            list->addItem(QStringLiteral("Page %1").arg(row), row);
+    }
+    list->updateHeight(true);
+    list->setListIndex(5003);
+    list->scrollToRow(5003);
+    QApplication::processEvents();
+    QWidget* content = window->contentWidget();
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        content->repaint();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+    window->Close();
+    QApplication::processEvents();
+}
+BENCHMARK(PaintSidebar)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 

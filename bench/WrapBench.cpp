@@ -10,6 +10,7 @@
 // folders up to five levels deep; every file is a real copy, because signing
 // rewrites the executables. The run happens on an emulated Mac made in the
 // work folder (HOME, KX_ROOT, the build's stand-in tools).
+#include "bench/BenchTree.h"
 #include "tests/helper/WrapKit.h"
 
 #include "shared/bridge/Foundation.h"
@@ -33,78 +34,10 @@ QString gWork;
 QString gBuild;
 QString gBundle;
 
-int countFiles(const QString& root)
-{
-    int count = 0;
-    QDirIterator it(root, QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        ++count;
-    }
-    return count;
-}
-
-bool run(const QString& program, const QStringList& arguments, QByteArray* out = nullptr)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(-1))
-        return false;
-    if (out)
-        *out = process.readAllStandardOutput();
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-QString makeTree(const QString& sample, const QString& dylib)
-{
-    const QString root = gWork + QStringLiteral("/In/Bench.app");
-    QDir(gWork + QStringLiteral("/In")).removeRecursively();
-    QDir().mkpath(gWork + QStringLiteral("/In"));
-    if (!run(QStringLiteral("cp"), {QStringLiteral("-a"), sample, root}))
-        return {};
-    const QString contents = root + QStringLiteral("/Contents");
-    // Each framework copy gets an executable of its own name, as a real one has.
-    for (int i = 1; i <= 9; ++i) {
-        const QString name = QStringLiteral("Demo%1").arg(i);
-        const QString framework = contents + QStringLiteral("/Frameworks/") + name + QStringLiteral(".framework");
-        run(QStringLiteral("cp"), {QStringLiteral("-a"), contents + QStringLiteral("/Frameworks/Demo.framework"), framework});
-        QFile::rename(framework + QStringLiteral("/Versions/A/Demo"), framework + QStringLiteral("/Versions/A/") + name);
-        QFile::remove(framework + QStringLiteral("/Demo"));
-        QFile::link(QStringLiteral("Versions/Current/") + name, framework + u'/' + name);
-        QFile info(framework + QStringLiteral("/Versions/A/Resources/Info.plist"));
-        if (info.open(QIODevice::ReadWrite)) {
-            QByteArray text = info.readAll();
-            text.replace("<string>Demo</string>", "<string>" + name.toUtf8() + "</string>");
-            text.replace("com.example.demo", "com.example.demo" + QByteArray::number(i));
-            info.resize(0);
-            info.write(text);
-        }
-    }
-    QByteArray text;
-    for (int i = 0; i < 16 * 1024; ++i)
-        text.append(char('a' + i % 26));
-    const int need = kFiles - countFiles(root);
-    for (int i = 0; i < need; ++i) {
-        if (i % 33 == 0) {
-            QFile::copy(dylib, contents + QStringLiteral("/Frameworks/lib%1.dylib").arg(i));
-            continue;
-        }
-        QString folder = contents + QStringLiteral("/Resources/group%1").arg(i % 40);
-        for (int level = 0; level < i % 6; ++level)
-            folder += QStringLiteral("/level%1").arg(level + 1);
-        QDir().mkpath(folder);
-        QFile file(folder + QStringLiteral("/file%1.txt").arg(i));
-        if (file.open(QIODevice::WriteOnly))
-            file.write(text.left(1024 * (1 + i % 16)));
-    }
-    return root;
-}
-
 void BM_Sha256sumOfAllBytes(benchmark::State& state)
 {
     for (auto _ : state) {
-        const bool ok = run(QStringLiteral("bash"), {QStringLiteral("-c"),
+        const bool ok = kxbench::runProgram(QStringLiteral("bash"), {QStringLiteral("-c"),
                                                      QStringLiteral("find \"$1\" -type f -print0 | xargs -0 sha256sum >/dev/null"),
                                                      QStringLiteral("sha"), gBundle});
         if (!ok)
@@ -123,7 +56,7 @@ void BM_WholeWrapDeploy(benchmark::State& state)
         QDir().mkpath(out);
         state.ResumeTiming();
         QByteArray lines;
-        const bool ok = run(gBuild + QStringLiteral("/bin/kxhelper"),
+        const bool ok = kxbench::runProgram(gBuild + QStringLiteral("/bin/kxhelper"),
                             {gBundle, QStringLiteral("-doc"), document, QStringLiteral("-deploy"), QStringLiteral("-IDE")},
                             &lines);
         if (!ok || lines.contains("!KXEO") || !QFileInfo::exists(out + QStringLiteral("/Bench.app/Contents/_CodeSignature"))) {
@@ -169,6 +102,7 @@ int main(int argc, char** argv)
 
     Foundation::init();
     using namespace kxtest::wrapkit;
+    using kxbench::countFiles;
     QString error = installSigningKeychain(gBuild + QStringLiteral("/fixtures/certs"), {QStringLiteral("developer-id-application")});
     if (error.isEmpty()) {
         WrapDocument spec;
@@ -177,7 +111,7 @@ int main(int argc, char** argv)
         error = saveWrapDocument(gWork + QStringLiteral("/Bench.kx4"), spec);
     }
     if (error.isEmpty()) {
-        gBundle = makeTree(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        gBundle = kxbench::makeBenchTree(gWork, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
         if (gBundle.isEmpty())
             error = QStringLiteral("cannot make the bundle");
     }

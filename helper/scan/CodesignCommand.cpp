@@ -1,6 +1,6 @@
 #include "helper/scan/CodesignCommand.h"
 
-#include "helper/scan/ShellWords.h"
+#include "shared/kit/ShellWords.h"
 
 namespace kxhelper {
 
@@ -43,7 +43,7 @@ kx::Expected<QStringList> CodesignArgument::words() const
 {
     if (m_shellPart.isEmpty())
         return m_words;
-    const auto split = splitShellWords(m_shellPart);
+    const auto split = Tarnkit::splitShellWords(m_shellPart);
     if (!split)
         return kx::unexpected(split.error());
     return m_words + *split;

@@ -6,7 +6,7 @@
 // and their text is rendered from the words. The user's own extra options and
 // the entitlements paths callers hand over already escaped are shell text:
 // their text is kept as given and their words are what a POSIX shell would
-// make of it (kxhelper::splitShellWords), nothing expanded or run.
+// make of it (Tarnkit::splitShellWords), nothing expanded or run.
 #pragma once
 
 #include "platform/core/Expected.h"

@@ -8,7 +8,7 @@
 // store the words codesign gets beside the text the log shows (`-s "Name"`).
 // What callers add with addArgument and the entitlements paths they hand over
 // escaped are shell text, split into words as a POSIX shell would
-// (kxhelper::splitShellWords) and never given to a shell. A pass runs the
+// (Tarnkit::splitShellWords) and never given to a shell. A pass runs the
 // words of a kxhelper::CodesignCommand and logs the text rendered from it.
 //
 // Implemented in halvaneCodesigningOptions.cpp (the arguments),

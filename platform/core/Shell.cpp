@@ -235,6 +235,13 @@ bool Shell::isRunning() const
     return !m_finished;
 }
 
+QByteArray Shell::readAllBytes()
+{
+    const QByteArray fresh = m_result.mid(m_readPosition);
+    m_readPosition = m_result.size();
+    return fresh;
+}
+
 QString Shell::readAll()
 {
     const QByteArray fresh = m_result.mid(m_readPosition);

@@ -92,6 +92,9 @@ public:
     QString errorOutput() const { return QString::fromUtf8(m_error); }
     // Output that arrived since the last readAll (asynchronous readers).
     QString readAll();
+    // The same as bytes, so a reader can keep a UTF-8 sequence cut between
+    // two reads whole.
+    QByteArray readAllBytes();
 
     // Standard input of the first program (Interactive mode).
     void write(const QByteArray& bytes);

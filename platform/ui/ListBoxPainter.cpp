@@ -27,7 +27,13 @@ kx::Color frameworkColor(const QColor& color)
 
 const QImage& ListBoxPainter::paint(const QSize& viewport, double ratio, const QRect& dirty)
 {
-    const QSize pixels(int(std::ceil(viewport.width() * ratio)), int(std::ceil(viewport.height() * ratio)));
+    // The layer covers only the area being painted: a list may be far taller
+    // than what shows of it (one that a scroll view moves is as tall as all
+    // its rows), and a layer of the whole viewport would cost memory and time
+    // in proportion to that at every paint.
+    const QRect area = dirty.intersected(QRect(QPoint(0, 0), viewport));
+    m_layerOrigin = area.topLeft();
+    const QSize pixels(int(std::ceil(area.width() * ratio)), int(std::ceil(area.height() * ratio)));
     if (m_layer.size() != pixels)
         m_layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     m_layer.setDevicePixelRatio(ratio);
@@ -39,7 +45,8 @@ const QImage& ListBoxPainter::paint(const QSize& viewport, double ratio, const Q
     const int slots = (viewport.height() + rowHeight - 1) / rowHeight;
     const QList<int> widths = m_list.columnWidthsInPoints();
     const int scrollX = m_list.scrollPositionX();
-    for (int slot = 0; slot < slots; ++slot) {
+    // Only the slots that meet the area: a tall list has thousands of others.
+    for (int slot = std::max(0, area.top() / rowHeight); slot < slots && slot * rowHeight <= area.bottom(); ++slot) {
         const int row = first + slot;
         const int top = slot * rowHeight;
         if (top >= dirty.bottom() + 1 || top + rowHeight <= dirty.top())
@@ -55,6 +62,7 @@ const QImage& ListBoxPainter::paint(const QSize& viewport, double ratio, const Q
     }
     if (m_list.gridLines()) {
         QPainter painter(&m_layer);
+        painter.translate(-m_layerOrigin);
         painter.setPen(m_list.view()->palette().color(QPalette::Midlight));
         for (int slot = 1; slot <= slots; ++slot)
             painter.drawLine(0, slot * rowHeight - 1, viewport.width(), slot * rowHeight - 1);
@@ -127,7 +135,7 @@ void ListBoxPainter::paintCell(int row, int column, const QRect& rect, double ra
         g.end();
     }
     QPainter onto(&m_layer);
-    onto.drawImage(QRectF(rect), m_cell);
+    onto.drawImage(QRectF(rect.translated(-m_layerOrigin)), m_cell);
 }
 
 void ListBoxPainter::drawBackground(Graphics& g, int row, const QSize& cell)

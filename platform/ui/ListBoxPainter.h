@@ -4,12 +4,13 @@
 // own background unless the hook answered true; for a folder in the first
 // column the disclosure hook, then the triangle; then the text hook, with the
 // point where the list would draw the text, then the list's own check box,
-// picture and text. The cell images are laid over a transparent layer the
-// size of the viewport, which the view draws over what lies beneath.
+// picture and text. The cell images are laid over a transparent layer that
+// covers the area being painted, which the view draws over what lies beneath.
 #pragma once
 
 #include <QHash>
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 
@@ -31,8 +32,10 @@ public:
     explicit ListBoxPainter(ListBox& list) : m_list(list) {}
 
     // Paints the cells that meet `dirty` (viewport coordinates) into the
-    // layer, which covers the viewport, and answers it.
+    // layer, which covers `dirty` within the viewport, and answers it; it goes
+    // at layerOrigin() in the viewport.
     const QImage& paint(const QSize& viewport, double ratio, const QRect& dirty);
+    QPoint layerOrigin() const { return m_layerOrigin; }
 
     CellLayout layout(int row, int column, const QSize& cell) const;
     // The disclosure triangle of a row as last painted (the hook may move it).
@@ -53,6 +56,7 @@ private:
 
     ListBox& m_list;
     QImage m_layer;
+    QPoint m_layerOrigin;
     QImage m_cell;
     QHash<int, QRect> m_triangles;
     int m_cellsPainted = 0;

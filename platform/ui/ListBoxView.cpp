@@ -141,8 +141,11 @@ void ListBoxView::paintEvent(QPaintEvent* event)
         if (fill)
             painter.fillRect(event->rect(), palette().color(QPalette::Base));
         const QImage& layer = m_painter.paint(viewport()->size(), devicePixelRatioF(), event->rect());
-        painter.drawImage(QPoint(0, 0), layer);
-        if (hasFocus()) {
+        painter.drawImage(m_painter.layerOrigin(), layer);
+        // A view that shows only in part (a list as tall as its rows inside a
+        // scroll view) gets no ring: its edges lie out of sight, and a mask of
+        // its whole height would cost in proportion to it at every paint.
+        if (hasFocus() && showsWhole()) {
             // What the view's mask fills is the ring's shape: the mask covers
             // the whole view, the ring is drawn where the rows are.
             const double ratio = devicePixelRatioF();
@@ -171,6 +174,15 @@ void ListBoxView::paintEvent(QPaintEvent* event)
                 painter.drawImage(QPointF(-viewportOffset()), m_ring);
         }
     });
+}
+
+bool ListBoxView::showsWhole() const
+{
+    // The view's rectangle carried up through its ancestors, cut by each.
+    QRect shown = rect();
+    for (const QWidget* w = this; w->parentWidget() && !w->isWindow(); w = w->parentWidget())
+        shown = shown.translated(w->pos()) & w->parentWidget()->rect();
+    return shown.size() == size();
 }
 
 void ListBoxView::mousePressEvent(QMouseEvent* event)

@@ -59,6 +59,8 @@ protected:
 
 private:
     QPoint toList(QPointF viewportPoint) const;
+    // Whether no enclosing widget cuts the view off.
+    bool showsWhole() const;
 
     ListBox* m_list;
     ListBoxPainter m_painter;

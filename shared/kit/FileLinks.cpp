@@ -11,6 +11,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Tarnkit {
@@ -44,12 +46,77 @@ bool createAlias(const kx::FileItem& alias, const kx::FileItem& target, quint64 
     return true;
 }
 
+namespace {
+
+// One level of a hard-linked copy: folders are made anew (a folder cannot be
+// hard-linked), files are linked, symbolic links are made again with their
+// exact text (a link to a link would follow it on some systems). Returns the
+// errno of the first failure and the path it concerns, 0 on success.
+int linkTree(const QByteArray& from, const QByteArray& to, QByteArray& failedPath)
+{
+    struct stat info {};
+    if (::lstat(from.constData(), &info) != 0) {
+        failedPath = from;
+        return errno;
+    }
+    if (S_ISLNK(info.st_mode)) {
+        QByteArray text(qsizetype(info.st_size) + 1, '\0');
+        const ssize_t length = ::readlink(from.constData(), text.data(), size_t(text.size()));
+        if (length < 0) {
+            failedPath = from;
+            return errno;
+        }
+        text.truncate(length);
+        if (::symlink(text.constData(), to.constData()) != 0) {
+            failedPath = to;
+            return errno;
+        }
+        return 0;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        if (::link(from.constData(), to.constData()) != 0) {
+            failedPath = to;
+            return errno;
+        }
+        return 0;
+    }
+    if (::mkdir(to.constData(), info.st_mode & 07777) != 0) {
+        failedPath = to;
+        return errno;
+    }
+    DIR* folder = ::opendir(from.constData());
+    if (!folder) {
+        failedPath = from;
+        return errno;
+    }
+    int failure = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        failure = linkTree(from + '/' + name, to + '/' + name, failedPath);
+        if (failure != 0)
+            break;
+    }
+    ::closedir(folder);
+    // The folder's own mode again, in case the process's umask narrowed it.
+    if (failure == 0)
+        ::chmod(to.constData(), info.st_mode & 07777);
+    return failure;
+}
+
+} // namespace
+
 bool createHardLink(const kx::FileItem& link, const kx::FileItem& existing, QString& error)
 {
     requireItem(link, "Tarnkit.createHardLink");
     requireItem(existing, "Tarnkit.createHardLink");
-    if (::link(QFile::encodeName(existing.nativePath()).constData(), QFile::encodeName(link.nativePath()).constData()) != 0) {
-        error = systemDescription(QStringLiteral("The link"), link.name(), errno);
+    QByteArray failedPath;
+    const int failure = linkTree(QFile::encodeName(existing.nativePath()), QFile::encodeName(link.nativePath()),
+                                 failedPath);
+    if (failure != 0) {
+        error = systemDescription(QStringLiteral("The link"), QFileInfo(QFile::decodeName(failedPath)).fileName(),
+                                  failure);
         return false;
     }
     return true;

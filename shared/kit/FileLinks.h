@@ -18,6 +18,8 @@ inline constexpr quint64 kBookmarkSuitableForAlias = 1024;
 // An alias file at `alias` to the existing item `target` (replacing a file
 // already there).
 bool createAlias(const kx::FileItem& alias, const kx::FileItem& target, quint64 options, QString& error);
+// A file is hard-linked; a folder is made anew with every file inside it
+// hard-linked and every symbolic link made again with its exact text.
 bool createHardLink(const kx::FileItem& link, const kx::FileItem& existing, QString& error);
 // `destination` is stored exactly as given, relative or absolute.
 bool createSymbolicLink(const kx::FileItem& link, const QString& destination, QString& error);

@@ -214,4 +214,12 @@ QString formatGroupedCount(qint64 count)
     return english.toString(count);
 }
 
+QString formatGroupedCount(qint64 count, const QString& separator)
+{
+    QString grouped = formatGroupedCount(count);
+    if (separator != QLatin1String(","))
+        grouped.replace(u',', separator);
+    return grouped;
+}
+
 } // namespace Tarnkit

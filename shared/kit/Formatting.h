@@ -46,5 +46,8 @@ QString formatTimeDuration(double seconds, quint64 options);
 // A count as the mask "###,###,###" writes it: thousands grouped with commas
 // whatever the locale, no leading zeros, "0" for none.
 QString formatGroupedCount(qint64 count);
+// The same with the given grouping separator (a window log passes its
+// locale's), so a log's time column groups as the user reads numbers.
+QString formatGroupedCount(qint64 count, const QString& separator);
 
 } // namespace Tarnkit

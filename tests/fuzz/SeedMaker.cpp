@@ -1,7 +1,8 @@
 // Writes the starting inputs of the fuzz targets whose formats only our own
 // writers make: help indexes, alias files, error lines, requirement blobs,
 // DER entitlements, a signature signed with the kit's Developer ID identity
-// (and its CMS), and a notarization ticket. Everything else comes from the
+// (and its CMS), a notarization ticket, compressed disk images and signed
+// xar containers. Everything else comes from the
 // fixture kit through make-seeds.py.
 //   fuzz-seed-maker <fixture kit> <help book> <seed folder>
 
@@ -14,6 +15,8 @@
 #include "platform/security/RequirementCompiler.h"
 #include "platform/security/SignatureBuilder.h"
 #include "platform/system/AliasFile.h"
+#include "platform/tools/archive/Udif.h"
+#include "platform/tools/archive/Xar.h"
 #include "shared/document/kxErrorObject.h"
 
 #include <QDateTime>
@@ -179,6 +182,31 @@ void signatures(const QString& kit)
 
 } // namespace
 
+// Small images of each compression, and a container with a folder, files
+// and the room of a signature with a certificate.
+void archives(const QString& kit)
+{
+    QByteArray disk(96 * 1024, '\0');
+    for (qsizetype i = 0; i < disk.size(); i += 7)
+        disk[i] = char(i);
+    for (const auto format : {kx::archive::DiskImageFormat::UDZO, kx::archive::DiskImageFormat::UDBZ,
+                              kx::archive::DiskImageFormat::ULMO}) {
+        writeSeed(QStringLiteral("udif"), kx::archive::diskImageFormatName(format) + QStringLiteral(".dmg"),
+                  need(kx::archive::writeUdif(disk, format, QStringLiteral("whole disk")), QStringLiteral("image")));
+    }
+    const QDateTime time = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    kx::archive::XarSigning signing;
+    signing.signatureSize = 16;
+    signing.certificates.append(need(kx::security::Certificate::fromFile(kit + QStringLiteral("/certs/root-ca.pem")),
+                                     QStringLiteral("root")).der());
+    signing.sign = [](const QByteArray&) { return kx::Expected<QByteArray>(QByteArray(16, 's')); };
+    const QList<kx::archive::XarFile> files{{QStringLiteral("Distribution"), false, "<installer-gui-script/>", 0644, time},
+                                            {QStringLiteral("A.pkg"), true, {}, 0755, time},
+                                            {QStringLiteral("A.pkg/Bom"), false, QByteArray(40, 'b'), 0644, time}};
+    writeSeed(QStringLiteral("xar"), QStringLiteral("signed.xar"), need(kx::archive::writeXar(files, signing, time), QStringLiteral("xar")));
+    writeSeed(QStringLiteral("xar"), QStringLiteral("plain.xar"), need(kx::archive::writeXar(files, std::nullopt, time), QStringLiteral("xar")));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 4)
@@ -189,5 +217,6 @@ int main(int argc, char** argv)
     errorLines();
     aliasFile(kit);
     signatures(kit);
+    archives(kit);
     return 0;
 }

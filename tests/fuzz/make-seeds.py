@@ -128,6 +128,7 @@ def main():
         data = read(os.path.join(macho, name))
         write(seeds("macho"), name, data)
     write(seeds("disk-image-trailer"), "Plain.dmg", read(os.path.join(kit, "dmg", "Plain.dmg")))
+    write(seeds("udif"), "Plain.dmg", read(os.path.join(kit, "dmg", "Plain.dmg")))
 
     signature = code_signature(read(os.path.join(macho, "dylib-arm64-macos11.0")))
     parts = blobs(signature)
@@ -149,6 +150,15 @@ def main():
     for name, value in (("Info", info), ("CodeResources", seal), ("entitlements", entitlements)):
         write(seeds("plist"), name + ".xml.plist", plistlib.dumps(value, fmt=plistlib.FMT_XML))
         write(seeds("plist"), name + ".binary.plist", plistlib.dumps(value, fmt=plistlib.FMT_BINARY))
+
+    # Submission tools' output: property lists between log lines.
+    answers = [{"success-message": "No errors uploading", "notarization-upload": {"RequestUUID": "abc"}},
+               {"product-errors": [{"code": -19208, "message": "m",
+                                    "userInfo": {"NSLocalizedFailureReason": "a longer reason"}}]}]
+    lists = [plistlib.dumps(a, fmt=plistlib.FMT_XML) for a in answers]
+    write(seeds("tool-results"), "one.txt", b"warning: slow\n" + lists[0] + b"\ndone\n")
+    write(seeds("tool-results"), "two.txt", lists[0] + b"\nprogress\n" + lists[1])
+    write(seeds("tool-results"), "unterminated.txt", lists[1] + lists[0][:-10])
 
     # JSON: the same records without their data values, and escapes and numbers.
     write(seeds("json-item"), "info.json", json.dumps(info, indent=2).encode())

@@ -103,10 +103,13 @@ void NSScroller::setMaximum(int maximum)
 
 void NSScroller::setValue(int value)
 {
-    if (value == this->value())
+    // The bar keeps its value within the range: a value that lands on the
+    // current one after that changed nothing and does not flash.
+    const int before = this->value();
+    if (value == before)
         return;
     kx::ui::ScrollBar::setValue(value);
-    if (maximum() > 0)
+    if (this->value() != before && maximum() > 0)
         flash();
 }
 

@@ -6,7 +6,7 @@
 // follows the system's preference and is re-applied when the preference
 // changes.
 //
-// Two pieces serve every scroller of the process: a patch of the framework's
+// Two mechanisms serve every scroller of the process: a patch of the framework's
 // native scroller class, so that drawing the knob slot (the track) asks the
 // scroller's owner whether to draw it, and a map from native scroller handles
 // to weak references of their owners, through which the patched drawing and

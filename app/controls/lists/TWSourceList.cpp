@@ -228,6 +228,9 @@ void TWSourceList::Event_Change()
 {
     updateSelection();
     Change.raise(*this);
+    // The base's own slot is sealed (nothing raised there); its selection
+    // receivers still hear of the change.
+    kx::ui::ListBox::Event_Change();
 }
 
 // ---- rows and records ----

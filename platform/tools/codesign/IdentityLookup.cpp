@@ -13,10 +13,12 @@ namespace kx::tools::codesign {
 
 namespace {
 
-bool maySignCode(const kx::security::Certificate& certificate)
+bool maySign(const kx::security::Certificate& certificate, IdentityUse use)
 {
     X509* x509 = certificate.x509();
-    if ((X509_get_extension_flags(x509) & EXFLAG_XKUSAGE) && !(X509_get_extended_key_usage(x509) & XKU_CODE_SIGN))
+    const bool hasUsage = X509_get_extension_flags(x509) & EXFLAG_XKUSAGE;
+    const bool codeUsage = hasUsage && (X509_get_extended_key_usage(x509) & XKU_CODE_SIGN);
+    if (use == IdentityUse::Code ? hasUsage && !codeUsage : codeUsage)
         return false;
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(kx::Clock::current().wallMilliseconds(), Qt::UTC);
     return certificate.notBefore() <= now && now <= certificate.notAfter();
@@ -24,7 +26,7 @@ bool maySignCode(const kx::security::Certificate& certificate)
 
 } // namespace
 
-kx::Expected<kx::security::Identity> findSigningIdentity(const QString& name)
+kx::Expected<kx::security::Identity> findSigningIdentity(const QString& name, IdentityUse use)
 {
     static const QRegularExpression sha1Pattern(QStringLiteral("^[0-9A-Fa-f]{40}$"));
     const bool byHash = sha1Pattern.match(name).hasMatch();
@@ -38,7 +40,7 @@ kx::Expected<kx::security::Identity> findSigningIdentity(const QString& name)
             continue;
         for (const kx::security::Identity& identity : identities) {
             const kx::security::Certificate& certificate = identity.certificate();
-            if (!maySignCode(certificate))
+            if (!maySign(certificate, use))
                 continue;
             const QString summary = certificate.subjectSummary();
             if (byHash) {

@@ -10,7 +10,9 @@
 
 namespace kx::tools::codesign {
 
+enum class IdentityUse { Code, Installer };
+
 // The error is the real tool's line without the leading "<name>: ".
-kx::Expected<kx::security::Identity> findSigningIdentity(const QString& name);
+kx::Expected<kx::security::Identity> findSigningIdentity(const QString& name, IdentityUse use = IdentityUse::Code);
 
 } // namespace kx::tools::codesign

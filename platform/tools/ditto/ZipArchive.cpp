@@ -21,15 +21,20 @@ namespace {
 QString systemError(int error = errno) { return QString::fromLocal8Bit(std::strerror(error)); }
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
+// Walks the tree by paths relative to the source's folder (each system call
+// then resolves a short path, which on layered file systems costs a third of
+// the time of zipping a large bundle), and names items in messages by the
+// path the caller gave.
 class ZipWriter {
 public:
-    ZipWriter(zip_t* archive) : m_archive(archive) {}
+    ZipWriter(zip_t* archive, const QString& walkedRoot, const QString& shownRoot)
+        : m_archive(archive), m_walkedRoot(walkedRoot), m_shownRoot(shownRoot) {}
 
     bool add(const QString& path, const QString& name)
     {
         struct stat info {};
         if (::lstat(native(path).constData(), &info) != 0) {
-            reportDittoFailure(path, systemError());
+            reportDittoFailure(shown(path), systemError());
             return false;
         }
         zip_int64_t index = -1;
@@ -53,14 +58,14 @@ public:
             QByteArray& target = m_linkTargets.emplace_back(PATH_MAX, '\0');
             const ssize_t length = ::readlink(native(path).constData(), target.data(), size_t(target.size()));
             if (length < 0) {
-                reportDittoFailure(path, systemError());
+                reportDittoFailure(shown(path), systemError());
                 return false;
             }
             target.truncate(length);
             data = zip_source_buffer(m_archive, target.constData(), zip_uint64_t(target.size()), 0);
         } else if (S_ISREG(info.st_mode)) {
             if (::access(native(path).constData(), R_OK) != 0) {
-                reportDittoFailure(path, systemError());
+                reportDittoFailure(shown(path), systemError());
                 return false;
             }
             data = zip_source_file(m_archive, native(path).constData(), 0, -1);
@@ -76,6 +81,8 @@ public:
         }
         if (S_ISLNK(info.st_mode))
             zip_set_file_compression(m_archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
+        else // zlib's usual level, as ditto and zip use; libzip would otherwise take the slowest, 9
+            zip_set_file_compression(m_archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 6);
         return describe(index, info) || failed(path);
     }
 
@@ -89,11 +96,15 @@ private:
 
     bool failed(const QString& path)
     {
-        reportDittoFailure(path, QString::fromUtf8(zip_strerror(m_archive)));
+        reportDittoFailure(shown(path), QString::fromUtf8(zip_strerror(m_archive)));
         return false;
     }
 
+    QString shown(const QString& path) const { return m_shownRoot + path.mid(m_walkedRoot.size()); }
+
     zip_t* m_archive;
+    QString m_walkedRoot;
+    QString m_shownRoot;
     std::list<QByteArray> m_linkTargets; // libzip reads them when the archive is written
 };
 
@@ -286,7 +297,9 @@ bool createZip(const QString& source, const QString& archivePath, const DittoOpt
         return false;
     }
     int error = 0;
-    zip_t* archive = zip_open(native(archivePath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    // libzip writes the archive when it is closed, after the walk below has
+    // moved into the source's folder: it gets the archive's absolute path.
+    zip_t* archive = zip_open(native(QFileInfo(archivePath).absoluteFilePath()).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!archive) {
         zip_error_t reason;
         zip_error_init_with_code(&reason, error);
@@ -297,17 +310,23 @@ bool createZip(const QString& source, const QString& archivePath, const DittoOpt
     const QString name = QFileInfo(QDir::cleanPath(source)).fileName();
     // A folder without --keepParent contributes its contents; a file is always stored under its name.
     const QString root = S_ISDIR(info.st_mode) && !options.keepParent ? QString() : name;
-    ZipWriter writer(archive);
-    if (!writer.add(source, root)) {
-        zip_discard(archive);
-        return false;
-    }
-    if (zip_close(archive) != 0) {
+    // Walk from the source's folder when the source has a plain name there.
+    const QString parent = QFileInfo(QDir::cleanPath(source)).absolutePath();
+    const bool plainName = !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..");
+    const QString previous = QDir::currentPath();
+    const bool moved = plainName && QDir::setCurrent(parent);
+    const QString walked = moved ? name : source;
+    ZipWriter writer(archive, walked, source);
+    bool ok = writer.add(walked, root);
+    if (ok && zip_close(archive) != 0) {
         reportDittoFailure(archivePath, QString::fromUtf8(zip_strerror(archive)));
-        zip_discard(archive);
-        return false;
+        ok = false;
     }
-    return true;
+    if (!ok)
+        zip_discard(archive);
+    if (moved)
+        QDir::setCurrent(previous);
+    return ok;
 }
 
 bool extractZip(const QString& archivePath, const QString& destination, const DittoOptions& options)

@@ -1,7 +1,7 @@
 // ditto: copies folders and files, and makes and opens PKZip archives.
 //
 //   ditto [--norsrc] [--noacl] [--noqtn] [--noextattr] [--arch <arch>]… <source>… <destination>
-//   ditto -c -k [--sequesterRsrc] [--keepParent] <source> <archive.zip>
+//   ditto -c -k [--sequesterRsrc] [--keepParent] [--arch <arch>]… <source> <archive.zip>
 //   ditto -x -k [--noqtn] <archive.zip>… <destination folder>
 // (-ck and -xk may be written together.)
 #include "platform/tools/common/SystemTool.h"
@@ -10,6 +10,11 @@
 #include "platform/tools/ditto/ZipArchive.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <malloc.h>
 
 namespace kx::tools {
 
@@ -54,6 +59,10 @@ int usage(const QString& problem = {})
 
 int main(int argc, char** argv)
 {
+    // libzip makes and frees a deflate state for every entry; by default glibc
+    // hands the heap's top back after each and the kernel zeroes fresh pages
+    // for the next, which took a third of the time of zipping a large bundle.
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments().mid(1);
     DittoOptions options;
@@ -107,7 +116,20 @@ int main(int argc, char** argv)
     if (create) {
         if (paths.size() != 1)
             return usage(QStringLiteral("-c takes one source"));
-        return createZip(paths.first(), destination, options) ? 0 : 1;
+        if (options.architectures.isEmpty())
+            return createZip(paths.first(), destination, options) ? 0 : 1;
+        // Thinning works on files, not on archive entries: the archive is made
+        // of a thinned copy, which the copy mode makes with every mode, link and
+        // time kept, under the source's own name so --keepParent stores it.
+        QTemporaryDir staging;
+        if (!staging.isValid()) {
+            reportDittoFailure(staging.path(), staging.errorString());
+            return 1;
+        }
+        const QString copy = staging.filePath(QFileInfo(QDir::cleanPath(paths.first())).fileName());
+        if (!Copier(options).run(paths, copy))
+            return 1;
+        return createZip(copy, destination, options) ? 0 : 1;
     }
     if (extract) {
         for (const QString& archive : paths) {

@@ -3,7 +3,7 @@
 // passes, the result text, and the marking of extra items for signing.
 
 #include "helper/run/MessageLog.h"
-#include "helper/scan/ShellWords.h"
+#include "shared/kit/ShellWords.h"
 #include "helper/scan/halvaneCodesigningOptions.h"
 #include "helper/codesign/halvaneResponseCleaner.h"
 #include "helper/scan/halvaneProcessor.h"
@@ -164,7 +164,7 @@ TEST_F(CodesignRun, ShellEncodeMakesOneWord)
     EXPECT_EQ(halvaneCodesigningOptions::shellEncode("a\nb"), "a'\n'b");
     EXPECT_EQ(halvaneCodesigningOptions::shellEncode(u8"Über"), u8"Über");
     for (const QString text : {"a b(c)'", R"(x "y" $z `w` \v ;|&<>*?[]{}!#~=%+,:@	tab)", "line\nbreak", "-n"}) {
-        const auto words = kxhelper::splitShellWords(halvaneCodesigningOptions::shellEncode(text));
+        const auto words = Tarnkit::splitShellWords(halvaneCodesigningOptions::shellEncode(text));
         ASSERT_TRUE(words);
         EXPECT_EQ(*words, QStringList({text}));
     }
@@ -503,7 +503,7 @@ TEST_F(CodesignRun, LoggedCommandLinesMatchTheWordsThatRun)
         const QList<QStringList> made = calls();
         ASSERT_EQ(made.size(), item.lines.size());
         for (qsizetype i = 0; i < made.size(); ++i) {
-            const auto words = kxhelper::splitShellWords(item.lines[i]);
+            const auto words = Tarnkit::splitShellWords(item.lines[i]);
             ASSERT_TRUE(words);
             EXPECT_EQ(*words, QStringList({"/usr/bin/codesign"}) + made[i]);
         }
@@ -541,7 +541,7 @@ TEST_F(CodesignRun, ASingleExecutablesCommandLineKeepsItsDoubleBlank)
         EXPECT_EQ(o.codesigningCommand, command);
         const QString line = command + " " + halvaneCodesigningOptions::shellEncode(folder + "/tool");
         EXPECT_TRUE(m_log.contains(kxhelper::messageLine("codesign", line))) << m_log.join('\n').toStdString();
-        const auto words = kxhelper::splitShellWords(line);
+        const auto words = Tarnkit::splitShellWords(line);
         ASSERT_TRUE(words);
         EXPECT_EQ(calls(), QList<QStringList>({words->mid(1)}));
     }

@@ -1,7 +1,7 @@
 // The shell-word splitter that turns stored codesign fragments into argument
 // lists, and the reader of result texts.
 
-#include "helper/scan/ShellWords.h"
+#include "shared/kit/ShellWords.h"
 #include "helper/codesign/halvaneResponseCleaner.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 namespace {
 
 
-using kxhelper::splitShellWords;
+using Tarnkit::splitShellWords;
 
 struct SplitCase {
     const char* text;

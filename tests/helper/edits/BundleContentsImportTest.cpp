@@ -146,11 +146,13 @@ TEST_F(BundleContentsImport, HardLinksInDebugRuns)
     ASSERT_EQ(stat(QFile::encodeName(source).constData(), &original), 0);
     ASSERT_EQ(stat(QFile::encodeName(bundle + "/Contents/MacOS/linked").constData(), &placed), 0);
     EXPECT_EQ(original.st_ino, placed.st_ino);
-    EXPECT_EQ(logged("hardlinked"), QStringList{"\"linked\" -> \"/Contents/MacOS/linked\"."});
-    // A folder cannot be hard-linked; nothing is copied in its place.
-    ASSERT_EQ(errorRecords().size(), 1);
-    EXPECT_TRUE(errorRecords()[0]["message"].toString().startsWith("Hard linking \"input\" into the bundle failed with "));
-    EXPECT_FALSE(QFileInfo::exists(bundle + "/Contents/Resources/folder"));
+    EXPECT_EQ(logged("hardlinked"), (QStringList{"\"linked\" -> \"/Contents/MacOS/linked\".",
+                                                 "\"input\" -> \"/Contents/Resources/folder\"."}));
+    // A folder is made anew with its files hard-linked, as the file manager does.
+    EXPECT_TRUE(errorRecords().isEmpty());
+    struct stat inside {};
+    ASSERT_EQ(stat(QFile::encodeName(bundle + "/Contents/Resources/folder/linked").constData(), &inside), 0);
+    EXPECT_EQ(inside.st_ino, original.st_ino);
     EXPECT_TRUE(logged("Copy").isEmpty());
 }
 

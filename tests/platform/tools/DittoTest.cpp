@@ -187,6 +187,53 @@ TEST_F(Ditto, ZipsTheBundleAsUnzipReadsIt)
     EXPECT_EQ(kxtest::runProgram("zipinfo", {"-1", archive}).outText(), "Info.plist\n");
 }
 
+TEST_F(Ditto, ZipsAThinnedBundleWithArch)
+{
+    const QString archive = sandbox().path("Sample-arm64.zip");
+    const auto zipped = ditto({"-ck", "--sequesterRsrc", "--keepParent", "--noqtn", "--arch", "arm64", m_app, archive});
+    ASSERT_TRUE(zipped.ok()) << zipped;
+    // Modes and links survive the thinned copy the archive is made of.
+    const auto listing = kxtest::runProgram("zipinfo", {archive});
+    EXPECT_TRUE(listing.outText().contains(QRegularExpression(
+        "lrwxrwxrwx .* Sample.app/Contents/Frameworks/Demo.framework/Versions/Current\n")))
+        << listing;
+    EXPECT_TRUE(listing.outText().contains(QRegularExpression("-rwxr-xr-x .* Sample.app/Contents/MacOS/Sample\n")));
+
+    const QString unpacked = sandbox().path("unzipped");
+    ASSERT_TRUE(kxtest::runProgram("unzip", {"-q", archive, "-d", unpacked}).ok());
+    const auto info = kxtest::runProgram("llvm-lipo-14", {"-info", unpacked + "/Sample.app/Contents/MacOS/Sample"});
+    EXPECT_TRUE(info.outText().startsWith("Non-fat file: ")) << info;
+    EXPECT_TRUE(info.outText().trimmed().endsWith("is architecture: arm64")) << info;
+    // Every universal file became a thin one with its mode; everything else is stored as it was.
+    const QMap<QString, QString> expected = describeTree(m_app);
+    const QMap<QString, QString> actual = describeTree(unpacked + "/Sample.app");
+    ASSERT_EQ(actual.keys(), expected.keys());
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        if (it->startsWith("100755 cafebabe"))
+            EXPECT_TRUE(actual[it.key()].startsWith("100755 cffaedfe")) << it.key().toStdString();
+        else
+            EXPECT_EQ(actual[it.key()], *it) << it.key().toStdString();
+    }
+}
+
+TEST_F(Ditto, ZipsRelativePathsFromTheCallersFolder)
+{
+    // The walk moves into the source's folder; a relative archive still lands in the caller's.
+    const auto zipped = tool("/usr/bin/ditto", {"-ck", "--keepParent", "Sample.app", "Out.zip"}, sourceFolderRun());
+    ASSERT_TRUE(zipped.ok()) << zipped;
+    EXPECT_TRUE(QFileInfo::exists(sandbox().path("Source/Out.zip")));
+    const auto listing = kxtest::runProgram("zipinfo", {"-1", sandbox().path("Source/Out.zip")});
+    EXPECT_TRUE(listing.outText().startsWith("Sample.app/\nSample.app/Contents/\n")) << listing;
+    // A source named from elsewhere, and a missing one named as given.
+    kxtest::RunOptions elsewhere;
+    elsewhere.workingDirectory = sandbox().path("");
+    ASSERT_TRUE(tool("/usr/bin/ditto", {"-ck", "Source/Sample.app/Contents/Info.plist", "Info.zip"}, elsewhere).ok());
+    EXPECT_EQ(kxtest::runProgram("zipinfo", {"-1", sandbox().path("Info.zip")}).outText(), "Info.plist\n");
+    const auto missing = tool("/usr/bin/ditto", {"-ck", "Source/Nothing.app", "Nothing.zip"}, elsewhere);
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.errText(), "ditto: Source/Nothing.app: No such file or directory\n");
+}
+
 TEST_F(Ditto, ExtractsWhatZipWrites)
 {
     const QString archive = sandbox().path("Made by zip.zip");

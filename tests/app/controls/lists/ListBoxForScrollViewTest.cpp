@@ -9,6 +9,10 @@
 
 #include "tests/app/controls/lists/ListsFixture.h"
 
+#include "platform/ui/Graphics.h"
+#include "platform/ui/ListBoxPainter.h"
+#include "platform/ui/ListBoxView.h"
+
 namespace {
 
 // Counts the list's resizes.
@@ -299,6 +303,40 @@ TEST_F(ListBoxForScrollViewTest, AGoneScrollViewReadsAsNothing)
     list->AddRow(QStringLiteral("another"));
     clock.advanceMilliseconds(1);
     EXPECT_EQ(list->height(), 2 * 26) << "the list still resizes itself";
+}
+
+TEST_F(ListBoxForScrollViewTest, ATallListPaintsOnlyWhatShows)
+{
+    auto [view, list] = hosted();
+    list->setLocks(true, true, true, false);
+    view->setScrollbarHorizontally(false);
+    for (int i = 0; i < 4000; ++i)
+        list->AddRow(QStringLiteral("row %1").arg(i));
+    list->updateHeight(true);
+    ASSERT_EQ(list->height(), 4000 * 26);
+    list->CellBackgroundPaint.attach([](kx::ui::ListBox&, kx::ui::Graphics& g, int row, int) {
+        g.setDrawingColor(row == 2000 ? kx::Color{255, 0, 0, 0} : kx::Color{255, 255, 255, 0});
+        g.FillRectangle(0, 0, g.Width(), g.Height());
+        return true;
+    });
+    list->scrollToRow(2000);
+    const QImage image = content();
+
+    // The row's centre comes to the view's centre (300 high: 150).
+    QList<int> red;
+    for (int y = 0; y < image.height(); ++y)
+        if (image.pixelColor(150, y) == QColor(Qt::red))
+            red << y;
+    ASSERT_EQ(red.size(), 26);
+    EXPECT_EQ(red.first(), 150 - 13);
+
+    // A layer and cells for what shows, not for a list 104,000 points tall.
+    kx::ui::ListBoxPainter& painter = list->view()->painter();
+    EXPECT_LE(painter.cellsPainted(), 300 / 26 + 2);
+    const QImage& layer = painter.paint(QSize(220, 4000 * 26), 1.0, QRect(0, 52000, 220, 300));
+    EXPECT_EQ(layer.size(), QSize(220, 300));
+    EXPECT_EQ(painter.layerOrigin(), QPoint(0, 52000));
+    EXPECT_EQ(painter.cellsPainted(), 300 / 26 + 1);
 }
 
 } // namespace

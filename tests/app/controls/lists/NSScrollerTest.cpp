@@ -143,8 +143,13 @@ TEST_F(NSScrollerTest, OverlayBarFlashesAndFadesTwoSecondsAfterTheLastChangeButN
     clock.advanceMilliseconds(400);
     EXPECT_DOUBLE_EQ(alpha(bar), 0.0) << "faded through the animator";
 
-    // Unchanged values and a maximum of 0 do not flash.
+    // Unchanged values, one the range keeps where it is, and a maximum of 0
+    // do not flash.
     bar->setValue(30);
+    bar->setMinimum(30);
+    bar->setValue(10);
+    EXPECT_EQ(bar->value(), 30);
+    bar->setMinimum(0);
     bar->setMaximum(100);
     EXPECT_DOUBLE_EQ(alpha(bar), 0.0);
     EXPECT_EQ(bar->delayedAnimator(), nullptr);

@@ -125,6 +125,23 @@ TEST_F(TWScrollViewLayoutTest, ShrinkingDocumentPullsTheValueBackAndTheDocumentF
     EXPECT_EQ(view->documentTop(), 0) << "smaller than the bar: at the origin";
 }
 
+TEST_F(TWScrollViewLayoutTest, ResizingKeepsTheArrangementAndPullsTheValueBack)
+{
+    TWScrollView* view = addScrollView();
+    kx::ui::Canvas* doc = addDocument(200, 1000);
+    view->setDocument(doc);
+    view->vScrollbar()->setValue(716);
+    view->setFrame(0, 0, 400, 500);
+    EXPECT_EQ(view->vScrollbar()->frame(), QRect(384, 0, 16, 484)) << "the bars follow their locks";
+    EXPECT_EQ(view->clipView()->frame(), QRect(0, 0, 384, 484));
+    EXPECT_EQ(view->scrollThief()->frame(), QRect(0, 0, 400, 500));
+    EXPECT_EQ(view->vScrollbar()->maximum(), 516);
+    EXPECT_EQ(view->vScrollbar()->value(), 516);
+    EXPECT_EQ(view->documentTop(), -516);
+    EXPECT_EQ(view->vScrollbar()->pageStep(), 145);
+    EXPECT_EQ(view->safeAreaRect.size.height, 500);
+}
+
 TEST_F(TWScrollViewLayoutTest, VisibleThiefKeepsTheDocumentAndTheRectangleWhereTheyAre)
 {
     TWScrollView* view = addScrollView();

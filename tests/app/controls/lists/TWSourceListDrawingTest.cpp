@@ -494,6 +494,32 @@ TEST_F(TWSourceListDrawingTest, SidebarInAScrollViewShowsTheSelectionRectangleTh
     EXPECT_EQ(wheel->parent(), list);
     EXPECT_EQ(wheel->top(), list->top() + 6 * 28 + 6);
     EXPECT_EQ(wheel->left(), list->left() + list->width() - 40);
+
+    // In an inactive window the selected row's text is greyed like the rest.
+    activate(false);
+    const QImage inactive = screenshot(window->contentWidget(), QStringLiteral("source-list-sidebar-inactive"));
+    const QRect selectedRow(view->left() + 40, 2 * 28, 150, 28);
+    EXPECT_NE(inactive.copy(selectedRow), image.copy(selectedRow));
+}
+
+TEST_F(TWSourceListDrawingTest, WithoutAScrollViewTheListFillsItsSelection)
+{
+    addList();
+    list->addHeader(QStringLiteral("Teams"));
+    list->addItem(QStringLiteral("Example Studio"), {}, {}, pill(QStringLiteral("3")));
+    list->addItem(QStringLiteral("Personal team"));
+    list->addItem(QStringLiteral("Contractors"));
+    for (int row : {1, 2, 3}) {
+        list->setRowPicture(row, true, glyph(row));
+        list->rowAttributes(row)->iconColor = TWSourceListAttributes::listColor;
+    }
+    clock.advanceMilliseconds(1);
+    list->setListIndex(2);
+    list->setHighlightRowID(3);
+    const QImage image = screenshot(window->contentWidget(), QStringLiteral("source-list-own-selection"));
+    const QColor active = kx::ui::toQColor(Tarnkit::radoColorFromNSColor(TWSourceList::selectionColorActive()));
+    EXPECT_TRUE(near(image.pixelColor(list->left() + 16, 2 * 26 + 13), active));
+    EXPECT_TRUE(near(image.pixelColor(list->left() + 6, 2 * 26 + 13), QColor(Qt::white)));
 }
 
 } // namespace

@@ -259,6 +259,11 @@ TEST_F(TWSourceListTest, ClicksSelectItemsSkipHeadersAndClearBelowTheLastRow)
     ASSERT_EQ(list->height(), 3 * 26);
     int changes = 0;
     list->Change.attach([&](TWSourceList&) { ++changes; });
+    struct Receiver : kx::ui::listSelectionNotificationReceiver {
+        int heard = 0;
+        void selectionChanged(kx::ui::ListBox&) override { ++heard; }
+    } receiver;
+    list->addListSelectionNotificationReceiver(&receiver);
     kx::ui::Control* rect = view->selectionRect();
 
     click(list, 50, 13);
@@ -269,6 +274,7 @@ TEST_F(TWSourceListTest, ClicksSelectItemsSkipHeadersAndClearBelowTheLastRow)
     click(list, 50, 2 * 26 + 5);
     EXPECT_EQ(list->listIndex(), 2);
     EXPECT_EQ(changes, 1);
+    EXPECT_EQ(receiver.heard, 1) << "selection receivers hear of it too";
     EXPECT_TRUE(rect->visible());
     EXPECT_EQ(rect->height(), 26);
     EXPECT_EQ(rect->top() - (list->top() - view->top()), 52) << "at the row's top, in document coordinates";
@@ -280,6 +286,7 @@ TEST_F(TWSourceListTest, ClicksSelectItemsSkipHeadersAndClearBelowTheLastRow)
     EXPECT_THROW(list->kx::ui::Control::MouseDown.attach([](kx::ui::Control&, int, int) { return false; }),
                  kx::ui::EventHandlerException)
         << "the list takes the clicks; its owner gets no mouse-down";
+    list->removeListSelectionNotificationReceiver(&receiver);
 }
 
 TEST_F(TWSourceListTest, WithoutAScrollViewTheListDrawsItsSelection)

@@ -16,9 +16,9 @@
 #include <QString>
 #include <QStringList>
 
-namespace kxhelper {
+namespace Tarnkit {
 
 // The words, or the reason the text cannot be split (a quote left open).
 kx::Expected<QStringList> splitShellWords(const QString& text);
 
-} // namespace kxhelper
+} // namespace Tarnkit

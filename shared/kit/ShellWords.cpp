@@ -1,6 +1,6 @@
-#include "helper/scan/ShellWords.h"
+#include "shared/kit/ShellWords.h"
 
-namespace kxhelper {
+namespace Tarnkit {
 
 kx::Expected<QStringList> splitShellWords(const QString& text)
 {
@@ -77,4 +77,4 @@ kx::Expected<QStringList> splitShellWords(const QString& text)
     return words;
 }
 
-} // namespace kxhelper
+} // namespace Tarnkit

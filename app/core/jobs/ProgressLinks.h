@@ -1,0 +1,27 @@
+// How a job record reaches what shows it: its progress row (weakly held, so a
+// removed row simply stops drawing and logging) and, through the row, the
+// document window with its log. The rows and windows implement these; a
+// window is compared by identity when its jobs are dropped.
+#pragma once
+
+#include <memory>
+
+class windowLog;
+
+class kxdProgressWindow {
+public:
+    virtual ~kxdProgressWindow() = default;
+    // The window's log; null when it has none.
+    virtual windowLog* log() = 0;
+};
+
+class kxdProgressRowLink {
+public:
+    virtual ~kxdProgressRowLink() = default;
+    // Redraws the row's progress state.
+    virtual void updateProgress() = 0;
+    // Reloads the record's file into the row (icon, name, size).
+    virtual void updateFileInformation() = 0;
+    // The window the row stands in, or null.
+    virtual std::shared_ptr<kxdProgressWindow> window() const = 0;
+};

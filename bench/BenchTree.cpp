@@ -1,0 +1,95 @@
+#include "bench/BenchTree.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+
+namespace kxbench {
+
+int countFiles(const QString& root)
+{
+    int count = 0;
+    QDirIterator it(root, QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++count;
+    }
+    return count;
+}
+
+bool runProgram(const QString& program, const QStringList& arguments, QByteArray* out, const QString& workingDirectory)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    if (!workingDirectory.isEmpty())
+        process.setWorkingDirectory(workingDirectory);
+    process.start(program, arguments);
+    if (!process.waitForFinished(-1))
+        return false;
+    if (out)
+        *out = process.readAllStandardOutput();
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+QString makeBenchTree(const QString& work, const QString& sample, const QString& dylib, const BenchTreeOptions& options)
+{
+    const QString root = work + QStringLiteral("/In/Bench.app");
+    QDir(work + QStringLiteral("/In")).removeRecursively();
+    QDir().mkpath(work + QStringLiteral("/In"));
+    if (!runProgram(QStringLiteral("cp"), {QStringLiteral("-a"), sample, root}))
+        return {};
+    const QString contents = root + QStringLiteral("/Contents");
+    // Each framework copy gets an executable of its own name, as a real one has.
+    for (int i = 1; i <= 9; ++i) {
+        const QString name = QStringLiteral("Demo%1").arg(i);
+        const QString framework = contents + QStringLiteral("/Frameworks/") + name + QStringLiteral(".framework");
+        runProgram(QStringLiteral("cp"), {QStringLiteral("-a"), contents + QStringLiteral("/Frameworks/Demo.framework"), framework});
+        QFile::rename(framework + QStringLiteral("/Versions/A/Demo"), framework + QStringLiteral("/Versions/A/") + name);
+        QFile::remove(framework + QStringLiteral("/Demo"));
+        QFile::link(QStringLiteral("Versions/Current/") + name, framework + u'/' + name);
+        QFile info(framework + QStringLiteral("/Versions/A/Resources/Info.plist"));
+        if (info.open(QIODevice::ReadWrite)) {
+            QByteArray text = info.readAll();
+            text.replace("<string>Demo</string>", "<string>" + name.toUtf8() + "</string>");
+            text.replace("com.example.demo", "com.example.demo" + QByteArray::number(i));
+            info.resize(0);
+            info.write(text);
+        }
+    }
+    // Packing: resources of about 10 KiB on average, so 10,000 files make about 100 MB.
+    const int unit = options.packing ? 1190 : 1024;
+    QByteArray text;
+    for (int i = 0; i < 16 * unit; ++i)
+        text.append(char('a' + (i * 7 + i / 26) % 26));
+    QRandomGenerator random(20261217);
+    const int need = options.files - countFiles(root);
+    for (int i = 0; i < need; ++i) {
+        if (i % 33 == 0) {
+            QFile::copy(dylib, contents + QStringLiteral("/Frameworks/lib%1.dylib").arg(i));
+            continue;
+        }
+        QString folder = contents + QStringLiteral("/Resources/group%1").arg(i % 40);
+        // Packing keeps folders within the seven levels below an image's top that
+        // ISO 9660 holds without moving them (Bench.app/Contents/Resources/group/level1-3).
+        const int levels = options.packing ? i % 4 : i % 6;
+        for (int level = 0; level < levels; ++level)
+            folder += QStringLiteral("/level%1").arg(level + 1);
+        QDir().mkpath(folder);
+        const int size = unit * (1 + i % 16);
+        QFile file(folder + QStringLiteral("/file%1.%2").arg(i).arg(options.packing && i % 3 == 0 ? "bin" : "txt"));
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        if (options.packing && i % 3 == 0) {
+            QByteArray noise(size, '\0');
+            random.fillRange(reinterpret_cast<quint32*>(noise.data()), size / 4);
+            file.write(noise);
+        } else {
+            file.write(text.left(size));
+        }
+    }
+    return root;
+}
+
+} // namespace kxbench

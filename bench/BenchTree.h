@@ -1,0 +1,29 @@
+// The synthetic bundle the wrap and packing benchmarks work on: the sample
+// application with nine more copies of its framework, loose dylibs (one file
+// in 33) and resources in folders up to five levels deep, every file a real
+// copy, `files` files in all.
+//
+// Resources are text of 1 to 16 KiB by default. With `packing`, they are
+// sized so that the bundle holds about 100 MB, and every third resource is
+// random bytes (a fixed seed), about a third of all bytes that no compressor
+// can shrink: the mix the packing benchmark sets each archive maker against;
+// its folders nest at most seven deep, as an ISO 9660 image holds them.
+#pragma once
+
+#include <QString>
+
+namespace kxbench {
+
+struct BenchTreeOptions {
+    int files = 10000;
+    bool packing = false;
+};
+
+// Makes <work>/In/Bench.app; its path, or empty when it cannot be made.
+QString makeBenchTree(const QString& work, const QString& sample, const QString& dylib, const BenchTreeOptions& options = {});
+int countFiles(const QString& root);
+// Runs a program and waits for it; true when it exits with 0.
+bool runProgram(const QString& program, const QStringList& arguments, QByteArray* out = nullptr,
+                const QString& workingDirectory = {});
+
+} // namespace kxbench

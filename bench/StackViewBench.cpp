@@ -1,0 +1,191 @@
+// The stack view under load, offscreen, on the manual clock: a shown view of
+// 1,000 rows of 36 to 80 points (fixed pseudo-random heights).
+// - AppendAllAndPass: the rows made and appended in one event, then the one
+//   coalesced layout pass at the content's next paint. Target: 100 ms.
+// - PassAlone: one unanimated layout pass over the 1,000 rows. Target: 5 ms.
+// - ScrollStep: one scrollPosition step and the repaint that follows;
+//   median_ms is the figure to read. Target: median 8 ms.
+// - CollapseAll: setCollapsedForAll, every row resizing itself in its
+//   collapsedChanged handler (at once, as the view is updating), then the
+//   pass. Target: 50 ms.
+// The pointer rests over the window, as it usually does while a list fills:
+// Qt then hit-tests every widget it shows (each row and its background box)
+// against the pointer, which costs the first pass most of its time. With
+// KX_BENCH_POINTER_OUTSIDE set the pointer is moved off the window first.
+//   stack_view_bench [benchmark options]
+#include "app/controls/views/TWStackView.h"
+#include "app/controls/views/TWStackViewItem.h"
+#include "app/controls/wrappers/TWControlAnimator.h"
+#include "shared/kit/KitStartup.h"
+#include "shared/kit/gui/AppKitGuiServices.h"
+
+#include "platform/core/ManualClock.h"
+#include "platform/ui/Look.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/appkit/AppKitRuntime.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kRows = 1000;
+
+kx::ManualClock& manualClock()
+{
+    static kx::ManualClock clock;
+    return clock;
+}
+
+int rowHeight(int index)
+{
+    return 36 + int((unsigned(index) * 2654435761u) % 45u);
+}
+
+TWStackViewItem* makeRow(int index)
+{
+    auto* row = new TWStackViewItem();
+    row->setFrame(0, 0, 100, rowHeight(index));
+    row->identifier = QStringLiteral("row%1").arg(index);
+    row->collapsedChanged.attach([](TWStackViewItem& r, bool collapsed) { r.setHeight(collapsed ? 24 : 0, true); });
+    return row;
+}
+
+void flush()
+{
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+struct Scene {
+    explicit Scene(bool filled)
+    {
+        window = std::make_shared<kx::ui::Window>();
+        window->setBounds(0, 0, 600, 800);
+        auto made = std::make_unique<TWStackView>();
+        made->setFrame(0, 0, 600, 800);
+        made->defaultRowHeight = 44;
+        made->animationShouldUse = false;
+        view = window->addControl(std::move(made));
+        window->Show();
+        flush();
+        if (qEnvironmentVariableIsSet("KX_BENCH_POINTER_OUTSIDE"))
+            QCursor::setPos(2000, 2000);
+        flush();
+        if (filled) {
+            for (int i = 0; i < kRows; ++i)
+                view->append(makeRow(i), false);
+            flush();
+        }
+    }
+    ~Scene()
+    {
+        window->Close();
+        flush();
+    }
+    std::shared_ptr<kx::ui::Window> window;
+    TWStackView* view = nullptr;
+};
+
+void AppendAllAndPass(benchmark::State& state)
+{
+    manualClock();
+    Scene scene(false);
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < kRows; ++i)
+            scene.view->append(makeRow(i), false);
+        QApplication::processEvents();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        if (scene.view->awaitingLayoutUpdate() != 0 || scene.view->count != kRows)
+            state.SkipWithError("the pass did not run");
+        scene.view->deleteAllItems();
+        flush();
+    }
+}
+BENCHMARK(AppendAllAndPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void PassAlone(benchmark::State& state)
+{
+    manualClock();
+    Scene scene(true);
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        scene.view->updateLayoutInternal(false, nullptr, QStringLiteral("bench"));
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+    if (scene.view->contentHeight() < kRows * 36)
+        state.SkipWithError("the rows were not laid out");
+}
+BENCHMARK(PassAlone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void ScrollStep(benchmark::State& state)
+{
+    manualClock();
+    Scene scene(true);
+    std::vector<double> samples;
+    double position = 0;
+    for (auto _ : state) {
+        position = position >= 30000 ? 0 : position + 37;
+        QElapsedTimer timer;
+        timer.start();
+        scene.view->setScrollPosition(position);
+        scene.view->content()->widget()->repaint();
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        samples.push_back(seconds * 1000);
+    }
+    std::sort(samples.begin(), samples.end());
+    state.counters["median_ms"] = samples[samples.size() / 2];
+}
+BENCHMARK(ScrollStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+
+void CollapseAll(benchmark::State& state)
+{
+    manualClock();
+    Scene scene(true);
+    bool collapsed = false;
+    for (auto _ : state) {
+        collapsed = !collapsed;
+        QElapsedTimer timer;
+        timer.start();
+        scene.view->setCollapsedForAll(collapsed, true);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        if (scene.view->items.front()->height() != (collapsed ? 24 : rowHeight(0)))
+            state.SkipWithError("the rows did not change height");
+    }
+}
+BENCHMARK(CollapseAll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir sandbox;
+    ::setenv("HOME", QFile::encodeName(sandbox.path()).constData(), 1);
+    ::setenv("KX_ROOT", QFile::encodeName(sandbox.path()).constData(), 1);
+    QApplication application(argc, argv);
+    kx::ui::installLook(application);
+    kx::ui::appkit::install();
+    AppKit::registerGuiServices();
+    Tarnkit::setConsoleProgram(true);
+    Tarnkit::initWithArguments();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,252 @@
+#include "platform/tools/archive/IsoImage.h"
+
+#include "platform/tools/archive/FolderTree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <memory>
+
+namespace kx::archive {
+
+namespace {
+
+struct ArchiveDeleter {
+    void operator()(struct archive* a) const { archive_free(a); }
+};
+struct EntryDeleter {
+    void operator()(archive_entry* e) const { archive_entry_free(e); }
+};
+using ArchivePtr = std::unique_ptr<struct archive, ArchiveDeleter>;
+using EntryPtr = std::unique_ptr<archive_entry, EntryDeleter>;
+
+QString archiveError(struct archive* a)
+{
+    const char* text = archive_error_string(a);
+    return text ? QString::fromUtf8(text) : QStringLiteral("unknown libarchive error");
+}
+
+la_ssize_t appendBytes(struct archive*, void* client, const void* buffer, size_t length)
+{
+    static_cast<QByteArray*>(client)->append(static_cast<const char*>(buffer), qsizetype(length));
+    return la_ssize_t(length);
+}
+
+// ISO 9660 nests folders 8 deep at most; Rock Ridge moves each folder at the
+// eighth level into one "rr_moved" folder. libarchive (3.6) does not keep the
+// moved names apart and crashes on two such folders of the same name, so that
+// case is refused here with a reason instead.
+Expected<bool> checkRelocations(const QList<TreeItem>& items)
+{
+    constexpr int kMovedDepth = 8;
+    QHash<QString, QString> movedByName;
+    for (const TreeItem& item : items) {
+        if (item.kind != TreeItem::Kind::Folder || item.relativePath.count(QLatin1Char('/')) + 1 != kMovedDepth)
+            continue;
+        const QString name = item.relativePath.section(QLatin1Char('/'), -1);
+        const auto found = movedByName.constFind(name);
+        if (found != movedByName.constEnd())
+            return unexpected(QStringLiteral("the folders \"%1\" and \"%2\" lie 8 levels deep with the same name, "
+                                             "which an ISO 9660 image made here cannot hold")
+                                  .arg(*found, item.relativePath));
+        movedByName.insert(name, item.relativePath);
+    }
+    return true;
+}
+
+} // namespace
+
+Expected<QByteArray> makeIsoImage(const QString& folder, const QString& volumeName)
+{
+    QList<VolumeItem> items;
+    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name))
+        items.append({name, folder + QLatin1Char('/') + name, {}});
+    return makeIsoImage(items, volumeName);
+}
+
+Expected<QByteArray> makeIsoImage(const QList<VolumeItem>& volumeItems, const QString& volumeName)
+{
+    QList<TreeItem> items;
+    for (const VolumeItem& top : volumeItems) {
+        if (top.name.isEmpty() || top.name.contains(QLatin1Char('/')) || top.name == QLatin1String(".")
+            || top.name == QLatin1String(".."))
+            return unexpected(QStringLiteral("\"%1\" cannot name an item at the top of a volume").arg(top.name));
+        if (!top.linkTarget.isEmpty()) {
+            TreeItem link;
+            link.relativePath = top.name;
+            link.kind = TreeItem::Kind::Link;
+            link.mode = 0755;
+            link.linkTarget = top.linkTarget;
+            items.append(link);
+            continue;
+        }
+        const Expected<QList<TreeItem>> walked = walkTree(top.sourcePath);
+        if (!walked)
+            return unexpected(walked.error());
+        for (TreeItem item : *walked) {
+            item.relativePath = item.relativePath.isEmpty() ? top.name : top.name + QLatin1Char('/') + item.relativePath;
+            items.append(item);
+        }
+    }
+    const Expected<bool> placeable = checkRelocations(items);
+    if (!placeable)
+        return unexpected(placeable.error());
+    ArchivePtr writer(archive_write_new());
+    QByteArray image;
+    // A volume identifier holds 32 bytes of upper-case letters, digits and "_".
+    QByteArray volume;
+    for (const char c : volumeName.toUpper().toLatin1()) {
+        if (volume.size() == 32)
+            break;
+        volume.append((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ? c : '_');
+    }
+    if (volume.isEmpty())
+        volume = "UNTITLED";
+    if (archive_write_set_format_iso9660(writer.get()) != ARCHIVE_OK
+        || archive_write_set_format_option(writer.get(), "iso9660", "rockridge", "strict") != ARCHIVE_OK
+        || archive_write_set_format_option(writer.get(), "iso9660", "joliet", "long") != ARCHIVE_OK
+        || archive_write_set_format_option(writer.get(), "iso9660", "volume-id", volume.constData()) != ARCHIVE_OK
+        || archive_write_set_bytes_in_last_block(writer.get(), 1) != ARCHIVE_OK
+        || archive_write_open(writer.get(), &image, nullptr, appendBytes, nullptr) != ARCHIVE_OK)
+        return unexpected(QStringLiteral("cannot start the ISO image: ") + archiveError(writer.get()));
+
+    for (const TreeItem& item : items) {
+        EntryPtr entry(archive_entry_new());
+        archive_entry_set_pathname_utf8(entry.get(), item.relativePath.toUtf8().constData());
+        archive_entry_set_mtime(entry.get(), item.modified, 0);
+        archive_entry_set_uid(entry.get(), 0);
+        archive_entry_set_gid(entry.get(), 0);
+        switch (item.kind) {
+        case TreeItem::Kind::Folder:
+            archive_entry_set_filetype(entry.get(), AE_IFDIR);
+            break;
+        case TreeItem::Kind::Link:
+            archive_entry_set_filetype(entry.get(), AE_IFLNK);
+            archive_entry_set_symlink_utf8(entry.get(), item.linkTarget.toUtf8().constData());
+            break;
+        case TreeItem::Kind::File:
+            archive_entry_set_filetype(entry.get(), AE_IFREG);
+            archive_entry_set_size(entry.get(), la_int64_t(item.size));
+            break;
+        }
+        archive_entry_set_perm(entry.get(), item.mode);
+        if (archive_write_header(writer.get(), entry.get()) != ARCHIVE_OK)
+            return unexpected(item.absolutePath + QStringLiteral(": ") + archiveError(writer.get()));
+        if (item.kind != TreeItem::Kind::File)
+            continue;
+        QFile file(item.absolutePath);
+        if (!file.open(QIODevice::ReadOnly))
+            return unexpected(item.absolutePath + QStringLiteral(": ") + file.errorString());
+        std::uint64_t written = 0;
+        while (written < item.size) {
+            const QByteArray block = file.read(1 << 20);
+            if (block.isEmpty())
+                return unexpected(item.absolutePath + QStringLiteral(": the file shrank while it was read"));
+            const std::uint64_t take = std::min<std::uint64_t>(std::uint64_t(block.size()), item.size - written);
+            if (archive_write_data(writer.get(), block.constData(), size_t(take)) < 0)
+                return unexpected(item.absolutePath + QStringLiteral(": ") + archiveError(writer.get()));
+            written += take;
+        }
+    }
+    if (archive_write_close(writer.get()) != ARCHIVE_OK)
+        return unexpected(QStringLiteral("cannot finish the ISO image: ") + archiveError(writer.get()));
+    return image;
+}
+
+namespace {
+
+enum class Container { Iso, Payload };
+
+template <typename Visit>
+Expected<bool> walkImage(QByteArrayView image, Visit visit, Container container = Container::Iso)
+{
+    ArchivePtr reader(archive_read_new());
+    if (container == Container::Iso) {
+        archive_read_support_format_iso9660(reader.get());
+    } else {
+        archive_read_support_format_cpio(reader.get());
+        archive_read_support_filter_gzip(reader.get());
+    }
+    if (archive_read_open_memory(reader.get(), image.data(), size_t(image.size())) != ARCHIVE_OK)
+        return unexpected((container == Container::Iso ? QStringLiteral("not an ISO 9660 image: ")
+                                                        : QStringLiteral("not a cpio payload: "))
+                          + archiveError(reader.get()));
+    archive_entry* entry = nullptr;
+    for (;;) {
+        const int status = archive_read_next_header(reader.get(), &entry);
+        if (status == ARCHIVE_EOF)
+            return true;
+        if (status < ARCHIVE_WARN)
+            return unexpected(QStringLiteral("the ISO image cannot be read: ") + archiveError(reader.get()));
+        const char* name = archive_entry_pathname_utf8(entry);
+        QString path = name ? QString::fromUtf8(name) : QString::fromLocal8Bit(archive_entry_pathname(entry));
+        while (path.endsWith(QLatin1Char('/')))
+            path.chop(1);
+        if (visit(reader.get(), entry, path))
+            return true;
+    }
+}
+
+} // namespace
+
+namespace {
+
+Expected<QList<IsoEntry>> listEntries(QByteArrayView bytes, Container container)
+{
+    QList<IsoEntry> entries;
+    const Expected<bool> walked = walkImage(bytes, [&](struct archive*, archive_entry* entry, const QString& path) {
+        IsoEntry item;
+        item.path = path;
+        item.mode = std::uint32_t(archive_entry_mode(entry));
+        item.size = std::uint64_t(archive_entry_size(entry));
+        if (const char* target = archive_entry_symlink_utf8(entry))
+            item.linkTarget = QString::fromUtf8(target);
+        entries.append(item);
+        return false;
+    }, container);
+    if (!walked)
+        return unexpected(walked.error());
+    return entries;
+}
+
+} // namespace
+
+Expected<QList<IsoEntry>> listIsoImage(QByteArrayView image) { return listEntries(image, Container::Iso); }
+Expected<QList<IsoEntry>> listPayload(QByteArrayView payload) { return listEntries(payload, Container::Payload); }
+
+Expected<QByteArray> readIsoFile(QByteArrayView image, const QString& path)
+{
+    std::optional<QByteArray> found;
+    QString failure;
+    const Expected<bool> walked = walkImage(image, [&](struct archive* reader, archive_entry* entry, const QString& name) {
+        if (name != path || archive_entry_filetype(entry) != AE_IFREG)
+            return false;
+        QByteArray bytes;
+        char buffer[1 << 16];
+        for (;;) {
+            const la_ssize_t got = archive_read_data(reader, buffer, sizeof buffer);
+            if (got < 0) {
+                failure = archiveError(reader);
+                return true;
+            }
+            if (got == 0)
+                break;
+            bytes.append(buffer, qsizetype(got));
+        }
+        found = bytes;
+        return true;
+    });
+    if (!walked)
+        return unexpected(walked.error());
+    if (!failure.isEmpty())
+        return unexpected(path + QStringLiteral(": ") + failure);
+    if (!found)
+        return unexpected(path + QStringLiteral(": no such file in the image"));
+    return *found;
+}
+
+} // namespace kx::archive

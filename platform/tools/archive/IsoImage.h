@@ -1,0 +1,48 @@
+// ISO 9660 images of a folder, made and read through libarchive. Images carry
+// Rock Ridge in its strict form, which keeps every file's own mode, owner and
+// symbolic links, and Joliet names for readers without Rock Ridge. Hard links
+// are stored as separate files. Two folders of the same name at the eighth
+// level cannot be written (libarchive's relocation of deep folders fails on
+// them); such a tree is refused with a reason.
+#pragma once
+
+#include "platform/core/Expected.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+
+namespace kx::archive {
+
+// One item at the image's top: a file or folder copied in from `sourcePath`,
+// or, when `linkTarget` is set, a symbolic link (an "/Applications" link).
+struct VolumeItem {
+    QString name;
+    QString sourcePath;
+    QString linkTarget;
+};
+
+// The items at the image's top; `volumeName` is cut to the 32 characters a
+// volume identifier holds.
+Expected<QByteArray> makeIsoImage(const QList<VolumeItem>& items, const QString& volumeName);
+// The folder's contents at the image's top.
+Expected<QByteArray> makeIsoImage(const QString& folder, const QString& volumeName);
+
+struct IsoEntry {
+    QString path;         // relative, "Sample.app/Contents/Info.plist"
+    std::uint32_t mode = 0; // with the type bits
+    std::uint64_t size = 0;
+    QString linkTarget;
+};
+
+// Every entry of an image, in image order.
+Expected<QList<IsoEntry>> listIsoImage(QByteArrayView image);
+// Every entry of an installer package's payload (odc cpio, gzip-compressed or
+// not), in archive order; paths as stored ("./Sample.app/Contents").
+Expected<QList<IsoEntry>> listPayload(QByteArrayView payload);
+// The bytes of the file at `path`.
+Expected<QByteArray> readIsoFile(QByteArrayView image, const QString& path);
+
+} // namespace kx::archive

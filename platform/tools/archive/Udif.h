@@ -1,0 +1,85 @@
+// UDIF disk images: a data fork of chunks, an XML property list whose
+// "resource-fork" → "blkx" array holds one partition table ("mish") per
+// partition, and the 512-byte "koly" trailer at the end of the file.
+//
+// A partition table (204 bytes, then 40 bytes per chunk) gives the first
+// sector and sector count of its partition, where its data starts in the data
+// fork, and the CRC32 of the partition's expanded bytes; each chunk names its
+// type (raw, zero fill, zlib, bzip2, LZFSE, xz, end), its sectors and its
+// stored bytes. The trailer names the data fork and the XML with their
+// lengths, the data fork's CRC32, the master checksum (the CRC32 of the
+// partition tables' CRC32s, each as four big-endian bytes), the sector count
+// and, at 0x128, the room of a code signature.
+//
+// The images written here hold one partition: an ISO 9660 image (the platform
+// reads it as it reads any UDIF image; nothing here writes HFS+ or APFS), cut
+// into chunks of 2,048 sectors that are compressed on all cores.
+#pragma once
+
+#include "platform/core/Expected.h"
+#include "platform/tools/archive/DiskImageFormat.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+
+namespace kx::archive {
+
+inline constexpr std::uint64_t kSectorSize = 512;
+inline constexpr std::uint64_t kSectorsPerChunk = 2048;
+
+// The image of `payload` (a whole disk: any multiple of 512 bytes; a tail is
+// padded with zeros). ULFO cannot be written (there is no LZFSE encoder).
+Expected<QByteArray> writeUdif(const QByteArray& payload, DiskImageFormat format, const QString& partitionName);
+
+struct UdifChunk {
+    std::uint32_t type = 0;
+    std::uint64_t firstSector = 0; // within the partition
+    std::uint64_t sectorCount = 0;
+    std::uint64_t offset = 0; // within the data fork
+    std::uint64_t length = 0;
+};
+
+struct UdifPartition {
+    QString name;
+    std::uint64_t firstSector = 0;
+    std::uint64_t sectorCount = 0;
+    std::uint32_t checksumType = 0; // 2: CRC32
+    std::uint32_t checksum = 0;
+    QList<UdifChunk> chunks;
+};
+
+class UdifImage {
+public:
+    static constexpr std::uint64_t kDefaultExpandLimit = std::uint64_t(16) << 30;
+
+    // Checks the trailer, the property list and every partition table; chunk
+    // data is checked when expanded. `file` must outlive the image.
+    static Expected<UdifImage> read(QByteArrayView file);
+
+    const QList<UdifPartition>& partitions() const { return m_partitions; }
+    std::uint64_t sectorCount() const { return m_sectorCount; }
+    std::uint32_t dataForkChecksum() const { return m_dataForkChecksum; }
+    std::uint32_t masterChecksum() const { return m_masterChecksum; }
+    // The format its compressed chunks name; UDRO when none is compressed.
+    DiskImageFormat format() const;
+
+    // The disk's bytes, every partition at its sectors, checked against the
+    // chunk lengths and all the CRC32s; refused when the disk is larger than `limit`.
+    Expected<QByteArray> expand(std::uint64_t limit = kDefaultExpandLimit) const;
+
+private:
+    QByteArrayView m_file;
+    std::uint64_t m_dataForkOffset = 0;
+    std::uint64_t m_dataForkLength = 0;
+    std::uint64_t m_sectorCount = 0;
+    std::uint32_t m_dataForkChecksumType = 0;
+    std::uint32_t m_dataForkChecksum = 0;
+    std::uint32_t m_masterChecksumType = 0;
+    std::uint32_t m_masterChecksum = 0;
+    QList<UdifPartition> m_partitions;
+};
+
+} // namespace kx::archive

@@ -1,0 +1,119 @@
+#include "platform/tools/archive/Bom.h"
+#include "platform/tools/archive/Xar.h"
+
+#include "tests/platform/tools/ToolTest.h"
+
+namespace {
+
+using namespace kx::archive;
+using kx::Expected;
+
+TEST(Cksum, MatchesThePosixTool)
+{
+    for (const QByteArray& bytes : {QByteArray(), QByteArray("a"), QByteArray(100000, 'x')}) {
+        CksumCrc crc;
+        crc.add(bytes);
+        kxtest::RunOptions options;
+        options.input = bytes;
+        const auto tool = kxtest::runProgram("cksum", {}, options);
+        EXPECT_EQ(QString::number(crc.finish()), tool.outText().section(' ', 0, 0)) << bytes.size();
+    }
+}
+
+TEST(Bom, ReadsBackWhatItWritesAcrossManyLeaves)
+{
+    QList<BomEntry> entries;
+    entries.append({".", BomEntry::Kind::Folder, 0755, 0, 0, 1, 0, 0, {}});
+    entries.append({"./App.app", BomEntry::Kind::Folder, 0755, 0, 0, 1, 0, 0, {}});
+    // More paths than one leaf holds, so the reader walks the node and the chain.
+    for (int i = 0; i < 700; ++i)
+        entries.append({QStringLiteral("./App.app/file%1").arg(i, 4, 10, QLatin1Char('0')), BomEntry::Kind::File, 0644,
+                        0, 0, 2, std::uint32_t(i), std::uint32_t(i * 7), {}});
+    entries.append({"./App.app/Current", BomEntry::Kind::Link, 0755, 0, 0, 3, 1, 0, "A"});
+    const Expected<QByteArray> bom = writeBom(entries);
+    ASSERT_TRUE(bom) << bom.error().toStdString();
+    const Expected<QList<BomEntry>> read = readBom(*bom);
+    ASSERT_TRUE(read) << read.error().toStdString();
+    ASSERT_EQ(read->size(), entries.size());
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(read->at(i).path, entries[i].path);
+        EXPECT_EQ(read->at(i).kind, entries[i].kind);
+        EXPECT_EQ(read->at(i).checksum, entries[i].checksum);
+        EXPECT_EQ(read->at(i).linkTarget, entries[i].linkTarget);
+    }
+    // Out of order: a path before its folder is refused.
+    const Expected<QByteArray> orphan = writeBom({entries[0], {"./missing/file", BomEntry::Kind::File, 0644, 0, 0, 0, 0, 0, {}}});
+    ASSERT_FALSE(orphan);
+    EXPECT_EQ(orphan.error(), "\"./missing/file\" comes before its folder");
+}
+
+TEST(Bom, BrokenStoresNameTheirFault)
+{
+    const QByteArray good = *writeBom({{".", BomEntry::Kind::Folder, 0755, 0, 0, 1, 0, 0, {}}});
+    const auto patched = [&](qsizetype at, QByteArray bytes) { QByteArray c = good; c.replace(at, bytes.size(), bytes); return c; };
+    const QList<std::pair<QByteArray, QString>> rows{
+        {good.left(20), "not a BOMStore file"},
+        {patched(0, "BOMStorx"), "not a BOMStore file"},
+        {patched(16, QByteArray("\x7f\xff\xff\xff", 4)), "the block table lies outside the file"},
+        {patched(24, QByteArray("\x7f\xff\xff\xff", 4)), "the variables lie outside the file"},
+    };
+    for (const auto& [bytes, message] : rows) {
+        const Expected<QList<BomEntry>> read = readBom(bytes);
+        ASSERT_FALSE(read) << message.toStdString();
+        EXPECT_EQ(read.error(), message);
+    }
+}
+
+TEST(Xar, ReadsBackWhatItWritesAndBsdtarAgrees)
+{
+    const QDateTime time = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    const QList<XarFile> files{{"Distribution", false, "<xml/>", 0644, time},
+                               {"A.pkg", true, {}, 0755, time},
+                               {"A.pkg/Payload", false, QByteArray(5000, 'p'), 0644, time}};
+    const Expected<QByteArray> bytes = writeXar(files, std::nullopt, time);
+    ASSERT_TRUE(bytes) << bytes.error().toStdString();
+    const Expected<XarArchive> archive = XarArchive::read(*bytes);
+    ASSERT_TRUE(archive) << archive.error().toStdString();
+    EXPECT_FALSE(archive->isSigned());
+    ASSERT_TRUE(archive->find("A.pkg/Payload"));
+    EXPECT_EQ(*archive->data(*archive->find("A.pkg/Payload")), QByteArray(5000, 'p'));
+    EXPECT_EQ(archive->find("A.pkg")->type, "directory");
+
+    kxtest::Sandbox box;
+    const QString path = box.path("a.xar");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(*bytes);
+    file.close();
+    const auto listing = kxtest::runProgram("bsdtar", {"-tf", path});
+    EXPECT_EQ(listing.outText(), "Distribution\nA.pkg\nA.pkg/Payload\n") << listing;
+}
+
+TEST(Xar, BrokenContainersNameTheirFault)
+{
+    const QDateTime time = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    const QByteArray good = *writeXar({{"f", false, "data", 0644, time}}, std::nullopt, time);
+    const auto patched = [&](qsizetype at, QByteArray bytes) { QByteArray c = good; c.replace(at, bytes.size(), bytes); return c; };
+    const qsizetype heap = good.size() - 4 - 20;
+    const QList<std::pair<QByteArray, QString>> rows{
+        {good.left(3), "not a xar archive"},
+        {good.left(20), "the xar header is cut short"},
+        {patched(6, QByteArray("\0\2", 2)), "xar version 2 is not 1"},
+        {patched(24, QByteArray("\0\0\0\2", 4)), "checksum algorithm 2 is not SHA-1"},
+        {patched(8, QByteArray("\0\0\0\0\0\1\0\0", 8)), "the table of contents extends past the end of the file"},
+        {patched(16, QByteArray("\0\0\0\0\x10\0\0\0", 8)), "the table of contents claims 268435456 bytes"},
+        {patched(heap, "X"), "the table of contents does not match its checksum"},
+    };
+    for (const auto& [bytes, message] : rows) {
+        const Expected<XarArchive> read = XarArchive::read(bytes);
+        ASSERT_FALSE(read) << message.toStdString();
+        EXPECT_EQ(read.error(), message);
+    }
+    // The file's own checksum guards its bytes.
+    const QByteArray spoiled = patched(good.size() - 1, "X");
+    const Expected<XarArchive> read = XarArchive::read(spoiled);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->data(read->entries().first()).error(), "\"f\" does not match its checksum");
+}
+
+} // namespace

@@ -1,0 +1,235 @@
+#include "platform/tools/archive/BigEndian.h"
+#include "platform/tools/archive/IsoImage.h"
+#include "platform/tools/archive/Udif.h"
+
+#include "tests/platform/tools/ToolTest.h"
+
+#include <QRegularExpression>
+
+#include <zlib.h>
+
+namespace {
+
+using namespace kx::archive;
+using kx::Expected;
+using kxtest::fixture;
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+class DiskImage : public kxtest::ToolTest {
+protected:
+    void SetUp() override
+    {
+        ToolTest::SetUp();
+        // What an image of an application holds: the bundle and a link to /Applications.
+        m_volume = sandbox().path("Volume");
+        QDir().mkpath(m_volume);
+        kxtest::makeSampleApp(m_volume + "/Sample.app");
+        ASSERT_TRUE(QFile::link("/Applications", m_volume + "/Applications"));
+        const Expected<QByteArray> iso = makeIsoImage(m_volume, "Sample 1.2");
+        ASSERT_TRUE(iso) << iso.error().toStdString();
+        m_iso = *iso;
+    }
+
+    QString m_volume;
+    QByteArray m_iso;
+};
+
+TEST_F(DiskImage, EveryFormatExpandsToTheSameDiskForOurReaderAndOthers)
+{
+    struct Row {
+        DiskImageFormat format;
+        const char* description;
+        bool dmg2imgReadsIt; // dmg2img has no xz
+    };
+    for (const Row& row : {Row{DiskImageFormat::UDZO, "UDIF read-only compressed (zlib)", true},
+                           Row{DiskImageFormat::UDBZ, "UDIF read-only compressed (bzip2)", true},
+                           Row{DiskImageFormat::ULMO, "UDIF read-only compressed (lzma)", false},
+                           Row{DiskImageFormat::UDRO, "UDIF read-only", true}}) {
+        const std::string name = diskImageFormatName(row.format).toStdString();
+        SCOPED_TRACE(name);
+        const Expected<QByteArray> image = writeUdif(m_iso, row.format, "whole disk (ISO9660 : 0)");
+        ASSERT_TRUE(image) << image.error().toStdString();
+        const QString path = sandbox().path(QString::fromStdString(name) + ".dmg");
+        writeAll(path, *image);
+
+        const Expected<UdifImage> read = UdifImage::read(*image);
+        ASSERT_TRUE(read) << read.error().toStdString();
+        EXPECT_EQ(read->format(), row.format);
+        EXPECT_EQ(diskImageFormatDescription(read->format()), row.description);
+        const Expected<QByteArray> disk = read->expand();
+        ASSERT_TRUE(disk) << disk.error().toStdString();
+        EXPECT_EQ(*disk, m_iso);
+
+        const auto tested = kxtest::runProgram("7zz", {"t", "-tdmg", path});
+        EXPECT_TRUE(tested.ok() && tested.outText().contains("Everything is Ok")) << tested;
+        if (row.dmg2imgReadsIt) {
+            const QString restored = sandbox().path(QString::fromStdString(name) + ".iso");
+            const auto converted = kxtest::runProgram("dmg2img", {"-s", path, restored});
+            ASSERT_TRUE(converted.ok()) << converted;
+            EXPECT_EQ(readAll(restored), m_iso);
+        }
+    }
+}
+
+TEST_F(DiskImage, TheImageKeepsModesAndTheApplicationsLink)
+{
+    const Expected<QByteArray> image = writeUdif(m_iso, DiskImageFormat::UDZO, "whole disk (ISO9660 : 0)");
+    ASSERT_TRUE(image);
+    const QString path = sandbox().path("Sample.dmg");
+    writeAll(path, *image);
+    const QString restored = sandbox().path("Sample.iso");
+    ASSERT_TRUE(kxtest::runProgram("dmg2img", {"-s", path, restored}).ok());
+    const auto listing = kxtest::runProgram("bsdtar", {"-tvf", restored});
+    ASSERT_TRUE(listing.ok()) << listing;
+    EXPECT_TRUE(listing.outText().contains(QRegularExpression("lrwxrwxrwx .* Applications -> /Applications\n"))) << listing;
+    EXPECT_TRUE(listing.outText().contains(QRegularExpression("-rwxr-xr-x .* Sample.app/Contents/MacOS/Sample\n")));
+    EXPECT_TRUE(listing.outText().contains(QRegularExpression("-rw-r--r-- .* Sample.app/Contents/Info.plist\n")));
+
+    // Our own reader sees the same files, with their bytes.
+    const Expected<QList<IsoEntry>> entries = listIsoImage(*UdifImage::read(*image)->expand());
+    ASSERT_TRUE(entries) << entries.error().toStdString();
+    bool sawLink = false;
+    for (const IsoEntry& entry : *entries)
+        sawLink |= entry.path == "Applications" && entry.linkTarget == "/Applications";
+    EXPECT_TRUE(sawLink);
+    EXPECT_EQ(*readIsoFile(m_iso, "Sample.app/Contents/Info.plist"), readAll(m_volume + "/Sample.app/Contents/Info.plist"));
+}
+
+TEST_F(DiskImage, LzfseImagesAreRefusedWithAReason)
+{
+    const Expected<QByteArray> image = writeUdif(m_iso, DiskImageFormat::ULFO, "whole disk");
+    ASSERT_FALSE(image);
+    EXPECT_EQ(image.error(), "ULFO images cannot be made: this system has no LZFSE compressor");
+}
+
+// Folders at the eighth level move to "rr_moved": two of one name there are
+// refused (libarchive crashes on them), deeper ones move with their parents.
+TEST(IsoImageDepth, SameNamedFoldersEightDeepAreRefusedNotCrashedOn)
+{
+    struct Row {
+        QStringList folders;
+        QString error;
+    };
+    const QString seven = "d1/d2/d3/d4/d5/d6/";
+    const QList<Row> rows{
+        {{"a/" + seven + "same", "b/" + seven + "same"},
+         "the folders \"a/d1/d2/d3/d4/d5/d6/same\" and \"b/d1/d2/d3/d4/d5/d6/same\" lie 8 levels deep with the same "
+         "name, which an ISO 9660 image made here cannot hold"},
+        {{"a/d1/d2/d3/d4/d5/same", "b/d1/d2/d3/d4/d5/same"}, {}},
+        {{"a/" + seven + "one/same", "b/" + seven + "two/same"}, {}},
+    };
+    for (const Row& row : rows) {
+        kxtest::Sandbox box;
+        const QString root = box.path("tree");
+        for (const QString& folder : row.folders) {
+            QDir().mkpath(root + "/" + folder);
+            QFile file(root + "/" + folder + "/f");
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        const Expected<QByteArray> iso = makeIsoImage(root, "Deep");
+        if (row.error.isEmpty()) {
+            ASSERT_TRUE(iso) << iso.error().toStdString();
+            const auto entries = listIsoImage(*iso);
+            ASSERT_TRUE(entries);
+            int files = 0;
+            for (const IsoEntry& entry : *entries)
+                files += entry.path.endsWith("/f") && row.folders.contains(entry.path.chopped(2));
+            EXPECT_EQ(files, 2) << row.folders.join(' ').toStdString();
+        } else {
+            ASSERT_FALSE(iso);
+            EXPECT_EQ(iso.error(), row.error);
+        }
+    }
+}
+
+TEST(DiskImageReader, ReadsTheScriptMadeFixture)
+{
+    // Other readers agree: dmg2img gives back the 32 KiB, 7zz finds no CRC error.
+    kxtest::Sandbox box;
+    const QString restored = box.path("Plain.img");
+    const auto converted = kxtest::runProgram("dmg2img", {"-s", fixture("dmg/Plain.dmg"), restored});
+    ASSERT_TRUE(converted.ok()) << converted;
+    EXPECT_EQ(QFileInfo(restored).size(), 32 * 1024);
+    const auto tested = kxtest::runProgram("7zz", {"t", "-tdmg", fixture("dmg/Plain.dmg")});
+    EXPECT_TRUE(tested.ok() && tested.outText().contains("Everything is Ok")) << tested;
+
+    const QByteArray file = readAll(fixture("dmg/Plain.dmg"));
+    const Expected<UdifImage> image = UdifImage::read(file);
+    ASSERT_TRUE(image) << image.error().toStdString();
+    EXPECT_EQ(image->format(), DiskImageFormat::UDRO);
+    const Expected<QByteArray> disk = image->expand();
+    ASSERT_TRUE(disk) << disk.error().toStdString();
+    EXPECT_EQ(disk->size(), 32 * 1024);
+    EXPECT_EQ(disk->mid(1024, 18), "Kestrix test image");
+    EXPECT_EQ(*disk, readAll(restored));
+}
+
+// One field of a real image changed per row; the message names what is wrong.
+TEST(DiskImageReader, BrokenImagesNameTheirFault)
+{
+    QByteArray payload(3 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < payload.size(); i += 4096)
+        payload[i] = char(i / 4096);
+    const QByteArray good = *writeUdif(payload, DiskImageFormat::UDZO, "whole disk");
+    const qsizetype koly = good.size() - 512;
+    const auto patched = [&](qsizetype at, QByteArray bytes) {
+        QByteArray copy = good;
+        copy.replace(at, bytes.size(), bytes);
+        return copy;
+    };
+    const auto u64 = [](std::uint64_t v) { QByteArray b; putU64(b, v); return b; };
+    const auto u32 = [](std::uint32_t v) { QByteArray b; putU32(b, v); return b; };
+    struct Row {
+        QByteArray file;
+        bool readFails;
+        QString message;
+    };
+    const std::uint32_t dataCrc = *readU32(good, std::uint64_t(koly) + 88);
+    QList<Row> rows{
+        {good.left(100), true, "the file is smaller than a UDIF trailer"},
+        {patched(koly, "kolx"), true, "no \"koly\" trailer"},
+        {patched(koly + 8, u32(511)), true, "the trailer's header size 511 is not 512"},
+        {patched(koly + 32, u64(std::uint64_t(good.size()))), true, "the data fork lies outside the file"},
+        {patched(koly + 224, u64(0)), true, "the resource list lies outside the file"},
+        {patched(koly + 492, u64(1)), true, "partition table 0: its sectors lie outside the disk"},
+        {patched(koly + 88, u32(dataCrc ^ 1)), false, "the data fork does not match its CRC32"},
+        {patched(koly + 360, u32(0)), false, "the master checksum does not match the partitions' CRC32s"},
+    };
+    // A chunk that does not inflate, in a data fork whose CRC32 was made to match.
+    QByteArray spoiled = patched(10, "\xff\xff\xff\xff");
+    const auto dataLength = qsizetype(*readU64(good, std::uint64_t(koly) + 32));
+    const auto spoiledCrc = std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(spoiled.constData()), uInt(dataLength)));
+    spoiled.replace(koly + 88, 4, u32(spoiledCrc));
+    rows.append({spoiled, false, "partition 0, chunk 0: a zlib chunk does not inflate to 1048576 bytes"});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.message.toStdString());
+        const Expected<UdifImage> image = UdifImage::read(row.file);
+        if (row.readFails) {
+            ASSERT_FALSE(image);
+            EXPECT_EQ(image.error(), row.message);
+            continue;
+        }
+        ASSERT_TRUE(image) << image.error().toStdString();
+        const Expected<QByteArray> disk = image->expand();
+        ASSERT_FALSE(disk);
+        EXPECT_EQ(disk.error(), row.message);
+    }
+    // A disk larger than the caller allows is not expanded.
+    const Expected<QByteArray> limited = UdifImage::read(good)->expand(1024 * 1024);
+    ASSERT_FALSE(limited);
+    EXPECT_EQ(limited.error(), "the disk's 3145728 bytes are more than the 1048576 allowed");
+}
+
+} // namespace
