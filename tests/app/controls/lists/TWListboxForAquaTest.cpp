@@ -809,4 +809,20 @@ TEST_F(TWListboxForAquaTest, ExpandingARowHidesRowControlsUntilTheirRowsPaint)
     EXPECT_TRUE(field->visible()) << "placed again as its row painted";
 }
 
+TEST_F(TWListboxForAquaTest, AListCutOffByItsWindowHasNoFocusRing)
+{
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut off" : "whole");
+        auto* list = addList(20, 20, 200, cut ? 600 : 200, [](TWListboxForAqua& l) { addRows(l, 40); });
+        window->Show();
+        QApplication::setActiveWindow(window->widget());
+        list->SetFocus();
+        settle();
+        const QImage image = window->contentWidget()->grab().toImage();
+        EXPECT_EQ(image.pixelColor(21, 120) == list->view()->palette().highlight().color(), !cut);
+        list->Close();
+        settle();
+    }
+}
+
 } // namespace
