@@ -133,6 +133,7 @@ void TWListboxForAqua::Event_MouseMove(int x, int y)
 void TWListboxForAqua::Event_ExpandRow(int row)
 {
     expandRow.raise(*this, row);
+    // An empty range: every shown control hides until its row paints again.
     hideVisibleControlsOutside(0, 0);
 }
 
