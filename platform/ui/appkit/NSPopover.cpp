@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -105,10 +106,15 @@ public:
                 m_popover->performClose();
             return false;
         }
-        if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType() || event == m_last)
+        if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType())
             return false;
-        // A press bubbles up through the widgets under it: one answer per press.
-        m_last = event;
+        // A press bubbles up through the widgets under it as copies of one
+        // event: one answer per press.
+        const auto* press = static_cast<const QMouseEvent*>(event);
+        const std::pair<quint64, QPointF> key(press->timestamp(), press->globalPosition());
+        if (key == m_last)
+            return false;
+        m_last = key;
         if (m_popover->isShown())
             m_popover->outsidePress(static_cast<QWidget*>(watched));
         return false;
@@ -116,7 +122,7 @@ public:
 
 private:
     NSPopover* m_popover;
-    const QEvent* m_last = nullptr;
+    std::pair<quint64, QPointF> m_last{~quint64(0), QPointF()};
 };
 
 } // namespace
