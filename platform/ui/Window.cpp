@@ -437,8 +437,9 @@ void Window::Show()
 
 void Window::openWithoutShowing()
 {
-    if (m_closed || m_opened)
+    if (m_closed)
         return;
+    // Called again once the window is owned by a shared pointer, it keeps itself alive.
     if (!m_keepAlive)
         m_keepAlive = weak_from_this().lock();
     if (!windowList().contains(this))

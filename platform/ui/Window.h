@@ -140,7 +140,8 @@ public:
     void Show();
     // Opens a window that is never shown as one (its controls' Open, then its
     // own) and puts it in the window list behind the shown ones, so that a
-    // close asks it and quitting closes it.
+    // close asks it and quitting closes it. Calling it again (once a shared
+    // pointer owns the window) makes the window keep itself alive until closed.
     void openWithoutShowing();
     // Shows the window application-modal and returns when it closes.
     void ShowModal();

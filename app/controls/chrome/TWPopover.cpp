@@ -112,6 +112,7 @@ void TWPopover::prepareToDisplay()
 
 void TWPopover::showRelativeTo(const QRectF& rect, Handle view, int side, bool raiseShown)
 {
+    aboutToShow();
     kx::ns::sendMessage(Handle(NSPopoverHandle), "showRelativeToRect:ofView:preferredEdge:", {rect, kx::ns::handleValue(view), side});
     if (raiseShown)
         shown.raise(*this);

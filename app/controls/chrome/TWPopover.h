@@ -73,6 +73,8 @@ protected:
     void openHidden();
     // Sends the show and raises shown.
     void showRelativeTo(const QRectF& rect, kx::ns::Handle view, int side, bool raiseShown);
+    // Right before the popover is sent its show.
+    virtual void aboutToShow() {}
     // The control's frame in its superview's coordinates.
     static QRectF frameInSuperview(kx::ns::Handle view, kx::ns::Handle& superview);
 
