@@ -5,7 +5,9 @@
 #include "platform/ui/NativeClasses.h"
 #include "platform/ui/QtColor.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/appkit/NSAppearance.h"
 #include "platform/ui/appkit/NSColor.h"
+#include "platform/ui/Theme.h"
 
 #include <QRectF>
 
@@ -86,6 +88,14 @@ void installWindowChromeMessages()
         cls->addMethod("contentLayoutRect", onWindow([](kx::ui::Window& w, Args) -> QVariant {
             return QRectF(0, 0, w.width(), w.height());
         }), "{CGRect={CGPoint=dd}{CGSize=dd}}@:");
+        // The appearance the window draws in: its own, else the application's.
+        const kx::ns::Implementation appearance = [](Handle self, const QByteArray&, Args) -> QVariant {
+            kx::ui::Window* w = owner(self);
+            NSAppearance* named = w && w->widget() ? NSAppearance::named(kx::ui::Theme::instance().effectiveAppearance(w->widget())) : nullptr;
+            return named ? kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(named)) : QVariant();
+        };
+        cls->addMethod("effectiveAppearance", appearance, "@@:");
+        cls->addMethod("appearance", appearance, "@@:");
         cls->addMethod("performWindowDragWithEvent:", onWindow([](kx::ui::Window& w, Args) -> QVariant {
             if (w.movable())
                 w.performWindowDrag();
