@@ -44,8 +44,8 @@ void installWindowChromeMessages()
             return kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(kx::ns::Url::fileURLWithPath(w.representedFile())));
         }), "@@:");
         cls->addMethod("setRepresentedURL:", onWindow([](kx::ui::Window& w, Args a) -> QVariant {
-            const QVariant path = kx::ns::sendMessage(kx::ns::objectFromValue(a.value(0)), "path");
-            w.setRepresentedFile(path.toString());
+            const auto* url = dynamic_cast<const kx::ns::Url*>(kx::ns::objectFromValue(a.value(0)));
+            w.setRepresentedFile(url && url->isFileURL() ? url->path() : QString());
             return {};
         }), "v@:@");
         cls->addMethod("styleMask", onWindow([](kx::ui::Window& w, Args) -> QVariant { return QVariant(qulonglong(w.styleMask())); }), "Q@:");
