@@ -98,6 +98,9 @@ TEST_F(TWFakeWindowTitleTest, TheBlockIsCentredWithTheIconAndTheSubtitle)
         SCOPED_TRACE(c.name);
         Host h = host(c.file ? document() : QString());
         h.title->Subtitle(QLatin1String(c.subtitle));
+        if (c.file && *c.subtitle) {
+            EXPECT_TRUE(hasContent(screenshot(h.window->widget(), QStringLiteral("fake-title-window"))));
+        }
         const QImage shot = screenshot(h.title->widget(), QStringLiteral("fake-title-%1").arg(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-'))));
         QString text = QStringLiteral("Sample.kxproj");
         if (*c.subtitle)
