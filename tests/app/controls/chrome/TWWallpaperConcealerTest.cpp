@@ -89,6 +89,8 @@ protected:
     }
     static void activate(Host& h)
     {
+        // Activations the windows' Show asked for come first.
+        QApplication::processEvents();
         QApplication::setActiveWindow(h.window->widget());
         QApplication::processEvents();
     }
@@ -195,6 +197,8 @@ TEST_F(TWWallpaperConcealerTest, TwoWindowsTradingMainStatusPostForThemselves)
     deliver();
     recorder->posts.clear();
 
+    second->updates = 0;
+    first->updates = 0;
     activate(*second);
     deliver();
     // Each window hears its own resign or become notices (main and key).
