@@ -56,11 +56,14 @@ TWPopover::~TWPopover()
 {
     // The native popover and its view controller go with the object; the
     // delegate was released at the close (or goes now when it never closed).
-    // Their map entries die with this object's weak references.
+    // Their map entries go too: a native object made later at the same
+    // address must not find this popover's dead entry first.
     if (NSPopoverDelegateHandle) {
+        gForwardingMap->unregister(NSPopoverDelegateHandle);
         kx::ns::sendMessage(mNativePopover, "setDelegate:", {QVariant()});
         kx::ns::sendMessage(Handle(NSPopoverDelegateHandle), "release");
     }
+    gForwardingMap->unregister(std::int64_t(mNativePopover));
     kx::ns::sendMessage(mNativePopover, "release");
     kx::ns::sendMessage(Handle(NSPopoverViewController), "release");
 }

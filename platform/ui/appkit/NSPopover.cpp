@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QScreen>
 #include <QShortcut>
 
@@ -47,11 +48,9 @@ public:
         }
     }
 
-protected:
-    void paintEvent(QPaintEvent*) override
+    // The body with its rounded corners and the arrow, in the window.
+    QPainterPath outline() const
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         const int a = NSPopover::kArrowSize;
         QRectF body = rect();
         QPolygonF arrow;
@@ -78,7 +77,17 @@ protected:
         QPainterPath tip;
         tip.addPolygon(arrow);
         tip.closeSubpath();
-        path = path.united(tip);
+        return path.united(tip);
+    }
+    // The content draws its own background: the shape is kept by a mask.
+    void applyShape() { setMask(QRegion(outline().toFillPolygon().toPolygon())); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPainterPath path = outline();
         p.fillPath(path, palette().window());
         p.setPen(QPen(palette().mid().color(), 1));
         p.drawPath(path);
@@ -102,7 +111,8 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::ApplicationStateChange) {
-            if (QGuiApplication::applicationState() != Qt::ApplicationActive && m_popover->behavior() == NSPopover::Transient)
+            const auto state = static_cast<const QApplicationStateChangeEvent*>(event)->applicationState();
+            if (state != Qt::ApplicationActive && m_popover->behavior() == NSPopover::Transient)
                 m_popover->performClose();
             return false;
         }
@@ -219,6 +229,7 @@ void NSPopover::showRelativeToRect(const QRectF& rect, QWidget* view, int prefer
     const int length = vertical ? total.width() : total.height();
     m_window->arrowAt = std::clamp(along, a + 8, std::max(a + 8, length - a - 8));
     m_window->setGeometry(QRect(topLeft, total));
+    m_window->applyShape();
     m_view->move(m_window->contentOffset());
 
     const bool wasShown = m_shown;

@@ -190,6 +190,91 @@ TEST_F(TWPopoverTest, AClickOutsideAsksAndTheHiddenWindowClosesSixteenMillisecon
     popover->showForControl(*h.target, TWPopover::maxYEdge);
 }
 
+TEST_F(TWPopoverTest, EachBehaviourAsksOnTheEventsItClosesOn)
+{
+    struct Case {
+        int behavior;
+        const char* event;
+        bool asks;
+    };
+    const Case cases[] = {
+        {TWPopover::applicationDefined, "anchor window", false},
+        {TWPopover::applicationDefined, "inactive", false},
+        {TWPopover::transient, "anchor window", true},
+        {TWPopover::transient, "other window", true},
+        {TWPopover::transient, "inactive", true},
+        {TWPopover::semitransient, "anchor window", true},
+        {TWPopover::semitransient, "other window", false},
+        {TWPopover::semitransient, "inactive", false},
+    };
+    Host h = host();
+    auto other = window(200, 100);
+    other->setBounds(900, 500, 200, 100);
+    other->Show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.behavior << " " << c.event);
+        auto popover = std::make_shared<SmallPopover>();
+        popover->animates(false);
+        popover->autoClose(c.behavior);
+        int asked = 0;
+        bool keep = true;
+        popover->cancelClose.attach([&](TWPopover&, bool) { ++asked; return keep; });
+        popover->showForControl(*h.target, TWPopover::maxYEdge);
+        const QString event = QLatin1String(c.event);
+        if (event == QLatin1String("inactive")) {
+            QApplicationStateChangeEvent inactive(Qt::ApplicationInactive);
+            QCoreApplication::sendEvent(qApp, &inactive);
+            QApplicationStateChangeEvent active(Qt::ApplicationActive);
+            QCoreApplication::sendEvent(qApp, &active);
+        } else {
+            QWidget* target = event == QLatin1String("other window") ? other->contentWidget() : h.window->contentWidget();
+            QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(5, 5));
+        }
+        EXPECT_EQ(asked, c.asks ? 1 : 0);
+        // Kept open by the answer either way.
+        EXPECT_TRUE(native(*popover)->isShown());
+        // The handler sees this loop's variables: the hidden window closes before they go.
+        keep = false;
+        popover->closePopover();
+        clock.advanceMilliseconds(16);
+        EXPECT_TRUE(popover->isClosed());
+    }
+}
+
+TEST_F(TWPopoverTest, AGonePopoverLeavesNoEntryForItsNativeObjects)
+{
+    // Native objects made later may take the same addresses: a dead entry
+    // found first would leave them without their owner.
+    const auto entriesFor = [](std::int64_t handle) {
+        int n = 0;
+        for (const NSObjectToRadoMap::Entry& entry : TWPopover::forwardingMap()->map())
+            n += entry.handle == handle;
+        return n;
+    };
+    for (bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown and closed" : "never shown");
+        std::int64_t popoverHandle = 0, delegateHandle = 0;
+        {
+            Host h = host();
+            auto popover = std::make_shared<SmallPopover>();
+            popover->animates(false);
+            popoverHandle = popover->NSPopoverHandle;
+            delegateHandle = popover->NSPopoverDelegateHandle;
+            EXPECT_EQ(entriesFor(popoverHandle), 1);
+            EXPECT_EQ(entriesFor(delegateHandle), 1);
+            if (shown) {
+                popover->showForControl(*h.target, TWPopover::maxYEdge);
+                popover->closePopover();
+                EXPECT_EQ(entriesFor(delegateHandle), 0);
+                clock.advanceMilliseconds(16);
+            }
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(entriesFor(popoverHandle), 0);
+        EXPECT_EQ(entriesFor(delegateHandle), 0);
+    }
+}
+
 TEST_F(TWPopoverTest, QuittingClosesTheHiddenWindowAndAsksWithAppQuitting)
 {
     kx::ui::Application app;
