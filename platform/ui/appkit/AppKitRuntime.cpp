@@ -1,6 +1,10 @@
 #include "platform/ui/appkit/AppKitRuntime.h"
 #include "platform/ui/appkit/NSBezierPath.h"
 
+#include "platform/ui/SearchToolbarItem.h"
+#include "platform/ui/appkit/NSPopover.h"
+#include "platform/ui/appkit/WindowChrome.h"
+
 #include "platform/foundation/Array.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Runtime.h"
@@ -104,6 +108,9 @@ void install()
         installObjectMessages();
         installDocumentMessages();
         installWindowControllerMessages();
+        installWindowChromeMessages();
+        installPopoverMessages();
+        kx::ui::SearchToolbarItem::nativeClass();
         installWorkspaceMessages();
         installArrayMessages();
         connectTheme();
