@@ -50,7 +50,7 @@ TWFileWell::TWFileWell()
 {
     // The container's own events are the well's; the owner gets the declared ones.
     kx::ui::Control::Open.seal();
-    Closing.seal();
+    kx::ui::Control::Closing.seal();
     Paint.seal();
     MouseEnter.seal();
     MouseExit.seal();

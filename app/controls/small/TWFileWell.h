@@ -114,7 +114,7 @@ public:
     kx::ui::Event<bool(TWFileWell&, std::shared_ptr<kx::ui::MenuItem>& menu)> constructActionMenu{this, "constructActionMenu"};
     kx::ui::Event<bool(TWFileWell&, kx::ui::MenuItem& item)> menuAction{this, "menuAction"};
     kx::ui::Event<void(TWFileWell&)> valueChanged{this, "valueChanged"};
-    kx::ui::Event<void(TWFileWell&)> Close{this, "Close"};
+    kx::ui::Event<void(TWFileWell&)> Closing{this, "Close"};
 
     // ---- the container's events, handled here ----
     void Event_Open() override;

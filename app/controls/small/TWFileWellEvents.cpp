@@ -125,7 +125,6 @@ void TWFileWell::Event_Open()
     mCanvas1->setTop(0);
     setAcceptFocus(true);
     setUseFocusRing(true);
-    RadoCanvasDelegates::init();
     RadoCanvasDelegates::registerDelegateForContainerControl(RadoCanvasDelegates::weakDelegate(this), this);
     mHorizontalPadding = 12;
     TWControlAnimator::debugAnimations = true;
@@ -152,7 +151,7 @@ void TWFileWell::Event_Close()
 {
     RadoCanvasDelegates::unregisterContainerControl(this);
     releaseMonitor();
-    Close.raise(*this);
+    Closing.raise(*this);
 }
 
 void TWFileWell::background_Open()

@@ -49,7 +49,7 @@ bool TWSwitch::useNative = false;
 TWSwitch::TWSwitch()
 {
     kx::ui::Control::Open.seal();
-    Closing.seal();
+    kx::ui::Control::Closing.seal();
     Paint.seal();
     MouseDown.seal();
     MouseDrag.seal();
@@ -158,7 +158,7 @@ void TWSwitch::Event_Close()
 {
     RadoCanvasDelegates::unregisterCanvas(this);
     // The map entry stays; its weak reference dies with the switch.
-    Close.raise(*this);
+    Closing.raise(*this);
 }
 
 double TWSwitch::trackX() const
@@ -208,7 +208,8 @@ void TWSwitch::Event_Paint(kx::ui::PaintContext& g, const QList<QRect>&)
 
 bool TWSwitch::Event_MouseDown(int x, int)
 {
-    if (useNative)
+    // A disabled switch takes no input, as the native one does not.
+    if (useNative || !enabled())
         return false;
     dragOffset = int(std::trunc(x - knobActualX));
     omx = x;
@@ -245,7 +246,7 @@ void TWSwitch::Event_MouseUp(int, int)
 
 bool TWSwitch::Event_KeyDown(const QString& key)
 {
-    if (key != QLatin1String(" "))
+    if (key != QLatin1String(" ") || !enabled())
         return false;
     value(!value());
     return true;

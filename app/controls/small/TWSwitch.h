@@ -49,7 +49,7 @@ public:
 
     kx::ui::Event<void(TWSwitch&)> Action{this, "Action"};
     kx::ui::Event<void(TWSwitch&)> Open{this, "Open"};
-    kx::ui::Event<void(TWSwitch&)> Close{this, "Close"};
+    kx::ui::Event<void(TWSwitch&)> Closing{this, "Close"};
 
     void Event_Open() override;
     void Event_Close() override;
