@@ -12,6 +12,7 @@
 #include "app/core/kit/ControlHelpers.h"
 
 #include "tests/app/controls/wrappers/HostedFixture.h"
+#include "tests/shared/kit/WorkspaceRecord.h"
 
 #include "platform/core/ManualClock.h"
 #include "platform/foundation/Runtime.h"
@@ -231,6 +232,30 @@ TEST_F(PathFieldTest, ChooseAsksTheOwnerAndWiderFieldKeepsItsInset)
     EXPECT_EQ(field->TextField1()->left(), 22);
     EXPECT_EQ(field->TextField1()->width(), 248);
     EXPECT_EQ(field->PushButton1()->left(), 276);
+}
+
+TEST_F(PathFieldTest, ShowInFinderRevealsTheTypedPathOrNothing)
+{
+    kxtest::WorkspaceRecord record(m_sandbox);
+    QTemporaryDir folder;
+    auto win = window(400, 80);
+    int changes = 0;
+    pathField* field = place(*win, changes);
+    win->Show();
+    field->nativePath(folder.path());
+    field->showInFinder()->Push();
+    // A missing item: where it would be.
+    field->nativePath(folder.path() + QStringLiteral("/later/file.txt"));
+    field->showInFinder()->Push();
+    // A relative path names nothing: nothing happens, nothing is said.
+    field->nativePath(QStringLiteral("relative/path"));
+    field->showInFinder()->Push();
+    const QList<kxtest::WorkspaceAction> actions = record.actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[0].action, QStringLiteral("reveal"));
+    EXPECT_EQ(actions[0].arguments, QStringList{folder.path()});
+    EXPECT_EQ(actions[1].arguments, QStringList{folder.path() + QStringLiteral("/later")});
+    EXPECT_TRUE(interaction().dialogs().isEmpty());
 }
 
 TEST_F(PathFieldTest, RingShowsOnlyForAcceptedDragsAndGoesBeforeTheOwnerHears)
