@@ -29,6 +29,7 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QMenu>
 #include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -383,6 +384,45 @@ TEST_F(TWFileWellTest, DraggingTheFileOutStartsPastFivePointsOncePerPress)
     // No drag-out when it is not allowed.
     well->allowDragFrom = false;
     EXPECT_FALSE(well->Event_MouseDown(100, 20));
+}
+
+TEST_F(TWFileWellTest, PointerOnTheDropCanvasReachesTheWell)
+{
+    auto win = window(400, 100);
+    TWFileWell* well = place(*win);
+    well->constructActionMenu.attach([](TWFileWell&, std::shared_ptr<kx::ui::MenuItem>& menu) {
+        menu->append(QStringLiteral("Copy"));
+        menu->append(QStringLiteral("Reveal"));
+        return true;
+    });
+    QString picked;
+    well->menuAction.attach([&](TWFileWell&, kx::ui::MenuItem& item) {
+        picked = item.Text();
+        return true;
+    });
+    win->Show();
+    well->folderitemValue(kx::FileItem(m_file));
+    settle();
+    QWidget* canvas = well->Canvas1()->widget();
+    ASSERT_EQ(canvas->geometry(), well->widget()->rect());
+
+    // A contextual click on the canvas builds the well's menu.
+    kx::ui::ContextualMenu::setPopper([](QMenu* menu, const QPoint&, QAction*) { return menu->actions().value(1); });
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(100, 20), canvas->mapToGlobal(QPoint(100, 20)));
+    QApplication::sendEvent(canvas, &request);
+    kx::ui::ContextualMenu::setPopper(nullptr);
+    EXPECT_EQ(picked, QStringLiteral("Reveal"));
+
+    // A press and a move of more than 5 points on the canvas drag the file out.
+    int drags = 0;
+    kx::ui::DragItem::setRunner([&](kx::ui::DragItem&) {
+        ++drags;
+        return kx::ui::DragItem::ActionCopy;
+    });
+    QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(100, 20));
+    QTest::mouseMove(canvas, QPoint(110, 20));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(110, 20));
+    EXPECT_EQ(drags, 1);
 }
 
 TEST_F(TWFileWellTest, ActionMenuSpaceAndControlCursor)
