@@ -250,6 +250,33 @@ TEST_F(TWFileWellTest, ValueSetterFillsTheLabelsAndRaisesValueChanged)
     EXPECT_TRUE(kx::ns::sendMessage(well->fileIcon()->handle(), "contentTintColor").isNull());
 }
 
+TEST_F(TWFileWellTest, PassesAnimateOnlyFromThreeHundredMillisecondsAfterOpening)
+{
+    auto win = window(400, 100);
+    TWFileWell* well = place(*win);
+    win->Show();
+    well->folderitemValue(kx::FileItem(m_file));
+    settle();
+    EXPECT_FALSE(well->canAnimate());
+    EXPECT_EQ(TWControlAnimator::queuedCount() + TWControlAnimator::runningCount(), 0);
+    clock.advanceMilliseconds(300);
+    ASSERT_TRUE(well->canAnimate());
+    // The button fades and slides in as one animated transaction.
+    well->Event_MouseEnter();
+    clock.advanceMilliseconds(1);
+    EXPECT_GT(TWControlAnimator::queuedCount() + TWControlAnimator::runningCount(), 0);
+    clock.advanceSeconds(1);
+    EXPECT_EQ(TWControlAnimator::queuedCount() + TWControlAnimator::runningCount(), 0);
+    EXPECT_DOUBLE_EQ(Tarnkit::alphaValue(*well->actionButton()), 1.0);
+    EXPECT_EQ(well->actionButton()->widget()->geometry().left(), 332);
+    // With animation switched off, passes take effect at once.
+    Tarnkit::animationDisabledForApplication(true);
+    well->Event_MouseExit();
+    clock.advanceMilliseconds(1);
+    EXPECT_EQ(TWControlAnimator::queuedCount() + TWControlAnimator::runningCount(), 0);
+    EXPECT_DOUBLE_EQ(Tarnkit::alphaValue(*well->actionButton()), 0.0);
+}
+
 TEST_F(TWFileWellTest, DateTakesTheLongestFormThatFits)
 {
     const QLocale previous;
