@@ -40,6 +40,8 @@ constexpr std::uint64_t kControlKeyMask = 0x40000;
 
 // Watches the application's modifier-key changes while the pointer is inside
 // a well and hands each one's flags to the well. It never swallows an event.
+// FIXME: a local event monitor for modifier-flag changes (TWEventMonitor,
+// mask 4096) replaces this watch once that class exists.
 class ModifierWatch : public QObject {
 public:
     explicit ModifierWatch(TWFileWell* well) : m_well(well), m_alive(well->guard()) { qApp->installEventFilter(this); }
@@ -467,6 +469,8 @@ void TWFileWell::Event_LostFocus()
 }
 
 // ---- Quick Look ----
+// FIXME: a TWQLPreviewPanelDataSource child (QLDataObject) answers the panel
+// through these two once that class exists.
 
 int TWFileWell::QLDataObject_numberOfItems() const
 {
