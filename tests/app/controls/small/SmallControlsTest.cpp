@@ -94,8 +94,9 @@ TEST_F(SmallControlsTest, MarkersShareOneRedImage)
 {
     auto win = window();
     auto* first = win->addControl(std::make_unique<requiredIcon>());
+    first->setFrame(10, 10, 22, 22);
     auto* second = win->addControl(std::make_unique<requiredIcon>());
-    second->setFrame(40, 0, 20, 20);
+    second->setFrame(40, 10, 20, 20);
     win->Show();
     kx::ns::Object* shared = requiredIcon::sharedIcon();
     ASSERT_NE(shared, nullptr);

@@ -177,6 +177,7 @@ TEST_F(TWFileWellTest, IconAndLabelsFollowTheWellsSize)
         EXPECT_TRUE(well->fileModificationDateLabel()->visible());
         EXPECT_TRUE(well->fileModificationDateLabel()->text().endsWith(QStringLiteral(", 1 KB")));
         EXPECT_EQ(well->fileNameLabel()->textAlign(), 2);
+        screenshot(win->widget(), QStringLiteral("file-well-vertical"));
     }
 }
 
