@@ -4,8 +4,11 @@
 #include "platform/ui/ImageWell.h"
 #include "platform/ui/NativeClasses.h"
 #include "platform/ui/Picture.h"
+#include "platform/ui/appkit/NSColor.h"
 #include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/appkit/NativeView.h"
+
+#include <QPainter>
 
 #include <cmath>
 
@@ -23,6 +26,8 @@ class ImageHolder : public QObject {
 public:
     explicit ImageHolder(QWidget* view) : QObject(view) { setObjectName(QLatin1String(kHolderName)); }
     kx::ns::Ref<NSImage> image;
+    // The content tint: a template image is drawn in it.
+    kx::ns::Ref<NSColor> tint;
 
     static ImageHolder* of(const QWidget* view)
     {
@@ -42,6 +47,25 @@ PictureRef pictureOf(const NSImage* image)
     for (const auto& rep : image->representations())
         bitmaps.append(rep->image());
     return Picture::fromQImages(width, height, bitmaps);
+}
+
+// What the well shows: a template image in the tint colour when one is set.
+PictureRef shownPicture(const ImageHolder& holder)
+{
+    PictureRef picture = pictureOf(holder.image.get());
+    if (!picture || !holder.tint || !holder.image->isTemplate())
+        return picture;
+    const QColor colour = holder.tint->resolved();
+    QList<QImage> bitmaps;
+    for (const auto& rep : holder.image->representations()) {
+        QImage tinted = rep->image().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&tinted);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(tinted.rect(), colour);
+        painter.end();
+        bitmaps.append(tinted);
+    }
+    return Picture::fromQImages(picture->Width(), picture->Height(), bitmaps);
 }
 
 template <typename Body>
@@ -81,7 +105,24 @@ void installImageViewMessages()
             if (holder)
                 holder->image = image;
             if (ImageWell* well = ImageWell::ofWidget(view))
-                well->setImage(pictureOf(image.get()));
+                well->setImage(holder ? shownPicture(*holder) : nullptr);
+            view->update();
+            return {};
+        }), "v@:@");
+        cls->addMethod("contentTintColor", onView([](QWidget* view, Args) -> QVariant {
+            ImageHolder* holder = ImageHolder::of(view);
+            return holder && holder->tint ? kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(holder->tint.get())) : QVariant();
+        }), "@@:");
+        cls->addMethod("setContentTintColor:", onView([](QWidget* view, Args a) -> QVariant {
+            kx::ns::Ref<NSColor> tint(colorFromValue(a.value(0)));
+            ImageHolder* holder = ImageHolder::of(view);
+            if (!holder && tint)
+                holder = new ImageHolder(view);
+            if (!holder)
+                return {};
+            holder->tint = tint;
+            if (ImageWell* well = ImageWell::ofWidget(view))
+                well->setImage(shownPicture(*holder));
             view->update();
             return {};
         }), "v@:@");
