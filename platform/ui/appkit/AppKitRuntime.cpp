@@ -1,4 +1,5 @@
 #include "platform/ui/appkit/AppKitRuntime.h"
+#include "platform/ui/appkit/NSBezierPath.h"
 
 #include "platform/foundation/Array.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -98,6 +99,7 @@ void install()
         installImageMessages();
         installImageViewMessages();
         installGraphicsContextMessages();
+        installBezierPathMessages();
         AnimationContext::installMessages();
         installObjectMessages();
         installDocumentMessages();
