@@ -18,12 +18,14 @@
 #include "platform/core/SystemLog.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/foundation/Url.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/NativeClasses.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 #include "platform/ui/preview/PreviewPane.h"
 #include "platform/ui/preview/PreviewPanel.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -62,11 +64,28 @@ struct Files {
     }
 };
 
+// A view that takes control of the panel, once the map knows it.
+class ControllingCanvas : public kx::ui::Canvas, public QL::TWQLPreviewControllerDelegate {
+public:
+    bool Quicklook_acceptsPanelControl(std::int64_t panel) override
+    {
+        calls << QStringLiteral("accepts %1").arg(panel == QL::sharedPreviewPanel());
+        return true;
+    }
+    void Quicklook_beginPanelControl(std::int64_t) override { calls << QStringLiteral("begin"); }
+    void Quicklook_endPanelControl(std::int64_t) override { calls << QStringLiteral("end"); }
+    QStringList calls;
+};
+
 class PreviewControllerTest : public kxtest::GuiTest {
 protected:
     static void SetUpTestSuite()
     {
         kx::SystemLog::setSink([](const QString&) {});
+        // A class's own method for a selector stays when the module adds its methods.
+        kx::ui::native::registerClasses();
+        kx::ui::native::scrollViewClass()->addMethod(
+            "endPreviewPanelControl:", [](kx::ns::Handle, const QByteArray&, const QVariantList&) { return QVariant(); }, "own");
         QL::hack();
         kx::SystemLog::setSink(nullptr);
     }
@@ -135,6 +154,8 @@ TEST_F(PreviewControllerTest, HackRunsOnceAndPatchesOnlyByAdding)
         for (const char* selector : {"acceptsPreviewPanelControl:", "beginPreviewPanelControl:", "endPreviewPanelControl:"})
             EXPECT_TRUE(cls->ownSelectors().contains(selector)) << cls->name().toStdString() << " " << selector;
     }
+    EXPECT_EQ(kx::ui::native::scrollViewClass()->instanceMethod("endPreviewPanelControl:")->types, QByteArray("own"));
+    EXPECT_EQ(kx::ui::native::windowClass()->instanceMethod("endPreviewPanelControl:")->types, QByteArray("v@:@"));
     const auto before = kx::ui::native::windowClass()->ownSelectors();
     QL::hack();
     EXPECT_EQ(m_log, QStringList{QStringLiteral("TWQLPreviewController.hack we're already hacked in")});
@@ -147,6 +168,20 @@ TEST_F(PreviewControllerTest, HackRunsOnceAndPatchesOnlyByAdding)
     EXPECT_EQ(kx::ns::sendMessage(window.handle(), "acceptsPreviewPanelControl:", {kx::ns::handleValue(panelHandle)}), QVariant(false));
     QL::visible(true);
     EXPECT_EQ(panel()->controller(), 0u);
+    QL::visible(false);
+
+    // A view entered in the map is asked, and told when control begins and ends.
+    auto* canvas = window.addControl(std::make_unique<ControllingCanvas>());
+    canvas->setFrame(10, 10, 100, 60);
+    canvas->widget()->setFocusPolicy(Qt::StrongFocus);
+    QApplication::setActiveWindow(window.widget());
+    canvas->widget()->setFocus();
+    QL::forwardingMap()->register_(std::int64_t(canvas->handle()), RadoWeakRef::to(canvas->guard()));
+    QL::visible(true);
+    EXPECT_EQ(panel()->controller(), canvas->handle());
+    QL::visible(false);
+    EXPECT_EQ(canvas->calls, (QStringList{"accepts 1", "begin", "end"}));
+    QL::forwardingMap()->unregister(std::int64_t(canvas->handle()));
 }
 
 TEST_F(PreviewControllerTest, DataSourceAnswersAndTheNeutralAnswersOnceItHasGone)
