@@ -4,8 +4,10 @@
 //                       owner's cancelRemove asked for each row, the debug
 //                       line written for each); the rows are added again
 //                       between iterations, outside the timing (target:
-//                       under 1 s). Counters: the rows removed and the log
-//                       lines written by the last iteration.
+//                       under 1 s; a Release build measured 254 ms per
+//                       removal, 5 iterations, on the shared 8-core machine
+//                       at a load of about 24). Counters: the rows removed
+//                       and the log lines written by the last iteration.
 // HOME and KX_ROOT are a temporary folder, so the light theme applies.
 #include "app/controls/small/TWListboxAquaContentList.h"
 #include "app/core/appkit/RadoListBoxHacker.h"
