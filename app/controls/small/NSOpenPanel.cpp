@@ -1,0 +1,159 @@
+#include "app/controls/small/NSOpenPanel.h"
+
+#include "shared/kit/FileNames.h"
+#include "shared/kit/RadoValue.h"
+
+#include "platform/core/CallLater.h"
+#include "platform/core/RuntimeException.h"
+#include "platform/core/SystemLog.h"
+#include "platform/foundation/Array.h"
+#include "platform/foundation/Runtime.h"
+#include "platform/foundation/Url.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/NativeOpenPanel.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+// The delay between an OK answer and the delivery of the queued answers.
+constexpr int kDeliveryDelayMs = 2;
+
+kx::ns::Object* makeNativePanel()
+{
+    // The platform's class exists from the start in a native run-time.
+    kx::ui::NativeOpenPanel::nativeClass();
+    const kx::ns::Class* cls = kx::ns::Class::named(QStringLiteral("NSOpenPanel"));
+    return kx::ns::objectFromValue(kx::ns::sendMessage(cls, "openPanel"));
+}
+
+} // namespace
+
+NSOpenPanel::NSOpenPanel() : OSObject(makeNativePanel(), true) {}
+
+QList<std::shared_ptr<NSOpenPanel>>& NSOpenPanel::waitingArea()
+{
+    static QList<std::shared_ptr<NSOpenPanel>> panels;
+    return panels;
+}
+
+QList<NSOpenPanel::Response>& NSOpenPanel::responses()
+{
+    static QList<Response> queue;
+    return queue;
+}
+
+void NSOpenPanel::showWithin(kx::ui::Window& window, openPanelCallBack callback)
+{
+    showOn(static_cast<std::int64_t>(window.handle()), std::move(callback));
+}
+
+void NSOpenPanel::showWithin(kx::ui::Control& view, openPanelCallBack callback)
+{
+    kx::ui::Window* window = view.trueWindow();
+    if (!window)
+        throw kx::NilObjectException(QStringLiteral("NSOpenPanel.showWithin: the view is in no window"));
+    showOn(static_cast<std::int64_t>(window->handle()), std::move(callback));
+}
+
+void NSOpenPanel::showOn(std::int64_t window, openPanelCallBack callback)
+{
+    std::shared_ptr<NSOpenPanel> self = shared_from_this();
+    waitingArea().append(self);
+    m_cDelegate = std::move(callback);
+    std::weak_ptr<NSOpenPanel> weak = self;
+    const kx::ui::ModalCompletion block = [weak](qint64 response) {
+        // Held for the length of the call: leaving waitingArea may end the panel.
+        if (std::shared_ptr<NSOpenPanel> panel = weak.lock())
+            panel->completionHandler(response);
+    };
+    kx::ns::sendMessage(mHandle, "beginSheetModalForWindow:completionHandler:",
+                        {kx::ns::handleValue(static_cast<kx::ns::Handle>(window)), QVariant::fromValue(block)});
+}
+
+void NSOpenPanel::completionHandler(qint64 result)
+{
+    std::shared_ptr<NSOpenPanel> self = shared_from_this();
+    if (result == 1) {
+        const QVariant answer = kx::ns::sendMessage(mHandle, "URLs");
+        QList<kx::FileItem> files;
+        if (auto* urls = kx::ns::objectCast<kx::ns::Array>(kx::ns::objectFromValue(answer))) {
+            for (std::uint64_t i = 0; i < urls->count(); ++i) {
+                if (auto* url = kx::ns::objectCast<kx::ns::Url>(urls->objectAtIndex(i).get()))
+                    files << kx::FileItem(url->path());
+            }
+        }
+        responses().append(Response{m_cDelegate, files, self});
+        kx::callLater(kDeliveryDelayMs, &NSOpenPanel::distributeResponses);
+    }
+    QList<std::shared_ptr<NSOpenPanel>>& waiting = waitingArea();
+    for (qsizetype i = waiting.size() - 1; i >= 0; --i) {
+        if (waiting[i] == self)
+            waiting.removeAt(i);
+    }
+}
+
+void NSOpenPanel::distributeResponses()
+{
+    QList<Response>& queue = responses();
+    while (!queue.isEmpty()) {
+        // Out of the queue before its callback runs: a callback that throws
+        // is not called again and does not hold back the answers behind it.
+        Response entry = queue.takeFirst();
+        try {
+            if (std::get<0>(entry))
+                std::get<0>(entry)(std::get<1>(entry), std::get<2>(entry));
+        } catch (...) {
+            if (!queue.isEmpty())
+                kx::callLater(0, &NSOpenPanel::distributeResponses);
+            throw;
+        }
+    }
+}
+
+// ---- properties ----
+
+bool NSOpenPanel::flag(const char* selector) const { return kx::ns::sendMessage(mHandle, selector).toBool(); }
+void NSOpenPanel::setFlag(const char* selector, bool value) { kx::ns::sendMessage(mHandle, selector, {value}); }
+QString NSOpenPanel::text(const char* selector) const { return kx::ns::sendMessage(mHandle, selector).toString(); }
+void NSOpenPanel::setText(const char* selector, const QString& value) { kx::ns::sendMessage(mHandle, selector, {value}); }
+
+bool NSOpenPanel::canChooseDirectories() const { return flag("canChooseDirectories"); }
+void NSOpenPanel::setCanChooseDirectories(bool value) { setFlag("setCanChooseDirectories:", value); }
+bool NSOpenPanel::canChooseFiles() const { return flag("canChooseFiles"); }
+void NSOpenPanel::setCanChooseFiles(bool value) { setFlag("setCanChooseFiles:", value); }
+bool NSOpenPanel::resolvesAliases() const { return flag("resolvesAliases"); }
+void NSOpenPanel::setResolvesAliases(bool value) { setFlag("setResolvesAliases:", value); }
+bool NSOpenPanel::allowsMultipleSelection() const { return flag("allowsMultipleSelection"); }
+void NSOpenPanel::setAllowsMultipleSelection(bool value) { setFlag("setAllowsMultipleSelection:", value); }
+bool NSOpenPanel::canDownloadUbiquitousContents() const { return flag("canDownloadUbiquitousContents"); }
+void NSOpenPanel::setCanDownloadUbiquitousContents(bool value) { setFlag("setCanDownloadUbiquitousContents:", value); }
+bool NSOpenPanel::showsHiddenFiles() const { return flag("showsHiddenFiles"); }
+void NSOpenPanel::setShowsHiddenFiles(bool value) { setFlag("setShowsHiddenFiles:", value); }
+QString NSOpenPanel::ActionButtonCaption() const { return text("prompt"); }
+void NSOpenPanel::setActionButtonCaption(const QString& value) { setText("setPrompt:", value); }
+QString NSOpenPanel::PromptText() const { return text("message"); }
+void NSOpenPanel::setPromptText(const QString& value) { setText("setMessage:", value); }
+QString NSOpenPanel::Title() const { return text("title"); }
+void NSOpenPanel::setTitle(const QString& value) { setText("setTitle:", value); }
+
+kx::FileItem NSOpenPanel::InitialDirectory() const
+{
+    // The answer holds the URL's reference: keep it while the URL is read.
+    const QVariant answer = kx::ns::sendMessage(mHandle, "directoryURL");
+    kx::ns::Object* url = kx::ns::objectFromValue(answer);
+    if (!url)
+        return kx::FileItem();
+    return Tarnkit::RadoValue(url).toFileItem();
+}
+
+void NSOpenPanel::setInitialDirectory(const kx::FileItem& folder)
+{
+    try {
+        if (folder.isNull() || !folder.exists())
+            return;
+        const kx::ns::Ref<kx::ns::Url> url = Tarnkit::NSURL(folder);
+        kx::ns::sendMessage(mHandle, "setDirectoryURL:", {kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(url))});
+    } catch (const kx::NilObjectException&) {
+        kx::SystemLog::write(QStringLiteral("NSOpenPanel.InitialDirectory.Set failed to restore the initial directory. "));
+    }
+}
