@@ -229,6 +229,12 @@ TEST_F(GridViewLayoutTest, StylesPlaceTheContentAndMakeOrDropTheBackgroundBox)
         EXPECT_EQ(kx::ns::sendMessage(view->baseRow(), "autoresizingMask").toLongLong(), 18);
         EXPECT_EQ(fillOf(view->baseRow()).rgba(), colourOf(alternating(0)).rgba());
     }
+    // The box follows the grid's size through its mask; the content and the
+    // scroller through their locks.
+    view->setFrame(0, 0, 340, 260);
+    EXPECT_EQ(kx::ns::sendMessage(view->baseRow(), "frame").toRectF(), QRectF(1, 1, 338, 258));
+    EXPECT_EQ(view->content()->frame(), QRect(1, 1, 323, 258));
+    EXPECT_EQ(view->vScrollbar()->left(), 324);
 }
 
 TEST_F(GridViewLayoutTest, GrabShowsTheFrameTheBoxAndTheItemsStates)
