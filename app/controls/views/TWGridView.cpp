@@ -201,7 +201,7 @@ void TWGridView::embed(TWGridViewItem* item, bool layerBacked)
 {
     // Below the previous last item until the next pass puts it in its row.
     double y = 0;
-    if (count >= 1) {
+    if (count >= 1 && std::size_t(count - 1) < m_items.size()) {
         const TWGridViewItem* last = m_items[std::size_t(count - 1)];
         y = double(last->top()) + double(last->height());
     }
