@@ -7,6 +7,9 @@
 //   at once with every tile changing its slot. Target: 15 ms.
 // - ScrollStep: one scrollPosition step and the repaint that follows;
 //   median_ms is the figure to read. Target: median 16 ms.
+// - BareWidgets: the floor under the same load, 5,000 plain Qt widgets in a
+//   parent of the same size: all moved sideways with a 3 × 3 repaint (the
+//   pass's share of Qt), and all moved up with a full repaint (a scroll step).
 // As in the stack view's benchmark the pointer rests over the window unless
 // KX_BENCH_POINTER_OUTSIDE is set.
 //   grid_view_bench [benchmark options]
@@ -142,6 +145,45 @@ void ScrollStep(benchmark::State& state)
     state.counters["median_ms"] = samples[samples.size() / 2];
 }
 BENCHMARK(ScrollStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+
+void BareWidgets(benchmark::State& state)
+{
+    QWidget top;
+    top.setGeometry(0, 0, 760, 800);
+    auto* parent = new QWidget(&top);
+    parent->setGeometry(1, 1, 743, 798);
+    std::vector<QWidget*> children;
+    for (int i = 0; i < kItems; ++i) {
+        auto* child = new QWidget(parent);
+        child->setGeometry((i % 8) * kSide, (i / 8) * kSide, kSide, kSide);
+        children.push_back(child);
+    }
+    top.show();
+    flush();
+    std::vector<double> moves, scrolls;
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < kItems; ++i)
+            children[std::size_t(i)]->move((i % 8) * (kSide + step % 2), (i / 8) * kSide);
+        parent->repaint(0, 0, 3, 3);
+        moves.push_back(double(timer.nsecsElapsed()) / 1e6);
+        timer.restart();
+        const int offset = (step * 37) % 50000;
+        for (int i = 0; i < kItems; ++i)
+            children[std::size_t(i)]->move(children[std::size_t(i)]->x(), (i / 8) * kSide - offset);
+        parent->repaint();
+        scrolls.push_back(double(timer.nsecsElapsed()) / 1e6);
+        state.SetIterationTime((moves.back() + scrolls.back()) / 1e3);
+    }
+    std::sort(moves.begin(), moves.end());
+    std::sort(scrolls.begin(), scrolls.end());
+    state.counters["move_median_ms"] = moves[moves.size() / 2];
+    state.counters["scroll_median_ms"] = scrolls[scrolls.size() / 2];
+}
+BENCHMARK(BareWidgets)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 
 } // namespace
 
