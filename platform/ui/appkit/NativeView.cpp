@@ -112,7 +112,10 @@ public:
         if (m_parent)
             m_parent->removeEventFilter(this);
         m_parent = m_view->parentWidget();
-        if (m_parent) {
+        // Only a view that resizes with its superview listens to it: every
+        // event of a parent passes through each filter it holds, which with
+        // thousands of layered children made each of its paints and moves slow.
+        if (m_parent && maskSet) {
             m_parent->installEventFilter(this);
             parentSize = m_parent->size();
         }
@@ -586,7 +589,10 @@ void setAutoresizingMask(QWidget* view, int mask)
         return;
     ViewState& state = ViewState::ensure(view);
     state.mask = mask & 63;
-    state.maskSet = true;
+    if (!state.maskSet) {
+        state.maskSet = true;
+        state.watchParent();
+    }
     if (QWidget* parent = view->parentWidget())
         state.parentSize = parent->size();
 }
