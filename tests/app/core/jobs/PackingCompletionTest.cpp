@@ -444,7 +444,8 @@ TEST_F(PackingHandlersTest, KilledWhileTheToolRuns)
     auto item = record(kxdProgressItem::zip, "Sample.zip");
     item->nextJob = std::make_shared<kxdProgressItem>();
     workplace::addItem(item);
-    const auto worker = lastEmployee();
+    // Held here, so its completion can still come after the kill.
+    const auto worker = workplace::workingEmployees.value(0);
     ASSERT_TRUE(worker);
     workplace::killItem(item);
     QDeadlineTimer deadline(60000);

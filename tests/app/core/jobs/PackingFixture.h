@@ -29,6 +29,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 
 #include <memory>
 
@@ -55,7 +56,7 @@ public:
         makeSampleApp(m_app);
         workplace::setPackingEmployeeFactory([this] {
             auto employee = workplace::employeeBase::make<workplace::packingEmployee>();
-            m_employees.append(employee);
+            m_employees.append(employee.get());
             return employee;
         });
     }
@@ -120,7 +121,9 @@ public:
     }
     QStringList toolArguments(const QString& scriptPath) const
     {
-        return QString::fromUtf8(read(scriptPath + ".args")).split(u'\n', Qt::SkipEmptyParts);
+        QStringList lines = QString::fromUtf8(read(scriptPath + ".args")).split(u'\n');
+        lines.removeLast(); // after the last line end
+        return lines;
     }
 
     // A builder bundle in the emulated /Applications with its Info.plist from
@@ -200,15 +203,16 @@ public:
         return paths;
     }
 
-    std::shared_ptr<workplace::packingEmployee> lastEmployee() const
+    // The last employee the queue made, while it is not deleted.
+    workplace::packingEmployee* lastEmployee() const
     {
-        return m_employees.isEmpty() ? nullptr : m_employees.last().lock();
+        return m_employees.isEmpty() ? nullptr : m_employees.last().data();
     }
 
     QString m_app;
     bool m_bigSur = false;
     std::shared_ptr<RowDouble> m_row = std::make_shared<RowDouble>();
-    QList<std::weak_ptr<workplace::packingEmployee>> m_employees;
+    QList<QPointer<workplace::packingEmployee>> m_employees;
 };
 
 } // namespace kxtest
