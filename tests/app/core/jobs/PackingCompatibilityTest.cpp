@@ -101,6 +101,12 @@ TEST_F(PackingCompatibilityTest, ImageInfoAsPropertyList)
                  "-", sandbox().toolbox() + "/usr/bin/hdiutil", path});
     ASSERT_TRUE(facts.ok()) << facts;
     EXPECT_EQ(facts.outText(), "UDBZ UDIF read-only compressed (bzip2) True True True\n");
+    // The same facts as text lines.
+    const auto text = runProgram(sandbox().toolbox() + "/usr/bin/hdiutil", {"imageinfo", path});
+    ASSERT_TRUE(text.ok()) << text;
+    EXPECT_TRUE(text.outText().startsWith("Format Description: UDIF read-only compressed (bzip2)\n")) << text;
+    EXPECT_TRUE(text.outText().contains("\nFormat: UDBZ\n")) << text;
+    EXPECT_TRUE(text.outText().contains("\tCompressed: true\n")) << text;
     // Not an image: the tool's failure, and the check logs without a sentence.
     const QString notImage = write(sandbox().path("plain.dmg"), "not an image");
     const auto refused = runProgram(sandbox().toolbox() + "/usr/bin/hdiutil", {"imageinfo", notImage});
