@@ -201,18 +201,11 @@ packingEmployee::~packingEmployee()
         item->additionalItemsCleanUp();
 }
 
-void packingEmployee::Event_Completed()
-{
-    if (isTerminated && item)
-        item->printMessage(QStringLiteral("Terminated: workplace.packingEmployee.Completed"));
-}
-
+// The status check and the staple come with the notarization client.
 void packingEmployee::checkingStart() {}
 void packingEmployee::stapleStart() {}
-void packingEmployee::makeZipFileStart() {}
-void packingEmployee::makePKGFileStart() {}
-void packingEmployee::makeDMGFileStart() {}
-void packingEmployee::completedPacking() {}
+void packingEmployee::checkingComplete() {}
+void packingEmployee::stapleCompleted() {}
 
 void packingEmployee::finishedAllJobs(bool leaveQueue)
 {
