@@ -20,8 +20,12 @@ namespace kx::system::workspace {
 
 namespace {
 
+// KX_WORKSPACE_LAUNCH=0 keeps this machine's desktop out of it: test runs
+// record what would open and open nothing.
 void launch(const QString& argument)
 {
+    if (qgetenv("KX_WORKSPACE_LAUNCH") == "0")
+        return;
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (!opener.isEmpty())
         QProcess::startDetached(opener, {argument});

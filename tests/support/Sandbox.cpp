@@ -56,6 +56,7 @@ Sandbox::Sandbox()
     setEnv("KX_TOOLBOX", toolbox().toUtf8());
     setEnv("KX_MACOS_VERSION", QByteArray(kDefaultMacOSVersion));
     setEnv("TMPDIR", m_dir.filePath("tmp").toUtf8());
+    setEnv("KX_WORKSPACE_LAUNCH", QByteArray("0"));
     // Nothing the program kept from an earlier machine stays in use.
     kx::remembered::forgetAll();
 }
