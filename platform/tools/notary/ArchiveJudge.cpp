@@ -154,7 +154,7 @@ public:
                                                | csflags::kStrictValidate | csflags::kRestrictSymlinks);
         if (!check.ok())
             issue(shown, believed::kIssueBadSignature);
-        m_bundles.append(code->mainExecutablePath());
+        m_bundles.append(path + QLatin1Char('/'));
     }
 
     void judgeBinary(const QString& path, const QString& shown)
@@ -170,10 +170,11 @@ public:
                 issue(shown, believed::kIssueNotSigned, architecture);
             return;
         }
-        // The signature of a bundle's main executable binds the bundle, which
-        // the top-level pass validated whole.
-        const bool mainOfBundle = m_bundles.contains(path);
-        if (!mainOfBundle && !code->validate(csflags::kCheckAllArchitectures | csflags::kStrictValidate).ok()) {
+        // Code inside a shipped bundle was validated with it, nested code
+        // included (a nested bundle's executable alone would lack its bundle).
+        const bool insideBundle = std::any_of(m_bundles.begin(), m_bundles.end(),
+                                              [&path](const QString& bundle) { return path.startsWith(bundle); });
+        if (!insideBundle && !code->validate(csflags::kCheckAllArchitectures | csflags::kStrictValidate).ok()) {
             for (const QString& architecture : architectures)
                 issue(shown, believed::kIssueBadSignature, architecture);
             return;
