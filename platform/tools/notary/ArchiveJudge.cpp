@@ -16,11 +16,16 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <openssl/evp.h>
 #include <openssl/objects.h>
 #include <openssl/x509.h>
+
+#include <ftw.h>
+#include <stdio.h>
 
 namespace kx::notary {
 
@@ -117,44 +122,59 @@ public:
     void judgeTree(const QString& root, const QString& prefix)
     {
         // Bundles at the top of what was shipped are validated whole, nested
-        // code and seals included; the walk below then looks at every binary.
+        // code and seals included, on a thread of their own while the walk
+        // below looks at every binary; their issues come first.
+        QList<std::pair<QString, QString>> bundles;
         const QFileInfoList top = QDir(root).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
         for (const QFileInfo& item : top)
-            judgeTopItem(item.filePath(), join(prefix, item.fileName()));
+            findBundles(item.filePath(), join(prefix, item.fileName()), bundles);
+        for (const auto& bundle : bundles)
+            m_bundles.append(bundle.first + QLatin1Char('/'));
+        QFuture<QList<JudgeIssue>> validation = QtConcurrent::run([bundles] { return validateBundles(bundles); });
+
+        QList<JudgeIssue> found;
+        std::swap(found, m_judgement.issues);
         QDirIterator walk(root, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
         while (walk.hasNext()) {
             const QString path = walk.next();
             if (isMachO(path))
                 judgeBinary(path, join(prefix, QDir(root).relativeFilePath(path)));
         }
+        found += validation.result();
+        found += m_judgement.issues;
+        m_judgement.issues = found;
     }
 
-    void judgeTopItem(const QString& path, const QString& shown)
+    // The bundles that ship: top-level bundles, and those of plain folders.
+    static void findBundles(const QString& path, const QString& shown, QList<std::pair<QString, QString>>& bundles)
     {
         const QFileInfo info(path);
         if (info.isSymLink() || !info.isDir())
             return;
-        if (!isBundleFolder(path)) {
-            // A plain folder: its bundles are what ships.
-            const QFileInfoList children = QDir(path).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-            for (const QFileInfo& child : children)
-                judgeTopItem(child.filePath(), join(shown, child.fileName()));
+        if (isBundleFolder(path)) {
+            bundles.append({path, shown});
             return;
         }
-        auto code = StaticCode::createWithPath(path);
-        if (!code) {
-            issue(shown, believed::kIssueBadSignature);
-            return;
+        const QFileInfoList children = QDir(path).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+        for (const QFileInfo& child : children)
+            findBundles(child.filePath(), join(shown, child.fileName()), bundles);
+    }
+
+    static QList<JudgeIssue> validateBundles(const QList<std::pair<QString, QString>>& bundles)
+    {
+        QList<JudgeIssue> issues;
+        for (const auto& [path, shown] : bundles) {
+            auto code = StaticCode::createWithPath(path);
+            if (!code)
+                issues.append(JudgeIssue{shown, QString::fromUtf8(believed::kIssueBadSignature), {}});
+            else if (!code->isSigned())
+                issues.append(JudgeIssue{shown, QString::fromUtf8(believed::kIssueNotSigned), {}});
+            else if (!code->validate(csflags::kCheckAllArchitectures | csflags::kCheckNestedCode | csflags::kStrictValidate
+                                     | csflags::kRestrictSymlinks)
+                          .ok())
+                issues.append(JudgeIssue{shown, QString::fromUtf8(believed::kIssueBadSignature), {}});
         }
-        if (!code->isSigned()) {
-            issue(shown, believed::kIssueNotSigned);
-            return;
-        }
-        const CodeCheck check = code->validate(csflags::kCheckAllArchitectures | csflags::kCheckNestedCode
-                                               | csflags::kStrictValidate | csflags::kRestrictSymlinks);
-        if (!check.ok())
-            issue(shown, believed::kIssueBadSignature);
-        m_bundles.append(path + QLatin1Char('/'));
+        return issues;
     }
 
     void judgeBinary(const QString& path, const QString& shown)
@@ -179,23 +199,27 @@ public:
                 issue(shown, believed::kIssueBadSignature, architecture);
             return;
         }
-        const SigningInformation information = code->signingInformation();
-        const CmsChain chain = code->signerChain();
-        const bool developerId = chain.trusted && chain.systemAnchor && !chain.certificates.isEmpty()
-            && hasExtension(chain.certificates.first(), kDeveloperIdApplicationOid);
+        const CodeSignature& signature = *code->pieces().first().signature;
+        std::optional<CmsReader> cms;
+        if (signature.cms() && !signature.cms()->isEmpty())
+            if (auto parsed = CmsReader::parse(*signature.cms()))
+                cms = std::move(*parsed);
+        const bool timestamped = cms && cms->timestamp().has_value();
+        const bool developerId = cms && isDeveloperId(*cms, kDeveloperIdApplicationOid);
+        const bool debuggable = requestsGetTaskAllow(signature);
         bool clean = true;
         for (qsizetype i = 0; i < code->pieces().size(); ++i) {
             const StaticCode::Piece& piece = code->pieces()[i];
             const QString& architecture = architectures[i];
             const SliceFacts facts = sliceFacts(*code, piece);
-            const std::uint32_t flags = piece.signature ? piece.signature->primary().directory.flags : information.flags;
+            const std::uint32_t flags = piece.signature ? piece.signature->primary().directory.flags : 0;
             if (!developerId)
                 clean = issue(shown, believed::kIssueNotDeveloperId, architecture);
-            if (!information.timestamp)
+            if (!timestamped)
                 clean = issue(shown, believed::kIssueNoTimestamp, architecture);
             if (facts.executable && !(flags & kRuntimeFlag))
                 clean = issue(shown, believed::kIssueNoRuntime, architecture);
-            if (facts.executable && requestsGetTaskAllow(information))
+            if (facts.executable && debuggable)
                 clean = issue(shown, believed::kIssueGetTaskAllow, architecture);
             if (facts.sdk && *facts.sdk < kLowestSdk)
                 clean = issue(shown, believed::kIssueOldSdk, architecture);
@@ -272,13 +296,37 @@ private:
         return list;
     }
 
-    static bool requestsGetTaskAllow(const SigningInformation& information)
+    static bool requestsGetTaskAllow(const CodeSignature& signature)
     {
-        if (!information.entitlements)
+        ns::Ref<ns::Dictionary> entitlements;
+        if (signature.entitlements())
+            entitlements = signature.entitlements()->plist();
+        else if (signature.entitlementsDer())
+            entitlements = signature.entitlementsDer()->plist();
+        if (!entitlements)
             return false;
-        const auto value = ns::refCast<ns::Number>(
-            information.entitlements->objectForKey(QStringLiteral("com.apple.security.get-task-allow")));
+        const auto value = ns::refCast<ns::Number>(entitlements->objectForKey(QStringLiteral("com.apple.security.get-task-allow")));
         return value && value->boolValue();
+    }
+
+    // Whether the signer's chain, judged at the time stamp (else now), reaches
+    // a system root with a leaf of the given kind. Binaries of one app share
+    // their signer and mostly their time stamp, and building a chain reads the
+    // anchors afresh, so verdicts are kept per signer, chain and moment.
+    bool isDeveloperId(const CmsReader& cms, const char* leafOid)
+    {
+        const QDateTime moment = cms.timestamp().value_or(QDateTime::currentDateTimeUtc());
+        QByteArray key = moment.toString(Qt::ISODate).toLatin1() + leafOid;
+        for (const security::Certificate& certificate : cms.certificates())
+            key += certificate.sha1();
+        const auto cached = m_chains.constFind(key);
+        if (cached != m_chains.constEnd())
+            return *cached;
+        const CmsChain chain = cms.chain(moment);
+        const bool verdict = chain.trusted && chain.systemAnchor && !chain.certificates.isEmpty()
+            && hasExtension(chain.certificates.first(), leafOid);
+        m_chains.insert(key, verdict);
+        return verdict;
     }
 
     static bool verifyPackageSignature(const security::Certificate& leaf, const archive::XarArchive& xar)
@@ -310,6 +358,32 @@ private:
     QString m_name;
     Judgement& m_judgement;
     QStringList m_bundles;
+    QHash<QByteArray, bool> m_chains;
+};
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+    ::remove(path);
+    return 0;
+}
+
+// The unpacked tree goes when the judgement is made: one walk, contents
+// before their folder, links removed rather than followed.
+class ScratchFolder {
+public:
+    ScratchFolder() { m_folder.setAutoRemove(false); }
+    ~ScratchFolder()
+    {
+        if (m_folder.isValid())
+            ::nftw(QFile::encodeName(m_folder.path()).constData(), removeEntry, 64, FTW_DEPTH | FTW_PHYS);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    bool isValid() const { return m_folder.isValid(); }
+    QString filePath(const QString& name) const { return m_folder.filePath(name); }
+
+private:
+    QTemporaryDir m_folder;
 };
 
 } // namespace
@@ -333,7 +407,7 @@ Judgement judgeArchive(const QString& path, const QString& name)
 {
     Judgement judgement;
     Judge judge(name, judgement);
-    QTemporaryDir scratch;
+    ScratchFolder scratch;
     if (!scratch.isValid()) {
         judge.issue(name, believed::kIssueUnreadableArchive);
         return judgement;
