@@ -1,7 +1,11 @@
 // Judging a zipped 10,000-file bundle (3 % Mach-O) as the notary service does,
 // beside its floor in the same run: unzip of the same archive plus the
 // codesign stand-in's --verify --deep --strict of the unpacked bundle.
-// Target: judging within 1.5 times the floor.
+// Target: judging within 1.5 times the floor. Measured (Release, 10,012
+// files, 5 repetitions of 3 runs, the shared 8-core machine at a load of
+// about 27): judging 4,227 ms median (4,042 mean; 1,755 ms on its own
+// thread), floor 3,243 ms median (3,286 mean): 1.30 times. The judging
+// includes removing the unpacked tree, which the floor leaves out.
 //
 // The bundle is signed for distribution first (Developer ID, runtime, time
 // stamp), nested code inside out, by the codesign stand-in with the
