@@ -461,4 +461,23 @@ TEST_F(NotaryTest, PasswordsAppearInNoFileOfTheServiceOrTheKeychain)
     EXPECT_NE(kx::security::GenericPassword::find(keychain, "svc", kAppleId, item, password), 0);
 }
 
+TEST_F(NotaryTest, ANamedServiceFolderKeepsItsModesAndAnotherStateOfItsOwn)
+{
+    // An existing folder named by KX_NOTARY_SERVICE is used as it is: the
+    // service makes only the folders it creates private.
+    const QString shared = sandbox().path("shared-folder");
+    QDir().mkpath(shared);
+    QFile::setPermissions(shared, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                      | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    sandbox().setEnv("KX_NOTARY_SERVICE", QFile::encodeName(shared));
+    admin({"set", "in-progress-polls", "3"});
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(shared).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0755u);
+    EXPECT_EQ(admin({"settings"}).outText(), "in-progress-polls\t3\nlog-base-url\t\nfault\tnone\n");
+    // The default service, where the fixture's account is, is untouched.
+    sandbox().setEnv("KX_NOTARY_SERVICE", std::nullopt);
+    EXPECT_EQ(admin({"settings"}).outText(), "in-progress-polls\t1\nlog-base-url\t\nfault\tnone\n");
+}
+
 } // namespace
