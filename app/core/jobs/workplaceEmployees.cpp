@@ -207,8 +207,6 @@ void packingEmployee::Event_Completed()
         item->printMessage(QStringLiteral("Terminated: workplace.packingEmployee.Completed"));
 }
 
-void packingEmployee::checkingStart() {}
-void packingEmployee::stapleStart() {}
 void packingEmployee::makeZipFileStart() {}
 void packingEmployee::makePKGFileStart() {}
 void packingEmployee::makeDMGFileStart() {}

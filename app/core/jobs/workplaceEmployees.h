@@ -105,6 +105,22 @@ public:
     // Leaves the working list; with `leaveQueue` the record leaves the queue too.
     void finishedAllJobs(bool leaveQueue);
 
+    // The ends of a status query and of a stapler run.
+    virtual void checkingComplete();
+    virtual void stapleCompleted();
+    // After the stapled application was zipped anew inside the temporary
+    // folder: the old archive goes to the Trash and the new one takes its
+    // place. Until then the old archive is untouched.
+    bool moveRezippedArchiveIntoPlace(QString& error);
+    // Where the stapled application is zipped anew.
+    kx::FileItem rezippedArchive() const;
+
+private:
+    // notarytool's log of a rejected submission, read into the job's error.
+    std::shared_ptr<kxErrorObject> collectNotaryLog(const QString& verdict, const QString& message);
+
+public:
+
 protected:
     packingEmployee();
     friend class employeeBase;
