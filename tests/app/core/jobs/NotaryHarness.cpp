@@ -41,7 +41,7 @@ code=$(cat "$answer.code" 2>/dev/null || echo 0)
 if [ "$key" = stapler-staple ] && [ "$code" = 0 ]; then
   last=""; for a in "$@"; do last="$a"; done
   if [ -f "$dir/stapler-removes" ]; then rm -rf "$last"
-  elif [ -d "$last" ]; then echo ticket > "$last/Contents/CodeResources"
+  elif [ -d "$last" ]; then echo ticket > "$last/Contents/ticket"
   else echo ticket >> "$last"; fi
 fi
 cat "$answer.out" 2>/dev/null
