@@ -10,6 +10,8 @@
 #include "shared/bridge/Bundle.h"
 #include "shared/kit/ApplicationInfo.h"
 #include "shared/kit/FileOperations.h"
+#include "shared/kit/MessageDialog.h"
+#include "shared/kit/gui/InteractionDialogs.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -120,6 +122,8 @@ void NotaryTest::SetUp()
     Foundation::Bundle::setMainExecutablePath(bundle + "/Contents/MacOS/Kestrix");
     Tarnkit::application() = Tarnkit::ApplicationObject{"4.0.0", 4, 0, 0, 1, kx::FileItem(bundle + "/Contents/MacOS/Kestrix")};
 
+    // Error boxes go to the scripted interaction.
+    Tarnkit::installInteractionDialogs();
     QDir().mkpath(answers());
     m_sandbox.setEnv("KX_TEST_NOTARY", answers().toUtf8());
     m_sandbox.replaceTool("/usr/bin/xcrun", kScript);
@@ -145,6 +149,7 @@ void NotaryTest::TearDown()
     quickToolCheck::notaryToolStatus = 0;
     ASKeychain::setStore(nullptr);
     ASAccount::resetForTesting();
+    Tarnkit::setDialogService(nullptr);
     QCoreApplication::processEvents();
     GuiTest::TearDown();
 }
