@@ -6,6 +6,7 @@
 #include "shared/kit/FoundationConversions.h"
 #include "shared/kit/RadoValue.h"
 
+#include "platform/foundation/Error.h"
 #include "platform/foundation/Url.h"
 
 #include <QFileInfo>
@@ -25,8 +26,7 @@ void halvanePropertyList::loadData()
     }
     if (!Foundation::FileManager::checkResourceIsReachable(url.get())) {
         // The system's words for a missing file (NSFileReadNoSuchFileError).
-        error = QStringLiteral("The file \u201C%1\u201D couldn\u2019t be opened because there is no such file.")
-                    .arg(QFileInfo(fullPath).fileName());
+        error = kx::ns::Error::noSuchFileDescription(QFileInfo(fullPath).fileName());
         return;
     }
     kx::ns::Ref<kx::ns::Error> readError;

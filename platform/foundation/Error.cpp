@@ -2,6 +2,10 @@
 
 #include "platform/foundation/String.h"
 
+#include <QFileInfo>
+
+#include <cstring>
+
 namespace kx::ns {
 
 Error::Error(QString domain, std::int64_t code, Ref<Dictionary> userInfo)
@@ -18,6 +22,24 @@ Ref<Error> Error::make(const QString& domain, std::int64_t code, const Ref<Dicti
 Ref<Error> Error::make(const QString& domain, std::int64_t code, const QString& description)
 {
     return make(domain, code, Dictionary::make({{kLocalizedDescriptionKey, String::make(description)}}));
+}
+
+Ref<Error> Error::noSuchFile(const QString& path)
+{
+    return make(kCocoaErrorDomain, kFileReadNoSuchFileError, noSuchFileDescription(QFileInfo(path).fileName()));
+}
+
+QString Error::noSuchFileDescription(const QString& name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("The file couldn\u2019t be opened because it doesn\u2019t exist.");
+    return QStringLiteral("The file \u201C%1\u201D couldn\u2019t be opened because there is no such file.").arg(name);
+}
+
+Ref<Error> Error::posix(int errorNumber)
+{
+    return make(kPOSIXErrorDomain, errorNumber,
+                QStringLiteral("The operation couldn\u2019t be completed. %1").arg(QString::fromLocal8Bit(std::strerror(errorNumber))));
 }
 
 QString Error::localizedDescription() const

@@ -15,6 +15,8 @@ public:
     // Codes of the Cocoa domain that the property-list and file code use.
     static constexpr std::int64_t kFileNoSuchFileError = 4;
     static constexpr std::int64_t kFileReadUnknownError = 256;
+    static constexpr std::int64_t kFileReadNoSuchFileError = 260;
+    static constexpr std::int64_t kFileReadUnsupportedSchemeError = 262;
     static constexpr std::int64_t kFileWriteUnknownError = 512;
     static constexpr std::int64_t kPropertyListReadCorruptError = 3840;
     static constexpr std::int64_t kPropertyListWriteInvalidError = 3851;
@@ -22,6 +24,14 @@ public:
     static Ref<Error> make(const QString& domain, std::int64_t code, const Ref<Dictionary>& userInfo = nullptr);
     // The common case: a readable description.
     static Ref<Error> make(const QString& domain, std::int64_t code, const QString& description);
+
+    // The error Cocoa gives for an item that is not there, naming the item by
+    // the last component of `path`; without a path, the nameless form.
+    static Ref<Error> noSuchFile(const QString& path);
+    // Its text alone, for callers that keep only the description.
+    static QString noSuchFileDescription(const QString& name);
+    // A failed system call on an item, in the POSIX domain with the system's text.
+    static Ref<Error> posix(int errorNumber);
 
     const QString& domain() const { return m_domain; }
     std::int64_t code() const { return m_code; }

@@ -22,7 +22,8 @@ Expected<Ref<Object>, Ref<Error>> PropertyListFile::read(const QString& path, Pr
 {
     QFile file(path);
     if (!file.exists())
-        return Unexpected(fileError(Error::kFileNoSuchFileError, path, QStringLiteral("opened because there is no such file")));
+        return Unexpected(Error::make(Error::kCocoaErrorDomain, Error::kFileNoSuchFileError,
+                                      Error::noSuchFileDescription(QFileInfo(path).fileName())));
     if (!file.open(QIODevice::ReadOnly))
         return Unexpected(fileError(Error::kFileReadUnknownError, path, QStringLiteral("opened: %1").arg(file.errorString())));
     // Read one byte more than allowed, so an oversize file is refused without

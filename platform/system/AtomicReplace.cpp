@@ -1,5 +1,7 @@
 #include "platform/system/AtomicReplace.h"
 
+#include "platform/system/ItemHandle.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -214,24 +216,40 @@ Expected<void> replaceItem(const QString& destination, const QString& newItem, c
         return {};
     }
 
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
+    // Whoever holds the old item holds the new one from now on: a save must
+    // not lose the file it saved.
+    const dev_t replacedDevice = item.st_dev;
+    const ino_t replacedInode = item.st_ino;
+    int exchangeError = 0;
+    {
+        HandleRepointing repointing;
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0)
+            repointing.replaced(replacedDevice, replacedInode, destination, newItem);
+        else
+            exchangeError = errno;
+    }
+    if (exchangeError == 0) {
         // The old item now sits where the new one was.
         removeTree(newItem);
         return {};
     }
-    if (errno != EINVAL && errno != ENOSYS)
-        return unexpected(systemError(errno));
+    if (exchangeError != EINVAL && exchangeError != ENOSYS)
+        return unexpected(systemError(exchangeError));
 
     // No exchange on this file system: rename aside, rename in, drop the backup.
     const QFileInfo target(destination);
     const QString backup = target.path() + '/' + (backupName.isEmpty() ? backupNameFor(target.fileName()) : backupName);
     const QByteArray aside = backup.toUtf8();
-    if (::rename(to.constData(), aside.constData()) != 0)
-        return unexpected(systemError(errno));
-    if (::rename(from.constData(), to.constData()) != 0) {
-        const int error = errno;
-        ::rename(aside.constData(), to.constData());
-        return unexpected(systemError(error));
+    {
+        HandleRepointing repointing;
+        if (::rename(to.constData(), aside.constData()) != 0)
+            return unexpected(systemError(errno));
+        if (::rename(from.constData(), to.constData()) != 0) {
+            const int error = errno;
+            ::rename(aside.constData(), to.constData());
+            return unexpected(systemError(error));
+        }
+        repointing.replaced(replacedDevice, replacedInode, destination, backup);
     }
     removeTree(backup);
     return {};

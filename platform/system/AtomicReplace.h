@@ -24,7 +24,8 @@ namespace kx::system {
 Expected<QString> itemReplacementFolder(const QString& destination);
 
 // Puts `newItem` at `destination`. A missing destination is created; an existing
-// one (file or folder, of either kind) is replaced and removed. `backupName` is
+// one (file or folder, of either kind) is replaced and removed; live item
+// handles of the replaced item hold the new one afterwards. `backupName` is
 // the name used beside the destination by the fallback; empty gives
 // "<name>(backup).<extension>". On failure the destination is as it was and
 // `newItem` is still where it was.

@@ -1,10 +1,10 @@
 #include "shared/bundle/TWSourceApplication.h"
 
-#include "shared/document/DocumentFileReference.h"
 #include "shared/signing/DocumentSigningAdapter.h"
 #include "shared/signing/SecStaticCode.h"
 
 #include "shared/kit/NSMutableDictionary.h"
+#include "shared/kit/folderitemReference.h"
 #include "shared/kit/FileNames.h"
 #include "shared/kit/LetterCase.h"
 
@@ -12,14 +12,14 @@
 
 namespace {
 
-std::shared_ptr<DocumentFileReference> referenceTo(const kx::FileItem& item)
+std::shared_ptr<folderitemReference> referenceTo(const kx::FileItem& item)
 {
     if (item.isNull())
         return nullptr;
-    return DocumentFileReference::make(item, !item.exists());
+    return std::make_shared<folderitemReference>(item, false);
 }
 
-kx::FileItem itemOf(const std::shared_ptr<DocumentFileReference>& reference)
+kx::FileItem itemOf(const std::shared_ptr<folderitemReference>& reference)
 {
     return reference ? reference->folderitemValue() : kx::FileItem();
 }

@@ -17,7 +17,7 @@
 
 #include <memory>
 
-class DocumentFileReference;
+class folderitemReference;
 
 class TWSourceApplication : public DocumentSourceApplication,
                             public std::enable_shared_from_this<TWSourceApplication> {
@@ -98,12 +98,12 @@ protected:
 private:
     void readArchitectures(Build build);
 
-    std::shared_ptr<DocumentFileReference> mfile;
+    std::shared_ptr<folderitemReference> mfile;
     std::shared_ptr<Foundation::NSMutableDictionary> minfo;
     appTypeValue mtype = appBundle;
     kx::FileItem mexecutableFile;
     kx::FileItem mresourcesFolder;
-    std::shared_ptr<DocumentFileReference> mcontentsFolder;
+    std::shared_ptr<folderitemReference> mcontentsFolder;
     bundleSubTypeValue msubType = otherBundle;
     double mlastRead = 0;
     Security::SecCertificateRef msigningcert;

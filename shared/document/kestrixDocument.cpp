@@ -6,7 +6,6 @@
 
 #include "shared/document/DocumentChannelNames.h"
 #include "shared/document/DocumentDictionary.h"
-#include "shared/document/DocumentFileReference.h"
 #include "shared/document/DocumentHelpManifest.h"
 #include "shared/document/DocumentSettingsKeys.h"
 #include "shared/document/dynamicTextReplacement.h"
@@ -14,6 +13,7 @@
 
 #include "shared/kit/NSMutableArray.h"
 #include "shared/kit/NSMutableDictionary.h"
+#include "shared/kit/folderitemReference.h"
 #include "shared/kit/BitMasks.h"
 #include "shared/kit/Identifiers.h"
 #include "shared/kit/NotificationBus.h"
@@ -297,7 +297,7 @@ kx::FileItem kestrixDocument::file() const
 
 void kestrixDocument::setFile(const kx::FileItem& value)
 {
-    mfile = value.isNull() ? nullptr : DocumentFileReference::make(value, false);
+    mfile = value.isNull() ? nullptr : std::make_shared<folderitemReference>(value, false);
     inDataFolder = !value.isNull() && liesInFolder(value.nativePath(), chosenDataFolderPath());
 }
 

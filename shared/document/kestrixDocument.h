@@ -40,7 +40,7 @@ class NSMutableDictionary;
 } // namespace Foundation
 
 class DocumentDictionary;
-class DocumentFileReference;
+class folderitemReference;
 struct DocumentSetting;
 class DocumentHelpManifest;
 class dynamicTextReplacement;
@@ -202,5 +202,5 @@ private:
     std::shared_ptr<DocumentDictionary> mentitlementsDebugging;
     std::shared_ptr<kxdSingleFileOptions> msingleFileOptions;
     std::shared_ptr<kxdBundleContents> mbundleContents;
-    std::shared_ptr<DocumentFileReference> mfile;
+    std::shared_ptr<folderitemReference> mfile;
 };

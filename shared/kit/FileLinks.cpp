@@ -5,6 +5,7 @@
 #include "shared/kit/NativeWorkspace.h"
 
 #include "platform/system/AliasFile.h"
+#include "platform/foundation/Error.h"
 #include "platform/system/UniformTypes.h"
 
 #include <QFileInfo>
@@ -35,7 +36,7 @@ bool createAlias(const kx::FileItem& alias, const kx::FileItem& target, quint64 
     options = setBit(options, kBookmarkSuitableForAlias, true);
     (void)options;
     if (!target.exists()) {
-        error = QStringLiteral("The file \u201C%1\u201D couldn\u2019t be opened because there is no such file.").arg(target.name());
+        error = kx::ns::Error::noSuchFileDescription(target.name());
         return false;
     }
     const auto made = kx::system::AliasFile::create(alias.nativePath(), target.nativePath());

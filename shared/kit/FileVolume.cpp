@@ -4,6 +4,7 @@
 #include "shared/kit/FileNames.h"
 
 #include "platform/system/Volume.h"
+#include "platform/foundation/Error.h"
 
 namespace Tarnkit {
 
@@ -11,8 +12,7 @@ kx::FileItem volume(const kx::FileItem& item, QString& error)
 {
     requireItem(item, "Tarnkit.volume");
     if (!item.exists()) {
-        error = QStringLiteral("The file \u201C%1\u201D couldn\u2019t be opened because there is no such file.")
-                    .arg(item.name());
+        error = kx::ns::Error::noSuchFileDescription(item.name());
         return {};
     }
     const auto found = kx::system::Volume::containing(item.nativePath());

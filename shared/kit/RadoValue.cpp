@@ -151,6 +151,12 @@ kx::Variant RadoValue(const kx::ns::Object* object)
     }
     if (isKind(object, Foundation::NSURLClass())) {
         if (const auto* url = kx::ns::objectCast<const kx::ns::Url>(object)) {
+            // A file reference URL names its item by identity; the item is
+            // wherever its path form says now, and nowhere once it is lost.
+            if (url->isFileReferenceURL()) {
+                const kx::ns::Ref<kx::ns::Url> located = url->filePathURL();
+                return located ? kx::Variant(kx::FileItem::fromURL(located->absoluteString())) : kx::Variant();
+            }
             const QString text = url->absoluteString();
             if (startsWithText(text.left(7), QStringLiteral("file://")) && text.size() >= 7)
                 return kx::FileItem::fromURL(text);

@@ -20,8 +20,7 @@ kx::ns::Ref<kx::ns::Error> fileError(const QString& path, const QString& reason)
 {
     const QString name = QFileInfo(path).fileName();
     if (!QFileInfo::exists(path))
-        return kx::ns::Error::make(kx::ns::Error::kCocoaErrorDomain, 260,
-                                   QStringLiteral("The file \u201C%1\u201D couldn\u2019t be opened because there is no such file.").arg(name));
+        return kx::ns::Error::noSuchFile(path);
     return kx::ns::Error::make(kx::ns::Error::kCocoaErrorDomain, kx::ns::Error::kFileReadUnknownError,
                                QStringLiteral("The file \u201C%1\u201D couldn\u2019t be opened: %2").arg(name, reason));
 }

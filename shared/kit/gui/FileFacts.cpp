@@ -4,6 +4,8 @@
 #include "shared/kit/Log.h"
 #include "shared/kit/UniformTypeIdentifiers.h"
 
+#include "platform/foundation/Error.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -21,8 +23,7 @@ std::optional<quint64> sizeValue(const kx::FileItem& item, bool& refused, QStrin
     const QFileInfo info(item.nativePath());
     if (!info.exists() && !info.isSymLink()) {
         refused = true;
-        reason = QStringLiteral("The file \u201C%1\u201D couldn\u2019t be opened because there is no such file.")
-                     .arg(item.name());
+        reason = kx::ns::Error::noSuchFileDescription(item.name());
         return std::nullopt;
     }
     if (info.isDir())

@@ -196,6 +196,23 @@ TEST_F(SourceApplicationTest, SampleApplicationBundle)
     EXPECT_FALSE(source->hasChanged());
 }
 
+TEST_F(SourceApplicationTest, FollowsTheApplicationWhenItIsMovedOrRenamed)
+{
+    const QString path = sampleApp();
+    QString error;
+    const auto source = open(path, error);
+    ASSERT_NE(source, nullptr) << error.toStdString();
+    QDir().mkpath(sandbox().path("Moved"));
+    const QString moved = QFileInfo(sandbox().path("Moved")).canonicalFilePath() + "/Renamed.app";
+    ASSERT_TRUE(QDir().rename(path, moved));
+    EXPECT_EQ(source->file().nativePath(), moved);
+    EXPECT_EQ(source->contentsFolder().nativePath(), moved + QStringLiteral("/Contents"));
+
+    // Gone: no file rather than a path where nothing is.
+    QDir(moved).removeRecursively();
+    EXPECT_TRUE(source->file().isNull());
+}
+
 TEST_F(SourceApplicationTest, OtherBundlesOpenWithoutInfoPlistTests)
 {
     for (const QString& name : {QStringLiteral("Foo.framework"), QStringLiteral("Foo.bundle")}) {

@@ -468,6 +468,22 @@ TEST_F(PackageTest, TheFileSetterTellsWhetherThePackageLiesInTheChosenDataFolder
     EXPECT_FALSE(opened->inDataFolder);
 }
 
+TEST_F(PackageTest, TheDocumentFollowsItsPackageWhenItIsMovedOrRenamed)
+{
+    QString error;
+    ASSERT_TRUE(documentWithEverySetting()->save(error)) << error.toStdString();
+    // A document opened from its package; saved twice, as a save must not
+    // lose the package it saved.
+    auto document = open(package(), error);
+    ASSERT_TRUE(document) << error.toStdString();
+    ASSERT_TRUE(document->save(error)) << error.toStdString();
+    ASSERT_TRUE(document->save(error)) << error.toStdString();
+    const QString moved = QFileInfo(sandbox().scratch()).canonicalFilePath() + "/Renamed.kx4";
+    ASSERT_TRUE(QDir().rename(package(), moved));
+    EXPECT_EQ(document->file().nativePath(), moved);
+    EXPECT_EQ(document->fileNotes().nativePath(), moved + "/notes.rtf");
+}
+
 TEST_F(PackageTest, ALockedPackageOpensLocked)
 {
     writeSettings(package(), "{'UUID': 'U'}");

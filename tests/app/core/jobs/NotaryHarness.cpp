@@ -65,50 +65,6 @@ void write(const QString& path, const QByteArray& bytes)
 
 } // namespace
 
-void NotaryEmployee::Event_Completed()
-{
-    if (isTerminated) {
-        if (item)
-            item->printMessage(QStringLiteral("Terminated: workplace.packingEmployee.Completed"));
-        return;
-    }
-    switch (currentJob) {
-    case 0:
-        checkingComplete();
-        return;
-    case 1:
-        stapleCompleted();
-        return;
-    case 3: {
-        QString error;
-        const bool made = exitCode() == 0;
-        if (made && moveRezippedArchiveIntoPlace(error)) {
-            item->printMessage(QStringLiteral("Zip file created, done my job, good night."));
-            QString ignored;
-            Tarnkit::moveToTrash(tempFile.parent(), ignored);
-            item->incrementTask();
-            workplace::removeFromQueue(item);
-            finishedAllJobs(true);
-            item->runCompletion();
-            return;
-        }
-        item->setError(std::make_shared<kxErrorObject>(exitCode(), workplace::kAppleSubmissionHelp,
-                                                       QStringLiteral("Failed to create archive - ") + (made ? error : result()),
-                                                       QString(), item->filePath()),
-                       QStringLiteral("workplace.packingEmployee.Completed"));
-        workplace::removeFromQueue(item);
-        workplace::removeEmployee(this);
-        if (tempFile.exists()) {
-            QString ignored;
-            Tarnkit::moveToTrash(tempFile.parent(), ignored);
-        }
-        return;
-    }
-    default:
-        return;
-    }
-}
-
 void NotaryTest::SetUp()
 {
     GuiTest::SetUp();
@@ -138,8 +94,7 @@ void NotaryTest::SetUp()
                                                       ASAccount::kKeychainComment, kPassword});
     quickToolCheck::notaryToolStatus = 2;
     workplace::installNotarizationClient();
-    workplace::setPackingEmployeeFactory([] { return workplace::employeeBase::make<NotaryEmployee>(); });
-}
+    }
 
 void NotaryTest::TearDown()
 {

@@ -1,9 +1,7 @@
 // What the notarization client's tests share: a scripted xcrun that answers
 // each tool command from files and records how it was called (arguments, its
-// own /proc/<pid>/cmdline, standard input and the password variable), an
-// employee whose completion hands on to the client's steps the way the
-// packing employee's does, and a fixture with an account, a job and the
-// queue on a manual clock.
+// own /proc/<pid>/cmdline, standard input and the password variable), and a
+// fixture with an account, a job and the queue on a manual clock.
 #pragma once
 
 #include "tests/app/core/jobs/JobDoubles.h"
@@ -31,13 +29,6 @@ struct ToolCall {
     QString cmdline;
     QByteArray standardInput;
     QString passwordVariable;
-};
-
-// Hands the end of a command to the step that started it. The re-archiving
-// branch moves the new zip into place only after ditto succeeded.
-class NotaryEmployee : public workplace::packingEmployee {
-public:
-    void Event_Completed() override;
 };
 
 class NotaryTest : public GuiTest {

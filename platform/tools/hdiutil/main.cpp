@@ -1,0 +1,296 @@
+// hdiutil: attaches and detaches disks of the emulated Mac.
+//
+//   hdiutil attach [-nomount] [-nobrowse] [-noverify] [-noautofsck] [-noautoopen] … ram://<sectors>
+//   hdiutil detach [-force] <device>
+//   hdiutil imageinfo [-plist] <image>
+//
+// Each verb declares its options in one table row: flags, and options that
+// take a value; options may stand before or after the operands, as the real
+// tool allows. A new verb is a row and a function.
+//
+// Only RAM disks are made here (see RamDisks.h); an image file is not
+// attached. imageinfo reads a UDIF image file (the kinds our image writers
+// make) and describes its format from its chunk types.
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/Number.h"
+#include "platform/foundation/PropertyListSerialization.h"
+#include "platform/foundation/String.h"
+#include "platform/tools/archive/DiskImageFormat.h"
+#include "platform/tools/archive/Udif.h"
+#include "platform/tools/common/SystemTool.h"
+#include "platform/tools/disks/RamDisks.h"
+
+#include <QFile>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMap>
+#include <QSet>
+#include <QStringList>
+
+#include <cerrno>
+#include <functional>
+
+using namespace kx::tools;
+namespace disks = kx::tools::disks;
+
+namespace {
+
+// The tool's wording. These texts are believed to be the real tool's, from
+// memory of its output; no reference copy was at hand to compare them with.
+namespace words {
+// Usage, exit status 1.
+constexpr const char* kUsage =
+    "Usage: hdiutil <verb> <options>\n"
+    "<verb> is one of the following:\n"
+    "attach\n"
+    "detach\n"
+    "imageinfo\n";
+constexpr const char* kVerbUsage = "Usage: hdiutil %1 %2\n";
+constexpr const char* kUnknownVerb = "hdiutil: unknown verb \"%1\"\n";
+constexpr const char* kUnknownOption = "hdiutil: %1: unknown option \"%2\"\n";
+constexpr const char* kMissingValue = "hdiutil: %1: option \"%2\" requires a value\n";
+// A failed verb: "hdiutil: <verb> failed - <the system's text for errno>".
+constexpr const char* kFailed = "hdiutil: %1 failed - %2\n";
+// The attach line: the device, padded, then the (empty) content hint and
+// mount point columns.
+constexpr const char* kAttachedLine = "%1\t%2\t\n";
+constexpr const char* kEjected = "\"%1\" ejected.\n";
+// macOS's texts for the errno values these verbs report.
+QString systemText(int error)
+{
+    switch (error) {
+    case EINVAL: return QStringLiteral("Invalid argument");
+    case ENOENT: return QStringLiteral("No such file or directory");
+    case ENOMEM: return QStringLiteral("Cannot allocate memory");
+    case ENOTSUP: return QStringLiteral("Operation not supported by device");
+    case EBUSY: return QStringLiteral("Resource busy");
+    case EACCES: return QStringLiteral("Permission denied");
+    default: return QStringLiteral("error %1").arg(error);
+    }
+}
+constexpr const char* kImageNotRecognized = "image not recognized";
+// imageinfo's lines, in the order the tool prints them.
+constexpr const char* kInfoFormatDescription = "Format Description: %1\n";
+constexpr const char* kInfoClassName = "Class Name: CUDIFDiskImage\n";
+constexpr const char* kInfoChecksumType = "Checksum Type: CRC32\n";
+constexpr const char* kInfoSizes = "Size Information:\n"
+                                   "\tTotal Bytes: %1\n"
+                                   "\tCompressed Ratio: %2\n"
+                                   "\tSector Count: %3\n"
+                                   "\tCompressed Bytes: %4\n";
+constexpr const char* kInfoFormat = "Format: %1\n";
+constexpr const char* kInfoChecksumValue = "Checksum Value: $%1\n";
+constexpr const char* kInfoProperties = "Properties:\n"
+                                        "\tEncrypted: false\n"
+                                        "\tKernel Compatible: true\n"
+                                        "\tChecksummed: true\n"
+                                        "\tSoftware License Agreement: false\n"
+                                        "\tPartitioned: false\n"
+                                        "\tCompressed: %1\n";
+} // namespace words
+
+struct Parsed {
+    QString verb;
+    QSet<QString> flags;
+    QMap<QString, QString> values;
+    QStringList operands;
+};
+
+struct Verb {
+    QString name;
+    QString usage;
+    QStringList flags;
+    QStringList valued;
+    std::function<int(const Parsed&)> run;
+};
+
+// Options every verb takes.
+const QStringList kCommonFlags = {"-quiet", "-verbose", "-debug", "-plist", "-puppetstrings"};
+
+int fail(const QString& verb, int error)
+{
+    writeErr(QString::fromLatin1(words::kFailed).arg(verb, words::systemText(error)));
+    return 1;
+}
+
+int fail(const QString& verb, const char* reason)
+{
+    writeErr(QString::fromLatin1(words::kFailed).arg(verb, QString::fromLatin1(reason)));
+    return 1;
+}
+
+int attach(const Parsed& request)
+{
+    if (request.operands.size() != 1) {
+        writeErr(QString::fromLatin1(words::kVerbUsage).arg(request.verb, QStringLiteral("[options] <image>")));
+        return 1;
+    }
+    const QString image = request.operands.first();
+    if (!image.startsWith(QLatin1String("ram://"))) {
+        if (!QFileInfo::exists(image))
+            return fail(request.verb, ENOENT);
+        return fail(request.verb, words::kImageNotRecognized);
+    }
+    bool ok = false;
+    const qint64 sectors = image.mid(6).toLongLong(&ok);
+    if (!ok || sectors < 1)
+        return fail(request.verb, EINVAL);
+    // A RAM disk has no file system yet: there is nothing to mount, with or
+    // without -nomount.
+    auto disk = disks::attach(sectors, !request.flags.contains(QStringLiteral("-nobrowse")));
+    if (!disk)
+        return fail(request.verb, disk.error());
+    if (!request.flags.contains(QStringLiteral("-quiet")))
+        writeOut(QString::fromLatin1(words::kAttachedLine).arg(disk->deviceNode(), -20).arg(QString(), -15).toUtf8());
+    return 0;
+}
+
+int detach(const Parsed& request)
+{
+    if (request.operands.size() != 1) {
+        writeErr(QString::fromLatin1(words::kVerbUsage).arg(request.verb, QStringLiteral("[options] <devname>")));
+        return 1;
+    }
+    auto disk = disks::find(request.operands.first());
+    if (!disk)
+        return fail(request.verb, ENOENT);
+    if (auto detached = disks::detach(*disk); !detached)
+        return fail(request.verb, detached.error());
+    if (!request.flags.contains(QStringLiteral("-quiet")))
+        writeOut(QString::fromLatin1(words::kEjected).arg(disk->identifier()).toUtf8());
+    return 0;
+}
+
+int imageinfo(const Parsed& request)
+{
+    if (request.operands.size() != 1) {
+        writeErr(QString::fromLatin1(words::kVerbUsage).arg(request.verb, QStringLiteral("[options] <image>")));
+        return 1;
+    }
+    QFile file(request.operands.first());
+    if (!file.exists())
+        return fail(request.verb, ENOENT);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(request.verb, EACCES);
+    const uchar* mapped = file.size() > 0 ? file.map(0, file.size()) : nullptr;
+    if (!mapped)
+        return fail(request.verb, words::kImageNotRecognized);
+    const auto image = kx::archive::UdifImage::read(QByteArrayView(mapped, file.size()));
+    if (!image)
+        return fail(request.verb, words::kImageNotRecognized);
+    const kx::archive::DiskImageFormat format = image->format();
+    quint64 compressed = 0;
+    for (const auto& partition : image->partitions())
+        for (const auto& chunk : partition.chunks)
+            compressed += chunk.length;
+    const quint64 total = image->sectorCount() * kx::archive::kSectorSize;
+    const double ratio = total > 0 ? double(compressed) / double(total) : 1.0;
+    const bool isCompressed = format != kx::archive::DiskImageFormat::UDRO;
+    const QString checksum = QStringLiteral("%1").arg(image->masterChecksum(), 8, 16, QLatin1Char('0')).toUpper();
+    if (request.flags.contains(QStringLiteral("-plist"))) {
+        using namespace kx::ns;
+        const auto sizes = Dictionary::make({
+            {QStringLiteral("Total Bytes"), Number::withUnsignedLong(total)},
+            {QStringLiteral("Compressed Ratio"), Number::withDouble(ratio)},
+            {QStringLiteral("Sector Count"), Number::withUnsignedLong(image->sectorCount())},
+            {QStringLiteral("Compressed Bytes"), Number::withUnsignedLong(compressed)},
+        });
+        const auto properties = Dictionary::make({
+            {QStringLiteral("Encrypted"), Number::withBool(false)},
+            {QStringLiteral("Kernel Compatible"), Number::withBool(true)},
+            {QStringLiteral("Checksummed"), Number::withBool(true)},
+            {QStringLiteral("Software License Agreement"), Number::withBool(false)},
+            {QStringLiteral("Partitioned"), Number::withBool(false)},
+            {QStringLiteral("Compressed"), Number::withBool(isCompressed)},
+        });
+        const auto info = Dictionary::make({
+            {QStringLiteral("Format Description"), String::make(kx::archive::diskImageFormatDescription(format))},
+            {QStringLiteral("Class Name"), String::make(QStringLiteral("CUDIFDiskImage"))},
+            {QStringLiteral("Checksum Type"), String::make(QStringLiteral("CRC32"))},
+            {QStringLiteral("Size Information"), sizes},
+            {QStringLiteral("Format"), String::make(kx::archive::diskImageFormatName(format))},
+            {QStringLiteral("Checksum Value"), String::make(u'$' + checksum)},
+            {QStringLiteral("Properties"), properties},
+        });
+        const auto bytes = PropertyListSerialization::dataWithPropertyList(info.get(), PropertyListFormat::XML);
+        if (!bytes)
+            return fail(request.verb, EINVAL);
+        writeOut(*bytes);
+        return 0;
+    }
+    QString text = QString::fromLatin1(words::kInfoFormatDescription).arg(kx::archive::diskImageFormatDescription(format));
+    text += QString::fromLatin1(words::kInfoClassName);
+    text += QString::fromLatin1(words::kInfoChecksumType);
+    text += QString::fromLatin1(words::kInfoSizes)
+                .arg(total)
+                .arg(QString::number(ratio, 'f', 6))
+                .arg(image->sectorCount())
+                .arg(compressed);
+    text += QString::fromLatin1(words::kInfoFormat).arg(kx::archive::diskImageFormatName(format));
+    text += QString::fromLatin1(words::kInfoChecksumValue).arg(checksum);
+    text += QString::fromLatin1(words::kInfoProperties).arg(isCompressed ? QStringLiteral("true") : QStringLiteral("false"));
+    writeOut(text.toUtf8());
+    return 0;
+}
+
+const QList<Verb>& verbs()
+{
+    static const QList<Verb> table = {
+        {"attach", "[options] <image>",
+         {"-nomount", "-mount", "-nobrowse", "-noverify", "-verify", "-noautofsck", "-autofsck", "-noautoopen",
+          "-autoopen", "-readonly", "-readwrite", "-noignorebadchecksums", "-ignorebadchecksums"},
+         {"-mountpoint", "-mountroot", "-mountrandom", "-section", "-imagekey", "-shadow", "-encryption"},
+         attach},
+        {"detach", "[options] <devname>", {"-force"}, {}, detach},
+        {"imageinfo", "[options] <image>", {"-checksum", "-stdinpass"}, {"-encryption", "-shadow"}, imageinfo},
+    };
+    return table;
+}
+
+int parseAndRun(const QStringList& arguments)
+{
+    if (arguments.isEmpty()) {
+        writeErr(QByteArray(words::kUsage));
+        return 1;
+    }
+    const QString verbName = arguments.first();
+    const Verb* verb = nullptr;
+    for (const Verb& candidate : verbs())
+        if (candidate.name == verbName)
+            verb = &candidate;
+    if (!verb) {
+        writeErr(QString::fromLatin1(words::kUnknownVerb).arg(verbName));
+        writeErr(QByteArray(words::kUsage));
+        return 1;
+    }
+    Parsed request;
+    request.verb = verb->name;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (!argument.startsWith(u'-') || argument.size() == 1) {
+            request.operands << argument;
+        } else if (verb->flags.contains(argument) || kCommonFlags.contains(argument)) {
+            request.flags.insert(argument);
+        } else if (verb->valued.contains(argument)) {
+            if (i + 1 >= arguments.size()) {
+                writeErr(QString::fromLatin1(words::kMissingValue).arg(verb->name, argument));
+                return 1;
+            }
+            request.values.insert(argument, arguments[++i]);
+        } else {
+            writeErr(QString::fromLatin1(words::kUnknownOption).arg(verb->name, argument));
+            writeErr(QString::fromLatin1(words::kVerbUsage).arg(verb->name, verb->usage));
+            return 1;
+        }
+    }
+    return verb->run(request);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    return parseAndRun(app.arguments().mid(1));
+}

@@ -1,0 +1,233 @@
+// hdiutil and diskutil: RAM disks made, erased, described, unmounted and
+// detached on a tmpfs folder of the test's own, with the tools' wording and
+// exit codes.
+#include "tests/platform/tools/ToolTest.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <linux/magic.h>
+#include <sys/vfs.h>
+
+namespace {
+
+class DiskTools : public kxtest::ToolTest {
+protected:
+    void SetUp() override
+    {
+        ToolTest::SetUp();
+        // RAM disks live on a tmpfs; the disks of this test on a folder of its own.
+        struct statfs shm {};
+        if (::statfs("/dev/shm", &shm) != 0 || shm.f_type != TMPFS_MAGIC)
+            GTEST_SKIP() << "this machine has no tmpfs at /dev/shm to keep RAM disks on";
+        ASSERT_TRUE(m_memory.isValid());
+        sandbox().setEnv("XDG_RUNTIME_DIR", QFile::encodeName(m_memory.path()));
+    }
+
+    kxtest::ProgramResult hdiutil(const QStringList& arguments) { return tool("/usr/bin/hdiutil", arguments); }
+    kxtest::ProgramResult diskutil(const QStringList& arguments) { return tool("/usr/sbin/diskutil", arguments); }
+
+    // A new RAM disk of `sectors`; its device node.
+    QString attached(qint64 sectors = 2048)
+    {
+        const auto run = hdiutil({"attach", "-nomount", QStringLiteral("ram://%1").arg(sectors)});
+        EXPECT_TRUE(run.ok()) << run;
+        return run.outText().trimmed();
+    }
+    QString diskFolder(const QString& identifier) const
+    {
+        return m_memory.path() + QStringLiteral("/kestrix-disks-%1/").arg(::getuid()) + identifier;
+    }
+    QJsonObject record(const QString& identifier) const
+    {
+        return QJsonDocument::fromJson(readFile(diskFolder(identifier) + "/record.json")).object();
+    }
+    QString volumes() { return sandbox().root() + "/Volumes"; }
+    static void put(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write(bytes);
+    }
+
+    QTemporaryDir m_memory{QStringLiteral("/dev/shm/kx-disktools-XXXXXX")};
+};
+
+TEST_F(DiskTools, AttachMakesNumberedRamDisksAndRecordsBrowsability)
+{
+    const auto first = hdiutil({"attach", "-nomount", "-nobrowse", "-noverify", "-noautofsck", "-noautoopen", "ram://2048"});
+    ASSERT_TRUE(first.ok()) << first;
+    EXPECT_EQ(first.out, "/dev/disk2          \t               \t\n");
+    EXPECT_EQ(first.err, QByteArray());
+    EXPECT_FALSE(record("disk2").value("browsable").toBool(true));
+    EXPECT_EQ(record("disk2").value("sectors").toInteger(), 2048);
+
+    // Options may follow the image; a browsable disk is the default.
+    const auto second = hdiutil({"attach", "ram://4096", "-nomount"});
+    ASSERT_TRUE(second.ok()) << second;
+    EXPECT_TRUE(second.outText().startsWith("/dev/disk3 "));
+    EXPECT_TRUE(record("disk3").value("browsable").toBool(false));
+    EXPECT_TRUE(hdiutil({"attach", "-quiet", "ram://1"}).out.isEmpty());
+}
+
+TEST_F(DiskTools, RefusalsSpeakTheToolsWords)
+{
+    writeFile("plain.txt", "text");
+    const struct {
+        QStringList arguments;
+        QByteArray err;   // the first line
+    } cases[] = {
+        {{}, "Usage: hdiutil <verb> <options>"},
+        {{"mount"}, "hdiutil: unknown verb \"mount\""},
+        {{"attach"}, "Usage: hdiutil attach [options] <image>"},
+        {{"attach", "-nosuch", "ram://1"}, "hdiutil: attach: unknown option \"-nosuch\""},
+        {{"attach", "ram://1", "-mountpoint"}, "hdiutil: attach: option \"-mountpoint\" requires a value"},
+        {{"attach", "ram://0"}, "hdiutil: attach failed - Invalid argument"},
+        {{"attach", "ram://-2048"}, "hdiutil: attach failed - Invalid argument"},
+        {{"attach", "ram://many"}, "hdiutil: attach failed - Invalid argument"},
+        {{"attach", "ram://999999999999999"}, "hdiutil: attach failed - Cannot allocate memory"},
+        {{"attach", sandbox().path("none.dmg")}, "hdiutil: attach failed - No such file or directory"},
+        {{"attach", sandbox().path("plain.txt")}, "hdiutil: attach failed - image not recognized"},
+        {{"detach"}, "Usage: hdiutil detach [options] <devname>"},
+        {{"detach", "/dev/disk9"}, "hdiutil: detach failed - No such file or directory"},
+        {{"detach", ""}, "hdiutil: detach failed - No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        const auto run = hdiutil(c.arguments);
+        EXPECT_EQ(run.exitCode, 1) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(run.err.split('\n').first(), c.err) << run;
+        EXPECT_TRUE(run.out.isEmpty()) << run;
+    }
+    EXPECT_FALSE(QFileInfo::exists(diskFolder("disk2")));
+}
+
+TEST_F(DiskTools, AttachNeedsATmpfs)
+{
+    struct statfs scratch {};
+    ASSERT_EQ(::statfs(QFile::encodeName(sandbox().scratch()).constData(), &scratch), 0);
+    if (scratch.f_type == TMPFS_MAGIC)
+        GTEST_SKIP() << "the scratch folder is on a tmpfs, so it cannot stand for another file system";
+    sandbox().setEnv("XDG_RUNTIME_DIR", QFile::encodeName(sandbox().scratch()));
+    const auto run = hdiutil({"attach", "-nomount", "ram://2048"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "hdiutil: attach failed - Operation not supported by device\n");
+}
+
+TEST_F(DiskTools, EraseVolumeMountsUnderVolumesAndWipesTheDisk)
+{
+    const QString device = attached();
+    const QString name = "Work \"$HOME\" `id`";
+    const auto erased = diskutil({"eraseVolume", "JHFS+", name, device});
+    ASSERT_TRUE(erased.ok()) << erased;
+    EXPECT_EQ(erased.outText(), "Started erase on disk2\n"
+                                "Unmounting disk\n"
+                                "Erasing\n"
+                                "Initialized /dev/rdisk2 as a 1.0 MB case-insensitive HFS Plus volume with a 512k journal\n"
+                                "Mounting disk\n"
+                                "Finished erase on disk2 (" + name + ")\n");
+    const QString mount = volumes() + '/' + name;
+    ASSERT_TRUE(QFileInfo(mount).isSymLink());
+    EXPECT_EQ(QFileInfo(mount).symLinkTarget(), diskFolder("disk2") + "/volume");
+    put(mount + "/file", "data");
+    EXPECT_EQ(readFile(mount + "/file"), "data");
+
+    // Erased again under another name: the old mount goes, and so does the data.
+    ASSERT_TRUE(diskutil({"eraseVolume", "HFS+", "Plain", "disk2"}).ok());
+    EXPECT_FALSE(QFileInfo(mount).isSymLink());
+    EXPECT_EQ(QDir(volumes() + "/Plain").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+
+    // A name in use: the next free one, as macOS numbers them.
+    const QString other = attached();
+    ASSERT_TRUE(diskutil({"eraseVolume", "JHFS+", "Plain", other}).ok());
+    EXPECT_EQ(record("disk3").value("mountPoint").toString(), "/Volumes/Plain 1");
+    EXPECT_TRUE(QFileInfo(volumes() + "/Plain 1").isSymLink());
+}
+
+TEST_F(DiskTools, EraseVolumeRefusals)
+{
+    const QString device = attached();
+    const struct {
+        QStringList arguments;
+        QByteArray err;   // the first line
+    } cases[] = {
+        {{"eraseVolume", "JHFS+", "Data"}, "Usage:  diskutil eraseVolume format name MountPoint|DiskIdentifier|DeviceNode"},
+        {{"eraseVolume", "ZFS", "Data", device}, "ZFS does not appear to be a valid file system format"},
+        {{"eraseVolume", "JHFS+", "Data", "/dev/disk8"}, "Could not find disk: /dev/disk8"},
+        {{"eraseVolume", "JHFS+", "a/b", device}, "The volume name \"a/b\" is not a single path component"},
+        {{"eraseVolume", "JHFS+", "..", device}, "The volume name \"..\" is not a single path component"},
+        {{"eraseVolume", "JHFS+", "", device}, "The volume name \"\" is not a single path component"},
+        {{"info", "-plist", device}, "Usage:  diskutil info[rmation] [-plist] MountPoint|DiskIdentifier|DeviceNode"},
+        {{"frobnicate"}, "Disk Utility Tool"},
+        {{}, "Disk Utility Tool"},
+    };
+    for (const auto& c : cases) {
+        const auto run = diskutil(c.arguments);
+        EXPECT_EQ(run.exitCode, 1) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(run.err.split('\n').first(), c.err) << run;
+    }
+    EXPECT_FALSE(QFileInfo::exists(volumes() + "/Data"));
+    EXPECT_EQ(record("disk2").value("mountPoint").toString(), QString());
+}
+
+TEST_F(DiskTools, InfoFindsAVolumeByEveryNameAndShowsOneDeviceNodeLine)
+{
+    const QString device = attached(4096);
+    ASSERT_TRUE(diskutil({"eraseVolume", "JHFS+", "Data", device}).ok());
+    for (const QString& what : {device, QString("disk2"), QString("Data"), QString("/Volumes/Data"), volumes() + "/Data"}) {
+        const auto run = diskutil({"info", what});
+        ASSERT_TRUE(run.ok()) << what.toStdString() << run;
+        QStringList nodeLines;
+        for (const QString& line : run.outText().split('\n'))
+            if (line.contains("Node"))
+                nodeLines << line;
+        EXPECT_EQ(nodeLines, QStringList{"   Device Node:                 /dev/disk2"});
+        EXPECT_TRUE(run.outText().contains("\n   Mount Point:                 /Volumes/Data\n")) << run;
+        EXPECT_TRUE(run.outText().contains("\n   File System Personality:     Journaled HFS+\n")) << run;
+        EXPECT_TRUE(run.outText().contains("(2097152 Bytes) (exactly 4096 512-Byte-Units)")) << run;
+    }
+
+    // Another emulated Mac on the same memory folder sees the disk, not the volume.
+    QTemporaryDir otherRoot;
+    sandbox().setEnv("KX_ROOT", QFile::encodeName(otherRoot.path()));
+    EXPECT_EQ(diskutil({"info", "Data"}).exitCode, 1);
+    EXPECT_EQ(diskutil({"info", "/Volumes/Data"}).exitCode, 1);
+    EXPECT_TRUE(diskutil({"info", "disk2"}).ok());
+    sandbox().setEnv("KX_ROOT", QFile::encodeName(sandbox().root()));
+
+    const auto missing = diskutil({"info", "Nothing"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err, "Could not find disk: Nothing\n");
+    EXPECT_TRUE(missing.out.isEmpty());
+}
+
+TEST_F(DiskTools, UnmountAndDetach)
+{
+    const QString device = attached();
+    ASSERT_TRUE(diskutil({"eraseVolume", "JHFS+", "Data", device}).ok());
+    put(volumes() + "/Data/kept", "x");
+
+    const auto unmounted = diskutil({"unmount", "Data"});
+    ASSERT_TRUE(unmounted.ok()) << unmounted;
+    EXPECT_EQ(unmounted.out, "Volume Data on disk2 unmounted\n");
+    EXPECT_FALSE(QFileInfo(volumes() + "/Data").isSymLink());
+    EXPECT_TRUE(diskutil({"info", device}).outText().contains("\n   Mounted:                     No\n"));
+
+    const auto byName = diskutil({"unmount", "Data"});
+    EXPECT_EQ(byName.exitCode, 1);
+    EXPECT_EQ(byName.err, "Could not find disk: Data\n");
+    const auto again = diskutil({"unmount", "disk2"});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_EQ(again.err, "disk2 was already unmounted or it has a partitioning scheme so use \"diskutil unmountDisk\" instead\n");
+
+    // Detaching a mounted disk unmounts it first; the disk and its data go.
+    ASSERT_TRUE(diskutil({"eraseVolume", "JHFS+", "Data", device}).ok());
+    const auto detached = hdiutil({"detach", device});
+    ASSERT_TRUE(detached.ok()) << detached;
+    EXPECT_EQ(detached.out, "\"disk2\" ejected.\n");
+    EXPECT_FALSE(QFileInfo(volumes() + "/Data").isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(diskFolder("disk2")));
+    EXPECT_EQ(hdiutil({"detach", device}).exitCode, 1);
+}
+
+} // namespace
