@@ -1,8 +1,8 @@
 // The generic-password items of the user's default keychain as the accounts
 // use them: one item per service name, with its account name, label, comment
-// and password. The store is a seam: the program registers the emulated
-// keychain's items at start-up, tests register one of their own; with none
-// registered every look-up answers "not found" and nothing is ever stored.
+// and password. The items live in the emulated Mac's login keychain, whose
+// folder's permissions protect them (the passwords are sealed at rest); tests
+// may put a store of their own in its place.
 #pragma once
 
 #include "platform/core/Expected.h"
