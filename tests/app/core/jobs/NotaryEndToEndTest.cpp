@@ -74,6 +74,18 @@ protected:
                                                 "exec \"" + real.toUtf8() + "\" \"$@\"\n");
     }
 
+    // /Applications/Xcode.app of that version, which the developer folder
+    // then names; altool lives only there.
+    void installXcode(const QByteArray& versionText)
+    {
+        const QString xcode = m_sandbox.root() + "/Applications/Xcode.app/Contents";
+        QDir().mkpath(xcode + "/Developer/usr/bin");
+        QFile version(xcode + "/version.plist");
+        ASSERT_TRUE(version.open(QIODevice::WriteOnly));
+        version.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                      "<key>CFBundleShortVersionString</key><string>" + versionText + "</string></dict></plist>\n");
+    }
+
     QString signedZip(const QString& name, bool defective)
     {
         const QString app = m_sandbox.path("build/Sample.app");
@@ -210,13 +222,7 @@ TEST_F(NotaryEndToEndTest, SignedSampleIsNotarizedStapledAndZippedAnew)
 
 TEST_F(NotaryEndToEndTest, UnderXcode12OnlyAltoolServesWithThePasswordInItsEnvironment)
 {
-    const QString xcode = m_sandbox.root() + "/Applications/Xcode.app/Contents";
-    QDir().mkpath(xcode + "/Developer/usr/bin");
-    QFile version(xcode + "/version.plist");
-    ASSERT_TRUE(version.open(QIODevice::WriteOnly));
-    version.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                  "<key>CFBundleShortVersionString</key><string>12.5</string></dict></plist>\n");
-    version.close();
+    installXcode("12.5");
     // What the launch-time probe finds there.
     kx::Shell probe;
     EXPECT_NE(probe.run("xcrun", {"-find", "notarytool"}).exitCode, 0);
@@ -253,9 +259,67 @@ TEST_F(NotaryEndToEndTest, DefectiveAppEndsInvalidWithItsIssues)
                                  "\"Sample.zip/Sample.app/Contents/MacOS/"))
         << message.toStdString();
     EXPECT_FALSE(job->stapled);
+    // The request id stays in the job's log for the user's enquiries.
+    EXPECT_TRUE(logText().contains("given receipt \"" + job->submissionReceipt + "\"")) << logText().toStdString();
     QFile after(zip);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), before) << "a rejected archive is left as it was";
+    expectNoPasswordAnywhere();
+}
+
+TEST_F(NotaryEndToEndTest, FaultMatrixHasNoFalseSuccess)
+{
+    const auto notary = [](const QStringList& arguments) {
+        const auto result = runProgram(builtProgram("kx-notary"), arguments);
+        EXPECT_TRUE(result.ok()) << result;
+    };
+    struct Row {
+        const char* fault;        // the service's fault setting, or "password" for a wrong one
+        int toolStatus;           // 2 notarytool, 1 altool
+        qint64 altoolCode;        // Apple's code altool reports (0: not checked)
+    };
+    const Row rows[] = {
+        {"connect-timeout", 2, 0}, {"connect-timeout", 1, -20101}, {"agreement", 2, 0}, {"agreement", 1, 1048},
+        {"internal", 2, 0},        {"internal", 1, 1519},          {"password", 2, 0},  {"password", 1, -22016},
+        {"record-not-found", 2, 0},
+    };
+    installXcode("14.3");
+    const QString zip = signedZip("Sample.zip", false);
+    QFile original(zip);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.fault) + (row.toolStatus == 2 ? " notarytool" : " altool"));
+        const bool password = QByteArray(row.fault) == "password";
+        notary({"set", "fault", password ? "none" : row.fault});
+        quickToolCheck::notaryToolStatus = row.toolStatus;
+        m_account->useKeychain = !password;
+        m_account->appleIDPassword = password ? "wrong-pass-word" : "";
+        const qsizetype logBefore = log().size();
+        auto job = submit(zip);
+        ASSERT_TRUE(pollUntilDone(job)) << logText().toStdString();
+        const QString lines = log().mid(logBefore).join('\n');
+        EXPECT_EQ(job->currentTask(), kxdProgressItem::error) << lines.toStdString();
+        ASSERT_EQ(job->errors.size(), 1) << lines.toStdString();
+        EXPECT_FALSE(job->stapled);
+        if (row.altoolCode != 0) {
+            EXPECT_EQ(job->errors[0]->code, row.altoolCode) << job->errors[0]->message.toStdString();
+            EXPECT_FALSE(job->errors[0]->resolution.isEmpty());
+        }
+        if (QByteArray(row.fault) == "record-not-found") {
+            // Accepted, then the ticket is not there yet: the stapler's 65.
+            EXPECT_EQ(job->errors[0]->code, 65) << lines.toStdString();
+            EXPECT_TRUE(job->errors[0]->message.contains("Record not found")) << job->errors[0]->message.toStdString();
+        }
+        else
+            EXPECT_EQ(job->submissionStatus(), kxdProgressArchive::submissionFailed);
+        QFile after(zip);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), before) << "the archive is untouched";
+        EXPECT_FALSE(lines.contains("Apple Analysis was successful") && job->currentTask() != kxdProgressItem::error);
+    }
+    notary({"set", "fault", "none"});
     expectNoPasswordAnywhere();
 }
 
