@@ -191,12 +191,12 @@ int main(int argc, char** argv)
                          lines);
         lines += QStringLiteral("Waiting for processing to complete. Wait timeout is set to 3600.0 second(s).\n");
         Verdict told = Verdict::InProgress;
-        for (;;) {
-            if (!service.query(submission->id, options.appleId, told))
-                break;
-            if (told != Verdict::InProgress)
-                break;
-        }
+        // The service answers at once; the waiting is its count of polls.
+        bool waited = false;
+        while (service.query(submission->id, options.appleId, told) && told == Verdict::InProgress)
+            waited = true;
+        if (waited)
+            lines += QStringLiteral("Current status: In Progress...\n");
         lines += QStringLiteral("Current status: %1........Processing complete\n  id: %2\n  status: %1\n")
                      .arg(NotaryService::verdictText(told), submission->id);
         return print(options,

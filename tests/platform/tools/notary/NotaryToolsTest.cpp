@@ -159,6 +159,64 @@ TEST_F(NotaryTest, AcceptedAppIsStapledAndAssessedAsNotarized)
     EXPECT_TRUE(listing.ok() && listing.outText().contains("Sample.app/Contents/CodeResources")) << listing;
 }
 
+TEST_F(NotaryTest, NotarytoolAnswersInTextJsonAndPlistWithTheSameKeys)
+{
+    const QString zip = zipped(signedApp("Sample.app"), "Sample.zip");
+    admin({"set", "in-progress-polls", "2"});
+    const auto text = xcrun(QStringList{"notarytool", "submit", zip} + credentials(), passwordInput());
+    ASSERT_TRUE(text.ok()) << text;
+    const QStringList lines = text.outText().split('\n');
+    ASSERT_GE(lines.size(), 8);
+    EXPECT_EQ(lines[0], "Conducting pre-submission checks for Sample.zip and initiating connection to the Apple notary service...");
+    EXPECT_EQ(lines[1], "Submission ID received");
+    EXPECT_TRUE(QRegularExpression("^  id: [0-9a-f-]{36}$").match(lines[2]).hasMatch()) << lines[2].toStdString();
+    EXPECT_TRUE(QRegularExpression("^Upload progress: 100\\.00% \\((.+) of \\1\\)$").match(lines[3]).hasMatch()) << lines[3].toStdString();
+    EXPECT_EQ(lines.mid(4, 3), QStringList({"Successfully uploaded file", lines[2], "  path: " + zip}));
+
+    // --wait polls through the service's "In Progress" answers at once; JSON
+    // and plist carry the same keys, and the exit status is 0 whatever the verdict.
+    struct Case {
+        const char* format;
+        bool wait;
+        QStringList keys;
+    };
+    const QList<Case> cases = {
+        {"json", false, {"id", "message", "path"}},
+        {"plist", true, {"id", "message", "status"}},
+        {"json", true, {"id", "message", "status"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + (c.wait ? " --wait" : ""));
+        QStringList arguments = QStringList{"notarytool", "submit", zip} + credentials() + QStringList{"--output-format", c.format};
+        if (c.wait)
+            arguments << "--wait";
+        const auto result = xcrun(arguments, passwordInput());
+        ASSERT_TRUE(result.ok()) << result;
+        const QJsonObject answer = QString(c.format) == "json" ? QJsonDocument::fromJson(result.out).object()
+                                                                 : kxtest::plistlib::readBytes(result.out).toObject();
+        QStringList keys = answer.keys();
+        EXPECT_EQ(keys, c.keys);
+        if (c.wait) {
+            EXPECT_EQ(answer.value("status").toString(), "Accepted");
+            EXPECT_EQ(answer.value("message").toString(), "Processing complete");
+        }
+    }
+    const auto waited = xcrun(QStringList{"notarytool", "submit", zip, "--wait"} + credentials(), passwordInput());
+    EXPECT_TRUE(waited.outText().contains("Waiting for processing to complete. Wait timeout is set to 3600.0 second(s).\n"
+                                          "Current status: In Progress...\n"
+                                          "Current status: Accepted........Processing complete\n"))
+        << waited;
+    EXPECT_TRUE(waited.outText().endsWith("  status: Accepted\n"));
+
+    const auto history = xcrun(QStringList{"notarytool", "history"} + credentials() + QStringList{"--output-format", "json"},
+                               passwordInput());
+    ASSERT_TRUE(history.ok()) << history;
+    const QJsonObject listed = QJsonDocument::fromJson(history.out).object();
+    EXPECT_EQ(listed.value("message").toString(), "Successfully received submission history.");
+    EXPECT_EQ(listed.value("history").toArray().size(), 5);
+    EXPECT_EQ(listed.value("history").toArray().first().toObject().keys(), QStringList({"createdDate", "id", "name", "status"}));
+}
+
 TEST_F(NotaryTest, DefectiveAppIsInvalidWithItsPathsInTheLog)
 {
     const QString zip = zipped(signedApp("Sample.app", true), "Sample.zip");

@@ -1,0 +1,140 @@
+// The notary's judgement, one defect per binary: each binary of a zipped
+// folder is signed (or damaged) by the codesign stand-in in its own way, and
+// the issues the judgement lists are compared per path. A signed disk image
+// holding the signed sample app is accepted and stapled.
+#include "tests/platform/tools/notary/NotaryFixture.h"
+
+#include "platform/tools/archive/DiskImageFile.h"
+#include "platform/tools/notary/ArchiveJudge.h"
+
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+using namespace notarytest;
+using kx::notary::judgeArchive;
+
+const QString kNotSigned = "The binary is not signed.";
+const QString kInvalid = "The signature of the binary is invalid.";
+const QString kNotDeveloperId = "The binary is not signed with a valid Developer ID certificate.";
+const QString kNoTimestamp = "The signature does not include a secure timestamp.";
+const QString kNoRuntime = "The executable does not have the hardened runtime enabled.";
+const QString kGetTaskAllow = "The executable requests the com.apple.security.get-task-allow entitlement.";
+const QString kOldSdk = "The binary uses an SDK older than the 10.9 SDK.";
+
+class ArchiveJudgeTest : public NotaryTest {};
+
+TEST_F(ArchiveJudgeTest, EachDefectIsNamedWithItsPathAndArchitecture)
+{
+    const QString entitlements = writeFile("debug.entitlements",
+                                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                                           "<key>com.apple.security.get-task-allow</key><true/></dict></plist>\n");
+    const QStringList full = {"-s", kDeveloperId, "--timestamp", "--options", "runtime"};
+    struct Case {
+        QString name;
+        QString fixture;
+        QStringList signing;      // codesign arguments before the path; empty: unsigned
+        bool damage = false;      // one byte of code changed after signing
+        QSet<QString> issues;     // "<message> [<architecture>]"
+    };
+    const QList<Case> cases = {
+        {"good", "macho/exe-x86_64-macos10.13", full, false, {}},
+        {"good-library", "macho/dylib-universal", {"-s", kDeveloperId, "--timestamp"}, false, {}},
+        {"unsigned", "macho/exe-x86_64-macos10.13", {}, false, {kNotSigned + " [x86_64]"}},
+        {"adhoc", "macho/exe-x86_64-macos10.13", {"-s", "-", "--options", "runtime"}, false,
+         {kNotDeveloperId + " [x86_64]", kNoTimestamp + " [x86_64]"}},
+        {"no-timestamp", "macho/exe-x86_64-macos10.13", {"-s", kDeveloperId, "--timestamp=none", "--options", "runtime"}, false, {kNoTimestamp + " [x86_64]"}},
+        {"no-runtime", "macho/exe-universal", {"-s", kDeveloperId, "--timestamp"}, false,
+         {kNoRuntime + " [x86_64]", kNoRuntime + " [arm64]"}},
+        {"debuggable", "macho/exe-arm64-macos11.0", full + QStringList{"--entitlements", entitlements}, false, {kGetTaskAllow + " [arm64]"}},
+        {"old-sdk", "macho/exe-x86_64-sdk10.8", full, false, {kOldSdk + " [x86_64]"}},
+        {"damaged", "macho/exe-x86_64-macos10.13", full, true, {kInvalid + " [x86_64]"}},
+    };
+    const QString folder = sandbox().path("Tools");
+    QDir().mkpath(folder);
+    for (const Case& c : cases) {
+        const QString path = folder + "/" + c.name;
+        ASSERT_TRUE(QFile::copy(kxtest::fixture(c.fixture), path));
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (!c.signing.isEmpty()) {
+            const auto signedResult = tool("/usr/bin/codesign", QStringList{"-f"} + c.signing + QStringList{path});
+            ASSERT_TRUE(signedResult.ok()) << c.name.toStdString() << signedResult;
+        }
+        if (c.damage) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            file.seek(0x1000);
+            const char byte = file.read(1).at(0);
+            file.seek(0x1000);
+            file.write(QByteArray(1, char(byte ^ 0x5a)));
+        }
+    }
+    const kx::notary::Judgement judgement = judgeArchive(zipped(folder, "Tools.zip"), "Tools.zip");
+    QMap<QString, QSet<QString>> found;
+    for (const kx::notary::JudgeIssue& issue : judgement.issues)
+        found[issue.path].insert(issue.message + " [" + issue.architecture + "]");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(found.value("Tools.zip/Tools/" + c.name), c.issues);
+    }
+    EXPECT_FALSE(judgement.accepted());
+    EXPECT_TRUE(judgement.tickets.isEmpty());   // an invalid archive gets no ticket
+}
+
+TEST_F(ArchiveJudgeTest, AcceptedToolsAreListedWithTheCdhashCodesignShows)
+{
+    const QString folder = sandbox().path("Tools");
+    QDir().mkpath(folder);
+    for (const QString name : {"thin", "fat"}) {
+        const QString path = folder + "/" + name;
+        ASSERT_TRUE(QFile::copy(kxtest::fixture(name == "thin" ? "macho/exe-arm64-macos11.0" : "macho/exe-universal"), path));
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
+        ASSERT_TRUE(tool("/usr/bin/codesign", {"-f", "-s", kDeveloperId, "--timestamp", "--options", "runtime", path}).ok());
+    }
+    const kx::notary::Judgement judgement = judgeArchive(zipped(folder, "Tools.zip"), "Tools.zip");
+    ASSERT_TRUE(judgement.accepted());
+    QStringList listed;
+    for (const kx::notary::TicketEntry& entry : judgement.tickets)
+        listed.append(entry.path + " " + entry.architecture + " " + entry.cdhash);
+    const auto display = tool("/usr/bin/codesign", {"-d", "-vvv", folder + "/thin"});
+    const QRegularExpressionMatch match = QRegularExpression("\nCDHash=([0-9a-f]{40})\n").match(display.errText());
+    ASSERT_TRUE(match.hasMatch()) << display;
+    EXPECT_TRUE(listed.contains("Tools.zip/Tools/thin arm64 " + match.captured(1))) << listed.join(", ").toStdString();
+    // Each slice of a universal file has a cdhash of its own.
+    const QStringList fat = listed.filter("Tools.zip/Tools/fat ");
+    ASSERT_EQ(fat.size(), 2) << listed.join(", ").toStdString();
+    EXPECT_TRUE(fat[0].contains(" x86_64 ") && fat[1].contains(" arm64 "));
+    EXPECT_NE(fat[0].section(' ', 2), fat[1].section(' ', 2));
+}
+
+TEST_F(ArchiveJudgeTest, SignedDiskImageIsAcceptedAndStapled)
+{
+    const QString app = signedApp("Sample.app");
+    const QString image = sandbox().path("Sample.dmg");
+    auto written = kx::archive::writeDiskImageFile({kx::archive::VolumeItem{"Sample.app", app, {}}}, "Sample",
+                                                   kx::archive::DiskImageFormat::UDZO, image);
+    ASSERT_TRUE(written) << written.error().toStdString();
+    ASSERT_TRUE(tool("/usr/bin/codesign", {"-s", kDeveloperId, "--timestamp", image}).ok());
+
+    const kx::notary::Judgement judgement = judgeArchive(image, "Sample.dmg");
+    ASSERT_TRUE(judgement.accepted()) << judgement.issues.first().path.toStdString() << ": "
+                                      << judgement.issues.first().message.toStdString();
+    QStringList paths;
+    for (const kx::notary::TicketEntry& entry : judgement.tickets)
+        paths.append(entry.path);
+    EXPECT_TRUE(paths.contains("Sample.dmg"));
+    EXPECT_TRUE(paths.contains("Sample.dmg/Sample.app/Contents/MacOS/Sample"));
+
+    const QString id = submit(image);
+    admin({"set", "in-progress-polls", "0"});
+    ASSERT_TRUE(xcrun(QStringList{"notarytool", "info", id} + credentials(), passwordInput()).ok());
+    const auto stapled = xcrun({"stapler", "staple", image});
+    ASSERT_TRUE(stapled.ok()) << stapled;
+    EXPECT_TRUE(xcrun({"stapler", "validate", image}).ok());
+    const auto verified = tool("/usr/bin/codesign", {"--verify", image});
+    EXPECT_TRUE(verified.ok()) << verified;
+}
+
+} // namespace
