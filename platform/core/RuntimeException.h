@@ -46,6 +46,8 @@ KX_RUNTIME_EXCEPTION(JSONException);
 KX_RUNTIME_EXCEPTION(KeyNotFoundException);
 // A value of another kind than the one asked for.
 KX_RUNTIME_EXCEPTION(TypeMismatchException);
+// A control placed where it cannot go (a parent that holds one already).
+KX_RUNTIME_EXCEPTION(InvalidParentException);
 
 #undef KX_RUNTIME_EXCEPTION
 

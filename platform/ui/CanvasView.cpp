@@ -27,6 +27,11 @@ Graphics* CanvasView::focusRingMask()
     return currentMask();
 }
 
+Graphics* CanvasView::exchangeFocusRingMask(Graphics* mask)
+{
+    return std::exchange(currentMask(), mask);
+}
+
 CanvasView* canvasViewOf(Control* control)
 {
     return dynamic_cast<CanvasView*>(control);

@@ -36,6 +36,9 @@ public:
     // into (a transparent layer the size of the view, in view points);
     // whatever it fills becomes the ring's shape. nullptr at other times.
     static Graphics* focusRingMask();
+    // Makes `mask` the one focus-ring masks draw into while a view that is
+    // not a canvas (a list) asks for its mask; answers the one before.
+    static Graphics* exchangeFocusRingMask(Graphics* mask);
     // The ring of a mask: the band `thickness` pixels wide just inside the
     // edge of what the mask covers, in `colour`.
     static QImage ringFromMask(const QImage& mask, const QColor& colour, int thickness);

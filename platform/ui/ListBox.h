@@ -113,6 +113,7 @@ public:
     void setCellState(int row, int column, ListBoxCheckState state);
     QString cellHelpTag(int row, int column) const;
     void setCellHelpTag(int row, int column, const QString& text);
+    // A cell's text offset; when not 0 it stands in place of its column's.
     int CellAlignmentOffsetAt(int row, int column) const;
     void setCellAlignmentOffsetAt(int row, int column, int offset);
     virtual kx::Variant rowTag(int row) const;

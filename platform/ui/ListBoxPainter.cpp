@@ -95,7 +95,9 @@ ListBoxPainter::CellLayout ListBoxPainter::layout(int row, int column, const QSi
             x += picture->Width() + 4;
         }
     }
-    parts.textX = x + textPadding + (real ? model.cellAt(row, column).alignmentOffset : 0);
+    // A cell's own offset, when it has one, stands in place of its column's.
+    const int cellOffset = real ? model.cellAt(row, column).alignmentOffset : 0;
+    parts.textX = x + textPadding + (cellOffset != 0 ? cellOffset - m_list.ColumnAlignmentOffsetAt(column) : 0);
     return parts;
 }
 

@@ -1,7 +1,9 @@
 #include "platform/ui/ListBoxView.h"
 
 #include "platform/ui/Application.h"
+#include "platform/ui/CanvasView.h"
 #include "platform/ui/ContextualMenu.h"
+#include "platform/ui/Graphics.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/DragItem.h"
 #include "platform/ui/InputDispatch.h"
@@ -20,6 +22,8 @@
 #include <QScrollBar>
 #include <QToolTip>
 #include <QWheelEvent>
+
+#include <cmath>
 
 namespace kx::ui {
 
@@ -138,11 +142,47 @@ void ListBoxView::paintEvent(QPaintEvent* event)
             painter.fillRect(event->rect(), palette().color(QPalette::Base));
         const QImage& layer = m_painter.paint(viewport()->size(), devicePixelRatioF(), event->rect());
         painter.drawImage(m_painter.layerOrigin(), layer);
-        if (hasFocus()) {
-            // What the view's mask fills is the ring's shape; without one the ring follows the bounds.
-            sendNative(handle, "drawFocusRingMask");
+        // A view that shows only in part (a list as tall as its rows inside a
+        // scroll view) gets no ring: its edges lie out of sight, and a mask of
+        // its whole height would cost in proportion to it at every paint.
+        if (hasFocus() && showsWhole()) {
+            // What the view's mask fills is the ring's shape: the mask covers
+            // the whole view, the ring is drawn where the rows are.
+            const double ratio = devicePixelRatioF();
+            QImage mask(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            mask.fill(Qt::transparent);
+            {
+                Graphics g(&mask, ratio);
+                Graphics* outer = CanvasView::exchangeFocusRingMask(&g);
+                try {
+                    sendNative(handle, "drawFocusRingMask");
+                } catch (...) {
+                    CanvasView::exchangeFocusRingMask(outer);
+                    throw;
+                }
+                CanvasView::exchangeFocusRingMask(outer);
+                g.end();
+            }
+            const QColor colour = palette().highlight().color();
+            if (mask != m_ringMask || colour != m_ringColour || m_ring.isNull()) {
+                m_ringMask = mask;
+                m_ringColour = colour;
+                m_ring = CanvasView::ringFromMask(mask, colour, int(std::lround(3 * ratio)));
+                m_ring.setDevicePixelRatio(ratio);
+            }
+            if (!m_ring.isNull())
+                painter.drawImage(QPointF(-viewportOffset()), m_ring);
         }
     });
+}
+
+bool ListBoxView::showsWhole() const
+{
+    // The view's rectangle carried up through its ancestors, cut by each.
+    QRect shown = rect();
+    for (const QWidget* w = this; w->parentWidget() && !w->isWindow(); w = w->parentWidget())
+        shown = shown.translated(w->pos()) & w->parentWidget()->rect();
+    return shown.size() == size();
 }
 
 void ListBoxView::mousePressEvent(QMouseEvent* event)

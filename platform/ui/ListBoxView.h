@@ -7,6 +7,8 @@
 
 #include "platform/ui/ListBoxPainter.h"
 
+#include <QColor>
+#include <QImage>
 #include <QPointer>
 #include <QTableView>
 
@@ -57,6 +59,8 @@ protected:
 
 private:
     QPoint toList(QPointF viewportPoint) const;
+    // Whether no enclosing widget cuts the view off.
+    bool showsWhole() const;
 
     ListBox* m_list;
     ListBoxPainter m_painter;
@@ -70,6 +74,11 @@ private:
     bool m_pressTracked = false;
     bool m_dragEntered = false;
     bool m_wasHidden = false;
+    // The focus ring of the last mask: the mask is asked at every paint, the
+    // ring made again only when it changed.
+    QImage m_ringMask;
+    QColor m_ringColour;
+    QImage m_ring;
 };
 
 } // namespace kx::ui

@@ -1,15 +1,61 @@
 #include "platform/ui/NativeEvent.h"
 
+#include "platform/foundation/Runtime.h"
+
 #include <QHash>
 
 #include <functional>
 
 namespace kx::ui {
 
+namespace {
+
+using Reader = std::function<QVariant(const NativeEvent::Fields&)>;
+
+const QHash<QByteArray, Reader>& readers()
+{
+    static const QHash<QByteArray, Reader> readers = {
+        {"type", [](const NativeEvent::Fields& f) { return QVariant(qulonglong(f.type)); }},
+        {"modifierFlags", [](const NativeEvent::Fields& f) { return QVariant(qulonglong(f.modifierFlags)); }},
+        {"timestamp", [](const NativeEvent::Fields& f) { return QVariant(f.timestamp); }},
+        {"locationInWindow", [](const NativeEvent::Fields& f) { return QVariant(f.locationInWindow); }},
+        {"windowNumber", [](const NativeEvent::Fields& f) { return QVariant(qulonglong(f.window)); }},
+        {"clickCount", [](const NativeEvent::Fields& f) { return QVariant(qlonglong(f.clickCount)); }},
+        {"buttonNumber", [](const NativeEvent::Fields& f) { return QVariant(qlonglong(f.buttonNumber)); }},
+        {"keyCode", [](const NativeEvent::Fields& f) { return QVariant(qulonglong(f.keyCode)); }},
+        {"characters", [](const NativeEvent::Fields& f) { return QVariant(f.characters); }},
+        {"charactersIgnoringModifiers", [](const NativeEvent::Fields& f) { return QVariant(f.charactersIgnoringModifiers); }},
+        {"isARepeat", [](const NativeEvent::Fields& f) { return QVariant(f.isARepeat); }},
+        {"deltaX", [](const NativeEvent::Fields& f) { return QVariant(f.deltaX); }},
+        {"deltaY", [](const NativeEvent::Fields& f) { return QVariant(f.deltaY); }},
+        {"scrollingDeltaX", [](const NativeEvent::Fields& f) { return QVariant(f.scrollingDeltaX); }},
+        {"scrollingDeltaY", [](const NativeEvent::Fields& f) { return QVariant(f.scrollingDeltaY); }},
+        {"hasPreciseScrollingDeltas", [](const NativeEvent::Fields& f) { return QVariant(f.hasPreciseScrollingDeltas); }},
+        {"subtype", [](const NativeEvent::Fields& f) { return QVariant(qlonglong(f.subtype)); }},
+        {"phase", [](const NativeEvent::Fields& f) { return QVariant(qulonglong(f.phase)); }},
+        {"momentumPhase", [](const NativeEvent::Fields& f) { return QVariant(qulonglong(f.momentumPhase)); }},
+        {"magnification", [](const NativeEvent::Fields& f) { return QVariant(f.magnification); }},
+        {"rotation", [](const NativeEvent::Fields& f) { return QVariant(f.rotation); }},
+    };
+    return readers;
+}
+
+} // namespace
+
 const kx::ns::Class* NativeEvent::nativeClass()
 {
-    static const kx::ns::Class* cls =
-        kx::ns::Class::registerClass(QStringLiteral("NSEvent"), kx::ns::Class::NSObject());
+    static const kx::ns::Class* cls = [] {
+        const kx::ns::Class* c = kx::ns::Class::registerClass(QStringLiteral("NSEvent"), kx::ns::Class::NSObject());
+        // The accessors answer as messages too, for code that holds the event as an object.
+        for (auto it = readers().cbegin(); it != readers().cend(); ++it) {
+            const Reader read = it.value();
+            c->addMethod(it.key(), [read](kx::ns::Handle, const QByteArray&, const QVariantList&) -> QVariant {
+                const auto* event = dynamic_cast<const NativeEvent*>(kx::ns::currentReceiverObject());
+                return event ? read(event->fields()) : QVariant();
+            });
+        }
+        return c;
+    }();
     return cls;
 }
 
@@ -22,32 +68,8 @@ kx::ns::Ref<NativeEvent> NativeEvent::make(const Fields& fields)
 
 QVariant NativeEvent::answer(const QByteArray& selector) const
 {
-    using Reader = std::function<QVariant(const Fields&)>;
-    static const QHash<QByteArray, Reader> readers = {
-        {"type", [](const Fields& f) { return QVariant(qulonglong(f.type)); }},
-        {"modifierFlags", [](const Fields& f) { return QVariant(qulonglong(f.modifierFlags)); }},
-        {"timestamp", [](const Fields& f) { return QVariant(f.timestamp); }},
-        {"locationInWindow", [](const Fields& f) { return QVariant(f.locationInWindow); }},
-        {"windowNumber", [](const Fields& f) { return QVariant(qulonglong(f.window)); }},
-        {"clickCount", [](const Fields& f) { return QVariant(qlonglong(f.clickCount)); }},
-        {"buttonNumber", [](const Fields& f) { return QVariant(qlonglong(f.buttonNumber)); }},
-        {"keyCode", [](const Fields& f) { return QVariant(qulonglong(f.keyCode)); }},
-        {"characters", [](const Fields& f) { return QVariant(f.characters); }},
-        {"charactersIgnoringModifiers", [](const Fields& f) { return QVariant(f.charactersIgnoringModifiers); }},
-        {"isARepeat", [](const Fields& f) { return QVariant(f.isARepeat); }},
-        {"deltaX", [](const Fields& f) { return QVariant(f.deltaX); }},
-        {"deltaY", [](const Fields& f) { return QVariant(f.deltaY); }},
-        {"scrollingDeltaX", [](const Fields& f) { return QVariant(f.scrollingDeltaX); }},
-        {"scrollingDeltaY", [](const Fields& f) { return QVariant(f.scrollingDeltaY); }},
-        {"hasPreciseScrollingDeltas", [](const Fields& f) { return QVariant(f.hasPreciseScrollingDeltas); }},
-        {"subtype", [](const Fields& f) { return QVariant(qlonglong(f.subtype)); }},
-        {"phase", [](const Fields& f) { return QVariant(qulonglong(f.phase)); }},
-        {"momentumPhase", [](const Fields& f) { return QVariant(qulonglong(f.momentumPhase)); }},
-        {"magnification", [](const Fields& f) { return QVariant(f.magnification); }},
-        {"rotation", [](const Fields& f) { return QVariant(f.rotation); }},
-    };
-    const auto found = readers.constFind(selector);
-    return found == readers.cend() ? QVariant() : (*found)(m_fields);
+    const auto found = readers().constFind(selector);
+    return found == readers().cend() ? QVariant() : (*found)(m_fields);
 }
 
 QString NativeEvent::description() const

@@ -169,6 +169,10 @@ ToolbarItem::ToolbarItem(const QString& identifier) : NativeObject(nativeClass()
 {
 }
 
+ToolbarItem::ToolbarItem(const QString& identifier, const kx::ns::Class* cls) : NativeObject(cls), m_identifier(identifier)
+{
+}
+
 ToolbarItem::~ToolbarItem()
 {
     if (m_menuForm)

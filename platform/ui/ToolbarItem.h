@@ -91,6 +91,8 @@ public:
 
 protected:
     explicit ToolbarItem(const QString& identifier);
+    // An item of a subclass of the item class.
+    ToolbarItem(const QString& identifier, const kx::ns::Class* cls);
     ~ToolbarItem() override;
 
 private:

@@ -435,6 +435,18 @@ void Window::Show()
         toggleFullScreen();
 }
 
+void Window::openWithoutShowing()
+{
+    if (m_closed)
+        return;
+    // Called again once the window is owned by a shared pointer, it keeps itself alive.
+    if (!m_keepAlive)
+        m_keepAlive = weak_from_this().lock();
+    if (!windowList().contains(this))
+        windowList().append(this);
+    openTree();
+}
+
 void Window::ShowModal()
 {
     if (m_closed || !m_widget)

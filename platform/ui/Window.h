@@ -138,6 +138,11 @@ public:
 
     // ---- showing and closing ----
     void Show();
+    // Opens a window that is never shown as one (its controls' Open, then its
+    // own) and puts it in the window list behind the shown ones, so that a
+    // close asks it and quitting closes it. Calling it again (once a shared
+    // pointer owns the window) makes the window keep itself alive until closed.
+    void openWithoutShowing();
     // Shows the window application-modal and returns when it closes.
     void ShowModal();
     // Shows the window as a sheet on `parent` (window-modal) and returns when it closes.

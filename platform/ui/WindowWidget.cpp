@@ -109,7 +109,7 @@ WindowContent::WindowContent(Window* window, QWidget* parent) : QWidget(parent),
 
 void WindowContent::paintEvent(QPaintEvent* event)
 {
-    auto* top = static_cast<WindowWidget*>(window());
+    auto* top = dynamic_cast<WindowWidget*>(window()); // none while the content is shown elsewhere (a popover)
     Window* owner = top ? top->window() : nullptr;
     QPainter painter(this);
     const std::optional<kx::Color> color = owner ? owner->backgroundColor() : std::nullopt;
@@ -129,7 +129,7 @@ void WindowContent::paintEvent(QPaintEvent* event)
 void WindowContent::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    auto* top = static_cast<WindowWidget*>(window());
+    auto* top = dynamic_cast<WindowWidget*>(window()); // none while the content is shown elsewhere (a popover)
     Window* owner = top ? top->window() : nullptr;
     if (!owner || owner->m_barsChanging)
         return;
@@ -152,7 +152,7 @@ void WindowContent::mousePressEvent(QMouseEvent* event)
 {
     // A press on the bare background of a window movable by its background
     // drags the window (one the window's MouseDown claimed never gets here).
-    auto* top = static_cast<WindowWidget*>(window());
+    auto* top = dynamic_cast<WindowWidget*>(window()); // none while the content is shown elsewhere (a popover)
     Window* owner = top ? top->window() : nullptr;
     if (owner && owner->movableByBackground() && event->button() == Qt::LeftButton) {
         Application::atBoundary([owner] { owner->performWindowDrag(); });

@@ -1,4 +1,9 @@
 #include "platform/ui/appkit/AppKitRuntime.h"
+#include "platform/ui/appkit/NSBezierPath.h"
+
+#include "platform/ui/SearchToolbarItem.h"
+#include "platform/ui/appkit/NSPopover.h"
+#include "platform/ui/appkit/WindowChrome.h"
 
 #include "platform/foundation/Array.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -98,10 +103,14 @@ void install()
         installImageMessages();
         installImageViewMessages();
         installGraphicsContextMessages();
+        installBezierPathMessages();
         AnimationContext::installMessages();
         installObjectMessages();
         installDocumentMessages();
         installWindowControllerMessages();
+        installWindowChromeMessages();
+        installPopoverMessages();
+        kx::ui::SearchToolbarItem::nativeClass();
         installWorkspaceMessages();
         installArrayMessages();
         connectTheme();

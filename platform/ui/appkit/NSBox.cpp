@@ -80,6 +80,10 @@ void NSBoxWidget::setBoxType(int type)
 
 void NSBoxWidget::setFillColor(std::optional<kx::Color> color)
 {
+    // Row boxes are recoloured at every paint of the list above them: only a
+    // change may ask for another paint, or the two would repaint each other.
+    if (m_fill == color)
+        return;
     m_fill = color;
     update();
 }

@@ -1,6 +1,7 @@
 #include "platform/ui/appkit/NSGraphicsContext.h"
 
 #include "platform/foundation/Runtime.h"
+#include "platform/ui/CanvasView.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/appkit/NSColor.h"
 
@@ -192,6 +193,24 @@ void NSGraphicsContext::fill(const QRectF& rect, int operation)
     m_painter->restore();
 }
 
+void NSGraphicsContext::fillPath(const QPainterPath& path)
+{
+    if (!m_painter || !m_painter->isActive())
+        return;
+    const auto* color = dynamic_cast<const NSColor*>(m_fill.get());
+    m_painter->save();
+    m_painter->setRenderHint(QPainter::Antialiasing);
+    m_painter->setCompositionMode(compositionMode(m_operation));
+    const QPainterPath target = m_flipped ? path : QTransform(1, 0, 0, -1, 0, m_height).map(path);
+    if (!color)
+        m_painter->fillPath(target, QColor(0, 0, 0));
+    else if (color->isPattern())
+        m_painter->fillPath(target, QBrush(color->patternImage()));
+    else
+        m_painter->fillPath(target, color->resolved());
+    m_painter->restore();
+}
+
 void NSGraphicsContext::finish()
 {
     if (m_ownPainter && m_ownPainter->isActive())
@@ -226,8 +245,13 @@ void setContextBlendMode(kx::ns::Handle cgContext, int mode)
 
 void NSRectFill(const QRectF& rect)
 {
-    if (NSGraphicsContext* context = NSGraphicsContext::current())
+    if (NSGraphicsContext* context = NSGraphicsContext::current()) {
         context->fill(rect, context->compositingOperation());
+    } else if (Graphics* mask = CanvasView::focusRingMask()) {
+        // A focus-ring mask being drawn (y up in the view).
+        mask->setDrawingColor(kx::Color{0, 0, 0, 0});
+        mask->FillRectangle(rect.x(), mask->Height() - rect.y() - rect.height(), rect.width(), rect.height());
+    }
 }
 
 void NSRectFillUsingOperation(const QRectF& rect, int operation)

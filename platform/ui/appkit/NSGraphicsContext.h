@@ -17,6 +17,7 @@
 #include "platform/foundation/NativeObject.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QRectF>
 #include <QVariant>
 
@@ -60,6 +61,8 @@ public:
     // A platform rectangle as the painter's.
     QRectF toPainter(const QRectF& rect) const;
     void fill(const QRectF& rect, int operation);
+    // A path in platform coordinates, in the fill colour and the context's operation.
+    void fillPath(const QPainterPath& path);
     // Ends the painter of a context made on an image (the image is complete).
     void finish();
 

@@ -288,6 +288,13 @@ bool isOverlay(const QObject* object)
     return object->property(kOverlayProperty).toBool();
 }
 
+// The widget a scroll area keeps each of its scroll bars in.
+bool isScrollBarContainer(const QObject* object)
+{
+    const QString name = object->objectName();
+    return name == QLatin1String("qt_scrollarea_vcontainer") || name == QLatin1String("qt_scrollarea_hcontainer");
+}
+
 QVariant viewValue(QWidget* view)
 {
     return view ? kx::ns::handleValue(handleOfView(view)) : QVariant();
@@ -638,11 +645,26 @@ void installViewMessages()
         // ---- the view tree ----
         cls->addMethod("subviews", onView([](QWidget* view, Args) {
             QVariantList subviews;
-            for (QObject* child : view->children()) // back to front, as Qt stacks them
-                if (auto* widget = qobject_cast<QWidget*>(child); widget && !widget->isWindow() && !isOverlay(widget))
-                    subviews.append(viewValue(widget));
+            for (QObject* child : view->children()) { // back to front, as Qt stacks them
+                auto* widget = qobject_cast<QWidget*>(child);
+                if (!widget || widget->isWindow() || isOverlay(widget))
+                    continue;
+                if (isScrollBarContainer(widget)) {
+                    // A scroll view's scrollers are its own subviews; Qt's
+                    // holder around each is nothing of the platform's.
+                    for (QObject* inner : widget->children())
+                        if (auto* bar = qobject_cast<QScrollBar*>(inner))
+                            subviews.append(viewValue(bar));
+                    continue;
+                }
+                subviews.append(viewValue(widget));
+            }
             return QVariant(subviews);
         }), "@@:");
+        cls->addMethod("isDescendantOf:", onView([](QWidget* view, Args a) {
+            QWidget* other = viewOfHandle(kx::ns::handleFromValue(a.value(0)));
+            return QVariant(other && (other == view || other->isAncestorOf(view)));
+        }), "c@:@");
         cls->addMethod("superview", onView([](QWidget* view, Args) {
             return isNativeWindow(view) ? QVariant() : viewValue(view->parentWidget());
         }), "@@:");

@@ -65,6 +65,13 @@ void installWindowMessages()
             QWidget* content = main ? main->centralWidget() : window;
             return content ? kx::ns::handleValue(handleOfView(content)) : QVariant();
         }), "@@:");
+        // The view holding the keyboard focus; the window itself when none does.
+        cls->addMethod("firstResponder", onWindow([](QWidget* window, Args) -> QVariant {
+            QWidget* focus = window->focusWidget();
+            if (!focus || focus == window)
+                return kx::ns::handleValue(kx::ns::Handle(quintptr(window)));
+            return kx::ns::handleValue(handleOfView(focus));
+        }), "@@:");
         cls->addMethod("alphaValue", onWindow([](QWidget* window, Args) { return QVariant(viewAlpha(window)); }), "d@:");
         cls->addMethod("setAlphaValue:", onWindow([](QWidget* window, Args a) {
             AnimationContext::cancel(window, AnimationContext::Property::Alpha);

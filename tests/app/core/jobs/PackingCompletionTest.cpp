@@ -278,7 +278,7 @@ QList<CompletionCase> completionCases()
              EXPECT_EQ(run.record->currentTask(), kxdProgressItem::completed);
          }},
         {"DropDMG printing a relative path: the swap fails, nothing is deleted", 60,
-         "echo image > made.dmg; echo made.dmg", {},
+         "cd \"$(dirname \"$out\")\" && echo image > made.dmg; echo made.dmg", {},
          [](kxdProgressArchive& item, PackingCompletionTest& t) {
              item.nextJob = t.next;
              t.write(t.sandbox().path("Out/Sample.dmg"), "old");

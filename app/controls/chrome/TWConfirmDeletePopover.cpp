@@ -1,0 +1,222 @@
+#include "app/controls/chrome/TWConfirmDeletePopover.h"
+
+#include "app/core/kit/AnimationPreferences.h"
+#include "app/core/kit/ControlHelpers.h"
+
+#include "shared/kit/KitStartup.h"
+
+#include "platform/core/LocalizedText.h"
+#include "platform/ui/appkit/Availability.h"
+
+namespace {
+
+using kx::ns::Handle;
+
+constexpr kx::LocalizedText kCannotBeUndone("TWConfirmDeletePopover.kCaptionCannotBeUndone", "This operation cannot be undone.");
+
+int whole(double value)
+{
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+TWConfirmDeletePopover::TWConfirmDeletePopover()
+{
+    kx::ui::Window::Open.seal();
+    cancelClose.seal();
+    setBounds(left(), top(), 300, 126);
+
+    mLabel1 = addControl(std::make_unique<kx::ui::Label>());
+    mLabel1->setName(QStringLiteral("Label1"));
+    mLabel1->setFrame(20, 20, 260, 20);
+    mLabel1->setLocks(true, true, true, false);
+    mLabel1->setFontName(QStringLiteral("System"));
+    mLabel1->setBold(true);
+    mLabel1->setTextAlign(2);
+    mLabel1->setMultiline(true);
+    mLabel1->setText(QStringLiteral("Are you sure you want to delete \"This URL Scheme\", which we cannot undo, even if we want to do so."));
+
+    mLabel2 = addControl(std::make_unique<kx::ui::Label>());
+    mLabel2->setName(QStringLiteral("Label2"));
+    mLabel2->setFrame(20, 46, 260, 20);
+    mLabel2->setLocks(true, true, true, false);
+    mLabel2->setFontName(QStringLiteral("SmallSystem"));
+    mLabel2->setTextAlign(2);
+    mLabel2->setMultiline(true);
+    mLabel2->setText(QStringLiteral("This operation cannot be undone."));
+
+    mDeleteButton = addControl(std::make_unique<kx::ui::PushButton>());
+    mDeleteButton->setName(QStringLiteral("deleteButton"));
+    mDeleteButton->setFrame(200, 92, 80, 20);
+    mDeleteButton->setLocks(false, true, true, false);
+    mDeleteButton->setCaption(QStringLiteral("Delete"));
+    mDeleteButton->setDefault(true);
+
+    mCancelButton = addControl(std::make_unique<kx::ui::PushButton>());
+    mCancelButton->setName(QStringLiteral("cancelButton"));
+    mCancelButton->setFrame(108, 92, 80, 20);
+    mCancelButton->setLocks(false, true, true, false);
+    mCancelButton->setCaption(QStringLiteral("Cancel"));
+    mCancelButton->setCancel(true);
+
+    // Above the visible content until the layout moves it (macOS 11 and later).
+    mRedButton = addControl(std::make_unique<TWDestructiveButton>());
+    mRedButton->setName(QStringLiteral("TWDestructiveButton21"));
+    mRedButton->setFrame(200, -71, 32, 32);
+    mRedButton->setLocks(true, true, false, false);
+
+    mDeleteButton->Action.attach([this](kx::ui::Control&) { deleteButton_Action(); });
+    mCancelButton->Action.attach([this](kx::ui::Control&) { cancelButton_Action(); });
+    mRedButton->Action.attach([this](TWDestructiveButton&) { TWDestructiveButton21_Action(); });
+    // Made hidden, the window opens as it is made.
+    openHidden();
+}
+
+QString TWConfirmDeletePopover::kCaptionCannotBeUndone(const QString& language)
+{
+    return kCannotBeUndone.text(language);
+}
+
+QString TWConfirmDeletePopover::message() const
+{
+    return mLabel1->text();
+}
+
+void TWConfirmDeletePopover::message(const QString& text)
+{
+    mLabel1->setText(text);
+    updateLayout();
+}
+
+QString TWConfirmDeletePopover::explaination() const
+{
+    return mLabel2->text();
+}
+
+void TWConfirmDeletePopover::explaination(const QString& text)
+{
+    mLabel2->setText(text);
+    updateLayout();
+}
+
+void TWConfirmDeletePopover::updateLayout()
+{
+    // The gaps are measured from the frames as they are now, every pass.
+    const int messageGap = whole(mLabel2->top() - Tarnkit::bottom(*mLabel1));
+    const int buttonGap = whole(mDeleteButton->top() - Tarnkit::bottom(*mLabel2));
+    const int bottomGap = whole(height() - Tarnkit::bottom(*mDeleteButton));
+
+    mLabel1->setHeight(whole(Tarnkit::contentHeight(*mLabel1)));
+    mLabel2->setTop(whole(Tarnkit::bottom(*mLabel1) + messageGap));
+    mLabel2->setHeight(whole(Tarnkit::contentHeight(*mLabel2)));
+    mDeleteButton->setTop(whole(Tarnkit::bottom(*mLabel2) + buttonGap));
+    mCancelButton->setTop(mDeleteButton->top());
+
+    if (!Tarnkit::operatingSystemisAtLeastBigSur) {
+        setHeight(whole(Tarnkit::bottom(*mDeleteButton) + bottomGap));
+        return;
+    }
+    // Each pass leaves 5 more points below the buttons than it found.
+    setHeight(whole(Tarnkit::bottom(*mDeleteButton) + bottomGap + 5));
+    const double half = (width() - 52) / 2.0;
+    mCancelButton->setLeft(20);
+    mCancelButton->setWidth(whole(half));
+    mDeleteButton->setLeft(whole(Tarnkit::right(*mCancelButton) + 12));
+    mDeleteButton->setWidth(whole(half));
+    Tarnkit::controlSize(*mCancelButton, 3);
+    if (mRedButton->NSButtonHandle())
+        kx::ns::sendMessage(Handle(mRedButton->NSButtonHandle()), "setControlSize:", {3});
+    mRedButton->setLeft(mDeleteButton->left());
+    mRedButton->setTop(mDeleteButton->top() - 3);
+    mRedButton->setWidth(mDeleteButton->width());
+    mRedButton->setHeight(40);
+    mRedButton->caption(mDeleteButton->caption());
+    mDeleteButton->setVisible(false);
+}
+
+void TWConfirmDeletePopover::aboutToShow()
+{
+    // The caption callers set after the last layout pass is the one shown.
+    if (Tarnkit::operatingSystemisAtLeastBigSur)
+        mRedButton->caption(mDeleteButton->caption());
+}
+
+void TWConfirmDeletePopover::wrapContent()
+{
+    openHidden();
+    if (maWindowContentViewInstance)
+        return;
+    originalView = std::int64_t(kx::ns::handleFromValue(kx::ns::sendMessage(handle(), "contentView")));
+    // A window never shown has not been laid out: the content takes the window's size.
+    kx::ns::sendMessage(Handle(originalView), "setFrameSize:", {QSizeF(width(), height())});
+    const QRectF frame = kx::ns::sendMessage(Handle(originalView), "frame").toRectF();
+    const Handle wrapper = kx::ns::handleFromValue(kx::ns::sendMessage(kx::ui::appkit::NSClassFromString(QStringLiteral("NSView")), "alloc"));
+    kx::ns::sendMessage(wrapper, "initWithFrame:", {frame});
+    maWindowContentViewInstance = std::int64_t(wrapper);
+    originalSuper = std::int64_t(kx::ns::handleFromValue(kx::ns::sendMessage(Handle(originalView), "superview")));
+    kx::ns::sendMessage(wrapper, "addSubview:", {kx::ns::handleValue(Handle(originalView))});
+    kx::ns::sendMessage(Handle(originalView), "setFrameOrigin:", {QPointF(0, 0)});
+    kx::ns::sendMessage(Handle(NSPopoverViewController), "setView:", {kx::ns::handleValue(wrapper)});
+}
+
+void TWConfirmDeletePopover::showForControl(kx::ui::Control& control, int side)
+{
+    updateLayout();
+    wrapContent();
+    Handle superview = 0;
+    const QRectF anchor = frameInSuperview(control.handle(), superview);
+    showRelativeTo(anchor, superview, side, false);
+}
+
+void TWConfirmDeletePopover::showWithinControl(kx::ui::Control& control, double x, double y, double width, double height)
+{
+    updateLayout();
+    wrapContent();
+    const QRectF inControl(x, control.height() - (y + height), width, height);
+    const Handle view = control.handle();
+    const Handle superview = kx::ns::handleFromValue(kx::ns::sendMessage(view, "superview"));
+    const QRectF anchor = kx::ns::sendMessage(view, "convertRect:toView:", {inControl, kx::ns::handleValue(superview)}).toRectF();
+    showRelativeTo(anchor, superview, maxYEdge, false);
+}
+
+void TWConfirmDeletePopover::answer(kx::ui::PushButton& button)
+{
+    if (!action) {
+        closePopover();
+        return;
+    }
+    // One answer per press: the later cancelClose finds no action.
+    const confirmDeleteDelegate kept = std::move(action);
+    action = nullptr;
+    kept(*this, button);
+    closePopover();
+}
+
+void TWConfirmDeletePopover::deleteButton_Action()
+{
+    answer(*mDeleteButton);
+}
+
+void TWConfirmDeletePopover::cancelButton_Action()
+{
+    answer(*mCancelButton);
+}
+
+void TWConfirmDeletePopover::TWDestructiveButton21_Action()
+{
+    answer(*mDeleteButton);
+}
+
+bool TWConfirmDeletePopover::raiseCancelClose(bool appQuitting)
+{
+    if (!appQuitting && action)
+        action(*this, *mCancelButton);
+    return false;
+}
+
+void TWConfirmDeletePopover::Event_Open()
+{
+    animates(Tarnkit::animationUse());
+    autoClose(transient);
+}

@@ -1,0 +1,102 @@
+// The native-look list box at scale, offscreen:
+//   ScrollSteps  a shown TWListboxForAqua of 10,000 rows in alternating
+//                colours, inset rows and overlay scroll bars, with 50 row
+//                controls spread over the first 500 rows, takes one
+//                scrollPosition step down per iteration and is repainted
+//                at once, the row boxes behind it included (target: median
+//                8 ms). Counters: the cells painted by the last step and the
+//                row controls shown after it.
+// HOME and KX_ROOT are a temporary folder, so the light theme applies.
+#include "app/controls/lists/TWListboxForAqua.h"
+#include "app/core/appkit/RadoListBoxHacker.h"
+#include "app/core/services/NotificationCenter.h"
+#include "shared/kit/KitStartup.h"
+#include "shared/kit/gui/AppKitGuiServices.h"
+
+#include "platform/ui/Application.h"
+#include "platform/ui/ListBoxView.h"
+#include "platform/ui/Look.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/appkit/AppKitRuntime.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+#include <memory>
+
+namespace {
+
+void ScrollSteps(benchmark::State& state)
+{
+    auto window = std::make_shared<kx::ui::Window>();
+    window->setBounds(0, 0, 520, 440);
+    auto list = std::make_unique<TWListboxForAqua>();
+    list->setFrame(10, 10, 500, 420);
+    list->setColumnCount(2);
+    list->setColumnWidths(QStringLiteral("*, 120"));
+    list->setBackgroundStyle(1);
+    list->setRowStyle(1);
+    list->setScrollbarStyle(AppKit::NSScrollerStyleValue::overlay);
+    for (int row = 0; row < 10000; ++row)
+        list->AddRow(QStringLiteral("com.example.entitlement.%1").arg(row), QStringLiteral("YES"));
+    auto* aqua = window->addControl(std::move(list));
+    window->Show();
+    QApplication::processEvents();
+    for (int i = 0; i < 50; ++i) {
+        auto field = std::make_unique<kx::ui::TextField>();
+        field->setFrame(0, 0, 60, 19);
+        aqua->rowControlAdd(i * 10, window->addControl(std::move(field)), i % 2);
+    }
+    QApplication::processEvents();
+
+    QWidget* content = window->contentWidget();
+    int position = 0;
+    std::vector<double> steps;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        aqua->setScrollPosition(++position);
+        content->repaint();
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        steps.push_back(seconds * 1000);
+    }
+    std::sort(steps.begin(), steps.end());
+    state.counters["median_ms"] = steps.empty() ? 0.0 : steps[steps.size() / 2];
+    state.counters["cells"] = aqua->view()->painter().cellsPainted();
+    state.counters["controlsShown"] = aqua->visibleControls().size();
+    window->Close();
+    QApplication::processEvents();
+}
+BENCHMARK(ScrollSteps)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir sandbox;
+    ::setenv("HOME", QFile::encodeName(sandbox.path()).constData(), 1);
+    ::setenv("KX_ROOT", QFile::encodeName(sandbox.path()).constData(), 1);
+    QApplication application(argc, argv);
+    kx::ui::installLook(application);
+    kx::ui::Application app;
+    kx::ui::appkit::install();
+    AppKit::registerGuiServices();
+    RadoListBoxHacker::hack();
+    Tarnkit::setConsoleProgram(true);
+    Tarnkit::initWithArguments();
+    twNotificationCenter::installBus();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
