@@ -1,5 +1,7 @@
 #include "app/core/jobs/NotaryRemoteLog.h"
 
+#include "app/core/update/UpdateNetwork.h"
+
 #include "platform/core/Timer.h"
 
 #include <QJsonArray>
@@ -14,7 +16,9 @@ namespace workplace {
 
 QList<std::shared_ptr<socketWithTag>> remoteLogGetters;
 
-socketWithTag::socketWithTag() : m_manager(new QNetworkAccessManager(this)) {}
+// HTTPS only, with the server's chain and name checked: a log is read from
+// Apple's address and from nowhere else.
+socketWithTag::socketWithTag() : m_manager(UpdateNetwork::newManager(this)) {}
 
 socketWithTag::~socketWithTag()
 {

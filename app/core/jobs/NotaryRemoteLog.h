@@ -3,7 +3,9 @@
 // is a socket kept alive by the list of fetches in flight until its answer
 // (or its failure) has been handled. A fetch has 60 seconds on kx::Clock and
 // at most 10 MB; one that ends without an answer writes status 0 and the
-// reason. The fetch only reports: the job's state is the status check's.
+// reason. Only HTTPS with a checked certificate is fetched; any other address
+// ends at once with the reason. The fetch only reports: the job's state is the
+// status check's.
 #pragma once
 
 #include "app/core/jobs/kxdProgressItem.h"

@@ -18,6 +18,7 @@
 
 #include "platform/core/Shell.h"
 
+#include "tests/app/core/update/UpdateTestSupport.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Program.h"
 
@@ -264,6 +265,38 @@ TEST_F(NotaryEndToEndTest, DefectiveAppEndsInvalidWithItsIssues)
     QFile after(zip);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), before) << "a rejected archive is left as it was";
+    expectNoPasswordAnywhere();
+}
+
+TEST_F(NotaryEndToEndTest, AltoolNamesTheLogOfARejectionWhichIsFetchedOverHttps)
+{
+    installXcode("12.5");
+    quickToolCheck::notaryToolStatus = 1;
+    m_account->useKeychain = false;
+    m_account->appleIDPassword = kPassword;
+    updatetest::trustTestAuthority();
+    updatetest::TestHttpsServer server;
+    const auto set = runProgram(builtProgram("kx-notary"), {"set", "log-base-url", server.url("/logs/")});
+    ASSERT_TRUE(set.ok()) << set;
+
+    auto job = submit(signedZip("Sample.zip", true));
+    ASSERT_TRUE(runUntil([] { return !workplace::uploader; }));
+    const QString id = job->submissionReceipt;
+    ASSERT_FALSE(id.isEmpty()) << logText().toStdString();
+    // The service's developer log, served where altool says it is.
+    QFile developerLog(m_sandbox.home() + "/.kx-notary-service/submissions/" + id + "/log.json");
+    ASSERT_TRUE(developerLog.open(QIODevice::ReadOnly));
+    server.route(("/logs/" + id).toUtf8(), updatetest::Response{200, {{"Content-Type", "application/json"}}, developerLog.readAll()});
+
+    ASSERT_TRUE(pollUntilDone(job)) << logText().toStdString();
+    EXPECT_EQ(job->currentTask(), kxdProgressItem::error);
+    ASSERT_EQ(job->errors.size(), 1);
+    EXPECT_EQ(job->errors[0]->code, 2);
+    EXPECT_EQ(job->errors[0]->message, "Invalid package, see log as to why");
+    EXPECT_TRUE(log().contains("Getting Apple's remote log from " + server.url("/logs/" + id))) << logText().toStdString();
+    EXPECT_TRUE(logText().contains("The executable does not have the hardened runtime enabled. in Sample.zip/Sample.app/"))
+        << logText().toStdString();
+    EXPECT_EQ(server.hits().size(), 1);
     expectNoPasswordAnywhere();
 }
 

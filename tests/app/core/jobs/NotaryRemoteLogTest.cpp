@@ -1,13 +1,15 @@
 // The notarization log fetched by address: the handler's lines for each kind
-// of answer, and the fetch itself against a local server that answers, one
-// that never does (60 seconds on the manual clock) and one that sends too much.
+// of answer, and the fetch itself against a local HTTPS server that answers or
+// sends too much, one that never answers (60 seconds on the manual clock) and
+// an address that is not HTTPS.
 
 #include "tests/app/core/jobs/NotaryHarness.h"
 
 #include "app/core/jobs/NotaryRemoteLog.h"
 
+#include "tests/app/core/update/UpdateTestSupport.h"
+
 #include <QTcpServer>
-#include <QTcpSocket>
 
 namespace kxtest {
 namespace {
@@ -60,42 +62,22 @@ TEST_F(NotaryRemoteLogTest, AnswerLinesTable)
 
 TEST_F(NotaryRemoteLogTest, FetchesEndWithAnAnswerOrAReason)
 {
-    // A server that answers the first connection, keeps the second waiting and
-    // sends the third more than 10 MB.
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    int connections = 0;
-    QList<QTcpSocket*> open;
-    QObject::connect(&server, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket* peer = server.nextPendingConnection()) {
-            const int number = ++connections;
-            open.append(peer);
-            QObject::connect(peer, &QTcpSocket::readyRead, peer, [peer, number] {
-                const QByteArray request = peer->readAll();
-                if (!request.contains("\r\n\r\n"))
-                    return;
-                if (request.startsWith("GET /log.json")) {
-                    const QByteArray body = R"({"issues":[{"message":"The binary is not signed.","path":"S.zip/S"}]})";
-                    peer->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
-                                + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-                }
-                else if (request.startsWith("GET /huge")) {
-                    const qint64 size = 11 * 1024 * 1024;
-                    peer->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(size) + "\r\n\r\n");
-                    peer->write(QByteArray(size, 'x'));
-                }
-                (void)number;
-            });
-        }
-    });
-    const QString base = "http://127.0.0.1:" + QString::number(server.serverPort());
-    auto answered = job("Answered.zip");
-    auto waiting = job("Waiting.zip");
-    auto huge = job("Huge.zip");
-    workplace::fetchRemoteLog(answered, base + "/log.json");
-    workplace::fetchRemoteLog(waiting, base + "/never");
-    workplace::fetchRemoteLog(huge, base + "/huge");
-    ASSERT_EQ(workplace::remoteLogGetters.size(), 3);
+    // HTTPS with the test authority trusted; a plain TCP server that never
+    // finishes the handshake; an address that is not HTTPS.
+    updatetest::trustTestAuthority();
+    updatetest::TestHttpsServer server;
+    server.route("/log.json", updatetest::Response{200, {{"Content-Type", "application/json"}},
+                                                   R"({"issues":[{"message":"The binary is not signed.","path":"S.zip/S"}]})"});
+    server.route("/huge", updatetest::Response{200, {}, QByteArray(11 * 1024 * 1024, 'x')});
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const QString never = "https://127.0.0.1:" + QString::number(silent.serverPort()) + "/never";
+
+    workplace::fetchRemoteLog(job("Answered.zip"), server.url("/log.json"));
+    workplace::fetchRemoteLog(job("Waiting.zip"), never);
+    workplace::fetchRemoteLog(job("Huge.zip"), server.url("/huge"));
+    workplace::fetchRemoteLog(job("Plain.zip"), server.plainUrl("/log.json"));
+    ASSERT_EQ(workplace::remoteLogGetters.size(), 4);
     ASSERT_TRUE(runUntil([&] { return workplace::remoteLogGetters.size() == 1; }));
     // The one left waits until the clock says 60 seconds passed.
     m_clock.advanceMilliseconds(workplace::kRemoteLogTimeoutMs - 1);
@@ -108,12 +90,14 @@ TEST_F(NotaryRemoteLogTest, FetchesEndWithAnAnswerOrAReason)
     const auto has = [&](const QString& name, const QString& line) {
         return text.contains((name + ':' + QString(20, ' ')).left(20) + '\t' + line);
     };
-    EXPECT_TRUE(has("Answered.zip", "Getting Apple's remote log from " + base + "/log.json")) << text.toStdString();
+    EXPECT_TRUE(has("Answered.zip", "Getting Apple's remote log from " + server.url("/log.json"))) << text.toStdString();
     EXPECT_TRUE(has("Answered.zip", "The binary is not signed. in S.zip/S")) << text.toStdString();
     EXPECT_TRUE(has("Waiting.zip", "Remote Log status: 0 data: no answer within 60 seconds")) << text.toStdString();
     EXPECT_TRUE(has("Huge.zip", "Remote Log status: 0 data: the log is larger than 10 MB")) << text.toStdString();
     EXPECT_FALSE(has("Huge.zip", "Remote Log status: 200")) << text.toStdString();
-    qDeleteAll(open);
+    EXPECT_TRUE(has("Plain.zip", "Remote Log status: 0 data: ")) << text.toStdString();
+    EXPECT_FALSE(has("Plain.zip", "The binary is not signed.")) << "a log is read over HTTPS only";
+    EXPECT_EQ(server.hits().size(), 2);
 }
 
 } // namespace
