@@ -243,6 +243,8 @@ std::shared_ptr<kxErrorObject> packingEmployee::collectNotaryLog(const QString& 
         + QStringLiteral("\".");
     record->printMessage(prefix + QStringLiteral(" Collecting report from Apple."));
     const auto account = record->submissionAccount;
+    if (!account)
+        return errorRecord(0, prefix + QStringLiteral(" Unable to collect more information"));
     const ToolInvocation invocation{QStringLiteral("xcrun"),
                                     {QStringLiteral("notarytool"), QStringLiteral("log"), record->submissionReceipt,
                                      QStringLiteral("--apple-id"), account->appleID, QStringLiteral("--team-id"),
