@@ -261,6 +261,15 @@ void packingEmployee::rezippingEnded(int status, const QString& output, std::sha
                                                 item->filePath());
         return;
     }
+    // The new archive was made beside the stapled application; only now does
+    // it replace the old one, which goes to the Trash.
+    QString moveError;
+    if (!moveRezippedArchiveIntoPlace(moveError)) {
+        error = std::make_shared<kxErrorObject>(status, kAppleSubmissionHelp,
+                                                QStringLiteral("Failed to create archive - ") + moveError, QString(),
+                                                item->filePath());
+        return;
+    }
     const auto record = item;
     record->printMessage(QStringLiteral("Zip file created, done my job, good night."));
     if (!tempFile.isNull()) {

@@ -201,12 +201,6 @@ packingEmployee::~packingEmployee()
         item->additionalItemsCleanUp();
 }
 
-// The status check and the staple come with the notarization client.
-void packingEmployee::checkingStart() {}
-void packingEmployee::stapleStart() {}
-void packingEmployee::checkingComplete() {}
-void packingEmployee::stapleCompleted() {}
-
 void packingEmployee::finishedAllJobs(bool leaveQueue)
 {
     const auto record = item;

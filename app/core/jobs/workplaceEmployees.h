@@ -132,6 +132,13 @@ public:
     // The processed application's LSMinimumSystemVersion; 0.0.0 when unknown.
     Foundation::NSOperatingSystemVersion appMinOSVersionCollect() const;
 
+    // After the stapled application was zipped anew inside the temporary
+    // folder: the old archive goes to the Trash and the new one takes its
+    // place. Until then the old archive is untouched.
+    bool moveRezippedArchiveIntoPlace(QString& error);
+    // Where the stapled application is zipped anew.
+    kx::FileItem rezippedArchive() const;
+
 protected:
     packingEmployee();
     friend class employeeBase;
@@ -150,6 +157,8 @@ private:
     bool signatureRunEnded(int status, const QString& output, std::shared_ptr<kxErrorObject>& error);
     void rezippingEnded(int status, const QString& output, std::shared_ptr<kxErrorObject>& error);
     void moveBuilderImage(const QString& printed, std::shared_ptr<kxErrorObject>& error);
+    // notarytool's log of a rejected submission, read into the job's error.
+    std::shared_ptr<kxErrorObject> collectNotaryLog(const QString& verdict, const QString& message);
     // Set when a failed swap leaves the archive in its temporary folder,
     // which must then stay where the user can take it.
     bool m_keepTemporaryFolder = false;

@@ -403,22 +403,27 @@ TEST_F(PackingHandlersTest, StatusAndStapleRunsGoToTheirHandlers)
 // After a staple, the application is zipped again on the same employee.
 TEST_F(PackingHandlersTest, Rezipping)
 {
-    // Success: the temporary folder goes to the Trash, the job ends and its
+    // Success: the zip made anew in the temporary folder replaces the old one,
+    // which goes to the Trash with the temporary folder; the job ends and its
     // completion actions run.
     auto item = record(kxdProgressItem::submit, "Sample.zip");
     item->setCurrentTask(kxdProgressItem::stapling);
     item->completionShellScriptPath = write(sandbox().path("done.sh"), "#!/bin/bash\necho \"done $1\"\n");
     QFile::setPermissions(item->completionShellScriptPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    item->file = kx::FileItem(sandbox().path("Out/Sample.zip"));
+    item->file = kx::FileItem(write(sandbox().path("Out/Sample.zip"), "old zip"));
     auto worker = employee(item);
-    worker->tempFile = kx::FileItem(write(sandbox().path("Temp/Sample.zip"), "zip"));
+    worker->tempFile = kx::FileItem(sandbox().path("Temp/Sample.app"));
+    write(sandbox().path("Temp/Sample.zip"), "zip");
     worker->run(workplace::packingEmployee::rezipping, "true", {});
     runUntilIdle();
     EXPECT_TRUE(log().contains("Zip file created, done my job, good night.")) << logText().toStdString();
     EXPECT_TRUE(log().contains("Shell Script: done " + sandbox().path("Out/Sample.zip") + "\n"))
         << logText().toStdString();
     EXPECT_FALSE(QFileInfo::exists(sandbox().path("Temp")));
-    EXPECT_EQ(trashed(), (QStringList{"Temp", "Temp/Sample.zip"}));
+    QFile made(sandbox().path("Out/Sample.zip"));
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    EXPECT_EQ(made.readAll(), "zip");
+    EXPECT_EQ(trashed(), (QStringList{"Sample.zip", "Temp"}));
     EXPECT_TRUE(workplace::itemQueue.isEmpty());
     EXPECT_TRUE(item->errors.isEmpty());
     EXPECT_EQ(item->currentTask(), kxdProgressItem::completed);
