@@ -11,6 +11,7 @@
 #pragma once
 
 #include "app/core/jobs/kxdProgressArchive.h"
+#include "app/core/jobs/packingTexts.h"
 
 #include "platform/core/Shell.h"
 
@@ -26,7 +27,7 @@ class ASAccount;
 
 namespace workplace {
 
-inline const QString kAppleSubmissionHelp = QStringLiteral("troubleshooting/issuesAppleSubmission.html");
+using packing::kAppleSubmissionHelp;
 
 // A shell that knows which job its command runs for.
 class shellWithTag : public kx::Shell {
