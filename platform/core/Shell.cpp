@@ -120,7 +120,10 @@ void Shell::start(const QList<ShellCommand>& pipeline, const QString& stdoutFile
     m_startFailure = 0;
     m_finished = false;
 
-    const QProcessEnvironment environment = tools::childEnvironment();
+    QProcessEnvironment environment = tools::childEnvironment();
+    for (const auto& [name, value] : std::exchange(m_extraEnvironment, {}))
+        environment.insert(name, value);
+    const QByteArray input = std::exchange(m_standardInput, {});
     for (const ShellCommand& command : pipeline) {
         auto* process = new QProcess(this);
         process->setProgram(tools::resolve(command.program));
@@ -160,6 +163,10 @@ void Shell::start(const QList<ShellCommand>& pipeline, const QString& stdoutFile
     for (QProcess* process : m_stages)
         process->start(QIODevice::ReadWrite);
     // The pipe into the next program belongs to it; only the first takes our input.
+    // Buffered: the synchronous wait and the event loop hand them over, and the
+    // close below takes effect once they are written.
+    if (!input.isEmpty())
+        m_stages.first()->write(input);
     if (m_mode != Mode::Interactive)
         m_stages.first()->closeWriteChannel();
     if (m_mode != Mode::Synchronous && m_timeoutMs >= 0) {

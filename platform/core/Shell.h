@@ -10,7 +10,9 @@
 //
 // Synchronous mode returns when the run has ended. Asynchronous mode returns at
 // once; dataAvailable() and completed() then arrive on the thread the shell
-// lives on (the main thread). The exit code is the last program's, as a
+// lives on (the main thread). Standard-input bytes and extra environment
+// variables given before a run go to that run only, in every mode: that is how
+// a secret reaches a child without appearing in any argument list. The exit code is the last program's, as a
 // command shell reports it: 126/127 when a program cannot be started, 128 + 9
 // when the run was stopped by close() or its time-out.
 #pragma once
@@ -20,6 +22,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 
 class QProcess;
 
@@ -67,6 +70,13 @@ public:
     int timeout() const { return m_timeoutMs; }
     void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
     void setWorkingDirectory(const QString& folder) { m_workingDirectory = folder; }
+    // Written to the first program's standard input at the start of the next
+    // run, then forgotten; in the modes other than Interactive the input is
+    // closed after them.
+    void setStandardInput(const QByteArray& bytes) { m_standardInput = bytes; }
+    // Added to (or replacing in) the children's environment of the next run
+    // only, then forgotten.
+    void setExtraEnvironment(const QList<std::pair<QString, QString>>& variables) { m_extraEnvironment = variables; }
 
     // One program. Returns false when a run is still going (nothing started).
     bool execute(const QString& program, const QStringList& arguments = {});
@@ -120,6 +130,8 @@ private:
     Output m_output = Output::Merged;
     int m_timeoutMs = -1;
     QString m_workingDirectory;
+    QByteArray m_standardInput;
+    QList<std::pair<QString, QString>> m_extraEnvironment;
     QString m_commandText;
     bool m_commandTextSet = false;
 

@@ -12,6 +12,7 @@
 #include "platform/security/StaticCode.h"
 #include "platform/security/SuperBlob.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -47,7 +48,58 @@ bool hasNotaryUsage(X509* certificate)
     return found;
 }
 
+constexpr qsizetype kPackageTrailerSize = 16;
+
+std::uint32_t bigEndian32(QByteArrayView bytes, qsizetype at)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+void appendBigEndian32(QByteArray& bytes, std::uint32_t value)
+{
+    bytes.append(char(value >> 24)).append(char(value >> 16)).append(char(value >> 8)).append(char(value));
+}
+
 } // namespace
+
+bool NotarizationTicket::isPackage(QByteArrayView bytes)
+{
+    return bytes.size() >= 28 && bytes.first(4) == QByteArrayView("xar!");
+}
+
+std::optional<QByteArray> NotarizationTicket::packageDigest(QByteArrayView bytes)
+{
+    if (!isPackage(bytes))
+        return std::nullopt;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::uint64_t headerSize = std::uint64_t(p[4]) << 8 | p[5];
+    std::uint64_t tableSize = 0;
+    for (int i = 8; i < 16; ++i)
+        tableSize = tableSize << 8 | p[i];
+    if (headerSize < 28 || headerSize > std::uint64_t(bytes.size()) || tableSize > std::uint64_t(bytes.size()) - headerSize)
+        return std::nullopt;
+    return QCryptographicHash::hash(bytes.sliced(qsizetype(headerSize), qsizetype(tableSize)), QCryptographicHash::Sha1);
+}
+
+std::optional<QByteArray> NotarizationTicket::stapledToPackage(QByteArrayView bytes)
+{
+    if (!isPackage(bytes) || bytes.size() < kPackageTrailerSize + 28)
+        return std::nullopt;
+    const QByteArrayView trailer = bytes.last(kPackageTrailerSize);
+    if (trailer.first(4) != QByteArrayView("t8lr") || bigEndian32(trailer, 4) != 1 || bigEndian32(trailer, 8) != 1)
+        return std::nullopt;
+    const std::uint32_t length = bigEndian32(trailer, 12);
+    if (length == 0 || length > kMaxTicketSize || length > std::uint64_t(bytes.size() - kPackageTrailerSize - 28))
+        return std::nullopt;
+    return bytes.sliced(bytes.size() - kPackageTrailerSize - length, length).toByteArray();
+}
+
+QByteArrayView NotarizationTicket::withoutTicket(QByteArrayView bytes)
+{
+    const std::optional<QByteArray> ticket = stapledToPackage(bytes);
+    return ticket ? bytes.first(bytes.size() - kPackageTrailerSize - ticket->size()) : bytes;
+}
 
 Expected<QByteArray> NotarizationTicket::sign(const QList<QByteArray>& cdhashes, const QDateTime& issued,
                                               const security::Identity& notary,
@@ -169,6 +221,8 @@ std::optional<QByteArray> NotarizationTicket::stapled(const StaticCode& code)
             return std::nullopt;
         return file.read(kMaxTicketSize + 1);
     }
+    if (code.kind() == CodeKind::Generic && isPackage(code.bytes()))
+        return stapledToPackage(code.bytes());
     if (code.kind() == CodeKind::DiskImage && !code.pieces().isEmpty() && code.pieces().first().signature) {
         if (std::optional<QByteArray> blob = code.pieces().first().signature->superBlob().blob(kTicketSlot)) {
             auto payload = unwrapBlob(*blob);
@@ -187,7 +241,11 @@ CodeCheck NotarizationTicket::checkStapled(const StaticCode& code)
     auto ticket = read(*bytes);
     if (!ticket)
         return CodeCheck::failure(errSecCSSignatureFailed, ticket.error());
-    for (const QByteArray& hash : code.allCdhashes())
+    QList<QByteArray> hashes = code.allCdhashes();
+    if (code.kind() == CodeKind::Generic)
+        if (std::optional<QByteArray> digest = packageDigest(code.bytes()))
+            hashes.append(*digest);
+    for (const QByteArray& hash : hashes)
         if (ticket->covers(hash))
             return CodeCheck::passed();
     return CodeCheck::failure(errSecCSSignatureFailed, QStringLiteral("the ticket is for other code"));
@@ -204,8 +262,19 @@ Expected<void> NotarizationTicket::staple(const QString& path, const QByteArray&
             return unexpected(QStringLiteral("the ticket cannot be written: %1").arg(file.errorString()));
         return {};
     }
+    if (code->kind() == CodeKind::Generic && isPackage(code->bytes())) {
+        QByteArray bytes = withoutTicket(code->bytes()).toByteArray();
+        bytes.append(ticket).append("t8lr");
+        appendBigEndian32(bytes, 1);
+        appendBigEndian32(bytes, 1);
+        appendBigEndian32(bytes, std::uint32_t(ticket.size()));
+        QSaveFile file(code->path());
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            return unexpected(QStringLiteral("the ticket cannot be written: %1").arg(file.errorString()));
+        return {};
+    }
     if (code->kind() != CodeKind::DiskImage)
-        return unexpected(QStringLiteral("only bundles and disk images take a stapled ticket"));
+        return unexpected(QStringLiteral("only bundles, disk images and installer packages take a stapled ticket"));
     if (code->pieces().isEmpty() || !code->pieces().first().signature)
         return unexpected(QStringLiteral("the disk image is not signed"));
     const QByteArray& trailer = code->diskImageTrailer();

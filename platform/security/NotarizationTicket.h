@@ -8,7 +8,12 @@
 // Where a ticket is stapled: a bundle's Contents/CodeResources file (the
 // bundle seal leaves that name out); a disk image's signature, slot 0x10002,
 // inside a 0xFADE0B01 wrapper (that slot is bound by no directory, so adding
-// it leaves the signature valid). Bare Mach-O and flat files take no ticket.
+// it leaves the signature valid); a flat installer package (xar): appended
+// after the archive, followed by a 16-byte trailer ("t8lr", version 1, type 1,
+// the ticket's length, big-endian), which xar readers never reach since they
+// address the heap from the table of contents. A package is recorded in a
+// ticket by the SHA-1 of its compressed table of contents, which its signature
+// covers. Bare Mach-O and other flat files take no ticket.
 #pragma once
 
 #include "platform/core/Expected.h"
@@ -45,8 +50,17 @@ public:
     static std::optional<QByteArray> stapled(const StaticCode& code);
     // Whether `code` carries a sound ticket that records one of its cdhashes.
     static CodeCheck checkStapled(const StaticCode& code);
-    // Attaches `ticket` to the bundle or disk image at `path`, replacing one there.
+    // Attaches `ticket` to the bundle, disk image or package at `path`,
+    // replacing one there.
     static Expected<void> staple(const QString& path, const QByteArray& ticket);
+
+    // Flat installer packages.
+    static bool isPackage(QByteArrayView bytes);
+    // The digest a ticket records for the package; none when it is no xar archive.
+    static std::optional<QByteArray> packageDigest(QByteArrayView bytes);
+    static std::optional<QByteArray> stapledToPackage(QByteArrayView bytes);
+    // The package's bytes without a stapled ticket.
+    static QByteArrayView withoutTicket(QByteArrayView bytes);
 };
 
 } // namespace kx::codesign

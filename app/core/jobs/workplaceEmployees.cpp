@@ -201,19 +201,6 @@ packingEmployee::~packingEmployee()
         item->additionalItemsCleanUp();
 }
 
-void packingEmployee::Event_Completed()
-{
-    if (isTerminated && item)
-        item->printMessage(QStringLiteral("Terminated: workplace.packingEmployee.Completed"));
-}
-
-void packingEmployee::checkingStart() {}
-void packingEmployee::stapleStart() {}
-void packingEmployee::makeZipFileStart() {}
-void packingEmployee::makePKGFileStart() {}
-void packingEmployee::makeDMGFileStart() {}
-void packingEmployee::completedPacking() {}
-
 void packingEmployee::finishedAllJobs(bool leaveQueue)
 {
     const auto record = item;

@@ -7,6 +7,9 @@
 
 #include "app/core/jobs/HelperOutput.h"
 #include "app/core/jobs/kxdProgressArchive.h"
+#include "app/core/jobs/packingTexts.h"
+
+#include "shared/bridge/NSOperatingSystemVersion.h"
 
 #include "platform/core/FileItem.h"
 #include "platform/core/Shell.h"
@@ -74,41 +77,91 @@ private:
 class packingEmployee : public employeeBase {
     Q_OBJECT
 public:
+    // Which command runs; the employee's own numbering (2 is unused).
     enum JobID : qint64 {
-        statusCheck = 0,
+        checking = 0,
         stapling = 1,
-        rearchiving = 3,
+        rezipping = 3,
         makingZip = 4,
         makingPKG = 5,
         makingDMG = 6,
-        checkingDMG = 7,
+        checkingDMGSignature = 7,
         signingDMG = 8,
     };
 
     std::shared_ptr<kxdProgressArchive> item;
-    qint64 currentJob = statusCheck;
+    qint64 currentJob = checking;
+    // The archive the running tool writes, alone in a temporary folder of its
+    // own; none when the tool chooses its output itself (the DropDMG builder).
+    kx::FileItem tempFile;
 
     std::shared_ptr<kxdProgressItem> job() const override { return item; }
 
-    // The steps below belong to the packing, checking and stapling jobs; this
-    // class declares them so the queue can start them, and they do nothing
-    // until those jobs provide them.
+    // Judges the command that just ended and moves the job on: swaps the
+    // archive into place, checks and signs a disk image, ends or chains the job.
     virtual void Event_Completed();
     virtual void checkingStart();
     virtual void stapleStart();
+    // The starters: each prepares the destination and starts its tool, or ends
+    // the job with its error and starts nothing.
     virtual void makeZipFileStart();
     virtual void makePKGFileStart();
     virtual void makeDMGFileStart();
+    // Ends a packing job that succeeded: the chain's next job, then the
+    // record itself again when it submits automatically.
     virtual void completedPacking();
     ~packingEmployee() override;
+
+    // The ends of a status query and of a stapler run.
+    virtual void checkingComplete();
+    virtual void stapleCompleted();
 
     // Leaves the working list; with `leaveQueue` the record leaves the queue too.
     void finishedAllJobs(bool leaveQueue);
 
+    // Names the archive's final file on the record; false when the chosen
+    // folder cannot be had (the job has then ended with its error).
+    bool prepareDestination();
+    // Hard-links the items signed beside a single executable into the
+    // staging folder; problems are only logged.
+    void importItemsFromCodeSign();
+    // The compatibility of the finished archive with the application's
+    // minimum system: log lines and warnings only.
+    void checkDMGCompatibility();
+    void checkInstallerCompatibility();
+    // The processed application's LSMinimumSystemVersion; 0.0.0 when unknown.
+    Foundation::NSOperatingSystemVersion appMinOSVersionCollect() const;
+
+    // After the stapled application was zipped anew inside the temporary
+    // folder: the old archive goes to the Trash and the new one takes its
+    // place. Until then the old archive is untouched.
+    bool moveRezippedArchiveIntoPlace(QString& error);
+    // Where the stapled application is zipped anew.
+    kx::FileItem rezippedArchive() const;
+
 protected:
     packingEmployee();
     friend class employeeBase;
-    kx::FileItem tempFile;
+
+private:
+    // Starts `program` (a macOS path or a builder's tool) on this shell, with
+    // `command` set to the command line that shows the run.
+    void startCommand(const QString& program, const QStringList& arguments, const packing::CommandWords& words);
+    // A starter's failure: the error on the record, which leaves the queue,
+    // and the employee leaves the working list.
+    void failStart(qint64 code, const QString& type, const QString& message, const QString& filePath,
+                   const QString& source);
+    // The branches of the completion; each answers false when it started the
+    // next command (the event then ends at once).
+    bool packingRunEnded(int status, const QString& output, std::shared_ptr<kxErrorObject>& error);
+    bool signatureRunEnded(int status, const QString& output, std::shared_ptr<kxErrorObject>& error);
+    void rezippingEnded(int status, const QString& output, std::shared_ptr<kxErrorObject>& error);
+    void moveBuilderImage(const QString& printed, std::shared_ptr<kxErrorObject>& error);
+    // notarytool's log of a rejected submission, read into the job's error.
+    std::shared_ptr<kxErrorObject> collectNotaryLog(const QString& verdict, const QString& message);
+    // Set when a failed swap leaves the archive in its temporary folder,
+    // which must then stay where the user can take it.
+    bool m_keepTemporaryFolder = false;
 };
 
 } // namespace workplace

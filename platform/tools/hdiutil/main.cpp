@@ -2,15 +2,25 @@
 //
 //   hdiutil attach [-nomount] [-nobrowse] [-noverify] [-noautofsck] [-noautoopen] … ram://<sectors>
 //   hdiutil detach [-force] <device>
+//   hdiutil imageinfo [-plist] <image>
 //
 // Each verb declares its options in one table row: flags, and options that
 // take a value; options may stand before or after the operands, as the real
 // tool allows. A new verb is a row and a function.
 //
 // Only RAM disks are made here (see RamDisks.h); an image file is not
-// attached.
+// attached. imageinfo reads a UDIF image file (the kinds our image writers
+// make) and describes its format from its chunk types.
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/Number.h"
+#include "platform/foundation/PropertyListSerialization.h"
+#include "platform/foundation/String.h"
+#include "platform/tools/archive/DiskImageFormat.h"
+#include "platform/tools/archive/Udif.h"
 #include "platform/tools/common/SystemTool.h"
 #include "platform/tools/disks/RamDisks.h"
+
+#include <QFile>
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -34,7 +44,8 @@ constexpr const char* kUsage =
     "Usage: hdiutil <verb> <options>\n"
     "<verb> is one of the following:\n"
     "attach\n"
-    "detach\n";
+    "detach\n"
+    "imageinfo\n";
 constexpr const char* kVerbUsage = "Usage: hdiutil %1 %2\n";
 constexpr const char* kUnknownVerb = "hdiutil: unknown verb \"%1\"\n";
 constexpr const char* kUnknownOption = "hdiutil: %1: unknown option \"%2\"\n";
@@ -59,6 +70,24 @@ QString systemText(int error)
     }
 }
 constexpr const char* kImageNotRecognized = "image not recognized";
+// imageinfo's lines, in the order the tool prints them.
+constexpr const char* kInfoFormatDescription = "Format Description: %1\n";
+constexpr const char* kInfoClassName = "Class Name: CUDIFDiskImage\n";
+constexpr const char* kInfoChecksumType = "Checksum Type: CRC32\n";
+constexpr const char* kInfoSizes = "Size Information:\n"
+                                   "\tTotal Bytes: %1\n"
+                                   "\tCompressed Ratio: %2\n"
+                                   "\tSector Count: %3\n"
+                                   "\tCompressed Bytes: %4\n";
+constexpr const char* kInfoFormat = "Format: %1\n";
+constexpr const char* kInfoChecksumValue = "Checksum Value: $%1\n";
+constexpr const char* kInfoProperties = "Properties:\n"
+                                        "\tEncrypted: false\n"
+                                        "\tKernel Compatible: true\n"
+                                        "\tChecksummed: true\n"
+                                        "\tSoftware License Agreement: false\n"
+                                        "\tPartitioned: false\n"
+                                        "\tCompressed: %1\n";
 } // namespace words
 
 struct Parsed {
@@ -133,6 +162,78 @@ int detach(const Parsed& request)
     return 0;
 }
 
+int imageinfo(const Parsed& request)
+{
+    if (request.operands.size() != 1) {
+        writeErr(QString::fromLatin1(words::kVerbUsage).arg(request.verb, QStringLiteral("[options] <image>")));
+        return 1;
+    }
+    QFile file(request.operands.first());
+    if (!file.exists())
+        return fail(request.verb, ENOENT);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(request.verb, EACCES);
+    const uchar* mapped = file.size() > 0 ? file.map(0, file.size()) : nullptr;
+    if (!mapped)
+        return fail(request.verb, words::kImageNotRecognized);
+    const auto image = kx::archive::UdifImage::read(QByteArrayView(mapped, file.size()));
+    if (!image)
+        return fail(request.verb, words::kImageNotRecognized);
+    const kx::archive::DiskImageFormat format = image->format();
+    quint64 compressed = 0;
+    for (const auto& partition : image->partitions())
+        for (const auto& chunk : partition.chunks)
+            compressed += chunk.length;
+    const quint64 total = image->sectorCount() * kx::archive::kSectorSize;
+    const double ratio = total > 0 ? double(compressed) / double(total) : 1.0;
+    const bool isCompressed = format != kx::archive::DiskImageFormat::UDRO;
+    const QString checksum = QStringLiteral("%1").arg(image->masterChecksum(), 8, 16, QLatin1Char('0')).toUpper();
+    if (request.flags.contains(QStringLiteral("-plist"))) {
+        using namespace kx::ns;
+        const auto sizes = Dictionary::make({
+            {QStringLiteral("Total Bytes"), Number::withUnsignedLong(total)},
+            {QStringLiteral("Compressed Ratio"), Number::withDouble(ratio)},
+            {QStringLiteral("Sector Count"), Number::withUnsignedLong(image->sectorCount())},
+            {QStringLiteral("Compressed Bytes"), Number::withUnsignedLong(compressed)},
+        });
+        const auto properties = Dictionary::make({
+            {QStringLiteral("Encrypted"), Number::withBool(false)},
+            {QStringLiteral("Kernel Compatible"), Number::withBool(true)},
+            {QStringLiteral("Checksummed"), Number::withBool(true)},
+            {QStringLiteral("Software License Agreement"), Number::withBool(false)},
+            {QStringLiteral("Partitioned"), Number::withBool(false)},
+            {QStringLiteral("Compressed"), Number::withBool(isCompressed)},
+        });
+        const auto info = Dictionary::make({
+            {QStringLiteral("Format Description"), String::make(kx::archive::diskImageFormatDescription(format))},
+            {QStringLiteral("Class Name"), String::make(QStringLiteral("CUDIFDiskImage"))},
+            {QStringLiteral("Checksum Type"), String::make(QStringLiteral("CRC32"))},
+            {QStringLiteral("Size Information"), sizes},
+            {QStringLiteral("Format"), String::make(kx::archive::diskImageFormatName(format))},
+            {QStringLiteral("Checksum Value"), String::make(u'$' + checksum)},
+            {QStringLiteral("Properties"), properties},
+        });
+        const auto bytes = PropertyListSerialization::dataWithPropertyList(info.get(), PropertyListFormat::XML);
+        if (!bytes)
+            return fail(request.verb, EINVAL);
+        writeOut(*bytes);
+        return 0;
+    }
+    QString text = QString::fromLatin1(words::kInfoFormatDescription).arg(kx::archive::diskImageFormatDescription(format));
+    text += QString::fromLatin1(words::kInfoClassName);
+    text += QString::fromLatin1(words::kInfoChecksumType);
+    text += QString::fromLatin1(words::kInfoSizes)
+                .arg(total)
+                .arg(QString::number(ratio, 'f', 6))
+                .arg(image->sectorCount())
+                .arg(compressed);
+    text += QString::fromLatin1(words::kInfoFormat).arg(kx::archive::diskImageFormatName(format));
+    text += QString::fromLatin1(words::kInfoChecksumValue).arg(checksum);
+    text += QString::fromLatin1(words::kInfoProperties).arg(isCompressed ? QStringLiteral("true") : QStringLiteral("false"));
+    writeOut(text.toUtf8());
+    return 0;
+}
+
 const QList<Verb>& verbs()
 {
     static const QList<Verb> table = {
@@ -142,6 +243,7 @@ const QList<Verb>& verbs()
          {"-mountpoint", "-mountroot", "-mountrandom", "-section", "-imagekey", "-shadow", "-encryption"},
          attach},
         {"detach", "[options] <devname>", {"-force"}, {}, detach},
+        {"imageinfo", "[options] <image>", {"-checksum", "-stdinpass"}, {"-encryption", "-shadow"}, imageinfo},
     };
     return table;
 }

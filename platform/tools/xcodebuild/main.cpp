@@ -2,6 +2,7 @@
 // has been agreed to. Xcode is "$KX_ROOT/Applications/Xcode.app"; the agreement
 // is the key "IDEXcodeVersionForAgreedToGMLicense" in
 // "$KX_ROOT/Library/Preferences/com.apple.dt.Xcode.plist", where macOS keeps it.
+#include "platform/tools/common/DeveloperDirectory.h"
 #include "platform/tools/common/SystemTool.h"
 
 #include <QCoreApplication>
@@ -35,9 +36,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments().mid(1);
-    if (!QFileInfo(rootPath(QStringLiteral("Applications/Xcode.app"))).isDir()) {
-        writeErr(QByteArray("xcode-select: error: tool 'xcodebuild' requires Xcode, but active developer directory "
-                            "'/Library/Developer/CommandLineTools' is a command line tools instance\n"));
+    const DeveloperDirectory developer = activeDeveloperDirectory();
+    if (!developer.isXcode() || developer.broken) {
+        writeErr(QStringLiteral("xcode-select: error: tool 'xcodebuild' requires Xcode, but active developer directory "
+                                "'%1' is a command line tools instance\n").arg(developer.path));
         return 1;
     }
     if (arguments != QStringList{QStringLiteral("-license"), QStringLiteral("check")}) {

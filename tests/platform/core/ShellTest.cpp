@@ -244,6 +244,32 @@ TEST_F(ShellTest, InputIsOpenOnlyInInteractiveMode)
     EXPECT_EQ(shell.result(), "HELLO\n");
 }
 
+TEST_F(ShellTest, InputBytesAndExtraEnvironmentServeOneRunInEveryMode)
+{
+    // The child sees both; /proc/self/cmdline shows they were not arguments.
+    const QStringList script{"-c", "read -r line; printf '%s|%s|' \"$line\" \"$KX_SHELL_SECRET\"; tr '\\0' ' ' < /proc/$$/cmdline"};
+    for (const Shell::Mode mode : {Shell::Mode::Synchronous, Shell::Mode::Asynchronous, Shell::Mode::Interactive}) {
+        SCOPED_TRACE(int(mode));
+        Shell shell;
+        shell.setMode(mode);
+        shell.setStandardInput("s3cret-input\n");
+        shell.setExtraEnvironment({{"KX_SHELL_SECRET", "env-value"}});
+        ASSERT_TRUE(shell.execute("/bin/sh", script));
+        if (mode == Shell::Mode::Interactive)
+            shell.closeInput();
+        ASSERT_TRUE(waitForCompletion(shell));
+        EXPECT_TRUE(shell.result().startsWith("s3cret-input|env-value|")) << shell.result().toStdString();
+        EXPECT_FALSE(shell.result().section('|', 2).contains("s3cret")) << shell.result().toStdString();
+
+        // The next run has neither.
+        ASSERT_TRUE(shell.execute("/bin/sh", script));
+        if (mode == Shell::Mode::Interactive)
+            shell.closeInput();
+        ASSERT_TRUE(waitForCompletion(shell));
+        EXPECT_TRUE(shell.result().startsWith("||")) << shell.result().toStdString();
+    }
+}
+
 TEST_F(ShellTest, CloseStopsARun)
 {
     Shell shell;

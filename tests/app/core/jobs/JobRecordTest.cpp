@@ -4,6 +4,7 @@
 #include "tests/app/core/jobs/JobDoubles.h"
 
 #include "app/core/jobs/kxdProgressArchive.h"
+#include "app/submission/accounts/ASAccount.h"
 
 #include "platform/core/ManualClock.h"
 #include "platform/core/RuntimeException.h"
@@ -15,8 +16,6 @@
 #include <QFile>
 
 #include <cmath>
-
-class ASAccount {};
 
 namespace kxtest {
 namespace {

@@ -1,0 +1,202 @@
+#include "app/submission/accounts/ASAccount.h"
+
+#include "app/submission/accounts/ASKeychain.h"
+
+#include "shared/kit/Identifiers.h"
+#include "shared/kit/ShellWords.h"
+
+#include "platform/core/FileItem.h"
+#include "platform/foundation/Array.h"
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/Number.h"
+#include "platform/foundation/String.h"
+#include "platform/foundation/UserDefaults.h"
+
+namespace {
+
+bool s_accountsLoaded = false;
+
+// Shell-quoted as one word; an empty value is two single quotes.
+QString quoted(const QString& value)
+{
+    QString text = value;
+    text.replace(u'\'', QStringLiteral("'\\''"));
+    return u'\'' + text + u'\'';
+}
+
+QString textOf(const kx::ns::Dictionary& dictionary, const QString& key)
+{
+    const auto object = dictionary.objectForKey(key);
+    return object ? object->description() : QString();
+}
+
+bool boolOf(const kx::ns::Dictionary& dictionary, const QString& key)
+{
+    const auto object = dictionary.objectForKey(key);
+    if (const auto number = kx::ns::refCast<kx::ns::Number>(object))
+        return number->boolValue();
+    if (const auto string = kx::ns::refCast<kx::ns::String>(object))
+        return string->value().compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0
+            || string->value().compare(QStringLiteral("yes"), Qt::CaseInsensitive) == 0 || string->value() == "1";
+    return false;
+}
+
+std::shared_ptr<ASAccount> newWithDictionary(const kx::ns::Dictionary& dictionary)
+{
+    auto account = std::make_shared<ASAccount>();
+    account->ID = textOf(dictionary, QStringLiteral("id"));
+    account->appleID = textOf(dictionary, QStringLiteral("un"));
+    account->name = textOf(dictionary, QStringLiteral("n"));
+    account->useKeychain = boolOf(dictionary, QStringLiteral("uk"));
+    account->appleIDPassword = textOf(dictionary, QStringLiteral("p"));
+    account->asc_provider = textOf(dictionary, QStringLiteral("ap"));
+    account->asc_providerUse = boolOf(dictionary, QStringLiteral("apu"));
+    account->manualExtra = textOf(dictionary, QStringLiteral("m"));
+    account->notary_TEAM_ID = textOf(dictionary, QStringLiteral("tid"));
+    return account;
+}
+
+// Every occurrence of `needle` in `text`, any letter case, masked.
+QString masked(QString text, const QString& needle)
+{
+    if (needle.isEmpty())
+        return text;
+    QByteArray mask = needle.toUtf8();
+    for (char& byte : mask)
+        byte = byte == '-' ? '-' : 'X';
+    const QString replacement = QString::fromLatin1(mask);
+    qsizetype at = 0;
+    while ((at = text.indexOf(needle, at, Qt::CaseInsensitive)) >= 0) {
+        text.replace(at, needle.size(), replacement);
+        at += replacement.size();
+    }
+    return text;
+}
+
+} // namespace
+
+QList<std::shared_ptr<ASAccount>> ASAccount::allAccounts;
+
+bool ASAccount::keychainGet(QString& error)
+{
+    const auto found = ASKeychain::store().find(keychainIdentifier());
+    if (!found) {
+        error = found.error().message;
+        return false;
+    }
+    appleIDPassword = found->password;
+    appleID = found->account;
+    lastKeychainIdentifier = found->service;
+    return true;
+}
+
+QString ASAccount::keychainIdentifier() const
+{
+    QString runTogether;
+    for (const QString& word : name.split(u' ', Qt::SkipEmptyParts))
+        runTogether += word.left(1).toUpper() + word.mid(1).toLower();
+    return QStringLiteral("Kestrix-AppleID: ") + runTogether;
+}
+
+QStringList ASAccount::altoolAccountArguments(bool useKeychainReference) const
+{
+    QStringList arguments{QStringLiteral("-u"), appleID, QStringLiteral("-p"),
+                          useKeychainReference ? QStringLiteral("@keychain:") + keychainIdentifier()
+                                               : QStringLiteral("@env:") + kPasswordVariable};
+    if (!manualExtra.isEmpty()) {
+        // The user's own options: words as a shell would make them, nothing
+        // interpreted; a text with an open quote goes as it is, in one word.
+        const auto words = Tarnkit::splitShellWords(manualExtra);
+        arguments += words ? *words : QStringList{manualExtra};
+    }
+    if (asc_providerUse)
+        arguments += {QStringLiteral("--asc-provider"), asc_provider};
+    return arguments;
+}
+
+QString ASAccount::altoolAccountInfo(bool useKeychainReference) const
+{
+    // The same list as runs, read back: our own option names bare, every value
+    // (the user's words included) quoted.
+    const QStringList arguments = altoolAccountArguments(useKeychainReference);
+    const qsizetype extraEnd = arguments.size() - (asc_providerUse ? 2 : 0);
+    QString text;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const bool option = i == 0 || i == 2 || (asc_providerUse && i == extraEnd);
+        text += u' ' + (option ? arguments.at(i) : quoted(arguments.at(i)));
+    }
+    return text;
+}
+
+QList<std::pair<QString, QString>> ASAccount::altoolAccountEnvironment(bool useKeychainReference) const
+{
+    if (useKeychainReference)
+        return {};
+    return {{kPasswordVariable, appleIDPassword}};
+}
+
+QString ASAccount::obscurePassword(const QString& text) const
+{
+    if (appleIDPassword.trimmed().isEmpty())
+        return text;
+    const QString shellForm = quoted(appleIDPassword);
+    QString result = text;
+    if (appleIDPassword.contains(u'\''))
+        result = masked(result, shellForm);
+    return masked(result, appleIDPassword);
+}
+
+QString ASAccount::notary_password()
+{
+    if (useKeychain && appleIDPassword.isEmpty()) {
+        QString ignored;
+        keychainGet(ignored);
+    }
+    return appleIDPassword;
+}
+
+void ASAccount::loadAccounts()
+{
+    if (s_accountsLoaded)
+        return;
+    allAccounts.clear();
+    auto& defaults = kx::ns::UserDefaults::standard();
+    auto stored = defaults.objectForKey(kDefaultsKey);
+    if (!stored) {
+        const auto suite = kx::ns::UserDefaults::make(kEarlierSuite);
+        stored = suite ? suite->objectForKey(kDefaultsKey) : nullptr;
+        if (stored)
+            (void)defaults.setObject(stored, kDefaultsKey);
+    }
+    if (const auto list = kx::ns::refCast<kx::ns::Array>(stored)) {
+        for (const auto& element : list->objects()) {
+            if (const auto dictionary = kx::ns::refCast<kx::ns::Dictionary>(element))
+                allAccounts.append(newWithDictionary(*dictionary));
+        }
+    }
+    s_accountsLoaded = true;
+}
+
+std::shared_ptr<ASAccount> ASAccount::findAccountViaID(const QString& id)
+{
+    if (allAccounts.isEmpty())
+        loadAccounts();
+    for (const auto& account : allAccounts) {
+        if (account->ID.compare(id, Qt::CaseInsensitive) == 0)
+            return account;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<ASAccount> ASAccount::newBlank()
+{
+    auto account = std::make_shared<ASAccount>();
+    account->ID = Tarnkit::UUIDCreate();
+    return account;
+}
+
+void ASAccount::resetForTesting()
+{
+    allAccounts.clear();
+    s_accountsLoaded = false;
+}

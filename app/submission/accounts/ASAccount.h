@@ -1,0 +1,74 @@
+// A submission account: the credentials and options with which archives go to
+// Apple's notary service and App Store Connect, the one list of them that the
+// whole program shares (stored in the user defaults without passwords), the
+// keychain item holding an account's app-specific password, and the
+// credential arguments of the submission tools.
+//
+// A password never reaches an argument list: notarytool takes it on standard
+// input (notary_password gives the bare text for that), altool takes a
+// reference it resolves itself, the keychain item when the account keeps its
+// password there, else an environment variable set for that one child
+// (altoolAccountEnvironment). Logged command lines still pass through
+// obscurePassword, so a password typed into an extra option is masked too.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <utility>
+
+class ASAccount {
+public:
+    // altool's environment reference names this variable.
+    static inline const QString kPasswordVariable = QStringLiteral("KESTRIX_APPLE_PASSWORD");
+    static inline const QString kDefaultsKey = QStringLiteral("appleSubmissionAccounts");
+    static inline const QString kEarlierSuite = QStringLiteral("com.tarnwell.kestrix3");
+    static inline const QString kKeychainComment =
+        QStringLiteral("This account info is used by Kestrix's submit to Apple functions.");
+
+    virtual ~ASAccount() = default;
+
+    QString name;
+    QString appleID;
+    QString appleIDPassword;
+    bool useKeychain = true;
+    QString asc_provider;
+    bool asc_providerUse = false;
+    QString ID;
+    QString lastKeychainIdentifier;
+    QString manualExtra;
+    QString notary_TEAM_ID;
+
+    bool keychainHasRecord() const { return !lastKeychainIdentifier.isEmpty(); }
+
+    // Reads the item named by keychainIdentifier: on success sets
+    // appleIDPassword, appleID (the item's account) and lastKeychainIdentifier.
+    virtual bool keychainGet(QString& error);
+    // "Kestrix-AppleID: " and the name's words in title case, run together.
+    virtual QString keychainIdentifier() const;
+    // altool's account options as one line for a log (values shell-quoted;
+    // the password is only ever referred to).
+    virtual QString altoolAccountInfo(bool useKeychainReference) const;
+    // The same as the arguments that run.
+    QStringList altoolAccountArguments(bool useKeychainReference) const;
+    // What the child needs for the environment reference (nothing for the
+    // keychain reference).
+    QList<std::pair<QString, QString>> altoolAccountEnvironment(bool useKeychainReference) const;
+    // The text with every occurrence of the password (any letter case, and its
+    // shell-quoted form) masked: "-" stays, every other byte becomes "X".
+    virtual QString obscurePassword(const QString& text) const;
+    // The bare password for notarytool's standard input; reads the keychain
+    // first when the account keeps it there and none is loaded (a failure
+    // gives the empty text).
+    virtual QString notary_password();
+
+    // The stored list.
+    static QList<std::shared_ptr<ASAccount>> allAccounts;
+    static void loadAccounts();
+    static std::shared_ptr<ASAccount> findAccountViaID(const QString& id);
+    static std::shared_ptr<ASAccount> newBlank();
+    // Back to a run that has read nothing (tests).
+    static void resetForTesting();
+};

@@ -1,0 +1,221 @@
+#include "platform/security/GenericPassword.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kx::security {
+
+namespace {
+
+constexpr const char* kKeyFile = "generic-passwords.seal";
+constexpr int kKeySize = 32;
+constexpr int kNonceSize = 12;
+constexpr int kTagSize = 16;
+
+QByteArray associatedData(const QString& service, const QString& account)
+{
+    return service.toUtf8() + '\0' + account.toUtf8();
+}
+
+QString itemFile(const QString& folder, const QString& service, const QString& account)
+{
+    const QByteArray name = QCryptographicHash::hash(associatedData(service, account), QCryptographicHash::Sha256).toHex();
+    return QDir(folder).filePath(QString::fromLatin1(name.left(32)) + QStringLiteral(".genp"));
+}
+
+// Writes `bytes` to a new file of mode 0600 beside `path`, then renames it
+// over `path`: the file never exists with wider permissions.
+bool writePrivate(const QString& path, const QByteArray& bytes)
+{
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray temporary = target + ".tmp" + QByteArray::number(::getpid());
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    ::fchmod(fd, 0600);
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    const bool ok = written == bytes.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!ok || ::rename(temporary.constData(), target.constData()) != 0) {
+        ::unlink(temporary.constData());
+        return false;
+    }
+    return true;
+}
+
+// The folder's key, made when `create` and there is none.
+QByteArray folderKey(const QString& folder, bool create)
+{
+    const QString path = QDir(folder).filePath(QString::fromLatin1(kKeyFile));
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray key = file.read(kKeySize + 1);
+        return key.size() == kKeySize ? key : QByteArray();
+    }
+    if (!create)
+        return {};
+    if (!QDir().mkpath(folder))
+        return {};
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    QByteArray key(kKeySize, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), kKeySize) != 1 || !writePrivate(path, key))
+        return {};
+    return key;
+}
+
+bool seal(const QByteArray& key, const QByteArray& aad, const QByteArray& plain, QByteArray& nonce, QByteArray& sealed)
+{
+    nonce = QByteArray(kNonceSize, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(nonce.data()), kNonceSize) != 1)
+        return false;
+    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
+    sealed = QByteArray(plain.size() + kTagSize, '\0');
+    int length = 0;
+    int total = 0;
+    bool ok = context
+        && EVP_EncryptInit_ex(context, EVP_aes_256_gcm(), nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
+                              reinterpret_cast<const unsigned char*>(nonce.constData())) == 1
+        && EVP_EncryptUpdate(context, nullptr, &length, reinterpret_cast<const unsigned char*>(aad.constData()), int(aad.size())) == 1
+        && EVP_EncryptUpdate(context, reinterpret_cast<unsigned char*>(sealed.data()), &length,
+                             reinterpret_cast<const unsigned char*>(plain.constData()), int(plain.size())) == 1;
+    total = length;
+    ok = ok && EVP_EncryptFinal_ex(context, reinterpret_cast<unsigned char*>(sealed.data()) + total, &length) == 1;
+    total += length;
+    ok = ok && EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_GET_TAG, kTagSize, sealed.data() + total) == 1;
+    EVP_CIPHER_CTX_free(context);
+    return ok;
+}
+
+bool unseal(const QByteArray& key, const QByteArray& aad, const QByteArray& nonce, const QByteArray& sealed, QByteArray& plain)
+{
+    if (nonce.size() != kNonceSize || sealed.size() < kTagSize)
+        return false;
+    const qsizetype textSize = sealed.size() - kTagSize;
+    plain = QByteArray(textSize, '\0');
+    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
+    int length = 0;
+    QByteArray tag = sealed.right(kTagSize);
+    bool ok = context
+        && EVP_DecryptInit_ex(context, EVP_aes_256_gcm(), nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
+                              reinterpret_cast<const unsigned char*>(nonce.constData())) == 1
+        && EVP_DecryptUpdate(context, nullptr, &length, reinterpret_cast<const unsigned char*>(aad.constData()), int(aad.size())) == 1
+        && EVP_DecryptUpdate(context, reinterpret_cast<unsigned char*>(plain.data()), &length,
+                             reinterpret_cast<const unsigned char*>(sealed.constData()), int(textSize)) == 1
+        && EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) == 1
+        && EVP_DecryptFinal_ex(context, reinterpret_cast<unsigned char*>(plain.data()) + length, &length) == 1;
+    EVP_CIPHER_CTX_free(context);
+    if (!ok) {
+        OPENSSL_cleanse(plain.data(), size_t(plain.size()));
+        plain.clear();
+    }
+    return ok;
+}
+
+OSStatus write(const QString& folder, const GenericPasswordItem& item, const QByteArray& password, bool replace)
+{
+    const QString path = itemFile(folder, item.service, item.account);
+    if (!replace && QFile::exists(path))
+        return errSecDuplicateItem;
+    const QByteArray key = folderKey(folder, true);
+    if (key.isEmpty())
+        return errSecIO;
+    QByteArray nonce;
+    QByteArray sealed;
+    if (!seal(key, associatedData(item.service, item.account), password, nonce, sealed))
+        return errSecIO;
+    const QJsonObject record{
+        {QStringLiteral("service"), item.service},
+        {QStringLiteral("account"), item.account},
+        {QStringLiteral("label"), item.label},
+        {QStringLiteral("comment"), item.comment},
+        {QStringLiteral("nonce"), QString::fromLatin1(nonce.toBase64())},
+        {QStringLiteral("sealed"), QString::fromLatin1(sealed.toBase64())},
+    };
+    return writePrivate(path, QJsonDocument(record).toJson(QJsonDocument::Compact)) ? errSecSuccess : errSecIO;
+}
+
+bool readItem(const QString& path, QJsonObject& record)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonDocument document = QJsonDocument::fromJson(file.read(1 << 20));
+    record = document.object();
+    return document.isObject();
+}
+
+} // namespace
+
+OSStatus GenericPassword::add(const QString& keychainFolder, const GenericPasswordItem& item, const QByteArray& password)
+{
+    return write(keychainFolder, item, password, false);
+}
+
+OSStatus GenericPassword::set(const QString& keychainFolder, const GenericPasswordItem& item, const QByteArray& password)
+{
+    return write(keychainFolder, item, password, true);
+}
+
+OSStatus GenericPassword::find(const QString& keychainFolder, const QString& service, const QString& account,
+                               GenericPasswordItem& item, QByteArray& password)
+{
+    QJsonObject record;
+    if (!account.isEmpty()) {
+        if (!readItem(itemFile(keychainFolder, service, account), record))
+            return errSecItemNotFound;
+    } else {
+        // No account named: the first item of the service, in file-name order.
+        const QStringList files = QDir(keychainFolder).entryList({QStringLiteral("*.genp")}, QDir::Files, QDir::Name);
+        bool found = false;
+        for (const QString& name : files) {
+            if (readItem(QDir(keychainFolder).filePath(name), record)
+                && record.value(QStringLiteral("service")).toString() == service) {
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return errSecItemNotFound;
+    }
+    if (record.value(QStringLiteral("service")).toString() != service
+        || (!account.isEmpty() && record.value(QStringLiteral("account")).toString() != account))
+        return errSecItemNotFound;
+    item.service = service;
+    item.account = record.value(QStringLiteral("account")).toString();
+    item.label = record.value(QStringLiteral("label")).toString();
+    item.comment = record.value(QStringLiteral("comment")).toString();
+    const QByteArray key = folderKey(keychainFolder, false);
+    const QByteArray nonce = QByteArray::fromBase64(record.value(QStringLiteral("nonce")).toString().toLatin1());
+    const QByteArray sealed = QByteArray::fromBase64(record.value(QStringLiteral("sealed")).toString().toLatin1());
+    if (key.isEmpty() || !unseal(key, associatedData(service, item.account), nonce, sealed, password))
+        return errSecIO;
+    return errSecSuccess;
+}
+
+OSStatus GenericPassword::remove(const QString& keychainFolder, const QString& service, const QString& account)
+{
+    QFile file(itemFile(keychainFolder, service, account));
+    if (!file.exists())
+        return errSecItemNotFound;
+    return file.remove() ? errSecSuccess : errSecIO;
+}
+
+} // namespace kx::security

@@ -1,0 +1,39 @@
+// Generic-password items of an emulated keychain (a keychain folder): one
+// "<sha-256 of service and account>.genp" file per item, mode 0600, holding
+// the service, account, label and comment in the clear and the password
+// sealed with AES-256-GCM (service and account bound as associated data).
+// The 32-byte key is the folder's "generic-passwords.seal" file, mode 0600,
+// made on the first write. Whoever can read the folder can read the key, so
+// the protection is the folder's permissions (0700) and the files' (0600);
+// the sealing keeps passwords out of backups, greps and accidental copies.
+#pragma once
+
+#include "platform/security/SecurityStatus.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace kx::security {
+
+struct GenericPasswordItem {
+    QString service;
+    QString account;
+    QString label;
+    QString comment;
+};
+
+class GenericPassword {
+public:
+    // errSecDuplicateItem when an item of that service and account exists;
+    // errSecIO when the files cannot be written.
+    static OSStatus add(const QString& keychainFolder, const GenericPasswordItem& item, const QByteArray& password);
+    // Adds or replaces.
+    static OSStatus set(const QString& keychainFolder, const GenericPasswordItem& item, const QByteArray& password);
+    // errSecItemNotFound when there is none (an empty account matches the
+    // service's first item); errSecIO when the item cannot be read or unsealed.
+    static OSStatus find(const QString& keychainFolder, const QString& service, const QString& account,
+                         GenericPasswordItem& item, QByteArray& password);
+    static OSStatus remove(const QString& keychainFolder, const QString& service, const QString& account);
+};
+
+} // namespace kx::security

@@ -1,0 +1,390 @@
+#include "platform/tools/notary/ArchiveJudge.h"
+
+#include "platform/foundation/Number.h"
+#include "platform/macho/MachOReader.h"
+#include "platform/macho/MachOSource.h"
+#include "platform/security/Certificate.h"
+#include "platform/security/CmsReader.h"
+#include "platform/security/NotarizationTicket.h"
+#include "platform/security/StaticCode.h"
+#include "platform/tools/archive/Udif.h"
+#include "platform/tools/archive/Xar.h"
+#include "platform/tools/common/BelievedTexts.h"
+#include "platform/tools/notary/ArchiveUnpacker.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <openssl/evp.h>
+#include <openssl/objects.h>
+#include <openssl/x509.h>
+
+namespace kx::notary {
+
+namespace {
+
+using namespace kx::codesign;
+namespace believed = kx::tools::believed;
+
+constexpr const char* kDeveloperIdApplicationOid = "1.2.840.113635.100.6.1.13";
+constexpr const char* kDeveloperIdInstallerOid = "1.2.840.113635.100.6.1.14";
+constexpr std::uint32_t kRuntimeFlag = 0x10000;
+constexpr std::uint32_t kExecuteFileType = 2;
+constexpr std::uint32_t kLoadCommandVersionMinMacOS = 0x24;
+constexpr std::uint32_t kLoadCommandBuildVersion = 0x32;
+constexpr std::uint32_t kLowestSdk = 0x000A0900;   // 10.9.0 in the load commands' nibbles
+
+bool hasExtension(const security::Certificate& certificate, const char* oid)
+{
+    ASN1_OBJECT* object = OBJ_txt2obj(oid, 1);
+    const bool present = object && X509_get_ext_by_OBJ(certificate.x509(), object, -1) >= 0;
+    ASN1_OBJECT_free(object);
+    return present;
+}
+
+std::uint32_t readWord(QByteArrayView bytes, std::uint64_t at, bool little)
+{
+    if (at > std::uint64_t(bytes.size()) || 4 > std::uint64_t(bytes.size()) - at)
+        return 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+    return little ? std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24
+                  : std::uint32_t(p[3]) | std::uint32_t(p[2]) << 8 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[0]) << 24;
+}
+
+struct SliceFacts {
+    bool executable = false;
+    std::optional<std::uint32_t> sdk;   // none: the slice names no SDK
+};
+
+SliceFacts sliceFacts(const StaticCode& code, const StaticCode::Piece& piece)
+{
+    SliceFacts facts;
+    const QByteArrayView bytes(code.bytes());
+    if (piece.offset > std::uint64_t(bytes.size()) || piece.size > std::uint64_t(bytes.size()) - piece.offset)
+        return facts;
+    const macho::MemorySource source(bytes.sliced(qsizetype(piece.offset), qsizetype(piece.size)));
+    const std::optional<macho::SliceHeader> header = macho::readSliceHeader(source);
+    if (!header || header->size() > piece.size || header->sizeofcmds > piece.size - header->size())
+        return facts;
+    facts.executable = header->fileType == kExecuteFileType;
+    const QByteArrayView list = bytes.sliced(qsizetype(piece.offset + header->size()), qsizetype(header->sizeofcmds));
+    for (const macho::LoadCommand& command : macho::walkCommands(list, header->littleEndian, header->ncmds)) {
+        if (command.cmd == kLoadCommandBuildVersion && command.cmdsize >= 24)
+            facts.sdk = readWord(list, command.at + 16, header->littleEndian);
+        else if (command.cmd == kLoadCommandVersionMinMacOS && command.cmdsize >= 16)
+            facts.sdk = readWord(list, command.at + 12, header->littleEndian);
+    }
+    return facts;
+}
+
+bool isMachO(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray magic = file.read(4);
+    static const QList<QByteArray> magics = {
+        QByteArray::fromHex("cffaedfe"), QByteArray::fromHex("cefaedfe"), QByteArray::fromHex("feedfacf"),
+        QByteArray::fromHex("feedface"), QByteArray::fromHex("cafebabe"), QByteArray::fromHex("cafebabf")};
+    // cafebabe is also a Java class file; its second word is a version, far above any slice count.
+    if (magic == magics[4]) {
+        const QByteArray count = file.read(4);
+        return count.size() == 4 && readWord(count, 0, false) < 64;
+    }
+    return magics.contains(magic);
+}
+
+bool isBundleFolder(const QString& path)
+{
+    return QFileInfo(path + QStringLiteral("/Contents/Info.plist")).isFile()
+        || QFileInfo(path + QStringLiteral("/Versions/Current")).exists()
+        || QFileInfo(path + QStringLiteral("/Info.plist")).isFile();
+}
+
+QString hex20(const QByteArray& hash)
+{
+    return QString::fromLatin1(hash.left(20).toHex());
+}
+
+class Judge {
+public:
+    Judge(QString name, Judgement& judgement) : m_name(std::move(name)), m_judgement(judgement) {}
+
+    // Judges everything below `root`, naming it `prefix` inside the archive.
+    void judgeTree(const QString& root, const QString& prefix)
+    {
+        // Bundles at the top of what was shipped are validated whole, nested
+        // code and seals included; the walk below then looks at every binary.
+        const QFileInfoList top = QDir(root).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+        for (const QFileInfo& item : top)
+            judgeTopItem(item.filePath(), join(prefix, item.fileName()));
+        QDirIterator walk(root, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+        while (walk.hasNext()) {
+            const QString path = walk.next();
+            if (isMachO(path))
+                judgeBinary(path, join(prefix, QDir(root).relativeFilePath(path)));
+        }
+    }
+
+    void judgeTopItem(const QString& path, const QString& shown)
+    {
+        const QFileInfo info(path);
+        if (info.isSymLink() || !info.isDir())
+            return;
+        if (!isBundleFolder(path)) {
+            // A plain folder: its bundles are what ships.
+            const QFileInfoList children = QDir(path).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+            for (const QFileInfo& child : children)
+                judgeTopItem(child.filePath(), join(shown, child.fileName()));
+            return;
+        }
+        auto code = StaticCode::createWithPath(path);
+        if (!code) {
+            issue(shown, believed::kIssueBadSignature);
+            return;
+        }
+        if (!code->isSigned()) {
+            issue(shown, believed::kIssueNotSigned);
+            return;
+        }
+        const CodeCheck check = code->validate(csflags::kCheckAllArchitectures | csflags::kCheckNestedCode
+                                               | csflags::kStrictValidate | csflags::kRestrictSymlinks);
+        if (!check.ok())
+            issue(shown, believed::kIssueBadSignature);
+        m_bundles.append(path + QLatin1Char('/'));
+    }
+
+    void judgeBinary(const QString& path, const QString& shown)
+    {
+        auto code = StaticCode::createWithPath(path);
+        if (!code) {
+            issue(shown, believed::kIssueBadSignature);
+            return;
+        }
+        const QStringList architectures = pieceArchitectures(*code);
+        if (!code->isSigned()) {
+            for (const QString& architecture : architectures)
+                issue(shown, believed::kIssueNotSigned, architecture);
+            return;
+        }
+        // Code inside a shipped bundle was validated with it, nested code
+        // included (a nested bundle's executable alone would lack its bundle).
+        const bool insideBundle = std::any_of(m_bundles.begin(), m_bundles.end(),
+                                              [&path](const QString& bundle) { return path.startsWith(bundle); });
+        if (!insideBundle && !code->validate(csflags::kCheckAllArchitectures | csflags::kStrictValidate).ok()) {
+            for (const QString& architecture : architectures)
+                issue(shown, believed::kIssueBadSignature, architecture);
+            return;
+        }
+        const SigningInformation information = code->signingInformation();
+        const CmsChain chain = code->signerChain();
+        const bool developerId = chain.trusted && chain.systemAnchor && !chain.certificates.isEmpty()
+            && hasExtension(chain.certificates.first(), kDeveloperIdApplicationOid);
+        bool clean = true;
+        for (qsizetype i = 0; i < code->pieces().size(); ++i) {
+            const StaticCode::Piece& piece = code->pieces()[i];
+            const QString& architecture = architectures[i];
+            const SliceFacts facts = sliceFacts(*code, piece);
+            const std::uint32_t flags = piece.signature ? piece.signature->primary().directory.flags : information.flags;
+            if (!developerId)
+                clean = issue(shown, believed::kIssueNotDeveloperId, architecture);
+            if (!information.timestamp)
+                clean = issue(shown, believed::kIssueNoTimestamp, architecture);
+            if (facts.executable && !(flags & kRuntimeFlag))
+                clean = issue(shown, believed::kIssueNoRuntime, architecture);
+            if (facts.executable && requestsGetTaskAllow(information))
+                clean = issue(shown, believed::kIssueGetTaskAllow, architecture);
+            if (facts.sdk && *facts.sdk < kLowestSdk)
+                clean = issue(shown, believed::kIssueOldSdk, architecture);
+        }
+        if (clean)
+            addTickets(*code, shown, architectures);
+    }
+
+    // A signed disk image or flat package as a whole.
+    void judgeSignedImage(const QString& path)
+    {
+        auto code = StaticCode::createWithPath(path);
+        if (!code || !code->isSigned()) {
+            issue(m_name, believed::kIssueNotSigned);
+            return;
+        }
+        if (!code->validate(csflags::kCheckAllArchitectures).ok()) {
+            issue(m_name, believed::kIssueBadSignature);
+            return;
+        }
+        const CmsChain chain = code->signerChain();
+        if (!(chain.trusted && chain.systemAnchor && !chain.certificates.isEmpty()
+              && hasExtension(chain.certificates.first(), kDeveloperIdApplicationOid)))
+            issue(m_name, believed::kIssueNotDeveloperId);
+        else if (!code->signingInformation().timestamp)
+            issue(m_name, believed::kIssueNoTimestamp);
+        else
+            m_judgement.tickets.append(TicketEntry{m_name, hex20(code->cdhash()), {}});
+    }
+
+    void judgePackageSignature(const QByteArray& bytes, const archive::XarArchive& xar)
+    {
+        if (!xar.isSigned() || xar.certificates().isEmpty()) {
+            issue(m_name, believed::kIssuePackageNotSigned);
+            return;
+        }
+        QList<security::Certificate> certificates;
+        for (const QByteArray& der : xar.certificates()) {
+            auto certificate = security::Certificate::fromData(der);
+            if (!certificate) {
+                issue(m_name, believed::kIssuePackageNotSigned);
+                return;
+            }
+            certificates.append(*certificate);
+        }
+        const security::Certificate leaf = certificates.takeFirst();
+        const CmsChain chain = buildChain(leaf, certificates, QDateTime::currentDateTimeUtc());
+        if (!chain.trusted || !chain.systemAnchor || !hasExtension(leaf, kDeveloperIdInstallerOid)
+            || !verifyPackageSignature(leaf, xar)) {
+            issue(m_name, believed::kIssuePackageNotSigned);
+            return;
+        }
+        if (std::optional<QByteArray> digest = NotarizationTicket::packageDigest(bytes))
+            m_judgement.tickets.append(TicketEntry{m_name, hex20(*digest), {}});
+    }
+
+    bool issue(const QString& path, const char* message, const QString& architecture = {})
+    {
+        m_judgement.issues.append(JudgeIssue{path, QString::fromUtf8(message), architecture});
+        return false;
+    }
+
+private:
+    static QString join(const QString& prefix, const QString& name)
+    {
+        return prefix.isEmpty() ? name : prefix + QLatin1Char('/') + name;
+    }
+
+    static QStringList pieceArchitectures(const StaticCode& code)
+    {
+        QStringList list;
+        for (const StaticCode::Piece& piece : code.pieces())
+            list.append(piece.architecture);
+        return list;
+    }
+
+    static bool requestsGetTaskAllow(const SigningInformation& information)
+    {
+        if (!information.entitlements)
+            return false;
+        const auto value = ns::refCast<ns::Number>(
+            information.entitlements->objectForKey(QStringLiteral("com.apple.security.get-task-allow")));
+        return value && value->boolValue();
+    }
+
+    static bool verifyPackageSignature(const security::Certificate& leaf, const archive::XarArchive& xar)
+    {
+        // PKCS#1 v1.5 over the SHA-1 digest that the heap holds for the table.
+        EVP_PKEY* key = X509_get0_pubkey(leaf.x509());
+        EVP_PKEY_CTX* context = key ? EVP_PKEY_CTX_new(key, nullptr) : nullptr;
+        const bool ok = context && EVP_PKEY_verify_init(context) == 1
+            && EVP_PKEY_CTX_set_signature_md(context, EVP_sha1()) == 1
+            && EVP_PKEY_verify(context, reinterpret_cast<const unsigned char*>(xar.signature().constData()),
+                               size_t(xar.signature().size()),
+                               reinterpret_cast<const unsigned char*>(xar.tableChecksum().constData()),
+                               size_t(xar.tableChecksum().size())) == 1;
+        EVP_PKEY_CTX_free(context);
+        return ok;
+    }
+
+    void addTickets(const StaticCode& code, const QString& shown, const QStringList& architectures)
+    {
+        const QList<QByteArray> hashes = code.allCdhashes();
+        for (qsizetype i = 0; i < hashes.size(); ++i) {
+            // Directories come piece by piece; with one directory per piece the
+            // architecture is that piece's.
+            const QString architecture = hashes.size() == architectures.size() ? architectures[i] : architectures.value(0);
+            m_judgement.tickets.append(TicketEntry{shown, hex20(hashes[i]), architecture});
+        }
+    }
+
+    QString m_name;
+    Judgement& m_judgement;
+    QStringList m_bundles;
+};
+
+} // namespace
+
+ArchiveKind archiveKind(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return ArchiveKind::Unknown;
+    const QByteArray head = file.read(4);
+    if (head == QByteArray("PK\x03\x04", 4) || head == QByteArray("PK\x05\x06", 4))
+        return ArchiveKind::Zip;
+    if (head == "xar!")
+        return ArchiveKind::Package;
+    if (file.size() >= 512 && file.seek(file.size() - 512) && file.read(4) == "koly")
+        return ArchiveKind::DiskImage;
+    return ArchiveKind::Unknown;
+}
+
+Judgement judgeArchive(const QString& path, const QString& name)
+{
+    Judgement judgement;
+    Judge judge(name, judgement);
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        judge.issue(name, believed::kIssueUnreadableArchive);
+        return judgement;
+    }
+    const QString root = scratch.filePath(QStringLiteral("unpacked"));
+    switch (archiveKind(path)) {
+    case ArchiveKind::Zip:
+        if (!unpackZip(path, root)) {
+            judge.issue(name, believed::kIssueUnreadableArchive);
+            return judgement;
+        }
+        judge.judgeTree(root, name);
+        break;
+    case ArchiveKind::DiskImage: {
+        judge.judgeSignedImage(path);
+        if (!unpackDiskImage(path, root)) {
+            judge.issue(name, believed::kIssueUnreadableArchive);
+            return judgement;
+        }
+        judge.judgeTree(root, name);
+        break;
+    }
+    case ArchiveKind::Package: {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            judge.issue(name, believed::kIssueUnreadableArchive);
+            return judgement;
+        }
+        const QByteArray bytes = file.readAll();
+        auto xar = archive::XarArchive::read(NotarizationTicket::withoutTicket(bytes));
+        if (!xar) {
+            judge.issue(name, believed::kIssueUnreadableArchive);
+            return judgement;
+        }
+        judge.judgePackageSignature(bytes, *xar);
+        if (!unpackPackagePayloads(*xar, root)) {
+            judge.issue(name, believed::kIssueUnreadableArchive);
+            return judgement;
+        }
+        judge.judgeTree(root, name);
+        break;
+    }
+    case ArchiveKind::Unknown:
+        judge.issue(name, believed::kIssueUnreadableArchive);
+        return judgement;
+    }
+    if (judgement.issues.isEmpty() && judgement.tickets.isEmpty())
+        judge.issue(name, believed::kIssueNoCode);
+    if (!judgement.issues.isEmpty())
+        judgement.tickets.clear();
+    return judgement;
+}
+
+} // namespace kx::notary

@@ -1,0 +1,22 @@
+// Unpacks submitted archives into a folder for judging. Zip archives go
+// through ditto's extractor (the same one that unpacks them on a Mac: folders,
+// modes, links); disk images are expanded and their ISO 9660 volume read, and
+// a package's component payloads (cpio) are read, both through libarchive.
+// Nothing is written outside the destination: absolute names, ".." and
+// writes through links are refused.
+#pragma once
+
+#include <QString>
+
+namespace kx::archive {
+class XarArchive;
+}
+
+namespace kx::notary {
+
+bool unpackZip(const QString& archive, const QString& destination);
+bool unpackDiskImage(const QString& image, const QString& destination);
+// Every "<name>.pkg/Payload" of the package, each into the destination.
+bool unpackPackagePayloads(const archive::XarArchive& package, const QString& destination);
+
+} // namespace kx::notary

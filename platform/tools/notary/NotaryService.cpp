@@ -1,0 +1,592 @@
+#include "platform/tools/notary/NotaryService.h"
+
+#include "platform/security/Identity.h"
+#include "platform/security/Keychain.h"
+#include "platform/security/NotarizationTicket.h"
+#include "platform/security/SecurityStatus.h"
+#include "platform/system/StandardFolders.h"
+#include "platform/tools/archive/Xar.h"
+#include "platform/tools/common/BelievedTexts.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QUuid>
+#include <QXmlStreamReader>
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/objects.h>
+#include <openssl/rand.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kx::notary {
+
+namespace {
+
+namespace believed = kx::tools::believed;
+
+constexpr int kIterations = 600000;   // OWASP's figure for PBKDF2-HMAC-SHA256
+constexpr int kSaltSize = 16;
+constexpr int kDigestSize = 32;
+
+QByteArray pbkdf2(const QByteArray& password, const QByteArray& salt, int iterations)
+{
+    QByteArray digest(kDigestSize, '\0');
+    if (PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
+                          int(salt.size()), iterations, EVP_sha256(), kDigestSize,
+                          reinterpret_cast<unsigned char*>(digest.data())) != 1)
+        return {};
+    return digest;
+}
+
+QString verdictName(Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::Accepted: return QStringLiteral("Accepted");
+    case Verdict::Invalid: return QStringLiteral("Invalid");
+    case Verdict::InProgress: break;
+    }
+    return QStringLiteral("In Progress");
+}
+
+QJsonObject submissionJson(const Submission& submission)
+{
+    return QJsonObject{
+        {QStringLiteral("id"), submission.id},
+        {QStringLiteral("name"), submission.name},
+        {QStringLiteral("sha256"), submission.sha256},
+        {QStringLiteral("appleId"), submission.appleId},
+        {QStringLiteral("teamId"), submission.teamId},
+        {QStringLiteral("created"), submission.created.toString(Qt::ISODateWithMs)},
+        {QStringLiteral("judged"), verdictName(submission.judged)},
+        {QStringLiteral("polls"), submission.polls},
+        {QStringLiteral("ticketsIssued"), submission.ticketsIssued},
+    };
+}
+
+Submission submissionFrom(const QJsonObject& json)
+{
+    Submission submission;
+    submission.id = json.value(QStringLiteral("id")).toString();
+    submission.name = json.value(QStringLiteral("name")).toString();
+    submission.sha256 = json.value(QStringLiteral("sha256")).toString();
+    submission.appleId = json.value(QStringLiteral("appleId")).toString();
+    submission.teamId = json.value(QStringLiteral("teamId")).toString();
+    submission.created = QDateTime::fromString(json.value(QStringLiteral("created")).toString(), Qt::ISODateWithMs);
+    submission.judged = json.value(QStringLiteral("judged")).toString() == QStringLiteral("Accepted") ? Verdict::Accepted
+                                                                                                      : Verdict::Invalid;
+    submission.polls = json.value(QStringLiteral("polls")).toInt();
+    submission.ticketsIssued = json.value(QStringLiteral("ticketsIssued")).toBool();
+    return submission;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString quoted(const QString& text)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+bool hasNotaryUsage(const security::Certificate& certificate)
+{
+    auto* usages = static_cast<EXTENDED_KEY_USAGE*>(X509_get_ext_d2i(certificate.x509(), NID_ext_key_usage, nullptr, nullptr));
+    if (!usages)
+        return false;
+    bool found = false;
+    for (int i = 0; i < sk_ASN1_OBJECT_num(usages); ++i) {
+        char text[128];
+        const int length = OBJ_obj2txt(text, sizeof text, sk_ASN1_OBJECT_value(usages, i), 1);
+        found = found || (length > 0 && QByteArray(text, length) == codesign::kNotaryKeyUsageOid);
+    }
+    EXTENDED_KEY_USAGE_free(usages);
+    return found;
+}
+
+struct PackageFacts {
+    QString identifier;
+    QString build;
+    QString signerName;
+    bool read = false;
+};
+
+PackageFacts packageFacts(const QString& path)
+{
+    PackageFacts facts;
+    const QByteArray bytes = readFile(path);
+    auto xar = archive::XarArchive::read(codesign::NotarizationTicket::withoutTicket(bytes));
+    if (!xar)
+        return facts;
+    if (!xar->certificates().isEmpty())
+        if (auto leaf = security::Certificate::fromData(xar->certificates().first()))
+            facts.signerName = leaf->subjectSummary();
+    for (const archive::XarEntry& entry : xar->entries()) {
+        if (!entry.path.endsWith(QStringLiteral(".pkg/PackageInfo")))
+            continue;
+        auto info = xar->data(entry);
+        if (!info)
+            return facts;
+        QXmlStreamReader xml(*info);
+        while (xml.readNextStartElement() || !xml.atEnd()) {
+            if (xml.isStartElement() && xml.name() == QStringLiteral("pkg-info"))
+                facts.identifier = xml.attributes().value(QStringLiteral("identifier")).toString();
+            if (xml.isStartElement() && xml.name() == QStringLiteral("bundle") && facts.build.isEmpty())
+                facts.build = xml.attributes().value(QStringLiteral("CFBundleVersion")).toString();
+            if (xml.hasError())
+                break;
+            xml.readNext();
+        }
+        facts.read = !facts.identifier.isEmpty();
+        break;
+    }
+    return facts;
+}
+
+} // namespace
+
+// Holds flock(LOCK_EX) on the folder's lock file for its lifetime.
+class NotaryService::Lock {
+public:
+    explicit Lock(const QString& folder)
+    {
+        QDir().mkpath(folder);
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+        m_fd = ::open(QFile::encodeName(folder + QStringLiteral("/lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd >= 0)
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~Lock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+Fault faultFromName(const QString& name)
+{
+    if (name == QStringLiteral("connect-timeout"))
+        return Fault::ConnectTimeout;
+    if (name == QStringLiteral("agreement"))
+        return Fault::Agreement;
+    if (name == QStringLiteral("internal"))
+        return Fault::Internal;
+    if (name == QStringLiteral("record-not-found"))
+        return Fault::RecordNotFound;
+    return Fault::None;
+}
+
+QString faultName(Fault fault)
+{
+    switch (fault) {
+    case Fault::ConnectTimeout: return QStringLiteral("connect-timeout");
+    case Fault::Agreement: return QStringLiteral("agreement");
+    case Fault::Internal: return QStringLiteral("internal");
+    case Fault::RecordNotFound: return QStringLiteral("record-not-found");
+    case Fault::None: break;
+    }
+    return QStringLiteral("none");
+}
+
+QString NotaryService::defaultFolder()
+{
+    const QString configured = qEnvironmentVariable("KX_NOTARY_SERVICE");
+    return configured.isEmpty() ? system::folders::home() + QStringLiteral("/.kx-notary-service") : configured;
+}
+
+QString NotaryService::notaryAuthorityFolder()
+{
+    const QString configured = qEnvironmentVariable("KX_NOTARY_AUTHORITY");
+    return configured.isEmpty()
+        ? system::folders::systemRoot() + QStringLiteral("/System/Library/Keychains/NotaryAuthority.keychain")
+        : configured;
+}
+
+NotaryService::NotaryService(QString folder) : m_folder(std::move(folder)) {}
+
+QString NotaryService::verdictText(Verdict verdict)
+{
+    return verdictName(verdict);
+}
+
+QJsonObject NotaryService::load() const
+{
+    return QJsonDocument::fromJson(readFile(m_folder + QStringLiteral("/state.json"))).object();
+}
+
+bool NotaryService::save(const QJsonObject& state) const
+{
+    return writeFile(m_folder + QStringLiteral("/state.json"), QJsonDocument(state).toJson(QJsonDocument::Indented));
+}
+
+QString NotaryService::submissionFolder(const QString& id) const
+{
+    return m_folder + QStringLiteral("/submissions/") + id;
+}
+
+Expected<void> NotaryService::addAccount(const QString& appleId, const QString& teamId, const QByteArray& password)
+{
+    if (appleId.isEmpty() || password.isEmpty())
+        return unexpected(QStringLiteral("an account needs an Apple ID and a password"));
+    QByteArray salt(kSaltSize, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), kSaltSize) != 1)
+        return unexpected(QStringLiteral("no random salt"));
+    const QByteArray digest = pbkdf2(password, salt, kIterations);
+    if (digest.isEmpty())
+        return unexpected(QStringLiteral("the password cannot be digested"));
+    Lock lock(m_folder);
+    QJsonObject state = load();
+    QJsonObject accounts = state.value(QStringLiteral("accounts")).toObject();
+    QJsonObject account = accounts.value(appleId).toObject();
+    account.insert(QStringLiteral("teamId"), teamId);
+    account.insert(QStringLiteral("salt"), QString::fromLatin1(salt.toBase64()));
+    account.insert(QStringLiteral("iterations"), kIterations);
+    account.insert(QStringLiteral("pbkdf2-sha256"), QString::fromLatin1(digest.toBase64()));
+    accounts.insert(appleId, account);
+    state.insert(QStringLiteral("accounts"), accounts);
+    if (!save(state))
+        return unexpected(QStringLiteral("the service's state cannot be written"));
+    return {};
+}
+
+Expected<void> NotaryService::registerIdentifier(const QString& appleId, const QString& identifier)
+{
+    Lock lock(m_folder);
+    QJsonObject state = load();
+    QJsonObject accounts = state.value(QStringLiteral("accounts")).toObject();
+    if (!accounts.contains(appleId))
+        return unexpected(QStringLiteral("no account %1").arg(appleId));
+    QJsonObject account = accounts.value(appleId).toObject();
+    QJsonArray identifiers = account.value(QStringLiteral("identifiers")).toArray();
+    if (!identifiers.contains(identifier))
+        identifiers.append(identifier);
+    account.insert(QStringLiteral("identifiers"), identifiers);
+    accounts.insert(appleId, account);
+    state.insert(QStringLiteral("accounts"), accounts);
+    if (!save(state))
+        return unexpected(QStringLiteral("the service's state cannot be written"));
+    return {};
+}
+
+Expected<void> NotaryService::setSetting(const QString& key, const QString& value)
+{
+    if (key == QStringLiteral("in-progress-polls")) {
+        bool number = false;
+        const int polls = value.toInt(&number);
+        if (!number || polls < 0)
+            return unexpected(QStringLiteral("in-progress-polls takes a count of 0 or more"));
+    } else if (key == QStringLiteral("fault")) {
+        if (faultFromName(value) == Fault::None && value != QStringLiteral("none"))
+            return unexpected(QStringLiteral("faults: none, connect-timeout, agreement, internal, record-not-found"));
+    } else if (key != QStringLiteral("log-base-url")) {
+        return unexpected(QStringLiteral("settings: in-progress-polls, log-base-url, fault"));
+    }
+    Lock lock(m_folder);
+    QJsonObject state = load();
+    QJsonObject settings = state.value(QStringLiteral("settings")).toObject();
+    settings.insert(key, value);
+    state.insert(QStringLiteral("settings"), settings);
+    if (!save(state))
+        return unexpected(QStringLiteral("the service's state cannot be written"));
+    return {};
+}
+
+Settings NotaryService::settings() const
+{
+    const QJsonObject json = load().value(QStringLiteral("settings")).toObject();
+    Settings settings;
+    if (json.contains(QStringLiteral("in-progress-polls")))
+        settings.inProgressPolls = json.value(QStringLiteral("in-progress-polls")).toString().toInt();
+    settings.logBaseUrl = json.value(QStringLiteral("log-base-url")).toString();
+    settings.fault = faultFromName(json.value(QStringLiteral("fault")).toString());
+    return settings;
+}
+
+QList<Submission> NotaryService::submissions() const
+{
+    QList<Submission> list;
+    const QJsonObject all = load().value(QStringLiteral("submissions")).toObject();
+    for (auto it = all.begin(); it != all.end(); ++it)
+        list.append(submissionFrom(it.value().toObject()));
+    std::sort(list.begin(), list.end(), [](const Submission& a, const Submission& b) { return a.created < b.created; });
+    return list;
+}
+
+AccessResult NotaryService::access(const QString& appleId, const QByteArray& password, const QString& teamId, Fault& fault) const
+{
+    fault = settings().fault;
+    if (fault != Fault::None && fault != Fault::RecordNotFound)
+        return AccessResult::Fault;
+    fault = Fault::None;
+    const QJsonObject account = load().value(QStringLiteral("accounts")).toObject().value(appleId).toObject();
+    const QByteArray salt = QByteArray::fromBase64(account.value(QStringLiteral("salt")).toString().toLatin1());
+    const QByteArray stored = QByteArray::fromBase64(account.value(QStringLiteral("pbkdf2-sha256")).toString().toLatin1());
+    const int iterations = account.value(QStringLiteral("iterations")).toInt();
+    if (account.isEmpty() || stored.size() != kDigestSize || iterations <= 0)
+        return AccessResult::BadCredentials;
+    const QByteArray digest = pbkdf2(password, salt, iterations);
+    if (digest.size() != kDigestSize || CRYPTO_memcmp(digest.constData(), stored.constData(), kDigestSize) != 0)
+        return AccessResult::BadCredentials;
+    if (!teamId.isEmpty() && account.value(QStringLiteral("teamId")).toString() != teamId)
+        return AccessResult::BadCredentials;
+    return AccessResult::Granted;
+}
+
+Expected<Submission> NotaryService::submit(const QString& archivePath, const QString& appleId, const QString& teamId)
+{
+    QFile archive(archivePath);
+    if (!archive.open(QIODevice::ReadOnly))
+        return unexpected(QStringLiteral("%1: %2").arg(archivePath, archive.errorString()));
+    QCryptographicHash sha256(QCryptographicHash::Sha256);
+    if (!sha256.addData(&archive))
+        return unexpected(QStringLiteral("%1 cannot be read").arg(archivePath));
+    archive.close();
+
+    Submission submission;
+    submission.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    submission.name = QFileInfo(archivePath).fileName();
+    submission.sha256 = QString::fromLatin1(sha256.result().toHex());
+    submission.appleId = appleId;
+    submission.teamId = teamId;
+    submission.created = QDateTime::currentDateTimeUtc();
+    // Judging takes the time; the lock is held only to record the outcome.
+    const Judgement judgement = judgeArchive(archivePath, submission.name);
+    submission.judged = judgement.accepted() ? Verdict::Accepted : Verdict::Invalid;
+
+    const QString folder = submissionFolder(submission.id);
+    if (!QDir().mkpath(folder) || !QFile::copy(archivePath, folder + QLatin1Char('/') + submission.name))
+        return unexpected(QStringLiteral("the archive cannot be stored"));
+    QJsonArray tickets;
+    for (const TicketEntry& entry : judgement.tickets)
+        tickets.append(entry.cdhash);
+    if (!writeFile(folder + QStringLiteral("/log.json"), developerLogJson(submission, submission.judged, judgement))
+        || !writeFile(folder + QStringLiteral("/cdhashes.json"), QJsonDocument(tickets).toJson(QJsonDocument::Compact)))
+        return unexpected(QStringLiteral("the submission cannot be stored"));
+
+    Lock lock(m_folder);
+    QJsonObject state = load();
+    QJsonObject all = state.value(QStringLiteral("submissions")).toObject();
+    all.insert(submission.id, submissionJson(submission));
+    state.insert(QStringLiteral("submissions"), all);
+    if (!save(state))
+        return unexpected(QStringLiteral("the service's state cannot be written"));
+    return submission;
+}
+
+std::optional<Submission> NotaryService::query(const QString& id, const QString& appleId, Verdict& told)
+{
+    bool issue = false;
+    Submission submission;
+    {
+        Lock lock(m_folder);
+        QJsonObject state = load();
+        QJsonObject all = state.value(QStringLiteral("submissions")).toObject();
+        if (!all.contains(id))
+            return std::nullopt;
+        submission = submissionFrom(all.value(id).toObject());
+        if (submission.appleId != appleId)
+            return std::nullopt;
+        submission.polls += 1;
+        told = submission.polls <= settings().inProgressPolls ? Verdict::InProgress : submission.judged;
+        issue = told == Verdict::Accepted && !submission.ticketsIssued;
+        all.insert(id, submissionJson(submission));
+        state.insert(QStringLiteral("submissions"), all);
+        save(state);
+    }
+    if (issue && issueTickets(id)) {
+        Lock lock(m_folder);
+        QJsonObject state = load();
+        QJsonObject all = state.value(QStringLiteral("submissions")).toObject();
+        QJsonObject record = all.value(id).toObject();
+        record.insert(QStringLiteral("ticketsIssued"), true);
+        all.insert(id, record);
+        state.insert(QStringLiteral("submissions"), all);
+        save(state);
+        submission.ticketsIssued = true;
+    }
+    return submission;
+}
+
+std::optional<Submission> NotaryService::submission(const QString& id, const QString& appleId) const
+{
+    const QJsonObject all = load().value(QStringLiteral("submissions")).toObject();
+    if (!all.contains(id))
+        return std::nullopt;
+    Submission submission = submissionFrom(all.value(id).toObject());
+    if (submission.appleId != appleId)
+        return std::nullopt;
+    return submission;
+}
+
+std::optional<QByteArray> NotaryService::developerLog(const QString& id, const QString& appleId) const
+{
+    const std::optional<Submission> found = submission(id, appleId);
+    if (!found || found->polls <= settings().inProgressPolls)
+        return std::nullopt;
+    return readFile(submissionFolder(id) + QStringLiteral("/log.json"));
+}
+
+bool NotaryService::issueTickets(const QString& id)
+{
+    QList<security::Identity> identities;
+    security::Keychain(notaryAuthorityFolder()).identities(identities);
+    security::Identity notary;
+    for (const security::Identity& identity : identities)
+        if (hasNotaryUsage(identity.certificate())) {
+            notary = identity;
+            break;
+        }
+    if (notary.isNull())
+        return false;
+    QList<security::Certificate> issuers;
+    QList<security::Certificate> certificates;
+    security::Keychain(notaryAuthorityFolder()).certificates(certificates);
+    for (const security::Certificate& certificate : certificates)
+        if (!certificate.isEqual(notary.certificate()) && !certificate.isSelfIssued())
+            issuers.append(certificate);
+    const QJsonArray hashes = QJsonDocument::fromJson(readFile(submissionFolder(id) + QStringLiteral("/cdhashes.json"))).array();
+    const QString folder = m_folder + QStringLiteral("/tickets");
+    QDir().mkpath(folder);
+    const QDateTime issued = QDateTime::currentDateTimeUtc();
+    for (const QJsonValue& value : hashes) {
+        const QString hex = value.toString();
+        const QByteArray hash = QByteArray::fromHex(hex.toLatin1());
+        if (hash.size() != 20)
+            continue;
+        auto ticket = codesign::NotarizationTicket::sign({hash}, issued, notary, issuers);
+        if (!ticket || !writeFile(folder + QLatin1Char('/') + hex, *ticket))
+            return false;
+    }
+    return true;
+}
+
+std::optional<QByteArray> NotaryService::ticket(const QString& cdhashHex)
+{
+    if (settings().fault == Fault::RecordNotFound) {
+        setSetting(QStringLiteral("fault"), QStringLiteral("none"));
+        return std::nullopt;
+    }
+    const QString hex = cdhashHex.left(40).toLower();
+    QFile file(m_folder + QStringLiteral("/tickets/") + hex);
+    if (hex.size() != 40 || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+int NotaryService::validateForAppStore(const QString& package, const QString& appleId, QString& message, QString& reason) const
+{
+    const PackageFacts facts = packageFacts(package);
+    if (!facts.read || !(facts.signerName.startsWith(QStringLiteral("3rd Party Mac Developer Installer:"))
+                         || facts.signerName.startsWith(QStringLiteral("Mac Installer Distribution:")))) {
+        message = QString::fromUtf8(believed::kAltoolWrongInstallerCertificateText);
+        reason = message;
+        return believed::kAltoolWrongInstallerCertificate;
+    }
+    const QJsonObject account = load().value(QStringLiteral("accounts")).toObject().value(appleId).toObject();
+    if (!account.value(QStringLiteral("identifiers")).toArray().contains(facts.identifier)) {
+        message = QString::fromUtf8(believed::kAltoolUnregisteredIdentifierText).arg(facts.identifier);
+        reason = message;
+        return believed::kAltoolUnregisteredIdentifier;
+    }
+    return 0;
+}
+
+int NotaryService::uploadToAppStore(const QString& package, const QString& appleId, QString& message, QString& reason)
+{
+    const int validation = validateForAppStore(package, appleId, message, reason);
+    if (validation != 0)
+        return validation;
+    const PackageFacts facts = packageFacts(package);
+    Lock lock(m_folder);
+    QJsonObject state = load();
+    QJsonObject accounts = state.value(QStringLiteral("accounts")).toObject();
+    QJsonObject account = accounts.value(appleId).toObject();
+    QJsonObject builds = account.value(QStringLiteral("builds")).toObject();
+    QJsonArray uploaded = builds.value(facts.identifier).toArray();
+    if (uploaded.contains(facts.build)) {
+        message = QString::fromUtf8(believed::kAltoolDuplicateBuildText).arg(facts.build);
+        reason = message;
+        return believed::kAltoolDuplicateBuild;
+    }
+    uploaded.append(facts.build);
+    builds.insert(facts.identifier, uploaded);
+    account.insert(QStringLiteral("builds"), builds);
+    accounts.insert(appleId, account);
+    state.insert(QStringLiteral("accounts"), accounts);
+    save(state);
+    return 0;
+}
+
+QByteArray developerLogJson(const Submission& submission, Verdict verdict, const Judgement& judgement)
+{
+    const bool accepted = verdict == Verdict::Accepted;
+    QString out = QStringLiteral("{\n");
+    auto member = [&out](const QString& key, const QString& value, bool last = false) {
+        out += QStringLiteral("  ") + quoted(key) + QStringLiteral(": ") + value + (last ? QStringLiteral("\n") : QStringLiteral(",\n"));
+    };
+    member(QStringLiteral("logFormatVersion"), QStringLiteral("1"));
+    member(QStringLiteral("jobId"), quoted(submission.id));
+    member(QStringLiteral("status"), quoted(verdictName(verdict)));
+    member(QStringLiteral("statusSummary"),
+           quoted(accepted ? QStringLiteral("Ready for distribution") : QStringLiteral("Archive contains critical validation errors")));
+    member(QStringLiteral("statusCode"), accepted ? QStringLiteral("0") : QStringLiteral("4000"));
+    member(QStringLiteral("archiveFilename"), quoted(submission.name));
+    member(QStringLiteral("uploadDate"), quoted(submission.created.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"))));
+    member(QStringLiteral("sha256"), quoted(submission.sha256));
+    if (judgement.tickets.isEmpty() || !accepted) {
+        member(QStringLiteral("ticketContents"), QStringLiteral("null"));
+    } else {
+        QStringList entries;
+        for (const TicketEntry& entry : judgement.tickets) {
+            QString text = QStringLiteral("    {\n      \"path\": ") + quoted(entry.path)
+                + QStringLiteral(",\n      \"digestAlgorithm\": \"SHA-256\",\n      \"cdhash\": ") + quoted(entry.cdhash);
+            if (!entry.architecture.isEmpty())
+                text += QStringLiteral(",\n      \"arch\": ") + quoted(entry.architecture);
+            entries.append(text + QStringLiteral("\n    }"));
+        }
+        member(QStringLiteral("ticketContents"), QStringLiteral("[\n") + entries.join(QStringLiteral(",\n")) + QStringLiteral("\n  ]"));
+    }
+    if (judgement.issues.isEmpty()) {
+        member(QStringLiteral("issues"), QStringLiteral("null"), true);
+    } else {
+        QStringList entries;
+        for (const JudgeIssue& issue : judgement.issues)
+            entries.append(QStringLiteral("    {\n      \"severity\": \"error\",\n      \"code\": null,\n      \"path\": ")
+                           + quoted(issue.path) + QStringLiteral(",\n      \"message\": ") + quoted(issue.message)
+                           + QStringLiteral(",\n      \"docUrl\": ") + quoted(QString::fromUtf8(believed::kIssueDocUrl))
+                           + QStringLiteral(",\n      \"architecture\": ")
+                           + (issue.architecture.isEmpty() ? QStringLiteral("null") : quoted(issue.architecture))
+                           + QStringLiteral("\n    }"));
+        member(QStringLiteral("issues"), QStringLiteral("[\n") + entries.join(QStringLiteral(",\n")) + QStringLiteral("\n  ]"), true);
+    }
+    out += QStringLiteral("}\n");
+    return out.toUtf8();
+}
+
+} // namespace kx::notary

@@ -1,0 +1,406 @@
+// The notary tools end to end on the emulated Mac: what xcrun finds in which
+// developer folder, notarytool's and altool's answers as the client reads
+// them, the service's judgement of a good and a defective app, stapling, the
+// faults the service can be told to answer with, and where passwords go.
+#include "tests/platform/tools/notary/NotaryFixture.h"
+
+#include "platform/security/GenericPassword.h"
+#include "tests/support/Plistlib.h"
+
+#include <QDirIterator>
+#include <QRegularExpression>
+#include <QSet>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <sys/stat.h>
+
+namespace {
+
+using namespace notarytest;
+
+void writeXcode(const QString& root, const QString& version)
+{
+    const QString app = root + "/Applications/Xcode.app";
+    QDir().mkpath(app + "/Contents/Developer/usr/bin");
+    kxtest::plistlib::write(app + "/Contents/version.plist",
+                            QStringLiteral("{'CFBundleShortVersionString': %1}").arg(kxtest::plistlib::pythonString(version)));
+}
+
+TEST_F(NotaryTest, XcrunFindsTheToolsOfTheActiveDeveloperFolder)
+{
+    struct Case {
+        const char* setup;        // "none", "xcode-15.0", "xcode-12.5", "missing-selection"
+        const char* tool;
+        int status;
+        QString out;
+        QString err;
+    };
+    const QString clt = "/Library/Developer/CommandLineTools/usr/bin/";
+    const QString xcode = "/Applications/Xcode.app/Contents/Developer/usr/bin/";
+    const QList<Case> cases = {
+        {"none", "notarytool", 0, clt + "notarytool\n", ""},
+        {"none", "stapler", 0, clt + "stapler\n", ""},
+        {"none", "altool", 72, "", "xcrun: error: unable to find utility \"altool\", not a developer tool or in PATH\n"},
+        {"none", "nosuchtool", 72, "", "xcrun: error: unable to find utility \"nosuchtool\", not a developer tool or in PATH\n"},
+        {"xcode-15.0", "altool", 0, xcode + "altool\n", ""},
+        {"xcode-15.0", "notarytool", 0, xcode + "notarytool\n", ""},
+        {"xcode-12.5", "notarytool", 72, "", "xcrun: error: unable to find utility \"notarytool\", not a developer tool or in PATH\n"},
+        {"xcode-12.5", "altool", 0, xcode + "altool\n", ""},
+        {"missing-selection", "stapler", 1, "",
+         "xcrun: error: invalid active developer path (/Applications/Gone.app/Contents/Developer), missing xcrun at: "
+         "/Applications/Gone.app/Contents/Developer/usr/bin/xcrun\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.setup) + " " + c.tool);
+        QDir(sandbox().root() + "/Applications/Xcode.app").removeRecursively();
+        QFile::remove(sandbox().root() + "/var/db/xcode_select_link");
+        const QString setup = c.setup;
+        if (setup.startsWith("xcode-"))
+            writeXcode(sandbox().root(), setup.mid(6));
+        if (setup == "missing-selection") {
+            QDir().mkpath(sandbox().root() + "/var/db");
+            ASSERT_EQ(::symlink("/Applications/Gone.app/Contents/Developer", QFile::encodeName(sandbox().root() + "/var/db/xcode_select_link").constData()), 0);
+        }
+        const auto result = xcrun({"-find", c.tool});
+        EXPECT_EQ(result.exitCode, c.status) << result;
+        EXPECT_EQ(result.outText(), c.out);
+        EXPECT_EQ(result.errText(), c.err);
+    }
+}
+
+TEST_F(NotaryTest, XcodeSelectSwitchesPrintsAndRecordsInstallRequests)
+{
+    writeXcode(sandbox().root(), "15.0");
+    EXPECT_EQ(tool("/usr/bin/xcode-select", {"-p"}).outText(), "/Applications/Xcode.app/Contents/Developer\n");
+    QDir().mkpath(sandbox().root() + "/Library/Developer/CommandLineTools");
+    ASSERT_TRUE(tool("/usr/bin/xcode-select", {"-s", "/Library/Developer/CommandLineTools"}).ok());
+    EXPECT_EQ(tool("/usr/bin/xcode-select", {"-p"}).outText(), "/Library/Developer/CommandLineTools\n");
+    EXPECT_EQ(xcrun({"-find", "altool"}).exitCode, 72);
+    // DEVELOPER_DIR wins over the selection.
+    kxtest::RunOptions withXcode;
+    withXcode.environment = {"DEVELOPER_DIR=/Applications/Xcode.app"};
+    EXPECT_EQ(xcrun({"-find", "altool"}, withXcode).outText(), "/Applications/Xcode.app/Contents/Developer/usr/bin/altool\n");
+    ASSERT_TRUE(tool("/usr/bin/xcode-select", {"-r"}).ok());
+    EXPECT_EQ(tool("/usr/bin/xcode-select", {"-p"}).outText(), "/Applications/Xcode.app/Contents/Developer\n");
+
+    const auto install = tool("/usr/bin/xcode-select", {"--install"});
+    EXPECT_TRUE(install.ok()) << install;
+    EXPECT_EQ(install.errText(), "xcode-select: note: install requested for command line developer tools\n");
+    EXPECT_EQ(readFile(sandbox().root() + "/var/db/xcode_select_install_requests").count('\n'), 1);
+    // xcodebuild asks the same folder.
+    const auto build = tool("/usr/bin/xcodebuild", {"-license", "check"}, kxtest::RunOptions{{}, {}, {"DEVELOPER_DIR=/Library/Developer/CommandLineTools"}});
+    EXPECT_EQ(build.exitCode, 1);
+    EXPECT_TRUE(build.errText().contains("'/Library/Developer/CommandLineTools' is a command line tools instance")) << build;
+}
+
+TEST_F(NotaryTest, AcceptedAppIsStapledAndAssessedAsNotarized)
+{
+    const QString app = signedApp("Sample.app");
+    const QString zip = zipped(app, "Sample.zip");
+
+    // submit as the client runs it: plist, password on standard input.
+    const auto submitted = xcrun(QStringList{"notarytool", "submit", zip} + credentials() + QStringList{"--output-format", "plist"},
+                                 passwordInput());
+    ASSERT_TRUE(submitted.ok()) << submitted;
+    const QJsonObject answer = kxtest::plistlib::readBytes(submitted.out).toObject();
+    EXPECT_EQ(answer.keys(), QStringList({"id", "message", "path"}));
+    EXPECT_EQ(answer.value("message").toString(), "Successfully uploaded file");
+    EXPECT_EQ(answer.value("path").toString(), zip);
+    const QString id = answer.value("id").toString();
+
+    // Stapling before the verdict finds no record.
+    const auto early = xcrun({"stapler", "staple", "-v", app});
+    EXPECT_EQ(early.exitCode, 65) << early;
+
+    const QStringList info = QStringList{"notarytool", "info", id} + credentials() + QStringList{"--output-format", "plist"};
+    QJsonObject first = kxtest::plistlib::readBytes(xcrun(info, passwordInput()).out).toObject();
+    EXPECT_EQ(first.value("status").toString(), "In Progress");
+    EXPECT_EQ(first.value("message").toString(), "Successfully received submission info");
+    EXPECT_EQ(first.value("name").toString(), "Sample.zip");
+    QJsonObject second = kxtest::plistlib::readBytes(xcrun(info, passwordInput()).out).toObject();
+    EXPECT_EQ(second.value("status").toString(), "Accepted") << QJsonDocument(second).toJson().toStdString();
+    EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$").match(second.value("createdDate").toString()).hasMatch());
+
+    const auto log = xcrun(QStringList{"notarytool", "log", id} + credentials() + QStringList{"--output-format", "json"}, passwordInput());
+    ASSERT_TRUE(log.ok()) << log;
+    const QString logText = log.outText();
+    QStringList order;
+    for (const QString key : {"logFormatVersion", "jobId", "status", "statusSummary", "statusCode", "archiveFilename", "uploadDate",
+                              "sha256", "ticketContents", "issues"})
+        order.append(QString::number(logText.indexOf('"' + key + '"')));
+    QStringList sorted = order;
+    std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+    EXPECT_EQ(order, sorted) << logText.toStdString();
+    const QJsonObject parsed = QJsonDocument::fromJson(log.out).object();
+    EXPECT_EQ(parsed.value("statusSummary").toString(), "Ready for distribution");
+    EXPECT_EQ(parsed.value("statusCode").toInt(-1), 0);
+    EXPECT_TRUE(parsed.value("issues").isNull()) << logText.toStdString();
+    QStringList ticketPaths;
+    for (const QJsonValue& entry : parsed.value("ticketContents").toArray())
+        ticketPaths.append(entry.toObject().value("path").toString());
+    EXPECT_TRUE(ticketPaths.contains("Sample.zip/Sample.app/Contents/MacOS/Sample")) << ticketPaths.join(", ").toStdString();
+    EXPECT_TRUE(ticketPaths.contains("Sample.zip/Sample.app/Contents/Frameworks/Demo.framework/Versions/A/Demo"));
+
+    const auto stapled = xcrun({"stapler", "staple", "-v", app});
+    ASSERT_TRUE(stapled.ok()) << stapled;
+    EXPECT_TRUE(stapled.outText().startsWith("Processing: " + app + "\n"));
+    EXPECT_TRUE(stapled.outText().endsWith("The staple and validate action worked!\n"));
+    const auto validated = xcrun({"stapler", "validate", app});
+    EXPECT_TRUE(validated.ok()) << validated;
+    const auto assessed = tool("/usr/sbin/spctl", {"--assess", "--type", "exec", "-vvv", app});
+    EXPECT_EQ(assessed.exitCode, 0) << assessed;
+    EXPECT_TRUE(assessed.errText().contains("source=Notarized Developer ID"));
+    // The re-made zip reads with unzip.
+    QFile::remove(zip);
+    const QString rezipped = zipped(app, "Sample.zip");
+    const auto listing = kxtest::runProgram("unzip", {"-l", rezipped});
+    EXPECT_TRUE(listing.ok() && listing.outText().contains("Sample.app/Contents/CodeResources")) << listing;
+}
+
+TEST_F(NotaryTest, DefectiveAppIsInvalidWithItsPathsInTheLog)
+{
+    const QString zip = zipped(signedApp("Sample.app", true), "Sample.zip");
+    const QString id = submit(zip);
+    ASSERT_FALSE(id.isEmpty());
+    const QStringList info = QStringList{"notarytool", "info", id} + credentials() + QStringList{"--output-format", "json"};
+    EXPECT_EQ(QJsonDocument::fromJson(xcrun(info, passwordInput()).out).object().value("status").toString(), "In Progress");
+    EXPECT_EQ(QJsonDocument::fromJson(xcrun(info, passwordInput()).out).object().value("status").toString(), "Invalid");
+
+    const auto log = xcrun(QStringList{"notarytool", "log", id} + credentials() + QStringList{"--output-format", "json"}, passwordInput());
+    ASSERT_TRUE(log.ok()) << log;
+    const QJsonObject parsed = QJsonDocument::fromJson(log.out).object();
+    EXPECT_EQ(parsed.value("status").toString(), "Invalid");
+    EXPECT_EQ(parsed.value("statusSummary").toString(), "Archive contains critical validation errors");
+    EXPECT_EQ(parsed.value("statusCode").toInt(), 4000);
+    EXPECT_TRUE(parsed.value("ticketContents").isNull());
+    QSet<QString> found;
+    for (const QJsonValue& value : parsed.value("issues").toArray()) {
+        const QJsonObject issue = value.toObject();
+        EXPECT_EQ(issue.keys(), QStringList({"architecture", "code", "docUrl", "message", "path", "severity"}));
+        found.insert(issue.value("path").toString() + " | " + issue.value("message").toString());
+    }
+    const QString main = "Sample.zip/Sample.app/Contents/MacOS/Sample";
+    EXPECT_TRUE(found.contains(main + " | The executable does not have the hardened runtime enabled.")) << log.outText().toStdString();
+    EXPECT_TRUE(found.contains(main + " | The executable requests the com.apple.security.get-task-allow entitlement."));
+    EXPECT_TRUE(found.contains("Sample.zip/Sample.app/Contents/Helpers/sample-tool | The executable does not have the hardened runtime enabled."));
+    // The libraries need no runtime: the framework is not named.
+    for (const QString& entry : found)
+        EXPECT_FALSE(entry.contains("Demo.framework")) << entry.toStdString();
+    // Nothing to staple.
+    EXPECT_EQ(xcrun({"stapler", "staple", zip}).exitCode, 66);
+}
+
+TEST_F(NotaryTest, FaultsAndWrongCredentialsFailAtOnceInEachTool)
+{
+    const QString zip = zipped(signedApp("Sample.app"), "Sample.zip");
+    struct Case {
+        const char* fault;
+        QString notarytoolError;
+        int altoolCode;
+    };
+    const QList<Case> cases = {
+        {"connect-timeout", "Error: HTTPClientError.connectTimeout\n", -20101},
+        {"agreement", "Error: HTTP status code: 403. A required agreement is missing or has expired.", 1048},
+        {"internal", "Error: HTTP status code: 500.", 1519},
+        {"wrong-password", "Error: HTTP status code: 401. Invalid credentials.", -22016},
+    };
+    // notarytool from the command-line tools, altool from an Xcode 12.5.
+    writeXcode(sandbox().root(), "12.5");
+    QDir().mkpath(sandbox().root() + "/Library/Developer/CommandLineTools");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const bool wrongPassword = QString(c.fault) == "wrong-password";
+        admin({"set", "fault", wrongPassword ? "none" : c.fault});
+        kxtest::RunOptions input = passwordInput();
+        if (wrongPassword)
+            input.input = "not-the-password\n";
+        input.environment = {"DEVELOPER_DIR=/Library/Developer/CommandLineTools"};
+        const auto notarytool = xcrun(QStringList{"notarytool", "submit", zip} + credentials() + QStringList{"--output-format", "plist"}, input);
+        EXPECT_EQ(notarytool.exitCode, 1) << notarytool;
+        EXPECT_TRUE(notarytool.errText().startsWith(c.notarytoolError)) << notarytool;
+        EXPECT_TRUE(notarytool.out.isEmpty());
+
+        kxtest::RunOptions environment;
+        environment.environment = {QStringLiteral("KESTRIX_APPLE_PASSWORD=") + (wrongPassword ? "not-the-password" : kPassword),
+                                   "DEVELOPER_DIR=/Applications/Xcode.app"};
+        const auto altool = xcrun({"altool", "--notarize-app", "-f", zip, "--primary-bundle-id", "com.example.sample", "--output-format",
+                                   "xml", "-u", kAppleId, "-p", "@env:KESTRIX_APPLE_PASSWORD"},
+                                  environment);
+        EXPECT_EQ(altool.exitCode, 1) << altool;
+        const QJsonObject errors = kxtest::plistlib::readBytes(altool.out).toObject();
+        const QJsonObject first = errors.value("product-errors").toArray().first().toObject();
+        EXPECT_EQ(first.value("code").toInt(), c.altoolCode) << altool;
+        EXPECT_FALSE(first.value("userInfo").toObject().value("NSLocalizedFailureReason").toString().isEmpty());
+    }
+    // Nothing was submitted by any of them.
+    EXPECT_TRUE(admin({"submissions"}).out.isEmpty());
+}
+
+TEST_F(NotaryTest, RecordNotFoundOnceLeavesTheItemUntouched)
+{
+    const QString app = signedApp("Sample.app");
+    const QString id = submit(zipped(app, "Sample.zip"));
+    admin({"set", "in-progress-polls", "0"});
+    ASSERT_TRUE(xcrun(QStringList{"notarytool", "info", id} + credentials(), passwordInput()).ok());
+    admin({"set", "fault", "record-not-found"});
+    const QByteArray before = readFile(app + "/Contents/CodeResources");
+    const auto missing = xcrun({"stapler", "staple", app});
+    EXPECT_EQ(missing.exitCode, 65) << missing;
+    EXPECT_TRUE(QRegularExpression("^CloudKit query for Sample\\.app \\(2/[0-9a-f]{40}\\) failed due to \"Record not found\"\\.\n"
+                                   "Could not find base64 encoded ticket in response for 2/[0-9a-f]{40}\n"
+                                   "The staple and validate action failed! Error 65\\.\n$")
+                    .match(missing.errText())
+                    .hasMatch())
+        << missing;
+    EXPECT_EQ(readFile(app + "/Contents/CodeResources"), before);
+    EXPECT_TRUE(xcrun({"stapler", "staple", app}).ok());
+}
+
+TEST_F(NotaryTest, StaplerRefusesWhatTakesNoTicket)
+{
+    const QString app = signedApp("Sample.app");
+    const QString folder = sandbox().path("Plain Folder");
+    QDir().mkpath(folder);
+    struct Case {
+        QStringList arguments;
+        int status;
+        QString err;
+    };
+    const QList<Case> cases = {
+        {{"staple", folder}, 66, "Stapler is incapable of working with Folder files.\n"},
+        {{"validate", app}, 65, app + " does not have a ticket stapled to it.\nThe validate action failed! Error 65.\n"},
+        {{"staple"}, 64, ""},
+        {{"frobnicate", app}, 64, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const auto result = tool("/usr/bin/stapler", c.arguments);
+        EXPECT_EQ(result.exitCode, c.status) << result;
+        if (!c.err.isEmpty()) {
+            EXPECT_EQ(result.errText(), c.err);
+        }
+    }
+    // A write-protected bundle: the ticket cannot go in (checked on the mode, so root is refused too).
+    const QString id = submit(zipped(app, "Sample.zip"));
+    admin({"set", "in-progress-polls", "0"});
+    ASSERT_TRUE(xcrun(QStringList{"notarytool", "info", id} + credentials(), passwordInput()).ok());
+    QFile::setPermissions(app + "/Contents", QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const auto locked = tool("/usr/bin/stapler", {"staple", app});
+    QFile::setPermissions(app + "/Contents", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(locked.exitCode, 73) << locked;
+}
+
+TEST_F(NotaryTest, AltoolNotarizesWithTheKeychainReferenceAndGivesLogAddressesWhenSet)
+{
+    writeXcode(sandbox().root(), "12.5");
+    const QString keychain = sandbox().home() + "/Library/Keychains/login.keychain-db";
+    ASSERT_EQ(kx::security::GenericPassword::add(keychain, {"com.example.kestrix.notary", kAppleId, "Notary", ""}, kPassword), 0);
+    const QString zip = zipped(signedApp("Sample.app", true), "Sample.zip");
+    const QStringList account = {"--output-format", "xml", "-u", kAppleId, "-p", "@keychain:com.example.kestrix.notary"};
+    const auto upload = xcrun(QStringList{"altool", "--notarize-app", "-f", zip, "--primary-bundle-id", "com.example.sample"} + account);
+    ASSERT_TRUE(upload.ok()) << upload;
+    const QJsonObject uploaded = kxtest::plistlib::readBytes(upload.out).toObject();
+    EXPECT_EQ(uploaded.value("success-message").toString(), "No errors uploading 'Sample.zip'.");
+    const QString id = uploaded.value("notarization-upload").toObject().value("RequestUUID").toString();
+    ASSERT_FALSE(id.isEmpty());
+
+    const QStringList query = QStringList{"altool", "--notarization-info", id} + account;
+    QJsonObject info = kxtest::plistlib::readBytes(xcrun(query).out).toObject().value("notarization-info").toObject();
+    EXPECT_EQ(info.value("Status").toString(), "in progress");
+    info = kxtest::plistlib::readBytes(xcrun(query).out).toObject().value("notarization-info").toObject();
+    EXPECT_EQ(info.value("Status").toString(), "invalid");
+    EXPECT_EQ(info.value("Status Message").toString(), "Package Invalid");
+    EXPECT_FALSE(info.contains("LogFileURL"));   // this build names no log address
+    admin({"set", "log-base-url", "https://127.0.0.1:8443/logs/"});
+    info = kxtest::plistlib::readBytes(xcrun(query).out).toObject().value("notarization-info").toObject();
+    EXPECT_EQ(info.value("LogFileURL").toString(), "https://127.0.0.1:8443/logs/" + id);
+
+    // A literal password is refused rather than taken from the argument list.
+    const auto literal = xcrun({"altool", "--notarization-info", id, "--output-format", "xml", "-u", kAppleId, "-p", kPassword});
+    EXPECT_EQ(literal.exitCode, 1);
+    EXPECT_FALSE(literal.out.contains(kPassword));
+}
+
+TEST_F(NotaryTest, AppStorePackageValidatesOnlyWhenRegisteredThenUploadsOnce)
+{
+    writeXcode(sandbox().root(), "15.0");
+    const QString pkg = package(signedApp("Sample.app"), "3rd Party Mac Developer Installer: Sample Dev Ltd (A1B2C3D4E5)", "Sample.pkg");
+    kxtest::RunOptions environment;
+    environment.environment = {QStringLiteral("KESTRIX_APPLE_PASSWORD=") + kPassword};
+    const QStringList account = {"-t", "osx", "--output-format", "xml", "-u", kAppleId, "-p", "@env:KESTRIX_APPLE_PASSWORD"};
+    auto code = [&](const char* action) {
+        const auto result = xcrun(QStringList{"altool", action, "-f", pkg} + account, environment);
+        const QJsonObject answer = kxtest::plistlib::readBytes(result.out).toObject();
+        if (answer.contains("success-message"))
+            return result.exitCode == 0 ? 0 : 999;
+        return answer.value("product-errors").toArray().first().toObject().value("code").toInt();
+    };
+    EXPECT_EQ(code("--validate-app"), 1190);
+    admin({"register", kAppleId, "com.example.sample"});
+    EXPECT_EQ(code("--validate-app"), 0);
+    EXPECT_EQ(code("--upload-app"), 0);
+    EXPECT_EQ(code("--upload-app"), -18000);
+}
+
+TEST_F(NotaryTest, DeveloperIdPackageIsNotarizedAndStapled)
+{
+    const QString pkg = package(signedApp("Sample.app"), "Developer ID Installer: Sample Dev Ltd (A1B2C3D4E5)", "Sample.pkg");
+    const QString id = submit(pkg);
+    admin({"set", "in-progress-polls", "0"});
+    const auto info = xcrun(QStringList{"notarytool", "info", id} + credentials() + QStringList{"--output-format", "json"}, passwordInput());
+    EXPECT_EQ(QJsonDocument::fromJson(info.out).object().value("status").toString(), "Accepted") << info;
+    EXPECT_EQ(tool("/usr/bin/stapler", {"validate", pkg}).exitCode, 65);
+    const auto stapled = tool("/usr/bin/stapler", {"staple", pkg});
+    ASSERT_TRUE(stapled.ok()) << stapled;
+    EXPECT_TRUE(tool("/usr/bin/stapler", {"validate", pkg}).ok());
+    // Still a package the archive readers take.
+    const auto listed = kxtest::runProgram("bsdtar", {"-tf", pkg});
+    EXPECT_TRUE(listed.ok() && listed.outText().contains("Distribution")) << listed;
+}
+
+TEST_F(NotaryTest, PasswordsAppearInNoFileOfTheServiceOrTheKeychain)
+{
+    const QString keychain = sandbox().home() + "/Library/Keychains/login.keychain-db";
+    ASSERT_EQ(kx::security::GenericPassword::add(keychain, {"svc", kAppleId, "Label", "Comment"}, kPassword), 0);
+    EXPECT_EQ(kx::security::GenericPassword::add(keychain, {"svc", kAppleId, "Label", "Comment"}, "other"), -25299);
+    kx::security::GenericPasswordItem item;
+    QByteArray password;
+    ASSERT_EQ(kx::security::GenericPassword::find(keychain, "svc", kAppleId, item, password), 0);
+    EXPECT_EQ(password, kPassword);
+    EXPECT_EQ(item.label, "Label");
+    EXPECT_EQ(item.comment, "Comment");
+    EXPECT_EQ(kx::security::GenericPassword::find(keychain, "svc", "someone@else", item, password), -25300);
+    submit(zipped(signedApp("Sample.app"), "Sample.zip"));
+
+    for (const QString& folder : {keychain, serviceFolder()}) {
+        QDirIterator walk(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (walk.hasNext()) {
+            const QString path = walk.next();
+            EXPECT_FALSE(readFile(path).contains(kPassword)) << path.toStdString();
+            if (path.endsWith(".genp") || path.endsWith(".seal")) {
+                struct stat info {};
+                ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+                EXPECT_EQ(info.st_mode & 0777, 0600u) << path.toStdString();
+            }
+        }
+    }
+    struct stat folder {};
+    ASSERT_EQ(::stat(QFile::encodeName(serviceFolder()).constData(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    // A sealed item that was tampered with does not open.
+    QDirIterator items(keychain, {"*.genp"}, QDir::Files);
+    const QString itemPath = items.next();
+    QJsonObject record = QJsonDocument::fromJson(readFile(itemPath)).object();
+    QByteArray sealed = QByteArray::fromBase64(record.value("sealed").toString().toLatin1());
+    sealed[0] = char(sealed[0] ^ 1);
+    record.insert("sealed", QString::fromLatin1(sealed.toBase64()));
+    QFile file(itemPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(record).toJson());
+    file.close();
+    EXPECT_NE(kx::security::GenericPassword::find(keychain, "svc", kAppleId, item, password), 0);
+}
+
+} // namespace
