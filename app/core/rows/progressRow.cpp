@@ -286,8 +286,10 @@ bool progressRow::progressLabel_MouseDown(int x, int y)
 {
     if (!kx::ui::InputState::isContextualClick())
         return false;
-    // The row handles the contextual click as if it had been pressed itself.
-    Event_MouseDown(progressLabel->left() + x, progressLabel->top() + y);
+    Q_UNUSED(x)
+    Q_UNUSED(y)
+    // Handled as a contextual click on the row, not by the label itself.
+    rowContextualClick();
     return true;
 }
 
@@ -319,11 +321,29 @@ void progressRow::actionMenu_Open()
     actionMenu->setRowImage(0, iconOf(copy));
 }
 
-bool progressRow::Event_MouseDown(int, int)
+bool progressRow::Event_MouseDown(int x, int y)
 {
-    if (fileExists() && kx::ui::InputState::isContextualClick())
-        showActionMenu(nullptr);
+    // A press a control left unclaimed (the icon's contextual click) comes on
+    // to the row; only the row's own area counts.
+    for (kx::ui::Control* control : controls()) {
+        if (control->visible() && control->frame().contains(x, y))
+            return false;
+    }
+    rowContextualClick();
     return false;
+}
+
+void progressRow::rowContextualClick()
+{
+    if (!fileExists() || !kx::ui::InputState::isContextualClick())
+        return;
+    // A press the row's inner views leave unclaimed reaches the row again on
+    // its way up; one press opens one menu.
+    const kx::ns::Ref<kx::ui::NativeEvent> event = kx::ui::InputState::currentEvent();
+    if (event && event.get() == mLastMenuEvent.get())
+        return;
+    mLastMenuEvent = event;
+    showActionMenu(nullptr);
 }
 
 void progressRow::Event_Resized()

@@ -14,6 +14,11 @@
 
 #include "platform/core/FileItem.h"
 
+#include "platform/foundation/Ref.h"
+#include "platform/ui/NativeEvent.h"
+#include "platform/ui/appkit/NSSharingService.h"
+
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -25,6 +30,7 @@ class TWPushButton;
 
 namespace kx::ui {
 class Label;
+class MenuItem;
 class ProgressBar;
 class ProgressWheel;
 class PushButton;
@@ -64,6 +70,9 @@ public:
     virtual void moveApplicationToApplicationsFolder();
     // The action pop-up when it was pressed, null for a contextual click.
     virtual void showActionMenu(kx::ui::PopupMenu* menu);
+    // The entries of the action menu as they are now (probing the file);
+    // null without a record or file.
+    std::shared_ptr<kx::ui::MenuItem> actionMenuItems();
 
     // ---- control handlers ----
     virtual bool iconWell1_MouseDown(int x, int y);
@@ -90,6 +99,7 @@ private:
     class Link;
 
     void updateHeight();
+    void rowContextualClick();
     void setQuanrantine(const kx::FileItem& file);
     void errorLayout();
     void endStateLook();
@@ -105,4 +115,8 @@ private:
 
     std::shared_ptr<kxdProgressItem> mitem;
     std::shared_ptr<Link> mLink;
+    // The press that opened the last contextual menu.
+    kx::ns::Ref<kx::ui::NativeEvent> mLastMenuEvent;
+    // The sharing services listed by the menu that is open.
+    QList<kx::ns::Ref<kx::ui::appkit::NSSharingService>> mSharingServices;
 };

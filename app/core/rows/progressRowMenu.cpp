@@ -111,10 +111,10 @@ void progressRow::startSubmission(TWPushButton& button)
     button.setVisible(false);
 }
 
-void progressRow::showActionMenu(kx::ui::PopupMenu* menu)
+std::shared_ptr<MenuItem> progressRow::actionMenuItems()
 {
     if (!mitem || mitem->file.isNull())
-        return;
+        return nullptr;
     const kx::FileItem file = mitem->file;
     const QString type = Tarnkit::UTI(file);
     const QString description = Tarnkit::UTIDescription(file);
@@ -141,22 +141,20 @@ void progressRow::showActionMenu(kx::ui::PopupMenu* menu)
 
     MenuItem* share = appendEntry(*root, QStringLiteral("Share"), {}, QStringLiteral("NSImageNameShareTemplate"));
     // The services of this opening; a chosen entry's tag is its service's handle.
-    QList<kx::ns::Ref<NSSharingService>> services;
+    mSharingServices.clear();
     for (const QString& name : NSSharingService::registeredNames()) {
         if (auto service = NSSharingService::named(name))
-            services << service;
+            mSharingServices << service;
     }
-    if (services.isEmpty()) {
+    if (mSharingServices.isEmpty()) {
         MenuItem* none = share->append(QStringLiteral("None available"), kx::Variant(QStringLiteral("poop")));
         disable(none);
         none->setToolTip(QStringLiteral("The operating system returned no sharing services for this file."));
     }
-    for (const auto& service : services)
+    for (const auto& service : mSharingServices)
         share->append(service->title(), kx::Variant(qint64(service->handle())));
     root->append(QStringLiteral("-"));
 
-    kx::Shell shell;
-    shell.setMode(kx::Shell::Mode::Synchronous);
     if (Tarnkit::UTTypeConformsTo(type, {QStringLiteral("public.zip-archive")})) {
         disable(root->append(QStringLiteral("Staple not available for Zip files")));
     } else {
@@ -165,6 +163,8 @@ void progressRow::showActionMenu(kx::ui::PopupMenu* menu)
         staple->setToolTip(QStringLiteral(
             "If you've received an e-mail from Apple about the package being notified, but Apple gave Kestrix an error "
             "Message (which happens a lot), you can use this function to attempt to staple the package."));
+        kx::Shell shell;
+        shell.setMode(kx::Shell::Mode::Synchronous);
         const kx::ShellResult validated = shell.run(QStringLiteral("stapler"), {QStringLiteral("validate"), file.nativePath()});
         const int e = validated.exitCode;
         if (e != 0 && e != kNotStapled) {
@@ -179,7 +179,9 @@ void progressRow::showActionMenu(kx::ui::PopupMenu* menu)
         staple->setChecked(e == 0);
     }
 
-    const bool quarantined = Tarnkit::xattrGet(file.nativePath(), QStringLiteral("com.apple.quarantine")).size() > 0;
+    // Absent and empty both read as none: neither is a quarantine.
+    const kx::MemoryBlock attribute = Tarnkit::xattrGet(file.nativePath(), QStringLiteral("com.apple.quarantine"));
+    const bool quarantined = !attribute.isNull() && attribute.size() > 0;
     MenuItem* quarantine = appendEntry(*root, QStringLiteral("Quarantine ") + description,
                                        quarantined ? QStringLiteral("removeQuarantine") : QStringLiteral("addQuarantine"),
                                        QStringLiteral("lock.shieldTemplate"));
@@ -192,6 +194,21 @@ void progressRow::showActionMenu(kx::ui::PopupMenu* menu)
     Tarnkit::markAsDestructive(remove);
     if (cancelButton->visible())
         disable(remove);
+
+    return root;
+}
+
+void progressRow::showActionMenu(kx::ui::PopupMenu* menu)
+{
+    const std::shared_ptr<MenuItem> root = actionMenuItems();
+    if (!root)
+        return;
+    const kx::FileItem file = mitem->file;
+    // The services end with this opening, whatever is chosen.
+    struct Forget {
+        QList<kx::ns::Ref<NSSharingService>>& services;
+        ~Forget() { services.clear(); }
+    } forget{mSharingServices};
 
     MenuItem* chosen = nullptr;
     if (menu) {
@@ -228,7 +245,7 @@ void progressRow::showActionMenu(kx::ui::PopupMenu* menu)
         retrySubmission();
     } else {
         const qint64 handle = chosen->Tag().toInt64();
-        for (const auto& service : services) {
+        for (const auto& service : mSharingServices) {
             if (qint64(service->handle()) != handle)
                 continue;
             if (auto window = host())
