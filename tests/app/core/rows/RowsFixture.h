@@ -14,6 +14,7 @@
 #include "app/core/rows/progressRow.h"
 #include "app/core/rows/progressRowWindow.h"
 #include "app/core/services/FileTypes1.h"
+#include "app/core/services/icons.h"
 
 #include "platform/foundation/Class.h"
 
@@ -57,6 +58,9 @@ protected:
         progressRowWindows::setHost(window.get(), nullptr);
         workplace::resetForTesting();
         StackViewTest::TearDown();
+        // The stock pictures are kept in statics that outlive the handle
+        // registry at exit; let them go while it still exists.
+        icons::forgetKeptPicturesForTesting();
     }
 
     // Every label answers this height for its text, whatever its width.
