@@ -20,6 +20,8 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 namespace kxtest {
@@ -58,6 +60,65 @@ protected:
         item->setCurrentTask(kxdProgressItem::completed);
         settle();
         return {row, item};
+    }
+    // The sample app signed for distribution, notarized by the local notary
+    // service and stapled with the ticket it issued.
+    QString stapledApp()
+    {
+        const QString roots = m_sandbox.root() + QStringLiteral("/System/Library/Keychains");
+        const QString keychain = m_sandbox.home() + QStringLiteral("/Library/Keychains/login.keychain-db");
+        QDir().mkpath(roots + QStringLiteral("/SystemRootCertificates.keychain"));
+        QDir().mkpath(keychain);
+        QFile::copy(fixture(QStringLiteral("certs/root-ca.pem")), roots + QStringLiteral("/SystemRootCertificates.keychain/root-ca.pem"));
+        for (const QString& name : {QStringLiteral("developer-id-application")}) {
+            QFile::copy(fixture(QStringLiteral("certs/") + name + QStringLiteral(".pem")), keychain + u'/' + name + QStringLiteral(".pem"));
+            QFile::copy(fixture(QStringLiteral("certs/") + name + QStringLiteral(".key")), keychain + u'/' + name + QStringLiteral(".key"));
+        }
+        for (const QString& name : {QStringLiteral("developer-id-ca"), QStringLiteral("wwdr-ca")})
+            QFile::copy(fixture(QStringLiteral("certs/") + name + QStringLiteral(".pem")), keychain + u'/' + name + QStringLiteral(".pem"));
+        for (const auto& [folder, name] : {std::pair{"TimestampAuthority.keychain", "tsa"}, std::pair{"NotaryAuthority.keychain", "notary"}}) {
+            const QString path = roots + u'/' + QString::fromLatin1(folder);
+            QDir().mkpath(path);
+            for (const char* ext : {".pem", ".key"})
+                QFile::copy(fixture(QStringLiteral("certs/") + QString::fromLatin1(name) + QString::fromLatin1(ext)),
+                            path + u'/' + QString::fromLatin1(name) + QString::fromLatin1(ext));
+        }
+        for (const char* variable : {"KX_TIMESTAMP_AUTHORITY", "KX_NOTARY_AUTHORITY", "KX_NOTARY_SERVICE", "DEVELOPER_DIR"})
+            m_sandbox.setEnv(variable, std::nullopt);
+        const QByteArray password = "abcd-efgh-ijkl-mnop\n";
+        const QStringList credentials = {QStringLiteral("--apple-id"), QStringLiteral("dev@example.com"), QStringLiteral("--team-id"),
+                                         QString::fromLatin1(kFixtureTeamID)};
+        RunOptions secret;
+        secret.input = password;
+        EXPECT_TRUE(runProgram(builtProgram(QStringLiteral("kx-notary")),
+                               {QStringLiteral("add-account"), QStringLiteral("dev@example.com"), QString::fromLatin1(kFixtureTeamID)}, secret)
+                        .ok());
+        const auto tool = [this](const char* macPath, const QStringList& arguments, const RunOptions& options = {}) {
+            const ProgramResult result = runProgram(m_sandbox.toolbox() + QString::fromLatin1(macPath), arguments, options);
+            EXPECT_TRUE(result.ok()) << macPath << " " << arguments.join(u' ').toStdString() << "\n" << result.errText().toStdString();
+            return result;
+        };
+        const QString app = m_sandbox.scratch() + QStringLiteral("/Notarized.app");
+        makeSampleApp(app);
+        const QStringList sign = {QStringLiteral("-f"), QStringLiteral("-s"),
+                                  QStringLiteral("Developer ID Application: Sample Dev Ltd (A1B2C3D4E5)"), QStringLiteral("--timestamp"),
+                                  QStringLiteral("--options"), QStringLiteral("runtime")};
+        // Inside out: nested code first, the app last.
+        tool("/usr/bin/codesign", sign + QStringList{app + QStringLiteral("/Contents/Frameworks/Demo.framework/Versions/A"),
+                                                     app + QStringLiteral("/Contents/PlugIns/Widget.appex"),
+                                                     app + QStringLiteral("/Contents/Helpers/sample-tool")});
+        tool("/usr/bin/codesign", sign + QStringList{app});
+        const QString zip = m_sandbox.scratch() + QStringLiteral("/Notarized.zip");
+        tool("/usr/bin/ditto", {QStringLiteral("-c"), QStringLiteral("-k"), QStringLiteral("--keepParent"), app, zip});
+        const auto submitted = tool("/usr/bin/xcrun", QStringList{QStringLiteral("notarytool"), QStringLiteral("submit"), zip} + credentials
+                                                          + QStringList{QStringLiteral("--output-format"), QStringLiteral("json")},
+                                    secret);
+        const QString id = QJsonDocument::fromJson(submitted.out).object().value(QStringLiteral("id")).toString();
+        // The service decides on the second question.
+        for (int i = 0; i < 2; ++i)
+            tool("/usr/bin/xcrun", QStringList{QStringLiteral("notarytool"), QStringLiteral("info"), id} + credentials, secret);
+        tool("/usr/bin/xcrun", {QStringLiteral("stapler"), QStringLiteral("staple"), app});
+        return app;
     }
     static MenuItem* entry(MenuItem& root, const QString& tag)
     {
@@ -166,6 +227,21 @@ TEST_F(ProgressRowMenuTest, StapleEntryFollowsTheValidation)
             EXPECT_TRUE(logLines().first().contains(QStringLiteral("validating")));
         }
     }
+}
+
+TEST_F(ProgressRowMenuTest, StapledAppGivesACheckedDisabledEntry)
+{
+    const QString app = stapledApp();
+    auto item = job(kxdProgressItem::wrap, QStringLiteral("Notarized.app"));
+    item->file = kx::FileItem(app);
+    progressRow* row = bind(item);
+    item->setCurrentTask(kxdProgressItem::completed);
+    auto root = row->actionMenuItems();
+    MenuItem* staple = entry(*root, QStringLiteral("staple"));
+    ASSERT_NE(staple, nullptr);
+    EXPECT_TRUE(staple->Checked());
+    EXPECT_FALSE(staple->Enabled());
+    EXPECT_TRUE(logLines().isEmpty()) << logLines().join(u'\n').toStdString();
 }
 
 TEST_F(ProgressRowMenuTest, QuarantineEntryReadsTheAttribute)
