@@ -7,7 +7,7 @@
 //   list's layout waits for its next paint instead of running per update.
 // - PaintAfterBurst: the paint that follows 2,000 updates, layout included.
 //   stays flat with the number of updates.
-//   rows_bench [benchmark options]
+//   [KX_BENCH_ROWS=n] rows_bench [benchmark options]
 #include "app/controls/views/TWStackView.h"
 #include "app/core/jobs/kxdProgressItem.h"
 #include "app/core/rows/labelMeasuring.h"
@@ -34,7 +34,8 @@
 
 namespace {
 
-constexpr int kRows = 2000;
+// KX_BENCH_ROWS changes the number of rows, to see what depends on it.
+const int kRows = qEnvironmentVariableIsSet("KX_BENCH_ROWS") ? qEnvironmentVariableIntValue("KX_BENCH_ROWS") : 2000;
 constexpr int kUpdates = 20000;
 
 kx::ManualClock& manualClock()
