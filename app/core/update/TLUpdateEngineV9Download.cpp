@@ -7,7 +7,7 @@
 #include "app/core/update/UpdateAlert.h"
 #include "app/core/update/UpdateFingerprint.h"
 #include "app/core/update/UpdateNetwork.h"
-#include "app/core/update/UpdateQuarantine.h"
+#include "platform/system/Quarantine.h"
 
 #include "shared/kit/ApplicationInfo.h"
 #include "shared/kit/FileOperations.h"
@@ -326,12 +326,12 @@ void TLUpdateEngineV9::downloader_FileReceived(QNetworkReply* reply)
 
 void TLUpdateEngineV9::setQuarantine(const kx::FileItem& file, const QString& originURL)
 {
-    UpdateQuarantine::Properties properties;
+    kx::quarantine::Properties properties;
     properties.agentName = Tarnkit::infoLocalizedAppName();
     properties.agentBundleIdentifier = Tarnkit::infoBundleIdentifier();
     properties.originURL = originURL;
     QString error;
-    if (!UpdateQuarantine::setProperties(file, properties, error))
+    if (!kx::quarantine::setProperties(file, properties, error))
         UpdateAlert::msgBoxError(QStringLiteral("Failed to Add Quarantine to ") + quoted(file.displayName()),
                                  error + QLatin1Char('\n'), QStringLiteral("TLUpdateEngineV9.downloader.FileReceived"));
 }

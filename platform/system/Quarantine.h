@@ -1,4 +1,4 @@
-// The download quarantine of an update archive: what the platform keeps for
+// The download quarantine of a file: what the platform keeps for
 // the resource value "NSURLQuarantinePropertiesKey" of a file URL.
 //
 // Our layer stores it as the extended attribute "com.apple.quarantine"
@@ -15,7 +15,7 @@
 
 #include <QString>
 
-namespace UpdateQuarantine {
+namespace kx::quarantine {
 
 inline constexpr const char* kAttributeName = "com.apple.quarantine";
 
@@ -31,4 +31,4 @@ struct Properties {
 // written (a file system without extended attributes, a file that vanished).
 bool setProperties(const kx::FileItem& file, const Properties& properties, QString& error);
 
-} // namespace UpdateQuarantine
+} // namespace kx::quarantine

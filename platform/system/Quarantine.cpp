@@ -1,11 +1,11 @@
-#include "app/core/update/UpdateQuarantine.h"
+#include "platform/system/Quarantine.h"
 
 #include "platform/core/Clock.h"
 #include "platform/core/ExtendedAttributes.h"
 
 #include <QUuid>
 
-namespace UpdateQuarantine {
+namespace kx::quarantine {
 
 bool setProperties(const kx::FileItem& file, const Properties& properties, QString& error)
 {
@@ -23,4 +23,4 @@ bool setProperties(const kx::FileItem& file, const Properties& properties, QStri
     return true;
 }
 
-} // namespace UpdateQuarantine
+} // namespace kx::quarantine
