@@ -6,6 +6,7 @@
 #include "app/controls/lists/NSScroller.h"
 
 #include "app/core/kit/NotificationBridge.h"
+#include "shared/bridge/Foundation.h"
 #include "tests/support/GuiFixture.h"
 
 #include "platform/core/ManualClock.h"
@@ -204,6 +205,12 @@ TEST_F(NSScrollerTest, PreferenceChangeReachesBarsLeftAtStyleThreeWithinHalfASec
 {
     preferScrollBarsAlways(false);
     NSScroller* following = addBar();
+    // The observer queue's checker is process-wide and stays armed on the
+    // clock of the test that first subscribed; a subscription re-arms it on
+    // this test's clock, as the other tests of this program leave it behind.
+    Tarnkit::NSNotificationCenterAddObserver(kx::ns::handleOf(Foundation::NSNotificationCenterDefaultCenter()),
+                                             QStringLiteral("NSPreferredScrollerStyleDidChangeNotification"),
+                                             [](const QString&, kx::ns::Handle) {}, 0);
     NSScroller* overlay = addBar(NSScrollerStyleValue::overlay, 40);
     ASSERT_TRUE(following->overlaysContent());
     clock.advanceMilliseconds(2500);
