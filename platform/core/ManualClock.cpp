@@ -1,5 +1,6 @@
 #include "platform/core/ManualClock.h"
 
+#include <atomic>
 #include <limits>
 
 namespace kx {
@@ -15,9 +16,18 @@ ManualClock::~ManualClock()
         Clock::install(nullptr);
 }
 
+namespace {
+
+// Alarm ids are unique in the process, not per clock: a timer that outlives
+// its clock still holds its old id, and a later clock made at the same address
+// must not take that id for one of its own alarms and cancel it.
+std::atomic<int> g_nextAlarmId{1};
+
+} // namespace
+
 int ManualClock::addAlarm(qint64 dueMicroseconds, std::function<void()> action)
 {
-    const int id = m_nextId++;
+    const int id = g_nextAlarmId++;
     m_alarms.insert(id, Alarm{dueMicroseconds, m_nextOrder++, std::move(action)});
     return id;
 }

@@ -42,7 +42,6 @@ private:
 
     qint64 m_micros = 0;
     qint64 m_wallStart;
-    int m_nextId = 1;
     quint64 m_nextOrder = 0;
     QHash<int, Alarm> m_alarms;
 };

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <optional>
 
 namespace kx {
 namespace {
@@ -88,6 +90,35 @@ TEST(ClockTest, TimersFollowTheInjectedClock)
     }
     clock.advanceSeconds(1);
     EXPECT_EQ(clock.pendingAlarms(), 0);
+}
+
+TEST(ClockTest, ATimerLeftFromAnEarlierClockCancelsNothingOfALaterOne)
+{
+    // Test after test a process makes a clock, often at the very address of
+    // the last one; a timer kept across them (a process-wide one) is then
+    // switched off or replaced under the new clock.
+    std::optional<ManualClock> clock;
+    clock.emplace();
+    auto leftOver = std::make_unique<Timer>();
+    leftOver->setPeriod(500);
+    leftOver->setMode(Timer::Mode::Multiple);
+    const ManualClock* first = &*clock;
+    clock.reset();
+    clock.emplace();
+    ASSERT_EQ(&*clock, first) << "the case needs the same address";
+
+    Timer fresh;
+    int fired = 0;
+    fresh.setPeriod(500);
+    fresh.setAction([&] { ++fired; });
+    fresh.setMode(Timer::Mode::Multiple);
+    bool later = false;
+    callLater(100, [&] { later = true; });
+    leftOver.reset();
+    clock->advanceMilliseconds(500);
+    EXPECT_EQ(fired, 1) << "the new timer's alarm is its own";
+    EXPECT_TRUE(later) << "so is a deferred call's";
+    fresh.setMode(Timer::Mode::Off);
 }
 
 TEST(ClockTest, CallLaterDefersEvenWithNoDelay)

@@ -6,6 +6,7 @@
 #include "app/controls/lists/NSScroller.h"
 
 #include "app/core/kit/NotificationBridge.h"
+#include "shared/bridge/Foundation.h"
 #include "tests/support/GuiFixture.h"
 
 #include "platform/core/ManualClock.h"
@@ -202,7 +203,16 @@ TEST_F(NSScrollerTest, PointerShowsTheBarAndLeavingArmsTheFade)
 
 TEST_F(NSScrollerTest, PreferenceChangeReachesBarsLeftAtStyleThreeWithinHalfASecond)
 {
+    // The observer queue's checker is process-wide and stays armed on the
+    // clock of the test that first subscribed; a subscription re-arms it on
+    // this test's clock, as the other tests of this program leave it behind.
+    NSScroller::hack();
+    Tarnkit::NSNotificationCenterAddObserver(kx::ns::handleOf(Foundation::NSNotificationCenterDefaultCenter()),
+                                             QStringLiteral("NSPreferredScrollerStyleDidChangeNotification"),
+                                             [](const QString&, kx::ns::Handle) {}, 0);
     preferScrollBarsAlways(false);
+    // A change left over from an earlier test is delivered before the bars exist.
+    clock.advanceMilliseconds(500);
     NSScroller* following = addBar();
     NSScroller* overlay = addBar(NSScrollerStyleValue::overlay, 40);
     ASSERT_TRUE(following->overlaysContent());

@@ -7,7 +7,13 @@
 
 #include "tests/app/core/appkit/LogCapture.h"
 
+#include "app/core/kit/NotificationBridge.h"
+#include "shared/bridge/Foundation.h"
+
 #include "platform/foundation/Runtime.h"
+#include "platform/foundation/String.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Theme.h"
 #include "platform/ui/ListBox.h"
 
 #include <gtest/gtest.h>
@@ -272,6 +278,50 @@ TEST_F(TWScrollViewLayoutTest, ScrollToRectGlidesOnTheClock)
     EXPECT_GT(halfway, -360);
     clock.advanceMilliseconds(200);
     EXPECT_EQ(doc->widget()->geometry().top(), -360);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TWScrollViewLayoutTest, BarsFollowingTheSystemRelayOutWhenThePreferenceChanges)
+{
+    // Both bars at style 3 hear of the preference through the scroller
+    // machinery's one subscription; the scroll view gives up or takes back
+    // the room beside the content.
+    const auto prefer = [](const char* value) {
+        auto global = kx::ns::UserDefaults::make(QStringLiteral(".GlobalPreferences"));
+        global->setObject(kx::ns::String::make(QString::fromLatin1(value)), QStringLiteral("AppleShowScrollBars"));
+        kx::ui::Theme::instance().refresh();
+    };
+    NSScroller::hack();
+    // The observer queue's checker is process-wide; a subscription re-arms it
+    // on this test's clock.
+    Tarnkit::NSNotificationCenterAddObserver(kx::ns::handleOf(Foundation::NSNotificationCenterDefaultCenter()),
+                                             QStringLiteral("NSPreferredScrollerStyleDidChangeNotification"),
+                                             [](const QString&, kx::ns::Handle) {}, 0);
+    prefer("WhenScrolling");
+    clock.advanceMilliseconds(500);
+
+    TWScrollView* view = addScrollView();
+    view->setDocument(addDocument(600, 1000));
+    view->setScrollbarStyle(NSScrollerStyleValue::system);
+    ASSERT_TRUE(view->vScrollbar()->overlaysContent());
+    EXPECT_EQ(view->clipView()->width(), 300);
+    EXPECT_EQ(view->clipView()->height(), 300);
+
+    prefer("Always");
+    clock.advanceMilliseconds(500);
+    EXPECT_FALSE(view->vScrollbar()->overlaysContent());
+    EXPECT_FALSE(view->hScrollBar()->overlaysContent());
+    EXPECT_EQ(view->clipView()->width(), 284);
+    EXPECT_EQ(view->clipView()->height(), 284);
+    EXPECT_EQ(int(view->scrollbarStyle()), 3);
+
+    prefer("Automatic");
+    clock.advanceMilliseconds(500);
+    EXPECT_EQ(view->clipView()->width(), 300);
+    EXPECT_EQ(view->clipView()->height(), 300);
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphics.h"
+#include "platform/ui/ListBoxView.h"
 #include "platform/ui/Picture.h"
 #include "platform/ui/ProgressWheel.h"
 #include "platform/ui/PushButton.h"
@@ -520,6 +521,40 @@ TEST_F(TWSourceListDrawingTest, WithoutAScrollViewTheListFillsItsSelection)
     const QColor active = kx::ui::toQColor(Tarnkit::radoColorFromNSColor(TWSourceList::selectionColorActive()));
     EXPECT_TRUE(near(image.pixelColor(list->left() + 16, 2 * 26 + 13), active));
     EXPECT_TRUE(near(image.pixelColor(list->left() + 6, 2 * 26 + 13), QColor(Qt::white)));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TWSourceListDrawingTest, AFocusedListDrawsNoFocusRing)
+{
+    // Alone and as a scroll view's document whose rows all show: a sidebar
+    // has the focus without a ring around it.
+    for (const bool inScrollView : {false, true}) {
+        SCOPED_TRACE(inScrollView);
+        addList();
+        if (inScrollView) {
+            auto* view = window->addControl(std::make_unique<TWScrollView>());
+            view->setFrame(0, 0, 220, 400);
+            view->setScrollbarHorizontally(false);
+            list->setLocks(true, true, true, false);
+            view->setDocument(list);
+        }
+        list->addHeader(QStringLiteral("Project"));
+        list->addItem(QStringLiteral("General"));
+        list->addItem(QStringLiteral("Archive"));
+        clock.advanceMilliseconds(1);
+        list->SetFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(list->view()->hasFocus());
+        const QImage image = screenshot(list->widget(), QStringLiteral("source-list-focused-%1").arg(inScrollView));
+        const QColor ring = list->view()->palette().highlight().color();
+        for (const QPoint p : {QPoint(1, image.height() / (2 * image.devicePixelRatio())), QPoint(image.width() / (2 * image.devicePixelRatio()), 1)})
+            EXPECT_FALSE(near(image.pixelColor(p * image.devicePixelRatio()), ring)) << p.x() << "," << p.y();
+        list->Close();
+        QApplication::processEvents();
+    }
 }
 
 } // namespace
