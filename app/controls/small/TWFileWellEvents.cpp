@@ -31,7 +31,6 @@
 #include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/appkit/NativeImageView.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QPainter>
 
