@@ -209,8 +209,12 @@ QString formatTimeDuration(double seconds, quint64 options)
 
 QString formatGroupedCount(qint64 count)
 {
-    QLocale english(QLocale::English, QLocale::UnitedStates);
-    english.setNumberOptions(QLocale::DefaultNumberOptions);
+    // Made once per thread: logs format a count for every line they write.
+    thread_local const QLocale english = [] {
+        QLocale made(QLocale::English, QLocale::UnitedStates);
+        made.setNumberOptions(QLocale::DefaultNumberOptions);
+        return made;
+    }();
     return english.toString(count);
 }
 

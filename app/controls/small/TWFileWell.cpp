@@ -121,6 +121,10 @@ TWFileWell::TWFileWell()
     icon->setLocks(true, true, false, true);
     mfileIconWell = addControl(std::move(icon));
 
+    auto preview = std::make_unique<TWQLPreviewController::TWQLPreviewPanelDataSource>();
+    preview->setName(QStringLiteral("QLDataObject"));
+    mQLDataObject = addControl(std::move(preview));
+
     mbackground->Open.attach([this](kx::ui::Control&) { background_Open(); });
     mfileIconWell->Open.attach([this](kx::ui::Control&) { fileIcon_Open(); });
     mactionButton->Open.attach([this](kx::ui::Control&) { actionButton_Open(); });
@@ -139,6 +143,12 @@ TWFileWell::TWFileWell()
         return Event_ConstructContextualMenu(base, x, y);
     });
     mCanvas1->ContextualMenuAction.attach([this](kx::ui::Control&, kx::ui::MenuItem& item) { return Event_ContextualMenuAction(item); });
+    mQLDataObject->numberOfItems.attach([this](TWQLPreviewController::TWQLPreviewPanelDataSource&, std::int64_t panel) {
+        return QLDataObject_numberOfItems(panel);
+    });
+    mQLDataObject->itemAtIndex.attach([this](TWQLPreviewController::TWQLPreviewPanelDataSource&, std::int64_t index, std::int64_t panel) {
+        return QLDataObject_itemAtIndex(index, panel);
+    });
 }
 
 TWFileWell::~TWFileWell()

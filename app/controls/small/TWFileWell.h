@@ -12,10 +12,13 @@
 //
 // A drop canvas covers the whole well and receives every drag into it; it
 // passes presses, drags and contextual clicks on to the well, whose own
-// handlers decide. The modifier-key watch that shows the contextual-menu
-// cursor while Control is held lives only while the pointer is inside.
+// handlers decide. The local event monitor for modifier-key changes that
+// shows the contextual-menu cursor while Control is held lives only while the
+// pointer is inside. A preview panel is answered through the QLDataObject
+// child; the well never shows the panel itself.
 #pragma once
 
+#include "app/controls/small/TWQLPreviewController.h"
 #include "app/controls/wrappers/RadoCanvasDelegate.h"
 
 #include "platform/core/FileItem.h"
@@ -30,7 +33,7 @@
 #include <memory>
 #include <optional>
 
-class QObject;
+class TWEventMonitor;
 
 namespace kx::ui {
 class Canvas;
@@ -78,11 +81,13 @@ public:
     // ---- drops, the action menu, Quick Look ----
     void AcceptFileDrop(const QString& typeName) override;
     void fireCanAnimate();
-    // The modifier watch's action: the event's modifier flags (the
-    // platform's bits). The event always goes on.
-    void NSEventMonitor_action(std::uint64_t modifierFlags);
-    int QLDataObject_numberOfItems() const;
-    kx::ns::Ref<kx::ns::Url> QLDataObject_itemAtIndex(int index) const;
+    // The modifier monitor's action, given the native event; it answers the
+    // event it was given, so the event always goes on.
+    std::int64_t NSEventMonitor_action(std::int64_t event);
+    // The data source's answers: 1 item while a file is set, and that file's
+    // URL object (kept by the well while the panel may read it) at any index.
+    std::int64_t QLDataObject_numberOfItems(std::int64_t panel);
+    std::int64_t QLDataObject_itemAtIndex(std::int64_t index, std::int64_t panel);
 
     // ---- children ----
     kx::ui::ImageWell* background() const { return mbackground; }
@@ -92,6 +97,7 @@ public:
     kx::ui::PushButton* actionButton() const { return mactionButton; }
     kx::ui::Canvas* Canvas1() const { return mCanvas1; }
     kx::ui::ImageWell* fileIcon() const { return mfileIconWell; }
+    TWQLPreviewController::TWQLPreviewPanelDataSource* QLDataObject() const { return mQLDataObject; }
 
     // ---- state, for tests ----
     int actionButtonStatus() const { return mActionButtonStatus; }
@@ -103,6 +109,7 @@ public:
     bool isDragging() const { return misDragging; }
     int layoutPasses() const { return mlayoutPasses; }
     bool iconIsDefault() const { return miconIsDefault; }
+    const std::shared_ptr<TWEventMonitor>& modifierMonitor() const { return mNSEventMonitor_Object; }
     bool hasModifierMonitor() const { return mNSEventMonitor_Object != nullptr; }
     // The well's own pointer cursor; none is the default.
     std::optional<kx::ui::CursorKind> mouseCursor() const { return mmouseCursor; }
@@ -184,7 +191,8 @@ private:
     QString mcallUpdateLayout;
     bool mlayoutPending = false;
     int mlayoutPasses = 0;
-    QObject* mNSEventMonitor_Object = nullptr;
+    std::shared_ptr<TWEventMonitor> mNSEventMonitor_Object;
+    kx::ns::Ref<kx::ns::Url> mQLItem;
     std::optional<kx::ui::CursorKind> mmouseCursor;
 
     kx::ui::ImageWell* mbackground = nullptr;
@@ -194,4 +202,5 @@ private:
     kx::ui::PushButton* mactionButton = nullptr;
     kx::ui::Canvas* mCanvas1 = nullptr;
     kx::ui::ImageWell* mfileIconWell = nullptr;
+    TWQLPreviewController::TWQLPreviewPanelDataSource* mQLDataObject = nullptr;
 };

@@ -2,6 +2,7 @@
 // shown file dragged out, the action menu and the Control-key cursor, hover
 // and focus, and the answers to a Quick Look panel.
 #include "app/controls/small/TWFileWell.h"
+#include "app/controls/small/TWEventMonitor.h"
 
 #include "app/controls/wrappers/RadoCanvasDelegates.h"
 #include "app/controls/wrappers/TWControlAnimator.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/InputState.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MenuItem.h"
+#include "platform/ui/NativeEvent.h"
 #include "platform/ui/PushButton.h"
 #include "platform/ui/QtColor.h"
 #include "platform/ui/Theme.h"
@@ -29,61 +31,13 @@
 #include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/appkit/NativeImageView.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QKeyEvent>
 #include <QPainter>
 
 namespace {
 
-constexpr std::uint64_t kControlKeyMask = 0x40000;
-
-// Watches the application's modifier-key changes while the pointer is inside
-// a well and hands each one's flags to the well. It never swallows an event.
-// FIXME: a local event monitor for modifier-flag changes (TWEventMonitor,
-// mask 4096) replaces this watch once that class exists.
-class ModifierWatch : public QObject {
-public:
-    explicit ModifierWatch(TWFileWell* well) : m_well(well), m_alive(well->guard()) { qApp->installEventFilter(this); }
-    ~ModifierWatch() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
-            return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        Qt::KeyboardModifiers modifiers = key->modifiers();
-        // The key that changed is not always in its own event's modifiers.
-        const Qt::KeyboardModifier changed = modifierOfKey(key->key());
-        if (changed == Qt::NoModifier || key->isAutoRepeat())
-            return false;
-        modifiers.setFlag(changed, event->type() == QEvent::KeyPress);
-        if (!m_alive.expired())
-            m_well->NSEventMonitor_action(kx::ui::InputState::flagsFromModifiers(modifiers));
-        return false;
-    }
-
-private:
-    static Qt::KeyboardModifier modifierOfKey(int key)
-    {
-        switch (key) {
-        case Qt::Key_Shift:
-            return Qt::ShiftModifier;
-        case Qt::Key_Control:
-            return Qt::ControlModifier;
-        case Qt::Key_Meta:
-            return Qt::MetaModifier;
-        case Qt::Key_Alt:
-            return Qt::AltModifier;
-        default:
-            return Qt::NoModifier;
-        }
-    }
-
-    TWFileWell* m_well;
-    std::weak_ptr<kx::ui::Control> m_alive;
-};
+// The event mask of modifier-flag changes.
+constexpr std::uint64_t kFlagsChangedMask = kx::ui::NativeEvent::maskFor(kx::ui::NativeEvent::FlagsChanged);
 
 kx::Color themeColour(const QWidget* widget, const char* name)
 {
@@ -398,18 +352,20 @@ bool TWFileWell::Event_ContextualMenuAction(kx::ui::MenuItem& hitItem)
     return menuAction.raise(*this, hitItem);
 }
 
-void TWFileWell::NSEventMonitor_action(std::uint64_t modifierFlags)
+std::int64_t TWFileWell::NSEventMonitor_action(std::int64_t event)
 {
     if (kx::ui::InputState::isMouseDown())
-        return;
+        return event;
+    const std::uint64_t flags = kx::ns::sendMessage(kx::ns::Handle(event), "modifierFlags").toULongLong();
     std::optional<kx::ui::CursorKind> wanted;
-    if (modifierFlags & kControlKeyMask) {
+    if (flags & kx::ui::NativeEvent::ControlKeyMask) {
         auto menu = kx::ui::MenuItem::create(QString());
         if (constructActionMenu.raise(*this, menu) && menu && menu->Count() > 0)
             wanted = kx::ui::CursorKind::ContextualMenu;
     }
     if (wanted != mmouseCursor)
         setMouseCursor(wanted);
+    return event;
 }
 
 void TWFileWell::setMouseCursor(std::optional<kx::ui::CursorKind> cursor)
@@ -425,8 +381,11 @@ void TWFileWell::setMouseCursor(std::optional<kx::ui::CursorKind> cursor)
 
 void TWFileWell::releaseMonitor()
 {
-    delete mNSEventMonitor_Object;
-    mNSEventMonitor_Object = nullptr;
+    // Dropping the monitor removes it; an owner of a copy keeps only a
+    // removed one.
+    if (mNSEventMonitor_Object)
+        mNSEventMonitor_Object->release();
+    mNSEventMonitor_Object.reset();
 }
 
 // ---- hover and focus ----
@@ -444,8 +403,11 @@ void TWFileWell::Event_MouseEnter()
     if (!enabled() || kx::ui::InputState::isMouseDown())
         return;
     setStatusBit(kPointerBit, true, QStringLiteral("TWFileWell.MouseEnter"));
+    std::weak_ptr<kx::ui::Control> alive = guard();
     releaseMonitor();
-    mNSEventMonitor_Object = new ModifierWatch(this);
+    mNSEventMonitor_Object = TWEventMonitor::addLocalMonitor(kFlagsChangedMask, [this, alive](std::int64_t event) {
+        return alive.expired() ? event : NSEventMonitor_action(event);
+    });
 }
 
 void TWFileWell::Event_MouseExit()
@@ -469,17 +431,19 @@ void TWFileWell::Event_LostFocus()
 }
 
 // ---- Quick Look ----
-// FIXME: a TWQLPreviewPanelDataSource child (QLDataObject) answers the panel
-// through these two once that class exists.
 
-int TWFileWell::QLDataObject_numberOfItems() const
+std::int64_t TWFileWell::QLDataObject_numberOfItems(std::int64_t)
 {
     return mfile ? 1 : 0;
 }
 
-kx::ns::Ref<kx::ns::Url> TWFileWell::QLDataObject_itemAtIndex(int) const
+std::int64_t TWFileWell::QLDataObject_itemAtIndex(std::int64_t, std::int64_t)
 {
-    if (!mfile)
-        return nullptr;
-    return Tarnkit::NSURL(mfile);
+    if (!mfile) {
+        mQLItem = nullptr;
+        return 0;
+    }
+    // The panel is handed a pointer, so the well keeps the object it points to.
+    mQLItem = Tarnkit::NSURL(mfile);
+    return std::int64_t(kx::ns::handleOf(mQLItem.get()));
 }

@@ -5,8 +5,12 @@
 // all the work that finished together.
 //
 // The counts are not clamped: a remove without its add reads as not busy.
+//
+// A window places it on itself as a control (no view of its own), so it is
+// found by name and closes with the window.
 #pragma once
 
+#include "platform/ui/Control.h"
 #include "platform/ui/Event.h"
 
 #include <QString>
@@ -14,10 +18,10 @@
 
 #include <functional>
 
-class taskProgress : public kx::ui::EventSource {
+class taskProgress : public kx::ui::NonVisualControl {
 public:
     taskProgress() = default;
-    virtual ~taskProgress() = default;
+    ~taskProgress() override = default;
 
     qint64 userTasks = 0;
     qint64 backgroundTasks = 0;
@@ -42,4 +46,7 @@ public:
     // test puts its own answer here (an empty function restores it).
     static void setActiveSource(std::function<bool()> source);
     static bool applicationIsActive();
+
+protected:
+    std::unique_ptr<kx::ui::Control> makeEmpty() const override { return std::make_unique<taskProgress>(); }
 };

@@ -67,7 +67,8 @@ QString windowLog::timeColumn(double ticks)
     // The grouping mask writes whole numbers: the fraction of a tick rounds.
     const auto whole = qint64(std::llround(ticks));
     const QString grouped = Tarnkit::formatGroupedCount(whole, QLocale().groupSeparator());
-    return (QString(9, u' ') + grouped).right(9);
+    // Right-aligned in nine characters; a longer number keeps its last nine.
+    return grouped.size() >= 9 ? grouped.right(9) : grouped.rightJustified(9, u' ');
 }
 
 QString windowLog::labelColumn(const QString& label)

@@ -1,9 +1,12 @@
 // The file well: where the layout passes put every child (the host's
 // 360 × 48 well, short and tall wells, the vertical form), the value and its
 // labels, the date forms chosen by width, drops onto the well, dragging the
-// shown file out, the action menu and the Control cursor, hover and focus,
-// and a disabled well.
+// shown file out, the action menu and the Control cursor (through a local
+// event monitor for modifier changes), hover and focus, the answers to a
+// preview panel, and a disabled well.
+#include "app/controls/small/TWEventMonitor.h"
 #include "app/controls/small/TWFileWell.h"
+#include "app/controls/small/TWQLPreviewController.h"
 
 #include "app/controls/wrappers/RadoCanvasDelegates.h"
 #include "app/controls/wrappers/TWControlAnimator.h"
@@ -15,20 +18,25 @@
 #include "shared/kit/KitStartup.h"
 
 #include "platform/core/ManualClock.h"
+#include "platform/core/SystemLog.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/ContextualMenu.h"
 #include "platform/ui/ImageWell.h"
+#include "platform/ui/InputState.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MenuItem.h"
+#include "platform/ui/NativeEventMonitors.h"
 #include "platform/ui/PushButton.h"
 #include "platform/ui/QtColor.h"
 #include "platform/ui/Theme.h"
+#include "platform/ui/preview/PreviewPanel.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
@@ -39,9 +47,35 @@
 namespace {
 
 using kx::ui::CursorKind;
+namespace QL = TWQLPreviewController;
+
+// Counts the key presses of one key that reach a widget.
+class KeyCounter : public QObject {
+public:
+    KeyCounter(QWidget* target, int key) : m_key(key) { target->installEventFilter(this); }
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == m_key)
+            ++presses;
+        return false;
+    }
+
+private:
+    int m_key;
+};
 
 class TWFileWellTest : public kxtest::HostedTest {
 protected:
+    static void SetUpTestSuite()
+    {
+        // The program's start-up patches the preview classes before any well is made.
+        kx::SystemLog::setSink([](const QString&) {});
+        QL::hack();
+        kx::SystemLog::setSink(nullptr);
+    }
     void SetUp() override
     {
         HostedTest::SetUp();
@@ -81,6 +115,21 @@ protected:
     }
     // Runs the pending layout pass.
     void settle() { clock.advanceMilliseconds(2); }
+
+    // What the preview panel hears from the well's data source.
+    static std::int64_t previewCount(const TWFileWell& well)
+    {
+        const QVariant panel = kx::ns::handleValue(kx::ns::Handle(QL::sharedPreviewPanel()));
+        return kx::ns::sendMessage(kx::ns::Handle(well.QLDataObject()->dataSourceHandle()), "numberOfPreviewItemsInPreviewPanel:", {panel})
+            .toLongLong();
+    }
+    static kx::ns::Url* previewItem(const TWFileWell& well, int index)
+    {
+        const QVariant panel = kx::ns::handleValue(kx::ns::Handle(QL::sharedPreviewPanel()));
+        const QVariant item = kx::ns::sendMessage(kx::ns::Handle(well.QLDataObject()->dataSourceHandle()),
+                                                  "previewPanel:previewItemAtIndex:", {panel, index});
+        return kx::ns::objectCast<kx::ns::Url>(kx::ns::objectFromValue(item));
+    }
 
     static kx::ui::DragItem drag(const QMimeData& data) { return kx::ui::DragItem(&data, QPoint(100, 20)); }
     static std::unique_ptr<QMimeData> fileData(const QString& path)
@@ -213,7 +262,8 @@ TEST_F(TWFileWellTest, ValueSetterFillsTheLabelsAndRaisesValueChanged)
         EXPECT_GT(drawn, 0);
         EXPECT_EQ(dark, 0);
     }
-    EXPECT_EQ(well->QLDataObject_numberOfItems(), 0);
+    EXPECT_EQ(previewCount(*well), 0);
+    EXPECT_EQ(previewItem(*well, 0), nullptr);
     EXPECT_FALSE(well->Event_MouseDown(100, 20));
     screenshot(win->widget(), QStringLiteral("file-well-empty"));
 
@@ -226,8 +276,9 @@ TEST_F(TWFileWellTest, ValueSetterFillsTheLabelsAndRaisesValueChanged)
     settle();
     EXPECT_EQ(well->layoutPasses(), passes + 1);
     EXPECT_FALSE(well->iconIsDefault());
-    EXPECT_EQ(well->QLDataObject_numberOfItems(), 1);
-    EXPECT_EQ(well->QLDataObject_itemAtIndex(5)->url(), QUrl::fromLocalFile(m_file));
+    EXPECT_EQ(previewCount(*well), 1);
+    ASSERT_TRUE(previewItem(*well, 5));
+    EXPECT_EQ(previewItem(*well, 5)->url(), QUrl::fromLocalFile(m_file));
 
     // Changing the hint leaves a shown name alone.
     well->hint(QStringLiteral("Another hint"));
@@ -237,6 +288,7 @@ TEST_F(TWFileWellTest, ValueSetterFillsTheLabelsAndRaisesValueChanged)
     well->folderitemValue(kx::FileItem(m_files.filePath(QStringLiteral("gone.zip"))));
     settle();
     EXPECT_EQ(well->fileNameLabel()->text(), QStringLiteral("gone.zip"));
+    EXPECT_EQ(previewCount(*well), 1) << "a missing file is still offered";
     EXPECT_EQ(well->fileSizeLabel()->text(), QStringLiteral("--"));
     EXPECT_EQ(well->fileModificationDateLabel()->text(), QStringLiteral("Item not found on disk"));
     EXPECT_FALSE(well->Event_MouseDown(100, 20));
@@ -494,12 +546,14 @@ TEST_F(TWFileWellTest, ActionMenuSpaceAndControlCursor)
     QTest::keyRelease(well->widget(), Qt::Key_Meta);
     EXPECT_FALSE(well->mouseCursor().has_value());
     offer = false;
-    well->NSEventMonitor_action(0x40000);
+    QTest::keyPress(well->widget(), Qt::Key_Meta);
     EXPECT_FALSE(well->mouseCursor().has_value());
+    QTest::keyRelease(well->widget(), Qt::Key_Meta);
     offer = true;
-    well->NSEventMonitor_action(0x40000);
+    QTest::keyPress(well->widget(), Qt::Key_Meta);
     EXPECT_TRUE(well->mouseCursor().has_value());
     well->Event_MouseExit();
+    QTest::keyRelease(well->widget(), Qt::Key_Meta);
     EXPECT_FALSE(well->hasModifierMonitor());
     EXPECT_FALSE(well->mouseCursor().has_value());
     const int before = built;
@@ -511,6 +565,118 @@ TEST_F(TWFileWellTest, ActionMenuSpaceAndControlCursor)
     well->hasActionButton(false);
     EXPECT_TRUE(well->Event_KeyDown(QStringLiteral(" ")));
     EXPECT_EQ(built, before);
+}
+
+TEST_F(TWFileWellTest, ControlCursorWatchIsALocalMonitorOfModifierChangesThatSwallowsNothing)
+{
+    auto win = window(400, 100);
+    TWFileWell* well = place(*win);
+    int built = 0;
+    well->constructActionMenu.attach([&](TWFileWell&, std::shared_ptr<kx::ui::MenuItem>& menu) {
+        ++built;
+        menu->append(QStringLiteral("Reveal"));
+        return true;
+    });
+    win->Show();
+    well->folderitemValue(kx::FileItem(m_file));
+    settle();
+    const int installedBefore = kx::ui::installedEventMonitorCount();
+    const qsizetype entriesBefore = TWEventMonitor::objects().size();
+    KeyCounter control(well->widget(), Qt::Key_Meta);
+    KeyCounter typed(well->widget(), Qt::Key_A);
+
+    // Entering installs one monitor in the registry; entering again replaces it.
+    well->Event_MouseEnter();
+    std::shared_ptr<TWEventMonitor> first = well->modifierMonitor();
+    ASSERT_TRUE(first);
+    EXPECT_NE(first->mNSEventMonitorObject(), 0);
+    well->Event_MouseEnter();
+    std::shared_ptr<TWEventMonitor> monitor = well->modifierMonitor();
+    EXPECT_NE(monitor, first);
+    EXPECT_EQ(first->mNSEventMonitorObject(), 0) << "the earlier one is removed";
+    first.reset();
+    EXPECT_EQ(kx::ui::installedEventMonitorCount(), installedBefore + 1);
+    EXPECT_EQ(TWEventMonitor::objects().size(), entriesBefore + 1);
+    EXPECT_EQ(TWEventMonitor::objects().last().lock(), monitor);
+
+    // Control and its release reach the well's view: the monitor lets every event pass.
+    QTest::keyPress(well->widget(), Qt::Key_Meta);
+    EXPECT_EQ(well->mouseCursor(), std::optional<CursorKind>(CursorKind::ContextualMenu));
+    QTest::keyRelease(well->widget(), Qt::Key_Meta);
+    EXPECT_FALSE(well->mouseCursor().has_value());
+    EXPECT_EQ(control.presses, 1);
+    // Only modifier changes are watched: an ordinary key asks nothing.
+    const int asked = built;
+    QTest::keyClick(well->widget(), Qt::Key_A, Qt::MetaModifier);
+    EXPECT_EQ(typed.presses, 1);
+    EXPECT_EQ(built, asked + 1) << "Control going down, not the key";
+    QTest::keyRelease(well->widget(), Qt::Key_Meta);
+
+    // While a mouse button is down the cursor is left alone.
+    kx::ui::InputState::scriptMouseButtons(Qt::LeftButton);
+    QTest::keyPress(well->widget(), Qt::Key_Meta);
+    EXPECT_FALSE(well->mouseCursor().has_value());
+    QTest::keyRelease(well->widget(), Qt::Key_Meta);
+    kx::ui::InputState::scriptMouseButtons(std::nullopt);
+
+    // Leaving removes it; a kept copy holds a removed monitor.
+    well->Event_MouseExit();
+    EXPECT_FALSE(well->hasModifierMonitor());
+    EXPECT_EQ(monitor->mNSEventMonitorObject(), 0);
+    EXPECT_EQ(kx::ui::installedEventMonitorCount(), installedBefore);
+    monitor.reset();
+    EXPECT_EQ(TWEventMonitor::objects().size(), entriesBefore);
+    const int before = built;
+    QTest::keyPress(well->widget(), Qt::Key_Meta);
+    QTest::keyRelease(well->widget(), Qt::Key_Meta);
+    EXPECT_EQ(built, before);
+
+    // Closing while the pointer is inside removes it too.
+    well->Event_MouseEnter();
+    EXPECT_EQ(kx::ui::installedEventMonitorCount(), installedBefore + 1);
+    win->Close();
+    EXPECT_EQ(kx::ui::installedEventMonitorCount(), installedBefore);
+    EXPECT_EQ(TWEventMonitor::objects().size(), entriesBefore);
+}
+
+TEST_F(TWFileWellTest, PreviewPanelShowsTheWellsFileThroughItsDataSource)
+{
+    auto win = window(400, 100);
+    TWFileWell* well = place(*win);
+    win->Show();
+    // The data source is a child of the well with its own native instance.
+    QL::TWQLPreviewPanelDataSource* source = well->QLDataObject();
+    ASSERT_TRUE(source);
+    EXPECT_EQ(win->findControl(QStringLiteral("QLDataObject")), source);
+    const kx::ns::Handle native = kx::ns::Handle(source->dataSourceHandle());
+    ASSERT_NE(native, 0u);
+    EXPECT_EQ(kx::ns::NativeHandles::classOf(native), QL::TWQLPreviewPanelDataSourceClass());
+
+    // The well never makes itself the panel's data source; its owner does.
+    well->folderitemValue(kx::FileItem(m_file));
+    auto* panel = kx::ui::PreviewPanel::shared();
+    EXPECT_NE(panel->dataSource(), native);
+    QL::dataSource(source);
+    QL::visible(true);
+    EXPECT_EQ(panel->itemCount(), 1);
+    EXPECT_EQ(panel->currentPath(), m_file);
+
+    // Another file while the panel shows: reloaded, it follows.
+    const QString other = m_files.filePath(QStringLiteral("notes.txt"));
+    QFile(other).open(QIODevice::WriteOnly);
+    well->folderitemValue(kx::FileItem(other));
+    QL::reloadData();
+    EXPECT_EQ(panel->currentPath(), other);
+    // No file: nothing to show.
+    well->folderitemValue(kx::FileItem());
+    QL::reloadData();
+    EXPECT_EQ(panel->itemCount(), 0);
+
+    // Closing the well releases the instance.
+    QL::visible(false);
+    win->Close();
+    EXPECT_EQ(kx::ns::NativeHandles::classOf(native), nullptr);
+    QL::dataSource(nullptr);
 }
 
 TEST_F(TWFileWellTest, ButtonShowsWithFocusOrPointerOnlyOnAnEnabledWellWithOne)

@@ -10,6 +10,7 @@
 
 #include "platform/core/ManualClock.h"
 #include "platform/foundation/Object.h"
+#include "platform/ui/Window.h"
 
 #include "tests/support/Sandbox.h"
 
@@ -127,6 +128,26 @@ TEST_F(WindowLogTest, TaskCounter)
     EXPECT_EQ(taskProgress::globalCount, global + 3 - 4 + 1);
     EXPECT_EQ(updates, 9);
     taskProgress::setActiveSource({});
+}
+
+TEST_F(WindowLogTest, TaskCounterIsAnInvisibleControlOfItsWindow)
+{
+    kx::ui::Window window;
+    auto counter = std::make_unique<taskProgress>();
+    counter->setName(QStringLiteral("busyIndicator"));
+    taskProgress* busy = window.addControl(std::move(counter));
+    int opened = 0;
+    busy->Open.attach([&](kx::ui::Control&) { ++opened; });
+    window.Show();
+    EXPECT_EQ(window.findControl(QStringLiteral("busyIndicator")), busy);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(busy->widget(), nullptr) << "nothing to see";
+    int updates = 0;
+    busy->updated.attach([&](taskProgress&) { ++updates; });
+    busy->backgroundTaskAdd();
+    EXPECT_TRUE(busy->isBusy());
+    busy->backgroundTaskRemove();
+    EXPECT_EQ(updates, 2);
 }
 
 } // namespace
