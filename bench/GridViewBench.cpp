@@ -12,6 +12,17 @@
 //   pass's share of Qt), and all moved up with a full repaint (a scroll step).
 // As in the stack view's benchmark the pointer rests over the window unless
 // KX_BENCH_POINTER_OUTSIDE is set.
+// Measured (release, offscreen, shared machine at load 12-20, two runs each,
+// before and after taking per-widget filters off moves, in the same minutes):
+//   before: pass 17.0 / 16.5 ms, itemMove 7.2 / 7.8 ms, scroll median
+//           12.9 / 17.5 ms; bare Qt move 4.2 / 5.5 ms, scroll 4.4 / 5.6 ms
+//   after:  pass 16.3 / 13.9 ms, itemMove 9.3 / 9.0 ms, scroll median
+//           12.4 / 12.8 ms; bare Qt move 3.2 / 3.3 ms, scroll 3.3 / 3.4 ms
+// Wall times swing by a third between runs here; instructions counted by
+// callgrind for 300 scroll steps (position and repaint) are steadier: 22.8 M
+// a step before, 21.3 M after. What is left is Qt's own: 5,000 setGeometry
+// calls with their move events and the clipping of the repaint against 5,000
+// children (getOpaqueChildren, moveRect), which the bare widgets pay too.
 //   grid_view_bench [benchmark options]
 #include "app/controls/views/TWGridView.h"
 #include "app/controls/views/TWGridViewItem.h"

@@ -12,6 +12,15 @@
 // Qt then hit-tests every widget it shows (each row and its background box)
 // against the pointer, which costs the first pass most of its time. With
 // KX_BENCH_POINTER_OUTSIDE set the pointer is moved off the window first.
+// Measured (release, offscreen, shared machine at load 12-20, same minutes,
+// two runs each): before the per-widget changes append+pass 140 / 144 ms,
+// pass alone 0.55 / 0.74 ms, scroll median 4.6 / 3.7 ms, collapse all
+// 12.8 / 6.9 ms; after 169 / 172 ms (149-179 ms in a third pair of runs
+// against 150-165 ms before: within the noise), 0.81 ms, 5.8 / 5.0 ms,
+// 13.5 / 10.8 ms. Most of the append+pass time is still Qt's pointer check
+// when each row's background box is added to a shown row in the pass: a walk
+// over all 1,000 rows for every box. Controls placed in a row before it is
+// shown now show with it in one check; the boxes come later and do not.
 //   stack_view_bench [benchmark options]
 #include "app/controls/views/TWStackView.h"
 #include "app/controls/views/TWStackViewItem.h"

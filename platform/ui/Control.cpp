@@ -236,13 +236,17 @@ void Control::place(QWidget* parentWidget)
         if (!m_acceptedFileTypes.isEmpty() || !m_acceptedMimeTypes.isEmpty() || m_acceptsText)
             made->setAcceptDrops(true);
         applyFrame();
-        made->setVisible(m_visible);
         made->raise(); // later controls lie on top
     }
     widgetCreated();
     if (childArea())
         for (Control* child : m_childOrder)
             child->place(childAreaFor(*child));
+    // Shown once its children are in it, so they show with it in one step:
+    // Qt hit-tests each widget shown on its own against the pointer, a walk
+    // over every sibling that costs a long list of controls most of its time.
+    if (m_widget)
+        m_widget->setVisible(m_visible);
 }
 
 void Control::destroyWidget()

@@ -47,7 +47,9 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != m_widget)
+        // Moves, resizes and paints of thousands of children pass through
+        // here: only input enters the boundary, which costs an allocation.
+        if (watched != m_widget || !isInput(event->type()))
             return false;
         bool consumed = false;
         Application::atBoundary([&] { consumed = dispatch(event); });
@@ -55,6 +57,32 @@ public:
     }
 
 private:
+    // The events dispatch() turns into framework events; keep the two lists alike.
+    static bool isInput(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+        case QEvent::Enter:
+        case QEvent::Leave:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::DragLeave:
+        case QEvent::Drop:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     bool dispatch(QEvent* event)
     {
         switch (event->type()) {

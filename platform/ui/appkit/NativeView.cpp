@@ -82,7 +82,6 @@ public:
     explicit ViewState(QWidget* view) : QObject(view), m_view(view)
     {
         setObjectName(QLatin1String(kStateName));
-        view->installEventFilter(this);
         watchParent();
     }
 
@@ -106,6 +105,25 @@ public:
     LayerStyle layer;
     QPointer<LayerOverlay> overlay;
     QSize parentSize;
+
+    // The view's own events matter only to what follows its frame or its
+    // superview: a filter on every layered view made each move of thousands
+    // of them pass through one more call.
+    void listen()
+    {
+        const bool needed = maskSet || postsFrameChanges || overlay || layer.cornerRadius > 0;
+        if (needed == m_listening)
+            return;
+        m_listening = needed;
+        if (needed) {
+            m_view->installEventFilter(this);
+            // The superview may have changed while nothing listened.
+            if (m_parent != m_view->parentWidget())
+                watchParent();
+        } else {
+            m_view->removeEventFilter(this);
+        }
+    }
 
     void watchParent()
     {
@@ -154,6 +172,7 @@ public:
             m_view->setAutoFillBackground(true);
         }
         applyCorners();
+        listen();
     }
 
     void applyCorners()
@@ -268,6 +287,7 @@ private:
     QWidget* m_view;
     QPointer<QWidget> m_parent;
     bool m_scrollWatched = false;
+    bool m_listening = false;
 };
 
 // A window's frame is on the screen; a view without a superview keeps its
@@ -374,6 +394,7 @@ void postsNotifications(QWidget* view, bool frame, bool on)
     ViewState& state = ViewState::ensure(view);
     if (frame) {
         state.postsFrameChanges = on;
+        state.listen();
     } else {
         state.postsBoundsChanges = on;
         if (on)
@@ -592,6 +613,7 @@ void setAutoresizingMask(QWidget* view, int mask)
     if (!state.maskSet) {
         state.maskSet = true;
         state.watchParent();
+        state.listen();
     }
     if (QWidget* parent = view->parentWidget())
         state.parentSize = parent->size();

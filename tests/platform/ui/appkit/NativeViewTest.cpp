@@ -95,6 +95,41 @@ TEST_F(NativeViewTest, AutoresizingMasksFollowTheSuperviewsNewSize)
     }
 }
 
+// A view with state but nothing that follows its frame hears none of its own
+// events; what it later asks for must still start from where it is now.
+TEST_F(NativeViewTest, WhatAViewAsksForLaterFollowsItsCurrentSuperview)
+{
+    ShownWindow shown(500, 400);
+    const Handle first = makeView("NSView", QRectF(0, 0, 200, 100));
+    const Handle second = makeView("NSView", QRectF(0, 200, 200, 100));
+    send(shown.content, "addSubview:", {kx::ns::handleValue(first)});
+    send(shown.content, "addSubview:", {kx::ns::handleValue(second)});
+    const Handle view = makeView("NSBox", QRectF(10, 10, 180, 30));
+    send(first, "addSubview:", {kx::ns::handleValue(view)});
+    send(view, "setWantsLayer:", {true});
+    send(view, "removeFromSuperview");
+    send(second, "addSubview:", {kx::ns::handleValue(view)});
+
+    send(view, "setAutoresizingMask:", {2});
+    send(first, "setFrame:", {QRectF(0, 0, 400, 100)});
+    EXPECT_EQ(send(view, "frame").toRectF(), QRectF(10, 10, 180, 30)) << "the old superview's resize";
+    send(second, "setFrame:", {QRectF(0, 200, 300, 100)});
+    EXPECT_EQ(send(view, "frame").toRectF(), QRectF(10, 10, 280, 30)) << "the new superview's resize";
+
+    QList<QVariantMap> posted;
+    auto* center = kx::ns::NotificationCenter::defaultCenter();
+    const Handle token = center->addObserver(QStringLiteral("NSViewFrameDidChangeNotification"), view,
+                                             [&](const QVariantMap& note) { posted << note; });
+    send(view, "setPostsFrameChangedNotifications:", {true});
+    send(second, "setFrame:", {QRectF(0, 200, 320, 100)});
+    EXPECT_FALSE(posted.isEmpty()) << "a resize that follows the superview posts";
+    send(view, "setAutoresizingMask:", {0});
+    posted.clear();
+    send(view, "setFrameOrigin:", {QPointF(20, 10)});
+    EXPECT_FALSE(posted.isEmpty()) << "a move posts";
+    center->removeObserver(token);
+}
+
 TEST_F(NativeViewTest, SubviewsArePlacedBelowOrAboveASibling)
 {
     ShownWindow shown;
