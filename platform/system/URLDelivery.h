@@ -17,7 +17,9 @@ namespace kx::system::delivery {
 // The socket's path (short enough for a Unix socket address).
 QString socketPath();
 
-// Sends the arguments to the listener; true once it acknowledged them.
+// Sends the arguments to the listener: their total length in 4 bytes (most
+// significant first), then each argument in UTF-8 ended by NUL; the listener
+// answers "1" once it has them all. True once it acknowledged them.
 // False (nothing delivered) when nobody listens or the peer refuses.
 bool deliver(const QStringList& arguments);
 

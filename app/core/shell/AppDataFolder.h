@@ -18,7 +18,7 @@
 
 #include <QString>
 
-class TWSourceApplication;
+class DocumentSourceApplication;
 
 namespace AppDataFolder {
 
@@ -55,7 +55,7 @@ bool setDocumentForIdentifier(const kx::FileItem& document, const QString& ident
 // or one into a Trash gives a remark in `errorText`), then, unless
 // `aliasOnly`, the first document in "Documents" whose name, without ".debug"
 // and its extension, equals the application's. None when nothing matches.
-kx::FileItem documentForApplication(TWSourceApplication& application, QString& errorText, bool aliasOnly);
+kx::FileItem documentForApplication(DocumentSourceApplication& application, QString& errorText, bool aliasOnly);
 // The search by name alone, over the name an application would have, for callers
 // that have no application object (and the benchmark).
 kx::FileItem documentNamed(const QString& applicationName);

@@ -15,7 +15,9 @@
 class kestrixDocument;
 class kxdProgressItem;
 class TWSourceApplication;
+namespace Foundation {
 class NSDictionary;
+}
 
 namespace kx::ui {
 class Window;
@@ -30,9 +32,8 @@ public:
     virtual std::shared_ptr<kestrixDocument> document() const = 0;
     // Gives the window its document (the window owns it from now on).
     virtual void setDocument(std::shared_ptr<kestrixDocument> document) = 0;
-    // Binds the window to a native document for `file` and retitles it.
-    virtual void bindFile(const kx::FileItem& file) = 0;
-    virtual void setTitle(const QString& title) = 0;
+    // The title from the bound native document and the document's state.
+    virtual void updateWindowTitle() = 0;
     virtual void splashScreenShow() = 0;
     // Binds the source application; `askLinked` asks about a linked document,
     // `saveFirst` saves the document first when it needs saving.
@@ -57,9 +58,11 @@ public:
     // A message row with the note icon after the list's last row.
     virtual void addProgressMessage(const QString& message) = 0;
     virtual int progressRowCount() const = 0;
-    // The packing jobs behind `item` (see the packing launch); `startNow`
-    // hands the first to the job queue.
+    // The packing jobs behind `item` (see the packing launch), their names'
+    // tokens filled from `wrappedApplication`; `startNow` hands the first to
+    // the job queue; position -1: right below the item's own row.
     virtual void addPackingItemsToProgressWithProgressItem(std::shared_ptr<kxdProgressItem> item, bool startNow,
+                                                           std::shared_ptr<TWSourceApplication> wrappedApplication,
                                                            int position) = 0;
 };
 
@@ -67,9 +70,7 @@ namespace ShellWindows {
 
 struct Makers {
     std::function<std::shared_ptr<ShellDocumentWindow>()> documentWindow;
-    // The document window that shows `window`, if it is one.
-    std::function<std::shared_ptr<ShellDocumentWindow>(kx::ui::Window*)> documentWindowFor;
-    std::function<kx::ui::Window*(std::shared_ptr<NSDictionary> dictionary, const kx::FileItem& file)> dictionaryEditor;
+    std::function<kx::ui::Window*(std::shared_ptr<Foundation::NSDictionary> dictionary, const kx::FileItem& file)> dictionaryEditor;
     std::function<kx::ui::Window*(const kx::FileItem& file)> logWindow;
     std::function<kx::ui::Window*(const kx::FileItem& file)> packageTools;
     // Reads the icon; null with `errorText` set when it cannot.
@@ -79,5 +80,12 @@ struct Makers {
 
 void setMakers(Makers makers);
 const Makers& makers();
+
+// Document windows made through the makers and still open, front to back by
+// the framework's window order; the one that shows `window`, or null.
+void adopt(std::shared_ptr<ShellDocumentWindow> window);
+std::shared_ptr<ShellDocumentWindow> documentWindowFor(const kx::ui::Window* window);
+// The frontmost open document window, or null.
+std::shared_ptr<ShellDocumentWindow> frontDocumentWindow();
 
 } // namespace ShellWindows

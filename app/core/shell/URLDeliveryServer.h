@@ -33,7 +33,6 @@ public:
 
 private:
     void acceptConnection();
-    void readFrom(QLocalSocket* socket);
 
     Receiver m_receiver;
     QLocalServer* m_server = nullptr;
