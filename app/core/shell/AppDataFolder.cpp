@@ -22,8 +22,10 @@
 #include "platform/ui/ModalResponse.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -123,6 +125,22 @@ bool isVisible(const kx::FileItem& item)
         return true;
     const quint16 flags = quint16((quint8(info.value().at(8)) << 8) | quint8(info.value().at(9)));
     return (flags & 0x4000) == 0;
+}
+
+// The folder's entries in the order the file items list them (hidden ones
+// too), read once: asking for each child by position would list the folder
+// again for every entry.
+QList<kx::FileItem> entries(const kx::FileItem& folder)
+{
+    QList<kx::FileItem> items;
+    if (!folder.isFolder())
+        return items;
+    const QStringList names = QDir(folder.nativePath())
+                                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    items.reserve(names.size());
+    for (const QString& name : names)
+        items.append(folder.child(name));
+    return items;
 }
 
 void moveItem(const kx::FileItem& item, const kx::FileItem& destination)
@@ -241,9 +259,29 @@ kx::FileItem documentNamed(const QString& applicationName)
 {
     const QString wanted = comparableName(applicationName);
     const kx::FileItem documents = dataDocumentsFolder();
-    const int count = documents.isFolder() ? documents.count() : 0;
-    for (int index = 0; index < count; ++index) {
-        const kx::FileItem item = followed(documents.childAt(index));
+    if (!documents.isFolder())
+        return {};
+    // One pass over the directory; the kind of each entry comes with its name,
+    // so a plain folder (a document package) is compared without touching it.
+    struct Entry {
+        QString name;
+        bool plainFolder;
+    };
+    std::vector<Entry> listed;
+    QDirIterator iterator(documents.nativePath(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (iterator.hasNext()) {
+        iterator.next();
+        const QFileInfo info = iterator.fileInfo();
+        listed.push_back({info.fileName(), info.isDir() && !info.isSymLink()});
+    }
+    std::sort(listed.begin(), listed.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    for (const Entry& entry : listed) {
+        if (entry.plainFolder) {
+            if (Tarnkit::sameText(comparableName(entry.name), wanted))
+                return documents.child(entry.name);
+            continue;
+        }
+        const kx::FileItem item = followed(documents.child(entry.name));
         if (!item.isNull() && Tarnkit::sameText(comparableName(item.name()), wanted))
             return item;
     }
@@ -297,9 +335,7 @@ bool upgradeDocumentStructure(QString& errorText)
     // Only a folder holding "document alias" is an old per-identifier folder;
     // any other directory may be the user's own and is left alone.
     QList<kx::FileItem> oldFolders;
-    const int count = data.count();
-    for (int index = 0; index < count; ++index) {
-        const kx::FileItem item = data.childAt(index);
+    for (const kx::FileItem& item : entries(data)) {
         if (item.isNull() || Tarnkit::sameText(item.name(), kAliases) || Tarnkit::sameText(item.name(), kDocuments))
             continue;
         if (!item.isFolder() || item.isAlias() || QFileInfo(item.nativePath()).isSymLink())
@@ -316,9 +352,7 @@ bool upgradeDocumentStructure(QString& errorText)
             moveItem(oldAlias, aliases.child(folder.name()));
 
         QList<kx::FileItem> items;
-        const int itemCount = folder.count();
-        for (int index = 0; index < itemCount; ++index) {
-            const kx::FileItem item = folder.childAt(index);
+        for (const kx::FileItem& item : entries(folder)) {
             if (!item.isNull() && item.exists() && isVisible(item) && item.name() != kOldAliasName)
                 items.append(item);
         }
