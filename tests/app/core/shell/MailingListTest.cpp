@@ -8,8 +8,15 @@
 #include "platform/ui/web/HTMLViewer.h"
 
 #include "tests/support/GuiFixture.h"
+#include "tests/support/Program.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QHostAddress>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QTcpSocket>
 #include <QEventLoop>
 #include <QTimer>
 #include <QWebEngineView>
@@ -142,6 +149,92 @@ TEST_F(MailingListTest, AnInvalidAddressIsMarked)
     EXPECT_EQ(run(*window, QStringLiteral("document.getElementById('signup').value")).toString(), QStringLiteral("Subscribe"));
     EXPECT_FALSE(run(*window, QStringLiteral("document.getElementById('signup').disabled")).toBool());
     window->Close();
+}
+
+// A loopback HTTPS server standing in for the e-mail service: a certificate
+// made by openssl for 127.0.0.1, trusted by the window for the test.
+class LoopbackService {
+public:
+    explicit LoopbackService(const QString& folder)
+    {
+        const ProgramResult made = runProgram(
+            QStringLiteral("openssl"),
+            {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+             QStringLiteral("-nodes"), QStringLiteral("-keyout"), folder + QStringLiteral("/key.pem"), QStringLiteral("-out"),
+             folder + QStringLiteral("/cert.pem"), QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
+             QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
+        EXPECT_TRUE(made.ok()) << made;
+        QFile cert(folder + QStringLiteral("/cert.pem"));
+        QFile key(folder + QStringLiteral("/key.pem"));
+        EXPECT_TRUE(cert.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly));
+        certificate = QSslCertificate(cert.readAll());
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.setLocalCertificate(certificate);
+        ssl.setPrivateKey(QSslKey(key.readAll(), QSsl::Rsa));
+        server.setSslConfiguration(ssl);
+        QObject::connect(&server, &QTcpServer::pendingConnectionAvailable, &server, [this] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    buffer += socket->readAll();
+                    const qsizetype end = buffer.indexOf("\r\n\r\n");
+                    if (end < 0)
+                        return;
+                    const QByteArray head = buffer.left(end);
+                    const qsizetype at = head.toLower().indexOf("content-length:");
+                    const int length = at < 0 ? 0 : head.mid(at + 15, head.indexOf("\r\n", at) - at - 15).trimmed().toInt();
+                    if (buffer.size() < end + 4 + length)
+                        return;
+                    requestLine = head.left(head.indexOf("\r\n"));
+                    body = buffer.mid(end + 4, length);
+                    buffer.clear();
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                                  + QByteArray::number(answer.size()) + "\r\nConnection: close\r\n\r\n" + answer);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        EXPECT_TRUE(server.listen(QHostAddress::LocalHost));
+    }
+    QString address() const { return QStringLiteral("https://127.0.0.1:%1/subscribe").arg(server.serverPort()); }
+
+    QSslServer server;
+    QSslCertificate certificate;
+    QByteArray buffer;
+    QByteArray requestLine;
+    QByteArray body;
+    QByteArray answer = "{\"status\":\"ok\"}";
+};
+
+// Sign-Up: the program posts the form's fields to the service and writes its
+// answer into the page.
+TEST_F(MailingListTest, SignUpIsPostedByTheProgram)
+{
+    LoopbackService service(m_sandbox.scratch());
+    joinMailingListWindow::setExtraCertificates({service.certificate});
+    joinMailingListWindow::setAddresses(service.address(), {});
+    for (const QByteArray& answer : {QByteArray("{\"status\":\"ok\"}"),
+                                     QByteArray("{\"status\":\"ok\",\"confirmation\":\"<b>Check</b> your mailbox\"}")}) {
+        service.answer = answer;
+        service.requestLine.clear();
+        auto window = shownWindow();
+        run(*window, QStringLiteral("var f = document.getElementById('email'); f.value = 'me+list@example.com';"
+                                    "document.getElementById('signup').click()"));
+        ASSERT_TRUE(waitFor([&] { return !service.requestLine.isEmpty(); }));
+        EXPECT_EQ(service.requestLine, "POST /subscribe.json HTTP/1.1");
+        EXPECT_TRUE(service.body.contains("signup%5Bemail%5D=me%2Blist%40example.com")) << service.body.toStdString();
+        EXPECT_TRUE(waitFor([&] {
+            return run(*window, QStringLiteral("document.getElementById('signup').value")).toString() == QStringLiteral("Thank you!");
+        }));
+        if (answer.contains("confirmation")) {
+            // Shown as text, never as markup.
+            EXPECT_EQ(run(*window, QStringLiteral("document.getElementById('fields').textContent")).toString(),
+                      QStringLiteral("<b>Check</b> your mailbox"));
+            EXPECT_EQ(run(*window, QStringLiteral("document.querySelectorAll('#fields b').length")).toInt(), 0);
+        }
+        window->Close();
+    }
+    joinMailingListWindow::setAddresses({}, {});
+    joinMailingListWindow::setExtraCertificates({});
 }
 
 } // namespace
