@@ -327,6 +327,7 @@ TEST_F(WrapRunTest, DeployDestinationsAndTheHandBack)
         QStringList expectedOrder = {"continue", "channel", "useDocument", "log"};
         if (c.originalApp)
             expectedOrder << "originalApp";
+        expectedOrder << "token";   // the one-time token comes last
         EXPECT_EQ(order, expectedOrder);
         EXPECT_EQ(pairs["continue"], c.continuePath);
         EXPECT_EQ(pairs["channel"], "2");
