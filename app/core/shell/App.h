@@ -79,4 +79,5 @@ private:
     void findAction(int tag);
 
     QStringList m_startupSteps;
+    bool m_inCancelClose = false;
 };

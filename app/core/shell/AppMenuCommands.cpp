@@ -55,6 +55,11 @@ QString recordingLine(const QString& what)
 void App::registerMenuCommands()
 {
     auto& handlers = menuHandlers();
+    // The platform's quit: the quit sequence, then each window's own close.
+    handlers.add(QStringLiteral("FileQuit"), [this](kx::ui::MenuItem&) {
+        quit();
+        return true;
+    });
     handlers.add(QStringLiteral("EditPreferences"), [](kx::ui::MenuItem&) {
         if (shell::services().showPreferences)
             shell::services().showPreferences();

@@ -13,9 +13,18 @@
 #include "shared/kit/Log.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 bool App::Event_CancelClose()
 {
+    // Storing the windows asks the application to terminate, which would
+    // start the quit (and this handler) again: that request is already
+    // being served, so the inner quit is called off.
+    if (m_inCancelClose)
+        return true;
+    m_inCancelClose = true;
+    const auto done = qScopeGuard([this] { m_inCancelClose = false; });
+
     // A snapshot: closing an editor takes it out of the live list, and no
     // window may be examined twice or passed over.
     QList<QPointer<QWidget>> snapshot;

@@ -95,9 +95,10 @@ void quickToolCheck::Event_Completed()
         "\"Command Line Tools\".");
     alert.showsSuppressionButton = true;
     alert.suppressionButtonTitle = QStringLiteral("Do not ask me again");
+    // Escape answers Cancel (the alert does that for a "Cancel" button).
     alert.buttons = {{QStringLiteral("Download Xcode"), false},
                      {QStringLiteral("Cancel"), false},
-                     {QStringLiteral("Download Command Line Tools"), false}};
+                     {QStringLiteral("Download Command Line Tools"), false, QStringLiteral("Cmd+C")}};
     const kx::ui::AlertResult answer = kx::ui::Interaction::current()->runAlert(alert, nullptr);
 
     if (answer.response == kx::ui::ModalResponse::FirstButton) {
