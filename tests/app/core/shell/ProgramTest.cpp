@@ -1,6 +1,11 @@
-// The staged program: the bundle's layout and its Info.plist as python3's
-// plistlib reads it.
+// The staged program: the bundle's layout, its Info.plist as python3's
+// plistlib reads it, and a start on an emulated Mac.
 #include "tests/support/Plistlib.h"
+#include "tests/support/Sandbox.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -49,6 +54,38 @@ TEST(ProgramTest, InfoPlist)
     ASSERT_EQ(documents.size(), 1);
     EXPECT_EQ(documents[0].toObject().value("LSItemContentTypes").toArray(),
               QJsonArray({"com.tarnwell.kestrix4.document"}));
+}
+
+} // namespace
+} // namespace kxtest
+
+namespace kxtest {
+namespace {
+
+using ProgramRunTest = SandboxTest;
+
+// The staged program starts on an emulated Mac: start-up links
+// /Users/Shared/kxhelper to the helper inside the bundle it runs from.
+TEST_F(ProgramRunTest, StartupLinksTheBundlesHelper)
+{
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(kBundle + "/Contents/MacOS/Kestrix", {});
+    ASSERT_TRUE(program.waitForStarted(30000));
+
+    const QString link = sandbox().root() + "/Users/Shared/kxhelper";
+    QDeadlineTimer deadline(60000);
+    while (!QFileInfo(link).isSymLink() && program.state() == QProcess::Running && !deadline.hasExpired())
+        program.waitForFinished(50);
+    const bool linked = QFileInfo(link).isSymLink();
+    program.kill();
+    program.waitForFinished(30000);
+    ASSERT_TRUE(linked) << program.readAll().toStdString();
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), QFileInfo(kBundle + "/Contents/Helpers/kxhelper").absoluteFilePath());
 }
 
 } // namespace
