@@ -207,7 +207,7 @@ void App::windowBackgroundDraw(kx::ui::Window* window, kx::ui::Graphics& g)
 {
     // The window's effective appearance (the system's without a window).
     const QString appearance = kx::ui::Theme::instance().effectiveAppearance(window ? window->widget() : nullptr);
-    const int alpha = appearance.contains(QStringLiteral("Dark")) ? 5 : 85;
+    const int alpha = qRound(windowBackgroundOpacity(appearance) * 255);
     g.setDrawingColor(kx::Color{255, 255, 255, quint8(255 - alpha)});
     g.setPenSize(2);
     const double width = g.Width();

@@ -6,11 +6,12 @@
 #include "app/core/jobs/workplace.h"
 
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Graphics.h"
 #include "platform/ui/InputState.h"
 #include "platform/ui/MenuBar.h"
 #include "shared/kit/KitStartup.h"
 
-#include <QtTest/QTest>
+#include <QImage>
 
 namespace kxtest {
 namespace {
@@ -170,6 +171,21 @@ TEST_F(StartupTest, WindowBackgroundStripes)
     }
     EXPECT_DOUBLE_EQ(App::windowBackgroundOpacity("NSAppearanceNameDarkAqua"), 5.0 / 255.0);
     EXPECT_DOUBLE_EQ(App::windowBackgroundOpacity("NSAppearanceNameAqua"), 85.0 / 255.0);
+
+    // Drawn on black in the light appearance: 2-point lines at 0, 4 and 8
+    // (the pen hangs below its line) at one third white; the rows between
+    // stay black.
+    QImage image(12, 10, QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    {
+        kx::ui::Graphics g(&image);
+        g.setAntiAlias(false);
+        App::windowBackgroundDraw(nullptr, g);
+    }
+    QStringList rows;
+    for (int y = 0; y < image.height(); ++y)
+        rows << QString::number(qGray(image.pixel(6, y)));
+    EXPECT_EQ(rows, QStringList({"85", "85", "0", "0", "85", "85", "0", "0", "85", "85"}));
 }
 
 } // namespace
