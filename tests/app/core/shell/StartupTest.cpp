@@ -3,6 +3,7 @@
 #include "tests/app/core/shell/ShellFixture.h"
 
 #include "app/controls/wrappers/TWControlAnimator.h"
+#include "app/core/appkit/macOSThemeColors.h"
 #include "app/core/jobs/workplace.h"
 
 #include "platform/foundation/UserDefaults.h"
@@ -10,6 +11,10 @@
 #include "platform/ui/InputState.h"
 #include "platform/ui/MenuBar.h"
 #include "shared/kit/KitStartup.h"
+#include "shared/kit/NotificationBus.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 
 #include <QImage>
 
@@ -157,6 +162,27 @@ TEST_F(StartupTest, ArgumentsOpenFilesFirstThenAddresses)
     calls.clear();
     app->handleArguments({"KX4://log=1"});
     EXPECT_EQ(calls, QStringList({"new", "url:KX4://log=1"}));
+}
+
+TEST_F(StartupTest, AppearanceChangeRefreshesColoursAndIsAnnounced)
+{
+    struct Listener : twNotificationListener {
+        void notificationReceived(const QString& name, const kx::Variant& value, const kx::Variant& sender) override
+        {
+            seen << name + (value.isNil() && sender.isNil() ? "" : " with a value");
+        }
+        QStringList seen;
+    };
+    makeApp();
+    auto listener = std::make_shared<Listener>();
+    twNotificationCenter::listen(listener, {"app.appearanceChanged"});
+    macOSThemeColors::needsUpdating = false;
+    app->appearanceChanged();
+    EXPECT_TRUE(macOSThemeColors::needsUpdating);
+    QDeadlineTimer deadline(10000);
+    while (listener->seen.isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(listener->seen, QStringList{"app.appearanceChanged"});
 }
 
 TEST_F(StartupTest, WindowBackgroundStripes)
