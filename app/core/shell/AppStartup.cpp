@@ -97,6 +97,9 @@ void App::startupSteps1to9()
         diagnostics = shell::services().makeCrashDetector();
     else
         Tarnkit::log(QStringLiteral("App.Open no crash detector is available"));
+    // On when "Enable logging" was chosen in the debug options of step 1.
+    if (shell::services().setDiagnosticsLogMessages)
+        shell::services().setDiagnosticsLogMessages(Tarnkit::useDetailedLogging);
 
     // 4. Interface patches.
     step(QStringLiteral("interfacePatches"));

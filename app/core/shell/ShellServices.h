@@ -53,6 +53,8 @@ public:
 struct ShellServices {
     // Crash detection (made at step 3 of start-up).
     std::function<std::unique_ptr<AppDiagnostics>()> makeCrashDetector;
+    // Whether the method trackers log each method's start and duration.
+    std::function<void(bool on)> setDiagnosticsLogMessages;
     // Writes and shows the exception report.
     std::function<void(const kx::RuntimeException& error, const QString& publisher, const QString& supportAddress,
                        const QString& reference)> reportException;

@@ -30,6 +30,7 @@ void recordingDoubles(QStringList& calls)
         };
         return std::make_unique<Detector>();
     };
+    s.setDiagnosticsLogMessages = [&calls](bool on) { calls << QStringLiteral("logMessages:%1").arg(on); };
     s.reportException = [&calls](const kx::RuntimeException& error, const QString& publisher, const QString& address,
                                  const QString& reference) {
         calls << QStringLiteral("reportException:%1|%2|%3|%4").arg(error.message(), publisher, address, reference);

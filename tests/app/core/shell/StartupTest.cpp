@@ -32,7 +32,7 @@ TEST_F(StartupTest, StepsRunInOrderAndCallWhatEachStepOwns)
                            "interfaceDefaults", "upgradeDocumentStructure", "dataFolders", "helperLocation",
                            "helperLink", "menus", "helpMenuIcons", "helpBook", "saveAsAlternate", "softwareUpdate",
                            "osNotification", "notarytoolProbe", "windowRestoration", "toolsCheck", "mailingList"}));
-    EXPECT_EQ(calls, QStringList({"makeCrashDetector", "quickLookHack", "upgradeDocumentStructure",
+    EXPECT_EQ(calls, QStringList({"makeCrashDetector", "logMessages:0", "quickLookHack", "upgradeDocumentStructure",
                                   "aboutBoxMenuItem", "helpAvailable", "helpHeader:kx4://showHelp=", "helpMenuItem",
                                   "restoreWindows", "mailingListAtLaunch"}));
     EXPECT_TRUE(app->diagnostics);
