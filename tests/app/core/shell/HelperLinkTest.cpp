@@ -102,6 +102,17 @@ TEST_F(HelperLinkTest, ForeignOwnedLinkOrTargetIsReplaced)
     EXPECT_EQ(readlink(linkPath()), helperPath());
 }
 
+TEST_F(HelperLinkTest, LinkPlantedOnAFolderIsReplacedAndTheFolderKept)
+{
+    const QString folder = m_sandbox.path("Documents");
+    writeFile(folder + "/thesis.txt", "years of work\n");
+    ASSERT_EQ(::symlink(QFile::encodeName(folder).constData(), QFile::encodeName(linkPath()).constData()), 0);
+    makeApp();
+    open();
+    EXPECT_EQ(readlink(linkPath()), helperPath());
+    EXPECT_TRUE(QFileInfo::exists(folder + "/thesis.txt")) << "only the link is deleted, never what it leads to";
+}
+
 TEST_F(HelperLinkTest, UnwritableSharedFolderGivesTheMessage)
 {
     // A missing folder cannot be written, not even by root.
