@@ -1,6 +1,6 @@
 // The helper link in the emulated /Users/Shared: made, refreshed, kept only
 // for another safe copy of the helper, and the message when it cannot be made.
-#include "tests/app/core/shell/ShellFixture.h"
+#include "tests/app/core/shell/AppFixture.h"
 
 #include "app/core/jobs/workplace.h"
 
@@ -14,7 +14,7 @@
 namespace kxtest {
 namespace {
 
-using HelperLinkTest = ShellTest;
+using HelperLinkTest = AppShellTest;
 
 QString readlink(const QString& path)
 {

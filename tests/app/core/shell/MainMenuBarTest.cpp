@@ -1,6 +1,6 @@
 // The menu bar's tree against its table, the rows that matter spelled out,
 // what start-up changes in it, and the enabling rule with no window open.
-#include "tests/app/core/shell/ShellFixture.h"
+#include "tests/app/core/shell/AppFixture.h"
 
 #include "platform/ui/InputState.h"
 #include "platform/ui/MenuBar.h"
@@ -12,7 +12,7 @@
 namespace kxtest {
 namespace {
 
-using MainMenuBarTest = ShellTest;
+using MainMenuBarTest = AppShellTest;
 using Kind = kx::ui::MenuItem::Kind;
 
 TEST_F(MainMenuBarTest, TreeFollowsTheTable)

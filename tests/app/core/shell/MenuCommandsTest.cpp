@@ -1,7 +1,7 @@
 // The application's menu commands, chosen through the menu bar's dispatch by
 // name: the windows they reach, the web pages, the support mail and
 // detailed logging with its file name and lines.
-#include "tests/app/core/shell/ShellFixture.h"
+#include "tests/app/core/shell/AppFixture.h"
 
 #include "platform/core/ManualClock.h"
 #include "platform/ui/InputState.h"
@@ -21,11 +21,11 @@
 namespace kxtest {
 namespace {
 
-class MenuCommandsTest : public ShellTest {
+class MenuCommandsTest : public AppShellTest {
 protected:
     void SetUp() override
     {
-        ShellTest::SetUp();
+        AppShellTest::SetUp();
         m_sandbox.setEnv("KX_WORKSPACE_RECORD", m_sandbox.path("workspace.jsonl").toUtf8());
         auto& s = shell::services();
         s.showPreferences = [this] { calls << "preferences"; };

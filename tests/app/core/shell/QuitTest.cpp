@@ -1,7 +1,7 @@
 // The quit sequence on window doubles: unsaved editors close first, logs are
 // written once and only when needed, failures are logged and the walk goes
 // on, the crash detector ends and the quit is never cancelled.
-#include "tests/app/core/shell/ShellFixture.h"
+#include "tests/app/core/shell/AppFixture.h"
 
 #include "platform/ui/Window.h"
 
@@ -52,7 +52,7 @@ QString contents(const QString& path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<none>");
 }
 
-using QuitTest = ShellTest;
+using QuitTest = AppShellTest;
 
 TEST_F(QuitTest, EditorsFirstThenLogsThenDetectorAndRestoration)
 {

@@ -1,6 +1,6 @@
 // Start-up in its fixed order with recording doubles, what the launch
 // settings and keys change, a failing step, and the application-level events.
-#include "tests/app/core/shell/ShellFixture.h"
+#include "tests/app/core/shell/AppFixture.h"
 
 #include "app/controls/wrappers/TWControlAnimator.h"
 #include "app/core/appkit/macOSThemeColors.h"
@@ -21,7 +21,7 @@
 namespace kxtest {
 namespace {
 
-using StartupTest = ShellTest;
+using StartupTest = AppShellTest;
 
 TEST_F(StartupTest, StepsRunInOrderAndCallWhatEachStepOwns)
 {

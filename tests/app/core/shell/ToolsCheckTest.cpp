@@ -1,7 +1,7 @@
 // The launch-time tools check on the stand-ins: lipo probes this test's own
 // executable; a broken developer-folder selection makes it fail as the shim
 // does; Xcode counts as installed when the workspace finds it.
-#include "tests/app/core/shell/ShellFixture.h"
+#include "tests/app/core/shell/AppFixture.h"
 
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AlertBox.h"
@@ -19,11 +19,11 @@
 namespace kxtest {
 namespace {
 
-class ToolsCheckTest : public ShellTest {
+class ToolsCheckTest : public AppShellTest {
 protected:
     void SetUp() override
     {
-        ShellTest::SetUp();
+        AppShellTest::SetUp();
         m_sandbox.setEnv("KX_WORKSPACE_RECORD", m_sandbox.path("workspace.jsonl").toUtf8());
         // The stand-in for the install request records its arguments.
         m_sandbox.replaceTool("/usr/bin/xcode-select",

@@ -1,4 +1,4 @@
-#include "tests/app/core/shell/ShellFixture.h"
+#include "tests/app/core/shell/AppFixture.h"
 
 #include "app/core/jobs/workplace.h"
 #include "app/core/services/NotificationCenter.h"
@@ -57,7 +57,7 @@ void writeFile(const QString& path, const QByteArray& bytes, int mode)
     ::chmod(QFile::encodeName(path).constData(), mode_t(mode));
 }
 
-void ShellTest::SetUp()
+void AppShellTest::SetUp()
 {
     GuiTest::SetUp();
     kx::SystemLog::setSink([this](const QString& line) { log << line; });
@@ -73,7 +73,7 @@ void ShellTest::SetUp()
     Tarnkit::application().executableFile = kx::FileItem(bundle() + QStringLiteral("/Contents/MacOS/Kestrix"));
 }
 
-void ShellTest::TearDown()
+void AppShellTest::TearDown()
 {
     if (app)
         app->quickCheck.reset();
@@ -88,33 +88,33 @@ void ShellTest::TearDown()
     GuiTest::TearDown();
 }
 
-App& ShellTest::makeApp()
+App& AppShellTest::makeApp()
 {
     app = std::make_unique<App>();
     return *app;
 }
 
-void ShellTest::open()
+void AppShellTest::open()
 {
     kx::ui::Application::atBoundary([this] { app->Event_Open(); });
 }
 
-QString ShellTest::bundle() const
+QString AppShellTest::bundle() const
 {
     return m_sandbox.scratch() + QStringLiteral("/Kestrix.app");
 }
 
-QString ShellTest::helperPath() const
+QString AppShellTest::helperPath() const
 {
     return bundle() + QStringLiteral("/Contents/Helpers/kxhelper");
 }
 
-QString ShellTest::linkPath() const
+QString AppShellTest::linkPath() const
 {
     return m_sandbox.root() + QStringLiteral("/Users/Shared/kxhelper");
 }
 
-QStringList ShellTest::logLines(const QString& text) const
+QStringList AppShellTest::logLines(const QString& text) const
 {
     QStringList found;
     for (const QString& line : log) {

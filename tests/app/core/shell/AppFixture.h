@@ -15,7 +15,7 @@
 
 namespace kxtest {
 
-class ShellTest : public GuiTest {
+class AppShellTest : public GuiTest {
 protected:
     void SetUp() override;
     void TearDown() override;
