@@ -105,9 +105,15 @@ public:
     // be longer than one argument may be, the "log" value keeps its end after
     // a "[log shortened: <n> bytes cut]" line; the whole log then goes to
     // logFile (or the Desktop wrapping-errors log) and the cut is told on stderr.
+    // The last item is a one-time "token" (HandBackTokens) that tells the GUI
+    // the URL came from this user's helper run.
     QString handBackURL(const QList<std::pair<QString, QString>>& pairs);
     // The longest URL handBackURL makes (bytes).
     static constexpr qsizetype kMaximumURLLength = 128 * 1024 - 1;
+    // "&token=" and 32 hexadecimal digits.
+    static constexpr qsizetype kTokenItemLength = 39;
+    // The URL without its token, at most `maximumLength` long.
+    QString untokenedHandBackURL(const QList<std::pair<QString, QString>>& pairs, qsizetype maximumLength);
 
     // ---- Runs --------------------------------------------------------------
     // What the scan, the checks and the signing steps see of this run, as it

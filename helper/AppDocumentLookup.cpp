@@ -80,6 +80,12 @@ kx::FileItem App::dataFolder()
             folder = value.toFileItem();
         } else if (value.toString().startsWith(QStringLiteral("file://"))) {
             folder = kx::FileItem::fromURL(value.toString());
+        } else if (value.toString() == QStringLiteral("~") || value.toString().startsWith(QStringLiteral("~/"))) {
+            // The defaults' URL setter keeps a file URL as its path with the
+            // home folder abbreviated.
+            folder = kx::FileItem(kx::system::folders::home() + value.toString().mid(1));
+        } else if (value.toString().startsWith(QLatin1Char('/'))) {
+            folder = kx::FileItem(value.toString());
         }
         if (!folder.isNull() && folder.exists() && folder.isFolder())
             return folder;
@@ -113,7 +119,10 @@ kx::FileItem App::documentForApplication(DocumentSourceApplication& application,
             if (resolved.isNull() || !resolved.exists() || resolved.isAlias()) {
                 reason = QStringLiteral("Unable to find the document that was associated with the bundle identifier \"")
                          + identifier + QStringLiteral("\".");
-            } else if (Tarnkit::containsText(resolved.nativePath(), QStringLiteral("/.Trashes/"))) {
+            } else if (Tarnkit::containsText(resolved.nativePath(), QStringLiteral("/.Trashes/"))
+                       || Tarnkit::startsWithText(QDir::cleanPath(resolved.nativePath()) + QLatin1Char('/'),
+                                                  QDir::cleanPath(kx::system::folders::userTrash()) + QLatin1Char('/'))) {
+                // A document in the user's own Trash is as good as deleted.
                 reason = QStringLiteral("The associated document for \"") + identifier
                          + QStringLiteral("\" is in the Trash");
             } else {

@@ -6,6 +6,7 @@
 #include "helper/localizedLogging.h"
 
 #include "shared/kit/FileNames.h"
+#include "shared/kit/HandBackTokens.h"
 
 #include "platform/core/Shell.h"
 #include "platform/system/StandardFolders.h"
@@ -58,6 +59,19 @@ kx::FileItem App::wrappingErrorsLog() const
 
 QString App::handBackURL(const QList<std::pair<QString, QString>>& pairs)
 {
+    // The token lets the GUI tell this URL from one any local program could
+    // open; it takes room from the log.
+    QString tokenError;
+    const QString url = HandBackTokens::addToken(untokenedHandBackURL(pairs, kMaximumURLLength - kTokenItemLength), tokenError);
+    if (!tokenError.isEmpty()) {
+        std::fprintf(stderr, "kxhelper: %s\n", tokenError.toUtf8().constData());
+        std::fflush(stderr);
+    }
+    return url;
+}
+
+QString App::untokenedHandBackURL(const QList<std::pair<QString, QString>>& pairs, qsizetype maximumLength)
+{
     QStringList parts;
     qsizetype logIndex = -1;
     for (const auto& [key, value] : pairs) {
@@ -67,13 +81,13 @@ QString App::handBackURL(const QList<std::pair<QString, QString>>& pairs)
     }
     const QString scheme = QStringLiteral("kx4://");
     QString url = scheme + parts.join(QLatin1Char('&'));
-    if (url.size() <= kMaximumURLLength || logIndex < 0)
+    if (url.size() <= maximumLength || logIndex < 0)
         return url;
 
     const QString& log = pairs.at(logIndex).second;
     const qsizetype others = url.size() - parts.at(logIndex).size() + QStringLiteral("log=").size();
     qsizetype cutBytes = 0;
-    parts[logIndex] = QStringLiteral("log=") + encoded(shortenedLog(log, kMaximumURLLength - others, cutBytes));
+    parts[logIndex] = QStringLiteral("log=") + encoded(shortenedLog(log, maximumLength - others, cutBytes));
     url = scheme + parts.join(QLatin1Char('&'));
 
     const kx::FileItem whole = logFile.isNull() ? wrappingErrorsLog() : logFile;

@@ -1,6 +1,7 @@
 #include "platform/system/Workspace.h"
 
 #include "platform/system/StandardFolders.h"
+#include "platform/system/URLDelivery.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,6 +103,10 @@ Expected<void> open(const QString& pathOrUrl)
             return unexpected(QStringLiteral("The file \"%1\" does not exist.").arg(path));
     }
     record(kOpen, {pathOrUrl});
+    // Our own scheme goes to the running program (or the one that handles it),
+    // never to the desktop's opener.
+    if (QUrl(pathOrUrl).scheme().compare(QLatin1String("kx4"), Qt::CaseInsensitive) == 0)
+        return delivery::openURL(pathOrUrl);
     launch(pathOrUrl);
     return {};
 }

@@ -7,6 +7,7 @@
 #include "tests/helper/HelperTestSupport.h"
 
 #include <QMap>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace kxtest {
@@ -35,8 +36,10 @@ TEST_F(SessionLogTest, HandBackEncodesEveryValue)
                                                      {QStringLiteral("packPack"), QStringLiteral("a&b=c")}});
     EXPECT_FALSE(url.contains(QLatin1Char(' ')));
     EXPECT_FALSE(url.contains(QLatin1Char('\n')));
-    EXPECT_EQ(url.count(QLatin1Char('&')), 3);
-    EXPECT_EQ(url.count(QLatin1Char('=')), 4);
+    // The four values and the one-time token after them.
+    EXPECT_EQ(url.count(QLatin1Char('&')), 4);
+    EXPECT_EQ(url.count(QLatin1Char('=')), 5);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("&token=[0-9a-f]{32}$")).match(url).hasMatch()) << url.toStdString();
     const QMap<QString, QString> pairs = decodedPairs(url);
     EXPECT_EQ(pairs.value(QStringLiteral("continue")), path);
     EXPECT_EQ(pairs.value(QStringLiteral("log")), QStringLiteral("l1\nl2\t%"));

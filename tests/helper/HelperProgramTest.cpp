@@ -20,7 +20,9 @@
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -313,7 +315,16 @@ TEST_F(HelperProgramTest, PackHandBackWithAChannel)
         order.append(pair.left(at));
         pairs.insert(pair.left(at), QUrl::fromPercentEncoding(pair.mid(at + 1).toLatin1()));
     }
-    EXPECT_EQ(order, QStringList({"continue", "channel", "log", "packPack"}));
+    EXPECT_EQ(order, QStringList({"continue", "channel", "log", "packPack", "token"}));
+    // The token names a private file in the GUI's folder that holds the
+    // digest of the URL before it.
+    const QString tokenFile = sandbox().home() + "/Library/Application Support/com.tarnwell.kestrix4RG2/HandBack/" + pairs["token"];
+    const QByteArray signedPart = url.left(url.lastIndexOf("&token=")).toUtf8();
+    QFile token(tokenFile);
+    ASSERT_TRUE(token.open(QIODevice::ReadOnly)) << tokenFile.toStdString();
+    EXPECT_EQ(token.readAll(), QCryptographicHash::hash(signedPart, QCryptographicHash::Sha256).toHex());
+    EXPECT_EQ(QFileInfo(tokenFile).permissions(),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
     EXPECT_EQ(pairs["continue"], m_app);
     EXPECT_EQ(pairs["channel"], "1");
     EXPECT_EQ(pairs["packPack"], "ONLY");

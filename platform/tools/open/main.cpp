@@ -5,10 +5,13 @@
 //
 //   open <file or URL>...
 //
-// FIXME: kx4:// URLs are the helper's hand-back to the GUI; they will be handed
-// to the running Kestrix (its custom-URL handling in the application shell)
-// once that exists. Until then they are only recorded.
+// kx4:// URLs (the helper's hand-back) go to the running Kestrix over its
+// local socket; with none running, the program that declares the scheme is
+// started with the URL, and with no such program the request fails as the
+// system's does. They are recorded either way.
 #include "platform/tools/common/SystemTool.h"
+
+#include "platform/system/URLDelivery.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -79,5 +82,16 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    return record(arguments) ? 0 : 1;
+    if (!record(arguments))
+        return 1;
+    for (const QString& argument : arguments) {
+        if (!argument.startsWith(QLatin1String("kx4:"), Qt::CaseInsensitive))
+            continue;
+        const auto opened = kx::system::delivery::openURL(argument);
+        if (!opened) {
+            writeErr(opened.error() + QLatin1Char('\n'));
+            return 1;
+        }
+    }
+    return 0;
 }

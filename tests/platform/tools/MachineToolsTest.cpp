@@ -67,7 +67,11 @@ TEST_F(MachineTools, OpenRecordsEachRequest)
     sandbox().setEnv("KX_WORKSPACE_RECORD", record.toUtf8());
     const QString url = "kx4://continue?log=a%20b&channel=1";
     const QString file = writeFile("Sample \"1\".app", "");
-    ASSERT_TRUE(tool("/usr/bin/open", {url}).ok());
+    // No program here handles kx4: the request fails as the system's does,
+    // but is recorded all the same.
+    const auto unhandled = tool("/usr/bin/open", {url});
+    EXPECT_EQ(unhandled.exitCode, 1);
+    EXPECT_EQ(unhandled.errText(), "LSOpenURLsWithRole() failed with error -10814 for the URL " + url + ".\n");
     ASSERT_TRUE(tool("/usr/bin/open", {file}).ok());
 
     const QList<QByteArray> lines = readFile(record).split('\n');

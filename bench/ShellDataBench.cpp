@@ -1,0 +1,84 @@
+// The data folder at the sizes a long-time user reaches:
+// - the search by name among 10,000 documents in "Documents", for a name
+//   that matches none (the whole folder is read; target under 50 ms);
+// - the upgrade of a data folder of 1,000 old per-identifier folders, each
+//   with its "document alias" and one document.
+// Runs on an emulated Mac of its own (HOME and KX_ROOT in a temporary folder).
+
+#include "app/core/shell/AppDataFolder.h"
+
+#include "shared/kit/FileLinks.h"
+
+#include "platform/system/PlatformHooks.h"
+#include "platform/system/StandardFolders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QString dataFolder()
+{
+    return kx::system::folders::applicationSupport() + QStringLiteral("/com.tarnwell.kestrix4RG2/Kestrix 4 Data");
+}
+
+void NameSearch(benchmark::State& state)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("KX_ROOT", home.path().toUtf8());
+    const QString documents = dataFolder() + QStringLiteral("/Documents");
+    QDir().mkpath(documents);
+    for (int i = 0; i < state.range(0); ++i)
+        QDir().mkdir(documents + QStringLiteral("/Application %1.debug.kx4").arg(i, 5, 10, QLatin1Char('0')));
+    for (auto _ : state) {
+        const kx::FileItem found = AppDataFolder::documentNamed(QStringLiteral("Nowhere.app"));
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(NameSearch)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void Upgrade(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir home;
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("KX_ROOT", home.path().toUtf8());
+        const QString data = dataFolder();
+        const QString targets = home.path() + QStringLiteral("/Targets");
+        QDir().mkpath(targets);
+        for (int i = 0; i < state.range(0); ++i) {
+            const QString identifier = QStringLiteral("com.example.app%1").arg(i);
+            const QString folder = data + QLatin1Char('/') + identifier;
+            QDir().mkpath(folder + QStringLiteral("/App %1.kx4").arg(i));
+            const QString target = targets + QStringLiteral("/%1.kx4").arg(i);
+            QDir().mkdir(target);
+            QString error;
+            Tarnkit::createAlias(kx::FileItem(folder + QStringLiteral("/document alias")), kx::FileItem(target), 0, error);
+        }
+        state.ResumeTiming();
+        QString error;
+        if (!AppDataFolder::upgradeDocumentStructure(error))
+            state.SkipWithError(error.toUtf8().constData());
+        state.PauseTiming();
+        home.remove();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(Upgrade)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    kx::system::installPlatformHooks();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,208 @@
+// The client side of the per-user delivery socket, and finding the program
+// that handles a URL scheme.
+#include "platform/system/URLDelivery.h"
+
+#include "platform/system/StandardFolders.h"
+#include "platform/system/Workspace.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QUrl>
+#include <QXmlStreamReader>
+
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace kx::system::delivery {
+
+namespace {
+
+// The values of the top dictionary's `key`: its string, or the strings of
+// the arrays below it (CFBundleURLTypes > dict > CFBundleURLSchemes > array).
+struct InfoValues {
+    QString executable;
+    QStringList schemes;
+};
+
+InfoValues readInfo(const QString& bundle)
+{
+    InfoValues values;
+    QFile file(bundle + QStringLiteral("/Contents/Info.plist"));
+    if (!file.open(QIODevice::ReadOnly))
+        return values;
+    QXmlStreamReader xml(&file);
+    int depth = 0;
+    QString topKey;
+    bool inSchemes = false;
+    int schemesDepth = 0;
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            if (xml.name() == QLatin1String("key")) {
+                const QString key = xml.readElementText();
+                --depth;
+                if (depth == 2)
+                    topKey = key;
+                else if (topKey == QLatin1String("CFBundleURLTypes") && key == QLatin1String("CFBundleURLSchemes")) {
+                    inSchemes = true;
+                    schemesDepth = depth;
+                }
+                continue;
+            }
+            if (xml.name() == QLatin1String("string")) {
+                const QString text = xml.readElementText().trimmed();
+                --depth;
+                if (depth == 2 && topKey == QLatin1String("CFBundleExecutable"))
+                    values.executable = text;
+                else if (inSchemes && depth > schemesDepth)
+                    values.schemes << text;
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
+            if (inSchemes && depth <= schemesDepth)
+                inSchemes = false;
+        }
+    }
+    return values;
+}
+
+QString recordFile(const QString& scheme)
+{
+    return folders::applicationSupport() + QStringLiteral("/kx-url-handlers/") + scheme.toLower();
+}
+
+// Connects to the socket and checks that the listener runs as this user: a
+// socket left by someone else is never handed anything.
+int connectToListener()
+{
+    const QByteArray path = QFile::encodeName(socketPath());
+    sockaddr_un address {};
+    if (size_t(path.size()) >= sizeof address.sun_path)
+        return -1;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    ucred peer {};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::getuid()) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+} // namespace
+
+QString socketPath()
+{
+    const QByteArray place = QDir::cleanPath(folders::home()).toUtf8() + '\0' + QDir::cleanPath(folders::systemRoot()).toUtf8();
+    const QByteArray digest = QCryptographicHash::hash(place, QCryptographicHash::Sha256).toHex().left(24);
+    return QDir::tempPath() + QStringLiteral("/kx4-%1/").arg(::getuid()) + QString::fromLatin1(digest);
+}
+
+bool deliver(const QStringList& arguments)
+{
+    const int fd = connectToListener();
+    if (fd < 0)
+        return false;
+    // The arguments, each ended by NUL, after their total length (4 bytes,
+    // most significant first).
+    QByteArray payload;
+    for (const QString& argument : arguments)
+        payload += argument.toUtf8() + '\0';
+    const quint32 length = quint32(payload.size());
+    QByteArray message;
+    message.append(char(length >> 24)).append(char(length >> 16)).append(char(length >> 8)).append(char(length));
+    message += payload;
+    bool acknowledged = false;
+    if (writeAll(fd, message)) {
+        // The listener answers once it has every argument; a listener that
+        // hangs must not hang its sender.
+        pollfd wait {fd, POLLIN, 0};
+        char answer = 0;
+        acknowledged = ::poll(&wait, 1, 10000) == 1 && ::recv(fd, &answer, 1, 0) == 1 && answer == '1';
+    }
+    ::close(fd);
+    return acknowledged;
+}
+
+void recordHandler(const QString& scheme, const QString& bundlePath)
+{
+    const QString file = recordFile(scheme);
+    QDir().mkpath(QFileInfo(file).path());
+    QFile out(file);
+    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        out.write(bundlePath.toUtf8());
+}
+
+QString handlerForScheme(const QString& scheme)
+{
+    QFile recorded(recordFile(scheme));
+    if (recorded.open(QIODevice::ReadOnly)) {
+        const QString bundle = QString::fromUtf8(recorded.readAll()).trimmed();
+        if (!bundle.isEmpty() && readInfo(bundle).schemes.contains(scheme, Qt::CaseInsensitive))
+            return bundle;
+    }
+    const QStringList places{folders::applications(), folders::systemPath(QStringLiteral("/System/Applications")),
+                             folders::home() + QStringLiteral("/Applications")};
+    for (const QString& place : places) {
+        for (const QFileInfo& entry : QDir(place).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+            QStringList candidates;
+            if (entry.suffix().compare(QLatin1String("app"), Qt::CaseInsensitive) == 0)
+                candidates << entry.absoluteFilePath();
+            else
+                for (const QFileInfo& inner : QDir(entry.absoluteFilePath())
+                                                  .entryInfoList({QStringLiteral("*.app")}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+                    candidates << inner.absoluteFilePath();
+            for (const QString& candidate : candidates)
+                if (readInfo(candidate).schemes.contains(scheme, Qt::CaseInsensitive))
+                    return candidate;
+        }
+    }
+    return {};
+}
+
+Expected<void> openURL(const QString& url)
+{
+    if (deliver({url}))
+        return {};
+    const QString scheme = QUrl(url).scheme();
+    const QString bundle = handlerForScheme(scheme);
+    const QString executable = bundle.isEmpty() ? QString()
+                                                : bundle + QStringLiteral("/Contents/MacOS/") + readInfo(bundle).executable;
+    if (bundle.isEmpty() || !QFileInfo(executable).isExecutable() || QFileInfo(executable).isDir()
+        || !QProcess::startDetached(executable, {url}))
+        return unexpected(QStringLiteral("LSOpenURLsWithRole() failed with error -10814 for the URL %1.").arg(url));
+    return {};
+}
+
+} // namespace kx::system::delivery

@@ -1,0 +1,36 @@
+// Handing launch arguments (files, kx4: URLs) to the program that handles
+// them when it is already running: a per-user local socket whose path is
+// derived from HOME and KX_ROOT, so every emulated Mac has its own. The
+// running program listens (app/core/shell); a second launch, the `open` tool
+// and the workspace connect here. With nobody listening the handler is
+// started with the URL: an application declaring the scheme in the emulated
+// Applications folders, or the one the program recorded at its last start.
+#pragma once
+
+#include "platform/core/Expected.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace kx::system::delivery {
+
+// The socket's path (short enough for a Unix socket address).
+QString socketPath();
+
+// Sends the arguments to the listener: their total length in 4 bytes (most
+// significant first), then each argument in UTF-8 ended by NUL; the listener
+// answers "1" once it has them all. True once it acknowledged them.
+// False (nothing delivered) when nobody listens or the peer refuses.
+bool deliver(const QStringList& arguments);
+
+// The bundle recorded by the running program at its start, for the scheme
+// (`recordHandler`), else the first application in the Applications folders
+// whose Info.plist declares the scheme in CFBundleURLTypes. Empty when none.
+QString handlerForScheme(const QString& scheme);
+void recordHandler(const QString& scheme, const QString& bundlePath);
+
+// Delivers a URL, or starts its handler's executable with it. The failure
+// wording follows the system's: LaunchServices error -10814.
+Expected<void> openURL(const QString& url);
+
+} // namespace kx::system::delivery

@@ -1,0 +1,145 @@
+// One-time tokens of hand-back URLs: written by the helper, redeemed once by
+// the GUI.
+#include "shared/kit/HandBackTokens.h"
+
+#include "platform/system/StandardFolders.h"
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace HandBackTokens {
+
+namespace {
+
+const QByteArray kTokenItem = QByteArrayLiteral("token=");
+
+QByteArray digestHex(const QByteArray& url)
+{
+    return QCryptographicHash::hash(url, QCryptographicHash::Sha256).toHex();
+}
+
+// 32 lowercase hexadecimal digits and nothing else: the only names the
+// token folder holds, so a token from a URL can name no other file.
+bool isTokenName(const QString& token)
+{
+    if (token.size() != 32)
+        return false;
+    for (const QChar c : token)
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
+            return false;
+    return true;
+}
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// The folder exists as a directory of this user that no one else may write.
+bool folderIsOurs(const QByteArray& path)
+{
+    struct stat info {};
+    return ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid()
+           && (info.st_mode & 022) == 0;
+}
+
+} // namespace
+
+QString folder()
+{
+    return kx::system::folders::applicationSupport() + QStringLiteral("/com.tarnwell.kestrix4RG2/HandBack");
+}
+
+QString addToken(const QString& url, QString& error)
+{
+    const QString where = folder();
+    QDir().mkpath(QFileInfo(where).path());
+    const QByteArray folderPath = QFile::encodeName(where);
+    if (::mkdir(folderPath.constData(), 0700) != 0 && errno != EEXIST) {
+        error = QStringLiteral("Unable to make %1: %2").arg(where, systemError());
+        return url;
+    }
+    ::chmod(folderPath.constData(), 0700);
+    if (!folderIsOurs(folderPath)) {
+        error = QStringLiteral("%1 is not a private folder of this user.").arg(where);
+        return url;
+    }
+
+    quint32 random[4];
+    QRandomGenerator::system()->fillRange(random);
+    const QByteArray token = QByteArray(reinterpret_cast<const char*>(random), sizeof random).toHex();
+    const QByteArray path = folderPath + '/' + token;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = QStringLiteral("Unable to write the hand-back token: %1").arg(systemError());
+        return url;
+    }
+    const QByteArray content = digestHex(url.toUtf8());
+    const bool written = ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    ::close(fd);
+    if (!written) {
+        error = QStringLiteral("Unable to write the hand-back token: %1").arg(systemError());
+        ::unlink(path.constData());
+        return url;
+    }
+    return url + QLatin1Char('&') + QString::fromLatin1(kTokenItem + token);
+}
+
+QByteArray withoutToken(const QByteArray& url, QString& token)
+{
+    token.clear();
+    // The helper appends the token as the URL's last item.
+    const qsizetype at = url.lastIndexOf('&' + kTokenItem);
+    if (at < 0)
+        return url;
+    const QByteArray value = url.mid(at + 1 + kTokenItem.size());
+    if (value.contains('&'))
+        return url;
+    token = QString::fromLatin1(value);
+    return url.left(at);
+}
+
+bool redeem(const QByteArray& url, const kx::Clock& clock)
+{
+    QString token;
+    const QByteArray signedPart = withoutToken(url, token);
+    if (!isTokenName(token))
+        return false;
+    const QByteArray folderPath = QFile::encodeName(folder());
+    if (!folderIsOurs(folderPath))
+        return false;
+    const QByteArray path = folderPath + '/' + token.toLatin1();
+
+    // Opened without following a link, then checked on the open file, and
+    // removed before it is judged: a token is good for one look only.
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    ::unlink(path.constData());
+    struct stat info {};
+    char buffer[128];
+    ssize_t size = -1;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0
+        && info.st_size <= qint64(sizeof buffer))
+        size = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    if (size <= 0)
+        return false;
+
+    const qint64 age = clock.wallMilliseconds() - (qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000);
+    if (age < -60'000 || age > kLifetimeSeconds * 1000)
+        return false;
+    return QByteArray(buffer, int(size)).trimmed() == digestHex(signedPart);
+}
+
+} // namespace HandBackTokens

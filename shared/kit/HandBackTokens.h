@@ -1,0 +1,35 @@
+// One-time tokens that mark a kx4:// hand-back URL as written by a helper run
+// of this user on this Mac. The helper writes a file named by 128 random bits
+// into "HandBack" in the GUI's Application Support folder (folder 0700, file
+// 0600) holding the SHA-256 of the URL without its token item, and adds
+// "token=<hex>" to the URL. The GUI accepts a token once: the file must be
+// the user's, a plain file no one else may read or write, at most 15 minutes
+// old, and hold the digest of the URL it came with; it is deleted as soon as
+// it is looked at, whether it matched or not.
+#pragma once
+
+#include "platform/core/Clock.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace HandBackTokens {
+
+inline constexpr qint64 kLifetimeSeconds = 15 * 60;
+inline const QString kTokenKey = QStringLiteral("token");
+
+// <Application Support>/com.tarnwell.kestrix4RG2/HandBack
+QString folder();
+
+// The URL with "&token=<hex>" added, after writing the token file; the URL
+// unchanged (and the reason in `error`) when the file cannot be written.
+QString addToken(const QString& url, QString& error);
+
+// The URL's token item removed (the last "token=" item); `token` receives its
+// value, empty when there is none.
+QByteArray withoutToken(const QByteArray& url, QString& token);
+
+// Whether `url` carries a valid token; the token file is removed either way.
+bool redeem(const QByteArray& url, const kx::Clock& clock);
+
+} // namespace HandBackTokens
