@@ -1,5 +1,7 @@
 #include "app/core/shell/App.h"
 
+#include "app/core/shell/AppDataFolder.h"
+#include "app/core/shell/AppOpening.h"
 #include "app/core/shell/MainMenuBar.h"
 #include "app/core/shell/ShellSettings.h"
 
@@ -15,6 +17,7 @@
 #include "app/tools/icons/IcnsImageReader.h"
 
 #include "platform/foundation/UserDefaults.h"
+#include "platform/system/PlatformHooks.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/InputState.h"
 #include "platform/ui/Theme.h"
@@ -44,6 +47,23 @@ public:
     void setClipboardText(const QString& text) override { QGuiApplication::clipboard()->setText(text); }
 };
 
+// The shell's own modules fill the slots nobody filled before (tests fill
+// theirs with doubles first).
+void installShellModules()
+{
+    auto& s = shell::services();
+    if (!s.upgradeDocumentStructure)
+        s.upgradeDocumentStructure = [](QString& reason) { return AppDataFolder::upgradeDocumentStructure(reason); };
+    if (!s.dataAliasesFolder)
+        s.dataAliasesFolder = [] { return AppDataFolder::dataAliasesFolder(); };
+    if (!s.dataDocumentsFolder)
+        s.dataDocumentsFolder = [] { return AppDataFolder::dataDocumentsFolder(); };
+    if (!s.openDocument)
+        s.openDocument = [](const kx::FileItem& file) { AppOpening::Event_OpenDocument(file); };
+    if (!s.newDocument)
+        s.newDocument = [] { AppOpening::Event_NewDocument(); };
+}
+
 void invalidateTree(QWidget* widget)
 {
     if (!widget)
@@ -58,6 +78,8 @@ void invalidateTree(QWidget* widget)
 App::App()
 {
     g_app = this;
+    // Before any file item asks whether it is an alias.
+    kx::system::installPlatformHooks();
     // What every window and service below relies on, before the open event:
     // the native classes, the bridge, the icon reader, the bus, the file
     // types, the dialogs and the one menu bar.
@@ -74,6 +96,7 @@ App::App()
     NSScroller::hack();
     Tarnkit::installInteractionDialogs();
     Tarnkit::registerUserInput(std::make_shared<GuiUserInput>());
+    installShellModules();
     setMenuBar(MainMenuBar::instance());
     registerMenuCommands();
 }

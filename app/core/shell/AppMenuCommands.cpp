@@ -3,6 +3,7 @@
 // maker's web pages, the share window and detailed logging.
 #include "app/core/shell/App.h"
 
+#include "app/core/shell/AppOpening.h"
 #include "app/core/shell/ShellSettings.h"
 
 #include "platform/core/DateTime.h"
@@ -55,6 +56,8 @@ QString recordingLine(const QString& what)
 void App::registerMenuCommands()
 {
     auto& handlers = menuHandlers();
+    handlers.add(QStringLiteral("FileNew"), [](kx::ui::MenuItem&) { return AppOpening::FileNew(); });
+    handlers.add(QStringLiteral("FileOpen"), [](kx::ui::MenuItem&) { return AppOpening::FileOpen(); });
     // The platform's quit: the quit sequence, then each window's own close.
     handlers.add(QStringLiteral("FileQuit"), [this](kx::ui::MenuItem&) {
         quit();

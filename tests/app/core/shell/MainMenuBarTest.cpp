@@ -109,7 +109,7 @@ TEST_F(MainMenuBarTest, StartupTakesItemsOverAndEnablingWithNoWindow)
                           Case{"HelpCodesigningDiagnostics", true}, Case{"HelpWriteareviewofKestrix", true},
                           Case{"HelpContactTarnwellforsupportorFeedback", true},
                           Case{"HelpSpreadthewordaboutKestrix", true}, Case{"HelpCheckforUpdates", true},
-                          Case{"FileQuit", true}}) {
+                          Case{"FileQuit", true}, Case{"FileNew", true}, Case{"FileOpen", true}}) {
         SCOPED_TRACE(c.name);
         kx::ui::MenuItem* item = bar->findByName(c.name);
         ASSERT_TRUE(item);
