@@ -5,7 +5,12 @@
 
 #include "platform/core/ManualClock.h"
 #include "platform/ui/InputState.h"
+#include "platform/ui/FindBar.h"
 #include "platform/ui/MenuBar.h"
+#include "platform/ui/StyledText.h"
+#include "platform/ui/TextArea.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/Window.h"
 #include "shared/kit/ApplicationInfo.h"
 #include "shared/kit/Log.h"
 
@@ -16,7 +21,10 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QApplication>
+#include <QLineEdit>
 #include <QRegularExpression>
+#include <QTextCursor>
 
 namespace kxtest {
 namespace {
@@ -109,6 +117,33 @@ TEST_F(MenuCommandsTest, FindSetsTheFinderActionOnFindsItem)
     EXPECT_EQ(find->Tag().toInt(), 1);
     EXPECT_TRUE(choose("EditFindNext"));
     EXPECT_EQ(find->Tag().toInt(), 2) << "the last value set stays";
+}
+
+TEST_F(MenuCommandsTest, FindReachesTheFocusedTextView)
+{
+    auto window = std::make_shared<kx::ui::Window>();
+    auto* area = window->addControl(std::make_unique<kx::ui::TextArea>());
+    area->setFrame(0, 0, 300, 200);
+    window->Show();
+    area->setText("one two one two");
+    kx::ui::StyledText* text = area->styledText();
+    ASSERT_TRUE(text);
+    text->setUsesFindBar(true);
+    QApplication::setActiveWindow(window->widget());
+    text->view()->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), text->view()) << "the offscreen window takes the focus";
+
+    EXPECT_TRUE(choose("EditFind"));
+    ASSERT_TRUE(text->findBar());
+    EXPECT_TRUE(text->findBar()->isVisible());
+    text->findBar()->setSearchText("two");
+    text->view()->setFocus();
+    const int before = text->selectedRange().location;
+    EXPECT_TRUE(choose("EditFindNext"));
+    const int after = text->selectedRange().location;
+    EXPECT_NE(after, before);
+    EXPECT_EQ(text->selectedRange().length, 3);
+    window->Close();
 }
 
 TEST_F(MenuCommandsTest, DetailedLoggingStartsAndStopsWithItsLines)
