@@ -20,6 +20,9 @@ struct Alert {
     struct Button {
         QString title;
         bool hidden = false;
+        // A key that presses the button ("Cmd+C", either notation of
+        // KeyboardShortcut); empty: none beyond the alert's own.
+        QString keyEquivalent = {};
     };
 
     QString messageText;

@@ -1,8 +1,11 @@
 #include "platform/ui/AlertBox.h"
 
+#include "platform/ui/KeyboardShortcut.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 
 namespace kx::ui {
@@ -47,6 +50,8 @@ AlertBox::AlertBox(const Alert& alert, QWidget* parent)
         // As on the native alert, a "Cancel" button answers Escape.
         if (buttons[i].title == QStringLiteral("Cancel"))
             escape = button;
+        m_keys.resize(m_buttons.size());
+        m_keys[i] = KeyboardShortcut::toKeySequence(buttons[i].keyEquivalent);
     }
     // A lone button answers Escape too.
     const QList<QAbstractButton*> shown = QMessageBox::buttons();
@@ -90,6 +95,18 @@ AlertBox::~AlertBox()
     view->setParent(m_accessoryParent);
     view->setGeometry(m_accessoryGeometry);
     view->setVisible(!m_accessoryHidden);
+}
+
+void AlertBox::keyPressEvent(QKeyEvent* event)
+{
+    const QKeySequence pressed = KeyboardShortcut::fromKeyEvent(event->key(), event->modifiers());
+    for (int i = 0; i < m_keys.size(); ++i) {
+        if (!m_keys[i].isEmpty() && m_keys[i] == pressed && m_buttons.value(i)) {
+            m_buttons[i]->click();
+            return;
+        }
+    }
+    QMessageBox::keyPressEvent(event);
 }
 
 AlertResult AlertBox::answer() const

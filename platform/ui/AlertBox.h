@@ -6,6 +6,7 @@
 
 #include "platform/ui/Alert.h"
 
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QPointer>
 #include <QRect>
@@ -22,8 +23,14 @@ public:
     // The answer once the box has finished.
     AlertResult answer() const;
 
+protected:
+    // A button's key equivalent presses it before the box's own keys (the
+    // box copies its text on Command-C otherwise).
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QList<QAbstractButton*> m_buttons;
+    QList<QKeySequence> m_keys;
     QPointer<QWidget> m_accessory;
     QPointer<QWidget> m_accessoryParent;
     QRect m_accessoryGeometry;

@@ -3,6 +3,12 @@
 // failures speak the platform tool's words, and builds the repeated -extract
 // that llvm-lipo-14 refuses.
 //
+// Two things of the machine it stands in for: under a broken developer-folder
+// selection it fails as the shim in /usr/bin does, before reading anything;
+// and -archs of one of this machine's own ELF programs names the machine's
+// architecture, as it would for a native program on the Mac (the GUI probes
+// its own executable at launch).
+//
 //   lipo -archs <file>
 //   lipo -info <file>...
 //   lipo <file> -thin <arch> -output <out>
@@ -13,7 +19,10 @@
 #include "platform/tools/common/UniversalFile.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QStringList>
 
 using namespace kx::tools;
@@ -46,6 +55,34 @@ int passOn(const SystemToolRun& run)
     return 0;
 }
 
+// The selected developer folder when the selection names one that is missing
+// ($DEVELOPER_DIR, else the link that `xcode-select -s` leaves in
+// $KX_ROOT/var/db); empty when it is sound or nothing is selected.
+// FIXME: the tools' shared DeveloperDirectory (with xcrun and xcode-select)
+// replaces this once it is in the tree.
+QString brokenDeveloperSelection()
+{
+    const QString root = qEnvironmentVariableIsEmpty("KX_ROOT") ? QString() : qEnvironmentVariable("KX_ROOT");
+    const auto onMachine = [&](const QString& macPath) { return macPath.startsWith('/') ? root + macPath : macPath; };
+    QString selected = qEnvironmentVariable("DEVELOPER_DIR");
+    if (selected.isEmpty())
+        selected = QFile::symLinkTarget(root + QStringLiteral("/var/db/xcode_select_link"));
+    if (selected.isEmpty() || QFileInfo(onMachine(selected)).isDir())
+        return {};
+    return selected;
+}
+
+// The architecture of an ELF program of this machine, as the Mac names it;
+// empty for anything else.
+QString elfArchitecture(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.read(4) != QByteArray("\x7f" "ELF", 4))
+        return {};
+    const QString cpu = QSysInfo::buildCpuArchitecture();
+    return cpu == QLatin1String("arm64") ? QStringLiteral("arm64") : QStringLiteral("x86_64");
+}
+
 struct Request {
     bool archs = false;
     bool info = false;
@@ -71,6 +108,11 @@ std::optional<MachOKind> readInput(const QString& path, int* status)
 
 int run(const QStringList& arguments)
 {
+    if (const QString broken = brokenDeveloperSelection(); !broken.isEmpty()) {
+        writeErr(QStringLiteral("xcrun: error: invalid active developer path (%1), missing xcrun at: %1/usr/bin/xcrun\n")
+                     .arg(broken));
+        return 1;
+    }
     Request request;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
@@ -133,6 +175,13 @@ int run(const QStringList& arguments)
         return fatal(QStringLiteral("-output can only be used with -create, -thin, -extract"), true);
     if ((request.archs || !request.thin.isEmpty() || !request.extract.isEmpty()) && request.inputs.size() != 1)
         return fatal(QStringLiteral("only one input file can be specified with this option"), true);
+
+    if (request.archs) {
+        if (const QString own = elfArchitecture(request.inputs.first()); !own.isEmpty()) {
+            writeOut((own + QLatin1Char('\n')).toUtf8());
+            return 0;
+        }
+    }
 
     int status = 0;
     std::vector<MachOKind> kinds;

@@ -1,5 +1,8 @@
 #include "tests/platform/tools/ToolTest.h"
 
+#include <QCoreApplication>
+#include <QSysInfo>
+
 namespace {
 
 using kxtest::fixture;
@@ -88,6 +91,48 @@ TEST_F(Lipo, RefusesBadInputInThePlatformsWords)
         EXPECT_EQ(result.errText().section('\n', 0, 0), c.message) << result;
     }
     EXPECT_FALSE(QFile::exists(out));
+}
+
+} // namespace
+
+namespace {
+
+class LipoMachine : public kxtest::ToolTest {
+protected:
+    kxtest::ProgramResult lipo(const QStringList& arguments) { return tool("/usr/bin/lipo", arguments); }
+};
+
+// The GUI probes its own executable at launch: a program of this machine
+// names the machine's architecture.
+TEST_F(LipoMachine, OwnElfProgramNamesThisMachinesArchitecture)
+{
+    const auto result = lipo({"-archs", QCoreApplication::applicationFilePath()});
+    ASSERT_TRUE(result.ok()) << result;
+    const QString expected = QSysInfo::buildCpuArchitecture() == "arm64" ? "arm64" : "x86_64";
+    EXPECT_EQ(result.outText().trimmed(), expected);
+}
+
+// Under a selection that names a missing developer folder, lipo fails as the
+// shim does before it reads anything; a sound selection changes nothing.
+TEST_F(LipoMachine, BrokenDeveloperSelectionFailsLikeTheShim)
+{
+    const QString missing = "/Applications/Gone.app/Contents/Developer";
+    sandbox().setEnv("DEVELOPER_DIR", missing.toUtf8());
+    const auto broken = lipo({"-archs", kxtest::fixture("macho/exe-universal")});
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_EQ(broken.errText(), QString("xcrun: error: invalid active developer path (%1), missing xcrun at: "
+                                        "%1/usr/bin/xcrun\n").arg(missing));
+    EXPECT_TRUE(broken.out.isEmpty());
+
+    QDir().mkpath(sandbox().root() + "/Applications/Xcode.app/Contents/Developer");
+    sandbox().setEnv("DEVELOPER_DIR", "/Applications/Xcode.app/Contents/Developer");
+    EXPECT_TRUE(lipo({"-archs", kxtest::fixture("macho/exe-universal")}).ok());
+
+    // The link `xcode-select -s` leaves counts the same.
+    sandbox().setEnv("DEVELOPER_DIR", std::nullopt);
+    QDir().mkpath(sandbox().root() + "/var/db");
+    ASSERT_TRUE(QFile::link(missing, sandbox().root() + "/var/db/xcode_select_link"));
+    EXPECT_EQ(lipo({"-archs", kxtest::fixture("macho/exe-universal")}).exitCode, 1);
 }
 
 } // namespace

@@ -1,0 +1,18 @@
+// The GUI program: the web view's preparations (before the application
+// object exists), the widgets application and the program's own application
+// object, whose open event starts everything else.
+#include "app/core/shell/App.h"
+
+#include "platform/ui/web/HTMLViewer.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    kx::ui::HTMLViewer::prepareApplication();
+    QApplication application(argc, argv);
+    App app;
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    return app.run(arguments);
+}

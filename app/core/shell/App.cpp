@@ -1,0 +1,239 @@
+#include "app/core/shell/App.h"
+
+#include "app/core/shell/AppDataFolder.h"
+#include "app/core/shell/AppOpening.h"
+#include "app/core/shell/MainMenuBar.h"
+#include "app/core/shell/ShellSettings.h"
+
+#include "app/core/appkit/AppServices.h"
+#include "app/core/appkit/MailSharingService.h"
+#include "app/core/appkit/macOSThemeColors.h"
+#include "app/core/kit/NotificationBridge.h"
+#include "app/core/services/FileTypes1.h"
+#include "app/core/services/NotificationCenter.h"
+#include "app/core/services/SecurityInterfaceImages.h"
+#include "app/core/services/TWWindowRestoration.h"
+#include "app/controls/lists/NSScroller.h"
+#include "app/tools/icons/IcnsImageReader.h"
+
+#include "platform/foundation/UserDefaults.h"
+#include "platform/system/PlatformHooks.h"
+#include "platform/ui/Graphics.h"
+#include "platform/ui/InputState.h"
+#include "platform/ui/Theme.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/appkit/AppKitRuntime.h"
+#include "shared/kit/Log.h"
+#include "shared/kit/NotificationBus.h"
+#include "shared/kit/UserInput.h"
+#include "shared/kit/gui/InteractionDialogs.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QWidget>
+
+namespace {
+
+App* g_app = nullptr;
+const QString kLogSigningCommands = QStringLiteral("mlogSigningCommands");
+const QString kDontClearProgress = QStringLiteral("dontClearProgress");
+
+// The kit's view of the keyboard and the clipboard: the framework's input
+// state (which tests script) and the system clipboard.
+class GuiUserInput : public Tarnkit::UserInput {
+public:
+    bool optionKeyDown() const override { return kx::ui::InputState::optionKey(); }
+    bool commandKeyDown() const override { return kx::ui::InputState::commandKey(); }
+    void setClipboardText(const QString& text) override { QGuiApplication::clipboard()->setText(text); }
+};
+
+// The shell's own modules fill the slots nobody filled before (tests fill
+// theirs with doubles first).
+void installShellModules()
+{
+    auto& s = shell::services();
+    if (!s.upgradeDocumentStructure)
+        s.upgradeDocumentStructure = [](QString& reason) { return AppDataFolder::upgradeDocumentStructure(reason); };
+    if (!s.dataAliasesFolder)
+        s.dataAliasesFolder = [] { return AppDataFolder::dataAliasesFolder(); };
+    if (!s.dataDocumentsFolder)
+        s.dataDocumentsFolder = [] { return AppDataFolder::dataDocumentsFolder(); };
+    if (!s.openDocument)
+        s.openDocument = [](const kx::FileItem& file) { AppOpening::Event_OpenDocument(file); };
+    if (!s.newDocument)
+        s.newDocument = [] { AppOpening::Event_NewDocument(); };
+}
+
+void invalidateTree(QWidget* widget)
+{
+    if (!widget)
+        return;
+    widget->update();
+    for (QWidget* child : widget->findChildren<QWidget*>())
+        child->update();
+}
+
+} // namespace
+
+App::App()
+{
+    g_app = this;
+    // Before any file item asks whether it is an alias.
+    kx::system::installPlatformHooks();
+    // What every window and service below relies on, before the open event:
+    // the native classes, the bridge, the icon reader, the bus, the file
+    // types, the dialogs and the one menu bar.
+    kx::ui::appkit::install();
+    AppKit::registerAppServices();
+    IcnsImageReader::registerReader();
+    twNotificationCenter::installBus();
+    twNotificationCenter::setOSNotificationSubscriber(
+        [](kx::ns::Handle center, const QString& name, twNotificationCenter::OSNotificationHandler handler,
+           kx::ns::Handle object) { Tarnkit::NSNotificationCenterAddObserver(center, name, std::move(handler), object); });
+    FileTypes1::start();
+    SecurityInterfaceImages::install();
+    kx::appkit::registerMailSharingService();
+    NSScroller::hack();
+    Tarnkit::installInteractionDialogs();
+    Tarnkit::registerUserInput(std::make_shared<GuiUserInput>());
+    installShellModules();
+    setMenuBar(MainMenuBar::instance());
+    registerMenuCommands();
+}
+
+App::~App()
+{
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+App* App::instance()
+{
+    return g_app;
+}
+
+bool App::logSigningCommands()
+{
+    return kx::ns::UserDefaults::standard().boolForKey(kLogSigningCommands);
+}
+
+void App::setLogSigningCommands(bool value)
+{
+    (void)kx::ns::UserDefaults::standard().setBool(value, kLogSigningCommands);
+}
+
+bool App::dontClearProgress()
+{
+    return kx::ns::UserDefaults::standard().boolForKey(kDontClearProgress);
+}
+
+void App::setDontClearProgress(bool value)
+{
+    (void)kx::ns::UserDefaults::standard().setBool(value, kDontClearProgress);
+}
+
+void App::Event_AppearanceChanged()
+{
+    macOSThemeColors::needsUpdating = true;
+    for (kx::ui::Window* window : kx::ui::Window::windowsFrontToBack())
+        invalidateTree(window->contentWidget());
+    twNotificationCenter::send(QStringLiteral("app.appearanceChanged"));
+    kx::ui::Application::Event_AppearanceChanged();
+}
+
+void App::Event_NewDocument()
+{
+    if (shell::services().newDocument)
+        shell::services().newDocument();
+    else
+        Tarnkit::log(QStringLiteral("App.NewDocument no document window is available"));
+}
+
+void App::Event_OpenDocument(const kx::FileItem& file)
+{
+    if (shell::services().openDocument)
+        shell::services().openDocument(file);
+    else
+        Tarnkit::log(QStringLiteral("App.OpenDocument no document opener is available for \"") + file.nativePath()
+                     + QStringLiteral("\""));
+}
+
+void App::handleArguments(const QStringList& arguments)
+{
+    QStringList files;
+    QStringList urls;
+    for (const QString& argument : arguments) {
+        if (argument.startsWith(QStringLiteral("kx4:"), Qt::CaseInsensitive))
+            urls.append(argument);
+        else
+            files.append(argument);
+    }
+    // Files first (none: the new-document event), then the addresses.
+    kx::ui::Application::handleArguments(files);
+    for (const QString& url : urls) {
+        kx::ui::Application::atBoundary([&] {
+            if (shell::services().openURL)
+                shell::services().openURL(url);
+            else
+                Tarnkit::log(QStringLiteral("App.HandleAppleEvent no URL handler for ") + url);
+        });
+    }
+}
+
+void App::Event_Deactivate()
+{
+    TWWindowRestoration::AutoSave();
+    kx::ui::Application::Event_Deactivate();
+}
+
+bool App::Event_UnhandledException(const kx::RuntimeException& error)
+{
+    // After the quit sequence ended the detector there is no reference point:
+    // the report is still made, with an empty one.
+    const QString reference = diagnostics ? diagnostics->checkPointWithMethodName() : QString();
+    if (shell::services().reportException)
+        shell::services().reportException(error, shell::settings::kPublisherName, shell::settings::kSupportAddress,
+                                          reference);
+    else
+        Tarnkit::log(QStringLiteral("App.UnhandledException ") + error.message() + QStringLiteral(" at ") + reference);
+    kx::ui::Application::Event_UnhandledException(error);
+    return true;
+}
+
+void App::Event_EnableMenuItems()
+{
+    if (auto bar = menuBar()) {
+        if (kx::ui::MenuItem* item = bar->findByName(QStringLiteral("HelpStartDetailedLogging"))) {
+            const bool capturing = Tarnkit::log_shouldCaptureToFile();
+            item->setVisible(kx::ui::InputState::optionKey() || capturing);
+            item->setText(capturing ? QStringLiteral("Stop detailed logging")
+                                    : QStringLiteral("Start detailed logging..."));
+        }
+    }
+    kx::ui::Application::Event_EnableMenuItems();
+}
+
+double App::windowBackgroundOpacity(const QString& appearanceName)
+{
+    return appearanceName.contains(QStringLiteral("Dark")) ? 5.0 / 255.0 : 85.0 / 255.0;
+}
+
+QList<double> App::windowBackgroundLines(double height)
+{
+    QList<double> lines;
+    for (double y = 0; y <= height; y += 4)
+        lines.append(y);
+    return lines;
+}
+
+void App::windowBackgroundDraw(kx::ui::Window* window, kx::ui::Graphics& g)
+{
+    // The window's effective appearance (the system's without a window).
+    const QString appearance = kx::ui::Theme::instance().effectiveAppearance(window ? window->widget() : nullptr);
+    const int alpha = qRound(windowBackgroundOpacity(appearance) * 255);
+    g.setDrawingColor(kx::Color{255, 255, 255, quint8(255 - alpha)});
+    g.setPenSize(2);
+    const double width = g.Width();
+    for (double y : windowBackgroundLines(g.Height()))
+        g.DrawLine(0, y, width, y);
+}

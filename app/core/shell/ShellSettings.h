@@ -1,0 +1,27 @@
+// Settings of the build: the maker's addresses, names and the update feed.
+// This build has no update feed (its address and key stay empty, and the
+// engine only logs that none is given) and points the web pages at the
+// maker's site.
+#pragma once
+
+#include <QString>
+
+namespace shell::settings {
+
+inline const QString kPublisherName = QStringLiteral("Tarnwell");
+inline const QString kSupportAddress = QStringLiteral("support@tarnwell.invalid");
+inline const QString kWebSite = QStringLiteral("https://www.tarnwell.invalid");
+inline const QString kReviewSiteName = QStringLiteral("Review Site");
+inline const QString kReviewPage = QStringLiteral("https://reviews.invalid/kestrix");
+inline const QString kSocialMediaName = QStringLiteral("Social Media");
+inline const QString kSocialMediaPage = QStringLiteral("https://social.invalid/tarnwell");
+inline const QString kUpdateFeedAddress;   // none in this build
+inline const QString kUpdateFeedKey;       // none in this build
+inline const QString kAppStoreHost = QStringLiteral("apps.apple.com");
+
+inline QString webPage(const QString& path)
+{
+    return kWebSite + path;
+}
+
+} // namespace shell::settings

@@ -1,0 +1,92 @@
+// The staged program: the bundle's layout, its Info.plist as python3's
+// plistlib reads it, and a start on an emulated Mac.
+#include "tests/support/Plistlib.h"
+#include "tests/support/Sandbox.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace kxtest {
+namespace {
+
+const QString kBundle = QStringLiteral(KX_KESTRIX_BUNDLE);
+
+TEST(ProgramTest, BundleLayout)
+{
+    const QFileInfo program(kBundle + "/Contents/MacOS/Kestrix");
+    EXPECT_TRUE(program.isFile() && program.isExecutable());
+    // A copy, not a link: start-up compares the helper's real path with the
+    // link's target, so each staged copy must be its own file.
+    const QFileInfo helper(kBundle + "/Contents/Helpers/kxhelper");
+    EXPECT_TRUE(helper.isFile() && helper.isExecutable());
+    EXPECT_FALSE(helper.isSymLink());
+    EXPECT_TRUE(QFileInfo(kBundle + "/Contents/MacOS/pngquant").isExecutable());
+    EXPECT_TRUE(QFileInfo(kBundle + "/Contents/Resources").isDir());
+}
+
+TEST(ProgramTest, InfoPlist)
+{
+    const QJsonObject info = plistlib::read(kBundle + "/Contents/Info.plist").toObject();
+    EXPECT_EQ(info.value("CFBundleIdentifier").toString(), "com.tarnwell.kestrix4RG2");
+    EXPECT_EQ(info.value("CFBundleExecutable").toString(), "Kestrix");
+    EXPECT_EQ(info.value("CFBundleName").toString(), "Kestrix");
+    EXPECT_EQ(info.value("CFBundlePackageType").toString(), "APPL");
+    EXPECT_FALSE(info.value("CFBundleShortVersionString").toString().isEmpty());
+    EXPECT_FALSE(info.value("CFBundleVersion").toString().isEmpty());
+
+    const QJsonArray urlTypes = info.value("CFBundleURLTypes").toArray();
+    ASSERT_EQ(urlTypes.size(), 1);
+    EXPECT_EQ(urlTypes[0].toObject().value("CFBundleURLSchemes").toArray(), QJsonArray({"kx4"}));
+
+    const QJsonArray exported = info.value("UTExportedTypeDeclarations").toArray();
+    ASSERT_EQ(exported.size(), 1);
+    const QJsonObject type = exported[0].toObject();
+    EXPECT_EQ(type.value("UTTypeIdentifier").toString(), "com.tarnwell.kestrix4.document");
+    EXPECT_TRUE(type.value("UTTypeConformsTo").toArray().contains(QJsonValue("com.apple.package")));
+    EXPECT_EQ(type.value("UTTypeTagSpecification").toObject().value("public.filename-extension").toArray(),
+              QJsonArray({"kx4"}));
+    const QJsonArray documents = info.value("CFBundleDocumentTypes").toArray();
+    ASSERT_EQ(documents.size(), 1);
+    EXPECT_EQ(documents[0].toObject().value("LSItemContentTypes").toArray(),
+              QJsonArray({"com.tarnwell.kestrix4.document"}));
+}
+
+} // namespace
+} // namespace kxtest
+
+namespace kxtest {
+namespace {
+
+using ProgramRunTest = SandboxTest;
+
+// The staged program starts on an emulated Mac: start-up links
+// /Users/Shared/kxhelper to the helper inside the bundle it runs from.
+TEST_F(ProgramRunTest, StartupLinksTheBundlesHelper)
+{
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(kBundle + "/Contents/MacOS/Kestrix", {});
+    ASSERT_TRUE(program.waitForStarted(30000));
+
+    const QString link = sandbox().root() + "/Users/Shared/kxhelper";
+    QDeadlineTimer deadline(60000);
+    while (!QFileInfo(link).isSymLink() && program.state() == QProcess::Running && !deadline.hasExpired())
+        program.waitForFinished(50);
+    const bool linked = QFileInfo(link).isSymLink();
+    program.kill();
+    program.waitForFinished(30000);
+    ASSERT_TRUE(linked) << program.readAll().toStdString();
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), QFileInfo(kBundle + "/Contents/Helpers/kxhelper").absoluteFilePath());
+}
+
+} // namespace
+} // namespace kxtest
