@@ -19,7 +19,6 @@ QString g_executableOverride;
 
 } // namespace
 
-int quickToolCheck::notaryToolStatus = quickToolCheck::notYetProbed;
 
 quickToolCheck::quickToolCheck()
 {

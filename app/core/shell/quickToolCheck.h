@@ -5,6 +5,7 @@
 // sets and the submission reads to choose between notarytool and altool.
 #pragma once
 
+#include "app/core/jobs/NotaryToolStatus.h"
 #include "platform/core/Shell.h"
 
 #include <QString>
@@ -19,7 +20,8 @@ public:
     // Setting false removes the key.
     static bool ignore();
     static void setIgnore(bool value);
-    static int notaryToolStatus;
+    // The job queue's value, under the name start-up uses.
+    static inline qint64& notaryToolStatus = workplace::notaryToolStatus;
     // 2 for exit status 0, 1 for any other.
     static int notaryToolStatusForExitCode(int exitCode);
 

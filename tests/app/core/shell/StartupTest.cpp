@@ -40,8 +40,8 @@ TEST_F(StartupTest, StepsRunInOrderAndCallWhatEachStepOwns)
     EXPECT_EQ(TWControlAnimator::defaultTimingFunction, "TWAnimationTimingEaseOutBack");
     EXPECT_EQ(Tarnkit::menuitemIconSize, 16);
     EXPECT_TRUE(kx::ns::UserDefaults::standard().boolForKey("NSApplicationCrashOnExceptions"));
-    // No xcrun in this sandbox: notarytool counts as missing.
-    EXPECT_EQ(quickToolCheck::notaryToolStatus, quickToolCheck::missing);
+    // The emulated Mac has the command-line tools selected, whose xcrun finds notarytool.
+    EXPECT_EQ(quickToolCheck::notaryToolStatus, quickToolCheck::found);
     ASSERT_TRUE(app->quickCheck);
     EXPECT_TRUE(app->menuBar()->findByName("FileSaveAs")->isAlternate());
 }
