@@ -204,7 +204,21 @@ void archives(const QString& kit)
                                             {QStringLiteral("A.pkg"), true, {}, 0755, time},
                                             {QStringLiteral("A.pkg/Bom"), false, QByteArray(40, 'b'), 0644, time}};
     writeSeed(QStringLiteral("xar"), QStringLiteral("signed.xar"), need(kx::archive::writeXar(files, signing, time), QStringLiteral("xar")));
-    writeSeed(QStringLiteral("xar"), QStringLiteral("plain.xar"), need(kx::archive::writeXar(files, std::nullopt, time), QStringLiteral("xar")));
+    const QByteArray plain = need(kx::archive::writeXar(files, std::nullopt, time), QStringLiteral("xar"));
+    writeSeed(QStringLiteral("xar"), QStringLiteral("plain.xar"), plain);
+
+    // A package as it leaves the packer, and the same with a ticket stapled
+    // on, so the trailer and the digest readers start from real layouts.
+    writeSeed(QStringLiteral("package-ticket"), QStringLiteral("unstapled.pkg"), plain);
+    const QString stapledPath = seedRoot + QStringLiteral("/package-ticket.tmp.pkg");
+    QFile file(stapledPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(plain) != plain.size())
+        fail(QStringLiteral("cannot write ") + stapledPath);
+    file.close();
+    if (const auto stapled = kx::codesign::NotarizationTicket::staple(stapledPath, QByteArray(64, 't')); !stapled)
+        fail(QStringLiteral("staple: ") + stapled.error());
+    writeSeed(QStringLiteral("package-ticket"), QStringLiteral("stapled.pkg"), readFile(stapledPath));
+    QFile::remove(stapledPath);
 }
 
 int main(int argc, char** argv)

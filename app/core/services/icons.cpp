@@ -34,8 +34,19 @@ struct KeychainSlot {
     Security::ImageHandle image;
 };
 
-Slot stopSlot, cautionSlot, checkmarkSlot;
-KeychainSlot keychainSlots[6];
+// The slots live until the process ends and are never destroyed: their
+// pictures are native objects, and the registry that releases those may be
+// gone by the time static destructors run.
+struct Slots {
+    Slot stop, caution, checkmark;
+    KeychainSlot keychain[6];
+};
+
+Slots& slots()
+{
+    static Slots* const kept = new Slots;
+    return *kept;
+}
 
 struct Tint {
     const char* symbol;
@@ -76,7 +87,7 @@ const char* const kKeychainResources[] = {"All Items",     "CertSmallStd",   "Ce
 
 kx::ns::Object* keychainPicture(int index)
 {
-    KeychainSlot& slot = keychainSlots[index];
+    KeychainSlot& slot = slots().keychain[index];
     if (!slot.image) {
         // Nothing kept when the bundle or the resource is missing: the next
         // call asks again.
@@ -92,21 +103,21 @@ kx::ns::Object* stop()
 {
     if (Tarnkit::fullColorIconsUsersChoice() || !Tarnkit::operatingSystemisAtLeastBigSur)
         return AppKit::NSImage_withClassicIcon(QStringLiteral("stop"));
-    return tintedSymbol(stopSlot, {"exclamationmark.square.fill", "error", true, "systemRedColor", kEffectPressed});
+    return tintedSymbol(slots().stop, {"exclamationmark.square.fill", "error", true, "systemRedColor", kEffectPressed});
 }
 
 kx::ns::Object* caution()
 {
     if (Tarnkit::fullColorToolbarIconsShouldUse())
         return AppKit::NSImage_withName(QStringLiteral("NSImageNameCaution"));
-    return tintedSymbol(cautionSlot, {"exclamationmark.triangle.fill", "error", true, "systemOrangeColor", 0});
+    return tintedSymbol(slots().caution, {"exclamationmark.triangle.fill", "error", true, "systemOrangeColor", 0});
 }
 
 kx::ns::Object* checkmarkGreen()
 {
     if (Tarnkit::fullColorToolbarIconsShouldUse())
         return AppKit::NSImage_withName(QStringLiteral("NSImageNameMenuOnStateTemplate"));
-    return tintedSymbol(checkmarkSlot, {"checkmark.circle", "Good", false, "systemGreenColor", kEffectDeepPressed});
+    return tintedSymbol(slots().checkmark, {"checkmark.circle", "Good", false, "systemGreenColor", kEffectDeepPressed});
 }
 
 kx::ns::Object* notarization()
@@ -143,10 +154,10 @@ kx::ns::Object* keychainCertificateStackLarge() { return keychainPicture(5); }
 
 void forgetKeptPicturesForTesting()
 {
-    stopSlot = {};
-    cautionSlot = {};
-    checkmarkSlot = {};
-    for (KeychainSlot& slot : keychainSlots)
+    slots().stop = {};
+    slots().caution = {};
+    slots().checkmark = {};
+    for (KeychainSlot& slot : slots().keychain)
         slot = {};
 }
 
