@@ -178,7 +178,7 @@ void submitToAppleStart(const std::shared_ptr<kxdProgressArchive>& job)
     ToolInvocation invocation;
     if (job->channel == 1) {
         job->setCurrentTask(kxdProgressItem::uploading);
-        if (quickToolCheck::notaryToolStatus == 2) {
+        if (workplace::notaryToolStatus == 2) {
             job->printMessage(QStringLiteral("Uploading ") + quotedName + QStringLiteral(" (") + job->bundleIdentifier
                               + QStringLiteral(") to Apple for Notarization, via notarytool."));
             invocation = notarytoolSubmit(*job, *account);

@@ -19,7 +19,9 @@ public:
     // Setting false removes the key.
     static bool ignore();
     static void setIgnore(bool value);
-    static int notaryToolStatus;
+    // The job queue's own value (the submission reads it there): one value,
+    // however it is reached.
+    static int& notaryToolStatus;
     // 2 for exit status 0, 1 for any other.
     static int notaryToolStatusForExitCode(int exitCode);
 

@@ -227,7 +227,7 @@ TEST_F(NotaryEndToEndTest, UnderXcode12OnlyAltoolServesWithThePasswordInItsEnvir
     // What the launch-time probe finds there.
     kx::Shell probe;
     EXPECT_NE(probe.run("xcrun", {"-find", "notarytool"}).exitCode, 0);
-    quickToolCheck::notaryToolStatus = 1;
+    workplace::notaryToolStatus = 1;
     m_account->useKeychain = false;
     m_account->appleIDPassword = kPassword;
 
@@ -271,7 +271,7 @@ TEST_F(NotaryEndToEndTest, DefectiveAppEndsInvalidWithItsIssues)
 TEST_F(NotaryEndToEndTest, AltoolNamesTheLogOfARejectionWhichIsFetchedOverHttps)
 {
     installXcode("12.5");
-    quickToolCheck::notaryToolStatus = 1;
+    workplace::notaryToolStatus = 1;
     m_account->useKeychain = false;
     m_account->appleIDPassword = kPassword;
     updatetest::trustTestAuthority();
@@ -326,7 +326,7 @@ TEST_F(NotaryEndToEndTest, FaultMatrixHasNoFalseSuccess)
         SCOPED_TRACE(std::string(row.fault) + (row.toolStatus == 2 ? " notarytool" : " altool"));
         const bool password = QByteArray(row.fault) == "password";
         notary({"set", "fault", password ? "none" : row.fault});
-        quickToolCheck::notaryToolStatus = row.toolStatus;
+        workplace::notaryToolStatus = row.toolStatus;
         m_account->useKeychain = !password;
         m_account->appleIDPassword = password ? "wrong-pass-word" : "";
         const qsizetype logBefore = log().size();

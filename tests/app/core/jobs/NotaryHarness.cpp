@@ -92,7 +92,7 @@ void NotaryTest::SetUp()
     m_account->useKeychain = true;
     m_keychain->items.insert("Kestrix-AppleID: Team", {"Kestrix-AppleID: Team", "dev@example.com", "Kestrix-AppleID: Team",
                                                       ASAccount::kKeychainComment, kPassword});
-    quickToolCheck::notaryToolStatus = 2;
+    workplace::notaryToolStatus = 2;
     workplace::installNotarizationClient();
     }
 
@@ -101,7 +101,7 @@ void NotaryTest::TearDown()
     workplace::resetForTesting();
     workplace::uploader.reset();
     workplace::remoteLogGetters.clear();
-    quickToolCheck::notaryToolStatus = 0;
+    workplace::notaryToolStatus = 0;
     ASKeychain::setStore(nullptr);
     ASAccount::resetForTesting();
     Tarnkit::setDialogService(nullptr);

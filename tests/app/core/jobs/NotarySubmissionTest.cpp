@@ -135,7 +135,7 @@ TEST_F(NotarySubmissionTest, AnswersTable)
         SCOPED_TRACE(row.name);
         QDir(answers()).removeRecursively();
         QDir().mkpath(answers());
-        quickToolCheck::notaryToolStatus = row.toolStatus;
+        workplace::notaryToolStatus = row.toolStatus;
         answer(row.command, row.output, row.exitCode);
         auto job = submit(1, QString("Sample %1.zip").arg(&row - rows));
         ASSERT_TRUE(submissionsEnded());
@@ -177,7 +177,7 @@ TEST_F(NotarySubmissionTest, PasswordReachesToolsOnlyOutsideTheirArgumentLists)
                                          + "</string></dict><key>success-message</key><string>ok</string>"));
     auto first = submit(1, "One.zip");
     ASSERT_TRUE(submissionsEnded());
-    quickToolCheck::notaryToolStatus = 1;
+    workplace::notaryToolStatus = 1;
     m_account->useKeychain = false;
     auto second = submit(1, "Two.zip");
     ASSERT_TRUE(submissionsEnded());
