@@ -14,5 +14,8 @@ int main(int argc, char** argv)
     App app;
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
+    // One program per user: a later launch hands its arguments over and ends.
+    if (!app.listenForDeliveries(arguments))
+        return 0;
     return app.run(arguments);
 }

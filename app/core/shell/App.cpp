@@ -2,6 +2,10 @@
 
 #include "app/core/shell/AppDataFolder.h"
 #include "app/core/shell/AppOpening.h"
+#include "app/core/shell/AppURLScheme.h"
+#include "app/core/shell/HelperHandBack.h"
+#include "app/core/shell/URLDeliveryServer.h"
+#include "app/core/shell/joinMailingListWindow.h"
 #include "app/core/shell/MainMenuBar.h"
 #include "app/core/shell/ShellSettings.h"
 
@@ -14,21 +18,27 @@
 #include "app/core/services/SecurityInterfaceImages.h"
 #include "app/core/services/TWWindowRestoration.h"
 #include "app/controls/lists/NSScroller.h"
+#include "app/controls/small/TWQLPreviewController.h"
+#include "app/core/jobs/workplaceSubmission.h"
 #include "app/tools/icons/IcnsImageReader.h"
 
 #include "platform/foundation/UserDefaults.h"
 #include "platform/system/PlatformHooks.h"
+#include "platform/system/URLDelivery.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/InputState.h"
 #include "platform/ui/Theme.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
+#include "shared/kit/ApplicationInfo.h"
 #include "shared/kit/Log.h"
 #include "shared/kit/NotificationBus.h"
 #include "shared/kit/UserInput.h"
 #include "shared/kit/gui/InteractionDialogs.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QWidget>
 
@@ -47,11 +57,52 @@ public:
     void setClipboardText(const QString& text) override { QGuiApplication::clipboard()->setText(text); }
 };
 
+// What kx4: addresses reach: the registered windows and services, the
+// support e-mail when no support window is registered, and the hand-back.
+class ShellURLSchemeServices : public AppURLSchemeServices {
+public:
+    void showHelpPage(const QString& page) override
+    {
+        if (shell::services().showHelpPage)
+            shell::services().showHelpPage(page);
+        else
+            Tarnkit::log(QStringLiteral("App.HandleAppleEvent no help viewer for ") + page);
+    }
+    void openSupportRequest() override
+    {
+        if (shell::services().openSupportRequest)
+            shell::services().openSupportRequest();
+        else if (App* app = App::instance())
+            app->generateSupportEmail();
+    }
+    void appendToLogWindow(const QString& title, const QString& text) override
+    {
+        if (shell::services().appendToLogWindow)
+            shell::services().appendToLogWindow(title, text);
+        else
+            Tarnkit::log(QStringLiteral("App.HandleAppleEvent no log window for \"") + title + QStringLiteral("\""));
+    }
+    bool continueProcessingFromHelper(const URLValueTable& values, QString& errorText) override
+    {
+        return HelperHandBack::continueProcessingFromHelper(values, errorText);
+    }
+};
+
 // The shell's own modules fill the slots nobody filled before (tests fill
 // theirs with doubles first).
 void installShellModules()
 {
     auto& s = shell::services();
+    if (!s.quickLookHack)
+        s.quickLookHack = [] { TWQLPreviewController::hack(); };
+    if (!s.mailingListAtLaunch)
+        s.mailingListAtLaunch = [] { joinMailingListWindow::showAtLaunch(); };
+    if (!s.openURL) {
+        s.openURL = [](const QString& url) {
+            if (App* app = App::instance())
+                app->urlScheme().handleURL(url.toUtf8());
+        };
+    }
     if (!s.upgradeDocumentStructure)
         s.upgradeDocumentStructure = [](QString& reason) { return AppDataFolder::upgradeDocumentStructure(reason); };
     if (!s.dataAliasesFolder)
@@ -96,6 +147,9 @@ App::App()
     NSScroller::hack();
     Tarnkit::installInteractionDialogs();
     Tarnkit::registerUserInput(std::make_shared<GuiUserInput>());
+    // Job 3 hands its archive to the submission from here on.
+    workplace::installNotarizationClient();
+    m_urlScheme = std::make_unique<AppURLScheme>(std::make_shared<ShellURLSchemeServices>());
     installShellModules();
     setMenuBar(MainMenuBar::instance());
     registerMenuCommands();
@@ -110,6 +164,29 @@ App::~App()
 App* App::instance()
 {
     return g_app;
+}
+
+bool App::listenForDeliveries(const QStringList& arguments)
+{
+    m_delivery = std::make_unique<URLDeliveryServer>([this](const QStringList& delivered) {
+        // A second launch without arguments only meant to reach this one.
+        if (!delivered.isEmpty())
+            kx::ui::Application::atBoundary([&] { handleArguments(delivered); });
+    });
+    if (m_delivery->listen()) {
+        // Where `open` finds this program for a kx4: URL when it is not running.
+        const QString executable = Tarnkit::application().executableFile.nativePath();
+        kx::system::delivery::recordHandler(QStringLiteral("kx4"),
+                                            QDir::cleanPath(QFileInfo(executable).absolutePath() + QStringLiteral("/../..")));
+        return true;
+    }
+    m_delivery.reset();
+    if (kx::system::delivery::deliver(arguments))
+        return false;
+    // Nobody took them (the socket could not be made, or the running program
+    // refused): this launch handles its arguments itself.
+    Tarnkit::log(QStringLiteral("App.Open could not hand the arguments to a running Kestrix; this one goes on"));
+    return true;
 }
 
 bool App::logSigningCommands()

@@ -22,6 +22,9 @@ class Graphics;
 class Window;
 } // namespace kx::ui
 
+class AppURLScheme;
+class URLDeliveryServer;
+
 class App : public kx::ui::Application {
 public:
     App();
@@ -29,6 +32,13 @@ public:
 
     // The one instance, or nullptr.
     static App* instance();
+
+    // Listens for the arguments of later launches and kx4: URLs (and records
+    // this bundle as the kx4 handler). False when another running program took
+    // `arguments`: this launch then quits.
+    bool listenForDeliveries(const QStringList& arguments);
+    // Acts on kx4: URLs (arguments, later launches, `open`).
+    AppURLScheme& urlScheme() { return *m_urlScheme; }
 
     // ---- settings read and written at every access ----
     static bool logSigningCommands();
@@ -79,5 +89,7 @@ private:
     void findAction(int tag);
 
     QStringList m_startupSteps;
+    std::unique_ptr<AppURLScheme> m_urlScheme;
+    std::unique_ptr<URLDeliveryServer> m_delivery;
     bool m_inCancelClose = false;
 };

@@ -86,6 +86,11 @@ struct ShellServices {
     // Window restoration (made unless the user turned it off); the default
     // makes the application's restoration object.
     std::function<void()> restoreWindows;
+    // What kx4: addresses ask of the help viewer, the support request and the
+    // log windows.
+    std::function<void(const QString& page)> showHelpPage;
+    std::function<void()> openSupportRequest;
+    std::function<void(const QString& title, const QString& text)> appendToLogWindow;
     // Opening: a file, a new document, a kx4: address.
     std::function<void(const kx::FileItem& file)> openDocument;
     std::function<void()> newDocument;

@@ -78,6 +78,13 @@ bool joinMailingListWindow::shouldShow()
     return show;
 }
 
+void joinMailingListWindow::showAtLaunch()
+{
+    showOnLaunchNumber = 5;
+    if (shouldShow())
+        instance()->showCentred();
+}
+
 std::shared_ptr<joinMailingListWindow> joinMailingListWindow::instance()
 {
     auto window = openWindow.lock();

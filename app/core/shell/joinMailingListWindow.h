@@ -30,6 +30,9 @@ public:
     static bool hasInteracted();
     // Counts this launch and says whether to show the window.
     static bool shouldShow();
+    // The launch's turn: every fifth launch (until answered) shows the window,
+    // not modal.
+    static void showAtLaunch();
     // The one open window, made when there is none.
     static std::shared_ptr<joinMailingListWindow> instance();
 

@@ -2,6 +2,8 @@
 
 #include "app/core/shell/ShellSettings.h"
 
+#include "app/core/jobs/NotaryToolStatus.h"
+
 #include "platform/foundation/UserDefaults.h"
 #include "platform/system/Workspace.h"
 #include "platform/ui/Alert.h"
@@ -19,6 +21,7 @@ QString g_executableOverride;
 
 } // namespace
 
+int& quickToolCheck::notaryToolStatus = workplace::notaryToolStatus;
 
 quickToolCheck::quickToolCheck()
 {

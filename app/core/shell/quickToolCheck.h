@@ -5,7 +5,6 @@
 // sets and the submission reads to choose between notarytool and altool.
 #pragma once
 
-#include "app/core/jobs/NotaryToolStatus.h"
 #include "platform/core/Shell.h"
 
 #include <QString>
@@ -20,8 +19,9 @@ public:
     // Setting false removes the key.
     static bool ignore();
     static void setIgnore(bool value);
-    // The job queue's value, under the name start-up uses.
-    static inline qint64& notaryToolStatus = workplace::notaryToolStatus;
+    // The job queue's own value (the submission reads it there): one value,
+    // however it is reached.
+    static int& notaryToolStatus;
     // 2 for exit status 0, 1 for any other.
     static int notaryToolStatusForExitCode(int exitCode);
 

@@ -14,6 +14,8 @@
 //   lipo <file> -thin <arch> -output <out>
 //   lipo <file> -extract <arch> [-extract <arch>…] -output <out>
 //   lipo -create <file>… -output <out>
+#include "platform/tools/common/BelievedTexts.h"
+#include "platform/tools/common/DeveloperDirectory.h"
 #include "platform/tools/common/Slicing.h"
 #include "platform/tools/common/SystemTool.h"
 #include "platform/tools/common/UniversalFile.h"
@@ -55,23 +57,6 @@ int passOn(const SystemToolRun& run)
     return 0;
 }
 
-// The selected developer folder when the selection names one that is missing
-// ($DEVELOPER_DIR, else the link that `xcode-select -s` leaves in
-// $KX_ROOT/var/db); empty when it is sound or nothing is selected.
-// FIXME: the tools' shared DeveloperDirectory (with xcrun and xcode-select)
-// replaces this once it is in the tree.
-QString brokenDeveloperSelection()
-{
-    const QString root = qEnvironmentVariableIsEmpty("KX_ROOT") ? QString() : qEnvironmentVariable("KX_ROOT");
-    const auto onMachine = [&](const QString& macPath) { return macPath.startsWith('/') ? root + macPath : macPath; };
-    QString selected = qEnvironmentVariable("DEVELOPER_DIR");
-    if (selected.isEmpty())
-        selected = QFile::symLinkTarget(root + QStringLiteral("/var/db/xcode_select_link"));
-    if (selected.isEmpty() || QFileInfo(onMachine(selected)).isDir())
-        return {};
-    return selected;
-}
-
 // The architecture of an ELF program of this machine, as the Mac names it;
 // empty for anything else.
 QString elfArchitecture(const QString& path)
@@ -108,9 +93,10 @@ std::optional<MachOKind> readInput(const QString& path, int* status)
 
 int run(const QStringList& arguments)
 {
-    if (const QString broken = brokenDeveloperSelection(); !broken.isEmpty()) {
-        writeErr(QStringLiteral("xcrun: error: invalid active developer path (%1), missing xcrun at: %1/usr/bin/xcrun\n")
-                     .arg(broken));
+    // Like the real shim, lipo fails before reading anything under a
+    // selection that names a missing folder.
+    if (const kx::tools::DeveloperDirectory developer = kx::tools::activeDeveloperDirectory(); developer.broken) {
+        writeErr(QString::fromUtf8(kx::tools::believed::kXcrunInvalidDeveloperPath).arg(developer.path));
         return 1;
     }
     Request request;

@@ -5,6 +5,7 @@
 #include "app/core/shell/joinMailingListWindow.h"
 
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/web/HTMLViewer.h"
 
 #include "tests/support/GuiFixture.h"
@@ -93,6 +94,23 @@ TEST_F(MailingListTest, EveryFifthLaunchUntilAnswered)
     EXPECT_TRUE(joinMailingListWindow::shouldShow());
 }
 
+// Start-up's turn: the fifth launch shows the window (not the class's
+// default of every third), the others show none.
+TEST_F(MailingListTest, StartupShowsTheWindowOnTheFifthLaunch)
+{
+    joinMailingListWindow::showOnLaunchNumber = 3;
+    for (int launch = 1; launch <= 4; ++launch)
+        joinMailingListWindow::showAtLaunch();
+    EXPECT_EQ(joinMailingListWindow::showOnLaunchNumber, 5);
+    EXPECT_TRUE(kx::ui::Window::windowsFrontToBack().isEmpty());
+    joinMailingListWindow::showAtLaunch();
+    ASSERT_EQ(joinMailingListWindow::launchCount(), 5);
+    auto window = joinMailingListWindow::instance();
+    EXPECT_TRUE(window->visible());
+    EXPECT_FALSE(window->isModal());
+    (void)window->Close();
+}
+
 // The page's links in mixed case without "/" reach the window as the view
 // reports them; each closes the window, and only "Don't Ask Me Again" is
 // recorded.
@@ -148,7 +166,7 @@ TEST_F(MailingListTest, AnInvalidAddressIsMarked)
                                 "f.dispatchEvent(new Event('input'))"));
     EXPECT_EQ(run(*window, QStringLiteral("document.getElementById('signup').value")).toString(), QStringLiteral("Subscribe"));
     EXPECT_FALSE(run(*window, QStringLiteral("document.getElementById('signup').disabled")).toBool());
-    window->Close();
+    (void)window->Close();
 }
 
 // A loopback HTTPS server standing in for the e-mail service: a certificate

@@ -2,14 +2,21 @@
 // settings and keys change, a failing step, and the application-level events.
 #include "tests/app/core/shell/AppFixture.h"
 
+#include "app/controls/small/TWQLPreviewController.h"
 #include "app/controls/wrappers/TWControlAnimator.h"
 #include "app/core/appkit/macOSThemeColors.h"
+#include "app/core/jobs/NotaryToolStatus.h"
+#include "app/core/jobs/kxdProgressArchive.h"
 #include "app/core/jobs/workplace.h"
+#include "app/core/shell/URLDeliveryServer.h"
+#include "app/core/shell/joinMailingListWindow.h"
 
 #include "platform/foundation/UserDefaults.h"
+#include "platform/system/URLDelivery.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/InputState.h"
 #include "platform/ui/MenuBar.h"
+#include "platform/ui/Window.h"
 #include "shared/kit/KitStartup.h"
 #include "shared/kit/NotificationBus.h"
 
@@ -18,6 +25,8 @@
 
 #include <QImage>
 
+#include <future>
+
 namespace kxtest {
 namespace {
 
@@ -25,6 +34,7 @@ using StartupTest = AppShellTest;
 
 TEST_F(StartupTest, StepsRunInOrderAndCallWhatEachStepOwns)
 {
+    m_sandbox.replaceTool("/usr/bin/xcrun", "#!/bin/sh\nexit 72\n");
     makeApp();
     open();
     EXPECT_EQ(app->startupSteps(),
@@ -40,8 +50,8 @@ TEST_F(StartupTest, StepsRunInOrderAndCallWhatEachStepOwns)
     EXPECT_EQ(TWControlAnimator::defaultTimingFunction, "TWAnimationTimingEaseOutBack");
     EXPECT_EQ(Tarnkit::menuitemIconSize, 16);
     EXPECT_TRUE(kx::ns::UserDefaults::standard().boolForKey("NSApplicationCrashOnExceptions"));
-    // The emulated Mac has the command-line tools selected, whose xcrun finds notarytool.
-    EXPECT_EQ(quickToolCheck::notaryToolStatus, quickToolCheck::found);
+    // xcrun cannot find notarytool here: it counts as missing.
+    EXPECT_EQ(quickToolCheck::notaryToolStatus, quickToolCheck::missing);
     ASSERT_TRUE(app->quickCheck);
     EXPECT_TRUE(app->menuBar()->findByName("FileSaveAs")->isAlternate());
 }
@@ -55,9 +65,37 @@ TEST_F(StartupTest, NotarytoolFoundAndLaunchSettingsSkipTheirSteps)
     makeApp();
     open();
     EXPECT_EQ(quickToolCheck::notaryToolStatus, quickToolCheck::found);
+    // The submission reads the very same value.
+    EXPECT_EQ(workplace::notaryToolStatus, quickToolCheck::found);
     EXPECT_FALSE(app->quickCheck) << "the tools check is skipped";
     EXPECT_FALSE(calls.contains("restoreWindows"));
     EXPECT_TRUE(calls.contains("mailingListAtLaunch")) << "later steps still run";
+}
+
+// With no double in their slots, start-up reaches the program's own modules:
+// the Quick Look patch, the mailing-list count (every fifth launch), and the
+// notarization client that takes job 3 on.
+TEST_F(StartupTest, EmptySlotsReachTheProgramsOwnModules)
+{
+    shell::services().quickLookHack = nullptr;
+    shell::services().mailingListAtLaunch = nullptr;
+    joinMailingListWindow::showOnLaunchNumber = 3;
+    makeApp();
+    open();
+    EXPECT_EQ(app->startupSteps().last(), "mailingList");
+    EXPECT_TRUE(TWQLPreviewController::mHacked());
+    EXPECT_EQ(joinMailingListWindow::showOnLaunchNumber, 5);
+    // This launch is counted; the first shows nothing.
+    EXPECT_EQ(joinMailingListWindow::launchCount(), 1);
+    EXPECT_TRUE(kx::ui::Window::windowsFrontToBack().isEmpty());
+
+    // Job 3 no longer waits at task 8: the submission takes it and, with no
+    // account, ends it with an error.
+    auto submit = std::make_shared<kxdProgressArchive>();
+    submit->identifier = "a.zip";
+    submit->setCurrentJob(kxdProgressItem::submit);
+    workplace::addItem(submit);
+    EXPECT_NE(submit->currentTask(), 8);
 }
 
 TEST_F(StartupTest, DebugOptionsNeedCommandAndOptionTogether)
@@ -162,6 +200,67 @@ TEST_F(StartupTest, ArgumentsOpenFilesFirstThenAddresses)
     calls.clear();
     app->handleArguments({"KX4://log=1"});
     EXPECT_EQ(calls, QStringList({"new", "url:KX4://log=1"}));
+}
+
+// kx4: arguments reach the URL scheme after the files, through the shell's
+// own handler (no double in the URL slot).
+TEST_F(StartupTest, AddressArgumentsReachTheURLSchemeAfterTheFiles)
+{
+    shell::services().openDocument = [this](const kx::FileItem& file) { calls << "open:" + file.name(); };
+    shell::services().appendToLogWindow = [this](const QString& title, const QString& text) {
+        calls << "log:" + title + "|" + text;
+    };
+    makeApp();
+    open();
+    calls.clear();
+    app->handleArguments({"kx4://logID=Build&log=first%20line", m_sandbox.path("a.kx4")});
+    EXPECT_EQ(calls, QStringList({"open:a.kx4", "log:Build|first line"}));
+}
+
+// The first launch listens and records itself as the kx4 handler; what a
+// later launch or `open` delivers is handled like arguments.
+TEST_F(StartupTest, RunningProgramTakesDeliveredArguments)
+{
+    shell::services().appendToLogWindow = [this](const QString& title, const QString& text) {
+        calls << "log:" + title + "|" + text;
+    };
+    writeFile(bundle() + "/Contents/Info.plist",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+              "<key>CFBundleIdentifier</key><string>com.tarnwell.kestrix4RG2</string>"
+              "<key>CFBundleURLTypes</key><array><dict><key>CFBundleURLSchemes</key><array><string>kx4</string>"
+              "</array></dict></array></dict></plist>\n");
+    makeApp();
+    ASSERT_TRUE(app->listenForDeliveries({}));
+    EXPECT_EQ(kx::system::delivery::handlerForScheme("kx4"), bundle());
+    calls.clear();
+    auto delivered = std::async(std::launch::async,
+                                [] { return kx::system::delivery::deliver({"kx4://logID=Later&log=hello"}); });
+    while (delivered.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(delivered.get());
+    QDeadlineTimer deadline(10000);
+    while (calls.isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(calls, QStringList{"log:Later|hello"});
+}
+
+// A second launch finds the first listening, hands its arguments over and
+// answers false (the program then quits).
+TEST_F(StartupTest, SecondLaunchHandsItsArgumentsToTheFirst)
+{
+    QList<QStringList> received;
+    URLDeliveryServer first([&](const QStringList& arguments) { received.append(arguments); });
+    ASSERT_TRUE(first.listen());
+    makeApp();
+    const QStringList arguments{m_sandbox.path("a.kx4"), "kx4://getHelp"};
+    auto second = std::async(std::launch::async, [this, arguments] { return app->listenForDeliveries(arguments); });
+    while (second.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(second.get());
+    QDeadlineTimer deadline(10000);
+    while (received.isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(received, QList<QStringList>{arguments});
 }
 
 TEST_F(StartupTest, AppearanceChangeRefreshesColoursAndIsAnnounced)
