@@ -2,27 +2,17 @@
 #include "app/core/shell/URLValueTable.h"
 
 #include "shared/kit/LetterCase.h"
+#include "platform/core/HexDigits.h"
 
 namespace {
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 QByteArray percentDecodedBytes(const QByteArray& text)
 {
     QByteArray out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i) == '%' && i + 2 < text.size() && hexValue(text.at(i + 1)) >= 0 && hexValue(text.at(i + 2)) >= 0) {
-            out.append(char(hexValue(text.at(i + 1)) * 16 + hexValue(text.at(i + 2))));
+        if (text.at(i) == '%' && i + 2 < text.size() && kx::hexDigitValue(text.at(i + 1)) >= 0 && kx::hexDigitValue(text.at(i + 2)) >= 0) {
+            out.append(char(kx::hexDigitValue(text.at(i + 1)) * 16 + kx::hexDigitValue(text.at(i + 2))));
             i += 2;
         } else {
             out.append(text.at(i));

@@ -1,6 +1,7 @@
 #include "app/core/update/PelarSignature.h"
 
 #include "platform/security/OpenSslHandles.h"
+#include "platform/core/HexDigits.h"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -14,17 +15,6 @@ namespace {
 
 using kx::security::Owned;
 using PKey = Owned<EVP_PKEY, EVP_PKEY_free>;
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 PKey rsaKey(const QByteArray& keyHex)
 {
@@ -63,8 +53,8 @@ bool decodeHex(const QByteArray& hex, QByteArray& bytes)
         return false;
     QByteArray out(hex.size() / 2, Qt::Uninitialized);
     for (qsizetype i = 0; i < out.size(); ++i) {
-        const int hi = hexValue(hex[2 * i]);
-        const int lo = hexValue(hex[2 * i + 1]);
+        const int hi = kx::hexDigitValue(hex[2 * i]);
+        const int lo = kx::hexDigitValue(hex[2 * i + 1]);
         if (hi < 0 || lo < 0)
             return false;
         out[i] = char(hi << 4 | lo);

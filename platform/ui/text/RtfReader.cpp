@@ -1,5 +1,6 @@
 #include "platform/ui/text/RtfReader.h"
 
+#include "platform/core/HexDigits.h"
 #include "platform/ui/text/RichTextFormat.h"
 #include "platform/ui/text/RtfCodePage.h"
 
@@ -71,17 +72,6 @@ struct PictureData {
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 QString hyperlinkTarget(const QString& instruction)
 {
     const QString trimmed = instruction.trimmed();
@@ -772,8 +762,8 @@ void Parser::controlSymbol(char symbol)
             stop(QStringLiteral("the file ends inside a \\' escape"));
             return;
         }
-        const int high = hexValue(m_in[m_pos]);
-        const int low = hexValue(m_in[m_pos + 1]);
+        const int high = kx::hexDigitValue(m_in[m_pos]);
+        const int low = kx::hexDigitValue(m_in[m_pos + 1]);
         m_pos += 2;
         if (high < 0 || low < 0)
             return;
@@ -826,7 +816,7 @@ void Parser::byteText(unsigned char byte)
     case Destination::Skip:
         return;
     case Destination::Picture:
-        if (const int value = hexValue(static_cast<char>(byte)); value >= 0) {
+        if (const int value = kx::hexDigitValue(static_cast<char>(byte)); value >= 0) {
             if (m_picture.hexHigh < 0) {
                 m_picture.hexHigh = value;
             } else {
