@@ -28,6 +28,7 @@
 #include "platform/foundation/String.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/tools/archive/DiskImageFile.h"
+#include "platform/tools/builders/BuilderTool.h"
 #include "platform/tools/archive/ToolWordings.h"
 #include "platform/tools/common/SystemTool.h"
 #include "shared/kit/SafePathComponent.h"
@@ -41,17 +42,9 @@ using namespace kx;
 
 namespace {
 
-int fail(const QString& reason)
-{
-    tools::writeErr(QString::fromUtf8(archive::wording::kBuilderFailed).arg(QStringLiteral("dropdmg"), reason));
-    return 1;
-}
+int fail(const QString& reason) { return builders::fail(QStringLiteral("dropdmg"), reason); }
 
-QString text(const ns::Dictionary& dictionary, const QString& key)
-{
-    const auto value = ns::refCast<ns::String>(dictionary.objectForKey(key));
-    return value ? value->value() : QString();
-}
+using builders::text;
 
 } // namespace
 
