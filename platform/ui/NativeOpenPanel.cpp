@@ -4,6 +4,7 @@
 #include "platform/foundation/String.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Interaction.h"
+#include "platform/ui/NativeReceiverMethods.h"
 
 #include <QFileInfo>
 #include <QWidget>
@@ -14,29 +15,13 @@ using kx::ns::Handle;
 
 namespace {
 
-template <typename Body>
-kx::ns::Implementation onPanel(Body body)
-{
-    return [body](Handle, const QByteArray&, const QVariantList& arguments) -> QVariant {
-        auto* panel = dynamic_cast<NativeOpenPanel*>(kx::ns::currentReceiverObject());
-        return panel ? QVariant(body(*panel, arguments)) : QVariant();
-    };
-}
+using receiver::valueOf;
 
 template <typename Body>
-kx::ns::Implementation onPanelVoid(Body body)
-{
-    return [body](Handle, const QByteArray&, const QVariantList& arguments) -> QVariant {
-        if (auto* panel = dynamic_cast<NativeOpenPanel*>(kx::ns::currentReceiverObject()))
-            body(*panel, arguments);
-        return {};
-    };
-}
+kx::ns::Implementation onPanel(Body body) { return receiver::method<NativeOpenPanel>(body); }
 
-QVariant valueOf(const kx::ns::Ref<kx::ns::Object>& object)
-{
-    return object ? kx::ns::objectValue(object) : QVariant();
-}
+template <typename Body>
+kx::ns::Implementation onPanelVoid(Body body) { return receiver::voidMethod<NativeOpenPanel>(body); }
 
 // A Boolean setting of the OpenPanel value, read and written by message.
 void addFlag(const kx::ns::Class* cls, const char* getter, const char* setter, bool OpenPanel::*openField,

@@ -4,6 +4,7 @@
 #include "platform/foundation/String.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Interaction.h"
+#include "platform/ui/NativeReceiverMethods.h"
 
 #include <QFileInfo>
 #include <QWidget>
@@ -13,6 +14,8 @@ namespace kx::ui {
 using kx::ns::Handle;
 
 namespace {
+
+using receiver::valueOf;
 
 QStringList texts(const kx::ns::Array* array)
 {
@@ -33,29 +36,11 @@ kx::ns::Ref<kx::ns::Array> arrayFromValue(const QVariant& value)
     return kx::ns::Ref<kx::ns::Array>(kx::ns::objectCast<kx::ns::Array>(kx::ns::objectFromValue(value)));
 }
 
-QVariant valueOf(const kx::ns::Ref<kx::ns::Object>& object)
-{
-    return object ? kx::ns::objectValue(object) : QVariant();
-}
+template <typename Body>
+kx::ns::Implementation onPanel(Body body) { return receiver::method<NativeSavePanel>(body); }
 
 template <typename Body>
-kx::ns::Implementation onPanel(Body body)
-{
-    return [body](Handle, const QByteArray&, const QVariantList& arguments) -> QVariant {
-        auto* panel = dynamic_cast<NativeSavePanel*>(kx::ns::currentReceiverObject());
-        return panel ? QVariant(body(*panel, arguments)) : QVariant();
-    };
-}
-
-template <typename Body>
-kx::ns::Implementation onPanelVoid(Body body)
-{
-    return [body](Handle, const QByteArray&, const QVariantList& arguments) -> QVariant {
-        if (auto* panel = dynamic_cast<NativeSavePanel*>(kx::ns::currentReceiverObject()))
-            body(*panel, arguments);
-        return {};
-    };
-}
+kx::ns::Implementation onPanelVoid(Body body) { return receiver::voidMethod<NativeSavePanel>(body); }
 
 // A Boolean setting of the SavePanel value, read and written by message.
 void addFlag(const kx::ns::Class* cls, const char* getter, const char* setter, bool (*read)(const NativeSavePanel&),
