@@ -1,5 +1,7 @@
 #include "app/controls/small/NSOpenPanel.h"
 
+#include "app/core/appkit/NSPanelDirectory.h"
+
 #include "shared/kit/FileNames.h"
 #include "shared/kit/RadoValue.h"
 
@@ -136,24 +138,10 @@ void NSOpenPanel::setPromptText(const QString& value) { setText("setMessage:", v
 QString NSOpenPanel::Title() const { return text("title"); }
 void NSOpenPanel::setTitle(const QString& value) { setText("setTitle:", value); }
 
-kx::FileItem NSOpenPanel::InitialDirectory() const
-{
-    // The answer holds the URL's reference: keep it while the URL is read.
-    const QVariant answer = kx::ns::sendMessage(mHandle, "directoryURL");
-    kx::ns::Object* url = kx::ns::objectFromValue(answer);
-    if (!url)
-        return kx::FileItem();
-    return Tarnkit::RadoValue(url).toFileItem();
-}
+kx::FileItem NSOpenPanel::InitialDirectory() const { return NSPanelDirectory::get(mHandle); }
 
 void NSOpenPanel::setInitialDirectory(const kx::FileItem& folder)
 {
-    try {
-        if (folder.isNull() || !folder.exists())
-            return;
-        const kx::ns::Ref<kx::ns::Url> url = Tarnkit::NSURL(folder);
-        kx::ns::sendMessage(mHandle, "setDirectoryURL:", {kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(url))});
-    } catch (const kx::NilObjectException&) {
-        kx::SystemLog::write(QStringLiteral("NSOpenPanel.InitialDirectory.Set failed to restore the initial directory. "));
-    }
+    NSPanelDirectory::set(mHandle, folder,
+                          QStringLiteral("NSOpenPanel.InitialDirectory.Set failed to restore the initial directory. "));
 }

@@ -1,5 +1,6 @@
 #include "app/core/appkit/NSSavePanel2019.h"
 
+#include "app/core/appkit/NSPanelDirectory.h"
 #include "app/core/appkit/NSSavePanelAccessoryView.h"
 
 #include "shared/kit/FileNames.h"
@@ -226,26 +227,12 @@ void NSSavePanel2019::setTitle(const QString& value) { setText("setTitle:", valu
 QString NSSavePanel2019::ActionButtonCaption() const { return text("prompt"); }
 void NSSavePanel2019::setActionButtonCaption(const QString& value) { setText("setPrompt:", value); }
 
-kx::FileItem NSSavePanel2019::InitialDirectory() const
-{
-    // The answer holds the URL's reference: keep it while the URL is read.
-    const QVariant answer = kx::ns::sendMessage(mHandle, "directoryURL");
-    kx::ns::Object* url = kx::ns::objectFromValue(answer);
-    if (!url)
-        return kx::FileItem();
-    return Tarnkit::RadoValue(url).toFileItem();
-}
+kx::FileItem NSSavePanel2019::InitialDirectory() const { return NSPanelDirectory::get(mHandle); }
 
 void NSSavePanel2019::setInitialDirectory(const kx::FileItem& folder)
 {
-    try {
-        if (folder.isNull() || !folder.exists())
-            return;
-        const kx::ns::Ref<kx::ns::Url> url = Tarnkit::NSURL(folder);
-        kx::ns::sendMessage(mHandle, "setDirectoryURL:", {kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(url))});
-    } catch (const kx::NilObjectException&) {
-        kx::SystemLog::write(QStringLiteral("NSSavePanel2019.InitialDirectory.Set failed to restore the initial directory. "));
-    }
+    NSPanelDirectory::set(mHandle, folder,
+                          QStringLiteral("NSSavePanel2019.InitialDirectory.Set failed to restore the initial directory. "));
 }
 
 // ---- the accessory view ----
