@@ -1,5 +1,6 @@
 #include "app/controls/views/TWGridView.h"
 
+#include "app/controls/views/ItemViewChildren.h"
 #include "app/controls/lists/NSScroller.h"
 #include "app/controls/wrappers/TWDropRing.h"
 #include "app/core/appkit/AppKitModule.h"
@@ -56,18 +57,7 @@ void TWGridView::makeChildren()
     m_content->DragEnter.attach([this](kx::ui::Control&, kx::ui::DragItem& item, int action) { return content_DragEnter(item, action); });
     m_content->Paint.attach([this](kx::ui::Canvas&, kx::ui::PaintContext&, const QList<QRect>&) { content_Paint(); });
 
-    auto scroller = std::make_unique<NSScroller>();
-    scroller->setName(QStringLiteral("vScrollbar"));
-    scroller->setFrame(284, 1, 15, 298);
-    scroller->setLocks(false, true, true, true);
-    scroller->setMinimum(0);
-    scroller->setMaximum(100);
-    scroller->setValue(0);
-    scroller->setLineStep(1);
-    scroller->setPageStep(20);
-    scroller->setLiveScroll(true);
-    scroller->setStyle(AppKit::NSScrollerStyleValue::system);
-    m_vScrollbar = addControl(std::move(scroller));
+    m_vScrollbar = addControl(ItemViewChildren::makeVerticalScroller(298));
     m_vScrollbar->styleChanged.attach([this](NSScroller& bar) { vScrollbar_styleChanged(bar); });
     m_vScrollbar->ValueChanged.attach([this](kx::ui::Control&) { vScrollbar_ValueChanged(*m_vScrollbar); });
 
@@ -76,14 +66,8 @@ void TWGridView::makeChildren()
     m_updateTimer->setMode(kx::Timer::Mode::Off);
     m_updateTimer->setAction([this] { updateTimer_Action(); });
 
-    auto ring = std::make_unique<TWDropRing>();
-    ring->setName(QStringLiteral("dropRing"));
-    ring->setFrame(13, -149, 32, 32);
-    ring->setLocks(true, true, false, false);
-    ring->setTransparent(true);
+    auto ring = ItemViewChildren::makeDropRing();
     ring->setShouldDraw(false);
-    ring->setCornerRadius(0);
-    ring->setInset(0);
     m_dropRing = addControl(std::move(ring));
 }
 

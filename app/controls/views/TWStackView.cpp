@@ -1,5 +1,6 @@
 #include "app/controls/views/TWStackView.h"
 
+#include "app/controls/views/ItemViewChildren.h"
 #include "app/controls/lists/NSScroller.h"
 #include "app/controls/wrappers/TWDropRing.h"
 #include "app/core/appkit/AppKitModule.h"
@@ -65,29 +66,11 @@ void TWStackView::makeChildren()
     m_altRowFillerPost = m_content->addControl(std::move(post));
     m_altRowFillerPost->Open.attach([this](kx::ui::Control&) { altRowFillerPostOpen(); });
 
-    auto scroller = std::make_unique<NSScroller>();
-    scroller->setName(QStringLiteral("vScrollbar"));
-    scroller->setFrame(284, 1, 15, 598);
-    scroller->setLocks(false, true, true, true);
-    scroller->setMinimum(0);
-    scroller->setMaximum(100);
-    scroller->setValue(0);
-    scroller->setLineStep(1);
-    scroller->setPageStep(20);
-    scroller->setStyle(AppKit::NSScrollerStyleValue::system);
-    scroller->setLiveScroll(true);
-    m_vScrollbar = addControl(std::move(scroller));
+    m_vScrollbar = addControl(ItemViewChildren::makeVerticalScroller(598));
     m_vScrollbar->styleChanged.attach([this](NSScroller&) { vScrollbarStyleChanged(); });
     m_vScrollbar->ValueChanged.attach([this](kx::ui::Control&) { vScrollbarValueChanged(); });
 
-    auto ring = std::make_unique<TWDropRing>();
-    ring->setName(QStringLiteral("dropRing"));
-    ring->setFrame(13, -149, 32, 32);
-    ring->setLocks(true, true, false, false);
-    ring->setTransparent(true);
-    ring->setCornerRadius(0);
-    ring->setInset(0);
-    m_dropRing = addControl(std::move(ring));
+    m_dropRing = addControl(ItemViewChildren::makeDropRing());
 
     auto thief = std::make_unique<kx::ui::Canvas>();
     thief->setName(QStringLiteral("scrollThief"));
