@@ -5,7 +5,7 @@
 // deferred layout run and read native boxes and pixels.
 #pragma once
 
-#include "tests/support/GuiFixture.h"
+#include "tests/app/controls/views/ItemViewFixture.h"
 
 #include "app/controls/lists/NSScroller.h"
 #include "app/controls/views/TWGridView.h"
@@ -41,40 +41,8 @@
 
 namespace kxtest {
 
-class GridViewTest : public GuiTest {
+class GridViewTest : public ItemViewTest {
 protected:
-    void SetUp() override
-    {
-        GuiTest::SetUp();
-        kx::Clock::install(&clock);
-        kx::ui::appkit::install();
-        AppKit::registerGuiServices();
-        m_sandbox.setMacOSVersion(QString::fromLatin1(Sandbox::kDefaultMacOSVersion));
-        Tarnkit::setConsoleProgram(true);
-        Tarnkit::initWithArguments();
-        bus = twNotificationCenter::installBus();
-        TWControlAnimator::defaultTimingFunction = QStringLiteral("linear");
-        TWControlAnimator::defaultAnimationDuration = 0.3;
-        window = std::make_shared<kx::ui::Window>();
-        window->setBounds(100, 100, 400, 500);
-        window->setBackgroundColor(kx::Color{255, 255, 255, 0});
-    }
-    void TearDown() override
-    {
-        // Lets animations a test started finish on its own clock.
-        run(1000);
-        kx::ui::InputState::resetScript();
-        if (window && window->isOpen())
-            window->Close();
-        window.reset();
-        QApplication::processEvents();
-        twNotificationCenter::setBus(nullptr);
-        AppKit::registerServices(nullptr);
-        Tarnkit::setConsoleProgram(false);
-        kx::Clock::install(nullptr);
-        GuiTest::TearDown();
-    }
-
     // A grid at 0, 0 of the given size and style, not yet shown.
     TWGridView* makeView(int width = 300, int height = 300, TWGridView::TWGridViewStyleValue style = 0)
     {
@@ -96,14 +64,6 @@ protected:
     {
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
-    }
-    // Runs the clock in steps, processing events between them.
-    void run(int milliseconds)
-    {
-        for (int t = 0; t < milliseconds; t += 4) {
-            clock.advanceMilliseconds(4);
-            QApplication::processEvents();
-        }
     }
 
     static TWGridViewItem* makeItem(int width, int height)
@@ -137,40 +97,11 @@ protected:
         kx::ui::Theme::instance().refresh();
     }
 
-    static QList<kx::ns::Handle> subviews(kx::ns::Handle nativeView)
-    {
-        QList<kx::ns::Handle> handles;
-        for (const QVariant& value : kx::ns::sendMessage(nativeView, "subviews").toList())
-            handles << kx::ns::handleFromValue(value);
-        return handles;
-    }
-    static QColor colourOf(kx::ns::Object* colour)
-    {
-        auto* native = dynamic_cast<kx::ui::appkit::NSColor*>(colour);
-        return native ? native->resolved() : QColor();
-    }
-    static QColor fillOf(kx::ns::Handle box)
-    {
-        return colourOf(kx::ns::objectFromValue(kx::ns::sendMessage(box, "fillColor")));
-    }
-    static kx::ns::Object* alternating(int index)
-    {
-        return kx::ns::objectFromValue(kx::ns::sendMessage(AppKit::NSColor_alternatingContentBackgroundColors(), "objectAtIndex:", {index}));
-    }
     static QColor qcolour(kx::Color c)
     {
         return QColor(c.red, c.green, c.blue);
     }
-    static bool near(const QColor& a, const QColor& b, int tolerance = 3)
-    {
-        return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
-            && std::abs(a.blue() - b.blue()) <= tolerance;
-    }
 
-    kx::ManualClock clock;
-    kx::ui::Application app;
-    std::shared_ptr<twNotificationCenter::DispatchBus> bus;
-    std::shared_ptr<kx::ui::Window> window;
     TWGridView* view = nullptr;
 };
 

@@ -4,7 +4,7 @@
 // the content canvas paint) and read native boxes.
 #pragma once
 
-#include "tests/support/GuiFixture.h"
+#include "tests/app/controls/views/ItemViewFixture.h"
 
 #include "app/controls/lists/NSScroller.h"
 #include "app/controls/views/LayerOpacityTrack.h"
@@ -36,40 +36,9 @@
 
 namespace kxtest {
 
-class StackViewTest : public GuiTest {
+class StackViewTest : public ItemViewTest {
 protected:
-    void SetUp() override
-    {
-        GuiTest::SetUp();
-        kx::Clock::install(&clock);
-        kx::ui::appkit::install();
-        AppKit::registerGuiServices();
-        m_sandbox.setMacOSVersion(QString::fromLatin1(Sandbox::kDefaultMacOSVersion));
-        Tarnkit::setConsoleProgram(true);
-        Tarnkit::initWithArguments();
-        bus = twNotificationCenter::installBus();
-        TWControlAnimator::defaultTimingFunction = QStringLiteral("linear");
-        TWControlAnimator::defaultAnimationDuration = 0.3;
-        window = std::make_shared<kx::ui::Window>();
-        window->setBounds(100, 100, 400, 500);
-        window->setBackgroundColor(kx::Color{255, 255, 255, 0});
-    }
-    void TearDown() override
-    {
-        // Lets animations a test started finish on its own clock.
-        run(1000);
-        LayerOpacityTrack::removeAll();
-        kx::ui::InputState::resetScript();
-        if (window && window->isOpen())
-            window->Close();
-        window.reset();
-        QApplication::processEvents();
-        twNotificationCenter::setBus(nullptr);
-        AppKit::registerServices(nullptr);
-        Tarnkit::setConsoleProgram(false);
-        kx::Clock::install(nullptr);
-        GuiTest::TearDown();
-    }
+    void afterAnimations() override { LayerOpacityTrack::removeAll(); }
 
     // A view at 0, 0 of the given size, not yet shown; with its border, so
     // the content lies at 1, 1 as in the design.
@@ -92,14 +61,6 @@ protected:
     {
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
-    }
-    // Runs the clock in steps, processing events between them.
-    void run(int milliseconds)
-    {
-        for (int t = 0; t < milliseconds; t += 4) {
-            clock.advanceMilliseconds(4);
-            QApplication::processEvents();
-        }
     }
 
     static TWStackViewItem* makeRow(int height, const QString& identifier = {})
@@ -126,36 +87,7 @@ protected:
         return result;
     }
 
-    static QList<kx::ns::Handle> subviews(kx::ns::Handle nativeView)
-    {
-        QList<kx::ns::Handle> handles;
-        for (const QVariant& value : kx::ns::sendMessage(nativeView, "subviews").toList())
-            handles << kx::ns::handleFromValue(value);
-        return handles;
-    }
-    static QColor colourOf(kx::ns::Object* colour)
-    {
-        auto* native = dynamic_cast<kx::ui::appkit::NSColor*>(colour);
-        return native ? native->resolved() : QColor();
-    }
-    static QColor fillOf(kx::ns::Handle box)
-    {
-        return colourOf(kx::ns::objectFromValue(kx::ns::sendMessage(box, "fillColor")));
-    }
-    static kx::ns::Object* alternating(int index)
-    {
-        return kx::ns::objectFromValue(kx::ns::sendMessage(AppKit::NSColor_alternatingContentBackgroundColors(), "objectAtIndex:", {index}));
-    }
-    static bool near(const QColor& a, const QColor& b, int tolerance = 3)
-    {
-        return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
-            && std::abs(a.blue() - b.blue()) <= tolerance;
-    }
 
-    kx::ManualClock clock;
-    kx::ui::Application app;
-    std::shared_ptr<twNotificationCenter::DispatchBus> bus;
-    std::shared_ptr<kx::ui::Window> window;
     TWStackView* view = nullptr;
 };
 

@@ -1,0 +1,108 @@
+// What the item view tests share: the GUI fixture with the AppKit layer and
+// the kit started, the manual clock, the notification bus, an unshown window,
+// a clock runner, and readers of native boxes and their colours.
+#pragma once
+
+#include "tests/support/GuiFixture.h"
+
+#include "app/controls/wrappers/TWControlAnimator.h"
+#include "app/core/appkit/AppKitColours.h"
+#include "app/core/services/NotificationCenter.h"
+#include "shared/kit/AppKit.h"
+#include "shared/kit/KitStartup.h"
+#include "shared/kit/gui/AppKitGuiServices.h"
+
+#include "platform/core/ManualClock.h"
+#include "platform/foundation/Runtime.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/InputState.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/appkit/AppKitRuntime.h"
+#include "platform/ui/appkit/NSColor.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <memory>
+
+namespace kxtest {
+
+class ItemViewTest : public GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        kx::Clock::install(&clock);
+        kx::ui::appkit::install();
+        AppKit::registerGuiServices();
+        m_sandbox.setMacOSVersion(QString::fromLatin1(Sandbox::kDefaultMacOSVersion));
+        Tarnkit::setConsoleProgram(true);
+        Tarnkit::initWithArguments();
+        bus = twNotificationCenter::installBus();
+        TWControlAnimator::defaultTimingFunction = QStringLiteral("linear");
+        TWControlAnimator::defaultAnimationDuration = 0.3;
+        window = std::make_shared<kx::ui::Window>();
+        window->setBounds(100, 100, 400, 500);
+        window->setBackgroundColor(kx::Color{255, 255, 255, 0});
+    }
+    void TearDown() override
+    {
+        // Lets animations a test started finish on its own clock.
+        run(1000);
+        afterAnimations();
+        kx::ui::InputState::resetScript();
+        if (window && window->isOpen())
+            window->Close();
+        window.reset();
+        QApplication::processEvents();
+        twNotificationCenter::setBus(nullptr);
+        AppKit::registerServices(nullptr);
+        Tarnkit::setConsoleProgram(false);
+        kx::Clock::install(nullptr);
+        GuiTest::TearDown();
+    }
+    // Clean-up of a view's own that must wait until its animations ended.
+    virtual void afterAnimations() {}
+
+    // Runs the clock in steps, processing events between them.
+    void run(int milliseconds)
+    {
+        for (int t = 0; t < milliseconds; t += 4) {
+            clock.advanceMilliseconds(4);
+            QApplication::processEvents();
+        }
+    }
+
+    static QList<kx::ns::Handle> subviews(kx::ns::Handle nativeView)
+    {
+        QList<kx::ns::Handle> handles;
+        for (const QVariant& value : kx::ns::sendMessage(nativeView, "subviews").toList())
+            handles << kx::ns::handleFromValue(value);
+        return handles;
+    }
+    static QColor colourOf(kx::ns::Object* colour)
+    {
+        auto* native = dynamic_cast<kx::ui::appkit::NSColor*>(colour);
+        return native ? native->resolved() : QColor();
+    }
+    static QColor fillOf(kx::ns::Handle box)
+    {
+        return colourOf(kx::ns::objectFromValue(kx::ns::sendMessage(box, "fillColor")));
+    }
+    static kx::ns::Object* alternating(int index)
+    {
+        return kx::ns::objectFromValue(kx::ns::sendMessage(AppKit::NSColor_alternatingContentBackgroundColors(), "objectAtIndex:", {index}));
+    }
+    static bool near(const QColor& a, const QColor& b, int tolerance = 3)
+    {
+        return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+            && std::abs(a.blue() - b.blue()) <= tolerance;
+    }
+
+    kx::ManualClock clock;
+    kx::ui::Application app;
+    std::shared_ptr<twNotificationCenter::DispatchBus> bus;
+    std::shared_ptr<kx::ui::Window> window;
+};
+
+} // namespace kxtest
