@@ -22,7 +22,6 @@
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/foundation/String.h"
 #include "platform/tools/archive/DiskImageFile.h"
-#include "platform/tools/builders/BuilderTool.h"
 #include "platform/tools/archive/ToolWordings.h"
 #include "platform/tools/common/SystemTool.h"
 #include "shared/kit/SafePathComponent.h"
@@ -35,9 +34,17 @@ using namespace kx;
 
 namespace {
 
-int fail(const QString& reason) { return builders::fail(QStringLiteral("dmgcanvas"), reason); }
+int fail(const QString& reason)
+{
+    tools::writeErr(QString::fromUtf8(archive::wording::kBuilderFailed).arg(QStringLiteral("dmgcanvas"), reason));
+    return 1;
+}
 
-using builders::text;
+QString text(const ns::Dictionary& dictionary, const QString& key)
+{
+    const auto value = ns::refCast<ns::String>(dictionary.objectForKey(key));
+    return value ? value->value() : QString();
+}
 
 } // namespace
 

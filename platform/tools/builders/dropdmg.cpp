@@ -28,7 +28,6 @@
 #include "platform/foundation/String.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/tools/archive/DiskImageFile.h"
-#include "platform/tools/builders/BuilderTool.h"
 #include "platform/tools/archive/ToolWordings.h"
 #include "platform/tools/common/SystemTool.h"
 #include "shared/kit/SafePathComponent.h"
@@ -42,9 +41,17 @@ using namespace kx;
 
 namespace {
 
-int fail(const QString& reason) { return builders::fail(QStringLiteral("dropdmg"), reason); }
+int fail(const QString& reason)
+{
+    tools::writeErr(QString::fromUtf8(archive::wording::kBuilderFailed).arg(QStringLiteral("dropdmg"), reason));
+    return 1;
+}
 
-using builders::text;
+QString text(const ns::Dictionary& dictionary, const QString& key)
+{
+    const auto value = ns::refCast<ns::String>(dictionary.objectForKey(key));
+    return value ? value->value() : QString();
+}
 
 } // namespace
 
