@@ -53,8 +53,17 @@ void ProgressBar::apply()
         bar->setRange(0, 0);
         return;
     }
+    const int shown = shownPermille();
+    if (bar->minimum() == 0 && bar->maximum() == steps && bar->value() == shown)
+        return;
+    // The toolkit's bar paints itself at once whenever its value changes; a
+    // value set from code is drawn with the next paint instead, so a list of
+    // bars updated in one pass is painted once, not once per bar.
+    const bool updates = bar->updatesEnabled();
+    bar->setUpdatesEnabled(false);
     bar->setRange(0, steps);
-    bar->setValue(shownPermille());
+    bar->setValue(shown);
+    bar->setUpdatesEnabled(updates);   // turning updates back on schedules the paint
 }
 
 void ProgressBar::setValue(double value)
