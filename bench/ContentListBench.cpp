@@ -17,17 +17,16 @@
 
 #include "platform/core/SystemLog.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Look.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
+
+#include "GuiBenchMain.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -79,22 +78,12 @@ BENCHMARK(RemoveSelectedRows)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir sandbox;
-    ::setenv("HOME", QFile::encodeName(sandbox.path()).constData(), 1);
-    ::setenv("KX_ROOT", QFile::encodeName(sandbox.path()).constData(), 1);
-    QApplication application(argc, argv);
-    kx::ui::installLook(application);
-    kx::ui::Application app;
-    kx::ui::appkit::install();
-    AppKit::registerGuiServices();
-    RadoListBoxHacker::hack();
-    Tarnkit::setConsoleProgram(true);
-    Tarnkit::initWithArguments();
-    twNotificationCenter::installBus();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kxbench::runGuiBenchmarks(argc, argv, kxbench::FrameworkApplication::with, [] {
+        kx::ui::appkit::install();
+        AppKit::registerGuiServices();
+        RadoListBoxHacker::hack();
+        Tarnkit::setConsoleProgram(true);
+        Tarnkit::initWithArguments();
+        twNotificationCenter::installBus();
+    });
 }

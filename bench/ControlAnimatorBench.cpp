@@ -12,19 +12,17 @@
 
 #include "platform/core/ManualClock.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/Look.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/appkit/AnimationContext.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
+
+#include "GuiBenchMain.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
 
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -158,17 +156,8 @@ BENCHMARK(Frame)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->UseManualTime()->Uni
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir sandbox;
-    ::setenv("HOME", QFile::encodeName(sandbox.path()).constData(), 1);
-    ::setenv("KX_ROOT", QFile::encodeName(sandbox.path()).constData(), 1);
-    QApplication application(argc, argv);
-    kx::ui::installLook(application);
-    kx::ui::appkit::install();
-    TWControlAnimator::defaultTimingFunction = QStringLiteral("TWAnimationTimingEaseOutBack");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kxbench::runGuiBenchmarks(argc, argv, kxbench::FrameworkApplication::without, [] {
+        kx::ui::appkit::install();
+        TWControlAnimator::defaultTimingFunction = QStringLiteral("TWAnimationTimingEaseOutBack");
+    });
 }

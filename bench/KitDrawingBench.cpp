@@ -9,18 +9,17 @@
 #include "shared/kit/gui/AppKitGuiServices.h"
 
 #include "platform/ui/Graphics.h"
-#include "platform/ui/Look.h"
 #include "platform/ui/Picture.h"
 #include "platform/ui/Theme.h"
 #include "platform/ui/appkit/NSColor.h"
+
+#include "GuiBenchMain.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
-#include <cstdlib>
 
 namespace {
 
@@ -68,17 +67,8 @@ BENCHMARK(Pinstripes)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillise
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir sandbox;
-    ::setenv("HOME", QFile::encodeName(sandbox.path()).constData(), 1);
-    ::setenv("KX_ROOT", QFile::encodeName(sandbox.path()).constData(), 1);
-    QApplication application(argc, argv);
-    kx::ui::installLook(application);
-    AppKit::registerGuiServices();
-    AppKit::init();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kxbench::runGuiBenchmarks(argc, argv, kxbench::FrameworkApplication::without, [] {
+        AppKit::registerGuiServices();
+        AppKit::init();
+    });
 }

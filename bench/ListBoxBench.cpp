@@ -9,16 +9,15 @@
 #include "platform/ui/Graphics.h"
 #include "platform/ui/ListBox.h"
 #include "platform/ui/ListBoxView.h"
-#include "platform/ui/Look.h"
 #include "platform/ui/Window.h"
+
+#include "GuiBenchMain.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -134,15 +133,5 @@ BENCHMARK(ExpandFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterati
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir sandbox;
-    ::setenv("HOME", QFile::encodeName(sandbox.path()).constData(), 1);
-    ::setenv("KX_ROOT", QFile::encodeName(sandbox.path()).constData(), 1);
-    QApplication application(argc, argv);
-    kx::ui::installLook(application);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kxbench::runGuiBenchmarks(argc, argv, kxbench::FrameworkApplication::without, [] {});
 }

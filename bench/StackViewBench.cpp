@@ -29,20 +29,18 @@
 #include "shared/kit/gui/AppKitGuiServices.h"
 
 #include "platform/core/ManualClock.h"
-#include "platform/ui/Look.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
+
+#include "GuiBenchMain.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -182,19 +180,10 @@ BENCHMARK(CollapseAll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteratio
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir sandbox;
-    ::setenv("HOME", QFile::encodeName(sandbox.path()).constData(), 1);
-    ::setenv("KX_ROOT", QFile::encodeName(sandbox.path()).constData(), 1);
-    QApplication application(argc, argv);
-    kx::ui::installLook(application);
-    kx::ui::appkit::install();
-    AppKit::registerGuiServices();
-    Tarnkit::setConsoleProgram(true);
-    Tarnkit::initWithArguments();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kxbench::runGuiBenchmarks(argc, argv, kxbench::FrameworkApplication::without, [] {
+        kx::ui::appkit::install();
+        AppKit::registerGuiServices();
+        Tarnkit::setConsoleProgram(true);
+        Tarnkit::initWithArguments();
+    });
 }

@@ -1,0 +1,42 @@
+// What every GUI benchmark's main does around its own set-up: offscreen Qt
+// unless told otherwise, a throwaway HOME and emulated root, the framework's
+// look, optionally the framework's application object, then the runs.
+#pragma once
+
+#include "platform/ui/Application.h"
+#include "platform/ui/Look.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <optional>
+
+namespace kxbench {
+
+enum class FrameworkApplication { without, with };
+
+template <typename SetUp>
+int runGuiBenchmarks(int argc, char** argv, FrameworkApplication framework, SetUp&& setUp)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir sandbox;
+    ::setenv("HOME", QFile::encodeName(sandbox.path()).constData(), 1);
+    ::setenv("KX_ROOT", QFile::encodeName(sandbox.path()).constData(), 1);
+    QApplication application(argc, argv);
+    kx::ui::installLook(application);
+    std::optional<kx::ui::Application> app;
+    if (framework == FrameworkApplication::with)
+        app.emplace();
+    setUp();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+} // namespace kxbench
