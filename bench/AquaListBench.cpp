@@ -13,10 +13,10 @@
 #include "shared/kit/KitStartup.h"
 #include "shared/kit/gui/AppKitGuiServices.h"
 
-#include "platform/ui/Application.h"
-#include "platform/ui/ListBoxView.h"
-#include "platform/ui/TextField.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/kernel/Application.h"
+#include "platform/ui/listbox/ListBoxView.h"
+#include "platform/ui/controls/TextField.h"
+#include "platform/ui/windows/Window.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 
 #include "GuiBenchMain.h"

@@ -11,8 +11,8 @@
 #include "app/controls/wrappers/TWControlAnimator.h"
 
 #include "platform/core/ManualClock.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controls/Canvas.h"
+#include "platform/ui/windows/Window.h"
 #include "platform/ui/appkit/AnimationContext.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 

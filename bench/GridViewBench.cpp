@@ -30,7 +30,7 @@
 #include "shared/kit/gui/AppKitGuiServices.h"
 
 #include "platform/core/ManualClock.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/windows/Window.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 
 #include "GuiBenchMain.h"

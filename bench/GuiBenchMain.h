@@ -3,8 +3,8 @@
 // look, optionally the framework's application object, then the runs.
 #pragma once
 
-#include "platform/ui/Application.h"
-#include "platform/ui/Look.h"
+#include "platform/ui/kernel/Application.h"
+#include "platform/ui/art/Look.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,8 +7,8 @@
 // - the hard-linked copy of a 10,000-file bundle next to GNU "cp -al" on the
 //   same tree (the staging should take at most twice as long).
 
-#include "app/core/jobs/ToolResults.h"
-#include "app/core/jobs/workplace.h"
+#include "app/progress/jobs/ToolResults.h"
+#include "app/progress/jobs/workplace.h"
 
 #include "shared/kit/FileLinks.h"
 

@@ -8,9 +8,9 @@
 #include "shared/kit/AppKit.h"
 #include "shared/kit/gui/AppKitGuiServices.h"
 
-#include "platform/ui/Graphics.h"
-#include "platform/ui/Picture.h"
-#include "platform/ui/Theme.h"
+#include "platform/ui/art/Graphics.h"
+#include "platform/ui/art/Picture.h"
+#include "platform/ui/art/Theme.h"
 #include "platform/ui/appkit/NSColor.h"
 
 #include "GuiBenchMain.h"

@@ -6,10 +6,10 @@
 //   ExpandFolder a folder whose ExpandRow handler adds 1,000 children,
 //                expanded by code (target 50 ms).
 // HOME and KX_ROOT are a temporary folder, so the light theme applies.
-#include "platform/ui/Graphics.h"
-#include "platform/ui/ListBox.h"
-#include "platform/ui/ListBoxView.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/art/Graphics.h"
+#include "platform/ui/listbox/ListBox.h"
+#include "platform/ui/listbox/ListBoxView.h"
+#include "platform/ui/windows/Window.h"
 
 #include "GuiBenchMain.h"
 

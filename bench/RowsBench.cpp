@@ -13,15 +13,15 @@
 // instead of at once, an update cost 127 µs and the burst's paint 45 ms.
 //   [KX_BENCH_ROWS=n] rows_bench [benchmark options]
 #include "app/controls/views/TWStackView.h"
-#include "app/core/jobs/kxdProgressItem.h"
-#include "app/core/rows/labelMeasuring.h"
-#include "app/core/rows/progressRow.h"
+#include "app/progress/jobs/kxdProgressItem.h"
+#include "app/progress/rows/labelMeasuring.h"
+#include "app/progress/rows/progressRow.h"
 #include "app/core/services/FileTypes1.h"
 #include "shared/kit/KitStartup.h"
 #include "shared/kit/gui/AppKitGuiServices.h"
 
 #include "platform/core/ManualClock.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/windows/Window.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 
 #include "GuiBenchMain.h"

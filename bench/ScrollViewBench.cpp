@@ -12,10 +12,10 @@
 #include "shared/kit/KitStartup.h"
 #include "shared/kit/gui/AppKitGuiServices.h"
 
-#include "platform/ui/Application.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/Graphics.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/kernel/Application.h"
+#include "platform/ui/controls/Canvas.h"
+#include "platform/ui/art/Graphics.h"
+#include "platform/ui/windows/Window.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 
 #include "GuiBenchMain.h"

@@ -5,7 +5,7 @@
 //   with its "document alias" and one document.
 // Runs on an emulated Mac of its own (HOME and KX_ROOT in a temporary folder).
 
-#include "app/core/shell/AppDataFolder.h"
+#include "app/shell/AppDataFolder.h"
 
 #include "shared/kit/FileLinks.h"
 

@@ -14,8 +14,8 @@
 #include "shared/kit/KitStartup.h"
 #include "shared/kit/gui/AppKitGuiServices.h"
 
-#include "platform/ui/Application.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/kernel/Application.h"
+#include "platform/ui/windows/Window.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 
 #include "GuiBenchMain.h"

@@ -2,10 +2,10 @@
 // locked to some of its edges, built and opened in a window, then resized (the
 // locks move or stretch every control).
 //   ui_bench [benchmark options]
-#include "platform/ui/Application.h"
-#include "platform/ui/ContainerControl.h"
-#include "platform/ui/Control.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/kernel/Application.h"
+#include "platform/ui/controls/ContainerControl.h"
+#include "platform/ui/controls/Control.h"
+#include "platform/ui/windows/Window.h"
 
 #include <QApplication>
 

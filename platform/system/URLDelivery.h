@@ -1,7 +1,7 @@
 // Handing launch arguments (files, kx4: URLs) to the program that handles
 // them when it is already running: a per-user local socket whose path is
 // derived from HOME and KX_ROOT, so every emulated Mac has its own. The
-// running program listens (app/core/shell); a second launch, the `open` tool
+// running program listens (app/shell); a second launch, the `open` tool
 // and the workspace connect here. With nobody listening the handler is
 // started with the URL: an application declaring the scheme in the emulated
 // Applications folders, or the one the program recorded at its last start.

@@ -3,7 +3,7 @@
 // hang, the single reader must agree with the first of the many, and the
 // error extraction may only refuse a value of the wrong kind.
 
-#include "app/core/jobs/ToolResults.h"
+#include "app/progress/jobs/ToolResults.h"
 
 #include "platform/core/RuntimeException.h"
 

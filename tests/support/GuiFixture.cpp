@@ -1,7 +1,7 @@
 #include "tests/support/GuiFixture.h"
 
-#include "platform/ui/Cursors.h"
-#include "platform/ui/Look.h"
+#include "platform/ui/art/Cursors.h"
+#include "platform/ui/art/Look.h"
 
 #include <QApplication>
 #include <QDir>

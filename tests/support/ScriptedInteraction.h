@@ -10,7 +10,7 @@
 // never inside the call, as the native ones do.
 #pragma once
 
-#include "platform/ui/Interaction.h"
+#include "platform/ui/interaction/Interaction.h"
 
 #include <QList>
 #include <QObject>

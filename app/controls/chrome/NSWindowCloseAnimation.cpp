@@ -4,7 +4,7 @@
 #include "app/core/kit/AnimationPreferences.h"
 
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/windows/Window.h"
 #include "platform/ui/appkit/AnimationContext.h"
 
 NSWindowCloseAnimation::NSWindowCloseAnimation()

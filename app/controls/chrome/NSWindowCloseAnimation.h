@@ -5,7 +5,7 @@
 // or quitting close at once.
 #pragma once
 
-#include "platform/ui/Control.h"
+#include "platform/ui/controls/Control.h"
 
 class NSWindowCloseAnimation : public kx::ui::NonVisualControl {
 public:

@@ -2,8 +2,8 @@
 
 #include "app/core/appkit/BridgeCallbacks.h"
 
-#include "platform/ui/ToolbarDelegate.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/menus/ToolbarDelegate.h"
+#include "platform/ui/windows/Window.h"
 #include "platform/ui/appkit/Availability.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "app/core/appkit/NSObjectToRadoMap.h"
 
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/Control.h"
-#include "platform/ui/Event.h"
+#include "platform/ui/controls/Control.h"
+#include "platform/ui/kernel/Event.h"
 
 #include <QString>
 

@@ -5,10 +5,10 @@
 // holds the text. The text is not checked: callers validate it.
 #pragma once
 
-#include "platform/ui/Label.h"
-#include "platform/ui/PushButton.h"
-#include "platform/ui/TextField.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/PushButton.h"
+#include "platform/ui/controls/TextField.h"
+#include "platform/ui/windows/Window.h"
 
 #include <QString>
 

@@ -13,8 +13,8 @@
 #include "app/controls/wrappers/TWDestructiveButton.h"
 
 #include "platform/core/Variant.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/PushButton.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/PushButton.h"
 
 #include <functional>
 

@@ -12,12 +12,12 @@
 #include "platform/core/FileItem.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/foundation/Url.h"
-#include "platform/ui/DragItem.h"
-#include "platform/ui/InputState.h"
-#include "platform/ui/MenuItem.h"
-#include "platform/ui/QtColor.h"
-#include "platform/ui/Theme.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/interaction/DragItem.h"
+#include "platform/ui/kernel/InputState.h"
+#include "platform/ui/menus/MenuItem.h"
+#include "platform/ui/art/QtColor.h"
+#include "platform/ui/art/Theme.h"
+#include "platform/ui/windows/Window.h"
 #include "platform/ui/appkit/NSImage.h"
 
 #include <QFileInfo>

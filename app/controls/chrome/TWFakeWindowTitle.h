@@ -9,7 +9,7 @@
 
 #include "shared/bridge/FoundationStructures.h"
 
-#include "platform/ui/Canvas.h"
+#include "platform/ui/controls/Canvas.h"
 
 #include <QString>
 

@@ -9,11 +9,11 @@
 #include "platform/foundation/Number.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/InputState.h"
-#include "platform/ui/Theme.h"
-#include "platform/ui/Toolbar.h"
-#include "platform/ui/ToolbarButton.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/kernel/InputState.h"
+#include "platform/ui/art/Theme.h"
+#include "platform/ui/menus/Toolbar.h"
+#include "platform/ui/menus/ToolbarButton.h"
+#include "platform/ui/windows/Window.h"
 #include "platform/ui/appkit/Availability.h"
 
 #include <QRectF>

@@ -14,8 +14,8 @@
 
 #include "shared/bridge/FoundationStructures.h"
 
-#include "platform/ui/Canvas.h"
-#include "platform/ui/Event.h"
+#include "platform/ui/controls/Canvas.h"
+#include "platform/ui/kernel/Event.h"
 
 #include <QString>
 

@@ -13,10 +13,10 @@
 #include "app/core/appkit/NSObjectToRadoMap.h"
 
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/ContainerControl.h"
-#include "platform/ui/Control.h"
-#include "platform/ui/Event.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controls/ContainerControl.h"
+#include "platform/ui/controls/Control.h"
+#include "platform/ui/kernel/Event.h"
+#include "platform/ui/windows/Window.h"
 
 #include <QString>
 

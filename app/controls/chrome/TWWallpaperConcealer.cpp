@@ -12,8 +12,8 @@
 #include "platform/foundation/NativeObject.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/ToolbarBand.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/menus/ToolbarBand.h"
+#include "platform/ui/windows/Window.h"
 #include "platform/ui/appkit/Availability.h"
 #include "platform/ui/appkit/NativeView.h"
 

@@ -21,8 +21,8 @@
 #include "shared/kit/NotificationBus.h"
 
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/Control.h"
-#include "platform/ui/Event.h"
+#include "platform/ui/controls/Control.h"
+#include "platform/ui/kernel/Event.h"
 
 #include <cstdint>
 

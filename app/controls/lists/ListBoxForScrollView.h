@@ -11,7 +11,7 @@
 
 #include "shared/bridge/FoundationStructures.h"
 
-#include "platform/ui/ListBox.h"
+#include "platform/ui/listbox/ListBox.h"
 
 #include <QRectF>
 #include <QString>

@@ -5,9 +5,9 @@
 #include "platform/core/RuntimeException.h"
 #include "platform/core/Timer.h"
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/InputState.h"
-#include "platform/ui/NativeClasses.h"
-#include "platform/ui/Theme.h"
+#include "platform/ui/kernel/InputState.h"
+#include "platform/ui/kernel/NativeClasses.h"
+#include "platform/ui/art/Theme.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 #include "shared/bridge/Foundation.h"
 

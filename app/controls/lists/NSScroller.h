@@ -18,8 +18,8 @@
 #include "app/core/appkit/NSObjectToRadoMap.h"
 
 #include "platform/foundation/Class.h"
-#include "platform/ui/Event.h"
-#include "platform/ui/ScrollBar.h"
+#include "platform/ui/kernel/Event.h"
+#include "platform/ui/controls/ScrollBar.h"
 
 #include <QByteArray>
 #include <QRectF>

@@ -12,7 +12,7 @@
 
 #include "platform/core/CallLater.h"
 #include "platform/core/Timer.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/windows/Window.h"
 #include "platform/ui/appkit/NativeView.h"
 
 #include <QRectF>

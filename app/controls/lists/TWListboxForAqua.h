@@ -24,7 +24,7 @@
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Ref.h"
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/ListBox.h"
+#include "platform/ui/listbox/ListBox.h"
 
 #include <QList>
 

@@ -12,7 +12,7 @@
 #include "shared/kit/gui/AppKitGuiServices.h"
 
 #include "platform/foundation/Array.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/windows/Window.h"
 #include "platform/ui/appkit/NSColor.h"
 #include "platform/ui/appkit/NativeView.h"
 

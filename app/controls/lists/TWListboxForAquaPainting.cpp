@@ -9,10 +9,10 @@
 #include "app/core/appkit/AppKitColours.h"
 
 #include "platform/core/CallLater.h"
-#include "platform/ui/Graphics.h"
-#include "platform/ui/ListBoxView.h"
-#include "platform/ui/Picture.h"
-#include "platform/ui/QtColor.h"
+#include "platform/ui/art/Graphics.h"
+#include "platform/ui/listbox/ListBoxView.h"
+#include "platform/ui/art/Picture.h"
+#include "platform/ui/art/QtColor.h"
 
 #include <QPalette>
 

@@ -4,7 +4,7 @@
 #include "app/controls/lists/TWListboxForAqua.h"
 
 #include "platform/core/RuntimeException.h"
-#include "platform/ui/Picture.h"
+#include "platform/ui/art/Picture.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 #include "app/controls/lists/TWListboxForAqua.h"
 
 #include "platform/core/Timer.h"
-#include "platform/ui/InputState.h"
+#include "platform/ui/kernel/InputState.h"
 
 void TWListboxForAqua::applyScrollbarStyleFlags(AppKit::NSScrollerStyleValue style)
 {

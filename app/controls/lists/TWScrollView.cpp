@@ -7,7 +7,7 @@
 
 #include "platform/core/RuntimeException.h"
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/ListBox.h"
+#include "platform/ui/listbox/ListBox.h"
 
 #include <algorithm>
 #include <cmath>

@@ -28,8 +28,8 @@
 
 #include "platform/core/Color.h"
 
-#include "platform/ui/Canvas.h"
-#include "platform/ui/ContainerControl.h"
+#include "platform/ui/controls/Canvas.h"
+#include "platform/ui/controls/ContainerControl.h"
 
 #include <QList>
 #include <QRect>

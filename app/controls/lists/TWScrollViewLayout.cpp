@@ -11,7 +11,7 @@
 #include "app/core/kit/ControlHelpers.h"
 
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/ListBox.h"
+#include "platform/ui/listbox/ListBox.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,9 +13,9 @@
 
 #include "platform/core/RuntimeException.h"
 
-#include "platform/ui/InputState.h"
-#include "platform/ui/ListBox.h"
-#include "platform/ui/NativeEvent.h"
+#include "platform/ui/kernel/InputState.h"
+#include "platform/ui/listbox/ListBox.h"
+#include "platform/ui/kernel/NativeEvent.h"
 
 #include <algorithm>
 #include <cmath>

@@ -14,9 +14,9 @@
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/InputState.h"
-#include "platform/ui/Picture.h"
+#include "platform/ui/controls/Canvas.h"
+#include "platform/ui/kernel/InputState.h"
+#include "platform/ui/art/Picture.h"
 
 #include <QSizeF>
 

@@ -2,8 +2,8 @@
 
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/Control.h"
-#include "platform/ui/Picture.h"
+#include "platform/ui/controls/Control.h"
+#include "platform/ui/art/Picture.h"
 
 TWSourceListAttributes::~TWSourceListAttributes()
 {

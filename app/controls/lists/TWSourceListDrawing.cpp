@@ -17,11 +17,11 @@
 #include "shared/kit/KitStartup.h"
 
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Graphics.h"
-#include "platform/ui/Picture.h"
-#include "platform/ui/QtColor.h"
-#include "platform/ui/Theme.h"
+#include "platform/ui/kernel/Application.h"
+#include "platform/ui/art/Graphics.h"
+#include "platform/ui/art/Picture.h"
+#include "platform/ui/art/QtColor.h"
+#include "platform/ui/art/Theme.h"
 #include "platform/ui/appkit/NSImage.h"
 
 #include <QImage>

@@ -11,9 +11,9 @@
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/foundation/Url.h"
-#include "platform/ui/Control.h"
-#include "platform/ui/NativeOpenPanel.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controls/Control.h"
+#include "platform/ui/interaction/NativeOpenPanel.h"
+#include "platform/ui/windows/Window.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "platform/core/Variant.h"
 #include "platform/foundation/Object.h"
-#include "platform/ui/PopupMenu.h"
+#include "platform/ui/menus/PopupMenu.h"
 
 enum class TWActionButtonStyle : int { standard = 0, textured = 1, borderless = 2 };
 

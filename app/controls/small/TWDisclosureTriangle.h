@@ -1,7 +1,7 @@
 // The disclosure triangle of a settings page, whose action collapses or expands it.
 #pragma once
 
-#include "platform/ui/DisclosureTriangle.h"
+#include "platform/ui/controls/DisclosureTriangle.h"
 
 class TWDisclosureTriangle : public kx::ui::DisclosureTriangle {
 protected:

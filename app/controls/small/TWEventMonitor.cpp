@@ -3,7 +3,7 @@
 #include "app/core/appkit/AppKitModule.h"
 
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/NativeEventMonitors.h"
+#include "platform/ui/kernel/NativeEventMonitors.h"
 
 QList<std::weak_ptr<TWEventMonitor>>& TWEventMonitor::objects()
 {

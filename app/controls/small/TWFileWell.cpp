@@ -17,11 +17,11 @@
 #include "platform/core/RuntimeException.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/ControlFont.h"
-#include "platform/ui/ImageWell.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/PushButton.h"
+#include "platform/ui/controls/Canvas.h"
+#include "platform/ui/controls/ControlFont.h"
+#include "platform/ui/controls/ImageWell.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/PushButton.h"
 #include "platform/ui/appkit/NSImage.h"
 
 #include <QDateTime>

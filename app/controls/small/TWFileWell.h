@@ -24,8 +24,8 @@
 #include "platform/core/FileItem.h"
 #include "platform/foundation/Ref.h"
 #include "platform/foundation/Url.h"
-#include "platform/ui/ContainerControl.h"
-#include "platform/ui/Cursors.h"
+#include "platform/ui/controls/ContainerControl.h"
+#include "platform/ui/art/Cursors.h"
 
 #include <QPointF>
 

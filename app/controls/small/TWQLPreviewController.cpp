@@ -6,7 +6,7 @@
 
 #include "platform/core/SystemLog.h"
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/NativeClasses.h"
+#include "platform/ui/kernel/NativeClasses.h"
 #include "platform/ui/preview/PreviewPanel.h"
 
 namespace TWQLPreviewController {

@@ -17,8 +17,8 @@
 #include "app/core/appkit/NSObjectToRadoMap.h"
 
 #include "platform/foundation/Class.h"
-#include "platform/ui/Control.h"
-#include "platform/ui/Event.h"
+#include "platform/ui/controls/Control.h"
+#include "platform/ui/kernel/Event.h"
 
 #include <QVariant>
 

@@ -9,7 +9,7 @@
 
 #include "platform/foundation/Class.h"
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/CanvasView.h"
+#include "platform/ui/controls/CanvasView.h"
 #include "platform/ui/appkit/Availability.h"
 #include "platform/ui/appkit/NativeSwitch.h"
 

@@ -14,7 +14,7 @@
 #include "app/core/services/TWAnimator.h"
 
 #include "platform/core/Color.h"
-#include "platform/ui/Canvas.h"
+#include "platform/ui/controls/Canvas.h"
 
 #include <cstdint>
 

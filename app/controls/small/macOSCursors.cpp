@@ -3,7 +3,7 @@
 #include "app/core/appkit/AppKitModule.h"
 
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/MouseCursor.h"
+#include "platform/ui/art/MouseCursor.h"
 
 namespace macOSCursors {
 

@@ -7,8 +7,8 @@
 
 #include "platform/core/FileItem.h"
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/PushButton.h"
-#include "platform/ui/TextField.h"
+#include "platform/ui/controls/PushButton.h"
+#include "platform/ui/controls/TextField.h"
 #include "platform/ui/appkit/NSImage.h"
 
 #include <QDir>

@@ -11,7 +11,7 @@
 
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Ref.h"
-#include "platform/ui/ContainerControl.h"
+#include "platform/ui/controls/ContainerControl.h"
 
 class TWDropRing;
 

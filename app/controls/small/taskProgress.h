@@ -10,8 +10,8 @@
 // found by name and closes with the window.
 #pragma once
 
-#include "platform/ui/Control.h"
-#include "platform/ui/Event.h"
+#include "platform/ui/controls/Control.h"
+#include "platform/ui/kernel/Event.h"
 
 #include <QString>
 #include <QStringList>

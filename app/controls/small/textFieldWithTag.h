@@ -3,7 +3,7 @@
 // write a change back without a table of its own.
 #pragma once
 
-#include "platform/ui/TextField.h"
+#include "platform/ui/controls/TextField.h"
 
 class textFieldWithTag : public kx::ui::TextField {
 public:

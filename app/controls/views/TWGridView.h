@@ -17,8 +17,8 @@
 #include "app/controls/views/TWGridViewItem.h"
 
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/ContainerControl.h"
+#include "platform/ui/controls/Canvas.h"
+#include "platform/ui/controls/ContainerControl.h"
 
 #include <cstdint>
 #include <memory>

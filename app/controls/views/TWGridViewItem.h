@@ -7,7 +7,7 @@
 // The grid never sets selected or highlighted: they are the owner's.
 #pragma once
 
-#include "platform/ui/ContainerControl.h"
+#include "platform/ui/controls/ContainerControl.h"
 
 #include <QString>
 

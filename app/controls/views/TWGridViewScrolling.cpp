@@ -9,8 +9,8 @@
 #include "app/controls/lists/NSScroller.h"
 #include "app/core/kit/ControlHelpers.h"
 
-#include "platform/ui/InputState.h"
-#include "platform/ui/NativeEvent.h"
+#include "platform/ui/kernel/InputState.h"
+#include "platform/ui/kernel/NativeEvent.h"
 
 #include <algorithm>
 #include <cmath>

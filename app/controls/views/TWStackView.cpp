@@ -8,7 +8,7 @@
 #include "shared/kit/AppKit.h"
 #include "shared/kit/gui/AppKitGuiServices.h"
 
-#include "platform/ui/Window.h"
+#include "platform/ui/windows/Window.h"
 
 #include <QWidget>
 

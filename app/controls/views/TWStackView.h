@@ -19,8 +19,8 @@
 #include "platform/core/JSONItem.h"
 #include "platform/foundation/Ref.h"
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/ContainerControl.h"
+#include "platform/ui/controls/Canvas.h"
+#include "platform/ui/controls/ContainerControl.h"
 
 #include <QString>
 

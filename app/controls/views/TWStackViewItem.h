@@ -12,7 +12,7 @@
 #include "platform/core/Variant.h"
 #include "platform/foundation/Ref.h"
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/ContainerControl.h"
+#include "platform/ui/controls/ContainerControl.h"
 
 #include <QString>
 

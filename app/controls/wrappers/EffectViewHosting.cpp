@@ -4,7 +4,7 @@
 #include "shared/kit/gui/AppKitGuiServices.h"
 
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/Graphics.h"
+#include "platform/ui/art/Graphics.h"
 #include "platform/ui/appkit/Availability.h"
 #include "platform/ui/appkit/NSColor.h"
 #include "platform/ui/appkit/NSGraphicsContext.h"

@@ -8,7 +8,7 @@
 #include "app/core/appkit/NSObjectToRadoMap.h"
 
 #include "platform/core/Color.h"
-#include "platform/ui/Canvas.h"
+#include "platform/ui/controls/Canvas.h"
 
 #include <cstdint>
 

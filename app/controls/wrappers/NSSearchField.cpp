@@ -3,7 +3,7 @@
 #include "app/core/appkit/BridgeCallbacks.h"
 
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/windows/Window.h"
 #include "platform/ui/appkit/NativeSearchField.h"
 #include "platform/ui/appkit/NativeView.h"
 

@@ -7,7 +7,7 @@
 
 #include "app/core/appkit/NSObjectToRadoMap.h"
 
-#include "platform/ui/Canvas.h"
+#include "platform/ui/controls/Canvas.h"
 
 #include <cstdint>
 

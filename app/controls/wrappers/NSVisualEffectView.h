@@ -7,7 +7,7 @@
 #pragma once
 
 #include "platform/foundation/Class.h"
-#include "platform/ui/Canvas.h"
+#include "platform/ui/controls/Canvas.h"
 
 #include <cstdint>
 

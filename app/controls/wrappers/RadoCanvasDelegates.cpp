@@ -3,10 +3,10 @@
 #include "shared/kit/Log.h"
 
 #include "platform/core/RuntimeException.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/CanvasView.h"
-#include "platform/ui/ContainerControl.h"
-#include "platform/ui/NativeClasses.h"
+#include "platform/ui/controls/Canvas.h"
+#include "platform/ui/controls/CanvasView.h"
+#include "platform/ui/controls/ContainerControl.h"
+#include "platform/ui/kernel/NativeClasses.h"
 
 #include <QHash>
 

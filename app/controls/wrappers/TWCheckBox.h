@@ -4,7 +4,7 @@
 #include "app/controls/wrappers/TWControlBorder.h"
 
 #include "platform/core/Variant.h"
-#include "platform/ui/CheckBox.h"
+#include "platform/ui/controls/CheckBox.h"
 
 class TWCheckBox : public kx::ui::CheckBox {
 public:

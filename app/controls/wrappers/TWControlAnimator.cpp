@@ -6,10 +6,10 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/Timer.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/ContainerControl.h"
-#include "platform/ui/Control.h"
-#include "platform/ui/InputState.h"
+#include "platform/ui/kernel/Application.h"
+#include "platform/ui/controls/ContainerControl.h"
+#include "platform/ui/controls/Control.h"
+#include "platform/ui/kernel/InputState.h"
 #include "platform/ui/appkit/AnimationContext.h"
 #include "platform/ui/appkit/NativeView.h"
 

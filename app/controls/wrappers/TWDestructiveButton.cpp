@@ -8,7 +8,7 @@
 #include "shared/kit/KitStartup.h"
 
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/Theme.h"
+#include "platform/ui/art/Theme.h"
 #include "platform/ui/appkit/NSColor.h"
 #include "platform/ui/appkit/NativeButton.h"
 

@@ -14,7 +14,7 @@
 
 #include "shared/kit/NotificationBus.h"
 
-#include "platform/ui/Canvas.h"
+#include "platform/ui/controls/Canvas.h"
 
 #include <cstdint>
 

@@ -5,9 +5,9 @@
 
 #include "platform/core/RuntimeException.h"
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/ContainerControl.h"
-#include "platform/ui/Cursors.h"
-#include "platform/ui/Theme.h"
+#include "platform/ui/controls/ContainerControl.h"
+#include "platform/ui/art/Cursors.h"
+#include "platform/ui/art/Theme.h"
 #include "platform/ui/appkit/NSColor.h"
 
 #include <QPainter>

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "platform/core/Color.h"
-#include "platform/ui/Canvas.h"
+#include "platform/ui/controls/Canvas.h"
 
 #include <vector>
 

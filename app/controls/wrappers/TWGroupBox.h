@@ -4,7 +4,7 @@
 // reports it visible.
 #pragma once
 
-#include "platform/ui/GroupBox.h"
+#include "platform/ui/controls/GroupBox.h"
 
 class TWGroupBox : public kx::ui::GroupBox {
 public:

@@ -6,7 +6,7 @@
 #include "app/controls/wrappers/TWControlBorder.h"
 
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/ImageWell.h"
+#include "platform/ui/controls/ImageWell.h"
 
 class TWImageView : public kx::ui::ImageWell {
 public:

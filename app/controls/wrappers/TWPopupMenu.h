@@ -6,7 +6,7 @@
 #include "app/controls/wrappers/TWControlBorder.h"
 
 #include "platform/core/Variant.h"
-#include "platform/ui/PopupMenu.h"
+#include "platform/ui/menus/PopupMenu.h"
 
 class TWPopupMenu : public kx::ui::PopupMenu {
 public:

@@ -6,7 +6,7 @@
 #include "app/controls/wrappers/TWControlBorder.h"
 
 #include "platform/core/Variant.h"
-#include "platform/ui/PushButton.h"
+#include "platform/ui/controls/PushButton.h"
 
 class TWPushButton : public kx::ui::PushButton {
 public:

@@ -6,7 +6,7 @@
 #include "app/controls/wrappers/TWControlBorder.h"
 
 #include "platform/core/Variant.h"
-#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/controls/SegmentedControl.h"
 
 #include <QHash>
 

@@ -9,7 +9,7 @@
 
 #include "platform/foundation/Runtime.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/windows/Window.h"
 
 #include <QRectF>
 

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "platform/foundation/Class.h"
-#include "platform/ui/Canvas.h"
+#include "platform/ui/controls/Canvas.h"
 #include "shared/kit/NotificationBus.h"
 
 class TWSidebar : public kx::ui::Canvas, public twNotificationListener {

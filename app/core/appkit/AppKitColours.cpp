@@ -11,8 +11,8 @@
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/ContainerControl.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/controls/ContainerControl.h"
+#include "platform/ui/controls/Label.h"
 #include "platform/ui/appkit/Availability.h"
 
 namespace AppKit {

@@ -13,7 +13,7 @@
 #include "platform/foundation/Runtime.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/Url.h"
-#include "platform/ui/ImageCatalogue.h"
+#include "platform/ui/art/ImageCatalogue.h"
 #include "platform/ui/appkit/NSGraphicsContext.h"
 #include "platform/ui/appkit/NSImage.h"
 

@@ -4,7 +4,7 @@
 // default answer, so nothing is thrown back into the framework that sent it.
 #pragma once
 
-#include "platform/ui/Application.h"
+#include "platform/ui/kernel/Application.h"
 
 #include <exception>
 

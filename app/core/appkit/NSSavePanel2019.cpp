@@ -13,9 +13,9 @@
 #include "platform/foundation/Runtime.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/Url.h"
-#include "platform/ui/Control.h"
-#include "platform/ui/NativeSavePanel.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controls/Control.h"
+#include "platform/ui/interaction/NativeSavePanel.h"
+#include "platform/ui/windows/Window.h"
 
 #include <QWidget>
 

@@ -7,7 +7,7 @@
 #include "platform/core/Dictionary.h"
 #include "platform/core/JSONItem.h"
 #include "platform/foundation/Class.h"
-#include "platform/ui/ContainerControl.h"
+#include "platform/ui/controls/ContainerControl.h"
 
 #include <QPointer>
 

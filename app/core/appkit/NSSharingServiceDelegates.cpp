@@ -5,7 +5,7 @@
 #include "shared/kit/Log.h"
 
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/windows/Window.h"
 
 namespace NSSharingServiceDelegates {
 

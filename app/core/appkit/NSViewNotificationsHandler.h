@@ -13,7 +13,7 @@
 #include "app/core/appkit/NSObjectToRadoMap.h"
 
 #include "platform/foundation/Class.h"
-#include "platform/ui/Control.h"
+#include "platform/ui/controls/Control.h"
 
 #include <QVariantMap>
 

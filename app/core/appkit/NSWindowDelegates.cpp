@@ -5,8 +5,8 @@
 #include "shared/kit/Log.h"
 
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/NativeClasses.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/kernel/NativeClasses.h"
+#include "platform/ui/windows/Window.h"
 
 #include <QRectF>
 

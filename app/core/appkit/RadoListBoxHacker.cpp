@@ -2,8 +2,8 @@
 
 #include "platform/foundation/Class.h"
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/ListBox.h"
-#include "platform/ui/NativeClasses.h"
+#include "platform/ui/listbox/ListBox.h"
+#include "platform/ui/kernel/NativeClasses.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 #include "platform/ui/appkit/Availability.h"
 #include "platform/ui/appkit/NSGraphicsContext.h"

@@ -9,7 +9,7 @@
 #include "shared/bridge/FoundationStructures.h"
 #include "shared/bridge/gui/CoreGraphicsObjects.h"
 
-#include "platform/ui/Canvas.h"
+#include "platform/ui/controls/Canvas.h"
 
 class contentCacheCanvas : public kx::ui::Canvas {
 public:

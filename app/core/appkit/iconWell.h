@@ -6,7 +6,7 @@
 #pragma once
 
 #include "platform/foundation/Object.h"
-#include "platform/ui/ImageWell.h"
+#include "platform/ui/controls/ImageWell.h"
 
 class iconWell : public kx::ui::ImageWell {
 public:

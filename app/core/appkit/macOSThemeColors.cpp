@@ -3,7 +3,7 @@
 #include "shared/kit/AppKit.h"
 
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/Theme.h"
+#include "platform/ui/art/Theme.h"
 #include "platform/ui/appkit/NSColor.h"
 
 #include <algorithm>

@@ -5,10 +5,10 @@
 #include "shared/kit/gui/AppKitGuiServices.h"
 
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/Graphics.h"
-#include "platform/ui/GraphicsPath.h"
-#include "platform/ui/Theme.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/art/Graphics.h"
+#include "platform/ui/art/GraphicsPath.h"
+#include "platform/ui/art/Theme.h"
+#include "platform/ui/windows/Window.h"
 #include "platform/ui/appkit/NSColor.h"
 
 #include <QPainter>

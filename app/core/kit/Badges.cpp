@@ -1,7 +1,7 @@
 #include "app/core/kit/Badges.h"
 
-#include "platform/ui/Graphics.h"
-#include "platform/ui/Picture.h"
+#include "platform/ui/art/Graphics.h"
+#include "platform/ui/art/Picture.h"
 #include "platform/ui/appkit/NSGraphicsContext.h"
 
 #include <QPainter>

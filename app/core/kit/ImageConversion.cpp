@@ -3,9 +3,9 @@
 #include "shared/kit/gui/AppKitGuiServices.h"
 
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/Control.h"
-#include "platform/ui/Graphics.h"
-#include "platform/ui/Picture.h"
+#include "platform/ui/controls/Control.h"
+#include "platform/ui/art/Graphics.h"
+#include "platform/ui/art/Picture.h"
 #include "platform/ui/appkit/NSImage.h"
 
 #include <QPixmap>

@@ -4,10 +4,10 @@
 
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/Graphics.h"
-#include "platform/ui/InputState.h"
-#include "platform/ui/ListBox.h"
-#include "platform/ui/NativeEvent.h"
+#include "platform/ui/art/Graphics.h"
+#include "platform/ui/kernel/InputState.h"
+#include "platform/ui/listbox/ListBox.h"
+#include "platform/ui/kernel/NativeEvent.h"
 #include "platform/ui/appkit/NSGraphicsContext.h"
 
 #include <QCoreApplication>

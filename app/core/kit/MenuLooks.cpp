@@ -5,7 +5,7 @@
 #include "shared/kit/KitStartup.h"
 
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/MenuItem.h"
+#include "platform/ui/menus/MenuItem.h"
 #include "platform/ui/appkit/NSAppearance.h"
 #include "platform/ui/appkit/NSColor.h"
 #include "platform/ui/appkit/NSFont.h"

@@ -5,12 +5,12 @@
 #include "shared/kit/Log.h"
 
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/ContextualMenu.h"
-#include "platform/ui/Control.h"
-#include "platform/ui/Interaction.h"
-#include "platform/ui/MenuItem.h"
-#include "platform/ui/PopupMenu.h"
+#include "platform/ui/kernel/Application.h"
+#include "platform/ui/menus/ContextualMenu.h"
+#include "platform/ui/controls/Control.h"
+#include "platform/ui/interaction/Interaction.h"
+#include "platform/ui/menus/MenuItem.h"
+#include "platform/ui/menus/PopupMenu.h"
 #include "platform/ui/appkit/NSFont.h"
 
 #include <QAction>

@@ -11,7 +11,7 @@
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/foundation/Url.h"
-#include "platform/ui/MenuItem.h"
+#include "platform/ui/menus/MenuItem.h"
 #include "platform/ui/appkit/NSDocumentController.h"
 
 namespace Tarnkit {

@@ -4,7 +4,7 @@
 #include "shared/kit/TextReplacement.h"
 
 #include "platform/core/LocalizedText.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/windows/Window.h"
 
 namespace Tarnkit {
 

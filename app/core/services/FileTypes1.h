@@ -6,7 +6,7 @@
 // extensions.
 #pragma once
 
-#include "platform/ui/TypeNames.h"
+#include "platform/ui/kernel/TypeNames.h"
 #include "shared/kit/FileType.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "app/core/services/SecurityInterfaceImages.h"
 
-#include "platform/ui/ImageCatalogue.h"
+#include "platform/ui/art/ImageCatalogue.h"
 #include "platform/ui/appkit/NSImage.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "app/core/services/appKitWindowRestora.h"
 
-#include "platform/ui/Window.h"
+#include "platform/ui/windows/Window.h"
 
 #include <QHash>
 

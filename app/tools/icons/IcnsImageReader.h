@@ -4,7 +4,7 @@
 // applications read icns through the icon editor's own reader.
 #pragma once
 
-#include "platform/ui/IcnsReader.h"
+#include "platform/ui/art/IcnsReader.h"
 
 namespace IcnsImageReader {
 

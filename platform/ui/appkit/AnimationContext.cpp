@@ -3,7 +3,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Timer.h"
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/Application.h"
+#include "platform/ui/kernel/Application.h"
 #include "platform/ui/appkit/NativeView.h"
 
 #include <QPointer>

@@ -2,8 +2,8 @@
 
 #include "platform/core/CallLater.h"
 #include "platform/core/Clock.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Screens.h"
+#include "platform/ui/kernel/Application.h"
+#include "platform/ui/windows/Screens.h"
 
 #include <QPainter>
 #include <QPointer>

@@ -1,15 +1,15 @@
 #include "platform/ui/appkit/AppKitRuntime.h"
 #include "platform/ui/appkit/NSBezierPath.h"
 
-#include "platform/ui/SearchToolbarItem.h"
+#include "platform/ui/menus/SearchToolbarItem.h"
 #include "platform/ui/appkit/NSPopover.h"
 #include "platform/ui/appkit/WindowChrome.h"
 
 #include "platform/foundation/Array.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Theme.h"
+#include "platform/ui/kernel/Application.h"
+#include "platform/ui/art/Theme.h"
 #include "platform/ui/appkit/AnimationContext.h"
 #include "platform/ui/appkit/AppKitObjects.h"
 #include "platform/ui/appkit/NSDocument.h"

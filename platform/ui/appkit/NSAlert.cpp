@@ -1,9 +1,9 @@
 #include "platform/ui/appkit/NSAlert.h"
 
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Interaction.h"
-#include "platform/ui/NativeClasses.h"
+#include "platform/ui/kernel/Application.h"
+#include "platform/ui/interaction/Interaction.h"
+#include "platform/ui/kernel/NativeClasses.h"
 #include "platform/ui/appkit/NativeView.h"
 
 namespace kx::ui::appkit {

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "platform/foundation/NativeObject.h"
-#include "platform/ui/Alert.h"
+#include "platform/ui/interaction/Alert.h"
 
 #include <functional>
 

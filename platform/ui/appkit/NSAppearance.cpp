@@ -3,8 +3,8 @@
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/foundation/String.h"
-#include "platform/ui/Theme.h"
-#include "platform/ui/NativeClasses.h"
+#include "platform/ui/art/Theme.h"
+#include "platform/ui/kernel/NativeClasses.h"
 #include "platform/ui/appkit/NSColor.h"
 #include "platform/ui/appkit/NativeView.h"
 

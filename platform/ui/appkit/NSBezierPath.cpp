@@ -1,8 +1,8 @@
 #include "platform/ui/appkit/NSBezierPath.h"
 
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/CanvasView.h"
-#include "platform/ui/Graphics.h"
+#include "platform/ui/controls/CanvasView.h"
+#include "platform/ui/art/Graphics.h"
 #include "platform/ui/appkit/NSGraphicsContext.h"
 
 namespace kx::ui::appkit {

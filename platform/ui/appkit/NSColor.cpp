@@ -2,8 +2,8 @@
 
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/QtColor.h"
-#include "platform/ui/Theme.h"
+#include "platform/ui/art/QtColor.h"
+#include "platform/ui/art/Theme.h"
 #include "platform/ui/appkit/NSGraphicsContext.h"
 #include "platform/ui/appkit/NSImage.h"
 

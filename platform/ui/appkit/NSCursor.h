@@ -7,7 +7,7 @@
 #pragma once
 
 #include "platform/foundation/NativeObject.h"
-#include "platform/ui/Cursors.h"
+#include "platform/ui/art/Cursors.h"
 
 #include <QPointF>
 

@@ -1,7 +1,7 @@
 #include "platform/ui/appkit/NSFont.h"
 
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/Theme.h"
+#include "platform/ui/art/Theme.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

@@ -1,8 +1,8 @@
 #include "platform/ui/appkit/NSGraphicsContext.h"
 
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/CanvasView.h"
-#include "platform/ui/Graphics.h"
+#include "platform/ui/controls/CanvasView.h"
+#include "platform/ui/art/Graphics.h"
 #include "platform/ui/appkit/NSColor.h"
 
 #include <QImage>

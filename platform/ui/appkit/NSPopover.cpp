@@ -1,7 +1,7 @@
 #include "platform/ui/appkit/NSPopover.h"
 
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/NativeEvent.h"
+#include "platform/ui/kernel/NativeEvent.h"
 #include "platform/ui/appkit/AnimationContext.h"
 #include "platform/ui/appkit/NativeView.h"
 

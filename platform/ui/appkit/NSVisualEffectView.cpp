@@ -1,9 +1,9 @@
 #include "platform/ui/appkit/NSVisualEffectView.h"
 
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/NativeClasses.h"
-#include "platform/ui/QtColor.h"
-#include "platform/ui/Theme.h"
+#include "platform/ui/kernel/NativeClasses.h"
+#include "platform/ui/art/QtColor.h"
+#include "platform/ui/art/Theme.h"
 #include "platform/ui/appkit/NSAppearance.h"
 #include "platform/ui/appkit/NativeView.h"
 

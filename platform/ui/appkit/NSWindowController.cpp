@@ -1,8 +1,8 @@
 #include "platform/ui/appkit/NSWindowController.h"
 
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/NativeClasses.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/kernel/NativeClasses.h"
+#include "platform/ui/windows/Window.h"
 #include "platform/ui/appkit/NSDocument.h"
 
 namespace kx::ui::appkit {

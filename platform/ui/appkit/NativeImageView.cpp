@@ -1,9 +1,9 @@
 #include "platform/ui/appkit/NativeImageView.h"
 
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/ImageWell.h"
-#include "platform/ui/NativeClasses.h"
-#include "platform/ui/Picture.h"
+#include "platform/ui/controls/ImageWell.h"
+#include "platform/ui/kernel/NativeClasses.h"
+#include "platform/ui/art/Picture.h"
 #include "platform/ui/appkit/NSColor.h"
 #include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/appkit/NativeView.h"

@@ -2,8 +2,8 @@
 
 #include "platform/core/Timer.h"
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/NativeClasses.h"
-#include "platform/ui/SearchField.h"
+#include "platform/ui/kernel/NativeClasses.h"
+#include "platform/ui/controls/SearchField.h"
 #include "platform/ui/appkit/NativeTargetAction.h"
 #include "platform/ui/appkit/NativeView.h"
 

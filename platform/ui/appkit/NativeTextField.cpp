@@ -2,7 +2,7 @@
 
 #include "platform/foundation/Number.h"
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/NativeClasses.h"
+#include "platform/ui/kernel/NativeClasses.h"
 #include "platform/ui/appkit/NSAttributedString.h"
 #include "platform/ui/appkit/NSColor.h"
 #include "platform/ui/appkit/NSFont.h"

@@ -1,10 +1,10 @@
 #include "platform/ui/appkit/NativeView.h"
 
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/NativeClasses.h"
-#include "platform/ui/Screens.h"
-#include "platform/ui/QtColor.h"
+#include "platform/ui/kernel/Application.h"
+#include "platform/ui/kernel/NativeClasses.h"
+#include "platform/ui/windows/Screens.h"
+#include "platform/ui/art/QtColor.h"
 #include "platform/ui/appkit/AnimationContext.h"
 #include "platform/ui/appkit/NSColor.h"
 

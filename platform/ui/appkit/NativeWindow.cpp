@@ -1,8 +1,8 @@
 #include "platform/ui/appkit/NativeWindow.h"
 
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/NativeClasses.h"
-#include "platform/ui/Screens.h"
+#include "platform/ui/kernel/NativeClasses.h"
+#include "platform/ui/windows/Screens.h"
 #include "platform/ui/appkit/AnimationContext.h"
 #include "platform/ui/appkit/NativeView.h"
 

@@ -2,12 +2,12 @@
 
 #include "platform/foundation/Runtime.h"
 #include "platform/foundation/Url.h"
-#include "platform/ui/NativeClasses.h"
-#include "platform/ui/QtColor.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/kernel/NativeClasses.h"
+#include "platform/ui/art/QtColor.h"
+#include "platform/ui/windows/Window.h"
 #include "platform/ui/appkit/NSAppearance.h"
 #include "platform/ui/appkit/NSColor.h"
-#include "platform/ui/Theme.h"
+#include "platform/ui/art/Theme.h"
 
 #include <QRectF>
 

@@ -2,7 +2,7 @@
 
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/system/UniformTypes.h"
-#include "platform/ui/IcnsReader.h"
+#include "platform/ui/art/IcnsReader.h"
 #include "platform/ui/preview/PreviewPanel.h"
 #include "platform/ui/text/RichTextFile.h"
 

@@ -2,8 +2,8 @@
 
 #include "platform/foundation/Runtime.h"
 #include "platform/foundation/Url.h"
-#include "platform/ui/ImageCatalogue.h"
-#include "platform/ui/PreviewPanelControl.h"
+#include "platform/ui/art/ImageCatalogue.h"
+#include "platform/ui/controls/PreviewPanelControl.h"
 #include "platform/ui/preview/PreviewPane.h"
 
 #include <QFileInfo>

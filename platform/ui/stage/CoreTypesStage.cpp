@@ -2,8 +2,8 @@
 // as PNG files of the sizes an icns holds ("<name>_<pixels>.png" in the
 // folder given), for png2icns to pack. Run offscreen; the fonts the drawings
 // may use are registered first, so the result is the same on every machine.
-#include "platform/ui/ImageCatalogue.h"
-#include "platform/ui/Look.h"
+#include "platform/ui/art/ImageCatalogue.h"
+#include "platform/ui/art/Look.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -2,8 +2,8 @@
 
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/String.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/MenuItem.h"
+#include "platform/ui/kernel/Application.h"
+#include "platform/ui/menus/MenuItem.h"
 #include "platform/ui/web/LoadErrors.h"
 #include "platform/ui/web/NativeWebView.h"
 #include "platform/ui/web/PageScheme.h"

@@ -18,8 +18,8 @@
 
 #include "platform/core/FileItem.h"
 #include "platform/foundation/Error.h"
-#include "platform/ui/Control.h"
-#include "platform/ui/MenuResponder.h"
+#include "platform/ui/controls/Control.h"
+#include "platform/ui/menus/MenuResponder.h"
 
 #include <QPointer>
 #include <QUrl>

@@ -6,7 +6,7 @@
 #include "platform/foundation/Runtime.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/Url.h"
-#include "platform/ui/NativeClasses.h"
+#include "platform/ui/kernel/NativeClasses.h"
 #include "platform/ui/web/HTMLViewer.h"
 
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "shared/bridge/gui/CGContextDrawing.h"
 
-#include "platform/ui/Graphics.h"
+#include "platform/ui/art/Graphics.h"
 #include "platform/ui/appkit/NSGraphicsContext.h"
 
 #include <QPainter>

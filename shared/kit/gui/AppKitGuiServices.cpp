@@ -5,9 +5,9 @@
 #include "shared/kit/gui/WorkspaceIcons.h"
 
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/Graphics.h"
-#include "platform/ui/Picture.h"
-#include "platform/ui/RGBSurface.h"
+#include "platform/ui/art/Graphics.h"
+#include "platform/ui/art/Picture.h"
+#include "platform/ui/art/RGBSurface.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 #include "platform/ui/appkit/Availability.h"
 #include "platform/ui/appkit/NSGraphicsContext.h"

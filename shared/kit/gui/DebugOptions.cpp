@@ -14,7 +14,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/system/StandardFolders.h"
 
-#include "platform/ui/Interaction.h"
+#include "platform/ui/interaction/Interaction.h"
 
 #include <QFileInfo>
 

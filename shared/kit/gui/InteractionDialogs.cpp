@@ -3,7 +3,7 @@
 #include "shared/kit/ModalAlert.h"
 #include "shared/kit/gui/DebugOptions.h"
 
-#include "platform/ui/Interaction.h"
+#include "platform/ui/interaction/Interaction.h"
 
 #include <QWidget>
 

@@ -3,8 +3,8 @@
 #include "shared/bridge/Bundle.h"
 
 #include "platform/foundation/String.h"
-#include "platform/ui/IcnsReader.h"
-#include "platform/ui/ImageCatalogue.h"
+#include "platform/ui/art/IcnsReader.h"
+#include "platform/ui/art/ImageCatalogue.h"
 
 #include <QApplication>
 #include <QFileIconProvider>

@@ -4,10 +4,10 @@
 #include "platform/core/ManualClock.h"
 #include "platform/core/Thread.h"
 #include "platform/core/Timer.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/ContainerControl.h"
-#include "platform/ui/Control.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/kernel/Application.h"
+#include "platform/ui/controls/ContainerControl.h"
+#include "platform/ui/controls/Control.h"
+#include "platform/ui/windows/Window.h"
 #include "tests/support/GuiFixture.h"
 
 #include <QApplication>

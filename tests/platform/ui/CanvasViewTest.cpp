@@ -4,14 +4,14 @@
 // the focused control's EnableMenuItems and the preview-panel controller.
 #include "platform/core/ManualClock.h"
 #include "platform/foundation/Class.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/ContainerControl.h"
-#include "platform/ui/MenuResponder.h"
-#include "platform/ui/NativeClasses.h"
-#include "platform/ui/NativeMessages.h"
-#include "platform/ui/PreviewPanelControl.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/kernel/Application.h"
+#include "platform/ui/controls/Canvas.h"
+#include "platform/ui/controls/ContainerControl.h"
+#include "platform/ui/menus/MenuResponder.h"
+#include "platform/ui/kernel/NativeClasses.h"
+#include "platform/ui/kernel/NativeMessages.h"
+#include "platform/ui/controls/PreviewPanelControl.h"
+#include "platform/ui/windows/Window.h"
 #include "tests/support/GuiFixture.h"
 
 #include <QApplication>

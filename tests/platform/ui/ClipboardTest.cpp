@@ -1,6 +1,6 @@
 // The clipboard: each kind of content written through one clipboard object
 // and read back through another, as the types the platform offers it under.
-#include "platform/ui/Clipboard.h"
+#include "platform/ui/interaction/Clipboard.h"
 
 #include "tests/support/GuiFixture.h"
 

@@ -1,6 +1,6 @@
-#include "platform/ui/ContextualMenu.h"
+#include "platform/ui/menus/ContextualMenu.h"
 
-#include "platform/ui/MenuItem.h"
+#include "platform/ui/menus/MenuItem.h"
 #include "tests/platform/ui/MenuTestSupport.h"
 
 #include <QAction>

@@ -1,9 +1,9 @@
 // A control written on the base the way the layer's controls are: its widget
 // made when placed, its value applied from code with Qt's signals kept out,
 // and its change event raised once per real change, by code or by the user.
-#include "platform/ui/Application.h"
-#include "platform/ui/Control.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/kernel/Application.h"
+#include "platform/ui/controls/Control.h"
+#include "platform/ui/windows/Window.h"
 #include "tests/support/GuiFixture.h"
 
 #include <QCheckBox>

@@ -1,12 +1,12 @@
 // Frames, locks and handles of controls in windows, group boxes, panels,
 // canvases and embedded containers.
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/ContainerControl.h"
-#include "platform/ui/Control.h"
-#include "platform/ui/GuardedReference.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controls/Canvas.h"
+#include "platform/ui/controls/ContainerControl.h"
+#include "platform/ui/controls/Control.h"
+#include "platform/ui/kernel/GuardedReference.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/windows/Window.h"
 #include "tests/support/GuiFixture.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 // it, and a recorder of the events the controls raise.
 #pragma once
 
-#include "platform/ui/Control.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controls/Control.h"
+#include "platform/ui/windows/Window.h"
 
 #include <QApplication>
 #include <QStringList>

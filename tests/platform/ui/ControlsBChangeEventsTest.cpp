@@ -1,12 +1,12 @@
 // The change events of the choice, value and panel controls: raised by code
 // as by the user, only when the value really changes, also while disabled.
-#include "platform/ui/ComboBox.h"
-#include "platform/ui/PagePanel.h"
-#include "platform/ui/PopupMenu.h"
-#include "platform/ui/ScrollBar.h"
-#include "platform/ui/SegmentedControl.h"
-#include "platform/ui/Slider.h"
-#include "platform/ui/TabPanel.h"
+#include "platform/ui/controls/ComboBox.h"
+#include "platform/ui/controls/PagePanel.h"
+#include "platform/ui/menus/PopupMenu.h"
+#include "platform/ui/controls/ScrollBar.h"
+#include "platform/ui/controls/SegmentedControl.h"
+#include "platform/ui/controls/Slider.h"
+#include "platform/ui/controls/TabPanel.h"
 #include "tests/platform/ui/ControlsBSupport.h"
 
 #include <QAbstractSlider>

@@ -1,13 +1,13 @@
 // A sample window built from a table of the choice, value and panel
 // controls, rendered to PNG (kept in KX_SCREENSHOT_DIR for people to look at).
-#include "platform/ui/ComboBox.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/PagePanel.h"
-#include "platform/ui/PopupMenu.h"
-#include "platform/ui/ScrollBar.h"
-#include "platform/ui/SegmentedControl.h"
-#include "platform/ui/Slider.h"
-#include "platform/ui/TabPanel.h"
+#include "platform/ui/controls/ComboBox.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/PagePanel.h"
+#include "platform/ui/menus/PopupMenu.h"
+#include "platform/ui/controls/ScrollBar.h"
+#include "platform/ui/controls/SegmentedControl.h"
+#include "platform/ui/controls/Slider.h"
+#include "platform/ui/controls/TabPanel.h"
 #include "tests/platform/ui/ControlsBSupport.h"
 
 #include <QPainter>

@@ -3,9 +3,9 @@
 // popper that picks a row by its text.
 #pragma once
 
-#include "platform/ui/Control.h"
-#include "platform/ui/ContextualMenu.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controls/Control.h"
+#include "platform/ui/menus/ContextualMenu.h"
+#include "platform/ui/windows/Window.h"
 #include "tests/support/GuiFixture.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "platform/ui/Cursors.h"
+#include "platform/ui/art/Cursors.h"
 #include "tests/support/GuiFixture.h"
 
 #include <QGuiApplication>

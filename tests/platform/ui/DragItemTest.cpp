@@ -1,8 +1,8 @@
 // Drag items built from drops and by code, and the drop-type matching that
 // windows and controls use to accept or refuse them.
-#include "platform/ui/DragItem.h"
-#include "platform/ui/DropTypes.h"
-#include "platform/ui/TypeNames.h"
+#include "platform/ui/interaction/DragItem.h"
+#include "platform/ui/interaction/DropTypes.h"
+#include "platform/ui/kernel/TypeNames.h"
 
 #include "tests/support/GuiFixture.h"
 

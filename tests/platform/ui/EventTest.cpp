@@ -1,4 +1,4 @@
-#include "platform/ui/Event.h"
+#include "platform/ui/kernel/Event.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
 // The framework's units and names shared by every control: font names and
 // sizes, whole points, colours to and from Qt, and the other names of
 // classes, events and calls that the framework code uses.
-#include "platform/ui/ContainerControl.h"
-#include "platform/ui/ControlFont.h"
-#include "platform/ui/Graphics.h"
-#include "platform/ui/Points.h"
-#include "platform/ui/QtColor.h"
-#include "platform/ui/RectControl.h"
-#include "platform/ui/RGBSurface.h"
-#include "platform/ui/Picture.h"
-#include "platform/ui/SegmentedButton.h"
-#include "platform/ui/TextStyle.h"
+#include "platform/ui/controls/ContainerControl.h"
+#include "platform/ui/controls/ControlFont.h"
+#include "platform/ui/art/Graphics.h"
+#include "platform/ui/kernel/Points.h"
+#include "platform/ui/art/QtColor.h"
+#include "platform/ui/controls/RectControl.h"
+#include "platform/ui/art/RGBSurface.h"
+#include "platform/ui/art/Picture.h"
+#include "platform/ui/controls/SegmentedButton.h"
+#include "platform/ui/controls/TextStyle.h"
 #include "tests/platform/ui/ControlsBSupport.h"
 
 #include <QImage>

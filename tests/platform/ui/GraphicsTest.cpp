@@ -1,10 +1,10 @@
 // Drawing checked at pixels: each row draws on a 40 × 40 point bitmap and
 // probes points that must be covered (in a colour) or left clear. Every row
 // runs at scale 1 and at scale 2, where the same points are four pixels each.
-#include "platform/ui/Graphics.h"
-#include "platform/ui/GraphicsPath.h"
-#include "platform/ui/Picture.h"
-#include "platform/ui/RGBSurface.h"
+#include "platform/ui/art/Graphics.h"
+#include "platform/ui/art/GraphicsPath.h"
+#include "platform/ui/art/Picture.h"
+#include "platform/ui/art/RGBSurface.h"
 
 #include "tests/support/GuiFixture.h"
 

@@ -1,4 +1,4 @@
-#include "platform/ui/ImageCatalogue.h"
+#include "platform/ui/art/ImageCatalogue.h"
 #include "tests/support/GuiFixture.h"
 #include "tests/support/Program.h"
 

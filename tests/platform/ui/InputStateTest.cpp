@@ -1,7 +1,7 @@
 // The input state: native events made from Qt's input events as they are
 // delivered (types, modifier bits, clicks, scroll phases), the scroll
 // look-ahead, event monitors, and the keys and buttons scripted by tests.
-#include "platform/ui/InputState.h"
+#include "platform/ui/kernel/InputState.h"
 
 #include "platform/core/EventBoundary.h"
 

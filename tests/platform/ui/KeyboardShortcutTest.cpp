@@ -1,4 +1,4 @@
-#include "platform/ui/KeyboardShortcut.h"
+#include "platform/ui/menus/KeyboardShortcut.h"
 
 #include <gtest/gtest.h>
 

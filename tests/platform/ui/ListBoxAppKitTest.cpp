@@ -3,8 +3,8 @@
 // list view itself, as a patch registers it) reaches the class's method table.
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/ListBox.h"
-#include "platform/ui/NativeClasses.h"
+#include "platform/ui/listbox/ListBox.h"
+#include "platform/ui/kernel/NativeClasses.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 #include "tests/platform/ui/ListBoxTestSupport.h"
 #include "tests/support/GuiFixture.h"

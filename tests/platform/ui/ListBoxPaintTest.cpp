@@ -2,11 +2,11 @@
 // order, with the cell as origin; True keeping the list's own layer away; a
 // Clear in a hook showing the parent through a transparent list; the
 // disclosure hook moving the triangle; and a screenshot for people to look at.
-#include "platform/ui/Canvas.h"
-#include "platform/ui/Graphics.h"
-#include "platform/ui/ImageCatalogue.h"
-#include "platform/ui/ListBox.h"
-#include "platform/ui/Picture.h"
+#include "platform/ui/controls/Canvas.h"
+#include "platform/ui/art/Graphics.h"
+#include "platform/ui/art/ImageCatalogue.h"
+#include "platform/ui/listbox/ListBox.h"
+#include "platform/ui/art/Picture.h"
 #include "tests/platform/ui/ListBoxTestSupport.h"
 #include "tests/support/GuiFixture.h"
 

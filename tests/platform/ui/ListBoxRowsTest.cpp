@@ -1,8 +1,8 @@
 // The list box's rows: operations against the count, depths and the last
 // index; folders expanded by code and by the triangle, with the children the
 // owner adds; selection by code, clicks and keys; widths; hit tests; sorting.
-#include "platform/ui/ListBox.h"
-#include "platform/ui/ListBoxColumnWidths.h"
+#include "platform/ui/listbox/ListBox.h"
+#include "platform/ui/listbox/ListBoxColumnWidths.h"
 #include "tests/platform/ui/ListBoxTestSupport.h"
 #include "tests/support/GuiFixture.h"
 

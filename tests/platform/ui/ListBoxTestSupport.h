@@ -2,9 +2,9 @@
 // points of rows and cells to click.
 #pragma once
 
-#include "platform/ui/ListBox.h"
-#include "platform/ui/ListBoxView.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/listbox/ListBox.h"
+#include "platform/ui/listbox/ListBoxView.h"
+#include "platform/ui/windows/Window.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
-#include "platform/ui/MenuBar.h"
+#include "platform/ui/menus/MenuBar.h"
 
-#include "platform/ui/MenuHost.h"
+#include "platform/ui/menus/MenuHost.h"
 #include "tests/platform/ui/MenuTestSupport.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
-#include "platform/ui/MenuItem.h"
+#include "platform/ui/menus/MenuItem.h"
 
 #include "platform/core/RuntimeException.h"
 #include "platform/foundation/Class.h"
-#include "platform/ui/Event.h"
+#include "platform/ui/kernel/Event.h"
 #include "tests/platform/ui/MenuTestSupport.h"
 
 #include <QAction>

@@ -2,9 +2,9 @@
 // and a small bar shaped like the program's, for the menu tests.
 #pragma once
 
-#include "platform/ui/ContextualMenu.h"
-#include "platform/ui/MenuBar.h"
-#include "platform/ui/MenuResponder.h"
+#include "platform/ui/menus/ContextualMenu.h"
+#include "platform/ui/menus/MenuBar.h"
+#include "platform/ui/menus/MenuResponder.h"
 #include "tests/support/GuiFixture.h"
 
 #include <QStringList>

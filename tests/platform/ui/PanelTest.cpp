@@ -1,9 +1,9 @@
 // Page and tab panels: a control on a page shows with it, keeps window
 // coordinates inside the panel, and goes with its page.
-#include "platform/ui/ContainerControl.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/PagePanel.h"
-#include "platform/ui/TabPanel.h"
+#include "platform/ui/controls/ContainerControl.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/PagePanel.h"
+#include "platform/ui/controls/TabPanel.h"
 #include "tests/platform/ui/ControlsBSupport.h"
 
 #include <QTabBar>

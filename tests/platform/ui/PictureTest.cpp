@@ -1,9 +1,9 @@
 // Pictures: representations chosen by size and scale, the pixel surface,
 // files written and read, and a sample drawing kept as PNG for people.
-#include "platform/ui/Graphics.h"
-#include "platform/ui/GraphicsPath.h"
-#include "platform/ui/Picture.h"
-#include "platform/ui/RGBSurface.h"
+#include "platform/ui/art/Graphics.h"
+#include "platform/ui/art/GraphicsPath.h"
+#include "platform/ui/art/Picture.h"
+#include "platform/ui/art/RGBSurface.h"
 
 #include "platform/core/RuntimeException.h"
 

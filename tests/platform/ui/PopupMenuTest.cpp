@@ -1,10 +1,10 @@
 // The pop-up menu: rows, tags and separators, the user's pick as a pop-up
 // and as a pull-down, automatic enabling, and its native items.
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/ControlFont.h"
-#include "platform/ui/MenuItem.h"
-#include "platform/ui/PopupButton.h"
-#include "platform/ui/PopupMenu.h"
+#include "platform/ui/controls/ControlFont.h"
+#include "platform/ui/menus/MenuItem.h"
+#include "platform/ui/controls/PopupButton.h"
+#include "platform/ui/menus/PopupMenu.h"
 #include "tests/platform/ui/ControlsBSupport.h"
 
 #include <QTest>

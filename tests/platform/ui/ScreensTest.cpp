@@ -1,6 +1,6 @@
 // The screens: Qt's by default, described by tests otherwise; the main screen
 // first; which screen holds a window; the platform's flipped rectangles.
-#include "platform/ui/Screens.h"
+#include "platform/ui/windows/Screens.h"
 
 #include "tests/support/GuiFixture.h"
 

@@ -1,7 +1,7 @@
 // The scripted interaction service that GUI tests run under: queued answers,
 // recorded questions, completions from the event loop, and a failed test
 // (never a hang) where a modal question finds nothing queued.
-#include "platform/ui/Window.h"
+#include "platform/ui/windows/Window.h"
 
 #include "tests/support/GuiFixture.h"
 #include "tests/support/ScriptedInteraction.h"

@@ -2,11 +2,11 @@
 // typing, selection, keys, handles and scroll bars, and the search actions.
 #include "platform/core/ManualClock.h"
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/NativeScroller.h"
-#include "platform/ui/PushButton.h"
-#include "platform/ui/SearchField.h"
-#include "platform/ui/TextArea.h"
-#include "platform/ui/TextField.h"
+#include "platform/ui/controls/NativeScroller.h"
+#include "platform/ui/controls/PushButton.h"
+#include "platform/ui/controls/SearchField.h"
+#include "platform/ui/controls/TextArea.h"
+#include "platform/ui/controls/TextField.h"
 #include "tests/platform/ui/ControlsATestSupport.h"
 #include "tests/support/GuiFixture.h"
 

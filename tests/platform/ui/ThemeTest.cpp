@@ -1,8 +1,8 @@
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/QtColor.h"
-#include "platform/ui/Theme.h"
+#include "platform/ui/art/QtColor.h"
+#include "platform/ui/art/Theme.h"
 #include "tests/support/GuiFixture.h"
 
 #include <QApplication>

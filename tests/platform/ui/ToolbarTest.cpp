@@ -4,12 +4,12 @@
 // the buttons' actions, and a look at a window with a toolbar.
 
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/ImageCatalogue.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/NativeToolbar.h"
-#include "platform/ui/Toolbar.h"
-#include "platform/ui/ToolbarBand.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/art/ImageCatalogue.h"
+#include "platform/ui/kernel/Application.h"
+#include "platform/ui/menus/NativeToolbar.h"
+#include "platform/ui/menus/Toolbar.h"
+#include "platform/ui/menus/ToolbarBand.h"
+#include "platform/ui/windows/Window.h"
 #include "tests/support/GuiFixture.h"
 
 #include <QApplication>

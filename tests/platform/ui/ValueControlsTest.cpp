@@ -1,12 +1,12 @@
 // What the user does to combo boxes, segmented controls, sliders and scroll
 // bars, and the shapes and ranges those controls keep.
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/ComboBox.h"
-#include "platform/ui/NativeScroller.h"
-#include "platform/ui/PopupMenu.h"
-#include "platform/ui/ScrollBar.h"
-#include "platform/ui/SegmentedControl.h"
-#include "platform/ui/Slider.h"
+#include "platform/ui/controls/ComboBox.h"
+#include "platform/ui/controls/NativeScroller.h"
+#include "platform/ui/menus/PopupMenu.h"
+#include "platform/ui/controls/ScrollBar.h"
+#include "platform/ui/controls/SegmentedControl.h"
+#include "platform/ui/controls/Slider.h"
 #include "tests/platform/ui/ControlsBSupport.h"
 
 #include <QApplication>

@@ -1,12 +1,12 @@
 // The interaction service on real widgets, driven by code: every question is
 // begun without blocking (or, for the waiting forms, answered from a zero
 // timer inside the dialog's own loop), so no test waits on a person.
-#include "platform/ui/WidgetInteraction.h"
+#include "platform/ui/interaction/WidgetInteraction.h"
 
-#include "platform/ui/AlertBox.h"
-#include "platform/ui/PanelDialog.h"
-#include "platform/ui/TypeNames.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/interaction/AlertBox.h"
+#include "platform/ui/interaction/PanelDialog.h"
+#include "platform/ui/kernel/TypeNames.h"
+#include "platform/ui/windows/Window.h"
 
 #include "platform/system/AliasFile.h"
 

@@ -9,8 +9,8 @@
 
 #include "platform/core/ManualClock.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Theme.h"
+#include "platform/ui/kernel/Application.h"
+#include "platform/ui/art/Theme.h"
 #include "platform/ui/appkit/NativeView.h"
 
 namespace {

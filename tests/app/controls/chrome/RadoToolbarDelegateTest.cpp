@@ -9,9 +9,9 @@
 #include "tests/app/controls/chrome/ChromeFixture.h"
 
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/SearchToolbarItem.h"
-#include "platform/ui/Toolbar.h"
-#include "platform/ui/ToolbarBand.h"
+#include "platform/ui/menus/SearchToolbarItem.h"
+#include "platform/ui/menus/Toolbar.h"
+#include "platform/ui/menus/ToolbarBand.h"
 
 #include <QApplication>
 #include <QLineEdit>

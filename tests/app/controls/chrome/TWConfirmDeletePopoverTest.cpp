@@ -12,7 +12,7 @@
 #include "platform/core/LocalizedText.h"
 #include "platform/core/ManualClock.h"
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/Application.h"
+#include "platform/ui/kernel/Application.h"
 #include "platform/ui/appkit/NSPopover.h"
 
 #include <QApplication>

@@ -6,10 +6,10 @@
 
 #include "tests/app/controls/chrome/ChromeFixture.h"
 
-#include "platform/ui/Application.h"
-#include "platform/ui/Graphics.h"
-#include "platform/ui/InputState.h"
-#include "platform/ui/Theme.h"
+#include "platform/ui/kernel/Application.h"
+#include "platform/ui/art/Graphics.h"
+#include "platform/ui/kernel/InputState.h"
+#include "platform/ui/art/Theme.h"
 
 #include <QApplication>
 #include <QDir>

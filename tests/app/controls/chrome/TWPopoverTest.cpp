@@ -7,8 +7,8 @@
 
 #include "platform/core/ManualClock.h"
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/PushButton.h"
+#include "platform/ui/kernel/Application.h"
+#include "platform/ui/controls/PushButton.h"
 #include "platform/ui/appkit/NSPopover.h"
 #include "platform/ui/appkit/NativeView.h"
 

@@ -9,8 +9,8 @@
 
 #include "platform/core/ManualClock.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/QtColor.h"
-#include "platform/ui/Toolbar.h"
+#include "platform/ui/art/QtColor.h"
+#include "platform/ui/menus/Toolbar.h"
 #include "platform/ui/appkit/NSBox.h"
 #include "platform/ui/appkit/NSColor.h"
 #include "platform/ui/appkit/NativeView.h"

@@ -9,9 +9,9 @@
 
 #include "tests/app/controls/lists/ListsFixture.h"
 
-#include "platform/ui/Graphics.h"
-#include "platform/ui/ListBoxPainter.h"
-#include "platform/ui/ListBoxView.h"
+#include "platform/ui/art/Graphics.h"
+#include "platform/ui/listbox/ListBoxPainter.h"
+#include "platform/ui/listbox/ListBoxView.h"
 
 namespace {
 

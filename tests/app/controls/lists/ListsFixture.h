@@ -12,8 +12,8 @@
 #include "shared/kit/gui/AppKitGuiServices.h"
 
 #include "platform/core/ManualClock.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/kernel/Application.h"
+#include "platform/ui/windows/Window.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 
 #include <QCoreApplication>

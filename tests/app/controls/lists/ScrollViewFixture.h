@@ -8,9 +8,9 @@
 
 #include "app/controls/lists/TWScrollView.h"
 
-#include "platform/ui/Canvas.h"
-#include "platform/ui/InputState.h"
-#include "platform/ui/NativeEvent.h"
+#include "platform/ui/controls/Canvas.h"
+#include "platform/ui/kernel/InputState.h"
+#include "platform/ui/kernel/NativeEvent.h"
 
 #include <QApplication>
 

@@ -13,8 +13,8 @@
 #include "platform/foundation/Runtime.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Theme.h"
-#include "platform/ui/ListBox.h"
+#include "platform/ui/art/Theme.h"
+#include "platform/ui/listbox/ListBox.h"
 
 #include <gtest/gtest.h>
 

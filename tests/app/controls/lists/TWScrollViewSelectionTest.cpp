@@ -9,9 +9,9 @@
 #include "app/core/appkit/macOSThemeColors.h"
 
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/Graphics.h"
-#include "platform/ui/QtColor.h"
-#include "platform/ui/Theme.h"
+#include "platform/ui/art/Graphics.h"
+#include "platform/ui/art/QtColor.h"
+#include "platform/ui/art/Theme.h"
 #include "platform/ui/appkit/NativeView.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include "app/controls/wrappers/TWControlAnimator.h"
 #include "tests/app/core/appkit/LogCapture.h"
 
-#include "platform/ui/ListBox.h"
+#include "platform/ui/listbox/ListBox.h"
 
 #include <QWheelEvent>
 

@@ -16,14 +16,14 @@
 
 #include "platform/core/RuntimeException.h"
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/Graphics.h"
-#include "platform/ui/ListBoxView.h"
-#include "platform/ui/Picture.h"
-#include "platform/ui/ProgressWheel.h"
-#include "platform/ui/PushButton.h"
-#include "platform/ui/QtColor.h"
-#include "platform/ui/Theme.h"
+#include "platform/ui/controls/Canvas.h"
+#include "platform/ui/art/Graphics.h"
+#include "platform/ui/listbox/ListBoxView.h"
+#include "platform/ui/art/Picture.h"
+#include "platform/ui/controls/ProgressWheel.h"
+#include "platform/ui/controls/PushButton.h"
+#include "platform/ui/art/QtColor.h"
+#include "platform/ui/art/Theme.h"
 
 #include <QApplication>
 #include <QPainter>

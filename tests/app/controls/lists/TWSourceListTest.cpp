@@ -13,9 +13,9 @@
 #include "platform/core/RuntimeException.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/ListBoxView.h"
-#include "platform/ui/Picture.h"
+#include "platform/ui/controls/Canvas.h"
+#include "platform/ui/listbox/ListBoxView.h"
+#include "platform/ui/art/Picture.h"
 #include "platform/ui/appkit/NSImage.h"
 
 #include <QTest>

@@ -12,10 +12,10 @@
 #include "shared/kit/gui/AppKitGuiServices.h"
 
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/InputState.h"
-#include "platform/ui/MouseCursor.h"
-#include "platform/ui/NativeEvent.h"
-#include "platform/ui/NativeEventMonitors.h"
+#include "platform/ui/kernel/InputState.h"
+#include "platform/ui/art/MouseCursor.h"
+#include "platform/ui/kernel/NativeEvent.h"
+#include "platform/ui/kernel/NativeEventMonitors.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 
 #include <QKeyEvent>

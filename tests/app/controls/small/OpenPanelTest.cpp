@@ -12,9 +12,9 @@
 #include "platform/core/ManualClock.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/core/SystemLog.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/ContainerControl.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/kernel/Application.h"
+#include "platform/ui/controls/ContainerControl.h"
+#include "platform/ui/windows/Window.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 
 #include <QCoreApplication>

@@ -16,10 +16,10 @@
 
 #include "platform/core/ManualClock.h"
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/DragItem.h"
-#include "platform/ui/MenuItem.h"
-#include "platform/ui/PushButton.h"
-#include "platform/ui/TextField.h"
+#include "platform/ui/interaction/DragItem.h"
+#include "platform/ui/menus/MenuItem.h"
+#include "platform/ui/controls/PushButton.h"
+#include "platform/ui/controls/TextField.h"
 #include "platform/ui/appkit/NSImage.h"
 
 #include <QApplication>

@@ -12,7 +12,7 @@
 
 #include "platform/core/ManualClock.h"
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/Theme.h"
+#include "platform/ui/art/Theme.h"
 #include "platform/ui/appkit/NativeSwitch.h"
 #include "platform/ui/appkit/NativeView.h"
 

@@ -10,7 +10,7 @@
 
 #include "platform/core/ManualClock.h"
 #include "platform/foundation/Object.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/windows/Window.h"
 
 #include "tests/support/Sandbox.h"
 

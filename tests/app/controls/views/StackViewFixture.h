@@ -21,9 +21,9 @@
 
 #include "platform/core/ManualClock.h"
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/InputState.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/kernel/Application.h"
+#include "platform/ui/kernel/InputState.h"
+#include "platform/ui/windows/Window.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 #include "platform/ui/appkit/NSColor.h"
 #include "platform/ui/appkit/NativeView.h"

@@ -5,7 +5,7 @@
 #include "tests/app/controls/views/GridViewFixture.h"
 
 #include "platform/core/RuntimeException.h"
-#include "platform/ui/DragItem.h"
+#include "platform/ui/interaction/DragItem.h"
 #include "platform/ui/appkit/AnimationEffect.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "platform/foundation/Number.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Theme.h"
+#include "platform/ui/art/Theme.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // setter's rules.
 #include "tests/app/controls/views/StackViewFixture.h"
 
-#include "platform/ui/NativeEvent.h"
+#include "platform/ui/kernel/NativeEvent.h"
 
 #include <QWheelEvent>
 

@@ -6,7 +6,7 @@
 #include "shared/kit/gui/AppKitGuiServices.h"
 #include "tests/support/GuiFixture.h"
 
-#include "platform/ui/Window.h"
+#include "platform/ui/windows/Window.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 
 #include <memory>

@@ -6,10 +6,10 @@
 
 #include "tests/app/controls/wrappers/EffectViewFixture.h"
 
-#include "platform/ui/Event.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/QtColor.h"
-#include "platform/ui/Theme.h"
+#include "platform/ui/kernel/Event.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/art/QtColor.h"
+#include "platform/ui/art/Theme.h"
 #include "platform/ui/appkit/NSVisualEffectView.h"
 #include "platform/ui/appkit/NativeView.h"
 

@@ -16,8 +16,8 @@
 #include "platform/core/ManualClock.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/QtColor.h"
-#include "platform/ui/Theme.h"
+#include "platform/ui/art/QtColor.h"
+#include "platform/ui/art/Theme.h"
 #include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/appkit/NativeView.h"
 

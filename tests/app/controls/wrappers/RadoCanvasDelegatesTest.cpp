@@ -9,12 +9,12 @@
 
 #include "platform/core/RuntimeException.h"
 #include "platform/core/SystemLog.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/ContainerControl.h"
-#include "platform/ui/NativeClasses.h"
-#include "platform/ui/NativeMessages.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/kernel/Application.h"
+#include "platform/ui/controls/Canvas.h"
+#include "platform/ui/controls/ContainerControl.h"
+#include "platform/ui/kernel/NativeClasses.h"
+#include "platform/ui/kernel/NativeMessages.h"
+#include "platform/ui/windows/Window.h"
 
 #include <QApplication>
 #include <QNativeGestureEvent>

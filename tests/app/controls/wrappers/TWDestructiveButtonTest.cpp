@@ -11,9 +11,9 @@
 
 #include "platform/core/ManualClock.h"
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/CanvasView.h"
-#include "platform/ui/QtColor.h"
-#include "platform/ui/Theme.h"
+#include "platform/ui/controls/CanvasView.h"
+#include "platform/ui/art/QtColor.h"
+#include "platform/ui/art/Theme.h"
 #include "platform/ui/appkit/NSAttributedString.h"
 #include "platform/ui/appkit/NSColor.h"
 #include "platform/ui/appkit/NativeButton.h"

@@ -10,11 +10,11 @@
 #include "tests/support/GuiFixture.h"
 
 #include "platform/core/RuntimeException.h"
-#include "platform/ui/ContainerControl.h"
-#include "platform/ui/Cursors.h"
-#include "platform/ui/ImageWell.h"
-#include "platform/ui/Theme.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controls/ContainerControl.h"
+#include "platform/ui/art/Cursors.h"
+#include "platform/ui/controls/ImageWell.h"
+#include "platform/ui/art/Theme.h"
+#include "platform/ui/windows/Window.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 #include "platform/ui/appkit/NativeView.h"
 

@@ -10,9 +10,9 @@
 
 #include "tests/app/controls/wrappers/EffectViewFixture.h"
 
-#include "platform/ui/Label.h"
-#include "platform/ui/QtColor.h"
-#include "platform/ui/Theme.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/art/QtColor.h"
+#include "platform/ui/art/Theme.h"
 #include "platform/ui/appkit/NSVisualEffectView.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/UserDefaults.h"

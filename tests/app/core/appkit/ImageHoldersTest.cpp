@@ -10,8 +10,8 @@
 #include "shared/bridge/gui/CoreGraphics.h"
 
 #include "platform/core/Clock.h"
-#include "platform/ui/Screens.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/windows/Screens.h"
+#include "platform/ui/windows/Window.h"
 
 #include <QPainter>
 #include <QWidget>

@@ -12,9 +12,9 @@
 #include "platform/core/ManualClock.h"
 #include "platform/core/SystemLog.h"
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/CheckBox.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/kernel/Application.h"
+#include "platform/ui/controls/CheckBox.h"
+#include "platform/ui/windows/Window.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 
 #include <QCoreApplication>

@@ -13,7 +13,7 @@
 #include "platform/foundation/Url.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 #include "platform/ui/appkit/NSSharingService.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/windows/Window.h"
 
 #include <QFile>
 

@@ -9,10 +9,10 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/TextArea.h"
+#include "platform/ui/kernel/Application.h"
+#include "platform/ui/controls/TextArea.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/windows/Window.h"
 
 #include <QAbstractScrollArea>
 #include <QScrollBar>

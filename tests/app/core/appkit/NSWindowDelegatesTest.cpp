@@ -7,9 +7,9 @@
 
 #include "platform/core/ManualClock.h"
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/NativeClasses.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/kernel/Application.h"
+#include "platform/ui/kernel/NativeClasses.h"
+#include "platform/ui/windows/Window.h"
 
 #include <QCoreApplication>
 #include <QRectF>

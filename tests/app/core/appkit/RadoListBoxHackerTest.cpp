@@ -10,9 +10,9 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/NativeClasses.h"
-#include "platform/ui/Theme.h"
+#include "platform/ui/kernel/Application.h"
+#include "platform/ui/kernel/NativeClasses.h"
+#include "platform/ui/art/Theme.h"
 #include "platform/ui/appkit/NSColor.h"
 #include "platform/ui/appkit/NSGraphicsContext.h"
 

@@ -6,9 +6,9 @@
 
 #include "tests/app/core/kit/KitDrawingSupport.h"
 
-#include "platform/ui/Graphics.h"
-#include "platform/ui/Picture.h"
-#include "platform/ui/RGBSurface.h"
+#include "platform/ui/art/Graphics.h"
+#include "platform/ui/art/Picture.h"
+#include "platform/ui/art/RGBSurface.h"
 
 #include <QPainter>
 

@@ -10,12 +10,12 @@
 #include "tests/app/core/kit/KitDrawingSupport.h"
 
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/Control.h"
-#include "platform/ui/Graphics.h"
-#include "platform/ui/Picture.h"
-#include "platform/ui/RGBSurface.h"
-#include "platform/ui/Theme.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controls/Control.h"
+#include "platform/ui/art/Graphics.h"
+#include "platform/ui/art/Picture.h"
+#include "platform/ui/art/RGBSurface.h"
+#include "platform/ui/art/Theme.h"
+#include "platform/ui/windows/Window.h"
 #include "platform/ui/appkit/NSGraphicsContext.h"
 #include "platform/ui/appkit/NSImage.h"
 

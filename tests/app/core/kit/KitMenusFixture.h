@@ -8,10 +8,10 @@
 
 #include "platform/foundation/NativeObject.h"
 #include "platform/foundation/Url.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/MenuBar.h"
-#include "platform/ui/MenuItem.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/kernel/Application.h"
+#include "platform/ui/menus/MenuBar.h"
+#include "platform/ui/menus/MenuItem.h"
+#include "platform/ui/windows/Window.h"
 
 #include <QAction>
 #include <QMenu>

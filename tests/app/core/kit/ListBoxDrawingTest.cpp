@@ -9,10 +9,10 @@
 
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/Graphics.h"
-#include "platform/ui/Picture.h"
-#include "platform/ui/RGBSurface.h"
-#include "platform/ui/Theme.h"
+#include "platform/ui/art/Graphics.h"
+#include "platform/ui/art/Picture.h"
+#include "platform/ui/art/RGBSurface.h"
+#include "platform/ui/art/Theme.h"
 
 #include <QApplication>
 #include <QPaintEvent>

@@ -10,7 +10,7 @@
 #include "tests/app/core/kit/KitMenusFixture.h"
 
 #include "platform/core/RuntimeException.h"
-#include "platform/ui/KeyboardShortcut.h"
+#include "platform/ui/menus/KeyboardShortcut.h"
 #include "platform/ui/appkit/NSColor.h"
 #include "platform/ui/appkit/NSDocumentController.h"
 

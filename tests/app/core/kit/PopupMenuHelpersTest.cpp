@@ -7,9 +7,9 @@
 #include "tests/shared/bridge/LogCapture.h"
 #include "tests/support/GuiFixture.h"
 
-#include "platform/ui/MenuItem.h"
-#include "platform/ui/PopupMenu.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/menus/MenuItem.h"
+#include "platform/ui/menus/PopupMenu.h"
+#include "platform/ui/windows/Window.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 
 #include <gtest/gtest.h>

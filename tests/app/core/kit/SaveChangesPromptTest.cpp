@@ -5,7 +5,7 @@
 #include "tests/support/GuiFixture.h"
 
 #include "platform/core/LocalizedText.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/windows/Window.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 
 #include "app/core/services/FileTypes1.h"
 
-#include "platform/ui/DragItem.h"
-#include "platform/ui/FilePanel.h"
-#include "platform/ui/TypeNames.h"
+#include "platform/ui/interaction/DragItem.h"
+#include "platform/ui/interaction/FilePanel.h"
+#include "platform/ui/kernel/TypeNames.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/GuiFixture.h"
 

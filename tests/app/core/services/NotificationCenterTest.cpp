@@ -5,9 +5,9 @@
 
 #include "platform/core/ManualClock.h"
 #include "platform/core/SystemLog.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/GuardedReference.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/kernel/Application.h"
+#include "platform/ui/kernel/GuardedReference.h"
+#include "platform/ui/windows/Window.h"
 #include "shared/bridge/OSObject.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/Runtime.h"

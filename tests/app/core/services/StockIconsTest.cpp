@@ -13,7 +13,7 @@
 #include "platform/foundation/Class.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/ImageCatalogue.h"
+#include "platform/ui/art/ImageCatalogue.h"
 #include "platform/ui/appkit/NSColor.h"
 #include "platform/ui/appkit/NSImage.h"
 

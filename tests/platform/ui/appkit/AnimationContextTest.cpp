@@ -5,8 +5,8 @@
 // removeAllAnimations puts the view at its end values.
 #include "platform/core/ManualClock.h"
 #include "platform/core/RuntimeException.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Screens.h"
+#include "platform/ui/kernel/Application.h"
+#include "platform/ui/windows/Screens.h"
 #include "platform/ui/appkit/AnimationContext.h"
 #include "platform/ui/appkit/AnimationEffect.h"
 #include "tests/platform/ui/appkit/AppKitTestSupport.h"

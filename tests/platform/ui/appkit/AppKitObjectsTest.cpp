@@ -8,7 +8,7 @@
 #include "platform/foundation/NativeObject.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/Url.h"
-#include "platform/ui/Theme.h"
+#include "platform/ui/art/Theme.h"
 #include "platform/ui/appkit/NSAlert.h"
 #include "platform/ui/appkit/NSCursor.h"
 #include "platform/ui/appkit/NSFont.h"

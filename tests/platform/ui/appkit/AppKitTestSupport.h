@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/windows/Window.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 #include "platform/ui/appkit/NativeView.h"
 

@@ -3,9 +3,9 @@
 // flipped context, NSRectFillUsingOperation's source atop (the source's alpha
 // stays), drawInRect:fromRect:operation:fraction: with copy and source over,
 // an image's lockFocus, and blend mode 16 clearing a framework graphics.
-#include "platform/ui/Graphics.h"
-#include "platform/ui/QtColor.h"
-#include "platform/ui/Theme.h"
+#include "platform/ui/art/Graphics.h"
+#include "platform/ui/art/QtColor.h"
+#include "platform/ui/art/Theme.h"
 #include "platform/ui/appkit/NSColor.h"
 #include "platform/ui/appkit/NSGraphicsContext.h"
 #include "platform/ui/appkit/NSImage.h"

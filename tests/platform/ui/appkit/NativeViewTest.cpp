@@ -4,7 +4,7 @@
 // notifications and layer values; and a look at boxes of the custom type.
 #include "platform/core/RuntimeException.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/Screens.h"
+#include "platform/ui/windows/Screens.h"
 #include "platform/ui/appkit/NSColor.h"
 #include "tests/platform/ui/appkit/AppKitTestSupport.h"
 #include "tests/support/GuiFixture.h"

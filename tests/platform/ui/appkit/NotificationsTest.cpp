@@ -6,7 +6,7 @@
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Theme.h"
+#include "platform/ui/art/Theme.h"
 #include "shared/bridge/Foundation.h"
 #include "tests/platform/ui/appkit/AppKitTestSupport.h"
 #include "tests/support/GuiFixture.h"

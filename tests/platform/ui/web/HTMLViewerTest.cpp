@@ -4,7 +4,7 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/foundation/Url.h"
-#include "platform/ui/MenuItem.h"
+#include "platform/ui/menus/MenuItem.h"
 #include "platform/ui/web/HTMLViewer.h"
 #include "platform/ui/web/NativeWebView.h"
 #include "tests/platform/ui/ControlsATestSupport.h"

@@ -3,7 +3,7 @@
 #include "shared/bridge/gui/CGContextDrawing.h"
 #include "shared/bridge/gui/CoreGraphics.h"
 
-#include "platform/ui/Graphics.h"
+#include "platform/ui/art/Graphics.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "shared/kit/ModalAlert.h"
 #include "shared/kit/gui/DebugOptions.h"
 
-#include "platform/ui/WidgetInteraction.h"
+#include "platform/ui/interaction/WidgetInteraction.h"
 
 #include "tests/support/GuiFixture.h"
 

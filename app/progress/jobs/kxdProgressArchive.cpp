@@ -1,0 +1,214 @@
+#include "app/progress/jobs/kxdProgressArchive.h"
+
+#include "shared/document/kestrixDocument.h"
+#include "shared/kit/BitMasks.h"
+#include "shared/kit/FileLinks.h"
+#include "shared/kit/FileOperations.h"
+#include "shared/kit/FinderActions.h"
+#include "shared/kit/MessageBoxError.h"
+#include "shared/kit/PathTexts.h"
+#include "shared/kit/UniformTypeIdentifiers.h"
+#include "shared/kit/gui/FileFacts.h"
+
+#include "platform/core/Clock.h"
+#include "platform/core/Shell.h"
+#include "platform/core/SystemLog.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cmath>
+#include <filesystem>
+
+namespace {
+
+const QString kSymlinkType = QStringLiteral("public.symlink");
+
+QString quoted(const QString& text)
+{
+    return u'"' + text + u'"';
+}
+
+bool isSymbolicLink(const kx::FileItem& item)
+{
+    return Tarnkit::UTTypeConformsTo(Tarnkit::UTI(item), {kSymlinkType});
+}
+
+// Finder and the system hide dot names; those never travel into an archive.
+bool isVisible(const kx::FileItem& item)
+{
+    return !item.name().startsWith(u'.');
+}
+
+// Items in a trash are on their way out: a volume's ".Trashes" and the home
+// folder's own ".Trash" alike.
+bool isInTrash(const QString& path)
+{
+    if (path.contains(QLatin1String("/.Trashes/")))
+        return true;
+    return path.startsWith(QDir::homePath() + QStringLiteral("/.Trash/"));
+}
+
+} // namespace
+
+void kxdProgressArchive::setSubmissionStatus(qint64 value)
+{
+    m_submissionStatus = value;
+    kx::SystemLog::write(QStringLiteral("kxdProgressArchive.submissionStatus.Set ") + QString::number(value) + u' '
+                         + filePath());
+}
+
+bool kxdProgressArchive::readyForAppleSubmissionHelper() const
+{
+    return submissionAccount && (currentTask() == readyToSubmit || currentTask() == readyToCheck);
+}
+
+void kxdProgressArchive::runCompletion()
+{
+    if (!Tarnkit::hasBitSet(completionOptions, kSkipScript) && !completionShellScriptPath.isEmpty()) {
+        const kx::FileItem script(completionShellScriptPath);
+        if (script.isNull() || !script.exists()) {
+            printMessage(QStringLiteral("Shell Script is missing at ") + completionShellScriptPath);
+        } else {
+            // The script and the archive each reach the program as one word;
+            // the command text is only what the log shows.
+            kx::Shell shell;
+            shell.setOutput(kx::Shell::Output::Merged);
+            const QString commandLine = kx::FileItem::shellEscaped(script.nativePath()) + u' '
+                                        + kx::FileItem::shellEscaped(file.nativePath());
+            printMessage(QStringLiteral("Shell Script: ") + commandLine);
+            const kx::ShellResult result = shell.run(script.nativePath(), {file.nativePath()});
+            if (result.exitCode != 0) {
+                const QString output = result.output + result.errorOutput;
+                printMessage(QStringLiteral("Shell Script failed: ") + output + u'\n' + commandLine);
+                Tarnkit::msgBoxError(QStringLiteral("There was a problem with the shell script"),
+                                     output + QStringLiteral("\n\n") + commandLine,
+                                     QStringLiteral("kxdProgressArchive.runCompletion"));
+            } else if (!result.output.isEmpty()) {
+                printMessage(QStringLiteral("Shell Script: ") + result.output);
+            }
+        }
+    }
+    if (Tarnkit::hasBitSet(completionOptions, kRevealInFinder))
+        Tarnkit::showInFinder(file);
+}
+
+void kxdProgressArchive::additionalItemsCollect(kestrixDocument& document, QStringList& problems)
+{
+    const kx::FileItem folder = document.packingAdditionalItemsFolder();
+    if (folder.isNull() || !folder.exists())
+        return;
+    const int count = folder.count();
+    for (int i = 0; i < count; ++i) {
+        const kx::FileItem entry = folder.childAt(i);
+        if (entry.isNull() || !isVisible(entry))
+            continue;
+        if (!entry.exists())
+            problems.append(quoted(entry.name()) + QStringLiteral(" doesn't exist at ")
+                            + quoted(entry.parent().nativePath()) + u'.');
+        const auto added = [&](const kx::FileItem& item) {
+            additionalItems.append(item);
+            printMessage(QStringLiteral("Added the ") + Tarnkit::UTIDescription(entry) + u' ' + quoted(entry.name())
+                         + QStringLiteral(" to the additional items list."));
+        };
+        if (isSymbolicLink(entry) || !entry.isAlias()) {
+            added(entry);
+            continue;
+        }
+        const kx::FileItem resolved = Tarnkit::resolvedAlias(entry);
+        const QString pointed = Tarnkit::resolvedAliasPath(entry);
+        QString problem;
+        if (resolved.isNull())
+            problem = quoted(entry.nativePath()) + QStringLiteral(" doesn't resolve to ") + quoted(pointed) + u'.';
+        else if (!resolved.exists())
+            problem = quoted(entry.nativePath()) + QStringLiteral(" doesn't exist at ") + quoted(pointed) + u'.';
+        else if (resolved.isAlias())
+            problem = quoted(entry.nativePath()) + QStringLiteral(" is a broken alias.");
+        else if (isInTrash(resolved.nativePath()))
+            problem = quoted(entry.name()) + QStringLiteral(" is in the Trash.");
+        if (problem.isEmpty()) {
+            added(resolved);
+        } else {
+            problems.append(problem);
+            printMessage(problem);
+        }
+    }
+}
+
+bool kxdProgressArchive::additionalItemsPrepareFolder(QString& error)
+{
+    printMessage(QStringLiteral("Preparing the collected additional files for the archive."));
+    const kx::FileItem application = sourceFile ? sourceFile->file : kx::FileItem();
+    if (application.isNull())
+        throw kx::NilObjectException(QStringLiteral("kxdProgressArchive.additionalItemsPrepareFolder: no application"));
+    const auto makeFolder = [&](kx::FileItem folder) {
+        if (!folder.createFolder())
+            error = QStringLiteral("IOException ") + QString::number(folder.lastErrno())
+                    + QStringLiteral(" while trying to create ") + quoted(folder.nativePath()) + u'.';
+    };
+    const qint64 ticks = qint64(std::floor(kx::Clock::current().ticks()));
+    const kx::FileItem parent = application.parent().child(QStringLiteral("kxTemp_") + QString::number(ticks));
+    makeFolder(parent);
+    QString folderName = file.name();
+    if (const qsizetype dot = folderName.lastIndexOf(u'.'); dot >= 0)
+        folderName.truncate(dot);
+    const kx::FileItem working = parent.child(folderName);
+    makeFolder(working);
+    additionalItemsFolder = working;
+
+    kx::FileItem applicationCopy = working.child(application.name());
+    if (!Tarnkit::createHardLink(applicationCopy, application, error))
+        return false;
+    applicationCopy.setExtensionHidden(application.extensionHidden());
+
+    for (const kx::FileItem& item : additionalItems) {
+        kx::FileItem destination = working.child(item.name());
+        if (destination.exists()) {
+            printMessage(QStringLiteral("File already exists: ") + quoted(destination.nativePath()) + u'.');
+            continue;
+        }
+        if (isSymbolicLink(item)) {
+            std::error_code failure;
+            const auto text = std::filesystem::read_symlink(QFile::encodeName(item.nativePath()).toStdString(), failure);
+            if (failure) {
+                error = QString::fromStdString(failure.message());
+                return false;
+            }
+            if (!Tarnkit::createSymbolicLink(destination, QFile::decodeName(QByteArray::fromStdString(text.string())),
+                                             error))
+                return false;
+            continue;
+        }
+        if (!copyfolderitem(item, destination, QStringLiteral("--norsrc --noacl --noqtn --noextattr"), error)) {
+            printMessage(item.nativePath() + u' ' + Tarnkit::statusMessage(destination));
+            printMessage(destination.nativePath() + u' ' + Tarnkit::statusMessage(destination));
+            return false;
+        }
+        destination.setExtensionHidden(item.extensionHidden());
+    }
+    printMessage(QStringLiteral("The archive will use the folder at ") + quoted(Tarnkit::shortpath(working.nativePath()))
+                 + u'.');
+    return true;
+}
+
+void kxdProgressArchive::additionalItemsCleanUp()
+{
+    if (additionalItemsFolder.isNull() || !additionalItemsFolder.exists())
+        return;
+    const kx::FileItem parent = additionalItemsFolder.parent();
+    QString error;
+    if (Tarnkit::deleteViaNSWorkspace(parent, error)) {
+        printMessage(QStringLiteral("Cleaned additional items folder: Removed from disk."));
+        return;
+    }
+    printMessage(QStringLiteral("Unable to clean additional items folder: ") + quoted(error) + QStringLiteral(" from ")
+                 + quoted(Tarnkit::shortpath(parent.nativePath())) + u'.');
+    Tarnkit::showInFinder(additionalItemsFolder);
+}
+
+bool kxdProgressArchive::copyfolderitem(const kx::FileItem& source, const kx::FileItem& destination,
+                                        const QString& options, QString& error)
+{
+    // ditto gets the options' words, then each path as one argument.
+    return Tarnkit::copyFolderitemTo(source, destination, options, error);
+}

@@ -1,0 +1,80 @@
+// The record of one archive of the processed application (zip, installer
+// package, disk image) and of its submission, status check and staple: what
+// those jobs need to know about the archive, what they leave on it, the
+// completion actions run after a successful staple, and the extra files that
+// travel beside the application inside the archive.
+#pragma once
+
+#include "app/progress/jobs/kxdProgressItem.h"
+
+#include "platform/core/FileItem.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class ASAccount;
+class kestrixDocument;
+
+class kxdProgressArchive : public kxdProgressItem {
+public:
+    enum submissionStatusValues : qint64 {
+        notSubmitted = 0,
+        toBeSubmitted = 1,
+        submitting = 2,
+        submitted = 3,
+        submissionFailed = 4,
+    };
+    // Completion option bits.
+    static constexpr quint64 kRevealInFinder = 1;
+    static constexpr quint64 kSkipScript = 2;
+
+    QString completionShellScriptPath;
+    quint64 completionOptions = 0;
+    bool suitableForSubmission = false;
+    std::shared_ptr<ASAccount> submissionAccount;
+    bool submissionLogCompleteAppleResponse = false;
+    QString submissionReceipt;
+    QString signingIdentifier;
+    bool autoSubmit = false;
+    QString appleSubmissionExtras;
+    bool stapled = false;
+    QList<kx::FileItem> additionalItems;
+    kx::FileItem additionalItemsFolder;
+    bool ignoreStaple = false;
+    QStringList additionalItemsFromCodesign;
+    QString forcedArchitecture;
+    qint64 destinationOptions = 0;
+    QString destinationFolderPath;
+    bool submittedViaNotaryTool = false;
+
+    qint64 submissionStatus() const { return m_submissionStatus; }
+    // Also writes a debug line to the system log, on every assignment.
+    void setSubmissionStatus(qint64 value);
+    bool readyForAppleSubmissionHelper() const;
+
+    virtual void runCompletion();
+    virtual void additionalItemsCollect(kestrixDocument& document, QStringList& problems);
+    virtual bool additionalItemsPrepareFolder(QString& error);
+    virtual void additionalItemsCleanUp();
+    virtual bool copyfolderitem(const kx::FileItem& source, const kx::FileItem& destination, const QString& options,
+                                QString& error);
+
+private:
+    qint64 m_submissionStatus = notSubmitted;
+};
+
+class kxdProgressDMGCanvas : public kxdProgressArchive {
+public:
+    QString templatePath;
+    qint64 options = 0;
+};
+
+class kxdProgressDropDMG : public kxdProgressArchive {
+public:
+    QString configuration;
+};
+
+class kxdProgressDMGAlreadyMade : public kxdProgressArchive {};

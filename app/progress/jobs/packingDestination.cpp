@@ -1,0 +1,57 @@
+// Where a finished archive goes: the folder the packing settings name, made
+// when missing, or beside the processed application.
+#include "app/progress/jobs/workplace.h"
+
+#include "shared/kit/BitMasks.h"
+#include "shared/kit/SafePathComponent.h"
+
+#include "platform/core/RuntimeException.h"
+
+namespace workplace {
+
+namespace {
+
+constexpr quint64 kSpecificLocation = 1;
+
+} // namespace
+
+bool packingEmployee::prepareDestination()
+{
+    const auto record = item;
+    // The identifier comes from the application's own texts: whatever it
+    // holds, it names one entry of the destination folder.
+    const QString name = Tarnkit::safePathComponent(record->identifier, QStringLiteral("_"));
+    const bool specific = Tarnkit::hasBitSet(quint64(record->destinationOptions), kSpecificLocation)
+                          && !record->destinationFolderPath.trimmed().isEmpty();
+    if (specific) {
+        record->file = kx::FileItem::resolvingAlias(record->destinationFolderPath);
+        if (!record->file.isNull()) {
+            const auto fail = [&](const QString& message) {
+                record->setError(std::make_shared<kxErrorObject>(-3000, packing::kArchivesHelp,
+                                                                 message + record->file.nativePath(), QString(),
+                                                                 QString()),
+                                 QStringLiteral("workplace.packingEmployee.prepareDestination"));
+                removeFromQueue(record);
+                removeEmployee(this);
+                return false;
+            };
+            if (!record->file.exists()) {
+                record->file.createFolder();
+                if (!record->file.exists())
+                    return fail(QStringLiteral("Unable to create the destination folder at: "));
+            }
+            if (!record->file.isFolder())
+                return fail(QStringLiteral("Unable to create the destination folder because a file exists there "));
+            record->file = record->file.child(name);
+        }
+    }
+    if (record->file.isNull()) {
+        if (!record->sourceFile || record->sourceFile->file.isNull())
+            throw kx::NilObjectException(QStringLiteral("workplace.packingEmployee.prepareDestination: no application"));
+        record->file = record->sourceFile->file.parent().child(name);
+    }
+    record->setFilePath(record->file.nativePath());
+    return true;
+}
+
+} // namespace workplace

@@ -1,0 +1,126 @@
+// The disk image of a processed application, made by one of the two outside
+// image builders through the command-line tool inside its bundle: DMG Canvas
+// from a template, DropDMG from a named configuration.
+#include "app/progress/jobs/workplace.h"
+
+#include "shared/bundle/TWSourceApplication.h"
+#include "shared/kit/AtomicSave.h"
+#include "shared/kit/FoundationBundles.h"
+#include "shared/kit/NSMutableDictionary.h"
+#include "shared/kit/PathTexts.h"
+
+#include <QDir>
+
+namespace workplace {
+
+using namespace packing;
+
+namespace {
+
+const QString kSource = QStringLiteral("workplace.packingEmployee.makeDMGFileStart");
+constexpr qint64 kUseTemplateApplication = 1;
+
+} // namespace
+
+void packingEmployee::makeDMGFileStart()
+{
+    const auto record = item;
+    record->incrementTask();
+    currentJob = makingDMG;
+    if (!prepareDestination())
+        return;
+    const kx::FileItem application = record->sourceFile->file;
+    QString program;
+    QStringList arguments;
+    CommandWords words;
+    words.quoteProgram = true;
+
+    if (const auto canvas = std::dynamic_pointer_cast<kxdProgressDMGCanvas>(record)) {
+        tempFile = kx::FileItem();
+        QString error;
+        const kx::FileItem folder = Tarnkit::atomicSaveLocation(record->file, true, error);
+        if (folder.isNull()) {
+            failStart(-3000, kArchivesHelp, QStringLiteral("Unable to create a temporary location"), QString(), kSource);
+            return;
+        }
+        tempFile = folder.child(record->file.name());
+        const kx::FileItem templateFile(canvas->templatePath);
+        if (canvas->templatePath.isEmpty() || !templateFile.exists()) {
+            QDir().rmdir(folder.nativePath());
+            failStart(-3000, kArchivesHelp, QStringLiteral("Unable to find the DMG template file: ") + canvas->templatePath,
+                      QString(), kSource);
+            return;
+        }
+        const auto builder = Foundation::NSBundle_withBundleIdentifier(QStringLiteral("com.araelium.dmgcanvas"));
+        if (!builder) {
+            QDir().rmdir(folder.nativePath());
+            failStart(-3000, kArchivesHelp, QStringLiteral("Unable to find DMG Canvas"), QString(), kSource);
+            return;
+        }
+        record->printMessage(QStringLiteral("DMG Canvas ") + Foundation::NSBundle_bundleStringVersion(builder.get())
+                             + QStringLiteral("; make archive of \"") + application.name() + QStringLiteral("\" at \"")
+                             + Tarnkit::shortpath(tempFile.nativePath()) + QStringLiteral("\"."));
+        program = builder->bundlePath() + QStringLiteral("/Contents/Resources/dmgcanvas");
+        arguments << templateFile.nativePath() << tempFile.nativePath();
+        if ((canvas->options & kUseTemplateApplication) == 0) {
+            words.options.append(int(arguments.size()));
+            arguments << QStringLiteral("-setFilePath") << application.name() << application.nativePath();
+            record->printMessage(QStringLiteral("Forcing DMG Canvas to use the application at \"")
+                                 + Tarnkit::shortpath(application.nativePath()) + QStringLiteral("\"."));
+        } else {
+            record->printMessage(QStringLiteral("DMG Canvas is using the application specified in the template."));
+        }
+    } else if (const auto dropDMG = std::dynamic_pointer_cast<kxdProgressDropDMG>(record)) {
+        const auto option = [&](const QString& name, const QString& value) {
+            words.options.append(int(arguments.size()));
+            arguments << name << value;
+        };
+        if (!dropDMG->configuration.isEmpty())
+            option(QStringLiteral("--config-name"), dropDMG->configuration);
+        option(QStringLiteral("--base-name"), record->identifier);
+        QString reason;
+        if (const auto source = TWSourceApplication::createWithFile(application, reason)) {
+            option(QStringLiteral("--APP_BASENAME"), source->name());
+            if (const auto info = source->info()) {
+                option(QStringLiteral("--APP_SHORT_VERSION_STRING"),
+                       info->value(QStringLiteral("CFBundleShortVersionString")).toString());
+                option(QStringLiteral("--APP_VERSION"), info->value(QStringLiteral("CFBundleVersion")).toString());
+            }
+        }
+        kx::FileItem source = application;
+        if (!record->additionalItems.isEmpty() || !record->additionalItemsFromCodesign.isEmpty()) {
+            if (!record->additionalItemsPrepareFolder(reason)) {
+                record->printMessage(QStringLiteral("⚠️ Error preparing to make DMG:   \"") + reason
+                                     + QStringLiteral("\"."));
+                failStart(-45, kArchivesHelp, QStringLiteral("Failed to create archive - ") + reason,
+                          record->additionalItemsFolder.nativePath(), kSource);
+                return;
+            }
+            if (!record->additionalItemsFromCodesign.isEmpty())
+                importItemsFromCodeSign();
+            source = record->additionalItemsFolder;
+        }
+        arguments << source.nativePath();
+        const auto builder = Foundation::NSBundle_withBundleIdentifier(QStringLiteral("com.c-command.DropDMG"));
+        if (!builder) {
+            failStart(-3000, kArchivesHelp, QStringLiteral("Unable to find DropDMG"), QString(), kSource);
+            return;
+        }
+        record->printMessage(QStringLiteral("DropDMG ") + Foundation::NSBundle_bundleStringVersion(builder.get())
+                             + QStringLiteral("; make archive of \"") + application.name() + QStringLiteral("\" at \"")
+                             + Tarnkit::shortpath(record->filePath()) + QStringLiteral("\"."));
+        program = builder->bundlePath()
+                  + QStringLiteral("/Contents/Frameworks/DropDMGFramework.framework/Versions/A/dropdmg");
+    } else {
+        // No builder goes with this record: nothing can run for it.
+        finishedAllJobs(true);
+        return;
+    }
+    command = commandLine(program, arguments, words);
+    if (logSigningCommands())
+        record->printMessage(command);
+    setCommandText(command);
+    execute(program, arguments);
+}
+
+} // namespace workplace

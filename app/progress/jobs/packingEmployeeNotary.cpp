@@ -1,0 +1,435 @@
+// The packing employee's notarization steps: the status query of a submitted
+// archive with the reading of Apple's verdict (and the log of a rejection),
+// and the stapling of an accepted archive. The stapler never works on the
+// archive itself: it staples a copy (for a zip archive, the application
+// expanded from it) in a temporary folder beside the archive, and the result
+// replaces the archive only once the stapler has succeeded.
+
+#include "app/progress/jobs/NotaryAnswers.h"
+#include "app/progress/jobs/NotaryRemoteLog.h"
+#include "app/progress/jobs/ToolResults.h"
+#include "app/progress/jobs/workplace.h"
+#include "app/progress/jobs/workplaceEmployees.h"
+#include "app/progress/jobs/workplaceSubmission.h"
+#include "app/submission/accounts/ASAccount.h"
+
+#include "shared/kit/AtomicSave.h"
+#include "shared/kit/FileNames.h"
+#include "shared/kit/FileOperations.h"
+#include "shared/kit/FinderActions.h"
+#include "shared/kit/MessageBoxError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <zip.h>
+
+namespace workplace {
+
+namespace {
+
+constexpr qint64 kChecking = 0;
+constexpr qint64 kStapling = 1;
+constexpr qint64 kRezipping = 3;
+const QString kInfoPlistTail = QStringLiteral("/Contents/Info.plist");
+
+std::shared_ptr<kxErrorObject> errorRecord(qint64 code, const QString& message)
+{
+    return std::make_shared<kxErrorObject>(code, kAppleSubmissionHelp, message, QString(), QString());
+}
+
+bool isZip(const kx::FileItem& file)
+{
+    return Tarnkit::nameExtension(file.name()).compare(QStringLiteral("zip"), Qt::CaseInsensitive) == 0;
+}
+
+bool sameText(const QString& a, const char* b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+// The path inside the archive of the outermost application's Info.plist, the
+// first such entry in the archive's order. `opened` tells the two failures apart.
+QString mainBundleInfoPlistPath(const kx::FileItem& archive, bool& opened, QString& error)
+{
+    int code = 0;
+    zip_t* zip = zip_open(QFile::encodeName(archive.nativePath()).constData(), ZIP_RDONLY, &code);
+    opened = zip != nullptr;
+    if (!zip) {
+        zip_error_t zipError;
+        zip_error_init_with_code(&zipError, code);
+        error = QString::fromUtf8(zip_error_strerror(&zipError));
+        zip_error_fini(&zipError);
+        return {};
+    }
+    QString found;
+    const zip_int64_t entries = zip_get_num_entries(zip, 0);
+    for (zip_int64_t i = 0; i < entries && found.isEmpty(); ++i) {
+        const char* raw = zip_get_name(zip, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        if (!raw)
+            continue;
+        const QString name = QString::fromUtf8(raw);
+        if (!name.endsWith(kInfoPlistTail) || name.startsWith(u'/') || name.split(u'/').contains(QStringLiteral("..")))
+            continue;
+        const QString bundle = name.chopped(kInfoPlistTail.size());
+        // The application itself, not one nested inside another.
+        if (bundle.endsWith(QStringLiteral(".app"), Qt::CaseInsensitive)
+            && !bundle.chopped(4).contains(QStringLiteral(".app/"), Qt::CaseInsensitive)
+            && !bundle.startsWith(QStringLiteral("__MACOSX/")))
+            found = name;
+    }
+    zip_close(zip);
+    if (found.isEmpty())
+        error = QStringLiteral("No application was found in the archive.");
+    return found;
+}
+
+} // namespace
+
+void packingEmployee::checkingStart()
+{
+    const auto record = item;
+    record->printMessage(QStringLiteral("Checking for Analysis results using receipt: ") + record->submissionReceipt);
+    record->setCurrentTask(kxdProgressItem::checking);
+    currentJob = kChecking;
+    const auto account = record->submissionAccount;
+    if (!account) {
+        record->setError(errorRecord(-1, QStringLiteral("No submission account is chosen for this archive.")),
+                         QStringLiteral("workplace.packingEmployee.checkingStart"));
+        removeFromQueue(record);
+        removeEmployee(this);
+        return;
+    }
+    ToolInvocation invocation;
+    if (record->submittedViaNotaryTool) {
+        invocation = {QStringLiteral("xcrun"),
+                      {QStringLiteral("notarytool"), QStringLiteral("info"), record->submissionReceipt,
+                       QStringLiteral("--apple-id"), account->appleID, QStringLiteral("--team-id"),
+                       account->notary_TEAM_ID, QStringLiteral("--output-format"), QStringLiteral("plist")},
+                      (account->notary_password() + u'\n').toUtf8(),
+                      {}};
+    }
+    else {
+        QStringList arguments{QStringLiteral("altool"), QStringLiteral("--notarization-info"), record->submissionReceipt,
+                              QStringLiteral("--output-format"), QStringLiteral("xml")};
+        arguments += account->altoolAccountArguments(account->useKeychain);
+        invocation = {QStringLiteral("xcrun"), arguments, {}, account->altoolAccountEnvironment(account->useKeychain)};
+    }
+    command = invocation.text();
+    if (logSigningCommands())
+        record->printMessage(account->obscurePassword(command));
+    invocation.startIn(*this);
+}
+
+void packingEmployee::checkingComplete()
+{
+    const auto record = item;
+    const QString output = result();
+    const int status = exitCode();
+    const NotaryAnswer answer = NotaryAnswer::read(output);
+    record->setCurrentTask(kxdProgressItem::waiting);
+    if (record->submissionLogCompleteAppleResponse)
+        record->printMessage(QStringLiteral("workplace.packingEmployee.checkingComplete ") + output);
+
+    std::shared_ptr<kxErrorObject> error;
+    bool inProgress = false;
+    const auto unreadable = [] { return errorRecord(0, kErrorUnableToProcessResult()); };
+    const auto accept = [&](const QString& message) {
+        record->printMessage(QStringLiteral("Apple Analysis was successful \"") + message + QStringLiteral("\"."));
+        if (record->ignoreStaple) {
+            if (!record->tasks.isEmpty())
+                record->setCurrentTask(record->tasks.last());
+            record->incrementTask();
+            record->printMessage(QStringLiteral("Staple ignored as staple only works on application bundles."));
+            finishedAllJobs(true);
+            removeFromQueue(record);
+            return;
+        }
+        record->incrementTask();
+        if (record->currentTask() == kxdProgressItem::completed)
+            removeFromQueue(record);
+        else if (record->currentTask() == kxdProgressItem::stapling) {
+            auto stapler = makePackingEmployee();
+            stapler->item = record;
+            stapler->stapleStart();
+        }
+    };
+
+    if (answer.dictionaries.isEmpty())
+        error = unreadableAnswerError(answer, output, status, kAppleSubmissionHelp);
+    else if (status != 0 && answer.productErrors.isEmpty())
+        error = errorRecord(status, kErrorUnableToProcessResult());
+    else if (status != 0) {
+        error = extractErrorInformation(*answer.productErrors.first(), kAppleSubmissionHelp);
+        if (!error)
+            error = errorRecord(status, kErrorUnableToProcessResult());
+    }
+    else if (record->channel != 1)
+        // An answer without a verdict: reported, so the job never waits for good.
+        error = unreadable();
+    else if (record->submittedViaNotaryTool) {
+        bool verdict = false;
+        for (const auto& dictionary : answer.dictionaries) {
+            if (!dictionary->hasKey(QStringLiteral("status")))
+                continue;
+            verdict = true;
+            const QString verdictText = textValue(*dictionary, QStringLiteral("status"));
+            const QString message = textValue(*dictionary, QStringLiteral("message"));
+            if (sameText(verdictText, "Accepted"))
+                accept(message);
+            else if (sameText(verdictText, "In Progress")) {
+                record->printMessage(QStringLiteral("Apple Analysis still in progress..."));
+                inProgress = true;
+            }
+            else
+                error = collectNotaryLog(verdictText, message);
+        }
+        if (!verdict)
+            error = unreadable();
+    }
+    else if (!answer.success)
+        error = unreadable();
+    else {
+        const auto info = dictionaryValue(*answer.success, QStringLiteral("notarization-info"));
+        if (!info) {
+            const QString successMessage = textValue(*answer.success, QStringLiteral("success-message"));
+            error = extractErrorInformation(*answer.success, kAppleSubmissionHelp);
+            if (!error)
+                error = successMessage.isEmpty() ? unreadable() : errorRecord(0, successMessage);
+        }
+        else {
+            QString verdictText = textValue(*info, QStringLiteral("Status"));
+            if (verdictText.isEmpty())
+                verdictText = QStringLiteral("failed_to_get");
+            const qint64 code = integerValue(*info, QStringLiteral("Status Code"));
+            if (sameText(verdictText, "failed_to_get"))
+                error = errorRecord(code, QStringLiteral("Failed to get the status of analysis"));
+            else if (sameText(verdictText, "in progress")) {
+                record->printMessage(QStringLiteral("Apple Analysis still in progress..."));
+                inProgress = true;
+            }
+            else if (sameText(verdictText, "success"))
+                accept(textValue(*answer.success, QStringLiteral("success-message")));
+            else {
+                if (hasValue(*info, QStringLiteral("Status Message")))
+                    verdictText = textValue(*info, QStringLiteral("Status Message"));
+                error = sameText(verdictText, "Package Invalid")
+                    ? errorRecord(code, QStringLiteral("Invalid package, see log as to why"))
+                    : errorRecord(code, kErrorUnableToProcessResult());
+            }
+            if (!sameText(verdictText, "success") && hasValue(*info, QStringLiteral("LogFileURL")))
+                fetchRemoteLog(record, textValue(*info, QStringLiteral("LogFileURL")));
+        }
+    }
+
+    if (error) {
+        if (!record->submissionLogCompleteAppleResponse)
+            record->printMessage(QStringLiteral("workplace.packingEmployee.checkingComplete ") + output);
+        record->setError(error, QStringLiteral("workplace.packingEmployee.checkingComplete"));
+        removeFromQueue(record);
+        removeEmployee(this);
+    }
+    else
+        finishedAllJobs(!inProgress);
+}
+
+std::shared_ptr<kxErrorObject> packingEmployee::collectNotaryLog(const QString& verdict, const QString& message)
+{
+    const auto record = item;
+    const QString prefix = QStringLiteral("Unknown status: \"") + verdict + QStringLiteral("\". With message \"") + message
+        + QStringLiteral("\".");
+    record->printMessage(prefix + QStringLiteral(" Collecting report from Apple."));
+    const auto account = record->submissionAccount;
+    if (!account)
+        return errorRecord(0, prefix + QStringLiteral(" Unable to collect more information"));
+    const ToolInvocation invocation{QStringLiteral("xcrun"),
+                                    {QStringLiteral("notarytool"), QStringLiteral("log"), record->submissionReceipt,
+                                     QStringLiteral("--apple-id"), account->appleID, QStringLiteral("--team-id"),
+                                     account->notary_TEAM_ID, QStringLiteral("--output-format"), QStringLiteral("json")},
+                                    (account->notary_password() + u'\n').toUtf8(),
+                                    {}};
+    // The log is JSON on standard output; the tool's remarks stay out of it.
+    kx::Shell shell;
+    shell.setOutput(kx::Shell::Output::Separate);
+    invocation.startIn(shell);
+    if (shell.exitCode() != 0)
+        return errorRecord(0, prefix + QStringLiteral(" Unable to collect more information"));
+    const QString text = shell.result();
+    record->printMessage(text);
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return errorRecord(0, QStringLiteral("An error occured, please see the wrapping log for details."));
+    const QJsonObject log = document.object();
+    const QString summary = log.value(QStringLiteral("statusSummary")).isString()
+        ? log.value(QStringLiteral("statusSummary")).toString()
+        : QStringLiteral("unkown error occured");
+    QStringList lines;
+    if (log.contains(QStringLiteral("issues"))) {
+        lines.append(summary);
+        // null (and anything but a list) holds no issues.
+        for (const QJsonValue& issue : log.value(QStringLiteral("issues")).toArray()) {
+            const QJsonObject object = issue.toObject();
+            const auto part = [&](const char* key) {
+                const QJsonValue value = object.value(QLatin1String(key));
+                return value.isString() ? value.toString() : QStringLiteral("Unknown");
+            };
+            lines.append(QStringLiteral("• ") + part("message") + QStringLiteral(" \"") + part("path") + QStringLiteral("\"."));
+        }
+    }
+    else
+        lines.append(summary + QStringLiteral(", please see the wrapping log for details."));
+    return errorRecord(log.value(QStringLiteral("statusCode")).toInteger(0), lines.join(u'\n'));
+}
+
+void packingEmployee::stapleStart()
+{
+    const auto record = item;
+    // A start that cannot run the stapler ends the job, so the queue does not
+    // keep it (and its employee) for good.
+    const auto endEarly = [&](const QString& message, const kx::FileItem& folder) {
+        if (!folder.isNull())
+            QDir(folder.nativePath()).removeRecursively();
+        record->setError(errorRecord(-1, message), QStringLiteral("workplace.packingEmployee.stapleStart"));
+        removeFromQueue(record);
+        finishedAllJobs(true);
+    };
+
+    QString error;
+    const kx::FileItem folder = Tarnkit::atomicSaveLocation(record->file, true, error);
+    if (folder.isNull() || !folder.isFolder()) {
+        const QString message = QStringLiteral("Unable to Staple as we can't create a temporary file");
+        Tarnkit::msgBoxError(message,
+                             QStringLiteral("We use a temporary file incase Stapler goes wrong (which it has done), but "
+                                            "we're getting an error from the OS \"")
+                                 + error + QStringLiteral("\"."),
+                             QStringLiteral("workplace.packingEmployee.stapleStart"));
+        return endEarly(message, {});
+    }
+    record->setCurrentTask(kxdProgressItem::stapling);
+
+    QString stapleTarget;
+    if (!isZip(record->file)) {
+        tempFile = folder.child(record->file.name());
+        QFile::copy(record->file.nativePath(), tempFile.nativePath());
+        stapleTarget = tempFile.nativePath();
+    }
+    else {
+        bool opened = false;
+        QString zipError;
+        const QString infoPath = mainBundleInfoPlistPath(record->file, opened, zipError);
+        if (infoPath.isEmpty()) {
+            const QString name = u'"' + record->file.name() + u'"';
+            const QString message = opened
+                ? QStringLiteral("Unable to Staple ") + name + QStringLiteral(" as we can't find an application in the Zip File")
+                : QStringLiteral("Unable to Staple ") + name + QStringLiteral(" as we couldn't open the Zip File");
+            record->printMessage((opened ? QStringLiteral("Failed to find the application in the zip file: ")
+                                         : QStringLiteral("Failed to read the Zip file: "))
+                                 + zipError);
+            Tarnkit::msgBoxError(message, zipError, QStringLiteral("workplace.packingEmployee.stapleStart"), record->file);
+            return endEarly(message, folder);
+        }
+        tempFile = folder.child(infoPath.section(u'/', 0, 0));
+        record->printMessage(QStringLiteral("Expanding Zip Archive to ") + tempFile.nativePath());
+        kx::Shell expander;
+        const auto expanded = expander.run(QStringLiteral("/usr/bin/ditto"),
+                                           {QStringLiteral("-xk"), QStringLiteral("--noqtn"), record->file.nativePath(),
+                                            folder.nativePath()});
+        if (expanded.exitCode != 0) {
+            record->printMessage(QStringLiteral("Failed to expand Zip file"));
+            record->setError(errorRecord(expanded.exitCode, expanded.output),
+                             QStringLiteral("workplace.packingEmployee.stapleStart"));
+            removeFromQueue(record);
+            finishedAllJobs(true);
+            return;
+        }
+        stapleTarget = folder.nativePath() + u'/' + infoPath.chopped(kInfoPlistTail.size());
+    }
+    currentJob = kStapling;
+    record->printMessage(QStringLiteral("Stapling the ticket to \"") + stapleTarget + QStringLiteral("\"..."));
+    const ToolInvocation invocation{QStringLiteral("xcrun"),
+                                    {QStringLiteral("stapler"), QStringLiteral("staple"), QStringLiteral("-v"), stapleTarget},
+                                    {},
+                                    {}};
+    command = invocation.text();
+    invocation.startIn(*this);
+}
+
+void packingEmployee::stapleCompleted()
+{
+    const auto record = item;
+    const int status = exitCode();
+    const QString output = result();
+    if (status != 0) {
+        record->setError(errorRecord(status, output), QStringLiteral("workplace.packingEmployee.stapleCompleted"));
+        removeFromQueue(record);
+        finishedAllJobs(true);
+        return;
+    }
+    record->stapled = true;
+    record->printMessage(QStringLiteral("Staple appeared to work, now we clean up."));
+    if (record->submissionLogCompleteAppleResponse)
+        record->printMessage(QStringLiteral("workplace.packingEmployee.stapleCompleted ") + output);
+
+    if (isZip(record->file)) {
+        // Made beside the stapled application; the archive in place stays as
+        // it is until the new one has been made.
+        record->printMessage(QStringLiteral("Re-archiving \"") + tempFile.nativePath() + QStringLiteral("\" to \"")
+                             + record->file.nativePath() + QStringLiteral("\"..."));
+        currentJob = kRezipping;
+        const ToolInvocation invocation{QStringLiteral("/usr/bin/ditto"),
+                                        {QStringLiteral("-ck"), QStringLiteral("--sequesterRsrc"),
+                                         QStringLiteral("--keepParent"), QStringLiteral("--noqtn"), tempFile.nativePath(),
+                                         rezippedArchive().nativePath()},
+                                        {},
+                                        {}};
+        command = invocation.text();
+        invocation.startIn(*this);
+        return;
+    }
+
+    record->incrementTask();
+    QString error;
+    if (Tarnkit::atomicSaveReplace(record->file, tempFile, error, true))
+        record->runCompletion();
+    else {
+        Tarnkit::msgBoxError(QStringLiteral("Unable to move the stapled file back to the original location."),
+                             QStringLiteral("The macOS gave us this error \"") + error
+                                 + QStringLiteral("\", instead I'll show you where the stapled file is."),
+                             QStringLiteral("workplace.packingEmployee.stapleCompleted"));
+        Tarnkit::showInFinder(tempFile);
+        record->setFilePath(tempFile.nativePath());
+        record->file = tempFile;
+    }
+    removeFromQueue(record);
+    finishedAllJobs(true);
+}
+
+kx::FileItem packingEmployee::rezippedArchive() const
+{
+    if (tempFile.isNull() || !item)
+        return {};
+    return tempFile.parent().child(item->file.name());
+}
+
+bool packingEmployee::moveRezippedArchiveIntoPlace(QString& error)
+{
+    const kx::FileItem made = rezippedArchive();
+    if (made.isNull() || !made.exists()) {
+        error = QStringLiteral("The new archive was not made.");
+        return false;
+    }
+    QString trashError;
+    if (item->file.exists())
+        Tarnkit::moveToTrash(item->file, trashError);
+    if (item->file.exists() || !QFile::rename(made.nativePath(), item->file.nativePath())) {
+        error = trashError.isEmpty() ? QStringLiteral("The new archive could not be moved into place.") : trashError;
+        return false;
+    }
+    return true;
+}
+
+} // namespace workplace

@@ -1,0 +1,212 @@
+#include "app/progress/jobs/workplaceEmployees.h"
+
+#include "app/progress/jobs/workplace.h"
+
+#include "shared/document/DocumentSourceApplication.h"
+#include "shared/document/kestrixDocument.h"
+#include "shared/kit/ApplicationInfo.h"
+#include "shared/kit/HelperLinkCheck.h"
+#include "shared/kit/MessageBoxError.h"
+#include "shared/kit/ShellWords.h"
+
+#include "platform/system/StandardFolders.h"
+
+#include <QDir>
+
+namespace workplace {
+
+namespace {
+
+const QString kModifyingHelp = QStringLiteral("troubleshooting/issuesModifyingBundle.html");
+
+} // namespace
+
+employeeBase::employeeBase()
+{
+    setMode(Mode::Asynchronous);
+}
+
+void employeeBase::enlist(const std::shared_ptr<employeeBase>& employee)
+{
+    workingEmployees.append(employee);
+}
+
+void employeeBase::terminate()
+{
+    isTerminated = true;
+    close();
+}
+
+wrappingEmployee::wrappingEmployee()
+{
+    // The protocol is standard output; standard error is kept apart for the
+    // log and the error record.
+    setOutput(Output::Separate);
+    connect(this, &kx::Shell::dataAvailable, this, [this] { Event_DataAvailable(); });
+    connect(this, &kx::Shell::completed, this, [this] { Event_Completed(); });
+}
+
+void wrappingEmployee::refuse(const QString& message)
+{
+    // The run never starts: the job ends in error and its chain stops here.
+    const auto self = item;
+    removeEmployee(this);
+    removeFromQueue(self);
+    self->setError(std::make_shared<kxErrorObject>(-1, kModifyingHelp, message, QString(), QString()),
+                   QStringLiteral("workplace.wrappingEmployee.start"));
+}
+
+void wrappingEmployee::start(kestrixDocument& document)
+{
+    item->printMessage(QStringLiteral("Wrapping da App \"") + item->identifier + QStringLiteral("\"."));
+    QStringList arguments{QStringLiteral("-IDE"), QStringLiteral("-v"), QStringLiteral("-doc"),
+                          document.file().nativePath()};
+    if (logSigningCommands())
+        arguments.append(QStringLiteral("-LSC"));
+    const QString extra = item->wrappingAdditionalCommands.trimmed();
+    if (!extra.isEmpty()) {
+        item->writeToLog(QStringLiteral("wrapping\tAdditional commands: \"") + extra + QStringLiteral("\"."));
+        const auto words = Tarnkit::splitShellWords(extra);
+        if (!words) {
+            refuse(QStringLiteral("The additional commands cannot be read: ") + words.error());
+            return;
+        }
+        arguments.append(*words);
+    }
+    QString executable = halvaneEngine.nativePath();
+    if (halvaneEngine.isNull() || !halvaneEngine.exists()) {
+        const QString shared = kx::system::folders::usersShared() + QStringLiteral("/kxhelper");
+        item->printMessage(QStringLiteral("Internal copy of the Halvane engine is missing, falling back to shared engine at ")
+                           + shared);
+        // The shared folder is writable by every user: run only a link that
+        // this user or root made to a helper inside an application.
+        const QString refusal = Tarnkit::sharedHelperRefusal(shared);
+        if (!refusal.isEmpty()) {
+            refuse(QStringLiteral("The shared helper at \"") + shared + QStringLiteral("\" was not run: ") + refusal
+                   + u'.');
+            return;
+        }
+        executable = shared;
+    }
+    const auto source = document.sourceApp;
+    arguments.append(source ? source->file().nativePath() : QString());
+    QStringList words{kx::FileItem::shellEscaped(executable)};
+    for (const QString& argument : arguments)
+        words.append(argument.isEmpty() ? QStringLiteral("''") : kx::FileItem::shellEscaped(argument));
+    command = words.join(u' ');
+    if (logSigningCommands())
+        item->writeToLog(command);
+    setCommandText(command);
+    execute(executable, arguments);
+}
+
+void wrappingEmployee::Event_DataAvailable()
+{
+    if (isTerminated)
+        return;
+    consumeOutput(readAllBytes());
+}
+
+void wrappingEmployee::consumeOutput(const QByteArray& bytes)
+{
+    for (const QString& line : m_assembler.feed(bytes))
+        handleLine(line);
+}
+
+void wrappingEmployee::finishOutput()
+{
+    for (const QString& line : m_assembler.flush())
+        handleLine(line);
+}
+
+void wrappingEmployee::handleLine(const QString& line)
+{
+    const HelperLine parsed = classifyHelperLine(line);
+    switch (parsed.kind) {
+    case HelperLine::Kind::Blank:
+        return;
+    case HelperLine::Kind::ErrorRecord: {
+        QString error;
+        if (const auto record = kxErrorObject::fromString(parsed.text, error))
+            item->setError(record, QStringLiteral("workplace.wrappingEmployee.DataAvailable"));
+        else
+            Tarnkit::msgBoxError(Tarnkit::infoLocalizedAppName() + QStringLiteral(" encountered an error it couldn't handle"),
+                                 parsed.text + u'\n' + error, QStringLiteral("workplace.wrappingEmployee.DataAvailable"));
+        return;
+    }
+    case HelperLine::Kind::TaskStart:
+        if (logSigningCommands())
+            item->writeToLog(parsed.text);
+        item->incrementTask();
+        return;
+    case HelperLine::Kind::ProcessedFile:
+        if (logSigningCommands())
+            item->writeToLog(parsed.text);
+        item->setFilePath(parsed.path);
+        item->updateFileInfo();
+        return;
+    case HelperLine::Kind::ProgressBegin:
+    case HelperLine::Kind::ProgressEnd:
+        if (logSigningCommands())
+            item->writeToLog(parsed.text);
+        return;
+    case HelperLine::Kind::HeaderText:
+        item->msgHeader = parsed.header;
+        item->printMessage(parsed.text);
+        return;
+    case HelperLine::Kind::Plain:
+        item->writeToLog(parsed.text);
+        return;
+    }
+}
+
+void wrappingEmployee::Event_Completed()
+{
+    if (isTerminated) {
+        item->printMessage(QStringLiteral("Terminated: workplace.wrappingEmployee.Completed"));
+        return;
+    }
+    // Output still in the pipe when the process ended, and an unfinished last line.
+    consumeOutput(readAllBytes());
+    finishOutput();
+    const auto self = item;
+    const QString diagnostics = errorOutput();
+    for (const QString& line : diagnostics.split(u'\n', Qt::SkipEmptyParts))
+        self->writeToLog(line);
+    if (exitCode() != 0) {
+        auto record = std::make_shared<kxErrorObject>(exitCode(), kModifyingHelp, diagnostics.trimmed(), QString(),
+                                                      self->filePath());
+        removeEmployee(this);
+        removeFromQueue(self);
+        self->setError(record, QStringLiteral("workplace.wrappingEmployee.Completed"));
+        return;
+    }
+    if (const auto next = self->nextJob) {
+        next->bundleVersion = self->bundleVersion;
+        addItem(next);
+    }
+    self->incrementTask();
+    removeEmployee(this);
+    removeFromQueue(self);
+}
+
+packingEmployee::packingEmployee()
+{
+    connect(this, &kx::Shell::completed, this, [this] { Event_Completed(); });
+}
+
+packingEmployee::~packingEmployee()
+{
+    if (item && !item->additionalItemsFolder.isNull() && item->additionalItemsFolder.exists())
+        item->additionalItemsCleanUp();
+}
+
+void packingEmployee::finishedAllJobs(bool leaveQueue)
+{
+    const auto record = item;
+    removeEmployee(this);
+    if (leaveQueue && record)
+        removeFromQueue(record);
+}
+
+} // namespace workplace

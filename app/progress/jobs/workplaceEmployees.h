@@ -1,0 +1,167 @@
+// The employees of the job queue: each is an asynchronous shell that runs one
+// step of a job and reacts to its output and its end. An employee lives while
+// the queue's list of working employees holds it; leaving that list inside its
+// own completion only schedules its deletion, so no employee is ever deleted
+// inside its own signal.
+#pragma once
+
+#include "app/progress/jobs/HelperOutput.h"
+#include "app/progress/jobs/kxdProgressArchive.h"
+#include "app/progress/jobs/packingTexts.h"
+
+#include "shared/bridge/NSOperatingSystemVersion.h"
+
+#include "platform/core/FileItem.h"
+#include "platform/core/Shell.h"
+
+#include <QString>
+
+#include <memory>
+
+class kestrixDocument;
+
+namespace workplace {
+
+class employeeBase : public kx::Shell {
+    Q_OBJECT
+public:
+    // Makes an employee of class T and enters it at the end of the working list.
+    template <typename T>
+    static std::shared_ptr<T> make()
+    {
+        std::shared_ptr<T> employee(new T, [](T* object) { object->deleteLater(); });
+        enlist(employee);
+        return employee;
+    }
+
+    QString command;
+    bool isTerminated = false;
+
+    // Marks the employee terminated, then ends its process.
+    virtual void terminate();
+    // The job the employee works for.
+    virtual std::shared_ptr<kxdProgressItem> job() const = 0;
+
+protected:
+    employeeBase();
+    static void enlist(const std::shared_ptr<employeeBase>& employee);
+};
+
+class wrappingEmployee : public employeeBase {
+    Q_OBJECT
+public:
+    std::shared_ptr<kxdProgressItem> item;
+
+    std::shared_ptr<kxdProgressItem> job() const override { return item; }
+
+    virtual void Event_Completed();
+    virtual void Event_DataAvailable();
+    // Runs the helper on the document's source application; returns once the
+    // process has started (or the run was refused with an error on the job).
+    virtual void start(kestrixDocument& document);
+    // What the data and completion events hand on: output bytes as they
+    // arrive, and the end of the output.
+    void consumeOutput(const QByteArray& bytes);
+    void finishOutput();
+
+protected:
+    wrappingEmployee();
+    friend class employeeBase;
+
+private:
+    void handleLine(const QString& line);
+    void refuse(const QString& message);
+    HelperLineAssembler m_assembler;
+};
+
+class packingEmployee : public employeeBase {
+    Q_OBJECT
+public:
+    // Which command runs; the employee's own numbering (2 is unused).
+    enum JobID : qint64 {
+        checking = 0,
+        stapling = 1,
+        rezipping = 3,
+        makingZip = 4,
+        makingPKG = 5,
+        makingDMG = 6,
+        checkingDMGSignature = 7,
+        signingDMG = 8,
+    };
+
+    std::shared_ptr<kxdProgressArchive> item;
+    qint64 currentJob = checking;
+    // The archive the running tool writes, alone in a temporary folder of its
+    // own; none when the tool chooses its output itself (the DropDMG builder).
+    kx::FileItem tempFile;
+
+    std::shared_ptr<kxdProgressItem> job() const override { return item; }
+
+    // Judges the command that just ended and moves the job on: swaps the
+    // archive into place, checks and signs a disk image, ends or chains the job.
+    virtual void Event_Completed();
+    virtual void checkingStart();
+    virtual void stapleStart();
+    // The starters: each prepares the destination and starts its tool, or ends
+    // the job with its error and starts nothing.
+    virtual void makeZipFileStart();
+    virtual void makePKGFileStart();
+    virtual void makeDMGFileStart();
+    // Ends a packing job that succeeded: the chain's next job, then the
+    // record itself again when it submits automatically.
+    virtual void completedPacking();
+    ~packingEmployee() override;
+
+    // The ends of a status query and of a stapler run.
+    virtual void checkingComplete();
+    virtual void stapleCompleted();
+
+    // Leaves the working list; with `leaveQueue` the record leaves the queue too.
+    void finishedAllJobs(bool leaveQueue);
+
+    // Names the archive's final file on the record; false when the chosen
+    // folder cannot be had (the job has then ended with its error).
+    bool prepareDestination();
+    // Hard-links the items signed beside a single executable into the
+    // staging folder; problems are only logged.
+    void importItemsFromCodeSign();
+    // The compatibility of the finished archive with the application's
+    // minimum system: log lines and warnings only.
+    void checkDMGCompatibility();
+    void checkInstallerCompatibility();
+    // The processed application's LSMinimumSystemVersion; 0.0.0 when unknown.
+    Foundation::NSOperatingSystemVersion appMinOSVersionCollect() const;
+
+    // After the stapled application was zipped anew inside the temporary
+    // folder: the old archive goes to the Trash and the new one takes its
+    // place. Until then the old archive is untouched.
+    bool moveRezippedArchiveIntoPlace(QString& error);
+    // Where the stapled application is zipped anew.
+    kx::FileItem rezippedArchive() const;
+
+protected:
+    packingEmployee();
+    friend class employeeBase;
+
+private:
+    // Starts `program` (a macOS path or a builder's tool) on this shell, with
+    // `command` set to the command line that shows the run.
+    void startCommand(const QString& program, const QStringList& arguments, const packing::CommandWords& words);
+    // A starter's failure: the error on the record, which leaves the queue,
+    // and the employee leaves the working list.
+    void failStart(qint64 code, const QString& type, const QString& message, const QString& filePath,
+                   const QString& source);
+    // The branches of the completion; each answers false when it started the
+    // next command (the event then ends at once).
+    bool packingRunEnded(int status, const QString& output, std::shared_ptr<kxErrorObject>& error);
+    bool signatureRunEnded(int status, const QString& output, std::shared_ptr<kxErrorObject>& error);
+    void rezippingEnded(int status, const QString& output, std::shared_ptr<kxErrorObject>& error);
+    void moveBuilderImage(const QString& printed, std::shared_ptr<kxErrorObject>& error);
+    // notarytool's log of a rejected submission, read into the job's error.
+    std::shared_ptr<kxErrorObject> collectNotaryLog(const QString& verdict, const QString& message);
+    // Set when a failed swap leaves the archive in its temporary folder,
+    // which must then stay where the user can take it.
+    bool m_keepTemporaryFolder = false;
+};
+
+} // namespace workplace

@@ -1,0 +1,311 @@
+#include "app/progress/jobs/workplaceSubmission.h"
+
+#include "app/progress/jobs/NotaryAnswers.h"
+#include "app/progress/jobs/NotaryToolStatus.h"
+#include "app/progress/jobs/ToolResults.h"
+#include "app/progress/jobs/workplace.h"
+#include "app/submission/accounts/ASAccount.h"
+#include "app/submission/accounts/notarizationReceiptMap.h"
+
+#include "shared/document/DocumentChannelNames.h"
+#include "shared/kit/ShellWords.h"
+
+#include "platform/core/FileItem.h"
+#include "platform/core/RuntimeException.h"
+
+namespace workplace {
+
+std::shared_ptr<shellWithTag> uploader;
+
+namespace {
+
+QString word(const QString& value)
+{
+    return value.isEmpty() ? QStringLiteral("''") : kx::FileItem::shellEscaped(value);
+}
+
+std::shared_ptr<kxErrorObject> errorRecord(qint64 code, const QString& message)
+{
+    return std::make_shared<kxErrorObject>(code, kAppleSubmissionHelp, message, QString(), QString());
+}
+
+QString receiptDisplay(const kxdProgressArchive& job)
+{
+    QString display = job.file.name() + QStringLiteral("    ") + job.bundleVersion;
+    if (!job.bundleArchitecture.isEmpty())
+        display += QStringLiteral("; ") + job.bundleArchitecture;
+    return display;
+}
+
+void recordReceipt(kxdProgressArchive& job)
+{
+    // Held only for this step: with no history window open the file is
+    // opened, written and closed here.
+    notarizationReceiptMap::sharedDatabase()->addRecord(job.submissionReceipt, receiptDisplay(job));
+}
+
+QString channelName(quint64 channel)
+{
+    switch (channel) {
+    case 1:
+        return DocumentChannelNames::websiteChannelNameLong();
+    case 2:
+        return DocumentChannelNames::appStoreChannelNameLong();
+    case 8:
+        return DocumentChannelNames::developerChannelNameLong();
+    default:
+        return QString::number(channel);
+    }
+}
+
+void releaseUploader()
+{
+    if (!uploader)
+        return;
+    uploader->disconnect();
+    uploader.reset();
+}
+
+// Starts the first job waiting for the submission shell, or frees the shell.
+void passSlotOn()
+{
+    const auto snapshot = itemQueue;
+    for (const auto& queued : snapshot) {
+        if (queued->currentTask() != kxdProgressItem::queued)
+            continue;
+        if (auto archive = std::dynamic_pointer_cast<kxdProgressArchive>(queued)) {
+            submitToAppleStart(archive);
+            return;
+        }
+    }
+    releaseUploader();
+}
+
+// A start that cannot run a command: the job ends in its error and the slot
+// passes on as after a finished run.
+void refuse(const std::shared_ptr<kxdProgressArchive>& job, const QString& message)
+{
+    job->setError(errorRecord(-1, message), QStringLiteral("workplace.submitToAppleStart"));
+    removeFromQueue(job);
+    passSlotOn();
+}
+
+} // namespace
+
+QString ToolInvocation::text() const
+{
+    QStringList words{program};
+    for (const QString& argument : arguments)
+        words.append(word(argument));
+    return words.join(u' ');
+}
+
+void ToolInvocation::startIn(kx::Shell& shell) const
+{
+    shell.setStandardInput(standardInput);
+    shell.setExtraEnvironment(environment);
+    shell.setCommandText(text());
+    shell.execute(program, arguments);
+}
+
+ToolInvocation notarytoolSubmit(const kxdProgressArchive& job, ASAccount& account)
+{
+    // Without --password notarytool reads the password from its standard input.
+    return {QStringLiteral("xcrun"),
+            {QStringLiteral("notarytool"), QStringLiteral("submit"), job.file.nativePath(), QStringLiteral("--apple-id"),
+             account.appleID, QStringLiteral("--team-id"), account.notary_TEAM_ID, QStringLiteral("--output-format"),
+             QStringLiteral("plist")},
+            (account.notary_password() + u'\n').toUtf8(),
+            {}};
+}
+
+ToolInvocation altoolNotarize(const kxdProgressArchive& job, const ASAccount& account)
+{
+    QStringList arguments{QStringLiteral("altool"),         QStringLiteral("--notarize-app"), QStringLiteral("-f"),
+                          job.file.nativePath(),            QStringLiteral("--primary-bundle-id"), job.bundleIdentifier,
+                          QStringLiteral("--output-format"), QStringLiteral("xml")};
+    arguments += account.altoolAccountArguments(account.useKeychain);
+    if (!job.appleSubmissionExtras.isEmpty()) {
+        const auto words = Tarnkit::splitShellWords(job.appleSubmissionExtras);
+        arguments += words ? *words : QStringList{job.appleSubmissionExtras};
+    }
+    return {QStringLiteral("xcrun"), arguments, {}, account.altoolAccountEnvironment(account.useKeychain)};
+}
+
+ToolInvocation altoolAppStore(const kxdProgressArchive& job, const ASAccount& account, bool upload)
+{
+    QStringList arguments{QStringLiteral("altool"),
+                          upload ? QStringLiteral("--upload-app") : QStringLiteral("--validate-app"),
+                          QStringLiteral("-f"),
+                          job.file.nativePath(),
+                          QStringLiteral("-t"),
+                          QStringLiteral("osx"),
+                          QStringLiteral("--output-format"),
+                          QStringLiteral("xml")};
+    arguments += account.altoolAccountArguments(account.useKeychain);
+    return {QStringLiteral("xcrun"), arguments, {}, account.altoolAccountEnvironment(account.useKeychain)};
+}
+
+void submitToAppleStart(const std::shared_ptr<kxdProgressArchive>& job)
+{
+    if (!job)
+        throw kx::NilObjectException(QStringLiteral("workplace.submitToAppleStart: no job"));
+    if (!uploader) {
+        uploader = std::shared_ptr<shellWithTag>(new shellWithTag, [](shellWithTag* shell) { shell->deleteLater(); });
+        uploader->setMode(kx::Shell::Mode::Asynchronous);
+        shellWithTag* shell = uploader.get();
+        QObject::connect(shell, &kx::Shell::completed, shell, [shell] { submitToAppleCompleted(*shell); });
+    }
+    job->displayStatus.clear();
+
+    const auto account = job->submissionAccount;
+    if (job->channel != 1 && job->channel != 2)
+        return refuse(job, QStringLiteral("Archives of the \"") + channelName(job->channel)
+                               + QStringLiteral("\" channel are not submitted to Apple."));
+    if (!account)
+        return refuse(job, QStringLiteral("No submission account is chosen for this archive."));
+    if (account->appleIDPassword.isEmpty()) {
+        QString keychainError;
+        if (!account->keychainGet(keychainError)) {
+            const QString message = u'"' + account->keychainIdentifier() + QStringLiteral("\" Unable to get password: ")
+                + keychainError;
+            job->printMessage(message);
+            return refuse(job, message);
+        }
+    }
+
+    const QString quotedName = u'"' + job->file.name() + u'"';
+    ToolInvocation invocation;
+    if (job->channel == 1) {
+        job->setCurrentTask(kxdProgressItem::uploading);
+        if (workplace::notaryToolStatus == 2) {
+            job->printMessage(QStringLiteral("Uploading ") + quotedName + QStringLiteral(" (") + job->bundleIdentifier
+                              + QStringLiteral(") to Apple for Notarization, via notarytool."));
+            invocation = notarytoolSubmit(*job, *account);
+            job->submittedViaNotaryTool = true;
+        }
+        else {
+            job->printMessage(QStringLiteral("Uploading ") + quotedName + QStringLiteral(" (") + job->bundleIdentifier
+                              + QStringLiteral(") to Apple for Notarization, via altool."));
+            invocation = altoolNotarize(*job, *account);
+        }
+    }
+    else if (job->currentTask() != kxdProgressItem::validating) {
+        job->setCurrentTask(kxdProgressItem::validating);
+        job->tasks = {kxdProgressItem::validating, kxdProgressItem::uploading};
+        job->printMessage(QStringLiteral("Validating package with Apple ") + quotedName + QStringLiteral(" (")
+                          + job->bundleIdentifier + QStringLiteral(")..."));
+        invocation = altoolAppStore(*job, *account, false);
+    }
+    else {
+        job->incrementTask();
+        job->printMessage(QStringLiteral("Submitting package to Apple ") + job->file.name());
+        invocation = altoolAppStore(*job, *account, true);
+    }
+
+    if (logSigningCommands())
+        job->printMessage(account->obscurePassword(invocation.text()));
+    uploader->tag = job;
+    invocation.startIn(*uploader);
+    job->setSubmissionStatus(kxdProgressArchive::submitting);
+}
+
+void submitToAppleCompleted(shellWithTag& shell)
+{
+    const QString output = shell.result();
+    const int exitCode = shell.exitCode();
+    const NotaryAnswer answer = NotaryAnswer::read(output);
+    const auto job = std::dynamic_pointer_cast<kxdProgressArchive>(shell.tag);
+    if (!job)
+        throw kx::TypeMismatchException(QStringLiteral("workplace.submitToAppleCompleted: the tag is not an archive record"));
+    if (job->submissionLogCompleteAppleResponse)
+        job->printMessage(QStringLiteral("workplace.submitToAppleCompleted ") + output);
+
+    std::shared_ptr<kxErrorObject> error;
+    // Apple's error list, else the tool's exit code with the unreadable-result text.
+    const auto reportedError = [&] {
+        std::shared_ptr<kxErrorObject> record;
+        if (!answer.productErrors.isEmpty())
+            record = extractErrorInformation(*answer.productErrors.first(), kAppleSubmissionHelp);
+        return record ? record : errorRecord(exitCode, kErrorUnableToProcessResult());
+    };
+
+    if (answer.dictionaries.isEmpty())
+        error = unreadableAnswerError(answer, output, exitCode, kAppleSubmissionHelp);
+    else if (exitCode != 0)
+        error = reportedError();
+    else if (job->channel == 1 && job->submittedViaNotaryTool) {
+        QStringList messages;
+        for (const auto& dictionary : answer.dictionaries) {
+            if (dictionary->hasKey(QStringLiteral("message")))
+                messages.append(textValue(*dictionary, QStringLiteral("message")));
+            if (dictionary->hasKey(QStringLiteral("id"))) {
+                job->submissionReceipt = textValue(*dictionary, QStringLiteral("id"));
+                recordReceipt(*job);
+                job->incrementTask();
+            }
+        }
+        if (job->submissionReceipt.isEmpty())
+            error = errorRecord(exitCode, messages.join(u'\n'));
+    }
+    else if (job->channel == 1) {
+        const auto upload = answer.success ? dictionaryValue(*answer.success, QStringLiteral("notarization-upload")) : nullptr;
+        if (upload) {
+            job->submissionReceipt = textValue(*upload, QStringLiteral("RequestUUID"));
+            if (job->submissionReceipt.isEmpty())
+                error = errorRecord(exitCode, QStringLiteral("No receipt issued, Please try later."));
+            else {
+                recordReceipt(*job);
+                job->incrementTask();
+            }
+        }
+        else
+            error = reportedError();
+    }
+    else if (job->channel == 2) {
+        if (answer.success) {
+            if (job->currentTask() == kxdProgressItem::validating) {
+                submitToAppleStart(job);
+                return;
+            }
+            job->incrementTask();
+            removeFromQueue(job);
+        }
+        else
+            error = reportedError();
+    }
+
+    if (error) {
+        job->printMessage(QString::number(exitCode) + u'\t' + output);
+        job->setError(error, QStringLiteral("workplace.submitToAppleCompleted"));
+        removeFromQueue(job);
+        job->setSubmissionStatus(kxdProgressArchive::submissionFailed);
+    }
+    else if (job->channel != 2 && job->submissionReceipt.trimmed().isEmpty()) {
+        job->printMessage(QStringLiteral("5\tNo receipt issued, Please try later."));
+        job->setError(errorRecord(exitCode, QStringLiteral("No receipt issued, Please try later.")),
+                      QStringLiteral("workplace.submitToAppleCompleted"));
+        removeFromQueue(job);
+        // Failed like any other: the row offers to submit again.
+        job->setSubmissionStatus(kxdProgressArchive::submissionFailed);
+    }
+    else if (job->channel == 1) {
+        job->printMessage(QStringLiteral("submitted to Apple, given receipt \"") + job->submissionReceipt
+                          + QStringLiteral("\", now wait for results."));
+        checkingTimerStart();
+        job->setSubmissionStatus(kxdProgressArchive::submitted);
+    }
+    else {
+        job->printMessage(QStringLiteral("submitted to Apple."));
+        job->setSubmissionStatus(kxdProgressArchive::submitted);
+    }
+    passSlotOn();
+}
+
+void installNotarizationClient()
+{
+    setSubmissionStarter({[] { return bool(uploader); },
+                          [](const std::shared_ptr<kxdProgressArchive>& job) { submitToAppleStart(job); }});
+}
+
+} // namespace workplace

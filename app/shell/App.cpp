@@ -1,0 +1,316 @@
+#include "app/shell/App.h"
+
+#include "app/shell/AppDataFolder.h"
+#include "app/shell/AppOpening.h"
+#include "app/shell/AppURLScheme.h"
+#include "app/shell/HelperHandBack.h"
+#include "app/shell/URLDeliveryServer.h"
+#include "app/shell/joinMailingListWindow.h"
+#include "app/shell/MainMenuBar.h"
+#include "app/shell/ShellSettings.h"
+
+#include "app/core/appkit/AppServices.h"
+#include "app/core/appkit/MailSharingService.h"
+#include "app/core/appkit/macOSThemeColors.h"
+#include "app/core/kit/NotificationBridge.h"
+#include "app/core/services/FileTypes1.h"
+#include "app/core/services/NotificationCenter.h"
+#include "app/core/services/SecurityInterfaceImages.h"
+#include "app/core/services/TWWindowRestoration.h"
+#include "app/controls/lists/NSScroller.h"
+#include "app/controls/small/TWQLPreviewController.h"
+#include "app/progress/jobs/workplaceSubmission.h"
+#include "app/tools/icons/IcnsImageReader.h"
+
+#include "platform/foundation/UserDefaults.h"
+#include "platform/system/PlatformHooks.h"
+#include "platform/system/URLDelivery.h"
+#include "platform/ui/art/Graphics.h"
+#include "platform/ui/kernel/InputState.h"
+#include "platform/ui/art/Theme.h"
+#include "platform/ui/windows/Window.h"
+#include "platform/ui/appkit/AppKitRuntime.h"
+#include "shared/kit/ApplicationInfo.h"
+#include "shared/kit/Log.h"
+#include "shared/kit/NotificationBus.h"
+#include "shared/kit/UserInput.h"
+#include "shared/kit/gui/InteractionDialogs.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QWidget>
+
+namespace {
+
+App* g_app = nullptr;
+const QString kLogSigningCommands = QStringLiteral("mlogSigningCommands");
+const QString kDontClearProgress = QStringLiteral("dontClearProgress");
+
+// The kit's view of the keyboard and the clipboard: the framework's input
+// state (which tests script) and the system clipboard.
+class GuiUserInput : public Tarnkit::UserInput {
+public:
+    bool optionKeyDown() const override { return kx::ui::InputState::optionKey(); }
+    bool commandKeyDown() const override { return kx::ui::InputState::commandKey(); }
+    void setClipboardText(const QString& text) override { QGuiApplication::clipboard()->setText(text); }
+};
+
+// What kx4: addresses reach: the registered windows and services, the
+// support e-mail when no support window is registered, and the hand-back.
+class ShellURLSchemeServices : public AppURLSchemeServices {
+public:
+    void showHelpPage(const QString& page) override
+    {
+        if (shell::services().showHelpPage)
+            shell::services().showHelpPage(page);
+        else
+            Tarnkit::log(QStringLiteral("App.HandleAppleEvent no help viewer for ") + page);
+    }
+    void openSupportRequest() override
+    {
+        if (shell::services().openSupportRequest)
+            shell::services().openSupportRequest();
+        else if (App* app = App::instance())
+            app->generateSupportEmail();
+    }
+    void appendToLogWindow(const QString& title, const QString& text) override
+    {
+        if (shell::services().appendToLogWindow)
+            shell::services().appendToLogWindow(title, text);
+        else
+            Tarnkit::log(QStringLiteral("App.HandleAppleEvent no log window for \"") + title + QStringLiteral("\""));
+    }
+    bool continueProcessingFromHelper(const URLValueTable& values, QString& errorText) override
+    {
+        return HelperHandBack::continueProcessingFromHelper(values, errorText);
+    }
+};
+
+// The shell's own modules fill the slots nobody filled before (tests fill
+// theirs with doubles first).
+void installShellModules()
+{
+    auto& s = shell::services();
+    if (!s.quickLookHack)
+        s.quickLookHack = [] { TWQLPreviewController::hack(); };
+    if (!s.mailingListAtLaunch)
+        s.mailingListAtLaunch = [] { joinMailingListWindow::showAtLaunch(); };
+    if (!s.openURL) {
+        s.openURL = [](const QString& url) {
+            if (App* app = App::instance())
+                app->urlScheme().handleURL(url.toUtf8());
+        };
+    }
+    if (!s.upgradeDocumentStructure)
+        s.upgradeDocumentStructure = [](QString& reason) { return AppDataFolder::upgradeDocumentStructure(reason); };
+    if (!s.dataAliasesFolder)
+        s.dataAliasesFolder = [] { return AppDataFolder::dataAliasesFolder(); };
+    if (!s.dataDocumentsFolder)
+        s.dataDocumentsFolder = [] { return AppDataFolder::dataDocumentsFolder(); };
+    if (!s.openDocument)
+        s.openDocument = [](const kx::FileItem& file) { AppOpening::Event_OpenDocument(file); };
+    if (!s.newDocument)
+        s.newDocument = [] { AppOpening::Event_NewDocument(); };
+}
+
+void invalidateTree(QWidget* widget)
+{
+    if (!widget)
+        return;
+    widget->update();
+    for (QWidget* child : widget->findChildren<QWidget*>())
+        child->update();
+}
+
+} // namespace
+
+App::App()
+{
+    g_app = this;
+    // Before any file item asks whether it is an alias.
+    kx::system::installPlatformHooks();
+    // What every window and service below relies on, before the open event:
+    // the native classes, the bridge, the icon reader, the bus, the file
+    // types, the dialogs and the one menu bar.
+    kx::ui::appkit::install();
+    AppKit::registerAppServices();
+    IcnsImageReader::registerReader();
+    twNotificationCenter::installBus();
+    twNotificationCenter::setOSNotificationSubscriber(
+        [](kx::ns::Handle center, const QString& name, twNotificationCenter::OSNotificationHandler handler,
+           kx::ns::Handle object) { Tarnkit::NSNotificationCenterAddObserver(center, name, std::move(handler), object); });
+    FileTypes1::start();
+    SecurityInterfaceImages::install();
+    kx::appkit::registerMailSharingService();
+    NSScroller::hack();
+    Tarnkit::installInteractionDialogs();
+    Tarnkit::registerUserInput(std::make_shared<GuiUserInput>());
+    // Job 3 hands its archive to the submission from here on.
+    workplace::installNotarizationClient();
+    m_urlScheme = std::make_unique<AppURLScheme>(std::make_shared<ShellURLSchemeServices>());
+    installShellModules();
+    setMenuBar(MainMenuBar::instance());
+    registerMenuCommands();
+}
+
+App::~App()
+{
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+App* App::instance()
+{
+    return g_app;
+}
+
+bool App::listenForDeliveries(const QStringList& arguments)
+{
+    m_delivery = std::make_unique<URLDeliveryServer>([this](const QStringList& delivered) {
+        // A second launch without arguments only meant to reach this one.
+        if (!delivered.isEmpty())
+            kx::ui::Application::atBoundary([&] { handleArguments(delivered); });
+    });
+    if (m_delivery->listen()) {
+        // Where `open` finds this program for a kx4: URL when it is not running.
+        const QString executable = Tarnkit::application().executableFile.nativePath();
+        kx::system::delivery::recordHandler(QStringLiteral("kx4"),
+                                            QDir::cleanPath(QFileInfo(executable).absolutePath() + QStringLiteral("/../..")));
+        return true;
+    }
+    m_delivery.reset();
+    if (kx::system::delivery::deliver(arguments))
+        return false;
+    // Nobody took them (the socket could not be made, or the running program
+    // refused): this launch handles its arguments itself.
+    Tarnkit::log(QStringLiteral("App.Open could not hand the arguments to a running Kestrix; this one goes on"));
+    return true;
+}
+
+bool App::logSigningCommands()
+{
+    return kx::ns::UserDefaults::standard().boolForKey(kLogSigningCommands);
+}
+
+void App::setLogSigningCommands(bool value)
+{
+    (void)kx::ns::UserDefaults::standard().setBool(value, kLogSigningCommands);
+}
+
+bool App::dontClearProgress()
+{
+    return kx::ns::UserDefaults::standard().boolForKey(kDontClearProgress);
+}
+
+void App::setDontClearProgress(bool value)
+{
+    (void)kx::ns::UserDefaults::standard().setBool(value, kDontClearProgress);
+}
+
+void App::Event_AppearanceChanged()
+{
+    macOSThemeColors::needsUpdating = true;
+    for (kx::ui::Window* window : kx::ui::Window::windowsFrontToBack())
+        invalidateTree(window->contentWidget());
+    twNotificationCenter::send(QStringLiteral("app.appearanceChanged"));
+    kx::ui::Application::Event_AppearanceChanged();
+}
+
+void App::Event_NewDocument()
+{
+    if (shell::services().newDocument)
+        shell::services().newDocument();
+    else
+        Tarnkit::log(QStringLiteral("App.NewDocument no document window is available"));
+}
+
+void App::Event_OpenDocument(const kx::FileItem& file)
+{
+    if (shell::services().openDocument)
+        shell::services().openDocument(file);
+    else
+        Tarnkit::log(QStringLiteral("App.OpenDocument no document opener is available for \"") + file.nativePath()
+                     + QStringLiteral("\""));
+}
+
+void App::handleArguments(const QStringList& arguments)
+{
+    QStringList files;
+    QStringList urls;
+    for (const QString& argument : arguments) {
+        if (argument.startsWith(QStringLiteral("kx4:"), Qt::CaseInsensitive))
+            urls.append(argument);
+        else
+            files.append(argument);
+    }
+    // Files first (none: the new-document event), then the addresses.
+    kx::ui::Application::handleArguments(files);
+    for (const QString& url : urls) {
+        kx::ui::Application::atBoundary([&] {
+            if (shell::services().openURL)
+                shell::services().openURL(url);
+            else
+                Tarnkit::log(QStringLiteral("App.HandleAppleEvent no URL handler for ") + url);
+        });
+    }
+}
+
+void App::Event_Deactivate()
+{
+    TWWindowRestoration::AutoSave();
+    kx::ui::Application::Event_Deactivate();
+}
+
+bool App::Event_UnhandledException(const kx::RuntimeException& error)
+{
+    // After the quit sequence ended the detector there is no reference point:
+    // the report is still made, with an empty one.
+    const QString reference = diagnostics ? diagnostics->checkPointWithMethodName() : QString();
+    if (shell::services().reportException)
+        shell::services().reportException(error, shell::settings::kPublisherName, shell::settings::kSupportAddress,
+                                          reference);
+    else
+        Tarnkit::log(QStringLiteral("App.UnhandledException ") + error.message() + QStringLiteral(" at ") + reference);
+    kx::ui::Application::Event_UnhandledException(error);
+    return true;
+}
+
+void App::Event_EnableMenuItems()
+{
+    if (auto bar = menuBar()) {
+        if (kx::ui::MenuItem* item = bar->findByName(QStringLiteral("HelpStartDetailedLogging"))) {
+            const bool capturing = Tarnkit::log_shouldCaptureToFile();
+            item->setVisible(kx::ui::InputState::optionKey() || capturing);
+            item->setText(capturing ? QStringLiteral("Stop detailed logging")
+                                    : QStringLiteral("Start detailed logging..."));
+        }
+    }
+    kx::ui::Application::Event_EnableMenuItems();
+}
+
+double App::windowBackgroundOpacity(const QString& appearanceName)
+{
+    return appearanceName.contains(QStringLiteral("Dark")) ? 5.0 / 255.0 : 85.0 / 255.0;
+}
+
+QList<double> App::windowBackgroundLines(double height)
+{
+    QList<double> lines;
+    for (double y = 0; y <= height; y += 4)
+        lines.append(y);
+    return lines;
+}
+
+void App::windowBackgroundDraw(kx::ui::Window* window, kx::ui::Graphics& g)
+{
+    // The window's effective appearance (the system's without a window).
+    const QString appearance = kx::ui::Theme::instance().effectiveAppearance(window ? window->widget() : nullptr);
+    const int alpha = qRound(windowBackgroundOpacity(appearance) * 255);
+    g.setDrawingColor(kx::Color{255, 255, 255, quint8(255 - alpha)});
+    g.setPenSize(2);
+    const double width = g.Width();
+    for (double y : windowBackgroundLines(g.Height()))
+        g.DrawLine(0, y, width, y);
+}

@@ -1,0 +1,95 @@
+// The GUI program's application object. Making it installs the notification
+// bus, the file types, the dialog adapter and the menu bar; its Open event is
+// the whole start-up, in a fixed order (AppStartup.cpp). It also answers the
+// application-level events that need no window (appearance, deactivation,
+// unhandled exceptions, menu enabling), the quit sequence (AppQuit.cpp), the
+// application's own menu commands (AppMenuCommands.cpp) and draws the striped
+// window background two windows use.
+#pragma once
+
+#include "app/shell/ShellServices.h"
+#include "app/shell/quickToolCheck.h"
+
+#include "platform/core/FileItem.h"
+#include "platform/ui/kernel/Application.h"
+
+#include <QStringList>
+
+#include <memory>
+
+namespace kx::ui {
+class Graphics;
+class Window;
+} // namespace kx::ui
+
+class AppURLScheme;
+class URLDeliveryServer;
+
+class App : public kx::ui::Application {
+public:
+    App();
+    ~App() override;
+
+    // The one instance, or nullptr.
+    static App* instance();
+
+    // Listens for the arguments of later launches and kx4: URLs (and records
+    // this bundle as the kx4 handler). False when another running program took
+    // `arguments`: this launch then quits.
+    bool listenForDeliveries(const QStringList& arguments);
+    // Acts on kx4: URLs (arguments, later launches, `open`).
+    AppURLScheme& urlScheme() { return *m_urlScheme; }
+
+    // ---- settings read and written at every access ----
+    static bool logSigningCommands();
+    static void setLogSigningCommands(bool value);
+    static bool dontClearProgress();
+    static void setDontClearProgress(bool value);
+
+    // ---- set by start-up ----
+    // The link in /Users/Shared, not resolved; none when the bundle has no helper.
+    kx::FileItem helperAlias;
+    std::unique_ptr<quickToolCheck> quickCheck;
+    std::unique_ptr<shell::AppDiagnostics> diagnostics;
+    // The steps of start-up by name as they began (what a report of a failed
+    // start shows, and what tests compare).
+    const QStringList& startupSteps() const { return m_startupSteps; }
+
+    // Stripes of the window background: white lines 2 points wide every 4
+    // points from the top, faint in a dark appearance.
+    static void windowBackgroundDraw(kx::ui::Window* window, kx::ui::Graphics& g);
+    // The y of each line for a context of that height (0, 4, 8, … up to and
+    // including the height).
+    static QList<double> windowBackgroundLines(double height);
+    static double windowBackgroundOpacity(const QString& appearanceName);
+
+    // ---- menu commands the application handles ----
+    void generateSupportEmail();
+    // Starts or stops capturing the windows' log lines to a file.
+    void helpStartDetailedLogging();
+
+    // ---- events ----
+    void Event_Open() override;
+    void Event_AppearanceChanged() override;
+    void Event_NewDocument() override;
+    void Event_OpenDocument(const kx::FileItem& file) override;
+    bool Event_CancelClose() override;
+    void Event_Deactivate() override;
+    bool Event_UnhandledException(const kx::RuntimeException& error) override;
+    void Event_EnableMenuItems() override;
+    // kx4: arguments go to the URL handler after the files are opened.
+    void handleArguments(const QStringList& arguments) override;
+
+private:
+    void step(const QString& name);
+    void startupSteps1to9();
+    void startupSteps10to19();
+    void makeHelperLink(const kx::FileItem& helper);
+    void registerMenuCommands();
+    void findAction(int tag);
+
+    QStringList m_startupSteps;
+    std::unique_ptr<AppURLScheme> m_urlScheme;
+    std::unique_ptr<URLDeliveryServer> m_delivery;
+    bool m_inCancelClose = false;
+};

@@ -1,0 +1,392 @@
+// The data folder, its index of documents by bundle identifier, the upgrade of
+// the older layout and the previous generation's data.
+#include "app/shell/AppDataFolder.h"
+
+#include "shared/document/DocumentSourceApplication.h"
+#include "shared/kit/FileLinks.h"
+#include "shared/kit/FileNames.h"
+#include "shared/kit/FileOperations.h"
+#include "shared/kit/LetterCase.h"
+#include "shared/kit/NotificationBus.h"
+#include "shared/kit/RadoValue.h"
+#include "app/core/services/sharedStrings.h"
+
+#include "platform/core/ExtendedAttributes.h"
+#include "platform/core/RuntimeException.h"
+#include "platform/core/SystemLog.h"
+#include "platform/foundation/String.h"
+#include "platform/foundation/Url.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/system/StandardFolders.h"
+#include "platform/ui/interaction/Interaction.h"
+#include "platform/ui/interaction/ModalResponse.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace AppDataFolder {
+
+namespace {
+
+const QString kAliases = QStringLiteral("Aliases");
+const QString kDocuments = QStringLiteral("Documents");
+const QString kLastSources = QStringLiteral("Last-Sources");
+const QString kDefaultName = QStringLiteral("Kestrix 4 Data");
+const QString kDocumentExtension = QStringLiteral("kx4");
+const QString kOldAliasName = QStringLiteral("document alias");
+
+kx::ns::Ref<kx::ns::UserDefaults> defaults()
+{
+    return kx::ns::UserDefaults::make(kGUIIdentifier);
+}
+
+// What the defaults' URL setter stores for a file URL: its path, the home
+// folder abbreviated to "~".
+QString storedForm(const QString& path)
+{
+    const QString home = QDir::cleanPath(kx::system::folders::home());
+    const QString clean = QDir::cleanPath(path);
+    if (!home.isEmpty() && home != QStringLiteral("/")) {
+        if (clean == home)
+            return QStringLiteral("~");
+        if (clean.startsWith(home + QLatin1Char('/')))
+            return QStringLiteral("~") + clean.mid(home.size());
+    }
+    return clean;
+}
+
+// The stored value read back as the URL getter does: a tilde path, an
+// absolute path, a file URL text or a URL object. Empty for anything else.
+QString storedPath(const kx::ns::Ref<kx::ns::Object>& stored)
+{
+    if (const auto* url = kx::ns::objectCast<const kx::ns::Url>(stored.get()))
+        return url->url().isLocalFile() ? url->url().toLocalFile() : QString();
+    const kx::Variant value = Tarnkit::RadoValue(stored);
+    if (value.isFileItem())
+        return value.toFileItem().nativePath();
+    const QString text = value.toString();
+    if (text.startsWith(QStringLiteral("file://")))
+        return kx::FileItem::fromURL(text).nativePath();
+    if (text == QStringLiteral("~") || text.startsWith(QStringLiteral("~/")))
+        return kx::system::folders::home() + text.mid(1);
+    return text.startsWith(QLatin1Char('/')) ? text : QString();
+}
+
+void makeFolder(kx::FileItem folder)
+{
+    if (!folder.exists())
+        QDir().mkpath(folder.nativePath());
+}
+
+kx::FileItem followed(const kx::FileItem& item)
+{
+    return item.isAlias() ? Tarnkit::resolvedAlias(item) : item;
+}
+
+kx::FileItem defaultDataFolder()
+{
+    kx::FileItem support(kx::system::folders::applicationSupport());
+    support = support.child(kGUIIdentifier);
+    makeFolder(support);
+    kx::FileItem folder = followed(support.child(kDefaultName));
+    makeFolder(folder);
+    return folder;
+}
+
+// An application's or a document's name as the search by name compares them.
+QString comparableName(const QString& name)
+{
+    return Tarnkit::nameWithoutExtension(Tarnkit::removeFirstText(name, QStringLiteral(".debug")));
+}
+
+// Whether the path lies in a Trash: a volume's "/.Trashes/" or the user's
+// "~/.Trash/" (letter case ignored).
+bool inTrash(const QString& path)
+{
+    if (Tarnkit::containsText(path, QStringLiteral("/.Trashes/")))
+        return true;
+    const QString userTrash = QDir::cleanPath(kx::system::folders::userTrash()) + QLatin1Char('/');
+    return Tarnkit::startsWithText(QDir::cleanPath(path) + QLatin1Char('/'), userTrash);
+}
+
+// Visible: no leading "." and no invisible flag in the Finder information.
+bool isVisible(const kx::FileItem& item)
+{
+    if (item.name().startsWith(QLatin1Char('.')))
+        return false;
+    const auto info = kx::xattr::get(item.nativePath(), QStringLiteral("com.apple.FinderInfo"), kx::xattr::Links::NoFollow);
+    if (!info || info.value().size() < 10)
+        return true;
+    const quint16 flags = quint16((quint8(info.value().at(8)) << 8) | quint8(info.value().at(9)));
+    return (flags & 0x4000) == 0;
+}
+
+// The folder's entries in the order the file items list them (hidden ones
+// too), read once: asking for each child by position would list the folder
+// again for every entry.
+QList<kx::FileItem> entries(const kx::FileItem& folder)
+{
+    QList<kx::FileItem> items;
+    if (!folder.isFolder())
+        return items;
+    const QStringList names = QDir(folder.nativePath())
+                                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    items.reserve(names.size());
+    for (const QString& name : names)
+        items.append(folder.child(name));
+    return items;
+}
+
+void moveItem(const kx::FileItem& item, const kx::FileItem& destination)
+{
+    if (std::rename(QFile::encodeName(item.nativePath()).constData(),
+                    QFile::encodeName(destination.nativePath()).constData()) != 0) {
+        const int error = errno;
+        throw kx::IOException(QStringLiteral("Unable to move \"%1\" to \"%2\": %3")
+                                  .arg(item.nativePath(), destination.nativePath(),
+                                       QString::fromLocal8Bit(std::strerror(error))),
+                              error);
+    }
+}
+
+} // namespace
+
+kx::FileItem dataFolder()
+{
+    const kx::ns::Ref<kx::ns::UserDefaults> store = defaults();
+    const kx::ns::Ref<kx::ns::Object> stored = store ? store->objectForKey(kDataFolderKey) : nullptr;
+    if (!stored)
+        return defaultDataFolder();
+
+    const QString path = storedPath(stored);
+    if (!path.isEmpty()) {
+        kx::FileItem folder(path);
+        if (folder.exists() && folder.isFolder())
+            return folder;
+    }
+
+    kx::ui::Alert alert;
+    alert.messageText = QStringLiteral("The existing Kestrix data folder cannot be found");
+    alert.informativeText = QStringLiteral("The path \"") + path
+                            + QStringLiteral("\" doesn't resolve to an actual folder. Please select \"Choose...\" to set "
+                                             "where the data folder is (if known). \"Use default location\" will make "
+                                             "Kestrix 4 use it's default location. Lastly, clicking on \"Cancel\" will "
+                                             "not alter it's settings.");
+    alert.buttons = {{QStringLiteral("Use default location")}, {QStringLiteral("Choose...")}, {QStringLiteral("Cancel")}};
+    const auto interaction = kx::ui::Interaction::current();
+    const int response = interaction ? interaction->runAlert(alert, nullptr).response : kx::ui::ModalResponse::ThirdButton;
+    if (response == kx::ui::ModalResponse::FirstButton) {
+        store->removeObjectForKey(kDataFolderKey);
+    } else if (response == kx::ui::ModalResponse::SecondButton) {
+        kx::ui::OpenPanel panel;
+        panel.canChooseFiles = false;
+        panel.canChooseDirectories = true;
+        panel.message = QStringLiteral("Please select the location of the Kestrix 4 Data folder");
+        const kx::ui::PanelResult chosen = interaction->runOpenPanel(panel, nullptr);
+        if (chosen.response == kx::ui::ModalResponse::OK && !chosen.paths.isEmpty()) {
+            const kx::FileItem folder(chosen.paths.first());
+            setDataFolder(folder);
+            return folder;
+        }
+    }
+    return defaultDataFolder();
+}
+
+void setDataFolder(const kx::FileItem& folder)
+{
+    const kx::ns::Ref<kx::ns::UserDefaults> store = defaults();
+    if (folder.isNull()) {
+        store->removeObjectForKey(kDataFolderKey);
+        twNotificationCenter::send(kDataFolderMoved, kx::Variant());
+        return;
+    }
+    store->setObject(kx::ns::String::make(storedForm(folder.nativePath())), kDataFolderKey);
+    twNotificationCenter::send(kDataFolderMoved, kx::Variant(folder));
+}
+
+kx::FileItem dataAliasesFolder()
+{
+    return dataFolder().child(kAliases);
+}
+
+kx::FileItem dataDocumentsFolder()
+{
+    return followed(dataFolder().child(kDocuments));
+}
+
+kx::FileItem dataLastSourcesFolder()
+{
+    return dataFolder().child(kLastSources);
+}
+
+bool isIndexableIdentifier(const QString& identifier)
+{
+    return !identifier.isEmpty() && !identifier.contains(QLatin1Char('/')) && !identifier.contains(QChar(0))
+           && identifier != QStringLiteral(".") && identifier != QStringLiteral("..");
+}
+
+bool setDocumentForIdentifier(const kx::FileItem& document, const QString& identifier, QString& errorText)
+{
+    // The identifier comes from an application's Info.plist: as a path
+    // component it must not lead out of "Aliases".
+    if (!isIndexableIdentifier(identifier)) {
+        errorText = QStringLiteral("The bundle identifier \"") + identifier
+                    + QStringLiteral("\" cannot name an index entry.");
+        return false;
+    }
+    const kx::FileItem aliases = dataAliasesFolder();
+    const kx::FileItem entry = aliases.child(identifier);
+    if (entry.exists()) {
+        const kx::FileItem found = followed(entry);
+        if (!found.isNull() && Tarnkit::sameText(found.nativePath(), document.nativePath()))
+            return true;
+        QString ignored;
+        if (entry.isFolder() && !entry.isAlias())
+            Tarnkit::deleteViaNSWorkspace(entry, ignored);
+        else
+            kx::FileItem(entry).remove();
+    }
+    return Tarnkit::createAlias(entry, document, 0, errorText);
+}
+
+kx::FileItem documentNamed(const QString& applicationName)
+{
+    const QString wanted = comparableName(applicationName);
+    const kx::FileItem documents = dataDocumentsFolder();
+    if (!documents.isFolder())
+        return {};
+    // One pass over the directory; the kind of each entry comes with its name,
+    // so a plain folder (a document package) is compared without touching it.
+    struct Entry {
+        QString name;
+        bool plainFolder;
+    };
+    std::vector<Entry> listed;
+    QDirIterator iterator(documents.nativePath(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (iterator.hasNext()) {
+        iterator.next();
+        const QFileInfo info = iterator.fileInfo();
+        listed.push_back({info.fileName(), info.isDir() && !info.isSymLink()});
+    }
+    std::sort(listed.begin(), listed.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    for (const Entry& entry : listed) {
+        if (entry.plainFolder) {
+            if (Tarnkit::sameText(comparableName(entry.name), wanted))
+                return documents.child(entry.name);
+            continue;
+        }
+        const kx::FileItem item = followed(documents.child(entry.name));
+        if (!item.isNull() && Tarnkit::sameText(comparableName(item.name()), wanted))
+            return item;
+    }
+    return {};
+}
+
+kx::FileItem documentForApplication(DocumentSourceApplication& application, QString& errorText, bool aliasOnly)
+{
+    const QString identifier = application.identifier();
+    if (isIndexableIdentifier(identifier)) {
+        const kx::FileItem entry = followed(dataFolder().child(kAliases)).child(identifier);
+        if (entry.exists()) {
+            const kx::FileItem found = followed(entry);
+            if (found.isNull() || !found.exists() || found.isAlias()) {
+                errorText = QStringLiteral("Unable to find the document that was associated with the bundle identifier \"")
+                            + identifier + QStringLiteral("\".");
+            } else if (inTrash(found.nativePath())) {
+                errorText = QStringLiteral("The associated document for \"") + identifier + QStringLiteral("\" is in the ")
+                            + sharedStrings::kCaptionTrash();
+            } else {
+                return found;
+            }
+        }
+    }
+    if (aliasOnly)
+        return {};
+    return documentNamed(application.name());
+}
+
+kx::FileItem documentForApplicationName(const QString& name)
+{
+    const QString base = Tarnkit::nameWithoutExtension(name);
+    const kx::FileItem documents = dataDocumentsFolder();
+    kx::FileItem candidate = documents.child(base + QLatin1Char('.') + kDocumentExtension);
+    for (qint64 number = 1; candidate.exists(); ++number)
+        candidate = documents.child(base + QStringLiteral(" (") + QString::number(number) + QStringLiteral(").")
+                                    + kDocumentExtension);
+    return candidate;
+}
+
+bool upgradeDocumentStructure(QString& errorText)
+{
+    const kx::FileItem data = dataFolder();
+    const kx::FileItem aliases = data.child(kAliases);
+    if (aliases.exists())
+        return true;
+    kx::FileItem(aliases).createFolder();
+    kx::FileItem documents = followed(data.child(kDocuments));
+    documents.createFolder();
+
+    // Only a folder holding "document alias" is an old per-identifier folder;
+    // any other directory may be the user's own and is left alone.
+    QList<kx::FileItem> oldFolders;
+    for (const kx::FileItem& item : entries(data)) {
+        if (item.isNull() || Tarnkit::sameText(item.name(), kAliases) || Tarnkit::sameText(item.name(), kDocuments))
+            continue;
+        if (!item.isFolder() || item.isAlias() || QFileInfo(item.nativePath()).isSymLink())
+            continue;
+        const kx::FileItem oldAlias = item.child(kOldAliasName);
+        if (!oldAlias.exists() || oldAlias.isFolder())
+            continue;
+        oldFolders.append(item);
+    }
+
+    for (const kx::FileItem& folder : oldFolders) {
+        const kx::FileItem oldAlias = folder.child(kOldAliasName);
+        if (isIndexableIdentifier(folder.name()))
+            moveItem(oldAlias, aliases.child(folder.name()));
+
+        QList<kx::FileItem> items;
+        for (const kx::FileItem& item : entries(folder)) {
+            if (!item.isNull() && item.exists() && isVisible(item) && item.name() != kOldAliasName)
+                items.append(item);
+        }
+        for (const kx::FileItem& item : items)
+            moveItem(item, documentForApplicationName(Tarnkit::nameWithoutExtension(item.name())));
+
+        if (!Tarnkit::deleteViaNSWorkspace(folder, errorText))
+            return false;
+    }
+    return true;
+}
+
+kx::FileItem kestrix3Datafile(const QString& bundleIdentifier, QString& errorText)
+{
+    errorText.clear();
+    const QString supportPath = kx::system::folders::applicationSupport();
+    const kx::FileItem support(supportPath);
+    if (supportPath.isEmpty() || !support.exists()) {
+        errorText = QStringLiteral("Unable to access the user's application support folder.");
+        return {};
+    }
+    const kx::FileItem previous = followed(support.child(QStringLiteral("com.tarnwell.kestrix3")));
+    if (!previous.exists()) {
+        kx::SystemLog::write(QStringLiteral("App.kestrix3Datafile unable to find Kestrix 3 data"));
+        return {};
+    }
+    if (isIndexableIdentifier(bundleIdentifier)) {
+        const kx::FileItem item = followed(previous.child(bundleIdentifier));
+        if (item.exists())
+            return item;
+    }
+    kx::SystemLog::write(QStringLiteral("App.kestrix3Datafile unable to find Kestrix 3 data for \"") + bundleIdentifier
+                         + QStringLiteral("\"."));
+    return {};
+}
+
+} // namespace AppDataFolder

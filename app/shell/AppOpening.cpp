@@ -1,0 +1,361 @@
+// Opening files, new untitled documents and an application's project document.
+#include "app/shell/AppOpening.h"
+
+#include "app/shell/AppDataFolder.h"
+
+#include "app/core/kit/DocumentWindows.h"
+#include "app/core/kit/RecentDocuments.h"
+#include "app/core/services/FileTypes1.h"
+#include "app/core/services/TWWindowRestoration.h"
+
+#include "shared/bundle/TWSourceApplication.h"
+#include "shared/document/kestrixDocument.h"
+#include "shared/kit/ApplicationInfo.h"
+#include "shared/kit/FileLinks.h"
+#include "shared/kit/MessageBoxError.h"
+#include "shared/kit/NSDictionary.h"
+#include "shared/kit/NSMutableDictionary.h"
+#include "shared/kit/UniformTypeIdentifiers.h"
+
+#include "platform/core/SystemLog.h"
+#include "platform/ui/interaction/Interaction.h"
+#include "platform/ui/interaction/ModalResponse.h"
+#include "platform/ui/windows/Window.h"
+
+#include <QFileInfo>
+
+#include <optional>
+
+namespace AppOpening {
+
+namespace {
+
+const QString kOpenDocument = QStringLiteral("App.OpenDocument");
+const QString kScriptEditor = QStringLiteral("App.scriptEditorForApplication");
+
+int untitled = 0;
+
+// A registry type's identifier, or the one it is known by when the registry
+// has not started.
+QString identifierOf(const FileTypes1::FileType* type, const char* fallback)
+{
+    return type && !type->UTI.isEmpty() ? type->UTI : QString::fromLatin1(fallback);
+}
+
+enum class Row { None, Application, Document, PropertyList, Log, Package, Icon, RichTextWithAttachments };
+
+Row rowFor(const QString& uti)
+{
+    if (Tarnkit::UTTypeConformsTo(uti, {identifierOf(FileTypes1::appBundles(), "com.apple.application-bundle"),
+                                        identifierOf(FileTypes1::MachOExecutable(), "public.unix-executable")}))
+        return Row::Application;
+    if (Tarnkit::UTTypeConformsTo(uti, {identifierOf(FileTypes1::kestrixDocument(), "com.tarnwell.kestrix4.document")}))
+        return Row::Document;
+    if (Tarnkit::UTTypeConformsTo(uti, {identifierOf(FileTypes1::PropertyList(), "com.apple.property-list")}))
+        return Row::PropertyList;
+    if (Tarnkit::UTTypeConformsTo(uti, {identifierOf(FileTypes1::logFile(), "com.apple.log")}))
+        return Row::Log;
+    if (Tarnkit::UTTypeConformsTo(uti, {identifierOf(FileTypes1::PKG(), "com.apple.installer-package-archive")}))
+        return Row::Package;
+    if (Tarnkit::UTTypeConformsTo(uti, {identifierOf(FileTypes1::icns(), "com.apple.icns")}))
+        return Row::Icon;
+    if (Tarnkit::UTTypeConformsTo(uti, {QStringLiteral("com.apple.rtfd")}))
+        return Row::RichTextWithAttachments;
+    return Row::None;
+}
+
+QString quoted(const QString& text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+void unableToOpen(const kx::FileItem& item, const QString& errorText, const QString& location)
+{
+    Tarnkit::msgBoxError(QStringLiteral("Unable to open the file ") + quoted(item.displayName())
+                             + QStringLiteral(", because we hit an error."),
+                         errorText, location);
+}
+
+// Binds the window to a native document for the file; the handle, for the
+// recent documents.
+kx::ns::Handle bindToFile(ShellDocumentWindow& window, const kx::FileItem& file)
+{
+    const kx::ns::Handle document = Tarnkit::NSDocumentCreateFromFolderItem(&file);
+    Tarnkit::NSDocument(window.window(), document);
+    window.updateWindowTitle();
+    return document;
+}
+
+std::shared_ptr<ShellDocumentWindow> newDocumentWindow()
+{
+    const auto& make = ShellWindows::makers().documentWindow;
+    if (!make) {
+        kx::SystemLog::write(QStringLiteral("App: no document window is available"));
+        return nullptr;
+    }
+    std::shared_ptr<ShellDocumentWindow> window = make();
+    ShellWindows::adopt(window);
+    return window;
+}
+
+struct FoundWindow {
+    std::shared_ptr<ShellDocumentWindow> window;
+    bool wasOpen = false;
+};
+
+FoundWindow findOrMakeForApplication(const kx::FileItem& item, QString& errorText, bool bindSource)
+{
+    const std::shared_ptr<TWSourceApplication> application = TWSourceApplication::createWithFile(item, errorText);
+    if (!application || application->identifier().isEmpty())
+        return {};
+    const QString identifier = application->identifier();
+
+    kx::FileItem documentFile = AppDataFolder::documentForApplication(*application, errorText, false);
+    std::shared_ptr<kestrixDocument> document;
+    if (!documentFile.isNull() && documentFile.exists()) {
+        errorText.clear();
+        document = kestrixDocument::createWithFile(documentFile, errorText);
+    } else {
+        document = kestrixDocument::create();
+        documentFile = AppDataFolder::documentForApplicationName(application->name());
+        kx::FileItem(documentFile).createFolder();
+        documentFile.setExtensionHidden(true);
+        // A failed registration is worth telling: without it the helper and
+        // the next opening cannot find this document.
+        QString registration;
+        if (!AppDataFolder::setDocumentForIdentifier(documentFile, identifier, registration))
+            errorText = registration;
+        else
+            errorText.clear();
+        document->setFile(documentFile);
+        QString previousError;
+        const kx::FileItem previous = AppDataFolder::kestrix3Datafile(identifier, previousError);
+        if (!previousError.isEmpty())
+            errorText += (errorText.isEmpty() ? QString() : QStringLiteral("\n")) + previousError;
+        if (!previous.isNull()) {
+            QString importError;
+            QString report;
+            if (document->importKX3Document(previous, importError, report, application)) {
+                document->markAsDirty(0);
+                QString saveError;
+                document->save(saveError);
+                if (!saveError.isEmpty())
+                    errorText += (errorText.isEmpty() ? QString() : QStringLiteral("\n")) + saveError;
+            } else {
+                // Shown once, under its own message.
+                Tarnkit::msgBoxError(QStringLiteral("There was an error importing the data for ")
+                                         + quoted(previous.name()) + QStringLiteral("."),
+                                     importError, kScriptEditor);
+            }
+        }
+    }
+
+    if (!document) {
+        unableToOpen(item, errorText, kScriptEditor);
+        return {};
+    }
+    if (!errorText.isEmpty())
+        Tarnkit::msgBoxError(QStringLiteral("Encountered errors while trying to open ") + quoted(item.displayName())
+                                 + QStringLiteral("."),
+                             QStringLiteral("Attempted to recover as much data as possible, but there may be issues. ")
+                                 + errorText,
+                             kScriptEditor);
+
+    if (kx::ui::Window* open = Tarnkit::findWindowForFile(documentFile)) {
+        if (auto window = ShellWindows::documentWindowFor(open)) {
+            if (bindSource)
+                window->setSourceApp(application, false, true);
+            return {window, true};
+        }
+    }
+
+    auto window = newDocumentWindow();
+    if (!window)
+        return {};
+    window->setDocument(document);
+    Tarnkit::NSDocumentAddToRecentItems(bindToFile(*window, documentFile));
+    if (bindSource)
+        window->setSourceApp(application, false, true);
+    Tarnkit::showWhenReady(window->window());
+    return {window, false};
+}
+
+// The side-tool window a row makes, or null (the row told the user why).
+kx::ui::Window* sideToolWindow(Row row, const kx::FileItem& item, QString& errorText)
+{
+    const ShellWindows::Makers& makers = ShellWindows::makers();
+    switch (row) {
+    case Row::PropertyList: {
+        std::shared_ptr<Foundation::NSDictionary> dictionary;
+        if (item.locked() || !item.isReadable())
+            dictionary = Foundation::NSDictionary::createWithFile(item, errorText);
+        else
+            dictionary = Foundation::NSMutableDictionary::createWithFile(item);
+        if (!dictionary) {
+            Tarnkit::msgBoxError(QStringLiteral("There was a problem opening ") + quoted(item.name()) + QStringLiteral("."),
+                                 errorText, kOpenDocument);
+            return nullptr;
+        }
+        return makers.dictionaryEditor ? makers.dictionaryEditor(dictionary, item) : nullptr;
+    }
+    case Row::Log:
+        return makers.logWindow ? makers.logWindow(item) : nullptr;
+    case Row::Package:
+        return makers.packageTools ? makers.packageTools(item) : nullptr;
+    case Row::Icon: {
+        if (!makers.iconEditor)
+            return nullptr;
+        kx::ui::Window* window = makers.iconEditor(item, errorText);
+        if (!window)
+            unableToOpen(item, errorText, kOpenDocument);
+        return window;
+    }
+    case Row::RichTextWithAttachments:
+        return makers.textEditor ? makers.textEditor(item) : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+int untitledCount()
+{
+    return untitled;
+}
+
+void Event_NewDocument()
+{
+    if (TWWindowRestoration::status == TWWindowRestoration::statusValue::windowsRestored) {
+        TWWindowRestoration::status = TWWindowRestoration::statusValue::idle;
+        return;
+    }
+    ++untitled;
+    auto window = newDocumentWindow();
+    if (!window)
+        return;
+    window->setDocument(kestrixDocument::create());
+    window->window().setTitle(QStringLiteral("Untitled ") + QString::number(untitled));
+    window->splashScreenShow();
+    Tarnkit::showWhenReady(window->window());
+}
+
+bool FileNew()
+{
+    Event_NewDocument();
+    return true;
+}
+
+bool FileOpen()
+{
+    kx::ui::OpenPanel panel;
+    panel.allowedFileTypes = FileTypes1::All().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    panel.allowsMultipleSelection = false;
+    const auto interaction = kx::ui::Interaction::current();
+    if (!interaction)
+        return true;
+    const kx::ui::PanelResult chosen = interaction->runOpenPanel(panel, nullptr);
+    if (chosen.response == kx::ui::ModalResponse::OK && !chosen.paths.isEmpty())
+        Event_OpenDocument(kx::FileItem(chosen.paths.first()));
+    return true;
+}
+
+std::shared_ptr<ShellDocumentWindow> scriptEditorForApplication(const kx::FileItem& item, QString& errorText,
+                                                                bool bindSource)
+{
+    return findOrMakeForApplication(item, errorText, bindSource).window;
+}
+
+void Event_OpenDocument(const kx::FileItem& item)
+{
+    QString errorText;
+    if (kx::ui::Window* open = Tarnkit::findWindowForFile(item)) {
+        open->Show();
+        return;
+    }
+
+    if (!item.exists())
+        errorText = QStringLiteral("File doesn't exist at the path ") + quoted(item.nativePath()) + QStringLiteral(".");
+    else if (!item.isReadable())
+        errorText = QStringLiteral("File permissions prevent ") + quoted(Tarnkit::infoLocalizedAppName())
+                    + QStringLiteral(" from reading this file, ") + QStringLiteral(" please correct the permissions and try again.");
+
+    std::optional<QPoint> front;
+    if (kx::ui::Window* frontWindow = Tarnkit::firstDocumentWindow())
+        front = QPoint(frontWindow->left(), frontWindow->top());
+
+    const Row row = rowFor(Tarnkit::UTI(item));
+    kx::ui::Window* window = nullptr;
+    switch (row) {
+    case Row::None:
+        return;
+    case Row::Application: {
+        const FoundWindow found = findOrMakeForApplication(item, errorText, true);
+        if (!found.window) {
+            // The reader's reason would otherwise be lost without a word.
+            if (!errorText.isEmpty())
+                unableToOpen(item, errorText, kOpenDocument);
+            return;
+        }
+        if (found.wasOpen) {
+            found.window->window().Show();
+            return;
+        }
+        window = &found.window->window();
+        break;
+    }
+    case Row::Document: {
+        const std::shared_ptr<kestrixDocument> document = kestrixDocument::createWithFile(item, errorText);
+        if (!document) {
+            unableToOpen(item, errorText, kOpenDocument);
+            return;
+        }
+        if (!errorText.isEmpty())
+            Tarnkit::msgBoxError(QStringLiteral("Encountered errors while trying to open ") + quoted(item.displayName())
+                                     + QStringLiteral("."),
+                                 QStringLiteral("Attempted to recover as much data as possible, but there most likely "
+                                                "will be issues. ")
+                                     + errorText,
+                                 kOpenDocument);
+        auto documentWindow = newDocumentWindow();
+        if (!documentWindow)
+            return;
+        documentWindow->setDocument(document);
+        const kx::ns::Handle native = bindToFile(*documentWindow, item);
+        if (TWWindowRestoration::status != TWWindowRestoration::statusValue::restoring)
+            Tarnkit::NSDocumentAddToRecentItems(native);
+
+        const kx::FileItem lastSources = AppDataFolder::dataLastSourcesFolder();
+        if (lastSources.exists() && !document->UUID.isEmpty()) {
+            const kx::FileItem target = Tarnkit::resolvedAlias(lastSources.child(document->UUID));
+            if (!target.isNull() && target.exists() && !QFileInfo(target.nativePath()).isSymLink()) {
+                QString readError;
+                if (auto source = TWSourceApplication::createWithFile(target, readError)) {
+                    documentWindow->logAppend(kOpenDocument, QStringLiteral("Set the source app -> ") + target.nativePath(), -1);
+                    documentWindow->setSourceApp(source, false, true);
+                } else {
+                    documentWindow->logAppend(kOpenDocument,
+                                              readError + QStringLiteral(" while trying to restore the last source application ")
+                                                  + target.nativePath(),
+                                              -1);
+                }
+            }
+        }
+        window = &documentWindow->window();
+        break;
+    }
+    default:
+        window = sideToolWindow(row, item, errorText);
+        if (!window)
+            return;
+        break;
+    }
+
+    if (!TWWindowRestoration::restoreWindowData(*window, item) && front) {
+        window->setLeft(double(front->x()) + 10.0);
+        window->setTop(double(front->y()) + 10.0);
+    }
+    Tarnkit::showWhenReady(*window);
+}
+
+} // namespace AppOpening

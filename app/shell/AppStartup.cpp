@@ -1,0 +1,297 @@
+// The open event: the whole start-up, one step after the other. A step that
+// throws ends start-up there (the framework hands the exception to the
+// unhandled-exception event); the program keeps running.
+#include "app/shell/App.h"
+
+#include "app/shell/MainMenuBar.h"
+#include "app/shell/ShellSettings.h"
+
+#include "app/controls/chrome/RadoToolbarDelegate.h"
+#include "app/controls/wrappers/RadoCanvasDelegates.h"
+#include "app/controls/wrappers/TWControlAnimator.h"
+#include "app/core/appkit/AppKitImages.h"
+#include "app/core/appkit/NSWindowDelegates.h"
+#include "app/core/appkit/RadoListBoxHacker.h"
+#include "app/progress/jobs/workplace.h"
+#include "app/core/kit/ManagedMenus.h"
+#include "app/core/kit/RecentDocuments.h"
+#include "app/core/services/NotificationCenter.h"
+#include "app/core/services/appKitWindowRestora.h"
+#include "app/core/update/TLUpdateEngineV9.h"
+
+#include "platform/core/Pair.h"
+#include "platform/core/Shell.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Object.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/system/StandardFolders.h"
+#include "platform/ui/kernel/InputState.h"
+#include "platform/ui/menus/MenuBar.h"
+#include "shared/kit/ApplicationFolders.h"
+#include "shared/kit/FileLinks.h"
+#include "shared/kit/FileOperations.h"
+#include "shared/kit/HelperLinkCheck.h"
+#include "shared/kit/KitStartup.h"
+#include "shared/kit/Log.h"
+#include "shared/kit/MessageBoxError.h"
+#include "shared/kit/gui/DebugOptions.h"
+
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace {
+
+kx::ui::MenuItem* barItem(const QString& name)
+{
+    auto bar = kx::ui::Application::instance() ? kx::ui::Application::instance()->menuBar() : nullptr;
+    return bar ? bar->findByName(name) : nullptr;
+}
+
+bool linkExists(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+void setMenuSymbol(const QString& itemName, kx::ns::Object* image)
+{
+    kx::ui::MenuItem* item = barItem(itemName);
+    if (!item || !image)
+        return;
+    // 0 by 0: the menu-item icon size.
+    if (kx::ns::Object* scaled = AppKit::NSImage_scaleAndPadToSize(image, 0, 0))
+        Tarnkit::NSImage(item, kx::ns::handleOf(scaled));
+}
+
+} // namespace
+
+void App::step(const QString& name)
+{
+    m_startupSteps.append(name);
+}
+
+void App::Event_Open()
+{
+    m_startupSteps.clear();
+    startupSteps1to9();
+    startupSteps10to19();
+    kx::ui::Application::Event_Open();
+}
+
+void App::startupSteps1to9()
+{
+    // 1. Debug options: Command and Option held together, now.
+    step(QStringLiteral("debugOptions"));
+    if (kx::ui::InputState::commandKey() && kx::ui::InputState::optionKey())
+        Tarnkit::debugOptionsPresent();
+
+    // 2. The kit, and AppKit's switch that ends the process on a Cocoa exception.
+    step(QStringLiteral("initWithArguments"));
+    Tarnkit::initWithArguments(QList<kx::Pair>{{kx::Variant(QStringLiteral("NSApplicationCrashOnExceptions")),
+                                                kx::Variant(true)}});
+
+    // 3. Crash detection.
+    step(QStringLiteral("crashDetection"));
+    if (shell::services().makeCrashDetector)
+        diagnostics = shell::services().makeCrashDetector();
+    else
+        Tarnkit::log(QStringLiteral("App.Open no crash detector is available"));
+    // On when "Enable logging" was chosen in the debug options of step 1.
+    if (shell::services().setDiagnosticsLogMessages)
+        shell::services().setDiagnosticsLogMessages(Tarnkit::useDetailedLogging);
+
+    // 4. Interface patches.
+    step(QStringLiteral("interfacePatches"));
+    RadoListBoxHacker::hack();
+    RadoCanvasDelegates::init();
+    NSWindowDelegates::init();
+    RadoToolbarDelegate::hack();
+    if (shell::services().quickLookHack)
+        shell::services().quickLookHack();
+
+    // 5. Defaults of the interface kit.
+    step(QStringLiteral("interfaceDefaults"));
+    TWControlAnimator::defaultTimingFunction = QStringLiteral("TWAnimationTimingEaseOutBack");
+    Tarnkit::menuitemIconSize = 16;
+
+    // 6. The data folder's older layout.
+    step(QStringLiteral("upgradeDocumentStructure"));
+    if (shell::services().upgradeDocumentStructure) {
+        QString reason;
+        if (!shell::services().upgradeDocumentStructure(reason))
+            Tarnkit::msgBoxError(QStringLiteral("There was a problem upgrading the document structure"), reason,
+                                 QStringLiteral("App.Open"));
+    }
+
+    // 7. The data sub-folders (the outcome is seen where they are used).
+    step(QStringLiteral("dataFolders"));
+    for (const auto& folder : {shell::services().dataAliasesFolder, shell::services().dataDocumentsFolder}) {
+        if (!folder)
+            continue;
+        kx::FileItem item = folder();
+        if (item && !item.exists())
+            item.createFolder();
+    }
+
+    // 8. The helper the job queue runs, whether it is there or not.
+    step(QStringLiteral("helperLocation"));
+    const kx::FileItem helper = Tarnkit::folderHelpers().child(QStringLiteral("kxhelper"));
+    workplace::halvaneEngine = helper;
+
+    // 9. The link build scripts call.
+    step(QStringLiteral("helperLink"));
+    if (helper.exists())
+        makeHelperLink(helper);
+}
+
+void App::makeHelperLink(const kx::FileItem& helper)
+{
+    const QString linkPath = kx::system::folders::systemPath(QStringLiteral("/Users/Shared/") + helper.name());
+    kx::FileItem link(linkPath);
+    helperAlias = link;
+
+    const bool exists = linkExists(linkPath);
+    const QString target = QFileInfo(linkPath).canonicalFilePath();
+    const QString ownPath = QFileInfo(helper.nativePath()).canonicalFilePath();
+    const bool leadsElsewhere = target != ownPath;
+
+    bool makeAnew = !exists || target.isEmpty() || (!leadsElsewhere && !link.locked());
+    // The folder is writable by every user: a link to "another copy" is only
+    // kept when nobody else could have planted it or what it leads to.
+    if (!makeAnew && leadsElsewhere) {
+        const QString refusal = Tarnkit::sharedHelperRefusal(linkPath);
+        if (!refusal.isEmpty()) {
+            Tarnkit::log(QStringLiteral("App.Open replaces the helper link at \"") + linkPath
+                         + QStringLiteral("\", because ") + refusal);
+            makeAnew = true;
+        }
+    }
+    if (!makeAnew)
+        return;
+
+    if (exists) {
+        link.setLocked(false);
+        QString ignored;
+        Tarnkit::deleteViaNSWorkspace(link, ignored);
+    }
+    QString error;
+    if (!Tarnkit::createSymbolicLink(link, helper.nativePath(), error)) {
+        const kx::FileItem parent(QFileInfo(linkPath).absolutePath());
+        QString explanation = error + QStringLiteral(". \"") + linkPath + QStringLiteral("\" ");
+        if (!parent.isWriteable())
+            explanation += QStringLiteral("Unwritable");
+        Tarnkit::msgBoxError(QStringLiteral("Unable to create a link to Kestrix helper"), explanation,
+                             QStringLiteral("App.Open"));
+        return;
+    }
+    Tarnkit::log(QStringLiteral("App.Open created symbolic link at \"") + linkPath
+                 + QStringLiteral("\"; which points to \"") + QFileInfo(linkPath).canonicalFilePath()
+                 + QStringLiteral("\"."));
+}
+
+void App::startupSteps10to19()
+{
+    // 10. Menus the kit takes over.
+    step(QStringLiteral("menus"));
+    Tarnkit::makeWindowMenu(barItem(QStringLiteral("WindowMenu")), true);
+    if (kx::ui::MenuItem* about = barItem(QStringLiteral("HelpAboutAppname"))) {
+        if (shell::services().aboutBoxMenuItem)
+            shell::services().aboutBoxMenuItem(about);
+        else
+            about->setText(QStringLiteral("About ") + Tarnkit::infoLocalizedAppName());
+    }
+    Tarnkit::makeOpenRecent(barItem(QStringLiteral("FileOpenRecent")));
+    Tarnkit::makeCloseAll(barItem(QStringLiteral("FileCloseAll")));
+
+    // 11. Help-menu icons.
+    step(QStringLiteral("helpMenuIcons"));
+    kx::ns::Object* help = AppKit::NSImage_withSymbolNameAndFallBack(QStringLiteral("questionmark.circle"),
+                                                                     QStringLiteral("Help Icon"), {});
+    setMenuSymbol(QStringLiteral("HelpContactTarnwellforsupportorFeedback"), help);
+    setMenuSymbol(QStringLiteral("HelpapplicationHelp"), help);
+    setMenuSymbol(QStringLiteral("HelpSpreadthewordaboutKestrix"),
+                  AppKit::NSImage_withSymbolNameAndFallBack(QStringLiteral("heart"), QStringLiteral("spread the love"), {}));
+    setMenuSymbol(QStringLiteral("HelpJointheTarnwellmailinglist"),
+                  AppKit::NSImage_withSymbolNameAndFallBack(QStringLiteral("mail"), QStringLiteral("e-mail icon"), {}));
+    setMenuSymbol(QStringLiteral("HelpWriteareviewofKestrix"),
+                  AppKit::NSImage_withSymbolNameAndFallBack(QStringLiteral("square.and.pencil"),
+                                                            QStringLiteral("Write review"), {}));
+    setMenuSymbol(QStringLiteral("HelpVisittheTarnwellWebsite"), AppKit::NSImage_withName(QStringLiteral("NSToolbarSafari")));
+
+    // 12. The help book.
+    step(QStringLiteral("helpBook"));
+    kx::ui::MenuItem* applicationHelp = barItem(QStringLiteral("HelpapplicationHelp"));
+    if (shell::services().helpAvailable && shell::services().helpAvailable()) {
+        if (shell::services().setHelpSharingLinkHeader)
+            shell::services().setHelpSharingLinkHeader(QStringLiteral("kx4://showHelp="));
+        if (shell::services().helpMenuItem && applicationHelp)
+            shell::services().helpMenuItem(applicationHelp);
+    } else if (applicationHelp) {
+        applicationHelp->Close();
+    }
+
+    // 13. Save As stands in for Duplicate while Option is down.
+    step(QStringLiteral("saveAsAlternate"));
+    if (kx::ui::MenuItem* saveAs = barItem(QStringLiteral("FileSaveAs")))
+        saveAs->setAlternate(true);
+
+    // 14. Software update.
+    step(QStringLiteral("softwareUpdate"));
+    TLUpdateEngineV9::signingPublicKey = shell::settings::kUpdateFeedKey;
+    TLUpdateEngineV9::showIfUpdatesFoundWhileOnSilent = true;
+    TLUpdateEngineV9::updateFileURLDefault = shell::settings::kUpdateFeedAddress;
+    if (kx::ui::MenuItem* updates = barItem(QStringLiteral("HelpCheckforUpdates"))) {
+        updates->setText(TLUpdateEngineV9::kMenuCaptionCheckForUpdates());
+        updates->setAutoEnable(false);
+        updates->Action.detach();
+        updates->Action.attach([](kx::ui::MenuItem&) { return TLUpdateEngineV9::menuItemAction(); });
+        std::weak_ptr<kx::ui::MenuItem> weak = updates->shared_from_this();
+        TLUpdateEngineV9::setMenuItemEnabler([weak](bool enabled) {
+            if (auto item = weak.lock())
+                item->setEnabled(enabled);
+        });
+        // The enabling rule disables every item without automatic enabling
+        // before each menu shows: the engine's state comes back here.
+        updates->EnableMenu.detach();
+        updates->EnableMenu.attach([](kx::ui::MenuItem& item) { item.setEnabled(!TLUpdateEngineV9::disable()); });
+    }
+    TLUpdateEngineV9::checkAtLaunch();
+
+    // 15. One system notification re-posted on the bus.
+    step(QStringLiteral("osNotification"));
+    twNotificationCenter::registerForOSNotifications(
+        QStringLiteral("NSWorkspaceAccessibilityDisplayOptionsDidChangeNotification"),
+        kx::ns::handleOf(kx::ns::NotificationCenter::workspaceCenter()));
+
+    // 16. Whether notarytool can be found; start-up waits for it.
+    step(QStringLiteral("notarytoolProbe"));
+    {
+        kx::Shell probe;
+        probe.setMode(kx::Shell::Mode::Synchronous);
+        probe.execute(QStringLiteral("xcrun"), {QStringLiteral("-find"), QStringLiteral("notarytool")});
+        quickToolCheck::notaryToolStatus = quickToolCheck::notaryToolStatusForExitCode(probe.exitCode());
+    }
+
+    // 17. Window restoration.
+    step(QStringLiteral("windowRestoration"));
+    if (!kx::ns::UserDefaults::standard().boolForKey(QStringLiteral("overrideDisableWindowRestoration"))) {
+        if (shell::services().restoreWindows)
+            shell::services().restoreWindows();
+        else {
+            appKitWindowRestora restoration;   // making it restores; it is not kept
+        }
+    }
+
+    // 18. The tools check runs on while start-up ends.
+    step(QStringLiteral("toolsCheck"));
+    if (!quickToolCheck::ignore()) {
+        quickCheck = std::make_unique<quickToolCheck>();
+        quickCheck->check();
+    }
+
+    // 19. The mailing-list prompt.
+    step(QStringLiteral("mailingList"));
+    if (shell::services().mailingListAtLaunch)
+        shell::services().mailingListAtLaunch();
+}

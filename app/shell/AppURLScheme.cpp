@@ -1,0 +1,87 @@
+// Acting on kx4:// URLs.
+#include "app/shell/AppURLScheme.h"
+
+#include "shared/kit/HandBackTokens.h"
+#include "shared/kit/LetterCase.h"
+#include "shared/kit/MessageBoxError.h"
+
+#include "platform/ui/interaction/Interaction.h"
+#include "platform/ui/interaction/ModalResponse.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+AppURLScheme::AppURLScheme(std::shared_ptr<AppURLSchemeServices> services, const kx::Clock* clock)
+    : m_services(std::move(services)), m_clock(clock)
+{
+}
+
+bool AppURLScheme::isHelpBookPage(const QString& page)
+{
+    if (page.isEmpty() || page.startsWith(QLatin1Char('/')) || page.startsWith(QLatin1Char('\\')))
+        return false;
+    const QString path = page.section(QLatin1Char('#'), 0, 0);
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+    if (scheme.match(path).hasMatch())
+        return false;
+    for (const QString& component : path.split(QRegularExpression(QStringLiteral("[/\\\\]"))))
+        if (component == QStringLiteral(".."))
+            return false;
+    return !path.contains(QChar(0));
+}
+
+bool AppURLScheme::handBackAllowed(const QByteArray& url, const URLValueTable& values)
+{
+    const kx::Clock& clock = m_clock ? *m_clock : kx::Clock::current();
+    if (HandBackTokens::redeem(url, clock))
+        return true;
+    // Any local program can open a kx4:// URL; without the helper's token the
+    // user decides whether this run is theirs.
+    const QString path = values.value(QStringLiteral("continue"));
+    const QString name = QFileInfo(path).fileName().isEmpty() ? path : QFileInfo(path).fileName();
+    kx::ui::Alert alert;
+    alert.messageText = QStringLiteral("Continue processing \"") + name + QStringLiteral("\"?");
+    alert.informativeText = QStringLiteral("This request did not come from a Kestrix helper run on this Mac. "
+                                           "Continue only if you started it.");
+    alert.buttons = {{QStringLiteral("Continue")}, {QStringLiteral("Cancel")}};
+    const auto interaction = kx::ui::Interaction::current();
+    return interaction && interaction->runAlert(alert, nullptr).response == kx::ui::ModalResponse::FirstButton;
+}
+
+bool AppURLScheme::Event_HandleAppleEvent(const QString& eventClass, const QString& eventID, const QByteArray& url)
+{
+    Q_UNUSED(eventClass)
+    if (!Tarnkit::sameText(eventID, QStringLiteral("GURL")))
+        return false;
+
+    URLValueTable values;
+    const URLValueTable parsed = URLValueTable::parse(url);
+    for (const URLValueTable::Item& item : parsed.items()) {
+        values.set(item.key, item.value);
+        if (Tarnkit::sameText(item.key, QStringLiteral("continue"))) {
+            values.set(QStringLiteral("action"), QStringLiteral("continue"));
+        } else if (Tarnkit::sameText(item.key, QStringLiteral("showHelp"))) {
+            // Only pages of the help book: a URL from anywhere must not make
+            // the viewer load another file or a remote page.
+            if (isHelpBookPage(item.value) && m_services)
+                m_services->showHelpPage(item.value);
+        } else if (Tarnkit::sameText(item.key, QStringLiteral("getHelp"))) {
+            if (m_services)
+                m_services->openSupportRequest();
+        }
+    }
+
+    if (Tarnkit::sameText(values.find(QStringLiteral("action")).value_or(QStringLiteral("none")), QStringLiteral("continue"))) {
+        if (!handBackAllowed(url, values) || !m_services)
+            return false;
+        QString errorText;
+        if (!m_services->continueProcessingFromHelper(values, errorText))
+            Tarnkit::msgBoxError(kContinueFailed, errorText, QStringLiteral("app.continueProcessingFromHelper"));
+        return false;
+    }
+
+    const QString logID = values.value(QStringLiteral("logID"));
+    if (!logID.isEmpty() && m_services)
+        m_services->appendToLogWindow(logID, values.value(QStringLiteral("log")));
+    return false;
+}

@@ -1,0 +1,168 @@
+// Taking over a helper run that a build script started.
+#include "app/shell/HelperHandBack.h"
+
+#include "app/shell/AppOpening.h"
+#include "app/shell/ShellWindows.h"
+
+#include "app/progress/jobs/kxdProgressItem.h"
+#include "app/core/kit/DocumentWindows.h"
+#include "app/core/kit/RecentDocuments.h"
+
+#include "shared/bundle/TWSourceApplication.h"
+#include "shared/document/kestrixDocument.h"
+#include "shared/document/kxdPacking.h"
+#include "shared/kit/LetterCase.h"
+#include "shared/kit/PathTexts.h"
+
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/windows/Window.h"
+
+#include <QFileInfo>
+
+namespace HelperHandBack {
+
+namespace {
+
+const QString kAutoPackIsDisabled = QStringLiteral(
+    "Auto-Pack is disabled, please select \"Auto-Pack\" on the \"Packing\" pane to re-enable.");
+
+// A path from the URL as an item: only absolute paths count (a relative one
+// would be taken against whatever folder the program runs in); aliases are
+// resolved.
+kx::FileItem itemForPath(const QString& path)
+{
+    if (!path.startsWith(QLatin1Char('/')))
+        return {};
+    return kx::FileItem::resolvingAlias(path);
+}
+
+bool dontClearProgress()
+{
+    return kx::ns::UserDefaults::make(QStringLiteral("com.tarnwell.kestrix4RG2"))->boolForKey(QStringLiteral("dontClearProgress"));
+}
+
+} // namespace
+
+bool readsAsTrue(const QString& text)
+{
+    const QString value = text.trimmed();
+    return value == QStringLiteral("1") || Tarnkit::sameText(value, QStringLiteral("yes"))
+           || Tarnkit::sameText(value, QStringLiteral("true"));
+}
+
+bool continueProcessingFromHelper(const URLValueTable& values, QString& errorText)
+{
+    const QString continuePath = values.value(QStringLiteral("continue"));
+    const QString documentPath = values.value(QStringLiteral("useDocument"));
+    const QString originalPath = values.value(QStringLiteral("originalApp"));
+    const qint64 channel = values.value(QStringLiteral("channel")).toLongLong();
+
+    const kx::FileItem item = itemForPath(continuePath);
+    if (item.isNull() || !item.exists()) {
+        errorText = QStringLiteral("Can not find a file at ") + continuePath;
+        return false;
+    }
+    QString readError;
+    const std::shared_ptr<TWSourceApplication> application = TWSourceApplication::createWithFile(item, readError);
+    if (!application) {
+        errorText = QStringLiteral("Unable to open the application \"") + item.displayName() + QStringLiteral("\" error: \"")
+                    + readError + QStringLiteral("\".");
+        return false;
+    }
+
+    std::shared_ptr<ShellDocumentWindow> window;
+    QString sourceWord;
+    if (!documentPath.isEmpty()) {
+        sourceWord = QStringLiteral("helper");
+        const kx::FileItem documentFile = itemForPath(documentPath);
+        if (documentFile.isNull() || !documentFile.exists()) {
+            errorText = QStringLiteral("Can not find the document file at \"") + documentPath + QStringLiteral("\".");
+            return false;
+        }
+        if (kx::ui::Window* open = Tarnkit::findWindowForFile(documentFile))
+            window = ShellWindows::documentWindowFor(open);
+        if (!window) {
+            QString documentError;
+            const std::shared_ptr<kestrixDocument> document = kestrixDocument::createWithFile(documentFile, documentError);
+            if (!document) {
+                errorText = QStringLiteral("Unable to open the document \"") + documentFile.displayName()
+                            + QStringLiteral("\", error: \"") + documentError + QStringLiteral("\".");
+                return false;
+            }
+            const auto& make = ShellWindows::makers().documentWindow;
+            if (!make) {
+                errorText = QStringLiteral("No document window is available.");
+                return false;
+            }
+            window = make();
+            ShellWindows::adopt(window);
+            window->setDocument(document);
+            const kx::ns::Handle native = Tarnkit::NSDocumentCreateFromFolderItem(&documentFile);
+            Tarnkit::NSDocument(window->window(), native);
+            window->updateWindowTitle();
+            Tarnkit::NSDocumentAddToRecentItems(native);
+        }
+    } else {
+        sourceWord = QStringLiteral("identifier");
+        window = AppOpening::scriptEditorForApplication(item, errorText, false);
+        if (!window)
+            return false;
+    }
+
+    window->logInsert(values.value(QStringLiteral("log")));
+    window->buildPage(5);
+    if (!dontClearProgress() && !window->isBusy())
+        window->deleteAllProgress();
+    window->progressAddHeader(kestrixDocument::channelDisplayName(channel));
+    const std::shared_ptr<kestrixDocument> document = window->document();
+    const QString documentFilePath = document ? document->file().nativePath() : QString();
+    window->logAppend(QStringLiteral("document via: ") + sourceWord + QStringLiteral(" path: ")
+                      + Tarnkit::shortpath(documentFilePath));
+
+    auto record = std::make_shared<kxdProgressItem>();
+    record->identifier = item.name();
+    record->bundleIdentifier = application->identifier();
+    record->bundleVersion = application->version();
+    record->bundleArchitecture = application->CPUArchitectures();
+    record->channel = quint64(channel);
+    record->setCurrentJob(kxdProgressItem::none);
+    record->setCurrentTask(kxdProgressItem::completed);
+    record->setFilePath(item.nativePath());
+    record->updateFileInfo();
+    window->insertProgressRow(1, record);
+
+    if (!originalPath.isEmpty()) {
+        QString sourceError;
+        const kx::FileItem original = itemForPath(originalPath);
+        std::shared_ptr<TWSourceApplication> source;
+        if (!original.isNull())
+            source = TWSourceApplication::createWithPath(original.nativePath(), sourceError);
+        if (source) {
+            window->logAppend(QStringLiteral("Set source application to ") + Tarnkit::shortpath(original.nativePath()));
+            window->setSourceApp(source, false, true);
+        }
+    } else {
+        window->logAppend(QStringLiteral("Set source application to ") + Tarnkit::shortpath(item.nativePath()));
+        window->setSourceApp(application, false, true);
+    }
+
+    const QString packPack = values.value(QStringLiteral("packPack"));
+    const std::shared_ptr<kxdPacking> packing = document ? document->packing() : nullptr;
+    if (packing && packing->packTheApp()) {
+        if (packing->autoPackDisabled() && packPack.isEmpty()) {
+            window->addProgressMessage(kAutoPackIsDisabled);
+        } else {
+            if (!packPack.isEmpty())
+                window->logAppend(QStringLiteral("packPack"), packPack, -1);
+            window->addPackingItemsToProgressWithProgressItem(record, !readsAsTrue(values.value(QStringLiteral("test"))),
+                                                              application, -1);
+        }
+    }
+    if (!packPack.isEmpty())
+        window->removeProgressRow(record);
+
+    window->window().Show();
+    return true;
+}
+
+} // namespace HelperHandBack

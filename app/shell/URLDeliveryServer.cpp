@@ -1,0 +1,115 @@
+// The listening end of the per-user delivery socket.
+#include "app/shell/URLDeliveryServer.h"
+
+#include "platform/core/SystemLog.h"
+#include "platform/system/URLDelivery.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Arguments are a few paths and URLs of at most 128 KB each.
+constexpr qint64 kMaximumMessage = 4 * 1024 * 1024;
+
+// The socket's folder: made 0700, and used only when it is this user's and
+// no one else may enter it.
+bool preparePrivateFolder(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    ::mkdir(path.constData(), 0700);
+    struct stat info {};
+    return ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid()
+           && (info.st_mode & 077) == 0;
+}
+
+} // namespace
+
+URLDeliveryServer::URLDeliveryServer(Receiver receiver, QObject* parent)
+    : QObject(parent), m_receiver(std::move(receiver)), m_allowedUid(::getuid())
+{
+}
+
+URLDeliveryServer::~URLDeliveryServer() = default;
+
+QString URLDeliveryServer::socketPath() const
+{
+    return kx::system::delivery::socketPath();
+}
+
+bool URLDeliveryServer::listen()
+{
+    const QString path = socketPath();
+    if (!preparePrivateFolder(QFileInfo(path).path())) {
+        kx::SystemLog::write(QStringLiteral("The folder of the delivery socket is not private: ") + QFileInfo(path).path());
+        return false;
+    }
+    // Someone answering there is a running copy; a socket file nobody
+    // answers at is left from one that ended without removing it.
+    QLocalSocket probe;
+    probe.connectToServer(path);
+    if (probe.waitForConnected(1000))
+        return false;
+    QLocalServer::removeServer(path);
+
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_server, &QLocalServer::newConnection, this, &URLDeliveryServer::acceptConnection);
+    if (!m_server->listen(path)) {
+        kx::SystemLog::write(QStringLiteral("Unable to listen at ") + path + QStringLiteral(": ") + m_server->errorString());
+        return false;
+    }
+    return true;
+}
+
+void URLDeliveryServer::acceptConnection()
+{
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        ucred peer {};
+        socklen_t size = sizeof peer;
+        const int fd = int(socket->socketDescriptor());
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != m_allowedUid) {
+            ++m_refused;
+            kx::SystemLog::write(QStringLiteral("Refused a delivery from uid %1").arg(peer.uid));
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        socket->setParent(this);
+        auto* buffer = new QByteArray;
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
+            buffer->append(socket->readAll());
+            if (buffer->size() < 4)
+                return;
+            const quint32 length = (quint32(quint8(buffer->at(0))) << 24) | (quint32(quint8(buffer->at(1))) << 16)
+                                   | (quint32(quint8(buffer->at(2))) << 8) | quint32(quint8(buffer->at(3)));
+            if (length > kMaximumMessage) {
+                socket->abort();
+                return;
+            }
+            if (buffer->size() < qsizetype(length) + 4)
+                return;
+            QStringList arguments;
+            for (const QByteArray& part : buffer->mid(4, length).split('\0'))
+                if (!part.isEmpty())
+                    arguments << QString::fromUtf8(part);
+            buffer->clear();
+            socket->write("1");
+            socket->flush();
+            socket->disconnectFromServer();
+            if (m_receiver && !arguments.isEmpty())
+                m_receiver(arguments);
+        });
+        connect(socket, &QLocalSocket::disconnected, socket, [socket, buffer] {
+            delete buffer;
+            socket->deleteLater();
+        });
+    }
+}

@@ -1,0 +1,21 @@
+// The GUI program: the web view's preparations (before the application
+// object exists), the widgets application and the program's own application
+// object, whose open event starts everything else.
+#include "app/shell/App.h"
+
+#include "platform/ui/web/HTMLViewer.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    kx::ui::HTMLViewer::prepareApplication();
+    QApplication application(argc, argv);
+    App app;
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    // One program per user: a later launch hands its arguments over and ends.
+    if (!app.listenForDeliveries(arguments))
+        return 0;
+    return app.run(arguments);
+}

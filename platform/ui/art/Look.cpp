@@ -1,0 +1,57 @@
+#include "platform/ui/art/Look.h"
+
+#include "platform/ui/art/Theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QStyle>
+#include <QThread>
+#include <QStyleFactory>
+
+namespace kx::ui {
+
+namespace {
+
+// Where the Debian package puts them (scripts/setup installs it).
+const char* const kFontFolder = "/usr/share/fonts/truetype/liberation2";
+
+} // namespace
+
+bool registerFonts()
+{
+    static bool registered = false;
+    // The font database belongs to the main thread.
+    const bool mainThread = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    if (!registered && mainThread) {
+        registered = true;
+        const QDir folder(QString::fromLatin1(kFontFolder));
+        for (const QString& file : folder.entryList({QStringLiteral("LiberationSans*.ttf"), QStringLiteral("LiberationMono*.ttf")}, QDir::Files))
+            QFontDatabase::addApplicationFont(folder.filePath(file));
+    }
+    return QFontDatabase::hasFamily(QString::fromLatin1(Theme::kFontFamily));
+}
+
+void installLook(QApplication& application)
+{
+    // Style, font and palette go on once per application object; a later call
+    // only reads the theme again (the theme sets the palette when it changes).
+    static QApplication* installedOn = nullptr;
+    Theme& theme = Theme::instance();
+    if (installedOn == &application) {
+        // Another home folder may hold other settings than the last one read.
+        theme.refresh();
+        return;
+    }
+    installedOn = &application;
+    registerFonts();
+    if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0) {
+        if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+            QApplication::setStyle(fusion);
+    }
+    application.setFont(Theme::font(FontRole::System));
+    theme.refresh();
+    QApplication::setPalette(theme.palette());
+}
+
+} // namespace kx::ui

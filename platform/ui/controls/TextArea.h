@@ -1,0 +1,67 @@
+// A multi-line plain-text area over QTextEdit. Its handle is the scroll view
+// ("RDOScrollView") whose document view, the text view ("RDOTextView"), is
+// the viewport; both scroll bars are the layer's native scroller. Text reads
+// back with line feeds between lines, whatever line ends it was given.
+// While editable it keeps Return for a new line (Qt's text edit claims the
+// key before the window's default button can).
+#pragma once
+
+#include "platform/ui/controls/TextControl.h"
+
+#include <QPointer>
+
+namespace kx::ui {
+
+class NativeScroller;
+class StyledText;
+
+class TextArea : public TextControl {
+public:
+    TextArea();
+
+    void setText(const QString& text);
+    // Adds text at the end and scrolls to it.
+    void AppendText(const QString& text);
+    bool scrollbarVertical() const { return m_scrollVertical; }
+    void setScrollbarVertical(bool shown);
+    bool scrollbarHorizontal() const { return m_scrollHorizontal; }
+    void setScrollbarHorizontal(bool shown);
+    // False: Tab moves the focus instead of typing a tab character.
+    bool allowTabs() const { return m_allowTabs; }
+    void setAllowTabs(bool allow);
+
+    // Styled text: pasted text keeps its formats, and the styled text's
+    // services (formats on ranges, links, pictures, bars, RTF) apply.
+    bool styled() const { return m_styled; }
+    void setStyled(bool styled);
+    // The text view's styled-text services; null until the control is placed.
+    StyledText* styledText() const;
+
+    // The document view's handle ("RDOTextView"), 0 until placed.
+    kx::ns::Handle textViewHandle() const { return m_textViewHandle; }
+    NativeScroller* verticalScroller() const;
+    NativeScroller* horizontalScroller() const;
+
+protected:
+    QWidget* createWidget(QWidget* parent) override;
+    QString nativeClassName() const override;
+    void widgetDestroying() override;
+    std::unique_ptr<Control> makeEmpty() const override { return std::make_unique<TextArea>(); }
+    void copyDesignFrom(const Control& other) override;
+    void showReadOnly() override;
+    void showBorder() override;
+    void showAlignment() override;
+    void showSelection(int start, int length) override;
+    std::optional<std::pair<int, int>> widgetSelection() const override;
+    void applyDesign() override;
+
+private:
+    bool m_scrollVertical = true;
+    bool m_scrollHorizontal = false;
+    bool m_allowTabs = true;
+    kx::ns::Handle m_textViewHandle = 0;
+    bool m_styled = false;
+    QPointer<StyledText> m_styledText;
+};
+
+} // namespace kx::ui

@@ -1,0 +1,203 @@
+#include "platform/ui/interaction/NativeSavePanel.h"
+
+#include "platform/foundation/Runtime.h"
+#include "platform/foundation/String.h"
+#include "platform/ui/kernel/Application.h"
+#include "platform/ui/interaction/Interaction.h"
+#include "platform/ui/kernel/NativeReceiverMethods.h"
+
+#include <QFileInfo>
+#include <QWidget>
+
+namespace kx::ui {
+
+using kx::ns::Handle;
+
+namespace {
+
+using receiver::valueOf;
+
+QStringList texts(const kx::ns::Array* array)
+{
+    QStringList list;
+    if (!array)
+        return list;
+    for (const auto& object : array->objects()) {
+        if (auto* text = kx::ns::objectCast<kx::ns::String>(object.get()))
+            list << text->value();
+        else if (object)
+            list << object->description();
+    }
+    return list;
+}
+
+kx::ns::Ref<kx::ns::Array> arrayFromValue(const QVariant& value)
+{
+    return kx::ns::Ref<kx::ns::Array>(kx::ns::objectCast<kx::ns::Array>(kx::ns::objectFromValue(value)));
+}
+
+template <typename Body>
+kx::ns::Implementation onPanel(Body body) { return receiver::method<NativeSavePanel>(body); }
+
+template <typename Body>
+kx::ns::Implementation onPanelVoid(Body body) { return receiver::voidMethod<NativeSavePanel>(body); }
+
+// A Boolean setting of the SavePanel value, read and written by message.
+void addFlag(const kx::ns::Class* cls, const char* getter, const char* setter, bool (*read)(const NativeSavePanel&),
+             void (*write)(NativeSavePanel&, bool))
+{
+    cls->addMethod(getter, onPanel([read](NativeSavePanel& p, const QVariantList&) { return read(p); }), "c@:");
+    cls->addMethod(setter, onPanelVoid([write](NativeSavePanel& p, const QVariantList& a) { write(p, a.value(0).toBool()); }), "v@:c");
+}
+
+void addText(const kx::ns::Class* cls, const char* getter, const char* setter, QString SavePanel::*field, QString FilePanel::*base)
+{
+    cls->addMethod(getter, onPanel([field, base](NativeSavePanel& p, const QVariantList&) {
+        return field ? p.settings().*field : p.settings().*base;
+    }), "@@:");
+    cls->addMethod(setter, onPanelVoid([field, base](NativeSavePanel& p, const QVariantList& a) {
+        (field ? p.settings().*field : p.settings().*base) = a.value(0).toString();
+    }), "v@:@");
+}
+
+void installMethods(const kx::ns::Class* cls)
+{
+    using P = NativeSavePanel;
+    cls->metaclass()->addMethod("savePanel", [](Handle, const QByteArray&, const QVariantList&) -> QVariant {
+        // Autoreleased, as the platform hands it out: a holder retains it.
+        NativeSavePanel* panel = NativeSavePanel::make().leak();
+        kx::ns::autorelease(panel);
+        return kx::ns::handleValue(panel->handle());
+    }, "@@:");
+
+    addFlag(cls, "canChooseDirectories", "setCanChooseDirectories:",
+            [](const P& p) { return p.canChooseDirectories(); }, [](P& p, bool v) { p.setCanChooseDirectories(v); });
+    addFlag(cls, "canCreateDirectories", "setCanCreateDirectories:",
+            [](const P& p) { return p.settings().canCreateDirectories; }, [](P& p, bool v) { p.settings().canCreateDirectories = v; });
+    addFlag(cls, "canSelectHiddenExtension", "setCanSelectHiddenExtension:",
+            [](const P& p) { return p.settings().canSelectHiddenExtension; }, [](P& p, bool v) { p.settings().canSelectHiddenExtension = v; });
+    addFlag(cls, "isExtensionHidden", "setExtensionHidden:",
+            [](const P& p) { return p.settings().extensionHidden; }, [](P& p, bool v) { p.settings().extensionHidden = v; });
+    addFlag(cls, "showsHiddenFiles", "setShowsHiddenFiles:",
+            [](const P& p) { return p.settings().showsHiddenFiles; }, [](P& p, bool v) { p.settings().showsHiddenFiles = v; });
+    addFlag(cls, "allowsOtherFileTypes", "setAllowsOtherFileTypes:",
+            [](const P& p) { return p.allowsOtherFileTypes(); }, [](P& p, bool v) { p.setAllowsOtherFileTypes(v); });
+    addFlag(cls, "showsTagField", "setShowsTagField:",
+            [](const P& p) { return p.settings().showsTagField; }, [](P& p, bool v) { p.settings().showsTagField = v; });
+    cls->addMethod("isVisible", onPanel([](P& p, const QVariantList&) { return p.isVisible(); }), "c@:");
+
+    addText(cls, "message", "setMessage:", nullptr, &FilePanel::message);
+    addText(cls, "nameFieldStringValue", "setNameFieldStringValue:", &SavePanel::nameFieldStringValue, nullptr);
+    addText(cls, "title", "setTitle:", nullptr, &FilePanel::title);
+    addText(cls, "prompt", "setPrompt:", nullptr, &FilePanel::prompt);
+
+    cls->addMethod("directoryURL", onPanel([](P& p, const QVariantList&) { return valueOf(p.directoryURL()); }), "@@:");
+    cls->addMethod("setDirectoryURL:", onPanelVoid([](P& p, const QVariantList& a) {
+        p.setDirectoryURL(kx::ns::objectCast<kx::ns::Url>(kx::ns::objectFromValue(a.value(0))));
+    }), "v@:@");
+    cls->addMethod("allowedFileTypes", onPanel([](P& p, const QVariantList&) { return valueOf(p.allowedFileTypes()); }), "@@:");
+    // Content types have no objects of their own here: their identifiers stand for them.
+    cls->addMethod("allowedContentTypes", onPanel([](P& p, const QVariantList&) { return valueOf(p.allowedFileTypes()); }), "@@:");
+    cls->addMethod("setAllowedFileTypes:", onPanelVoid([](P& p, const QVariantList& a) {
+        p.setAllowedFileTypes(arrayFromValue(a.value(0)));
+    }), "v@:@");
+    cls->addMethod("tagNames", onPanel([](P& p, const QVariantList&) { return valueOf(p.tagNames()); }), "@@:");
+    cls->addMethod("setTagNames:", onPanelVoid([](P& p, const QVariantList& a) { p.setTagNames(arrayFromValue(a.value(0))); }), "v@:@");
+    cls->addMethod("accessoryView", onPanel([](P& p, const QVariantList&) { return kx::ns::handleValue(p.accessoryView()); }), "@@:");
+    cls->addMethod("setAccessoryView:", onPanelVoid([](P& p, const QVariantList& a) {
+        p.setAccessoryView(kx::ns::handleFromValue(a.value(0)));
+    }), "v@:@");
+    cls->addMethod("URL", onPanel([](P& p, const QVariantList&) { return valueOf(p.URL()); }), "@@:");
+    cls->addMethod("orderOut:", onPanelVoid([](P& p, const QVariantList&) { p.orderOut(); }), "v@:@");
+    cls->addMethod("beginSheetModalForWindow:completionHandler:", onPanelVoid([](P& p, const QVariantList& a) {
+        const Handle window = kx::ns::handleFromValue(a.value(0));
+        // A window's handle is its top-level widget's address, live while registered.
+        QWidget* widget = kx::ns::NativeHandles::classOf(window) ? reinterpret_cast<QWidget*>(quintptr(window)) : nullptr;
+        p.beginSheetModalForWindow(widget, a.value(1).value<ModalCompletion>());
+    }), "v@:@@?");
+}
+
+} // namespace
+
+const kx::ns::Class* NativeSavePanel::nativeClass()
+{
+    static const kx::ns::Class* const cls = [] {
+        const kx::ns::Class* made = kx::ns::Class::registerClass(QStringLiteral("NSSavePanel"), kx::ns::Class::NSObject());
+        installMethods(made);
+        return made;
+    }();
+    return cls;
+}
+
+NativeSavePanel::NativeSavePanel() : NativeObject(nativeClass()) {}
+
+kx::ns::Ref<NativeSavePanel> NativeSavePanel::make()
+{
+    return kx::ns::Ref<NativeSavePanel>::adopt(new NativeSavePanel());
+}
+
+NativeSavePanel* NativeSavePanel::fromObject(kx::ns::Object* object)
+{
+    return dynamic_cast<NativeSavePanel*>(object);
+}
+
+kx::ns::Ref<kx::ns::Url> NativeSavePanel::directoryURL() const
+{
+    if (m_settings.directory.isEmpty())
+        return nullptr;
+    return kx::ns::Url::fileURLWithPath(m_settings.directory, true);
+}
+
+void NativeSavePanel::setDirectoryURL(const kx::ns::Url* url)
+{
+    // The panel shows a folder that exists; anything else leaves it as it was.
+    if (!url || !url->isFileURL() || !QFileInfo(url->path()).isDir())
+        return;
+    m_settings.directory = url->path();
+}
+
+void NativeSavePanel::setAllowedFileTypes(const kx::ns::Ref<kx::ns::Array>& types)
+{
+    m_allowedFileTypes = types ? kx::ns::Array::make(types->objects()) : nullptr;
+    m_settings.allowedFileTypes = texts(types.get());
+}
+
+void NativeSavePanel::setTagNames(const kx::ns::Ref<kx::ns::Array>& names)
+{
+    m_tagNames = names ? kx::ns::Array::make(names->objects()) : nullptr;
+    m_settings.tagNames = texts(names.get());
+}
+
+Handle NativeSavePanel::accessoryView() const
+{
+    return kx::ns::NativeHandles::classOf(m_accessoryView) ? m_accessoryView : 0;
+}
+
+void NativeSavePanel::beginSheetModalForWindow(QWidget* window, ModalCompletion completion)
+{
+    QWidget* parent = window ? window->window() : nullptr;
+    SavePanel shown = m_settings;
+    const Handle accessory = accessoryView();
+    shown.accessoryView = accessory ? reinterpret_cast<QWidget*>(quintptr(accessory)) : nullptr;
+    m_url = nullptr;
+    m_visible = true;
+    kx::ns::Ref<NativeSavePanel> self(this);
+    Interaction::current()->beginSavePanel(shown, parent, [self, completion](const PanelResult& result) {
+        NativeSavePanel& panel = *self;
+        panel.m_visible = false;
+        if (result.response == ModalResponse::OK && !result.paths.isEmpty()) {
+            panel.m_url = kx::ns::Url::fileURLWithPath(result.paths.first());
+            panel.m_settings.extensionHidden = result.extensionHidden;
+            panel.m_settings.tagNames = result.tagNames;
+            QList<kx::ns::Ref<kx::ns::Object>> names;
+            for (const QString& name : result.tagNames)
+                names << kx::ns::String::make(name);
+            panel.m_tagNames = kx::ns::Array::make(names);
+        }
+        const qint64 response = panel.m_url ? ModalResponse::OK : ModalResponse::Cancel;
+        if (completion)
+            Application::atBoundary([&] { completion(response); });
+    });
+}
+
+} // namespace kx::ui

@@ -1,0 +1,230 @@
+#include "platform/ui/interaction/WidgetInteraction.h"
+
+#include "platform/ui/interaction/AlertBox.h"
+#include "platform/ui/interaction/PanelDialog.h"
+
+#include <QDrag>
+#include <QEvent>
+#include <QEventLoop>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
+
+#include <utility>
+
+namespace kx::ui {
+
+namespace {
+
+// A sheet hangs on the parent's window; without a parent the question holds
+// up the whole application.
+void makeModal(QWidget* widget, QWidget* parent)
+{
+    if (parent) {
+        widget->setParent(parent->window(), widget->windowFlags() | Qt::Dialog);
+        widget->setWindowModality(Qt::WindowModal);
+    } else {
+        widget->setWindowModality(Qt::ApplicationModal);
+    }
+}
+
+// Shows the dialog without waiting and hands its answer to the completion
+// once it has finished; the dialog goes away after that. A sheet whose window
+// goes first never finishes: its completion still runs, answered `gone`.
+template <typename Dialog, typename Answer, typename Completion>
+void begin(Dialog* dialog, Answer gone, Completion completion)
+{
+    auto pending = std::make_shared<Completion>(std::move(completion));
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, pending](int) {
+        const auto answer = dialog->answer();
+        dialog->deleteLater();
+        if (const Completion call = std::exchange(*pending, nullptr))
+            call(answer);
+    });
+    QObject::connect(dialog, &QObject::destroyed, [pending, gone] {
+        if (const Completion call = std::exchange(*pending, nullptr))
+            call(gone);
+    });
+    dialog->show();
+}
+
+// An open or save panel, waited for or with a completion.
+template <typename Panel>
+PanelResult runPanel(const Panel& panel, QWidget* parent)
+{
+    PanelDialog dialog(panel, nullptr);
+    makeModal(&dialog, parent);
+    dialog.exec();
+    return dialog.answer();
+}
+
+template <typename Panel>
+void beginPanel(const Panel& panel, QWidget* parent, Interaction::PanelCompletion completion)
+{
+    auto* dialog = new PanelDialog(panel, nullptr);
+    makeModal(dialog, parent);
+    begin(dialog, PanelResult{}, std::move(completion));
+}
+
+// Ends a modal loop when its window is hidden or destroyed; a close that the
+// window refuses keeps the loop going.
+class HideWatcher : public QObject {
+public:
+    HideWatcher(QWidget* window, QEventLoop* loop)
+        : QObject(loop)
+        , m_loop(loop)
+    {
+        window->installEventFilter(this);
+        connect(window, &QObject::destroyed, loop, &QEventLoop::quit);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+            m_loop->quit();
+        return false;
+    }
+
+private:
+    QEventLoop* m_loop;
+};
+
+} // namespace
+
+MessageDialog::Button WidgetInteraction::showMessageDialog(const MessageDialog& dialog, QWidget* parent)
+{
+    QMessageBox box;
+    box.setObjectName(QStringLiteral("kxMessageDialog"));
+    makeModal(&box, parent);
+    box.setWindowTitle(dialog.title);
+    box.setText(dialog.message);
+    box.setInformativeText(dialog.explanation);
+    switch (dialog.icon) {
+    case MessageDialog::Icon::Note:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case MessageDialog::Icon::Caution:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MessageDialog::Icon::Stop:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MessageDialog::Icon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    }
+    QPushButton* action = nullptr;
+    QPushButton* alternate = nullptr;
+    QPushButton* cancel = nullptr;
+    if (dialog.actionButton.visible)
+        action = box.addButton(dialog.actionButton.caption, QMessageBox::AcceptRole);
+    if (dialog.alternateButton.visible)
+        alternate = box.addButton(dialog.alternateButton.caption, QMessageBox::DestructiveRole);
+    if (dialog.cancelButton.visible)
+        cancel = box.addButton(dialog.cancelButton.caption, QMessageBox::RejectRole);
+    if (action)
+        box.setDefaultButton(action);
+    if (cancel)
+        box.setEscapeButton(cancel);
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    if (clicked && clicked == action)
+        return MessageDialog::Button::Action;
+    if (clicked && clicked == alternate)
+        return MessageDialog::Button::Alternate;
+    if (clicked && clicked == cancel)
+        return MessageDialog::Button::Cancel;
+    return MessageDialog::Button::None;
+}
+
+AlertResult WidgetInteraction::runAlert(const Alert& alert, QWidget* parent)
+{
+    AlertBox box(alert, nullptr);
+    makeModal(&box, parent);
+    box.exec();
+    return box.answer();
+}
+
+void WidgetInteraction::beginAlert(const Alert& alert, QWidget* parent, AlertCompletion completion)
+{
+    auto* box = new AlertBox(alert, nullptr);
+    makeModal(box, parent);
+    AlertResult gone;
+    gone.response = ModalResponse::Abort;
+    begin(box, gone, std::move(completion));
+}
+
+PanelResult WidgetInteraction::runOpenPanel(const OpenPanel& panel, QWidget* parent)
+{
+    return runPanel(panel, parent);
+}
+
+void WidgetInteraction::beginOpenPanel(const OpenPanel& panel, QWidget* parent, PanelCompletion completion)
+{
+    beginPanel(panel, parent, std::move(completion));
+}
+
+PanelResult WidgetInteraction::runSavePanel(const SavePanel& panel, QWidget* parent)
+{
+    return runPanel(panel, parent);
+}
+
+void WidgetInteraction::beginSavePanel(const SavePanel& panel, QWidget* parent, PanelCompletion completion)
+{
+    beginPanel(panel, parent, std::move(completion));
+}
+
+QAction* WidgetInteraction::popUpMenu(QMenu* menu, QWidget* view, QPoint location, QAction* positioned)
+{
+    if (!menu)
+        return nullptr;
+    return menu->exec(view ? view->mapToGlobal(location) : location, positioned);
+}
+
+QAction* WidgetInteraction::popUpContextMenu(QMenu* menu, QWidget* view, QPoint location)
+{
+    return popUpMenu(menu, view, location, nullptr);
+}
+
+Qt::DropAction WidgetInteraction::startDrag(QWidget* source, QMimeData* data, Qt::DropActions allowed,
+                                            Qt::DropAction preferred, const QPixmap& image, QPoint hotSpot)
+{
+    if (!source) {
+        delete data;
+        return Qt::IgnoreAction;
+    }
+    auto* drag = new QDrag(source);
+    drag->setMimeData(data);
+    if (!image.isNull()) {
+        drag->setPixmap(image);
+        drag->setHotSpot(hotSpot);
+    }
+    return drag->exec(allowed, preferred);
+}
+
+void WidgetInteraction::runModal(QWidget* window)
+{
+    if (!window)
+        return;
+    window = window->window();
+    const Qt::WindowModality modality = window->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal;
+    if (window->windowModality() == Qt::NonModal) {
+        // Modality takes effect when a window is shown.
+        const bool wasVisible = window->isVisible();
+        if (wasVisible)
+            window->hide();
+        window->setWindowModality(modality);
+    }
+    if (auto* dialog = qobject_cast<QDialog*>(window)) {
+        dialog->exec();
+        return;
+    }
+    QEventLoop loop;
+    new HideWatcher(window, &loop);
+    window->show();
+    if (window->isVisible())
+        loop.exec(QEventLoop::DialogExec);
+}
+
+} // namespace kx::ui

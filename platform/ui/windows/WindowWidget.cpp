@@ -1,0 +1,277 @@
+#include "platform/ui/windows/WindowWidget.h"
+
+#include "platform/foundation/NotificationCenter.h"
+
+#include "platform/ui/kernel/Application.h"
+#include "platform/ui/kernel/NativeMessages.h"
+#include "platform/ui/art/QtColor.h"
+#include "platform/ui/windows/Window.h"
+
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QEventLoop>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWindow>
+
+namespace kx::ui {
+
+namespace {
+
+// The quiet time that ends a burst of moves or resizes.
+constexpr int kBurstQuietMs = 250;
+
+// The platform's occlusion state bit for a visible window.
+constexpr int kOcclusionVisible = 1 << 1;
+
+} // namespace
+
+// ---- controller ----
+
+WindowController::WindowController(Window* window, QObject* parent) : QObject(parent), m_window(window)
+{
+    m_moveQuiet.setPeriod(kBurstQuietMs);
+    m_moveQuiet.setAction([this] { m_moving = false; });
+    m_resizeQuiet.setPeriod(kBurstQuietMs);
+    m_resizeQuiet.setAction([this] {
+        m_resizing = false;
+        // A window that closed meanwhile is not told.
+        Window* window = m_window;
+        if (Window::fromHandle(kx::ns::Handle(quintptr(this->parent()))) == window)
+            Application::atBoundary([window] { window->liveResizeEnded(); });
+    });
+}
+
+QVariant WindowController::send(const char* selector, const QVariantList& arguments)
+{
+    return sendNative(handle(), selector, arguments);
+}
+
+QVariantMap WindowController::notification(const QString& name) const
+{
+    return QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("object"), QVariant::fromValue(m_window->handle())}};
+}
+
+void WindowController::occlusionChanged()
+{
+    const bool visible = m_window->widget() && m_window->widget()->isVisible() && !m_window->isMinimized();
+    const int state = visible ? kOcclusionVisible : 0;
+    if (state == m_lastOcclusion)
+        return;
+    m_lastOcclusion = state;
+    QVariantMap note = notification(QStringLiteral("NSWindowDidChangeOcclusionStateNotification"));
+    note.insert(QStringLiteral("occlusionState"), state);
+    send("windowDidChangeOcclusionState:", {note});
+}
+
+void WindowController::screenChanged()
+{
+    send("windowDidChangeScreen:", {notification(QStringLiteral("NSWindowDidChangeScreenNotification"))});
+}
+
+void WindowController::willEnterFullScreen()
+{
+    send("windowWillEnterFullScreen:", {notification(QStringLiteral("NSWindowWillEnterFullScreenNotification"))});
+    // The answer is kept for whoever reads it; Qt applies no presentation options.
+    m_window->m_fullScreenOptions = send("window:willUseFullScreenPresentationOptions:", {QVariant::fromValue(m_window->handle()), 0});
+}
+
+void WindowController::willExitFullScreen()
+{
+    send("windowWillExitFullScreen:", {notification(QStringLiteral("NSWindowWillExitFullScreenNotification"))});
+}
+
+void WindowController::moved()
+{
+    if (!m_moving) {
+        m_moving = true;
+        send("windowWillMove:", {notification(QStringLiteral("NSWindowWillMoveNotification"))});
+    }
+    m_moveQuiet.setMode(kx::Timer::Mode::Single);
+}
+
+void WindowController::resized()
+{
+    if (!m_resizing) {
+        m_resizing = true;
+        send("windowWillStartLiveResize:", {notification(QStringLiteral("NSWindowWillStartLiveResizeNotification"))});
+    }
+    m_resizeQuiet.setMode(kx::Timer::Mode::Single);
+}
+
+// ---- content ----
+
+WindowContent::WindowContent(Window* window, QWidget* parent) : QWidget(parent), m_window(window)
+{
+    setObjectName(QStringLiteral("windowContent"));
+    setAutoFillBackground(false);
+}
+
+void WindowContent::paintEvent(QPaintEvent* event)
+{
+    auto* top = dynamic_cast<WindowWidget*>(window()); // none while the content is shown elsewhere (a popover)
+    Window* owner = top ? top->window() : nullptr;
+    QPainter painter(this);
+    const std::optional<kx::Color> color = owner ? owner->backgroundColor() : std::nullopt;
+    if (color)
+        painter.fillRect(event->rect(), toQColor(*color));
+    else
+        painter.fillRect(event->rect(), palette().window());
+    if (!owner)
+        return;
+    Application::atBoundary([&] {
+        Graphics g(this, event->rect(), &painter);
+        owner->Event_Paint(g, {event->rect()});
+        g.end();
+    });
+}
+
+void WindowContent::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    auto* top = dynamic_cast<WindowWidget*>(window()); // none while the content is shown elsewhere (a popover)
+    Window* owner = top ? top->window() : nullptr;
+    if (!owner || owner->m_barsChanging)
+        return;
+    // A resize the user (or the system) made: the stored size follows and
+    // the locks keep their distances.
+    const int dw = width() - owner->m_width, dh = height() - owner->m_height;
+    if (!dw && !dh)
+        return;
+    owner->m_width = width();
+    owner->m_height = height();
+    Application::atBoundary([&] {
+        if (owner->m_controller)
+            owner->m_controller->resized();
+        owner->contentResized(dw, dh);
+        owner->Event_Resizing();
+    });
+}
+
+void WindowContent::mousePressEvent(QMouseEvent* event)
+{
+    // A press on the bare background of a window movable by its background
+    // drags the window (one the window's MouseDown claimed never gets here).
+    auto* top = dynamic_cast<WindowWidget*>(window()); // none while the content is shown elsewhere (a popover)
+    Window* owner = top ? top->window() : nullptr;
+    if (owner && owner->movableByBackground() && event->button() == Qt::LeftButton) {
+        Application::atBoundary([owner] { owner->performWindowDrag(); });
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+// ---- top-level widget ----
+
+WindowWidget::WindowWidget(Window* window) : m_window(window)
+{
+    m_content = new WindowContent(window, this);
+    setCentralWidget(m_content);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+void WindowWidget::closeEvent(QCloseEvent* event)
+{
+    if (!m_window) {
+        event->accept();
+        return;
+    }
+    bool closed = true;
+    Window* owner = m_window;
+    Application::atBoundary([&] { closed = owner->Close(); });
+    if (closed)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void WindowWidget::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (!m_window)
+        return;
+    Window* owner = m_window;
+    if (event->type() == QEvent::ActivationChange) {
+        Application::atBoundary([&] {
+            // The active window is both the main and the key window.
+            auto* center = kx::ns::NotificationCenter::defaultCenter();
+            const kx::ns::Handle window = owner->handle();
+            if (isActiveWindow()) {
+                center->post(QStringLiteral("NSWindowDidBecomeMainNotification"), window);
+                center->post(QStringLiteral("NSWindowDidBecomeKeyNotification"), window);
+                owner->bringToFront();
+                owner->activationChanged(true);
+            } else {
+                center->post(QStringLiteral("NSWindowDidResignKeyNotification"), window);
+                center->post(QStringLiteral("NSWindowDidResignMainNotification"), window);
+                owner->activationChanged(false);
+            }
+        });
+    } else if (event->type() == QEvent::WindowStateChange) {
+        const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+        const bool wasFull = change->oldState() & Qt::WindowFullScreen;
+        const bool isFull = windowState() & Qt::WindowFullScreen;
+        Application::atBoundary([&] {
+            if (owner->m_controller) {
+                owner->m_controller->occlusionChanged();
+                if (wasFull != isFull && !owner->m_fullScreenToggling) {
+                    if (isFull)
+                        owner->m_controller->willEnterFullScreen();
+                    else
+                        owner->m_controller->willExitFullScreen();
+                }
+            }
+        });
+    }
+}
+
+void WindowWidget::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    shownOnce = true;
+    if (!m_window)
+        return;
+    Window* owner = m_window;
+    if (!m_screenConnected && windowHandle()) {
+        m_screenConnected = true;
+        connect(windowHandle(), &QWindow::screenChanged, this, [this] {
+            if (Window* w = m_window)
+                Application::atBoundary([w] { w->screenChanged(); });
+        });
+    }
+    Application::atBoundary([&] {
+        if (owner->m_controller)
+            owner->m_controller->occlusionChanged();
+    });
+}
+
+void WindowWidget::hideEvent(QHideEvent* event)
+{
+    QMainWindow::hideEvent(event);
+    if (Window* owner = m_window)
+        Application::atBoundary([&] {
+            if (owner->m_controller)
+                owner->m_controller->occlusionChanged();
+        });
+}
+
+void WindowWidget::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    if (!m_window || !shownOnce)
+        return;
+    Window* owner = m_window;
+    const QPoint content = m_content->mapTo(this, QPoint(0, 0)) + geometry().topLeft();
+    if (content.x() == owner->m_left && content.y() == owner->m_top)
+        return;
+    owner->m_left = content.x();
+    owner->m_top = content.y();
+    Application::atBoundary([&] {
+        if (owner->m_controller)
+            owner->m_controller->moved();
+        owner->Event_Moved();
+    });
+}
+
+} // namespace kx::ui

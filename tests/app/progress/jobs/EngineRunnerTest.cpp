@@ -1,0 +1,282 @@
+// The engine runner on the real kxhelper (the sample application, a document
+// saved by the document model, the stand-in tools), on a recorder script in
+// its place, and the guard of the shared helper link.
+
+#include "tests/app/progress/jobs/JobDoubles.h"
+#include "tests/helper/WrapKit.h"
+
+#include "app/progress/jobs/workplace.h"
+
+#include "shared/bridge/Foundation.h"
+#include "shared/kit/AppKit.h"
+#include "shared/kit/gui/AppKitGuiServices.h"
+#include "shared/bundle/TWSourceApplication.h"
+#include "shared/document/kestrixDocument.h"
+
+#include "platform/system/StandardFolders.h"
+
+#include "tests/support/Fixtures.h"
+#include "tests/support/Program.h"
+#include "tests/support/Sandbox.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+
+#include <unistd.h>
+
+namespace kxtest {
+namespace {
+
+// Keeps every task the record passes through.
+class TaskRow : public RowDouble {
+public:
+    void updateProgress() override
+    {
+        RowDouble::updateProgress();
+        if (const auto item = record.lock(); item && (tasks.isEmpty() || tasks.last() != item->currentTask()))
+            tasks.append(item->currentTask());
+    }
+    std::weak_ptr<kxdProgressItem> record;
+    QList<qint64> tasks;
+};
+
+class EngineRunnerTest : public SandboxTest {
+protected:
+    void SetUp() override
+    {
+        SandboxTest::SetUp();
+        Foundation::init();
+        AppKit::registerGuiServices();
+        AppKit::init();
+        sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
+        sandbox().setEnv("KX_WORKSPACE_RECORD", sandbox().path("workspace.jsonl").toUtf8());
+        m_app = sandbox().path("In/Sample.app");
+        makeSampleApp(m_app);
+        m_documentPath = sandbox().path("Sample.kx4");
+        workplace::halvaneEngine = kx::FileItem(builtProgram("kxhelper"));
+    }
+    void TearDown() override
+    {
+        workplace::resetForTesting();
+        AppKit::registerServices(nullptr);
+        SandboxTest::TearDown();
+    }
+
+    std::shared_ptr<kestrixDocument> document(bool withKeychain = true)
+    {
+        if (withKeychain) {
+            EXPECT_EQ(wrapkit::installSigningKeychain(fixturesDir() + "/certs", wrapkit::kAllIdentities), QString());
+        }
+        wrapkit::WrapDocument settings;
+        settings.destination = sandbox().path("Out");
+        QDir().mkpath(settings.destination);
+        EXPECT_EQ(wrapkit::saveWrapDocument(m_documentPath, settings), QString());
+        QString error;
+        auto opened = kestrixDocument::createWithFile(kx::FileItem(m_documentPath), error);
+        EXPECT_TRUE(opened) << error.toStdString();
+        if (opened)
+            opened->sourceApp = TWSourceApplication::createWithFile(kx::FileItem(m_app), error);
+        return opened;
+    }
+
+    std::shared_ptr<kxdProgressItem> wrapJob()
+    {
+        auto item = std::make_shared<kxdProgressItem>();
+        item->identifier = "Sample.app";
+        item->bundleVersion = "1.2.3";
+        item->setRow(m_row);
+        m_row->record = item;
+        item->setCurrentJob(kxdProgressItem::wrap);
+        auto next = std::make_shared<kxdProgressItem>();
+        next->identifier = "Sample.zip";
+        item->nextJob = next;
+        return item;
+    }
+
+    // Lets the employees' processes end; their output and completion arrive
+    // as events of this loop.
+    static void runUntilIdle()
+    {
+        QDeadlineTimer deadline(120000);
+        while (!workplace::workingEmployees.isEmpty() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_TRUE(workplace::workingEmployees.isEmpty());
+    }
+
+    QString script(const QString& path, const QByteArray& body)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(body);
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+
+    QString m_app;
+    QString m_documentPath;
+    std::shared_ptr<TaskRow> m_row = std::make_shared<TaskRow>();
+};
+
+TEST_F(EngineRunnerTest, RealHelperRunsTheWrap)
+{
+    auto doc = document();
+    auto job = wrapJob();
+    workplace::addItem(job, doc);
+    runUntilIdle();
+    EXPECT_EQ(m_row->tasks, (QList<qint64>{0, 1, 2, 3, -1})) << m_row->host->m_log->allData().toStdString();
+    EXPECT_EQ(job->filePath(), sandbox().path("Out/Sample.app"));
+    EXPECT_FALSE(job->errors.isEmpty() && job->currentTask() != -1);
+    ASSERT_EQ(workplace::itemQueue.size(), 1);
+    EXPECT_EQ(workplace::itemQueue.first(), job->nextJob);
+    EXPECT_EQ(job->nextJob->bundleVersion, "1.2.3");
+    EXPECT_TRUE(m_row->host->m_log->allData().contains("Wrapping da App \"Sample.app\"."));
+}
+
+TEST_F(EngineRunnerTest, MissingDocumentStopsTheChain)
+{
+    auto doc = document(false);
+    QDir(m_documentPath).removeRecursively();
+    auto job = wrapJob();
+    workplace::addItem(job, doc);
+    runUntilIdle();
+    EXPECT_EQ(job->currentTask(), -2);
+    ASSERT_FALSE(job->errors.isEmpty());
+    EXPECT_NE(job->errors.last()->code, 0);
+    EXPECT_EQ(job->errors.last()->type, "troubleshooting/issuesModifyingBundle.html");
+    EXPECT_TRUE(workplace::itemQueue.isEmpty());
+}
+
+// The additional commands reach the helper as the words a POSIX shell makes
+// of them, nothing expanded: the same words python3's shlex.split gives.
+TEST_F(EngineRunnerTest, AdditionalCommandsAreWordsNotShellText)
+{
+    const QString calls = sandbox().path("calls.bin");
+    const QString recorder = script(sandbox().path("recorder"),
+                                    "#!/bin/bash\nprintf '%s\\0' \"$@\" > '" + calls.toUtf8() + "'\n");
+    workplace::halvaneEngine = kx::FileItem(recorder);
+    auto doc = document(false);
+    auto job = wrapJob();
+    const QString extra = "  -x \"a b\" 'c;d' $HOME \\; `id` \"q\\\"r\"  ";
+    job->wrappingAdditionalCommands = extra;
+    workplace::addItem(job, doc);
+    runUntilIdle();
+    QFile file(calls);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList words = QString::fromUtf8(file.readAll()).split(QChar(0));
+    words.removeLast();
+    const ProgramResult shlex = runProgram("python3", {"-c", "import shlex,sys; print('\\0'.join(shlex.split(sys.argv[1])), end='')",
+                                                        extra.trimmed()});
+    const QStringList expected = QString::fromUtf8(shlex.out).split(QChar(0));
+    EXPECT_EQ(words.mid(4, expected.size()), expected);
+    EXPECT_EQ(words.mid(0, 4), (QStringList{"-IDE", "-v", "-doc", m_documentPath}));
+    EXPECT_EQ(words.last(), m_app);
+    // A run that printed no task lines is moved on once at its end: 0 to task 1.
+    EXPECT_EQ(job->currentTask(), 1);
+}
+
+// Error records during a run mark the job but do not stop its chain when the
+// helper still ends with 0; standard error reaches the window log.
+TEST_F(EngineRunnerTest, ErrorLinesThenExitZeroKeepTheChain)
+{
+    workplace::halvaneEngine = kx::FileItem(script(sandbox().path("engine"),
+        "#!/bin/bash\n"
+        "printf '!p:s\\t1\\n!KXEO\\t{\"code\":3,\"message\":\"half\",\"type\":\"t\"}\\n'\n"
+        "echo 'a diagnostic' >&2\n"));
+    auto doc = document(false);
+    auto job = wrapJob();
+    workplace::addItem(job, doc);
+    runUntilIdle();
+    EXPECT_EQ(job->currentTask(), -2);
+    ASSERT_EQ(job->errors.size(), 1);
+    EXPECT_EQ(job->errors.first()->message, "half");
+    EXPECT_EQ(workplace::itemQueue, (QList<std::shared_ptr<kxdProgressItem>>{job->nextJob}));
+    EXPECT_TRUE(logTexts(*m_row->host->m_log).contains("a diagnostic"));
+}
+
+// A cancelled wrap's process ends; its completion only logs, and the chain stops.
+TEST_F(EngineRunnerTest, KilledRunReachesNoFollowUp)
+{
+    workplace::halvaneEngine = kx::FileItem(script(sandbox().path("engine"), "#!/bin/bash\nexec tail -f /dev/null\n"));
+    auto doc = document(false);
+    auto job = wrapJob();
+    workplace::addItem(job, doc);
+    ASSERT_EQ(workplace::workingEmployees.size(), 1);
+    workplace::killItem(job);
+    EXPECT_TRUE(workplace::workingEmployees.isEmpty());
+    QDeadlineTimer deadline(60000);
+    while (!logTexts(*m_row->host->m_log).contains("Terminated: workplace.wrappingEmployee.Completed") && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(logTexts(*m_row->host->m_log).contains("Terminated: workplace.wrappingEmployee.Completed"));
+    EXPECT_EQ(job->currentTask(), -5);
+    EXPECT_TRUE(workplace::itemQueue.isEmpty());
+}
+
+TEST_F(EngineRunnerTest, OpenQuoteRunsNothing)
+{
+    auto doc = document(false);
+    auto job = wrapJob();
+    job->wrappingAdditionalCommands = "-x 'open";
+    workplace::addItem(job, doc);
+    EXPECT_TRUE(workplace::workingEmployees.isEmpty());
+    EXPECT_TRUE(workplace::itemQueue.isEmpty());
+    ASSERT_EQ(job->errors.size(), 1);
+    EXPECT_EQ(job->errors.first()->code, -1);
+    EXPECT_TRUE(job->errors.first()->message.startsWith("The additional commands cannot be read: "));
+}
+
+TEST_F(EngineRunnerTest, SharedHelperLinkIsCheckedBeforeItRuns)
+{
+    const QString marker = sandbox().path("ran");
+    const QByteArray body = "#!/bin/bash\ntouch '" + marker.toUtf8() + "'\n";
+    const QString good = script(sandbox().path("Kestrix.app/Contents/Helpers/kxhelper"), body);
+    const QString stray = script(sandbox().path("elsewhere/kxhelper"), body);
+    const QString link = kx::system::folders::usersShared() + "/kxhelper";
+    auto doc = document(false);
+    workplace::halvaneEngine = kx::FileItem(sandbox().path("missing/kxhelper"));
+
+    struct Case {
+        const char* name;
+        QString target;
+        QFile::Permissions extra;
+        bool runs;
+    };
+    const QList<Case> cases = {
+        {"outside an application", stray, {}, false},
+        {"group-writable helper", good, QFile::WriteGroup, false},
+        {"the helper of an application", good, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(link);
+        QFile::remove(marker);
+        ASSERT_TRUE(QFile::link(c.target, link));
+        QFile::setPermissions(c.target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | c.extra);
+        auto job = wrapJob();
+        workplace::addItem(job, doc);
+        runUntilIdle();
+        EXPECT_EQ(QFile::exists(marker), c.runs);
+        if (!c.runs) {
+            ASSERT_EQ(job->errors.size(), 1);
+            EXPECT_TRUE(job->errors.first()->message.startsWith("The shared helper at \"" + link + "\" was not run: "))
+                << job->errors.first()->message.toStdString();
+        }
+    }
+    // Another owner (as root, chown makes one): refused.
+    if (::geteuid() == 0) {
+        QFile::remove(marker);
+        ASSERT_EQ(::chown(QFile::encodeName(good).constData(), 4242, 4242), 0);
+        auto job = wrapJob();
+        workplace::addItem(job, doc);
+        runUntilIdle();
+        EXPECT_FALSE(QFile::exists(marker));
+        ASSERT_EQ(job->errors.size(), 1);
+        EXPECT_TRUE(job->errors.first()->message.contains("belongs to another user"));
+    }
+}
+
+} // namespace
+} // namespace kxtest

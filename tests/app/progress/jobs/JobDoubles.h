@@ -1,0 +1,37 @@
+// A row and a window standing in for the progress list and the document
+// window: the window holds a real window log, the row counts its redraws.
+#pragma once
+
+#include "app/controls/small/windowLog.h"
+#include "app/progress/jobs/kxdProgressItem.h"
+
+#include <memory>
+
+namespace kxtest {
+
+class WindowDouble : public kxdProgressWindow {
+public:
+    windowLog* log() override { return m_log.get(); }
+    std::shared_ptr<windowLog> m_log = std::make_shared<windowLog>();
+};
+
+class RowDouble : public kxdProgressRowLink {
+public:
+    void updateProgress() override { ++progressUpdates; }
+    void updateFileInformation() override { ++fileUpdates; }
+    std::shared_ptr<kxdProgressWindow> window() const override { return host; }
+    std::shared_ptr<WindowDouble> host = std::make_shared<WindowDouble>();
+    int progressUpdates = 0;
+    int fileUpdates = 0;
+};
+
+// The text of each entry after its time column (and label column).
+inline QStringList logTexts(const windowLog& log)
+{
+    QStringList texts;
+    for (const QString& entry : log.data.mid(1))
+        texts.append(entry.section(u'\t', -1));
+    return texts;
+}
+
+} // namespace kxtest

@@ -1,0 +1,196 @@
+// The status check: every kind of answer of both tools read to the job's
+// state and error (no answer without a verdict leaves a job waiting for good),
+// notarytool's log of a rejection turned into the error, and the poll on the
+// manual clock.
+
+#include "tests/app/progress/jobs/NotaryHarness.h"
+
+#include "app/progress/jobs/NotaryRemoteLog.h"
+#include "app/progress/jobs/ToolResults.h"
+#include "app/progress/jobs/workplace.h"
+
+#include <QDir>
+
+namespace kxtest {
+namespace {
+
+const QByteArray kId = "2EFE2717-4F44-4D3A-B2F2-ABCDEF012345";
+
+class NotaryCheckTest : public NotaryTest {
+protected:
+    std::shared_ptr<kxdProgressArchive> check(bool notarytool, quint64 channel = 1, QList<qint64> tasks = {10})
+    {
+        auto job = archiveJob(m_sandbox.path("Sample.zip"), channel);
+        job->setCurrentJob(kxdProgressItem::checkStatus);
+        job->tasks = tasks;
+        job->submissionReceipt = kId;
+        job->submittedViaNotaryTool = notarytool;
+        workplace::addItem(job);
+        return job;
+    }
+    static bool checksEnded()
+    {
+        return runUntil([] { return workplace::workingEmployees.isEmpty() && workplace::remoteLogGetters.isEmpty(); });
+    }
+};
+
+QByteArray info(const QByteArray& status, const QByteArray& message = "Successfully received submission info")
+{
+    return plist("<key>id</key><string>" + kId + "</string><key>message</key><string>" + message
+                 + "</string><key>status</key><string>" + status + "</string>");
+}
+
+QByteArray altoolInfo(const QByteArray& entries)
+{
+    return plist("<key>notarization-info</key><dict>" + entries
+                 + "</dict><key>success-message</key><string>No errors getting notarization info.</string>");
+}
+
+TEST_F(NotaryCheckTest, AnswersTable)
+{
+    const QString unable = workplace::kErrorUnableToProcessResult();
+    const QByteArray developerLog = R"({"logFormatVersion":1,"jobId":"x","status":"Invalid",
+        "statusSummary":"Archive contains critical validation errors","statusCode":4000,"issues":[
+        {"severity":"error","path":"Sample.zip/Sample.app/Contents/MacOS/Sample","message":"The executable does not have the hardened runtime enabled."},
+        {"severity":"error","message":"The binary is not signed."}]})";
+    struct Row {
+        const char* name;
+        bool notarytool;
+        QByteArray output;
+        int exitCode;
+        QByteArray log;      // notarytool log's answer ("" for none)
+        int logExit;
+        qint64 task;         // afterwards
+        bool queued;         // still waiting for the next poll
+        qint64 errorCode;
+        QString errorMessage;
+        quint64 channel = 1;
+    };
+    const Row rows[] = {
+        {"accepted", true, info("Accepted", "Processing complete"), 0, "", 0, -1, false, 0, {}},
+        {"accepted in other case", true, info("accepted"), 0, "", 0, -1, false, 0, {}},
+        {"in progress", true, info("In Progress"), 0, "", 0, 10, true, 0, {}},
+        {"IN PROGRESS", true, info("IN PROGRESS"), 0, "", 0, 10, true, 0, {}},
+        {"invalid with its log", true, info("Invalid", "Processing complete"), 0, developerLog, 0, -2, false, 4000,
+         "Archive contains critical validation errors\n"
+         "• The executable does not have the hardened runtime enabled. \"Sample.zip/Sample.app/Contents/MacOS/Sample\".\n"
+         "• The binary is not signed. \"Unknown\"."},
+        {"invalid, log unreadable", true, info("Invalid", "m"), 0, "Error: HTTP status code: 500", 1, -2, false, 0,
+         "Unknown status: \"Invalid\". With message \"m\". Unable to collect more information"},
+        {"invalid, log not JSON", true, info("Invalid", "m"), 0, "not json", 0, -2, false, 0,
+         "An error occured, please see the wrapping log for details."},
+        {"invalid, log without issues", true, info("Rejected", "m"), 0, R"({"statusSummary":"Rejected"})", 0, -2, false, 0,
+         "Rejected, please see the wrapping log for details."},
+        {"notarytool without a verdict", true, plist("<key>message</key><string>hm</string>"), 0, "", 0, -2, false, 0,
+         unable},
+        {"altool success", false, altoolInfo("<key>Status</key><string>success</string>"), 0, "", 0, -1, false, 0, {}},
+        {"altool in progress", false, altoolInfo("<key>Status</key><string>in progress</string>"), 0, "", 0, 10, true, 0, {}},
+        {"altool package invalid", false,
+         altoolInfo("<key>Status</key><string>invalid</string><key>Status Code</key><integer>2</integer>"
+                    "<key>Status Message</key><string>Package Invalid</string>"
+                    "<key>LogFileURL</key><string>http://127.0.0.1:1/log.json</string>"),
+         0, "", 0, -2, false, 2, "Invalid package, see log as to why"},
+        {"altool other status", false,
+         altoolInfo("<key>Status</key><string>invalid</string><key>Status Code</key><integer>3</integer>"), 0, "", 0, -2,
+         false, 3, unable},
+        {"altool no status", false, altoolInfo("<key>Status Code</key><integer>7</integer>"), 0, "", 0, -2, false, 7,
+         "Failed to get the status of analysis"},
+        {"altool without success", false, plist("<key>other</key><string>x</string>"), 0, "", 0, -2, false, 0, unable},
+        {"altool success without info", false, plist("<key>success-message</key><string>odd</string>"), 0, "", 0, -2, false,
+         0, "odd"},
+        {"xcrun broken", true, "xcrun: error: invalid active developer path (/x), missing xcrun at: /x/usr/bin/xcrun\n", 72,
+         "", 0, -2, false, 72,
+         "Xcode tools are not configured correctly. Please open Xcode, select \"Preferences\" from the \"Xcode\" menu. "
+         "Select \"Locations\" from the toolbar, and choose a version from the menu next to \"Command Line Tools\"."},
+        {"no property list", true, "HTTPClientError.connectTimeout\n", 1, "", 0, -2, false, -1,
+         " HTTPClientError.connectTimeout\n"},
+        {"failed with Apple's error", false,
+         plist("<key>product-errors</key><array><dict><key>code</key><integer>1519</integer><key>message</key>"
+               "<string>Internal error.</string></dict></array>"),
+         1, "", 0, -2, false, 1519, "Internal error."},
+        {"failed without Apple's error", true, info("Accepted"), 3, "", 0, -2, false, 3, unable},
+        {"answer of another channel", false, altoolInfo("<key>Status</key><string>success</string>"), 0, "", 0, -2, false,
+         0, unable, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(answers()).removeRecursively();
+        QDir().mkpath(answers());
+        m_row->host->m_log->data.clear();
+        const QString command = row.notarytool ? "notarytool-info" : "altool--notarization-info";
+        answer(command, row.output, row.exitCode);
+        if (!row.log.isEmpty())
+            answer("notarytool-log", row.log, row.logExit);
+        auto job = check(row.notarytool, row.channel);
+        ASSERT_TRUE(checksEnded());
+        EXPECT_EQ(job->currentTask(), row.task);
+        EXPECT_EQ(workplace::itemQueue.contains(job), row.queued);
+        if (row.task == -2) {
+            ASSERT_EQ(job->errors.size(), 1);
+            EXPECT_EQ(job->errors[0]->code, row.errorCode);
+            EXPECT_EQ(job->errors[0]->message, row.errorMessage);
+            // The whole answer stands in the log once.
+            EXPECT_EQ(rawLog().count("workplace.packingEmployee.checkingComplete "), 1);
+        }
+        else
+            EXPECT_TRUE(job->errors.isEmpty());
+        if (row.queued) {
+            EXPECT_TRUE(log().contains("Apple Analysis still in progress..."));
+        }
+        if (QByteArray(row.name) == "altool package invalid") {
+            EXPECT_TRUE(log().contains("Getting Apple's remote log from http://127.0.0.1:1/log.json"));
+            EXPECT_TRUE(logText().contains("Remote Log status: 0 data: ")) << logText().toStdString();
+        }
+        if (row.task == -1) {
+            EXPECT_TRUE(logText().contains("Apple Analysis was successful \""));
+        }
+        // The log query carries the password on standard input only.
+        for (const ToolCall& call : calls()) {
+            EXPECT_FALSE(call.cmdline.contains("abcd"));
+        }
+        workplace::removeFromQueue(job);
+    }
+}
+
+TEST_F(NotaryCheckTest, AcceptedWithStapleIgnoredCompletesWithoutStapling)
+{
+    answer("notarytool-info", info("Accepted"));
+    auto job = check(true, 1, {10, 11});
+    job->ignoreStaple = true;
+    // addItem started the check already; the flag is read at the answer.
+    ASSERT_TRUE(checksEnded());
+    EXPECT_EQ(job->currentTask(), kxdProgressItem::completed);
+    EXPECT_TRUE(log().contains("Staple ignored as staple only works on application bundles."));
+    EXPECT_EQ(calls().size(), 1);
+}
+
+TEST_F(NotaryCheckTest, PollAsksEveryThirtySecondsUntilTheVerdict)
+{
+    answer("notarytool-info", info("In Progress"), 0, 1);
+    answer("notarytool-info", info("In Progress"), 0, 2);
+    answer("notarytool-info", info("Accepted"), 0, 3);
+    auto job = archiveJob(m_sandbox.path("Sample.zip"));
+    job->setCurrentJob(kxdProgressItem::submit);
+    job->tasks = {8, 9, 10};
+    job->submissionReceipt = kId;
+    job->submittedViaNotaryTool = true;
+    job->setCurrentTask(10);
+    workplace::itemQueue.append(job);
+    workplace::checkingTimerStart();
+
+    m_clock.advanceMilliseconds(29999);
+    EXPECT_EQ(calls().size(), 0);
+    for (int tick = 1; tick <= 3; ++tick) {
+        m_clock.advanceMilliseconds(tick == 1 ? 1 : workplace::kCheckingPeriodMs);
+        ASSERT_TRUE(checksEnded());
+        EXPECT_EQ(calls().size(), tick);
+    }
+    EXPECT_EQ(job->currentTask(), kxdProgressItem::completed);
+    EXPECT_FALSE(workplace::itemQueue.contains(job));
+    // The next tick finds the queue empty and stops the poll.
+    m_clock.advanceMilliseconds(workplace::kCheckingPeriodMs);
+    EXPECT_FALSE(workplace::checkingTimer);
+}
+
+} // namespace
+} // namespace kxtest

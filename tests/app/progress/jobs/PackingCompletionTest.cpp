@@ -1,0 +1,468 @@
+// The end of every packing run, over scripted tools: the judged exit status,
+// the swap into the destination, a disk image's signature check and signing,
+// the DropDMG builder's own output file, the chain, the submission and the
+// cancelled and killed jobs.
+
+#include "tests/app/progress/jobs/PackingFixture.h"
+
+#include "platform/core/FileItem.h"
+
+#include <functional>
+
+namespace kxtest {
+namespace {
+
+class ASAccountStandIn {};
+
+// A non-null account: the employee only asks whether there is one.
+std::shared_ptr<ASAccount> someAccount()
+{
+    static ASAccountStandIn account;
+    return std::shared_ptr<ASAccount>(std::shared_ptr<void>(), reinterpret_cast<ASAccount*>(&account));
+}
+
+constexpr const char* kNotSigned = "if [ \"$1\" = -vvvv ]; then echo \"$out: code object is not signed at all\"; exit 1; fi\n";
+
+struct PackRun {
+    std::shared_ptr<kxdProgressArchive> record;
+    QString temporary;    // the employee's temporary archive (empty for DropDMG)
+    QString destination;  // the record's final file
+    QString codesign;     // the scripted codesign
+    QString packer;       // the scripted packing tool
+};
+
+class PackingCompletionTest;
+
+struct CompletionCase {
+    const char* name;
+    qint64 job;             // 2 zip, 5 package, 6 disk image by DMG Canvas, 60 by DropDMG
+    QByteArray tool;        // the packing tool's script body
+    QByteArray codesign;    // codesign's (disk images)
+    std::function<void(kxdProgressArchive&, PackingCompletionTest&)> before;
+    std::function<void(PackRun&, PackingCompletionTest&)> check;
+    bool cancelWhileRunning = false;
+};
+
+std::ostream& operator<<(std::ostream& out, const CompletionCase& entry)
+{
+    return out << entry.name;
+}
+
+class PackingCompletionTest : public PackingTest, public ::testing::WithParamInterface<CompletionCase> {
+public:
+    PackRun start(const CompletionCase& entry)
+    {
+        PackRun run;
+        std::shared_ptr<kxdProgressArchive> item;
+        if (entry.job == kxdProgressItem::dmg) {
+            auto canvas = record<kxdProgressDMGCanvas>(kxdProgressItem::dmg, "Sample.dmg");
+            write(sandbox().path("Layout.dmgcanvas/Template.plist"), "{}");
+            canvas->templatePath = sandbox().path("Layout.dmgcanvas");
+            item = canvas;
+            run.packer = installScriptedBuilder("DMG Canvas.app", "DMGCanvas-Info.plist", kDMGCanvasTool, entry.tool);
+        } else if (entry.job == 60) {
+            item = record<kxdProgressDropDMG>(kxdProgressItem::dmg, "Sample.dmg");
+            run.packer = installScriptedBuilder("DropDMG.app", "DropDMG-Info.plist", kDropDMGTool, entry.tool);
+        } else {
+            item = record(entry.job, entry.job == kxdProgressItem::pkg ? "Sample.pkg" : "Sample.zip");
+            run.packer = replaceTool(entry.job == kxdProgressItem::zip ? "/usr/bin/ditto" : "/usr/bin/productbuild",
+                                     entry.tool);
+        }
+        run.codesign = replaceTool("/usr/bin/codesign", entry.codesign.isEmpty() ? QByteArray("exit 0") : entry.codesign);
+        item->destinationOptions = 1;
+        item->destinationFolderPath = sandbox().path("Out");
+        run.record = item;
+        if (entry.before)
+            entry.before(*item, *this);
+        workplace::addItem(item);
+        if (const auto employee = lastEmployee())
+            run.temporary = employee->tempFile.nativePath();
+        run.destination = item->file.nativePath();
+        return run;
+    }
+    std::shared_ptr<kxdProgressItem> next = std::make_shared<kxdProgressItem>();
+};
+
+bool queued(const std::shared_ptr<kxdProgressItem>& job)
+{
+    return workplace::itemQueue.contains(job);
+}
+
+const QString kArchivesHelp = "troubleshooting/issuesArchives.html";
+
+QList<CompletionCase> completionCases()
+{
+    return {
+        {"a failing tool records its status and output; the chain stops", kxdProgressItem::zip,
+         "echo 'ditto: cannot read source'; exit 1", {},
+         [](kxdProgressArchive& item, PackingCompletionTest& t) { item.nextJob = t.next; },
+         [](PackRun& run, PackingCompletionTest& t) {
+             EXPECT_TRUE(t.log().contains("⚠️ Error:   1 \"ditto: cannot read source\"."));
+             const QStringList lines = t.log();
+             const qsizetype at = lines.indexOf("⚠️ Error:   1 \"ditto: cannot read source\".");
+             ASSERT_GE(at, 0);
+             EXPECT_EQ(lines.value(at + 1), "   Command: /usr/bin/ditto -ck --sequesterRsrc --keepParent --noqtn "
+                                                + kx::FileItem::shellEscaped(t.sandbox().path("In/Sample.app")) + " "
+                                                + kx::FileItem::shellEscaped(run.temporary));
+             ASSERT_EQ(run.record->errors.size(), 1);
+             const auto& error = *run.record->errors.first();
+             EXPECT_EQ(error.code, 1);
+             EXPECT_EQ(error.type, kArchivesHelp);
+             EXPECT_EQ(error.message, "Unable to create zip archive. ditto: cannot read source\n");
+             EXPECT_EQ(error.filePath, run.destination);
+             EXPECT_EQ(run.record->currentTask(), kxdProgressItem::error);
+             EXPECT_FALSE(queued(run.record));
+             EXPECT_FALSE(queued(t.next));
+             // Nothing was written: the empty temporary folder is simply gone.
+             EXPECT_FALSE(QFileInfo::exists(QFileInfo(run.temporary).path()));
+             EXPECT_TRUE(t.trashed().isEmpty());
+         }},
+        {"a tool that fails after writing has its temporary folder trashed", kxdProgressItem::zip,
+         "echo part > \"$out\"; exit 2", {}, {},
+         [](PackRun& run, PackingCompletionTest& t) {
+             EXPECT_EQ(run.record->errors.value(0)->code, 2);
+             EXPECT_FALSE(QFileInfo::exists(QFileInfo(run.temporary).path()));
+             const QStringList trash = t.trashed();
+             ASSERT_EQ(trash.size(), 2) << trash.join(", ").toStdString();
+             EXPECT_TRUE(trash.last().endsWith("/Sample.zip"));
+             EXPECT_FALSE(QFileInfo::exists(run.destination));
+         }},
+        {"success replaces an earlier archive and queues the next job; output stays out of the log", kxdProgressItem::zip,
+         "echo 'quiet chatter'; echo new > \"$out\"", {},
+         [](kxdProgressArchive& item, PackingCompletionTest& t) {
+             item.nextJob = t.next;
+             t.write(t.sandbox().path("Out/Sample.zip"), "old");
+         },
+         [](PackRun& run, PackingCompletionTest& t) {
+             EXPECT_EQ(t.read(run.destination), "new\n");
+             EXPECT_TRUE(t.log().contains("zip file created, and moved to \"" + t.sandbox().path("Out") + "\"."))
+                 << t.logText().toStdString();
+             EXPECT_FALSE(t.logText().contains("quiet chatter"));
+             EXPECT_EQ(run.record->currentTask(), kxdProgressItem::completed);
+             EXPECT_TRUE(run.record->errors.isEmpty());
+             EXPECT_EQ(run.record->filePath(), run.destination);
+             EXPECT_FALSE(queued(run.record));
+             EXPECT_TRUE(queued(t.next));
+             EXPECT_FALSE(QFileInfo::exists(QFileInfo(run.temporary).path()));
+             EXPECT_GT(t.m_row->fileUpdates, 0);
+         }},
+        {"with command logging on, the output is written once, trimmed", kxdProgressItem::zip,
+         "echo '  chatter  '; echo new > \"$out\"", {},
+         [](kxdProgressArchive&, PackingCompletionTest& t) { t.setDefault("mlogSigningCommands", true); },
+         [](PackRun&, PackingCompletionTest& t) { EXPECT_EQ(t.log().count("chatter"), 1) << t.logText().toStdString(); }},
+        {"with command logging on, blank output writes nothing", kxdProgressItem::zip,
+         "printf '  \\n\\n'; echo new > \"$out\"", {},
+         [](kxdProgressArchive&, PackingCompletionTest& t) { t.setDefault("mlogSigningCommands", true); },
+         [](PackRun&, PackingCompletionTest& t) {
+             for (const QString& line : t.log())
+                 EXPECT_FALSE(line.trimmed().isEmpty());
+         }},
+        {"a failed swap keeps the archive in its folder, out of the Trash, and reveals it", kxdProgressItem::zip,
+         "echo new > \"$out\"", {},
+         [](kxdProgressArchive& item, PackingCompletionTest& t) {
+             item.nextJob = t.next;
+             const QString destination = t.sandbox().path("Out/Sample.zip");
+             t.write(destination, "old");
+             kx::FileItem::setFaultHook([destination](const QString& operation, const QString& path) {
+                 return operation == "write" && path == destination ? EACCES : 0;
+             });
+         },
+         [](PackRun& run, PackingCompletionTest& t) {
+             ASSERT_EQ(run.record->errors.size(), 1);
+             const auto& error = *run.record->errors.first();
+             EXPECT_EQ(error.code, -3000);
+             EXPECT_EQ(error.type, kArchivesHelp);
+             EXPECT_EQ(error.message, "Unable to move item from the temporary folder.");
+             EXPECT_EQ(error.filePath, run.temporary);
+             EXPECT_EQ(t.read(run.temporary), "new\n");
+             EXPECT_EQ(t.read(run.destination), "old");
+             EXPECT_TRUE(t.trashed().isEmpty());
+             EXPECT_TRUE(t.workspaceActions().contains("reveal " + run.temporary));
+             EXPECT_EQ(run.record->currentTask(), kxdProgressItem::error);
+             EXPECT_FALSE(queued(t.next));
+         }},
+        {"an image that is already signed is not signed again", kxdProgressItem::dmg,
+         "echo image > \"$2\"", "exit 0",
+         [](kxdProgressArchive& item, PackingCompletionTest& t) {
+             item.nextJob = t.next;
+             item.signingIdentifier = "Developer ID Application: Sample Dev Ltd (A1B2C3D4E5)";
+         },
+         [](PackRun& run, PackingCompletionTest& t) {
+             EXPECT_TRUE(t.log().contains("Checking DMG code signature"));
+             EXPECT_EQ(t.toolArguments(run.codesign), (QStringList{"-vvvv", "-d", run.destination}));
+             EXPECT_FALSE(t.logText().contains("Code signing the DMG"));
+             EXPECT_EQ(run.record->currentTask(), kxdProgressItem::completed);
+             EXPECT_TRUE(queued(t.next));
+             EXPECT_EQ(t.read(run.destination), "image\n");
+         }},
+        {"an unsigned image is signed with the identity, then submitted after the next job", kxdProgressItem::dmg,
+         "echo image > \"$2\"", kNotSigned,
+         [](kxdProgressArchive& item, PackingCompletionTest& t) {
+             item.nextJob = t.next;
+             item.signingIdentifier = "Developer ID Application: O'Brien & Daughters Ltd (A1B2C3D4E5)";
+             item.suitableForSubmission = true;
+             item.submissionAccount = someAccount();
+             item.autoSubmit = true;
+         },
+         [](PackRun& run, PackingCompletionTest& t) {
+             const QString identity = "Developer ID Application: O'Brien & Daughters Ltd (A1B2C3D4E5)";
+             EXPECT_TRUE(t.log().contains("Code signing the DMG file with \"" + identity + "\"."));
+             EXPECT_TRUE(t.log().contains("DMG successfully code signed"));
+             EXPECT_EQ(t.toolArguments(run.codesign),
+                       (QStringList{"-vvvv", "-d", run.destination, "--force", "--sign", identity, run.destination}));
+             // Both in the queue, the next job first.
+             EXPECT_EQ(workplace::itemQueue.indexOf(t.next), 0);
+             EXPECT_EQ(workplace::itemQueue.indexOf(run.record), 1);
+             EXPECT_EQ(run.record->currentJob(), kxdProgressItem::submit);
+         }},
+        {"an unsigned image without identity completes silently and is not submitted", kxdProgressItem::dmg,
+         "echo image > \"$2\"", kNotSigned,
+         [](kxdProgressArchive& item, PackingCompletionTest& t) {
+             item.nextJob = t.next;
+             item.suitableForSubmission = true;
+             item.submissionAccount = someAccount();
+             item.autoSubmit = true;
+         },
+         [](PackRun& run, PackingCompletionTest& t) {
+             EXPECT_EQ(t.toolArguments(run.codesign).size(), 3);
+             EXPECT_FALSE(t.logText().contains("Code signing"));
+             EXPECT_FALSE(run.record->suitableForSubmission);
+             EXPECT_EQ(run.record->currentTask(), kxdProgressItem::completed);
+             EXPECT_EQ(run.record->currentJob(), kxdProgressItem::dmg);
+             EXPECT_FALSE(queued(run.record));
+             EXPECT_TRUE(queued(t.next));
+         }},
+        {"a failed signing records its error, queues the next job and submits nothing", kxdProgressItem::dmg,
+         "echo image > \"$2\"", QByteArray(kNotSigned) + "echo 'no identity found'; exit 3",
+         [](kxdProgressArchive& item, PackingCompletionTest& t) {
+             item.nextJob = t.next;
+             item.signingIdentifier = "Developer ID Application: Nobody (ZZZZZZZZZZ)";
+             item.suitableForSubmission = true;
+             item.submissionAccount = someAccount();
+             item.autoSubmit = true;
+         },
+         [](PackRun& run, PackingCompletionTest& t) {
+             ASSERT_EQ(run.record->errors.size(), 1);
+             const auto& error = *run.record->errors.first();
+             EXPECT_EQ(error.code, 3);
+             EXPECT_EQ(error.type, "troubleshooting/issuesCodeSigning.html");
+             EXPECT_EQ(error.message, "Unable to code sign dmg archive. no identity found\n");
+             EXPECT_EQ(error.filePath, run.destination);
+             EXPECT_FALSE(run.record->suitableForSubmission);
+             EXPECT_EQ(run.record->currentTask(), kxdProgressItem::error);
+             EXPECT_EQ(run.record->currentJob(), kxdProgressItem::dmg);
+             EXPECT_TRUE(queued(t.next));
+             EXPECT_FALSE(queued(run.record));
+             // The signed-or-not image stays in its place.
+             EXPECT_EQ(t.read(run.destination), "image\n");
+         }},
+        {"DropDMG printing the destination itself: nothing is moved or announced", 60,
+         "echo image > \"$KX_TEST_DESTINATION\"; echo \"$KX_TEST_DESTINATION\"", {},
+         [](kxdProgressArchive&, PackingCompletionTest& t) {
+             t.sandbox().setEnv("KX_TEST_DESTINATION", t.sandbox().path("Out/Sample.dmg").toUtf8());
+         },
+         [](PackRun& run, PackingCompletionTest& t) {
+             EXPECT_FALSE(t.logText().contains("created, and moved to"));
+             EXPECT_EQ(t.read(run.destination), "image\n");
+             EXPECT_EQ(run.record->currentTask(), kxdProgressItem::completed);
+             EXPECT_TRUE(run.record->errors.isEmpty());
+         }},
+        {"DropDMG printing another image: it replaces the archive in one step", 60,
+         "made=\"$(dirname \"$out\")/Made Here.dmg\"; echo image > \"$made\"; echo \"$made\"", {},
+         [](kxdProgressArchive&, PackingCompletionTest& t) { t.write(t.sandbox().path("Out/Sample.dmg"), "old"); },
+         [](PackRun& run, PackingCompletionTest& t) {
+             EXPECT_TRUE(t.log().contains("\"Made Here.dmg\" created, and moved to \"" + run.destination + "\"."))
+                 << t.logText().toStdString();
+             EXPECT_EQ(t.read(run.destination), "image\n");
+             EXPECT_FALSE(QFileInfo::exists(t.sandbox().path("In/Made Here.dmg")));
+             EXPECT_EQ(run.record->currentTask(), kxdProgressItem::completed);
+         }},
+        {"DropDMG printing a relative path: the swap fails, nothing is deleted", 60,
+         "cd \"$(dirname \"$out\")\" && echo image > made.dmg; echo made.dmg", {},
+         [](kxdProgressArchive& item, PackingCompletionTest& t) {
+             item.nextJob = t.next;
+             t.write(t.sandbox().path("Out/Sample.dmg"), "old");
+         },
+         [](PackRun& run, PackingCompletionTest& t) {
+             ASSERT_EQ(run.record->errors.size(), 1);
+             EXPECT_EQ(run.record->errors.first()->code, -3000);
+             EXPECT_EQ(run.record->errors.first()->message, "Unable to move item from the temporary folder.");
+             EXPECT_EQ(run.record->errors.first()->filePath, "made.dmg");
+             EXPECT_EQ(t.read(run.destination), "old");
+             EXPECT_FALSE(queued(t.next));
+             EXPECT_FALSE(t.logText().contains("Checking DMG code signature"));
+         }},
+        {"DropDMG printing a folder: the swap fails, the folder stays", 60,
+         "echo \"$(dirname \"$out\")\"", {}, {},
+         [](PackRun& run, PackingCompletionTest& t) {
+             ASSERT_EQ(run.record->errors.size(), 1);
+             EXPECT_EQ(run.record->errors.first()->filePath, t.sandbox().path("In"));
+             EXPECT_TRUE(QFileInfo(t.sandbox().path("In/Sample.app")).isDir());
+             EXPECT_FALSE(QFileInfo::exists(run.destination));
+         }},
+        {"a record cancelled meanwhile hands on to the first live job of its chain", kxdProgressItem::zip,
+         "echo new > \"$out\"", {},
+         [](kxdProgressArchive& item, PackingCompletionTest& t) {
+             auto first = std::make_shared<kxdProgressItem>();
+             auto second = std::make_shared<kxdProgressItem>();
+             first->setCurrentTask(kxdProgressItem::cancelled);
+             second->setCurrentTask(kxdProgressItem::cancelled);
+             first->nextJob = second;
+             second->nextJob = t.next;
+             item.nextJob = first;
+         },
+         [](PackRun& run, PackingCompletionTest& t) {
+             EXPECT_TRUE(t.log().contains("Cancelled workplace.packingEmployee.Completed 4"));
+             EXPECT_TRUE(queued(t.next));
+             EXPECT_FALSE(queued(run.record->nextJob));
+         },
+         true},
+        {"a chain of cancelled jobs queues nothing", kxdProgressItem::zip, "echo new > \"$out\"", {},
+         [](kxdProgressArchive& item, PackingCompletionTest& t) {
+             t.next->setCurrentTask(kxdProgressItem::cancelled);
+             item.nextJob = t.next;
+         },
+         [](PackRun& run, PackingCompletionTest& t) {
+             EXPECT_TRUE(t.log().contains("Cancelled workplace.packingEmployee.Completed 4"));
+             EXPECT_EQ(workplace::itemQueue.size(), 1); // the cancelled record itself
+             EXPECT_TRUE(queued(run.record));
+         },
+         true},
+        {"automatic submission without an account does not submit", kxdProgressItem::pkg,
+         "echo package > \"$out\"", {},
+         [](kxdProgressArchive& item, PackingCompletionTest&) {
+             item.suitableForSubmission = true;
+             item.autoSubmit = true;
+         },
+         [](PackRun& run, PackingCompletionTest&) {
+             EXPECT_EQ(run.record->currentTask(), kxdProgressItem::completed);
+             EXPECT_EQ(run.record->currentJob(), kxdProgressItem::pkg);
+             EXPECT_TRUE(workplace::itemQueue.isEmpty());
+         }},
+    };
+
+}
+
+TEST_P(PackingCompletionTest, Row)
+{
+    const CompletionCase& entry = GetParam();
+    PackRun run = start(entry);
+    // A case that cancels does so while its tool runs.
+    if (entry.cancelWhileRunning)
+        run.record->setCurrentTask(kxdProgressItem::cancelled);
+    runUntilIdle();
+    entry.check(run, *this);
+}
+
+INSTANTIATE_TEST_SUITE_P(Completion, PackingCompletionTest, ::testing::ValuesIn(completionCases()),
+                         [](const ::testing::TestParamInfo<CompletionCase>& info) {
+                             return "Case" + std::to_string(info.index);
+                         });
+
+// Runs any command on the employee as if its job had started it, and tells
+// which of the handlers that come with the notarization client ran.
+class HandlerDouble : public workplace::packingEmployee {
+public:
+    void run(qint64 job, const QString& program, const QStringList& arguments)
+    {
+        currentJob = job;
+        command = program;
+        execute(program, arguments);
+    }
+    void checkingComplete() override { handled.append("checkingComplete"); }
+    void stapleCompleted() override { handled.append("stapleCompleted"); }
+    QStringList handled;
+};
+
+class PackingHandlersTest : public PackingTest {
+public:
+    std::shared_ptr<HandlerDouble> employee(const std::shared_ptr<kxdProgressArchive>& item)
+    {
+        auto made = workplace::employeeBase::make<HandlerDouble>();
+        made->item = item;
+        workplace::itemQueue.append(item);
+        return made;
+    }
+};
+
+TEST_F(PackingHandlersTest, StatusAndStapleRunsGoToTheirHandlers)
+{
+    for (const qint64 job : {workplace::packingEmployee::checking, workplace::packingEmployee::stapling}) {
+        auto item = record(kxdProgressItem::staple, "Sample.zip");
+        auto worker = employee(item);
+        worker->run(job, "true", {});
+        const std::weak_ptr<HandlerDouble> watched = worker;
+        QDeadlineTimer deadline(60000);
+        while (worker->handled.isEmpty() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(worker->handled, QStringList{job == 0 ? "checkingComplete" : "stapleCompleted"});
+        workplace::resetForTesting();
+    }
+}
+
+// After a staple, the application is zipped again on the same employee.
+TEST_F(PackingHandlersTest, Rezipping)
+{
+    // Success: the zip made anew in the temporary folder replaces the old one,
+    // which goes to the Trash with the temporary folder; the job ends and its
+    // completion actions run.
+    auto item = record(kxdProgressItem::submit, "Sample.zip");
+    item->setCurrentTask(kxdProgressItem::stapling);
+    item->completionShellScriptPath = write(sandbox().path("done.sh"), "#!/bin/bash\necho \"done $1\"\n");
+    QFile::setPermissions(item->completionShellScriptPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    item->file = kx::FileItem(write(sandbox().path("Out/Sample.zip"), "old zip"));
+    auto worker = employee(item);
+    worker->tempFile = kx::FileItem(sandbox().path("Temp/Sample.app"));
+    write(sandbox().path("Temp/Sample.zip"), "zip");
+    worker->run(workplace::packingEmployee::rezipping, "true", {});
+    runUntilIdle();
+    EXPECT_TRUE(log().contains("Zip file created, done my job, good night.")) << logText().toStdString();
+    EXPECT_TRUE(log().contains("Shell Script: done " + sandbox().path("Out/Sample.zip") + "\n"))
+        << logText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(sandbox().path("Temp")));
+    QFile made(sandbox().path("Out/Sample.zip"));
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    EXPECT_EQ(made.readAll(), "zip");
+    EXPECT_EQ(trashed(), (QStringList{"Sample.zip", "Temp"}));
+    EXPECT_TRUE(workplace::itemQueue.isEmpty());
+    EXPECT_TRUE(item->errors.isEmpty());
+    EXPECT_EQ(item->currentTask(), kxdProgressItem::completed);
+
+    // Failure: the error names the submission help page.
+    auto failing = record(kxdProgressItem::submit, "Other.zip");
+    failing->setFilePath("/somewhere/Other.zip");
+    auto second = employee(failing);
+    second->run(workplace::packingEmployee::rezipping, "bash", {"-c", "echo 'zip error'; exit 4"});
+    runUntilIdle();
+    ASSERT_EQ(failing->errors.size(), 1);
+    EXPECT_EQ(failing->errors.first()->code, 4);
+    EXPECT_EQ(failing->errors.first()->type, "troubleshooting/issuesAppleSubmission.html");
+    EXPECT_EQ(failing->errors.first()->message, "Failed to create archive - zip error\n");
+    EXPECT_EQ(failing->errors.first()->filePath, "/somewhere/Other.zip");
+    EXPECT_FALSE(workplace::itemQueue.contains(failing));
+}
+
+// A killed job writes only that it was terminated.
+TEST_F(PackingHandlersTest, KilledWhileTheToolRuns)
+{
+    replaceTool("/usr/bin/ditto", "exec sleep 600");
+    auto item = record(kxdProgressItem::zip, "Sample.zip");
+    item->nextJob = std::make_shared<kxdProgressItem>();
+    workplace::addItem(item);
+    // Held here, so its completion can still come after the kill.
+    const auto worker = workplace::workingEmployees.value(0);
+    ASSERT_TRUE(worker);
+    workplace::killItem(item);
+    QDeadlineTimer deadline(60000);
+    while (worker->isRunning() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(log().contains("Terminated: workplace.packingEmployee.Completed")) << logText().toStdString();
+    EXPECT_FALSE(logText().contains("⚠️"));
+    EXPECT_TRUE(item->errors.isEmpty());
+    EXPECT_EQ(item->currentTask(), kxdProgressItem::cancelled);
+    EXPECT_TRUE(workplace::itemQueue.isEmpty());
+}
+
+} // namespace
+} // namespace kxtest

@@ -1,0 +1,421 @@
+// Where an archive goes, and what each starter hands its tool: the argument
+// lists the scripted tools receive, the command lines the log shows, the
+// staging of extra items, and the failures that end a job before any tool runs.
+
+#include "tests/app/progress/jobs/PackingFixture.h"
+
+#include <functional>
+
+#include <sys/stat.h>
+
+namespace kxtest {
+namespace {
+
+ino_t inode(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+class PackingStartersTest : public PackingTest {
+public:
+    // A new employee with the record, as the queue makes one.
+    std::shared_ptr<workplace::packingEmployee> employeeFor(const std::shared_ptr<kxdProgressArchive>& item)
+    {
+        auto employee = workplace::makePackingEmployee();
+        employee->item = item;
+        workplace::itemQueue.append(item);
+        return employee;
+    }
+    // The one error of the record, as "<code> <type> <message> | <file path>".
+    static QString onlyError(const kxdProgressItem& item)
+    {
+        if (item.errors.size() != 1)
+            return QString("%1 errors").arg(item.errors.size());
+        const auto& error = *item.errors.first();
+        return QString::number(error.code) + " " + error.type + " " + error.message + " | " + error.filePath;
+    }
+};
+
+struct DestinationCase {
+    const char* name;
+    qint64 options;
+    QString folder;                    // relative to the scratch folder; "" for none
+    std::function<void(PackingStartersTest&, kxdProgressArchive&)> before;
+    QString expectedFile;              // relative to the scratch folder; empty when it fails
+    QString expectedError;             // "<message>" with %1 for the scratch folder
+};
+
+TEST_F(PackingStartersTest, DestinationTable)
+{
+    const QList<DestinationCase> cases = {
+        {"bit set, blank path: beside the application", 1, "   ", {}, "In/Sample.zip", {}},
+        {"bit clear: beside the application whatever the path", 0, "Out", {}, "In/Sample.zip", {}},
+        {"an existing folder", 1, "Out", [](PackingStartersTest& t, kxdProgressArchive&) { QDir().mkpath(t.sandbox().path("Out")); },
+         "Out/Sample.zip", {}},
+        {"a missing folder is made", 1, "New", {}, "New/Sample.zip", {}},
+        // Folders are made one level at a time, as the file item makes them.
+        {"a folder whose parent is missing", 1, "Missing/Deeper", {}, {},
+         "Unable to create the destination folder at: %1/Missing/Deeper"},
+        {"trailing blanks are part of the folder's name", 1, "Out  ", {}, "Out  /Sample.zip", {}},
+        {"a link to a folder is followed", 1, "Linked",
+         [](PackingStartersTest& t, kxdProgressArchive&) {
+             QDir().mkpath(t.sandbox().path("Real"));
+             QFile::link(t.sandbox().path("Real"), t.sandbox().path("Linked"));
+         },
+         "Real/Sample.zip", {}},
+        {"a file at the chosen path is refused and left alone", 1, "Taken",
+         [](PackingStartersTest& t, kxdProgressArchive&) { t.write(t.sandbox().path("Taken"), "mine"); }, {},
+         "Unable to create the destination folder because a file exists there %1/Taken"},
+        {"a folder that cannot be made", 1, "Locked/Out",
+         [](PackingStartersTest& t, kxdProgressArchive&) {
+             const QString refused = t.sandbox().path("Locked/Out");
+             kx::FileItem::setFaultHook([refused](const QString& operation, const QString& path) {
+                 return operation == "create" && path == refused ? EACCES : 0;
+             });
+         },
+         {}, "Unable to create the destination folder at: %1/Locked/Out"},
+        {"a record started again keeps its file", 0, "",
+         [](PackingStartersTest& t, kxdProgressArchive& item) { item.file = kx::FileItem(t.sandbox().path("Kept/Sample.zip")); },
+         "Kept/Sample.zip", {}},
+        {"a name from the application's texts stays one entry", 1, "Out",
+         [](PackingStartersTest&, kxdProgressArchive& item) { item.identifier = "../Sample 1/2.zip"; }, "Out/.._Sample 1_2.zip",
+         {}},
+    };
+    for (const DestinationCase& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        auto item = record(kxdProgressItem::zip, "Sample.zip");
+        item->destinationOptions = entry.options;
+        if (!entry.folder.isEmpty())
+            item->destinationFolderPath = entry.folder.trimmed().isEmpty() ? entry.folder : sandbox().path(entry.folder);
+        if (entry.before)
+            entry.before(*this, *item);
+        auto employee = employeeFor(item);
+        const bool prepared = employee->prepareDestination();
+        const QString scratch = sandbox().scratch();
+        if (entry.expectedError.isEmpty()) {
+            EXPECT_TRUE(prepared);
+            EXPECT_EQ(item->file.nativePath(), sandbox().path(entry.expectedFile));
+            EXPECT_EQ(item->filePath(), item->file.nativePath());
+            EXPECT_TRUE(QFileInfo(item->file.parent().nativePath()).isDir() || entry.options == 0);
+            EXPECT_TRUE(item->errors.isEmpty());
+            EXPECT_TRUE(workplace::itemQueue.contains(item));
+        } else {
+            EXPECT_FALSE(prepared);
+            EXPECT_EQ(onlyError(*item), "-3000 troubleshooting/issuesArchives.html " + entry.expectedError.arg(scratch) + " | ");
+            EXPECT_EQ(item->currentTask(), kxdProgressItem::error);
+            EXPECT_FALSE(workplace::itemQueue.contains(item));
+            EXPECT_FALSE(workplace::workingEmployees.contains(employee));
+        }
+        kx::FileItem::setFaultHook(nullptr);
+        workplace::resetForTesting();
+    }
+    EXPECT_EQ(read(sandbox().path("Taken")), "mine");
+}
+
+// No temporary folder beside the destination: every starter ends its job
+// with the same error, and no tool runs.
+TEST_F(PackingStartersTest, NoTemporaryFolder)
+{
+    const QString ditto = replaceTool("/usr/bin/ditto", "exit 0");
+    const QString productbuild = replaceTool("/usr/bin/productbuild", "exit 0");
+    const QString canvas = installScriptedBuilder("DMG Canvas.app", "DMGCanvas-Info.plist", kDMGCanvasTool, "exit 0");
+    QDir().mkpath(sandbox().path("Layout.dmgcanvas"));
+    const QString destination = sandbox().path("Out");
+    for (const qint64 job : {kxdProgressItem::zip, kxdProgressItem::pkg, kxdProgressItem::dmg}) {
+        SCOPED_TRACE(job);
+        std::shared_ptr<kxdProgressArchive> item;
+        if (job == kxdProgressItem::dmg) {
+            auto image = record<kxdProgressDMGCanvas>(job, "Sample.dmg");
+            image->templatePath = sandbox().path("Layout.dmgcanvas");
+            item = image;
+        } else {
+            item = record(job, job == kxdProgressItem::zip ? "Sample.zip" : "Sample.pkg");
+        }
+        item->destinationOptions = 1;
+        item->destinationFolderPath = destination;
+        const QString archive = destination + "/" + item->identifier;
+        kx::FileItem::setFaultHook([archive](const QString& operation, const QString& path) {
+            return operation == "create" && path == archive ? ENOSPC : 0;
+        });
+        workplace::addItem(item);
+        EXPECT_EQ(onlyError(*item), "-3000 troubleshooting/issuesArchives.html Unable to create a temporary location | ");
+        EXPECT_TRUE(lastEmployee()->tempFile.isNull());
+        EXPECT_TRUE(workplace::itemQueue.isEmpty());
+        EXPECT_TRUE(workplace::workingEmployees.isEmpty());
+        kx::FileItem::setFaultHook(nullptr);
+    }
+    for (const QString& tool : {ditto, productbuild, canvas})
+        EXPECT_FALSE(QFileInfo::exists(tool + ".args"));
+}
+
+TEST_F(PackingStartersTest, ZipArgumentsAndTheStagedItemsOfASingleExecutable)
+{
+    const QString ditto = replaceTool("/usr/bin/ditto", "echo zip > \"$out\"");
+    // A folder whose name a shell would split and expand.
+    const QString odd = sandbox().path("It's $HOME \"here\"");
+    QDir().rename(sandbox().path("In"), odd);
+    m_app = odd + "/Sample.app";
+    write(odd + "/libtool.dylib", "signed beside");
+    write(odd + "/Sub/helper", "signed too");
+    write(sandbox().path("outside.txt"), "not ours");
+    auto item = record(kxdProgressItem::zip, "Sample.zip");
+    item->forcedArchitecture = "arm64";
+    item->additionalItemsFromCodesign = {"libtool.dylib", "Sub/../Sub/helper", "missing.txt", "../outside.txt",
+                                         "/etc/hostname", ".", "libtool.dylib"};
+    workplace::addItem(item);
+    const auto employee = lastEmployee();
+    ASSERT_TRUE(employee);
+    const QString temporary = employee->tempFile.nativePath();
+    const QString staging = item->additionalItemsFolder.nativePath();
+    ASSERT_FALSE(staging.isEmpty());
+    runUntilIdle();
+
+    EXPECT_EQ(toolArguments(ditto), (QStringList{"-ck", "--sequesterRsrc", "--keepParent", "--noqtn", "--arch", "arm64",
+                                                 staging, temporary}));
+    const QStringList lines = log();
+    EXPECT_TRUE(lines.contains("Making Zip Archive of \"Sample.app\" at \"" + temporary + "\"."));
+    EXPECT_TRUE(lines.contains("⚠️ Error preparing archive: doesn't exist \"" + odd + "/missing.txt\"."));
+    for (const QString refused : {"../outside.txt", "/etc/hostname", "."})
+        EXPECT_TRUE(lines.contains("⚠️ Error preparing archive: Invalid path \"" + odd + "/" + refused + "\"."))
+            << refused.toStdString();
+    // The second "libtool.dylib" replaced the first link without complaint.
+    EXPECT_FALSE(logText().contains("Can't"));
+    EXPECT_EQ(read(odd + "/Sample.zip"), "zip\n");
+    EXPECT_EQ(item->currentTask(), kxdProgressItem::completed);
+    // The employee is gone, and with it the staging folder.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(staging).path()));
+    EXPECT_TRUE(log().contains("Cleaned additional items folder: Removed from disk."));
+}
+
+TEST_F(PackingStartersTest, ImportedItemsAreHardLinks)
+{
+    write(sandbox().path("In/libtool.dylib"), "signed beside");
+    auto item = record(kxdProgressItem::zip, "Sample.zip");
+    item->additionalItemsFromCodesign = {"libtool.dylib"};
+    auto employee = employeeFor(item);
+    ASSERT_TRUE(employee->prepareDestination());
+    QString reason;
+    ASSERT_TRUE(item->additionalItemsPrepareFolder(reason)) << reason.toStdString();
+    write(item->additionalItemsFolder.nativePath() + "/libtool.dylib", "stale");
+    employee->importItemsFromCodeSign();
+    EXPECT_EQ(inode(item->additionalItemsFolder.nativePath() + "/libtool.dylib"), inode(sandbox().path("In/libtool.dylib")));
+    EXPECT_FALSE(logText().contains("⚠️")) << logText().toStdString();
+}
+
+TEST_F(PackingStartersTest, StagingFailureEndsTheZipJob)
+{
+    const QString ditto = replaceTool("/usr/bin/ditto", "exit 0");
+    kx::FileItem::setFaultHook([](const QString& operation, const QString& path) {
+        return operation == "create" && path.contains("/kxTemp_") ? EACCES : 0;
+    });
+    auto item = record(kxdProgressItem::zip, "Sample.zip");
+    item->additionalItemsFromCodesign = {"anything"};
+    workplace::addItem(item);
+    const QString folder = item->additionalItemsFolder.nativePath();
+    ASSERT_EQ(item->errors.size(), 1);
+    const auto& error = *item->errors.first();
+    EXPECT_EQ(error.code, -45);
+    EXPECT_EQ(error.type, "troubleshooting/issuesArchives.html");
+    EXPECT_TRUE(error.message.startsWith("Failed to create archive - ")) << error.message.toStdString();
+    EXPECT_EQ(error.filePath, folder);
+    const QString reason = error.message.mid(QString("Failed to create archive - ").size());
+    EXPECT_TRUE(log().contains("⚠️ Error preparing to Zip:   \"" + reason + "\"."));
+    EXPECT_FALSE(QFileInfo::exists(ditto + ".args"));
+    EXPECT_TRUE(workplace::itemQueue.isEmpty());
+    EXPECT_TRUE(workplace::workingEmployees.isEmpty());
+}
+
+TEST_F(PackingStartersTest, InstallerArgumentsIdentityAndThinning)
+{
+    const QString productbuild = replaceTool("/usr/bin/productbuild", "echo pkg > \"$out\"");
+    // Unsigned: one log line with the empty identity.
+    auto plain = record(kxdProgressItem::pkg, "Sample.pkg");
+    workplace::addItem(plain);
+    const QString plainTemporary = lastEmployee()->tempFile.nativePath();
+    runUntilIdle();
+    EXPECT_EQ(toolArguments(productbuild), (QStringList{"--component", m_app, "/Applications", plainTemporary}));
+    EXPECT_TRUE(log().contains("Making PKG Archive of \"Sample.app\" at \"" + plainTemporary
+                               + "\". With identity \"\" and version  of productbuild."))
+        << logText().toStdString();
+    QFile::remove(productbuild + ".args");
+
+    // Signed, with a name that needs quoting, and thinned by a ditto that fails.
+    const QString ditto = replaceTool("/usr/bin/ditto", "echo 'ditto: no such architecture'; exit 1");
+    const QString identity = "Developer ID Installer: O'Brien & Daughters Ltd (A1B2C3D4E5)";
+    auto item = record(kxdProgressItem::pkg, "Sample.pkg");
+    item->signingIdentifier = identity;
+    item->forcedArchitecture = "arm64";
+    workplace::addItem(item);
+    const auto employee = lastEmployee();
+    const QString temporary = employee->tempFile.nativePath();
+    EXPECT_EQ(employee->command, "/usr/bin/productbuild --component " + kx::FileItem::shellEscaped(m_app)
+                                     + " /Applications --sign 'Developer ID Installer: O'\\''Brien & Daughters Ltd (A1B2C3D4E5)' "
+                                     + kx::FileItem::shellEscaped(temporary));
+    runUntilIdle();
+    EXPECT_EQ(toolArguments(ditto), (QStringList{"--arch", "arm64", m_app, QFileInfo(temporary).path() + "/Sample.app"}));
+    EXPECT_TRUE(log().contains("There was a problem trimming Sample.app architecture to arm64; \"ditto: no such architecture\n\"."))
+        << logText().toStdString();
+    EXPECT_EQ(toolArguments(productbuild), (QStringList{"--component", m_app, "/Applications", "--sign", identity, temporary}));
+    EXPECT_TRUE(log().contains("Making Signed PKG of \"Sample.app\" at \"" + temporary + "\".\nWith identity \"" + identity
+                               + "\" and version  of productbuild."));
+}
+
+// The thinned copy is made by the stand-in ditto, packaged, and goes with
+// the temporary folder once the package is in place.
+TEST_F(PackingStartersTest, ThinnedCopyIsPackagedAndRemoved)
+{
+    const QString productbuild = replaceTool("/usr/bin/productbuild",
+                                             "llvm-lipo-14 -info \"$2/Contents/MacOS/Sample\" > \"$out\"");
+    auto item = record(kxdProgressItem::pkg, "Sample.pkg");
+    item->forcedArchitecture = "arm64";
+    workplace::addItem(item);
+    const QString temporary = lastEmployee()->tempFile.nativePath();
+    runUntilIdle();
+    EXPECT_EQ(toolArguments(productbuild).value(1), QFileInfo(temporary).path() + "/Sample.app");
+    EXPECT_TRUE(read(sandbox().path("In/Sample.pkg")).contains("is architecture: arm64"))
+        << read(sandbox().path("In/Sample.pkg")).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(temporary).path()));
+    EXPECT_EQ(item->currentTask(), kxdProgressItem::completed);
+}
+
+struct ImageStartCase {
+    const char* name;
+    std::function<std::shared_ptr<kxdProgressArchive>(PackingStartersTest&)> make;
+    QString error;      // "<code> <type> <message> | <file path>", %1 the scratch folder
+};
+
+TEST_F(PackingStartersTest, ImageStarterFailures)
+{
+    const auto canvas = [](PackingStartersTest& t, const QString& templatePath) {
+        auto item = t.record<kxdProgressDMGCanvas>(kxdProgressItem::dmg, "Sample.dmg");
+        item->templatePath = templatePath;
+        item->destinationOptions = 1;
+        item->destinationFolderPath = t.sandbox().path("Out");
+        return std::shared_ptr<kxdProgressArchive>(item);
+    };
+    const QList<ImageStartCase> cases = {
+        {"the template is missing",
+         [&](PackingStartersTest& t) {
+             t.installScriptedBuilder("DMG Canvas.app", "DMGCanvas-Info.plist", kDMGCanvasTool, "exit 0");
+             return canvas(t, t.sandbox().path("Gone $1.dmgcanvas"));
+         },
+         "-3000 troubleshooting/issuesArchives.html Unable to find the DMG template file: %1/Gone $1.dmgcanvas | "},
+        {"no template at all",
+         [&](PackingStartersTest& t) {
+             t.installScriptedBuilder("DMG Canvas.app", "DMGCanvas-Info.plist", kDMGCanvasTool, "exit 0");
+             return canvas(t, QString());
+         },
+         "-3000 troubleshooting/issuesArchives.html Unable to find the DMG template file:  | "},
+        {"DMG Canvas is not installed",
+         [&](PackingStartersTest& t) {
+             QDir().mkpath(t.sandbox().path("Layout.dmgcanvas"));
+             return canvas(t, t.sandbox().path("Layout.dmgcanvas"));
+         },
+         "-3000 troubleshooting/issuesArchives.html Unable to find DMG Canvas | "},
+        {"DropDMG is not installed, after the staging folder was built",
+         [](PackingStartersTest& t) {
+             auto item = t.record<kxdProgressDropDMG>(kxdProgressItem::dmg, "Sample.dmg");
+             t.write(t.sandbox().path("In/extra.txt"), "x");
+             item->additionalItemsFromCodesign = {"extra.txt"};
+             return std::shared_ptr<kxdProgressArchive>(item);
+         },
+         "-3000 troubleshooting/issuesArchives.html Unable to find DropDMG | "},
+    };
+    for (const ImageStartCase& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        auto item = entry.make(*this);
+        workplace::addItem(item);
+        EXPECT_EQ(onlyError(*item), QString(entry.error).replace("%1", sandbox().scratch()));
+        EXPECT_TRUE(workplace::itemQueue.isEmpty());
+        EXPECT_TRUE(workplace::workingEmployees.isEmpty());
+        // No temporary folder is left behind in the destination's volume.
+        if (const auto employee = lastEmployee(); employee && !employee->tempFile.isNull()) {
+            EXPECT_FALSE(QFileInfo::exists(employee->tempFile.parent().nativePath()));
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(QDir(sandbox().path("In")).entryList({"kxTemp_*"}, QDir::Dirs).isEmpty());
+        workplace::resetForTesting();
+        QDir(sandbox().root() + "/Applications").removeRecursively();
+        QDir().mkpath(sandbox().root() + "/Applications");
+    }
+}
+
+TEST_F(PackingStartersTest, DMGCanvasArguments)
+{
+    const QString tool = installScriptedBuilder("DMG Canvas.app", "DMGCanvas-Info.plist", kDMGCanvasTool,
+                                                "echo image > \"$2\"");
+    replaceTool("/usr/bin/codesign", "exit 0");
+    replaceTool("/usr/bin/hdiutil", "echo 'Format Description: UDIF read-only compressed (zlib)'");
+    QDir().mkpath(sandbox().path("Layout.dmgcanvas"));
+    setDefault("mlogSigningCommands", true);
+    for (const qint64 options : {0, 1}) {
+        SCOPED_TRACE(options);
+        auto item = record<kxdProgressDMGCanvas>(kxdProgressItem::dmg, "Sample.dmg");
+        item->templatePath = sandbox().path("Layout.dmgcanvas");
+        item->options = options;
+        workplace::addItem(item);
+        const auto employee = lastEmployee();
+        const QString temporary = employee->tempFile.nativePath();
+        const QString command = employee->command;
+        runUntilIdle();
+        QStringList expected{item->templatePath, temporary};
+        if (options == 0)
+            expected << "-setFilePath" << "Sample.app" << m_app;
+        EXPECT_EQ(toolArguments(tool), expected);
+        EXPECT_TRUE(command.startsWith(kx::FileItem::shellEscaped(tool) + " ")) << command.toStdString();
+        EXPECT_TRUE(log().contains(command)) << "the command is logged";
+        EXPECT_TRUE(log().contains("DMG Canvas 4.0.9 (4090); make archive of \"Sample.app\" at \"" + temporary + "\"."));
+        EXPECT_TRUE(log().contains(options == 0 ? "Forcing DMG Canvas to use the application at \"" + m_app + "\"."
+                                                : "DMG Canvas is using the application specified in the template."));
+        EXPECT_EQ(item->currentTask(), kxdProgressItem::completed);
+        QFile::remove(tool + ".args");
+    }
+}
+
+TEST_F(PackingStartersTest, DropDMGArguments)
+{
+    const QString tool = installScriptedBuilder("DropDMG.app", "DropDMG-Info.plist", kDropDMGTool,
+                                                "made=\"$(dirname \"$out\")/Made.dmg\"; echo image > \"$made\"; echo \"$made\"");
+    replaceTool("/usr/bin/codesign", "exit 0");
+    replaceTool("/usr/bin/hdiutil", "exit 1");
+    setInfoValue("CFBundleVersion", "");
+    setInfoValue("CFBundleDisplayName", "Sample's \"Display\"");
+    const auto start = [&](const std::shared_ptr<kxdProgressDropDMG>& item) {
+        workplace::addItem(item);
+        runUntilIdle();
+        const QStringList arguments = toolArguments(tool);
+        QFile::remove(tool + ".args");
+        return arguments;
+    };
+    auto item = record<kxdProgressDropDMG>(kxdProgressItem::dmg, "Sample 1.0.dmg");
+    item->configuration = "Release $USER";
+    EXPECT_EQ(start(item), (QStringList{"--config-name", "Release $USER", "--base-name", "Sample 1.0.dmg", "--APP_BASENAME",
+                                        "Sample's \"Display\"", "--APP_SHORT_VERSION_STRING", "1.2.3", "--APP_VERSION", "",
+                                        m_app}));
+    EXPECT_TRUE(log().contains("DropDMG 3.6.8 (3680); make archive of \"Sample.app\" at \"" + sandbox().path("In/Sample 1.0.dmg")
+                               + "\"."))
+        << logText().toStdString();
+
+    // Extra items: the staging folder is the source; no configuration.
+    write(sandbox().path("In/extra.txt"), "x");
+    auto staged = record<kxdProgressDropDMG>(kxdProgressItem::dmg, "Staged.dmg");
+    staged->additionalItemsFromCodesign = {"extra.txt"};
+    workplace::addItem(staged);
+    const QString folder = staged->additionalItemsFolder.nativePath();
+    runUntilIdle();
+    const QStringList arguments = toolArguments(tool);
+    EXPECT_EQ(arguments.first(), "--base-name");
+    EXPECT_EQ(arguments.last(), folder);
+    QFile::remove(tool + ".args");
+
+    // Not an application: no application options.
+    const QString notes = write(sandbox().path("In/notes.txt"), "plain");
+    auto plain = record<kxdProgressDropDMG>(kxdProgressItem::dmg, "Notes.dmg");
+    plain->sourceFile->file = kx::FileItem(notes);
+    EXPECT_EQ(start(plain), (QStringList{"--base-name", "Notes.dmg", notes}));
+}
+
+} // namespace
+} // namespace kxtest

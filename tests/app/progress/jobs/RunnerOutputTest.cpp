@@ -1,0 +1,80 @@
+// The runner's reading of the helper's output: whatever the reads cut, the
+// record and the log end the same, and a "!KXEO" line cut in two still makes
+// one error record instead of an error box.
+
+#include "tests/app/progress/jobs/JobDoubles.h"
+
+#include "app/progress/jobs/workplace.h"
+
+#include "tests/support/Sandbox.h"
+
+namespace kxtest {
+namespace {
+
+const QByteArray kOutput = QByteArray("!p+f\tModify\tSign\tVerify\n")
+                           + "!p:s\t1\r\n"
+                           + "Scan\tFound \\t3 items\n"
+                           + "!KXEO\t{\"code\":7,\"message\":\"bad\",\"type\":\"t\"}\r\n"
+                           + "!p:s\t2\n"
+                           + "!p:p\tSample\t/Out/My\\tApp \xC3\xA9\\n.app\n"
+                           + "plain \xE2\x9C\x93 line\n"
+                           + "!p:s\t3\n"
+                           + "!p-f";
+
+struct Outcome {
+    qint64 task;
+    QString path;
+    int errors;
+    QStringList log;
+    QString header;
+};
+
+Outcome feed(const QList<QByteArray>& pieces)
+{
+    auto row = std::make_shared<RowDouble>();
+    auto job = std::make_shared<kxdProgressItem>();
+    job->identifier = "Sample.app";
+    job->setRow(row);
+    job->setCurrentJob(kxdProgressItem::wrap);
+    auto employee = workplace::employeeBase::make<workplace::wrappingEmployee>();
+    employee->item = job;
+    for (const QByteArray& piece : pieces)
+        employee->consumeOutput(piece);
+    employee->finishOutput();
+    workplace::removeEmployee(employee.get());
+    return {job->currentTask(), job->filePath(), int(job->errors.size()), logTexts(*row->host->m_log), job->msgHeader};
+}
+
+TEST(RunnerOutputTest, EveryCutGivesTheSameRecord)
+{
+    kxtest::Sandbox sandbox;
+    const Outcome whole = feed({kOutput});
+    EXPECT_EQ(whole.task, -2);   // the error record put it in its error state
+    EXPECT_EQ(whole.errors, 1);
+    EXPECT_EQ(whole.path, QString::fromUtf8("/Out/My\tApp \xC3\xA9\n.app"));
+    // The unescaped TAB stays inside the text, after the header column.
+    EXPECT_TRUE(whole.log.contains("3 items"));
+    EXPECT_EQ(whole.header, "Scan");
+    EXPECT_TRUE(whole.log.contains(QString::fromUtf8("plain \xE2\x9C\x93 line")));
+    for (qsizetype cut = 1; cut < kOutput.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        const Outcome split = feed({kOutput.left(cut), kOutput.mid(cut)});
+        EXPECT_EQ(split.task, whole.task);
+        EXPECT_EQ(split.path, whole.path);
+        EXPECT_EQ(split.errors, whole.errors);
+        EXPECT_EQ(split.log, whole.log);
+        EXPECT_EQ(split.header, whole.header);
+    }
+}
+
+// Without the error line the three task lines walk the wrap to task 3.
+TEST(RunnerOutputTest, TaskLinesAdvanceOnce)
+{
+    kxtest::Sandbox sandbox;
+    QByteArray output = kOutput;
+    output.replace("!KXEO\t{\"code\":7,\"message\":\"bad\",\"type\":\"t\"}\r\n", "");
+    EXPECT_EQ(feed({output}).task, 3);
+}
+
+} // namespace
+} // namespace kxtest

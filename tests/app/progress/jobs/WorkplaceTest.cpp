@@ -1,0 +1,169 @@
+// The job queue and its status poll on a manual clock, with the bus installed
+// so the order of its announcements shows.
+
+#include "tests/app/progress/jobs/JobDoubles.h"
+
+#include "app/progress/jobs/workplace.h"
+#include "app/core/services/NotificationCenter.h"
+
+#include "shared/kit/NotificationBus.h"
+
+#include "platform/core/ManualClock.h"
+
+#include "tests/support/Sandbox.h"
+
+namespace kxtest {
+namespace {
+
+class Recorder : public twNotificationListener {
+public:
+    void notificationReceived(const QString& name, const kx::Variant& value, const kx::Variant&) override
+    {
+        const auto job = value.toObject<kxdProgressItem>();
+        seen.append(name.section('.', -1) + ":" + (job ? job->identifier : QString("?")));
+    }
+    QStringList seen;
+};
+
+// Counts the status checks it is asked to start.
+class CheckingDouble : public workplace::packingEmployee {
+public:
+    void checkingStart() override
+    {
+        item->setCurrentTask(12);
+        started.append(item->identifier);
+    }
+    static inline QStringList started;
+};
+
+class WorkplaceTest : public SandboxTest {
+protected:
+    void SetUp() override
+    {
+        SandboxTest::SetUp();
+        m_bus = twNotificationCenter::installBus();
+        m_recorder = std::make_shared<Recorder>();
+        twNotificationCenter::listen(m_recorder, {workplace::kItemIsBusy, workplace::kItemIsNoLongerBusy,
+                                                  workplace::kCancelledItem});
+        CheckingDouble::started.clear();
+        workplace::setPackingEmployeeFactory([] { return workplace::employeeBase::make<CheckingDouble>(); });
+    }
+    void TearDown() override
+    {
+        workplace::resetForTesting();
+        twNotificationCenter::setBus(nullptr);
+        SandboxTest::TearDown();
+    }
+    template <typename T = kxdProgressItem>
+    std::shared_ptr<T> job(qint64 number, const QString& name)
+    {
+        auto item = std::make_shared<T>();
+        item->identifier = name;
+        item->setRow(m_row);
+        item->setCurrentJob(number);
+        return item;
+    }
+    QStringList delivered()
+    {
+        m_clock.advanceMilliseconds(2);
+        return std::exchange(m_recorder->seen, {});
+    }
+    kx::ManualClock m_clock;
+    std::shared_ptr<twNotificationCenter::DispatchBus> m_bus;
+    std::shared_ptr<Recorder> m_recorder;
+    std::shared_ptr<RowDouble> m_row = std::make_shared<RowDouble>();
+};
+
+TEST_F(WorkplaceTest, QueueTable)
+{
+    // A cancelled job is refused with its line; nothing else happens.
+    auto cancelled = job(0, "gone.app");
+    cancelled->setCurrentTask(-5);
+    workplace::addItem(cancelled);
+    EXPECT_TRUE(workplace::itemQueue.isEmpty());
+    EXPECT_EQ(logTexts(*m_row->host->m_log).last(), "Workplace rejected the item \"gone.app\" as it has been cancelled");
+
+    // Job 0 is queued and announced; a duplicate stands twice.
+    auto idle = job(0, "idle.app");
+    workplace::addItem(idle);
+    EXPECT_TRUE(logTexts(*m_row->host->m_log).last().startsWith("Added \"idle.app\" to workplace Today at "));
+    workplace::addItem(idle);
+    EXPECT_EQ(workplace::itemQueue.size(), 2);
+    EXPECT_EQ(delivered(), (QStringList{"itemIsBusy:idle.app", "itemIsBusy:idle.app"}));
+    workplace::removeFromQueue(idle);
+    EXPECT_EQ(delivered(), (QStringList{"itemIsNoLongerBusy:idle.app", "itemIsNoLongerBusy:idle.app"}));
+    workplace::removeFromQueue(idle);
+    EXPECT_EQ(delivered(), QStringList());
+
+    // Job 3 without a running submission starter waits at task 8.
+    auto submit = job<kxdProgressArchive>(3, "a.zip");
+    workplace::addItem(submit);
+    EXPECT_EQ(submit->currentTask(), 8);
+    delivered();
+
+    // Killing a queued job: removed, cancelled, announced; a second kill does nothing.
+    workplace::killItem(submit);
+    EXPECT_EQ(submit->currentTask(), -5);
+    EXPECT_EQ(delivered(), QStringList{"cancelledItem:a.zip"});
+    workplace::killItem(submit);
+    EXPECT_EQ(delivered(), QStringList());
+    workplace::addItem(submit);
+    EXPECT_TRUE(workplace::itemQueue.isEmpty());
+}
+
+TEST_F(WorkplaceTest, KillTerminatesTheRunningEmployeeToo)
+{
+    auto check = job<kxdProgressArchive>(4, "b.zip");
+    workplace::addItem(check);
+    ASSERT_EQ(workplace::workingEmployees.size(), 1);
+    const auto employee = workplace::workingEmployees.first();
+    workplace::killItem(check);
+    EXPECT_TRUE(workplace::itemQueue.isEmpty());
+    EXPECT_TRUE(workplace::workingEmployees.isEmpty());
+    EXPECT_TRUE(employee->isTerminated);
+}
+
+TEST_F(WorkplaceTest, KillItemsForWindowDropsWithoutAnnouncing)
+{
+    auto other = std::make_shared<RowDouble>();
+    auto mine = job(0, "mine.app");
+    auto theirs = job(0, "theirs.app");
+    theirs->setRow(other);
+    workplace::addItem(mine);
+    workplace::addItem(theirs);
+    delivered();
+    workplace::killItemsForWindow(m_row->host.get());
+    EXPECT_EQ(workplace::itemQueue, (QList<std::shared_ptr<kxdProgressItem>>{theirs}));
+    EXPECT_EQ(logTexts(*m_row->host->m_log).last(), "workplace.killItemsForWindow");
+    EXPECT_EQ(mine->currentTask(), 0);
+    EXPECT_EQ(delivered(), QStringList());
+}
+
+TEST_F(WorkplaceTest, StatusPoll)
+{
+    auto first = job<kxdProgressArchive>(4, "first.zip");
+    workplace::addItem(first);
+    EXPECT_EQ(CheckingDouble::started, QStringList{"first.zip"});
+    ASSERT_TRUE(workplace::checkingTimer);
+    m_clock.advanceSeconds(20);
+    workplace::checkingTimerStart();   // keeps its phase
+    auto second = job<kxdProgressArchive>(0, "second.zip");
+    second->setCurrentTask(10);
+    workplace::addItem(second);
+    auto plain = job(0, "plain.app");
+    plain->setCurrentTask(10);
+    workplace::addItem(plain);
+    first->setCurrentTask(10);
+    m_clock.advanceSeconds(10);        // the tick 30 s after the start
+    EXPECT_EQ(CheckingDouble::started, (QStringList{"first.zip", "first.zip", "second.zip"}));
+    m_clock.advanceSeconds(30);        // both now at 12: skipped
+    EXPECT_EQ(CheckingDouble::started.size(), 3);
+    workplace::itemQueue.clear();
+    m_clock.advanceSeconds(30);
+    EXPECT_FALSE(workplace::checkingTimer);
+    workplace::checkingTimerStart();
+    ASSERT_TRUE(workplace::checkingTimer);
+}
+
+} // namespace
+} // namespace kxtest

@@ -1,0 +1,202 @@
+// Taking over a helper run on a document-window double: which window, what
+// its log and progress list show, its source application, and the packing
+// jobs started (or not) behind the finished wrap row.
+#include "app/shell/HelperHandBack.h"
+
+#include "tests/app/shell/ShellWindowDouble.h"
+
+#include "app/core/services/FileTypes1.h"
+
+#include "shared/bridge/Foundation.h"
+#include "shared/document/kxdPacking.h"
+#include "shared/kit/PathTexts.h"
+
+#include "platform/core/ManualClock.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include "tests/support/Fixtures.h"
+#include "tests/app/shell/ShellFixture.h"
+#include "platform/system/PlatformHooks.h"
+
+#include <QDir>
+
+namespace kxtest {
+namespace {
+
+class HandBackTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        ShellWindows::Makers makers;
+        makers.documentWindow = [this] {
+            auto window = std::make_shared<ShellWindowDouble>();
+            m_windows.append(window);
+            return window;
+        };
+        ShellWindows::setMakers(makers);
+        m_app = m_sandbox.path("Build/Sample.app");
+        makeSampleApp(m_app);
+    }
+    void TearDown() override
+    {
+        ShellWindows::setMakers({});
+        m_windows.clear();
+        ShellTest::TearDown();
+    }
+    // A saved document packing as asked, on channel 1.
+    QString saveDocument(const QString& name, bool zip, bool autoPackDisabled = false)
+    {
+        const QString path = m_sandbox.path(name);
+        QDir().mkpath(QFileInfo(path).path());
+        auto document = kestrixDocument::create();
+        document->setFile(kx::FileItem(path));
+        document->setChannel(1);
+        document->packing()->setMakeZipFile(zip);
+        document->packing()->setMakeAppleInstaller(false);
+        document->packing()->setMakeDMGFile(false);
+        document->packing()->setAutoPackDisabled(autoPackDisabled);
+        QString error;
+        EXPECT_TRUE(document->save(error)) << error.toStdString();
+        return path;
+    }
+    bool handBack(const QByteArray& url, QString& error)
+    {
+        return HelperHandBack::continueProcessingFromHelper(URLValueTable::parse(url), error);
+    }
+    QByteArray encoded(const QString& path) const { return QUrl::toPercentEncoding(path); }
+
+    kx::ManualClock m_clock;
+    QList<std::shared_ptr<ShellWindowDouble>> m_windows;
+    QString m_app;
+};
+
+TEST_F(HandBackTest, ARunIsTakenOverInADocumentWindow)
+{
+    const QString document = saveDocument("Docs/Sample.kx4", true);
+    QString error;
+    ASSERT_TRUE(handBack("kx4://continue=" + encoded(m_app) + "&useDocument=" + encoded(document)
+                             + "&channel=1&log=line%201%0Aline%202",
+                         error))
+        << error.toStdString();
+    ASSERT_EQ(m_windows.size(), 1);
+    ShellWindowDouble& window = *m_windows.first();
+    EXPECT_EQ(window.document()->file().nativePath(), document);
+    EXPECT_EQ(window.log, (QStringList{"line 1", "line 2", "document via: helper path: " + Tarnkit::shortpath(document),
+                                       "Set source application to " + Tarnkit::shortpath(m_app)}));
+    EXPECT_EQ(window.rows, (QStringList{"header " + kestrixDocument::channelDisplayName(1), "row Sample.app",
+                                        "packing Sample.app start=1 position=-1"}));
+    ASSERT_EQ(window.records.size(), 1);
+    const kxdProgressItem& record = *window.records.first();
+    EXPECT_EQ(record.bundleIdentifier, QStringLiteral("com.example.sample"));
+    EXPECT_EQ(record.currentJob(), kxdProgressItem::none);
+    EXPECT_EQ(record.currentTask(), kxdProgressItem::completed);
+    EXPECT_EQ(record.filePath(), m_app);
+    EXPECT_EQ(record.channel, 1u);
+    EXPECT_TRUE(window.calls.contains(QStringLiteral("page 5")));
+    EXPECT_TRUE(window.window().visible());
+
+    // The same document again: the window is reused and its old rows go,
+    // unless it is busy or the user keeps progress.
+    for (const bool busy : {false, true}) {
+        window.busy = busy;
+        ASSERT_TRUE(handBack("kx4://continue=" + encoded(m_app) + "&useDocument=" + encoded(document) + "&test=yes", error));
+        EXPECT_EQ(m_windows.size(), 1);
+        EXPECT_EQ(window.rows.first(), "header " + kestrixDocument::channelDisplayName(0));
+        EXPECT_EQ(window.rows.at(2), QStringLiteral("packing Sample.app start=0 position=-1"));
+        EXPECT_EQ(window.rows.size(), busy ? 6 : 3);
+    }
+    window.busy = false;
+    kx::ns::UserDefaults::make(QStringLiteral("com.tarnwell.kestrix4RG2"))->setBool(true, QStringLiteral("dontClearProgress"));
+    ASSERT_TRUE(handBack("kx4://continue=" + encoded(m_app) + "&useDocument=" + encoded(document), error));
+    EXPECT_EQ(window.rows.size(), 9);
+}
+
+TEST_F(HandBackTest, PackingChoices)
+{
+    struct Case {
+        const char* name;
+        bool zip;
+        bool autoPackDisabled;
+        QByteArray extra;
+        QStringList rows;   // after the header
+    };
+    const QString disabled = QStringLiteral(
+        "message Auto-Pack is disabled, please select \"Auto-Pack\" on the \"Packing\" pane to re-enable.");
+    const QList<Case> cases = {
+        {"no packing format", false, false, {}, {"row Sample.app"}},
+        {"auto-pack disabled", true, true, {}, {"row Sample.app", disabled}},
+        {"auto-pack disabled, pack only", true, true, "&packPack=1", {"packing Sample.app start=1 position=-1"}},
+        {"pack only", true, false, "&packPack=yes", {"packing Sample.app start=1 position=-1"}},
+        {"test", true, false, "&test=TRUE", {"row Sample.app", "packing Sample.app start=0 position=-1"}},
+        {"test read as false", true, false, "&test=no", {"row Sample.app", "packing Sample.app start=1 position=-1"}},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString document = saveDocument(QStringLiteral("Docs/%1.kx4").arg(index++), c.zip, c.autoPackDisabled);
+        QString error;
+        ASSERT_TRUE(handBack("kx4://continue=" + encoded(m_app) + "&useDocument=" + encoded(document) + c.extra, error));
+        const ShellWindowDouble& window = *m_windows.last();
+        EXPECT_EQ(window.rows.mid(1), c.rows);
+        EXPECT_EQ(window.log.contains(QStringLiteral("packPack: ") + URLValueTable::parse("kx4://" + c.extra.mid(1)).value("packPack")
+                                      + QStringLiteral(" (-1)")),
+                  c.extra.startsWith("&packPack"));
+    }
+}
+
+TEST_F(HandBackTest, RunsThatCannotBeTakenOver)
+{
+    const QString document = saveDocument("Docs/Sample.kx4", false);
+    const QString notAnApp = m_sandbox.path("notes.txt");
+    QFile text(notAnApp);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.close();
+    struct Case {
+        const char* name;
+        QByteArray url;
+        QString error;   // its start
+    };
+    const QList<Case> cases = {
+        {"no such application", "kx4://continue=%2Fgone%2FA.app", "Can not find a file at /gone/A.app"},
+        {"a relative path", "kx4://continue=Build%2FSample.app", "Can not find a file at Build/Sample.app"},
+        {"no application", "kx4://continue=" + encoded(notAnApp), "Unable to open the application \"notes.txt\" error: \""},
+        {"no such document", "kx4://continue=" + encoded(m_app) + "&useDocument=%2Fgone.kx4",
+         "Can not find the document file at \"/gone.kx4\"."},
+        {"a relative document", "kx4://continue=" + encoded(m_app) + "&useDocument=Docs%2FSample.kx4",
+         "Can not find the document file at \"Docs/Sample.kx4\"."},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        EXPECT_FALSE(handBack(c.url, error)) << c.name;
+        EXPECT_TRUE(error.startsWith(c.error)) << c.name << ": " << error.toStdString();
+    }
+    EXPECT_TRUE(m_windows.isEmpty());
+}
+
+// Without "useDocument" the document comes through the data folder's index;
+// a source application that is gone leaves the window's as it was.
+TEST_F(HandBackTest, TheDocumentThroughTheIndexAndTheOriginalApplication)
+{
+    const QString original = m_sandbox.path("Source/Sample.app");
+    makeSampleApp(original);
+    QString error;
+    ASSERT_TRUE(handBack("kx4://continue=" + encoded(m_app) + "&originalApp=" + encoded(original), error)) << error.toStdString();
+    ASSERT_EQ(m_windows.size(), 1);
+    ShellWindowDouble& window = *m_windows.first();
+    const QString made = window.document()->file().nativePath();
+    EXPECT_TRUE(made.endsWith(QStringLiteral("/Kestrix 4 Data/Documents/Sample.kx4"))) << made.toStdString();
+    EXPECT_TRUE(window.log.contains("document via: identifier path: " + Tarnkit::shortpath(made)));
+    EXPECT_TRUE(window.log.contains("Set source application to " + Tarnkit::shortpath(original)));
+    ASSERT_TRUE(window.source);
+    EXPECT_EQ(window.source->file().nativePath(), original);
+
+    window.log.clear();
+    ASSERT_TRUE(handBack("kx4://continue=" + encoded(m_app) + "&originalApp=%2Fgone%2FSample.app", error));
+    EXPECT_EQ(m_windows.size(), 1);
+    EXPECT_FALSE(window.log.join('\n').contains(QStringLiteral("Set source application")));
+    EXPECT_EQ(window.source->file().nativePath(), original);
+}
+
+} // namespace
+} // namespace kxtest

@@ -1,0 +1,223 @@
+// Opening files: untitled documents, an application's project document found
+// or made through the data folder, the file-type dispatch and the placement
+// of new windows. Document windows are doubles.
+#include "app/shell/AppDataFolder.h"
+#include "app/shell/AppOpening.h"
+
+#include "tests/app/shell/ShellWindowDouble.h"
+
+#include "app/core/services/FileTypes1.h"
+#include "app/core/services/TWWindowRestoration.h"
+
+#include "shared/bridge/Foundation.h"
+#include "shared/kit/FileLinks.h"
+#include "app/core/kit/DocumentWindows.h"
+
+#include "platform/core/ManualClock.h"
+
+#include "tests/support/Fixtures.h"
+#include "tests/app/shell/ShellFixture.h"
+#include "platform/system/PlatformHooks.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace kxtest {
+namespace {
+
+class OpeningTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        TWWindowRestoration::status = TWWindowRestoration::statusValue::idle;
+        ShellWindows::Makers makers;
+        makers.documentWindow = [this] {
+            auto window = std::make_shared<ShellWindowDouble>();
+            m_windows.append(window);
+            return window;
+        };
+        makers.logWindow = [this](const kx::FileItem& file) { return sideWindow(QStringLiteral("log ") + file.name()); };
+        makers.dictionaryEditor = [this](std::shared_ptr<Foundation::NSDictionary> dictionary, const kx::FileItem& file) {
+            return sideWindow(QStringLiteral("plist ") + file.name() + (dictionary ? QString() : QStringLiteral(" none")));
+        };
+        makers.packageTools = [this](const kx::FileItem& file) { return sideWindow(QStringLiteral("pkg ") + file.name()); };
+        makers.textEditor = [this](const kx::FileItem& file) { return sideWindow(QStringLiteral("rtfd ") + file.name()); };
+        makers.iconEditor = [this](const kx::FileItem& file, QString& errorText) -> kx::ui::Window* {
+            if (file.length() < 8) {
+                errorText = QStringLiteral("Not an icon file.");
+                return nullptr;
+            }
+            return sideWindow(QStringLiteral("icns ") + file.name());
+        };
+        ShellWindows::setMakers(makers);
+        // As start-up leaves it.
+        QString error;
+        ASSERT_TRUE(AppDataFolder::upgradeDocumentStructure(error));
+    }
+    void TearDown() override
+    {
+        ShellWindows::setMakers({});
+        m_windows.clear();
+        m_sideWindows.clear();
+        ShellTest::TearDown();
+    }
+    kx::ui::Window* sideWindow(const QString& what)
+    {
+        auto window = std::make_shared<kx::ui::Window>(kx::ui::Window::Type::Document);
+        window->setTitle(what);
+        m_sideWindows.append(window);
+        m_opened << what;
+        return window.get();
+    }
+    QString documents() const
+    {
+        return m_sandbox.home() + QStringLiteral("/Library/Application Support/com.tarnwell.kestrix4RG2/Kestrix 4 Data/Documents");
+    }
+    QString file(const QString& name, const QByteArray& bytes = "x")
+    {
+        const QString path = m_sandbox.path(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        return path;
+    }
+    kx::ManualClock m_clock;
+    QList<std::shared_ptr<ShellWindowDouble>> m_windows;
+    QList<std::shared_ptr<kx::ui::Window>> m_sideWindows;
+    QStringList m_opened;
+};
+
+TEST_F(OpeningTest, UntitledDocuments)
+{
+    AppOpening::Event_NewDocument();
+    EXPECT_TRUE(AppOpening::FileNew());
+    ASSERT_EQ(m_windows.size(), 2);
+    EXPECT_EQ(m_windows.at(0)->window().title(), QStringLiteral("Untitled 1"));
+    EXPECT_EQ(m_windows.at(1)->window().title(), QStringLiteral("Untitled 2"));
+    EXPECT_EQ(m_windows.at(0)->calls, QStringList{"splash"});
+    EXPECT_TRUE(m_windows.at(0)->document());
+    m_clock.advanceMilliseconds(1);
+    EXPECT_TRUE(m_windows.at(0)->window().visible());
+
+    // After a launch that re-opened windows, one request makes none; numbers
+    // go on and are never reused.
+    m_windows.at(1)->window().Close();
+    TWWindowRestoration::status = TWWindowRestoration::statusValue::windowsRestored;
+    AppOpening::Event_NewDocument();
+    EXPECT_EQ(m_windows.size(), 2);
+    EXPECT_EQ(TWWindowRestoration::status, TWWindowRestoration::statusValue::idle);
+    AppOpening::Event_NewDocument();
+    ASSERT_EQ(m_windows.size(), 3);
+    EXPECT_EQ(m_windows.at(2)->window().title(), QStringLiteral("Untitled 3"));
+}
+
+// The main road: an application's document is made in "Documents" and
+// registered under its bundle identifier; opened again, the same window is
+// reused where it stands and the application bound again.
+TEST_F(OpeningTest, AnApplicationsDocumentIsMadeThenReused)
+{
+    const QString app = m_sandbox.path("Sample.app");
+    makeSampleApp(app);
+    AppOpening::Event_OpenDocument(kx::FileItem(app));
+    ASSERT_EQ(m_windows.size(), 1) << boxes().join('\n').toStdString();
+    const QString package = documents() + QStringLiteral("/Sample.kx4");
+    EXPECT_TRUE(QFileInfo(package).isDir());
+    EXPECT_EQ(m_windows.first()->document()->file().nativePath(), package);
+    EXPECT_EQ(Tarnkit::resolvedAliasPath(kx::FileItem(
+                  m_sandbox.home() + QStringLiteral("/Library/Application Support/com.tarnwell.kestrix4RG2/Kestrix 4 Data/Aliases/com.example.sample"))),
+              package);
+    EXPECT_TRUE(m_windows.first()->calls.contains(QStringLiteral("setSourceApp Sample.app 0 1")));
+    m_clock.advanceMilliseconds(1);
+    EXPECT_TRUE(m_windows.first()->window().visible());
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
+
+    m_windows.first()->window().setLeft(200);
+    m_windows.first()->window().setTop(150);
+    m_windows.first()->calls.clear();
+    AppOpening::Event_OpenDocument(kx::FileItem(app));
+    EXPECT_EQ(m_windows.size(), 1);
+    EXPECT_EQ(m_windows.first()->calls, QStringList{"setSourceApp Sample.app 0 1"});
+    EXPECT_EQ(m_windows.first()->window().left(), 200);
+    EXPECT_EQ(m_windows.first()->window().top(), 150);
+
+    // Another document gets its window 10 points right of and below the front one.
+    const QString other = m_sandbox.path("Other.kx4");
+    auto document = kestrixDocument::create();
+    document->setFile(kx::FileItem(other));
+    QString error;
+    ASSERT_TRUE(document->save(error)) << error.toStdString();
+    AppOpening::Event_OpenDocument(kx::FileItem(other));
+    ASSERT_EQ(m_windows.size(), 2) << boxes().join('\n').toStdString();
+    EXPECT_EQ(m_windows.at(1)->document()->file().nativePath(), other);
+    EXPECT_EQ(m_windows.at(1)->window().left(), 210);
+    EXPECT_EQ(m_windows.at(1)->window().top(), 160);
+}
+
+// Which window each type opens, and what is shown when it cannot.
+TEST_F(OpeningTest, FileTypeDispatch)
+{
+    struct Case {
+        const char* name;
+        QString path;
+        QString opened;      // the side window made, empty: none
+        QString box;         // the start of the box shown, empty: none
+    };
+    const QList<Case> cases = {
+        {"a log file", file("build.log"), "log build.log", {}},
+        {"an installer package", file("Setup.pkg"), "pkg Setup.pkg", {}},
+        {"rich text with attachments", [&] { QDir().mkpath(m_sandbox.path("Notes.rtfd")); return m_sandbox.path("Notes.rtfd"); }(),
+         "rtfd Notes.rtfd", {}},
+        {"a property list", file("Info.plist", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>"), "plist Info.plist", {}},
+        {"an unreadable icon", file("Broken.icns", "ic"), {}, "Unable to open the file \"Broken.icns\", because we hit an error. | Not an icon file."},
+        {"an icon", file("Good.icns", "icns 0123456789"), "icns Good.icns", {}},
+        {"plain RTF", file("Read Me.rtf"), {}, {}},
+        {"a zip archive", file("Archive.zip"), {}, {}},
+        {"a disk image", file("Image.dmg"), {}, {}},
+        {"a provisioning profile", file("Team.provisionprofile"), {}, {}},
+        {"a missing project document", m_sandbox.path("Gone.kx4"), {}, "Unable to open the file \"Gone.kx4\", because we hit an error. | "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_opened.clear();
+        const int boxesBefore = int(boxes().size());
+        AppOpening::Event_OpenDocument(kx::FileItem(c.path));
+        EXPECT_EQ(m_opened, c.opened.isEmpty() ? QStringList() : QStringList{c.opened});
+        const QStringList shown = boxes().mid(boxesBefore);
+        if (c.box.isEmpty()) {
+            EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
+        } else {
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_TRUE(shown.first().startsWith(c.box)) << shown.first().toStdString();
+            // The reader's reason, not the pre-check's.
+            EXPECT_FALSE(shown.first().contains(QStringLiteral("File doesn't exist at the path"))) << shown.first().toStdString();
+        }
+    }
+    EXPECT_TRUE(m_windows.isEmpty());
+
+    // A file already open in a window is only brought forward.
+    m_opened.clear();
+    const QString log = m_sandbox.path("build.log");
+    kx::ui::Window& logWindow = *m_sideWindows.first();
+    m_clock.advanceMilliseconds(1);
+    const kx::FileItem logItem(log);
+    Tarnkit::NSDocument(logWindow, Tarnkit::NSDocumentCreateFromFolderItem(&logItem));
+    AppOpening::Event_OpenDocument(kx::FileItem(log));
+    EXPECT_TRUE(m_opened.isEmpty());
+}
+
+// An application the reader refuses: its reason is shown, nothing opens.
+TEST_F(OpeningTest, AnUnreadableApplicationTellsWhy)
+{
+    QDir().mkpath(m_sandbox.path("Empty.app/Contents"));
+    AppOpening::Event_OpenDocument(kx::FileItem(m_sandbox.path("Empty.app")));
+    EXPECT_TRUE(m_windows.isEmpty());
+    ASSERT_EQ(boxes().size(), 1);
+    EXPECT_TRUE(boxes().first().startsWith(QStringLiteral("Unable to open the file \"Empty\""))
+                || boxes().first().startsWith(QStringLiteral("Unable to open the file \"Empty.app\"")))
+        << boxes().first().toStdString();
+}
+
+} // namespace
+} // namespace kxtest

@@ -1,0 +1,134 @@
+// The quit sequence on window doubles: unsaved editors close first, logs are
+// written once and only when needed, failures are logged and the walk goes
+// on, the crash detector ends and the quit is never cancelled.
+#include "tests/app/shell/AppFixture.h"
+
+#include "platform/ui/windows/Window.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace kxtest {
+namespace {
+
+class EditorDouble : public kx::ui::Window, public shell::QuitEditorWindow {
+public:
+    explicit EditorDouble(QStringList& calls) : m_calls(calls) {}
+    bool Event_CancelClose(bool) override
+    {
+        m_calls << "editor asks";
+        return false;
+    }
+    QStringList& m_calls;
+};
+
+class DocumentDouble : public kx::ui::Window, public shell::QuitLogWindow {
+public:
+    DocumentDouble(QStringList& calls, QString name, kx::FileItem logFile, QString log)
+        : m_calls(calls), m_name(std::move(name)), m_file(std::move(logFile)), m_log(std::move(log))
+    {
+    }
+    bool lastLogNeedsSaving() const override { return needs; }
+    void setLastLogNeedsSaving(bool value) override { needs = value; }
+    bool hasDocument() const override { return document; }
+    kx::FileItem logFilePreviousSession() override
+    {
+        m_calls << "log file of " + m_name;
+        return m_file;
+    }
+    QString logAllData() const override { return m_log; }
+
+    bool needs = true;
+    bool document = true;
+    QStringList& m_calls;
+    QString m_name;
+    kx::FileItem m_file;
+    QString m_log;
+};
+
+QString contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<none>");
+}
+
+using QuitTest = AppShellTest;
+
+TEST_F(QuitTest, EditorsFirstThenLogsThenDetectorAndRestoration)
+{
+    makeApp();
+    open();
+    calls.clear();
+    const QString oldLog = m_sandbox.path("a.log");
+    writeFile(oldLog, "an earlier run's log\nwith two lines\n");
+
+    auto unsaved = std::make_shared<EditorDouble>(calls);
+    unsaved->setContentsChanged(true);
+    auto saved = std::make_shared<EditorDouble>(calls);
+    auto a = std::make_shared<DocumentDouble>(calls, "a", kx::FileItem(oldLog), "1\tfirst\n2\tsecond");
+    auto b = std::make_shared<DocumentDouble>(calls, "b", kx::FileItem(m_sandbox.path("b.log")), "b's log");
+    b->needs = false;
+    auto c = std::make_shared<DocumentDouble>(calls, "c", kx::FileItem(), "lost");
+    auto d = std::make_shared<DocumentDouble>(calls, "d", kx::FileItem(m_sandbox.path("d.log")), "d's log");
+    d->document = false;
+    auto e = std::make_shared<DocumentDouble>(calls, "e", kx::FileItem(m_sandbox.path("e.log")), "e's log");
+    // The window list goes front to back: the last shown is first.
+    for (kx::ui::Window* window : std::initializer_list<kx::ui::Window*>{e.get(), d.get(), c.get(), b.get(), a.get(),
+                                                                         saved.get(), unsaved.get()})
+        window->Show();
+
+    EXPECT_FALSE(app->Event_CancelClose());
+    // The unsaved editor closed (asking its question) before any log was
+    // written; the saved one stays; each window was examined once.
+    EXPECT_EQ(calls, QStringList({"editor asks", "log file of a", "log file of c", "log file of e"}));
+    EXPECT_TRUE(unsaved->isClosed());
+    EXPECT_FALSE(saved->isClosed());
+    EXPECT_EQ(contents(oldLog), "1\tfirst\n2\tsecond");
+    EXPECT_FALSE(a->needs);
+    EXPECT_EQ(contents(m_sandbox.path("b.log")), "<none>");
+    EXPECT_TRUE(c->needs);
+    EXPECT_EQ(logLines("App.CancelClose unable to write the log, because we couldn't get a log file.").size(), 1);
+    EXPECT_EQ(contents(m_sandbox.path("d.log")), "<none>");
+    EXPECT_EQ(contents(m_sandbox.path("e.log")), "e's log");
+    EXPECT_FALSE(app->diagnostics);
+
+    // A second quit in the same run writes only what needs it then.
+    calls.clear();
+    a->needs = true;
+    EXPECT_FALSE(app->Event_CancelClose());
+    EXPECT_EQ(calls, QStringList({"log file of a", "log file of c"}));
+    for (auto* window : {static_cast<kx::ui::Window*>(saved.get()), static_cast<kx::ui::Window*>(a.get()),
+                         static_cast<kx::ui::Window*>(b.get()), static_cast<kx::ui::Window*>(c.get()),
+                         static_cast<kx::ui::Window*>(d.get()), static_cast<kx::ui::Window*>(e.get())})
+        window->Close();
+}
+
+TEST_F(QuitTest, UnwritableLogIsLoggedAndTheFlagStays)
+{
+    makeApp();
+    // A folder where the file should be: creating it fails.
+    const QString folder = m_sandbox.path("taken.log");
+    QDir().mkpath(folder);
+    auto window = std::make_shared<DocumentDouble>(calls, "x", kx::FileItem(folder), "text");
+    window->Show();
+    EXPECT_FALSE(app->Event_CancelClose());
+    EXPECT_TRUE(window->needs);
+    EXPECT_EQ(logLines("App.CancelClose unable to write log data due to IOException ").size(), 1);
+    window->Close();
+}
+
+TEST_F(QuitTest, NoWindowsStillEndsTheDetector)
+{
+    makeApp();
+    open();
+    ASSERT_TRUE(app->diagnostics);
+    EXPECT_FALSE(app->Event_CancelClose());
+    EXPECT_FALSE(app->diagnostics);
+    // Through the framework's quit: storing the windows asks to terminate,
+    // which must not start the quit a second time inside the first.
+    EXPECT_TRUE(app->quit());
+    EXPECT_TRUE(app->isQuitting());
+}
+
+} // namespace
+} // namespace kxtest

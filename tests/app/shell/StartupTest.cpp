@@ -1,0 +1,317 @@
+// Start-up in its fixed order with recording doubles, what the launch
+// settings and keys change, a failing step, and the application-level events.
+#include "tests/app/shell/AppFixture.h"
+
+#include "app/controls/small/TWQLPreviewController.h"
+#include "app/controls/wrappers/TWControlAnimator.h"
+#include "app/core/appkit/macOSThemeColors.h"
+#include "app/progress/jobs/NotaryToolStatus.h"
+#include "app/progress/jobs/kxdProgressArchive.h"
+#include "app/progress/jobs/workplace.h"
+#include "app/shell/URLDeliveryServer.h"
+#include "app/shell/joinMailingListWindow.h"
+
+#include "platform/foundation/UserDefaults.h"
+#include "platform/system/URLDelivery.h"
+#include "platform/ui/art/Graphics.h"
+#include "platform/ui/kernel/InputState.h"
+#include "platform/ui/menus/MenuBar.h"
+#include "platform/ui/windows/Window.h"
+#include "shared/kit/KitStartup.h"
+#include "shared/kit/NotificationBus.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <QImage>
+
+#include <future>
+
+namespace kxtest {
+namespace {
+
+using StartupTest = AppShellTest;
+
+TEST_F(StartupTest, StepsRunInOrderAndCallWhatEachStepOwns)
+{
+    m_sandbox.replaceTool("/usr/bin/xcrun", "#!/bin/sh\nexit 72\n");
+    makeApp();
+    open();
+    EXPECT_EQ(app->startupSteps(),
+              QStringList({"debugOptions", "initWithArguments", "crashDetection", "interfacePatches",
+                           "interfaceDefaults", "upgradeDocumentStructure", "dataFolders", "helperLocation",
+                           "helperLink", "menus", "helpMenuIcons", "helpBook", "saveAsAlternate", "softwareUpdate",
+                           "osNotification", "notarytoolProbe", "windowRestoration", "toolsCheck", "mailingList"}));
+    EXPECT_EQ(calls, QStringList({"makeCrashDetector", "logMessages:0", "quickLookHack", "upgradeDocumentStructure",
+                                  "aboutBoxMenuItem", "helpAvailable", "helpHeader:kx4://showHelp=", "helpMenuItem",
+                                  "restoreWindows", "mailingListAtLaunch"}));
+    EXPECT_TRUE(app->diagnostics);
+    EXPECT_EQ(workplace::halvaneEngine.nativePath(), helperPath());
+    EXPECT_EQ(TWControlAnimator::defaultTimingFunction, "TWAnimationTimingEaseOutBack");
+    EXPECT_EQ(Tarnkit::menuitemIconSize, 16);
+    EXPECT_TRUE(kx::ns::UserDefaults::standard().boolForKey("NSApplicationCrashOnExceptions"));
+    // xcrun cannot find notarytool here: it counts as missing.
+    EXPECT_EQ(quickToolCheck::notaryToolStatus, quickToolCheck::missing);
+    ASSERT_TRUE(app->quickCheck);
+    EXPECT_TRUE(app->menuBar()->findByName("FileSaveAs")->isAlternate());
+}
+
+TEST_F(StartupTest, NotarytoolFoundAndLaunchSettingsSkipTheirSteps)
+{
+    m_sandbox.replaceTool("/usr/bin/xcrun", "#!/bin/sh\n[ \"$1 $2\" = \"-find notarytool\" ] && exit 0\nexit 3\n");
+    auto& defaults = kx::ns::UserDefaults::standard();
+    (void)defaults.setBool(true, "quickToolCheck.ignore");
+    (void)defaults.setBool(true, "overrideDisableWindowRestoration");
+    makeApp();
+    open();
+    EXPECT_EQ(quickToolCheck::notaryToolStatus, quickToolCheck::found);
+    // The submission reads the very same value.
+    EXPECT_EQ(workplace::notaryToolStatus, quickToolCheck::found);
+    EXPECT_FALSE(app->quickCheck) << "the tools check is skipped";
+    EXPECT_FALSE(calls.contains("restoreWindows"));
+    EXPECT_TRUE(calls.contains("mailingListAtLaunch")) << "later steps still run";
+}
+
+// With no double in their slots, start-up reaches the program's own modules:
+// the Quick Look patch, the mailing-list count (every fifth launch), and the
+// notarization client that takes job 3 on.
+TEST_F(StartupTest, EmptySlotsReachTheProgramsOwnModules)
+{
+    shell::services().quickLookHack = nullptr;
+    shell::services().mailingListAtLaunch = nullptr;
+    joinMailingListWindow::showOnLaunchNumber = 3;
+    makeApp();
+    open();
+    EXPECT_EQ(app->startupSteps().last(), "mailingList");
+    EXPECT_TRUE(TWQLPreviewController::mHacked());
+    EXPECT_EQ(joinMailingListWindow::showOnLaunchNumber, 5);
+    // This launch is counted; the first shows nothing.
+    EXPECT_EQ(joinMailingListWindow::launchCount(), 1);
+    EXPECT_TRUE(kx::ui::Window::windowsFrontToBack().isEmpty());
+
+    // Job 3 no longer waits at task 8: the submission takes it and, with no
+    // account, ends it with an error.
+    auto submit = std::make_shared<kxdProgressArchive>();
+    submit->identifier = "a.zip";
+    submit->setCurrentJob(kxdProgressItem::submit);
+    workplace::addItem(submit);
+    EXPECT_NE(submit->currentTask(), 8);
+}
+
+TEST_F(StartupTest, DebugOptionsNeedCommandAndOptionTogether)
+{
+    struct Case {
+        Qt::KeyboardModifiers held;
+        bool asks;
+    };
+    for (const Case& c : {Case{Qt::AltModifier, false}, Case{Qt::ControlModifier, false},
+                          Case{Qt::AltModifier | Qt::ControlModifier, true}}) {
+        SCOPED_TRACE(int(c.held));
+        interaction().clear();
+        kx::ui::InputState::scriptModifiers(c.held);
+        if (c.asks)
+            interaction().pressCaption("Cancel");
+        app.reset();
+        MainMenuBar::resetForTesting();
+        makeApp();
+        open();
+        const bool asked = !interaction().dialogs().isEmpty()
+                           && interaction().dialogs().first().message.endsWith(" debug options");
+        EXPECT_EQ(asked, c.asks);
+        EXPECT_EQ(app->startupSteps().last(), "mailingList");
+    }
+    kx::ui::InputState::scriptModifiers(Qt::NoModifier);
+}
+
+TEST_F(StartupTest, RefusedUpgradeIsShownAndStartupGoesOn)
+{
+    shell::services().upgradeDocumentStructure = [](QString& reason) {
+        reason = "the old folder is busy";
+        return false;
+    };
+    makeApp();
+    open();
+    ASSERT_FALSE(interaction().dialogs().isEmpty());
+    EXPECT_EQ(interaction().dialogs().first().message, "There was a problem upgrading the document structure");
+    EXPECT_TRUE(interaction().dialogs().first().explanation.startsWith("the old folder is busy\nApp.Open"));
+    EXPECT_EQ(app->startupSteps().last(), "mailingList");
+}
+
+TEST_F(StartupTest, AnExceptionEndsStartupAtItsStepAndIsReported)
+{
+    shell::services().upgradeDocumentStructure = [](QString&) -> bool { throw kx::RuntimeException("disk gone", 5); };
+    makeApp();
+    open();
+    EXPECT_EQ(app->startupSteps().last(), "upgradeDocumentStructure");
+    EXPECT_FALSE(calls.contains("mailingListAtLaunch"));
+    // The crash detector of step 3 gives the reference point.
+    EXPECT_TRUE(calls.contains("reportException:disk gone|Tarnwell|support@tarnwell.invalid|Window.Open.3"))
+        << calls.join('\n').toStdString();
+}
+
+TEST_F(StartupTest, WithoutHelpBookTheHelpItemGoesAndItsSeparatorsStay)
+{
+    shell::services().helpAvailable = [] { return false; };
+    makeApp();
+    open();
+    kx::ui::MenuItem* help = app->menuBar()->findByName("HelpMenu");
+    ASSERT_TRUE(help);
+    EXPECT_FALSE(help->Child("HelpapplicationHelp"));
+    EXPECT_TRUE(help->Child("UntitledSeparator11"));
+    EXPECT_TRUE(help->Child("UntitledSeparator15"));
+    EXPECT_FALSE(calls.contains("helpMenuItem"));
+}
+
+TEST_F(StartupTest, WrongTypedDefaultsReadAsFalseWithoutRaising)
+{
+    auto& defaults = kx::ns::UserDefaults::standard();
+    (void)defaults.setInteger(0, "overrideDisableWindowRestoration");
+    (void)defaults.setString("no", "quickToolCheck.ignore");
+    (void)defaults.setString("maybe", "mlogSigningCommands");
+    makeApp();
+    open();
+    EXPECT_EQ(app->startupSteps().last(), "mailingList");
+    EXPECT_TRUE(calls.contains("restoreWindows"));
+    EXPECT_TRUE(app->quickCheck);
+    EXPECT_FALSE(App::logSigningCommands());
+    App::setDontClearProgress(true);
+    EXPECT_TRUE(App::dontClearProgress());
+    EXPECT_TRUE(defaults.boolForKey("dontClearProgress"));
+}
+
+TEST_F(StartupTest, UnhandledExceptionAfterQuitStillReportsAndAnswersHandled)
+{
+    makeApp();
+    open();
+    app->diagnostics.reset();
+    EXPECT_TRUE(app->Event_UnhandledException(kx::RuntimeException("late")));
+    EXPECT_TRUE(calls.contains("reportException:late|Tarnwell|support@tarnwell.invalid|"));
+}
+
+TEST_F(StartupTest, ArgumentsOpenFilesFirstThenAddresses)
+{
+    shell::services().openDocument = [this](const kx::FileItem& file) { calls << "open:" + file.name(); };
+    shell::services().newDocument = [this] { calls << "new"; };
+    shell::services().openURL = [this](const QString& url) { calls << "url:" + url; };
+    makeApp();
+    calls.clear();
+    app->handleArguments({"kx4://showHelp=index.html", m_sandbox.path("a.kx4")});
+    EXPECT_EQ(calls, QStringList({"open:a.kx4", "url:kx4://showHelp=index.html"}));
+    calls.clear();
+    app->handleArguments({"KX4://log=1"});
+    EXPECT_EQ(calls, QStringList({"new", "url:KX4://log=1"}));
+}
+
+// kx4: arguments reach the URL scheme after the files, through the shell's
+// own handler (no double in the URL slot).
+TEST_F(StartupTest, AddressArgumentsReachTheURLSchemeAfterTheFiles)
+{
+    shell::services().openDocument = [this](const kx::FileItem& file) { calls << "open:" + file.name(); };
+    shell::services().appendToLogWindow = [this](const QString& title, const QString& text) {
+        calls << "log:" + title + "|" + text;
+    };
+    makeApp();
+    open();
+    calls.clear();
+    app->handleArguments({"kx4://logID=Build&log=first%20line", m_sandbox.path("a.kx4")});
+    EXPECT_EQ(calls, QStringList({"open:a.kx4", "log:Build|first line"}));
+}
+
+// The first launch listens and records itself as the kx4 handler; what a
+// later launch or `open` delivers is handled like arguments.
+TEST_F(StartupTest, RunningProgramTakesDeliveredArguments)
+{
+    shell::services().appendToLogWindow = [this](const QString& title, const QString& text) {
+        calls << "log:" + title + "|" + text;
+    };
+    writeFile(bundle() + "/Contents/Info.plist",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+              "<key>CFBundleIdentifier</key><string>com.tarnwell.kestrix4RG2</string>"
+              "<key>CFBundleURLTypes</key><array><dict><key>CFBundleURLSchemes</key><array><string>kx4</string>"
+              "</array></dict></array></dict></plist>\n");
+    makeApp();
+    ASSERT_TRUE(app->listenForDeliveries({}));
+    EXPECT_EQ(kx::system::delivery::handlerForScheme("kx4"), bundle());
+    calls.clear();
+    auto delivered = std::async(std::launch::async,
+                                [] { return kx::system::delivery::deliver({"kx4://logID=Later&log=hello"}); });
+    while (delivered.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(delivered.get());
+    QDeadlineTimer deadline(10000);
+    while (calls.isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(calls, QStringList{"log:Later|hello"});
+}
+
+// A second launch finds the first listening, hands its arguments over and
+// answers false (the program then quits).
+TEST_F(StartupTest, SecondLaunchHandsItsArgumentsToTheFirst)
+{
+    QList<QStringList> received;
+    URLDeliveryServer first([&](const QStringList& arguments) { received.append(arguments); });
+    ASSERT_TRUE(first.listen());
+    makeApp();
+    const QStringList arguments{m_sandbox.path("a.kx4"), "kx4://getHelp"};
+    auto second = std::async(std::launch::async, [this, arguments] { return app->listenForDeliveries(arguments); });
+    while (second.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(second.get());
+    QDeadlineTimer deadline(10000);
+    while (received.isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(received, QList<QStringList>{arguments});
+}
+
+TEST_F(StartupTest, AppearanceChangeRefreshesColoursAndIsAnnounced)
+{
+    struct Listener : twNotificationListener {
+        void notificationReceived(const QString& name, const kx::Variant& value, const kx::Variant& sender) override
+        {
+            seen << name + (value.isNil() && sender.isNil() ? "" : " with a value");
+        }
+        QStringList seen;
+    };
+    makeApp();
+    auto listener = std::make_shared<Listener>();
+    twNotificationCenter::listen(listener, {"app.appearanceChanged"});
+    macOSThemeColors::needsUpdating = false;
+    app->appearanceChanged();
+    EXPECT_TRUE(macOSThemeColors::needsUpdating);
+    QDeadlineTimer deadline(10000);
+    while (listener->seen.isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(listener->seen, QStringList{"app.appearanceChanged"});
+}
+
+TEST_F(StartupTest, WindowBackgroundStripes)
+{
+    struct Case {
+        double height;
+        QList<double> lines;
+    };
+    for (const Case& c : {Case{10, {0, 4, 8}}, Case{8, {0, 4, 8}}, Case{0, {0}}, Case{3.5, {0}}}) {
+        SCOPED_TRACE(c.height);
+        EXPECT_EQ(App::windowBackgroundLines(c.height), c.lines);
+    }
+    EXPECT_DOUBLE_EQ(App::windowBackgroundOpacity("NSAppearanceNameDarkAqua"), 5.0 / 255.0);
+    EXPECT_DOUBLE_EQ(App::windowBackgroundOpacity("NSAppearanceNameAqua"), 85.0 / 255.0);
+
+    // Drawn on black in the light appearance: 2-point lines at 0, 4 and 8
+    // (the pen hangs below its line) at one third white; the rows between
+    // stay black.
+    QImage image(12, 10, QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    {
+        kx::ui::Graphics g(&image);
+        g.setAntiAlias(false);
+        App::windowBackgroundDraw(nullptr, g);
+    }
+    QStringList rows;
+    for (int y = 0; y < image.height(); ++y)
+        rows << QString::number(qGray(image.pixel(6, y)));
+    EXPECT_EQ(rows, QStringList({"85", "85", "0", "0", "85", "85", "0", "0", "85", "85"}));
+}
+
+} // namespace
+} // namespace kxtest

@@ -1,0 +1,172 @@
+// Handing arguments to the running program over the per-user socket: from
+// the `open` tool, from the workspace, refused from another user; and with
+// nobody listening, `open` starts the handler or fails as the system's does.
+#include "app/shell/URLDeliveryServer.h"
+
+#include "platform/system/URLDelivery.h"
+
+#include "tests/support/Fixtures.h"
+#include "tests/app/shell/ShellFixture.h"
+#include "tests/support/Program.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kxtest {
+namespace {
+
+// Serves the event loop until `done` holds (a sender in another process or
+// thread needs the loop to be answered); false after 10 s.
+template <typename Predicate>
+bool serveUntil(Predicate done)
+{
+    QDeadlineTimer deadline(10000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+class URLDeliveryTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        m_record = m_sandbox.path("workspace.jsonl");
+        m_sandbox.setEnv("KX_WORKSPACE_RECORD", m_record.toUtf8());
+    }
+    // `open` run as a separate process while this one's event loop serves
+    // the socket.
+    ProgramResult runOpen(const QStringList& arguments)
+    {
+        auto running = std::async(std::launch::async, [this, arguments] {
+            return runProgram(m_sandbox.toolbox() + QStringLiteral("/usr/bin/open"), arguments);
+        });
+        while (running.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return running.get();
+    }
+    int recordedRequests() const
+    {
+        QFile file(m_record);
+        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
+    }
+    QString m_record;
+};
+
+TEST_F(URLDeliveryTest, OpenHandsURLsToTheRunningProgram)
+{
+    QList<QStringList> received;
+    URLDeliveryServer server([&](const QStringList& arguments) { received.append(arguments); });
+    ASSERT_TRUE(server.listen());
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(server.socketPath()).path()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    const QString url = QStringLiteral("kx4://continue=%2FApps%2FMy%20App.app&log=%C3%BC");
+    const ProgramResult opened = runOpen({url});
+    EXPECT_TRUE(opened.ok()) << opened;
+    ASSERT_TRUE(serveUntil([&] { return received.size() == 1; }));
+    EXPECT_EQ(received.first(), QStringList{url});
+    EXPECT_EQ(recordedRequests(), 1);
+
+    // A second copy finds this one listening, and the workspace delivers too.
+    URLDeliveryServer second([](const QStringList&) {});
+    EXPECT_FALSE(second.listen());
+    auto delivered = std::async(std::launch::async, [] {
+        return kx::system::delivery::deliver({QStringLiteral("/Apps/A.app"), QStringLiteral("kx4://getHelp")});
+    });
+    while (delivered.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(delivered.get());
+    ASSERT_TRUE(serveUntil([&] { return received.size() == 2; }));
+    EXPECT_EQ(received.at(1), (QStringList{"/Apps/A.app", "kx4://getHelp"}));
+}
+
+// The peer's uid decides; a sender of another user is closed unread.
+TEST_F(URLDeliveryTest, AnotherUsersSenderIsRefused)
+{
+    QList<QStringList> received;
+    URLDeliveryServer server([&](const QStringList& arguments) { received.append(arguments); });
+    ASSERT_TRUE(server.listen());
+    server.setAllowedUid(::getuid() + 1);
+    const ProgramResult refused = runOpen({QStringLiteral("kx4://getHelp")});
+    EXPECT_EQ(refused.exitCode, 1) << refused;
+    EXPECT_EQ(server.refusedPeers(), 1);
+    EXPECT_TRUE(received.isEmpty());
+
+    // A real process of another user, with the folder opened to it.
+    if (::getuid() != 0)
+        GTEST_SKIP() << "running a sender as another user needs root";
+    server.setAllowedUid(::getuid());
+    ::chmod(QFile::encodeName(QFileInfo(server.socketPath()).path()).constData(), 0777);
+    // The sandbox's own temporary folders must let the other user pass.
+    const QString sandboxBase = QFileInfo(m_sandbox.home()).path();
+    for (QString folder = QFileInfo(QFileInfo(server.socketPath()).path()).path(); folder.startsWith(sandboxBase);
+         folder = QFileInfo(folder).path())
+        ::chmod(QFile::encodeName(folder).constData(), 0711);
+    ::chmod(QFile::encodeName(server.socketPath()).constData(), 0777);
+    // The sender speaks the protocol itself: length, the URL, NUL.
+    const QString sender = QStringLiteral(
+        "import socket, sys\n"
+        "s = socket.socket(socket.AF_UNIX)\n"
+        "s.connect(sys.argv[1])\n"
+        "s.sendall(b'\\0\\0\\0\\x0ekx4://getHelp\\0')\n"
+        "sys.exit(0 if s.recv(1) == b'1' else 1)\n");
+    auto running = std::async(std::launch::async, [&] {
+        return runProgram(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                      QStringLiteral("--clear-groups"), QStringLiteral("/usr/bin/python3"),
+                                                      QStringLiteral("-c"), sender, server.socketPath()});
+    });
+    while (running.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const ProgramResult foreign = running.get();
+    EXPECT_EQ(foreign.exitCode, 1) << foreign;
+    EXPECT_EQ(server.refusedPeers(), 2) << foreign;
+    EXPECT_TRUE(received.isEmpty());
+}
+
+// Nobody listening: the program that declares the scheme is started with the
+// URL; with none, open fails as the system's does. Both are recorded.
+TEST_F(URLDeliveryTest, WithNobodyListeningOpenStartsTheHandler)
+{
+    const QString url = QStringLiteral("kx4://logID=x&log=y");
+    const ProgramResult unhandled = runProgram(m_sandbox.toolbox() + QStringLiteral("/usr/bin/open"), {url});
+    EXPECT_EQ(unhandled.exitCode, 1);
+    EXPECT_EQ(unhandled.errText(), QStringLiteral("LSOpenURLsWithRole() failed with error -10814 for the URL ") + url
+                                       + QStringLiteral(".\n"));
+
+    // An application declaring the scheme, whose executable records its arguments.
+    const QString bundle = m_sandbox.root() + QStringLiteral("/Applications/Handler.app");
+    QDir().mkpath(bundle + QStringLiteral("/Contents/MacOS"));
+    QFile plist(bundle + QStringLiteral("/Contents/Info.plist"));
+    ASSERT_TRUE(plist.open(QIODevice::WriteOnly));
+    plist.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                "<key>CFBundleExecutable</key><string>Handler</string>"
+                "<key>CFBundleURLTypes</key><array><dict><key>CFBundleURLName</key><string>x</string>"
+                "<key>CFBundleURLSchemes</key><array><string>kx4</string></array></dict></array>"
+                "</dict></plist>");
+    plist.close();
+    const QString calls = m_sandbox.path("calls");
+    QFile executable(bundle + QStringLiteral("/Contents/MacOS/Handler"));
+    ASSERT_TRUE(executable.open(QIODevice::WriteOnly));
+    executable.write(argumentRecorderScript(calls));
+    executable.close();
+    executable.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    const ProgramResult started = runProgram(m_sandbox.toolbox() + QStringLiteral("/usr/bin/open"), {url});
+    EXPECT_TRUE(started.ok()) << started;
+    ASSERT_TRUE(serveUntil([&] { return recordedCalls(calls).size() == 1; }));
+    EXPECT_EQ(recordedCalls(calls).first(), QStringList{url});
+    EXPECT_EQ(recordedRequests(), 2);
+}
+
+} // namespace
+} // namespace kxtest

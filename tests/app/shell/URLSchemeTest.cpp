@@ -1,0 +1,259 @@
+// kx4:// URLs: how they are taken apart (values checked against python3's
+// urllib.parse.unquote), what each key does, and the one-time hand-back
+// tokens that let a helper run's URL through without asking.
+#include "app/shell/AppURLScheme.h"
+
+#include "shared/kit/HandBackTokens.h"
+
+#include "platform/core/ManualClock.h"
+
+#include "tests/app/shell/ShellFixture.h"
+#include "tests/support/Plistlib.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+namespace kxtest {
+namespace {
+
+// What the URL asked the program to do, in order.
+class RecordingServices : public AppURLSchemeServices {
+public:
+    void showHelpPage(const QString& page) override { calls << QStringLiteral("help ") + page; }
+    void openSupportRequest() override { calls << QStringLiteral("support"); }
+    void appendToLogWindow(const QString& title, const QString& text) override
+    {
+        calls << QStringLiteral("log ") + title + QStringLiteral(": ") + text;
+    }
+    bool continueProcessingFromHelper(const URLValueTable& values, QString& errorText) override
+    {
+        calls << QStringLiteral("continue ") + values.value(QStringLiteral("continue"));
+        handedBack = values;
+        errorText = failure;
+        return failure.isEmpty();
+    }
+    QStringList calls;
+    URLValueTable handedBack;
+    QString failure;
+};
+
+class URLSchemeTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        m_services = std::make_shared<RecordingServices>();
+        m_scheme = std::make_unique<AppURLScheme>(m_services, &m_clock);
+    }
+    QStringList handle(const QByteArray& url, const QString& eventID = QStringLiteral("GURL"),
+                       const QString& eventClass = QStringLiteral("GURL"))
+    {
+        m_services->calls.clear();
+        EXPECT_FALSE(m_scheme->Event_HandleAppleEvent(eventClass, eventID, url));
+        return m_services->calls;
+    }
+
+    kx::ManualClock m_clock;
+    std::shared_ptr<RecordingServices> m_services;
+    std::unique_ptr<AppURLScheme> m_scheme;
+};
+
+// The items and values of URLs at the edges of the reading rules; every
+// decoded value is also compared with python3's unquote ("+" kept).
+TEST_F(URLSchemeTest, TakingURLsApart)
+{
+    struct Case {
+        QByteArray url;
+        QList<std::pair<QString, QString>> items;   // key, value in URL order
+    };
+    const QList<Case> cases = {
+        {"kx4://continue=%2FUsers%2Fme%2FBuild%2FMy%20App.app&channel=1",
+         {{"continue", "/Users/me/Build/My App.app"}, {"channel", "1"}}},
+        {"kx4://log=a=b", {{"log", "a=b"}}},
+        {"kx4://use%44ocument=x", {{"use%44ocument", "x"}}},
+        {"kx4://continue", {{"continue", "continue"}}},
+        {"kx4://log=1+1%2B2", {{"log", "1+1+2"}}},
+        {"kx4://log=%zz%4%41%e2%82%ac", {{"log", QStringLiteral("%zz%4A\u20AC")}}},
+        {"kx4://log=a?b#c&x", {{"log", "a?b#c"}, {"x", "x"}}},
+        {"other://showHelp=a.html://ignored", {{"showHelp", "a.html"}}},
+        {"kx4://", {{"", ""}}},
+        {"kx4://log=%C3%BCml%c3%a4ut&&y=", {{"log", QStringLiteral("\u00FCml\u00E4ut")}, {"", ""}, {"y", ""}}},
+        {"no scheme separator", {}},
+    };
+    QJsonArray encodedValues;
+    for (const Case& c : cases) {
+        const URLValueTable table = URLValueTable::parse(c.url);
+        QList<std::pair<QString, QString>> items;
+        for (const URLValueTable::Item& item : table.items())
+            items.append({item.key, item.value});
+        EXPECT_EQ(items, c.items) << c.url.toStdString();
+        const qsizetype start = c.url.indexOf("://");
+        if (start < 0)
+            continue;
+        for (const QByteArray& raw : c.url.mid(start + 3).split('&')) {
+            const qsizetype equals = raw.indexOf('=');
+            if (equals >= 0)
+                encodedValues.append(QString::fromUtf8(raw.mid(equals + 1).split(':').first()));
+        }
+    }
+    const ProgramResult python = plistlib::run(
+        QStringLiteral("import urllib.parse\nprint(json.dumps([urllib.parse.unquote(v) for v in json.load(sys.stdin)]))"),
+        {}, QJsonDocument(encodedValues).toJson());
+    ASSERT_TRUE(python.ok()) << python;
+    const QJsonArray expected = QJsonDocument::fromJson(python.out).array();
+    ASSERT_EQ(expected.size(), encodedValues.size());
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(URLValueTable::percentDecoded(encodedValues.at(i).toString()), expected.at(i).toString())
+            << encodedValues.at(i).toString().toStdString();
+
+    // Keys match without regard to case; a later item replaces the value.
+    const URLValueTable table = URLValueTable::parse("kx4://Log=a&LOG=b");
+    EXPECT_EQ(table.value(QStringLiteral("log")), QStringLiteral("b"));
+    EXPECT_EQ(table.entries().size(), 1);
+}
+
+TEST_F(URLSchemeTest, WhatEachURLDoes)
+{
+    struct Case {
+        const char* name;
+        QByteArray url;
+        QStringList calls;
+    };
+    const QList<Case> cases = {
+        {"a help page", "kx4://showHelp=interface%2FpaneGeneral.html", {"help interface/paneGeneral.html"}},
+        {"two help pages in order", "kx4://showHelp=a.html&showHelp=b.html", {"help a.html", "help b.html"}},
+        {"a help anchor", "kx4://showHelp=a.html%23top", {"help a.html#top"}},
+        {"a page outside the book", "kx4://showHelp=..%2F..%2Fx.html", {}},
+        {"an absolute page", "kx4://showHelp=%2Ftmp%2Fx.html", {}},
+        {"a page with a scheme", "kx4://showHelp=https%3A%2F%2Fexample.com%2F", {}},
+        {"a page leaving the book further in", "kx4://showHelp=a%2F..%2F..%2Fb.html", {}},
+        {"the support request", "kx4://getHelp", {"support"}},
+        {"a log window", "kx4://logID=Build%2042&log=done", {"log Build 42: done"}},
+        {"no title", "kx4://logID=&log=x", {}},
+        {"no logID", "kx4://log=x", {}},
+        {"continue and logID: the hand-back only", "kx4://logID=t&continue=%2Fa.app", {"continue /a.app"}},
+        {"CONTINUE is continue", "kx4://CONTINUE=%2Fa.app", {"continue /a.app"}},
+        {"continue without a value", "kx4://continue", {"continue continue"}},
+        {"the marker set by the URL", "kx4://action=continue&useDocument=%2Fd.kx4", {"continue "}},
+        {"an escaped key is another key", "kx4://use%44ocument=x&logID=t&log=l", {"log t: l"}},
+        {"no known key", "kx4://something=else", {}},
+    };
+    for (const Case& c : cases) {
+        // Untokened hand-backs ask; Continue lets them through.
+        if (!c.calls.isEmpty() && c.calls.first().startsWith(QStringLiteral("continue")))
+            interaction().respond(1000);
+        EXPECT_EQ(handle(c.url), c.calls) << c.name;
+    }
+    EXPECT_TRUE(handle("kx4://getHelp", QStringLiteral("odoc")).isEmpty());
+    EXPECT_EQ(handle("kx4://getHelp", QStringLiteral("gurl"), QStringLiteral("WWW!")), QStringList{"support"});
+    // The table handed over holds the marker and every key.
+    interaction().respond(1000);
+    handle("kx4://continue=%2Fa.app&channel=2&Test=yes");
+    EXPECT_EQ(m_services->handedBack.value(QStringLiteral("action")), QStringLiteral("continue"));
+    EXPECT_EQ(m_services->handedBack.value(QStringLiteral("test")), QStringLiteral("yes"));
+}
+
+TEST_F(URLSchemeTest, AFailedHandBackIsShown)
+{
+    m_services->failure = QStringLiteral("Can not find a file at /gone.app");
+    interaction().respond(1000);   // Continue
+    handle("kx4://continue=%2Fgone.app");
+    const auto& questions = interaction().questions();
+    ASSERT_EQ(questions.size(), 2);
+    const QString shown = boxes().at(1);
+    EXPECT_TRUE(shown.contains(QStringLiteral("Unable to continue wrapping the application"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(m_services->failure)) << shown.toStdString();
+}
+
+// A hand-back runs unasked only with a fresh token the helper left for this
+// URL; a token is good once.
+TEST_F(URLSchemeTest, HandBackTokens)
+{
+    const QString plain = QStringLiteral("kx4://continue=%2FApps%2FMy%20App.app&channel=1&log=ok");
+    QString error;
+    const QString tokened = HandBackTokens::addToken(plain, error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_TRUE(tokened.startsWith(plain + QStringLiteral("&token=")));
+    const QString token = tokened.mid(plain.size() + 7);
+    EXPECT_EQ(token.size(), 32);
+    const QString file = HandBackTokens::folder() + QLatin1Char('/') + token;
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(HandBackTokens::folder()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    // Token files carry the real time; each case reads them on a test clock
+    // set that far after it.
+    const qint64 written = QFileInfo(file).lastModified().toMSecsSinceEpoch();
+
+    struct Case {
+        const char* name;
+        std::function<QByteArray()> url;   // prepares the case, gives the URL
+        qint64 laterSeconds;
+        bool accepted;
+    };
+    const auto fresh = [&](const QString& url = {}) {
+        QString ignored;
+        return HandBackTokens::addToken(url.isEmpty() ? plain : url, ignored).toUtf8();
+    };
+    const QList<Case> cases = {
+        {"a fresh token", [&] { return tokened.toUtf8(); }, 0, true},
+        {"the same URL again", [&] { return tokened.toUtf8(); }, 0, false},
+        {"no token", [&] { return plain.toUtf8(); }, 0, false},
+        {"an altered URL", [&] { return fresh().replace("channel=1", "channel=2"); }, 0, false},
+        {"an altered token", [&] { QByteArray url = fresh(); url[url.size() - 1] = url.endsWith('0') ? '1' : '0'; return url; }, 0, false},
+        {"a token that names another file", [&] { return plain.toUtf8() + "&token=..%2F..%2Fx"; }, 0, false},
+        {"a stale token", [&] { return fresh(); }, 15 * 60 + 5, false},
+        {"just in time", [&] { return fresh(); }, 15 * 60 - 5, true},
+        {"readable by others", [&] {
+             const QByteArray url = fresh();
+             ::chmod(QFile::encodeName(HandBackTokens::folder() + "/" + url.mid(url.lastIndexOf('=') + 1)).constData(), 0644);
+             return url;
+         }, 0, false},
+    };
+    for (const Case& c : cases) {
+        const QByteArray url = c.url();
+        const kx::ManualClock clock(written + c.laterSeconds * 1000);
+        EXPECT_EQ(HandBackTokens::redeem(url, clock), c.accepted) << c.name;
+        // Looked at once, gone: nothing is left behind for a replay.
+        QString token;
+        HandBackTokens::withoutToken(url, token);
+        EXPECT_FALSE(!token.isEmpty() && QFileInfo::exists(HandBackTokens::folder() + QLatin1Char('/') + token)) << c.name;
+    }
+}
+
+// Through the URL handler: a tokened URL is handed back unasked; without a
+// token the user is asked, and Cancel stops it.
+TEST_F(URLSchemeTest, HandBackAsksWithoutAToken)
+{
+    kx::ManualClock clock(QDateTime::currentMSecsSinceEpoch());
+    m_scheme = std::make_unique<AppURLScheme>(m_services, &clock);
+    QString error;
+    const QByteArray tokened = HandBackTokens::addToken(QStringLiteral("kx4://continue=%2FApps%2FMy%20App.app"), error).toUtf8();
+    EXPECT_EQ(handle(tokened), QStringList{"continue /Apps/My App.app"});
+    EXPECT_TRUE(interaction().questions().isEmpty());
+
+    interaction().respond(1001);   // Cancel
+    EXPECT_TRUE(handle(tokened).isEmpty());   // replayed
+    ASSERT_EQ(interaction().questions().size(), 1);
+    const kx::ui::Alert& alert = interaction().questions().first().alert;
+    EXPECT_EQ(alert.messageText, QStringLiteral("Continue processing \"My App.app\"?"));
+    EXPECT_EQ(alert.informativeText, QStringLiteral("This request did not come from a Kestrix helper run on this Mac. "
+                                                    "Continue only if you started it."));
+    ASSERT_EQ(alert.buttons.size(), 2);
+    EXPECT_EQ(alert.buttons.at(0).title, QStringLiteral("Continue"));
+    EXPECT_EQ(alert.buttons.at(1).title, QStringLiteral("Cancel"));
+
+    interaction().respond(1000);   // Continue
+    EXPECT_EQ(handle("kx4://continue=%2FApps%2FMy%20App.app"), QStringList{"continue /Apps/My App.app"});
+}
+
+} // namespace
+} // namespace kxtest
