@@ -19,10 +19,10 @@
 #include "app/core/services/TWWindowRestoration.h"
 #include "app/controls/lists/NSScroller.h"
 #include "app/controls/small/TWQLPreviewController.h"
+#include "app/progress/jobs/workplace.h"
 #include "app/progress/jobs/workplaceSubmission.h"
 #include "app/tools/icons/IcnsImageReader.h"
 
-#include "platform/foundation/UserDefaults.h"
 #include "platform/system/PlatformHooks.h"
 #include "platform/system/URLDelivery.h"
 #include "platform/ui/art/Graphics.h"
@@ -45,8 +45,6 @@
 namespace {
 
 App* g_app = nullptr;
-const QString kLogSigningCommands = QStringLiteral("mlogSigningCommands");
-const QString kDontClearProgress = QStringLiteral("dontClearProgress");
 
 // The kit's view of the keyboard and the clipboard: the framework's input
 // state (which tests script) and the system clipboard.
@@ -191,22 +189,22 @@ bool App::listenForDeliveries(const QStringList& arguments)
 
 bool App::logSigningCommands()
 {
-    return kx::ns::UserDefaults::standard().boolForKey(kLogSigningCommands);
+    return workplace::logSigningCommands();
 }
 
 void App::setLogSigningCommands(bool value)
 {
-    (void)kx::ns::UserDefaults::standard().setBool(value, kLogSigningCommands);
+    workplace::setLogSigningCommands(value);
 }
 
 bool App::dontClearProgress()
 {
-    return kx::ns::UserDefaults::standard().boolForKey(kDontClearProgress);
+    return workplace::dontClearProgress();
 }
 
 void App::setDontClearProgress(bool value)
 {
-    (void)kx::ns::UserDefaults::standard().setBool(value, kDontClearProgress);
+    workplace::setDontClearProgress(value);
 }
 
 void App::Event_AppearanceChanged()

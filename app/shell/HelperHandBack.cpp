@@ -5,6 +5,7 @@
 #include "app/shell/ShellWindows.h"
 
 #include "app/progress/jobs/kxdProgressItem.h"
+#include "app/progress/jobs/workplace.h"
 #include "app/core/kit/DocumentWindows.h"
 #include "app/core/kit/RecentDocuments.h"
 
@@ -14,7 +15,6 @@
 #include "shared/kit/LetterCase.h"
 #include "shared/kit/PathTexts.h"
 
-#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/windows/Window.h"
 
 #include <QFileInfo>
@@ -34,11 +34,6 @@ kx::FileItem itemForPath(const QString& path)
     if (!path.startsWith(QLatin1Char('/')))
         return {};
     return kx::FileItem::resolvingAlias(path);
-}
-
-bool dontClearProgress()
-{
-    return kx::ns::UserDefaults::make(QStringLiteral("com.tarnwell.kestrix4RG2"))->boolForKey(QStringLiteral("dontClearProgress"));
 }
 
 } // namespace
@@ -111,7 +106,7 @@ bool continueProcessingFromHelper(const URLValueTable& values, QString& errorTex
 
     window->logInsert(values.value(QStringLiteral("log")));
     window->buildPage(5);
-    if (!dontClearProgress() && !window->isBusy())
+    if (!workplace::dontClearProgress() && !window->isBusy())
         window->deleteAllProgress();
     window->progressAddHeader(kestrixDocument::channelDisplayName(channel));
     const std::shared_ptr<kestrixDocument> document = window->document();

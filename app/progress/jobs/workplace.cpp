@@ -25,6 +25,9 @@ kx::FileItem halvaneEngine;
 
 namespace {
 
+const QString kLogSigningCommands = QStringLiteral("mlogSigningCommands");
+const QString kDontClearProgress = QStringLiteral("dontClearProgress");
+
 PackingEmployeeFactory s_packingFactory;
 SubmissionStarter s_submission;
 qint64 s_lastPid = 0;
@@ -267,12 +270,22 @@ void resetForTesting()
 
 bool logSigningCommands()
 {
-    return kx::ns::UserDefaults::standard().boolForKey(QStringLiteral("mlogSigningCommands"));
+    return kx::ns::UserDefaults::standard().boolForKey(kLogSigningCommands);
+}
+
+void setLogSigningCommands(bool value)
+{
+    (void)kx::ns::UserDefaults::standard().setBool(value, kLogSigningCommands);
 }
 
 bool dontClearProgress()
 {
-    return kx::ns::UserDefaults::standard().boolForKey(QStringLiteral("dontClearProgress"));
+    return kx::ns::UserDefaults::standard().boolForKey(kDontClearProgress);
+}
+
+void setDontClearProgress(bool value)
+{
+    (void)kx::ns::UserDefaults::standard().setBool(value, kDontClearProgress);
 }
 
 } // namespace workplace

@@ -59,8 +59,14 @@ void setSubmissionStarter(SubmissionStarter starter);
 // Back to the start values (tests; the program never calls it).
 void resetForTesting();
 
-// Settings read at every access from the user defaults.
+// The two program settings of the jobs, read at every access from the
+// standard user defaults and written only here (the application object's
+// getters and setters and the hand-back come through these):
+// "mlogSigningCommands" logs the signing tools' command lines and output;
+// "dontClearProgress" keeps earlier runs' rows in a window's progress list.
 bool logSigningCommands();
+void setLogSigningCommands(bool value);
 bool dontClearProgress();
+void setDontClearProgress(bool value);
 
 } // namespace workplace

@@ -107,7 +107,8 @@ TEST_F(HandBackTest, ARunIsTakenOverInADocumentWindow)
         EXPECT_EQ(window.rows.size(), busy ? 6 : 3);
     }
     window.busy = false;
-    kx::ns::UserDefaults::make(QStringLiteral("com.tarnwell.kestrix4RG2"))->setBool(true, QStringLiteral("dontClearProgress"));
+    // The program's standard domain (its bundle identifier when it runs).
+    (void)kx::ns::UserDefaults::standard().setBool(true, QStringLiteral("dontClearProgress"));
     ASSERT_TRUE(handBack("kx4://continue=" + encoded(m_app) + "&useDocument=" + encoded(document), error));
     EXPECT_EQ(window.rows.size(), 9);
 }
