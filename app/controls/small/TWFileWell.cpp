@@ -8,9 +8,9 @@
 #include "app/core/kit/ControlHelpers.h"
 
 #include "shared/kit/DateFormatting.h"
+#include "shared/kit/FileFacts.h"
 #include "shared/kit/Formatting.h"
 #include "shared/kit/KitStartup.h"
-#include "shared/kit/gui/FileFacts.h"
 #include "shared/kit/gui/FileIcon.h"
 
 #include "platform/core/CallLater.h"

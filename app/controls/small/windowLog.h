@@ -8,18 +8,20 @@
 // announce them is LF on every platform this program runs on.
 #pragma once
 
+#include "shared/kit/LineLog.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 
-class windowLog : public std::enable_shared_from_this<windowLog> {
+class windowLog : public LineLog, public std::enable_shared_from_this<windowLog> {
 public:
     static inline const QString kEntryAddedNotification = QStringLiteral("com.tarnwell.windowLog.entry.added");
     static inline const QString kEndOfLine = QStringLiteral("\n");
 
     windowLog();
-    virtual ~windowLog() = default;
+    ~windowLog() override = default;
     windowLog(const windowLog&) = delete;
     windowLog& operator=(const windowLog&) = delete;
 
@@ -33,10 +35,10 @@ public:
     virtual QString allData() const;
     virtual void insertLog(const QString& text);
     virtual void addDivider(const QString& text);
-    virtual void append(const QString& text);
+    void append(const QString& text) override;
     virtual void resetTimer();
     // A duration of exactly -1 shows the ticks elapsed since `created`.
-    virtual void append(const QString& label, const QString& text, double duration);
+    void append(const QString& label, const QString& text, double duration) override;
 
     // The nine-character time column of a tick count: grouped with the
     // locale's separator, right-aligned, cut to its last nine characters.

@@ -15,7 +15,6 @@ constexpr kx::LocalizedText privacyHelpTag(
     "\u2705 \"The App adds delivery dates to your calendar\".\n"
     "\u274C \"Access to your calendar is needed for better experience.\"\n"
     "\u274C \"Allow access to your calendar.\"");
-constexpr kx::LocalizedText dateTime("sharedStrings.kDateTime", "<date> at <time>");
 constexpr kx::LocalizedText captionHelp("sharedStrings.kCaptionHelp", "Help...");
 constexpr kx::LocalizedText captionShowInFinder("sharedStrings.kCaptionShowInFinder", "Show In Finder");
 constexpr kx::LocalizedText captionRemove("sharedStrings.kCaptionRemove", "Remove");
@@ -37,7 +36,6 @@ constexpr kx::LocalizedText captionAreYouSureYouWantToMoveToTrash(
 } // namespace
 
 QString kPrivacyHelpTag(const QString& language) { return privacyHelpTag.text(language); }
-QString kDateTime(const QString& language) { return dateTime.text(language); }
 QString kCaptionHelp(const QString& language) { return captionHelp.text(language); }
 QString kCaptionShowInFinder(const QString& language) { return captionShowInFinder.text(language); }
 QString kCaptionRemove(const QString& language) { return captionRemove.text(language); }

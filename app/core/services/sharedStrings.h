@@ -3,8 +3,11 @@
 // an array of strings and one line of text that settings pages edit.
 //
 // Captions take a language code (empty: the current language) and give the
-// text held under "sharedStrings.<getter>", English when none is.
+// text held under "sharedStrings.<getter>", English when none is. The date
+// caption kDateTime is the kit's (DateTimeCaption.h), for code without widgets.
 #pragma once
+
+#include "shared/kit/DateTimeCaption.h"
 
 #include "platform/core/FileItem.h"
 #include "platform/foundation/Array.h"
@@ -14,7 +17,6 @@
 namespace sharedStrings {
 
 QString kPrivacyHelpTag(const QString& language = {});
-QString kDateTime(const QString& language = {});
 QString kCaptionHelp(const QString& language = {});
 QString kCaptionShowInFinder(const QString& language = {});
 QString kCaptionRemove(const QString& language = {});

@@ -1,7 +1,7 @@
 #include "app/core/update/PelarLight.h"
 
+#include "app/core/network/HttpsNetwork.h"
 #include "app/core/update/PelarSignature.h"
-#include "app/core/update/UpdateNetwork.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -18,7 +18,7 @@ struct PelarLight::Request {
 };
 
 PelarLight::PelarLight(QObject* parent)
-    : QObject(parent), m_manager(UpdateNetwork::newManager(this))
+    : QObject(parent), m_manager(HttpsNetwork::newManager(this))
 {
 }
 

@@ -6,7 +6,7 @@
 // A request is a QNetworkReply (the "socket") with its record, a dictionary
 // holding "command" ("HEAD" or "GET") and, for a download into a file,
 // "folderItem". Every request ends through destroySocket, after its last
-// event. Only HTTPS addresses are fetched (UpdateNetwork).
+// event. Only HTTPS addresses are fetched (HttpsNetwork).
 //
 // The four request events are virtual so that a subclass can take them over;
 // by default each emits the signal of the same meaning for the owner.

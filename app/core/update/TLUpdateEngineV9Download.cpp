@@ -4,9 +4,9 @@
 
 #include "app/core/update/TLUpdateEngineV9.h"
 
+#include "app/core/network/HttpsNetwork.h"
 #include "app/core/update/UpdateAlert.h"
 #include "app/core/update/UpdateFingerprint.h"
-#include "app/core/update/UpdateNetwork.h"
 #include "platform/system/Quarantine.h"
 
 #include "shared/kit/ApplicationInfo.h"
@@ -133,7 +133,7 @@ void TLUpdateEngineV9::downloadRemoteArchive(const kx::FileItem& target)
              + QStringLiteral(" to ") + quoted(target.nativePath()) + QStringLiteral("."));
 
     if (!m_downloader)
-        m_downloader = UpdateNetwork::newManager(this);
+        m_downloader = HttpsNetwork::newManager(this);
     if (m_download && m_download->reply) {
         QObject::disconnect(m_download->reply, nullptr, this, nullptr);
         if (!m_download->reply->isFinished())

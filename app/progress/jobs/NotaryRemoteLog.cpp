@@ -1,6 +1,6 @@
 #include "app/progress/jobs/NotaryRemoteLog.h"
 
-#include "app/core/update/UpdateNetwork.h"
+#include "app/core/network/HttpsNetwork.h"
 
 #include "platform/core/Timer.h"
 
@@ -18,7 +18,7 @@ QList<std::shared_ptr<socketWithTag>> remoteLogGetters;
 
 // HTTPS only, with the server's chain and name checked: a log is read from
 // Apple's address and from nowhere else.
-socketWithTag::socketWithTag() : m_manager(UpdateNetwork::newManager(this)) {}
+socketWithTag::socketWithTag() : m_manager(HttpsNetwork::newManager(this)) {}
 
 socketWithTag::~socketWithTag()
 {

@@ -6,13 +6,14 @@
 
 #include <memory>
 
-class windowLog;
+class LineLog;
 
 class kxdProgressWindow {
 public:
     virtual ~kxdProgressWindow() = default;
-    // The window's log; null when it has none.
-    virtual windowLog* log() = 0;
+    // The window's log (the window log, seen only as lines); null when it has
+    // none.
+    virtual LineLog* log() = 0;
 };
 
 class kxdProgressRowLink {

@@ -2,13 +2,13 @@
 
 #include "shared/document/kestrixDocument.h"
 #include "shared/kit/BitMasks.h"
+#include "shared/kit/FileFacts.h"
 #include "shared/kit/FileLinks.h"
 #include "shared/kit/FileOperations.h"
 #include "shared/kit/FinderActions.h"
 #include "shared/kit/MessageBoxError.h"
 #include "shared/kit/PathTexts.h"
 #include "shared/kit/UniformTypeIdentifiers.h"
-#include "shared/kit/gui/FileFacts.h"
 
 #include "platform/core/Clock.h"
 #include "platform/core/Shell.h"

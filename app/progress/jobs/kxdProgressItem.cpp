@@ -2,14 +2,12 @@
 
 #include "app/progress/jobs/kxdProgressArchive.h"
 
-#include "app/controls/small/windowLog.h"
-#include "app/core/services/sharedStrings.h"
-
 #include "shared/kit/DateFormatting.h"
+#include "shared/kit/DateTimeCaption.h"
 #include "shared/kit/FileNames.h"
 #include "shared/kit/Formatting.h"
+#include "shared/kit/LineLog.h"
 #include "shared/kit/TextReplacement.h"
-#include "shared/kit/gui/WorkspaceIcons.h"
 
 #include "platform/core/Clock.h"
 #include "platform/core/DateTime.h"
@@ -108,13 +106,6 @@ void kxdProgressItem::update()
         link->updateProgress();
 }
 
-QImage kxdProgressItem::fileIcon() const
-{
-    if (!file.isNull() && file.exists())
-        return AppKit::iconImageForFile(file.nativePath());
-    return AppKit::iconImageForFileType(Tarnkit::nameExtension(identifier));
-}
-
 void kxdProgressItem::incrementTask()
 {
     const qint64 t = m_currentTask;
@@ -196,7 +187,7 @@ void kxdProgressItem::incrementTask()
 void kxdProgressItem::writeToLog(const QString& line)
 {
     if (const auto host = window())
-        if (windowLog* log = host->log())
+        if (LineLog* log = host->log())
             log->append(line);
 }
 
@@ -256,7 +247,7 @@ void kxdProgressItem::printMessage(const QString& message)
     if (msgHeader.isEmpty())
         msgHeader = identifier.right(18);
     if (const auto host = window())
-        if (windowLog* log = host->log())
+        if (LineLog* log = host->log())
             log->append(msgHeader, message, -1);
 }
 

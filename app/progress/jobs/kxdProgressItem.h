@@ -2,7 +2,8 @@
 // passes through, where it stands, the file it works on, its errors and
 // warnings and the job that follows it. It turns its state into the row's
 // status text and fraction, words the elapsed time of a finished job and
-// writes the job's lines into its window's log. Main thread only.
+// writes the job's lines into its window's log. Its file's icon is the
+// rows' to draw (progressRowImages). Main thread only.
 //
 // A cancelled record (-5) ignores every later change of its task.
 #pragma once
@@ -15,7 +16,6 @@
 #include "platform/core/LocalizedText.h"
 
 #include <QDateTime>
-#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -85,7 +85,6 @@ public:
     // `source` names the caller; it is not used.
     virtual void setError(const std::shared_ptr<kxErrorObject>& error, const QString& source);
     virtual void update();
-    virtual QImage fileIcon() const;
     virtual void incrementTask();
     virtual void writeToLog(const QString& line);
     virtual QString progressLabel() const;

@@ -1,8 +1,7 @@
 #include "app/progress/jobs/workplace.h"
 
-#include "app/core/services/sharedStrings.h"
-
 #include "shared/kit/DateFormatting.h"
+#include "shared/kit/DateTimeCaption.h"
 #include "shared/kit/NotificationBus.h"
 #include "shared/kit/TextReplacement.h"
 

@@ -1,6 +1,7 @@
 #include "app/progress/rows/progressRow.h"
 
 #include "app/progress/rows/labelMeasuring.h"
+#include "app/progress/rows/progressRowImages.h"
 #include "app/progress/rows/progressRowWindow.h"
 
 #include "app/controls/views/TWStackView.h"
@@ -32,11 +33,9 @@
 #include "platform/ui/controls/PushButton.h"
 #include "platform/ui/art/QtColor.h"
 #include "platform/ui/windows/Window.h"
-#include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/appkit/NativeView.h"
 
 #include <QFileInfo>
-#include <QIcon>
 #include <QWidget>
 
 #include <algorithm>
@@ -66,6 +65,8 @@ private:
 
 namespace {
 
+using progressRowImages::iconOf;
+
 int whole(double value)
 {
     return static_cast<int>(value);
@@ -75,17 +76,6 @@ int whole(double value)
 double currentTicks()
 {
     return double(kx::Clock::current().microseconds()) * 60.0 / 1e6;
-}
-
-QIcon iconOf(kx::ns::Object* image)
-{
-    auto* native = dynamic_cast<kx::ui::appkit::NSImage*>(image);
-    if (!native)
-        return {};
-    QIcon icon;
-    icon.addPixmap(QPixmap::fromImage(native->rendered(1.0)));
-    icon.addPixmap(QPixmap::fromImage(native->rendered(2.0)));
-    return icon;
 }
 
 template <typename T>

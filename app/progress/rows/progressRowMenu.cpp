@@ -3,6 +3,7 @@
 // entries show the file as it is now.
 #include "app/progress/rows/progressRow.h"
 
+#include "app/progress/rows/progressRowImages.h"
 #include "app/progress/rows/progressRowWindow.h"
 
 #include "app/controls/small/windowLog.h"
@@ -30,7 +31,6 @@
 #include "platform/ui/kernel/InputState.h"
 #include "platform/ui/menus/MenuItem.h"
 #include "platform/ui/menus/PopupMenu.h"
-#include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/appkit/NSSharingService.h"
 
 #include <QGuiApplication>
@@ -41,19 +41,9 @@ namespace {
 
 using kx::ui::MenuItem;
 using kx::ui::appkit::NSSharingService;
+using progressRowImages::iconOf;
 
 constexpr int kNotStapled = 65;
-
-QIcon iconOf(kx::ns::Object* image)
-{
-    auto* native = dynamic_cast<kx::ui::appkit::NSImage*>(image);
-    if (!native)
-        return {};
-    QIcon icon;
-    icon.addPixmap(QPixmap::fromImage(native->rendered(1.0)));
-    icon.addPixmap(QPixmap::fromImage(native->rendered(2.0)));
-    return icon;
-}
 
 // A named image scaled and padded to the menu's icon size.
 void menuImage(MenuItem* entry, const QString& name)

@@ -5,6 +5,7 @@
 // framework window; a row finds its host through the window that holds it.
 #pragma once
 
+#include "app/controls/small/windowLog.h"
 #include "app/progress/jobs/ProgressLinks.h"
 
 #include <cstdint>
@@ -18,6 +19,9 @@ class Window;
 
 class progressRowWindow : public kxdProgressWindow {
 public:
+    // The window's whole log (the rows also reset its timer and hand it to
+    // the package tools window); null when it has none.
+    windowLog* log() override = 0;
     // The busy indicator counts running work.
     virtual bool isBusy() const = 0;
     // The window's document; null when it has none.

@@ -1,7 +1,7 @@
 #include "tests/app/core/update/UpdateTestSupport.h"
 #include "tests/support/Program.h"
 
-#include "app/core/update/UpdateNetwork.h"
+#include "app/core/network/HttpsNetwork.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -45,7 +45,7 @@ QByteArray signPayload(const QByteArray& data, const QString& keyName)
 
 void trustTestAuthority()
 {
-    UpdateNetwork::setExtraCertificateAuthorities(QSslCertificate::fromPath(fixture(QStringLiteral("ca.pem"))));
+    HttpsNetwork::setExtraCertificateAuthorities(QSslCertificate::fromPath(fixture(QStringLiteral("ca.pem"))));
 }
 
 bool waitUntil(const std::function<bool()>& done)

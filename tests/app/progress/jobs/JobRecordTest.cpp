@@ -158,15 +158,14 @@ TEST_F(JobRecordTest, LabelsWarningsErrorsAndHeader)
     EXPECT_EQ(int(m_row->host->m_log->data.size()), before);
 }
 
-// The row's icon: the file's own when it exists, else its type's by extension.
-TEST_F(JobRecordTest, FileIcon)
+// A new file reaches the row, which reloads it (icon, name, size); the icon
+// itself is the rows' to make (ProgressRowTest.FileIcon).
+TEST_F(JobRecordTest, FileInfoReachesTheRow)
 {
     auto item = record(kxdProgressItem::zip, "Sample.zip");
-    EXPECT_FALSE(item->fileIcon().isNull());
     item->setFilePath(sandbox().scratch());
     item->updateFileInfo();
     EXPECT_EQ(m_row->fileUpdates, 1);
-    EXPECT_FALSE(item->fileIcon().isNull());
 }
 
 TEST_F(JobRecordTest, SubmissionStatusAndReadiness)

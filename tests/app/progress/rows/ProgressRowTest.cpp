@@ -3,6 +3,7 @@
 #include "tests/app/progress/rows/RowsFixture.h"
 
 #include "app/core/appkit/iconWell.h"
+#include "app/progress/rows/progressRowImages.h"
 #include "shared/kit/KitStartup.h"
 
 #include "platform/ui/controls/Label.h"
@@ -71,6 +72,17 @@ TEST_F(ProgressRowTest, PathWithNothingYetShowsItsNameAndTheRevealButton)
     // No file reference yet: revealing does nothing.
     row->showInFinder->Push();
     EXPECT_TRUE(record->actions().isEmpty());
+}
+
+// The icon the rows make of a record: the file's own when it exists, else its
+// type's by extension.
+TEST_F(ProgressRowTest, FileIcon)
+{
+    auto item = job(kxdProgressItem::zip, QStringLiteral("Sample.zip"));
+    EXPECT_FALSE(progressRowImages::fileIcon(*item).isNull());
+    item->setFilePath(m_sandbox.scratch());
+    item->updateFileInfo();
+    EXPECT_FALSE(progressRowImages::fileIcon(*item).isNull());
 }
 
 TEST_F(ProgressRowTest, RecordLosesItsRowWhenTheRowGoes)

@@ -1,5 +1,6 @@
-// Facts about one file for the GUI's file well and failure texts: whether it
-// is executable, its size, and a short status text.
+// Facts about one file for the GUI's file well, the job records' failure
+// texts and other texts: whether it is executable, its size, and a short
+// status text. Files only, no widgets.
 #pragma once
 
 #include "platform/core/FileItem.h"

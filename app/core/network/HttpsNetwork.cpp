@@ -1,4 +1,4 @@
-#include "app/core/update/UpdateNetwork.h"
+#include "app/core/network/HttpsNetwork.h"
 
 #include <QMetaObject>
 #include <QMutex>
@@ -6,7 +6,7 @@
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 
-namespace UpdateNetwork {
+namespace HttpsNetwork {
 
 namespace {
 
@@ -83,4 +83,4 @@ void setExtraCertificateAuthorities(const QList<QSslCertificate>& authorities)
     gExtraAuthorities = authorities;
 }
 
-} // namespace UpdateNetwork
+} // namespace HttpsNetwork

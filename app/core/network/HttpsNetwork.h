@@ -1,6 +1,7 @@
-// The HTTP side shared by the feed fetcher and the archive download: one kind
-// of network manager that speaks HTTPS only and always checks the server's
-// certificate chain and name.
+// The HTTP side shared by the update engine (the feed fetcher and the archive
+// download) and the notarization client (Apple's log of a submission): one
+// kind of network manager that speaks HTTPS only and always checks the
+// server's certificate chain and name. QtNetwork only, no widgets.
 //
 // A request for any other scheme never reaches the network: it ends at once,
 // asynchronously like any failed request, with ProtocolUnknownError and a text
@@ -12,7 +13,7 @@
 #include <QNetworkAccessManager>
 #include <QSslCertificate>
 
-namespace UpdateNetwork {
+namespace HttpsNetwork {
 
 QNetworkAccessManager* newManager(QObject* parent);
 
@@ -24,4 +25,4 @@ QSslConfiguration sslConfiguration();
 // process (tests only; an empty list forgets the added ones).
 void setExtraCertificateAuthorities(const QList<QSslCertificate>& authorities);
 
-} // namespace UpdateNetwork
+} // namespace HttpsNetwork

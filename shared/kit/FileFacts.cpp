@@ -1,4 +1,4 @@
-#include "shared/kit/gui/FileFacts.h"
+#include "shared/kit/FileFacts.h"
 
 #include "shared/kit/FileNames.h"
 #include "shared/kit/Log.h"
