@@ -69,15 +69,13 @@ endfunction()
 # A library of one source folder; its headers are included as "<folder>/<File>.h"
 # from the repository root. That root is one include folder for all, so the
 # layer check (tests/layers) is what keeps a library to the headers of the
-# libraries it links; it reads the order libraries are defined in from
-# KX_LIBRARIES.
+# libraries it links.
 function(kx_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   if(KX_FUZZ AND ARG_LIBS)
     list(REMOVE_ITEM ARG_LIBS ${KX_FUZZ_LEFT_OUT})
   endif()
   add_library(${name} STATIC ${ARG_SOURCES})
-  set_property(GLOBAL APPEND PROPERTY KX_LIBRARIES ${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   kx_apply_defaults(${name})

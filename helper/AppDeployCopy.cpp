@@ -15,8 +15,8 @@
 #include "shared/kit/FileOperations.h"
 #include "shared/kit/LetterCase.h"
 #include "shared/kit/PathTexts.h"
-#include "shared/kit/SafePathComponent.h"
 
+#include "platform/core/SafePathComponent.h"
 #include "platform/core/Shell.h"
 #include "platform/security/CodeSigner.h"
 
@@ -72,7 +72,7 @@ bool App::copyApplication()
         if (!stored.trimmed().isEmpty() && document->textReplacer)
             name = document->textReplacer->replace(stored, QString());
         // A token may bring "/" or ".."; the sub-folder stays one child of the folder.
-        name = Tarnkit::safePathComponent(name, QStringLiteral("_"));
+        name = kx::safePathComponent(name, QStringLiteral("_"));
         if (name.trimmed().isEmpty()) {
             printMessage(QStringLiteral("copy"), QStringLiteral("destination subfolder name is invalid \"\""));
         } else {

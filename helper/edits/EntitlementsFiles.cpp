@@ -11,8 +11,8 @@
 #include "shared/kit/FileAttributes.h"
 #include "shared/kit/LetterCase.h"
 #include "shared/kit/PathTexts.h"
-#include "shared/kit/SafePathComponent.h"
 
+#include "platform/core/SafePathComponent.h"
 #include "platform/core/SQLiteDatabase.h"
 #include "platform/core/SQLiteRowSet.h"
 #include "platform/foundation/Number.h"
@@ -82,7 +82,7 @@ QByteArray entitlementsHash(const QByteArray& xmlText)
 
 kx::FileItem entitlementsCacheFolder(const QString& bundleIdentifier)
 {
-    QString component = Tarnkit::safePathComponent(bundleIdentifier, QStringLiteral("_"));
+    QString component = kx::safePathComponent(bundleIdentifier, QStringLiteral("_"));
     if (component.isEmpty())
         component = QStringLiteral("_");
     return kx::FileItem(kx::system::folders::caches()).child(QStringLiteral("com.tarnwell.kestrix")).child(component);

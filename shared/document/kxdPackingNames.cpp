@@ -10,9 +10,9 @@
 
 #include "shared/kit/BitMasks.h"
 #include "shared/kit/LetterCase.h"
-#include "shared/kit/SafePathComponent.h"
 
 #include "platform/core/RuntimeException.h"
+#include "platform/core/SafePathComponent.h"
 
 #include <QList>
 
@@ -219,6 +219,6 @@ QString kxdPacking::processedPackageName(const QString& extension, dynamicTextRe
     if (!architecture.isEmpty() && !Tarnkit::containsText(name, architecture))
         name += architecture;
 
-    return Tarnkit::safePathComponent(name + QLatin1Char('.') + extension,
+    return kx::safePathComponent(name + QLatin1Char('.') + extension,
                                       cleaning ? replacement : QStringLiteral("_"));
 }

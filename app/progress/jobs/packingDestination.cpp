@@ -3,9 +3,9 @@
 #include "app/progress/jobs/workplace.h"
 
 #include "shared/kit/BitMasks.h"
-#include "shared/kit/SafePathComponent.h"
 
 #include "platform/core/RuntimeException.h"
+#include "platform/core/SafePathComponent.h"
 
 namespace workplace {
 
@@ -20,7 +20,7 @@ bool packingEmployee::prepareDestination()
     const auto record = item;
     // The identifier comes from the application's own texts: whatever it
     // holds, it names one entry of the destination folder.
-    const QString name = Tarnkit::safePathComponent(record->identifier, QStringLiteral("_"));
+    const QString name = kx::safePathComponent(record->identifier, QStringLiteral("_"));
     const bool specific = Tarnkit::hasBitSet(quint64(record->destinationOptions), kSpecificLocation)
                           && !record->destinationFolderPath.trimmed().isEmpty();
     if (specific) {

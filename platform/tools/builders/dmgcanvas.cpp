@@ -18,13 +18,13 @@
 // The image holds ISO 9660 with Rock Ridge, not HFS+ or APFS. It is written
 // beside the output and renamed into place. Exit 0 on success; 1 with
 // "dmgcanvas: error: <reason>" on stderr.
+#include "platform/core/SafePathComponent.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/foundation/String.h"
 #include "platform/tools/archive/DiskImageFile.h"
 #include "platform/tools/archive/ToolWordings.h"
 #include "platform/tools/common/SystemTool.h"
-#include "shared/kit/SafePathComponent.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -87,7 +87,7 @@ int main(int argc, char** argv)
         if (!entry)
             return fail(QStringLiteral("item %1 of the template is no dictionary").arg(i));
         archive::VolumeItem item;
-        item.name = Tarnkit::safePathComponent(text(*entry, QStringLiteral("Name")), QStringLiteral("_"));
+        item.name = kx::safePathComponent(text(*entry, QStringLiteral("Name")), QStringLiteral("_"));
         item.linkTarget = text(*entry, QStringLiteral("Link"));
         const QString path = text(*entry, QStringLiteral("Path"));
         if (item.name.isEmpty() || (item.linkTarget.isEmpty() && path.isEmpty()))
@@ -97,7 +97,7 @@ int main(int argc, char** argv)
         items.append(item);
     }
     for (const auto& [name, path] : replacements) {
-        const QString safeName = Tarnkit::safePathComponent(name, QStringLiteral("_"));
+        const QString safeName = kx::safePathComponent(name, QStringLiteral("_"));
         auto found = std::find_if(items.begin(), items.end(), [&](const archive::VolumeItem& item) { return item.name == safeName; });
         if (found == items.end())
             return fail(QStringLiteral("the template has no item named \"%1\"").arg(name));

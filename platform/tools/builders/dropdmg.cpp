@@ -23,6 +23,7 @@
 //
 // The image holds ISO 9660 with Rock Ridge, not HFS+ or APFS. It is written
 // beside its final name and renamed into place.
+#include "platform/core/SafePathComponent.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/foundation/String.h"
@@ -30,7 +31,6 @@
 #include "platform/tools/archive/DiskImageFile.h"
 #include "platform/tools/archive/ToolWordings.h"
 #include "platform/tools/common/SystemTool.h"
-#include "shared/kit/SafePathComponent.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -94,7 +94,7 @@ int main(int argc, char** argv)
     bool applicationsLink = false;
     if (!configuration.isEmpty()) {
         const QString path = system::folders::home() + QStringLiteral("/Library/Application Support/DropDMG/Configurations/")
-                           + Tarnkit::safePathComponent(configuration, QStringLiteral("_")) + QStringLiteral(".plist");
+                           + kx::safePathComponent(configuration, QStringLiteral("_")) + QStringLiteral(".plist");
         const auto settings = ns::PropertyListFile::readDictionary(path);
         if (!settings)
             return fail(QStringLiteral("no configuration named \"%1\"").arg(configuration));
@@ -123,7 +123,7 @@ int main(int argc, char** argv)
     if (applicationsLink)
         items.append({QStringLiteral("Applications"), {}, QStringLiteral("/Applications")});
 
-    QString imageName = Tarnkit::safePathComponent(baseName, QStringLiteral("_"));
+    QString imageName = kx::safePathComponent(baseName, QStringLiteral("_"));
     if (!imageName.endsWith(QLatin1String(".dmg"), Qt::CaseInsensitive))
         imageName += QStringLiteral(".dmg");
     const QString output = QDir(destination).absoluteFilePath(imageName);

@@ -1,4 +1,4 @@
-#include "shared/kit/SafePathComponent.h"
+#include "platform/core/SafePathComponent.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace Tarnkit {
+namespace kx {
 namespace {
 
 struct ComponentCase {
@@ -57,4 +57,4 @@ TEST(SafePathComponentTest, ResultStaysInsideItsFolder)
 }
 
 } // namespace
-} // namespace Tarnkit
+} // namespace kx

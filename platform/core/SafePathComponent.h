@@ -5,7 +5,7 @@
 
 #include <QString>
 
-namespace Tarnkit {
+namespace kx {
 
 // "/" and NUL become `replacement`; "_" stands in when `replacement` is empty
 // or would itself break the component (it holds "/" or NUL). A result of "."
@@ -13,4 +13,4 @@ namespace Tarnkit {
 // so names that are already safe keep their exact text.
 QString safePathComponent(const QString& name, const QString& replacement);
 
-} // namespace Tarnkit
+} // namespace kx

@@ -1,6 +1,6 @@
-#include "shared/kit/SafePathComponent.h"
+#include "platform/core/SafePathComponent.h"
 
-namespace Tarnkit {
+namespace kx {
 
 namespace {
 
@@ -28,4 +28,4 @@ QString safePathComponent(const QString& name, const QString& replacement)
     return result;
 }
 
-} // namespace Tarnkit
+} // namespace kx
