@@ -13,6 +13,7 @@
 #include "shared/kit/ApplicationInfo.h"
 #include "shared/kit/LetterCase.h"
 #include "shared/kit/PathTexts.h"
+#include "shared/protocol/HelperLineFormat.h"
 
 #include "platform/core/Clock.h"
 #include "platform/core/RuntimeException.h"
@@ -224,7 +225,7 @@ void App::printMessage(const QString& key, const QString& message)
 
 void App::printError(const QString& key, const QString& text)
 {
-    const QString line = kxhelper::taggedLine(QStringLiteral("!E:"), {key, text});
+    const QString line = helperline::errorLine(key, text);
     log->append(line);
     kxhelper::writeLine(line);
 }

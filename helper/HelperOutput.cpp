@@ -14,30 +14,6 @@ LineSink& sinkSlot()
 
 } // namespace
 
-QString escapeLineValue(const QString& value)
-{
-    QString out;
-    out.reserve(value.size());
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case u'\\': out += QLatin1String("\\\\"); break;
-        case u'\r': out += QLatin1String("\\r"); break;
-        case u'\n': out += QLatin1String("\\n"); break;
-        case u'\t': out += QLatin1String("\\t"); break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
-QString taggedLine(const QString& tag, const QStringList& values)
-{
-    QString line = tag;
-    for (const QString& value : values)
-        line += QLatin1Char('\t') + escapeLineValue(value);
-    return line;
-}
-
 void writeLine(const QString& line)
 {
     if (const LineSink& sink = sinkSlot()) {

@@ -6,8 +6,11 @@
 // Values inside non-JSON lines are escaped (backslash, CR, LF, TAB as "\\",
 // "\r", "\n", "\t"), so a file name holding a line break or a TAB can neither
 // start a line of its own nor split one. JSON lines are written unchanged:
-// JSON already escapes control characters.
+// JSON already escapes control characters. The line forms are the protocol's
+// (shared/protocol), which the GUI reads with the same library.
 #pragma once
+
+#include "shared/protocol/HelperLineFormat.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,9 +19,9 @@
 
 namespace kxhelper {
 
-QString escapeLineValue(const QString& value);
+using helperline::escapeLineValue;
 // The escaped values joined by TAB: the shape of a tagged line.
-QString taggedLine(const QString& tag, const QStringList& values);
+using helperline::taggedLine;
 
 // Writes the line and a line feed to standard output and flushes, so the GUI
 // sees it while the run goes on. The line must already be escaped.

@@ -13,6 +13,7 @@
 #include "shared/document/kxErrorObject.h"
 #include "shared/kit/KitStartup.h"
 #include "shared/kit/LetterCase.h"
+#include "shared/protocol/HelperLineFormat.h"
 
 #include "platform/core/Pair.h"
 #include "platform/system/PlatformHooks.h"
@@ -33,7 +34,7 @@ void installHelperVariants()
     // in a debug run; message records go straight to standard output.
     kxMessageObject::setLineWriter([](const QString& line) {
         App& app = App::instance();
-        if (line.startsWith(kxErrorObject::kLineTag + QLatin1Char('\t'))) {
+        if (helperline::hasTag(line, kxErrorObject::kLineTag)) {
             app.appendToLog(line);
             if (Tarnkit::sameText(app.action, QStringLiteral("debug")))
                 writeLine(line);

@@ -1,12 +1,13 @@
 #include "helper/HelperTextReplacement.h"
 
 #include "shared/document/dynamicTextReplacement.h"
+#include "shared/protocol/HelperLineFormat.h"
 
 namespace kxhelper {
 
 QString missingSourceErrorLine()
 {
-    return QStringLiteral("!E:\tDynamic Text Replacement error: No bundle!\t");
+    return helperline::errorLine(QStringLiteral("Dynamic Text Replacement error: No bundle!"), QString());
 }
 
 void installTextReplacementHook(std::function<void(const QString& line)> writeLine)

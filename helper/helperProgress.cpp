@@ -3,9 +3,11 @@
 #include "helper/App.h"
 #include "helper/HelperOutput.h"
 
+#include "shared/protocol/HelperLineFormat.h"
+
 helperProgress::helperProgress(const QString& name, const QString& taskList)
 {
-    writeMessage(QStringLiteral("!p+f"), name, taskList);
+    writeMessage(helperline::progressBeginLine(name, taskList));
     identifier = name;
     if (!taskList.isEmpty())
         tasks = taskList.split(QLatin1Char(':'));
@@ -13,7 +15,7 @@ helperProgress::helperProgress(const QString& name, const QString& taskList)
 
 helperProgress::~helperProgress()
 {
-    writeMessage(QStringLiteral("!p-f"), identifier, QString());
+    writeMessage(helperline::progressEndLine(identifier));
 }
 
 void helperProgress::startNextTask()
@@ -21,17 +23,17 @@ void helperProgress::startNextTask()
     if (tasks.isEmpty())
         return;
     ++taskIndex;
-    writeMessage(QStringLiteral("!p:s"), identifier, QString::number(taskIndex));
+    writeMessage(helperline::taskStartLine(identifier, taskIndex));
 }
 
 void helperProgress::setPath(const QString& path)
 {
     mpath = path;
-    writeMessage(QStringLiteral("!p:p"), identifier, path);
+    writeMessage(helperline::processedFileLine(identifier, path));
 }
 
-void helperProgress::writeMessage(const QString& tag, const QString& name, const QString& value)
+void helperProgress::writeMessage(const QString& line)
 {
     if (App::instance().fromIDE)
-        kxhelper::writeLine(kxhelper::taggedLine(tag, {name, value}));
+        kxhelper::writeLine(line);
 }

@@ -28,7 +28,7 @@ public:
     qint64 taskIndex = -1;
 
 private:
-    static void writeMessage(const QString& tag, const QString& name, const QString& value);
+    static void writeMessage(const QString& line);
 
     QString mpath;
 };

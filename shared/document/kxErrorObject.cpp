@@ -76,7 +76,7 @@ void kxErrorObject::showHelp() const
 
 std::shared_ptr<kxErrorObject> kxErrorObject::fromString(const QString& line, QString& error)
 {
-    const kx::JSONItem item = parseObject(jsonTextOfLine(line, kLineTag), error);
+    const kx::JSONItem item = parseObject(helperline::recordText(line, kLineTag), error);
     if (!item)
         return nullptr;
     return fromJSONItem(item);

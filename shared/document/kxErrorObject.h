@@ -4,12 +4,13 @@
 #pragma once
 
 #include "shared/document/kxMessageObject.h"
+#include "shared/protocol/HelperLineFormat.h"
 
 #include "platform/foundation/Error.h"
 
 class kxErrorObject : public kxMessageObject {
 public:
-    static inline const QString kLineTag = QStringLiteral("!KXEO");
+    static inline const QString kLineTag = helperline::kErrorRecordTag;
 
     kxErrorObject(const QString& type, const QString& message, const QString& filePath);
     kxErrorObject(qint64 code, const QString& type, const QString& message, const QString& resolution,

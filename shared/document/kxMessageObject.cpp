@@ -43,7 +43,7 @@ QString kxMessageObject::stringValue() const
 
 QString kxMessageObject::lineValue() const
 {
-    return lineTag() + QLatin1Char('\t') + stringValue();
+    return helperline::recordLine(lineTag(), stringValue());
 }
 
 void kxMessageObject::print() const
@@ -53,7 +53,7 @@ void kxMessageObject::print() const
 
 std::shared_ptr<kxMessageObject> kxMessageObject::fromString(const QString& line, QString& error)
 {
-    const kx::JSONItem item = parseObject(jsonTextOfLine(line, kLineTag), error);
+    const kx::JSONItem item = parseObject(helperline::recordText(line, kLineTag), error);
     if (!item)
         return nullptr;
     return fromJSONItem(item);
@@ -82,14 +82,6 @@ void kxMessageObject::writeLine(const QString& line)
 {
     if (lineWriter())
         lineWriter()(line);
-}
-
-QString kxMessageObject::jsonTextOfLine(const QString& line, const QString& tag)
-{
-    const QString prefix = tag + QLatin1Char('\t');
-    if (line.startsWith(prefix))
-        return line.mid(prefix.size());
-    return line;
 }
 
 kx::JSONItem kxMessageObject::parseObject(const QString& text, QString& error)

@@ -5,6 +5,8 @@
 // character, so a message holding line breaks or TABs never splits the line.
 #pragma once
 
+#include "shared/protocol/HelperLineFormat.h"
+
 #include "platform/core/JSONItem.h"
 
 #include <QString>
@@ -14,7 +16,7 @@
 
 class kxMessageObject {
 public:
-    static inline const QString kLineTag = QStringLiteral("!KXMO");
+    static inline const QString kLineTag = helperline::kMessageRecordTag;
 
     kxMessageObject(const QString& type, const QString& message, const QString& filePath);
     virtual ~kxMessageObject() = default;
@@ -48,8 +50,6 @@ public:
 
 protected:
     static void writeLine(const QString& line);
-    // The text after `tag` and a TAB, or the whole line when it has no such prefix.
-    static QString jsonTextOfLine(const QString& line, const QString& tag);
     // The parsed object, or none with `error` set for text that is no JSON
     // object (an array, a scalar, broken text).
     static kx::JSONItem parseObject(const QString& text, QString& error);

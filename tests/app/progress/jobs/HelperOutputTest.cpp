@@ -85,7 +85,7 @@ TEST(HelperOutputTest, EdgeCases)
     EXPECT_EQ(workplace::classifyHelperLine("!P:S\t1").kind, HelperLine::Kind::HeaderText);
     EXPECT_EQ(workplace::classifyHelperLine("!KXEO {}").kind, HelperLine::Kind::Plain);
     // Unknown escapes and a trailing backslash stay as they are.
-    EXPECT_EQ(workplace::unescapeHelperValue("a\\qb\\"), "a\\qb\\");
+    EXPECT_EQ(helperline::unescapeLineValue("a\\qb\\"), "a\\qb\\");
     // A lone CR at the very end is a line end once the output is over.
     workplace::HelperLineAssembler assembler;
     EXPECT_EQ(assembler.feed("x\r"), QStringList());
