@@ -7,6 +7,7 @@
 #include "app/progress/jobs/kxdProgressItem.h"
 #include "app/core/kit/DocumentWindows.h"
 #include "app/core/kit/RecentDocuments.h"
+#include "app/core/kit/WindowRegistry.h"
 
 #include "shared/bundle/TWSourceApplication.h"
 #include "shared/document/kestrixDocument.h"
@@ -89,7 +90,7 @@ bool continueProcessingFromHelper(const URLValueTable& values, QString& errorTex
                             + QStringLiteral("\", error: \"") + documentError + QStringLiteral("\".");
                 return false;
             }
-            const auto& make = ShellWindows::makers().documentWindow;
+            const auto& make = WindowRegistry::instance().document.make;
             if (!make) {
                 errorText = QStringLiteral("No document window is available.");
                 return false;
