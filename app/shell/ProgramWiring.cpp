@@ -1,7 +1,7 @@
 // The list itself. Order matters where one entry uses another: the platform's
 // hooks come before any file item, the native classes before any window, the
 // bus before its users. A slot that no part of the program fills yet is named
-// at the end of its group; the wiring's test (tests/app/shell) holds the same
+// in its group's comment; the wiring's test (tests/app/shell) holds the same
 // names and fails on any other empty slot.
 #include "app/shell/ProgramWiring.h"
 
@@ -95,7 +95,11 @@ void wireShellServices()
 // empty, until those windows are built: document, log, packageTools,
 // propertyListEditor, creditsEditor, iconEditor, symbolImage, history,
 // preferences, helpViewer, update, share, about, exceptionReporter and
-// supportRequest.
+// supportRequest. The parts that bring them also register here what lower
+// libraries ask of them: the restorable window classes
+// (appKitWindowRestora::registerWindowClass), the bundle items' file icons
+// (DocumentFileIcons, for the settings pages) and the help book manifest
+// (DocumentHelpManifest, for the help builder).
 void wireWindows()
 {
     WindowRegistry& windows = WindowRegistry::instance();
