@@ -1,117 +1,31 @@
 #include "app/shell/App.h"
 
-#include "app/shell/AppDataFolder.h"
-#include "app/shell/AppOpening.h"
 #include "app/shell/AppURLScheme.h"
-#include "app/shell/HelperHandBack.h"
 #include "app/shell/URLDeliveryServer.h"
-#include "app/shell/joinMailingListWindow.h"
 #include "app/shell/MainMenuBar.h"
 #include "app/shell/ShellSettings.h"
 
-#include "app/core/appkit/AppServices.h"
-#include "app/core/appkit/MailSharingService.h"
 #include "app/core/appkit/macOSThemeColors.h"
-#include "app/core/kit/NotificationBridge.h"
-#include "app/core/services/FileTypes1.h"
+#include "app/core/kit/WindowRegistry.h"
 #include "app/core/services/NotificationCenter.h"
-#include "app/core/services/SecurityInterfaceImages.h"
 #include "app/core/services/TWWindowRestoration.h"
-#include "app/controls/lists/NSScroller.h"
-#include "app/controls/small/TWQLPreviewController.h"
 #include "app/progress/jobs/workplace.h"
-#include "app/progress/jobs/workplaceSubmission.h"
-#include "app/tools/icons/IcnsImageReader.h"
 
-#include "platform/system/PlatformHooks.h"
 #include "platform/system/URLDelivery.h"
 #include "platform/ui/art/Graphics.h"
 #include "platform/ui/kernel/InputState.h"
 #include "platform/ui/art/Theme.h"
 #include "platform/ui/windows/Window.h"
-#include "platform/ui/appkit/AppKitRuntime.h"
 #include "shared/kit/ApplicationInfo.h"
 #include "shared/kit/Log.h"
-#include "shared/kit/NotificationBus.h"
-#include "shared/kit/UserInput.h"
-#include "shared/kit/gui/InteractionDialogs.h"
 
-#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QWidget>
 
 namespace {
 
 App* g_app = nullptr;
-
-// The kit's view of the keyboard and the clipboard: the framework's input
-// state (which tests script) and the system clipboard.
-class GuiUserInput : public Tarnkit::UserInput {
-public:
-    bool optionKeyDown() const override { return kx::ui::InputState::optionKey(); }
-    bool commandKeyDown() const override { return kx::ui::InputState::commandKey(); }
-    void setClipboardText(const QString& text) override { QGuiApplication::clipboard()->setText(text); }
-};
-
-// What kx4: addresses reach: the registered windows and services, the
-// support e-mail when no support window is registered, and the hand-back.
-class ShellURLSchemeServices : public AppURLSchemeServices {
-public:
-    void showHelpPage(const QString& page) override
-    {
-        if (shell::services().showHelpPage)
-            shell::services().showHelpPage(page);
-        else
-            Tarnkit::log(QStringLiteral("App.HandleAppleEvent no help viewer for ") + page);
-    }
-    void openSupportRequest() override
-    {
-        if (shell::services().openSupportRequest)
-            shell::services().openSupportRequest();
-        else if (App* app = App::instance())
-            app->generateSupportEmail();
-    }
-    void appendToLogWindow(const QString& title, const QString& text) override
-    {
-        if (shell::services().appendToLogWindow)
-            shell::services().appendToLogWindow(title, text);
-        else
-            Tarnkit::log(QStringLiteral("App.HandleAppleEvent no log window for \"") + title + QStringLiteral("\""));
-    }
-    bool continueProcessingFromHelper(const URLValueTable& values, QString& errorText) override
-    {
-        return HelperHandBack::continueProcessingFromHelper(values, errorText);
-    }
-};
-
-// The shell's own modules fill the slots nobody filled before (tests fill
-// theirs with doubles first).
-void installShellModules()
-{
-    auto& s = shell::services();
-    if (!s.quickLookHack)
-        s.quickLookHack = [] { TWQLPreviewController::hack(); };
-    if (!s.mailingListAtLaunch)
-        s.mailingListAtLaunch = [] { joinMailingListWindow::showAtLaunch(); };
-    if (!s.openURL) {
-        s.openURL = [](const QString& url) {
-            if (App* app = App::instance())
-                app->urlScheme().handleURL(url.toUtf8());
-        };
-    }
-    if (!s.upgradeDocumentStructure)
-        s.upgradeDocumentStructure = [](QString& reason) { return AppDataFolder::upgradeDocumentStructure(reason); };
-    if (!s.dataAliasesFolder)
-        s.dataAliasesFolder = [] { return AppDataFolder::dataAliasesFolder(); };
-    if (!s.dataDocumentsFolder)
-        s.dataDocumentsFolder = [] { return AppDataFolder::dataDocumentsFolder(); };
-    if (!s.openDocument)
-        s.openDocument = [](const kx::FileItem& file) { AppOpening::Event_OpenDocument(file); };
-    if (!s.newDocument)
-        s.newDocument = [] { AppOpening::Event_NewDocument(); };
-}
 
 void invalidateTree(QWidget* widget)
 {
@@ -127,28 +41,7 @@ void invalidateTree(QWidget* widget)
 App::App()
 {
     g_app = this;
-    // Before any file item asks whether it is an alias.
-    kx::system::installPlatformHooks();
-    // What every window and service below relies on, before the open event:
-    // the native classes, the bridge, the icon reader, the bus, the file
-    // types, the dialogs and the one menu bar.
-    kx::ui::appkit::install();
-    AppKit::registerAppServices();
-    IcnsImageReader::registerReader();
-    twNotificationCenter::installBus();
-    twNotificationCenter::setOSNotificationSubscriber(
-        [](kx::ns::Handle center, const QString& name, twNotificationCenter::OSNotificationHandler handler,
-           kx::ns::Handle object) { Tarnkit::NSNotificationCenterAddObserver(center, name, std::move(handler), object); });
-    FileTypes1::start();
-    SecurityInterfaceImages::install();
-    kx::appkit::registerMailSharingService();
-    NSScroller::hack();
-    Tarnkit::installInteractionDialogs();
-    Tarnkit::registerUserInput(std::make_shared<GuiUserInput>());
-    // Job 3 hands its archive to the submission from here on.
-    workplace::installNotarizationClient();
-    m_urlScheme = std::make_unique<AppURLScheme>(std::make_shared<ShellURLSchemeServices>());
-    installShellModules();
+    // The one menu bar, before the open event.
     setMenuBar(MainMenuBar::instance());
     registerMenuCommands();
 }
@@ -162,6 +55,11 @@ App::~App()
 App* App::instance()
 {
     return g_app;
+}
+
+void App::setURLScheme(std::unique_ptr<AppURLScheme> scheme)
+{
+    m_urlScheme = std::move(scheme);
 }
 
 bool App::listenForDeliveries(const QStringList& arguments)
@@ -247,8 +145,8 @@ void App::handleArguments(const QStringList& arguments)
     kx::ui::Application::handleArguments(files);
     for (const QString& url : urls) {
         kx::ui::Application::atBoundary([&] {
-            if (shell::services().openURL)
-                shell::services().openURL(url);
+            if (m_urlScheme)
+                m_urlScheme->handleURL(url.toUtf8());
             else
                 Tarnkit::log(QStringLiteral("App.HandleAppleEvent no URL handler for ") + url);
         });
@@ -266,9 +164,8 @@ bool App::Event_UnhandledException(const kx::RuntimeException& error)
     // After the quit sequence ended the detector there is no reference point:
     // the report is still made, with an empty one.
     const QString reference = diagnostics ? diagnostics->checkPointWithMethodName() : QString();
-    if (shell::services().reportException)
-        shell::services().reportException(error, shell::settings::kPublisherName, shell::settings::kSupportAddress,
-                                          reference);
+    if (const auto& report = WindowRegistry::instance().exceptionReporter.report)
+        report(error, shell::settings::kPublisherName, shell::settings::kSupportAddress, reference);
     else
         Tarnkit::log(QStringLiteral("App.UnhandledException ") + error.message() + QStringLiteral(" at ") + reference);
     kx::ui::Application::Event_UnhandledException(error);

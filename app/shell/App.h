@@ -1,5 +1,6 @@
-// The GUI program's application object. Making it installs the notification
-// bus, the file types, the dialog adapter and the menu bar; its Open event is
+// The GUI program's application object. Making it installs the menu bar and
+// the application's menu commands; the program's wiring list (ProgramWiring.cpp)
+// then installs everything else, its URL scheme among it. Its Open event is
 // the whole start-up, in a fixed order (AppStartup.cpp). It also answers the
 // application-level events that need no window (appearance, deactivation,
 // unhandled exceptions, menu enabling), the quit sequence (AppQuit.cpp), the
@@ -37,8 +38,9 @@ public:
     // this bundle as the kx4 handler). False when another running program took
     // `arguments`: this launch then quits.
     bool listenForDeliveries(const QStringList& arguments);
-    // Acts on kx4: URLs (arguments, later launches, `open`).
-    AppURLScheme& urlScheme() { return *m_urlScheme; }
+    // What acts on kx4: URLs (arguments, later launches, `open`); while there
+    // is none a URL is logged and dropped.
+    void setURLScheme(std::unique_ptr<AppURLScheme> scheme);
 
     // ---- settings read and written at every access ----
     static bool logSigningCommands();

@@ -6,6 +6,8 @@
 #include "app/shell/AppOpening.h"
 #include "app/shell/ShellSettings.h"
 
+#include "app/core/kit/WindowRegistry.h"
+
 #include "platform/core/DateTime.h"
 #include "platform/core/Pair.h"
 #include "platform/system/Workspace.h"
@@ -64,8 +66,8 @@ void App::registerMenuCommands()
         return true;
     });
     handlers.add(QStringLiteral("EditPreferences"), [](kx::ui::MenuItem&) {
-        if (shell::services().showPreferences)
-            shell::services().showPreferences();
+        if (const auto& show = WindowRegistry::instance().preferences.show)
+            show();
         else
             Tarnkit::log(QStringLiteral("App.EditPreferences no preferences window is available"));
         return true;
@@ -79,13 +81,14 @@ void App::registerMenuCommands()
         return true;
     });
     handlers.add(QStringLiteral("HelpCodesigningDiagnostics"), [](kx::ui::MenuItem&) {
-        if (!shell::services().showLogWindow || !shell::services().codesigningDiagnostics) {
+        const auto& showLog = WindowRegistry::instance().log.show;
+        if (!showLog || !shell::services().codesigningDiagnostics) {
             Tarnkit::log(QStringLiteral("App.HelpCodesigningDiagnostics no log window is available"));
             return true;
         }
         // The report is complete before the window shows.
         const QString report = shell::services().codesigningDiagnostics();
-        shell::services().showLogWindow(QStringLiteral("Code Signing Diagnostics"), report);
+        showLog(QStringLiteral("Code Signing Diagnostics"), report);
         return true;
     });
     handlers.add(QStringLiteral("HelpContactTarnwellforsupportorFeedback"), [this](kx::ui::MenuItem&) {
@@ -104,8 +107,8 @@ void App::registerMenuCommands()
     handlers.add(QStringLiteral("HelpFollowTarnwellonSocialMedia"),
                  [](kx::ui::MenuItem&) { return openWebPage(shell::settings::kSocialMediaPage); });
     handlers.add(QStringLiteral("HelpSpreadthewordaboutKestrix"), [](kx::ui::MenuItem&) {
-        if (shell::services().showShareWindow)
-            shell::services().showShareWindow();
+        if (const auto& show = WindowRegistry::instance().share.show)
+            show();
         else
             Tarnkit::log(QStringLiteral("App.HelpSpreadthewordaboutKestrix no share window is available"));
         return true;

@@ -5,6 +5,8 @@
 
 #include "app/core/kit/DocumentWindows.h"
 #include "app/core/kit/RecentDocuments.h"
+#include "app/core/kit/WindowRegistry.h"
+#include "app/core/kit/packageToolsWindowAccess.h"
 #include "app/core/services/FileTypes1.h"
 #include "app/core/services/TWWindowRestoration.h"
 
@@ -88,7 +90,7 @@ kx::ns::Handle bindToFile(ShellDocumentWindow& window, const kx::FileItem& file)
 
 std::shared_ptr<ShellDocumentWindow> newDocumentWindow()
 {
-    const auto& make = ShellWindows::makers().documentWindow;
+    const auto& make = WindowRegistry::instance().document.make;
     if (!make) {
         kx::SystemLog::write(QStringLiteral("App: no document window is available"));
         return nullptr;
@@ -183,7 +185,7 @@ FoundWindow findOrMakeForApplication(const kx::FileItem& item, QString& errorTex
 // The side-tool window a row makes, or null (the row told the user why).
 kx::ui::Window* sideToolWindow(Row row, const kx::FileItem& item, QString& errorText)
 {
-    const ShellWindows::Makers& makers = ShellWindows::makers();
+    const WindowRegistry& windows = WindowRegistry::instance();
     switch (row) {
     case Row::PropertyList: {
         std::shared_ptr<Foundation::NSDictionary> dictionary;
@@ -196,22 +198,28 @@ kx::ui::Window* sideToolWindow(Row row, const kx::FileItem& item, QString& error
                                  errorText, kOpenDocument);
             return nullptr;
         }
-        return makers.dictionaryEditor ? makers.dictionaryEditor(dictionary, item) : nullptr;
+        const auto& open = windows.propertyListEditor.open;
+        return open ? open(dictionary, item) : nullptr;
     }
     case Row::Log:
-        return makers.logWindow ? makers.logWindow(item) : nullptr;
-    case Row::Package:
-        return makers.packageTools ? makers.packageTools(item) : nullptr;
-    case Row::Icon: {
-        if (!makers.iconEditor)
+        return windows.log.open ? windows.log.open(item) : nullptr;
+    case Row::Package: {
+        packageToolsWindowAccess* tools = windows.packageTools.make ? windows.packageTools.make() : nullptr;
+        if (!tools)
             return nullptr;
-        kx::ui::Window* window = makers.iconEditor(item, errorText);
+        tools->setInstallerPackage(item);
+        return &tools->window();
+    }
+    case Row::Icon: {
+        if (!windows.iconEditor.open)
+            return nullptr;
+        kx::ui::Window* window = windows.iconEditor.open(item, errorText);
         if (!window)
             unableToOpen(item, errorText, kOpenDocument);
         return window;
     }
     case Row::RichTextWithAttachments:
-        return makers.textEditor ? makers.textEditor(item) : nullptr;
+        return windows.creditsEditor.open ? windows.creditsEditor.open(item) : nullptr;
     default:
         return nullptr;
     }

@@ -15,6 +15,7 @@
 #include "app/progress/jobs/workplace.h"
 #include "app/core/kit/ManagedMenus.h"
 #include "app/core/kit/RecentDocuments.h"
+#include "app/core/kit/WindowRegistry.h"
 #include "app/core/services/NotificationCenter.h"
 #include "app/core/services/appKitWindowRestora.h"
 #include "app/core/update/TLUpdateEngineV9.h"
@@ -196,8 +197,8 @@ void App::startupSteps10to19()
     step(QStringLiteral("menus"));
     Tarnkit::makeWindowMenu(barItem(QStringLiteral("WindowMenu")), true);
     if (kx::ui::MenuItem* about = barItem(QStringLiteral("HelpAboutAppname"))) {
-        if (shell::services().aboutBoxMenuItem)
-            shell::services().aboutBoxMenuItem(about);
+        if (const auto& takeMenuItem = WindowRegistry::instance().about.takeMenuItem)
+            takeMenuItem(about);
         else
             about->setText(QStringLiteral("About ") + Tarnkit::infoLocalizedAppName());
     }
@@ -222,11 +223,12 @@ void App::startupSteps10to19()
     // 12. The help book.
     step(QStringLiteral("helpBook"));
     kx::ui::MenuItem* applicationHelp = barItem(QStringLiteral("HelpapplicationHelp"));
-    if (shell::services().helpAvailable && shell::services().helpAvailable()) {
-        if (shell::services().setHelpSharingLinkHeader)
-            shell::services().setHelpSharingLinkHeader(QStringLiteral("kx4://showHelp="));
-        if (shell::services().helpMenuItem && applicationHelp)
-            shell::services().helpMenuItem(applicationHelp);
+    const WindowRegistry::HelpViewer& helpViewer = WindowRegistry::instance().helpViewer;
+    if (helpViewer.available && helpViewer.available()) {
+        if (helpViewer.setSharingLinkHeader)
+            helpViewer.setSharingLinkHeader(QStringLiteral("kx4://showHelp="));
+        if (helpViewer.takeMenuItem && applicationHelp)
+            helpViewer.takeMenuItem(applicationHelp);
     } else if (applicationHelp) {
         applicationHelp->Close();
     }
@@ -292,6 +294,6 @@ void App::startupSteps10to19()
 
     // 19. The mailing-list prompt.
     step(QStringLiteral("mailingList"));
-    if (shell::services().mailingListAtLaunch)
-        shell::services().mailingListAtLaunch();
+    if (const auto& showAtLaunch = WindowRegistry::instance().mailingList.showAtLaunch)
+        showAtLaunch();
 }

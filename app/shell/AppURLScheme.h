@@ -39,12 +39,17 @@ public:
 class AppURLScheme {
 public:
     explicit AppURLScheme(std::shared_ptr<AppURLSchemeServices> services, const kx::Clock* clock = nullptr);
+    virtual ~AppURLScheme() = default;
 
     // The application's Apple-event event: acts on "GURL" events (any class)
     // whose direct parameter is `url`. Always false.
     bool Event_HandleAppleEvent(const QString& eventClass, const QString& eventID, const QByteArray& url);
-    // The same for a URL that arrived as a launch argument or over the socket.
-    void handleURL(const QByteArray& url) { Event_HandleAppleEvent(QStringLiteral("GURL"), QStringLiteral("GURL"), url); }
+    // The same for a URL that arrived as a launch argument or over the socket
+    // (where the application hands its URLs; a test's scheme records them).
+    virtual void handleURL(const QByteArray& url)
+    {
+        Event_HandleAppleEvent(QStringLiteral("GURL"), QStringLiteral("GURL"), url);
+    }
 
     // Whether the help page path names a page inside the help book: relative,
     // no URL scheme, no ".." component (an anchor after "#" is allowed).

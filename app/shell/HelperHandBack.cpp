@@ -8,6 +8,7 @@
 #include "app/progress/jobs/workplace.h"
 #include "app/core/kit/DocumentWindows.h"
 #include "app/core/kit/RecentDocuments.h"
+#include "app/core/kit/WindowRegistry.h"
 
 #include "shared/bundle/TWSourceApplication.h"
 #include "shared/document/kestrixDocument.h"
@@ -84,7 +85,7 @@ bool continueProcessingFromHelper(const URLValueTable& values, QString& errorTex
                             + QStringLiteral("\", error: \"") + documentError + QStringLiteral("\".");
                 return false;
             }
-            const auto& make = ShellWindows::makers().documentWindow;
+            const auto& make = WindowRegistry::instance().document.make;
             if (!make) {
                 errorText = QStringLiteral("No document window is available.");
                 return false;

@@ -1,5 +1,9 @@
 #include "app/shell/ShellServices.h"
 
+#include "app/core/kit/SlotTable.h"
+
+static_assert(walksEverySlot<shell::ShellServices>(), "a slot of ShellServices is missing from forEachSlot");
+
 namespace shell {
 
 namespace {

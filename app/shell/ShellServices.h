@@ -1,23 +1,18 @@
-// What the application shell reaches of windows and services that later parts
-// of the program provide (document windows, the crash detector, the about box,
-// the help viewer, preferences, the share and log windows, the mailing-list
-// prompt, the data folder). Each is a slot that its owner fills at start-up;
-// while a slot is empty the shell logs a line where it would have used it and
-// goes on. Tests fill the slots with recording doubles.
+// The services the application shell reaches that are not windows (the crash
+// detector, the Quick Look patch, the diagnostics report, the data folder,
+// window restoration, opening). Each is a slot that the program's wiring list
+// fills (app/shell/ProgramWiring.cpp); while a slot is empty the shell logs a
+// line where it would have used it, or does without, and goes on. Tests fill
+// the slots with recording doubles. The windows are the window registry's
+// (app/core/kit/WindowRegistry.h).
 #pragma once
 
 #include "platform/core/FileItem.h"
-#include "platform/core/RuntimeException.h"
 
 #include <QString>
 
 #include <functional>
 #include <memory>
-
-namespace kx::ui {
-class MenuItem;
-class Window;
-} // namespace kx::ui
 
 namespace shell {
 
@@ -55,24 +50,8 @@ struct ShellServices {
     std::function<std::unique_ptr<AppDiagnostics>()> makeCrashDetector;
     // Whether the method trackers log each method's start and duration.
     std::function<void(bool on)> setDiagnosticsLogMessages;
-    // Writes and shows the exception report.
-    std::function<void(const kx::RuntimeException& error, const QString& publisher, const QString& supportAddress,
-                       const QString& reference)> reportException;
     // Interface patch of the Quick Look panel.
     std::function<void()> quickLookHack;
-    // The about box takes over its menu item.
-    std::function<void(kx::ui::MenuItem* item)> aboutBoxMenuItem;
-    // The help viewer: whether the help book is there, its sharing-link
-    // prefix, and its taking over of the application-help item.
-    std::function<bool()> helpAvailable;
-    std::function<void(const QString& header)> setHelpSharingLinkHeader;
-    std::function<void(kx::ui::MenuItem* item)> helpMenuItem;
-    // The one preferences window, shown.
-    std::function<void()> showPreferences;
-    // The one share window, in its plain form.
-    std::function<void()> showShareWindow;
-    // A new log window with a title and a text, shown.
-    std::function<void(const QString& title, const QString& text)> showLogWindow;
     // The diagnostics report (no team marked).
     std::function<QString()> codesigningDiagnostics;
 
@@ -81,20 +60,31 @@ struct ShellServices {
     std::function<bool(QString& reason)> upgradeDocumentStructure;
     std::function<kx::FileItem()> dataAliasesFolder;
     std::function<kx::FileItem()> dataDocumentsFolder;
-    // The mailing-list prompt at the end of start-up.
-    std::function<void()> mailingListAtLaunch;
     // Window restoration (made unless the user turned it off); the default
     // makes the application's restoration object.
     std::function<void()> restoreWindows;
-    // What kx4: addresses ask of the help viewer, the support request and the
-    // log windows.
-    std::function<void(const QString& page)> showHelpPage;
-    std::function<void()> openSupportRequest;
-    std::function<void(const QString& title, const QString& text)> appendToLogWindow;
-    // Opening: a file, a new document, a kx4: address.
+    // Opening: a file, a new document.
     std::function<void(const kx::FileItem& file)> openDocument;
     std::function<void()> newDocument;
-    std::function<void(const QString& url)> openURL;
+
+    // Calls visit(name, slotOf) for every slot above, where slotOf(services)
+    // is that slot of any ShellServices: a slot table
+    // (app/core/kit/SlotTable.h). A slot added above without its line here
+    // fails to compile.
+    template <class Visit>
+    static constexpr void forEachSlot(Visit&& visit)
+    {
+        visit("makeCrashDetector", [](auto& s) -> auto& { return s.makeCrashDetector; });
+        visit("setDiagnosticsLogMessages", [](auto& s) -> auto& { return s.setDiagnosticsLogMessages; });
+        visit("quickLookHack", [](auto& s) -> auto& { return s.quickLookHack; });
+        visit("codesigningDiagnostics", [](auto& s) -> auto& { return s.codesigningDiagnostics; });
+        visit("upgradeDocumentStructure", [](auto& s) -> auto& { return s.upgradeDocumentStructure; });
+        visit("dataAliasesFolder", [](auto& s) -> auto& { return s.dataAliasesFolder; });
+        visit("dataDocumentsFolder", [](auto& s) -> auto& { return s.dataDocumentsFolder; });
+        visit("restoreWindows", [](auto& s) -> auto& { return s.restoreWindows; });
+        visit("openDocument", [](auto& s) -> auto& { return s.openDocument; });
+        visit("newDocument", [](auto& s) -> auto& { return s.newDocument; });
+    }
 };
 
 ShellServices& services();

@@ -1,4 +1,4 @@
-// The registry of window makers and the open document windows made through it.
+// The open document windows made through the window registry.
 #include "app/shell/ShellWindows.h"
 
 #include "platform/ui/windows/Window.h"
@@ -8,12 +8,6 @@
 namespace ShellWindows {
 
 namespace {
-
-Makers& registered()
-{
-    static Makers makers;
-    return makers;
-}
 
 QList<std::shared_ptr<ShellDocumentWindow>>& adopted()
 {
@@ -29,15 +23,9 @@ void prune()
 
 } // namespace
 
-void setMakers(Makers makers)
+void reset()
 {
-    registered() = std::move(makers);
     adopted().clear();
-}
-
-const Makers& makers()
-{
-    return registered();
 }
 
 void adopt(std::shared_ptr<ShellDocumentWindow> window)

@@ -1,6 +1,7 @@
 #include "shared/kit/NotificationBus.h"
 
 #include <mutex>
+#include <utility>
 
 namespace twNotificationCenter {
 namespace {
@@ -76,8 +77,14 @@ void Bus::sendDirectly(const ListenerReferencePtr&, const QString&, const kx::Va
 
 void setBus(std::shared_ptr<Bus> bus)
 {
-    std::lock_guard lock(busMutex);
-    installedBus = std::move(bus);
+    std::shared_ptr<Bus> previous;
+    {
+        std::lock_guard lock(busMutex);
+        previous = std::exchange(installedBus, std::move(bus));
+    }
+    // The old bus ends outside the lock: what it still holds (queued values,
+    // listeners) may reach for the bus as it goes, as a team that stops
+    // listening does.
 }
 
 std::shared_ptr<Bus> bus()

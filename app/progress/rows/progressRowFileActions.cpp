@@ -4,11 +4,12 @@
 // tools window.
 #include "app/progress/rows/progressRow.h"
 
-#include "app/progress/rows/packageToolsRegistry.h"
 #include "app/progress/rows/progressRowWindow.h"
 
 #include "app/progress/jobs/kxdProgressItem.h"
 #include "app/core/kit/DocumentWindows.h"
+#include "app/core/kit/WindowRegistry.h"
+#include "app/core/kit/packageToolsWindowAccess.h"
 #include "shared/kit/ApplicationInfo.h"
 #include "shared/kit/FileOperations.h"
 #include "shared/kit/MessageBoxError.h"
@@ -121,13 +122,15 @@ void progressRow::testInstallerButton_Action()
     auto window = host();
     windowLog* log = window ? window->log() : nullptr;
     if (kx::ui::Window* shown = Tarnkit::findWindowForFile(mitem->file)) {
-        if (packageToolsWindowAccess* tools = packageToolsRegistry::asPackageTools(shown)) {
+        // The package's own tools window, when it is one.
+        if (auto* tools = dynamic_cast<packageToolsWindowAccess*>(shown)) {
             tools->setLog(log);
             tools->show();
             return;
         }
     }
-    packageToolsWindowAccess* tools = packageToolsRegistry::make();
+    const auto& make = WindowRegistry::instance().packageTools.make;
+    packageToolsWindowAccess* tools = make ? make() : nullptr;
     if (!tools)
         return;
     tools->setInstallerPackage(mitem->file);

@@ -1,7 +1,9 @@
 // The GUI program: the web view's preparations (before the application
-// object exists), the widgets application and the program's own application
-// object, whose open event starts everything else.
+// object exists), the widgets application, the program's own application
+// object and its wiring list; the application's open event starts everything
+// else.
 #include "app/shell/App.h"
+#include "app/shell/ProgramWiring.h"
 
 #include "platform/ui/web/HTMLViewer.h"
 
@@ -12,6 +14,7 @@ int main(int argc, char** argv)
     kx::ui::HTMLViewer::prepareApplication();
     QApplication application(argc, argv);
     App app;
+    ProgramWiring::wire(app);
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     // One program per user: a later launch hands its arguments over and ends.

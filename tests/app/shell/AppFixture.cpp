@@ -1,7 +1,11 @@
 #include "tests/app/shell/AppFixture.h"
 
 #include "app/progress/jobs/workplace.h"
+#include "app/core/kit/WindowRegistry.h"
 #include "app/core/services/NotificationCenter.h"
+#include "app/shell/ProgramWiring.h"
+
+#include "shared/document/DocumentSigningServices.h"
 
 #include "platform/core/SystemLog.h"
 #include "platform/ui/kernel/InputState.h"
@@ -19,10 +23,11 @@ namespace kxtest {
 
 namespace {
 
-// The doubles of the service slots say what they were asked.
+// The doubles of the service slots and windows say what they were asked.
 void recordingDoubles(QStringList& calls)
 {
     auto& s = shell::services();
+    auto& w = WindowRegistry::instance();
     s.makeCrashDetector = [&calls]() -> std::unique_ptr<shell::AppDiagnostics> {
         calls << QStringLiteral("makeCrashDetector");
         struct Detector : shell::AppDiagnostics {
@@ -31,18 +36,29 @@ void recordingDoubles(QStringList& calls)
         return std::make_unique<Detector>();
     };
     s.setDiagnosticsLogMessages = [&calls](bool on) { calls << QStringLiteral("logMessages:%1").arg(on); };
-    s.reportException = [&calls](const kx::RuntimeException& error, const QString& publisher, const QString& address,
+    w.exceptionReporter.report = [&calls](const kx::RuntimeException& error, const QString& publisher, const QString& address,
                                  const QString& reference) {
         calls << QStringLiteral("reportException:%1|%2|%3|%4").arg(error.message(), publisher, address, reference);
     };
     s.quickLookHack = [&calls] { calls << QStringLiteral("quickLookHack"); };
-    s.aboutBoxMenuItem = [&calls](kx::ui::MenuItem*) { calls << QStringLiteral("aboutBoxMenuItem"); };
-    s.helpAvailable = [&calls] { calls << QStringLiteral("helpAvailable"); return true; };
-    s.setHelpSharingLinkHeader = [&calls](const QString& header) { calls << QStringLiteral("helpHeader:") + header; };
-    s.helpMenuItem = [&calls](kx::ui::MenuItem*) { calls << QStringLiteral("helpMenuItem"); };
+    w.about.takeMenuItem = [&calls](kx::ui::MenuItem*) { calls << QStringLiteral("aboutBoxMenuItem"); };
+    w.helpViewer.available = [&calls] { calls << QStringLiteral("helpAvailable"); return true; };
+    w.helpViewer.setSharingLinkHeader = [&calls](const QString& header) { calls << QStringLiteral("helpHeader:") + header; };
+    w.helpViewer.takeMenuItem = [&calls](kx::ui::MenuItem*) { calls << QStringLiteral("helpMenuItem"); };
     s.upgradeDocumentStructure = [&calls](QString&) { calls << QStringLiteral("upgradeDocumentStructure"); return true; };
     s.restoreWindows = [&calls] { calls << QStringLiteral("restoreWindows"); };
-    s.mailingListAtLaunch = [&calls] { calls << QStringLiteral("mailingListAtLaunch"); };
+    w.mailingList.showAtLaunch = [&calls] { calls << QStringLiteral("mailingListAtLaunch"); };
+}
+
+// What a test put into a table's slots before the application was made stays
+// there; the program's wiring fills only the slots left empty.
+template <class Table>
+void keepDoubles(Table& live, const Table& doubles)
+{
+    Table::forEachSlot([&](const char*, auto slotOf) {
+        if (slotOf(doubles))
+            slotOf(live) = slotOf(doubles);
+    });
 }
 
 } // namespace
@@ -62,6 +78,7 @@ void AppShellTest::SetUp()
     GuiTest::SetUp();
     kx::SystemLog::setSink([this](const QString& line) { log << line; });
     shell::resetServices();
+    WindowRegistry::reset();
     recordingDoubles(calls);
     MainMenuBar::resetForTesting();
     quickToolCheck::notaryToolStatus = quickToolCheck::notYetProbed;
@@ -80,8 +97,10 @@ void AppShellTest::TearDown()
     app.reset();
     MainMenuBar::resetForTesting();
     shell::resetServices();
+    WindowRegistry::reset();
     workplace::resetForTesting();
     twNotificationCenter::setBus(nullptr);
+    DocumentSigningServices::registerServices(nullptr);
     Tarnkit::removeInteractionDialogs();
     kx::ui::InputState::scriptModifiers(std::nullopt);
     kx::SystemLog::setSink({});
@@ -90,7 +109,12 @@ void AppShellTest::TearDown()
 
 App& AppShellTest::makeApp()
 {
+    const shell::ShellServices services = shell::services();
+    const WindowRegistry windows = WindowRegistry::instance();
     app = std::make_unique<App>();
+    ProgramWiring::wire(*app);
+    keepDoubles(shell::services(), services);
+    keepDoubles(WindowRegistry::instance(), windows);
     return *app;
 }
 

@@ -1,5 +1,5 @@
 // A staged bundle in the sandbox (Kestrix.app with its helper), the shell's
-// service slots filled with recording doubles, the system log captured and a
+// service slots and the window registry filled with recording doubles, the system log captured and a
 // fresh application object for each test.
 #pragma once
 
@@ -20,7 +20,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Makes the application object (the menu bar comes with it).
+    // Makes the application object (the menu bar comes with it) and runs the
+    // program's wiring around the doubles set so far.
     App& makeApp();
     // Runs start-up as the framework does (an exception goes to the
     // unhandled-exception event).

@@ -5,6 +5,7 @@
 
 #include "tests/app/shell/ShellWindowDouble.h"
 
+#include "app/core/kit/WindowRegistry.h"
 #include "app/core/services/FileTypes1.h"
 
 #include "shared/bridge/Foundation.h"
@@ -28,19 +29,18 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        ShellWindows::Makers makers;
-        makers.documentWindow = [this] {
+        WindowRegistry::instance().document.make = [this] {
             auto window = std::make_shared<ShellWindowDouble>();
             m_windows.append(window);
             return window;
         };
-        ShellWindows::setMakers(makers);
         m_app = m_sandbox.path("Build/Sample.app");
         makeSampleApp(m_app);
     }
     void TearDown() override
     {
-        ShellWindows::setMakers({});
+        WindowRegistry::reset();
+        ShellWindows::reset();
         m_windows.clear();
         ShellTest::TearDown();
     }

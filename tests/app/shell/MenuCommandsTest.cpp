@@ -3,6 +3,8 @@
 // detailed logging with its file name and lines.
 #include "tests/app/shell/AppFixture.h"
 
+#include "app/core/kit/WindowRegistry.h"
+
 #include "platform/core/ManualClock.h"
 #include "platform/ui/kernel/InputState.h"
 #include "platform/ui/controls/FindBar.h"
@@ -36,13 +38,14 @@ protected:
         AppShellTest::SetUp();
         m_sandbox.setEnv("KX_WORKSPACE_RECORD", m_sandbox.path("workspace.jsonl").toUtf8());
         auto& s = shell::services();
-        s.showPreferences = [this] { calls << "preferences"; };
-        s.showShareWindow = [this] { calls << "share"; };
+        auto& w = WindowRegistry::instance();
+        w.preferences.show = [this] { calls << "preferences"; };
+        w.share.show = [this] { calls << "share"; };
         s.codesigningDiagnostics = [this] {
             calls << "report";
             return QString("report text");
         };
-        s.showLogWindow = [this](const QString& title, const QString& text) { calls << title + ": " + text; };
+        w.log.show = [this](const QString& title, const QString& text) { calls << title + ": " + text; };
         makeApp();
         open();
         calls.clear();

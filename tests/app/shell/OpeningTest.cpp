@@ -12,6 +12,8 @@
 #include "shared/bridge/Foundation.h"
 #include "shared/kit/FileLinks.h"
 #include "app/core/kit/DocumentWindows.h"
+#include "app/core/kit/WindowRegistry.h"
+#include "app/core/kit/packageToolsWindowAccess.h"
 
 #include "platform/core/ManualClock.h"
 
@@ -25,39 +27,60 @@
 namespace kxtest {
 namespace {
 
+// The package tools window: opening gives it the package.
+class PackageToolsDouble : public kx::ui::Window, public packageToolsWindowAccess {
+public:
+    explicit PackageToolsDouble(QStringList& opened) : kx::ui::Window(kx::ui::Window::Type::Document), m_opened(opened) {}
+    kx::ui::Window& window() override { return *this; }
+    void setInstallerPackage(const kx::FileItem& package) override
+    {
+        setTitle(QStringLiteral("pkg ") + package.name());
+        m_opened << title();
+    }
+    void setLog(windowLog*) override {}
+    void show() override { Show(); }
+
+private:
+    QStringList& m_opened;
+};
+
 class OpeningTest : public ShellTest {
 protected:
     void SetUp() override
     {
         ShellTest::SetUp();
         TWWindowRestoration::status = TWWindowRestoration::statusValue::idle;
-        ShellWindows::Makers makers;
-        makers.documentWindow = [this] {
+        WindowRegistry& windows = WindowRegistry::instance();
+        windows.document.make = [this] {
             auto window = std::make_shared<ShellWindowDouble>();
             m_windows.append(window);
             return window;
         };
-        makers.logWindow = [this](const kx::FileItem& file) { return sideWindow(QStringLiteral("log ") + file.name()); };
-        makers.dictionaryEditor = [this](std::shared_ptr<Foundation::NSDictionary> dictionary, const kx::FileItem& file) {
+        windows.log.open = [this](const kx::FileItem& file) { return sideWindow(QStringLiteral("log ") + file.name()); };
+        windows.propertyListEditor.open = [this](std::shared_ptr<Foundation::NSDictionary> dictionary, const kx::FileItem& file) {
             return sideWindow(QStringLiteral("plist ") + file.name() + (dictionary ? QString() : QStringLiteral(" none")));
         };
-        makers.packageTools = [this](const kx::FileItem& file) { return sideWindow(QStringLiteral("pkg ") + file.name()); };
-        makers.textEditor = [this](const kx::FileItem& file) { return sideWindow(QStringLiteral("rtfd ") + file.name()); };
-        makers.iconEditor = [this](const kx::FileItem& file, QString& errorText) -> kx::ui::Window* {
+        windows.packageTools.make = [this]() -> packageToolsWindowAccess* {
+            auto window = std::make_shared<PackageToolsDouble>(m_opened);
+            m_sideWindows.append(window);
+            return window.get();
+        };
+        windows.creditsEditor.open = [this](const kx::FileItem& file) { return sideWindow(QStringLiteral("rtfd ") + file.name()); };
+        windows.iconEditor.open = [this](const kx::FileItem& file, QString& errorText) -> kx::ui::Window* {
             if (file.length() < 8) {
                 errorText = QStringLiteral("Not an icon file.");
                 return nullptr;
             }
             return sideWindow(QStringLiteral("icns ") + file.name());
         };
-        ShellWindows::setMakers(makers);
         // As start-up leaves it.
         QString error;
         ASSERT_TRUE(AppDataFolder::upgradeDocumentStructure(error));
     }
     void TearDown() override
     {
-        ShellWindows::setMakers({});
+        WindowRegistry::reset();
+        ShellWindows::reset();
         m_windows.clear();
         m_sideWindows.clear();
         ShellTest::TearDown();

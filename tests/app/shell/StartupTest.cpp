@@ -8,6 +8,8 @@
 #include "app/progress/jobs/NotaryToolStatus.h"
 #include "app/progress/jobs/kxdProgressArchive.h"
 #include "app/progress/jobs/workplace.h"
+#include "app/core/kit/WindowRegistry.h"
+#include "app/shell/AppURLScheme.h"
 #include "app/shell/URLDeliveryServer.h"
 #include "app/shell/joinMailingListWindow.h"
 
@@ -78,7 +80,7 @@ TEST_F(StartupTest, NotarytoolFoundAndLaunchSettingsSkipTheirSteps)
 TEST_F(StartupTest, EmptySlotsReachTheProgramsOwnModules)
 {
     shell::services().quickLookHack = nullptr;
-    shell::services().mailingListAtLaunch = nullptr;
+    WindowRegistry::instance().mailingList.showAtLaunch = nullptr;
     joinMailingListWindow::showOnLaunchNumber = 3;
     makeApp();
     open();
@@ -151,7 +153,7 @@ TEST_F(StartupTest, AnExceptionEndsStartupAtItsStepAndIsReported)
 
 TEST_F(StartupTest, WithoutHelpBookTheHelpItemGoesAndItsSeparatorsStay)
 {
-    shell::services().helpAvailable = [] { return false; };
+    WindowRegistry::instance().helpViewer.available = [] { return false; };
     makeApp();
     open();
     kx::ui::MenuItem* help = app->menuBar()->findByName("HelpMenu");
@@ -188,12 +190,22 @@ TEST_F(StartupTest, UnhandledExceptionAfterQuitStillReportsAndAnswersHandled)
     EXPECT_TRUE(calls.contains("reportException:late|Tarnwell|support@tarnwell.invalid|"));
 }
 
+// A URL scheme that only records the addresses it is handed.
+class RecordingScheme : public AppURLScheme {
+public:
+    explicit RecordingScheme(QStringList& calls) : AppURLScheme(nullptr), m_calls(calls) {}
+    void handleURL(const QByteArray& url) override { m_calls << "url:" + QString::fromUtf8(url); }
+
+private:
+    QStringList& m_calls;
+};
+
 TEST_F(StartupTest, ArgumentsOpenFilesFirstThenAddresses)
 {
     shell::services().openDocument = [this](const kx::FileItem& file) { calls << "open:" + file.name(); };
     shell::services().newDocument = [this] { calls << "new"; };
-    shell::services().openURL = [this](const QString& url) { calls << "url:" + url; };
     makeApp();
+    app->setURLScheme(std::make_unique<RecordingScheme>(calls));
     calls.clear();
     app->handleArguments({"kx4://showHelp=index.html", m_sandbox.path("a.kx4")});
     EXPECT_EQ(calls, QStringList({"open:a.kx4", "url:kx4://showHelp=index.html"}));
@@ -202,12 +214,12 @@ TEST_F(StartupTest, ArgumentsOpenFilesFirstThenAddresses)
     EXPECT_EQ(calls, QStringList({"new", "url:KX4://log=1"}));
 }
 
-// kx4: arguments reach the URL scheme after the files, through the shell's
-// own handler (no double in the URL slot).
+// kx4: arguments reach the URL scheme after the files, the program's own
+// scheme as the wiring sets it.
 TEST_F(StartupTest, AddressArgumentsReachTheURLSchemeAfterTheFiles)
 {
     shell::services().openDocument = [this](const kx::FileItem& file) { calls << "open:" + file.name(); };
-    shell::services().appendToLogWindow = [this](const QString& title, const QString& text) {
+    WindowRegistry::instance().log.append = [this](const QString& title, const QString& text) {
         calls << "log:" + title + "|" + text;
     };
     makeApp();
@@ -221,7 +233,7 @@ TEST_F(StartupTest, AddressArgumentsReachTheURLSchemeAfterTheFiles)
 // later launch or `open` delivers is handled like arguments.
 TEST_F(StartupTest, RunningProgramTakesDeliveredArguments)
 {
-    shell::services().appendToLogWindow = [this](const QString& title, const QString& text) {
+    WindowRegistry::instance().log.append = [this](const QString& title, const QString& text) {
         calls << "log:" + title + "|" + text;
     };
     writeFile(bundle() + "/Contents/Info.plist",

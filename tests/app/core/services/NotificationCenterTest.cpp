@@ -324,6 +324,22 @@ TEST_F(NotificationCenterTest, PayloadsKeepObjectsUntilDeliveredAndGuardWindows)
     EXPECT_TRUE(receiver->lastValue.isNil());
 }
 
+// A bus replaced while it still holds a value: the value ends with the old bus
+// and may reach for the bus as it does (a listening team stops listening).
+TEST_F(NotificationCenterTest, AReplacedBusLetsWhatItHeldReachTheBus)
+{
+    struct LeavesTheBus {
+        ~LeavesTheBus() { twNotificationCenter::stopListening(nullptr); }
+    };
+    auto receiver = listener("r");
+    twNotificationCenter::listen(receiver, {"A"});
+    twNotificationCenter::send("A", kx::Variant::fromObject(std::make_shared<LeavesTheBus>()));
+    bus.reset();
+    twNotificationCenter::setBus(nullptr);
+    EXPECT_FALSE(twNotificationCenter::bus());
+    EXPECT_TRUE(journal.isEmpty());
+}
+
 TEST_F(NotificationCenterTest, BridgedNotificationsTravelInAnOSObject)
 {
     auto receiver = listener("r");

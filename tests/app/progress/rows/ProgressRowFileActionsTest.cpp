@@ -1,12 +1,14 @@
 // The row's file actions: moving an application into /Applications through
 // the Finder script (with an older copy there, with names that need escaping,
 // without the user's approval, when it already is there), the quarantine
-// written to a file, and the package tools window reached through its registry.
+// written to a file, and the package tools window reached through the window
+// registry.
 #include "tests/app/progress/rows/RowsFixture.h"
 #include "tests/support/Fixtures.h"
 
 #include "app/controls/wrappers/TWPushButton.h"
-#include "app/progress/rows/packageToolsRegistry.h"
+#include "app/core/kit/WindowRegistry.h"
+#include "app/core/kit/packageToolsWindowAccess.h"
 #include "shared/kit/gui/InteractionDialogs.h"
 
 #include "platform/foundation/AppleScript.h"
@@ -156,6 +158,7 @@ TEST_F(ProgressRowFileActionsTest, QuarantineFailureNamesTheFile)
 
 class ToolsDouble : public kx::ui::Window, public packageToolsWindowAccess {
 public:
+    kx::ui::Window& window() override { return *this; }
     void setInstallerPackage(const kx::FileItem& package) override
     {
         ++inspections;
@@ -175,10 +178,10 @@ public:
 TEST_F(ProgressRowFileActionsTest, CheckPackageOpensOneToolsWindowPerPackage)
 {
     std::vector<std::shared_ptr<ToolsDouble>> made;
-    packageToolsRegistry::setMaker([&made]() -> packageToolsWindowAccess* {
+    WindowRegistry::instance().packageTools.make = [&made]() -> packageToolsWindowAccess* {
         made.push_back(std::make_shared<ToolsDouble>());
         return made.back().get();
-    });
+    };
     auto item = archive(kxdProgressItem::pkg, QStringLiteral("Sample.pkg"));
     item->file = kx::FileItem(makeFile(QStringLiteral("Sample.pkg"), "xar!"));
     progressRow* row = bind(item);
@@ -192,7 +195,7 @@ TEST_F(ProgressRowFileActionsTest, CheckPackageOpensOneToolsWindowPerPackage)
     EXPECT_EQ(made[0]->shows, 2);
     EXPECT_EQ(made[0]->shownLog, host->m_log.get());
     made[0]->Close();
-    packageToolsRegistry::setMaker({});
+    WindowRegistry::reset();
 }
 
 } // namespace

@@ -1,0 +1,173 @@
+// The window registry: one entry per window kind of the program, holding the
+// typed maker (or the few operations) through which callers reach that kind
+// of window without linking it. Each window's folder provides its maker and
+// the program's one wiring list (app/shell/ProgramWiring.cpp) registers it;
+// callers ask the registry. An entry that nobody filled is empty: the caller
+// logs its own line where it would have used the window and goes on without
+// one.
+//
+// Why it lives here, below the controls: its callers sit on several floors
+// (the progress rows under the shell, the shell itself, the document window
+// and the side tools later), and each must reach it downward. It stores
+// functions only; the two interfaces its makers hand back are declared beside
+// it (ShellDocumentWindow.h, packageToolsWindowAccess.h) and the update
+// engine's class is named, not included. Main thread only.
+#pragma once
+
+#include "platform/core/FileItem.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class packageToolsWindowAccess;
+class ShellDocumentWindow;
+class TLUpdateEngineV9;
+
+namespace Foundation {
+class NSDictionary;
+}
+
+namespace kx {
+class RuntimeException;
+}
+
+namespace kx::ui {
+class MenuItem;
+class Window;
+} // namespace kx::ui
+
+struct WindowRegistry {
+    // The project document window: a new one, empty (the caller gives it its
+    // document and shows it).
+    struct Document {
+        std::function<std::shared_ptr<ShellDocumentWindow>()> make;
+    };
+    // The log viewer: several may be open.
+    struct Log {
+        // A new window reading a log file.
+        std::function<kx::ui::Window*(const kx::FileItem& file)> open;
+        // A new window with a title and a text, shown.
+        std::function<void(const QString& title, const QString& text)> show;
+        // Appends to the window titled `title` (letter case ignored), made and
+        // shown when there is none.
+        std::function<void(const QString& title, const QString& text)> append;
+    };
+    // The installer-package tools: a new window, empty.
+    struct PackageTools {
+        std::function<packageToolsWindowAccess*()> make;
+    };
+    // The stand-alone property-list editor on a dictionary read from `file`.
+    struct PropertyListEditor {
+        std::function<kx::ui::Window*(std::shared_ptr<Foundation::NSDictionary> dictionary, const kx::FileItem& file)> open;
+    };
+    // The rich-text credits editor (the text editor) on an RTF or RTFD file.
+    struct CreditsEditor {
+        std::function<kx::ui::Window*(const kx::FileItem& file)> open;
+    };
+    // The icon editor on an icon file; null with `errorText` set when the
+    // icon cannot be read.
+    struct IconEditor {
+        std::function<kx::ui::Window*(const kx::FileItem& file, QString& errorText)> open;
+    };
+    // The symbol image maker: a new window.
+    struct SymbolImage {
+        std::function<kx::ui::Window*()> make;
+    };
+    // The notarization history: the one window, shown.
+    struct History {
+        std::function<kx::ui::Window*()> show;
+    };
+    // The one preferences window, shown.
+    struct Preferences {
+        std::function<void()> show;
+    };
+    // The help viewer: whether the help book is there, the prefix of the links
+    // it shares, its taking over of the application-help item, and a page of
+    // the book shown (a path relative to the book, "#anchor" allowed).
+    struct HelpViewer {
+        std::function<bool()> available;
+        std::function<void(const QString& header)> setSharingLinkHeader;
+        std::function<void(kx::ui::MenuItem* item)> takeMenuItem;
+        std::function<void(const QString& page)> showPage;
+    };
+    // The update window: the engine's window object, made when the engine
+    // first needs one (its own plain object while this is empty).
+    struct Update {
+        std::function<TLUpdateEngineV9*()> make;
+    };
+    // The one share window, in its plain form, shown.
+    struct Share {
+        std::function<void()> show;
+    };
+    // The about box takes over its menu item.
+    struct About {
+        std::function<void(kx::ui::MenuItem* item)> takeMenuItem;
+    };
+    // Writes and shows the report of an exception nothing else handled.
+    struct ExceptionReporter {
+        std::function<void(const kx::RuntimeException& error, const QString& publisher, const QString& supportAddress,
+                           const QString& reference)> report;
+    };
+    // The support request as a sheet on the frontmost document window.
+    struct SupportRequest {
+        std::function<void()> open;
+    };
+    // The mailing-list prompt at the end of start-up (it decides whether to show).
+    struct MailingList {
+        std::function<void()> showAtLaunch;
+    };
+
+    Document document;
+    Log log;
+    PackageTools packageTools;
+    PropertyListEditor propertyListEditor;
+    CreditsEditor creditsEditor;
+    IconEditor iconEditor;
+    SymbolImage symbolImage;
+    History history;
+    Preferences preferences;
+    HelpViewer helpViewer;
+    Update update;
+    Share share;
+    About about;
+    ExceptionReporter exceptionReporter;
+    SupportRequest supportRequest;
+    MailingList mailingList;
+
+    // The program's registry.
+    static WindowRegistry& instance();
+    // Empties every entry (tests).
+    static void reset();
+
+    // Calls visit(name, slotOf) for every slot above, where slotOf(registry)
+    // is that slot of any registry ("log.append"): a slot table
+    // (SlotTable.h). A slot added above without its line here fails to
+    // compile.
+    template <class Visit>
+    static constexpr void forEachSlot(Visit&& visit)
+    {
+        visit("document.make", [](auto& r) -> auto& { return r.document.make; });
+        visit("log.open", [](auto& r) -> auto& { return r.log.open; });
+        visit("log.show", [](auto& r) -> auto& { return r.log.show; });
+        visit("log.append", [](auto& r) -> auto& { return r.log.append; });
+        visit("packageTools.make", [](auto& r) -> auto& { return r.packageTools.make; });
+        visit("propertyListEditor.open", [](auto& r) -> auto& { return r.propertyListEditor.open; });
+        visit("creditsEditor.open", [](auto& r) -> auto& { return r.creditsEditor.open; });
+        visit("iconEditor.open", [](auto& r) -> auto& { return r.iconEditor.open; });
+        visit("symbolImage.make", [](auto& r) -> auto& { return r.symbolImage.make; });
+        visit("history.show", [](auto& r) -> auto& { return r.history.show; });
+        visit("preferences.show", [](auto& r) -> auto& { return r.preferences.show; });
+        visit("helpViewer.available", [](auto& r) -> auto& { return r.helpViewer.available; });
+        visit("helpViewer.setSharingLinkHeader", [](auto& r) -> auto& { return r.helpViewer.setSharingLinkHeader; });
+        visit("helpViewer.takeMenuItem", [](auto& r) -> auto& { return r.helpViewer.takeMenuItem; });
+        visit("helpViewer.showPage", [](auto& r) -> auto& { return r.helpViewer.showPage; });
+        visit("update.make", [](auto& r) -> auto& { return r.update.make; });
+        visit("share.show", [](auto& r) -> auto& { return r.share.show; });
+        visit("about.takeMenuItem", [](auto& r) -> auto& { return r.about.takeMenuItem; });
+        visit("exceptionReporter.report", [](auto& r) -> auto& { return r.exceptionReporter.report; });
+        visit("supportRequest.open", [](auto& r) -> auto& { return r.supportRequest.open; });
+        visit("mailingList.showAtLaunch", [](auto& r) -> auto& { return r.mailingList.showAtLaunch; });
+    }
+};

@@ -1,0 +1,127 @@
+// The list itself. Order matters where one entry uses another: the platform's
+// hooks come before any file item, the native classes before any window, the
+// bus before its users. A slot that no part of the program fills yet is named
+// in its group's comment; the wiring's test (tests/app/shell) holds the same
+// names and fails on any other empty slot.
+#include "app/shell/ProgramWiring.h"
+
+#include "app/shell/App.h"
+#include "app/shell/AppDataFolder.h"
+#include "app/shell/AppOpening.h"
+#include "app/shell/AppURLScheme.h"
+#include "app/shell/ShellServices.h"
+#include "app/shell/ShellURLSchemeServices.h"
+#include "app/shell/joinMailingListWindow.h"
+
+#include "app/controls/lists/NSScroller.h"
+#include "app/controls/small/TWQLPreviewController.h"
+#include "app/core/appkit/AppServices.h"
+#include "app/core/appkit/MailSharingService.h"
+#include "app/core/kit/NotificationBridge.h"
+#include "app/core/kit/WindowRegistry.h"
+#include "app/core/services/FileTypes1.h"
+#include "app/core/services/NotificationCenter.h"
+#include "app/core/services/SecurityInterfaceImages.h"
+#include "app/core/update/TLUpdateEngineV9.h"
+#include "app/progress/jobs/workplaceSubmission.h"
+#include "app/tools/icons/IcnsImageReader.h"
+
+#include "platform/system/PlatformHooks.h"
+#include "platform/ui/appkit/AppKitRuntime.h"
+#include "platform/ui/kernel/InputState.h"
+#include "shared/kit/UserInput.h"
+#include "shared/kit/gui/InteractionDialogs.h"
+#include "shared/signing/DocumentSigningAdapter.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+namespace ProgramWiring {
+
+namespace {
+
+// The kit's view of the keyboard and the clipboard: the framework's input
+// state (which tests script) and the system clipboard.
+class GuiUserInput : public Tarnkit::UserInput {
+public:
+    bool optionKeyDown() const override { return kx::ui::InputState::optionKey(); }
+    bool commandKeyDown() const override { return kx::ui::InputState::commandKey(); }
+    void setClipboardText(const QString& text) override { QGuiApplication::clipboard()->setText(text); }
+};
+
+// The platform, the kit and the services every window relies on.
+void wireFoundations()
+{
+    // Before any file item asks whether it is an alias.
+    kx::system::installPlatformHooks();
+    // The native classes, the bridge and the icon reader, before any window.
+    kx::ui::appkit::install();
+    AppKit::registerAppServices();
+    IcnsImageReader::registerReader();
+    // The bus before its users; system notifications reach it through the
+    // kit's observer.
+    twNotificationCenter::installBus();
+    twNotificationCenter::setOSNotificationSubscriber(
+        [](kx::ns::Handle center, const QString& name, twNotificationCenter::OSNotificationHandler handler,
+           kx::ns::Handle object) { Tarnkit::NSNotificationCenterAddObserver(center, name, std::move(handler), object); });
+    FileTypes1::start();
+    // The document's keychain services (teams rebuilt from their stored text,
+    // certificates found by label), with teams that listen on the bus.
+    Security::installDocumentSigningServices(codesigningTeam::Build::Application);
+    SecurityInterfaceImages::install();
+    kx::appkit::registerMailSharingService();
+    NSScroller::hack();
+    Tarnkit::installInteractionDialogs();
+    Tarnkit::registerUserInput(std::make_shared<GuiUserInput>());
+    // Job 3 hands its archive to the submission from here on.
+    workplace::installNotarizationClient();
+}
+
+// The shell's own services. Still empty: makeCrashDetector,
+// setDiagnosticsLogMessages, codesigningDiagnostics (the diagnostics), and
+// restoreWindows (start-up then makes the application's restoration object).
+void wireShellServices()
+{
+    shell::ShellServices& s = shell::services();
+    s.quickLookHack = [] { TWQLPreviewController::hack(); };
+    s.upgradeDocumentStructure = [](QString& reason) { return AppDataFolder::upgradeDocumentStructure(reason); };
+    s.dataAliasesFolder = [] { return AppDataFolder::dataAliasesFolder(); };
+    s.dataDocumentsFolder = [] { return AppDataFolder::dataDocumentsFolder(); };
+    s.openDocument = [](const kx::FileItem& file) { AppOpening::Event_OpenDocument(file); };
+    s.newDocument = [] { AppOpening::Event_NewDocument(); };
+}
+
+// One entry per window kind, registered from the window's folder. Still
+// empty, until those windows are built: document, log, packageTools,
+// propertyListEditor, creditsEditor, iconEditor, symbolImage, history,
+// preferences, helpViewer, update, share, about, exceptionReporter and
+// supportRequest. The parts that bring them also register here what lower
+// libraries ask of them: the restorable window classes
+// (appKitWindowRestora::registerWindowClass), the bundle items' file icons
+// (DocumentFileIcons, for the settings pages) and the help book manifest
+// (DocumentHelpManifest, for the help builder).
+void wireWindows()
+{
+    WindowRegistry& windows = WindowRegistry::instance();
+    windows.mailingList.showAtLaunch = [] { joinMailingListWindow::showAtLaunch(); };
+
+    // The update engine (below the windows) asks for its window object here;
+    // with no update window registered it runs on its own plain object.
+    TLUpdateEngineV9::setWindowFactory([]() -> TLUpdateEngineV9* {
+        const auto& make = WindowRegistry::instance().update.make;
+        return make ? make() : new TLUpdateEngineV9();
+    });
+}
+
+} // namespace
+
+void wire(App& app)
+{
+    wireFoundations();
+    // kx4: addresses act on the registry's windows and the hand-back.
+    app.setURLScheme(std::make_unique<AppURLScheme>(std::make_shared<ShellURLSchemeServices>()));
+    wireShellServices();
+    wireWindows();
+}
+
+} // namespace ProgramWiring

@@ -1,0 +1,160 @@
+// The program's wiring list, run as main runs it: every slot it has is filled
+// but those of windows and services not built yet, which are named here (each
+// later part removes its own names from the list); and what the list wires is
+// reached the way the program reaches it.
+#include "tests/app/shell/AppFixture.h"
+
+#include "app/core/kit/WindowRegistry.h"
+#include "app/core/update/TLUpdateEngineV9.h"
+#include "app/shell/ProgramWiring.h"
+
+#include "shared/document/DocumentSigningServices.h"
+#include "shared/document/kestrixDocument.h"
+#include "shared/document/kxdCodeSigning.h"
+
+#include "platform/ui/art/IcnsReader.h"
+#include "shared/kit/MessageDialog.h"
+#include "shared/kit/NotificationBus.h"
+
+#include <QSet>
+
+namespace kxtest {
+namespace {
+
+class ProgramWiringTest : public AppShellTest {
+protected:
+    void SetUp() override
+    {
+        AppShellTest::SetUp();
+        // No doubles: the program's own wiring alone.
+        shell::resetServices();
+        WindowRegistry::reset();
+        makeApp();
+    }
+    void TearDown() override
+    {
+        TLUpdateEngineV9::resetSharedState();
+        AppShellTest::TearDown();
+    }
+};
+
+TEST_F(ProgramWiringTest, EverySlotIsFilledButThoseNamedStillEmpty)
+{
+    const QStringList stillEmpty = {
+        // the diagnostics: crash detector, method logging, the report
+        "makeCrashDetector",
+        "setDiagnosticsLogMessages",
+        "codesigningDiagnostics",
+        // start-up makes the application's own restoration object meanwhile
+        "restoreWindows",
+        // windows not built yet
+        "windows.document.make",
+        "windows.log.open",
+        "windows.log.show",
+        "windows.log.append",
+        "windows.packageTools.make",
+        "windows.propertyListEditor.open",
+        "windows.creditsEditor.open",
+        "windows.iconEditor.open",
+        "windows.symbolImage.make",
+        "windows.history.show",
+        "windows.preferences.show",
+        "windows.helpViewer.available",
+        "windows.helpViewer.setSharingLinkHeader",
+        "windows.helpViewer.takeMenuItem",
+        "windows.helpViewer.showPage",
+        "windows.update.make",
+        "windows.share.show",
+        "windows.about.takeMenuItem",
+        "windows.exceptionReporter.report",
+        "windows.supportRequest.open",
+    };
+    QStringList empty;
+    QStringList all;
+    shell::ShellServices::forEachSlot([&](const char* name, auto slotOf) {
+        all << QString::fromLatin1(name);
+        if (!slotOf(shell::services()))
+            empty << all.last();
+    });
+    WindowRegistry::forEachSlot([&](const char* name, auto slotOf) {
+        all << QStringLiteral("windows.") + QString::fromLatin1(name);
+        if (!slotOf(WindowRegistry::instance()))
+            empty << all.last();
+    });
+    EXPECT_EQ(empty, stillEmpty);
+    // Each slot is walked once, under its own name.
+    EXPECT_EQ(QSet<QString>(all.begin(), all.end()).size(), all.size());
+    EXPECT_TRUE(all.contains("windows.mailingList.showAtLaunch"));
+}
+
+// The hooks the list installs first are in place.
+TEST_F(ProgramWiringTest, FoundationsAreInstalled)
+{
+    EXPECT_TRUE(twNotificationCenter::bus());
+    EXPECT_TRUE(kx::ui::hasIcnsReader());
+    EXPECT_TRUE(Tarnkit::dialogService());
+}
+
+// A document's signing team comes back from its saved text: the keychain
+// services behind the document are the program's (without them every team
+// and every imported signing identity was lost with a logged error).
+TEST_F(ProgramWiringTest, DocumentsRebuildTheirTeamsThroughTheKeychain)
+{
+    DocumentSigningServices* services = DocumentSigningServices::services();
+    ASSERT_TRUE(services);
+    const std::shared_ptr<DocumentSigningTeam> team = services->newTeam();
+    ASSERT_TRUE(team);
+    team->setName("Sample Dev Ltd");
+    team->setID("A1B2C3D4E5");
+
+    const QString path = m_sandbox.path("Sample.kx4");
+    auto document = kestrixDocument::create();
+    document->setFile(kx::FileItem(path));
+    document->codesigning()->setTeam(team);
+    QString error;
+    ASSERT_TRUE(document->save(error)) << error.toStdString();
+
+    const auto reopened = kestrixDocument::createWithFile(kx::FileItem(path), error);
+    ASSERT_TRUE(reopened) << error.toStdString();
+    const std::shared_ptr<DocumentSigningTeam> rebuilt = reopened->codesigning()->team();
+    ASSERT_TRUE(rebuilt);
+    EXPECT_EQ(rebuilt->name(), "Sample Dev Ltd");
+    EXPECT_EQ(rebuilt->ID(), "A1B2C3D4E5");
+    EXPECT_TRUE(logLines("Error recreating team").isEmpty()) << logLines("team").join('\n').toStdString();
+}
+
+// A kx4: argument goes straight to the application's URL scheme, whose log
+// address asks the registry's log window (none yet: the line of an empty slot).
+TEST_F(ProgramWiringTest, AddressArgumentsReachTheSchemeAndItTheRegistry)
+{
+    app->handleArguments({"kx4://logID=Build&log=first%20line"});
+    EXPECT_TRUE(logLines("App.HandleAppleEvent no URL handler").isEmpty());
+    EXPECT_EQ(logLines("App.HandleAppleEvent no log window for \"Build\"").size(), 1);
+
+    QStringList appended;
+    WindowRegistry::instance().log.append = [&](const QString& title, const QString& text) {
+        appended << title + "|" + text;
+    };
+    app->handleArguments({"kx4://logID=Build&log=second"});
+    EXPECT_EQ(appended, QStringList{"Build|second"});
+}
+
+// The update engine makes its window object through the registry, and its
+// own plain one while the registry has none.
+TEST_F(ProgramWiringTest, TheUpdateEngineAsksTheRegistryForItsWindow)
+{
+    ASSERT_TRUE(TLUpdateEngineV9::sharedUpdateWindow());
+
+    TLUpdateEngineV9::resetSharedState();
+    TLUpdateEngineV9* registered = nullptr;
+    WindowRegistry::instance().update.make = [&registered] {
+        registered = new TLUpdateEngineV9();
+        return registered;
+    };
+    ProgramWiring::wire(*app);
+    EXPECT_EQ(TLUpdateEngineV9::sharedUpdateWindow(), registered);
+    EXPECT_TRUE(registered);
+}
+
+} // namespace
+} // namespace kxtest
