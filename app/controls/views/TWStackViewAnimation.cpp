@@ -54,7 +54,7 @@ void TWStackView::animateAllRowsIn(std::int64_t kind)
     };
     animating = animator.identifier;
 
-    const double y0 = m_content->top() - m_scrollPosition + insets.top;
+    const double y0 = m_content->top() - m_scrolling.position + insets.top;
     const double x0 = hPadding + insets.left;
     double P = 0, Q = 0, L = x0;
     switch (kind) {

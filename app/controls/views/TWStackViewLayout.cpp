@@ -96,7 +96,7 @@ void TWStackView::updateLayoutInternal(bool animate, TWStackViewItem* leaveOut, 
     }
 
     const double visibleTop = m_content->top() + insets.top;
-    double y = m_content->top() - m_scrollPosition + insets.top;
+    double y = m_content->top() - m_scrolling.position + insets.top;
     const double left = insets.left + hPadding;
     m_altRowFillerPre->setTop(std::trunc(y - m_altRowFillerPre->height()));
 
