@@ -3,6 +3,7 @@
 // timer on a manual clock, and a white window to place the lists in.
 #pragma once
 
+#include "tests/app/controls/ControlsKit.h"
 #include "tests/support/GuiFixture.h"
 
 #include "app/core/appkit/macOSThemeColors.h"
@@ -32,9 +33,7 @@ protected:
         AppKit::registerGuiServices();
         startAt(QString::fromLatin1(Sandbox::kDefaultMacOSVersion));
         bus = twNotificationCenter::installBus();
-        window = std::make_shared<kx::ui::Window>();
-        window->setBounds(100, 100, 300, 400);
-        window->setBackgroundColor(kx::Color{255, 255, 255, 0});
+        window = whiteWindow(300, 400);
     }
     void TearDown() override
     {
@@ -50,9 +49,7 @@ protected:
     // The kit's start-up flags at that system version.
     void startAt(const QString& version)
     {
-        m_sandbox.setMacOSVersion(version);
-        Tarnkit::setConsoleProgram(true);
-        Tarnkit::initWithArguments();
+        startKitAt(m_sandbox, version);
         macOSThemeColors::needsUpdating = true;
     }
 

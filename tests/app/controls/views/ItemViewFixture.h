@@ -3,6 +3,7 @@
 // a clock runner, and readers of native boxes and their colours.
 #pragma once
 
+#include "tests/app/controls/ControlsKit.h"
 #include "tests/support/GuiFixture.h"
 
 #include "app/controls/wrappers/TWControlAnimator.h"
@@ -37,15 +38,11 @@ protected:
         kx::Clock::install(&clock);
         kx::ui::appkit::install();
         AppKit::registerGuiServices();
-        m_sandbox.setMacOSVersion(QString::fromLatin1(Sandbox::kDefaultMacOSVersion));
-        Tarnkit::setConsoleProgram(true);
-        Tarnkit::initWithArguments();
+        startKitAt(m_sandbox, QString::fromLatin1(Sandbox::kDefaultMacOSVersion));
         bus = twNotificationCenter::installBus();
         TWControlAnimator::defaultTimingFunction = QStringLiteral("linear");
         TWControlAnimator::defaultAnimationDuration = 0.3;
-        window = std::make_shared<kx::ui::Window>();
-        window->setBounds(100, 100, 400, 500);
-        window->setBackgroundColor(kx::Color{255, 255, 255, 0});
+        window = whiteWindow(400, 500);
     }
     void TearDown() override
     {
