@@ -354,6 +354,14 @@ Expected<QByteArray, SigningFailure> CodeSigner::signMachOBytes(const QByteArray
     return fat.serialize();
 }
 
+Expected<QByteArray, SigningFailure> CodeSigner::signMachOFileBytes(const QString& path, const Item& item, QString& format) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Unexpected(failure(file.errorString()));
+    return signMachOBytes(file.readAll(), item, format);
+}
+
 Expected<SigningResult, SigningFailure> CodeSigner::signMachOFile(const QString& path) const
 {
     auto existing = SignedItem::read(path);
@@ -383,11 +391,8 @@ Expected<SigningResult, SigningFailure> CodeSigner::signMachOFile(const QString&
     }
     item.identifier = chosenIdentifier(m_settings, implicit).toUtf8();
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Unexpected(failure(file.errorString()));
     QString format;
-    auto signedBytes = signMachOBytes(file.readAll(), item, format);
+    auto signedBytes = signMachOFileBytes(path, item, format);
     if (!signedBytes)
         return Unexpected(signedBytes.error());
     if (!m_settings.dryRun) {
@@ -423,11 +428,8 @@ Expected<SigningResult, SigningFailure> CodeSigner::signBundle(const QString& pa
     item.externalFiles.insert(1, layout->infoPlistBytes);
     item.externalFiles.insert(3, sealBytes);
 
-    QFile file(layout->executablePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return Unexpected(failure(file.errorString()));
     QString machO;
-    auto signedBytes = signMachOBytes(file.readAll(), item, machO);
+    auto signedBytes = signMachOFileBytes(layout->executablePath, item, machO);
     if (!signedBytes)
         return Unexpected(signedBytes.error());
     if (!m_settings.dryRun) {
