@@ -31,6 +31,7 @@
 #include <vector>
 
 class NSScroller;
+class TWControlAnimator;
 class TWDropRing;
 
 class TWStackView : public kx::ui::ContainerControl {
@@ -181,6 +182,9 @@ private:
     void vScrollbarValueChanged();
     void vScrollbarStyleChanged();
     void endScrollGesture(const QString& identifier);
+    // Makes the animation the view's own: its timing function, and `animating`
+    // naming it until it completes (while the view lives).
+    void ownAnimation(TWControlAnimator& animator);
     void dampedMove(double delta);
     void altRowFillerPreOpen();
     void altRowFillerPostOpen();

@@ -78,14 +78,7 @@ void TWStackView::updateLayoutInternal(bool animate, TWStackViewItem* leaveOut, 
     std::unique_ptr<TWControlAnimator> animator;
     if (animate && animationWillUse()) {
         animator = std::make_unique<TWControlAnimator>(reason);
-        if (!animationTimingFunction.isEmpty())
-            animator->setTimingFunction(animationTimingFunction);
-        std::weak_ptr<kx::ui::Control> view = guard();
-        animator->completionHandler = [this, view] {
-            if (!view.expired())
-                animationCallBack();
-        };
-        animating = animator->identifier;
+        ownAnimation(*animator);
         if (m_altRowFillerPre->visible())
             animator->register_(m_altRowFillerPre, 0);
         for (TWStackViewItem* row : items)

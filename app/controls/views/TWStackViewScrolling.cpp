@@ -152,14 +152,7 @@ void TWStackView::endScrollGesture(const QString& identifier)
     if (m_scrolling.position != double(m_vScrollbar->value())) {
         TWControlAnimator animator(identifier);
         animator.setDuration(0.5);
-        if (!animationTimingFunction.isEmpty())
-            animator.setTimingFunction(animationTimingFunction);
-        std::weak_ptr<kx::ui::Control> view = guard();
-        animator.completionHandler = [this, view] {
-            if (!view.expired())
-                animationCallBack();
-        };
-        animating = animator.identifier;
+        ownAnimation(animator);
         for (TWStackViewItem* row : items)
             animator.register_(static_cast<kx::ui::ContainerControl*>(row), 0);
         animator.register_(m_altRowFillerPre, 0);
