@@ -37,19 +37,6 @@ kx::ns::Ref<kx::ns::Url> chosenURL(const QString& path)
     return kx::ns::Url::fileURLWithPath(path, QFileInfo(path).isDir());
 }
 
-// The strings of an array; anything else in it is left out.
-QStringList strings(const kx::ns::Array* array)
-{
-    QStringList list;
-    if (!array)
-        return list;
-    for (const auto& object : array->objects()) {
-        if (auto* text = kx::ns::objectCast<kx::ns::String>(object.get()))
-            list << text->value();
-    }
-    return list;
-}
-
 void installMethods(const kx::ns::Class* cls)
 {
     using P = NativeOpenPanel;
@@ -112,7 +99,8 @@ kx::ns::Ref<kx::ns::Array> NativeOpenPanel::allowedFileTypes() const
 
 void NativeOpenPanel::setAllowedFileTypes(const kx::ns::Ref<kx::ns::Array>& types)
 {
-    settings().allowedFileTypes = strings(types.get());
+    // Only the strings: an open panel has no use for other items' descriptions.
+    settings().allowedFileTypes = texts(types.get(), false);
 }
 
 kx::ns::Ref<kx::ns::Array> NativeOpenPanel::URLs() const

@@ -17,20 +17,6 @@ namespace {
 
 using receiver::valueOf;
 
-QStringList texts(const kx::ns::Array* array)
-{
-    QStringList list;
-    if (!array)
-        return list;
-    for (const auto& object : array->objects()) {
-        if (auto* text = kx::ns::objectCast<kx::ns::String>(object.get()))
-            list << text->value();
-        else if (object)
-            list << object->description();
-    }
-    return list;
-}
-
 kx::ns::Ref<kx::ns::Array> arrayFromValue(const QVariant& value)
 {
     return kx::ns::Ref<kx::ns::Array>(kx::ns::objectCast<kx::ns::Array>(kx::ns::objectFromValue(value)));
@@ -186,6 +172,20 @@ NativeSavePanel* NativeSavePanel::fromObject(kx::ns::Object* object)
     return dynamic_cast<NativeSavePanel*>(object);
 }
 
+QStringList NativeSavePanel::texts(const kx::ns::Array* array, bool describeOthers)
+{
+    QStringList list;
+    if (!array)
+        return list;
+    for (const auto& object : array->objects()) {
+        if (auto* text = kx::ns::objectCast<kx::ns::String>(object.get()))
+            list << text->value();
+        else if (object && describeOthers)
+            list << object->description();
+    }
+    return list;
+}
+
 kx::ns::Ref<kx::ns::Url> NativeSavePanel::directoryURL() const
 {
     if (m_settings.directory.isEmpty())
@@ -204,13 +204,13 @@ void NativeSavePanel::setDirectoryURL(const kx::ns::Url* url)
 void NativeSavePanel::setAllowedFileTypes(const kx::ns::Ref<kx::ns::Array>& types)
 {
     m_allowedFileTypes = types ? kx::ns::Array::make(types->objects()) : nullptr;
-    m_settings.allowedFileTypes = texts(types.get());
+    m_settings.allowedFileTypes = texts(types.get(), true);
 }
 
 void NativeSavePanel::setTagNames(const kx::ns::Ref<kx::ns::Array>& names)
 {
     m_tagNames = names ? kx::ns::Array::make(names->objects()) : nullptr;
-    m_settings.tagNames = texts(names.get());
+    m_settings.tagNames = texts(names.get(), true);
 }
 
 Handle NativeSavePanel::accessoryView() const

@@ -85,6 +85,9 @@ protected:
     // An instance of `cls`, NSSavePanel or a subclass of it.
     explicit NativeSavePanel(const kx::ns::Class* cls);
     void setVisible(bool visible) { m_visible = visible; }
+    // The texts of an array's strings; other items give their description,
+    // or are left out unless `describeOthers`.
+    static QStringList texts(const kx::ns::Array* array, bool describeOthers);
 
 private:
 
