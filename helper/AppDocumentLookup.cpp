@@ -4,6 +4,7 @@
 #include "helper/App.h"
 
 #include "shared/document/DocumentSourceApplication.h"
+#include "shared/kit/DataFolderSetting.h"
 #include "shared/kit/FileLinks.h"
 #include "shared/kit/FileNames.h"
 #include "shared/kit/LetterCase.h"
@@ -11,17 +12,12 @@
 
 #include "platform/core/SystemLog.h"
 #include "platform/foundation/Url.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/system/StandardFolders.h"
 
 #include <QDir>
 
 namespace {
 
-// The GUI's identifier: the name of its defaults suite and of its folder in
-// Application Support, which both programs share.
-const QString kGUIIdentifier = QStringLiteral("com.tarnwell.kestrix4RG2");
-const QString kDataFolderKey = QStringLiteral("dataRepositryURL");
 const QString kDefaultDataFolder = QStringLiteral("Kestrix 4 Data");
 
 // The folder, with missing parents, unless it is there already.
@@ -54,7 +50,8 @@ kx::FileItem App::folderAppSupport()
             kx::SystemLog::write(QStringLiteral("App.folderAppSupport Application Support folder is NIL."));
             return {};
         }
-        mfolderAppSupport = kx::FileItem(support).child(kGUIIdentifier);
+        // The GUI's folder, which both programs share.
+        mfolderAppSupport = kx::FileItem(support).child(DataFolderSetting::kDomain);
         mfolderAppSupportKnown = true;
     }
     if (mfolderAppSupport.exists())
@@ -68,29 +65,16 @@ kx::FileItem App::folderAppSupport()
 
 kx::FileItem App::dataFolder()
 {
-    const kx::ns::Ref<kx::ns::UserDefaults> defaults = kx::ns::UserDefaults::make(kGUIIdentifier);
-    const kx::ns::Ref<kx::ns::Object> stored = defaults ? defaults->objectForKey(kDataFolderKey) : nullptr;
-    if (stored) {
-        const kx::Variant value = Tarnkit::RadoValue(stored);
-        kx::FileItem folder;
+    if (const kx::ns::Ref<kx::ns::Object> stored = DataFolderSetting::stored()) {
+        const QString path = DataFolderSetting::path(stored);
+        const kx::FileItem folder = path.isEmpty() ? kx::FileItem() : kx::FileItem(path);
+        if (!folder.isNull() && folder.exists() && folder.isFolder())
+            return folder;
         QString shownPath;
         if (const auto* url = kx::ns::objectCast<const kx::ns::Url>(stored.get()))
             shownPath = url->path();
-        if (value.isFileItem()) {
-            folder = value.toFileItem();
-        } else if (value.toString().startsWith(QStringLiteral("file://"))) {
-            folder = kx::FileItem::fromURL(value.toString());
-        } else if (value.toString() == QStringLiteral("~") || value.toString().startsWith(QStringLiteral("~/"))) {
-            // The defaults' URL setter keeps a file URL as its path with the
-            // home folder abbreviated.
-            folder = kx::FileItem(kx::system::folders::home() + value.toString().mid(1));
-        } else if (value.toString().startsWith(QLatin1Char('/'))) {
-            folder = kx::FileItem(value.toString());
-        }
-        if (!folder.isNull() && folder.exists() && folder.isFolder())
-            return folder;
         if (shownPath.isEmpty())
-            shownPath = folder.isNull() ? value.toString() : folder.nativePath();
+            shownPath = folder.isNull() ? Tarnkit::RadoValue(stored).toString() : folder.nativePath();
         printPlain(QStringLiteral("Kestrix Data folder cannot be found at \"") + shownPath
                    + QStringLiteral("\" reverting to default location. ")
                    + QStringLiteral("Please correct in the Kestrix 4 application, preferences."));

@@ -3,19 +3,18 @@
 #include "app/shell/AppDataFolder.h"
 
 #include "shared/document/DocumentSourceApplication.h"
+#include "shared/kit/DataFolderSetting.h"
 #include "shared/kit/FileLinks.h"
 #include "shared/kit/FileNames.h"
 #include "shared/kit/FileOperations.h"
 #include "shared/kit/LetterCase.h"
 #include "shared/kit/NotificationBus.h"
-#include "shared/kit/RadoValue.h"
 #include "app/core/services/sharedStrings.h"
 
 #include "platform/core/ExtendedAttributes.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/core/SystemLog.h"
 #include "platform/foundation/String.h"
-#include "platform/foundation/Url.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/ui/interaction/Interaction.h"
@@ -44,38 +43,6 @@ const QString kOldAliasName = QStringLiteral("document alias");
 kx::ns::Ref<kx::ns::UserDefaults> defaults()
 {
     return kx::ns::UserDefaults::make(kGUIIdentifier);
-}
-
-// What the defaults' URL setter stores for a file URL: its path, the home
-// folder abbreviated to "~".
-QString storedForm(const QString& path)
-{
-    const QString home = QDir::cleanPath(kx::system::folders::home());
-    const QString clean = QDir::cleanPath(path);
-    if (!home.isEmpty() && home != QStringLiteral("/")) {
-        if (clean == home)
-            return QStringLiteral("~");
-        if (clean.startsWith(home + QLatin1Char('/')))
-            return QStringLiteral("~") + clean.mid(home.size());
-    }
-    return clean;
-}
-
-// The stored value read back as the URL getter does: a tilde path, an
-// absolute path, a file URL text or a URL object. Empty for anything else.
-QString storedPath(const kx::ns::Ref<kx::ns::Object>& stored)
-{
-    if (const auto* url = kx::ns::objectCast<const kx::ns::Url>(stored.get()))
-        return url->url().isLocalFile() ? url->url().toLocalFile() : QString();
-    const kx::Variant value = Tarnkit::RadoValue(stored);
-    if (value.isFileItem())
-        return value.toFileItem().nativePath();
-    const QString text = value.toString();
-    if (text.startsWith(QStringLiteral("file://")))
-        return kx::FileItem::fromURL(text).nativePath();
-    if (text == QStringLiteral("~") || text.startsWith(QStringLiteral("~/")))
-        return kx::system::folders::home() + text.mid(1);
-    return text.startsWith(QLatin1Char('/')) ? text : QString();
 }
 
 void makeFolder(kx::FileItem folder)
@@ -164,7 +131,7 @@ kx::FileItem dataFolder()
     if (!stored)
         return defaultDataFolder();
 
-    const QString path = storedPath(stored);
+    const QString path = DataFolderSetting::path(stored);
     if (!path.isEmpty()) {
         kx::FileItem folder(path);
         if (folder.exists() && folder.isFolder())
@@ -206,7 +173,7 @@ void setDataFolder(const kx::FileItem& folder)
         twNotificationCenter::send(kDataFolderMoved, kx::Variant());
         return;
     }
-    store->setObject(kx::ns::String::make(storedForm(folder.nativePath())), kDataFolderKey);
+    store->setObject(kx::ns::String::make(DataFolderSetting::storedForm(folder.nativePath())), kDataFolderKey);
     twNotificationCenter::send(kDataFolderMoved, kx::Variant(folder));
 }
 

@@ -14,6 +14,8 @@
 // the previous product generation's data. Main thread only.
 #pragma once
 
+#include "shared/kit/DataFolderSetting.h"
+
 #include "platform/core/FileItem.h"
 
 #include <QString>
@@ -24,8 +26,8 @@ namespace AppDataFolder {
 
 // The GUI's bundle identifier: its defaults domain and its folder in
 // Application Support (the helper uses the same).
-inline const QString kGUIIdentifier = QStringLiteral("com.tarnwell.kestrix4RG2");
-inline const QString kDataFolderKey = QStringLiteral("dataRepositryURL");
+inline const QString& kGUIIdentifier = DataFolderSetting::kDomain;
+inline const QString& kDataFolderKey = DataFolderSetting::kKey;
 inline const QString kDataFolderMoved = QStringLiteral("com.tarnwell.kestrix4.dataFolderMoved");
 
 // The data folder. A stored place that is gone (or is no folder) asks the

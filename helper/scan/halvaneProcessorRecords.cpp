@@ -152,25 +152,22 @@ std::unique_ptr<kx::SQLiteRowSet> halvaneProcessor::itemFindCore(const QString& 
         return nullptr;
     }
     const SplitPath split = splitPath(path);
-    std::unique_ptr<kx::SQLiteRowSet> rows =
-        data->select(QStringLiteral("SELECT * FROM files WHERE parentPath = ? AND name = ? ORDER BY id"),
-                     {split.parent, split.name});
-    if (!rows) {
-        handleDatabaseError(place, QString());
-        return nullptr;
+    // As written first, then ignoring the letter case of ASCII letters.
+    const std::pair<QString, QList<kx::Variant>> queries[] = {
+        {QStringLiteral("SELECT * FROM files WHERE parentPath = ? AND name = ? ORDER BY id"), {split.parent, split.name}},
+        {QStringLiteral("SELECT * FROM files WHERE lower(parentPath) = ? AND lower(name) = ? ORDER BY id"),
+         {asciiLower(split.parent), asciiLower(split.name)}},
+    };
+    for (const auto& [query, values] : queries) {
+        std::unique_ptr<kx::SQLiteRowSet> rows = data->select(query, values);
+        if (!rows) {
+            handleDatabaseError(place, QString());
+            return nullptr;
+        }
+        if (!rows->atEnd())
+            return rows;
+        rows->close();
     }
-    if (!rows->atEnd())
-        return rows;
-    rows->close();
-    rows = data->select(QStringLiteral("SELECT * FROM files WHERE lower(parentPath) = ? AND lower(name) = ? ORDER BY id"),
-                        {asciiLower(split.parent), asciiLower(split.name)});
-    if (!rows) {
-        handleDatabaseError(place, QString());
-        return nullptr;
-    }
-    if (!rows->atEnd())
-        return rows;
-    rows->close();
     return nullptr;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QtEndian>
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -60,7 +61,7 @@ void BinaryStream::write(const QByteArray& bytes)
         if (!m_file->isOpen())
             raiseIOError(EBADF, m_path);
         if (!m_file->seek(m_position) || m_file->write(bytes) != bytes.size())
-            raiseIOError(errno ? errno : EIO, m_path);
+            raiseLastIOError(m_path);
     } else {
         if (m_block.size() < m_position + bytes.size())
             m_block.setSize(m_position + bytes.size());
@@ -91,56 +92,26 @@ quint16 BinaryStream::readUInt16() { return readNumber<quint16>(); }
 quint32 BinaryStream::readUInt32() { return readNumber<quint32>(); }
 quint64 BinaryStream::readUInt64() { return readNumber<quint64>(); }
 
-float BinaryStream::readSingle()
-{
-    const quint32 bits = readUInt32();
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-double BinaryStream::readDouble()
-{
-    const quint64 bits = readUInt64();
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
+// Floating-point numbers travel as the integers of their bits.
+float BinaryStream::readSingle() { return std::bit_cast<float>(readUInt32()); }
+double BinaryStream::readDouble() { return std::bit_cast<double>(readUInt64()); }
 
 void BinaryStream::writeUInt8(quint8 value) { writeNumber(value); }
 void BinaryStream::writeUInt16(quint16 value) { writeNumber(value); }
 void BinaryStream::writeUInt32(quint32 value) { writeNumber(value); }
 void BinaryStream::writeUInt64(quint64 value) { writeNumber(value); }
 
-void BinaryStream::writeSingle(float value)
-{
-    quint32 bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    writeUInt32(bits);
-}
-
-void BinaryStream::writeDouble(double value)
-{
-    quint64 bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    writeUInt64(bits);
-}
+void BinaryStream::writeSingle(float value) { writeUInt32(std::bit_cast<quint32>(value)); }
+void BinaryStream::writeDouble(double value) { writeUInt64(std::bit_cast<quint64>(value)); }
 
 void BinaryStream::flush()
 {
-    if (m_file && !m_file->flush())
-        raiseIOError(errno ? errno : EIO, m_path);
+    flushFile(m_file.get(), m_path);
 }
 
 void BinaryStream::close()
 {
-    if (!m_file)
-        return;
-    const bool flushed = m_file->flush();
-    m_file->close();
-    m_file.reset();
-    if (!flushed)
-        raiseIOError(errno ? errno : EIO, m_path);
+    closeFile(m_file, m_path);
 }
 
 } // namespace kx

@@ -15,6 +15,28 @@ void raiseIOError(int error, const QString& path)
     throw IOException(QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(": ") + path, error);
 }
 
+void raiseLastIOError(const QString& path)
+{
+    raiseIOError(errno ? errno : EIO, path);
+}
+
+void flushFile(QFile* file, const QString& path)
+{
+    if (file && !file->flush())
+        raiseLastIOError(path);
+}
+
+void closeFile(std::unique_ptr<QFile>& file, const QString& path)
+{
+    if (!file)
+        return;
+    const bool flushed = file->flush();
+    file->close();
+    file.reset();
+    if (!flushed)
+        raiseLastIOError(path);
+}
+
 std::unique_ptr<QFile> openFile(const FileItem& file, FileAccess access)
 {
     if (file.isNull())

@@ -17,5 +17,13 @@ enum class FileAccess { Read, ReadWrite, CreateTruncate, Append };
 std::unique_ptr<QFile> openFile(const FileItem& file, FileAccess access);
 
 [[noreturn]] void raiseIOError(int error, const QString& path);
+// The error the system reported last (EIO when it set none).
+[[noreturn]] void raiseLastIOError(const QString& path);
+
+// What a stream's file still buffers, written out; IOException when it cannot be.
+void flushFile(QFile* file, const QString& path);
+// Flushes and closes the file and lets it go; IOException when the buffered
+// bytes could not be written (the file is closed either way). Nothing for none.
+void closeFile(std::unique_ptr<QFile>& file, const QString& path);
 
 } // namespace kx

@@ -4,6 +4,7 @@
 
 #include <QtEndian>
 
+#include <bit>
 #include <cstring>
 
 namespace kx {
@@ -96,35 +97,11 @@ KX_MEMORYBLOCK_NUMBER(quint32, uint32, setUInt32)
 KX_MEMORYBLOCK_NUMBER(quint64, uint64, setUInt64)
 #undef KX_MEMORYBLOCK_NUMBER
 
-float MemoryBlock::singleValue(qsizetype offset) const
-{
-    const quint32 bits = uint32(offset);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-void MemoryBlock::setSingleValue(qsizetype offset, float value)
-{
-    quint32 bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    setUInt32(offset, bits);
-}
-
-double MemoryBlock::doubleValue(qsizetype offset) const
-{
-    const quint64 bits = uint64(offset);
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-void MemoryBlock::setDoubleValue(qsizetype offset, double value)
-{
-    quint64 bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    setUInt64(offset, bits);
-}
+// Floating-point numbers travel as the integers of their bits.
+float MemoryBlock::singleValue(qsizetype offset) const { return std::bit_cast<float>(uint32(offset)); }
+void MemoryBlock::setSingleValue(qsizetype offset, float value) { setUInt32(offset, std::bit_cast<quint32>(value)); }
+double MemoryBlock::doubleValue(qsizetype offset) const { return std::bit_cast<double>(uint64(offset)); }
+void MemoryBlock::setDoubleValue(qsizetype offset, double value) { setUInt64(offset, std::bit_cast<quint64>(value)); }
 
 QByteArray MemoryBlock::bytes(qsizetype offset, qsizetype length) const
 {

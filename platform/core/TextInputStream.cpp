@@ -2,8 +2,6 @@
 
 #include "platform/core/FileOpen.h"
 
-#include <cerrno>
-
 namespace kx {
 
 TextInputStream TextInputStream::open(const FileItem& file)
@@ -11,7 +9,7 @@ TextInputStream TextInputStream::open(const FileItem& file)
     const std::unique_ptr<QFile> handle = openFile(file, FileAccess::Read);
     QByteArray bytes = handle->readAll();
     if (handle->error() != QFileDevice::NoError)
-        raiseIOError(errno ? errno : EIO, file.nativePath());
+        raiseLastIOError(file.nativePath());
     return TextInputStream(std::move(bytes));
 }
 

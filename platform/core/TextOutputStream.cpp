@@ -33,7 +33,7 @@ void TextOutputStream::write(const QString& text)
         raiseIOError(EBADF, m_path);
     const QByteArray bytes = text.toUtf8();
     if (m_file->write(bytes) != bytes.size())
-        raiseIOError(errno ? errno : EIO, m_path);
+        raiseLastIOError(m_path);
 }
 
 void TextOutputStream::writeLine(const QString& text)
@@ -43,19 +43,12 @@ void TextOutputStream::writeLine(const QString& text)
 
 void TextOutputStream::flush()
 {
-    if (m_file && !m_file->flush())
-        raiseIOError(errno ? errno : EIO, m_path);
+    flushFile(m_file.get(), m_path);
 }
 
 void TextOutputStream::close()
 {
-    if (!m_file)
-        return;
-    const bool flushed = m_file->flush();
-    m_file->close();
-    m_file.reset();
-    if (!flushed)
-        raiseIOError(errno ? errno : EIO, m_path);
+    closeFile(m_file, m_path);
 }
 
 } // namespace kx

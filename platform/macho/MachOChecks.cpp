@@ -72,28 +72,37 @@ kx::Expected<void> checkLoadCommandLayout(quint64 index, int slice, const QByteA
     return {};
 }
 
+// The checked reader's wording of a broken list: the command, its slice and the field.
+QString brokenList(const LoadCommandBreak& broken, int slice, quint64 sizeOfCommands)
+{
+    const LoadCommand& command = broken.command;
+    switch (broken.kind) {
+    case LoadCommandBreak::Kind::HeadOutside:
+        return QStringLiteral("load command %1 of slice %2: extends past sizeofcmds %3")
+            .arg(number(command.index), QString::number(slice), number(sizeOfCommands));
+    case LoadCommandBreak::Kind::SizeBelowHead:
+        return commandPrefix(command.index, command.cmd, slice) + QStringLiteral("cmdsize %1 is below 8").arg(number(command.cmdsize));
+    case LoadCommandBreak::Kind::SizeMisaligned:
+    case LoadCommandBreak::Kind::PastList:
+        break;
+    }
+    return commandPrefix(command.index, command.cmd, slice)
+           + QStringLiteral("cmdsize %1 extends past sizeofcmds %2").arg(number(command.cmdsize), number(sizeOfCommands));
+}
+
 kx::Expected<void> checkLoadCommandList(const ByteSource& file, int slice, quint64 start, quint64 count,
                                         quint64 sizeOfCommands, bool little)
 {
+    // Only the list itself, with no alignment asked of the sizes.
     const QByteArray commands = file.readAt(start, sizeOfCommands);
-    quint64 position = 0;
-    for (quint64 index = 0; index < count; ++index) {
-        if (sizeOfCommands - position < 8)
-            return kx::unexpected(QStringLiteral("load command %1 of slice %2: extends past sizeofcmds %3")
-                                      .arg(number(index), QString::number(slice), number(sizeOfCommands)));
-        const quint32 cmd = MachOBytes::value<quint32>(commands, position, little);
-        const quint64 cmdsize = MachOBytes::value<quint32>(commands, position + 4, little);
-        if (cmdsize < 8)
-            return kx::unexpected(commandPrefix(index, cmd, slice)
-                                  + QStringLiteral("cmdsize %1 is below 8").arg(number(cmdsize)));
-        if (cmdsize > sizeOfCommands - position)
-            return kx::unexpected(commandPrefix(index, cmd, slice)
-                                  + QStringLiteral("cmdsize %1 extends past sizeofcmds %2")
-                                        .arg(number(cmdsize), number(sizeOfCommands)));
-        if (auto layout = checkLoadCommandLayout(index, slice, commands.mid(qsizetype(position), qsizetype(cmdsize)), little); !layout)
+    LoadCommandWalk walk(commands, little, {0, sizeOfCommands, count});
+    for (const LoadCommand& command : walk) {
+        const QByteArray bytes = commands.mid(qsizetype(command.at), qsizetype(command.cmdsize));
+        if (auto layout = checkLoadCommandLayout(command.index, slice, bytes, little); !layout)
             return layout;
-        position += cmdsize;
     }
+    if (const auto& broken = walk.broken())
+        return kx::unexpected(brokenList(*broken, slice, sizeOfCommands));
     return {};
 }
 

@@ -55,10 +55,15 @@ const char* Cursor::take(std::uint64_t at, std::uint64_t length, const QString& 
         return nullptr;
     const std::uint64_t total = size();
     if (at > total || length > total - at) {
-        fail(QStringLiteral("%1 at offset %2 extends past the end of the file").arg(field).arg(at));
+        fail(pastEnd(field, at));
         return nullptr;
     }
     return m_bytes.data() + at;
+}
+
+QString Cursor::pastEnd(const QString& field, std::uint64_t at)
+{
+    return QStringLiteral("%1 at offset %2 extends past the end of the file").arg(field).arg(at);
 }
 
 void Cursor::fail(const QString& reason)
@@ -196,17 +201,9 @@ SliceHeader readCheckedHeader(const ByteSource& source, std::uint64_t offset)
 QList<LoadCommand> walkCommands(QByteArrayView list, bool littleEndian, std::uint64_t limit)
 {
     QList<LoadCommand> commands;
-    Cursor cursor(list, littleEndian);
-    const std::uint64_t available = cursor.size();
-    std::uint64_t position = 0;
-    for (std::uint64_t i = 0; i < limit && available - position >= 8; ++i) {
-        const std::uint32_t cmd = cursor.u32(position);
-        const std::uint32_t cmdsize = cursor.u32(position + 4);
-        if (cmdsize < 8 || cmdsize > available - position)
-            break;
-        commands.append({cmd, cmdsize, position});
-        position += cmdsize;
-    }
+    LoadCommandWalk walk(list, littleEndian, {0, std::uint64_t(list.size()), limit});
+    for (const LoadCommand& command : walk)
+        commands.append(command);
     return commands;
 }
 

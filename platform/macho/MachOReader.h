@@ -6,11 +6,13 @@
 // a static-library slice), with one message naming the slice, the load command
 // and the field (MachOChecks). The smaller pieces below are for readers that
 // take the structure apart themselves and give their own verdicts: the fat
-// table as the file states it, a slice header, a lenient walk of the load
-// commands, and a cursor of bounds-checked fields that keeps the first failure.
+// table as the file states it, a slice header, a lenient list of the load
+// commands (LoadCommandWalk is the walk itself, with its breaks), and a cursor
+// of bounds-checked fields that keeps the first failure.
 #pragma once
 
 #include "platform/core/Expected.h"
+#include "platform/macho/LoadCommandWalk.h"
 #include "platform/macho/MachOSource.h"
 
 #include <QByteArray>
@@ -51,6 +53,7 @@ public:
     bool ok() const { return !m_failed; }
     // "<field> at offset N extends past the end of the file".
     const QString& error() const { return m_error; }
+    static QString pastEnd(const QString& field, std::uint64_t at);
     void fail(const QString& reason);
     std::uint64_t size() const { return std::uint64_t(m_bytes.size()); }
     void setLittleEndian(bool little) { m_little = little; }
@@ -103,14 +106,8 @@ std::optional<SliceHeader> readSliceHeader(const ByteSource& source, std::uint64
 // as a 32-bit big-endian header, and fields past the end read as zero.
 SliceHeader readCheckedHeader(const ByteSource& source, std::uint64_t offset);
 
-// One load command: `at` is where its 8-byte head starts in the list given.
-struct LoadCommand {
-    std::uint32_t cmd = 0;
-    std::uint32_t cmdsize = 0;
-    std::uint64_t at = 0;
-};
 // The commands of a load-command list, at most `limit` of them, stopping
-// quietly at the first whose size is below 8 or runs past the list.
+// quietly where the list breaks (a size below 8 or past the list).
 QList<LoadCommand> walkCommands(QByteArrayView list, bool littleEndian, std::uint64_t limit);
 
 // A slice read() has checked.

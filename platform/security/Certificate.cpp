@@ -329,6 +329,24 @@ bool Certificate::hasPublicKey() const
     return m_x509 && X509_get0_pubkey(m_x509.get()) != nullptr;
 }
 
+bool Certificate::hasExtendedKeyUsage(const char* oid) const
+{
+    if (!m_x509)
+        return false;
+    ASN1_OBJECT* wanted = OBJ_txt2obj(oid, 1);
+    if (!wanted)
+        return false;
+    bool found = false;
+    // Compared as objects, so a purpose of any length matches only itself.
+    if (auto* usages = static_cast<EXTENDED_KEY_USAGE*>(X509_get_ext_d2i(m_x509.get(), NID_ext_key_usage, nullptr, nullptr))) {
+        for (int i = 0; i < sk_ASN1_OBJECT_num(usages) && !found; ++i)
+            found = OBJ_cmp(sk_ASN1_OBJECT_value(usages, i), wanted) == 0;
+        EXTENDED_KEY_USAGE_free(usages);
+    }
+    ASN1_OBJECT_free(wanted);
+    return found;
+}
+
 bool Certificate::isEqual(const Certificate& other) const
 {
     if (!m_x509 || !other.m_x509)

@@ -56,6 +56,9 @@ public:
     QDateTime notAfter() const;
     bool isSelfIssued() const;
     bool hasPublicKey() const;
+    // Whether the extended key usage lists the purpose of that dotted OID
+    // ("1.3.6.1.5.5.7.3.3"); false without the extension.
+    bool hasExtendedKeyUsage(const char* oid) const;
 
     // The keychain folder holding this copy; empty when it is in no keychain.
     const QString& keychainPath() const { return m_keychainPath; }

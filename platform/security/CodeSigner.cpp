@@ -210,7 +210,21 @@ struct Prepared {
     SignatureParameters parameters;
     std::optional<security::TimestampAuthority> authority;
     std::uint64_t entitlementSegmentFlags = 0;   // for a main executable
+
+    // The parameters, pointing at this value's own time-stamp authority: the
+    // pointer is set where the value has come to rest.
+    SignatureParameters& bound()
+    {
+        parameters.authority = authority ? &*authority : nullptr;
+        return parameters;
+    }
 };
+
+// A file that is not Mach-O code is named after its file name.
+QString fileIdentifier(const CodeSigningSettings& settings, const QString& path)
+{
+    return chosenIdentifier(settings, withoutExtension(QFileInfo(path).fileName()));
+}
 
 Expected<Prepared, SigningFailure> prepareParameters(const CodeSigningSettings& settings, const QByteArray& identifier,
                                                      bool executable)
@@ -296,8 +310,7 @@ Expected<QByteArray, SigningFailure> CodeSigner::signMachOBytes(const QByteArray
         auto prepared = prepareParameters(m_settings, item.identifier, layout->isExecutable());
         if (!prepared)
             return Unexpected(prepared.error());
-        SignatureParameters& p = prepared->parameters;
-        p.authority = prepared->authority ? &*prepared->authority : nullptr;
+        SignatureParameters& p = prepared->bound();
         p.externalFiles = item.externalFiles;
         if (item.bindEmbeddedInfoPlist && layout->embeddedInfoPlist)
             p.externalFiles.insert(1, *layout->embeddedInfoPlist);
@@ -341,6 +354,14 @@ Expected<QByteArray, SigningFailure> CodeSigner::signMachOBytes(const QByteArray
     return fat.serialize();
 }
 
+Expected<QByteArray, SigningFailure> CodeSigner::signMachOFileBytes(const QString& path, const Item& item, QString& format) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Unexpected(failure(file.errorString()));
+    return signMachOBytes(file.readAll(), item, format);
+}
+
 Expected<SigningResult, SigningFailure> CodeSigner::signMachOFile(const QString& path) const
 {
     auto existing = SignedItem::read(path);
@@ -370,11 +391,8 @@ Expected<SigningResult, SigningFailure> CodeSigner::signMachOFile(const QString&
     }
     item.identifier = chosenIdentifier(m_settings, implicit).toUtf8();
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Unexpected(failure(file.errorString()));
     QString format;
-    auto signedBytes = signMachOBytes(file.readAll(), item, format);
+    auto signedBytes = signMachOFileBytes(path, item, format);
     if (!signedBytes)
         return Unexpected(signedBytes.error());
     if (!m_settings.dryRun) {
@@ -410,11 +428,8 @@ Expected<SigningResult, SigningFailure> CodeSigner::signBundle(const QString& pa
     item.externalFiles.insert(1, layout->infoPlistBytes);
     item.externalFiles.insert(3, sealBytes);
 
-    QFile file(layout->executablePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return Unexpected(failure(file.errorString()));
     QString machO;
-    auto signedBytes = signMachOBytes(file.readAll(), item, machO);
+    auto signedBytes = signMachOFileBytes(layout->executablePath, item, machO);
     if (!signedBytes)
         return Unexpected(signedBytes.error());
     if (!m_settings.dryRun) {
@@ -438,12 +453,11 @@ Expected<SigningResult, SigningFailure> CodeSigner::signDiskImage(const QString&
     const bool replacing = trailer->signatureLength() > 0;
     if (replacing && !m_settings.force)
         return Unexpected(failure(QLatin1String(kAlreadySigned)));
-    const QString identifier = chosenIdentifier(m_settings, withoutExtension(QFileInfo(path).fileName()));
+    const QString identifier = fileIdentifier(m_settings, path);
     auto prepared = prepareParameters(m_settings, identifier.toUtf8(), false);
     if (!prepared)
         return Unexpected(prepared.error());
-    SignatureParameters& p = prepared->parameters;
-    p.authority = prepared->authority ? &*prepared->authority : nullptr;
+    SignatureParameters& p = prepared->bound();
     const std::uint64_t codeLimit = trailer->codeLimit();
     const QByteArray code = bytes.first(static_cast<qsizetype>(codeLimit));
     // The trailer names the signature's room and is itself bound: reserve first.
@@ -477,12 +491,11 @@ Expected<SigningResult, SigningFailure> CodeSigner::signGeneric(const QString& p
     const bool replacing = existing && existing->hasAnySignature();
     if (replacing && !m_settings.force)
         return Unexpected(failure(QLatin1String(kAlreadySigned)));
-    const QString identifier = chosenIdentifier(m_settings, withoutExtension(QFileInfo(path).fileName()));
+    const QString identifier = fileIdentifier(m_settings, path);
     auto prepared = prepareParameters(m_settings, identifier.toUtf8(), false);
     if (!prepared)
         return Unexpected(prepared.error());
-    SignatureParameters& p = prepared->parameters;
-    p.authority = prepared->authority ? &*prepared->authority : nullptr;
+    SignatureParameters& p = prepared->bound();
     p.pageSizeLog2 = 0;
     auto blob = SignatureBuilder::build(p, bytes, static_cast<std::uint64_t>(bytes.size()));
     if (!blob)

@@ -81,6 +81,8 @@ private:
     Expected<SigningResult, SigningFailure> signDiskImage(const QString& path, const QByteArray& bytes) const;
     Expected<SigningResult, SigningFailure> signGeneric(const QString& path, const QByteArray& bytes) const;
     Expected<QByteArray, SigningFailure> signMachOBytes(const QByteArray& bytes, const Item& item, QString& format) const;
+    // The same for the Mach-O file at `path`, read whole.
+    Expected<QByteArray, SigningFailure> signMachOFileBytes(const QString& path, const Item& item, QString& format) const;
 
     CodeSigningSettings m_settings;
 };

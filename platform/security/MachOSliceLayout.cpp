@@ -11,6 +11,20 @@ namespace kx::codesign {
 
 namespace {
 
+// The signer holds a slice's load commands to sizes in 4-byte steps, and the
+// list to end where sizeofcmds says (checked after the walk).
+constexpr std::uint32_t kCommandAlignment = 4;
+
+// The signer's wording of a broken list: the field it could not read, else the
+// size it does not take.
+QString brokenList(const macho::LoadCommandBreak& broken)
+{
+    const QString where = QStringLiteral("load command %1").arg(broken.command.index);
+    if (broken.kind == macho::LoadCommandBreak::Kind::HeadOutside)
+        return macho::Cursor::pastEnd(where, broken.missingAt);
+    return QStringLiteral("%1: cmdsize %2 is invalid").arg(where).arg(broken.command.cmdsize);
+}
+
 constexpr std::uint32_t kSectionTypeMask = 0xFF;
 bool isZeroFill(std::uint32_t flags)
 {
@@ -47,16 +61,13 @@ Expected<MachOSliceLayout> MachOSliceLayout::read(QByteArrayView slice)
         return unexpected(QStringLiteral("sizeofcmds %1 extends past the end of the file").arg(layout.sizeofcmds));
 
     layout.firstSectionOffset = layout.sliceSize;
-    std::uint64_t at = layout.headerSize;
     const std::uint64_t end = layout.loadCommandsEnd();
-    for (std::uint32_t index = 0; index < layout.ncmds; ++index) {
-        const QString where = QStringLiteral("load command %1").arg(index);
-        const std::uint32_t cmd = c.u32(at, where);
-        const std::uint32_t cmdsize = c.u32(at + 4, where);
-        if (!c.ok())
-            return unexpected(c.error());
-        if (cmdsize < 8 || cmdsize % 4 != 0 || cmdsize > end - at)
-            return unexpected(QStringLiteral("%1: cmdsize %2 is invalid").arg(where).arg(cmdsize));
+    macho::LoadCommandWalk walk(slice, true, {layout.headerSize, end, layout.ncmds, kCommandAlignment});
+    for (const macho::LoadCommand& command : walk) {
+        const QString where = QStringLiteral("load command %1").arg(command.index);
+        const std::uint64_t at = command.at;
+        const std::uint32_t cmd = command.cmd;
+        const std::uint32_t cmdsize = command.cmdsize;
         if (cmd == kLoadCommandSegment || cmd == kLoadCommandSegment64) {
             const bool wide = cmd == kLoadCommandSegment64;
             MachOSegment segment;
@@ -121,10 +132,11 @@ Expected<MachOSliceLayout> MachOSliceLayout::read(QByteArrayView slice)
         }
         if (!c.ok())
             return unexpected(c.error());
-        at += cmdsize;
     }
-    if (at != end)
-        return unexpected(QStringLiteral("the load commands end at %1, not at %2 as sizeofcmds says").arg(at).arg(end));
+    if (const auto& broken = walk.broken())
+        return unexpected(brokenList(*broken));
+    if (walk.position() != end)
+        return unexpected(QStringLiteral("the load commands end at %1, not at %2 as sizeofcmds says").arg(walk.position()).arg(end));
     if (!layout.linkedit)
         return unexpected(QStringLiteral("the file has no __LINKEDIT segment"));
     return layout;

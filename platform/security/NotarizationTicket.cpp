@@ -19,7 +19,6 @@
 
 #include <openssl/cms.h>
 #include <openssl/err.h>
-#include <openssl/x509v3.h>
 
 namespace kx::codesign {
 
@@ -30,22 +29,6 @@ constexpr qsizetype kMaxTicketSize = 1024 * 1024;
 QString ticketFile(const StaticCode& code)
 {
     return QDir(code.sealRoot()).filePath(QStringLiteral("CodeResources"));
-}
-
-bool hasNotaryUsage(X509* certificate)
-{
-    auto* usages = static_cast<EXTENDED_KEY_USAGE*>(X509_get_ext_d2i(certificate, NID_ext_key_usage, nullptr, nullptr));
-    if (!usages)
-        return false;
-    bool found = false;
-    for (int i = 0; i < sk_ASN1_OBJECT_num(usages); ++i) {
-        char text[128];
-        const int length = OBJ_obj2txt(text, sizeof text, sk_ASN1_OBJECT_value(usages, i), 1);
-        if (length > 0 && length < int(sizeof text) && QByteArray(text, length) == kNotaryKeyUsageOid)
-            found = true;
-    }
-    EXTENDED_KEY_USAGE_free(usages);
-    return found;
 }
 
 constexpr qsizetype kPackageTrailerSize = 16;
@@ -182,7 +165,7 @@ Expected<NotarizationTicket> NotarizationTicket::read(QByteArrayView bytes)
         sk_X509_pop_free(certs, X509_free);
     }
     ERR_clear_error();
-    if (!hasNotaryUsage(signer.x509()))
+    if (!signer.hasExtendedKeyUsage(kNotaryKeyUsageOid))
         return unexpected(QStringLiteral("the ticket is not signed by a notary"));
 
     auto plist = ns::PropertyListSerialization::propertyListWithData(content);

@@ -14,6 +14,71 @@ namespace {
 constexpr int kMaxDepth = 256;
 constexpr std::uint32_t kExpressionForm = 1;
 
+// What follows an opcode in the binary form, read and written alike.
+enum class Operands {
+    None,
+    Data,                    // one data value
+    CertificateHash,         // certificate index, hash
+    KeyAndValue,             // info key, info value
+    Expressions,             // one expression (Not) or two (And, Or)
+    KeyMatch,                // key, match
+    CertificateFieldMatch,   // certificate index, field, match
+    Certificate,             // certificate index
+    Number,                  // platform
+};
+
+Operands operandsOf(RequirementOp op)
+{
+    switch (op) {
+    case RequirementOp::False:
+    case RequirementOp::True:
+    case RequirementOp::AnchorApple:
+    case RequirementOp::AnchorTrusted:
+    case RequirementOp::AnchorAppleGeneric:
+    case RequirementOp::Notarized:
+    case RequirementOp::Legacy:
+        return Operands::None;
+    case RequirementOp::Identifier:
+    case RequirementOp::CdHash:
+    case RequirementOp::NamedAnchor:
+    case RequirementOp::NamedCode:
+        return Operands::Data;
+    case RequirementOp::AnchorHash:
+        return Operands::CertificateHash;
+    case RequirementOp::InfoKeyValue:
+        return Operands::KeyAndValue;
+    case RequirementOp::And:
+    case RequirementOp::Or:
+    case RequirementOp::Not:
+        return Operands::Expressions;
+    case RequirementOp::InfoKeyField:
+    case RequirementOp::EntitlementField:
+        return Operands::KeyMatch;
+    case RequirementOp::CertField:
+    case RequirementOp::CertGeneric:
+    case RequirementOp::CertPolicy:
+    case RequirementOp::CertFieldDate:
+        return Operands::CertificateFieldMatch;
+    case RequirementOp::CertTrusted:
+        return Operands::Certificate;
+    case RequirementOp::Platform:
+        return Operands::Number;
+    }
+    return Operands::None;
+}
+
+// What follows a match operation: a value (the comparisons), a date (the
+// timestamp comparisons), or nothing (exists, absent).
+bool matchTakesValue(MatchOp op)
+{
+    return op >= MatchOp::Equal && op <= MatchOp::GreaterEqual;
+}
+
+bool matchTakesDate(MatchOp op)
+{
+    return op >= MatchOp::On && op <= MatchOp::OnOrAfter;
+}
+
 class ExpressionReader {
 public:
     explicit ExpressionReader(QByteArrayView blob) : m_cursor(blob, QStringLiteral("Requirement")) {}
@@ -48,9 +113,9 @@ void ExpressionReader::match(std::uint64_t& at, RequirementExpression& e)
         return;
     }
     e.match = static_cast<MatchOp>(op);
-    if (op >= 1 && op <= 8) {
+    if (matchTakesValue(e.match)) {
         e.matchValue = data(at, "match value");
-    } else if (op >= 9 && op <= 13) {
+    } else if (matchTakesDate(e.match)) {
         e.matchDate = static_cast<std::int64_t>(m_cursor.u64(at, "match date"));
         at += 8;
     }
@@ -70,32 +135,21 @@ Expected<RequirementExpression> ExpressionReader::read(std::uint64_t& at, int de
         return unexpected(QStringLiteral("Requirement: opcode %1 at offset %2 is not known").arg(raw).arg(start));
     RequirementExpression e;
     e.op = static_cast<RequirementOp>(raw);
-    switch (e.op) {
-    case RequirementOp::False:
-    case RequirementOp::True:
-    case RequirementOp::AnchorApple:
-    case RequirementOp::AnchorTrusted:
-    case RequirementOp::AnchorAppleGeneric:
-    case RequirementOp::Notarized:
-    case RequirementOp::Legacy:
+    switch (operandsOf(e.op)) {
+    case Operands::None:
         break;
-    case RequirementOp::Identifier:
-    case RequirementOp::CdHash:
-    case RequirementOp::NamedAnchor:
-    case RequirementOp::NamedCode:
+    case Operands::Data:
         e.data = data(at, "data");
         break;
-    case RequirementOp::AnchorHash:
+    case Operands::CertificateHash:
         e.certificate = static_cast<std::int32_t>(word(at, "certificate index"));
         e.data = data(at, "certificate hash");
         break;
-    case RequirementOp::InfoKeyValue:
+    case Operands::KeyAndValue:
         e.data = data(at, "info key");
         e.data2 = data(at, "info value");
         break;
-    case RequirementOp::And:
-    case RequirementOp::Or:
-    case RequirementOp::Not: {
+    case Operands::Expressions: {
         const int count = e.op == RequirementOp::Not ? 1 : 2;
         for (int i = 0; i < count; ++i) {
             auto operand = read(at, depth + 1);
@@ -105,23 +159,19 @@ Expected<RequirementExpression> ExpressionReader::read(std::uint64_t& at, int de
         }
         break;
     }
-    case RequirementOp::InfoKeyField:
-    case RequirementOp::EntitlementField:
+    case Operands::KeyMatch:
         e.data = data(at, "key");
         match(at, e);
         break;
-    case RequirementOp::CertField:
-    case RequirementOp::CertGeneric:
-    case RequirementOp::CertPolicy:
-    case RequirementOp::CertFieldDate:
+    case Operands::CertificateFieldMatch:
         e.certificate = static_cast<std::int32_t>(word(at, "certificate index"));
         e.data = data(at, "field");
         match(at, e);
         break;
-    case RequirementOp::CertTrusted:
+    case Operands::Certificate:
         e.certificate = static_cast<std::int32_t>(word(at, "certificate index"));
         break;
-    case RequirementOp::Platform:
+    case Operands::Number:
         e.number = word(at, "platform");
         break;
     }
@@ -140,54 +190,39 @@ void writeData(ByteWriter& out, QByteArrayView bytes)
 void writeExpression(ByteWriter& out, const RequirementExpression& e)
 {
     out.u32(static_cast<std::uint32_t>(e.op));
-    switch (e.op) {
-    case RequirementOp::False:
-    case RequirementOp::True:
-    case RequirementOp::AnchorApple:
-    case RequirementOp::AnchorTrusted:
-    case RequirementOp::AnchorAppleGeneric:
-    case RequirementOp::Notarized:
-    case RequirementOp::Legacy:
+    switch (operandsOf(e.op)) {
+    case Operands::None:
         break;
-    case RequirementOp::Identifier:
-    case RequirementOp::CdHash:
-    case RequirementOp::NamedAnchor:
-    case RequirementOp::NamedCode:
+    case Operands::Data:
         writeData(out, e.data);
         break;
-    case RequirementOp::AnchorHash:
+    case Operands::CertificateHash:
         out.u32(static_cast<std::uint32_t>(e.certificate));
         writeData(out, e.data);
         break;
-    case RequirementOp::InfoKeyValue:
+    case Operands::KeyAndValue:
         writeData(out, e.data);
         writeData(out, e.data2);
         break;
-    case RequirementOp::And:
-    case RequirementOp::Or:
-    case RequirementOp::Not:
+    case Operands::Expressions:
         for (const RequirementExpression& operand : e.operands)
             writeExpression(out, operand);
         break;
-    case RequirementOp::InfoKeyField:
-    case RequirementOp::EntitlementField:
-    case RequirementOp::CertField:
-    case RequirementOp::CertGeneric:
-    case RequirementOp::CertPolicy:
-    case RequirementOp::CertFieldDate:
-        if (e.op != RequirementOp::InfoKeyField && e.op != RequirementOp::EntitlementField)
+    case Operands::KeyMatch:
+    case Operands::CertificateFieldMatch:
+        if (operandsOf(e.op) == Operands::CertificateFieldMatch)
             out.u32(static_cast<std::uint32_t>(e.certificate));
         writeData(out, e.data);
         out.u32(static_cast<std::uint32_t>(e.match));
-        if (e.match >= MatchOp::Equal && e.match <= MatchOp::GreaterEqual)
+        if (matchTakesValue(e.match))
             writeData(out, e.matchValue);
-        else if (e.match >= MatchOp::On && e.match <= MatchOp::OnOrAfter)
+        else if (matchTakesDate(e.match))
             out.u64(static_cast<std::uint64_t>(e.matchDate));
         break;
-    case RequirementOp::CertTrusted:
+    case Operands::Certificate:
         out.u32(static_cast<std::uint32_t>(e.certificate));
         break;
-    case RequirementOp::Platform:
+    case Operands::Number:
         out.u32(e.number);
         break;
     }

@@ -13,6 +13,12 @@ namespace {
 
 constexpr const char* kCommandsDoNotFit = "the load commands do not fit in the file";
 
+// The validator's wording of a command it cannot walk past, whatever the break.
+QString doesNotFit(std::uint64_t index)
+{
+    return QStringLiteral("load command %1 does not fit in the load commands").arg(index);
+}
+
 using macho::kLoadCommandCodeSignature;
 using macho::kLoadCommandSegment;
 using macho::kLoadCommandSegment64;
@@ -52,13 +58,17 @@ Expected<MachOSlice> readSlice(QByteArrayView slice)
 
     std::optional<std::uint64_t> linkeditOffset, linkeditSize;
     int signatureCommands = 0;
-    std::uint64_t at = headerSize;
-    const std::uint64_t end = headerSize + sizeofcmds;
-    for (std::uint32_t i = 0; i < ncmds; ++i) {
-        const std::uint32_t cmd = r.u32(at);
-        const std::uint32_t cmdsize = r.u32(at + 4);
-        if (!r.ok || cmdsize < 8 || cmdsize > end - at)
-            return unexpected(QStringLiteral("load command %1 does not fit in the load commands").arg(i));
+    // Any size of 8 or more that stays inside the list; the list may end
+    // before sizeofcmds does.
+    macho::LoadCommandWalk walk(slice, little, {headerSize, headerSize + sizeofcmds, ncmds});
+    for (const macho::LoadCommand& command : walk) {
+        const std::uint64_t i = command.index;
+        // A field the command before could not read counts against this one.
+        if (!r.ok)
+            return unexpected(doesNotFit(i));
+        const std::uint64_t at = command.at;
+        const std::uint32_t cmd = command.cmd;
+        const std::uint32_t cmdsize = command.cmdsize;
         if (cmd == kLoadCommandSegment || cmd == kLoadCommandSegment64) {
             const bool wide = cmd == kLoadCommandSegment64;
             if (cmdsize < (wide ? 72u : 56u))
@@ -93,8 +103,9 @@ Expected<MachOSlice> readSlice(QByteArrayView slice)
             result.signatureOffset = r.u32(at + 8);
             result.signatureSize = r.u32(at + 12);
         }
-        at += cmdsize;
     }
+    if (const auto& broken = walk.broken())
+        return unexpected(doesNotFit(broken->command.index));
     if (!r.ok)
         return unexpected(QString::fromLatin1(kCommandsDoNotFit));
     if (signatureCommands > 1)

@@ -14,22 +14,30 @@ QString NSByteCountFormatter_stringFromByteCount(std::int64_t byteCount, int cou
     const QString sign = negative ? QStringLiteral("-") : QString();
     if (count < base)
         return sign + QString::number(qint64(count)) + (count == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
-    static const char* const units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
     double value = count / base;
     int unit = 0;
-    while (value >= base && unit < 5) {
+    while (value >= base && unit < kByteCountUnitCount - 1) {
         value /= base;
         ++unit;
     }
-    const int decimals = unit == 0 ? 0 : (unit == 1 ? 1 : 2);
-    QString text = QString::number(value, 'f', decimals);
+    return sign + byteCountNumber(value, unit) + u' ' + QLatin1String(kByteCountUnits[unit]);
+}
+
+int byteCountDecimals(int unit)
+{
+    return unit == 0 ? 0 : (unit == 1 ? 1 : 2);
+}
+
+QString byteCountNumber(double value, int unit)
+{
+    QString text = QString::number(value, 'f', byteCountDecimals(unit));
     if (text.contains(u'.')) {
         while (text.endsWith(u'0'))
             text.chop(1);
         if (text.endsWith(u'.'))
             text.chop(1);
     }
-    return sign + text + u' ' + QLatin1String(units[unit]);
+    return text;
 }
 
 } // namespace Foundation

@@ -16,4 +16,12 @@ inline constexpr int kByteCountStyleBinary = 3;
 
 QString NSByteCountFormatter_stringFromByteCount(std::int64_t byteCount, int countStyle);
 
+// The units past bytes, and a count's number in one of them (0 KB, 1 MB,
+// 2 GB, …) as these texts show it: no decimals for kilobytes, one for
+// megabytes, two above, trailing zeros dropped, "." as the decimal point.
+inline constexpr const char* kByteCountUnits[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+inline constexpr int kByteCountUnitCount = 6;
+int byteCountDecimals(int unit);
+QString byteCountNumber(double value, int unit);
+
 } // namespace Foundation

@@ -17,12 +17,11 @@
 #include "shared/kit/BitMasks.h"
 #include "shared/kit/Identifiers.h"
 #include "shared/kit/NotificationBus.h"
-#include "shared/kit/RadoValue.h"
+#include "shared/kit/DataFolderSetting.h"
 
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/system/StandardFolders.h"
 
 #include <QDir>
 
@@ -36,24 +35,10 @@ std::shared_ptr<Foundation::NSMutableDictionary> newDictionary()
 }
 
 // The data folder the user chose, as the GUI keeps it in its defaults, which
-// the helper shares: a file URL, or its path as the URL setter of the
-// defaults writes it (a leading "~" for the home folder). Empty when none was
-// chosen or the value names no file.
+// the helper shares. Empty when none was chosen or the value names no file.
 QString chosenDataFolderPath()
 {
-    const kx::ns::Ref<kx::ns::UserDefaults> defaults = kx::ns::UserDefaults::make(QStringLiteral("com.tarnwell.kestrix4RG2"));
-    const kx::ns::Ref<kx::ns::Object> stored = defaults ? defaults->objectForKey(QStringLiteral("dataRepositryURL")) : nullptr;
-    if (!stored)
-        return {};
-    const kx::Variant value = Tarnkit::RadoValue(stored);
-    if (value.isFileItem())
-        return value.toFileItem().nativePath();
-    const QString text = value.toString();
-    if (text.startsWith(QStringLiteral("file://")))
-        return kx::FileItem::fromURL(text).nativePath();
-    if (text == QStringLiteral("~") || text.startsWith(QStringLiteral("~/")))
-        return kx::system::folders::home() + text.mid(1);
-    return text.startsWith(QLatin1Char('/')) ? text : QString();
+    return DataFolderSetting::path(DataFolderSetting::stored());
 }
 
 // Whether `path` is `folder` or lies below it, compared by whole path

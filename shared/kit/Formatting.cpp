@@ -1,8 +1,9 @@
 #include "shared/kit/Formatting.h"
 
+#include "shared/bridge/ByteCountFormatter.h"
+
 #include <QLocale>
 
-#include <array>
 #include <cmath>
 
 namespace Tarnkit {
@@ -148,20 +149,6 @@ QString daysHoursMinutes(double duration, bool fraction)
     return byPattern(s.seconds, fraction ? u"#0.00" : u"#0") + QStringLiteral(" s");
 }
 
-// The number of a byte count in its unit: no decimals for kilobytes, one for
-// megabytes, two above; trailing zeros dropped.
-QString sizeNumber(double value, int decimals)
-{
-    QString text = QString::number(value, 'f', decimals);
-    if (text.contains(u'.')) {
-        while (text.endsWith(u'0'))
-            text.chop(1);
-        if (text.endsWith(u'.'))
-            text.chop(1);
-    }
-    return text.replace(u'.', QLocale().decimalPoint());
-}
-
 } // namespace
 
 QString formatBytes(quint64 byteCount, const QString& /*decimals*/)
@@ -173,22 +160,23 @@ QString formatBytes(quint64 byteCount, const QString& /*decimals*/)
     if (byteCount < 1000)
         return QString::number(byteCount) + QStringLiteral(" bytes");
 
-    static constexpr std::array units{"KB", "MB", "GB", "TB", "PB", "EB"};
-    std::size_t unit = 0;
+    using Foundation::kByteCountUnitCount;
+    int unit = 0;
     double scale = 1000;
-    while (unit + 1 < units.size() && double(byteCount) / scale >= 1000) {
+    while (unit + 1 < kByteCountUnitCount && double(byteCount) / scale >= 1000) {
         ++unit;
         scale *= 1000;
     }
-    auto decimalsOf = [](std::size_t u) { return u == 0 ? 0 : u == 1 ? 1 : 2; };
     double value = double(byteCount) / scale;
     // 999,999 bytes round to 1000 KB: show the next unit instead.
-    const double factor = std::pow(10.0, decimalsOf(unit));
-    if (std::round(value * factor) / factor >= 1000 && unit + 1 < units.size()) {
+    const double factor = std::pow(10.0, Foundation::byteCountDecimals(unit));
+    if (std::round(value * factor) / factor >= 1000 && unit + 1 < kByteCountUnitCount) {
         ++unit;
         value /= 1000;
     }
-    return sizeNumber(value, decimalsOf(unit)) + u' ' + QLatin1String(units[unit]);
+    // The number in the user's own decimal point.
+    return Foundation::byteCountNumber(value, unit).replace(u'.', QLocale().decimalPoint()) + u' '
+           + QLatin1String(Foundation::kByteCountUnits[unit]);
 }
 
 QString formatTimeDuration(double seconds, quint64 options)

@@ -1,11 +1,11 @@
 #include "app/controls/small/NSOpenPanel.h"
 
 #include "app/core/appkit/NSPanelDirectory.h"
+#include "app/core/appkit/PanelSheet.h"
 
 #include "shared/kit/FileNames.h"
 #include "shared/kit/RadoValue.h"
 
-#include "platform/core/CallLater.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/core/SystemLog.h"
 #include "platform/foundation/Array.h"
@@ -16,9 +16,6 @@
 #include "platform/ui/windows/Window.h"
 
 namespace {
-
-// The delay between an OK answer and the delivery of the queued answers.
-constexpr int kDeliveryDelayMs = 2;
 
 kx::ns::Object* makeNativePanel()
 {
@@ -60,16 +57,8 @@ void NSOpenPanel::showWithin(kx::ui::Control& view, openPanelCallBack callback)
 void NSOpenPanel::showOn(std::int64_t window, openPanelCallBack callback)
 {
     std::shared_ptr<NSOpenPanel> self = shared_from_this();
-    waitingArea().append(self);
     m_cDelegate = std::move(callback);
-    std::weak_ptr<NSOpenPanel> weak = self;
-    const kx::ui::ModalCompletion block = [weak](qint64 response) {
-        // Held for the length of the call: leaving waitingArea may end the panel.
-        if (std::shared_ptr<NSOpenPanel> panel = weak.lock())
-            panel->completionHandler(response);
-    };
-    kx::ns::sendMessage(mHandle, "beginSheetModalForWindow:completionHandler:",
-                        {kx::ns::handleValue(static_cast<kx::ns::Handle>(window)), QVariant::fromValue(block)});
+    PanelSheet::begin(self, mHandle, window);
 }
 
 void NSOpenPanel::completionHandler(qint64 result)
@@ -84,32 +73,17 @@ void NSOpenPanel::completionHandler(qint64 result)
                     files << kx::FileItem(url->path());
             }
         }
-        responses().append(Response{m_cDelegate, files, self});
-        kx::callLater(kDeliveryDelayMs, &NSOpenPanel::distributeResponses);
+        PanelSheet::queue<NSOpenPanel>(Response{m_cDelegate, files, self});
     }
-    QList<std::shared_ptr<NSOpenPanel>>& waiting = waitingArea();
-    for (qsizetype i = waiting.size() - 1; i >= 0; --i) {
-        if (waiting[i] == self)
-            waiting.removeAt(i);
-    }
+    PanelSheet::end(self);
 }
 
 void NSOpenPanel::distributeResponses()
 {
-    QList<Response>& queue = responses();
-    while (!queue.isEmpty()) {
-        // Out of the queue before its callback runs: a callback that throws
-        // is not called again and does not hold back the answers behind it.
-        Response entry = queue.takeFirst();
-        try {
-            if (std::get<0>(entry))
-                std::get<0>(entry)(std::get<1>(entry), std::get<2>(entry));
-        } catch (...) {
-            if (!queue.isEmpty())
-                kx::callLater(0, &NSOpenPanel::distributeResponses);
-            throw;
-        }
-    }
+    PanelSheet::distribute<NSOpenPanel>([](const Response& entry) {
+        if (std::get<0>(entry))
+            std::get<0>(entry)(std::get<1>(entry), std::get<2>(entry));
+    });
 }
 
 // ---- properties ----

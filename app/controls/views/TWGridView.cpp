@@ -60,6 +60,7 @@ void TWGridView::makeChildren()
     m_vScrollbar = addControl(ItemViewChildren::makeVerticalScroller(298));
     m_vScrollbar->styleChanged.attach([this](NSScroller& bar) { vScrollbar_styleChanged(bar); });
     m_vScrollbar->ValueChanged.attach([this](kx::ui::Control&) { vScrollbar_ValueChanged(*m_vScrollbar); });
+    m_scrolling.attach(m_content, m_vScrollbar);
 
     m_updateTimer = std::make_unique<kx::Timer>();
     m_updateTimer->setPeriod(1);
@@ -122,13 +123,8 @@ void TWGridView::Event_Resizing()
 
 void TWGridView::resizedOrResizing()
 {
-    const int maximum = int(std::trunc(std::max(0.0, m_contentHeight - m_content->height())));
-    if (maximum != m_vScrollbar->maximum())
-        m_vScrollbar->setMaximum(maximum);
-    if (m_vScrollbar->pageStep() != m_content->height())
-        m_vScrollbar->setPageStep(m_content->height());
-    if (m_autohideScrollbars)
-        m_vScrollbar->setVisible(m_vScrollbar->maximum() > 0);
+    m_scrolling.fitScroller();
+    applyAutohide();
     updateLayout(useAnimationOnResize);
 }
 

@@ -11,9 +11,11 @@
 //
 // The class is split by concern: TWGridView.cpp (children, open, paint,
 // resize, drops, close, the item list), TWGridViewLayout.cpp (the pass, the
-// hit test and the styles) and TWGridViewScrolling.cpp.
+// hit test and the styles) and TWGridViewScrolling.cpp, on the scrolling it
+// shares with the stack view (ItemViewScrolling).
 #pragma once
 
+#include "app/controls/views/ItemViewScrolling.h"
 #include "app/controls/views/TWGridViewItem.h"
 
 #include "platform/foundation/Runtime.h"
@@ -94,9 +96,9 @@ public:
     kx::ns::Handle baseRow() const { return m_baseRow; }
 
     // ---- scrolling ----
-    double scrollPosition() const { return m_scrollPosition; }
+    double scrollPosition() const { return m_scrolling.position; }
     void setScrollPosition(double position);
-    double contentHeight() const { return m_contentHeight; }
+    double contentHeight() const { return m_scrolling.contentHeight(); }
     void setContentHeight(double height);
     int scrollingLineStep() const;
     void setScrollingLineStep(int step);
@@ -147,6 +149,7 @@ private:
     void embed(TWGridViewItem* item, bool layerBacked);
     void showPoof(TWGridViewItem* item);
     void updateLayoutInternal(bool animated);
+    // With automatic hiding, the scroller shows only while there is something to scroll.
     void applyAutohide();
 
     kx::ui::Canvas* m_content = nullptr;
@@ -157,8 +160,7 @@ private:
     std::vector<TWGridViewItem*> m_items;
     TWGridViewStyleValue m_style = 0;
     kx::ns::Handle m_baseRow = 0;
-    double m_scrollPosition = 0;
-    double m_contentHeight = 0;
+    ItemViewScrolling m_scrolling;
     bool m_autohideScrollbars = false;
     int m_awaitingLayoutUpdate = 0;
 };

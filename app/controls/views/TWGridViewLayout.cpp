@@ -58,7 +58,7 @@ void TWGridView::content_Paint()
 
 void TWGridView::updateLayoutInternal(bool animated)
 {
-    double y = whole(m_content->top() - m_scrollPosition + insets.top);
+    double y = whole(m_content->top() - m_scrolling.position + insets.top);
     const double rightLimit = whole(m_content->width() - insets.right);
 
     // Owners adapt the spacing to the width here; the two values above are taken.
@@ -126,15 +126,7 @@ void TWGridView::setStyle(TWGridViewStyleValue style)
 {
     m_style = style;
     const int b = style == 1 ? 0 : 1;
-    m_content->setLeft(b);
-    m_content->setTop(b);
-    m_content->setHeight(height() - 2 * b);
-    m_vScrollbar->setLeft(width() - (m_vScrollbar->width() + b));
-    m_vScrollbar->setTop(m_content->top());
-    m_vScrollbar->setHeight(m_content->height());
-    // An overlay scroller floats over the items; a legacy one stands beside them.
-    const double r = m_vScrollbar->overlaysContent() ? Tarnkit::right(*m_vScrollbar) : double(m_vScrollbar->left());
-    m_content->setWidth(whole(r - m_content->left()));
+    m_scrolling.placeInside(b, width(), height());
 
     const kx::ns::Handle view = handle();
     if (b == 1 && m_baseRow == 0 && view != 0) {

@@ -7,7 +7,6 @@
 #include "app/controls/views/TWGridView.h"
 
 #include "app/controls/lists/NSScroller.h"
-#include "app/core/kit/ControlHelpers.h"
 
 #include "platform/ui/kernel/InputState.h"
 #include "platform/ui/kernel/NativeEvent.h"
@@ -17,8 +16,8 @@
 
 void TWGridView::setScrollPosition(double position)
 {
-    const double old = m_scrollPosition;
-    m_scrollPosition = position;
+    const double old = m_scrolling.position;
+    m_scrolling.position = position;
     // The row breaks of the last pass, so only the tops change.
     double y = std::trunc(m_content->top() - position + insets.top);
     double rowLeft = std::trunc(insets.left + hPadding);
@@ -47,32 +46,29 @@ void TWGridView::setScrollPosition(double position)
 
 void TWGridView::setContentHeight(double height)
 {
-    if (height == m_contentHeight)
+    if (height == m_scrolling.contentHeight())
         return;
-    m_contentHeight = height;
-    const double maxScroll = std::max(height - m_content->height(), 0.0);
-    // Only the stored value: the pass places the items from it.
-    if (m_scrollPosition > maxScroll)
-        m_scrollPosition = maxScroll;
-    // Compared as real numbers, so a fraction always counts as a change.
-    if (maxScroll != double(m_vScrollbar->maximum())) {
-        m_vScrollbar->setMaximum(int(std::trunc(maxScroll)));
-        if (m_autohideScrollbars)
-            m_vScrollbar->setVisible(m_vScrollbar->maximum() > 0);
+    if (m_scrolling.takeContentHeight(height)) {
+        applyAutohide();
         scrollChanged.raise(*this);
     }
-    if (m_vScrollbar->pageStep() != m_content->height())
-        m_vScrollbar->setPageStep(m_content->height());
+    m_scrolling.fitPage();
 }
 
 int TWGridView::scrollingLineStep() const
 {
-    return m_vScrollbar->lineStep();
+    return m_scrolling.lineStep();
 }
 
 void TWGridView::setScrollingLineStep(int step)
 {
-    m_vScrollbar->setLineStep(std::max(step, 1));
+    m_scrolling.setLineStep(step);
+}
+
+void TWGridView::applyAutohide()
+{
+    if (m_autohideScrollbars)
+        m_vScrollbar->setVisible(m_vScrollbar->maximum() > 0);
 }
 
 void TWGridView::setAutohideScrollbars(bool autohide)
@@ -96,8 +92,7 @@ bool TWGridView::content_MouseWheel(kx::ui::Canvas& sender, int x, int y, int de
         return false;
     if (event->phase() == kx::ui::NativeEvent::PhaseEnded)
         return true;
-    const double delta = event->hasPreciseScrollingDeltas() ? event->scrollingDeltaY()
-                                                            : event->scrollingDeltaY() * scrollingLineStep();
+    const double delta = m_scrolling.wheelDelta(*event);
     const double target = m_vScrollbar->value() - delta;
     if (event->subtype() == 1) {
         // The real target, not limited: near either end the items may stand
@@ -121,10 +116,8 @@ void TWGridView::vScrollbar_ValueChanged(NSScroller& sender)
 
 void TWGridView::vScrollbar_styleChanged(NSScroller& sender)
 {
-    const double right = sender.overlaysContent() ? Tarnkit::right(sender) : double(sender.left());
-    if (int(std::trunc(right - m_content->left())) == m_content->width())
-        return;
-    m_content->setWidth(right - m_content->left());
-    // The rows are broken again for the new width.
-    updateLayout(true);
+    Q_UNUSED(sender)
+    // The rows are broken again for a new width.
+    if (m_scrolling.fitContentWidth())
+        updateLayout(true);
 }

@@ -69,6 +69,7 @@ void TWStackView::makeChildren()
     m_vScrollbar = addControl(ItemViewChildren::makeVerticalScroller(598));
     m_vScrollbar->styleChanged.attach([this](NSScroller&) { vScrollbarStyleChanged(); });
     m_vScrollbar->ValueChanged.attach([this](kx::ui::Control&) { vScrollbarValueChanged(); });
+    m_scrolling.attach(m_content, m_vScrollbar);
 
     m_dropRing = addControl(ItemViewChildren::makeDropRing());
 
@@ -141,8 +142,7 @@ void TWStackView::resizedOrResizing()
     // A layout that runs during or after a resize does not animate.
     if (m_awaitingLayoutUpdate == 2)
         m_awaitingLayoutUpdate = 1;
-    m_vScrollbar->setMaximum(int(std::max(0.0, std::trunc(m_contentHeight - m_content->height()))));
-    m_vScrollbar->setPageStep(m_content->height());
+    m_scrolling.fitScroller();
     if (m_altRowFillerPost->visible())
         updatePostAltRowbackground();
 }

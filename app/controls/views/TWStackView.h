@@ -11,9 +11,11 @@
 // The class is split by concern: TWStackView.cpp (children, open, paint,
 // resize, drops, close), TWStackViewRows.cpp (the row list and collapse
 // record), TWStackViewLayout.cpp, TWStackViewAnimation.cpp,
-// TWStackViewScrolling.cpp and TWStackViewBackground.cpp.
+// TWStackViewScrolling.cpp (on the scrolling it shares with the grid view,
+// ItemViewScrolling) and TWStackViewBackground.cpp.
 #pragma once
 
+#include "app/controls/views/ItemViewScrolling.h"
 #include "app/controls/views/TWStackViewItem.h"
 
 #include "platform/core/JSONItem.h"
@@ -29,6 +31,7 @@
 #include <vector>
 
 class NSScroller;
+class TWControlAnimator;
 class TWDropRing;
 
 class TWStackView : public kx::ui::ContainerControl {
@@ -116,9 +119,9 @@ public:
     void animationCallBack() { animating.clear(); }
 
     // ---- scrolling ----
-    double scrollPosition() const { return m_scrollPosition; }
+    double scrollPosition() const { return m_scrolling.position; }
     void setScrollPosition(double position);
-    double contentHeight() const { return m_contentHeight; }
+    double contentHeight() const { return m_scrolling.contentHeight(); }
     void setContentHeight(double height);
     int scrollingLineStep() const;
     void setScrollingLineStep(int step);
@@ -179,6 +182,9 @@ private:
     void vScrollbarValueChanged();
     void vScrollbarStyleChanged();
     void endScrollGesture(const QString& identifier);
+    // Makes the animation the view's own: its timing function, and `animating`
+    // naming it until it completes (while the view lives).
+    void ownAnimation(TWControlAnimator& animator);
     void dampedMove(double delta);
     void altRowFillerPreOpen();
     void altRowFillerPostOpen();
@@ -194,8 +200,7 @@ private:
     std::int64_t m_style = alternatingRows;
     kx::ns::Handle m_contentBackground = 0;
     kx::JSONItem m_collapsed{nullptr};
-    double m_scrollPosition = 0;
-    double m_contentHeight = 0;
+    ItemViewScrolling m_scrolling;
     std::vector<kx::ns::Handle> m_rowbackgrounds;
     int m_awaitingLayoutUpdate = 0;
     bool m_drawsBorder = false;

@@ -17,6 +17,18 @@ namespace {
 constexpr double kFadeSeconds = 0.3;
 }
 
+void TWStackView::ownAnimation(TWControlAnimator& animator)
+{
+    if (!animationTimingFunction.isEmpty())
+        animator.setTimingFunction(animationTimingFunction);
+    std::weak_ptr<kx::ui::Control> view = guard();
+    animator.completionHandler = [this, view] {
+        if (!view.expired())
+            animationCallBack();
+    };
+    animating = animator.identifier;
+}
+
 bool TWStackView::animationWillUse() const
 {
     return animationShouldUse && Tarnkit::animationUse();
@@ -45,16 +57,9 @@ void TWStackView::animateAllRowsIn(std::int64_t kind)
         total += row->height();
 
     TWControlAnimator animator(QStringLiteral("TWStackView.animateAllRowsIn"));
-    if (!animationTimingFunction.isEmpty())
-        animator.setTimingFunction(animationTimingFunction);
-    std::weak_ptr<kx::ui::Control> view = guard();
-    animator.completionHandler = [this, view] {
-        if (!view.expired())
-            animationCallBack();
-    };
-    animating = animator.identifier;
+    ownAnimation(animator);
 
-    const double y0 = m_content->top() - m_scrollPosition + insets.top;
+    const double y0 = m_content->top() - m_scrolling.position + insets.top;
     const double x0 = hPadding + insets.left;
     double P = 0, Q = 0, L = x0;
     switch (kind) {

@@ -155,14 +155,7 @@ void TWStackView::updatePostAltRowbackground()
 void TWStackView::mUpdateBorder()
 {
     const int b = m_drawsBorder ? 1 : 0;
-    m_content->setLeft(b);
-    m_content->setTop(b);
-    m_content->setHeight(height() - 2 * b);
-    m_vScrollbar->setLeft(width() - (m_vScrollbar->width() + b));
-    m_vScrollbar->setTop(m_content->top());
-    m_vScrollbar->setHeight(m_content->height());
-    const double r = m_vScrollbar->overlaysContent() ? Tarnkit::right(*m_vScrollbar) : double(m_vScrollbar->left());
-    m_content->setWidth(std::trunc(r - m_content->left()));
+    m_scrolling.placeInside(b, width(), height());
     if (m_contentBackground != 0)
         kx::ns::sendMessage(m_contentBackground, "setFrame:", {kx::ns::sendMessage(m_content->handle(), "frame")});
     Invalidate(true);

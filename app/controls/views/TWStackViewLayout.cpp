@@ -78,14 +78,7 @@ void TWStackView::updateLayoutInternal(bool animate, TWStackViewItem* leaveOut, 
     std::unique_ptr<TWControlAnimator> animator;
     if (animate && animationWillUse()) {
         animator = std::make_unique<TWControlAnimator>(reason);
-        if (!animationTimingFunction.isEmpty())
-            animator->setTimingFunction(animationTimingFunction);
-        std::weak_ptr<kx::ui::Control> view = guard();
-        animator->completionHandler = [this, view] {
-            if (!view.expired())
-                animationCallBack();
-        };
-        animating = animator->identifier;
+        ownAnimation(*animator);
         if (m_altRowFillerPre->visible())
             animator->register_(m_altRowFillerPre, 0);
         for (TWStackViewItem* row : items)
@@ -96,7 +89,7 @@ void TWStackView::updateLayoutInternal(bool animate, TWStackViewItem* leaveOut, 
     }
 
     const double visibleTop = m_content->top() + insets.top;
-    double y = m_content->top() - m_scrollPosition + insets.top;
+    double y = m_content->top() - m_scrolling.position + insets.top;
     const double left = insets.left + hPadding;
     m_altRowFillerPre->setTop(std::trunc(y - m_altRowFillerPre->height()));
 

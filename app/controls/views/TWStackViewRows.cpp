@@ -155,7 +155,7 @@ void TWStackView::deleteAllItems()
     const bool wasUpdating = updating;
     updating = true;
     m_vScrollbar->setValue(0);
-    m_scrollPosition = 0;
+    m_scrolling.position = 0;
     updating = wasUpdating;
     updateLayout(QStringLiteral("TWStackView.deleteAllItems"), false, false);
 }

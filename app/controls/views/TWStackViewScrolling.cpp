@@ -7,7 +7,6 @@
 
 #include "app/controls/lists/NSScroller.h"
 #include "app/controls/wrappers/TWControlAnimator.h"
-#include "app/core/kit/ControlHelpers.h"
 
 #include "platform/ui/kernel/InputState.h"
 #include "platform/ui/kernel/NativeEvent.h"
@@ -25,7 +24,7 @@ constexpr double kLookAheadSeconds = 1.0 / 30.0;
 
 void TWStackView::setScrollPosition(double position)
 {
-    m_scrollPosition = position;
+    m_scrolling.position = position;
     if (!m_isReady)
         return;
     const double visibleTop = m_content->top() + insets.top;
@@ -48,24 +47,20 @@ void TWStackView::setScrollPosition(double position)
 
 void TWStackView::setContentHeight(double height)
 {
-    if (height == m_contentHeight)
+    if (height == m_scrolling.contentHeight())
         return;
-    m_contentHeight = height;
-    const double maxScroll = std::max(height - m_content->height(), 0.0);
-    if (m_scrollPosition > maxScroll)
-        m_scrollPosition = maxScroll;
-    m_vScrollbar->setMaximum(int(std::trunc(maxScroll)));
-    m_vScrollbar->setPageStep(m_content->height());
+    m_scrolling.takeContentHeight(height);
+    m_scrolling.fitPage();
 }
 
 int TWStackView::scrollingLineStep() const
 {
-    return m_vScrollbar->lineStep();
+    return m_scrolling.lineStep();
 }
 
 void TWStackView::setScrollingLineStep(int step)
 {
-    m_vScrollbar->setLineStep(std::max(step, 1));
+    m_scrolling.setLineStep(step);
 }
 
 void TWStackView::vScrollbarValueChanged()
@@ -76,8 +71,7 @@ void TWStackView::vScrollbarValueChanged()
 
 void TWStackView::vScrollbarStyleChanged()
 {
-    const double right = m_vScrollbar->overlaysContent() ? Tarnkit::right(*m_vScrollbar) : double(m_vScrollbar->left());
-    m_content->setWidth(right - m_content->left());
+    m_scrolling.fitContentWidth();
     if (m_contentBackground != 0)
         kx::ns::sendMessage(m_contentBackground, "setFrame:", {kx::ns::sendMessage(m_content->handle(), "bounds")});
     m_altRowFillerPre->setWidth(m_content->width());
@@ -90,7 +84,7 @@ void TWStackView::dampedMove(double delta)
     const double d = std::trunc(std::abs(position - delta - m_vScrollbar->value()));
     const double factor = std::max(1.0 - d / kDampingDistance, 0.0);
     setScrollPosition(position - factor * delta);
-    m_vScrollbar->setValue(int(std::trunc(m_scrollPosition)));
+    m_vScrollbar->setValue(int(std::trunc(m_scrolling.position)));
 }
 
 bool TWStackView::handleMouseWheel(int x, int y, int deltaX, int deltaY)
@@ -102,8 +96,7 @@ bool TWStackView::handleMouseWheel(int x, int y, int deltaX, int deltaY)
     const kx::ns::Ref<NativeEvent> event = kx::ui::InputState::currentEvent();
     if (!event)
         return false;
-    const double step = event->hasPreciseScrollingDeltas() ? 1.0 : double(scrollingLineStep());
-    const double delta = event->scrollingDeltaY() * step;
+    const double delta = m_scrolling.wheelDelta(*event);
 
     if (event->subtype() != 1) {
         m_vScrollbar->setValue(int(std::trunc(m_vScrollbar->value() - delta)));
@@ -123,7 +116,7 @@ bool TWStackView::handleMouseWheel(int x, int y, int deltaX, int deltaY)
     }
     if (momentum == NativeEvent::PhaseChanged && m_scrollThief->visible()) {
         setScrollPosition(m_vScrollbar->value() - delta);
-        m_vScrollbar->setValue(int(std::trunc(m_scrollPosition)));
+        m_vScrollbar->setValue(int(std::trunc(m_scrolling.position)));
         return true;
     }
     if (phase == NativeEvent::PhaseCancelled || phase == NativeEvent::PhaseEnded) {
@@ -136,7 +129,7 @@ bool TWStackView::handleMouseWheel(int x, int y, int deltaX, int deltaY)
     if (momentum == NativeEvent::PhaseBegan) {
         updating = true;
         m_scrollThief->setVisible(true);
-        if (m_scrollPosition < m_vScrollbar->minimum() || m_scrollPosition > m_vScrollbar->maximum()) {
+        if (m_scrolling.position < m_vScrollbar->minimum() || m_scrolling.position > m_vScrollbar->maximum()) {
             endScrollGesture(QStringLiteral("TWStackView.handleMouseWheel"));
             return false;
         }
@@ -156,17 +149,10 @@ void TWStackView::handleMouseWheelScrollEnded()
 
 void TWStackView::endScrollGesture(const QString& identifier)
 {
-    if (m_scrollPosition != double(m_vScrollbar->value())) {
+    if (m_scrolling.position != double(m_vScrollbar->value())) {
         TWControlAnimator animator(identifier);
         animator.setDuration(0.5);
-        if (!animationTimingFunction.isEmpty())
-            animator.setTimingFunction(animationTimingFunction);
-        std::weak_ptr<kx::ui::Control> view = guard();
-        animator.completionHandler = [this, view] {
-            if (!view.expired())
-                animationCallBack();
-        };
-        animating = animator.identifier;
+        ownAnimation(animator);
         for (TWStackViewItem* row : items)
             animator.register_(static_cast<kx::ui::ContainerControl*>(row), 0);
         animator.register_(m_altRowFillerPre, 0);

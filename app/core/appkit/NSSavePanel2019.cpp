@@ -1,12 +1,12 @@
 #include "app/core/appkit/NSSavePanel2019.h"
 
 #include "app/core/appkit/NSPanelDirectory.h"
+#include "app/core/appkit/PanelSheet.h"
 #include "app/core/appkit/NSSavePanelAccessoryView.h"
 
 #include "shared/kit/FileNames.h"
 #include "shared/kit/RadoValue.h"
 
-#include "platform/core/CallLater.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/core/SystemLog.h"
 #include "platform/foundation/Array.h"
@@ -20,10 +20,6 @@
 #include <QWidget>
 
 namespace {
-
-
-// The delay between an OK answer and the delivery of the queued answers.
-constexpr int kDeliveryDelayMs = 2;
 
 kx::ns::Object* makeNativePanel()
 {
@@ -76,16 +72,8 @@ void NSSavePanel2019::showOn(std::int64_t window, savePanelCallBack callback)
     if (!callback)
         throw kx::NilObjectException(QStringLiteral("NSSavePanel2019.showWithin: no callback"));
     std::shared_ptr<NSSavePanel2019> self = shared_from_this();
-    waitingArea().append(self);
     m_cDelegate = std::move(callback);
-    std::weak_ptr<NSSavePanel2019> weak = self;
-    const kx::ui::ModalCompletion block = [weak](qint64 response) {
-        // Held for the length of the call: leaving waitingArea may end the panel.
-        if (std::shared_ptr<NSSavePanel2019> panel = weak.lock())
-            panel->completionHandler(response);
-    };
-    kx::ns::sendMessage(mHandle, "beginSheetModalForWindow:completionHandler:",
-                        {kx::ns::handleValue(static_cast<kx::ns::Handle>(window)), QVariant::fromValue(block)});
+    PanelSheet::begin(self, mHandle, window);
 }
 
 void NSSavePanel2019::completionHandler(qint64 response)
@@ -95,34 +83,19 @@ void NSSavePanel2019::completionHandler(qint64 response)
         const QVariant answer = kx::ns::sendMessage(mHandle, "URL");
         auto* fileURL = kx::ns::objectCast<kx::ns::Url>(kx::ns::objectFromValue(answer));
         const kx::FileItem file(fileURL ? fileURL->path() : QString());
-        responses().append(Response{m_cDelegate, {file, self}});
-        kx::callLater(kDeliveryDelayMs, &NSSavePanel2019::distributeResponses);
+        PanelSheet::queue<NSSavePanel2019>(Response{m_cDelegate, {file, self}});
         if (NSSavePanelAccessoryView* view = accessoryView())
             view->lockView(QStringLiteral("NSSavePanel2019.completionHandler"));
     }
-    QList<std::shared_ptr<NSSavePanel2019>>& waiting = waitingArea();
-    for (qsizetype i = waiting.size() - 1; i >= 0; --i) {
-        if (waiting[i] == self)
-            waiting.removeAt(i);
-    }
+    PanelSheet::end(self);
 }
 
 void NSSavePanel2019::distributeResponses()
 {
-    QList<Response>& queue = responses();
-    while (!queue.isEmpty()) {
-        // Out of the queue before its callback runs: a callback that throws
-        // is not called again and does not hold back the answers behind it.
-        Response entry = queue.takeFirst();
-        try {
-            if (entry.first)
-                entry.first(entry.second.first, entry.second.second);
-        } catch (...) {
-            if (!queue.isEmpty())
-                kx::callLater(0, &NSSavePanel2019::distributeResponses);
-            throw;
-        }
-    }
+    PanelSheet::distribute<NSSavePanel2019>([](const Response& entry) {
+        if (entry.first)
+            entry.first(entry.second.first, entry.second.second);
+    });
 }
 
 void NSSavePanel2019::close()

@@ -20,10 +20,7 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/objects.h>
 #include <openssl/rand.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -107,21 +104,6 @@ QString quoted(const QString& text)
 {
     const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(array.mid(1, array.size() - 2));
-}
-
-bool hasNotaryUsage(const security::Certificate& certificate)
-{
-    auto* usages = static_cast<EXTENDED_KEY_USAGE*>(X509_get_ext_d2i(certificate.x509(), NID_ext_key_usage, nullptr, nullptr));
-    if (!usages)
-        return false;
-    bool found = false;
-    for (int i = 0; i < sk_ASN1_OBJECT_num(usages); ++i) {
-        char text[128];
-        const int length = OBJ_obj2txt(text, sizeof text, sk_ASN1_OBJECT_value(usages, i), 1);
-        found = found || (length > 0 && QByteArray(text, length) == codesign::kNotaryKeyUsageOid);
-    }
-    EXTENDED_KEY_USAGE_free(usages);
-    return found;
 }
 
 struct PackageFacts {
@@ -462,7 +444,7 @@ bool NotaryService::issueTickets(const QString& id)
     security::Keychain(notaryAuthorityFolder()).identities(identities);
     security::Identity notary;
     for (const security::Identity& identity : identities)
-        if (hasNotaryUsage(identity.certificate())) {
+        if (identity.certificate().hasExtendedKeyUsage(codesign::kNotaryKeyUsageOid)) {
             notary = identity;
             break;
         }

@@ -8,7 +8,6 @@
 #include "platform/ui/appkit/NativeView.h"
 
 #include <QAction>
-#include <QKeyEvent>
 
 namespace kx::ui::appkit {
 
@@ -105,15 +104,7 @@ void NSSearchFieldWidget::clickCancelButton()
 
 bool NSSearchFieldWidget::event(QEvent* event)
 {
-    // Return belongs to the search: a window's default button must not take it.
-    if (event->type() == QEvent::ShortcutOverride) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            event->accept();
-            return true;
-        }
-    }
-    return QLineEdit::event(event);
+    return keepReturnInSearch(event) || QLineEdit::event(event);
 }
 
 void NSSearchFieldWidget::userEdited()

@@ -52,26 +52,26 @@ QIcon clearIcon(const QColor& color)
     });
 }
 
-// Return belongs to the search: the window's default button must not take it.
 class SearchEdit : public QLineEdit {
 public:
     using QLineEdit::QLineEdit;
 
 protected:
-    bool event(QEvent* event) override
-    {
-        if (event->type() == QEvent::ShortcutOverride) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                event->accept();
-                return true;
-            }
-        }
-        return QLineEdit::event(event);
-    }
+    bool event(QEvent* event) override { return keepReturnInSearch(event) || QLineEdit::event(event); }
 };
 
 } // namespace
+
+bool keepReturnInSearch(QEvent* event)
+{
+    if (event->type() != QEvent::ShortcutOverride)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        return false;
+    event->accept();
+    return true;
+}
 
 SearchField::SearchField()
 {

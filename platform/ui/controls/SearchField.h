@@ -21,7 +21,14 @@ namespace kx {
 class Timer;
 }
 
+class QEvent;
+
 namespace kx::ui {
+
+// Return and Enter belong to a search field: a window's default button must
+// not take them. True when the event offered one as a shortcut; it is then
+// accepted for the field.
+bool keepReturnInSearch(QEvent* event);
 
 class SearchField : public Control {
 public:

@@ -17,20 +17,6 @@ namespace {
 
 using receiver::valueOf;
 
-QStringList texts(const kx::ns::Array* array)
-{
-    QStringList list;
-    if (!array)
-        return list;
-    for (const auto& object : array->objects()) {
-        if (auto* text = kx::ns::objectCast<kx::ns::String>(object.get()))
-            list << text->value();
-        else if (object)
-            list << object->description();
-    }
-    return list;
-}
-
 kx::ns::Ref<kx::ns::Array> arrayFromValue(const QVariant& value)
 {
     return kx::ns::Ref<kx::ns::Array>(kx::ns::objectCast<kx::ns::Array>(kx::ns::objectFromValue(value)));
@@ -42,70 +28,71 @@ kx::ns::Implementation onPanel(Body body) { return receiver::method<NativeSavePa
 template <typename Body>
 kx::ns::Implementation onPanelVoid(Body body) { return receiver::voidMethod<NativeSavePanel>(body); }
 
-// A Boolean setting of the SavePanel value, read and written by message.
-void addFlag(const kx::ns::Class* cls, const char* getter, const char* setter, bool (*read)(const NativeSavePanel&),
-             void (*write)(NativeSavePanel&, bool))
+// The save panel's own settings: nil (and nothing set) on a kind of panel
+// that keeps none of them.
+template <typename Body>
+kx::ns::Implementation onSavePanel(Body body)
+{
+    return onPanel([body](NativeSavePanel& p, const QVariantList& a) {
+        return p.keepsSaveSettings() ? QVariant(body(p, a)) : QVariant();
+    });
+}
+
+template <typename Body>
+kx::ns::Implementation onSavePanelVoid(Body body)
+{
+    return onPanelVoid([body](NativeSavePanel& p, const QVariantList& a) {
+        if (p.keepsSaveSettings())
+            body(p, a);
+    });
+}
+
+using Read = bool (*)(const NativeSavePanel&);
+using Write = void (*)(NativeSavePanel&, bool);
+
+// A Boolean setting every file panel has, read and written by message.
+void addFlag(const kx::ns::Class* cls, const char* getter, const char* setter, Read read, Write write)
 {
     cls->addMethod(getter, onPanel([read](NativeSavePanel& p, const QVariantList&) { return read(p); }), "c@:");
     cls->addMethod(setter, onPanelVoid([write](NativeSavePanel& p, const QVariantList& a) { write(p, a.value(0).toBool()); }), "v@:c");
 }
 
-void addText(const kx::ns::Class* cls, const char* getter, const char* setter, QString SavePanel::*field, QString FilePanel::*base)
+// A Boolean setting of the save panel's own.
+void addSaveFlag(const kx::ns::Class* cls, const char* getter, const char* setter, Read read, Write write)
 {
-    cls->addMethod(getter, onPanel([field, base](NativeSavePanel& p, const QVariantList&) {
-        return field ? p.settings().*field : p.settings().*base;
-    }), "@@:");
-    cls->addMethod(setter, onPanelVoid([field, base](NativeSavePanel& p, const QVariantList& a) {
-        (field ? p.settings().*field : p.settings().*base) = a.value(0).toString();
+    cls->addMethod(getter, onSavePanel([read](NativeSavePanel& p, const QVariantList&) { return read(p); }), "c@:");
+    cls->addMethod(setter, onSavePanelVoid([write](NativeSavePanel& p, const QVariantList& a) { write(p, a.value(0).toBool()); }), "v@:c");
+}
+
+void addText(const kx::ns::Class* cls, const char* getter, const char* setter, QString FilePanel::*field)
+{
+    cls->addMethod(getter, onPanel([field](NativeSavePanel& p, const QVariantList&) { return p.settings().*field; }), "@@:");
+    cls->addMethod(setter, onPanelVoid([field](NativeSavePanel& p, const QVariantList& a) {
+        p.settings().*field = a.value(0).toString();
     }), "v@:@");
 }
 
-void installMethods(const kx::ns::Class* cls)
+// What every file panel answers, open panels included.
+void installFilePanelMethods(const kx::ns::Class* cls)
 {
     using P = NativeSavePanel;
-    cls->metaclass()->addMethod("savePanel", [](Handle, const QByteArray&, const QVariantList&) -> QVariant {
-        // Autoreleased, as the platform hands it out: a holder retains it.
-        NativeSavePanel* panel = NativeSavePanel::make().leak();
-        kx::ns::autorelease(panel);
-        return kx::ns::handleValue(panel->handle());
-    }, "@@:");
-
     addFlag(cls, "canChooseDirectories", "setCanChooseDirectories:",
             [](const P& p) { return p.canChooseDirectories(); }, [](P& p, bool v) { p.setCanChooseDirectories(v); });
-    addFlag(cls, "canCreateDirectories", "setCanCreateDirectories:",
-            [](const P& p) { return p.settings().canCreateDirectories; }, [](P& p, bool v) { p.settings().canCreateDirectories = v; });
-    addFlag(cls, "canSelectHiddenExtension", "setCanSelectHiddenExtension:",
-            [](const P& p) { return p.settings().canSelectHiddenExtension; }, [](P& p, bool v) { p.settings().canSelectHiddenExtension = v; });
-    addFlag(cls, "isExtensionHidden", "setExtensionHidden:",
-            [](const P& p) { return p.settings().extensionHidden; }, [](P& p, bool v) { p.settings().extensionHidden = v; });
     addFlag(cls, "showsHiddenFiles", "setShowsHiddenFiles:",
             [](const P& p) { return p.settings().showsHiddenFiles; }, [](P& p, bool v) { p.settings().showsHiddenFiles = v; });
-    addFlag(cls, "allowsOtherFileTypes", "setAllowsOtherFileTypes:",
-            [](const P& p) { return p.allowsOtherFileTypes(); }, [](P& p, bool v) { p.setAllowsOtherFileTypes(v); });
-    addFlag(cls, "showsTagField", "setShowsTagField:",
-            [](const P& p) { return p.settings().showsTagField; }, [](P& p, bool v) { p.settings().showsTagField = v; });
     cls->addMethod("isVisible", onPanel([](P& p, const QVariantList&) { return p.isVisible(); }), "c@:");
 
-    addText(cls, "message", "setMessage:", nullptr, &FilePanel::message);
-    addText(cls, "nameFieldStringValue", "setNameFieldStringValue:", &SavePanel::nameFieldStringValue, nullptr);
-    addText(cls, "title", "setTitle:", nullptr, &FilePanel::title);
-    addText(cls, "prompt", "setPrompt:", nullptr, &FilePanel::prompt);
+    addText(cls, "message", "setMessage:", &FilePanel::message);
+    addText(cls, "title", "setTitle:", &FilePanel::title);
+    addText(cls, "prompt", "setPrompt:", &FilePanel::prompt);
 
     cls->addMethod("directoryURL", onPanel([](P& p, const QVariantList&) { return valueOf(p.directoryURL()); }), "@@:");
     cls->addMethod("setDirectoryURL:", onPanelVoid([](P& p, const QVariantList& a) {
         p.setDirectoryURL(kx::ns::objectCast<kx::ns::Url>(kx::ns::objectFromValue(a.value(0))));
     }), "v@:@");
     cls->addMethod("allowedFileTypes", onPanel([](P& p, const QVariantList&) { return valueOf(p.allowedFileTypes()); }), "@@:");
-    // Content types have no objects of their own here: their identifiers stand for them.
-    cls->addMethod("allowedContentTypes", onPanel([](P& p, const QVariantList&) { return valueOf(p.allowedFileTypes()); }), "@@:");
     cls->addMethod("setAllowedFileTypes:", onPanelVoid([](P& p, const QVariantList& a) {
         p.setAllowedFileTypes(arrayFromValue(a.value(0)));
-    }), "v@:@");
-    cls->addMethod("tagNames", onPanel([](P& p, const QVariantList&) { return valueOf(p.tagNames()); }), "@@:");
-    cls->addMethod("setTagNames:", onPanelVoid([](P& p, const QVariantList& a) { p.setTagNames(arrayFromValue(a.value(0))); }), "v@:@");
-    cls->addMethod("accessoryView", onPanel([](P& p, const QVariantList&) { return kx::ns::handleValue(p.accessoryView()); }), "@@:");
-    cls->addMethod("setAccessoryView:", onPanelVoid([](P& p, const QVariantList& a) {
-        p.setAccessoryView(kx::ns::handleFromValue(a.value(0)));
     }), "v@:@");
     cls->addMethod("URL", onPanel([](P& p, const QVariantList&) { return valueOf(p.URL()); }), "@@:");
     cls->addMethod("orderOut:", onPanelVoid([](P& p, const QVariantList&) { p.orderOut(); }), "v@:@");
@@ -115,6 +102,50 @@ void installMethods(const kx::ns::Class* cls)
         QWidget* widget = kx::ns::NativeHandles::classOf(window) ? reinterpret_cast<QWidget*>(quintptr(window)) : nullptr;
         p.beginSheetModalForWindow(widget, a.value(1).value<ModalCompletion>());
     }), "v@:@@?");
+}
+
+// The save panel's own settings.
+void installSavePanelMethods(const kx::ns::Class* cls)
+{
+    using P = NativeSavePanel;
+    addSaveFlag(cls, "canCreateDirectories", "setCanCreateDirectories:",
+                [](const P& p) { return p.settings().canCreateDirectories; }, [](P& p, bool v) { p.settings().canCreateDirectories = v; });
+    addSaveFlag(cls, "canSelectHiddenExtension", "setCanSelectHiddenExtension:",
+                [](const P& p) { return p.settings().canSelectHiddenExtension; },
+                [](P& p, bool v) { p.settings().canSelectHiddenExtension = v; });
+    addSaveFlag(cls, "isExtensionHidden", "setExtensionHidden:",
+                [](const P& p) { return p.settings().extensionHidden; }, [](P& p, bool v) { p.settings().extensionHidden = v; });
+    addSaveFlag(cls, "allowsOtherFileTypes", "setAllowsOtherFileTypes:",
+                [](const P& p) { return p.allowsOtherFileTypes(); }, [](P& p, bool v) { p.setAllowsOtherFileTypes(v); });
+    addSaveFlag(cls, "showsTagField", "setShowsTagField:",
+                [](const P& p) { return p.settings().showsTagField; }, [](P& p, bool v) { p.settings().showsTagField = v; });
+
+    cls->addMethod("nameFieldStringValue", onSavePanel([](P& p, const QVariantList&) {
+        return p.settings().nameFieldStringValue;
+    }), "@@:");
+    cls->addMethod("setNameFieldStringValue:", onSavePanelVoid([](P& p, const QVariantList& a) {
+        p.settings().nameFieldStringValue = a.value(0).toString();
+    }), "v@:@");
+    // Content types have no objects of their own here: their identifiers stand for them.
+    cls->addMethod("allowedContentTypes", onSavePanel([](P& p, const QVariantList&) { return valueOf(p.allowedFileTypes()); }), "@@:");
+    cls->addMethod("tagNames", onSavePanel([](P& p, const QVariantList&) { return valueOf(p.tagNames()); }), "@@:");
+    cls->addMethod("setTagNames:", onSavePanelVoid([](P& p, const QVariantList& a) { p.setTagNames(arrayFromValue(a.value(0))); }), "v@:@");
+    cls->addMethod("accessoryView", onSavePanel([](P& p, const QVariantList&) { return kx::ns::handleValue(p.accessoryView()); }), "@@:");
+    cls->addMethod("setAccessoryView:", onSavePanelVoid([](P& p, const QVariantList& a) {
+        p.setAccessoryView(kx::ns::handleFromValue(a.value(0)));
+    }), "v@:@");
+}
+
+void installMethods(const kx::ns::Class* cls)
+{
+    cls->metaclass()->addMethod("savePanel", [](Handle, const QByteArray&, const QVariantList&) -> QVariant {
+        // Autoreleased, as the platform hands it out: a holder retains it.
+        NativeSavePanel* panel = NativeSavePanel::make().leak();
+        kx::ns::autorelease(panel);
+        return kx::ns::handleValue(panel->handle());
+    }, "@@:");
+    installFilePanelMethods(cls);
+    installSavePanelMethods(cls);
 }
 
 } // namespace
@@ -129,16 +160,30 @@ const kx::ns::Class* NativeSavePanel::nativeClass()
     return cls;
 }
 
-NativeSavePanel::NativeSavePanel() : NativeObject(nativeClass()) {}
+NativeSavePanel::NativeSavePanel(const kx::ns::Class* cls) : NativeObject(cls) {}
 
 kx::ns::Ref<NativeSavePanel> NativeSavePanel::make()
 {
-    return kx::ns::Ref<NativeSavePanel>::adopt(new NativeSavePanel());
+    return kx::ns::Ref<NativeSavePanel>::adopt(new NativeSavePanel(nativeClass()));
 }
 
 NativeSavePanel* NativeSavePanel::fromObject(kx::ns::Object* object)
 {
     return dynamic_cast<NativeSavePanel*>(object);
+}
+
+QStringList NativeSavePanel::texts(const kx::ns::Array* array, bool describeOthers)
+{
+    QStringList list;
+    if (!array)
+        return list;
+    for (const auto& object : array->objects()) {
+        if (auto* text = kx::ns::objectCast<kx::ns::String>(object.get()))
+            list << text->value();
+        else if (object && describeOthers)
+            list << object->description();
+    }
+    return list;
 }
 
 kx::ns::Ref<kx::ns::Url> NativeSavePanel::directoryURL() const
@@ -159,13 +204,13 @@ void NativeSavePanel::setDirectoryURL(const kx::ns::Url* url)
 void NativeSavePanel::setAllowedFileTypes(const kx::ns::Ref<kx::ns::Array>& types)
 {
     m_allowedFileTypes = types ? kx::ns::Array::make(types->objects()) : nullptr;
-    m_settings.allowedFileTypes = texts(types.get());
+    m_settings.allowedFileTypes = texts(types.get(), true);
 }
 
 void NativeSavePanel::setTagNames(const kx::ns::Ref<kx::ns::Array>& names)
 {
     m_tagNames = names ? kx::ns::Array::make(names->objects()) : nullptr;
-    m_settings.tagNames = texts(names.get());
+    m_settings.tagNames = texts(names.get(), true);
 }
 
 Handle NativeSavePanel::accessoryView() const

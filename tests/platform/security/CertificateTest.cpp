@@ -11,7 +11,9 @@
 #include "tests/support/Program.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -244,6 +246,52 @@ TEST(Certificate, SerialTextIsDecimalForFourOrEightBytesOnly)
     EXPECT_EQ(Certificate::serialNumberText(QByteArray::fromHex("00000000000004D2")), "1234");
     EXPECT_EQ(Certificate::serialNumberText(QByteArray::fromHex("000004D2")), "1234");
     EXPECT_EQ(Certificate::serialNumberText(QByteArray::fromHex("04D2")), "04D2");
+}
+
+// The purposes a certificate's extended key usage lists, matched as whole
+// OIDs: the notary's own purpose, code signing, none without the extension,
+// and a purpose whose dotted text is longer than any fixed buffer would hold.
+TEST(Certificate, ExtendedKeyUsageListsWholePurposes)
+{
+    const char* notary = "2.25.2628974924804105913";
+    const char* codeSigning = "1.3.6.1.5.5.7.3.3";
+    QString longPurpose = QStringLiteral("1.3.6.1.4.1");
+    while (longPurpose.size() < 200)
+        longPurpose += QStringLiteral(".123456789");
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString made = work.filePath(QStringLiteral("long.pem"));
+    const ProgramResult result = runProgram(QStringLiteral("openssl"),
+        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+         QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+         QStringLiteral("-keyout"), work.filePath(QStringLiteral("long.key")), QStringLiteral("-out"), made,
+         QStringLiteral("-subj"), QStringLiteral("/CN=Long Purpose"), QStringLiteral("-days"), QStringLiteral("1"),
+         QStringLiteral("-addext"), QStringLiteral("extendedKeyUsage=%1,%2").arg(longPurpose, QString::fromLatin1(notary))});
+    ASSERT_TRUE(result.ok()) << result.errText().toStdString();
+
+    struct Case {
+        QString file;
+        QByteArray purpose;
+        bool listed;
+    };
+    const Case cases[] = {
+        {fixture("certs/notary.pem"), notary, true},
+        {fixture("certs/notary.pem"), codeSigning, false},
+        {fixture("certs/developer-id-application.pem"), codeSigning, true},
+        {fixture("certs/developer-id-application.pem"), notary, false},
+        {fixture("certs/root-ca.pem"), notary, false},
+        {made, notary, true},
+        {made, longPurpose.toLatin1(), true},
+        {made, longPurpose.left(127).toLatin1(), false},
+        {made, "not an oid", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QFileInfo(c.file).fileName(), QString::fromLatin1(c.purpose)).toStdString());
+        const auto certificate = Certificate::fromFile(c.file);
+        ASSERT_TRUE(certificate);
+        EXPECT_EQ(certificate->hasExtendedKeyUsage(c.purpose.constData()), c.listed);
+    }
+    EXPECT_FALSE(Certificate().hasExtendedKeyUsage(notary));
 }
 
 TEST(Certificate, DerAndPemReadAlikeAndBrokenDataIsRefused)

@@ -3,58 +3,26 @@
 // timer on a manual clock, and a white window to place the lists in.
 #pragma once
 
-#include "tests/support/GuiFixture.h"
+#include "tests/app/controls/ControlsKit.h"
 
 #include "app/core/appkit/macOSThemeColors.h"
-#include "app/core/services/NotificationCenter.h"
-#include "shared/kit/AppKit.h"
-#include "shared/kit/KitStartup.h"
-#include "shared/kit/gui/AppKitGuiServices.h"
-
-#include "platform/core/ManualClock.h"
-#include "platform/ui/kernel/Application.h"
-#include "platform/ui/windows/Window.h"
-#include "platform/ui/appkit/AppKitRuntime.h"
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QWidget>
 
 namespace kxtest {
 
-class ListsTest : public GuiTest {
+class ListsTest : public KitWindowTest {
 protected:
-    void SetUp() override
-    {
-        GuiTest::SetUp();
-        kx::Clock::install(&clock);
-        kx::ui::appkit::install();
-        AppKit::registerGuiServices();
-        startAt(QString::fromLatin1(Sandbox::kDefaultMacOSVersion));
-        bus = twNotificationCenter::installBus();
-        window = std::make_shared<kx::ui::Window>();
-        window->setBounds(100, 100, 300, 400);
-        window->setBackgroundColor(kx::Color{255, 255, 255, 0});
-    }
-    void TearDown() override
-    {
-        window.reset();
-        twNotificationCenter::setBus(nullptr);
-        AppKit::registerServices(nullptr);
-        Tarnkit::setConsoleProgram(false);
-        macOSThemeColors::needsUpdating = true;
-        kx::Clock::install(nullptr);
-        GuiTest::TearDown();
-    }
+    ListsTest() : KitWindowTest(300, 400) {}
 
-    // The kit's start-up flags at that system version.
-    void startAt(const QString& version)
+    // The kit's start-up flags at that system version, and the theme colours read again.
+    void startAt(const QString& version) override
     {
-        m_sandbox.setMacOSVersion(version);
-        Tarnkit::setConsoleProgram(true);
-        Tarnkit::initWithArguments();
+        KitWindowTest::startAt(version);
         macOSThemeColors::needsUpdating = true;
     }
+    void forgetKitState() override { macOSThemeColors::needsUpdating = true; }
 
     // Lets queued work run (bus deliveries, deferred deletes) without moving time.
     void settle()
@@ -64,22 +32,6 @@ protected:
             QCoreApplication::processEvents();
         }
     }
-    // Lets the bus deliver what was posted.
-    void deliver()
-    {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            clock.advanceMilliseconds(1);
-        }
-    }
-
-    // The window's content as drawn, in content coordinates.
-    QImage content() { return window->contentWidget()->grab().toImage(); }
-
-    kx::ManualClock clock;
-    kx::ui::Application app;
-    std::shared_ptr<twNotificationCenter::DispatchBus> bus;
-    std::shared_ptr<kx::ui::Window> window;
 };
 
 } // namespace kxtest

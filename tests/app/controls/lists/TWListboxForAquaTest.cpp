@@ -11,6 +11,7 @@
 #include "app/core/services/NotificationCenter.h"
 #include "shared/kit/KitStartup.h"
 #include "shared/kit/gui/AppKitGuiServices.h"
+#include "tests/app/controls/ControlsKit.h"
 #include "tests/support/GuiFixture.h"
 
 #include "platform/core/ManualClock.h"
@@ -58,9 +59,7 @@ protected:
         RadoListBoxHacker::hack();
         startAt(QStringLiteral("12.0"));
         bus = twNotificationCenter::installBus();
-        window = std::make_shared<kx::ui::Window>();
-        window->setBounds(100, 100, 420, 320);
-        window->setBackgroundColor(kx::Color{255, 255, 255, 0});
+        window = kxtest::whiteWindow(420, 320);
     }
     void TearDown() override
     {
@@ -78,9 +77,7 @@ protected:
 
     void startAt(const QString& version)
     {
-        m_sandbox.setMacOSVersion(version);
-        Tarnkit::setConsoleProgram(true);
-        Tarnkit::initWithArguments();
+        kxtest::startKitAt(m_sandbox, version);
     }
     void setDark(bool dark)
     {

@@ -7,6 +7,7 @@
 #include "app/core/appkit/RadoListBoxHacker.h"
 #include "app/core/services/NotificationCenter.h"
 
+#include "tests/app/controls/ControlsKit.h"
 #include "tests/support/GuiFixture.h"
 
 #include "shared/kit/KitStartup.h"
@@ -46,9 +47,7 @@ protected:
         kx::ui::appkit::install();
         AppKit::registerGuiServices();
         RadoListBoxHacker::hack();
-        m_sandbox.setMacOSVersion(QStringLiteral("14.5"));
-        Tarnkit::setConsoleProgram(true);
-        Tarnkit::initWithArguments();
+        kxtest::startKitAt(m_sandbox, QStringLiteral("14.5"));
         m_bus = twNotificationCenter::installBus();
         m_app = std::make_unique<kx::ui::Application>();
         // The menu bar's Edit items, found by name.

@@ -3,6 +3,7 @@
 // a clock runner, and readers of native boxes and their colours.
 #pragma once
 
+#include "tests/app/controls/ControlsKit.h"
 #include "tests/support/GuiFixture.h"
 
 #include "app/controls/wrappers/TWControlAnimator.h"
@@ -21,6 +22,8 @@
 #include "platform/ui/appkit/NSColor.h"
 
 #include <QApplication>
+#include <QWheelEvent>
+#include <QWidget>
 
 #include <cstdlib>
 #include <memory>
@@ -35,15 +38,11 @@ protected:
         kx::Clock::install(&clock);
         kx::ui::appkit::install();
         AppKit::registerGuiServices();
-        m_sandbox.setMacOSVersion(QString::fromLatin1(Sandbox::kDefaultMacOSVersion));
-        Tarnkit::setConsoleProgram(true);
-        Tarnkit::initWithArguments();
+        startKitAt(m_sandbox, QString::fromLatin1(Sandbox::kDefaultMacOSVersion));
         bus = twNotificationCenter::installBus();
         TWControlAnimator::defaultTimingFunction = QStringLiteral("linear");
         TWControlAnimator::defaultAnimationDuration = 0.3;
-        window = std::make_shared<kx::ui::Window>();
-        window->setBounds(100, 100, 400, 500);
-        window->setBackgroundColor(kx::Color{255, 255, 255, 0});
+        window = whiteWindow(400, 500);
     }
     void TearDown() override
     {
@@ -99,10 +98,28 @@ protected:
             && std::abs(a.blue() - b.blue()) <= tolerance;
     }
 
+    // Delivers one wheel event to the widget, which makes it the current event.
+    static void send(QWidget* target, QPoint pixel, Qt::ScrollPhase phase, QPoint angle = {})
+    {
+        const QPointF local(target->width() / 2.0, target->height() / 2.0);
+        QWheelEvent event(local, target->mapToGlobal(local), pixel, angle.isNull() ? pixel : angle, Qt::NoButton, Qt::NoModifier,
+                          phase, false);
+        QApplication::sendEvent(target, &event);
+    }
+    // Makes one wheel event of a scripted sequence current through a
+    // bystander widget, for a view's handler called next to read.
+    void makeWheelCurrent(QPoint pixel, Qt::ScrollPhase phase, QPoint angle = {})
+    {
+        if (!m_bystander)
+            m_bystander = std::make_unique<QWidget>();
+        send(m_bystander.get(), pixel, phase, angle);
+    }
+
     kx::ManualClock clock;
     kx::ui::Application app;
     std::shared_ptr<twNotificationCenter::DispatchBus> bus;
     std::shared_ptr<kx::ui::Window> window;
+    std::unique_ptr<QWidget> m_bystander;
 };
 
 } // namespace kxtest

@@ -6,8 +6,6 @@
 // scroller's style and the view's size changing the item area.
 #include "tests/app/controls/views/GridViewFixture.h"
 
-#include <QWheelEvent>
-
 namespace {
 
 using kxtest::GridViewTest;
@@ -28,25 +26,13 @@ protected:
         ASSERT_EQ(view->vScrollbar()->maximum(), 302);
         ASSERT_EQ(view->vScrollbar()->pageStep(), 198);
     }
-    static void send(QWidget* target, QPoint pixel, Qt::ScrollPhase phase, QPoint angle = {})
-    {
-        const QPointF local(target->width() / 2.0, target->height() / 2.0);
-        QWheelEvent event(local, target->mapToGlobal(local), pixel, angle.isNull() ? pixel : angle, Qt::NoButton, Qt::NoModifier,
-                          phase, false);
-        QApplication::sendEvent(target, &event);
-    }
-    // One event of a scripted sequence: made current through a bystander
-    // widget, then handed to the handler, whose answer is returned.
+    // One event of a scripted sequence, handed to the handler, whose answer is returned.
     bool wheel(QPoint pixel, Qt::ScrollPhase phase, QPoint angle = {})
     {
-        if (!m_bystander)
-            m_bystander = std::make_unique<QWidget>();
-        send(m_bystander.get(), pixel, phase, angle);
+        makeWheelCurrent(pixel, phase, angle);
         return view->content_MouseWheel(*view->content(), 0, 0, 0, 0);
     }
     int firstTop() const { return view->item(0)->top(); }
-
-    std::unique_ptr<QWidget> m_bystander;
 };
 
 TEST_F(GridViewScrollingTest, NothingToScrollLeavesTheWheelToAnEnclosingView)

@@ -7,8 +7,6 @@
 
 #include "platform/ui/kernel/NativeEvent.h"
 
-#include <QWheelEvent>
-
 namespace {
 
 using kx::ui::NativeEvent;
@@ -27,23 +25,12 @@ protected:
         settle();
         ASSERT_EQ(view->vScrollbar()->maximum(), 322);
     }
-    // Delivers one wheel event to the widget, which makes it the current event.
-    static void send(QWidget* target, QPoint pixel, Qt::ScrollPhase phase, QPoint angle = {})
-    {
-        const QPointF local(target->width() / 2.0, target->height() / 2.0);
-        QWheelEvent event(local, target->mapToGlobal(local), pixel, angle.isNull() ? pixel : angle, Qt::NoButton, Qt::NoModifier,
-                          phase, false);
-        QApplication::sendEvent(target, &event);
-    }
-    // One event of a scripted sequence: made current through a bystander
-    // widget, then handed to the view's handler, whose answer is returned
-    // (Qt passes an unconsumed wheel event on to the parents, so the send
-    // itself cannot tell).
+    // One event of a scripted sequence, handed to the view's handler, whose
+    // answer is returned (Qt passes an unconsumed wheel event on to the
+    // parents, so the send itself cannot tell).
     bool wheel(QPoint pixel, Qt::ScrollPhase phase, QPoint angle = {})
     {
-        if (!m_bystander)
-            m_bystander = std::make_unique<QWidget>();
-        send(m_bystander.get(), pixel, phase, angle);
+        makeWheelCurrent(pixel, phase, angle);
         return view->handleMouseWheel(0, 0, 0, 0);
     }
     // What the look-ahead finds after the next end of a gesture.
@@ -54,8 +41,6 @@ protected:
         kx::ui::InputState::scriptNextEvent(pending ? NativeEvent::make(f) : kx::ns::Ref<NativeEvent>());
     }
     int firstTop() const { return view->items.front()->top(); }
-
-    std::unique_ptr<QWidget> m_bystander;
 };
 
 TEST_F(StackViewScrollingTest, ClassicNotchMovesTheScrollerByLineSteps)

@@ -3,66 +3,25 @@
 // notification bus on a manual clock, and a window with a white background.
 #pragma once
 
-#include "tests/support/GuiFixture.h"
+#include "tests/app/controls/ControlsKit.h"
 
-#include "app/core/services/NotificationCenter.h"
 #include "shared/kit/AppKit.h"
-#include "shared/kit/KitStartup.h"
-#include "shared/kit/gui/AppKitGuiServices.h"
 
-#include "platform/core/ManualClock.h"
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/kernel/Application.h"
-#include "platform/ui/windows/Window.h"
-#include "platform/ui/appkit/AppKitRuntime.h"
 #include "platform/ui/appkit/NSColor.h"
 
-#include <QCoreApplication>
-#include <QWidget>
+#include <QColor>
+
+#include <cmath>
+#include <cstdlib>
 
 namespace kxtest {
 
-class EffectViewTest : public GuiTest {
+class EffectViewTest : public KitWindowTest {
 protected:
-    void SetUp() override
-    {
-        GuiTest::SetUp();
-        kx::Clock::install(&clock);
-        kx::ui::appkit::install();
-        AppKit::registerGuiServices();
-        startAt(QString::fromLatin1(Sandbox::kDefaultMacOSVersion));
-        bus = twNotificationCenter::installBus();
-        window = std::make_shared<kx::ui::Window>();
-        window->setBounds(100, 100, 400, 300);
-        window->setBackgroundColor(kx::Color{255, 255, 255, 0});
-    }
-    void TearDown() override
-    {
-        window.reset();
-        twNotificationCenter::setBus(nullptr);
-        AppKit::registerServices(nullptr);
-        kx::ui::appkit::setCurrentDrawingAppearanceName({});
-        Tarnkit::setConsoleProgram(false);
-        kx::Clock::install(nullptr);
-        GuiTest::TearDown();
-    }
+    EffectViewTest() : KitWindowTest(400, 300) {}
 
-    // The kit's start-up flags and separator colour at that system version.
-    void startAt(const QString& version)
-    {
-        m_sandbox.setMacOSVersion(version);
-        Tarnkit::setConsoleProgram(true);
-        Tarnkit::initWithArguments();
-    }
-
-    // Lets the bus deliver what was posted.
-    void deliver()
-    {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            clock.advanceMilliseconds(1);
-        }
-    }
+    void forgetKitState() override { kx::ui::appkit::setCurrentDrawingAppearanceName({}); }
 
     QList<kx::ns::Handle> subviews(kx::ns::Handle view)
     {
@@ -71,9 +30,6 @@ protected:
             handles << kx::ns::handleFromValue(value);
         return handles;
     }
-
-    // The window's content as drawn, in content coordinates.
-    QImage content() { return window->contentWidget()->grab().toImage(); }
 
     static QColor over(const QColor& top, const QColor& below)
     {
@@ -92,11 +48,6 @@ protected:
         return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
             && std::abs(a.blue() - b.blue()) <= tolerance;
     }
-
-    kx::ManualClock clock;
-    kx::ui::Application app;
-    std::shared_ptr<twNotificationCenter::DispatchBus> bus;
-    std::shared_ptr<kx::ui::Window> window;
 };
 
 } // namespace kxtest
