@@ -1,6 +1,7 @@
 #include "platform/foundation/Runtime.h"
 
 #include "platform/foundation/NativeObject.h"
+#include "platform/foundation/UnansweredMessages.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -42,8 +43,10 @@ QVariant dispatch(const Class* lookupClass, Object* object, Handle receiver, con
     if (!lookupClass || !receiver || selector.isEmpty())
         return {};
     const Implementation implementation = lookupClass->methodImplementation(selector);
-    if (!implementation)
+    if (!implementation) {
+        reportUnansweredMessage(lookupClass, selector);
         return {};
+    }
     const MessageContext saved = t_context;
     t_context = MessageContext{lookupClass, object};
     struct Restore {

@@ -1,5 +1,8 @@
 // The main of every GUI test program: a widgets application object
-// (offscreen) for windows, controls, the clipboard and painting.
+// (offscreen) for windows, controls, the clipboard and painting, and the check
+// that fails a test sending a message no class answers.
+
+#include "tests/support/UnansweredMessageCheck.h"
 
 #include <QApplication>
 
@@ -13,5 +16,6 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new kxtest::UnansweredMessageCheck);
     return RUN_ALL_TESTS();
 }

@@ -5,12 +5,17 @@
 #include "app/shell/App.h"
 #include "app/shell/ProgramWiring.h"
 
+#include "platform/foundation/UnansweredMessages.h"
 #include "platform/ui/web/HTMLViewer.h"
+#include "shared/kit/Log.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    // A message no class answers answers nothing and the program goes on; the
+    // log says so once per class and selector, so a missing method shows.
+    kx::ns::setUnansweredMessageHook(kx::ns::logFirstOfEach(&Tarnkit::log));
     kx::ui::HTMLViewer::prepareApplication();
     QApplication application(argc, argv);
     App app;

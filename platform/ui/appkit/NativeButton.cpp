@@ -197,6 +197,19 @@ void installButtonMessages()
             }
             return {};
         }, "v@:c");
+        // Every button's control size (0 regular, 1 small, 2 mini, 3 large),
+        // kept on the widget where the kit's control helpers keep it. As on
+        // the platform, the size does not change the font: whoever sizes a
+        // control sets the font of the size too.
+        cls->addMethod("controlSize", [](Handle receiver, const QByteArray&, Args) -> QVariant {
+            QWidget* view = viewOfHandle(receiver);
+            return view ? view->property("NSControlSize").toInt() : 0;
+        }, "Q@:");
+        cls->addMethod("setControlSize:", [](Handle receiver, const QByteArray&, Args a) -> QVariant {
+            if (QWidget* view = viewOfHandle(receiver))
+                view->setProperty("NSControlSize", a.value(0).toInt());
+            return {};
+        }, "v@:Q");
         cls->addMethod("hasDestructiveAction", [](Handle receiver, const QByteArray&, Args) -> QVariant {
             QWidget* view = viewOfHandle(receiver);
             return view ? view->property("NSHasDestructiveAction").toBool() : false;

@@ -2,6 +2,7 @@
 
 #include "platform/ui/controls/CanvasView.h"
 #include "platform/ui/controls/NativeScroller.h"
+#include "platform/ui/listbox/ListBoxView.h"
 #include "platform/ui/windows/Window.h"
 
 namespace kx::ui::native {
@@ -24,6 +25,46 @@ struct Registered {
 
 // The framework's own methods of its classes; programs add to them and
 // replace them at run time.
+QVariant nothing(kx::ns::Handle, const QByteArray&, const QVariantList&)
+{
+    return {};
+}
+
+// The window controller is the window's delegate: it hears of the window's
+// moments and may change what the window proposes. Its own methods hear
+// nothing and take what is proposed, as a delegate that does not implement
+// them lets the window go on.
+void addWindowDelegateMethods(const Class* controller)
+{
+    for (const char* selector : {"windowDidChangeOcclusionState:", "windowDidChangeScreen:", "windowWillEnterFullScreen:",
+                                 "windowWillExitFullScreen:", "windowWillMove:", "windowWillStartLiveResize:"})
+        controller->addMethod(selector, nothing, "v@:@");
+    controller->addMethod(
+        "window:willPositionSheet:usingRect:",
+        [](kx::ns::Handle, const QByteArray&, const QVariantList& arguments) { return arguments.value(2); },
+        "{NSRect}@:@{NSRect}");
+    controller->addMethod(
+        "window:willUseFullScreenPresentationOptions:",
+        [](kx::ns::Handle, const QByteArray&, const QVariantList& arguments) { return arguments.value(1); }, "L@:@L");
+}
+
+// What a list view is asked at its moments. It fills its background unless
+// the list is transparent; it draws no focus-ring mask of its own (a list
+// shows a ring where a program's method draws one); hiding, showing and
+// appearance changes need nothing of the class itself.
+void addListViewMethods(const Class* listboxView)
+{
+    listboxView->addMethod(
+        "isOpaque",
+        [](kx::ns::Handle receiver, const QByteArray&, const QVariantList&) -> QVariant {
+            const ListBoxView* view = ListBoxView::ofHandle(receiver);
+            return view ? QVariant(view->opaque()) : QVariant();
+        },
+        "c@:");
+    for (const char* selector : {"drawFocusRingMask", "viewDidHide", "viewDidUnhide", "viewDidChangeEffectiveAppearance"})
+        listboxView->addMethod(selector, nothing, "v@:");
+}
+
 void addFrameworkMethods(const Class* window, const Class* canvasView, const Class* scroller)
 {
     window->addMethod(
@@ -48,6 +89,9 @@ void addFrameworkMethods(const Class* window, const Class* canvasView, const Cla
             return {};
         },
         "v@:");
+    // A canvas hears of appearance and backing-scale changes; the class itself needs nothing.
+    canvasView->addMethod("viewDidChangeEffectiveAppearance", nothing, "v@:");
+    canvasView->addMethod("viewDidChangeBackingProperties", nothing, "v@:");
     // The scroller's knob slot is the style's groove; the answer tells the
     // scroller the slot is drawn, so it adds only the knob.
     scroller->addMethod(
@@ -90,6 +134,8 @@ const Registered& registered()
             Class::registerClass(QStringLiteral("RDOListboxView"), tableView),
         };
         addFrameworkMethods(classes.window, classes.canvasView, classes.scroller);
+        addWindowDelegateMethods(classes.windowController);
+        addListViewMethods(classes.listboxView);
         return classes;
     }();
     return classes;

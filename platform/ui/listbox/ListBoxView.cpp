@@ -9,6 +9,7 @@
 #include "platform/ui/kernel/InputDispatch.h"
 #include "platform/ui/listbox/ListBox.h"
 #include "platform/ui/listbox/ListBoxDelegate.h"
+#include "platform/ui/kernel/NativeClasses.h"
 #include "platform/ui/kernel/NativeMessages.h"
 #include "platform/ui/controls/NativeScroller.h"
 
@@ -75,6 +76,19 @@ ListBoxView::ListBoxView(ListBox* list, QWidget* parent)
 }
 
 ListBoxView::~ListBoxView() = default;
+
+ListBoxView* ListBoxView::ofHandle(kx::ns::Handle handle)
+{
+    const kx::ns::Class* cls = kx::ns::NativeHandles::classOf(handle);
+    if (!cls || !cls->isSubclassOf(native::listboxViewClass()))
+        return nullptr;
+    return dynamic_cast<ListBoxView*>(reinterpret_cast<QWidget*>(quintptr(handle)));
+}
+
+bool ListBoxView::opaque() const
+{
+    return m_list && !m_list->transparent();
+}
 
 QPoint ListBoxView::viewportOffset() const
 {

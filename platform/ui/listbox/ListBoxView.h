@@ -5,6 +5,7 @@
 // the native side at its moments (see ListBox).
 #pragma once
 
+#include "platform/foundation/Class.h"
 #include "platform/ui/listbox/ListBoxPainter.h"
 
 #include <QColor>
@@ -21,6 +22,11 @@ class ListBoxView : public QTableView {
 public:
     ListBoxView(ListBox* list, QWidget* parent);
     ~ListBoxView() override;
+
+    // The view behind a live list view's handle; nullptr for anything else.
+    static ListBoxView* ofHandle(kx::ns::Handle handle);
+    // Whether the view fills its background: a list does unless it is transparent.
+    bool opaque() const;
 
     void detach() { m_list = nullptr; }
     ListBoxPainter& painter() { return m_painter; }

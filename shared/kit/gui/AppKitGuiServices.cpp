@@ -1,6 +1,7 @@
 #include "shared/kit/gui/AppKitGuiServices.h"
 
 #include "shared/kit/KitStartup.h"
+#include "shared/kit/NativeApplication.h"
 #include "shared/kit/NativeWorkspace.h"
 #include "shared/kit/gui/WorkspaceIcons.h"
 
@@ -8,6 +9,7 @@
 #include "platform/ui/art/Graphics.h"
 #include "platform/ui/art/Picture.h"
 #include "platform/ui/art/RGBSurface.h"
+#include "platform/ui/kernel/InputState.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 #include "platform/ui/appkit/Availability.h"
 #include "platform/ui/appkit/NSGraphicsContext.h"
@@ -63,12 +65,27 @@ void installWorkspaceIconMessages()
     (void)installed;
 }
 
+// The GUI's application knows the input event being handled (the last one
+// when none is); nil before the first.
+void installApplicationMessages()
+{
+    static const bool installed = [] {
+        Application::objectClass()->addMethod("currentEvent", [](kx::ns::Handle, const QByteArray&, const QVariantList&) -> QVariant {
+            const kx::ns::Ref<kx::ui::NativeEvent> event = kx::ui::InputState::currentEvent();
+            return event ? kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(event)) : QVariant();
+        }, "@@:");
+        return true;
+    }();
+    (void)installed;
+}
+
 } // namespace
 
 void GuiServices::init()
 {
     kx::ui::appkit::install();
     installWorkspaceIconMessages();
+    installApplicationMessages();
     // The class objects first, then the shared objects, then the separator colour.
     gGraphicsContextClass = kx::ui::appkit::NSClassFromString(QStringLiteral("NSGraphicsContext"));
     gColorSpaceClass = kx::ui::appkit::NSClassFromString(QStringLiteral("NSColorSpace"));

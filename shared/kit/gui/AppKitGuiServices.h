@@ -14,10 +14,10 @@ namespace AppKit {
 
 class GuiServices : public Services {
 public:
-    // Installs the AppKit layer and the workspace's icon messages (iconForFile:,
-    // iconForFileType:, 32-point images), keeps the class objects, runs the
-    // console start-up, then keeps the separator colour (separatorColor from
-    // 10.14, gridColor before).
+    // Installs the AppKit layer, the workspace's icon messages (iconForFile:,
+    // iconForFileType:, 32-point images) and the application's currentEvent,
+    // keeps the class objects, runs the console start-up, then keeps the
+    // separator colour (separatorColor from 10.14, gridColor before).
     void init() override;
     const kx::ns::Class* colorClass() const override;
     kx::Color colorFromNSColor(const kx::ns::Object* color) const override;

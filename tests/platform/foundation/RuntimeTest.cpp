@@ -7,6 +7,7 @@
 #include "platform/foundation/NativeObject.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/foundation/String.h"
+#include "tests/support/NativeFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -22,35 +23,15 @@ using namespace kx::ns;
 
 namespace {
 
-// Classes live for the whole run and names are unique, so each test makes its
-// own names.
-QString uniqueName(const char* base)
-{
-    static std::atomic<int> counter{0};
-    return QStringLiteral("%1_%2").arg(QLatin1String(base)).arg(++counter);
-}
-
-const Class* makeClass(const Class* superclass, const char* base)
-{
-    const Class* cls = Class::allocateClassPair(superclass, uniqueName(base));
-    EXPECT_TRUE(cls);
-    EXPECT_TRUE(Class::registerClassPair(cls));
-    return cls;
-}
+using kxtest::FakeView;
+using kxtest::makeClass;
+using kxtest::uniqueName;
 
 // A method that answers a fixed text, so a test can tell which one ran.
 Implementation answering(const QString& text)
 {
     return [text](Handle, const QByteArray&, const QVariantList&) -> QVariant { return text; };
 }
-
-// A live handle of a class, as the framework registers a view; removed at the end.
-struct FakeView {
-    explicit FakeView(const Class* cls) { NativeHandles::add(handle, cls); }
-    ~FakeView() { NativeHandles::remove(handle); }
-    int storage = 0;
-    Handle handle = reinterpret_cast<std::uintptr_t>(&storage);
-};
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "platform/ui/menus/ContextualMenu.h"
 #include "platform/ui/interaction/DragItem.h"
 #include "platform/ui/listbox/ListBox.h"
+#include "platform/ui/listbox/ListBoxView.h"
 #include "platform/ui/kernel/NativeClasses.h"
 #include "platform/ui/menus/MenuItem.h"
 #include "platform/ui/menus/MenuResponder.h"
@@ -293,10 +294,28 @@ TEST_F(ListBoxNativeTest, APatchedIsOpaqueDecidesTheBackground)
     const kx::ns::Implementation before = native::listboxViewClass()->replaceMethod(
         "isOpaque", [](kx::ns::Handle, const QByteArray&, const QVariantList&) { return QVariant(false); });
     EXPECT_EQ(shown.window->widget()->grab().toImage().pixelColor(inside), QColor(Qt::green));
-    // The class had no method of its own: one that gives no answer leaves the list's own choice.
+    // The class's own method put back leaves the list's own choice (as a method that gives no answer would).
     native::listboxViewClass()->replaceMethod(
         "isOpaque", before ? before : [](kx::ns::Handle, const QByteArray&, const QVariantList&) { return QVariant(); });
     EXPECT_EQ(shown.window->widget()->grab().toImage().pixelColor(inside), base);
+}
+
+TEST_F(ListBoxNativeTest, TheViewClassAnswersTheListsOwnOpacityAndHearsItsMoments)
+{
+    auto shown = listWindow({10, 10, 300, 100});
+    ListBox& list = *shown.list;
+    const kx::ns::Handle handle = list.handle();
+    EXPECT_EQ(kx::ns::sendMessage(handle, "isOpaque"), QVariant(true));
+    list.setTransparent(true);
+    EXPECT_EQ(kx::ns::sendMessage(handle, "isOpaque"), QVariant(false));
+    list.setTransparent(false);
+    EXPECT_EQ(kx::ns::sendMessage(handle, "isOpaque"), QVariant(true));
+    for (const char* selector : {"drawFocusRingMask", "viewDidHide", "viewDidUnhide", "viewDidChangeEffectiveAppearance"}) {
+        EXPECT_TRUE(native::listboxViewClass()->ownSelectors().contains(selector)) << selector;
+        EXPECT_FALSE(kx::ns::sendMessage(handle, selector).isValid()) << selector;
+    }
+    EXPECT_EQ(ListBoxView::ofHandle(handle), list.view());
+    EXPECT_EQ(ListBoxView::ofHandle(shown.window->handle()), nullptr);
 }
 
 TEST_F(ListBoxNativeTest, KeysEditMenuAndControlsOverTheRows)

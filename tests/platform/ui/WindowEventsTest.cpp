@@ -1,9 +1,11 @@
 // Windows: Resizing and Resized, activation, size limits, animated frames,
 // child windows, the represented file, the wheel, the contextual menu, the
-// design properties, placement on the parent's screen, and the native
-// window and controller methods reached through the classes' tables.
+// design properties, placement on the parent's screen, the controller's own
+// delegate methods, and the native window and controller methods reached
+// through the classes' tables.
 #include "platform/core/ManualClock.h"
 #include "platform/foundation/Class.h"
+#include "platform/foundation/Runtime.h"
 #include "platform/ui/kernel/Application.h"
 #include "platform/ui/menus/ContextualMenu.h"
 #include "platform/ui/menus/MenuBar.h"
@@ -316,6 +318,38 @@ TEST_F(WindowEventsTest, ParentScreenPlacementCentresOnTheFrontmostWindowsScreen
     onMain->Show();
     EXPECT_EQ(onMain->frameRect().topLeft(), QPointF(1440 + 312, 146)) << "main-screen placement is as before";
     kx::ui::Screens::script(std::nullopt);
+}
+
+TEST_F(WindowEventsTest, TheControllersOwnDelegateMethodsTakeWhatTheWindowProposes)
+{
+    auto window = std::make_shared<Window>();
+    window->Show();
+    const kx::ns::Handle controller = window->controllerHandle();
+    const QVariant self = QVariant::fromValue(window->handle());
+    const QRectF proposed(0, 0, 400, 0);
+    const QVariantMap note{{QStringLiteral("object"), self}};
+    const struct {
+        const char* selector;
+        QVariantList arguments;
+        QVariant answer;
+    } rows[] = {
+        {"window:willPositionSheet:usingRect:", {self, kx::ns::handleValue(0), proposed}, proposed},
+        {"window:willUseFullScreenPresentationOptions:", {self, 1 << 10}, 1 << 10},
+        {"windowDidChangeOcclusionState:", {note}, {}},
+        {"windowDidChangeScreen:", {note}, {}},
+        {"windowWillEnterFullScreen:", {note}, {}},
+        {"windowWillExitFullScreen:", {note}, {}},
+        {"windowWillMove:", {note}, {}},
+        {"windowWillStartLiveResize:", {note}, {}},
+    };
+    for (const auto& row : rows) {
+        EXPECT_TRUE(kx::ui::native::windowControllerClass()->ownSelectors().contains(row.selector)) << row.selector;
+        EXPECT_EQ(kx::ns::sendMessage(controller, row.selector, row.arguments), row.answer) << row.selector;
+    }
+    // The window keeps the options it proposed.
+    window->toggleFullScreen();
+    EXPECT_EQ(window->fullScreenPresentationOptions(), QVariant(0));
+    window->toggleFullScreen();
 }
 
 TEST_F(WindowEventsTest, NativeMethodsOfTheWindowAndItsController)

@@ -10,6 +10,7 @@
 #include "platform/core/ManualClock.h"
 #include "platform/core/SystemLog.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/appkit/AppKitRuntime.h"
 #include "platform/ui/kernel/Application.h"
 #include "platform/ui/kernel/InputState.h"
 #include "platform/ui/windows/Screens.h"
@@ -76,6 +77,9 @@ protected:
         Foundation::Bundle::setMainExecutablePath(bundle + "/Contents/MacOS/Example");
         Tarnkit::application() = Tarnkit::ApplicationObject{"4.2.1", 4, 2, 1, 117, kx::FileItem(bundle + "/Contents/MacOS/Example")};
         Tarnkit::installInteractionDialogs();
+        // The native messages the program's windows answer (a shown window's
+        // content view is redrawn through them).
+        kx::ui::appkit::install();
         AppKit::setSharedApplication(AppKit::Application::sharedApplication());
         kx::SystemLog::setSink([this](const QString& line) { log << line; });
 

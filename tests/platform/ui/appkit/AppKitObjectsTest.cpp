@@ -2,7 +2,8 @@
 // answered as a sheet (1000/1001/1002, hidden buttons keeping their numbers),
 // fonts by role, weight and name, system cursors with their two
 // representations and hot spots, sharing services telling their delegate,
-// the one document controller, attributed strings, named images kept once.
+// the one document controller, attributed strings, named images kept once,
+// and a button's control size.
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/NativeObject.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/appkit/NSFont.h"
 #include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/appkit/NSSharingService.h"
+#include "platform/ui/appkit/NativeButton.h"
 #include "tests/platform/ui/appkit/AppKitTestSupport.h"
 #include "tests/support/GuiFixture.h"
 
@@ -192,6 +194,22 @@ TEST_F(AppKitObjectsTest, DocumentControllerAttributedStringsAndNamedImages)
     EXPECT_EQ(handle(caution), handle(send("NSImage", "imageNamed:", {QStringLiteral("NSCaution")})));
     EXPECT_GE(sendTo(sendTo(caution, "representations"), "count").toInt(), 1);
     EXPECT_EQ(send("NSImage", "imageNamed:", {QStringLiteral("NoSuchImageAnywhere")}), QVariant());
+}
+
+TEST_F(AppKitObjectsTest, ButtonsKeepTheirControlSizeAndFont)
+{
+    kx::ui::appkit::installButtonMessages();
+    const Handle button = makeView("NSButton", QRectF(0, 0, 80, 32));
+    QWidget* widget = kx::ui::appkit::viewOfHandle(button);
+    ASSERT_NE(widget, nullptr);
+    const QFont font = widget->font();
+    EXPECT_EQ(send(button, "controlSize").toInt(), 0) << "regular until sized";
+    for (int size : {3, 1, 2, 0}) {
+        send(button, "setControlSize:", {size});
+        EXPECT_EQ(send(button, "controlSize").toInt(), size);
+        EXPECT_EQ(widget->property("NSControlSize").toInt(), size) << "where the kit's helpers keep it";
+    }
+    EXPECT_EQ(widget->font(), font) << "the size alone leaves the font";
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The GUI's AppKit bridge: native colours as framework colours (RGB colours
 // by their components, truncated; pattern colours through one drawn pixel),
 // the drawing bracket on a framework graphics object (a second begin on the
-// same graphics changes nothing), and the start-up's separator colour.
+// same graphics changes nothing), the start-up's separator colour, the
+// application's current event and the workspace's icons.
 #include "shared/kit/KitStartup.h"
 #include "shared/kit/gui/AppKitGuiServices.h"
 #include "shared/kit/gui/WorkspaceIcons.h"
@@ -11,10 +12,16 @@
 #include "platform/ui/art/Picture.h"
 #include "platform/ui/art/RGBSurface.h"
 #include "platform/ui/art/Theme.h"
+#include "platform/ui/kernel/InputState.h"
+#include "platform/ui/kernel/NativeEvent.h"
 #include "platform/ui/appkit/NSColor.h"
 #include "platform/ui/appkit/NSGraphicsContext.h"
 #include "platform/ui/appkit/NSImage.h"
 #include "tests/support/GuiFixture.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
 
 namespace {
 
@@ -94,6 +101,24 @@ TEST_F(AppKitGuiServicesTest, TheSeparatorColourFollowsTheSystem)
         AppKit::init();
         EXPECT_EQ(AppKit::NSColor_seperatorColorToUse(), colorClassSend(mojave ? "separatorColor" : "gridColor"));
     }
+}
+
+TEST_F(AppKitGuiServicesTest, TheApplicationAnswersTheEventBeingHandled)
+{
+    kx::ns::Object* application = AppKit::NSApplication_sharedApplication();
+    ASSERT_NE(application, nullptr);
+    kx::ui::InputState::install();
+    QWidget widget;
+    widget.setGeometry(100, 100, 200, 100);
+    widget.show();
+    const QPointF local(20, 20);
+    QMouseEvent press(QEvent::MouseButtonPress, local, widget.mapToGlobal(local), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &press);
+
+    const kx::ns::Ref<kx::ui::NativeEvent> current = kx::ui::InputState::currentEvent();
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->type(), kx::ui::NativeEvent::LeftMouseDown);
+    EXPECT_EQ(kx::ns::objectFromValue(kx::ns::sendMessage(application, "currentEvent")), current.get());
 }
 
 TEST_F(AppKitGuiServicesTest, TheWorkspaceAnswersIconsAsImages)

@@ -1,0 +1,66 @@
+#include "tests/support/UnansweredMessageCheck.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+
+namespace kxtest {
+
+namespace {
+
+// Messages whose empty answer is what the sender means to get, each with its
+// reason. An entry names the class that first lacks the method; subclasses are
+// covered by it.
+const char* const kAllowed[] = {
+    // The aqua list rounds its corners through its view's layer, which is sent
+    // the same radius right after; the list view has no corner radius of its
+    // own, and the empty answer is not used.
+    "-[RDOListboxView setCornerRadius:]",
+};
+
+} // namespace
+
+bool UnansweredMessageCheck::allowed(const kx::ns::UnansweredMessage& message)
+{
+    const QString sign = message.toClassObject() ? QStringLiteral("+[") : QStringLiteral("-[");
+    const QString selector = QString::fromLatin1(message.selector);
+    for (const kx::ns::Class* cls = message.receiverClass ? message.receiverClass->instanceClass() : nullptr; cls;
+         cls = cls->superclass()) {
+        const QString method = sign + cls->name() + u' ' + selector + u']';
+        for (const char* entry : kAllowed) {
+            if (method == QLatin1String(entry))
+                return true;
+        }
+    }
+    return false;
+}
+
+void UnansweredMessageCheck::OnTestStart(const ::testing::TestInfo&)
+{
+    // Each test fails once per method, however often it sends it.
+    auto reported = std::make_shared<std::pair<QMutex, QSet<QString>>>();
+    kx::ns::setUnansweredMessageHook([reported](const kx::ns::UnansweredMessage& message) {
+        if (allowed(message))
+            return;
+        const QString method = message.methodName();
+        {
+            QMutexLocker locker(&reported->first);
+            if (reported->second.contains(method))
+                return;
+            reported->second.insert(method);
+        }
+        ADD_FAILURE() << "no method answers " << method.toStdString()
+                      << " (give the platform layer the method, or allow-list it with its reason in "
+                         "tests/support/UnansweredMessageCheck.cpp)";
+    });
+}
+
+void UnansweredMessageCheck::OnTestEnd(const ::testing::TestInfo&)
+{
+    kx::ns::setUnansweredMessageHook({});
+}
+
+} // namespace kxtest
