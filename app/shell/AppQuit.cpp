@@ -14,6 +14,7 @@
 
 #include <QPointer>
 #include <QScopeGuard>
+#include <QWidget>
 
 bool App::Event_CancelClose()
 {

@@ -9,6 +9,7 @@
 #include "platform/ui/kernel/Points.h"
 #include "platform/ui/kernel/TypeNames.h"
 #include "platform/ui/windows/Window.h"
+#include "platform/ui/windows/WindowPrivate.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -116,7 +117,7 @@ void Control::setParent(Control* parent)
     for (Control* up = parent; up; up = up->m_parent)
         if (up == this)
             return; // a control cannot go inside itself
-    std::unique_ptr<Control> self = m_parent ? m_parent->release(this) : (m_window ? m_window->release(this) : nullptr);
+    std::unique_ptr<Control> self = m_parent ? m_parent->release(this) : (m_window ? Window::Private::of(*m_window).release(this) : nullptr);
     if (!self)
         return;
     setOwner(parent, nullptr);
@@ -138,11 +139,12 @@ void Control::setParent(Window* window)
 {
     if (!window || (!m_parent && m_window == window))
         return;
-    std::unique_ptr<Control> self = m_parent ? m_parent->release(this) : (m_window ? m_window->release(this) : nullptr);
+    std::unique_ptr<Control> self = m_parent ? m_parent->release(this) : (m_window ? Window::Private::of(*m_window).release(this) : nullptr);
     if (!self)
         return;
-    window->m_controls.push_back(std::move(self));
-    window->m_controlOrder.push_back(this);
+    Window::Private& owner = Window::Private::of(*window);
+    owner.m_controls.push_back(std::move(self));
+    owner.m_controlOrder.push_back(this);
     setOwner(nullptr, window);
     if (m_widget) {
         m_widget->setParent(window->contentWidget());
@@ -168,7 +170,7 @@ Control* Control::newMember()
             copy->copyHandlerFrom(*slot);
     // The next free index of the set, beside the existing members.
     int next = 0;
-    const std::vector<Control*>& siblings = m_parent ? m_parent->m_childOrder : (m_window ? m_window->m_controlOrder : std::vector<Control*>{});
+    const std::vector<Control*>& siblings = m_parent ? m_parent->m_childOrder : (m_window ? m_window->controls() : std::vector<Control*>{});
     for (Control* sibling : siblings)
         if (sibling->m_name.compare(m_name, Qt::CaseInsensitive) == 0)
             next = std::max(next, sibling->m_index + 1);
@@ -495,7 +497,7 @@ void Control::Close()
         if (auto control = self.lock()) {
             Control* raw = control.get();
             control.reset();
-            std::unique_ptr<Control> owned = raw->m_parent ? raw->m_parent->release(raw) : (raw->m_window ? raw->m_window->release(raw) : nullptr);
+            std::unique_ptr<Control> owned = raw->m_parent ? raw->m_parent->release(raw) : (raw->m_window ? Window::Private::of(*raw->m_window).release(raw) : nullptr);
         }
     }, Qt::QueuedConnection);
     if (failure)

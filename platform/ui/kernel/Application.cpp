@@ -10,6 +10,7 @@
 #include "platform/ui/kernel/NativeClasses.h"
 #include "platform/ui/art/Theme.h"
 #include "platform/ui/windows/Window.h"
+#include "platform/ui/windows/WindowPrivate.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -224,7 +225,7 @@ bool Application::quit()
             m_quitting = false;
             return false;
         }
-        window->closeNow();
+        Window::Private::of(*window).closeNow();
     }
     if (s_running)
         QCoreApplication::exit(0);
@@ -238,7 +239,7 @@ void Application::setMenuBar(std::shared_ptr<MenuBar> bar)
     const std::shared_ptr<MenuBar> previous = std::exchange(m_menuBar, std::move(bar));
     for (Window* window : Window::windowsFrontToBack()) {
         if (window->isOpen())
-            window->showMenuBar(previous.get());
+            Window::Private::of(*window).showMenuBar(previous.get());
     }
 }
 
@@ -247,7 +248,7 @@ void Application::appearanceChanged()
     Event_AppearanceChanged();
     for (Window* window : Window::windowsFrontToBack())
         if (window->appearanceName().isEmpty())
-            window->appearanceChangedForCanvases();
+            Window::Private::of(*window).appearanceChangedForCanvases();
 }
 
 // ---- the event boundary ----

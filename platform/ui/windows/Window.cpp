@@ -1,4 +1,5 @@
 #include "platform/ui/windows/Window.h"
+#include "platform/ui/windows/WindowPrivate.h"
 
 #include "platform/core/Clock.h"
 #include "platform/ui/kernel/Application.h"
@@ -77,65 +78,65 @@ constexpr double kTitleBarHeight = 28;
 
 } // namespace
 
-Window::Window(Type type) : m_type(type)
+Window::Window(Type type) : d(std::make_unique<Private>(*this, type))
 {
     native::registerClasses();
     auto* widget = new WindowWidget(this);
-    m_widget = widget;
-    m_handle = kx::ns::Handle(quintptr(widget));
-    kx::ns::NativeHandles::add(m_handle, native::windowClass());
-    windowsByHandle().insert(m_handle, this);
-    m_controller = new WindowController(this, widget);
-    m_controllerHandle = m_controller->handle();
-    kx::ns::NativeHandles::add(m_controllerHandle, native::windowControllerClass());
-    m_input = new InputDispatch<Window>(this, widget->content());
+    d->m_widget = widget;
+    d->m_handle = kx::ns::Handle(quintptr(widget));
+    kx::ns::NativeHandles::add(d->m_handle, native::windowClass());
+    windowsByHandle().insert(d->m_handle, this);
+    d->m_controller = new WindowController(this, widget);
+    d->m_controllerHandle = d->m_controller->handle();
+    kx::ns::NativeHandles::add(d->m_controllerHandle, native::windowControllerClass());
+    d->m_input = new InputDispatch<Window>(this, widget->content());
     MenuResponderChain::bind(widget, this);
-    m_left = 100;
-    m_top = 100;
-    applyFlags();
-    applyGeometry();
+    d->m_left = 100;
+    d->m_top = 100;
+    d->applyFlags();
+    d->applyGeometry();
 }
 
 Window::~Window()
 {
-    removeFromList();
-    windowsByHandle().remove(m_handle);
-    for (Window* child : m_childWindows)
-        child->m_parentWindow = nullptr;
-    if (m_parentWindow)
-        m_parentWindow->m_childWindows.removeAll(this);
-    m_controlOrder.clear();
-    m_controls.clear();
-    kx::ns::NativeHandles::remove(m_handle);
-    kx::ns::NativeHandles::remove(m_controllerHandle);
-    if (m_widget) {
-        delete m_input;
-        MenuResponderChain::bind(m_widget, nullptr);
-        m_widget->detachWindow();
-        m_widget->hide();
-        m_widget->deleteLater();
+    d->removeFromList();
+    windowsByHandle().remove(d->m_handle);
+    for (Window* child : d->m_childWindows)
+        child->d->m_parentWindow = nullptr;
+    if (d->m_parentWindow)
+        d->m_parentWindow->d->m_childWindows.removeAll(this);
+    d->m_controlOrder.clear();
+    d->m_controls.clear();
+    kx::ns::NativeHandles::remove(d->m_handle);
+    kx::ns::NativeHandles::remove(d->m_controllerHandle);
+    if (d->m_widget) {
+        delete d->m_input;
+        MenuResponderChain::bind(d->m_widget, nullptr);
+        d->m_widget->detachWindow();
+        d->m_widget->hide();
+        d->m_widget->deleteLater();
     }
-    m_lifetime.reset();
+    d->m_lifetime.reset();
 }
 
 QWidget* Window::widget() const
 {
-    return m_widget;
+    return d->m_widget;
 }
 
 QWidget* Window::contentWidget() const
 {
-    return m_widget ? m_widget->content() : nullptr;
+    return d->m_widget ? d->m_widget->content() : nullptr;
 }
 
 kx::ns::Handle Window::handle() const
 {
-    return m_widget ? m_handle : 0;
+    return d->m_widget ? d->m_handle : 0;
 }
 
 kx::ns::Handle Window::controllerHandle() const
 {
-    return m_widget ? m_controllerHandle : 0;
+    return d->m_widget ? d->m_controllerHandle : 0;
 }
 
 // ---- controls ----
@@ -144,22 +145,27 @@ void Window::adopt(std::unique_ptr<Control> control)
 {
     Control* raw = control.get();
     raw->setOwner(nullptr, this);
-    m_controls.push_back(std::move(control));
-    m_controlOrder.push_back(raw);
+    d->m_controls.push_back(std::move(control));
+    d->m_controlOrder.push_back(raw);
     if (contentWidget())
         raw->place(contentWidget());
     if (isOpen())
         raw->openTree();
 }
 
-std::unique_ptr<Control> Window::release(Control* control)
+std::unique_ptr<Control> Window::Private::release(Control* control)
 {
     return Control::takeChild(m_controls, m_controlOrder, control);
 }
 
+const std::vector<Control*>& Window::controls() const
+{
+    return d->m_controlOrder;
+}
+
 Control* Window::findControl(const QString& name, int index) const
 {
-    for (Control* control : m_controlOrder) {
+    for (Control* control : d->m_controlOrder) {
         if (control->name().compare(name, Qt::CaseInsensitive) == 0 && (index < 0 || control->index() == index))
             return control;
         if (Control* deep = control->findControl(name, index))
@@ -177,13 +183,13 @@ std::vector<Control*> Window::allControls() const
             walk(control->controls());
         }
     };
-    walk(m_controlOrder);
+    walk(d->m_controlOrder);
     return all;
 }
 
 Control* Window::focusedControl() const
 {
-    QWidget* focus = m_widget ? m_widget->focusWidget() : nullptr;
+    QWidget* focus = d->m_widget ? d->m_widget->focusWidget() : nullptr;
     Control* best = nullptr;
     for (Control* control : allControls())
         if (control->widget() && focus && (control->widget() == focus || control->widget()->isAncestorOf(focus)))
@@ -193,42 +199,68 @@ Control* Window::focusedControl() const
 
 // ---- design ----
 
+Window::Type Window::type() const { return d->m_type; }
+QString Window::title() const { return d->m_title; }
+int Window::left() const { return d->m_left; }
+int Window::top() const { return d->m_top; }
+int Window::width() const { return d->m_width; }
+int Window::height() const { return d->m_height; }
+int Window::minimumWidth() const { return d->m_minWidth; }
+int Window::minimumHeight() const { return d->m_minHeight; }
+int Window::maximumWidth() const { return d->m_maxWidth; }
+int Window::maximumHeight() const { return d->m_maxHeight; }
+bool Window::resizeable() const { return d->m_resizeable; }
+bool Window::closeButton() const { return d->m_closeButton; }
+bool Window::minimizeButton() const { return d->m_minimizeButton; }
+bool Window::fullScreenButton() const { return d->m_fullScreenButton; }
+bool Window::maximizeButton() const { return d->m_maximizeButton; }
+bool Window::composite() const { return d->m_composite; }
+void Window::setComposite(bool composite) { d->m_composite = composite; }
+int Window::macProcID() const { return d->m_macProcID; }
+void Window::setMacProcID(int id) { d->m_macProcID = id; }
+bool Window::menuBarVisible() const { return d->m_menuBarVisible; }
+int Window::placement() const { return d->m_placement; }
+void Window::setPlacement(int placement) { d->m_placement = placement; }
+bool Window::contentsChanged() const { return d->m_contentsChanged; }
+bool Window::isOpen() const { return d->m_opened && !d->m_closed; }
+bool Window::isClosed() const { return d->m_closed; }
+
 void Window::setType(Type type)
 {
-    m_type = type;
-    applyFlags();
+    d->m_type = type;
+    d->applyFlags();
 }
 
 void Window::setTitle(const QString& title)
 {
-    m_title = title;
-    applyTitleBarText();
+    d->m_title = title;
+    d->applyTitleBarText();
 }
 
-void Window::applyTitleBarText()
+void Window::Private::applyTitleBarText()
 {
     // A subtitle shows beside the title in the title bar; Title stays the title.
     if (m_widget)
         m_widget->setWindowTitle(m_subtitle.isEmpty() ? m_title : m_title + QStringLiteral(" \u2014 ") + m_subtitle);
 }
 
-void Window::setLeft(double left) { setBounds(left, m_top, m_width, m_height); }
-void Window::setTop(double top) { setBounds(m_left, top, m_width, m_height); }
-void Window::setWidth(double width) { setBounds(m_left, m_top, width, m_height); }
-void Window::setHeight(double height) { setBounds(m_left, m_top, m_width, height); }
+void Window::setLeft(double left) { setBounds(left, d->m_top, d->m_width, d->m_height); }
+void Window::setTop(double top) { setBounds(d->m_left, top, d->m_width, d->m_height); }
+void Window::setWidth(double width) { setBounds(d->m_left, d->m_top, width, d->m_height); }
+void Window::setHeight(double height) { setBounds(d->m_left, d->m_top, d->m_width, height); }
 
 void Window::setBounds(double left, double top, double width, double height)
 {
-    const int w = std::clamp(wholePoints(width), m_minWidth, std::max(m_minWidth, m_maxWidth));
-    const int h = std::clamp(wholePoints(height), m_minHeight, std::max(m_minHeight, m_maxHeight));
-    const int dw = w - m_width, dh = h - m_height;
-    m_left = wholePoints(left);
-    m_top = wholePoints(top);
-    m_width = w;
-    m_height = h;
+    const int w = std::clamp(wholePoints(width), d->m_minWidth, std::max(d->m_minWidth, d->m_maxWidth));
+    const int h = std::clamp(wholePoints(height), d->m_minHeight, std::max(d->m_minHeight, d->m_maxHeight));
+    const int dw = w - d->m_width, dh = h - d->m_height;
+    d->m_left = wholePoints(left);
+    d->m_top = wholePoints(top);
+    d->m_width = w;
+    d->m_height = h;
     if (dw || dh)
-        contentResized(dw, dh);
-    applyGeometry();
+        d->contentResized(dw, dh);
+    d->applyGeometry();
     // A resize by code is done at once: one Resized.
     if ((dw || dh) && isOpen())
         Event_Resized();
@@ -236,67 +268,67 @@ void Window::setBounds(double left, double top, double width, double height)
 
 void Window::setMinimumSize(int width, int height)
 {
-    m_minWidth = std::max(0, width);
-    m_minHeight = std::max(0, height);
-    if (m_widget)
-        m_widget->content()->setMinimumSize(m_minWidth, m_minHeight);
-    if (m_width < m_minWidth || m_height < m_minHeight)
-        setBounds(m_left, m_top, std::max(m_width, m_minWidth), std::max(m_height, m_minHeight));
+    d->m_minWidth = std::max(0, width);
+    d->m_minHeight = std::max(0, height);
+    if (d->m_widget)
+        d->m_widget->content()->setMinimumSize(d->m_minWidth, d->m_minHeight);
+    if (d->m_width < d->m_minWidth || d->m_height < d->m_minHeight)
+        setBounds(d->m_left, d->m_top, std::max(d->m_width, d->m_minWidth), std::max(d->m_height, d->m_minHeight));
 }
 
 void Window::setMaximumSize(int width, int height)
 {
-    m_maxWidth = std::max(m_minWidth, width);
-    m_maxHeight = std::max(m_minHeight, height);
-    if (m_widget)
-        m_widget->content()->setMaximumSize(m_maxWidth, m_maxHeight);
-    if (m_width > m_maxWidth || m_height > m_maxHeight)
-        setBounds(m_left, m_top, std::min(m_width, m_maxWidth), std::min(m_height, m_maxHeight));
+    d->m_maxWidth = std::max(d->m_minWidth, width);
+    d->m_maxHeight = std::max(d->m_minHeight, height);
+    if (d->m_widget)
+        d->m_widget->content()->setMaximumSize(d->m_maxWidth, d->m_maxHeight);
+    if (d->m_width > d->m_maxWidth || d->m_height > d->m_maxHeight)
+        setBounds(d->m_left, d->m_top, std::min(d->m_width, d->m_maxWidth), std::min(d->m_height, d->m_maxHeight));
 }
 
 void Window::setResizeable(bool resizeable)
 {
-    m_resizeable = resizeable;
-    applyFlags();
+    d->m_resizeable = resizeable;
+    d->applyFlags();
 }
 
 void Window::setCloseButton(bool shown)
 {
-    m_closeButton = shown;
-    applyFlags();
+    d->m_closeButton = shown;
+    d->applyFlags();
 }
 
 void Window::setMinimizeButton(bool shown)
 {
-    m_minimizeButton = shown;
-    applyFlags();
+    d->m_minimizeButton = shown;
+    d->applyFlags();
 }
 
 void Window::setFullScreenButton(bool shown)
 {
-    m_fullScreenButton = shown;
-    applyFlags();
+    d->m_fullScreenButton = shown;
+    d->applyFlags();
 }
 
 void Window::setMaximizeButton(bool shown)
 {
-    m_maximizeButton = shown;
-    applyFlags();
+    d->m_maximizeButton = shown;
+    d->applyFlags();
 }
 
 void Window::setMenuBarVisible(bool visible)
 {
-    m_menuBarVisible = visible;
-    if (QMenuBar* bar = m_widget ? m_widget->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr) {
+    d->m_menuBarVisible = visible;
+    if (QMenuBar* bar = d->m_widget ? d->m_widget->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr) {
         // The content keeps its size; the widget follows the bar.
-        m_barsChanging = true;
+        d->m_barsChanging = true;
         bar->setVisible(visible);
-        applyGeometry();
-        m_barsChanging = false;
+        d->applyGeometry();
+        d->m_barsChanging = false;
     }
 }
 
-void Window::applyFlags()
+void Window::Private::applyFlags()
 {
     if (!m_widget)
         return;
@@ -338,7 +370,7 @@ void Window::applyFlags()
         m_widget->show();
 }
 
-void Window::applyGeometry()
+void Window::Private::applyGeometry()
 {
     if (!m_widget)
         return;
@@ -355,10 +387,10 @@ void Window::applyGeometry()
     m_widget->setGeometry(m_left, m_top - extraTop, std::max(1, m_width), std::max(1, m_height + extraHeight));
 }
 
-void Window::contentResized(int dx, int dy)
+void Window::Private::contentResized(int dx, int dy)
 {
     // One repaint for the whole move of every locked control, not one each.
-    QWidget* content = contentWidget();
+    QWidget* content = q.contentWidget();
     const bool repaint = content && content->updatesEnabled();
     if (repaint)
         content->setUpdatesEnabled(false);
@@ -370,20 +402,25 @@ void Window::contentResized(int dx, int dy)
 
 void Window::setContentsChanged(bool changed)
 {
-    if (m_contentsChanged == changed)
+    if (d->m_contentsChanged == changed)
         return;
-    m_contentsChanged = changed;
+    d->m_contentsChanged = changed;
     Event_ContentsChanged();
 }
 
 bool Window::visible() const
 {
-    return m_widget && m_widget->isVisible();
+    return d->m_widget && d->m_widget->isVisible();
 }
 
 // ---- showing and closing ----
 
-void Window::openTree()
+bool Window::isZoomed() const { return d->m_zoomed; }
+int Window::windowDragCount() const { return d->m_windowDrags; }
+Window* Window::sheetParent() const { return d->m_sheetParent; }
+bool Window::isModal() const { return d->m_modalDepth > 0; }
+
+void Window::Private::openTree()
 {
     if (m_opened)
         return;
@@ -391,25 +428,25 @@ void Window::openTree()
     // Controls first, in creation order, each after what it holds; then the window.
     for (Control* control : std::vector<Control*>(m_controlOrder))
         control->openTree();
-    Event_Open();
+    q.Event_Open();
 }
 
 void Window::Show()
 {
-    if (m_closed || !m_widget)
+    if (d->m_closed || !d->m_widget)
         return;
-    if (!m_keepAlive)
-        m_keepAlive = weak_from_this().lock();
-    const bool first = !m_opened;
-    openTree();
-    if (m_closed || !m_widget)
+    if (!d->m_keepAlive)
+        d->m_keepAlive = weak_from_this().lock();
+    const bool first = !d->m_opened;
+    d->openTree();
+    if (d->m_closed || !d->m_widget)
         return; // the Open handler closed it
     if (first) {
-        switch (m_placement) {
+        switch (d->m_placement) {
         case 1:
             if (Window* parent = frontmost(); parent && parent != this) {
                 const QRectF over = parent->frameRect();
-                setBounds(over.x() + (over.width() - m_width) / 2, over.y() + (over.height() - m_height) / 3, m_width, m_height);
+                setBounds(over.x() + (over.width() - d->m_width) / 2, over.y() + (over.height() - d->m_height) / 3, d->m_width, d->m_height);
             }
             break;
         case 2:
@@ -419,59 +456,59 @@ void Window::Show()
             // The screen of the parent (frontmost) window, else this one's.
             Window* parent = frontmost();
             const QRectF over = parent && parent != this ? parent->frameRect() : frameRect();
-            centerOn(Screens::at(Screens::indexFor(over.toRect())).availableFrame);
+            d->centerOn(Screens::at(Screens::indexFor(over.toRect())).availableFrame);
             break;
         }
         default:
             break;
         }
-        showMenuBar(nullptr);
+        d->showMenuBar(nullptr);
     }
-    m_widget->show();
-    m_widget->raise();
-    m_widget->activateWindow();
-    bringToFront();
-    if (first && m_wantsFullScreen && !isFullScreen())
+    d->m_widget->show();
+    d->m_widget->raise();
+    d->m_widget->activateWindow();
+    d->bringToFront();
+    if (first && d->m_wantsFullScreen && !isFullScreen())
         toggleFullScreen();
 }
 
 void Window::openWithoutShowing()
 {
-    if (m_closed)
+    if (d->m_closed)
         return;
     // Called again once the window is owned by a shared pointer, it keeps itself alive.
-    if (!m_keepAlive)
-        m_keepAlive = weak_from_this().lock();
+    if (!d->m_keepAlive)
+        d->m_keepAlive = weak_from_this().lock();
     if (!windowList().contains(this))
         windowList().append(this);
-    openTree();
+    d->openTree();
 }
 
 void Window::ShowModal()
 {
-    if (m_closed || !m_widget)
+    if (d->m_closed || !d->m_widget)
         return;
-    m_widget->setWindowModality(Qt::ApplicationModal);
-    showAndRunModal();
+    d->m_widget->setWindowModality(Qt::ApplicationModal);
+    d->showAndRunModal();
 }
 
 void Window::ShowModalWithin(Window& parent)
 {
-    if (m_closed || !m_widget || &parent == this)
+    if (d->m_closed || !d->m_widget || &parent == this)
         return;
-    m_sheetParent = &parent;
-    applyFlags();
-    m_widget->setWindowModality(Qt::WindowModal);
-    openTree();
-    if (m_closed || !m_widget)
+    d->m_sheetParent = &parent;
+    d->applyFlags();
+    d->m_widget->setWindowModality(Qt::WindowModal);
+    d->openTree();
+    if (d->m_closed || !d->m_widget)
         return;
-    sheetPlacement();
-    showAndRunModal();
+    d->sheetPlacement();
+    d->showAndRunModal();
 }
 
-void Window::showAndRunModal()
+void Window::Private::showAndRunModal()
 {
-    Show();
+    q.Show();
     if (m_closed || !m_widget)
         return;
     // The interaction service runs the loop, so tests script it instead of waiting.
@@ -480,33 +517,33 @@ void Window::showAndRunModal()
     --m_modalDepth;
 }
 
-void Window::sheetPlacement()
+void Window::Private::sheetPlacement()
 {
     Window& parent = *m_sheetParent;
     // The sheet hangs from the top edge of the parent's content, centred;
     // the controller may give another rectangle (content coordinates, top
     // left origin), and the sheet then hangs from that one's bottom edge.
     const QRectF proposed(0, 0, parent.width(), 0);
-    const QVariant answer = parent.m_controller->send("window:willPositionSheet:usingRect:",
-        {QVariant::fromValue(parent.handle()), QVariant::fromValue(handle()), proposed});
+    const QVariant answer = parent.d->m_controller->send("window:willPositionSheet:usingRect:",
+        {QVariant::fromValue(parent.handle()), QVariant::fromValue(q.handle()), proposed});
     QRectF rect = proposed;
     if (answer.isValid() && answer.canConvert<QRectF>())
         rect = answer.toRectF();
-    setBounds(parent.left() + rect.x() + (rect.width() - m_width) / 2, parent.top() + rect.y() + rect.height(), m_width, m_height);
+    q.setBounds(parent.left() + rect.x() + (rect.width() - m_width) / 2, parent.top() + rect.y() + rect.height(), m_width, m_height);
 }
 
 bool Window::Close()
 {
-    if (m_closed || m_closing)
+    if (d->m_closed || d->m_closing)
         return true;
     // A window that never opened has nothing to keep: it is not asked.
-    if (m_opened && Event_CancelClose(false))
+    if (d->m_opened && Event_CancelClose(false))
         return false;
-    closeNow();
+    d->closeNow();
     return true;
 }
 
-void Window::closeNow()
+void Window::Private::closeNow()
 {
     if (m_closed || m_closing)
         return;
@@ -514,20 +551,20 @@ void Window::closeNow()
     // The window's Close first, then its controls'; nothing goes before the
     // last one. A handler's exception does not leave the window half closed:
     // the close goes on and the first exception reaches the caller at the end.
-    const std::exception_ptr failure = Control::closeInOrder([this] { if (m_opened) Event_Close(); }, m_controlOrder);
+    const std::exception_ptr failure = Control::closeInOrder([this] { if (m_opened) q.Event_Close(); }, m_controlOrder);
     m_closed = true;
     for (Control* control : m_controlOrder)
         control->destroyWidget();
     for (Window* child : QList<Window*>(m_childWindows))
-        removeChildWindow(child);
+        q.removeChildWindow(child);
     if (m_parentWindow)
-        m_parentWindow->removeChildWindow(this);
+        m_parentWindow->removeChildWindow(&q);
     removeFromList();
     windowsByHandle().remove(m_handle);
     // The next use of an implicit instance makes a new window; this one goes
     // from the loop like any closed window.
     for (auto it = implicitInstances().begin(); it != implicitInstances().end(); ++it)
-        if (it->second.get() == this) {
+        if (it->second.get() == &q) {
             if (!m_keepAlive)
                 m_keepAlive = std::move(it->second);
             implicitInstances().erase(it);
@@ -558,84 +595,84 @@ void Window::closeNow()
 
 void Window::Hide()
 {
-    if (m_widget)
-        m_widget->hide();
+    if (d->m_widget)
+        d->m_widget->hide();
 }
 
 void Window::Minimize()
 {
-    if (m_widget)
-        m_widget->setWindowState(m_widget->windowState() | Qt::WindowMinimized);
+    if (d->m_widget)
+        d->m_widget->setWindowState(d->m_widget->windowState() | Qt::WindowMinimized);
 }
 
 void Window::Restore()
 {
-    if (!m_widget)
+    if (!d->m_widget)
         return;
-    m_widget->setWindowState(m_widget->windowState() & ~Qt::WindowMinimized);
-    if (m_zoomed)
+    d->m_widget->setWindowState(d->m_widget->windowState() & ~Qt::WindowMinimized);
+    if (d->m_zoomed)
         Maximize();
 }
 
 bool Window::isMinimized() const
 {
-    return m_widget && (m_widget->windowState() & Qt::WindowMinimized);
+    return d->m_widget && (d->m_widget->windowState() & Qt::WindowMinimized);
 }
 
 void Window::Maximize()
 {
-    if (!m_widget)
+    if (!d->m_widget)
         return;
-    if (m_zoomed) {
-        m_zoomed = false;
-        setBounds(m_unzoomedGeometry.x(), m_unzoomedGeometry.y(), m_unzoomedGeometry.width(), m_unzoomedGeometry.height());
+    if (d->m_zoomed) {
+        d->m_zoomed = false;
+        setBounds(d->m_unzoomedGeometry.x(), d->m_unzoomedGeometry.y(), d->m_unzoomedGeometry.width(), d->m_unzoomedGeometry.height());
         return;
     }
-    m_unzoomedGeometry = QRect(m_left, m_top, m_width, m_height);
-    m_zoomed = true;
+    d->m_unzoomedGeometry = QRect(d->m_left, d->m_top, d->m_width, d->m_height);
+    d->m_zoomed = true;
     const QRect area = Screens::at(Screens::indexFor(frameRect().toRect())).availableFrame;
-    const double bar = fullSizeContent() || !hasTitleBar(m_type) ? 0 : kTitleBarHeight;
+    const double bar = fullSizeContent() || !hasTitleBar(d->m_type) ? 0 : kTitleBarHeight;
     setBounds(area.x(), area.y() + bar, area.width(), area.height() - bar);
 }
 
 void Window::Center()
 {
     // The screen the window is on (most of it), else the main one.
-    centerOn(Screens::at(Screens::indexFor(frameRect().toRect())).availableFrame);
+    d->centerOn(Screens::at(Screens::indexFor(frameRect().toRect())).availableFrame);
 }
 
-void Window::centerOn(const QRect& area)
+void Window::Private::centerOn(const QRect& area)
 {
-    const QRectF frame = frameRect();
+    const QRectF frame = q.frameRect();
     const double frameLeft = area.x() + (area.width() - frame.width()) / 2;
     const double frameTop = area.y() + (area.height() - frame.height()) / 3;
-    setBounds(frameLeft, frameTop + (contentRect().top() - frame.top()), m_width, m_height);
+    q.setBounds(frameLeft, frameTop + (q.contentRect().top() - frame.top()), m_width, m_height);
 }
 
 void Window::performWindowDrag()
 {
-    ++m_windowDrags;
-    if (m_widget && m_movable && m_widget->windowHandle())
-        m_widget->windowHandle()->startSystemMove();
+    ++d->m_windowDrags;
+    if (d->m_widget && d->m_movable && d->m_widget->windowHandle())
+        d->m_widget->windowHandle()->startSystemMove();
 }
 
 void Window::Refresh()
 {
-    if (m_widget)
-        m_widget->content()->update();
+    if (d->m_widget)
+        d->m_widget->content()->update();
 }
 
 // ---- the window list ----
 
-void Window::bringToFront()
+void Window::Private::bringToFront()
 {
-    windowList().removeAll(this);
-    windowList().prepend(this);
+    windowList().removeAll(&q);
+    windowList().prepend(&q);
 }
 
-void Window::removeFromList()
+void Window::Private::removeFromList()
 {
-    windowList().removeAll(this);
+    windowList().removeAll(&q);
 }
 
 QList<Window*> Window::windowsFrontToBack()
@@ -677,40 +714,69 @@ void Window::registerImplicit(std::type_index type, std::shared_ptr<Window> wind
 
 // ---- native state ----
 
+QString Window::identifier() const { return d->m_identifier; }
+void Window::setIdentifier(const QString& identifier) { d->m_identifier = identifier; }
+bool Window::restorable() const { return d->m_restorable; }
+void Window::setRestorable(bool restorable) { d->m_restorable = restorable; }
+QString Window::representedFile() const { return d->m_representedFile; }
+QString Window::subtitle() const { return d->m_subtitle; }
+const QList<Window*>& Window::childWindows() const { return d->m_childWindows; }
+Window* Window::parentWindow() const { return d->m_parentWindow; }
+quint64 Window::styleMask() const { return d->m_styleMask; }
+bool Window::titlebarAppearsTransparent() const { return d->m_transparentTitlebar; }
+void Window::setTitlebarAppearsTransparent(bool transparent) { d->m_transparentTitlebar = transparent; }
+int Window::titleVisibility() const { return d->m_titleVisibility; }
+void Window::setTitleVisibility(int visibility) { d->m_titleVisibility = visibility; }
+int Window::toolbarStyle() const { return d->m_toolbarStyle; }
+void Window::setToolbarStyle(int style) { d->m_toolbarStyle = style; }
+bool Window::showsBaselineSeparator() const { return d->m_baselineSeparator; }
+void Window::setShowsBaselineSeparator(bool shows) { d->m_baselineSeparator = shows; }
+bool Window::movable() const { return d->m_movable; }
+void Window::setMovable(bool movable) { d->m_movable = movable; }
+bool Window::movableByBackground() const { return d->m_movableByBackground; }
+void Window::setMovableByBackground(bool movable) { d->m_movableByBackground = movable; }
+std::optional<kx::Color> Window::backgroundColor() const { return d->m_backgroundColor; }
+QVariant Window::fullScreenPresentationOptions() const { return d->m_fullScreenOptions; }
+
+std::weak_ptr<Window> Window::guard() const
+{
+    return std::shared_ptr<Window>(d->m_lifetime, const_cast<Window*>(this));
+}
+
 void Window::setRepresentedFile(const QString& path)
 {
-    m_representedFile = path;
-    if (m_widget)
-        m_widget->setWindowFilePath(path);
+    d->m_representedFile = path;
+    if (d->m_widget)
+        d->m_widget->setWindowFilePath(path);
 }
 
 void Window::setSubtitle(const QString& subtitle)
 {
-    m_subtitle = subtitle;
-    applyTitleBarText();
+    d->m_subtitle = subtitle;
+    d->applyTitleBarText();
 }
 
 QString Window::appearanceName() const
 {
-    return Theme::appearance(m_widget);
+    return Theme::appearance(d->m_widget);
 }
 
 void Window::setAppearanceName(const QString& name)
 {
     // The theme keeps it on the widget, where what the window holds draws by it.
-    if (!m_widget || appearanceName() == name)
+    if (!d->m_widget || appearanceName() == name)
         return;
     Theme& theme = Theme::instance();
-    const QString before = theme.effectiveAppearance(m_widget);
-    theme.setAppearance(m_widget, name);
+    const QString before = theme.effectiveAppearance(d->m_widget);
+    theme.setAppearance(d->m_widget, name);
     // The canvases hear of it when what they draw in changed.
-    if (theme.effectiveAppearance(m_widget) != before)
-        appearanceChangedForCanvases();
+    if (theme.effectiveAppearance(d->m_widget) != before)
+        d->appearanceChangedForCanvases();
 }
 
-void Window::appearanceChangedForCanvases()
+void Window::Private::appearanceChangedForCanvases()
 {
-    for (Control* control : allControls()) {
+    for (Control* control : q.allControls()) {
         if (CanvasView* view = canvasViewOf(control))
             view->appearanceChanged();
         else if (auto* list = dynamic_cast<ListBox*>(control))
@@ -718,42 +784,42 @@ void Window::appearanceChangedForCanvases()
     }
 }
 
-void Window::screenChanged()
+void Window::Private::screenChanged()
 {
     if (m_controller)
         m_controller->screenChanged();
-    for (Control* control : allControls())
+    for (Control* control : q.allControls())
         if (CanvasView* view = canvasViewOf(control); view && control->widget())
             view->scaleChanged(control->widget()->devicePixelRatioF());
 }
 
-void Window::activationChanged(bool active)
+void Window::Private::activationChanged(bool active)
 {
     if (active)
-        Event_Activate();
+        q.Event_Activate();
     else
-        Event_Deactivate();
+        q.Event_Deactivate();
     // The controls hear of it after the window; one that closes the window stops it.
-    for (Control* control : allControls()) {
+    for (Control* control : q.allControls()) {
         if (m_closed)
             break;
         control->windowActivationChanged(active);
     }
 }
 
-void Window::liveResizeEnded()
+void Window::Private::liveResizeEnded()
 {
     if (m_closed)
         return;
-    Event_Resized();
-    for (Control* control : allControls())
+    q.Event_Resized();
+    for (Control* control : q.allControls())
         if (auto* container = dynamic_cast<ContainerControl*>(control))
             container->liveResizeEnded();
 }
 
 bool Window::inLiveResize() const
 {
-    return m_controller && m_controller->liveResizing();
+    return d->m_controller && d->m_controller->liveResizing();
 }
 
 Window* Window::fromHandle(kx::ns::Handle handle)
@@ -763,28 +829,28 @@ Window* Window::fromHandle(kx::ns::Handle handle)
 
 void Window::addChildWindow(Window* child)
 {
-    if (!child || child == this || m_childWindows.contains(child))
+    if (!child || child == this || d->m_childWindows.contains(child))
         return;
-    if (child->m_parentWindow)
-        child->m_parentWindow->removeChildWindow(child);
-    m_childWindows << child;
-    child->m_parentWindow = this;
+    if (child->d->m_parentWindow)
+        child->d->m_parentWindow->removeChildWindow(child);
+    d->m_childWindows << child;
+    child->d->m_parentWindow = this;
 }
 
 void Window::removeChildWindow(Window* child)
 {
-    if (m_childWindows.removeAll(child) && child)
-        child->m_parentWindow = nullptr;
+    if (d->m_childWindows.removeAll(child) && child)
+        child->d->m_parentWindow = nullptr;
 }
 
 double Window::titleBarHeight() const
 {
-    return hasTitleBar(m_type) ? kTitleBarHeight : 0;
+    return hasTitleBar(d->m_type) ? kTitleBarHeight : 0;
 }
 
 QRectF Window::contentRect() const
 {
-    return QRectF(m_left, m_top, m_width, m_height);
+    return QRectF(d->m_left, d->m_top, d->m_width, d->m_height);
 }
 
 QRectF Window::frameRect() const
@@ -808,15 +874,15 @@ QRectF Window::contentRectForFrameRect(const QRectF& frame) const
 void Window::setFrameRect(const QRectF& frame, bool animate)
 {
     const QRectF content = contentRectForFrameRect(frame);
-    if (!animate || !m_widget || !m_widget->isVisible() || Clock::isManual()) {
+    if (!animate || !d->m_widget || !d->m_widget->isVisible() || Clock::isManual()) {
         setBounds(content.x(), content.y(), content.width(), content.height());
         return;
     }
     // The stored values take the end at once; the widget gets there over time.
-    const QRect from = m_widget->geometry();
+    const QRect from = d->m_widget->geometry();
     setBounds(content.x(), content.y(), content.width(), content.height());
-    const QRect to = m_widget->geometry();
-    auto* animation = new QPropertyAnimation(m_widget, "geometry", m_widget);
+    const QRect to = d->m_widget->geometry();
+    auto* animation = new QPropertyAnimation(d->m_widget, "geometry", d->m_widget);
     animation->setDuration(200);
     animation->setStartValue(from);
     animation->setEndValue(to);
@@ -825,70 +891,74 @@ void Window::setFrameRect(const QRectF& frame, bool animate)
 
 void Window::setStyleMask(quint64 mask)
 {
-    m_styleMask = mask;
+    d->m_styleMask = mask;
 }
 
 void Window::setBackgroundColor(std::optional<kx::Color> color)
 {
-    m_backgroundColor = color;
+    d->m_backgroundColor = color;
     Refresh();
 }
 
 bool Window::isFullScreen() const
 {
-    return m_widget && (m_widget->windowState() & Qt::WindowFullScreen);
+    return d->m_widget && (d->m_widget->windowState() & Qt::WindowFullScreen);
 }
 
 bool Window::fullScreen() const
 {
-    return m_widget && m_widget->isVisible() ? isFullScreen() : m_wantsFullScreen;
+    return d->m_widget && d->m_widget->isVisible() ? isFullScreen() : d->m_wantsFullScreen;
 }
 
 void Window::setFullScreen(bool fullScreen)
 {
-    m_wantsFullScreen = fullScreen;
-    if (m_widget && m_widget->isVisible() && isFullScreen() != fullScreen)
+    d->m_wantsFullScreen = fullScreen;
+    if (d->m_widget && d->m_widget->isVisible() && isFullScreen() != fullScreen)
         toggleFullScreen();
 }
 
 void Window::toggleFullScreen()
 {
-    if (!m_widget)
+    if (!d->m_widget)
         return;
     // The controller hears of it here, before the state changes, not again
     // from the state change.
-    m_fullScreenToggling = true;
+    d->m_fullScreenToggling = true;
     if (isFullScreen()) {
-        m_controller->willExitFullScreen();
-        m_widget->setWindowState(m_widget->windowState() & ~Qt::WindowFullScreen);
+        d->m_controller->willExitFullScreen();
+        d->m_widget->setWindowState(d->m_widget->windowState() & ~Qt::WindowFullScreen);
     } else {
-        m_controller->willEnterFullScreen();
-        m_widget->setWindowState(m_widget->windowState() | Qt::WindowFullScreen);
+        d->m_controller->willEnterFullScreen();
+        d->m_widget->setWindowState(d->m_widget->windowState() | Qt::WindowFullScreen);
     }
-    m_fullScreenToggling = false;
+    d->m_fullScreenToggling = false;
 }
 
 // ---- the menu bar ----
 
+MenuHandlers& Window::menuHandlers() { return d->m_menuHandlers; }
+bool Window::handlesMenu(const QString& name) const { return d->m_menuHandlers.handles(name); }
+bool Window::menuAction(MenuItem& item) { return d->m_menuHandlers.invoke(item); }
+
 void Window::setMenuBar(std::shared_ptr<MenuBar> bar)
 {
-    if (m_ownMenuBar == bar)
+    if (d->m_ownMenuBar == bar)
         return;
-    const std::shared_ptr<MenuBar> previous = std::exchange(m_ownMenuBar, std::move(bar));
-    showMenuBar(previous.get());
+    const std::shared_ptr<MenuBar> previous = std::exchange(d->m_ownMenuBar, std::move(bar));
+    d->showMenuBar(previous.get());
 }
 
 MenuBar* Window::menuBar() const
 {
-    return m_widget ? menuBarOf(m_widget) : nullptr;
+    return d->m_widget ? menuBarOf(d->m_widget) : nullptr;
 }
 
-void Window::showMenuBar(const MenuBar* replaced)
+void Window::Private::showMenuBar(const MenuBar* replaced)
 {
     if (!m_widget)
         return;
     MenuBar* wanted = m_ownMenuBar.get();
-    if (!wanted && m_type == Type::Document && isOpen()) {
+    if (!wanted && m_type == Type::Document && q.isOpen()) {
         if (Application* application = Application::instance())
             wanted = application->menuBar().get();
     }
@@ -914,16 +984,16 @@ void Window::showMenuBar(const MenuBar* replaced)
 
 void Window::AcceptFileDrop(const QString& typeName)
 {
-    if (!m_acceptedFileTypes.contains(typeName))
-        m_acceptedFileTypes << typeName;
-    if (m_widget)
-        m_widget->content()->setAcceptDrops(true);
+    if (!d->m_acceptedFileTypes.contains(typeName))
+        d->m_acceptedFileTypes << typeName;
+    if (d->m_widget)
+        d->m_widget->content()->setAcceptDrops(true);
 }
 
 bool Window::acceptsDrag(const DragItem& item) const
 {
     for (const QString& path : item.filePaths())
-        if (fileMatchesTypes(path, m_acceptedFileTypes))
+        if (fileMatchesTypes(path, d->m_acceptedFileTypes))
             return true;
     return false;
 }

@@ -9,33 +9,32 @@
 #pragma once
 
 #include "platform/core/Color.h"
-#include "platform/foundation/Runtime.h"
-#include "platform/ui/controls/Control.h"
-#include "platform/ui/interaction/DragItem.h"
+#include "platform/foundation/Class.h"
 #include "platform/ui/kernel/Event.h"
 #include "platform/ui/menus/MenuResponder.h"
-#include "platform/ui/art/PaintContext.h"
 
 #include <QList>
-#include <QPointer>
 #include <QRect>
 #include <QRectF>
 #include <QString>
-#include <QVariantMap>
+#include <QVariant>
 
 #include <memory>
 #include <optional>
 #include <typeindex>
 #include <vector>
 
-class QMainWindow;
 class QWidget;
 
 namespace kx::ui {
 
+class Control;
+class DragItem;
+class Graphics;
 class MenuBar;
-class WindowController;
-class WindowWidget;
+class MenuItem;
+// As art/PaintContext.h names it, without the drawing headers.
+using PaintContext = Graphics;
 
 class Window : public EventSource, public MenuResponder, public std::enable_shared_from_this<Window> {
 public:
@@ -75,7 +74,7 @@ public:
         return raw;
     }
     // The controls placed directly in the content, in creation order.
-    const std::vector<Control*>& controls() const { return m_controlOrder; }
+    const std::vector<Control*>& controls() const;
     // Any control of the window (deep) by name and index (-1: any).
     Control* findControl(const QString& name, int index = -1) const;
     // Every control of the window, depth first in creation order.
@@ -83,58 +82,58 @@ public:
     Control* focusedControl() const;
 
     // ---- design ----
-    Type type() const { return m_type; }
+    Type type() const;
     void setType(Type type);
-    QString title() const { return m_title; }
+    QString title() const;
     void setTitle(const QString& title);
     // Left/Top: the content's place on the screen; Width/Height: the content's size.
-    int left() const { return m_left; }
-    int top() const { return m_top; }
-    int width() const { return m_width; }
-    int height() const { return m_height; }
+    int left() const;
+    int top() const;
+    int width() const;
+    int height() const;
     void setLeft(double left);
     void setTop(double top);
     void setWidth(double width);
     void setHeight(double height);
     void setBounds(double left, double top, double width, double height);
-    int minimumWidth() const { return m_minWidth; }
-    int minimumHeight() const { return m_minHeight; }
-    int maximumWidth() const { return m_maxWidth; }
-    int maximumHeight() const { return m_maxHeight; }
+    int minimumWidth() const;
+    int minimumHeight() const;
+    int maximumWidth() const;
+    int maximumHeight() const;
     void setMinimumSize(int width, int height);
     void setMaximumSize(int width, int height);
-    bool resizeable() const { return m_resizeable; }
+    bool resizeable() const;
     void setResizeable(bool resizeable);
-    bool closeButton() const { return m_closeButton; }
-    bool minimizeButton() const { return m_minimizeButton; }
-    bool fullScreenButton() const { return m_fullScreenButton; }
+    bool closeButton() const;
+    bool minimizeButton() const;
+    bool fullScreenButton() const;
     // The zoom (maximise) button, shown for a resizeable window that has it.
-    bool maximizeButton() const { return m_maximizeButton; }
+    bool maximizeButton() const;
     void setCloseButton(bool shown);
     void setMinimizeButton(bool shown);
     void setFullScreenButton(bool shown);
     void setMaximizeButton(bool shown);
     // Kept for the design: Qt composites every window, and there is no
     // native window definition to pick.
-    bool composite() const { return m_composite; }
-    void setComposite(bool composite) { m_composite = composite; }
-    int macProcID() const { return m_macProcID; }
-    void setMacProcID(int id) { m_macProcID = id; }
+    bool composite() const;
+    void setComposite(bool composite);
+    int macProcID() const;
+    void setMacProcID(int id);
     // Whether the menu bar shows while the window is in front; false hides
     // the bar the window shows.
-    bool menuBarVisible() const { return m_menuBarVisible; }
+    bool menuBarVisible() const;
     void setMenuBarVisible(bool visible);
     // Placement when first shown: 0 default (as designed), 1 parent window,
     // 2 main screen, 3 parent window's screen (the frontmost window's), 4 stagger.
-    int placement() const { return m_placement; }
-    void setPlacement(int placement) { m_placement = placement; }
+    int placement() const;
+    void setPlacement(int placement);
     // The modified flag (the framework's ContentsChanged); setting it raises
     // ContentsChanged when it changes.
-    bool contentsChanged() const { return m_contentsChanged; }
+    bool contentsChanged() const;
     void setContentsChanged(bool changed);
     bool visible() const;
-    bool isOpen() const { return m_opened && !m_closed; }
-    bool isClosed() const { return m_closed; }
+    bool isOpen() const;
+    bool isClosed() const;
 
     // ---- showing and closing ----
     void Show();
@@ -155,15 +154,15 @@ public:
     // Zooms to the available area of its screen and back.
     void Maximize();
     bool isMinimized() const;
-    bool isZoomed() const { return m_zoomed; }
+    bool isZoomed() const;
     // Horizontally centred on the screen's available area, top at a third of the free height.
     void Center();
     // A window drag started by code; moves the window with the pointer.
     void performWindowDrag();
-    int windowDragCount() const { return m_windowDrags; }
+    int windowDragCount() const;
     // The sheet parent while shown as a sheet.
-    Window* sheetParent() const { return m_sheetParent; }
-    bool isModal() const { return m_modalDepth > 0; }
+    Window* sheetParent() const;
+    bool isModal() const;
     void Refresh();
 
     // ---- the window list ----
@@ -187,13 +186,13 @@ public:
     static bool hasImplicitInstance() { return implicitFor(typeid(W)) != nullptr; }
 
     // ---- native state ----
-    QString identifier() const { return m_identifier; }
-    void setIdentifier(const QString& identifier) { m_identifier = identifier; }
-    bool restorable() const { return m_restorable; }
-    void setRestorable(bool restorable) { m_restorable = restorable; }
-    QString representedFile() const { return m_representedFile; }
+    QString identifier() const;
+    void setIdentifier(const QString& identifier);
+    bool restorable() const;
+    void setRestorable(bool restorable);
+    QString representedFile() const;
     void setRepresentedFile(const QString& path);
-    QString subtitle() const { return m_subtitle; }
+    QString subtitle() const;
     void setSubtitle(const QString& subtitle);
     // The appearance name ("NSAppearanceNameDarkAqua"); empty: the application's.
     // The theme's own appearance of the window's widget: one store, so what
@@ -201,10 +200,10 @@ public:
     QString appearanceName() const;
     void setAppearanceName(const QString& name);
     // Windows attached to this one (they move with it).
-    const QList<Window*>& childWindows() const { return m_childWindows; }
+    const QList<Window*>& childWindows() const;
     void addChildWindow(Window* child);
     void removeChildWindow(Window* child);
-    Window* parentWindow() const { return m_parentWindow; }
+    Window* parentWindow() const;
 
     // Frame (title bar included) and content rectangles on the screen, top-left
     // origin, in points; and the conversion between them for this window.
@@ -218,28 +217,28 @@ public:
     double titleBarHeight() const;
 
     // Chrome state, kept and honoured where this layer draws.
-    quint64 styleMask() const { return m_styleMask; }
+    quint64 styleMask() const;
     void setStyleMask(quint64 mask);
-    bool fullSizeContent() const { return m_styleMask & FullSizeContentViewMask; }
-    bool titlebarAppearsTransparent() const { return m_transparentTitlebar; }
-    void setTitlebarAppearsTransparent(bool transparent) { m_transparentTitlebar = transparent; }
+    bool fullSizeContent() const { return styleMask() & FullSizeContentViewMask; }
+    bool titlebarAppearsTransparent() const;
+    void setTitlebarAppearsTransparent(bool transparent);
     // 0 visible, 1 hidden.
-    int titleVisibility() const { return m_titleVisibility; }
-    void setTitleVisibility(int visibility) { m_titleVisibility = visibility; }
+    int titleVisibility() const;
+    void setTitleVisibility(int visibility);
     // 0 automatic, 1 expanded, 2 preference, 3 unified, 4 unified compact.
-    int toolbarStyle() const { return m_toolbarStyle; }
-    void setToolbarStyle(int style) { m_toolbarStyle = style; }
-    bool showsBaselineSeparator() const { return m_baselineSeparator; }
-    void setShowsBaselineSeparator(bool shows) { m_baselineSeparator = shows; }
-    bool movable() const { return m_movable; }
-    void setMovable(bool movable) { m_movable = movable; }
-    bool movableByBackground() const { return m_movableByBackground; }
-    void setMovableByBackground(bool movable) { m_movableByBackground = movable; }
+    int toolbarStyle() const;
+    void setToolbarStyle(int style);
+    bool showsBaselineSeparator() const;
+    void setShowsBaselineSeparator(bool shows);
+    bool movable() const;
+    void setMovable(bool movable);
+    bool movableByBackground() const;
+    void setMovableByBackground(bool movable);
     // nullopt: the theme's window background.
-    std::optional<kx::Color> backgroundColor() const { return m_backgroundColor; }
+    std::optional<kx::Color> backgroundColor() const;
     void setBackgroundColor(std::optional<kx::Color> color);
     // The full-screen presentation options the controller answered last.
-    QVariant fullScreenPresentationOptions() const { return m_fullScreenOptions; }
+    QVariant fullScreenPresentationOptions() const;
     bool isFullScreen() const;
     void toggleFullScreen();
     // The framework's FullScreen property: toggles when it differs; before
@@ -252,7 +251,7 @@ public:
     // The open window whose handle this is, or nullptr.
     static Window* fromHandle(kx::ns::Handle handle);
 
-    std::weak_ptr<Window> guard() const { return std::shared_ptr<Window>(m_lifetime, const_cast<Window*>(this)); }
+    std::weak_ptr<Window> guard() const;
 
     // ---- events ----
     Event<void(Window&)> Open{this, "Open"};
@@ -323,103 +322,27 @@ public:
     // ---- menu commands ----
     // Handlers of menu items by name: the window answers the commands its
     // focused control leaves; EnableMenuItems runs before a menu shows.
-    MenuHandlers& menuHandlers() { return m_menuHandlers; }
-    bool handlesMenu(const QString& name) const override { return m_menuHandlers.handles(name); }
-    bool menuAction(MenuItem& item) override { return m_menuHandlers.invoke(item); }
+    MenuHandlers& menuHandlers();
+    bool handlesMenu(const QString& name) const override;
+    bool menuAction(MenuItem& item) override;
     void enableMenuItems() override { Event_EnableMenuItems(); }
 
     // Drops the window accepts (as controls do).
     void AcceptFileDrop(const QString& typeName);
     bool acceptsDrag(const DragItem& item) const;
 
-private:
-    friend class Control;
-    friend class WindowController;
-    friend class WindowWidget;
-    friend class WindowContent;
-    friend class Application;
+    // The window's state and the hooks the layer's own classes (its widgets
+    // and controller, controls, the application) call on it: declared in
+    // WindowPrivate.h, which nothing above platform/ui includes.
+    class Private;
 
+private:
     void adopt(std::unique_ptr<Control> control);
-    std::unique_ptr<Control> release(Control* control);
-    void openTree();
-    // Close without asking CancelClose (asked already).
-    void closeNow();
-    void contentResized(int dx, int dy);
-    void applyGeometry();
-    void applyTitleBarText();
-    void applyFlags();
-    void bringToFront();
-    void removeFromList();
-    // Shows the window and runs it modally until it ends (not when showing closed it).
-    void showAndRunModal();
-    void sheetPlacement();
-    // The window went to another screen: its canvases hear of the new scale.
-    void screenChanged();
-    void appearanceChangedForCanvases();
-    // The window became (stopped being) the active one: it, then its controls.
-    void activationChanged(bool active);
-    // The user's resize ended (250 ms of quiet): Resized, once.
-    void liveResizeEnded();
-    // Centres the frame on a screen's available area, top at a third of the free height.
-    void centerOn(const QRect& area);
-    // Shows the bar the window should show now (its own, else the
-    // application's for an open document window); `replaced` is a bar it may
-    // be showing that is no longer wanted, taken out when there is no other.
-    void showMenuBar(const MenuBar* replaced);
     static std::shared_ptr<Window> implicitFor(std::type_index type);
     static void registerImplicit(std::type_index type, std::shared_ptr<Window> window);
 
-    Type m_type;
-    QString m_title;
-    int m_left = 0, m_top = 0, m_width = 600, m_height = 400;
-    int m_minWidth = 64, m_minHeight = 64, m_maxWidth = 32000, m_maxHeight = 32000;
-    bool m_resizeable = true;
-    bool m_closeButton = true, m_minimizeButton = true, m_fullScreenButton = false, m_maximizeButton = true;
-    bool m_composite = false;
-    int m_macProcID = 0;
-    bool m_menuBarVisible = true;
-    bool m_wantsFullScreen = false;
-    int m_placement = 0;
-    bool m_contentsChanged = false;
-    bool m_opened = false;
-    bool m_closed = false;
-    bool m_closing = false;
-    bool m_zoomed = false;
-    QRect m_unzoomedGeometry;
-    int m_windowDrags = 0;
-    int m_modalDepth = 0;
-    Window* m_sheetParent = nullptr;
-
-    QString m_identifier;
-    bool m_restorable = false;
-    QString m_representedFile;
-    QString m_subtitle;
-    QList<Window*> m_childWindows;
-    Window* m_parentWindow = nullptr;
-    quint64 m_styleMask = 0;
-    bool m_transparentTitlebar = false;
-    int m_titleVisibility = 0;
-    int m_toolbarStyle = 0;
-    bool m_baselineSeparator = true;
-    bool m_movable = true;
-    bool m_movableByBackground = false;
-    std::optional<kx::Color> m_backgroundColor;
-    QVariant m_fullScreenOptions;
-    bool m_fullScreenToggling = false;
-    QStringList m_acceptedFileTypes;
-    MenuHandlers m_menuHandlers;
-    std::shared_ptr<MenuBar> m_ownMenuBar;
-    bool m_barsChanging = false;
-
-    std::vector<std::unique_ptr<Control>> m_controls;
-    std::vector<Control*> m_controlOrder;
-    QPointer<WindowWidget> m_widget;
-    WindowController* m_controller = nullptr;
-    QObject* m_input = nullptr;
-    kx::ns::Handle m_handle = 0;
-    kx::ns::Handle m_controllerHandle = 0;
-    std::shared_ptr<Window> m_keepAlive;
-    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
+    // Declared last: the state goes before the event slots, as it always did.
+    const std::unique_ptr<Private> d;
 };
 
 } // namespace kx::ui

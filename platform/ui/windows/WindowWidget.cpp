@@ -4,8 +4,10 @@
 
 #include "platform/ui/kernel/Application.h"
 #include "platform/ui/kernel/NativeMessages.h"
+#include "platform/ui/art/Graphics.h"
 #include "platform/ui/art/QtColor.h"
 #include "platform/ui/windows/Window.h"
+#include "platform/ui/windows/WindowPrivate.h"
 
 #include <QCloseEvent>
 #include <QMouseEvent>
@@ -38,7 +40,7 @@ WindowController::WindowController(Window* window, QObject* parent) : QObject(pa
         // A window that closed meanwhile is not told.
         Window* window = m_window;
         if (Window::fromHandle(kx::ns::Handle(quintptr(this->parent()))) == window)
-            Application::atBoundary([window] { window->liveResizeEnded(); });
+            Application::atBoundary([window] { Window::Private::of(*window).liveResizeEnded(); });
     });
 }
 
@@ -73,7 +75,7 @@ void WindowController::willEnterFullScreen()
 {
     send("windowWillEnterFullScreen:", {notification(QStringLiteral("NSWindowWillEnterFullScreenNotification"))});
     // The answer is kept for whoever reads it; Qt applies no presentation options.
-    m_window->m_fullScreenOptions = send("window:willUseFullScreenPresentationOptions:", {QVariant::fromValue(m_window->handle()), 0});
+    Window::Private::of(*m_window).m_fullScreenOptions = send("window:willUseFullScreenPresentationOptions:", {QVariant::fromValue(m_window->handle()), 0});
 }
 
 void WindowController::willExitFullScreen()
@@ -131,19 +133,20 @@ void WindowContent::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     auto* top = dynamic_cast<WindowWidget*>(window()); // none while the content is shown elsewhere (a popover)
     Window* owner = top ? top->window() : nullptr;
-    if (!owner || owner->m_barsChanging)
+    if (!owner || Window::Private::of(*owner).m_barsChanging)
         return;
     // A resize the user (or the system) made: the stored size follows and
     // the locks keep their distances.
-    const int dw = width() - owner->m_width, dh = height() - owner->m_height;
+    Window::Private& state = Window::Private::of(*owner);
+    const int dw = width() - state.m_width, dh = height() - state.m_height;
     if (!dw && !dh)
         return;
-    owner->m_width = width();
-    owner->m_height = height();
+    state.m_width = width();
+    state.m_height = height();
     Application::atBoundary([&] {
-        if (owner->m_controller)
-            owner->m_controller->resized();
-        owner->contentResized(dw, dh);
+        if (state.m_controller)
+            state.m_controller->resized();
+        state.contentResized(dw, dh);
         owner->Event_Resizing();
     });
 }
@@ -200,12 +203,12 @@ void WindowWidget::changeEvent(QEvent* event)
             if (isActiveWindow()) {
                 center->post(QStringLiteral("NSWindowDidBecomeMainNotification"), window);
                 center->post(QStringLiteral("NSWindowDidBecomeKeyNotification"), window);
-                owner->bringToFront();
-                owner->activationChanged(true);
+                Window::Private::of(*owner).bringToFront();
+                Window::Private::of(*owner).activationChanged(true);
             } else {
                 center->post(QStringLiteral("NSWindowDidResignKeyNotification"), window);
                 center->post(QStringLiteral("NSWindowDidResignMainNotification"), window);
-                owner->activationChanged(false);
+                Window::Private::of(*owner).activationChanged(false);
             }
         });
     } else if (event->type() == QEvent::WindowStateChange) {
@@ -213,13 +216,14 @@ void WindowWidget::changeEvent(QEvent* event)
         const bool wasFull = change->oldState() & Qt::WindowFullScreen;
         const bool isFull = windowState() & Qt::WindowFullScreen;
         Application::atBoundary([&] {
-            if (owner->m_controller) {
-                owner->m_controller->occlusionChanged();
-                if (wasFull != isFull && !owner->m_fullScreenToggling) {
+            const Window::Private& state = Window::Private::of(*owner);
+            if (state.m_controller) {
+                state.m_controller->occlusionChanged();
+                if (wasFull != isFull && !state.m_fullScreenToggling) {
                     if (isFull)
-                        owner->m_controller->willEnterFullScreen();
+                        state.m_controller->willEnterFullScreen();
                     else
-                        owner->m_controller->willExitFullScreen();
+                        state.m_controller->willExitFullScreen();
                 }
             }
         });
@@ -237,12 +241,12 @@ void WindowWidget::showEvent(QShowEvent* event)
         m_screenConnected = true;
         connect(windowHandle(), &QWindow::screenChanged, this, [this] {
             if (Window* w = m_window)
-                Application::atBoundary([w] { w->screenChanged(); });
+                Application::atBoundary([w] { Window::Private::of(*w).screenChanged(); });
         });
     }
     Application::atBoundary([&] {
-        if (owner->m_controller)
-            owner->m_controller->occlusionChanged();
+        if (WindowController* controller = Window::Private::of(*owner).m_controller)
+            controller->occlusionChanged();
     });
 }
 
@@ -251,8 +255,8 @@ void WindowWidget::hideEvent(QHideEvent* event)
     QMainWindow::hideEvent(event);
     if (Window* owner = m_window)
         Application::atBoundary([&] {
-            if (owner->m_controller)
-                owner->m_controller->occlusionChanged();
+            if (WindowController* controller = Window::Private::of(*owner).m_controller)
+                controller->occlusionChanged();
         });
 }
 
@@ -263,13 +267,14 @@ void WindowWidget::moveEvent(QMoveEvent* event)
         return;
     Window* owner = m_window;
     const QPoint content = m_content->mapTo(this, QPoint(0, 0)) + geometry().topLeft();
-    if (content.x() == owner->m_left && content.y() == owner->m_top)
+    Window::Private& state = Window::Private::of(*owner);
+    if (content.x() == state.m_left && content.y() == state.m_top)
         return;
-    owner->m_left = content.x();
-    owner->m_top = content.y();
+    state.m_left = content.x();
+    state.m_top = content.y();
     Application::atBoundary([&] {
-        if (owner->m_controller)
-            owner->m_controller->moved();
+        if (state.m_controller)
+            state.m_controller->moved();
         owner->Event_Moved();
     });
 }

@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QRectF>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 

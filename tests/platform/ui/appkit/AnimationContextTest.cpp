@@ -12,6 +12,8 @@
 #include "tests/platform/ui/appkit/AppKitTestSupport.h"
 #include "tests/support/GuiFixture.h"
 
+#include <QWidget>
+
 #include <functional>
 
 using namespace appkittest;

@@ -12,6 +12,7 @@
 #include "tests/support/GuiFixture.h"
 
 #include <QThread>
+#include <QWidget>
 
 using namespace appkittest;
 using kx::ns::NotificationCenter;
