@@ -63,4 +63,23 @@ void UnansweredMessageCheck::OnTestEnd(const ::testing::TestInfo&)
     kx::ns::setUnansweredMessageHook({});
 }
 
+ExpectUnansweredMessages::ExpectUnansweredMessages()
+{
+    m_previous = kx::ns::setUnansweredMessageHook([seen = m_seen](const kx::ns::UnansweredMessage& message) {
+        QMutexLocker locker(&seen->mutex);
+        seen->methods << message.methodName();
+    });
+}
+
+ExpectUnansweredMessages::~ExpectUnansweredMessages()
+{
+    kx::ns::setUnansweredMessageHook(std::move(m_previous));
+}
+
+QStringList ExpectUnansweredMessages::methods() const
+{
+    QMutexLocker locker(&m_seen->mutex);
+    return m_seen->methods;
+}
+
 } // namespace kxtest

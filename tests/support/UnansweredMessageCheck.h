@@ -14,6 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QMutex>
+#include <QStringList>
+
+#include <memory>
+
 namespace kxtest {
 
 class UnansweredMessageCheck : public ::testing::EmptyTestEventListener {
@@ -23,6 +28,28 @@ public:
 
     // Whether the allow-list holds the message (its class or a superclass).
     static bool allowed(const kx::ns::UnansweredMessage& message);
+};
+
+// For a test whose point is that a kind of object answers nothing: while it
+// lives, unanswered messages are collected instead of failing the test, and
+// the check in force before comes back when it goes.
+class ExpectUnansweredMessages {
+public:
+    ExpectUnansweredMessages();
+    ~ExpectUnansweredMessages();
+    ExpectUnansweredMessages(const ExpectUnansweredMessages&) = delete;
+    ExpectUnansweredMessages& operator=(const ExpectUnansweredMessages&) = delete;
+
+    // "-[NSSavePanel URLs]", in the order they were sent.
+    QStringList methods() const;
+
+private:
+    struct Seen {
+        QMutex mutex;
+        QStringList methods;
+    };
+    std::shared_ptr<Seen> m_seen = std::make_shared<Seen>();
+    kx::ns::UnansweredMessageHook m_previous;
 };
 
 } // namespace kxtest

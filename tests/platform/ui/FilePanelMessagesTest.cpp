@@ -10,6 +10,7 @@
 #include "platform/ui/interaction/NativeSavePanel.h"
 
 #include "tests/support/GuiFixture.h"
+#include "tests/support/UnansweredMessageCheck.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -124,10 +125,22 @@ TEST_F(FilePanelMessagesTest, EachSettingReadsBackOnTheKindsThatKeepIt)
         for (const char* className : {"NSSavePanel", "NSOpenPanel"}) {
             SCOPED_TRACE(className);
             const bool isOpen = QByteArray(className) == "NSOpenPanel";
+            const char* before = isOpen ? row.openBefore : row.saveBefore;
+            const char* after = isOpen ? row.openAfter : row.saveAfter;
             kx::ns::Object* made = panel(className);
-            EXPECT_EQ(shown(kx::ns::sendMessage(made, row.getter)), QString::fromUtf8(isOpen ? row.openBefore : row.saveBefore));
+            const kxtest::ExpectUnansweredMessages unanswered;
+            EXPECT_EQ(shown(kx::ns::sendMessage(made, row.getter)), QString::fromUtf8(before));
             kx::ns::sendMessage(made, row.setter, {row.value});
-            EXPECT_EQ(shown(kx::ns::sendMessage(made, row.getter)), QString::fromUtf8(isOpen ? row.openAfter : row.saveAfter));
+            EXPECT_EQ(shown(kx::ns::sendMessage(made, row.getter)), QString::fromUtf8(after));
+            // A setting is the kind's own or none of its business: a kind that
+            // keeps it answers every message, one that does not may leave its
+            // getter and setter unanswered (the save panel has no open-panel
+            // methods), and nothing else goes unanswered on the way.
+            const QString method = QStringLiteral("-[%1 %2]").arg(QLatin1String(className));
+            const QStringList ownMethods{method.arg(QLatin1String(row.getter)), method.arg(QLatin1String(row.setter))};
+            const bool kept = QByteArray(before) != "nil" || QByteArray(after) != "nil";
+            for (const QString& sent : unanswered.methods())
+                EXPECT_TRUE(!kept && ownMethods.contains(sent)) << sent.toStdString();
         }
     }
 
@@ -182,7 +195,12 @@ TEST_F(FilePanelMessagesTest, TheChosenItemsComeBackAfterTheSheet)
             const QString first = isOpen ? folder : file;
             EXPECT_EQ(shown(kx::ns::sendMessage(made, "URL")), ok ? first : QStringLiteral("nil"));
             const QString all = ok ? u'[' + folder + u',' + file + u']' : QStringLiteral("[]");
-            EXPECT_EQ(shown(kx::ns::sendMessage(made, "URLs")), isOpen ? all : QStringLiteral("nil"));
+            {
+                // A save panel has no URLs of its own: its one item is URL.
+                const kxtest::ExpectUnansweredMessages unanswered;
+                EXPECT_EQ(shown(kx::ns::sendMessage(made, "URLs")), isOpen ? all : QStringLiteral("nil"));
+                EXPECT_EQ(unanswered.methods(), isOpen ? QStringList{} : QStringList{QStringLiteral("-[NSSavePanel URLs]")});
+            }
             kx::ns::sendMessage(made, "release");
         }
     }
