@@ -18,6 +18,8 @@
 #include "app/controls/views/ItemViewScrolling.h"
 #include "app/controls/views/TWGridViewItem.h"
 
+#include "shared/bridge/FoundationStructures.h"
+
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/controls/Canvas.h"
 #include "platform/ui/controls/ContainerControl.h"
@@ -39,12 +41,7 @@ public:
     // (content inset by a point, a background box and a hairline frame).
     using TWGridViewStyleValue = std::int64_t;
 
-    struct EdgeInsets {
-        double top = 0;
-        double left = 0;
-        double bottom = 0;
-        double right = 0;
-    };
+    using EdgeInsets = Foundation::NSEdgeInsets;
 
     TWGridView();
     ~TWGridView() override;

@@ -18,6 +18,8 @@
 #include "app/controls/views/ItemViewScrolling.h"
 #include "app/controls/views/TWStackViewItem.h"
 
+#include "shared/bridge/FoundationStructures.h"
+
 #include "platform/core/JSONItem.h"
 #include "platform/foundation/Ref.h"
 #include "platform/foundation/Runtime.h"
@@ -50,12 +52,7 @@ public:
         none = 5,
         fade = 6,
     };
-    struct EdgeInsets {
-        double top = 0;
-        double left = 0;
-        double bottom = 0;
-        double right = 0;
-    };
+    using EdgeInsets = Foundation::NSEdgeInsets;
 
     TWStackView();
     ~TWStackView() override;
