@@ -56,6 +56,12 @@ Ref<Object> Dictionary::objectForKey(const QString& key) const
     return m_values.value(key);
 }
 
+QString Dictionary::stringValueForKey(const QString& key) const
+{
+    const auto* text = objectCast<String>(borrowObjectForKey(key));
+    return text ? text->value() : QString();
+}
+
 Object* Dictionary::borrowObjectForKey(const QString& key) const
 {
     const auto found = m_values.constFind(key);

@@ -28,6 +28,9 @@ public:
     Ref<Object> objectForKey(const QString& key) const;
     Object* borrowObjectForKey(const QString& key) const;
     bool containsKey(const QString& key) const { return m_values.contains(key); }
+    // The text of the string stored at the key; empty when there is none or
+    // the object there is not a string (a property list read leniently).
+    QString stringValueForKey(const QString& key) const;
     // Key-value coding: a plain lookup, except that a key beginning with "@"
     // asks the dictionary itself ("@count", "@allKeys", "@allValues").
     Ref<Object> valueForKey(const QString& key) const;

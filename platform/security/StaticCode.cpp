@@ -40,8 +40,7 @@ QString plistText(const ns::Dictionary* dictionary, const QString& key)
 {
     if (!dictionary)
         return {};
-    const auto value = ns::refCast<ns::String>(dictionary->objectForKey(key));
-    return value ? value->value() : QString();
+    return dictionary->stringValueForKey(key);
 }
 
 void readSignature(StaticCode::Piece& piece, QByteArrayView signatureBytes)

@@ -222,8 +222,7 @@ void TLUpdateEngineV9::storePreference(const QString& key, const kx::ns::Ref<kx:
 
 QString TLUpdateEngineV9::preferenceText(const QString& key)
 {
-    const auto text = kx::ns::refCast<kx::ns::String>(preferences()->objectForKey(key));
-    return text ? text->value() : QString();
+    return preferences()->stringValueForKey(key);
 }
 
 int TLUpdateEngineV9::frequency()

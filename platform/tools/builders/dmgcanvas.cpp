@@ -40,12 +40,6 @@ int fail(const QString& reason)
     return 1;
 }
 
-QString text(const ns::Dictionary& dictionary, const QString& key)
-{
-    const auto value = ns::refCast<ns::String>(dictionary.objectForKey(key));
-    return value ? value->value() : QString();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -72,10 +66,10 @@ int main(int argc, char** argv)
     const auto layout = ns::PropertyListFile::readDictionary(templateFolder + QStringLiteral("/Template.plist"));
     if (!layout)
         return fail(QStringLiteral("cannot read the template %1").arg(positional[0]));
-    QString volumeName = text(**layout, QStringLiteral("VolumeName"));
+    QString volumeName = (*layout)->stringValueForKey(QStringLiteral("VolumeName"));
     if (volumeName.isEmpty())
         volumeName = QFileInfo(templateFolder).completeBaseName();
-    const QString formatName = text(**layout, QStringLiteral("Format"));
+    const QString formatName = (*layout)->stringValueForKey(QStringLiteral("Format"));
     const auto format = archive::diskImageFormatNamed(formatName.isEmpty() ? QStringLiteral("UDZO") : formatName);
     if (!format)
         return fail(QStringLiteral("unknown image format \"%1\"").arg(formatName));
@@ -87,9 +81,9 @@ int main(int argc, char** argv)
         if (!entry)
             return fail(QStringLiteral("item %1 of the template is no dictionary").arg(i));
         archive::VolumeItem item;
-        item.name = kx::safePathComponent(text(*entry, QStringLiteral("Name")), QStringLiteral("_"));
-        item.linkTarget = text(*entry, QStringLiteral("Link"));
-        const QString path = text(*entry, QStringLiteral("Path"));
+        item.name = kx::safePathComponent(entry->stringValueForKey(QStringLiteral("Name")), QStringLiteral("_"));
+        item.linkTarget = entry->stringValueForKey(QStringLiteral("Link"));
+        const QString path = entry->stringValueForKey(QStringLiteral("Path"));
         if (item.name.isEmpty() || (item.linkTarget.isEmpty() && path.isEmpty()))
             return fail(QStringLiteral("item %1 of the template has no name, path or link").arg(i));
         if (item.linkTarget.isEmpty())

@@ -47,12 +47,6 @@ int fail(const QString& reason)
     return 1;
 }
 
-QString text(const ns::Dictionary& dictionary, const QString& key)
-{
-    const auto value = ns::refCast<ns::String>(dictionary.objectForKey(key));
-    return value ? value->value() : QString();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -98,11 +92,11 @@ int main(int argc, char** argv)
         const auto settings = ns::PropertyListFile::readDictionary(path);
         if (!settings)
             return fail(QStringLiteral("no configuration named \"%1\"").arg(configuration));
-        if (const QString value = text(**settings, QStringLiteral("Format")); !value.isEmpty())
+        if (const QString value = (*settings)->stringValueForKey(QStringLiteral("Format")); !value.isEmpty())
             formatName = value;
-        if (const QString value = text(**settings, QStringLiteral("VolumeName")); !value.isEmpty())
+        if (const QString value = (*settings)->stringValueForKey(QStringLiteral("VolumeName")); !value.isEmpty())
             volumeName = value;
-        if (const QString value = text(**settings, QStringLiteral("Destination")); !value.isEmpty())
+        if (const QString value = (*settings)->stringValueForKey(QStringLiteral("Destination")); !value.isEmpty())
             destination = QDir::cleanPath(QDir(source.absolutePath()).absoluteFilePath(value));
         if (const auto value = ns::refCast<ns::Number>((*settings)->objectForKey(QStringLiteral("ApplicationsLink"))))
             applicationsLink = value->boolValue();

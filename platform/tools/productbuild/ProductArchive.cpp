@@ -22,12 +22,6 @@ namespace kx::tools::productbuild {
 
 namespace {
 
-QString text(const kx::ns::Dictionary& info, const QString& key)
-{
-    const auto value = kx::ns::refCast<kx::ns::String>(info.objectForKey(key));
-    return value ? value->value() : QString();
-}
-
 la_ssize_t appendBytes(struct archive*, void* client, const void* buffer, size_t length)
 {
     static_cast<QByteArray*>(client)->append(static_cast<const char*>(buffer), qsizetype(length));
@@ -56,13 +50,13 @@ Expected<Component> readComponent(const QString& bundlePath, const QString& inst
     const auto info = kx::ns::PropertyListFile::readDictionary(component.bundlePath + QStringLiteral("/Contents/Info.plist"));
     if (!info)
         return unexpected(QStringLiteral("%1 has no readable Info.plist").arg(bundlePath));
-    component.identifier = text(**info, QStringLiteral("CFBundleIdentifier"));
-    component.shortVersion = text(**info, QStringLiteral("CFBundleShortVersionString"));
-    component.version = text(**info, QStringLiteral("CFBundleVersion"));
-    component.minimumSystem = text(**info, QStringLiteral("LSMinimumSystemVersion"));
+    component.identifier = (*info)->stringValueForKey(QStringLiteral("CFBundleIdentifier"));
+    component.shortVersion = (*info)->stringValueForKey(QStringLiteral("CFBundleShortVersionString"));
+    component.version = (*info)->stringValueForKey(QStringLiteral("CFBundleVersion"));
+    component.minimumSystem = (*info)->stringValueForKey(QStringLiteral("LSMinimumSystemVersion"));
     if (component.identifier.isEmpty())
         return unexpected(QStringLiteral("%1 has no CFBundleIdentifier").arg(bundlePath));
-    const QString executable = text(**info, QStringLiteral("CFBundleExecutable"));
+    const QString executable = (*info)->stringValueForKey(QStringLiteral("CFBundleExecutable"));
     if (!executable.isEmpty()) {
         if (const auto kind = inspectMachO(component.bundlePath + QStringLiteral("/Contents/MacOS/") + executable))
             component.architectures = kind->architectures;

@@ -170,6 +170,14 @@ TEST(FoundationObjects, ValueForKeyFollowsKeyValueCodingForAtKeys)
     EXPECT_THROW(dictionary->valueForKey("@bogus"), Exception);
 }
 
+TEST(FoundationObjects, StringValueForKeyIsEmptyUnlessAStringIsStored)
+{
+    auto dictionary = Dictionary::make({{"name", String::make("Sample")}, {"count", Number::withInt(3)}});
+    EXPECT_EQ(dictionary->stringValueForKey("name"), "Sample");
+    EXPECT_EQ(dictionary->stringValueForKey("count"), "");
+    EXPECT_EQ(dictionary->stringValueForKey("missing"), "");
+}
+
 TEST(FoundationObjects, LeafObjects)
 {
     auto url = Url::fileURLWithPath("/tmp/a folder/x%y", true);
