@@ -162,6 +162,10 @@ private:
     // Set when a failed swap leaves the archive in its temporary folder,
     // which must then stay where the user can take it.
     bool m_keepTemporaryFolder = false;
+    // The copy of the application thinned for productbuild, in the temporary
+    // folder; removed as soon as productbuild has ended, however it ended.
+    kx::FileItem m_thinnedCopy;
+    void removeThinnedCopy();
 };
 
 } // namespace workplace
