@@ -359,6 +359,9 @@ TEST_F(PackingStartersTest, ImageStarterFailures)
              return std::shared_ptr<kxdProgressArchive>(item);
          },
          "-3000 troubleshooting/issuesArchives.html Unable to find DropDMG | "},
+        {"a record of neither builder",
+         [](PackingStartersTest& t) { return t.record(kxdProgressItem::dmg, "Sample.dmg"); },
+         "-3000 troubleshooting/issuesArchives.html Unable to find a DMG builder for this archive | "},
     };
     for (const ImageStartCase& entry : cases) {
         SCOPED_TRACE(entry.name);
