@@ -314,15 +314,12 @@ TEST_F(NotarySubmissionTest, StartsThatCannotRunEndTheJobAndPassTheSlotOn)
         QString message;
     } refused[] = {
         {locked, "\"Kestrix-AppleID: NoBody\" Unable to get password: The specified item could not be found in the keychain."},
-        {internal, "Archives of the \"" + QString("Internal") + "\" channel are not submitted to Apple."},
+        {internal, "Archives of the \"Development Release\" channel are not submitted to Apple."},
         {orphan, "No submission account is chosen for this archive."},
     };
     for (const auto& row : refused) {
         ASSERT_EQ(row.job->errors.size(), 1);
-        if (row.job != internal)
-            EXPECT_EQ(row.job->errors[0]->message, row.message);
-        else
-            EXPECT_TRUE(row.job->errors[0]->message.endsWith("\" channel are not submitted to Apple."));
+        EXPECT_EQ(row.job->errors[0]->message, row.message);
         EXPECT_EQ(row.job->errors[0]->code, -1);
         EXPECT_EQ(row.job->currentTask(), kxdProgressItem::error);
         EXPECT_FALSE(workplace::itemQueue.contains(row.job));
