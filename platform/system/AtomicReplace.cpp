@@ -195,7 +195,12 @@ Expected<QString> itemReplacementFolder(const QString& destination)
                           .arg(destination));
 }
 
-Expected<void> replaceItem(const QString& destination, const QString& newItem, const QString& backupName)
+namespace {
+
+// replaceItem, with the replaced item either removed or left where the new
+// one was.
+Expected<void> putInPlace(const QString& destination, const QString& newItem, const QString& backupName,
+                          bool keepReplaced)
 {
     const QByteArray from = newItem.toUtf8();
     const QByteArray to = destination.toUtf8();
@@ -230,7 +235,8 @@ Expected<void> replaceItem(const QString& destination, const QString& newItem, c
     }
     if (exchangeError == 0) {
         // The old item now sits where the new one was.
-        removeTree(newItem);
+        if (!keepReplaced)
+            removeTree(newItem);
         return {};
     }
     if (exchangeError != EINVAL && exchangeError != ENOSYS)
@@ -251,8 +257,22 @@ Expected<void> replaceItem(const QString& destination, const QString& newItem, c
         }
         repointing.replaced(replacedDevice, replacedInode, destination, backup);
     }
-    removeTree(backup);
+    // Kept: the backup moves to the name the new item left free.
+    if (!keepReplaced || ::rename(aside.constData(), from.constData()) != 0)
+        removeTree(backup);
     return {};
+}
+
+} // namespace
+
+Expected<void> replaceItem(const QString& destination, const QString& newItem, const QString& backupName)
+{
+    return putInPlace(destination, newItem, backupName, false);
+}
+
+Expected<void> swapItemIn(const QString& destination, const QString& newItem)
+{
+    return putInPlace(destination, newItem, {}, true);
 }
 
 } // namespace kx::system

@@ -31,6 +31,12 @@ Expected<QString> itemReplacementFolder(const QString& destination);
 // `newItem` is still where it was.
 Expected<void> replaceItem(const QString& destination, const QString& newItem, const QString& backupName = {});
 
+// As replaceItem, except that the replaced item is not removed: it is left at
+// `newItem`'s former path (when there was one), for the caller to trash only
+// once the new item is in place. Should that last rename fail on a file
+// system without exchange, the replaced item is removed as replaceItem does.
+Expected<void> swapItemIn(const QString& destination, const QString& newItem);
+
 // Makes everything written so far on the volume holding `path` durable
 // (syncfs): one call for a whole tree of new files, made before the rename
 // that publishes them, so a crash cannot leave the published tree with files

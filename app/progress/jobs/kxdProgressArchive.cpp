@@ -17,7 +17,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -47,6 +49,23 @@ bool isInTrash(const QString& path)
     if (path.contains(QLatin1String("/.Trashes/")))
         return true;
     return path.startsWith(QDir::homePath() + QStringLiteral("/.Trash/"));
+}
+
+// A new folder "<prefix>_XXXXXX" in `folder`, made as mkdtemp makes it; none,
+// with the reason in `error`, when it cannot be made.
+kx::FileItem uniqueFolder(const kx::FileItem& folder, const QString& prefix, QString& error)
+{
+    const QString pattern = folder.child(prefix + QStringLiteral("_XXXXXX")).nativePath();
+    QByteArray path = QFile::encodeName(pattern);
+    int failure = kx::FileItem::injectedFault(QStringLiteral("create"), pattern);
+    if (failure == 0) {
+        if (::mkdtemp(path.data()))
+            return kx::FileItem(QFile::decodeName(path));
+        failure = errno;
+    }
+    error = QStringLiteral("IOException ") + QString::number(failure) + QStringLiteral(" while trying to create ")
+            + quoted(pattern) + u'.';
+    return {};
 }
 
 } // namespace
@@ -141,20 +160,24 @@ bool kxdProgressArchive::additionalItemsPrepareFolder(QString& error)
     const kx::FileItem application = sourceFile ? sourceFile->file : kx::FileItem();
     if (application.isNull())
         throw kx::NilObjectException(QStringLiteral("kxdProgressArchive.additionalItemsPrepareFolder: no application"));
-    const auto makeFolder = [&](kx::FileItem folder) {
-        if (!folder.createFolder())
-            error = QStringLiteral("IOException ") + QString::number(folder.lastErrno())
-                    + QStringLiteral(" while trying to create ") + quoted(folder.nativePath()) + u'.';
-    };
+    // Each preparation has a folder of its own: two in one tick (a chained zip
+    // and disk image of one base name) must neither clash nor clean up each
+    // other's work.
     const qint64 ticks = qint64(std::floor(kx::Clock::current().ticks()));
-    const kx::FileItem parent = application.parent().child(QStringLiteral("kxTemp_") + QString::number(ticks));
-    makeFolder(parent);
+    const kx::FileItem parent = uniqueFolder(application.parent(), QStringLiteral("kxTemp_") + QString::number(ticks), error);
+    if (parent.isNull())
+        return false;
     QString folderName = file.name();
     if (const qsizetype dot = folderName.lastIndexOf(u'.'); dot >= 0)
         folderName.truncate(dot);
-    const kx::FileItem working = parent.child(folderName);
-    makeFolder(working);
+    kx::FileItem working = parent.child(folderName);
     additionalItemsFolder = working;
+    if (!working.createFolder()) {
+        error = QStringLiteral("IOException ") + QString::number(working.lastErrno())
+                + QStringLiteral(" while trying to create ") + quoted(working.nativePath()) + u'.';
+        QDir().rmdir(parent.nativePath());
+        return false;
+    }
 
     kx::FileItem applicationCopy = working.child(application.name());
     if (!Tarnkit::createHardLink(applicationCopy, application, error))

@@ -36,6 +36,7 @@ dev_t deviceOf(const QString& path)
 
 void packingEmployee::Event_Completed()
 {
+    removeThinnedCopy();
     if (isTerminated) {
         if (item)
             item->printMessage(QStringLiteral("Terminated: workplace.packingEmployee.Completed"));
@@ -113,8 +114,8 @@ bool packingEmployee::packingRunEnded(int status, const QString& output, std::sh
     if (!tempFile.isNull()) {
         QString ignored;
         if (Tarnkit::atomicSaveReplace(item->file, tempFile, ignored, true)) {
-            // The swap removes only an empty folder; a thinned copy of the
-            // application may still lie in it.
+            // The swap removes only an empty folder; anything a tool left
+            // beside its archive goes with the folder.
             const kx::FileItem folder = tempFile.parent();
             if (folder.exists())
                 Tarnkit::deleteViaNSWorkspace(folder, ignored);

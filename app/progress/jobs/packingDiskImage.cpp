@@ -112,8 +112,10 @@ void packingEmployee::makeDMGFileStart()
         program = builder->bundlePath()
                   + QStringLiteral("/Contents/Frameworks/DropDMGFramework.framework/Versions/A/dropdmg");
     } else {
-        // No builder goes with this record: nothing can run for it.
-        finishedAllJobs(true);
+        // No builder goes with this record: nothing can run for it, and the
+        // record says why instead of leaving the queue without a word.
+        failStart(-3000, kArchivesHelp, QStringLiteral("Unable to find a DMG builder for this archive"), QString(),
+                  kSource);
         return;
     }
     command = commandLine(program, arguments, words);

@@ -19,6 +19,8 @@
 #include "shared/kit/FinderActions.h"
 #include "shared/kit/MessageBoxError.h"
 
+#include "platform/system/AtomicReplace.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -422,12 +424,16 @@ bool packingEmployee::moveRezippedArchiveIntoPlace(QString& error)
         error = QStringLiteral("The new archive was not made.");
         return false;
     }
-    QString trashError;
-    if (item->file.exists())
-        Tarnkit::moveToTrash(item->file, trashError);
-    if (item->file.exists() || !QFile::rename(made.nativePath(), item->file.nativePath())) {
-        error = trashError.isEmpty() ? QStringLiteral("The new archive could not be moved into place.") : trashError;
+    // One step: the destination holds the old archive or the new one, never
+    // neither. The old one then sits where the new one was made.
+    const bool hadOld = item->file.exists();
+    if (const auto swapped = kx::system::swapItemIn(item->file.nativePath(), made.nativePath()); !swapped) {
+        error = QStringLiteral("The new archive could not be moved into place.");
         return false;
+    }
+    if (hadOld && made.exists()) {
+        QString trashError;
+        Tarnkit::moveToTrash(made, trashError);
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include "shared/kit/PathTexts.h"
 
 #include "platform/core/Shell.h"
+#include "platform/system/AtomicReplace.h"
 
 namespace workplace {
 
@@ -34,19 +35,24 @@ void packingEmployee::makePKGFileStart()
     kx::FileItem application = record->sourceFile->file;
     const QString architecture = record->forcedArchitecture;
     if (!architecture.trimmed().isEmpty()) {
-        // The copy lies in the temporary folder and goes with it.
+        // The copy lies in the temporary folder and is removed as soon as
+        // productbuild has ended.
         const kx::FileItem thinned = folder.child(application.name());
         kx::Shell thinning;
         thinning.setOutput(kx::Shell::Output::Merged);
         const QStringList words{QStringLiteral("--arch"), architecture, application.nativePath(), thinned.nativePath()};
         thinning.setCommandText(commandLine(QStringLiteral("/usr/bin/ditto"), words, {{0}}));
         const kx::ShellResult thinRun = thinning.run(QStringLiteral("/usr/bin/ditto"), words);
-        if (thinRun.exitCode == 0)
+        if (thinRun.exitCode == 0) {
             application = thinned;
-        else
+            m_thinnedCopy = thinned;
+        } else {
+            // A partial copy is of no use to anyone.
+            kx::system::removeTree(thinned.nativePath());
             record->printMessage(QStringLiteral("There was a problem trimming ") + application.name()
                                  + QStringLiteral(" architecture to ") + architecture + QStringLiteral("; \"")
                                  + thinRun.output + thinRun.errorOutput + QStringLiteral("\"."));
+        }
     }
 
     QStringList arguments{QStringLiteral("--component"), application.nativePath(), QStringLiteral("/Applications")};
@@ -67,6 +73,14 @@ void packingEmployee::makePKGFileStart()
     }
     arguments << tempFile.nativePath();
     startCommand(QStringLiteral("/usr/bin/productbuild"), arguments, words);
+}
+
+void packingEmployee::removeThinnedCopy()
+{
+    if (m_thinnedCopy.isNull())
+        return;
+    kx::system::removeTree(m_thinnedCopy.nativePath());
+    m_thinnedCopy = kx::FileItem();
 }
 
 } // namespace workplace

@@ -174,6 +174,9 @@ void killItem(const std::shared_ptr<kxdProgressItem>& job)
             break;
         }
     }
+    // A submission runs in the one submission shell, not as an employee.
+    if (s_submission.cancel && s_submission.cancel(job))
+        found = true;
     if (!found)
         return;
     job->printMessage(QStringLiteral("workplace.killItem"));

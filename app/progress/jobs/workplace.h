@@ -47,12 +47,15 @@ void checkingTimerFired();
 // Starters that later jobs provide: the packing employee of the archive jobs
 // (made with employeeBase::make), and the submission of job 3, which owns the
 // one submission shell. Without a submission starter a job 3 waits at task 8.
+// `cancel` stops the submission tool running for a job and answers whether
+// one was running for it.
 using PackingEmployeeFactory = std::function<std::shared_ptr<packingEmployee>()>;
 void setPackingEmployeeFactory(PackingEmployeeFactory factory);
 std::shared_ptr<packingEmployee> makePackingEmployee();
 struct SubmissionStarter {
     std::function<bool()> uploaderExists;
     std::function<void(const std::shared_ptr<kxdProgressArchive>&)> submitToAppleStart;
+    std::function<bool(const std::shared_ptr<kxdProgressItem>&)> cancel;
 };
 void setSubmissionStarter(SubmissionStarter starter);
 

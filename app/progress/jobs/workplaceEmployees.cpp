@@ -197,6 +197,7 @@ packingEmployee::packingEmployee()
 
 packingEmployee::~packingEmployee()
 {
+    removeThinnedCopy();
     if (item && !item->additionalItemsFolder.isNull() && item->additionalItemsFolder.exists())
         item->additionalItemsCleanUp();
 }

@@ -133,8 +133,9 @@ public:
     Foundation::NSOperatingSystemVersion appMinOSVersionCollect() const;
 
     // After the stapled application was zipped anew inside the temporary
-    // folder: the old archive goes to the Trash and the new one takes its
-    // place. Until then the old archive is untouched.
+    // folder: the new archive takes the old one's place in one step, and only
+    // then does the old one go to the Trash. A failed swap leaves the old
+    // archive where it was.
     bool moveRezippedArchiveIntoPlace(QString& error);
     // Where the stapled application is zipped anew.
     kx::FileItem rezippedArchive() const;
@@ -162,6 +163,10 @@ private:
     // Set when a failed swap leaves the archive in its temporary folder,
     // which must then stay where the user can take it.
     bool m_keepTemporaryFolder = false;
+    // The copy of the application thinned for productbuild, in the temporary
+    // folder; removed as soon as productbuild has ended, however it ended.
+    kx::FileItem m_thinnedCopy;
+    void removeThinnedCopy();
 };
 
 } // namespace workplace

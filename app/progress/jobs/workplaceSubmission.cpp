@@ -218,6 +218,14 @@ void submitToAppleCompleted(shellWithTag& shell)
     const auto job = std::dynamic_pointer_cast<kxdProgressArchive>(shell.tag);
     if (!job)
         throw kx::TypeMismatchException(QStringLiteral("workplace.submitToAppleCompleted: the tag is not an archive record"));
+    if (job->currentTask() == kxdProgressItem::cancelled) {
+        // Stopped by its cancel, or ended just before it: whatever the tool
+        // said, nothing counts as submitted and the next job gets the shell.
+        job->printMessage(QStringLiteral("Cancelled workplace.submitToAppleCompleted"));
+        job->setSubmissionStatus(kxdProgressArchive::notSubmitted);
+        passSlotOn();
+        return;
+    }
     if (job->submissionLogCompleteAppleResponse)
         job->printMessage(QStringLiteral("workplace.submitToAppleCompleted ") + output);
 
@@ -302,10 +310,20 @@ void submitToAppleCompleted(shellWithTag& shell)
     passSlotOn();
 }
 
+bool cancelSubmission(const std::shared_ptr<kxdProgressItem>& job)
+{
+    if (!uploader || !job || uploader->tag != job || !uploader->isRunning())
+        return false;
+    // The completion still follows and sees the job cancelled.
+    uploader->close();
+    return true;
+}
+
 void installNotarizationClient()
 {
     setSubmissionStarter({[] { return bool(uploader); },
-                          [](const std::shared_ptr<kxdProgressArchive>& job) { submitToAppleStart(job); }});
+                          [](const std::shared_ptr<kxdProgressArchive>& job) { submitToAppleStart(job); },
+                          [](const std::shared_ptr<kxdProgressItem>& job) { return cancelSubmission(job); }});
 }
 
 } // namespace workplace

@@ -53,6 +53,8 @@ extern std::shared_ptr<shellWithTag> uploader;
 
 void submitToAppleStart(const std::shared_ptr<kxdProgressArchive>& job);
 void submitToAppleCompleted(shellWithTag& shell);
+// Stops the submission tool running for `job`; false when none runs for it.
+bool cancelSubmission(const std::shared_ptr<kxdProgressItem>& job);
 
 // The commands of a submission (the account's password already loaded).
 ToolInvocation notarytoolSubmit(const kxdProgressArchive& job, ASAccount& account);

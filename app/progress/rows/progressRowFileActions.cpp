@@ -11,7 +11,6 @@
 #include "app/core/kit/WindowRegistry.h"
 #include "app/core/kit/packageToolsWindowAccess.h"
 #include "shared/kit/ApplicationInfo.h"
-#include "shared/kit/FileOperations.h"
 #include "shared/kit/MessageBoxError.h"
 #include "shared/kit/TextReplacement.h"
 
@@ -52,6 +51,12 @@ bool samePlace(const QString& a, const QString& b)
     return !left.isEmpty() && left == QFileInfo(b).canonicalFilePath();
 }
 
+void showFinderError(const QString& detail)
+{
+    Tarnkit::msgBoxError(QStringLiteral("There was an error trying to communicate with the Finder"), detail,
+                         QStringLiteral("progressRow.moveApplicationToApplicationsFolder"));
+}
+
 } // namespace
 
 void progressRow::moveApplicationToApplicationsFolder()
@@ -68,9 +73,11 @@ void progressRow::moveApplicationToApplicationsFolder()
         kx::system::workspace::open(file.nativePath());
         return;
     }
-    if (QFileInfo::exists(target)) {
-        QString ignored;
-        Tarnkit::moveToTrash(kx::FileItem(target), ignored);
+    // The script trashes the older copy itself, right before its move; one
+    // that cannot move from here would only have taken the older copy away.
+    if (!QFileInfo::exists(file.nativePath()) && !QFileInfo(file.nativePath()).isSymLink()) {
+        showFinderError(QStringLiteral("Can't get POSIX file \"") + file.nativePath() + QStringLiteral("\"."));
+        return;
     }
 
     const QString source = Tarnkit::replaceMultiple(
@@ -95,9 +102,7 @@ void progressRow::moveApplicationToApplicationsFolder()
             return;
         }
     }
-    Tarnkit::msgBoxError(QStringLiteral("There was an error trying to communicate with the Finder"),
-                         outcome.errorInfo ? outcome.errorInfo->description() : QString(),
-                         QStringLiteral("progressRow.moveApplicationToApplicationsFolder"));
+    showFinderError(outcome.errorInfo ? outcome.errorInfo->description() : QString());
 }
 
 void progressRow::setQuanrantine(const kx::FileItem& file)

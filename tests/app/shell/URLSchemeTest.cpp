@@ -208,7 +208,18 @@ TEST_F(URLSchemeTest, HandBackTokens)
         {"the same URL again", [&] { return tokened.toUtf8(); }, 0, false},
         {"no token", [&] { return plain.toUtf8(); }, 0, false},
         {"an altered URL", [&] { return fresh().replace("channel=1", "channel=2"); }, 0, false},
-        {"an altered token", [&] { QByteArray url = fresh(); url[url.size() - 1] = url.endsWith('0') ? '1' : '0'; return url; }, 0, false},
+        // The altered token names a file that passes every check but the
+        // digest: this user's, 0600, fresh, holding another URL's digest.
+        {"an altered token", [&] {
+             const QByteArray other = fresh(QStringLiteral("kx4://continue=%2FApps%2FOther.app&channel=1&log=ok"));
+             QString otherToken;
+             HandBackTokens::withoutToken(other, otherToken);
+             QString altered = otherToken;
+             altered[31] = altered.endsWith(QLatin1Char('0')) ? QLatin1Char('1') : QLatin1Char('0');
+             const QString folder = HandBackTokens::folder() + QLatin1Char('/');
+             EXPECT_TRUE(QFile::rename(folder + otherToken, folder + altered));
+             return plain.toUtf8() + "&token=" + altered.toLatin1();
+         }, 0, false},
         {"a token that names another file", [&] { return plain.toUtf8() + "&token=..%2F..%2Fx"; }, 0, false},
         {"a stale token", [&] { return fresh(); }, 15 * 60 + 5, false},
         {"just in time", [&] { return fresh(); }, 15 * 60 - 5, true},

@@ -91,6 +91,29 @@ TEST_F(AtomicReplace, ReplacesFilesAndFoldersOfEitherKind)
               QStringList({"Sample.app", "settings.plist"}));
 }
 
+// A swap puts the new item in place as a replace does, and leaves the
+// replaced one where the new one was, for the caller to dispose of.
+TEST_F(AtomicReplace, SwapKeepsTheReplacedItemWhereTheNewOneWas)
+{
+    const QString destination = sandbox().path("out/Sample.zip");
+    QDir().mkpath(sandbox().path("out"));
+    QString item = prepared(destination, "first");
+    ASSERT_TRUE(swapItemIn(destination, item));
+    EXPECT_EQ(read(destination), "first");
+    EXPECT_FALSE(QFileInfo::exists(item));   // nothing was replaced
+
+    item = prepared(destination, "second");
+    ASSERT_TRUE(swapItemIn(destination, item));
+    EXPECT_EQ(read(destination), "second");
+    EXPECT_EQ(read(item), "first");
+    EXPECT_EQ(QDir(sandbox().path("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"Sample.zip"});
+
+    // A failed swap changes neither.
+    EXPECT_FALSE(swapItemIn(destination, sandbox().path("no-such-item")));
+    EXPECT_EQ(read(destination), "second");
+}
+
 // The replaced tree is removed by several removers at once: every file,
 // hidden ones and links included, and every folder goes; what a link points
 // at outside the tree stays.

@@ -38,6 +38,8 @@ printf '%s\n' "$@" > "$dir/call$n.args"
 tr '\000' '\n' < /proc/$$/cmdline > "$dir/call$n.cmdline"
 printf '%s' "$KESTRIX_APPLE_PASSWORD" > "$dir/call$n.env"
 cat > "$dir/call$n.stdin"
+# A command held on purpose runs until it is stopped.
+if [ -f "$dir/$key.hold" ]; then : > "$dir/$key.held"; exec sleep 600; fi
 answer="$dir/$key.$k"; [ -f "$answer.out" ] || answer="$dir/$key"
 code=$(cat "$answer.code" 2>/dev/null || echo 0)
 if [ "$key" = stapler-staple ] && [ "$code" = 0 ]; then
@@ -114,6 +116,22 @@ void NotaryTest::answer(const QString& command, const QByteArray& output, int ex
     const QString base = answers() + u'/' + command + (call > 0 ? u'.' + QString::number(call) : QString());
     write(base + ".out", output);
     write(base + ".code", QByteArray::number(exitCode));
+}
+
+void NotaryTest::hold(const QString& command)
+{
+    write(answers() + u'/' + command + ".hold", {});
+}
+
+bool NotaryTest::heldRunning(const QString& command)
+{
+    const QString held = answers() + u'/' + command + ".held";
+    if (!runUntil([&] { return QFile::exists(held); }))
+        return false;
+    // Later calls answer again.
+    QFile::remove(held);
+    QFile::remove(answers() + u'/' + command + ".hold");
+    return true;
 }
 
 QList<ToolCall> NotaryTest::calls() const

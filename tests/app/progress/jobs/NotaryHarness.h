@@ -40,6 +40,10 @@ protected:
     // "notarytool-info", "stapler-staple", …); `call` > 0 answers only that
     // call of the command (1 the first), 0 every call without its own.
     void answer(const QString& command, const QByteArray& output, int exitCode = 0, int call = 0);
+    // Every call of `command` runs until it is stopped, answering nothing;
+    // heldRunning waits until one does, and lets later calls answer again.
+    void hold(const QString& command);
+    bool heldRunning(const QString& command);
     QList<ToolCall> calls() const;
 
     // An archive job of `channel` for the sample archive at `path`.

@@ -242,6 +242,55 @@ TEST_F(NotarySubmissionTest, AppStoreValidatesThenUploads)
     EXPECT_EQ(calls().size(), 1);
 }
 
+// Cancelled while its tool runs: the tool stops, the job stays cancelled with
+// its cancellation in the log, nothing is reported as submitted, and the job
+// waiting for the submission shell runs next.
+TEST_F(NotarySubmissionTest, CancelStopsTheRunningSubmission)
+{
+    answer("altool--validate-app", plist("<key>success-message</key><string>No errors validating archive.</string>"));
+    answer("altool--upload-app", plist("<key>success-message</key><string>No errors uploading archive.</string>"));
+    answer("notarytool-submit", plist("<key>id</key><string>" + kId + "</string>"));
+    const struct {
+        const char* name;
+        quint64 channel;
+        QString command;
+    } cases[] = {
+        {"App Store validation", 2, "altool--validate-app"},
+        {"notarization upload", 1, "notarytool-submit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = calls().size();
+        const qsizetype logged = log().size();
+        hold(c.command);
+        auto held = submit(c.channel, "Held.zip");
+        // The next one logs to a row of its own.
+        auto otherRow = std::make_shared<RowDouble>();
+        auto next = archiveJob(m_sandbox.path("Sample.zip"));
+        next->setRow(otherRow);
+        next->setCurrentJob(kxdProgressItem::submit);
+        workplace::addItem(next);
+        ASSERT_TRUE(heldRunning(c.command));
+
+        workplace::killItem(held);
+        ASSERT_TRUE(submissionsEnded());
+        EXPECT_EQ(held->currentTask(), kxdProgressItem::cancelled);
+        EXPECT_EQ(held->submissionStatus(), kxdProgressArchive::notSubmitted);
+        EXPECT_TRUE(held->submissionReceipt.isEmpty());
+        EXPECT_TRUE(held->errors.isEmpty());
+        const QStringList lines = log().mid(logged);
+        EXPECT_TRUE(lines.contains("workplace.killItem")) << logText().toStdString();
+        EXPECT_TRUE(lines.contains("Cancelled workplace.submitToAppleCompleted")) << logText().toStdString();
+        EXPECT_FALSE(lines.join('\n').contains("submitted to Apple")) << logText().toStdString();
+        // Only the stopped command ran for it; the waiting job ran after it.
+        const auto recorded = calls();
+        ASSERT_EQ(recorded.size(), before + 2);
+        EXPECT_EQ(recorded[before + 1].arguments.mid(0, 2), (QStringList{"notarytool", "submit"}));
+        EXPECT_EQ(next->submissionStatus(), kxdProgressArchive::submitted);
+        workplace::removeFromQueue(next);
+    }
+}
+
 TEST_F(NotarySubmissionTest, StartsThatCannotRunEndTheJobAndPassTheSlotOn)
 {
     answer("notarytool-submit", plist("<key>id</key><string>" + kId + "</string>"));
@@ -265,15 +314,12 @@ TEST_F(NotarySubmissionTest, StartsThatCannotRunEndTheJobAndPassTheSlotOn)
         QString message;
     } refused[] = {
         {locked, "\"Kestrix-AppleID: NoBody\" Unable to get password: The specified item could not be found in the keychain."},
-        {internal, "Archives of the \"" + QString("Internal") + "\" channel are not submitted to Apple."},
+        {internal, "Archives of the \"Development Release\" channel are not submitted to Apple."},
         {orphan, "No submission account is chosen for this archive."},
     };
     for (const auto& row : refused) {
         ASSERT_EQ(row.job->errors.size(), 1);
-        if (row.job != internal)
-            EXPECT_EQ(row.job->errors[0]->message, row.message);
-        else
-            EXPECT_TRUE(row.job->errors[0]->message.endsWith("\" channel are not submitted to Apple."));
+        EXPECT_EQ(row.job->errors[0]->message, row.message);
         EXPECT_EQ(row.job->errors[0]->code, -1);
         EXPECT_EQ(row.job->currentTask(), kxdProgressItem::error);
         EXPECT_FALSE(workplace::itemQueue.contains(row.job));

@@ -442,6 +442,32 @@ TEST_F(PackingHandlersTest, Rezipping)
     EXPECT_FALSE(workplace::itemQueue.contains(failing));
 }
 
+// A new zip that cannot be moved into place leaves the old one where it was,
+// not in the Trash. The new one is made immutable, which even root cannot
+// rename.
+TEST_F(PackingHandlersTest, RezippedArchiveThatCannotBeMovedLeavesTheOldOne)
+{
+    auto item = record(kxdProgressItem::submit, "Sample.zip");
+    item->setCurrentTask(kxdProgressItem::stapling);
+    item->file = kx::FileItem(write(sandbox().path("Out/Sample.zip"), "old zip"));
+    auto worker = employee(item);
+    worker->tempFile = kx::FileItem(sandbox().path("Temp/Sample.app"));
+    const QString made = write(sandbox().path("Temp/Sample.zip"), "zip");
+    if (!runProgram("chattr", {"+i", made}).ok())
+        GTEST_SKIP() << "chattr +i needs a file system with the immutable attribute and CAP_LINUX_IMMUTABLE";
+    struct Mutable {
+        QStringList folders;
+        ~Mutable() { runProgram("chattr", QStringList{"-R", "-f", "-i"} + folders); }
+    } restore{{sandbox().path("Temp"), sandbox().path("Out"), sandbox().home()}};
+    worker->run(workplace::packingEmployee::rezipping, "true", {});
+    runUntilIdle();
+    ASSERT_EQ(item->errors.size(), 1);
+    EXPECT_EQ(item->errors.first()->message, "Failed to create archive - The new archive could not be moved into place.");
+    EXPECT_EQ(read(sandbox().path("Out/Sample.zip")), "old zip");
+    EXPECT_TRUE(trashed().filter("Sample.zip").isEmpty()) << trashed().join(", ").toStdString();
+    EXPECT_FALSE(workplace::itemQueue.contains(item));
+}
+
 // A killed job writes only that it was terminated.
 TEST_F(PackingHandlersTest, KilledWhileTheToolRuns)
 {

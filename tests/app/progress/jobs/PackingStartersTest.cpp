@@ -280,6 +280,43 @@ TEST_F(PackingStartersTest, ThinnedCopyIsPackagedAndRemoved)
     EXPECT_EQ(item->currentTask(), kxdProgressItem::completed);
 }
 
+// However productbuild ends, the thinned copy does not outlive it, neither
+// beside the archive nor in the Trash with the temporary folder.
+TEST_F(PackingStartersTest, ThinnedCopyGoesWhateverTheEnd)
+{
+    const struct {
+        const char* name;
+        QByteArray productbuild;
+        bool kill;
+    } cases[] = {
+        {"fails before writing", "exit 1", false},
+        {"fails after writing part of the package", "echo part > \"$out\"; exit 1", false},
+        {"killed while it runs", "exec sleep 600", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        replaceTool("/usr/bin/productbuild", c.productbuild);
+        auto item = record(kxdProgressItem::pkg, "Sample.pkg");
+        item->forcedArchitecture = "arm64";
+        workplace::addItem(item);
+        const QPointer<workplace::packingEmployee> employee = lastEmployee();
+        ASSERT_TRUE(employee);
+        const QString thinned = employee->tempFile.parent().nativePath() + "/Sample.app";
+        ASSERT_TRUE(QFileInfo::exists(thinned + "/Contents/Info.plist"));
+        if (c.kill) {
+            workplace::killItem(item);
+            QDeadlineTimer deadline(60000);
+            while (employee && employee->isRunning() && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QCoreApplication::processEvents();
+        }
+        runUntilIdle();
+        EXPECT_FALSE(QFileInfo::exists(thinned));
+        EXPECT_TRUE(trashed().filter("Sample.app").isEmpty()) << trashed().join(", ").toStdString();
+        EXPECT_EQ(item->currentTask(), c.kill ? kxdProgressItem::cancelled : kxdProgressItem::error);
+    }
+}
+
 struct ImageStartCase {
     const char* name;
     std::function<std::shared_ptr<kxdProgressArchive>(PackingStartersTest&)> make;
@@ -322,6 +359,9 @@ TEST_F(PackingStartersTest, ImageStarterFailures)
              return std::shared_ptr<kxdProgressArchive>(item);
          },
          "-3000 troubleshooting/issuesArchives.html Unable to find DropDMG | "},
+        {"a record of neither builder",
+         [](PackingStartersTest& t) { return t.record(kxdProgressItem::dmg, "Sample.dmg"); },
+         "-3000 troubleshooting/issuesArchives.html Unable to find a DMG builder for this archive | "},
     };
     for (const ImageStartCase& entry : cases) {
         SCOPED_TRACE(entry.name);

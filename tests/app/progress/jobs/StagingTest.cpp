@@ -13,6 +13,7 @@
 #include "shared/kit/FileLinks.h"
 #include "shared/kit/gui/AppKitGuiServices.h"
 
+#include "platform/core/ManualClock.h"
 #include "platform/system/PlatformHooks.h"
 
 #include "tests/support/Fixtures.h"
@@ -145,6 +146,33 @@ TEST_F(StagingTest, CollectPrepareAndCleanUp)
     record->additionalItemsCleanUp();
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(working).path()));
     EXPECT_TRUE(QFileInfo::exists(m_app + "/Contents/Info.plist"));
+    EXPECT_TRUE(QDir(sandbox().path("In")).entryList({"kxTemp_*"}, QDir::AllEntries).isEmpty());
+}
+
+// Two preparations in one tick, of archives with one base name (a chained zip
+// and disk image): each gets a folder of its own, and cleaning one up leaves
+// the other's work alone.
+TEST_F(StagingTest, PreparationsInOneTickKeepApart)
+{
+    const kx::ManualClock clock;
+    auto zip = archive();
+    auto image = archive();
+    image->identifier = "Sample.dmg";
+    image->file = kx::FileItem(sandbox().path("Out/Sample.dmg"));
+    QString error;
+    ASSERT_TRUE(zip->additionalItemsPrepareFolder(error)) << error.toStdString();
+    ASSERT_TRUE(image->additionalItemsPrepareFolder(error)) << error.toStdString();
+    const QString first = zip->additionalItemsFolder.nativePath();
+    const QString second = image->additionalItemsFolder.nativePath();
+    EXPECT_NE(QFileInfo(first).path(), QFileInfo(second).path());
+    for (const QString& working : {first, second}) {
+        EXPECT_EQ(QFileInfo(working).fileName(), "Sample");
+        EXPECT_TRUE(QFileInfo(working).path().section('/', -1).startsWith("kxTemp_")) << working.toStdString();
+    }
+    zip->additionalItemsCleanUp();
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_EQ(inode(second + "/Sample.app/Contents/Info.plist"), inode(m_app + "/Contents/Info.plist"));
+    image->additionalItemsCleanUp();
     EXPECT_TRUE(QDir(sandbox().path("In")).entryList({"kxTemp_*"}, QDir::AllEntries).isEmpty());
 }
 

@@ -124,6 +124,43 @@ TEST_F(ProgressRowFileActionsTest, OtherFinderErrorsShowTheErrorBox)
     EXPECT_EQ(m_interaction->dialogs().first().message, QStringLiteral("There was an error trying to communicate with the Finder"));
 }
 
+// Whatever stops the move, the older copy stays in /Applications.
+TEST_F(ProgressRowFileActionsTest, AFailedMoveLeavesTheOlderCopy)
+{
+    const struct {
+        const char* name;
+        bool allowed;
+        bool sourceGone;
+        QString dialog;
+    } cases[] = {
+        {"automation denied", false, false, QStringLiteral(" is not approved to Script the Finder.")},
+        {"the application went away", true, true, QStringLiteral("There was an error trying to communicate with the Finder")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(kx::system::automation::setAllowed(kx::ns::finder::kFinderBundleIdentifier, c.allowed));
+        const QString old = makeApp(QStringLiteral("Sample.app"), applications());
+        QFile marker(old + QStringLiteral("/old-copy"));
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+        marker.close();
+        const QString app = makeApp(QStringLiteral("Sample.app"));
+        progressRow* row = rowFor(app);
+        if (c.sourceGone)
+            QDir(app).removeRecursively();
+        m_interaction->clear();
+
+        row->moveApplicationToApplicationsFolder();
+
+        EXPECT_TRUE(QFileInfo::exists(old + QStringLiteral("/old-copy")));
+        EXPECT_TRUE(trashed().isEmpty()) << trashed().join(u',').toStdString();
+        ASSERT_EQ(m_interaction->dialogs().size(), 1);
+        EXPECT_TRUE(m_interaction->dialogs().first().message.contains(c.dialog))
+            << m_interaction->dialogs().first().message.toStdString();
+        QDir(old).removeRecursively();
+        QDir(app).removeRecursively();
+    }
+}
+
 TEST_F(ProgressRowFileActionsTest, AppAlreadyInApplicationsIsOnlyOpened)
 {
     const QString app = makeApp(QStringLiteral("Sample.app"), applications());

@@ -89,11 +89,17 @@ TEST_F(ProgressRowTest, RecordLosesItsRowWhenTheRowGoes)
 {
     auto item = job(1);
     progressRow* row = bind(item);
+    ASSERT_TRUE(item->row());
+    ASSERT_TRUE(item->window());
     view->remove(row, true);
     settle();
     QApplication::processEvents();
-    item->setCurrentTask(kxdProgressItem::sign);   // reaches no row, and does not crash
-    SUCCEED();
+    // The link is cut: the record reaches neither the row nor its window.
+    EXPECT_FALSE(item->row());
+    EXPECT_FALSE(item->window());
+    item->setCurrentTask(kxdProgressItem::sign);
+    item->printMessage(QStringLiteral("after the row"));
+    EXPECT_FALSE(item->row());
 }
 
 TEST_F(ProgressRowTest, DoubleClickOpensOnceAndStartsNoDrag)
