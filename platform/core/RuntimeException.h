@@ -1,6 +1,8 @@
-// The framework's run-time failures as C++ exceptions. Parts raise and catch
-// them at event boundaries by kind; each carries an error number and a message,
-// and reports its class name for logs and crash reports.
+// Run-time failures as C++ exceptions: one class per kind of failure, all
+// derived from RuntimeException, so a handler can catch one kind or all of
+// them. Each carries a message and an error number (errno for I/O failures, 0
+// when there is none), and className() names its kind for the unhandled-
+// exception report and the logs.
 #pragma once
 
 #include <QString>

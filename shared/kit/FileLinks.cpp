@@ -81,7 +81,10 @@ int linkTree(const QByteArray& from, const QByteArray& to, QByteArray& failedPat
         }
         return 0;
     }
-    if (::mkdir(to.constData(), info.st_mode & 07777) != 0) {
+    // The copy must take its entries even when the source folder is read-only
+    // (0555 is common in bundles copied from read-only media): it is made
+    // writable to its owner while it is filled and gets the source's mode after.
+    if (::mkdir(to.constData(), (info.st_mode & 07777) | S_IRWXU) != 0) {
         failedPath = to;
         return errno;
     }
@@ -100,10 +103,36 @@ int linkTree(const QByteArray& from, const QByteArray& to, QByteArray& failedPat
             break;
     }
     ::closedir(folder);
-    // The folder's own mode again, in case the process's umask narrowed it.
-    if (failure == 0)
-        ::chmod(to.constData(), info.st_mode & 07777);
+    // The source's mode, also undoing the process's umask. A half-made copy
+    // stays writable so that it can be removed.
+    if (failure == 0 && ::chmod(to.constData(), info.st_mode & 07777) != 0) {
+        failedPath = to;
+        return errno;
+    }
     return failure;
+}
+
+// Gives the owner write access to every folder of a linked copy, depth first;
+// files and links are left alone, since their inodes are the source's.
+void openFolders(const QByteArray& path)
+{
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return;
+    if ((info.st_mode & S_IRWXU) != S_IRWXU)
+        ::chmod(path.constData(), (info.st_mode & 07777) | S_IRWXU);
+    DIR* folder = ::opendir(path.constData());
+    if (!folder)
+        return;
+    QList<QByteArray> names;
+    while (const dirent* entry = ::readdir(folder)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(folder);
+    for (const QByteArray& name : names)
+        openFolders(path + '/' + name);
 }
 
 } // namespace
@@ -121,6 +150,12 @@ bool createHardLink(const kx::FileItem& link, const kx::FileItem& existing, QStr
         return false;
     }
     return true;
+}
+
+void makeLinkedFoldersWritable(const kx::FileItem& copy)
+{
+    requireItem(copy, "Tarnkit.makeLinkedFoldersWritable");
+    openFolders(QFile::encodeName(copy.nativePath()));
 }
 
 bool createSymbolicLink(const kx::FileItem& link, const QString& destination, QString& error)

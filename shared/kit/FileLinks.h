@@ -20,7 +20,13 @@ inline constexpr quint64 kBookmarkSuitableForAlias = 1024;
 bool createAlias(const kx::FileItem& alias, const kx::FileItem& target, quint64 options, QString& error);
 // A file is hard-linked; a folder is made anew with every file inside it
 // hard-linked and every symbolic link made again with its exact text.
+// Each folder of the copy gets the mode of its source folder, read-only ones
+// included.
 bool createHardLink(const kx::FileItem& link, const kx::FileItem& existing, QString& error);
+// Before a copy made by createHardLink is removed: its folders (its own, not
+// the source's) become writable to their owner, so that their entries can go
+// even where the source's folders were read-only. Files are not changed.
+void makeLinkedFoldersWritable(const kx::FileItem& copy);
 // `destination` is stored exactly as given, relative or absolute.
 bool createSymbolicLink(const kx::FileItem& link, const QString& destination, QString& error);
 

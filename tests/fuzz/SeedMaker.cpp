@@ -35,7 +35,7 @@ using namespace kx::codesign;
 
 // Selector bytes of the fuzz targets that read several formats.
 constexpr char kSignature = 0, kRequirementSet = 2, kRequirement = 3, kEntitlementsDer = 4;
-constexpr char kTicket = 1;
+constexpr char kCms = 0, kTicket = 1;
 
 QString seedRoot;
 
@@ -170,9 +170,9 @@ void signatures(const QString& kit)
     writeSeed(QStringLiteral("code-signature"), QStringLiteral("requirement-set"),
               selected(kRequirementSet, parameters.requirements.serialize()));
     writeSeed(QStringLiteral("code-signature"), QStringLiteral("entitlements-der"), selected(kEntitlementsDer, der));
-    // No CMS seed for static-code yet: from it the fuzzer finds within seconds
-    // a leak inside OpenSSL's CMS_verify that is still open, and would fail
-    // every run. The signed signature above still carries a CMS.
+    if (const auto wrapper = signature.blob(0x10000))
+        writeSeed(QStringLiteral("static-code"), QStringLiteral("cms"),
+                  selected(kCms, need(unwrapBlob(*wrapper), QStringLiteral("CMS"))));
 
     const auto ticket = need(NotarizationTicket::sign({QByteArray(20, '\x11'), QByteArray(20, '\x22')},
                                                       QDateTime::currentDateTimeUtc(), identity(certs, QStringLiteral("notary"))),

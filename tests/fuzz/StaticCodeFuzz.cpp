@@ -11,6 +11,22 @@
 #include <cstddef>
 #include <cstdint>
 
+// OpenSSL 3.0.19's CMS_verify leaks the read-only memory BIO it makes of the
+// content (BIO_new_mem_buf) when CMS_dataInit then fails, for instance on a
+// digest algorithm it does not know; every object of ours is freed. That one
+// function's allocations are not reported. Its frame lies beyond libcrypto's
+// frames without frame pointers, so allocations are traced with the slow
+// unwinder, or the suppression would never see it.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:CMS_verify\n";
+}
+
+extern "C" const char* __asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace kx::codesign;

@@ -219,6 +219,8 @@ void kxdProgressArchive::additionalItemsCleanUp()
     if (additionalItemsFolder.isNull() || !additionalItemsFolder.exists())
         return;
     const kx::FileItem parent = additionalItemsFolder.parent();
+    // Every folder in it is the staging's own; read-only ones keep their entries.
+    Tarnkit::makeLinkedFoldersWritable(parent);
     QString error;
     if (Tarnkit::deleteViaNSWorkspace(parent, error)) {
         printMessage(QStringLiteral("Cleaned additional items folder: Removed from disk."));

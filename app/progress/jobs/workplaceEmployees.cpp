@@ -80,13 +80,13 @@ void wrappingEmployee::start(kestrixDocument& document)
                            + shared);
         // The shared folder is writable by every user: run only a link that
         // this user or root made to a helper inside an application.
-        const QString refusal = Tarnkit::sharedHelperRefusal(shared);
-        if (!refusal.isEmpty()) {
-            refuse(QStringLiteral("The shared helper at \"") + shared + QStringLiteral("\" was not run: ") + refusal
-                   + u'.');
+        const auto checked = Tarnkit::checkedSharedHelper(shared);
+        if (!checked) {
+            refuse(QStringLiteral("The shared helper at \"") + shared + QStringLiteral("\" was not run: ")
+                   + checked.error() + u'.');
             return;
         }
-        executable = shared;
+        executable = *checked;
     }
     const auto source = document.sourceApp;
     arguments.append(source ? source->file().nativePath() : QString());

@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kxtest {
@@ -231,8 +232,10 @@ TEST_F(EngineRunnerTest, OpenQuoteRunsNothing)
 TEST_F(EngineRunnerTest, SharedHelperLinkIsCheckedBeforeItRuns)
 {
     const QString marker = sandbox().path("ran");
-    const QByteArray body = "#!/bin/bash\ntouch '" + marker.toUtf8() + "'\n";
-    const QString good = script(sandbox().path("Kestrix.app/Contents/Helpers/kxhelper"), body);
+    // The marker records the path the helper was started by.
+    const QByteArray body = "#!/bin/bash\necho \"$0\" > '" + marker.toUtf8() + "'\n";
+    const QString apps = sandbox().path("Apps");
+    const QString good = script(apps + "/Kestrix.app/Contents/Helpers/kxhelper", body);
     const QString stray = script(sandbox().path("elsewhere/kxhelper"), body);
     const QString link = kx::system::folders::usersShared() + "/kxhelper";
     auto doc = document(false);
@@ -242,12 +245,15 @@ TEST_F(EngineRunnerTest, SharedHelperLinkIsCheckedBeforeItRuns)
         const char* name;
         QString target;
         QFile::Permissions extra;
+        mode_t appsMode;   // a folder above the application
         bool runs;
     };
     const QList<Case> cases = {
-        {"outside an application", stray, {}, false},
-        {"group-writable helper", good, QFile::WriteGroup, false},
-        {"the helper of an application", good, {}, true},
+        {"outside an application", stray, {}, 0700, false},
+        {"group-writable helper", good, QFile::WriteGroup, 0700, false},
+        {"an application in a folder others may change", good, {}, 0777, false},
+        {"an application in a sticky folder", good, {}, 01777, true},
+        {"the helper of an application", good, {}, 0700, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,11 +261,18 @@ TEST_F(EngineRunnerTest, SharedHelperLinkIsCheckedBeforeItRuns)
         QFile::remove(marker);
         ASSERT_TRUE(QFile::link(c.target, link));
         QFile::setPermissions(c.target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | c.extra);
+        ASSERT_EQ(::chmod(QFile::encodeName(apps).constData(), c.appsMode), 0);
         auto job = wrapJob();
         workplace::addItem(job, doc);
         runUntilIdle();
         EXPECT_EQ(QFile::exists(marker), c.runs);
-        if (!c.runs) {
+        if (c.runs) {
+            // The checked file itself ran, not the link that another user
+            // could point elsewhere between the check and the start.
+            QFile started(marker);
+            ASSERT_TRUE(started.open(QIODevice::ReadOnly));
+            EXPECT_EQ(started.readAll().trimmed(), QFileInfo(good).canonicalFilePath().toUtf8());
+        } else {
             ASSERT_EQ(job->errors.size(), 1);
             EXPECT_TRUE(job->errors.first()->message.startsWith("The shared helper at \"" + link + "\" was not run: "))
                 << job->errors.first()->message.toStdString();

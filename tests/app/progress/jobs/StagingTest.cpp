@@ -20,6 +20,7 @@
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -27,6 +28,7 @@
 #include <filesystem>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kxtest {
 namespace {
@@ -185,6 +187,55 @@ TEST_F(StagingTest, HardLinkOntoAnExistingItemFails)
     EXPECT_FALSE(Tarnkit::createHardLink(kx::FileItem(target), kx::FileItem(m_app), error));
     EXPECT_TRUE(error.contains("taken")) << error.toStdString();
     EXPECT_TRUE(QDir(target).isEmpty());
+}
+
+// Root may write into any folder, so only an ordinary user meets a read-only
+// folder's refusal: as root, the test runs itself again as nobody.
+TEST_F(StagingTest, ReadOnlyFoldersAreStagedWithTheirModesAndRemovedAgain)
+{
+    if (::getuid() == 0) {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        // This sandbox's temporary folder is root's; the run makes its own.
+        RunOptions options;
+        options.environment = {"TMPDIR=/tmp"};
+        const ProgramResult asNobody = runProgram(
+            "setpriv",
+            {"--reuid=65534", "--regid=65534", "--clear-groups", QCoreApplication::applicationFilePath(),
+             QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())},
+            options);
+        EXPECT_TRUE(asNobody.ok()) << asNobody;
+        EXPECT_TRUE(asNobody.outText().contains("[  PASSED  ] 1 test.")) << asNobody;
+        return;
+    }
+    const struct {
+        const char* folder;
+        mode_t mode;
+    } folders[] = {{"Contents/Resources", 0555}, {"Contents/MacOS", 0500}, {"Contents", 0750}, {"", 0555}};
+    const auto modeOf = [](const QString& path) {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? mode_t(info.st_mode & 07777) : mode_t(0);
+    };
+    for (const auto& row : folders)
+        ASSERT_EQ(::chmod(QFile::encodeName(m_app + "/" + row.folder).constData(), row.mode), 0) << row.folder;
+
+    auto record = archive();
+    QString error;
+    const bool prepared = record->additionalItemsPrepareFolder(error);
+    EXPECT_TRUE(prepared) << error.toStdString();
+    const QString staged = record->additionalItemsFolder.nativePath() + "/Sample.app/";
+    if (prepared) {
+        for (const auto& row : folders)
+            EXPECT_EQ(modeOf(staged + row.folder), row.mode) << row.folder;
+        EXPECT_EQ(inode(staged + "Contents/Info.plist"), inode(m_app + "/Contents/Info.plist"));
+    }
+    record->additionalItemsCleanUp();
+    EXPECT_TRUE(QDir(sandbox().path("In")).entryList({"kxTemp_*"}, QDir::AllEntries).isEmpty())
+        << m_row->host->m_log->allData().toStdString();
+    // The source keeps its modes; the sandbox needs them back to remove it.
+    for (const auto& row : folders) {
+        EXPECT_EQ(modeOf(m_app + "/" + row.folder), row.mode) << row.folder;
+        ::chmod(QFile::encodeName(m_app + "/" + row.folder).constData(), 0755);
+    }
 }
 
 TEST_F(StagingTest, EmptyFolderAddsNothing)

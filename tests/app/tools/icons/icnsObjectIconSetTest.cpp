@@ -162,7 +162,9 @@ TEST_F(icnsIconSetTest, FileNamesFollowPointSizeAndScale)
     std::string images;
     for (const Case& c : cases) {
         icon.elements.append(elementWithImage(c.type, pattern(c.pixels, c.pixels)));
-        images += (images.empty() ? "" : ",") + entry(c.file, c.scale, c.size);
+        if (!images.empty())
+            images += ',';
+        images += entry(c.file, c.scale, c.size);
     }
     QString error;
     ASSERT_TRUE(icon.writeToIconset(kx::FileItem(setPath()), error)) << error.toStdString();
