@@ -15,8 +15,11 @@
 #include "shared/kit/LetterCase.h"
 #include "shared/protocol/HelperLineFormat.h"
 
+#include "platform/core/InProcessTools.h"
 #include "platform/core/Pair.h"
 #include "platform/system/PlatformHooks.h"
+#include "platform/tools/chmod/ChmodTool.h"
+#include "platform/tools/xattr/XattrTool.h"
 
 namespace kxhelper {
 
@@ -51,10 +54,17 @@ void installHelperVariants()
     checks::installScanChecks();
 }
 
+void installInProcessTools()
+{
+    kx::tools::registerInProcessTool(QStringLiteral("/bin/chmod"), kx::tools::chmodTool);
+    kx::tools::registerInProcessTool(QStringLiteral("/usr/bin/xattr"), kx::tools::xattrTool);
+}
+
 void startHelper()
 {
     installHelperVariants();
     installProfileFailureReporting();
+    installInProcessTools();
 }
 
 } // namespace kxhelper

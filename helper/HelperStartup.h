@@ -10,7 +10,11 @@ namespace kxhelper {
 // and every output hook routed to the helper's application object.
 void installHelperVariants();
 
-// installHelperVariants, and the printing of the document package's
+// The stand-ins the run calls over and over for small work on the bundle
+// (chmod, xattr), run inside the helper while they are the installed ones.
+void installInProcessTools();
+
+// installHelperVariants, installInProcessTools, and the printing of the document package's
 // input/output failures through the one output writer.
 void startHelper();
 

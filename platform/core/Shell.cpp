@@ -2,6 +2,7 @@
 
 #include "platform/core/EventBoundary.h"
 #include "platform/core/FileItem.h"
+#include "platform/core/InProcessTools.h"
 #include "platform/core/Timer.h"
 #include "platform/core/ToolResolver.h"
 
@@ -10,6 +11,7 @@
 #include <QProcess>
 
 #include <csignal>
+#include <exception>
 
 namespace kx {
 
@@ -66,6 +68,8 @@ bool Shell::execute(const QList<ShellCommand>& pipeline, const QString& stdoutFi
     if (!m_commandTextSet)
         m_commandText = describe(pipeline, stdoutFile, redirect);
     m_commandTextSet = false;
+    if (runInProcess(pipeline, stdoutFile))
+        return true;
     start(pipeline, stdoutFile, redirect);
     if (m_mode == Mode::Synchronous) {
         // Every stage is served in turn, so no pipe fills up while we wait on
@@ -96,6 +100,48 @@ bool Shell::execute(const QList<ShellCommand>& pipeline, const QString& stdoutFi
         }
         finish();
     }
+    return true;
+}
+
+bool Shell::runInProcess(const QList<ShellCommand>& pipeline, const QString& stdoutFile)
+{
+    // Only a plain synchronous run of one program: input, environment, folder
+    // and time-out are a process's.
+    if (pipeline.size() != 1 || !stdoutFile.isEmpty() || m_mode != Mode::Synchronous || !m_standardInput.isEmpty()
+        || !m_extraEnvironment.isEmpty() || !m_workingDirectory.isEmpty() || m_timeoutMs >= 0)
+        return false;
+    const tools::InProcessTool* tool = tools::inProcessToolFor(pipeline.first().program);
+    if (!tool)
+        return false;
+
+    clear();
+    m_result.clear();
+    m_error.clear();
+    m_readPosition = 0;
+    m_timedOut = false;
+    m_killed = false;
+    m_startFailure = 0;
+    tools::ToolOutput output;
+    int exitCode = 0;
+    {
+        const tools::ToolOutputCapture capture(output);
+        try {
+            exitCode = (*tool)(pipeline.first().arguments);
+        } catch (const std::exception& error) {
+            // What the tool's process would have died of.
+            output.write(true, QByteArray("terminate called after throwing an instance of std::exception\n  what():  ")
+                                   + error.what() + '\n');
+            exitCode = 128 + SIGABRT;
+        }
+    }
+    if (m_output == Output::Merged) {
+        m_result = output.merged;
+    } else {
+        m_result = output.out;
+        m_error = output.err;
+    }
+    m_exitCode = exitCode;
+    m_finished = true;
     return true;
 }
 

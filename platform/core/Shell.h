@@ -119,6 +119,9 @@ Q_SIGNALS:
     void completed();
 
 private:
+    // A registered stand-in run inside this program (see InProcessTools.h);
+    // false when the run needs a process.
+    bool runInProcess(const QList<ShellCommand>& pipeline, const QString& stdoutFile);
     void start(const QList<ShellCommand>& pipeline, const QString& stdoutFile, Redirect redirect);
     void collect(QProcess* process, bool standardError);
     void stageFinished();

@@ -1,5 +1,7 @@
 #include "platform/tools/common/SystemTool.h"
 
+#include "platform/core/InProcessTools.h"
+
 #include <QProcess>
 
 #include <cstdio>
@@ -32,12 +34,16 @@ SystemToolRun runSystemTool(const QString& absolutePath, const QStringList& argu
 
 void writeOut(const QByteArray& bytes)
 {
+    if (ToolOutput* captured = capturedToolOutput())
+        return captured->write(false, bytes);
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);
 }
 
 void writeErr(const QByteArray& bytes)
 {
+    if (ToolOutput* captured = capturedToolOutput())
+        return captured->write(true, bytes);
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
     std::fflush(stderr);
 }

@@ -24,7 +24,8 @@ struct SystemToolRun {
 
 SystemToolRun runSystemTool(const QString& absolutePath, const QStringList& arguments);
 
-// Writes bytes to a standard stream unchanged.
+// Writes bytes to a standard stream unchanged; while the tool runs inside
+// another program (InProcessTools.h), to that program's capture.
 void writeOut(const QByteArray& bytes);
 void writeErr(const QByteArray& bytes);
 inline void writeErr(const QString& text) { writeErr(text.toLocal8Bit()); }

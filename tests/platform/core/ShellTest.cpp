@@ -1,4 +1,5 @@
 #include "platform/core/FileItem.h"
+#include "platform/core/InProcessTools.h"
 #include "platform/core/ManualClock.h"
 #include "platform/core/Shell.h"
 
@@ -55,6 +56,50 @@ TEST_F(ShellTest, SynchronousRunsGiveExitCodeAndOutput)
         EXPECT_EQ(shell.result(), c.result);
         EXPECT_EQ(shell.errorOutput(), c.errorOutput);
     }
+}
+
+// A registered stand-in runs inside the program while the toolbox holds the
+// installed one; a tool put in its place, or a run that needs a process of its
+// own, starts a process as before.
+TEST_F(ShellTest, InstalledStandInRunsInProcessUntilReplaced)
+{
+    QList<QStringList> calls;
+    tools::registerInProcessTool("/bin/chmod", [&calls](const QStringList& arguments) {
+        calls.append(arguments);
+        tools::capturedToolOutput()->write(false, "out\n");
+        tools::capturedToolOutput()->write(true, "err\n");
+        return 3;
+    });
+    struct Forget {
+        ~Forget() { tools::forgetInProcessTools(); }
+    } forget;
+    const QString file = sandbox().path("f");
+    ASSERT_TRUE(QFile(file).open(QIODevice::WriteOnly));
+
+    Shell shell;
+    shell.setCommandText("/bin/chmod 700 f");
+    ASSERT_TRUE(shell.execute("/bin/chmod", {"700", file}));
+    EXPECT_EQ(calls, QList<QStringList>{QStringList({"700", file})});
+    EXPECT_EQ(shell.exitCode(), 3);
+    EXPECT_EQ(shell.result(), "out\nerr\n");
+    EXPECT_EQ(shell.commandText(), "/bin/chmod 700 f");
+    shell.setOutput(Shell::Output::Separate);
+    const ShellResult separate = shell.run("chmod", {"700", file});
+    EXPECT_EQ(calls.size(), 2);
+    EXPECT_EQ(separate.exitCode, 3);
+    EXPECT_EQ(separate.output, "out\n");
+    EXPECT_EQ(separate.errorOutput, "err\n");
+    EXPECT_FALSE(QFile::permissions(file).testFlag(QFile::ExeOwner));
+
+    // Standard input is a process's: the stand-in itself runs.
+    shell.setStandardInput("x");
+    EXPECT_EQ(shell.run("/bin/chmod", {"700", file}).exitCode, 0);
+    EXPECT_EQ(calls.size(), 2);
+    EXPECT_TRUE(QFile::permissions(file).testFlag(QFile::ExeOwner));
+
+    sandbox().replaceTool("/bin/chmod", "#!/bin/sh\necho replaced\n");
+    EXPECT_EQ(shell.run("/bin/chmod", {"700", file}).output, "replaced\n");
+    EXPECT_EQ(calls.size(), 2);
 }
 
 TEST_F(ShellTest, RunGivesItsOwnResult)

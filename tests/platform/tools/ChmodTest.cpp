@@ -34,7 +34,7 @@ TEST_F(Chmod, RecursiveNRemovesEveryAcl)
     EXPECT_FALSE(acl(folder).contains("nobody"));
 }
 
-TEST_F(Chmod, ModesGoToTheSystemToolInABatch)
+TEST_F(Chmod, OctalModesChangeEveryItemOfABatch)
 {
     const QString a = writeFile("a b", "x");
     const QString c = writeFile("c", "x");
