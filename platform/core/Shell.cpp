@@ -114,13 +114,7 @@ bool Shell::runInProcess(const QList<ShellCommand>& pipeline, const QString& std
     if (!tool)
         return false;
 
-    clear();
-    m_result.clear();
-    m_error.clear();
-    m_readPosition = 0;
-    m_timedOut = false;
-    m_killed = false;
-    m_startFailure = 0;
+    resetRun();
     tools::ToolOutput output;
     int exitCode = 0;
     {
@@ -154,7 +148,7 @@ void Shell::clear()
     m_stages.clear();
 }
 
-void Shell::start(const QList<ShellCommand>& pipeline, const QString& stdoutFile, Redirect redirect)
+void Shell::resetRun()
 {
     clear();
     m_result.clear();
@@ -165,6 +159,11 @@ void Shell::start(const QList<ShellCommand>& pipeline, const QString& stdoutFile
     m_exitCode = 0;
     m_startFailure = 0;
     m_finished = false;
+}
+
+void Shell::start(const QList<ShellCommand>& pipeline, const QString& stdoutFile, Redirect redirect)
+{
+    resetRun();
 
     QProcessEnvironment environment = tools::childEnvironment();
     for (const auto& [name, value] : std::exchange(m_extraEnvironment, {}))

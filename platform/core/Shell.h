@@ -128,6 +128,8 @@ private:
     void finish();
     void kill();
     void clear();
+    // Forgets the last run: its stages, output, exit and how it ended.
+    void resetRun();
 
     Mode m_mode = Mode::Synchronous;
     Output m_output = Output::Merged;
