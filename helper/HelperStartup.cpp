@@ -19,6 +19,7 @@
 #include "platform/core/Pair.h"
 #include "platform/system/PlatformHooks.h"
 #include "platform/tools/chmod/ChmodTool.h"
+#include "platform/tools/file/FileTool.h"
 #include "platform/tools/xattr/XattrTool.h"
 
 namespace kxhelper {
@@ -58,6 +59,7 @@ void installInProcessTools()
 {
     kx::tools::registerInProcessTool(QStringLiteral("/bin/chmod"), kx::tools::chmodTool);
     kx::tools::registerInProcessTool(QStringLiteral("/usr/bin/xattr"), kx::tools::xattrTool);
+    kx::tools::registerInProcessTool(QStringLiteral("/usr/bin/file"), kx::tools::fileTool);
 }
 
 void startHelper()

@@ -7,11 +7,13 @@
 #include "platform/core/ToolResolver.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
 #include <csignal>
 #include <exception>
+#include <optional>
 
 namespace kx {
 
@@ -31,6 +33,62 @@ QString describe(const QList<ShellCommand>& pipeline, const QString& stdoutFile,
         text += (redirect == Shell::Redirect::Append ? QLatin1String(" >> ") : QLatin1String(" > "))
             + FileItem::shellEscaped(stdoutFile);
     return text;
+}
+
+// A registered tool run on this thread; its exit status.
+int runTool(const tools::InProcessTool& tool, const QStringList& arguments, tools::ToolOutput& output)
+{
+    const tools::ToolOutputCapture capture(output);
+    try {
+        return tool(arguments);
+    } catch (const std::exception& error) {
+        // What the tool's process would have died of.
+        output.write(true, QByteArray("terminate called after throwing an instance of std::exception\n  what():  ")
+                               + error.what() + '\n');
+        return 128 + SIGABRT;
+    }
+}
+
+// "xargs -0 [-r] <tool> <arguments>" where the tool is a registered one.
+struct XargsStage {
+    const tools::InProcessTool* tool;
+    QStringList arguments;
+    bool skipWithoutNames; // -r
+};
+
+std::optional<XargsStage> inProcessXargs(const ShellCommand& stage)
+{
+    if (QFileInfo(stage.program).fileName() != QLatin1String("xargs"))
+        return std::nullopt;
+    bool nulSeparated = false;
+    bool skipWithoutNames = false;
+    qsizetype i = 0;
+    for (; i < stage.arguments.size(); ++i) {
+        if (stage.arguments[i] == QLatin1String("-0"))
+            nulSeparated = true;
+        else if (stage.arguments[i] == QLatin1String("-r"))
+            skipWithoutNames = true;
+        else
+            break;
+    }
+    if (!nulSeparated || i >= stage.arguments.size())
+        return std::nullopt;
+    const tools::InProcessTool* tool = tools::inProcessToolFor(stage.arguments[i]);
+    if (!tool)
+        return std::nullopt;
+    return XargsStage{tool, stage.arguments.mid(i + 1), skipWithoutNames};
+}
+
+// What xargs exits with after its command exited with `status`.
+int xargsStatus(int status)
+{
+    if (status == 0)
+        return 0;
+    if (status <= 125)
+        return 123;
+    if (status == 255)
+        return 124;
+    return 125; // ended by a signal
 }
 
 } // namespace
@@ -105,36 +163,51 @@ bool Shell::execute(const QList<ShellCommand>& pipeline, const QString& stdoutFi
 
 bool Shell::runInProcess(const QList<ShellCommand>& pipeline, const QString& stdoutFile)
 {
-    // Only a plain synchronous run of one program: input, environment, folder
-    // and time-out are a process's.
-    if (pipeline.size() != 1 || !stdoutFile.isEmpty() || m_mode != Mode::Synchronous || !m_standardInput.isEmpty()
-        || !m_extraEnvironment.isEmpty() || !m_workingDirectory.isEmpty() || m_timeoutMs >= 0)
+    // Only a plain synchronous run: input, environment, folder and time-out
+    // are a process's.
+    if (pipeline.isEmpty() || pipeline.size() > 2 || !stdoutFile.isEmpty() || m_mode != Mode::Synchronous
+        || !m_standardInput.isEmpty() || !m_extraEnvironment.isEmpty() || !m_workingDirectory.isEmpty()
+        || m_timeoutMs >= 0)
         return false;
-    const tools::InProcessTool* tool = tools::inProcessToolFor(pipeline.first().program);
-    if (!tool)
-        return false;
-
-    resetRun();
-    tools::ToolOutput output;
-    int exitCode = 0;
-    {
-        const tools::ToolOutputCapture capture(output);
-        try {
-            exitCode = (*tool)(pipeline.first().arguments);
-        } catch (const std::exception& error) {
-            // What the tool's process would have died of.
-            output.write(true, QByteArray("terminate called after throwing an instance of std::exception\n  what():  ")
-                                   + error.what() + '\n');
-            exitCode = 128 + SIGABRT;
+    auto keepToolOutput = [this](const tools::ToolOutput& output, const QByteArray& earlierErrors) {
+        if (m_output == Output::Merged) {
+            m_result = earlierErrors + output.merged;
+        } else {
+            m_result = output.out;
+            m_error = earlierErrors + output.err;
         }
+    };
+    if (pipeline.size() == 1) {
+        const tools::InProcessTool* tool = tools::inProcessToolFor(pipeline.first().program);
+        if (!tool)
+            return false;
+        resetRun();
+        tools::ToolOutput output;
+        m_exitCode = runTool(*tool, pipeline.first().arguments, output);
+        keepToolOutput(output, {});
+        m_finished = true;
+        return true;
     }
-    if (m_output == Output::Merged) {
-        m_result = output.merged;
-    } else {
-        m_result = output.out;
-        m_error = output.err;
+
+    // A listing fed to a registered tool through xargs: the listing's program
+    // still runs as a process, the tool takes all its names in one call, as
+    // xargs would in as many calls as the names need.
+    const std::optional<XargsStage> xargs = inProcessXargs(pipeline.last());
+    if (!xargs || tools::inProcessToolFor(pipeline.first().program))
+        return false;
+    resetRun();
+    Shell feeder;
+    feeder.setOutput(Output::Separate);
+    feeder.execute({pipeline.first()});
+    QStringList names;
+    for (const QByteArray& name : feeder.resultBytes().split('\0')) {
+        if (!name.isEmpty())
+            names.append(QFile::decodeName(name));
     }
-    m_exitCode = exitCode;
+    tools::ToolOutput output;
+    if (!names.isEmpty() || !xargs->skipWithoutNames)
+        m_exitCode = xargsStatus(runTool(*xargs->tool, xargs->arguments + names, output));
+    keepToolOutput(output, feeder.m_error);
     m_finished = true;
     return true;
 }

@@ -2,6 +2,7 @@
 #include "platform/core/InProcessTools.h"
 #include "platform/core/ManualClock.h"
 #include "platform/core/Shell.h"
+#include "platform/core/ToolResolver.h"
 
 #include "tests/support/Sandbox.h"
 
@@ -100,6 +101,65 @@ TEST_F(ShellTest, InstalledStandInRunsInProcessUntilReplaced)
     sandbox().replaceTool("/bin/chmod", "#!/bin/sh\necho replaced\n");
     EXPECT_EQ(shell.run("/bin/chmod", {"700", file}).output, "replaced\n");
     EXPECT_EQ(calls.size(), 2);
+}
+
+// A listing fed through xargs to a registered stand-in: the stand-in takes
+// every name in one call, and the run ends as the same pipeline ends with the
+// tool started by xargs (here a script in the stand-in's place that does what
+// the registered one does).
+TEST_F(ShellTest, XargsOverAnInstalledStandInRunsItInProcess)
+{
+    QList<QStringList> calls;
+    tools::registerInProcessTool("/bin/chmod", [&calls](const QStringList& arguments) {
+        calls.append(arguments);
+        tools::capturedToolOutput()->write(false, QString("%1\n").arg(arguments.size()).toUtf8());
+        tools::capturedToolOutput()->write(true, "err\n");
+        return arguments.size() > 2 ? 3 : 0;
+    });
+    struct Forget {
+        ~Forget() { tools::forgetInProcessTools(); }
+    } forget;
+
+    const struct {
+        QString listing;
+        QStringList xargsOptions;
+        int calls;
+        int exitCode;
+    } cases[] = {
+        {R"(printf 'a b\0c\0')", {"-0", "-r"}, 1, 123},
+        {R"(printf 'one\0')", {"-0"}, 1, 0},
+        {R"(printf '')", {"-0", "-r"}, 0, 0},
+        {R"(printf ''; echo listed >&2)", {"-0"}, 1, 0},
+    };
+    auto runPipeline = [](const QString& listing, const QStringList& options, Shell::Output output) {
+        Shell shell;
+        shell.setOutput(output);
+        shell.execute({{"/bin/sh", {"-c", listing}}, {"xargs", options + QStringList{tools::resolve("/bin/chmod"), "700"}}});
+        return ShellResult{shell.exitCode(), shell.result(), shell.errorOutput()};
+    };
+    QList<ShellResult> inProcess;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.listing.toStdString());
+        const qsizetype before = calls.size();
+        inProcess.append(runPipeline(c.listing, c.xargsOptions, Shell::Output::Separate));
+        EXPECT_EQ(calls.size() - before, c.calls);
+        EXPECT_EQ(inProcess.last().exitCode, c.exitCode);
+        inProcess.append(runPipeline(c.listing, c.xargsOptions, Shell::Output::Merged));
+    }
+    EXPECT_EQ(calls.first(), QStringList({"700", "a b", "c"}));
+
+    sandbox().replaceTool("/bin/chmod", "#!/bin/sh\necho $#\necho err >&2\n[ $# -gt 2 ] && exit 3\nexit 0\n");
+    qsizetype i = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.listing.toStdString());
+        for (const Shell::Output output : {Shell::Output::Separate, Shell::Output::Merged}) {
+            const ShellResult started = runPipeline(c.listing, c.xargsOptions, output);
+            EXPECT_EQ(started.exitCode, inProcess[i].exitCode);
+            EXPECT_EQ(started.output, inProcess[i].output);
+            EXPECT_EQ(started.errorOutput, inProcess[i].errorOutput);
+            ++i;
+        }
+    }
 }
 
 TEST_F(ShellTest, RunGivesItsOwnResult)
