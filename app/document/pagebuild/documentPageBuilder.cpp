@@ -204,6 +204,16 @@ void documentPageBuilder::selectPageRow(std::int64_t page)
     m_host.setUpdating(wasUpdating);
 }
 
+void documentPageBuilder::applyChannelToHiddenRows(std::int64_t channel)
+{
+    for (const std::weak_ptr<kx::ui::Control>& entry : m_host.hideForAppStore()) {
+        const std::shared_ptr<kx::ui::Control> row = entry.lock();
+        if (row && !row->isClosed())
+            row->setVisible(channel != 2);
+    }
+    m_host.mainArea().updateLayout(QStringLiteral("scriptEditorV4RG2.channelChanged"), false, true);
+}
+
 progressMessage* documentPageBuilder::installerCompatibilityIssue()
 {
     if (!Tarnkit::operatingSystemisAtLeastBigSur)

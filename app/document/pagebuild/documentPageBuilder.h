@@ -62,6 +62,10 @@ public:
     // none when none is due (also without a document). The caller fits its
     // height.
     virtual progressMessage* installerCompatibilityIssue();
+    // The window's channel change, for the rows hidden for the App Store:
+    // every live one shows exactly when the channel is not the App Store's
+    // (2), and the stack is laid out again.
+    virtual void applyChannelToHiddenRows(std::int64_t channel);
 
     // The settings pages of a stacked sidebar page, top to bottom; none for
     // the other pages.

@@ -226,6 +226,13 @@ TEST_F(PageBuildTest, CompatibilityRowStaysHiddenWhileTheChannelIsTheAppStore)
     EXPECT_GT(issue->height(), 28);
     EXPECT_EQ(fills().size(), 5u);
 
+    // A change of channel shows it without building the page again.
+    builder->applyChannelToHiddenRows(1);
+    EXPECT_TRUE(issue->visible());
+    EXPECT_EQ(host.stack->item(0), issue);
+    builder->applyChannelToHiddenRows(2);
+    EXPECT_FALSE(issue->visible());
+
     // The next build closes the row; the one after prunes its entry.
     document->setChannel(1);
     build(documentPageBuilder::Packing);
