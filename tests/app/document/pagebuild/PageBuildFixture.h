@@ -72,7 +72,12 @@ protected:
         icons::forgetKeptPicturesForTesting();
     }
 
-    void runningBigSurOrLater(bool later) { Tarnkit::operatingSystemisAtLeastBigSur = later; }
+    // The emulated system's version, and the start-up flag that follows it.
+    void runningSystem(const char* version)
+    {
+        m_sandbox.setMacOSVersion(QString::fromLatin1(version));
+        Tarnkit::operatingSystemisAtLeastBigSur = Tarnkit::operatingSystemIsAtLeastVersion(10, 16, 0);
+    }
 
     std::shared_ptr<kestrixDocument> makeDocument()
     {

@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <ostream>
 #include <typeinfo>
 
 namespace kxtest {
@@ -57,12 +58,17 @@ struct Composition {
     int selectedRow;
 };
 
+void PrintTo(const Composition& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PageBuilderComposition : public PageBuildTest, public ::testing::WithParamInterface<Composition> {};
 
 TEST_P(PageBuilderComposition, BuildsThePagesOfTheSidebarPageInOrderAndFillsThemFromTheDocument)
 {
     const Composition& c = GetParam();
-    runningBigSurOrLater(false);
+    runningSystem("10.15.7");
     if (c.document != Doc::none) {
         auto document = makeDocument();
         if (c.document == Doc::singleFileWithIdentifier) {
@@ -211,7 +217,7 @@ TEST_F(PageBuildTest, FullSizePageIsKeptUntilTheOtherOneIsAskedFor)
 
 TEST_F(PageBuildTest, CompatibilityRowStaysHiddenWhileTheChannelIsTheAppStore)
 {
-    runningBigSurOrLater(true);
+    runningSystem("13.0");
     auto document = makeDocument();
     setInfo(*document, QStringLiteral("LSMinimumSystemVersion"), QStringLiteral("10.9"));
     document->setChannel(2);
@@ -247,18 +253,23 @@ TEST_F(PageBuildTest, CompatibilityRowStaysHiddenWhileTheChannelIsTheAppStore)
 
 struct Minimum {
     const char* name;
-    bool bigSur;
+    const char* system;
     std::optional<QString> minimum;
     // Empty: no row.
     std::optional<QString> shown;
 };
+
+void PrintTo(const Minimum& m, std::ostream* os)
+{
+    *os << m.name;
+}
 
 class InstallerCompatibility : public PageBuildTest, public ::testing::WithParamInterface<Minimum> {};
 
 TEST_P(InstallerCompatibility, RowOnlyOnBigSurOrLaterForOldMinimumSystems)
 {
     const Minimum& m = GetParam();
-    runningBigSurOrLater(m.bigSur);
+    runningSystem(m.system);
     auto document = makeDocument();
     if (m.minimum)
         setInfo(*document, QStringLiteral("LSMinimumSystemVersion"), *m.minimum);
@@ -280,18 +291,18 @@ TEST_P(InstallerCompatibility, RowOnlyOnBigSurOrLaterForOldMinimumSystems)
 
 INSTANTIATE_TEST_SUITE_P(
     Minimums, InstallerCompatibility,
-    ::testing::Values(Minimum{"Ventura_10_11", true, QStringLiteral("10.11"), QStringLiteral("10.11")},
-                      Minimum{"Ventura_10_12", true, QStringLiteral("10.12"), std::nullopt},
-                      Minimum{"Ventura_11_0", true, QStringLiteral("11.0"), std::nullopt},
-                      Minimum{"Ventura_absent", true, std::nullopt, QString()},
-                      Minimum{"Ventura_10_9_0", true, QStringLiteral(" 10.9.0 "), QStringLiteral("10.9")},
-                      Minimum{"Catalina_10_11", false, QStringLiteral("10.11"), std::nullopt},
-                      Minimum{"Catalina_absent", false, std::nullopt, std::nullopt}),
+    ::testing::Values(Minimum{"Ventura_10_11", "13.0", QStringLiteral("10.11"), QStringLiteral("10.11")},
+                      Minimum{"Ventura_10_12", "13.0", QStringLiteral("10.12"), std::nullopt},
+                      Minimum{"Ventura_11_0", "13.0", QStringLiteral("11.0"), std::nullopt},
+                      Minimum{"Ventura_absent", "13.0", std::nullopt, QString()},
+                      Minimum{"Ventura_10_9_0", "13.0", QStringLiteral(" 10.9.0 "), QStringLiteral("10.9")},
+                      Minimum{"Catalina_10_11", "10.15.7", QStringLiteral("10.11"), std::nullopt},
+                      Minimum{"Catalina_absent", "10.15.7", std::nullopt, std::nullopt}),
     [](const ::testing::TestParamInfo<Minimum>& info) { return std::string(info.param.name); });
 
 TEST_F(PageBuildTest, WithoutADocumentNoCompatibilityRow)
 {
-    runningBigSurOrLater(true);
+    runningSystem("13.0");
     EXPECT_EQ(builder->installerCompatibilityIssue(), nullptr);
     build(documentPageBuilder::Packing);
     EXPECT_EQ(rowClasses(), kPacking);
@@ -341,7 +352,7 @@ TEST_F(PageBuildTest, OtherFailuresEndTheBuildWhereTheyHappen)
 
 TEST_F(PageBuildTest, EachSidebarPageRendered)
 {
-    runningBigSurOrLater(true);
+    runningSystem("13.0");
     workplace::notaryToolStatus = 1;
     auto document = makeDocument();
     setInfo(*document, QStringLiteral("LSMinimumSystemVersion"), QStringLiteral("10.10.0"));
