@@ -157,8 +157,7 @@ void documentPageBuilder::showFullSizePage(std::int64_t page)
         // The window keeps the tab the user last chose, for the next page it
         // makes; attached after the page's first tab is set.
         documentPageHost* host = &m_host;
-        contents->thePanel()->Change.attach(
-            [host](kx::ui::Control& tabs) { host->setLastSelectedContentsPane(static_cast<kx::ui::PagePanel&>(tabs).value()); });
+        contents->tabChanged.attach([host](cGroupBundleMods2&, int tab) { host->setLastSelectedContentsPane(tab); });
     }
     made->setLocks(true, true, true, true);
     made->setVisible(true);

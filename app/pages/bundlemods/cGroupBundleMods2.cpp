@@ -13,4 +13,10 @@ cGroupBundleMods2::cGroupBundleMods2()
     mthePanel->setFrame(20, 12, 538, 576);
     mthePanel->setLocks(true, true, true, true);
     mthePanel->setValue(0);
+    mthePanel->Change.attach([this](kx::ui::Control&) { thePanel_Change(); });
+}
+
+void cGroupBundleMods2::thePanel_Change()
+{
+    tabChanged.raise(*this, mthePanel->value());
 }
