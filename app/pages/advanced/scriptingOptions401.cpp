@@ -1,8 +1,7 @@
 #include "app/pages/advanced/scriptingOptions401.h"
 
-#include "app/pages/base/sectionTitle.h"
-
 scriptingOptions401::scriptingOptions401()
 {
-    sectionTitle::add(*this, QStringLiteral("scriptingOptions"), QStringLiteral("Scripting"));
+    setFrame(0, 0, 600, 522);
+    setTransparent(true);
 }
