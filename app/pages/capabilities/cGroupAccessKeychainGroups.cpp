@@ -1,0 +1,8 @@
+#include "app/pages/capabilities/cGroupAccessKeychainGroups.h"
+
+#include "app/pages/base/sectionTitle.h"
+
+cGroupAccessKeychainGroups::cGroupAccessKeychainGroups()
+{
+    sectionTitle::add(*this, QStringLiteral("accessKeychainGroups"), QStringLiteral("Keychain Access Groups"));
+}
