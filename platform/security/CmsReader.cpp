@@ -9,6 +9,10 @@
 #include "platform/security/OpenSslHandles.h"
 #include "platform/security/TrustSettings.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QMutex>
 #include <QTimeZone>
 #include <openssl/asn1.h>
 #include <openssl/cms.h>
@@ -300,7 +304,35 @@ CmsChain CmsReader::chain(const QDateTime& moment) const
     return buildChain(m_signer, m_certificates.mid(1), moment);
 }
 
-CodeAnchors CodeAnchors::current()
+namespace {
+
+// Everything the anchors are read from, as bytes: the trust settings and the
+// name and contents of every file of the keychain folders, in order.
+QByteArray anchorSourcesFingerprint(const QStringList& keychainFolders)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const auto addFile = [&](const QString& path) {
+        hash.addData(QFile::encodeName(path));
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            hash.addData(QByteArrayView("\1", 1));
+            hash.addData(&file);
+        } else {
+            hash.addData(QByteArrayView("\0", 1));
+        }
+    };
+    addFile(security::TrustSettings::file());
+    for (const QString& folder : keychainFolders) {
+        hash.addData(QByteArrayView("\2", 1));
+        hash.addData(QFile::encodeName(folder));
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name))
+            addFile(dir.filePath(name));
+    }
+    return hash.result();
+}
+
+CodeAnchors readAnchors(const QList<security::Keychain>& keychains)
 {
     CodeAnchors result;
     const QHash<QString, security::TrustSettings::Setting> settings = security::TrustSettings::all();
@@ -317,10 +349,7 @@ CodeAnchors CodeAnchors::current()
         result.anchors.append(root);
         result.systemRoots.append(root);
     }
-    QList<security::Keychain> keychains;
-    security::KeychainSearchList::copy(keychains);
-    keychains.append(security::Keychain(security::KeychainSearchList::systemKeychainPath()));
-    for (const security::Keychain& keychain : std::as_const(keychains)) {
+    for (const security::Keychain& keychain : keychains) {
         QList<security::Certificate> certificates;
         keychain.certificates(certificates);
         for (const security::Certificate& certificate : std::as_const(certificates)) {
@@ -331,6 +360,43 @@ CodeAnchors CodeAnchors::current()
                 result.denied.append(certificate);
         }
     }
+    return result;
+}
+
+} // namespace
+
+CodeAnchors CodeAnchors::current()
+{
+    QList<security::Keychain> keychains;
+    security::KeychainSearchList::copy(keychains);
+    keychains.append(security::Keychain(security::KeychainSearchList::systemKeychainPath()));
+    QStringList folders{security::KeychainSearchList::systemRootsPath()};
+    for (const security::Keychain& keychain : std::as_const(keychains))
+        folders.append(keychain.path());
+
+    // Reading the anchors decodes every certificate and key of those folders,
+    // and one signing or check judges a chain per signed item: they are read
+    // again only when a file they come from has changed. Reading the files'
+    // bytes is cheap beside decoding them, and unlike times and sizes it
+    // cannot miss a change.
+    // Kept past static destruction: certificates freed after the crypto
+    // library's own clean-up at exit would reach freed tables.
+    struct Cache {
+        QMutex lock;
+        QByteArray fingerprint;
+        std::optional<CodeAnchors> anchors;
+    };
+    static Cache* const cache = new Cache;
+    const QByteArray fingerprint = anchorSourcesFingerprint(folders);
+    {
+        QMutexLocker locker(&cache->lock);
+        if (cache->anchors && cache->fingerprint == fingerprint)
+            return *cache->anchors;
+    }
+    CodeAnchors result = readAnchors(keychains);
+    QMutexLocker locker(&cache->lock);
+    cache->fingerprint = fingerprint;
+    cache->anchors = result;
     return result;
 }
 

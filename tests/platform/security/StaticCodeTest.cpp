@@ -7,6 +7,7 @@
 #include "platform/security/NotarizationTicket.h"
 #include "platform/security/StaticCode.h"
 #include "platform/security/StaticCodeVerifyReport.h"
+#include "platform/security/TrustSettings.h"
 
 #include "tests/platform/security/StaticCodeFixtures.h"
 #include "tests/support/Fixtures.h"
@@ -300,6 +301,27 @@ TEST_F(StaticCodeTest, CmsSignatureGivesChainTimesAndTeam)
     QDir(QString::fromLocal8Bit(qgetenv("KX_ROOT")) + QStringLiteral("/System/Library/Keychains")).removeRecursively();
     EXPECT_TRUE(open(app).validate(0).ok());
     EXPECT_EQ(open(app).checkDesignatedRequirement().status, errSecCSReqFailed);
+}
+
+// The anchors are kept between checks: a change of the user's trust settings
+// or of the roots must still be seen by the very next check.
+TEST_F(StaticCodeTest, AnchorsFollowTrustSettingsAndRootsBetweenChecks)
+{
+    cstest::installKitRoot();
+    const QString app = sandbox().path(QStringLiteral("Signed.app"));
+    cstest::makeSignedApp(app, {}, developerId(), QByteArray(kxtest::kFixtureTeamID), true);
+    auto root = kx::security::Certificate::fromFile(cstest::kitFile(QStringLiteral("root-ca.pem")));
+    ASSERT_TRUE(root);
+    const StaticCode code = open(app);
+    EXPECT_TRUE(code.checkDesignatedRequirement().ok());
+    ASSERT_EQ(kx::security::TrustSettings::set(*root, kx::security::TrustSettings::Setting::Deny), kx::security::errSecSuccess);
+    EXPECT_EQ(code.checkDesignatedRequirement().status, errSecCSReqFailed);
+    ASSERT_EQ(kx::security::TrustSettings::set(*root, kx::security::TrustSettings::Setting::Unspecified), kx::security::errSecSuccess);
+    EXPECT_TRUE(code.checkDesignatedRequirement().ok());
+    QFile::remove(QString::fromLocal8Bit(qgetenv("KX_ROOT")) + QStringLiteral("/System/Library/Keychains/SystemRootCertificates.keychain/root-ca.pem"));
+    EXPECT_EQ(code.checkDesignatedRequirement().status, errSecCSReqFailed);
+    cstest::installKitRoot();
+    EXPECT_TRUE(code.checkDesignatedRequirement().ok());
 }
 
 TEST_F(StaticCodeTest, TimestampTokenTimeIsKeptApartFromTheSignersTime)
