@@ -7,10 +7,17 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <atomic>
+#include <optional>
+#include <thread>
+#include <vector>
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -22,13 +29,28 @@ constexpr const char* kAclNames[] = {"system.posix_acl_access", "system.posix_ac
 
 QString systemError(int error = errno) { return QString::fromLocal8Bit(std::strerror(error)); }
 
+// A failure met while copying files on a worker thread is kept in that file's
+// slot and reported after the copy, so the one line shown is the failure the
+// walk meets first, as when every file is copied in turn.
+thread_local Copier::Failure* t_failure = nullptr;
+
+void fail(const QString& path, const QString& reason)
+{
+    if (t_failure) {
+        if (t_failure->reason.isEmpty())
+            *t_failure = {path, reason};
+        return;
+    }
+    reportDittoFailure(path, reason);
+}
+
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
 bool makeFolders(const QString& path)
 {
     if (QDir().mkpath(path))
         return true;
-    reportDittoFailure(path, systemError());
+    fail(path, systemError());
     return false;
 }
 
@@ -62,15 +84,45 @@ bool inside(const QString& path, const QString& folder)
 
 bool Copier::run(const QStringList& sources, const QString& destination)
 {
+    const bool walked = walk(sources, destination);
+    // The walk made the folders, links and pipes; the files' bytes are copied
+    // now, spread over the cores, and each folder gets its attributes, mode and
+    // times last, once nothing more is written into it.
+    copyFiles();
+    std::optional<Failure> first;
+    for (std::size_t i = 0; i < m_files.size() && !first; ++i)
+        if (!m_files[i].failure.reason.isEmpty())
+            first = m_files[i].failure;
+    if (first) {
+        // A file copied before the walk stopped comes first in walk order.
+        reportDittoFailure(first->path, first->reason);
+        return false;
+    }
+    if (!walked) {
+        reportDittoFailure(m_walkFailure.path, m_walkFailure.reason);
+        return false;
+    }
+    for (const Folder& folder : m_folders)
+        if (!copyAttributes(folder.source, folder.destination) || !finish(folder.destination, folder.info))
+            return false;
+    return true;
+}
+
+bool Copier::walk(const QStringList& sources, const QString& destination)
+{
+    t_failure = &m_walkFailure;
+    struct Reset {
+        ~Reset() { t_failure = nullptr; }
+    } reset;
     for (const QString& source : sources) {
         struct stat info {};
         if (::lstat(native(source).constData(), &info) != 0) {
-            reportDittoFailure(source, systemError());
+            fail(source, systemError());
             return false;
         }
         if (S_ISDIR(info.st_mode)) {
             if (inside(destination, source)) {
-                reportDittoFailure(destination, QStringLiteral("Destination is inside the source folder ") + source);
+                fail(destination, QStringLiteral("Destination is inside the source folder ") + source);
                 return false;
             }
             if (!copyFolder(source, destination, info))
@@ -86,29 +138,68 @@ bool Copier::run(const QStringList& sources, const QString& destination)
     return true;
 }
 
+void Copier::copyFiles()
+{
+    const std::size_t from = m_copied;
+    const std::size_t count = m_files.size() - from;
+    m_copied = m_files.size();
+    m_queued.clear();
+    if (count == 0)
+        return;
+    Failure* const walking = t_failure;
+    std::atomic<std::size_t> next{from};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < m_files.size(); i = next++) {
+            File& file = m_files[i];
+            t_failure = &file.failure;
+            copyFile(file.source, file.destination, file.info);
+        }
+        t_failure = nullptr;
+    };
+    const std::size_t threads = std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, (count + 15) / 16});
+    std::vector<std::thread> workers;
+    for (std::size_t i = 1; i < threads; ++i)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
+    t_failure = walking;
+}
+
 bool Copier::copyItem(const QString& source, const QString& destination)
 {
+    // Two sources merged into one folder can name one destination twice: the
+    // later one must replace what the earlier one copied, as in turn.
+    if (m_queued.contains(destination)) {
+        copyFiles();
+        for (std::size_t i = 0; i < m_files.size(); ++i)
+            if (!m_files[i].failure.reason.isEmpty())
+                return false;
+    }
     struct stat info {};
     if (::lstat(native(source).constData(), &info) != 0) {
-        reportDittoFailure(source, systemError());
+        fail(source, systemError());
         return false;
     }
     if (S_ISDIR(info.st_mode))
         return copyFolder(source, destination, info);
     if (S_ISLNK(info.st_mode))
         return copyLink(source, destination);
-    if (S_ISREG(info.st_mode))
-        return copyFile(source, destination, info);
+    if (S_ISREG(info.st_mode)) {
+        m_files.push_back({source, destination, info, {}});
+        m_queued.insert(destination);
+        return true;
+    }
     if (S_ISFIFO(info.st_mode)) {
         if (!makeRoom(destination))
             return false;
         if (::mkfifo(native(destination).constData(), info.st_mode & 07777) != 0) {
-            reportDittoFailure(destination, systemError());
+            fail(destination, systemError());
             return false;
         }
         return finish(destination, info);
     }
-    reportDittoFailure(source, QStringLiteral("Unsupported file type"));
+    fail(source, QStringLiteral("Unsupported file type"));
     return false;
 }
 
@@ -117,7 +208,7 @@ bool Copier::copyFolder(const QString& source, const QString& destination, const
     struct stat existing {};
     if (::lstat(native(destination).constData(), &existing) == 0) {
         if (!S_ISDIR(existing.st_mode)) {
-            reportDittoFailure(destination, systemError(ENOTDIR));
+            fail(destination, systemError(ENOTDIR));
             return false;
         }
     } else if (!makeFolders(destination)) {
@@ -129,7 +220,8 @@ bool Copier::copyFolder(const QString& source, const QString& destination, const
         if (!copyItem(source + '/' + name, destination + '/' + name))
             return false;
     }
-    return copyAttributes(source, destination) && finish(destination, info);
+    m_folders.push_back({source, destination, info});
+    return true;
 }
 
 bool Copier::makeRoom(const QString& destination)
@@ -138,12 +230,12 @@ bool Copier::makeRoom(const QString& destination)
     if (::lstat(native(destination).constData(), &existing) != 0)
         return true;
     if (S_ISDIR(existing.st_mode)) {
-        reportDittoFailure(destination, systemError(EISDIR));
+        fail(destination, systemError(EISDIR));
         return false;
     }
     // Replacing, never writing through: the old item may be a link or read-only.
     if (::unlink(native(destination).constData()) != 0) {
-        reportDittoFailure(destination, systemError());
+        fail(destination, systemError());
         return false;
     }
     return true;
@@ -154,14 +246,14 @@ bool Copier::copyLink(const QString& source, const QString& destination)
     QByteArray target(PATH_MAX, '\0');
     const ssize_t length = ::readlink(native(source).constData(), target.data(), size_t(target.size()));
     if (length < 0) {
-        reportDittoFailure(source, systemError());
+        fail(source, systemError());
         return false;
     }
     target.truncate(length);
     if (!makeRoom(destination))
         return false;
     if (::symlink(target.constData(), native(destination).constData()) != 0) {
-        reportDittoFailure(destination, systemError());
+        fail(destination, systemError());
         return false;
     }
     struct stat info {};
@@ -190,7 +282,7 @@ bool Copier::copyFile(const QString& source, const QString& destination, const s
             if (!kept.isEmpty() && kept.size() < kind->architectures.size()) {
                 const Expected<bool> thinned = keepSlices(source, kept, destination, SliceForm::ThinWhenOne);
                 if (!thinned) {
-                    reportDittoFailure(source, thinned.error());
+                    fail(source, thinned.error());
                     return false;
                 }
                 return copyAttributes(source, destination) && finish(destination, info);
@@ -200,46 +292,62 @@ bool Copier::copyFile(const QString& source, const QString& destination, const s
 
     const int in = ::open(native(source).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
-        reportDittoFailure(source, systemError());
+        fail(source, systemError());
         return false;
     }
     const int out = ::open(native(destination).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0) {
-        reportDittoFailure(destination, systemError());
+        fail(destination, systemError());
         ::close(in);
         return false;
     }
-    bool ok = true;
+    bool ok = copyBytes(in, out, source, destination);
+    ::close(in);
+    ok = ok && copyAttributes(source, destination) && finish(destination, info, out);
+    ::close(out);
+    return ok;
+}
+
+bool Copier::copyBytes(int in, int out, const QString& source, const QString& destination)
+{
+    // In the kernel where the file system can (no trip through this process),
+    // else through a buffer.
+    for (;;) {
+        const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, std::size_t(1) << 30, 0);
+        if (copied > 0)
+            continue;
+        if (copied == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) {
+            fail(source, systemError());
+            return false;
+        }
+        break;
+    }
     char buffer[1 << 16];
     for (;;) {
         const ssize_t got = ::read(in, buffer, sizeof buffer);
         if (got == 0)
-            break;
+            return true;
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            reportDittoFailure(source, systemError());
-            ok = false;
-            break;
+            fail(source, systemError());
+            return false;
         }
         for (ssize_t done = 0; done < got;) {
             const ssize_t put = ::write(out, buffer + done, size_t(got - done));
             if (put < 0 && errno == EINTR)
                 continue;
             if (put < 0) {
-                reportDittoFailure(destination, systemError());
-                ok = false;
-                break;
+                fail(destination, systemError());
+                return false;
             }
             done += put;
         }
-        if (!ok)
-            break;
     }
-    ::close(in);
-    ok = ok && copyAttributes(source, destination) && finish(destination, info, out);
-    ::close(out);
-    return ok;
 }
 
 bool Copier::wantsAttribute(const QString& name) const
@@ -264,12 +372,12 @@ bool Copier::copyAttributes(const QString& source, const QString& destination)
             if (!value) {
                 // A value that cannot be read (one whose stored copy is gone)
                 // would be lost silently from the copy.
-                reportDittoFailure(source, value.error().message);
+                fail(source, value.error().message);
                 return false;
             }
             const auto written = xattr::set(destination, name, *value);
             if (!written) {
-                reportDittoFailure(destination, written.error().message);
+                fail(destination, written.error().message);
                 return false;
             }
         }
@@ -281,7 +389,7 @@ bool Copier::copyAttributes(const QString& source, const QString& destination)
         const ssize_t size = ::getxattr(native(source).constData(), acl, value, sizeof value);
         if (size > 0 && ::setxattr(native(destination).constData(), acl, value, size_t(size), 0) != 0
             && errno != ENOTSUP) {
-            reportDittoFailure(destination, systemError());
+            fail(destination, systemError());
             return false;
         }
     }
@@ -297,7 +405,7 @@ bool Copier::finish(const QString& destination, const struct stat& info, int fd)
     const timespec times[2] = {info.st_atim, info.st_mtim};
     const int timeResult = fd >= 0 ? ::futimens(fd, times) : ::utimensat(AT_FDCWD, path.constData(), times, 0);
     if (modeResult != 0 || timeResult != 0) {
-        reportDittoFailure(destination, systemError());
+        fail(destination, systemError());
         return false;
     }
     return true;

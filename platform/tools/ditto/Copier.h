@@ -6,7 +6,12 @@
 
 #include "platform/tools/ditto/DittoOptions.h"
 
+#include <QSet>
+#include <QString>
+
 #include <sys/stat.h>
+
+#include <vector>
 
 namespace kx::tools {
 
@@ -17,7 +22,30 @@ public:
     // ditto <sources>… <destination>. Stops at the first failure, which it reports.
     bool run(const QStringList& sources, const QString& destination);
 
+    struct Failure {
+        QString path;
+        QString reason;
+    };
+
 private:
+    struct File {
+        QString source;
+        QString destination;
+        struct stat info;
+        Failure failure;
+    };
+    struct Folder {
+        QString source;
+        QString destination;
+        struct stat info;
+    };
+
+    // Makes folders, links and pipes in walk order and lists the files and
+    // folders still to fill and finish.
+    bool walk(const QStringList& sources, const QString& destination);
+    // Copies the listed files, several at once.
+    void copyFiles();
+    bool copyBytes(int in, int out, const QString& source, const QString& destination);
     bool copyItem(const QString& source, const QString& destination);
     bool copyFolder(const QString& source, const QString& destination, const struct stat& info);
     bool copyFile(const QString& source, const QString& destination, const struct stat& info);
@@ -28,6 +56,11 @@ private:
     bool wantsAttribute(const QString& name) const;
 
     const DittoOptions& m_options;
+    std::vector<File> m_files;
+    std::size_t m_copied = 0;        // m_files before this index are copied
+    QSet<QString> m_queued;          // destinations of the files not yet copied
+    std::vector<Folder> m_folders;   // children before their parent
+    Failure m_walkFailure;
 };
 
 } // namespace kx::tools

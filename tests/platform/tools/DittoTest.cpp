@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QRegularExpression>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -65,6 +66,42 @@ TEST_F(Ditto, CopiesABundleWithLinksAndModes)
     EXPECT_TRUE(QFileInfo(copy + "/Contents/Frameworks/Demo.framework/Versions/Current").isSymLink());
     EXPECT_EQ(QFileInfo(copy + "/Contents/MacOS/Sample").lastModified(),
               QFileInfo(m_app + "/Contents/MacOS/Sample").lastModified());
+}
+
+// Files are copied several at once; folders still end with their own mode and
+// times, and a failure names the item the walk meets first.
+TEST_F(Ditto, CopiesManyFilesAtOnceAndReportsTheFirstFailure)
+{
+    const QString tree = sandbox().path("Many");
+    for (int i = 0; i < 400; ++i)
+        writeFile(QStringLiteral("Many/d%1/sub/f%2.txt").arg(i % 7).arg(i, 3, 10, QLatin1Char('0')),
+                  QByteArray(i * 37 % 5000, char('a' + i % 26)));
+    for (int d = 0; d < 7; ++d) {
+        const QByteArray folder = QFile::encodeName(tree + QStringLiteral("/d%1").arg(d));
+        ASSERT_EQ(::chmod(folder.constData(), d % 2 ? 0555 : 0750), 0);
+        const timespec times[2] = {{1000000 + d, 0}, {2000000 + d, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, folder.constData(), times, 0), 0);
+    }
+    const QString copy = sandbox().path("ManyCopy");
+    const auto result = ditto({tree, copy});
+    ASSERT_TRUE(result.ok()) << result;
+    EXPECT_EQ(describeTree(copy), describeTree(tree));
+    for (int d = 0; d < 7; ++d)
+        EXPECT_EQ(QFileInfo(copy + QStringLiteral("/d%1").arg(d)).lastModified().toSecsSinceEpoch(), 2000000 + d);
+
+    // Two files that cannot be written: the first in walk order is the one named.
+    const QString blocked = sandbox().path("Blocked");
+    QDir().mkpath(blocked + "/d2/sub/f037.txt");
+    QDir().mkpath(blocked + "/d5/sub/f390.txt");
+    const auto failed = ditto({tree, blocked});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.errText(), "ditto: " + blocked + "/d2/sub/f037.txt: Is a directory\n");
+
+    // Two sources merged into one folder: the later one's file is the one kept.
+    writeFile("First/same.txt", "first");
+    writeFile("Second/same.txt", "second");
+    ASSERT_TRUE(ditto({sandbox().path("First"), sandbox().path("Second"), sandbox().path("Merged")}).ok());
+    EXPECT_EQ(readFile(sandbox().path("Merged/same.txt")), "second");
 }
 
 TEST_F(Ditto, MergesIntoAnExistingFolder)
