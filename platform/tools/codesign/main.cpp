@@ -9,6 +9,7 @@
 #include "platform/tools/codesign/IdentityLookup.h"
 #include "platform/tools/codesign/RequirementArgument.h"
 #include "platform/tools/codesign/SignatureDisplay.h"
+#include "platform/tools/codesign/SigningOrder.h"
 #include "platform/tools/common/SystemTool.h"
 
 #include <QCoreApplication>
@@ -107,22 +108,27 @@ int sign(const CodesignOptions& options)
     }
 
     const kx::codesign::CodeSigner signer(settings);
-    bool failed = false;
-    for (const QString& path : options.paths) {
+    const auto signOne = [&](const QString& path) {
+        ItemOutcome outcome;
         auto result = signer.sign(path);
         if (!result) {
-            line(path + QStringLiteral(": ") + result.error().message);
+            outcome.lines << path + QStringLiteral(": ") + result.error().message;
             if (!result.error().subcomponent.isEmpty())
-                line(QStringLiteral("In subcomponent: ") + result.error().subcomponent);
-            failed = true;
-            if (!options.continueAfterFailure)
-                break;
-            continue;
+                outcome.lines << QStringLiteral("In subcomponent: ") + result.error().subcomponent;
+            outcome.failed = true;
+            return outcome;
         }
         if (result->replacedSignature)
-            line(path + QStringLiteral(": replacing existing signature"));
+            outcome.lines << path + QStringLiteral(": replacing existing signature");
         if (options.verbosity >= 1)
-            line(QStringLiteral("%1: signed %2 [%3]").arg(path, result->format, result->identifier));
+            outcome.lines << QStringLiteral("%1: signed %2 [%3]").arg(path, result->format, result->identifier);
+        return outcome;
+    };
+    bool failed = false;
+    for (const ItemOutcome& outcome : signInOrder(options.paths, signOne, !options.continueAfterFailure)) {
+        for (const QString& text : outcome.lines)
+            line(text);
+        failed = failed || outcome.failed;
     }
     return failed ? 1 : 0;
 }
