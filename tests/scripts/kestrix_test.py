@@ -185,8 +185,10 @@ class ProgramTest(unittest.TestCase):
             program = subprocess.Popen([SCRIPT, sample], env=environment, stdout=log, stderr=subprocess.STDOUT,
                                        start_new_session=True)
 
+        # Title lines come only from windows on screen, whether the window
+        # showed with its title or got it there.
         def shown():
-            return {'event': 'shown', 'title': 'Sample'} in read_lines(windows)
+            return any(line['title'] == 'Sample' for line in read_lines(windows))
 
         def log_text():
             with open(log_path) as f:

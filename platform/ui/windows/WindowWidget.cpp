@@ -34,12 +34,18 @@ constexpr int kOcclusionVisible = 1 << 1;
 // Windows shown and titles changed on screen, one JSON line each in the file
 // KX_WINDOW_RECORD names, so whoever started the program (its tests, with no
 // screen to look at) sees which windows it showed.
-void record(const char* event, const QString& title)
+void record(const char* event, const QWidget& widget, const Window* window)
 {
     const QByteArray file = qgetenv("KX_WINDOW_RECORD");
     if (file.isEmpty())
         return;
-    const QJsonObject object{{QStringLiteral("event"), QString::fromLatin1(event)}, {QStringLiteral("title"), title}};
+    QJsonObject object{{QStringLiteral("event"), QString::fromLatin1(event)}};
+    if (window) {
+        object.insert(QStringLiteral("title"), window->title());
+        object.insert(QStringLiteral("subtitle"), window->subtitle());
+    } else {
+        object.insert(QStringLiteral("title"), widget.windowTitle());
+    }
     const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
     // One write on an append descriptor, so lines never interleave.
     const int fd = ::open(file.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
@@ -217,7 +223,7 @@ void WindowWidget::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowTitleChange && isVisible())
-        record("title", windowTitle());
+        record("title", *this, m_window);
     if (!m_window)
         return;
     Window* owner = m_window;
@@ -260,7 +266,7 @@ void WindowWidget::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     shownOnce = true;
-    record("shown", windowTitle());
+    record("shown", *this, m_window);
     if (!m_window)
         return;
     Window* owner = m_window;

@@ -249,7 +249,8 @@ TEST_F(WindowTest, OpenWindowStaysAliveWithoutItsMaker)
 
 // Whoever started the program sees which windows it showed, under which
 // title: a title set before showing comes with the show, changes on screen
-// follow, a hidden window's do not, and without the variable nothing is kept.
+// follow (title and subtitle apart), a hidden window's do not, and without the
+// variable nothing is kept.
 TEST_F(WindowTest, ShownWindowsAndTheirTitlesAreRecorded)
 {
     QTemporaryDir folder;
@@ -262,6 +263,7 @@ TEST_F(WindowTest, ShownWindowsAndTheirTitlesAreRecorded)
     window->setTitle("Before");
     window->Show();
     window->setTitle("Sample");
+    window->setSubtitle("Edited");
     window->Hide();
     window->setTitle("Hidden");
     qunsetenv("KX_WINDOW_RECORD");
@@ -271,8 +273,9 @@ TEST_F(WindowTest, ShownWindowsAndTheirTitlesAreRecorded)
 
     QFile record(file);
     ASSERT_TRUE(record.open(QIODevice::ReadOnly));
-    EXPECT_EQ(record.readAll(), QByteArray("{\"event\":\"shown\",\"title\":\"Before\"}\n"
-                                           "{\"event\":\"title\",\"title\":\"Sample\"}\n"));
+    EXPECT_EQ(record.readAll(), QByteArray("{\"event\":\"shown\",\"subtitle\":\"\",\"title\":\"Before\"}\n"
+                                           "{\"event\":\"title\",\"subtitle\":\"\",\"title\":\"Sample\"}\n"
+                                           "{\"event\":\"title\",\"subtitle\":\"Edited\",\"title\":\"Sample\"}\n"));
 }
 
 TEST_F(WindowTest, KeysReachTheFrameworkAsText)
