@@ -148,7 +148,7 @@ endfunction()
 # kx_add_tool(<name> MACPATH <macOS path> SOURCES ... [LIBS ...])
 # A stand-in for a macOS command-line tool, built into the toolbox at the path the
 # real tool has on macOS (MACPATH /usr/bin/ditto → build/toolbox/usr/bin/ditto),
-# where the tool resolver finds it.
+# where the tool resolver finds it; kx_toolbox builds them all.
 function(kx_add_tool name)
   cmake_parse_arguments(ARG "" "MACPATH" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_MACPATH)
@@ -163,6 +163,7 @@ function(kx_add_tool name)
     RUNTIME_OUTPUT_DIRECTORY ${KX_TOOLBOX_DIR}${folder})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS})
   kx_apply_defaults(${target})
+  add_dependencies(kx_toolbox ${target})
 endfunction()
 
 # kx_stage_bundle(<target> BUNDLE <Name.app> INFO_PLIST <file>)

@@ -10,11 +10,16 @@
 #include "platform/ui/windows/WindowPrivate.h"
 
 #include <QCloseEvent>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMouseEvent>
 #include <QEventLoop>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWindow>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kx::ui {
 
@@ -25,6 +30,31 @@ constexpr int kBurstQuietMs = 250;
 
 // The platform's occlusion state bit for a visible window.
 constexpr int kOcclusionVisible = 1 << 1;
+
+// Windows shown and titles changed on screen, one JSON line each in the file
+// KX_WINDOW_RECORD names, so whoever started the program (its tests, with no
+// screen to look at) sees which windows it showed.
+void record(const char* event, const QWidget& widget, const Window* window)
+{
+    const QByteArray file = qgetenv("KX_WINDOW_RECORD");
+    if (file.isEmpty())
+        return;
+    QJsonObject object{{QStringLiteral("event"), QString::fromLatin1(event)}};
+    if (window) {
+        object.insert(QStringLiteral("title"), window->title());
+        object.insert(QStringLiteral("subtitle"), window->subtitle());
+    } else {
+        object.insert(QStringLiteral("title"), widget.windowTitle());
+    }
+    const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+    // One write on an append descriptor, so lines never interleave.
+    const int fd = ::open(file.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    const ssize_t written = ::write(fd, line.constData(), size_t(line.size()));
+    (void)written;
+    ::close(fd);
+}
 
 } // namespace
 
@@ -192,6 +222,8 @@ void WindowWidget::closeEvent(QCloseEvent* event)
 void WindowWidget::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowTitleChange && isVisible())
+        record("title", *this, m_window);
     if (!m_window)
         return;
     Window* owner = m_window;
@@ -234,6 +266,7 @@ void WindowWidget::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     shownOnce = true;
+    record("shown", *this, m_window);
     if (!m_window)
         return;
     Window* owner = m_window;

@@ -17,6 +17,7 @@
 #include "tests/support/GuiFixture.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -244,6 +245,37 @@ TEST_F(WindowTest, OpenWindowStaysAliveWithoutItsMaker)
     watched.lock()->Close();
     QApplication::processEvents();
     EXPECT_TRUE(watched.expired());
+}
+
+// Whoever started the program sees which windows it showed, under which
+// title: a title set before showing comes with the show, changes on screen
+// follow (title and subtitle apart), a hidden window's do not, and without the
+// variable nothing is kept.
+TEST_F(WindowTest, ShownWindowsAndTheirTitlesAreRecorded)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath("windows.jsonl");
+    qputenv("KX_WINDOW_RECORD", QFile::encodeName(file));
+    struct Unset {
+        ~Unset() { qunsetenv("KX_WINDOW_RECORD"); }
+    } unset;
+    auto window = std::make_shared<Window>();
+    window->setTitle("Before");
+    window->Show();
+    window->setTitle("Sample");
+    window->setSubtitle("Edited");
+    window->Hide();
+    window->setTitle("Hidden");
+    qunsetenv("KX_WINDOW_RECORD");
+    window->Show();
+    window->setTitle("Unrecorded");
+    window->Close();
+
+    QFile record(file);
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    EXPECT_EQ(record.readAll(), QByteArray("{\"event\":\"shown\",\"subtitle\":\"\",\"title\":\"Before\"}\n"
+                                           "{\"event\":\"title\",\"subtitle\":\"\",\"title\":\"Sample\"}\n"
+                                           "{\"event\":\"title\",\"subtitle\":\"Edited\",\"title\":\"Sample\"}\n"));
 }
 
 TEST_F(WindowTest, KeysReachTheFrameworkAsText)
