@@ -18,6 +18,10 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
 
 namespace kx::codesign {
 
@@ -55,6 +59,8 @@ public:
     CodeCheck run()
     {
         if (!walk(QString()))
+            return m_failure;
+        if (!checkNestedItems())
             return m_failure;
         compareFiles();
         for (auto it = m_files.cbegin(); it != m_files.cend(); ++it)
@@ -182,6 +188,9 @@ private:
         m_problems.removeAll(QString());
     }
 
+    // Nested code is listed in walk order and checked after the walk, several
+    // items at once; the first failure in walk order is the one reported, as
+    // when the walk stops at it.
     bool checkNested(const QString& relative)
     {
         m_seen.insert(relative);
@@ -195,42 +204,90 @@ private:
             checkFile(relative);
             return true;
         }
+        m_nested.append(Nested{relative, path, &entry.value(), {}, {}});
+        return true;
+    }
+
+    bool checkNestedItems()
+    {
+        runAtOnce(m_nested.size(), [this](qsizetype i) { checkNestedItem(m_nested[i]); });
+        for (const Nested& nested : std::as_const(m_nested)) {
+            m_validatedNested.append(nested.validated);
+            if (!nested.check.ok()) {
+                m_failure = nested.check;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Runs `work` for 0…count-1 on several threads. Plain threads rather than
+    // the shared pool: a nested bundle checks its own nested code the same
+    // way, and the file digests below use the pool.
+    static void runAtOnce(qsizetype count, const std::function<void(qsizetype)>& work)
+    {
+        std::atomic<qsizetype> next{0};
+        const auto loop = [&] {
+            for (qsizetype i = next++; i < count; i = next++)
+                work(i);
+        };
+        const qsizetype threads = std::min<qsizetype>({qsizetype(std::max(1u, std::thread::hardware_concurrency())), 8, count});
+        std::vector<std::thread> workers;
+        for (qsizetype i = 1; i < threads; ++i)
+            workers.emplace_back(loop);
+        loop();
+        for (std::thread& worker : workers)
+            worker.join();
+    }
+
+    struct Nested {
+        QString relative;
+        QString path;
+        const CodeResourceEntry* entry = nullptr;
+        CodeCheck check;
+        QStringList validated;   // what its check validated, itself last
+    };
+
+    void checkNestedItem(Nested& item) const
+    {
+        const QString& relative = item.relative;
+        const QString& path = item.path;
+        const CodeResourceEntry& entry = *item.entry;
         const QStringList where{QStringLiteral("In subcomponent: ") + path};
         auto nested = StaticCode::createWithPath(path);
         if (!nested) {
-            m_failure = CodeCheck::failure(nested.error().status, nested.error().reason, where);
-            return false;
+            item.check = CodeCheck::failure(nested.error().status, nested.error().reason, where);
+            return;
         }
         if (!nested->isSigned()) {
-            m_failure = CodeCheck::failure(errSecCSUnsigned, QStringLiteral("nested code is not signed"), where);
-            return false;
+            item.check = CodeCheck::failure(errSecCSUnsigned, QStringLiteral("nested code is not signed"), where);
+            return;
         }
         if (m_flags & csflags::kCheckNestedCode) {
             CodeCheck inner = nested->validate(m_flags & ~csflags::kRestrictToAppLike);
-            m_validatedNested.append(inner.validatedNested);
+            item.validated.append(inner.validatedNested);
             if (!inner.ok()) {
-                m_failure = CodeCheck::failure(inner.status, inner.reason, where + inner.details);
-                return false;
+                item.check = CodeCheck::failure(inner.status, inner.reason, where + inner.details);
+                return;
             }
-            m_validatedNested.append(path);
+            item.validated.append(path);
         }
         const QList<QByteArray> hashes = nested->allCdhashes();
-        if (std::none_of(hashes.cbegin(), hashes.cend(), [&](const QByteArray& h) { return h == *entry->cdhash; })) {
-            m_failure = CodeCheck::failure(errSecCSBadNestedCode, QStringLiteral("the recorded cdhash of %1 differs").arg(relative), where);
-            return false;
+        if (std::none_of(hashes.cbegin(), hashes.cend(), [&](const QByteArray& h) { return h == *entry.cdhash; })) {
+            item.check = CodeCheck::failure(errSecCSBadNestedCode, QStringLiteral("the recorded cdhash of %1 differs").arg(relative), where);
+            return;
         }
         // An ad-hoc nested item's requirement is its cdhash, checked above; a
         // stored one must be the one recorded.
         const bool storedRequirement = !nested->pieces().isEmpty() && nested->pieces().first().signature
             && nested->pieces().first().signature->requirements() && nested->pieces().first().signature->requirements()->designated();
-        if (entry->requirement && storedRequirement) {
+        if (entry.requirement && storedRequirement) {
             const std::optional<Requirement> designated = nested->designatedRequirement();
-            if (!designated || designated->toText() != *entry->requirement) {
-                m_failure = CodeCheck::failure(errSecCSBadNestedCode, QStringLiteral("the recorded requirement of %1 differs").arg(relative), where);
-                return false;
+            if (!designated || designated->toText() != *entry.requirement) {
+                item.check = CodeCheck::failure(errSecCSBadNestedCode, QStringLiteral("the recorded requirement of %1 differs").arg(relative), where);
+                return;
             }
         }
-        return true;
     }
 
 public:
@@ -253,6 +310,7 @@ private:
     QList<Comparison> m_comparisons;
     QList<FileDigestRequest> m_requests;   // one per comparison
     QStringList m_validatedNested;
+    QList<Nested> m_nested;   // in walk order
     CodeCheck m_failure;
     bool m_symlinkProblem = false;
 };

@@ -233,6 +233,31 @@ TEST_F(StaticCodeTest, NestedCodeIsCheckedByCdhashAndDeeply)
     EXPECT_EQ(check.details, (QStringList{QStringLiteral("In subcomponent: ") + helperPath, QStringLiteral("In architecture: arm64")}));
 }
 
+// Nested items are checked several at once; what is reported stays what a
+// walk in order meets: every item validated in walk order, and of two broken
+// items the first.
+TEST_F(StaticCodeTest, ManyNestedItemsKeepTheWalkOrder)
+{
+    const QString app = sandbox().path(QStringLiteral("Many.app"));
+    QHash<QString, QByteArray> helpers;
+    QStringList paths;
+    for (int i = 0; i < 12; ++i) {
+        const QString name = QStringLiteral("MacOS/helper%1").arg(i, 2, 10, QLatin1Char('0'));
+        helpers.insert(name, readFile(kxtest::fixture(QStringLiteral("macho/dylib-arm64-macos11.0"))));
+        paths << app + QStringLiteral("/Contents/") + name;
+    }
+    cstest::makeSignedApp(app, helpers);
+    const CodeCheck deep = open(app).validate(csflags::kCheckNestedCode);
+    ASSERT_TRUE(deep.ok()) << deep.reason.toStdString();
+    EXPECT_EQ(deep.validatedNested, paths);
+
+    writeFile(paths[9], readFile(kxtest::fixture(QStringLiteral("macho/exe-x86_64-macos10.14"))));
+    writeFile(paths[3], readFile(kxtest::fixture(QStringLiteral("macho/exe-arm64-macos11.0"))));
+    const CodeCheck check = open(app).validate(csflags::kCheckNestedCode);
+    EXPECT_EQ(check.status, errSecCSBadNestedCode);
+    EXPECT_EQ(check.details, QStringList{QStringLiteral("In subcomponent: ") + paths[3]});
+}
+
 TEST_F(StaticCodeTest, FrameworkSignedBeforeItsAppNestsAndTheReverseFails)
 {
     const QString app = sandbox().path(QStringLiteral("Sample.app"));
