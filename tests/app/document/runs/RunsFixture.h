@@ -23,6 +23,7 @@
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/system/PlatformHooks.h"
 #include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/controls/Label.h"
 #include "shared/kit/gui/InteractionDialogs.h"
@@ -37,6 +38,7 @@ protected:
     void SetUp() override
     {
         StackViewTest::SetUp();
+        kx::system::installPlatformHooks();
         Security::installDocumentSigningServices();
         Tarnkit::installInteractionDialogs();
         ASAccount::resetForTesting();
