@@ -8,6 +8,7 @@
 #include "tests/app/document/runs/RunHostDouble.h"
 #include "tests/support/Fixtures.h"
 
+#include "app/core/services/FileTypes1.h"
 #include "app/core/services/icons.h"
 #include "app/document/preflight/checkingRow.h"
 #include "app/progress/jobs/kxdProgressArchive.h"
@@ -39,6 +40,7 @@ protected:
     {
         StackViewTest::SetUp();
         kx::system::installPlatformHooks();
+        FileTypes1::start();
         Security::installDocumentSigningServices();
         Tarnkit::installInteractionDialogs();
         ASAccount::resetForTesting();
