@@ -446,5 +446,113 @@ TEST_F(PackingChainTest, CheckpointsOfAWholeRunInOrder)
                                               + Tarnkit::infoOSVersion()));
 }
 
+struct ImageCase {
+    const char* name;
+    qint64 generator;
+    // "<sandbox>" stands for the sandbox's folder.
+    QString setting;
+    // Empty: the image job is made.
+    QString stop;
+};
+
+void PrintTo(const ImageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DiskImageConfiguration : public PackingChainTest, public ::testing::WithParamInterface<ImageCase> {};
+
+TEST_P(DiskImageConfiguration, AnUnusableBuilderSettingStopsTheRunAfterTheEarlierJobs)
+{
+    const ImageCase& c = GetParam();
+    auto doc = makeDocument();
+    setValidTeam(*doc);
+    addAccount(*doc);
+    setFormats(*doc, 1 | 4);
+    QDir().mkpath(m_sandbox.path("Layouts/Release.dmgcanvas"));
+    QFile text(m_sandbox.path("Layouts/Read Me.txt"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.close();
+    QString setting = c.setting;
+    setting.replace("<sandbox>", m_sandbox.path(""));
+    doc->packing()->setDMGGenerator(c.generator);
+    doc->packing()->setDMGCanvasOptions(1);
+    if (c.generator == kxdPacking::DropDMG)
+        doc->packing()->setDropDMGConfiguration(setting);
+    else
+        doc->packing()->setDMGCanvasTemplate(setting);
+    auto source = wrapRow(1);
+
+    pack(source, false, -1);
+
+    if (!c.stop.isEmpty()) {
+        QString stop = c.stop;
+        stop.replace("<sandbox>", m_sandbox.path(""));
+        EXPECT_EQ(rows(), (QStringList{"header Run", "job Sample.app", kZip, stop}));
+        EXPECT_EQ(chain(source), QStringList{"Sample 1.2.3.zip"});
+        EXPECT_EQ(host->checkpoints.mid(host->checkpoints.size() - 3),
+                  (QStringList{"Make a DMG File, check configuration", "Display a certificate warning if needed",
+                               "released scriptEditorV4RG2.addPackingItemsToProgressWithProgressItem"}));
+        return;
+    }
+    EXPECT_EQ(rows(), (QStringList{"header Run", "job Sample.app", kZip, kDmg}));
+    const auto image = source->nextJob->nextJob;
+    if (c.generator == kxdPacking::DropDMG) {
+        const auto job = std::dynamic_pointer_cast<kxdProgressDropDMG>(image);
+        ASSERT_TRUE(job);
+        EXPECT_EQ(job->configuration, setting);
+    } else {
+        const auto job = std::dynamic_pointer_cast<kxdProgressDMGCanvas>(image);
+        ASSERT_TRUE(job);
+        EXPECT_EQ(job->templatePath, setting);
+        EXPECT_EQ(job->options, 1);
+    }
+}
+
+const QString kCanvasInvalid = "stop DMG Canvas Template invalid | The path to a DMG Canvas Template is invalid. Please "
+                               "correct on the Packing Pane. Template Path: \"";
+const QString kDropInvalid = "stop DropDMG Configuration invalid | Please select a DropDMG Configuration on the Packing "
+                             "pane. If there are none listed, click on the \"Update\" button to get a list.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Builders, DiskImageConfiguration,
+    ::testing::Values(
+        ImageCase{"CanvasTemplate", kxdPacking::DMGCanvas, "<sandbox>Layouts/Release.dmgcanvas", ""},
+        // The settings keep no blank text: the path shows empty.
+        ImageCase{"CanvasBlank", kxdPacking::DMGCanvas, "   ", kCanvasInvalid + "\"."},
+        ImageCase{"CanvasRelative", kxdPacking::DMGCanvas, "Layouts/Release.dmgcanvas",
+                  kCanvasInvalid + "Layouts/Release.dmgcanvas\"."},
+        ImageCase{"CanvasMissing", kxdPacking::DMGCanvas, "/nowhere/Release.dmgcanvas",
+                  kCanvasInvalid + "/nowhere/Release.dmgcanvas\"."},
+        ImageCase{"CanvasPlainTextFile", kxdPacking::DMGCanvas, "<sandbox>Layouts/Read Me.txt",
+                  kCanvasInvalid + "<sandbox>Layouts/Read Me.txt\"."},
+        ImageCase{"DropDMGNamed", kxdPacking::DropDMG, "Release", ""},
+        ImageCase{"DropDMGBlank", kxdPacking::DropDMG, " \t", kDropInvalid}),
+    [](const ::testing::TestParamInfo<ImageCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PackingChainTest, DiskImageWithoutTeamWarnsDirectlyAboveItsJobAndGoesOnUnsigned)
+{
+    auto doc = makeDocument();
+    addAccount(*doc);
+    setFormats(*doc, 4);
+    doc->packing()->setDMGGenerator(kxdPacking::DropDMG);
+    doc->packing()->setDropDMGConfiguration("Release");
+    auto source = wrapRow(1);
+
+    pack(source, true, -1);
+
+    EXPECT_EQ(rows(), (QStringList{"header Run", "job Sample.app",
+                                   "stop DMG File will not be signed, and may be usuable. | There is no code signing "
+                                   "identity set, please select one from the left hand side.",
+                                   kDmg}));
+    const auto image = std::dynamic_pointer_cast<kxdProgressArchive>(source->nextJob);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->signingIdentifier, "");
+    EXPECT_EQ(queuedNames(), QStringList{"Sample 1.2.3.dmg"});
+    EXPECT_TRUE(host->checkpoints.contains("No team, no code signing"));
+    EXPECT_TRUE(host->checkpoints.contains("Display cert warning"));
+    EXPECT_FALSE(host->checkpoints.contains("Validate the code signing certificate"));
+}
+
 } // namespace
 } // namespace kxtest
