@@ -243,3 +243,22 @@ TEST_F(CheckLaunchTest, TheThreadWalksItsRowsAndTheWindowSeesItBusyUntilTheEnd)
 
 } // namespace
 } // namespace kxtest
+
+namespace kxtest {
+namespace {
+
+TEST_F(CheckLaunchTest, ResultRowsRender)
+{
+    auto doc = makeDocument();
+    installXcode();
+    setDestination(*doc, 1, m_sandbox.path("Nowhere"));
+    host->runs->performChecking();
+    finishChecking();
+    settle();
+    run(100);
+    const QImage picture = screenshot(window->widget(), "runs-check-launch");
+    EXPECT_TRUE(hasContent(picture));
+}
+
+} // namespace
+} // namespace kxtest
