@@ -554,5 +554,17 @@ TEST_F(PackingChainTest, DiskImageWithoutTeamWarnsDirectlyAboveItsJobAndGoesOnUn
     EXPECT_FALSE(host->checkpoints.contains("Validate the code signing certificate"));
 }
 
+TEST_F(PackingChainTest, NothingToPackMakesNoRun)
+{
+    auto doc = makeDocument();
+    host->runs->progressAddHeader("Run");
+    pack(nullptr, true, 0);
+    host->doc.reset();
+    pack(wrapRow(1), true, -1);
+    EXPECT_EQ(rows(), (QStringList{"header Run", "job Sample.app", "header Run"}));
+    EXPECT_TRUE(host->checkpoints.isEmpty());
+    EXPECT_TRUE(host->queued.isEmpty());
+}
+
 } // namespace
 } // namespace kxtest
