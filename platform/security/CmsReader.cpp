@@ -12,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QMutex>
 #include <QTimeZone>
 #include <openssl/asn1.h>
@@ -25,6 +26,7 @@
 #include <openssl/x509v3.h>
 
 #include <ctime>
+#include <optional>
 
 namespace kx::codesign {
 
@@ -89,6 +91,164 @@ std::optional<QList<QByteArray>> readCdhashList(const QByteArray& plist)
     return hashes;
 }
 
+// ---- certificates decoded once ----
+//
+// Every signature of a bundle carries the same few certificates (and its
+// time-stamp token the authority's), and decoding a certificate's key is by
+// far the dearest step of reading a signature; in this crypto library it also
+// serialises threads on a global lock. So the SignedData is decoded without
+// its certificates, and each certificate once per process, by its bytes.
+
+struct Tlv {
+    unsigned char tag = 0;
+    qsizetype header = 0;   // tag and length bytes
+    qsizetype length = 0;   // content bytes
+    qsizetype size() const { return header + length; }
+};
+
+// One DER element at `at` with a definite length that fits in `bytes`.
+bool readTlv(QByteArrayView bytes, qsizetype at, Tlv& tlv)
+{
+    if (at + 2 > bytes.size())
+        return false;
+    tlv.tag = static_cast<unsigned char>(bytes[at]);
+    if ((tlv.tag & 0x1f) == 0x1f)
+        return false;
+    const auto first = static_cast<unsigned char>(bytes[at + 1]);
+    qsizetype length = 0;
+    qsizetype header = 2;
+    if (first < 0x80) {
+        length = first;
+    } else {
+        const int count = first & 0x7f;
+        if (count == 0 || count > 4 || at + 2 + count > bytes.size())
+            return false;   // indefinite or oversized
+        for (int i = 0; i < count; ++i)
+            length = (length << 8) | static_cast<unsigned char>(bytes[at + 2 + i]);
+        header += count;
+    }
+    if (length > bytes.size() - at - header)
+        return false;
+    tlv.header = header;
+    tlv.length = length;
+    return true;
+}
+
+QByteArray element(unsigned char tag, const QByteArray& content)
+{
+    QByteArray out(1, char(tag));
+    const qsizetype length = content.size();
+    if (length < 0x80) {
+        out.append(char(length));
+    } else {
+        QByteArray digits;
+        for (qsizetype rest = length; rest > 0; rest >>= 8)
+            digits.prepend(char(rest & 0xff));
+        out.append(char(0x80 | digits.size()));
+        out.append(digits);
+    }
+    return out + content;
+}
+
+// Splits a SignedData ContentInfo (CMS or PKCS #7, one shape) into the same
+// structure without its certificates and the certificates' bytes. False when
+// it has no certificates or another shape: the caller decodes it whole.
+bool splitCertificates(QByteArrayView der, QByteArray& stripped, QList<QByteArray>& certificates)
+{
+    Tlv info, type, wrapper, signedData;
+    if (!readTlv(der, 0, info) || info.tag != 0x30)
+        return false;
+    const QByteArrayView content = der.sliced(info.header, info.length);
+    if (!readTlv(content, 0, type) || type.tag != 0x06 || !readTlv(content, type.size(), wrapper) || wrapper.tag != 0xa0
+        || type.size() + wrapper.size() != content.size())
+        return false;
+    const QByteArrayView inner = content.sliced(type.size() + wrapper.header, wrapper.length);
+    if (!readTlv(inner, 0, signedData) || signedData.tag != 0x30 || signedData.size() != inner.size())
+        return false;
+    const QByteArrayView fields = inner.sliced(signedData.header, signedData.length);
+    QByteArray kept;
+    bool found = false;
+    for (qsizetype at = 0; at < fields.size();) {
+        Tlv field;
+        if (!readTlv(fields, at, field))
+            return false;
+        if (field.tag == 0xa0 && !found) {
+            found = true;
+            const QByteArrayView list = fields.sliced(at + field.header, field.length);
+            for (qsizetype c = 0; c < list.size();) {
+                Tlv certificate;
+                if (!readTlv(list, c, certificate) || certificate.tag != 0x30)
+                    return false;   // attribute certificates and the like: decoded whole
+                certificates.append(list.sliced(c, certificate.size()).toByteArray());
+                c += certificate.size();
+            }
+        } else {
+            kept.append(fields.sliced(at, field.size()).toByteArray());
+        }
+        at += field.size();
+    }
+    if (!found || certificates.isEmpty())
+        return false;
+    stripped = element(0x30, content.sliced(0, type.size()).toByteArray() + element(0xa0, element(0x30, kept)));
+    return true;
+}
+
+std::optional<security::Certificate> decodedOnce(const QByteArray& der)
+{
+    // Kept past static destruction, as the anchors are.
+    struct Cache {
+        QMutex lock;
+        QHash<QByteArray, security::Certificate> certificates;
+    };
+    static Cache* const cache = new Cache;
+    {
+        QMutexLocker locker(&cache->lock);
+        const auto found = cache->certificates.constFind(der);
+        if (found != cache->certificates.cend())
+            return *found;
+    }
+    auto decoded = security::Certificate::fromData(der);
+    if (!decoded)
+        return std::nullopt;
+    QMutexLocker locker(&cache->lock);
+    if (cache->certificates.size() >= 512)
+        cache->certificates.clear();
+    cache->certificates.insert(der, *decoded);
+    return *decoded;
+}
+
+// The certificates of `der`, each decoded once, and `der` without them; or
+// nothing, and `der` is to be decoded whole.
+std::optional<QList<security::Certificate>> carriedCertificates(QByteArrayView der, QByteArray& stripped)
+{
+    QList<QByteArray> parts;
+    if (!splitCertificates(der, stripped, parts))
+        return std::nullopt;
+    QList<security::Certificate> certificates;
+    for (const QByteArray& part : std::as_const(parts)) {
+        std::optional<security::Certificate> certificate = decodedOnce(part);
+        if (!certificate)
+            return std::nullopt;
+        certificates.append(*certificate);
+    }
+    return certificates;
+}
+
+// Frees the list only: the certificates stay their owners'.
+void freeList(STACK_OF(X509) * list)
+{
+    sk_X509_free(list);
+}
+
+Owned<STACK_OF(X509), freeList> stackOf(const QList<security::Certificate>& certificates)
+{
+    Owned<STACK_OF(X509), freeList> stack(sk_X509_new_null());
+    if (stack)
+        for (const security::Certificate& certificate : certificates)
+            sk_X509_push(stack.get(), certificate.x509());
+    return stack;
+}
+
 } // namespace
 
 QDateTime asn1TimeToDateTime(const void* asn1Time)
@@ -107,8 +267,11 @@ Expected<CmsReader> CmsReader::parse(QByteArrayView der)
         return unexpected(QStringLiteral("the CMS signature is empty"));
     if (der.size() > 16 * 1024 * 1024)
         return unexpected(QStringLiteral("the CMS signature is too large"));
-    const unsigned char* cursor = reinterpret_cast<const unsigned char*>(der.data());
-    CMS_ContentInfo* raw = d2i_CMS_ContentInfo(nullptr, &cursor, static_cast<long>(der.size()));
+    QByteArray stripped;
+    const std::optional<QList<security::Certificate>> carriedOnce = carriedCertificates(der, stripped);
+    const QByteArrayView decoded = carriedOnce ? QByteArrayView(stripped) : der;
+    const unsigned char* cursor = reinterpret_cast<const unsigned char*>(decoded.data());
+    CMS_ContentInfo* raw = d2i_CMS_ContentInfo(nullptr, &cursor, static_cast<long>(decoded.size()));
     if (!raw)
         return unexpected(QStringLiteral("the CMS signature cannot be decoded: %1").arg(lastOpenSslError()));
     CmsReader reader;
@@ -126,8 +289,8 @@ Expected<CmsReader> CmsReader::parse(QByteArrayView der)
     CMS_SignerInfo* si = sk_CMS_SignerInfo_value(signers, 0);
 
     // The carried certificates; the signer is the one its identifier names.
-    QList<security::Certificate> carried;
-    if (STACK_OF(X509)* certs = CMS_get1_certs(raw)) {
+    QList<security::Certificate> carried = carriedOnce.value_or(QList<security::Certificate>());
+    if (STACK_OF(X509)* certs = carriedOnce ? nullptr : CMS_get1_certs(raw)) {
         for (int i = 0; i < sk_X509_num(certs); ++i)
             carried.append(security::Certificate::fromX509(sk_X509_value(certs, i)));
         sk_X509_pop_free(certs, X509_free);
@@ -233,10 +396,15 @@ Expected<CmsReader> CmsReader::parse(QByteArrayView der)
         const ASN1_TYPE* value = X509_ATTRIBUTE_get0_type(CMS_unsigned_get_attr(si, at), 0);
         if (value && value->type == V_ASN1_SEQUENCE) {
             reader.m_timestampToken = stringBytes(value->value.sequence);
-            const unsigned char* p = reinterpret_cast<const unsigned char*>(reader.m_timestampToken.constData());
-            // Decoded once: the token's certificates cost far more to decode
-            // than anything else here, and verifyTimestamp() needs it again.
-            if (PKCS7* token = d2i_PKCS7(nullptr, &p, reader.m_timestampToken.size())) {
+            // Decoded once, and its certificates apart: they cost far more to
+            // decode than anything else here, and verifyTimestamp() needs it again.
+            QByteArray strippedToken;
+            const std::optional<QList<security::Certificate>> tokenCertificates
+                = carriedCertificates(reader.m_timestampToken, strippedToken);
+            const QByteArray& tokenBytes = tokenCertificates ? strippedToken : reader.m_timestampToken;
+            reader.m_tokenCertificates = tokenCertificates.value_or(QList<security::Certificate>());
+            const unsigned char* p = reinterpret_cast<const unsigned char*>(tokenBytes.constData());
+            if (PKCS7* token = d2i_PKCS7(nullptr, &p, tokenBytes.size())) {
                 reader.m_token.reset(token, PKCS7_free);
                 if (TS_TST_INFO* info = PKCS7_to_TS_TST_INFO(token)) {
                     const QDateTime when = asn1TimeToDateTime(TS_TST_INFO_get_time(info));
@@ -256,7 +424,9 @@ Expected<void> CmsReader::verifyContent(QByteArrayView content) const
     Owned<BIO, BIO_free> data = memoryBio(content);
     if (!data)
         return unexpected(QStringLiteral("out of memory"));
-    const int verified = CMS_verify(m_cms.get(), nullptr, nullptr, data.get(), nullptr,
+    // The carried certificates are given apart: they were decoded apart.
+    const auto certificates = stackOf(m_certificates);
+    const int verified = CMS_verify(m_cms.get(), certificates.get(), nullptr, data.get(), nullptr,
                                     CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY);
     if (verified != 1)
         return unexpected(QStringLiteral("the CMS signature does not verify: %1").arg(lastOpenSslError()));
@@ -293,7 +463,8 @@ Expected<void> CmsReader::verifyTimestamp() const
 
     // The token's own signature over its content; its chain is judged like the signer's.
     Owned<BIO, BIO_free> out(BIO_new(BIO_s_null()));
-    if (PKCS7_verify(token, nullptr, nullptr, nullptr, out.get(), PKCS7_NOVERIFY) != 1)
+    const auto certificates = stackOf(m_tokenCertificates);
+    if (PKCS7_verify(token, certificates.get(), nullptr, nullptr, out.get(), PKCS7_NOVERIFY) != 1)
         return unexpected(QStringLiteral("the time-stamp token's signature does not verify: %1").arg(lastOpenSslError()));
     ERR_clear_error();
     return {};

@@ -82,6 +82,7 @@ private:
     std::optional<QDateTime> m_timestamp;
     QByteArray m_timestampToken;
     std::shared_ptr<PKCS7> m_token;   // the decoded token; null when it does not decode
+    QList<security::Certificate> m_tokenCertificates;   // when decoded apart from the token
     QList<QByteArray> m_cdhashes;
     bool m_hasCdhashList = false;
     QList<AgileHash> m_agileHashes;

@@ -381,6 +381,29 @@ TEST_F(StaticCodeTest, CmsFaultsFailTheSignature)
     EXPECT_FALSE(CmsReader::parse(QByteArray("\x30\x03\x02\x01\x01", 5)));
 }
 
+// Signatures carrying the same certificates share one decoding of each, the
+// time-stamp authority's included; what is read and checked is unchanged, and
+// padding after the signature (as code signatures store it) is ignored.
+TEST_F(StaticCodeTest, CarriedCertificatesAreDecodedOncePerProcess)
+{
+    const QByteArray first = cstest::makeCms("first directory", {}, {}, developerId(true));
+    const QByteArray second = cstest::makeCms("second directory", {}, {}, developerId(true)) + QByteArray(64, '\0');
+    auto a = CmsReader::parse(first);
+    auto b = CmsReader::parse(second);
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a->certificates().size(), 3);
+    ASSERT_EQ(b->certificates().size(), 3);
+    for (qsizetype i = 0; i < 3; ++i)
+        EXPECT_EQ(a->certificates()[i].x509(), b->certificates()[i].x509()) << i;
+    EXPECT_EQ(a->signer().subjectSummary(), QStringLiteral("Developer ID Application: Sample Dev Ltd (A1B2C3D4E5)"));
+    EXPECT_TRUE(a->verifyContent("first directory"));
+    EXPECT_FALSE(a->verifyContent("second directory"));
+    EXPECT_TRUE(b->verifyContent("second directory"));
+    EXPECT_TRUE(a->verifyTimestamp());
+    EXPECT_TRUE(b->verifyTimestamp());
+    ASSERT_TRUE(a->timestamp());
+}
+
 TEST_F(StaticCodeTest, DiskImageSignatureAndTicket)
 {
     cstest::installKitRoot();
