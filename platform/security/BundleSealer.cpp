@@ -1,5 +1,6 @@
 #include "platform/security/BundleSealer.h"
 
+#include "platform/core/AtOnce.h"
 #include "platform/security/CodeOnDisk.h"
 #include "platform/security/FileDigests.h"
 #include "platform/security/SignedItem.h"
@@ -7,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <optional>
 
 #include <unistd.h>
 
@@ -84,27 +87,54 @@ private:
         return {};
     }
 
+    // Nested code is read after the walk, several items at once (see finish()).
     Expected<void, SealFailure> nested(const QString& absolute, const QString& path)
     {
-        auto code = SignedItem::read(absolute);
-        if (!code || !code->isSigned() || (code->kind == SignedItem::Kind::Bundle && (!code->hasSeal || code->isLinkerSigned())))
-            return Unexpected(SealFailure{QLatin1String(kNotSigned), absolute});
-        if (!code->verifyBlobs())
-            return Unexpected(SealFailure{QLatin1String(kModified), absolute});
-        CodeResourceEntry entry;
-        entry.cdhash = code->cdhash();
-        entry.requirement = code->designatedRequirementText();
-        m_seal.files2.insert(path, entry);
+        m_nested.append(Nested{absolute, path, m_requests.size(), {}, {}});
         return {};
     }
 
+    struct Nested {
+        QString absolute;
+        QString path;
+        qsizetype before = 0;   // the files the walk had met before it
+        std::optional<SealFailure> failure;
+        CodeResourceEntry entry;
+    };
+
+    static void readNested(Nested& item)
+    {
+        auto code = SignedItem::read(item.absolute);
+        if (!code || !code->isSigned() || (code->kind == SignedItem::Kind::Bundle && (!code->hasSeal || code->isLinkerSigned()))) {
+            item.failure = SealFailure{QLatin1String(kNotSigned), item.absolute};
+            return;
+        }
+        if (!code->verifyBlobs()) {
+            item.failure = SealFailure{QLatin1String(kModified), item.absolute};
+            return;
+        }
+        item.entry.cdhash = code->cdhash();
+        item.entry.requirement = code->designatedRequirementText();
+    }
+
 public:
-    // Seals the files the walk met. A file that cannot be read fails the seal
-    // as the first problem, since the walk met it before anything after it.
+    // Seals the files and nested code the walk met. A file that cannot be
+    // read or nested code that is not sound fails the seal as the first
+    // problem when the walk met it first.
     Expected<void, SealFailure> finish()
     {
+        forEachAtOnce(m_nested.size(), [this](qsizetype i) { readNested(m_nested[i]); });
         const QList<FileDigest> digests = digestFiles(m_requests);
-        for (qsizetype i = 0; i < digests.size(); ++i) {
+        qsizetype nestedAt = 0;
+        for (qsizetype i = 0; i <= digests.size(); ++i) {
+            for (; nestedAt < m_nested.size() && m_nested[nestedAt].before == i; ++nestedAt) {
+                const Nested& nested = m_nested[nestedAt];
+                if (nested.failure)
+                    return Unexpected(*nested.failure);
+                m_seal.files2.insert(nested.path, nested.entry);
+            }
+            if (i == digests.size())
+                break;
             const FileDigest& digest = digests[i];
             if (!digest.read)
                 return Unexpected(SealFailure{digest.error, m_requests[i].path});
@@ -134,6 +164,7 @@ private:
     CodeResources& m_seal;
     QList<FileDigestRequest> m_requests;
     QList<PendingFile> m_pending;   // one per request
+    QList<Nested> m_nested;         // in walk order
 };
 
 } // namespace

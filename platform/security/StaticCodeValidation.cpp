@@ -2,6 +2,7 @@
 // a bundle's root, resource seal and nested code.
 #include "platform/security/StaticCode.h"
 
+#include "platform/core/AtOnce.h"
 #include "platform/core/Clock.h"
 #include "platform/security/CmsReader.h"
 #include "platform/security/CodeOnDisk.h"
@@ -18,10 +19,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <atomic>
-#include <functional>
-#include <thread>
-#include <vector>
 
 namespace kx::codesign {
 
@@ -210,7 +207,8 @@ private:
 
     bool checkNestedItems()
     {
-        runAtOnce(m_nested.size(), [this](qsizetype i) { checkNestedItem(m_nested[i]); });
+        // Several at once; a nested bundle checks its own nested code the same way.
+        forEachAtOnce(m_nested.size(), [this](qsizetype i) { checkNestedItem(m_nested[i]); });
         for (const Nested& nested : std::as_const(m_nested)) {
             m_validatedNested.append(nested.validated);
             if (!nested.check.ok()) {
@@ -219,25 +217,6 @@ private:
             }
         }
         return true;
-    }
-
-    // Runs `work` for 0…count-1 on several threads. Plain threads rather than
-    // the shared pool: a nested bundle checks its own nested code the same
-    // way, and the file digests below use the pool.
-    static void runAtOnce(qsizetype count, const std::function<void(qsizetype)>& work)
-    {
-        std::atomic<qsizetype> next{0};
-        const auto loop = [&] {
-            for (qsizetype i = next++; i < count; i = next++)
-                work(i);
-        };
-        const qsizetype threads = std::min<qsizetype>({qsizetype(std::max(1u, std::thread::hardware_concurrency())), 8, count});
-        std::vector<std::thread> workers;
-        for (qsizetype i = 1; i < threads; ++i)
-            workers.emplace_back(loop);
-        loop();
-        for (std::thread& worker : workers)
-            worker.join();
     }
 
     struct Nested {

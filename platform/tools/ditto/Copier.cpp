@@ -1,5 +1,6 @@
 #include "platform/tools/ditto/Copier.h"
 
+#include "platform/core/AtOnce.h"
 #include "platform/core/ExtendedAttributes.h"
 #include "platform/tools/common/Slicing.h"
 #include "platform/tools/common/UniversalFile.h"
@@ -7,17 +8,12 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <algorithm>
-#include <atomic>
 #include <optional>
-#include <thread>
-#include <vector>
 
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/sendfile.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -147,22 +143,12 @@ void Copier::copyFiles()
     if (count == 0)
         return;
     Failure* const walking = t_failure;
-    std::atomic<std::size_t> next{from};
-    const auto work = [&] {
-        for (std::size_t i = next++; i < m_files.size(); i = next++) {
-            File& file = m_files[i];
-            t_failure = &file.failure;
-            copyFile(file.source, file.destination, file.info);
-        }
+    forEachAtOnce(qsizetype(count), [&](qsizetype i) {
+        File& file = m_files[from + std::size_t(i)];
+        t_failure = &file.failure;
+        copyFile(file.source, file.destination, file.info);
         t_failure = nullptr;
-    };
-    const std::size_t threads = std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, (count + 15) / 16});
-    std::vector<std::thread> workers;
-    for (std::size_t i = 1; i < threads; ++i)
-        workers.emplace_back(work);
-    work();
-    for (std::thread& worker : workers)
-        worker.join();
+    });
     t_failure = walking;
 }
 
