@@ -13,6 +13,8 @@
 #include "app/shell/ShellURLSchemeServices.h"
 #include "app/shell/joinMailingListWindow.h"
 
+#include "app/document/window/scriptEditorV4RG2.h"
+
 #include "app/controls/lists/NSScroller.h"
 #include "app/controls/small/TWQLPreviewController.h"
 #include "app/core/appkit/AppServices.h"
@@ -92,7 +94,7 @@ void wireShellServices()
 }
 
 // One entry per window kind, registered from the window's folder. Still
-// empty, until those windows are built: document, log, packageTools,
+// empty, until those windows are built: log, packageTools,
 // propertyListEditor, creditsEditor, iconEditor, symbolImage, history,
 // preferences, helpViewer, update, share, about, exceptionReporter and
 // supportRequest. The parts that bring them also register here what lower
@@ -103,6 +105,9 @@ void wireShellServices()
 void wireWindows()
 {
     WindowRegistry& windows = WindowRegistry::instance();
+    windows.document.make = []() -> std::shared_ptr<ShellDocumentWindow> {
+        return std::make_shared<scriptEditorV4RG2>();
+    };
     windows.mailingList.showAtLaunch = [] { joinMailingListWindow::showAtLaunch(); };
 
     // The update engine (below the windows) asks for its window object here;

@@ -48,7 +48,6 @@ TEST_F(ProgramWiringTest, EverySlotIsFilledButThoseNamedStillEmpty)
         // start-up makes the application's own restoration object meanwhile
         "restoreWindows",
         // windows not built yet
-        "windows.document.make",
         "windows.log.open",
         "windows.log.show",
         "windows.log.append",

@@ -1,0 +1,1 @@
+#include "app/document/preflight/halvaneLight.h"

@@ -1,0 +1,89 @@
+#include "app/document/window/pageListIcons.h"
+
+#include "app/core/appkit/AppKitImages.h"
+#include "app/core/services/icons.h"
+
+#include "shared/kit/AppKit.h"
+
+#include "platform/foundation/NativeObject.h"
+#include "platform/foundation/Runtime.h"
+#include "platform/system/StandardFolders.h"
+
+namespace pageListIcons {
+
+namespace {
+
+kx::ns::Object* named(const QString& name)
+{
+    return AppKit::NSImage_withName(name);
+}
+
+kx::ns::Object* workspaceIconForFile(const QString& macPath)
+{
+    return kx::ns::objectFromValue(kx::ns::sendMessage(AppKit::NSWorkspace_sharedWorkspace(), "iconForFile:",
+                                                       {kx::system::folders::systemPath(macPath)}));
+}
+
+kx::ns::Object* workspaceIconForFileType(const QString& type)
+{
+    return kx::ns::objectFromValue(kx::ns::sendMessage(AppKit::NSWorkspace_sharedWorkspace(), "iconForFileType:", {type}));
+}
+
+// A resource of the system's CoreTypes bundle (its icns file), as a template
+// image: a copy, so the shared named image keeps its own flag.
+kx::ns::Object* coreTypesTemplate(const QString& resource)
+{
+    kx::ns::Object* image = AppKit::NSImage_withPath(kx::system::folders::systemPath(
+        QStringLiteral("/System/Library/CoreServices/CoreTypes.bundle/Contents/Resources/") + resource +
+        QStringLiteral(".icns")));
+    if (image)
+        kx::ns::sendMessage(image, "setTemplate:", {true});
+    return image;
+}
+
+} // namespace
+
+std::vector<rowIcon> forStyle(bool fullColour, bool bigSur)
+{
+    if (fullColour) {
+        return {
+            {0, QStringLiteral("NSImageNameInfo"), named(QStringLiteral("NSImageNameInfo"))},
+            {1, QStringLiteral("Profiles.prefPane"),
+             workspaceIconForFile(QStringLiteral("/System/Library/PreferencePanes/Profiles.prefPane"))},
+            {2, QStringLiteral("ToolbarAdvanced.icns"),
+             AppKit::NSImage_withPath(kx::system::folders::systemPath(
+                 QStringLiteral("/System/Library/CoreServices/CoreTypes.bundle/Contents/Resources/ToolbarAdvanced.icns")))},
+            {3, QStringLiteral("NSImageNameFolder"), named(QStringLiteral("NSImageNameFolder"))},
+            {4, QStringLiteral("pkg"), workspaceIconForFileType(QStringLiteral("pkg"))},
+            {5, QStringLiteral("fullColorScripting"), named(QStringLiteral("fullColorScripting"))},
+            {6, QStringLiteral("fullColorResults"), named(QStringLiteral("fullColorResults"))},
+            {7, QStringLiteral("com.apple.Stickies"), AppKit::NSImage_withBundleIdentifier(QStringLiteral("com.apple.Stickies"))},
+        };
+    }
+    std::vector<rowIcon> icons = {
+        {0, QStringLiteral("infoIcon"), icons::infoIcon()},
+        {1, QStringLiteral("checkmark.sealTemplate"), named(QStringLiteral("checkmark.sealTemplate"))},
+        {2, QStringLiteral("scopeTemplate"), named(QStringLiteral("scopeTemplate"))},
+        {4, QStringLiteral("archiveboxTemplate"), named(QStringLiteral("archiveboxTemplate"))},
+        {5, QStringLiteral("linkTemplate"), named(QStringLiteral("linkTemplate"))},
+        {6, QStringLiteral("list.bullet.rectangleTemplate"), named(QStringLiteral("list.bullet.rectangleTemplate"))},
+        {7, QStringLiteral("note.textTemplate"), named(QStringLiteral("note.textTemplate"))},
+    };
+    if (bigSur)
+        icons.push_back({3, QStringLiteral("folder"),
+                         AppKit::NSImage_withSymbolNameAndFallBack(QStringLiteral("folder"), QStringLiteral("Contents"),
+                                                                   QStringLiteral("NSImageNameFolder"))});
+    else
+        icons.push_back({3, QStringLiteral("SidebarGenericFolder"), coreTypesTemplate(QStringLiteral("SidebarGenericFolder"))});
+    return icons;
+}
+
+kx::ns::Object* pullDownFace(bool fullColour, bool bigSur)
+{
+    if (!fullColour && bigSur)
+        return AppKit::NSImage_withSymbolNameAndFallBack(QStringLiteral("gearshape.fill"), QStringLiteral("wrap"),
+                                                         QStringLiteral("NSimageNameActionTemplate"));
+    return named(QStringLiteral("NSimageNameActionTemplate"));
+}
+
+} // namespace pageListIcons
