@@ -1,1 +1,37 @@
 #include "app/document/preflight/halvaneLight.h"
+
+#include "platform/core/CallLater.h"
+
+halvaneLight::~halvaneLight()
+{
+    if (m_pending)
+        kx::cancelCallLater(m_pending);
+}
+
+void halvaneLight::read(const kx::FileItem& item, const QString& tag)
+{
+    m_waiting.append({item, tag});
+    if (!m_reading)
+        startNext();
+}
+
+void halvaneLight::startNext()
+{
+    if (m_waiting.isEmpty())
+        return;
+    const auto request = m_waiting.takeFirst();
+    m_reading = true;
+    m_tag = request.second;
+    startedRead.raise(*this, m_tag);
+    // The inventory itself is read by the scan that the check runner brings;
+    // the read completes on the next turn of the event loop, never inside read().
+    m_pending = kx::callLater(0, [this] { complete(); });
+}
+
+void halvaneLight::complete()
+{
+    m_pending = 0;
+    m_reading = false;
+    completedRead.raise(*this, m_tag);
+    startNext();
+}

@@ -1,31 +1,41 @@
-// The bundle inventory reader of a document window: it reads the listing of
-// an application bundle into its inventory and raises startedRead when a read
-// starts and completedRead once the listing is processed. The window counts a
-// running read as background work.
+// The document window's bundle inventory reader: it reads the items of the
+// source application one request at a time and tells when a read starts and
+// when it is complete, so the window shows its background work meanwhile.
+// Requests that arrive during a read wait and are taken up after it, in order.
+//
+// A window places it on itself as a control (no view of its own). Main
+// thread only.
 #pragma once
 
-#include "platform/ui/controls/Control.h"
-
 #include "platform/core/FileItem.h"
+#include "platform/ui/controls/Control.h"
+#include "platform/ui/kernel/Event.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 class halvaneLight : public kx::ui::NonVisualControl {
 public:
     halvaneLight() = default;
+    ~halvaneLight() override;
 
-    // The reader's design: asynchronous, without a time-out or arguments.
-    bool asynchronous = true;
-    int timeOut = 0;
-    QString arguments;
-    QString rootPath;
+    // Reads `item`; `tag` comes back with both events.
+    virtual void read(const kx::FileItem& item, const QString& tag);
+    bool isReading() const { return m_reading; }
 
-    kx::ui::Event<void(halvaneLight&)> startedRead{this, "startedRead"};
-    kx::ui::Event<void(halvaneLight&)> completedRead{this, "completedRead"};
-
-    virtual void Event_startedRead() { startedRead.raise(*this); }
-    virtual void Event_completedRead() { completedRead.raise(*this); }
+    kx::ui::Event<void(halvaneLight&, const QString& tag)> startedRead{this, "startedRead"};
+    kx::ui::Event<void(halvaneLight&, const QString& tag)> completedRead{this, "completedRead"};
 
 protected:
     std::unique_ptr<kx::ui::Control> makeEmpty() const override { return std::make_unique<halvaneLight>(); }
+
+private:
+    void startNext();
+    void complete();
+
+    QList<QPair<kx::FileItem, QString>> m_waiting;
+    QString m_tag;
+    bool m_reading = false;
+    int m_pending = 0;
 };

@@ -9,6 +9,8 @@
 #include "app/document/header/IdentitySelectorV14pte3.h"
 #include "app/document/header/cGroupAppInfoShort.h"
 #include "app/document/pagebuild/documentPageBuilder.h"
+#include "app/document/preflight/kx4CheckingThread.h"
+#include "app/document/runs/documentRuns.h"
 #include "app/document/window/scriptEditorToolbar.h"
 #include "app/document/window/sidebarLabel.h"
 #include "app/document/window/windowTimer.h"
@@ -34,6 +36,7 @@
 
 #include "shared/bundle/TWSourceApplication.h"
 #include "shared/document/DocumentSigningTeam.h"
+#include "shared/document/dynamicTextReplacement.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdCodeSigning.h"
 #include "shared/kit/BitMasks.h"
@@ -62,6 +65,7 @@ scriptEditorV4RG2::scriptEditorV4RG2()
     : kx::ui::Window(kx::ui::Window::Type::Document),
       m_toolbar(std::make_unique<scriptEditorToolbar>()),
       m_pageBuilder(std::make_unique<documentPageBuilder>(*this)),
+      m_runs(std::make_unique<documentRuns>(*this)),
       mlog(std::make_shared<windowLog>())
 {
     Layout();
@@ -369,18 +373,6 @@ void scriptEditorV4RG2::deleteAllProgress()
     myProgressList().deleteAllItems();
 }
 
-void scriptEditorV4RG2::progressAddHeader(const QString& caption)
-{
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(kx::Clock::current().wallMilliseconds());
-    const QLocale locale;
-    auto* header = new progressHeader();
-    // The captions first: the list copies them into the log as the row goes in.
-    header->leftCaption()->setText(locale.toString(now.date(), QLocale::LongFormat) + QStringLiteral(" at ") +
-                                   locale.toString(now.time(), QLocale::LongFormat));
-    header->rightCaption()->setText(caption);
-    myProgressList().insert(0, header, true);
-}
-
 void scriptEditorV4RG2::insertProgressRow(int index, std::shared_ptr<kxdProgressItem> item)
 {
     auto* row = new progressRow();
@@ -410,41 +402,90 @@ int scriptEditorV4RG2::progressRowCount() const
     return int(const_cast<scriptEditorV4RG2*>(this)->myProgressList().count);
 }
 
-std::shared_ptr<kxdProgressItem> scriptEditorV4RG2::wrappedApplication()
+// ---- the runs: the run launcher's, forwarded ----
+
+namespace {
+
+scriptEditorV4RG2::runRecord& theRunRecord()
 {
-    TWStackView& list = myProgressList();
-    for (std::int64_t i = 0; i < list.count; ++i) {
-        auto* row = dynamic_cast<progressRow*>(list.item(i));
-        if (!row || !row->item())
-            continue;
-        if (QFileInfo(row->item()->file.name()).suffix().compare(QStringLiteral("app"), Qt::CaseInsensitive) == 0)
-            return row->item();
-    }
-    return nullptr;
+    static scriptEditorV4RG2::runRecord record;
+    return record;
 }
 
-// ---- the runs: the run launcher's share ----
+// Records nothing: the program has no run record to keep.
+class idleTracker : public documentRunTracker {
+public:
+    void setCheckpoint(const QString&) override {}
+};
+
+} // namespace
+
+void scriptEditorV4RG2::setRunRecord(runRecord record)
+{
+    theRunRecord() = std::move(record);
+}
+
+std::unique_ptr<documentRunTracker> scriptEditorV4RG2::startWithMethodName(const QString& method,
+                                                                           const QString& firstCheckpoint)
+{
+    if (theRunRecord())
+        if (std::unique_ptr<documentRunTracker> tracker = theRunRecord()(method, firstCheckpoint))
+            return tracker;
+    return std::make_unique<idleTracker>();
+}
+
+twNotificationCenter::ListenerReferencePtr scriptEditorV4RG2::listenerReference()
+{
+    return twNotificationCenter::ListenerReference::to(static_cast<twNotificationListener*>(this), guard());
+}
+
+documentRuns& scriptEditorV4RG2::runs()
+{
+    return *m_runs;
+}
+
+void scriptEditorV4RG2::setRuns(std::unique_ptr<documentRuns> runs)
+{
+    m_runs = std::move(runs);
+}
+
+void scriptEditorV4RG2::progressAddHeader(const QString& caption)
+{
+    m_runs->progressAddHeader(caption);
+}
+
+std::shared_ptr<kxdProgressItem> scriptEditorV4RG2::wrappedApplication()
+{
+    return m_runs->wrappedApplication();
+}
+
+bool scriptEditorV4RG2::cancelWrap()
+{
+    return m_runs->cancelWrap();
+}
 
 void scriptEditorV4RG2::performChecking()
 {
-    Tarnkit::log(QStringLiteral("scriptEditorV4RG2.performChecking: the check launcher is not linked"));
+    m_runs->performChecking();
 }
 
 void scriptEditorV4RG2::performWrap(bool wrapOnly)
 {
-    Tarnkit::log(QStringLiteral("scriptEditorV4RG2.performWrap(%1): the run launcher is not linked").arg(wrapOnly));
+    m_runs->performWrap(wrapOnly);
 }
 
 void scriptEditorV4RG2::addPackingItemsToProgressWithProgressItem(std::shared_ptr<kxdProgressItem> item, bool startNow,
                                                                   std::shared_ptr<TWSourceApplication> wrappedApplication,
                                                                   int position)
 {
-    Q_UNUSED(item)
-    Q_UNUSED(wrappedApplication)
-    Tarnkit::log(QStringLiteral("scriptEditorV4RG2.addPackingItemsToProgressWithProgressItem(start %1, position %2): "
-                                "the run launcher is not linked")
-                     .arg(startNow)
-                     .arg(position));
+    // The archive names' tokens: from the given application when there is
+    // one (a pack of the source itself), else the document's own replacer.
+    std::shared_ptr<dynamicTextReplacement> replacer = mdocument ? mdocument->textReplacer : nullptr;
+    if (wrappedApplication) {
+        replacer = std::make_shared<dynamicTextReplacement>();
+        replacer->wrappedApplication = wrappedApplication;
+    }
+    m_runs->addPackingItemsToProgressWithProgressItem(item, startNow, replacer, position);
 }
 
 // ---- native delegates: the lifecycle's ----

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "app/document/pagebuild/documentPageHost.h"
+#include "app/document/runs/documentRunHost.h"
 #include "app/document/window/documentNotes.h"
 
 #include "app/controls/chrome/TWPartialToolbar.h"
@@ -21,6 +22,7 @@
 #include "app/core/appkit/NSSharingServiceDelegates.h"
 #include "app/core/appkit/NSWindowDelegates.h"
 #include "app/core/kit/ShellDocumentWindow.h"
+#include "platform/ui/controls/ProgressWheel.h"
 #include "app/progress/rows/progressRowWindow.h"
 
 #include "shared/kit/NotificationBus.h"
@@ -35,6 +37,7 @@
 
 class cGroupAppInfoShort;
 class documentPageBuilder;
+class documentRuns;
 class halvaneLight;
 class iconWell;
 class IdentitySelectorV14pte3;
@@ -69,7 +72,7 @@ class TextArea;
 } // namespace kx::ui
 
 class scriptEditorV4RG2 : public kx::ui::Window,
-                          public ShellDocumentWindow,
+                          public documentRunHost,
                           public documentPageHost,
                           public progressRowWindow,
                           public twNotificationListener,
@@ -137,22 +140,22 @@ public:
     virtual TWScrollView& TWScrollView20201();
     kx::ui::PagePanel& PagePanel1() override;
     virtual kx::ui::TextArea& notesField();
-    virtual TWStackView& myProgressList();
+    TWStackView& myProgressList() override;
     TWStackView& mainArea() override;
     TWPartialToolbar& partialToolbar() override;
     virtual TWPopupMenu& tbWrapButton();
     virtual TWFakeWindowTitle& TWFakeWindowTitle1();
-    virtual halvaneLight& halvaneLight1();
+    halvaneLight& halvaneLight1() override;
     virtual TWDropRing& dropRing();
     virtual scriptEditorToolbar& scriptEditorToolbar1();
-    virtual taskProgress& busyIndicator();
+    taskProgress& busyIndicator() override;
     // A member of the label set; null for an index without a member.
     ::sidebarLabel* sidebarLabel(int index);
     kx::ui::Canvas& progressIndicator();
     kx::ui::Label& progressLabel();
     NSWindowCloseAnimation& closeAnimation();
     TWWallpaperConcealer& TWWC();
-    kx::ui::ProgressWheel& rowProgress();
+    kx::ui::ProgressWheel& rowProgress() override;
     TWSourceList& pageSelector() override;
 
     // ---- control handlers ----
@@ -270,6 +273,20 @@ public:
     bool updating() const override { return mupdating; }
     void setUpdating(bool value) override { mupdating = value; }
 
+    // ---- documentRunHost ----
+    std::shared_ptr<windowLog> sharedLog() override { return mlog; }
+    twNotificationCenter::ListenerReferencePtr listenerReference() override;
+    std::shared_ptr<kx4CheckingThread> maChecka() const override { return m_maChecka; }
+    void setMaChecka(std::shared_ptr<kx4CheckingThread> thread) override { m_maChecka = std::move(thread); }
+    // The program's run record, when the program gave the windows one.
+    std::unique_ptr<documentRunTracker> startWithMethodName(const QString& method, const QString& firstCheckpoint) override;
+    using runRecord = std::function<std::unique_ptr<documentRunTracker>(const QString& method, const QString& checkpoint)>;
+    static void setRunRecord(runRecord record);
+    // The run launcher (a test may put a recording one in its place).
+    documentRuns& runs();
+    void setRuns(std::unique_ptr<documentRuns> runs);
+    virtual bool cancelWrap();
+
     // ---- progressRowWindow ----
     windowLog* log() override { return mlog.get(); }
     std::int64_t sharingDelegate() const override { return 0; }
@@ -278,7 +295,6 @@ public:
     std::int64_t documentNotesStatus() const { return m_notes.status(); }
     bool notesReadOnly() const { return m_notes.lockedAfterFailedRead(); }
     bool lastLogNeedsSaving = false;
-    std::shared_ptr<kx4CheckingThread> maChecka;
     splashScreen* nwo = nullptr;
 
     // The control of table row `number` (1 to 34; 29 is the toolbar's slot).
@@ -311,6 +327,8 @@ private:
     std::array<kx::ui::Control*, 34> m_controls{};
     std::unique_ptr<scriptEditorToolbar> m_toolbar;
     std::unique_ptr<documentPageBuilder> m_pageBuilder;
+    std::unique_ptr<documentRuns> m_runs;
+    std::shared_ptr<kx4CheckingThread> m_maChecka;
     std::shared_ptr<kestrixDocument> mdocument;
     std::shared_ptr<windowLog> mlog;
     bool mupdating = false;

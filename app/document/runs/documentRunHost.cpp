@@ -1,0 +1,8 @@
+#include "app/document/runs/documentRunHost.h"
+
+#include "app/progress/jobs/workplace.h"
+
+void documentRunHost::queueJob(const std::shared_ptr<kxdProgressItem>& job, const std::shared_ptr<kestrixDocument>& document)
+{
+    workplace::addItem(job, document);
+}

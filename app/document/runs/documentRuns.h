@@ -1,0 +1,92 @@
+// The runs a document window starts: the wrap (one helper job with its
+// header, notices and the packing chain behind it), the packing chain itself
+// (zip archives, installer packages and one disk image, each job a row below
+// the job it packs and the follow-up of the job before it) and the pre-flight
+// check launch (one result row per area, handed to a checking thread).
+//
+// The window owns one and forwards its members of the same names to it; every
+// operation is virtual so tests can subclass and record. Everything reaches
+// the window through documentRunHost, every job the job queue through
+// documentRunHost::queueJob. Main thread only.
+#pragma once
+
+#include "platform/core/LocalizedText.h"
+#include "platform/foundation/Object.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+
+class ASAccount;
+class documentRunHost;
+class documentRunTracker;
+class dynamicTextReplacement;
+class kestrixDocument;
+class kxdProgressArchive;
+class kxdProgressItem;
+
+class documentRuns {
+public:
+    explicit documentRuns(documentRunHost& host);
+    virtual ~documentRuns();
+    documentRuns(const documentRuns&) = delete;
+    documentRuns& operator=(const documentRuns&) = delete;
+
+    // ---- the wrap ----
+    // Queues the wrap job (job 1) of the document's source application and,
+    // unless `wrapOnly`, the packing chain behind it.
+    virtual void performWrap(bool wrapOnly);
+    // A dated header at the top of the progress list.
+    virtual void progressAddHeader(const QString& caption);
+    // True when the user stopped the run over the destination folder.
+    virtual bool cancelWrap();
+    // The topmost job row's record whose file is an application; null when none.
+    virtual std::shared_ptr<kxdProgressItem> wrappedApplication();
+
+    // ---- the packing chain ----
+    // `insertionIndex` -1: right below `sourceJob`'s own row.
+    virtual void addPackingItemsToProgressWithProgressItem(const std::shared_ptr<kxdProgressItem>& sourceJob,
+                                                           bool startNow,
+                                                           const std::shared_ptr<dynamicTextReplacement>& replacer,
+                                                           std::int64_t insertionIndex);
+    virtual void addPackingItemZipFile(const std::shared_ptr<kxdProgressItem>& sourceJob, bool& startNow,
+                                       const std::shared_ptr<dynamicTextReplacement>& replacer,
+                                       std::int64_t& insertionIndex, const std::shared_ptr<ASAccount>& account,
+                                       QStringList& problems, std::shared_ptr<kxdProgressItem>& chainTail,
+                                       bool fullArchive, const QString& architecture);
+    virtual void addPackingItemPKGFile(const std::shared_ptr<kxdProgressItem>& sourceJob, bool& startNow,
+                                       const std::shared_ptr<dynamicTextReplacement>& replacer,
+                                       std::int64_t& insertionIndex, const std::shared_ptr<ASAccount>& account,
+                                       std::shared_ptr<kxdProgressItem>& chainTail, const QString& architecture);
+    // The disk-image step of a packing run; true when the whole run stops.
+    virtual bool addPackingItemDMGFile(const std::shared_ptr<kxdProgressItem>& sourceJob, bool& startNow,
+                                       const std::shared_ptr<dynamicTextReplacement>& replacer,
+                                       std::int64_t& insertionIndex, const std::shared_ptr<ASAccount>& account,
+                                       QStringList& problems, std::shared_ptr<kxdProgressItem>& chainTail,
+                                       documentRunTracker& tracker);
+
+    // ---- the pre-flight check launch ----
+    virtual void performChecking();
+
+    // English when the language has no translation; empty: the current one.
+    static QString kMessageAutoPackIsDisabled(const QString& language = {});
+    static constexpr kx::LocalizedText kMessageAutoPackIsDisabledText{
+        "scriptEditorV4RG2.kMessageAutoPackIsDisabled",
+        "Auto-Pack is disabled, please select \"Auto-Pack\" on the \"Packing\" pane to re-enable."};
+
+protected:
+    // The three steps every builder of a packing run shares.
+    virtual void messageRowStep(std::int64_t& insertionIndex, const QString& headline, const QString& detail,
+                                kx::ns::Object* icon, const QString& systemLogLine = {});
+    virtual void chainAppendStep(std::int64_t& insertionIndex, std::shared_ptr<kxdProgressItem>& chainTail,
+                                 const std::shared_ptr<kxdProgressItem>& job);
+    virtual void startNowStep(bool& startNow, const std::shared_ptr<kxdProgressItem>& job);
+
+    documentRunHost& host() const { return m_host; }
+    std::shared_ptr<kestrixDocument> document() const;
+
+private:
+    documentRunHost& m_host;
+};

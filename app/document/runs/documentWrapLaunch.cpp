@@ -1,0 +1,175 @@
+// The wrap launch: the wrap job of the source application with its header and
+// start line, the destination check before it, the notices about packing and
+// the packing chain behind it; and the look-up of the latest wrapped
+// application in the progress list.
+#include "app/document/runs/documentRuns.h"
+
+#include "app/document/runs/documentRunHost.h"
+
+#include "app/controls/small/windowLog.h"
+#include "app/controls/views/TWStackView.h"
+#include "app/core/services/icons.h"
+#include "app/core/services/sharedStrings.h"
+#include "app/progress/jobs/workplace.h"
+#include "app/progress/rows/progressHeader.h"
+#include "app/progress/rows/progressMessage.h"
+#include "app/progress/rows/progressRow.h"
+
+#include "shared/document/dynamicTextReplacement.h"
+#include "shared/document/kestrixDocument.h"
+#include "shared/kit/ApplicationInfo.h"
+#include "shared/kit/BitMasks.h"
+#include "shared/kit/FileNames.h"
+#include "shared/kit/LetterCase.h"
+#include "shared/kit/MessageBoxError.h"
+
+#include "platform/core/Clock.h"
+#include "platform/core/MessageDialog.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/interaction/Interaction.h"
+#include "platform/ui/windows/Window.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+namespace {
+
+const QString kWrapLogHeading = QStringLiteral("scriptEditor");
+
+// A stored "To folder" path names a folder only when it is absolute and holds
+// no NUL: a relative one would depend on the program's current folder.
+bool usablePath(const QString& path)
+{
+    return path.startsWith(QLatin1Char('/')) && !path.contains(QChar(u'\0'));
+}
+
+} // namespace
+
+documentRuns::documentRuns(documentRunHost& host) : m_host(host) {}
+
+documentRuns::~documentRuns() = default;
+
+std::shared_ptr<kestrixDocument> documentRuns::document() const
+{
+    return m_host.document();
+}
+
+QString documentRuns::kMessageAutoPackIsDisabled(const QString& language)
+{
+    return kMessageAutoPackIsDisabledText.text(language);
+}
+
+void documentRuns::performWrap(bool wrapOnly)
+{
+    const std::shared_ptr<kestrixDocument> doc = document();
+    if (!doc || !doc->sourceApp || doc->sourceApp->file().isNull() || !doc->sourceApp->file().exists()) {
+        Tarnkit::msgBoxError(QStringLiteral("Unable to wrap the application"),
+                             QStringLiteral("The source application isn't there any more"),
+                             QStringLiteral("scriptEditorV4RG2.performWrap"));
+        return;
+    }
+    m_host.sharedLog()->resetTimer();
+    TWStackView& list = m_host.myProgressList();
+    if (!workplace::dontClearProgress())
+        list.deleteAllItems();
+    const QString channelName = kestrixDocument::channelDisplayName(qint64(doc->channel()));
+    progressAddHeader(channelName);
+    m_host.logAppend(kWrapLogHeading,
+                     QStringLiteral("Wrap application for ") + channelName + QStringLiteral(" with version ")
+                         + Tarnkit::infoVersionString() + QStringLiteral(" on macOS ") + Tarnkit::infoOSVersion(),
+                     -1);
+    if (cancelWrap())
+        return;
+
+    auto job = std::make_shared<kxdProgressItem>();
+    job->identifier = doc->sourceApp->file().name();
+    job->bundleIdentifier = doc->identifierForCodesigningAndNotarization();
+    job->wrappingAdditionalCommands = doc->wrappingAdditionalCommands;
+    const auto version = doc->textReplacer->versionStrings();
+    job->bundleVersion = version.first + QStringLiteral(" (") + version.second + QStringLiteral(")");
+    job->bundleArchitecture = doc->textReplacer->replace(QStringLiteral("$(bundleArch)"), QString());
+    job->channel = doc->channel();
+    job->setCurrentJob(kxdProgressItem::wrap);
+
+    auto* row = new progressRow();
+    list.insert(list.lastIndex + 1, row, false);
+    row->item(job);
+    m_host.buildPage(5);
+    m_host.queueJob(job, doc);
+
+    if (!wrapOnly) {
+        if (doc->packing()->autoPackDisabled()) {
+            auto* note = new progressMessage(kMessageAutoPackIsDisabled(), QString(), icons::note());
+            list.insert(list.lastIndex + 1, note, false);
+        } else {
+            if (doc->channel() == 1 && !Tarnkit::hasBitSet(doc->codesigning()->hardenRuntime(), doc->channel())) {
+                auto* caution = new progressMessage(
+                    QStringLiteral("Notarization requires \"Hardened\" to be selected in the \"Code signing\" section."),
+                    QString(), icons::caution());
+                list.insert(list.lastIndex, caution, false);
+            }
+            addPackingItemsToProgressWithProgressItem(job, false, doc->textReplacer, -1);
+        }
+    }
+    m_host.rowProgress().setVisible(true);
+}
+
+void documentRuns::progressAddHeader(const QString& caption)
+{
+    auto* header = new progressHeader();
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(kx::Clock::current().wallMilliseconds());
+    const QLocale locale;
+    header->leftCaption()->setText(locale.toString(now.date(), QLocale::LongFormat) + QStringLiteral(" at ")
+                                   + locale.toString(now.time(), QLocale::LongFormat));
+    header->rightCaption()->setText(caption);
+    m_host.myProgressList().insert(0, header, false);
+}
+
+bool documentRuns::cancelWrap()
+{
+    const std::shared_ptr<kestrixDocument> doc = document();
+    if (!doc || !doc->destination)
+        return false;
+    const quint64 options = doc->destination->value(QStringLiteral("options")).toUInt64();
+    if (!Tarnkit::hasBitSet(options, 1))
+        return false;
+    const QString path = doc->destination->value(QStringLiteral("path")).toString();
+    int level = 0;
+    QString finding;
+    if (path.trimmed().isEmpty()) {
+        level = 2;
+        finding = QStringLiteral("Destination folder is blank");
+    } else if (!usablePath(path)) {
+        level = 2;
+        finding = QStringLiteral("Destination path is invalid");
+    } else {
+        level = sharedStrings::destinationCheck(kx::FileItem(path), finding);
+    }
+    if (level != 1 && level != 2)
+        return false;
+
+    kx::MessageDialog dialog;
+    dialog.message = QStringLiteral("Checked the destination folder and have some concerns.");
+    dialog.explanation = QStringLiteral(
+                             "These concerns may or may not cause problems with wrapping. If problems occur, please "
+                             "choose a different location in the \"Destination\" section of the \"General\" pane. ")
+                         + finding;
+    dialog.icon = kx::MessageDialog::Icon::Caution;
+    dialog.actionButton = {QStringLiteral("Use folder"), true};
+    dialog.cancelButton.visible = true;
+    return kx::ui::Interaction::current()->showMessageDialog(dialog, m_host.window().widget())
+           == kx::MessageDialog::Button::Cancel;
+}
+
+std::shared_ptr<kxdProgressItem> documentRuns::wrappedApplication()
+{
+    TWStackView& list = m_host.myProgressList();
+    for (std::int64_t index = 0; index < list.count; ++index) {
+        const auto* row = dynamic_cast<const progressRow*>(list.item(index));
+        if (!row || !row->item() || row->item()->file.isNull())
+            continue;
+        if (Tarnkit::sameText(Tarnkit::nameExtension(row->item()->file), QStringLiteral("app")))
+            return row->item();
+    }
+    return nullptr;
+}

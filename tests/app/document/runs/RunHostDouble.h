@@ -1,0 +1,166 @@
+// A run host over a bare window: the progress list fills the window, the
+// Results wheel and the busy counter sit on it, the log is a real window log,
+// and the page shown, the checkpoints of the run record and every job handed
+// to the queue are recorded. With `forwardJobs` the jobs also reach the real
+// job queue. The double is the window's bus listener for the busy
+// notifications, as the window is; its progress rows find it as their window.
+#pragma once
+
+#include "app/document/runs/documentRunHost.h"
+#include "app/document/runs/documentRuns.h"
+
+#include "app/document/preflight/halvaneLight.h"
+#include "app/document/preflight/kx4CheckingThread.h"
+
+#include "app/controls/small/taskProgress.h"
+#include "app/controls/small/windowLog.h"
+#include "app/controls/views/TWStackView.h"
+#include "app/progress/jobs/kxdProgressItem.h"
+#include "app/progress/jobs/workplace.h"
+#include "app/progress/rows/progressRowWindow.h"
+
+#include "shared/document/kestrixDocument.h"
+#include "shared/kit/NotificationBus.h"
+
+#include "platform/ui/controls/ProgressWheel.h"
+#include "platform/ui/windows/Window.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <utility>
+
+namespace kxtest {
+
+// Every checkpoint of every registered method, in order: "method: checkpoint",
+// then "released method" when its tracker goes.
+class RecordingTracker : public documentRunTracker {
+public:
+    RecordingTracker(QStringList& record, QString method) : m_record(record), m_method(std::move(method)) {}
+    ~RecordingTracker() override { m_record << QStringLiteral("released ") + m_method; }
+    void setCheckpoint(const QString& checkpoint) override { m_record << checkpoint; }
+
+private:
+    QStringList& m_record;
+    QString m_method;
+};
+
+class RunHostDouble : public documentRunHost, public twNotificationListener {
+public:
+    struct Queued {
+        std::shared_ptr<kxdProgressItem> job;
+        std::shared_ptr<kestrixDocument> document;
+    };
+
+    // The host's controls on `window`, resized to the page side (578 x 662).
+    explicit RunHostDouble(std::shared_ptr<kx::ui::Window> window) : m_window(std::move(window))
+    {
+        m_window->setWidth(578);
+        m_window->setHeight(662);
+        auto list = std::make_unique<TWStackView>();
+        list->setFrame(0, 0, 578, 662);
+        list->setLocks(true, true, true, true);
+        progressList = m_window->addControl(std::move(list));
+        auto wheel = std::make_unique<kx::ui::ProgressWheel>();
+        wheel->setFrame(550, 4, 16, 16);
+        wheel->setVisible(false);
+        wheelControl = m_window->addControl(std::move(wheel));
+        busy = m_window->addControl(std::make_unique<taskProgress>());
+        inventory = m_window->addControl(std::make_unique<halvaneLight>());
+    }
+
+    // ---- ShellDocumentWindow ----
+    kx::ui::Window& window() override { return *m_window; }
+    std::shared_ptr<kestrixDocument> document() const override { return doc; }
+    void setDocument(std::shared_ptr<kestrixDocument> document) override { doc = std::move(document); }
+    void updateWindowTitle() override {}
+    void splashScreenShow() override {}
+    void setSourceApp(std::shared_ptr<TWSourceApplication>, bool, bool) override {}
+    void logAppend(const QString& label, const QString& text, double duration) override
+    {
+        log->append(label, text, duration);
+    }
+    void logAppend(const QString& text) override { log->append(text); }
+    void logInsert(const QString& text) override { log->insertLog(text); }
+    void buildPage(int page) override { pagesShown << page; }
+    bool isBusy() const override { return busy->isBusy(); }
+    void deleteAllProgress() override { progressList->deleteAllItems(); }
+    void progressAddHeader(const QString& caption) override { runs->progressAddHeader(caption); }
+    void insertProgressRow(int, std::shared_ptr<kxdProgressItem>) override {}
+    void removeProgressRow(std::shared_ptr<kxdProgressItem>) override {}
+    void addProgressMessage(const QString&) override {}
+    int progressRowCount() const override { return int(progressList->count); }
+    void addPackingItemsToProgressWithProgressItem(std::shared_ptr<kxdProgressItem> item, bool startNow,
+                                                   std::shared_ptr<TWSourceApplication>, int position) override
+    {
+        runs->addPackingItemsToProgressWithProgressItem(item, startNow, doc->textReplacer, position);
+    }
+
+    // ---- documentRunHost ----
+    TWStackView& myProgressList() override { return *progressList; }
+    std::shared_ptr<windowLog> sharedLog() override { return log; }
+    kx::ui::Control& rowProgress() override { return *wheelControl; }
+    taskProgress& busyIndicator() override { return *busy; }
+    twNotificationCenter::ListenerReferencePtr listenerReference() override
+    {
+        return twNotificationCenter::ListenerReference::to(static_cast<twNotificationListener*>(this), m_window->guard());
+    }
+    std::shared_ptr<kx4CheckingThread> maChecka() const override { return checking; }
+    void setMaChecka(std::shared_ptr<kx4CheckingThread> thread) override { checking = std::move(thread); }
+    halvaneLight& halvaneLight1() override { return *inventory; }
+    std::unique_ptr<documentRunTracker> startWithMethodName(const QString& method, const QString& firstCheckpoint) override
+    {
+        checkpoints << method + QStringLiteral(": ") + firstCheckpoint;
+        return std::make_unique<RecordingTracker>(checkpoints, method);
+    }
+    void queueJob(const std::shared_ptr<kxdProgressItem>& job, const std::shared_ptr<kestrixDocument>& document) override
+    {
+        queued.append({job, document});
+        if (forwardJobs)
+            documentRunHost::queueJob(job, document);
+    }
+
+    // ---- the window's bus handling of busy work ----
+    void notificationReceived(const QString& name, const kx::Variant& value, const kx::Variant&) override
+    {
+        if (name == workplace::kItemIsBusy) {
+            busyNotices << value.toString();
+            busy->userTaskAdd();
+        }
+    }
+
+    std::shared_ptr<kestrixDocument> doc;
+    std::shared_ptr<windowLog> log = std::make_shared<windowLog>();
+    TWStackView* progressList = nullptr;
+    kx::ui::ProgressWheel* wheelControl = nullptr;
+    taskProgress* busy = nullptr;
+    halvaneLight* inventory = nullptr;
+    std::shared_ptr<kx4CheckingThread> checking;
+    std::unique_ptr<documentRuns> runs = std::make_unique<documentRuns>(*this);
+
+    QList<int> pagesShown;
+    QStringList checkpoints;
+    QList<Queued> queued;
+    QStringList busyNotices;
+    bool forwardJobs = false;
+
+private:
+    std::shared_ptr<kx::ui::Window> m_window;
+};
+
+// What the progress rows reach of the window they stand in.
+class RowWindowDouble : public progressRowWindow {
+public:
+    explicit RowWindowDouble(RunHostDouble& host) : m_host(host) {}
+    windowLog* log() override { return m_host.log.get(); }
+    bool isBusy() const override { return m_host.isBusy(); }
+    std::shared_ptr<kestrixDocument> document() const override { return m_host.doc; }
+    std::int64_t sharingDelegate() const override { return 0; }
+
+private:
+    RunHostDouble& m_host;
+};
+
+} // namespace kxtest

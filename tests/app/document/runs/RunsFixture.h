@@ -1,0 +1,200 @@
+// What the run tests share: the item view fixture (GUI, AppKit layer, kit,
+// manual clock, bus), a run host double over its window, the signing services
+// of the document, the sample application in the sandbox with a document for
+// it, and readers of the progress list as lines of text.
+#pragma once
+
+#include "tests/app/controls/views/StackViewFixture.h"
+#include "tests/app/document/runs/RunHostDouble.h"
+#include "tests/support/Fixtures.h"
+
+#include "app/core/services/icons.h"
+#include "app/document/preflight/checkingRow.h"
+#include "app/progress/jobs/kxdProgressArchive.h"
+#include "app/progress/rows/progressHeader.h"
+#include "app/progress/rows/progressMessage.h"
+#include "app/progress/rows/progressRow.h"
+#include "app/submission/accounts/ASAccount.h"
+
+#include "shared/bundle/TWSourceApplication.h"
+#include "shared/signing/DocumentSigningAdapter.h"
+#include "shared/signing/codesigningTeam.h"
+
+#include "platform/foundation/Number.h"
+#include "platform/foundation/String.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/appkit/NSImage.h"
+#include "platform/ui/controls/Label.h"
+#include "shared/kit/gui/InteractionDialogs.h"
+
+#include <QDir>
+#include <QStringList>
+
+namespace kxtest {
+
+class RunsTest : public StackViewTest {
+protected:
+    void SetUp() override
+    {
+        StackViewTest::SetUp();
+        Security::installDocumentSigningServices();
+        Tarnkit::installInteractionDialogs();
+        ASAccount::resetForTesting();
+        host = std::make_unique<RunHostDouble>(window);
+        rowWindow = std::make_shared<RowWindowDouble>(*host);
+        progressRowWindows::setHost(window.get(), rowWindow);
+        twNotificationCenter::listen(host->listenerReference(), {workplace::kItemIsBusy});
+        m_app = m_sandbox.path("In/Sample.app");
+        makeSampleApp(m_app);
+        window->Show();
+        settle();
+    }
+    void TearDown() override
+    {
+        if (host && host->checking)
+            host->checking->wait();
+        progressRowWindows::setHost(window.get(), nullptr);
+        ASAccount::resetForTesting();
+        workplace::resetForTesting();
+        host.reset();
+        Tarnkit::removeInteractionDialogs();
+        StackViewTest::TearDown();
+        icons::forgetKeptPicturesForTesting();
+    }
+
+    // A document for the sample application (or another source), on the
+    // web channel with the hardened runtime on and the zip format only.
+    std::shared_ptr<kestrixDocument> makeDocument(const QString& source = {})
+    {
+        auto doc = kestrixDocument::create();
+        QString error;
+        doc->sourceApp = TWSourceApplication::createWithFile(kx::FileItem(source.isEmpty() ? m_app : source), error);
+        EXPECT_TRUE(doc->sourceApp) << error.toStdString();
+        doc->setChannel(1);
+        doc->codesigning()->setHardenRuntime(1 | 2 | 8);
+        setFormats(*doc, 1);
+        host->doc = doc;
+        return doc;
+    }
+    // The archive formats of the document's current channel.
+    static void setFormats(kestrixDocument& doc, qint64 formats)
+    {
+        if (doc.channel() == 1)
+            doc.packing()->setDeveloperIDFormats(formats);
+        else
+            doc.packing()->setInternalAppStoreFormats(formats);
+    }
+    static void setDestination(kestrixDocument& doc, qint64 options, const QString& path)
+    {
+        doc.destination->value(QStringLiteral("options"), kx::ns::Number::withInteger(options).get());
+        doc.destination->value(QStringLiteral("path"), kx::ns::String::make(path).get());
+    }
+    // A stored submission account the document names.
+    std::shared_ptr<ASAccount> addAccount(kestrixDocument& doc)
+    {
+        auto account = ASAccount::newBlank();
+        account->name = QStringLiteral("Release");
+        ASAccount::allAccounts.append(account);
+        doc.submission()->setAppleAccountID(account->ID);
+        return account;
+    }
+    // A team of the kit's organisation whose roles are filled by hand.
+    static std::shared_ptr<codesigningTeam> setTeam(kestrixDocument& doc)
+    {
+        auto team = codesigningTeam::create();
+        team->name = QStringLiteral("Sample Dev Ltd");
+        team->ID = QString::fromLatin1(kFixtureTeamID);
+        doc.codesigning()->setTeam(std::make_shared<Security::DocumentTeam>(team));
+        return team;
+    }
+    static std::shared_ptr<certificateProxy> proxy(qint64 status, const QString& summary)
+    {
+        auto made = certificateProxy::notInstalled(QStringLiteral("Role"));
+        made->setStatus(status);
+        made->subjectSummary = summary;
+        return made;
+    }
+    // Every role valid.
+    std::shared_ptr<codesigningTeam> setValidTeam(kestrixDocument& doc)
+    {
+        auto team = setTeam(doc);
+        team->developerIDApplication = proxy(0, "Developer ID Application: Sample Dev Ltd (A1B2C3D4E5)");
+        team->developerIDInstaller = proxy(0, "Developer ID Installer: Sample Dev Ltd (A1B2C3D4E5)");
+        team->appStoreInstaller = proxy(0, "3rd Party Mac Developer Installer: Sample Dev Ltd (A1B2C3D4E5)");
+        return team;
+    }
+    static void setDefault(const QString& key, bool value)
+    {
+        ASSERT_TRUE(kx::ns::UserDefaults::standard().setBool(value, key).has_value());
+    }
+
+    // The rows of the progress list, top to bottom: "header <caption>",
+    // "<icon> <headline>[ | <detail>]", "job <name>", "check <identifier>".
+    QStringList rows() const
+    {
+        QStringList lines;
+        for (TWStackViewItem* row : host->progressList->items)
+            lines << describe(row);
+        return lines;
+    }
+    // The stock picture an image shows (some are made anew on every call,
+    // so they are compared by what they draw).
+    static QString iconName(kx::ns::Object* icon)
+    {
+        const auto* image = dynamic_cast<const kx::ui::appkit::NSImage*>(icon);
+        if (!image)
+            return icon ? QStringLiteral("other") : QStringLiteral("none");
+        const QImage drawn = image->rendered();
+        const std::pair<const char*, kx::ns::Object* (*)()> stock[] = {
+            {"stop", icons::stop}, {"caution", icons::caution}, {"note", icons::note}, {"missing", icons::missing}};
+        for (const auto& [name, make] : stock) {
+            const auto* candidate = dynamic_cast<const kx::ui::appkit::NSImage*>(make());
+            if (candidate && candidate->rendered() == drawn)
+                return QString::fromLatin1(name);
+        }
+        return QStringLiteral("other");
+    }
+    static QString describe(TWStackViewItem* row)
+    {
+        if (auto* header = dynamic_cast<progressHeader*>(row))
+            return QStringLiteral("header ") + header->rightCaption()->text();
+        if (auto* message = dynamic_cast<progressMessage*>(row)) {
+            QString line = iconName(message->icon()) + u' ' + message->message()->text();
+            if (!message->explaination()->text().isEmpty())
+                line += QStringLiteral(" | ") + message->explaination()->text();
+            return line;
+        }
+        if (auto* job = dynamic_cast<progressRow*>(row))
+            return QStringLiteral("job ") + (job->item() ? job->item()->identifier : QStringLiteral("?"));
+        if (auto* check = dynamic_cast<checkingRow*>(row))
+            return QStringLiteral("check ") + check->identifier;
+        return QStringLiteral("row");
+    }
+    // The record of the job row at `index`.
+    std::shared_ptr<kxdProgressItem> jobAt(std::int64_t index) const
+    {
+        auto* row = dynamic_cast<progressRow*>(host->progressList->item(index));
+        return row ? row->item() : nullptr;
+    }
+    // The chain from `job` on, by name.
+    static QStringList chain(std::shared_ptr<kxdProgressItem> job)
+    {
+        QStringList names;
+        for (job = job ? job->nextJob : nullptr; job; job = job->nextJob)
+            names << job->identifier;
+        return names;
+    }
+    QStringList queuedNames() const
+    {
+        QStringList names;
+        for (const auto& queued : host->queued)
+            names << queued.job->identifier;
+        return names;
+    }
+
+    std::unique_ptr<RunHostDouble> host;
+    std::shared_ptr<RowWindowDouble> rowWindow;
+    QString m_app;
+};
+
+} // namespace kxtest
