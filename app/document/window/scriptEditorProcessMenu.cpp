@@ -144,12 +144,15 @@ bool scriptEditorV4RG2::tbWrapButton_MouseDown(int x, int y)
 
 void scriptEditorV4RG2::tbWrapButton_Change(kx::ui::Control& control)
 {
+    auto& popup = static_cast<TWPopupMenu&>(control);
+    const int chosen = popup.selectedRowIndex();
+    // The face is no choice (code putting the pull-down back on it).
+    if (chosen <= 0)
+        return;
     autoSave();
     if (sourceApplicationMissing())
         return;
-    auto& popup = static_cast<TWPopupMenu&>(control);
-    const int chosen = popup.selectedRowIndex();
-    dispatchProcessTag(chosen > 0 ? popup.RowTagAt(chosen).toString() : QString());
+    dispatchProcessTag(popup.RowTagAt(chosen).toString());
 }
 
 bool scriptEditorV4RG2::sourceApplicationMissing()
@@ -194,6 +197,8 @@ void scriptEditorV4RG2::chooseApplication()
 {
     kx::ui::OpenPanel panel;
     panel.allowedFileTypes = {QStringLiteral("macOS Application")};
+    // Applications are bundles: folders here, chosen as one item.
+    panel.canChooseDirectories = true;
     panel.prompt = QStringLiteral("Select the macOS application to process");
     auto interaction = kx::ui::Interaction::current();
     if (!interaction)

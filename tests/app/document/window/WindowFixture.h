@@ -25,6 +25,7 @@
 #include "app/progress/jobs/kxdProgressItem.h"
 
 #include "shared/bundle/TWSourceApplication.h"
+#include "shared/kit/gui/InteractionDialogs.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdCodeSigning.h"
 
@@ -44,6 +45,16 @@ public:
     void performChecking() override { runs << QStringLiteral("check"); }
     void performWrap(bool wrapOnly) override { runs << (wrapOnly ? QStringLiteral("wrapOnly") : QStringLiteral("wrap")); }
     void showLog() override { runs << QStringLiteral("log"); }
+    // With recordDrops, dropped files are only named.
+    bool recordDrops = false;
+    QStringList dropped;
+    void handleDroppedFiles(const std::vector<kx::FileItem>& files) override
+    {
+        if (!recordDrops)
+            return scriptEditorV4RG2::handleDroppedFiles(files);
+        for (const kx::FileItem& file : files)
+            dropped << file.name();
+    }
     void addPackingItemsToProgressWithProgressItem(std::shared_ptr<kxdProgressItem> item, bool startNow,
                                                    std::shared_ptr<TWSourceApplication> tokens, int position) override
     {
@@ -58,6 +69,7 @@ protected:
     void SetUp() override
     {
         ItemViewTest::SetUp();
+        Tarnkit::installInteractionDialogs();
         m_bigSur = Tarnkit::operatingSystemisAtLeastBigSur;
         if (window && window->isOpen())
             window->Close();
@@ -71,6 +83,7 @@ protected:
         editor.reset();
         EXPECT_TRUE(gone.expired()) << "the window outlives its close";
         Tarnkit::operatingSystemisAtLeastBigSur = m_bigSur;
+        Tarnkit::removeInteractionDialogs();
         ItemViewTest::TearDown();
         icons::forgetKeptPicturesForTesting();
     }
@@ -111,7 +124,10 @@ protected:
             QApplication::processEvents();
     }
     // The native item text of a pull-down row.
-    static QString caption(TWPopupMenu& popup, int row) { return popup.itemAtIndex(row)->Text(); }
+    static QString caption(TWPopupMenu& popup, int row)
+    {
+        return popup.itemAtIndex(row)->Text().replace(QStringLiteral("&&"), QStringLiteral("&"));
+    }
 
     std::shared_ptr<RecordingWindow> editor;
     std::shared_ptr<kestrixDocument> doc;
