@@ -8,6 +8,10 @@
 #include "platform/foundation/NativeObject.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/system/StandardFolders.h"
+#include "platform/ui/appkit/NSImage.h"
+#include "platform/ui/art/ImageCatalogue.h"
+
+#include <QHash>
 
 namespace pageListIcons {
 
@@ -29,13 +33,25 @@ kx::ns::Object* workspaceIconForFileType(const QString& type)
     return kx::ns::objectFromValue(kx::ns::sendMessage(AppKit::NSWorkspace_sharedWorkspace(), "iconForFileType:", {type}));
 }
 
+// A resource of the system's CoreTypes bundle, by its icns file (the emulated
+// system's bundle, else the one staged with the program).
+kx::ns::Object* coreTypesResource(const QString& resource)
+{
+    const QString path = kx::ui::ImageCatalogue::coreTypesResourcePath(resource);
+    if (kx::ns::Object* image = path.isEmpty() ? nullptr : AppKit::NSImage_withPath(path))
+        return image;
+    // Without an icon file reader the bundle's drawing stands in; kept for the run.
+    static QHash<QString, kx::ns::Ref<kx::ui::appkit::NSImage>> drawn;
+    if (!drawn.contains(resource))
+        drawn.insert(resource, kx::ui::appkit::NSImage::fromCatalogue(kx::ui::ImageCatalogue::coreTypes(resource)));
+    return drawn.value(resource).get();
+}
+
 // A resource of the system's CoreTypes bundle (its icns file), as a template
 // image: a copy, so the shared named image keeps its own flag.
 kx::ns::Object* coreTypesTemplate(const QString& resource)
 {
-    kx::ns::Object* image = AppKit::NSImage_withPath(kx::system::folders::systemPath(
-        QStringLiteral("/System/Library/CoreServices/CoreTypes.bundle/Contents/Resources/") + resource +
-        QStringLiteral(".icns")));
+    kx::ns::Object* image = coreTypesResource(resource);
     if (image)
         kx::ns::sendMessage(image, "setTemplate:", {true});
     return image;
@@ -50,9 +66,7 @@ std::vector<rowIcon> forStyle(bool fullColour, bool bigSur)
             {0, QStringLiteral("NSImageNameInfo"), named(QStringLiteral("NSImageNameInfo"))},
             {1, QStringLiteral("Profiles.prefPane"),
              workspaceIconForFile(QStringLiteral("/System/Library/PreferencePanes/Profiles.prefPane"))},
-            {2, QStringLiteral("ToolbarAdvanced.icns"),
-             AppKit::NSImage_withPath(kx::system::folders::systemPath(
-                 QStringLiteral("/System/Library/CoreServices/CoreTypes.bundle/Contents/Resources/ToolbarAdvanced.icns")))},
+            {2, QStringLiteral("ToolbarAdvanced.icns"), coreTypesResource(QStringLiteral("ToolbarAdvanced"))},
             {3, QStringLiteral("NSImageNameFolder"), named(QStringLiteral("NSImageNameFolder"))},
             {4, QStringLiteral("pkg"), workspaceIconForFileType(QStringLiteral("pkg"))},
             {5, QStringLiteral("fullColorScripting"), named(QStringLiteral("fullColorScripting"))},

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QHash>
 #include <QImageReader>
 #include <QPainter>
@@ -201,6 +202,18 @@ NSImage* NSImage::named(const QString& name)
     const QString file = resourceFile(name);
     if (!file.isEmpty())
         found = fromFile(file);
+    if (found) {
+        // "<name>@2x.<extension>" beside it is the same picture at twice the
+        // pixels; a name ending in "Template" is a template image.
+        const QFileInfo info(file);
+        QImage doubled(info.dir().filePath(info.completeBaseName() + QStringLiteral("@2x.") + info.suffix()));
+        if (!doubled.isNull()) {
+            doubled.setDevicePixelRatio(2.0);
+            found->addRepresentation(NSImageRep::make(doubled));
+        }
+        if (name.endsWith(QLatin1String("Template")))
+            found->setTemplate(true);
+    }
     if (!found)
         found = NSImage::fromCatalogue(ImageCatalogue::named(name));
     if (!found)

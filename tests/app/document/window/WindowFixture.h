@@ -21,7 +21,9 @@
 #include "app/controls/views/LayerOpacityTrack.h"
 #include "app/controls/views/TWStackView.h"
 #include "app/controls/wrappers/TWPopupMenu.h"
+#include "app/core/appkit/AppKitImages.h"
 #include "app/core/services/icons.h"
+#include "platform/ui/appkit/NSImage.h"
 #include "app/progress/jobs/kxdProgressItem.h"
 
 #include "shared/bundle/TWSourceApplication.h"
@@ -70,6 +72,9 @@ protected:
     {
         ItemViewTest::SetUp();
         Tarnkit::installInteractionDialogs();
+        // The window's own images, as the program's Resources folder holds them.
+        AppKit::installImageHelpers();
+        kx::ui::appkit::setResourceFolderProvider([] { return QStringLiteral(KX_WINDOW_IMAGES); });
         m_bigSur = Tarnkit::operatingSystemisAtLeastBigSur;
         if (window && window->isOpen())
             window->Close();

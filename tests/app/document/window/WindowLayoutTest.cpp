@@ -9,6 +9,7 @@
 #include "app/controls/chrome/TWPartialToolbar.h"
 #include "app/controls/lists/TWSourceList.h"
 #include "app/controls/wrappers/TWSidebar.h"
+#include "app/controls/lists/TWSourceListAttributes.h"
 #include "app/core/kit/AnimationPreferences.h"
 
 #include "platform/foundation/UserDefaults.h"
@@ -167,5 +168,53 @@ TEST_P(GeneralScreenshotTest, OnGeneralInTheIconStyle)
 }
 
 INSTANTIATE_TEST_SUITE_P(IconStyles, GeneralScreenshotTest, testing::Bool());
+
+} // namespace
+
+namespace {
+
+struct IconCase {
+    bool fullColour;
+    const char* system;
+};
+
+class PageIconsTest : public kxtest::DocumentWindowTest, public testing::WithParamInterface<IconCase> {};
+
+TEST_P(PageIconsTest, RowsAndThePullDownFaceFollowTheStyleAndTheSystem)
+{
+    const IconCase c = GetParam();
+    runningSystem(c.system);
+    const bool bigSur = Tarnkit::operatingSystemisAtLeastBigSur;
+    kx::ns::UserDefaults::standard().setBool(c.fullColour, QStringLiteral("Tarnkit.fullColorIconsUse"));
+    auto& w = open();
+    TWSourceList& list = w.pageSelector();
+    for (int row = 0; row < 8; ++row) {
+        SCOPED_TRACE(row);
+        auto* image = dynamic_cast<kx::ui::appkit::NSImage*>(list.NSImage(row));
+        ASSERT_NE(image, nullptr) << "every row has its icon";
+        if (!c.fullColour && row != 0) {
+            EXPECT_TRUE(image->isTemplate()) << "monochrome icons are templates";
+        }
+        if (c.fullColour && (row == 5 || row == 6)) {
+            EXPECT_FALSE(image->isTemplate());
+        }
+        const bool tinted = list.rowAttributes(row)->iconColor == TWSourceListAttributes::listColor;
+        EXPECT_EQ(tinted, !c.fullColour && bigSur);
+    }
+    // The tags and the Results row's wheel.
+    const std::vector<qint64> tags{0, 9, 1, 3, 4, 7, 5, 8};
+    for (int row = 0; row < 8; ++row)
+        EXPECT_EQ(list.rowTag(row).toInt64(), tags[std::size_t(row)]);
+    EXPECT_EQ(list.rowAttributes(6)->control(), &w.rowProgress());
+    EXPECT_FALSE(w.tbWrapButton().rowImage(0).isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(StylesAndSystems, PageIconsTest,
+                         testing::Values(IconCase{false, "14.5"}, IconCase{true, "14.5"}, IconCase{false, "10.15"},
+                                         IconCase{true, "10.15"}),
+                         [](const testing::TestParamInfo<IconCase>& info) {
+                             return std::string(info.param.fullColour ? "colour_" : "mono_") +
+                                    (QLatin1String(info.param.system) == QLatin1String("14.5") ? "macOS14" : "macOS10_15");
+                         });
 
 } // namespace
