@@ -120,6 +120,35 @@ void wireWindows()
 
 } // namespace
 
+namespace {
+
+// The document windows' runs record their phases in the application's run
+// record while there is one; without it their trackers record nothing.
+class runTrackerOfApp : public documentRunTracker {
+public:
+    explicit runTrackerOfApp(std::unique_ptr<shell::AppMethodTracker> tracker) : m_tracker(std::move(tracker)) {}
+    void setCheckpoint(const QString& checkpoint) override { m_tracker->setCheckpoint(checkpoint); }
+
+private:
+    std::unique_ptr<shell::AppMethodTracker> m_tracker;
+};
+
+void wireRunRecord()
+{
+    scriptEditorV4RG2::setRunRecord([](const QString& method, const QString& checkpoint)
+                                        -> std::unique_ptr<documentRunTracker> {
+        App* app = App::instance();
+        if (!app || !app->diagnostics)
+            return nullptr;
+        std::unique_ptr<shell::AppMethodTracker> tracker = app->diagnostics->startWithMethodName(method, checkpoint);
+        if (!tracker)
+            return nullptr;
+        return std::make_unique<runTrackerOfApp>(std::move(tracker));
+    });
+}
+
+} // namespace
+
 void wire(App& app)
 {
     wireFoundations();
@@ -127,6 +156,7 @@ void wire(App& app)
     app.setURLScheme(std::make_unique<AppURLScheme>(std::make_shared<ShellURLSchemeServices>()));
     wireShellServices();
     wireWindows();
+    wireRunRecord();
 }
 
 } // namespace ProgramWiring

@@ -16,6 +16,14 @@
 
 namespace shell {
 
+// One method's entry in the run record; destroying it removes the entry, so
+// a method that leaves by any path releases it.
+class AppMethodTracker {
+public:
+    virtual ~AppMethodTracker() = default;
+    virtual void setCheckpoint(const QString& checkpoint) = 0;
+};
+
 // The run record and crash detector: made at start-up, ended by the quit
 // sequence (ending it removes the record of an unfinished run).
 class AppDiagnostics {
@@ -23,6 +31,14 @@ public:
     virtual ~AppDiagnostics() = default;
     // The last recorded method and checkpoint, joined by a dot.
     virtual QString checkPointWithMethodName() const = 0;
+    // Records the method at its first checkpoint; null when this record keeps
+    // no methods.
+    virtual std::unique_ptr<AppMethodTracker> startWithMethodName(const QString& method, const QString& checkpoint)
+    {
+        Q_UNUSED(method)
+        Q_UNUSED(checkpoint)
+        return nullptr;
+    }
 };
 
 // A window with a log that the quit sequence keeps in its document's log file.
