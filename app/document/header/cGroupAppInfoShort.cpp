@@ -29,12 +29,13 @@ void cGroupAppInfoShort::Event_Open()
     detail->setTextAlign(1);
     detail->setMultiline(true);
     mdetail = addControl(std::move(detail));
-    displayAppInfo(nullptr);
+    displayAppInfo(mapplication);
     controlsHolder::Event_Open();
 }
 
 void cGroupAppInfoShort::displayAppInfo(const std::shared_ptr<TWSourceApplication>& application)
 {
+    mapplication = application;
     if (!mname)
         return;
     if (!application) {

@@ -29,6 +29,8 @@ public:
 
 private:
     bool mdropHighlightRing = false;
+    // Shown once the summary has opened.
+    std::shared_ptr<TWSourceApplication> mapplication;
     kx::ui::Label* mname = nullptr;
     kx::ui::Label* mdetail = nullptr;
 };

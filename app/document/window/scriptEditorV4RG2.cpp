@@ -189,6 +189,9 @@ void scriptEditorV4RG2::setDocument(std::shared_ptr<kestrixDocument> document)
         securityHardenRuntime().setValue(Tarnkit::hasBitSet(codesigning->hardenRuntime(), channel));
     }
     updateEntitlementsCheckbox();
+    const auto source = std::dynamic_pointer_cast<TWSourceApplication>(mdocument->sourceApp);
+    appInfo().displayAppInfo(source);
+    showSourceAppInFinder().setVisible(source != nullptr);
     setMode(documentEditor);
     if (nwo) {
         nwo->Close();

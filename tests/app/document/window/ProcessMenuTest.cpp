@@ -20,6 +20,9 @@
 #include "platform/security/Certificate.h"
 #include "platform/ui/controls/PagePanel.h"
 #include "platform/ui/controls/PushButton.h"
+#include "platform/ui/controls/Canvas.h"
+#include "platform/ui/controls/ProgressWheel.h"
+#include "app/document/preflight/halvaneLight.h"
 #include "platform/ui/kernel/InputState.h"
 
 #include <QDir>
@@ -308,6 +311,55 @@ TEST_F(ProcessMenuTest, ASignatureGoneAtTheChoicePacksNothingAndSaysWhy)
     EXPECT_EQ(progressTexts(), QStringList{QStringLiteral("message Unable to pack the source application / "
                                                           "The source application is no longer signed. Wrap it first, "
                                                           "then pack.")});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ProcessMenuTest, TheBusyDisplayFollowsTheTasksAndTheInventoryRead)
+{
+    auto& w = openWithSource();
+    QStringList posted;
+    struct Listener : twNotificationListener {
+        QStringList* seen;
+        void notificationReceived(const QString& name, const kx::Variant&, const kx::Variant&) override { *seen << name; }
+    };
+    auto listener = std::make_shared<Listener>();
+    listener->seen = &posted;
+    twNotificationCenter::listen(listener, {QString::fromLatin1(scriptEditorV4RG2::kInventoryCompleted)});
+
+    w.halvaneLight1_startedRead(w.halvaneLight1());
+    EXPECT_TRUE(w.progressIndicator().visible());
+    EXPECT_FALSE(w.rowProgress().visible()) << "a background task only";
+    press();
+    EXPECT_FALSE(w.tbWrapButton().rowEnabled(4)) << "the read keeps the menu to the log";
+    w.busyIndicator().userTaskAdd();
+    EXPECT_TRUE(w.rowProgress().visible());
+    w.busyIndicator().userTaskRemove();
+    w.halvaneLight1_completedRead(w.halvaneLight1());
+    EXPECT_FALSE(w.progressIndicator().visible());
+    EXPECT_FALSE(w.rowProgress().visible());
+    run(20);
+    EXPECT_EQ(posted, QStringList{QString::fromLatin1(scriptEditorV4RG2::kInventoryCompleted)});
+}
+
+TEST_F(ProcessMenuTest, ScreenshotOnResults)
+{
+    auto& w = openWithSource("developer-id-application");
+    w.progressAddHeader(kestrixDocument::channelDisplayName(1));
+    for (const char* name : {"Sample.app", "Sample.zip", "Sample.pkg", "Sample.dmg"}) {
+        auto record = std::make_shared<kxdProgressItem>();
+        record->identifier = QString::fromLatin1(name);
+        record->file = kx::FileItem(s_apps->filePath(QString::fromLatin1(name)));
+        record->setCurrentTask(-1);
+        w.insertProgressRow(w.progressRowCount(), record);
+    }
+    w.addProgressMessage(QStringLiteral("Packed for Website Deployment"));
+    w.pageSelector().setListIndex(6);
+    run(400);
+    EXPECT_EQ(w.PagePanel1().value(), 2);
+    EXPECT_TRUE(hasContent(screenshot(w.widget(), QStringLiteral("documentWindow-results"))));
 }
 
 } // namespace

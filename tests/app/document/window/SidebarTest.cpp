@@ -9,6 +9,8 @@
 #include "app/document/window/helpPages.h"
 
 #include "app/controls/small/windowLog.h"
+#include "app/core/kit/AnimationPreferences.h"
+#include "app/core/kit/ControlHelpers.h"
 #include "app/core/kit/WindowRegistry.h"
 #include "app/document/window/windowTimer.h"
 #include "app/progress/rows/progressMessage.h"
@@ -261,11 +263,22 @@ TEST_F(SidebarTest, APageBuiltWhileUpdatingIsNotBuiltTwiceAndThePanelsAnimate)
     EXPECT_EQ(w.PagePanel1().value(), 2);
     EXPECT_EQ(w.myProgressList().top(), w.PagePanel1().top() + w.partialToolbar().height() - 1);
 
+    EXPECT_DOUBLE_EQ(Tarnkit::alphaValue(w.PagePanel1()), 1.0) << "no fade for the progress list";
+
     w.pageSelector().setListIndex(7); // Notes: faded in from 15 ms on
     EXPECT_EQ(w.PagePanel1().value(), 3);
     EXPECT_EQ(w.documentNotesStatus(), 1);
+    EXPECT_DOUBLE_EQ(Tarnkit::alphaValue(w.PagePanel1()), 0.0);
     run(400);
+    EXPECT_DOUBLE_EQ(Tarnkit::alphaValue(w.PagePanel1()), 1.0);
     EXPECT_EQ(w.mcurrentPage(), 8);
+
+    // With animation off the page area stays opaque.
+    Tarnkit::animationDisabledForApplication(true);
+    w.pageSelector().setListIndex(3);
+    EXPECT_DOUBLE_EQ(Tarnkit::alphaValue(w.PagePanel1()), 1.0);
+    EXPECT_EQ(w.PagePanel1().value(), 1);
+    Tarnkit::animationDisabledForApplication(false);
 }
 
 TEST_F(SidebarTest, NotesAreReadOnceAndSavedWhenThePanelChanges)

@@ -11,6 +11,7 @@
 #include "app/controls/wrappers/TWSidebar.h"
 #include "app/controls/lists/TWSourceListAttributes.h"
 #include "app/core/kit/AnimationPreferences.h"
+#include "app/submission/start/splashScreen.h"
 
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/controls/PagePanel.h"
@@ -108,6 +109,21 @@ TEST_P(ToolbarAtOpenTest, HoldsThePullDownAndHelpAndIsConfiguredOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Systems, ToolbarAtOpenTest, testing::Values("14.5", "10.15"));
+
+TEST_F(WindowLayoutTest, TheStartViewCoversTheWindowUntilADocumentIsBound)
+{
+    auto& w = make();
+    w.splashScreenShow();
+    EXPECT_EQ(w.mode(), scriptEditorV4RG2::startView);
+    EXPECT_FALSE(w.sidebar().visible());
+    EXPECT_FALSE(w.PagePanel1().visible());
+    ASSERT_NE(w.nwo, nullptr);
+    EXPECT_EQ(w.nwo->frame(), QRect(0, 0, 800, 662));
+    w.setDocument(kestrixDocument::create());
+    EXPECT_EQ(w.mode(), scriptEditorV4RG2::documentEditor);
+    EXPECT_EQ(w.nwo, nullptr);
+    EXPECT_FALSE(w.updating());
+}
 
 TEST_F(WindowLayoutTest, WithoutANativeToolbarConfigurationChangesNothing)
 {
