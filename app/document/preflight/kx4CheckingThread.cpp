@@ -97,7 +97,7 @@ void kx4CheckingThread::Event_UserInterfaceUpdate(const kx::Dictionary& data)
         if (m_window.listener)
             twNotificationCenter::sendDirectly(m_window.listener, kItemIsBusy,
                                                QStringLiteral("Checking \"") + name + QStringLiteral("\""),
-                                               kx::Variant::fromObject(shared_from_this()));
+                                               kx::Variant::fromObject(weak_from_this().lock()));
         logLine(QStringLiteral("Started"));
     } else if (action == QStringLiteral("select")) {
         if (checkingRow* previous = currentRow())

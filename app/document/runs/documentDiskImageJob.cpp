@@ -29,7 +29,8 @@ bool templateIsValid(const QString& path)
     const kx::FileItem item(path);
     if (item.isNull() || !item.exists())
         return false;
-    return Tarnkit::UTTypeConformsTo(Tarnkit::UTI(item), {FileTypes1::DMGCanvasTemplate()->UTI});
+    const FileTypes1::FileType* templateType = FileTypes1::DMGCanvasTemplate();
+    return templateType && Tarnkit::UTTypeConformsTo(Tarnkit::UTI(item), {templateType->UTI});
 }
 
 } // namespace

@@ -7,7 +7,11 @@
 
 #include "shared/document/DocumentSettingsKeys.h"
 
+#include "shared/kit/ApplicationInfo.h"
+#include "tests/app/progress/jobs/JobDoubles.h"
+
 #include "platform/foundation/Array.h"
+#include "platform/system/AliasFile.h"
 #include "platform/foundation/Dictionary.h"
 
 #include <QFile>
@@ -59,6 +63,17 @@ protected:
             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         }
         doc.setFile(kx::FileItem(package));
+    }
+    // An alias whose original has been deleted.
+    void brokenAlias(const QString& path)
+    {
+        const QString original = path + " original";
+        QFile file(original);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        const auto made = kx::system::AliasFile::create(path, original);
+        ASSERT_TRUE(made.has_value()) << made.error().toStdString();
+        QFile::remove(original);
     }
     // The job's fields that the builders set, as one line.
     static QString fields(const std::shared_ptr<kxdProgressItem>& item)
@@ -188,6 +203,356 @@ INSTANTIATE_TEST_SUITE_P(
         ChainCase{.name = "SourceRowGoneRowsAtTheTop", .formats = 3, .index = -2,
                   .rows = {kZip, kPkg, "header Run"}}),
     [](const ::testing::TestParamInfo<ChainCase>& info) { return std::string(info.param.name); });
+
+const QString kWebInstaller = "Developer ID Installer: Sample Dev Ltd (A1B2C3D4E5)";
+const QString kStoreInstaller = "3rd Party Mac Developer Installer: Sample Dev Ltd (A1B2C3D4E5)";
+const QString kApplication = "Developer ID Application: Sample Dev Ltd (A1B2C3D4E5)";
+
+enum class Builder { zip, notarizationCopy, pkg, dmg };
+
+struct FieldCase {
+    const char* name;
+    Builder builder;
+    quint64 channel;
+    bool account = true;
+    bool hardened = true;
+    bool single = false;
+    QString architecture = {};
+    QString fields = {};
+};
+
+void PrintTo(const FieldCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PackingJobFields : public PackingChainTest, public ::testing::WithParamInterface<FieldCase> {};
+
+TEST_P(PackingJobFields, BuilderFillsTheRecordFromTheSourceAndTheSettings)
+{
+    const FieldCase& c = GetParam();
+    auto doc = makeDocument(c.single ? singleExecutable() : QString());
+    doc->setChannel(c.channel);
+    doc->codesigning()->setHardenRuntime(c.hardened ? 1 : 0);
+    submissionSettings(*doc);
+    setValidTeam(*doc);
+    if (c.single) {
+        auto item = kx::ns::Dictionary::make({{QStringLiteral("relativePath"), kx::ns::String::make("libextra.dylib")}});
+        auto items = kx::ns::Array::make({item});
+        doc->singleFileOptions()->setAdditionalItemsToCodesign(items.get());
+    }
+    const auto account = c.account ? addAccount(*doc) : nullptr;
+    auto source = wrapRow(c.channel);
+    bool startNow = false;
+    std::int64_t index = 1;
+    QStringList problems;
+    std::shared_ptr<kxdProgressItem> tail = source;
+    switch (c.builder) {
+    case Builder::zip:
+    case Builder::notarizationCopy:
+        host->runs->addPackingItemZipFile(source, startNow, doc->textReplacer, index, account, problems, tail,
+                                          c.builder == Builder::zip, c.architecture);
+        break;
+    case Builder::pkg:
+        host->runs->addPackingItemPKGFile(source, startNow, doc->textReplacer, index, account, tail, c.architecture);
+        break;
+    case Builder::dmg: {
+        RecordingTracker tracker(host->checkpoints, "dmg");
+        EXPECT_FALSE(host->runs->addPackingItemDMGFile(source, startNow, doc->textReplacer, index, account, problems,
+                                                       tail, tracker));
+        break;
+    }
+    }
+    ASSERT_EQ(index, 2);
+    ASSERT_EQ(tail, source->nextJob);
+    EXPECT_EQ(fields(tail), c.fields);
+    EXPECT_EQ(tail->sourceFile, source);
+    EXPECT_EQ(tail->bundleIdentifier, "com.example.sample");
+    EXPECT_EQ(tail->bundleVersion, "1.2.3 (45)");
+    EXPECT_EQ(tail->channel, c.channel);
+    const auto archive = std::dynamic_pointer_cast<kxdProgressArchive>(tail);
+    EXPECT_EQ(archive->forcedArchitecture, c.architecture);
+    EXPECT_EQ(archive->destinationOptions, doc->packing()->destinationOptions());
+    EXPECT_EQ(archive->additionalItemsFromCodesign,
+              c.single && c.builder != Builder::pkg ? QStringList{"libextra.dylib"} : QStringList{});
+    if (c.builder == Builder::dmg) {
+        const auto image = std::dynamic_pointer_cast<kxdProgressDropDMG>(tail);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->configuration, "Release");
+    }
+    EXPECT_TRUE(host->queued.isEmpty());
+    EXPECT_TRUE(problems.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, PackingJobFields,
+    ::testing::Values(
+        FieldCase{"ZipWeb", Builder::zip, 1, true, true, false, "",
+                  "Sample 1.2.3.zip, job 2, arch , account, suitable, status 1, full log, auto, extras --wait, signed , "
+                  "staple, completion 5 /Users/Shared/after.sh"},
+        FieldCase{"ZipNotarizationCopyWithoutCompletion", Builder::notarizationCopy, 1, true, true, false, "",
+                  "Sample 1.2.3-ForNotarizationOnly.zip, job 2, arch , account, suitable, status 1, full log, auto, "
+                  "extras --wait, signed , staple, completion 0 "},
+        FieldCase{"ZipWebHardenedOff", Builder::zip, 1, true, false, false, "",
+                  "Sample 1.2.3.zip, job 2, arch , account, not suitable, status 0, full log, auto, extras --wait, "
+                  "signed , staple, completion 5 /Users/Shared/after.sh"},
+        FieldCase{"ZipWithoutAccountNoSubmissionFields", Builder::zip, 1, false, true, false, "",
+                  "Sample 1.2.3.zip, job 2, arch , no account, not suitable, status 0, short log, manual, extras , "
+                  "signed , staple, completion 5 /Users/Shared/after.sh"},
+        FieldCase{"ZipInternalKeepsTheAccountOnly", Builder::zip, 8, true, true, false, "",
+                  "Sample 1.2.3.zip, job 2, arch , account, not suitable, status 0, short log, manual, extras , "
+                  "signed , staple, completion 5 /Users/Shared/after.sh"},
+        FieldCase{"ZipOfASingleExecutableIsNotStapled", Builder::zip, 1, true, true, true, "",
+                  "sample-tool.zip, job 2, arch , account, suitable, status 1, full log, auto, extras --wait, signed , "
+                  "no staple, completion 5 /Users/Shared/after.sh"},
+        FieldCase{"ZipForOneArchitecture", Builder::zip, 1, true, true, false, "arm64",
+                  "Sample 1.2.3arm64.zip, job 2, arch arm64, account, suitable, status 1, full log, auto, extras --wait, "
+                  "signed , staple, completion 5 /Users/Shared/after.sh"},
+        FieldCase{"InstallerWeb", Builder::pkg, 1, true, true, false, "",
+                  "Sample 1.2.3.pkg, job 5, arch , account, suitable, status 1, full log, auto, extras --wait, signed "
+                      + kWebInstaller + ", staple, completion 5 /Users/Shared/after.sh"},
+        FieldCase{"InstallerAppStoreWhateverTheHardening", Builder::pkg, 2, true, false, false, "",
+                  "Sample 1.2.3.pkg, job 5, arch , account, suitable, status 1, full log, auto, extras , signed "
+                      + kStoreInstaller + ", staple, completion 5 /Users/Shared/after.sh"},
+        FieldCase{"InstallerInternalDropsTheAccount", Builder::pkg, 8, true, true, false, "",
+                  "Sample 1.2.3.pkg, job 5, arch , no account, not suitable, status 0, full log, manual, extras , signed "
+                      + kStoreInstaller + ", staple, completion 5 /Users/Shared/after.sh"},
+        FieldCase{"InstallerForOneArchitecture", Builder::pkg, 1, false, true, false, "x86_64",
+                  "Sample 1.2.3x86_64.pkg, job 5, arch x86_64, no account, suitable, status 1, full log, auto, extras "
+                  "--wait, signed " + kWebInstaller + ", staple, completion 5 /Users/Shared/after.sh"},
+        FieldCase{"DiskImageWebWithoutAccountStillSuitable", Builder::dmg, 1, false, true, false, "",
+                  "Sample 1.2.3.dmg, job 6, arch , no account, suitable, status 1, full log, auto, extras --wait, signed "
+                      + kApplication + ", staple, completion 5 /Users/Shared/after.sh"},
+        FieldCase{"DiskImageInternal", Builder::dmg, 8, true, true, false, "",
+                  "Sample 1.2.3.dmg, job 6, arch , account, not suitable, status 0, full log, manual, extras --wait, "
+                  "signed " + kApplication + ", staple, completion 5 /Users/Shared/after.sh"},
+        FieldCase{"DiskImageOfASingleExecutable", Builder::dmg, 1, true, true, true, "",
+                  "sample-tool.dmg, job 6, arch , account, suitable, status 1, full log, auto, extras --wait, signed "
+                      + kApplication + ", no staple, completion 5 /Users/Shared/after.sh"}),
+    [](const ::testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PackingChainTest, ChannelOfTheJobForTheRunThenTheDocumentsAgainOnlyAfterAWholeRun)
+{
+    auto doc = makeDocument();
+    setValidTeam(*doc);
+    addAccount(*doc);
+    doc->setChannel(8);
+    setFormats(*doc, 1);
+    doc->setChannel(1);
+    setFormats(*doc, 0);
+
+    // A whole run reads the job's channel's settings and ends on the document's.
+    pack(wrapRow(8), false, -1);
+    EXPECT_EQ(rows(), (QStringList{"header Run", "job Sample.app", kZip}));
+    EXPECT_EQ(doc->channel(), 1u);
+
+    // No format for the job's channel: the document stays on it.
+    host->progressList->deleteAllItems();
+    doc->setChannel(8);
+    pack(wrapRow(1), false, -1);
+    EXPECT_EQ(rows(), (QStringList{"header Run", "job Sample.app", kNoFormat}));
+    EXPECT_EQ(doc->channel(), 1u);
+
+    // A disk image that cannot be made: the zip stays chained, the document
+    // stays on the job's channel, no problem row.
+    host->progressList->deleteAllItems();
+    doc->setChannel(8);
+    setFormats(*doc, 1 | 4);
+    doc->packing()->setDMGGenerator(kxdPacking::DropDMG);
+    doc->packing()->setDropDMGConfiguration("  ");
+    doc->packing()->setAdditionalFilesIncludeForFormat(1);
+    givePackage(*doc);
+    brokenAlias(m_sandbox.path("Docs/Sample.kx4/packingAdditionalItems/gone"));
+    doc->setChannel(1);
+    auto source = wrapRow(8);
+    pack(source, false, -1);
+    EXPECT_EQ(rows(), (QStringList{"header Run", "job Sample.app", kZip,
+                                   "stop DropDMG Configuration invalid | Please select a DropDMG Configuration on the "
+                                   "Packing pane. If there are none listed, click on the \"Update\" button to get a list."}));
+    EXPECT_EQ(chain(source), QStringList{"Sample 1.2.3.zip"});
+    EXPECT_EQ(doc->channel(), 8u);
+    EXPECT_EQ(host->checkpoints.last(), "released scriptEditorV4RG2.addPackingItemsToProgressWithProgressItem");
+
+    // An exception ends the run where it happens; the tracker goes all the same.
+    host->progressList->deleteAllItems();
+    host->checkpoints.clear();
+    doc->setChannel(1);
+    doc->setChannel(8);
+    doc->packing()->setPackageName("$(appName)");
+    doc->setChannel(1);
+    EXPECT_ANY_THROW(host->runs->addPackingItemsToProgressWithProgressItem(wrapRow(8), false, nullptr, -1));
+    EXPECT_EQ(doc->channel(), 8u);
+    EXPECT_EQ(host->checkpoints.last(), "released scriptEditorV4RG2.addPackingItemsToProgressWithProgressItem");
+}
+
+TEST_F(PackingChainTest, ProblemsCollectingAdditionalFilesShowLastInOneCautionRow)
+{
+    auto doc = makeDocument();
+    setValidTeam(*doc);
+    addAccount(*doc);
+    submissionSettings(*doc);
+    setFormats(*doc, 1 | 4);
+    doc->packing()->setAdditionalFilesIncludeForFormat(1 | 4);
+    givePackage(*doc, {"Read Me.txt"});
+    const QString folder = m_sandbox.path("Docs/Sample.kx4/packingAdditionalItems/");
+    brokenAlias(folder + "First alias");
+    brokenAlias(folder + "Second alias");
+
+    pack(wrapRow(1), true, -1);
+
+    const QStringList lines = rows();
+    ASSERT_EQ(lines.size(), 5) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.mid(0, 4), (QStringList{"header Run", "job Sample.app", kZip, kDmg}));
+    const QString problemRow = lines.last();
+    EXPECT_TRUE(problemRow.startsWith("caution There were some errors collecting the additional files for the archive | "
+                                      "\u26A0\uFE0F "))
+        << problemRow.toStdString();
+    // Each alias once per archive that collects, each on its own line.
+    const QStringList problems = problemRow.section(" | ", 1).split('\n');
+    EXPECT_EQ(problems.size(), 4) << problemRow.toStdString();
+    for (const QString& problem : problems)
+        EXPECT_TRUE(problem.startsWith("\u26A0\uFE0F \"" + folder)) << problem.toStdString();
+
+    // The archives still collected what was there, and the log counts them.
+    const auto zip = std::dynamic_pointer_cast<kxdProgressArchive>(jobAt(2));
+    ASSERT_TRUE(zip);
+    EXPECT_EQ(zip->additionalItems.size(), 1);
+    EXPECT_TRUE(logTexts(*host->log).contains("Collected 1 addtional items.")) << host->log->allData().toStdString();
+    EXPECT_EQ(logTexts(*host->log).filter("Begin collecting additional files").size(), 2);
+    EXPECT_EQ(queuedNames(), QStringList{"Sample 1.2.3.zip"});
+}
+
+TEST_F(PackingChainTest, CheckpointsOfAWholeRunInOrder)
+{
+    auto doc = makeDocument();
+    setValidTeam(*doc);
+    addAccount(*doc);
+    submissionSettings(*doc);
+    setFormats(*doc, 4);
+
+    pack(wrapRow(1), true, -1);
+
+    EXPECT_EQ(host->checkpoints,
+              (QStringList{"scriptEditorV4RG2.addPackingItemsToProgressWithProgressItem: finding index for inItem",
+                           "Making sure that we have a format selected", "Checking submission account",
+                           "Make a DMG File, check configuration", "Display a certificate warning if needed",
+                           "Validate the code signing certificate", "Prepare item to add the work queue",
+                           "Prepare DropDMG item", "Add main properties to packing item",
+                           "Create a UI element for this item", "Start the process",
+                           "released scriptEditorV4RG2.addPackingItemsToProgressWithProgressItem"}));
+    EXPECT_EQ(queuedNames(), QStringList{"Sample 1.2.3.dmg"});
+    EXPECT_TRUE(logTexts(*host->log).contains("Preparing to make packages for " + kestrixDocument::channelDisplayName(1)
+                                              + " with version " + Tarnkit::infoVersionString() + " on macOS "
+                                              + Tarnkit::infoOSVersion()));
+}
+
+struct ImageCase {
+    const char* name;
+    qint64 generator;
+    // "<sandbox>" stands for the sandbox's folder.
+    QString setting;
+    // Empty: the image job is made.
+    QString stop;
+};
+
+void PrintTo(const ImageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DiskImageConfiguration : public PackingChainTest, public ::testing::WithParamInterface<ImageCase> {};
+
+TEST_P(DiskImageConfiguration, AnUnusableBuilderSettingStopsTheRunAfterTheEarlierJobs)
+{
+    const ImageCase& c = GetParam();
+    auto doc = makeDocument();
+    setValidTeam(*doc);
+    addAccount(*doc);
+    setFormats(*doc, 1 | 4);
+    QDir().mkpath(m_sandbox.path("Layouts/Release.dmgcanvas"));
+    QFile text(m_sandbox.path("Layouts/Read Me.txt"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.close();
+    QString setting = c.setting;
+    setting.replace("<sandbox>", m_sandbox.path(""));
+    doc->packing()->setDMGGenerator(c.generator);
+    doc->packing()->setDMGCanvasOptions(1);
+    if (c.generator == kxdPacking::DropDMG)
+        doc->packing()->setDropDMGConfiguration(setting);
+    else
+        doc->packing()->setDMGCanvasTemplate(setting);
+    auto source = wrapRow(1);
+
+    pack(source, false, -1);
+
+    if (!c.stop.isEmpty()) {
+        QString stop = c.stop;
+        stop.replace("<sandbox>", m_sandbox.path(""));
+        EXPECT_EQ(rows(), (QStringList{"header Run", "job Sample.app", kZip, stop}));
+        EXPECT_EQ(chain(source), QStringList{"Sample 1.2.3.zip"});
+        EXPECT_EQ(host->checkpoints.mid(host->checkpoints.size() - 3),
+                  (QStringList{"Make a DMG File, check configuration", "Display a certificate warning if needed",
+                               "released scriptEditorV4RG2.addPackingItemsToProgressWithProgressItem"}));
+        return;
+    }
+    EXPECT_EQ(rows(), (QStringList{"header Run", "job Sample.app", kZip, kDmg}));
+    const auto image = source->nextJob->nextJob;
+    if (c.generator == kxdPacking::DropDMG) {
+        const auto job = std::dynamic_pointer_cast<kxdProgressDropDMG>(image);
+        ASSERT_TRUE(job);
+        EXPECT_EQ(job->configuration, setting);
+    } else {
+        const auto job = std::dynamic_pointer_cast<kxdProgressDMGCanvas>(image);
+        ASSERT_TRUE(job);
+        EXPECT_EQ(job->templatePath, setting);
+        EXPECT_EQ(job->options, 1);
+    }
+}
+
+const QString kCanvasInvalid = "stop DMG Canvas Template invalid | The path to a DMG Canvas Template is invalid. Please "
+                               "correct on the Packing Pane. Template Path: \"";
+const QString kDropInvalid = "stop DropDMG Configuration invalid | Please select a DropDMG Configuration on the Packing "
+                             "pane. If there are none listed, click on the \"Update\" button to get a list.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Builders, DiskImageConfiguration,
+    ::testing::Values(
+        ImageCase{"CanvasTemplate", kxdPacking::DMGCanvas, "<sandbox>Layouts/Release.dmgcanvas", ""},
+        // The settings keep no blank text: the path shows empty.
+        ImageCase{"CanvasBlank", kxdPacking::DMGCanvas, "   ", kCanvasInvalid + "\"."},
+        ImageCase{"CanvasRelative", kxdPacking::DMGCanvas, "Layouts/Release.dmgcanvas",
+                  kCanvasInvalid + "Layouts/Release.dmgcanvas\"."},
+        ImageCase{"CanvasMissing", kxdPacking::DMGCanvas, "/nowhere/Release.dmgcanvas",
+                  kCanvasInvalid + "/nowhere/Release.dmgcanvas\"."},
+        ImageCase{"CanvasPlainTextFile", kxdPacking::DMGCanvas, "<sandbox>Layouts/Read Me.txt",
+                  kCanvasInvalid + "<sandbox>Layouts/Read Me.txt\"."},
+        ImageCase{"DropDMGNamed", kxdPacking::DropDMG, "Release", ""},
+        ImageCase{"DropDMGBlank", kxdPacking::DropDMG, " \t", kDropInvalid}),
+    [](const ::testing::TestParamInfo<ImageCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PackingChainTest, DiskImageWithoutTeamWarnsDirectlyAboveItsJobAndGoesOnUnsigned)
+{
+    auto doc = makeDocument();
+    addAccount(*doc);
+    setFormats(*doc, 4);
+    doc->packing()->setDMGGenerator(kxdPacking::DropDMG);
+    doc->packing()->setDropDMGConfiguration("Release");
+    auto source = wrapRow(1);
+
+    pack(source, true, -1);
+
+    EXPECT_EQ(rows(), (QStringList{"header Run", "job Sample.app",
+                                   "stop DMG File will not be signed, and may be usuable. | There is no code signing "
+                                   "identity set, please select one from the left hand side.",
+                                   kDmg}));
+    const auto image = std::dynamic_pointer_cast<kxdProgressArchive>(source->nextJob);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->signingIdentifier, "");
+    EXPECT_EQ(queuedNames(), QStringList{"Sample 1.2.3.dmg"});
+    EXPECT_TRUE(host->checkpoints.contains("No team, no code signing"));
+    EXPECT_TRUE(host->checkpoints.contains("Display cert warning"));
+    EXPECT_FALSE(host->checkpoints.contains("Validate the code signing certificate"));
+}
 
 } // namespace
 } // namespace kxtest

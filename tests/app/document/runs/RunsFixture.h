@@ -8,6 +8,7 @@
 #include "tests/app/document/runs/RunHostDouble.h"
 #include "tests/support/Fixtures.h"
 
+#include "app/core/services/FileTypes1.h"
 #include "app/core/services/icons.h"
 #include "app/document/preflight/checkingRow.h"
 #include "app/progress/jobs/kxdProgressArchive.h"
@@ -23,6 +24,7 @@
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/system/PlatformHooks.h"
 #include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/controls/Label.h"
 #include "shared/kit/gui/InteractionDialogs.h"
@@ -37,6 +39,8 @@ protected:
     void SetUp() override
     {
         StackViewTest::SetUp();
+        kx::system::installPlatformHooks();
+        FileTypes1::start();
         Security::installDocumentSigningServices();
         Tarnkit::installInteractionDialogs();
         ASAccount::resetForTesting();

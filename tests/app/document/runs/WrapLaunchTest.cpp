@@ -236,3 +236,26 @@ TEST_F(RunsTest, HeaderCarriesTheDateAndTimeOnTheLeft)
 
 } // namespace
 } // namespace kxtest
+
+namespace kxtest {
+namespace {
+
+TEST_F(RunsTest, ResultsAfterAWrapWithItsPackingRowsRender)
+{
+    auto doc = makeDocument();
+    setValidTeam(*doc);
+    doc->codesigning()->setHardenRuntime(0);
+    setFormats(*doc, 1 | 2 | 4);
+    doc->packing()->setDMGGenerator(kxdPacking::DropDMG);
+    doc->packing()->setDropDMGConfiguration("Release");
+    host->runs->performWrap(false);
+    settle();
+    run(100);
+    const QImage picture = screenshot(window->widget(), "runs-results-wrap-and-pack");
+    EXPECT_TRUE(hasContent(picture));
+    EXPECT_EQ(rows().size(), 7);
+
+}
+
+} // namespace
+} // namespace kxtest

@@ -1,0 +1,98 @@
+// The pre-flight parts the check launch needs: the inventory reader's reads
+// one at a time with their events, the result row's configuration, and a
+// checking thread over rows of which one has gone.
+#include "tests/app/controls/views/StackViewFixture.h"
+
+#include "app/core/appkit/iconWell.h"
+#include "app/core/services/icons.h"
+#include "app/document/preflight/checkingRow.h"
+#include "app/document/preflight/halvaneLight.h"
+#include "app/document/preflight/kx4CheckingThread.h"
+
+#include "app/controls/small/taskProgress.h"
+#include "app/controls/small/windowLog.h"
+
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/ProgressWheel.h"
+#include "platform/ui/controls/PushButton.h"
+
+namespace kxtest {
+namespace {
+
+class PreflightPartsTest : public StackViewTest {
+protected:
+    void SetUp() override
+    {
+        StackViewTest::SetUp();
+        makeView(578, 400);
+        show();
+    }
+    void TearDown() override
+    {
+        StackViewTest::TearDown();
+        icons::forgetKeptPicturesForTesting();
+    }
+};
+
+TEST_F(PreflightPartsTest, ReadsOneAtATimeInOrderNeverInsideTheCall)
+{
+    auto* reader = window->addControl(std::make_unique<halvaneLight>());
+    QStringList events;
+    reader->startedRead.attach([&](halvaneLight&, const QString& tag) { events << "started " + tag; });
+    reader->completedRead.attach([&](halvaneLight&, const QString& tag) { events << "completed " + tag; });
+
+    reader->read(kx::FileItem(m_sandbox.path("")), "first");
+    reader->read(kx::FileItem(m_sandbox.path("")), "second");
+    EXPECT_EQ(events, QStringList{"started first"});
+    EXPECT_TRUE(reader->isReading());
+    run(10);
+    EXPECT_EQ(events, (QStringList{"started first", "completed first", "started second", "completed second"}));
+    EXPECT_FALSE(reader->isReading());
+}
+
+TEST_F(PreflightPartsTest, RowShowsWhatItIsConfiguredWith)
+{
+    auto* row = new checkingRow();
+    view->append(row, false);
+    settle();
+    row->configure("codesigning", "Notarization && Apple's malware checking", icons::stop(), "troubleshooting/x.html",
+                   "why");
+    EXPECT_EQ(row->identifier, "codesigning");
+    EXPECT_EQ(row->helpIdentiier, "troubleshooting/x.html");
+    EXPECT_EQ(row->name()->text(), "Notarization && Apple's malware checking");
+    EXPECT_EQ(row->detail()->text(), "why");
+    EXPECT_EQ(row->icon()->NSImage(), icons::stop());
+    EXPECT_FALSE(row->wheel()->visible());
+    EXPECT_FALSE(row->helpButton()->visible());
+}
+
+TEST_F(PreflightPartsTest, ThreadPassesOverARowThatHasGoneAndEndsTheUserTask)
+{
+    auto* busy = window->addControl(std::make_unique<taskProgress>());
+    busy->userTaskAdd();
+    auto log = std::make_shared<windowLog>();
+    auto* kept = new checkingRow();
+    auto* gone = new checkingRow();
+    view->append(kept, false);
+    view->append(gone, false);
+    kept->configure("Tools", "Tools", nullptr, {});
+    gone->configure("packin", "Packing", nullptr, {});
+    auto thread = std::make_shared<kx4CheckingThread>();
+    thread->scriptEditor({nullptr, window->guard(), busy, log, nullptr});
+    thread->UIElements.append(kept);
+    thread->UIElements.append(gone);
+    view->remove(gone, true);
+    settle();
+    EXPECT_EQ(thread->UIElements.at(1), nullptr);
+
+    ASSERT_TRUE(thread->start());
+    thread->wait();
+    run(10);
+    EXPECT_EQ(busy->userTasks, 0);
+    EXPECT_FALSE(kept->wheel()->visible());
+    EXPECT_EQ(thread->currentRow(), nullptr) << "the last row it reached has gone";
+    EXPECT_TRUE(log->allData().contains("finished"));
+}
+
+} // namespace
+} // namespace kxtest
