@@ -236,13 +236,14 @@ TEST_F(SidebarTest, HeadersAndMessagesAreCopiedToTheLog)
 TEST_F(SidebarTest, LosingKeyStatusDisablesTheSigningControls)
 {
     auto& w = open();
-    w.Event_Deactivate();
-    run(20);
-    EXPECT_FALSE(w.codesigningOptions().enabled() && kx::ui::Window::frontmost() != &w);
+    w.UIUpdateTimer_Action(w.UIUpdateTimer());
+    EXPECT_TRUE(w.codesigningOptions().enabled()) << "the key window";
     auto other = std::make_shared<kx::ui::Window>();
     other->Show();
     settle();
-    w.UIUpdateTimer_Action(w.UIUpdateTimer());
+    w.Event_Deactivate();
+    EXPECT_TRUE(w.codesigningOptions().enabled()) << "not before the timer fires";
+    run(20);
     EXPECT_FALSE(w.codesigningOptions().enabled());
     EXPECT_FALSE(w.securityAppSandbox().enabled());
     EXPECT_FALSE(w.securityHardenRuntime().enabled());
@@ -338,6 +339,29 @@ TEST_F(SidebarTest, UnreadableNotesAreReportedAndNeverOverwritten)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("these are no rich text notes"));
     EXPECT_TRUE(w.notesField().readOnly());
+}
+
+} // namespace
+
+namespace {
+
+class LibreOfficeNotesTest : public SidebarTest {};
+
+TEST_F(LibreOfficeNotesTest, AWordProcessorsNotesFileIsReadAsTheReaderReadsIt)
+{
+    const QString fixture = kxtest::sourceDir() + QStringLiteral("/tests/platform/ui/text/fixtures/styled.rtf");
+    QTextDocument expected;
+    QTextCursor cursor(&expected);
+    ASSERT_TRUE(kx::ui::text::RichTextFile::read(fixture, cursor));
+    ASSERT_FALSE(expected.toPlainText().trimmed().isEmpty());
+
+    auto document = packaged();
+    ASSERT_TRUE(QFile::copy(fixture, notesPath(document)));
+    auto& w = open(document);
+    w.pageSelector().setListIndex(7);
+    EXPECT_EQ(w.documentNotesStatus(), 1);
+    EXPECT_EQ(fieldText(), expected.toPlainText());
+    EXPECT_FALSE(w.notesField().readOnly());
 }
 
 } // namespace
