@@ -3,6 +3,7 @@
 #include "app/core/appkit/AppKitImages.h"
 #include "app/core/services/icons.h"
 
+#include "shared/bridge/Bundle.h"
 #include "shared/kit/AppKit.h"
 
 #include "platform/foundation/NativeObject.h"
@@ -47,11 +48,15 @@ kx::ns::Object* coreTypesResource(const QString& resource)
     return drawn.value(resource).get();
 }
 
-// A resource of the system's CoreTypes bundle (its icns file), as a template
-// image: a copy, so the shared named image keeps its own flag.
+// A resource of the system's CoreTypes bundle, as a template image: the
+// bundle's own image of that name (imageForResource:), else its drawing.
 kx::ns::Object* coreTypesTemplate(const QString& resource)
 {
-    kx::ns::Object* image = coreTypesResource(resource);
+    kx::ns::Object* image = nullptr;
+    if (const kx::ns::Ref<Foundation::Bundle> bundle = Foundation::Bundle::bundleWithPath(kx::ui::ImageCatalogue::coreTypesBundlePath()))
+        image = kx::ns::objectFromValue(kx::ns::sendMessage(bundle.get(), "imageForResource:", {resource}));
+    if (!image)
+        image = coreTypesResource(resource);
     if (image)
         kx::ns::sendMessage(image, "setTemplate:", {true});
     return image;

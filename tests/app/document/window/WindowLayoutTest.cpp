@@ -14,6 +14,9 @@
 #include "app/submission/start/splashScreen.h"
 
 #include "platform/foundation/UserDefaults.h"
+#include "shared/bridge/Bundle.h"
+#include <QFile>
+#include <QTemporaryDir>
 #include "platform/ui/controls/PagePanel.h"
 #include "platform/ui/controls/ProgressWheel.h"
 #include "platform/ui/controls/PushButton.h"
@@ -232,5 +235,41 @@ INSTANTIATE_TEST_SUITE_P(StylesAndSystems, PageIconsTest,
                              return std::string(info.param.fullColour ? "colour_" : "mono_") +
                                     (QLatin1String(info.param.system) == QLatin1String("14.5") ? "macOS14" : "macOS10_15");
                          });
+
+} // namespace
+
+namespace {
+
+TEST_F(WindowLayoutTest, ABundlesImageResourceIsFoundByName)
+{
+    QTemporaryDir folder;
+    const QString bundle = folder.filePath(QStringLiteral("Art.bundle"));
+    QDir().mkpath(bundle + QStringLiteral("/Contents/Resources"));
+    QFile plist(bundle + QStringLiteral("/Contents/Info.plist"));
+    ASSERT_TRUE(plist.open(QIODevice::WriteOnly));
+    plist.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict/></plist>\n");
+    plist.close();
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::black);
+    ASSERT_TRUE(picture.save(bundle + QStringLiteral("/Contents/Resources/ShapeTemplate.png")));
+    ASSERT_TRUE(picture.save(bundle + QStringLiteral("/Contents/Resources/Shape.png")));
+
+    const kx::ns::Ref<Foundation::Bundle> art = Foundation::Bundle::bundleWithPath(bundle);
+    ASSERT_TRUE(art);
+    const struct {
+        const char* name;
+        bool found, isTemplate;
+    } cases[] = {{"ShapeTemplate", true, true}, {"Shape", true, false}, {"Shape.png", true, false}, {"Missing", false, false},
+                 {"../Resources/Shape", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* image = dynamic_cast<kx::ui::appkit::NSImage*>(kx::ns::objectFromValue(
+            kx::ns::sendMessage(art.get(), "imageForResource:", {QString::fromLatin1(c.name)})));
+        EXPECT_EQ(image != nullptr, c.found);
+        if (image) {
+            EXPECT_EQ(image->isTemplate(), c.isTemplate);
+        }
+    }
+}
 
 } // namespace
