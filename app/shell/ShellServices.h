@@ -7,6 +7,8 @@
 // (app/core/kit/WindowRegistry.h).
 #pragma once
 
+#include "app/core/kit/QuitLogWindow.h"
+
 #include "platform/core/FileItem.h"
 
 #include <QString>
@@ -41,18 +43,9 @@ public:
     }
 };
 
-// A window with a log that the quit sequence keeps in its document's log file.
-class QuitLogWindow {
-public:
-    virtual ~QuitLogWindow() = default;
-    virtual bool lastLogNeedsSaving() const = 0;
-    virtual void setLastLogNeedsSaving(bool needs) = 0;
-    virtual bool hasDocument() const = 0;
-    // The document's log file of the last run; none when it cannot be had.
-    virtual kx::FileItem logFilePreviousSession() = 0;
-    // The whole log, its entries joined by line ends.
-    virtual QString logAllData() const = 0;
-};
+// A window with a log that the quit sequence keeps in its document's log
+// file: QuitLogWindow, declared below the windows (app/core/kit) so that the
+// document window can implement it.
 
 // A property-list editor: closed first at quit when it has unsaved changes,
 // so that it asks its own question.

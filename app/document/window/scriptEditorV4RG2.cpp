@@ -277,6 +277,19 @@ void scriptEditorV4RG2::autoSave()
         mlog->append(QStringLiteral("Autosave failed: ") + error);
 }
 
+kx::FileItem scriptEditorV4RG2::logFilePreviousSession()
+{
+    // A document that was never saved has no package to keep a log in.
+    if (!mdocument || mdocument->file().isNull())
+        return {};
+    return mdocument->logFilePreviousSession();
+}
+
+QString scriptEditorV4RG2::logAllData() const
+{
+    return mlog->allData();
+}
+
 void scriptEditorV4RG2::showLog()
 {
     const QString logTitle = QLatin1Char('"') + title() + QLatin1Char('"') + QStringLiteral(" - Wrapping Log");

@@ -21,6 +21,7 @@
 #include "app/controls/lists/TWSourceList.h"
 #include "app/core/appkit/NSSharingServiceDelegates.h"
 #include "app/core/appkit/NSWindowDelegates.h"
+#include "app/core/kit/QuitLogWindow.h"
 #include "app/core/kit/ShellDocumentWindow.h"
 #include "platform/ui/controls/ProgressWheel.h"
 #include "app/progress/rows/progressRowWindow.h"
@@ -75,6 +76,7 @@ class scriptEditorV4RG2 : public kx::ui::Window,
                           public documentRunHost,
                           public documentPageHost,
                           public progressRowWindow,
+                          public shell::QuitLogWindow,
                           public twNotificationListener,
                           public NSWindowDelegates::NSWindowDelegate,
                           public NSSharingServiceDelegates::NSSharingServiceDelegate {
@@ -287,6 +289,13 @@ public:
     void setRuns(std::unique_ptr<documentRuns> runs);
     virtual bool cancelWrap();
 
+    // ---- the quit sequence's log ----
+    bool lastLogNeedsSaving() const override { return mlastLogNeedsSaving; }
+    void setLastLogNeedsSaving(bool needs) override { mlastLogNeedsSaving = needs; }
+    bool hasDocument() const override { return mdocument != nullptr; }
+    kx::FileItem logFilePreviousSession() override;
+    QString logAllData() const override;
+
     // ---- progressRowWindow ----
     windowLog* log() override { return mlog.get(); }
     std::int64_t sharingDelegate() const override { return 0; }
@@ -294,7 +303,6 @@ public:
     // ---- state ----
     std::int64_t documentNotesStatus() const { return m_notes.status(); }
     bool notesReadOnly() const { return m_notes.lockedAfterFailedRead(); }
-    bool lastLogNeedsSaving = false;
     splashScreen* nwo = nullptr;
 
     // The control of table row `number` (1 to 34; 29 is the toolbar's slot).
@@ -332,6 +340,7 @@ private:
     std::shared_ptr<kestrixDocument> mdocument;
     std::shared_ptr<windowLog> mlog;
     bool mupdating = false;
+    bool mlastLogNeedsSaving = false;
     std::int64_t m_currentPage = 0;
     controlsHolder* mstaticPanel = nullptr;
     std::int64_t mlastSelectedContentsPane = 0;

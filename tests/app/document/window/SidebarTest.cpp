@@ -11,6 +11,7 @@
 #include "app/controls/small/windowLog.h"
 #include "app/core/kit/AnimationPreferences.h"
 #include "app/core/kit/ControlHelpers.h"
+#include "app/core/kit/QuitLogWindow.h"
 #include "app/core/kit/WindowRegistry.h"
 #include "app/document/window/windowTimer.h"
 #include "app/progress/rows/progressMessage.h"
@@ -362,6 +363,24 @@ TEST_F(LibreOfficeNotesTest, AWordProcessorsNotesFileIsReadAsTheReaderReadsIt)
     EXPECT_EQ(w.documentNotesStatus(), 1);
     EXPECT_EQ(fieldText(), expected.toPlainText());
     EXPECT_FALSE(w.notesField().readOnly());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SidebarTest, TheQuitSequenceFindsTheWindowsLog)
+{
+    auto& w = open();
+    auto* quitLog = dynamic_cast<shell::QuitLogWindow*>(static_cast<kx::ui::Window*>(&w));
+    ASSERT_NE(quitLog, nullptr);
+    EXPECT_TRUE(quitLog->hasDocument());
+    EXPECT_TRUE(quitLog->logFilePreviousSession().isNull()) << "an unsaved document keeps no log";
+    w.logAppend(QStringLiteral("Signing Sample.app"));
+    EXPECT_TRUE(quitLog->logAllData().contains(QStringLiteral("Signing Sample.app")));
+    EXPECT_FALSE(quitLog->lastLogNeedsSaving());
+    quitLog->setLastLogNeedsSaving(true);
+    EXPECT_TRUE(quitLog->lastLogNeedsSaving());
 }
 
 } // namespace
