@@ -63,6 +63,9 @@ std::optional<kx::FileItem> storedFolder(const QString& path)
 void documentRuns::performChecking()
 {
     const std::shared_ptr<kestrixDocument> doc = document();
+    // The window offers the check only with a source application.
+    if (!doc || !doc->sourceApp)
+        return;
     m_host.rowProgress().setVisible(true);
     m_host.sharedLog()->resetTimer();
     TWStackView& list = m_host.myProgressList();

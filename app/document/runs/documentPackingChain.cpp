@@ -38,12 +38,18 @@ void documentRuns::addPackingItemsToProgressWithProgressItem(const std::shared_p
                                                              const std::shared_ptr<dynamicTextReplacement>& replacer,
                                                              std::int64_t insertionIndex)
 {
+    const std::shared_ptr<kestrixDocument> doc = document();
+    // Callers hand over the job they found; a pack with nothing found to pack
+    // (or a window without a document) makes no run.
+    if (!sourceJob || !doc) {
+        Tarnkit::log(QStringLiteral("scriptEditorV4RG2.addPackingItemsToProgressWithProgressItem nothing to pack"));
+        return;
+    }
     // Released on every way out, an exception included. A run that stops
     // early leaves the document on the source job's channel.
     const std::unique_ptr<documentRunTracker> tracker = m_host.startWithMethodName(
         QStringLiteral("scriptEditorV4RG2.addPackingItemsToProgressWithProgressItem"),
         QStringLiteral("finding index for inItem"));
-    const std::shared_ptr<kestrixDocument> doc = document();
     TWStackView& list = m_host.myProgressList();
 
     if (insertionIndex == -1) {

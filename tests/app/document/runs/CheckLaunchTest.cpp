@@ -255,7 +255,8 @@ TEST_F(CheckLaunchTest, ResultRowsRender)
     host->runs->performChecking();
     finishChecking();
     settle();
-    run(100);
+    // Rows moved down by later insertions glide there.
+    run(500);
     const QImage picture = screenshot(window->widget(), "runs-check-launch");
     EXPECT_TRUE(hasContent(picture));
 }

@@ -426,7 +426,7 @@ TEST_F(PackingChainTest, CheckpointsOfAWholeRunInOrder)
 {
     auto doc = makeDocument();
     setValidTeam(*doc);
-    addAccount(*doc);
+    const auto account = addAccount(*doc);
     submissionSettings(*doc);
     setFormats(*doc, 4);
 
@@ -441,6 +441,8 @@ TEST_F(PackingChainTest, CheckpointsOfAWholeRunInOrder)
                            "Create a UI element for this item", "Start the process",
                            "released scriptEditorV4RG2.addPackingItemsToProgressWithProgressItem"}));
     EXPECT_EQ(queuedNames(), QStringList{"Sample 1.2.3.dmg"});
+    // The account notarizes for the signing team (in memory only).
+    EXPECT_EQ(account->notary_TEAM_ID, "A1B2C3D4E5");
     EXPECT_TRUE(logTexts(*host->log).contains("Preparing to make packages for " + kestrixDocument::channelDisplayName(1)
                                               + " with version " + Tarnkit::infoVersionString() + " on macOS "
                                               + Tarnkit::infoOSVersion()));
@@ -552,6 +554,18 @@ TEST_F(PackingChainTest, DiskImageWithoutTeamWarnsDirectlyAboveItsJobAndGoesOnUn
     EXPECT_TRUE(host->checkpoints.contains("No team, no code signing"));
     EXPECT_TRUE(host->checkpoints.contains("Display cert warning"));
     EXPECT_FALSE(host->checkpoints.contains("Validate the code signing certificate"));
+}
+
+TEST_F(PackingChainTest, NothingToPackMakesNoRun)
+{
+    auto doc = makeDocument();
+    host->runs->progressAddHeader("Run");
+    pack(nullptr, true, 0);
+    host->doc.reset();
+    pack(wrapRow(1), true, -1);
+    EXPECT_EQ(rows(), (QStringList{"header Run", "job Sample.app", "header Run"}));
+    EXPECT_TRUE(host->checkpoints.isEmpty());
+    EXPECT_TRUE(host->queued.isEmpty());
 }
 
 } // namespace

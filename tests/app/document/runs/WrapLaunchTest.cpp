@@ -250,7 +250,8 @@ TEST_F(RunsTest, ResultsAfterAWrapWithItsPackingRowsRender)
     doc->packing()->setDropDMGConfiguration("Release");
     host->runs->performWrap(false);
     settle();
-    run(100);
+    // Rows moved down by later insertions glide there.
+    run(500);
     const QImage picture = screenshot(window->widget(), "runs-results-wrap-and-pack");
     EXPECT_TRUE(hasContent(picture));
     EXPECT_EQ(rows().size(), 7);
