@@ -363,3 +363,64 @@ TEST_F(ProcessMenuTest, ScreenshotOnResults)
 }
 
 } // namespace
+
+#include "app/document/runs/documentRuns.h"
+#include "shared/document/dynamicTextReplacement.h"
+
+namespace {
+
+// The runs as the window hands them over, recorded.
+class RecordedRuns : public documentRuns {
+public:
+    using documentRuns::documentRuns;
+    QStringList calls;
+    std::shared_ptr<dynamicTextReplacement> replacer;
+    void performWrap(bool wrapOnly) override { calls << QStringLiteral("wrap %1").arg(wrapOnly); }
+    void performChecking() override { calls << QStringLiteral("check"); }
+    void addPackingItemsToProgressWithProgressItem(const std::shared_ptr<kxdProgressItem>& job, bool startNow,
+                                                   const std::shared_ptr<dynamicTextReplacement>& tokens,
+                                                   std::int64_t index) override
+    {
+        calls << QStringLiteral("pack %1 %2 %3").arg(job->identifier).arg(startNow).arg(index);
+        replacer = tokens;
+    }
+};
+
+class WindowRunsTest : public ProcessMenuTest {};
+
+TEST_F(WindowRunsTest, TheWindowForwardsItsRunsWithTheRightTokens)
+{
+    auto document = kestrixDocument::create();
+    source = std::make_shared<SourceDouble>(s_apps->filePath(QStringLiteral("Sample.app")));
+    source->leaf = kitLeaf("developer-id-application");
+    document->sourceApp = source;
+    editor = std::make_shared<kxtest::RecordingWindow>();
+    editor->forwardRuns = true;
+    scriptEditorV4RG2& w = *editor;
+    auto made = std::make_unique<RecordedRuns>(w);
+    RecordedRuns& runs = *made;
+    w.setRuns(std::move(made));
+    doc = document;
+    w.setDocument(document);
+    w.Show();
+    settle();
+
+    w.performChecking();
+    w.performWrap(true);
+    // A pack of the source itself: its tokens come from the source.
+    w.tbWrapButton_MouseDown(5, 5);
+    w.tbWrapButton().setSelectedRowIndex(6);
+    ASSERT_EQ(runs.calls, (QStringList{"check", "wrap 1", "pack Sample.app 1 0"}));
+    ASSERT_TRUE(runs.replacer);
+    EXPECT_NE(runs.replacer, document->textReplacer);
+    EXPECT_EQ(runs.replacer->wrappedApplication, source);
+
+    // A pack behind a job of the window: the document's own tokens.
+    auto job = std::make_shared<kxdProgressItem>();
+    job->identifier = QStringLiteral("Sample.app");
+    w.addPackingItemsToProgressWithProgressItem(job, false, nullptr, -1);
+    EXPECT_EQ(runs.calls.last(), QStringLiteral("pack Sample.app 0 -1"));
+    EXPECT_EQ(runs.replacer, document->textReplacer);
+}
+
+} // namespace

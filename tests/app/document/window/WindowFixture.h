@@ -44,8 +44,20 @@ public:
     std::vector<std::shared_ptr<kxdProgressItem>> packed;
     std::vector<std::shared_ptr<TWSourceApplication>> packedTokensFrom;
 
-    void performChecking() override { runs << QStringLiteral("check"); }
-    void performWrap(bool wrapOnly) override { runs << (wrapOnly ? QStringLiteral("wrapOnly") : QStringLiteral("wrap")); }
+    // With forwardRuns the window's own forwarding to its runs is kept.
+    bool forwardRuns = false;
+    void performChecking() override
+    {
+        if (forwardRuns)
+            return scriptEditorV4RG2::performChecking();
+        runs << QStringLiteral("check");
+    }
+    void performWrap(bool wrapOnly) override
+    {
+        if (forwardRuns)
+            return scriptEditorV4RG2::performWrap(wrapOnly);
+        runs << (wrapOnly ? QStringLiteral("wrapOnly") : QStringLiteral("wrap"));
+    }
     void showLog() override { runs << QStringLiteral("log"); }
     // With recordDrops, dropped files are only named.
     bool recordDrops = false;
@@ -60,6 +72,8 @@ public:
     void addPackingItemsToProgressWithProgressItem(std::shared_ptr<kxdProgressItem> item, bool startNow,
                                                    std::shared_ptr<TWSourceApplication> tokens, int position) override
     {
+        if (forwardRuns)
+            return scriptEditorV4RG2::addPackingItemsToProgressWithProgressItem(item, startNow, tokens, position);
         runs << QStringLiteral("pack %1 start=%2 position=%3").arg(item->identifier).arg(startNow).arg(position);
         packed.push_back(item);
         packedTokensFrom.push_back(tokens);
