@@ -12,6 +12,7 @@
 #include "app/document/preflight/kx4CheckingThread.h"
 #include "app/document/runs/documentRuns.h"
 #include "app/document/window/scriptEditorToolbar.h"
+#include "app/document/window/securitySwitches.h"
 #include "app/document/window/sidebarLabel.h"
 #include "app/document/window/windowTimer.h"
 
@@ -183,11 +184,7 @@ void scriptEditorV4RG2::setDocument(std::shared_ptr<kestrixDocument> document)
     const std::shared_ptr<kxdCodeSigning> codesigning = mdocument->codesigning();
     identitySelector().setTeam(codesigning ? codesigning->team() : nullptr);
     identitySelector().setSelectedChannel(mdocument->channel());
-    const quint64 channel = mdocument->channel();
-    if (codesigning) {
-        securityAppSandbox().setValue(Tarnkit::hasBitSet(codesigning->appSandbox(), channel));
-        securityHardenRuntime().setValue(Tarnkit::hasBitSet(codesigning->hardenRuntime(), channel));
-    }
+    showChannelSwitches();
     updateEntitlementsCheckbox();
     const auto source = std::dynamic_pointer_cast<TWSourceApplication>(mdocument->sourceApp);
     appInfo().displayAppInfo(source);
@@ -218,18 +215,26 @@ void scriptEditorV4RG2::channelChanged()
     if (!mdocument)
         return;
     const quint64 channel = mdocument->channel();
-    const bool was = mupdating;
-    mupdating = true;
-    if (const auto codesigning = mdocument->codesigning()) {
-        securityAppSandbox().setValue(Tarnkit::hasBitSet(codesigning->appSandbox(), channel));
-        securityHardenRuntime().setValue(Tarnkit::hasBitSet(codesigning->hardenRuntime(), channel));
-    }
-    mupdating = was;
+    showChannelSwitches();
     updateEntitlementsCheckbox();
     twNotificationCenter::send(QString::fromLatin1(kChannelChanged), kx::Variant::fromObject(mdocument),
                                kx::Variant::fromGuardedObject(guard()));
     mdocument->markAsDirty(0);
     pageBuilder().applyChannelToHiddenRows(std::int64_t(channel));
+}
+
+void scriptEditorV4RG2::showChannelSwitches()
+{
+    const auto codesigning = mdocument ? mdocument->codesigning() : nullptr;
+    if (!codesigning)
+        return;
+    const bool was = mupdating;
+    mupdating = true;
+    for (const securitySwitches::entry& e : securitySwitches::table())
+        if (e.channelBit)
+            static_cast<TWCheckBox*>(tableControl(e.controlNumber))
+                ->setValue(securitySwitches::ticked(e, *codesigning, mdocument->channel()));
+    mupdating = was;
 }
 
 void scriptEditorV4RG2::updateEntitlementsCheckbox()

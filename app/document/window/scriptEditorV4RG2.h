@@ -329,6 +329,8 @@ private:
     void chooseApplication();
     bool sourceApplicationMissing();
     void applySecuritySwitch(int which, bool value);
+    // Ticks the channel's switches (App Sandbox, Hardened) from the document.
+    void showChannelSwitches();
     // A message row with the caution icon after the list's last row.
     void addCautionRow(const QString& message, const QString& explanation);
 

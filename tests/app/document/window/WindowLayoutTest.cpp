@@ -98,6 +98,8 @@ TEST_P(ToolbarAtOpenTest, HoldsThePullDownAndHelpAndIsConfiguredOnce)
     EXPECT_TRUE(w.tbProgressWheel().visible());
     // The pull-down opened before the toolbar: 40 points, then the window's 35.
     EXPECT_EQ(w.tbWrapButton().width(), bigSur ? 35 : 90);
+    EXPECT_EQ(w.tbWrapButton().RowValueAt(0), bigSur ? QString() : QStringLiteral("Process"));
+    EXPECT_EQ(w.tbWrapButton().bezelStyle(), 11);
     // The band came down first, so the settings stack starts below it.
     EXPECT_EQ(w.partialToolbar().top(), 0);
     EXPECT_EQ(w.mainArea().top(), w.partialToolbar().height());
