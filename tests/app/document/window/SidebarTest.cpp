@@ -384,3 +384,28 @@ TEST_F(SidebarTest, TheQuitSequenceFindsTheWindowsLog)
 }
 
 } // namespace
+
+#include "app/pages/advanced/advancedOptions.h"
+#include "platform/ui/controls/TabPanel.h"
+
+namespace {
+
+TEST_F(SidebarTest, OptionsOpensTheAdvancedOptionsOnCodeSigningAsASheet)
+{
+    auto& w = open();
+    bool shown = false;
+    interaction().whenModal([&](QWidget* sheet) {
+        auto* options = dynamic_cast<advancedOptions*>(kx::ui::Window::windowsFrontToBack().value(0));
+        ASSERT_NE(options, nullptr);
+        EXPECT_EQ(options->document(), doc);
+        EXPECT_EQ(options->TabPanel1()->value(), 1);
+        EXPECT_EQ(options->sheetParent(), &w);
+        shown = true;
+        sheet->close();
+        options->Close();
+    });
+    w.codesigningOptions_Action(w.codesigningOptions());
+    EXPECT_TRUE(shown);
+}
+
+} // namespace
