@@ -424,3 +424,25 @@ TEST_F(WindowRunsTest, TheWindowForwardsItsRunsWithTheRightTokens)
 }
 
 } // namespace
+
+#include <QTest>
+
+namespace {
+
+TEST_F(ProcessMenuTest, AClickOnThePullDownOffersTheMenuOfThatMomentAndRunsTheChoice)
+{
+    auto& w = openWithSource("developer-id-application");
+    doc->submission()->setAutoSubmit(1);
+    doc->codesigning()->setHardenRuntime(1);
+    interaction().pick(QStringLiteral("Re-Wrap, Pack & Notarize"));
+    QTest::mouseClick(w.tbWrapButton().widget(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    settle();
+    ASSERT_FALSE(interaction().questions().isEmpty());
+    const auto& menu = interaction().questions().last();
+    EXPECT_TRUE(menu.menuTitles.contains(QStringLiteral("Re-Wrap, Pack && Notarize")) ||
+                menu.menuTitles.contains(QStringLiteral("Re-Wrap, Pack & Notarize")))
+        << menu.menuTitles.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(w.runs, QStringList{QStringLiteral("wrap")});
+}
+
+} // namespace
