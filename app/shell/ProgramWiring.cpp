@@ -13,6 +13,8 @@
 #include "app/shell/ShellURLSchemeServices.h"
 #include "app/shell/joinMailingListWindow.h"
 
+#include "app/document/window/scriptEditorV4RG2.h"
+
 #include "app/controls/lists/NSScroller.h"
 #include "app/controls/small/TWQLPreviewController.h"
 #include "app/core/appkit/AppServices.h"
@@ -92,7 +94,7 @@ void wireShellServices()
 }
 
 // One entry per window kind, registered from the window's folder. Still
-// empty, until those windows are built: document, log, packageTools,
+// empty, until those windows are built: log, packageTools,
 // propertyListEditor, creditsEditor, iconEditor, symbolImage, history,
 // preferences, helpViewer, update, share, about, exceptionReporter and
 // supportRequest. The parts that bring them also register here what lower
@@ -103,6 +105,9 @@ void wireShellServices()
 void wireWindows()
 {
     WindowRegistry& windows = WindowRegistry::instance();
+    windows.document.make = []() -> std::shared_ptr<ShellDocumentWindow> {
+        return std::make_shared<scriptEditorV4RG2>();
+    };
     windows.mailingList.showAtLaunch = [] { joinMailingListWindow::showAtLaunch(); };
 
     // The update engine (below the windows) asks for its window object here;
@@ -115,6 +120,35 @@ void wireWindows()
 
 } // namespace
 
+namespace {
+
+// The document windows' runs record their phases in the application's run
+// record while there is one; without it their trackers record nothing.
+class runTrackerOfApp : public documentRunTracker {
+public:
+    explicit runTrackerOfApp(std::unique_ptr<shell::AppMethodTracker> tracker) : m_tracker(std::move(tracker)) {}
+    void setCheckpoint(const QString& checkpoint) override { m_tracker->setCheckpoint(checkpoint); }
+
+private:
+    std::unique_ptr<shell::AppMethodTracker> m_tracker;
+};
+
+void wireRunRecord()
+{
+    scriptEditorV4RG2::setRunRecord([](const QString& method, const QString& checkpoint)
+                                        -> std::unique_ptr<documentRunTracker> {
+        App* app = App::instance();
+        if (!app || !app->diagnostics)
+            return nullptr;
+        std::unique_ptr<shell::AppMethodTracker> tracker = app->diagnostics->startWithMethodName(method, checkpoint);
+        if (!tracker)
+            return nullptr;
+        return std::make_unique<runTrackerOfApp>(std::move(tracker));
+    });
+}
+
+} // namespace
+
 void wire(App& app)
 {
     wireFoundations();
@@ -122,6 +156,7 @@ void wire(App& app)
     app.setURLScheme(std::make_unique<AppURLScheme>(std::make_shared<ShellURLSchemeServices>()));
     wireShellServices();
     wireWindows();
+    wireRunRecord();
 }
 
 } // namespace ProgramWiring

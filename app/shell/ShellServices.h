@@ -7,6 +7,8 @@
 // (app/core/kit/WindowRegistry.h).
 #pragma once
 
+#include "app/core/kit/QuitLogWindow.h"
+
 #include "platform/core/FileItem.h"
 
 #include <QString>
@@ -16,6 +18,14 @@
 
 namespace shell {
 
+// One method's entry in the run record; destroying it removes the entry, so
+// a method that leaves by any path releases it.
+class AppMethodTracker {
+public:
+    virtual ~AppMethodTracker() = default;
+    virtual void setCheckpoint(const QString& checkpoint) = 0;
+};
+
 // The run record and crash detector: made at start-up, ended by the quit
 // sequence (ending it removes the record of an unfinished run).
 class AppDiagnostics {
@@ -23,20 +33,19 @@ public:
     virtual ~AppDiagnostics() = default;
     // The last recorded method and checkpoint, joined by a dot.
     virtual QString checkPointWithMethodName() const = 0;
+    // Records the method at its first checkpoint; null when this record keeps
+    // no methods.
+    virtual std::unique_ptr<AppMethodTracker> startWithMethodName(const QString& method, const QString& checkpoint)
+    {
+        Q_UNUSED(method)
+        Q_UNUSED(checkpoint)
+        return nullptr;
+    }
 };
 
-// A window with a log that the quit sequence keeps in its document's log file.
-class QuitLogWindow {
-public:
-    virtual ~QuitLogWindow() = default;
-    virtual bool lastLogNeedsSaving() const = 0;
-    virtual void setLastLogNeedsSaving(bool needs) = 0;
-    virtual bool hasDocument() const = 0;
-    // The document's log file of the last run; none when it cannot be had.
-    virtual kx::FileItem logFilePreviousSession() = 0;
-    // The whole log, its entries joined by line ends.
-    virtual QString logAllData() const = 0;
-};
+// A window with a log that the quit sequence keeps in its document's log
+// file: QuitLogWindow, declared below the windows (app/core/kit) so that the
+// document window can implement it.
 
 // A property-list editor: closed first at quit when it has unsaved changes,
 // so that it asks its own question.

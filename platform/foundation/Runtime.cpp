@@ -17,16 +17,19 @@ struct LiveHandle {
     QHash<QByteArray, QVariant> associations;
 };
 
+// The table and its lock are never destroyed: a handle still registered at
+// exit (a view the framework keeps for the run) may hold objects whose
+// release removes further handles, which must find the table intact.
 QMutex& handlesLock()
 {
-    static QMutex lock;
-    return lock;
+    static QMutex* const lock = new QMutex;
+    return *lock;
 }
 
 QHash<Handle, LiveHandle>& liveHandles()
 {
-    static QHash<Handle, LiveHandle> handles;
-    return handles;
+    static QHash<Handle, LiveHandle>* const handles = new QHash<Handle, LiveHandle>;
+    return *handles;
 }
 
 // What the method being run was sent to; nested messages stack.

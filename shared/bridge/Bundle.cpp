@@ -1,5 +1,7 @@
 #include "shared/bridge/Bundle.h"
 
+#include "platform/foundation/Runtime.h"
+
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/foundation/String.h"
 
@@ -51,8 +53,20 @@ Bundle::Bundle(QString bundlePath, QString contentsPath, QString executablePath,
 
 const kx::ns::Class* Bundle::objectClass()
 {
-    static const kx::ns::Class* const cls =
-        kx::ns::Class::registerClass(QStringLiteral("NSBundle"), kx::ns::Class::NSObject());
+    static const kx::ns::Class* const cls = [] {
+        const kx::ns::Class* made = kx::ns::Class::registerClass(QStringLiteral("NSBundle"), kx::ns::Class::NSObject());
+        // What code that holds only the bundle's handle asks of it (the
+        // framework's image lookup in a bundle's resources, for one).
+        made->addMethod("resourcePath", [](kx::ns::Handle, const QByteArray&, const QVariantList&) -> QVariant {
+            const auto* bundle = dynamic_cast<const Bundle*>(kx::ns::currentReceiverObject());
+            return bundle ? QVariant(bundle->resourcePath()) : QVariant();
+        }, "@@:");
+        made->addMethod("bundlePath", [](kx::ns::Handle, const QByteArray&, const QVariantList&) -> QVariant {
+            const auto* bundle = dynamic_cast<const Bundle*>(kx::ns::currentReceiverObject());
+            return bundle ? QVariant(bundle->bundlePath()) : QVariant();
+        }, "@@:");
+        return made;
+    }();
     return cls;
 }
 

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QHash>
 #include <QImageReader>
 #include <QPainter>
@@ -201,6 +202,18 @@ NSImage* NSImage::named(const QString& name)
     const QString file = resourceFile(name);
     if (!file.isEmpty())
         found = fromFile(file);
+    if (found) {
+        // "<name>@2x.<extension>" beside it is the same picture at twice the
+        // pixels; a name ending in "Template" is a template image.
+        const QFileInfo info(file);
+        QImage doubled(info.dir().filePath(info.completeBaseName() + QStringLiteral("@2x.") + info.suffix()));
+        if (!doubled.isNull()) {
+            doubled.setDevicePixelRatio(2.0);
+            found->addRepresentation(NSImageRep::make(doubled));
+        }
+        if (name.endsWith(QLatin1String("Template")))
+            found->setTemplate(true);
+    }
     if (!found)
         found = NSImage::fromCatalogue(ImageCatalogue::named(name));
     if (!found)
@@ -336,6 +349,33 @@ void setResourceFolderProvider(std::function<QString()> provider)
 void installImageMessages()
 {
     static const bool installed = [] {
+        {
+            // A bundle's image resource by name (NSBundle's imageForResource:):
+            // the file of that name, or with an image extension, in the bundle's
+            // resources; a name ending in "Template" makes a template image.
+            const kx::ns::Class* bundles = kx::ns::Class::registerClass(QStringLiteral("NSBundle"), kx::ns::Class::NSObject());
+            bundles->addMethod("imageForResource:", [](Handle, const QByteArray&, Args a) -> QVariant {
+                const QString name = a.value(0).toString();
+                const kx::ns::Object* bundle = kx::ns::currentReceiverObject();
+                const QString folder = bundle ? kx::ns::sendMessage(bundle, "resourcePath").toString() : QString();
+                if (name.isEmpty() || name.contains(u'/') || folder.isEmpty())
+                    return {};
+                const QDir dir(folder);
+                QString file = dir.filePath(name);
+                for (const char* extension : {"", ".icns", ".png", ".tiff", ".tif", ".pdf", ".jpg"}) {
+                    file = dir.filePath(name + QLatin1String(extension));
+                    if (QFileInfo(file).isFile())
+                        break;
+                    file.clear();
+                }
+                kx::ns::Ref<NSImage> image = file.isEmpty() ? nullptr : NSImage::fromFile(file);
+                if (!image)
+                    return {};
+                if (name.endsWith(QLatin1String("Template")))
+                    image->setTemplate(true);
+                return autoreleased(image);
+            }, "@@:@");
+        }
         const kx::ns::Class* cls = NSImage::objectClass();
         const kx::ns::Class* meta = cls->metaclass();
         NSImageRep::objectClass();

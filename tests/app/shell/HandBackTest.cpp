@@ -201,3 +201,49 @@ TEST_F(HandBackTest, TheDocumentThroughTheIndexAndTheOriginalApplication)
 
 } // namespace
 } // namespace kxtest
+
+#include "app/document/window/scriptEditorV4RG2.h"
+#include "app/controls/small/windowLog.h"
+#include "app/controls/views/TWStackView.h"
+#include "app/document/header/cGroupAppInfoShort.h"
+
+namespace kxtest {
+namespace {
+
+// The program's document window, its packing recorded instead of queued.
+class HandedBackWindow : public scriptEditorV4RG2 {
+public:
+    QStringList packed;
+    void addPackingItemsToProgressWithProgressItem(std::shared_ptr<kxdProgressItem> item, bool startNow,
+                                                   std::shared_ptr<TWSourceApplication>, int position) override
+    {
+        packed << QStringLiteral("%1 start=%2 position=%3").arg(item->identifier).arg(startNow).arg(position);
+    }
+};
+
+TEST_F(HandBackTest, TheHandBackReachesTheDocumentWindow)
+{
+    std::shared_ptr<HandedBackWindow> made;
+    WindowRegistry::instance().document.make = [&made] {
+        made = std::make_shared<HandedBackWindow>();
+        return made;
+    };
+    const QString document = saveDocument("Docs/Sample.kx4", true);
+    QString error;
+    ASSERT_TRUE(handBack("kx4://continue=" + encoded(m_app) + "&useDocument=" + encoded(document)
+                             + "&channel=1&log=line%201%0Aline%202",
+                         error))
+        << error.toStdString();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->document()->file().nativePath(), document);
+    EXPECT_TRUE(made->visible());
+    EXPECT_EQ(made->mcurrentPage(), 5);
+    EXPECT_EQ(made->progressRowCount(), 2) << "the header and the application's row";
+    EXPECT_EQ(made->packed, QStringList{QStringLiteral("Sample.app start=1 position=-1")});
+    EXPECT_TRUE(made->log()->allData().contains(QStringLiteral("line 2")));
+    EXPECT_EQ(made->appInfo().dropHighlightRing(), false);
+    made->Close();
+}
+
+} // namespace
+} // namespace kxtest

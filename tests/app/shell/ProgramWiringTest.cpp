@@ -2,6 +2,8 @@
 // but those of windows and services not built yet, which are named here (each
 // later part removes its own names from the list); and what the list wires is
 // reached the way the program reaches it.
+#include "app/document/window/scriptEditorV4RG2.h"
+#include "app/document/runs/documentRunHost.h"
 #include "tests/app/shell/AppFixture.h"
 
 #include "app/core/kit/WindowRegistry.h"
@@ -48,7 +50,6 @@ TEST_F(ProgramWiringTest, EverySlotIsFilledButThoseNamedStillEmpty)
         // start-up makes the application's own restoration object meanwhile
         "restoreWindows",
         // windows not built yet
-        "windows.document.make",
         "windows.log.open",
         "windows.log.show",
         "windows.log.append",
@@ -154,6 +155,62 @@ TEST_F(ProgramWiringTest, TheUpdateEngineAsksTheRegistryForItsWindow)
     ProgramWiring::wire(*app);
     EXPECT_EQ(TLUpdateEngineV9::sharedUpdateWindow(), registered);
     EXPECT_TRUE(registered);
+}
+
+} // namespace
+} // namespace kxtest
+
+namespace kxtest {
+namespace {
+
+// A run record that writes what its trackers do.
+class RecordedDiagnostics : public shell::AppDiagnostics {
+public:
+    explicit RecordedDiagnostics(QStringList& lines) : m_lines(lines) {}
+    QString checkPointWithMethodName() const override { return {}; }
+    std::unique_ptr<shell::AppMethodTracker> startWithMethodName(const QString& method, const QString& checkpoint) override
+    {
+        struct Tracker : shell::AppMethodTracker {
+            QStringList& lines;
+            QString method;
+            Tracker(QStringList& l, QString m) : lines(l), method(std::move(m)) {}
+            ~Tracker() override { lines << QStringLiteral("end ") + method; }
+            void setCheckpoint(const QString& checkpoint) override { lines << QStringLiteral("at ") + checkpoint; }
+        };
+        m_lines << QStringLiteral("start ") + method + QLatin1Char('.') + checkpoint;
+        return std::make_unique<Tracker>(m_lines, method);
+    }
+
+private:
+    QStringList& m_lines;
+};
+
+TEST_F(ProgramWiringTest, NewDocumentsGetTheDocumentWindowWhoseRunsReachTheRunRecord)
+{
+    ProgramWiring::wire(*app);
+    const auto& make = WindowRegistry::instance().document.make;
+    ASSERT_TRUE(make);
+    std::shared_ptr<ShellDocumentWindow> made = make();
+    auto* editor = dynamic_cast<scriptEditorV4RG2*>(&made->window());
+    ASSERT_NE(editor, nullptr);
+
+    // Without a run record the tracker records nothing, and is there all the same.
+    app->diagnostics.reset();
+    std::unique_ptr<documentRunTracker> idle = editor->startWithMethodName(QStringLiteral("m"), QStringLiteral("c"));
+    ASSERT_TRUE(idle);
+    idle->setCheckpoint(QStringLiteral("later"));
+
+    QStringList lines;
+    app->diagnostics = std::make_unique<RecordedDiagnostics>(lines);
+    {
+        auto tracker = editor->startWithMethodName(QStringLiteral("scriptEditorV4RG2.addPackingItemsToProgressWithProgressItem"),
+                                                   QStringLiteral("finding index for inItem"));
+        tracker->setCheckpoint(QStringLiteral("zip"));
+    }
+    EXPECT_EQ(lines, (QStringList{"start scriptEditorV4RG2.addPackingItemsToProgressWithProgressItem.finding index for inItem",
+                                  "at zip", "end scriptEditorV4RG2.addPackingItemsToProgressWithProgressItem"}));
+    app->diagnostics.reset();
+    made->window().Close();
 }
 
 } // namespace

@@ -1,0 +1,81 @@
+#include "app/document/window/documentNotes.h"
+
+#include "shared/document/kestrixDocument.h"
+#include "shared/kit/MessageBoxError.h"
+
+#include "platform/ui/controls/StyledText.h"
+#include "platform/ui/controls/TextView.h"
+#include "platform/ui/controls/TextArea.h"
+#include "platform/ui/text/RichTextFile.h"
+
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace {
+
+// The notes file of a document that has a package; none otherwise
+// (fileNotes raises for a document that was never saved).
+kx::FileItem notesFile(const std::shared_ptr<kestrixDocument>& document)
+{
+    if (!document || document->file().isNull())
+        return {};
+    return document->fileNotes();
+}
+
+QTextDocument* textOf(kx::ui::TextArea& field)
+{
+    kx::ui::StyledText* styled = field.styledText();
+    return styled ? styled->document() : nullptr;
+}
+
+} // namespace
+
+void documentNotes::textChanged()
+{
+    if (!m_locked)
+        m_status = 2;
+}
+
+void documentNotes::load(kx::ui::TextArea& field, const std::shared_ptr<kestrixDocument>& document)
+{
+    if (m_status != 0)
+        return;
+    const kx::FileItem file = notesFile(document);
+    QTextDocument* text = textOf(field);
+    if (file && file.exists() && text) {
+        // Two steps: the bytes first, so a failed read leaves the field as it was.
+        auto source = kx::ui::text::RichTextFile::load(file.nativePath());
+        if (source) {
+            QTextCursor cursor(text);
+            cursor.beginEditBlock();
+            kx::ui::text::RichTextFile::read(*source, cursor);
+            cursor.endEditBlock();
+            text->setModified(false);
+        } else {
+            Tarnkit::msgBoxError(QStringLiteral("Unable to open the file \"") + file.displayName() + QStringLiteral("."),
+                                 QStringLiteral("No error message given."),
+                                 QStringLiteral("scriptEditorV4RG2.PagePanel1.Change"), file);
+            m_locked = true;
+            field.setReadOnly(true);
+        }
+    }
+    m_status = 1;
+}
+
+bool documentNotes::save(kx::ui::TextArea& field, const std::shared_ptr<kestrixDocument>& document)
+{
+    if (m_locked)
+        return false;
+    const kx::FileItem file = notesFile(document);
+    QTextDocument* text = textOf(field);
+    if (!file || !text)
+        return false;
+    const auto written = kx::ui::text::RichTextFile::writeRTF(file.nativePath(), *text);
+    if (!written) {
+        Tarnkit::msgBoxError(QStringLiteral("Unable to save the notes"), written.error(),
+                             QStringLiteral("scriptEditorV4RG2.documentNotesSave"), file);
+        return false;
+    }
+    m_status = 3;
+    return true;
+}

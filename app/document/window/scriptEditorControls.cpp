@@ -1,0 +1,517 @@
+// The document window's frame: its settings and its 34 controls, made from
+// one table in creation order. Each row names the control, its parent (and
+// the page of the page panel it sits on), its frame in the window's content
+// coordinates, its anchors and state at creation, its settings, and the
+// window's handlers for its events, attached only after the settings. Every
+// control exists before any of them opens; the layout test walks the table.
+#include "app/document/window/scriptEditorV4RG2.h"
+
+#include "app/document/header/IdentitySelectorV14pte3.h"
+#include "app/document/header/cGroupAppInfoShort.h"
+#include "app/document/pagebuild/documentPageBuilder.h"
+#include "app/document/preflight/halvaneLight.h"
+#include "app/document/window/scriptEditorToolbar.h"
+#include "app/document/window/sidebarLabel.h"
+#include "app/document/window/windowTimer.h"
+
+#include "app/controls/chrome/NSWindowCloseAnimation.h"
+#include "app/controls/chrome/TWFakeWindowTitle.h"
+#include "app/controls/chrome/TWWallpaperConcealer.h"
+#include "app/controls/lists/TWScrollView.h"
+#include "app/controls/small/taskProgress.h"
+#include "app/controls/small/windowLog.h"
+#include "app/controls/views/TWStackView.h"
+#include "app/controls/wrappers/TWCheckBox.h"
+#include "app/controls/wrappers/TWDropRing.h"
+#include "app/controls/wrappers/TWPopupMenu.h"
+#include "app/controls/wrappers/TWSidebar.h"
+#include "app/core/appkit/iconWell.h"
+
+#include "platform/ui/controls/Canvas.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/PagePanel.h"
+#include "platform/ui/controls/ProgressWheel.h"
+#include "platform/ui/controls/PushButton.h"
+#include "platform/ui/controls/TextArea.h"
+#include "platform/ui/controls/TextStyle.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QObject>
+
+namespace {
+
+using kx::ui::Control;
+using W = scriptEditorV4RG2;
+
+template <typename T>
+std::function<std::unique_ptr<Control>()> make()
+{
+    return [] { return std::make_unique<T>(); };
+}
+
+template <typename T>
+std::function<void(Control&)> set(std::function<void(T&)> apply)
+{
+    return [apply](Control& control) { apply(static_cast<T&>(control)); };
+}
+
+template <typename T>
+std::function<void(W&, Control&)> on(std::function<void(W&, T&)> attach)
+{
+    return [attach](W& window, Control& control) { attach(window, static_cast<T&>(control)); };
+}
+
+kx::ui::TextStyle smallSystemFont(bool bold = false)
+{
+    kx::ui::TextStyle style;
+    style.fontSize = 11;
+    style.bold = bold;
+    return style;
+}
+
+// The pull-down asks the window for its menu at every press, before the
+// menu opens (the framework's pop-up raises no MouseDown of its own).
+class pressWatcher : public QObject {
+public:
+    pressWatcher(W& window, QObject* parent) : QObject(parent), m_window(window.guard()), m_owner(&window) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress && !m_window.expired() &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+            if (m_owner->tbWrapButton_MouseDown(at.x(), at.y()))
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::weak_ptr<kx::ui::Window> m_window;
+    W* m_owner;
+};
+
+std::vector<W::controlRow> makeTable()
+{
+    std::vector<W::controlRow> t;
+    // 1
+    t.push_back({1, "tbHelpButton", -1, nullptr, -1, -1, true, 754, -110, 20, 20, true, true, false, false, true, true,
+                 make<kx::ui::PushButton>(),
+                 set<kx::ui::PushButton>([](auto& b) {
+                     b.setButtonStyle(kx::ui::PushButton::Style::Help);
+                     b.setCaption(QString());
+                 }),
+                 on<kx::ui::PushButton>([](W& w, auto& b) {
+                     b.Action.attach([&w](Control& c) { w.tbHelpButton_Action(c); });
+                 })});
+    // 2
+    t.push_back({2, "UIUpdateTimer", -1, nullptr, -1, -1, false, 0, 0, 0, 0, false, false, false, false, true, true,
+                 make<windowTimer>(), set<windowTimer>([](auto& timer) { timer.setPeriod(16); }),
+                 on<windowTimer>([](W& w, auto& timer) {
+                     timer.Action.attach([&w](windowTimer& c) { w.UIUpdateTimer_Action(c); });
+                 })});
+    // 3
+    t.push_back({3, "sidebar", -1, nullptr, -1, -1, true, 0, 0, 222, 662, true, true, false, true, true, true,
+                 make<TWSidebar>(),
+                 set<TWSidebar>([](auto& bar) {
+                     bar.setTransparent(true);
+                     bar.setAcceptFocus(false);
+                     bar.setUseVibrancy(false);
+                 }),
+                 on<TWSidebar>([](W& w, auto& bar) {
+                     bar.Paint.attach([&w, &bar](kx::ui::Canvas&, kx::ui::PaintContext&, const QList<QRect>&) {
+                         w.sidebar_Paint(bar);
+                     });
+                     bar.tintChanged.attach([&w](TWSidebar& c) { w.sidebar_tintChanged(c); });
+                 })});
+    // 4
+    t.push_back({4, "identitySelector", -1, "sidebar", -1, -1, true, 0, 75, 222, 126, true, true, true, false, true, true,
+                 make<IdentitySelectorV14pte3>(),
+                 set<IdentitySelectorV14pte3>([](auto& selector) {
+                     selector.setTransparent(true);
+                     selector.setSelectedChannel(0);
+                 }),
+                 on<IdentitySelectorV14pte3>([](W& w, auto& selector) {
+                     selector.channelChanged.attach([&w](IdentitySelectorV14pte3& c) { w.identitySelector_channelChanged(c); });
+                     selector.teamChanged.attach([&w](IdentitySelectorV14pte3& c) { w.identitySelector_teamChanged(c); });
+                     selector.Open.attach([&w](IdentitySelectorV14pte3& c) { w.identitySelector_Open(c); });
+                 })});
+    const auto labelHandlers = on<sidebarLabel>([](W& w, auto& label) {
+        label.Open.attach([&w, &label](Control&) { w.sidebarLabel_Open(label); });
+    });
+    // 5
+    t.push_back({5, "sidebarLabel", 0, "sidebar", -1, -1, true, 10, 50, 202, 20, true, true, false, false, true, true,
+                 [] { return std::make_unique<sidebarLabel>(0); },
+                 set<sidebarLabel>([](auto& label) { label.setText(QStringLiteral("Code signing")); }), labelHandlers});
+    // 6
+    t.push_back({6, "codesigningOptions", -1, "sidebarLabel", 0, -1, true, 141, 52, 68, 18, true, true, false, false, true,
+                 true, make<kx::ui::PushButton>(),
+                 set<kx::ui::PushButton>([](auto& b) {
+                     b.setCaption(QStringLiteral("Options..."));
+                     b.setTextStyle(smallSystemFont());
+                 }),
+                 on<kx::ui::PushButton>([](W& w, auto& b) {
+                     b.Action.attach([&w](Control& c) { w.codesigningOptions_Action(c); });
+                     b.Open.attach([&w](Control& c) { w.codesigningOptions_Open(c); });
+                 })});
+    // 7
+    t.push_back({7, "sidebarLabel", 1, "sidebar", -1, -1, true, 10, 260, 202, 20, true, true, false, false, true, true,
+                 [] { return std::make_unique<sidebarLabel>(1); },
+                 set<sidebarLabel>([](auto& label) { label.setText(QStringLiteral("Page")); }), labelHandlers});
+    // 8
+    t.push_back({8, "progressIndicator", -1, "sidebar", -1, -1, true, 90, 9, 100, 20, true, true, false, false, false, true,
+                 make<kx::ui::Canvas>(), set<kx::ui::Canvas>([](auto& c) { c.setTransparent(true); }), nullptr});
+    // 9
+    t.push_back({9, "tbProgressWheel", -1, "progressIndicator", -1, -1, true, 97, 11, 16, 16, true, true, false, false,
+                 false, true, make<kx::ui::ProgressWheel>(), nullptr, nullptr});
+    // 10
+    t.push_back({10, "progressLabel", -1, "progressIndicator", -1, -1, true, 118, 10, 65, 18, true, true, false, false,
+                 true, true, make<kx::ui::Label>(),
+                 set<kx::ui::Label>([](auto& label) {
+                     label.setText(QStringLiteral("Busy..."));
+                     label.setBold(true);
+                     label.setFontSize(11);
+                 }),
+                 nullptr});
+    const auto box = [](const char* caption, const char* tip) {
+        return set<TWCheckBox>([caption, tip](auto& b) {
+            b.controlSize = 1;
+            b.setCaption(QString::fromUtf8(caption));
+            b.setTextStyle(smallSystemFont());
+            b.setHelpTag(QString::fromUtf8(tip));
+            b.setValue(true);
+        });
+    };
+    // 11
+    t.push_back({11, "securityAppSandbox", -1, "sidebar", -1, -1, true, 40, 206, 95, 20, true, true, false, false, true,
+                 true, make<TWCheckBox>(),
+                 box("App Sandbox", "When selected the App Sandbox security protocol will be applied to this "
+                                    "application. Required for the Mac App Store."),
+                 on<TWCheckBox>([](W& w, auto& b) {
+                     b.Action.attach([&w, &b](Control&) { w.securityAppSandbox_Action(b); });
+                 })});
+    // 12
+    t.push_back({12, "securityIcon", -1, "sidebar", -1, -1, true, 21, 208, 16, 16, true, true, false, false, true, true,
+                 make<iconWell>(), nullptr, on<iconWell>([](W& w, auto& well) {
+                     well.Open.attach([&w](iconWell& c) { w.securityIcon_Open(c); });
+                 })});
+    // 13
+    t.push_back({13, "securityHardenRuntimeUsesEntitlements", -1, "sidebar", -1, -1, true, 40, 231, 95, 20, true, true,
+                 false, false, true, true, make<TWCheckBox>(),
+                 box("Entitlements", "Selected means that Entitlements will be used when signing with Harden Runtime."),
+                 on<TWCheckBox>([](W& w, auto& b) {
+                     b.Action.attach([&w, &b](Control&) { w.securityHardenRuntimeUsesEntitlements_Action(b); });
+                 })});
+    // 14
+    t.push_back({14, "securityHardenRuntime", -1, "sidebar", -1, -1, true, 138, 206, 79, 20, true, true, false, false,
+                 true, true, make<TWCheckBox>(),
+                 box("Hardened", "When selected the Hardened Runtime security protocol will be applied to this "
+                                 "application. Required for distribution via a Website or outside of the Mac App Store."),
+                 on<TWCheckBox>([](W& w, auto& b) {
+                     b.Action.attach([&w, &b](Control&) { w.securityHardenRuntime_Action(b); });
+                 })});
+    // 15
+    t.push_back({15, "appSelector", -1, "sidebar", -1, -1, true, 0, 528, 222, 134, true, true, false, false, true, true,
+                 make<kx::ui::Canvas>(), set<kx::ui::Canvas>([](auto& c) { c.setTransparent(true); }), nullptr});
+    // 16
+    t.push_back({16, "appInfo", -1, "appSelector", -1, -1, true, 0, 553, 222, 108, true, true, false, false, true, true,
+                 make<cGroupAppInfoShort>(), nullptr, on<cGroupAppInfoShort>([](W& w, auto& info) {
+                     info.DropObject.attach([&w](Control&, kx::ui::DragItem& item, int action) { w.appInfo_DropObject(item, action); });
+                     info.DragEnter.attach([&w](Control&, kx::ui::DragItem& item, int action) { return w.appInfo_DragEnter(item, action); });
+                     info.DragExit.attach([&w](Control&, kx::ui::DragItem& item, int action) { w.appInfo_DragExit(item, action); });
+                 })});
+    // 17
+    t.push_back({17, "sidebarLabel", 2, "appSelector", -1, -1, true, 10, 528, 202, 20, true, true, false, false, true, true,
+                 [] { return std::make_unique<sidebarLabel>(2); },
+                 set<sidebarLabel>([](auto& label) { label.setText(QStringLiteral("Application")); }), labelHandlers});
+    // 18
+    t.push_back({18, "showSourceAppInFinder", -1, "sidebarLabel", 2, -1, true, 196, 530, 16, 16, true, true, false, false,
+                 false, true, make<kx::ui::PushButton>(), set<kx::ui::PushButton>([](auto& b) { b.setCaption(QString()); }),
+                 on<kx::ui::PushButton>([](W& w, auto& b) {
+                     b.Open.attach([&w](Control& c) { w.showSourceAppInFinder_Open(c); });
+                     b.Action.attach([&w](Control& c) { w.showSourceAppInFinder_Action(c); });
+                 })});
+    // 19
+    t.push_back({19, "TWScrollView20201", -1, "sidebar", -1, -1, true, 0, 285, 222, 220, true, true, true, false, true, true,
+                 make<TWScrollView>(),
+                 set<TWScrollView>([](auto& view) {
+                     view.setTransparent(true);
+                     view.setScrollbarVertically(false);
+                     view.setScrollbarHorizontally(false);
+                     view.setScrollbarStyle(AppKit::NSScrollerStyleValue::system);
+                     view.setScrollingLineStep(30);
+                     view.setSelectionStyle(TWScrollView::selectionStyleValue::roundedInset);
+                     view.setSelectionBackground(TWScrollView::selectionBackgroundValue::selectionMaterial);
+                     view.hPadding = 0;
+                     view.contentsCenterHorizontally = false;
+                     view.contentsCenterVertically = false;
+                 }),
+                 nullptr});
+    // 20
+    t.push_back({20, "PagePanel1", -1, nullptr, -1, -1, true, 222, 0, 578, 662, true, true, true, true, true, true,
+                 [] { return std::make_unique<kx::ui::PagePanel>(4); },
+                 set<kx::ui::PagePanel>([](auto& panel) { panel.setValue(0); }),
+                 on<kx::ui::PagePanel>([](W& w, auto& panel) {
+                     panel.Change.attach([&w](Control& c) { w.PagePanel1_Change(c); });
+                 })});
+    // 21
+    t.push_back({21, "notesField", -1, "PagePanel1", -1, 3, true, 222, 0, 578, 662, true, true, true, true, true, true,
+                 make<kx::ui::TextArea>(),
+                 set<kx::ui::TextArea>([](auto& field) {
+                     kx::ui::TextStyle style;
+                     style.fontName = QStringLiteral("menlo");
+                     style.fontSize = 12;
+                     style.textColor = kx::Color{0, 0, 0, 0};
+                     field.setTextStyle(style);
+                     field.setStyled(true);
+                     field.setAllowSpellChecking(true);
+                     field.setAllowTabs(true);
+                     field.setHasBorder(false);
+                     field.setScrollbarVertical(true);
+                     field.setScrollbarHorizontal(false);
+                     field.setReadOnly(false);
+                 }),
+                 on<kx::ui::TextArea>([](W& w, auto& field) {
+                     field.Open.attach([&w](Control& c) { w.notesField_Open(c); });
+                     field.TextChange.attach([&w](Control& c) { w.notesField_TextChange(c); });
+                 })});
+    const auto stack = [](std::int64_t rowHeight, std::int64_t style) {
+        return set<TWStackView>([rowHeight, style](auto& view) {
+            view.setTransparent(true);
+            view.defaultRowHeight = rowHeight;
+            view.setBackgroundStyle(style);
+            view.animationShouldUse = true;
+            view.setScrollingLineStep(20);
+            view.setDrawsBorder(false);
+        });
+    };
+    // 22
+    t.push_back({22, "myProgressList", -1, "PagePanel1", -1, 2, true, 221, 42, 580, 621, true, true, true, true, true, true,
+                 make<TWStackView>(), stack(80, 0), on<TWStackView>([](W& w, auto& list) {
+                     list.itemAdded.attach([&w](TWStackView&, TWStackViewItem& row) { w.myProgressList_itemAdded(row); });
+                 })});
+    // 23
+    t.push_back({23, "mainArea", -1, "PagePanel1", -1, 0, true, 222, 0, 578, 662, true, true, true, true, true, true,
+                 make<TWStackView>(), stack(0, 2), nullptr});
+    // 24
+    t.push_back({24, "partialToolbar", -1, nullptr, -1, -1, true, 222, -78, 578, 42, true, true, true, false, true, true,
+                 make<TWPartialToolbar>(),
+                 set<TWPartialToolbar>([](auto& band) {
+                     band.setTransparent(true);
+                     band.identifier = QStringLiteral("scriptEditorToolbar");
+                     band.autoHide(false);
+                     band.backgroundStyle(TWPartialToolbarTitlebarStyle::titlebar);
+                     band.seperatorStyle(TWPartialToolbarSeperatorStyle::always);
+                     band.showSeperator(false);
+                     band.disable = false;
+                     band.layoutInset = 0;
+                 }),
+                 nullptr});
+    // 25
+    t.push_back({25, "tbWrapButton", -1, "partialToolbar", -1, -1, true, 234, -68, 90, 20, true, true, false, false, true,
+                 true, make<TWPopupMenu>(),
+                 set<TWPopupMenu>([](auto& popup) {
+                     for (const char* row : {"Process", "-", "Choose Application...", "-", "Check", "Wrap", "Pack", "-",
+                                             "Show Process Log..."})
+                         popup.AddRow(QString::fromUtf8(row));
+                     popup.isDropDown = true;
+                     popup.controlStyle = 1;
+                     popup.controlSize = 0;
+                     popup.border = Tarnkit::bordered;
+                     popup.setSelectedRowIndex(0);
+                 }),
+                 on<TWPopupMenu>([](W& w, auto& popup) {
+                     popup.Change.attach([&w](Control& c) { w.tbWrapButton_Change(c); });
+                     popup.Open.attach([&w](TWPopupMenu& c) { w.tbWrapButton_Open(c); });
+                     if (QWidget* face = popup.widget())
+                         face->installEventFilter(new pressWatcher(w, face));
+                 })});
+    // 26
+    t.push_back({26, "TWFakeWindowTitle1", -1, "partialToolbar", -1, -1, true, 336, -78, 391, 42, true, true, true, true,
+                 true, true, make<TWFakeWindowTitle>(),
+                 set<TWFakeWindowTitle>([](auto& title) {
+                     title.showOnBigSur = false;
+                     title.Subtitle(QString());
+                     title.iconWidth = 0;
+                 }),
+                 nullptr});
+    // 27
+    t.push_back({27, "halvaneLight1", -1, nullptr, -1, -1, false, 0, 0, 0, 0, false, false, false, false, true, true,
+                 make<halvaneLight>(), nullptr, on<halvaneLight>([](W& w, auto& reader) {
+                     reader.completedRead.attach([&w](halvaneLight& c, const QString&) { w.halvaneLight1_completedRead(c); });
+                     reader.startedRead.attach([&w](halvaneLight& c, const QString&) { w.halvaneLight1_startedRead(c); });
+                 })});
+    // 28
+    t.push_back({28, "dropRing", -1, nullptr, -1, -1, true, 0, -159, 100, 100, true, true, false, false, true, true,
+                 make<TWDropRing>(),
+                 set<TWDropRing>([](auto& ring) {
+                     ring.setMode(TWDropRing::drawMode::ring);
+                     ring.setCornerRadius(0);
+                     ring.setInset(0);
+                 }),
+                 nullptr});
+    // 29: made by the window (it holds the toolbar), see createControl.
+    t.push_back({29, "scriptEditorToolbar1", -1, nullptr, -1, -1, false, 0, 0, 0, 0, false, false, false, false, true, true,
+                 nullptr, nullptr, nullptr});
+    // 30
+    t.push_back({30, "closeAnimation", -1, nullptr, -1, -1, false, 0, 0, 0, 0, false, false, false, false, true, true,
+                 make<NSWindowCloseAnimation>(), nullptr, nullptr});
+    // 31
+    t.push_back({31, "TWWC", -1, nullptr, -1, -1, false, 0, 0, 0, 0, false, false, false, false, true, true,
+                 make<TWWallpaperConcealer>(),
+                 set<TWWallpaperConcealer>([](auto& concealer) {
+                     concealer.disable = false;
+                     concealer.forceForThisWindow(false);
+                     concealer.isBlockingWallpaperTinting = false;
+                     concealer.preferredToolbarNSColor = 0;
+                 }),
+                 on<TWWallpaperConcealer>([](W& w, auto& concealer) {
+                     concealer.updated.attach([&w](TWWallpaperConcealer& c) { w.TWWC_updated(c); });
+                 })});
+    // 32
+    t.push_back({32, "rowProgress", -1, nullptr, -1, -1, true, 182, -68, 16, 16, true, true, false, false, false, true,
+                 make<kx::ui::ProgressWheel>(), nullptr, nullptr});
+    // 33
+    t.push_back({33, "busyIndicator", -1, nullptr, -1, -1, false, 0, 0, 0, 0, false, false, false, false, true, true,
+                 make<taskProgress>(), nullptr, on<taskProgress>([](W& w, auto& indicator) {
+                     indicator.updated.attach([&w](taskProgress& c) { w.busyIndicator_updated(c); });
+                 })});
+    // 34
+    t.push_back({34, "pageSelector", -1, nullptr, -1, -1, true, -257, 292, 222, 200, true, true, true, false, true, true,
+                 make<TWSourceList>(),
+                 set<TWSourceList>([](auto& list) {
+                     list.setTransparent(true);
+                     for (const char* row : {"General", "Provision Profiles", "Capabilities", "Bundle Contents", "Packing",
+                                             "Scripting", "Results", "Notes"})
+                         list.AddRow(QString::fromUtf8(row));
+                     list.setColumnCount(1);
+                     list.setRowHeight(24);
+                     list.setHasHeader(false);
+                     list.setHasBorder(false);
+                     list.setSelectionType(kx::ui::ListBox::SelectionType::Single);
+                     list.setVibrantLabels(false);
+                     list.setSize(TWSourceList::medium);
+                     list.setHighlightRowID(0);
+                 }),
+                 on<TWSourceList>([](W& w, auto& list) {
+                     list.cellTextPaint.attach([&w](TWSourceList&, kx::ui::Graphics& g, int row, int column, int x, int y) {
+                         return w.pageSelector_cellTextPaint(g, row, column, x, y);
+                     });
+                     list.Change.attach([&w](TWSourceList& c) { w.pageSelector_Change(c); });
+                     list.Open.attach([&w](TWSourceList& c) { w.pageSelector_Open(c); });
+                     list.updateIconsEvent.attach([&w](TWSourceList& c) { w.pageSelector_updateIcons(c); });
+                 })});
+    return t;
+}
+
+} // namespace
+
+const std::vector<scriptEditorV4RG2::controlRow>& scriptEditorV4RG2::controlTable()
+{
+    static const std::vector<controlRow> table = makeTable();
+    return table;
+}
+
+void scriptEditorV4RG2::Layout()
+{
+    // A document window shows the application's shared menu bar from when it
+    // opens; it has no bar of its own.
+    setMenuBar(nullptr);
+    setTitle(QStringLiteral("Untitled"));
+    setWidth(800);
+    setHeight(662);
+    setMinimumSize(800, 600);
+    setMaximumSize(32000, 32000);
+    setType(Type::Document);
+    setCloseButton(true);
+    setMinimizeButton(true);
+    setMaximizeButton(true);
+    setFullScreenButton(false);
+    setResizeable(true);
+    setPlacement(2);
+    setBackgroundColor(std::nullopt);
+    setMenuBarVisible(true);
+}
+
+void scriptEditorV4RG2::CreateControls()
+{
+    for (const controlRow& row : controlTable())
+        createControl(row);
+}
+
+void scriptEditorV4RG2::createControl(const controlRow& row)
+{
+    std::unique_ptr<Control> made;
+    if (row.number == 29)
+        made = std::make_unique<scriptEditorToolbarSlot>(*m_toolbar);
+    else
+        made = row.make();
+    made->setName(QString::fromLatin1(row.name));
+    if (row.index >= 0)
+        made->setIndex(row.index);
+    if (row.hasFrame) {
+        made->setFrame(row.left, row.top, row.width, row.height);
+        made->setLocks(row.lockLeft, row.lockTop, row.lockRight, row.lockBottom);
+    }
+    made->setVisible(row.visible);
+    made->setEnabled(row.enabled);
+    if (row.settings)
+        row.settings(*made);
+    Control* placed = nullptr;
+    if (!row.parent) {
+        placed = addControl(std::move(made));
+    } else {
+        Control* parent = findControl(QString::fromLatin1(row.parent), row.parentIndex);
+        if (row.panelPage >= 0)
+            placed = static_cast<kx::ui::PagePanel*>(parent)->addControlToPage(std::move(made), row.panelPage);
+        else
+            placed = parent->addControl(std::move(made));
+    }
+    m_controls.at(std::size_t(row.number - 1)) = placed;
+    if (row.handlers)
+        row.handlers(*this, *placed);
+}
+
+// ---- accessors ----
+
+kx::ui::PushButton& scriptEditorV4RG2::tbHelpButton() { return controlAt<kx::ui::PushButton>(1); }
+windowTimer& scriptEditorV4RG2::UIUpdateTimer() { return controlAt<windowTimer>(2); }
+TWSidebar& scriptEditorV4RG2::sidebar() { return controlAt<TWSidebar>(3); }
+IdentitySelectorV14pte3& scriptEditorV4RG2::identitySelector() { return controlAt<IdentitySelectorV14pte3>(4); }
+kx::ui::PushButton& scriptEditorV4RG2::codesigningOptions() { return controlAt<kx::ui::PushButton>(6); }
+kx::ui::Canvas& scriptEditorV4RG2::progressIndicator() { return controlAt<kx::ui::Canvas>(8); }
+kx::ui::ProgressWheel& scriptEditorV4RG2::tbProgressWheel() { return controlAt<kx::ui::ProgressWheel>(9); }
+kx::ui::Label& scriptEditorV4RG2::progressLabel() { return controlAt<kx::ui::Label>(10); }
+TWCheckBox& scriptEditorV4RG2::securityAppSandbox() { return controlAt<TWCheckBox>(11); }
+iconWell& scriptEditorV4RG2::securityIcon() { return controlAt<iconWell>(12); }
+TWCheckBox& scriptEditorV4RG2::securityHardenRuntimeUsesEntitlements() { return controlAt<TWCheckBox>(13); }
+TWCheckBox& scriptEditorV4RG2::securityHardenRuntime() { return controlAt<TWCheckBox>(14); }
+kx::ui::Canvas& scriptEditorV4RG2::appSelector() { return controlAt<kx::ui::Canvas>(15); }
+cGroupAppInfoShort& scriptEditorV4RG2::appInfo() { return controlAt<cGroupAppInfoShort>(16); }
+kx::ui::PushButton& scriptEditorV4RG2::showSourceAppInFinder() { return controlAt<kx::ui::PushButton>(18); }
+TWScrollView& scriptEditorV4RG2::TWScrollView20201() { return controlAt<TWScrollView>(19); }
+kx::ui::PagePanel& scriptEditorV4RG2::PagePanel1() { return controlAt<kx::ui::PagePanel>(20); }
+kx::ui::TextArea& scriptEditorV4RG2::notesField() { return controlAt<kx::ui::TextArea>(21); }
+TWStackView& scriptEditorV4RG2::myProgressList() { return controlAt<TWStackView>(22); }
+TWStackView& scriptEditorV4RG2::mainArea() { return controlAt<TWStackView>(23); }
+TWPartialToolbar& scriptEditorV4RG2::partialToolbar() { return controlAt<TWPartialToolbar>(24); }
+TWPopupMenu& scriptEditorV4RG2::tbWrapButton() { return controlAt<TWPopupMenu>(25); }
+TWFakeWindowTitle& scriptEditorV4RG2::TWFakeWindowTitle1() { return controlAt<TWFakeWindowTitle>(26); }
+halvaneLight& scriptEditorV4RG2::halvaneLight1() { return controlAt<halvaneLight>(27); }
+TWDropRing& scriptEditorV4RG2::dropRing() { return controlAt<TWDropRing>(28); }
+scriptEditorToolbar& scriptEditorV4RG2::scriptEditorToolbar1() { return *m_toolbar; }
+NSWindowCloseAnimation& scriptEditorV4RG2::closeAnimation() { return controlAt<NSWindowCloseAnimation>(30); }
+TWWallpaperConcealer& scriptEditorV4RG2::TWWC() { return controlAt<TWWallpaperConcealer>(31); }
+kx::ui::ProgressWheel& scriptEditorV4RG2::rowProgress() { return controlAt<kx::ui::ProgressWheel>(32); }
+taskProgress& scriptEditorV4RG2::busyIndicator() { return controlAt<taskProgress>(33); }
+TWSourceList& scriptEditorV4RG2::pageSelector() { return controlAt<TWSourceList>(34); }
+
+::sidebarLabel* scriptEditorV4RG2::sidebarLabel(int index)
+{
+    switch (index) {
+    case 0: return &controlAt<::sidebarLabel>(5);
+    case 1: return &controlAt<::sidebarLabel>(7);
+    case 2: return &controlAt<::sidebarLabel>(17);
+    default: return nullptr;
+    }
+}

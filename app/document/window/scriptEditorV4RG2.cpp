@@ -1,0 +1,528 @@
+// The document window's lifecycle members as far as the frame and its
+// handlers use them: construction, the window's Open (the layout at open and
+// the toolbar configuration), activation, resizing and closing, binding a
+// document, the mode, the channel refresh of the sidebar, autosave, the log,
+// dropped files for one application, and what the shell asks of a document
+// window (log lines and the progress list).
+#include "app/document/window/scriptEditorV4RG2.h"
+
+#include "app/document/header/IdentitySelectorV14pte3.h"
+#include "app/document/header/cGroupAppInfoShort.h"
+#include "app/document/pagebuild/documentPageBuilder.h"
+#include "app/document/preflight/kx4CheckingThread.h"
+#include "app/document/runs/documentRuns.h"
+#include "app/document/window/scriptEditorToolbar.h"
+#include "app/document/window/securitySwitches.h"
+#include "app/document/window/sidebarLabel.h"
+#include "app/document/window/windowTimer.h"
+
+#include "app/controls/chrome/TWFakeWindowTitle.h"
+#include "app/controls/lists/TWScrollView.h"
+#include "app/controls/small/taskProgress.h"
+#include "app/controls/small/windowLog.h"
+#include "app/controls/views/TWStackView.h"
+#include "app/controls/wrappers/TWCheckBox.h"
+#include "app/controls/wrappers/TWPopupMenu.h"
+#include "app/controls/wrappers/TWSidebar.h"
+#include "app/core/appkit/AppKitModule.h"
+#include "app/core/kit/ControlHelpers.h"
+#include "app/core/kit/DocumentWindows.h"
+#include "app/core/kit/WindowRegistry.h"
+#include "app/core/services/icons.h"
+#include "app/progress/jobs/kxdProgressItem.h"
+#include "app/progress/rows/progressHeader.h"
+#include "app/progress/rows/progressMessage.h"
+#include "app/progress/rows/progressRow.h"
+#include "app/submission/start/splashScreen.h"
+
+#include "shared/bundle/TWSourceApplication.h"
+#include "shared/document/DocumentSigningTeam.h"
+#include "shared/document/dynamicTextReplacement.h"
+#include "shared/document/kestrixDocument.h"
+#include "shared/document/kxdCodeSigning.h"
+#include "shared/kit/BitMasks.h"
+#include "shared/kit/KitStartup.h"
+#include "shared/kit/Log.h"
+
+#include "platform/core/Clock.h"
+#include "platform/core/SystemLog.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/PagePanel.h"
+#include "platform/ui/controls/ProgressWheel.h"
+#include "platform/ui/controls/PushButton.h"
+#include "platform/ui/controls/TextArea.h"
+#include "platform/ui/interaction/Interaction.h"
+#include "platform/ui/menus/NativeToolbar.h"
+#include "platform/ui/menus/ToolbarItem.h"
+
+#include <QDateTime>
+#include <QToolBar>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <algorithm>
+
+scriptEditorV4RG2::scriptEditorV4RG2()
+    : kx::ui::Window(kx::ui::Window::Type::Document),
+      m_toolbar(std::make_unique<scriptEditorToolbar>()),
+      m_pageBuilder(std::make_unique<documentPageBuilder>(*this)),
+      m_runs(std::make_unique<documentRuns>(*this)),
+      mlog(std::make_shared<windowLog>())
+{
+    Layout();
+    CreateControls();
+    m_toolbar->Open.attach([this](kx::ui::Toolbar&) { scriptEditorToolbar1_Open(*m_toolbar); });
+}
+
+scriptEditorV4RG2::~scriptEditorV4RG2() = default;
+
+documentPageBuilder& scriptEditorV4RG2::pageBuilder()
+{
+    return *m_pageBuilder;
+}
+
+void scriptEditorV4RG2::setPageBuilder(std::unique_ptr<documentPageBuilder> builder)
+{
+    m_pageBuilder = std::move(builder);
+}
+
+// ---- the window's events ----
+
+void scriptEditorV4RG2::Event_Open()
+{
+    if (auto self = std::dynamic_pointer_cast<scriptEditorV4RG2>(weak_from_this().lock()))
+        progressRowWindows::setHost(this, self);
+    if (Tarnkit::operatingSystemisAtLeastBigSur)
+        tbWrapButton().setWidth(35);
+    const int top = std::max(partialToolbar().top() + partialToolbar().height(), 0);
+    mainArea().setTop(top);
+    mainArea().setHeight(height() - top);
+    TWScrollView20201().setScrollbarVertically(false);
+    TWScrollView20201().setScrollbarHorizontally(false);
+    TWScrollView20201().setScrollbarStyle(AppKit::NSScrollerStyleValue::system);
+    TWScrollView20201().setDocument(&pageSelector());
+    if (!tbProgressWheel().visible())
+        configureToolbar();
+    const double chrome = Tarnkit::NSWIndow_chromeHeight(handle());
+    progressIndicator().setTop(int((chrome - progressIndicator().height()) / 2));
+    updateLayout();
+    kx::ui::Window::Event_Open();
+}
+
+void scriptEditorV4RG2::Event_Activate()
+{
+    UIUpdateTimer().setMode(kx::Timer::Mode::Single);
+    kx::ui::Window::Event_Activate();
+}
+
+void scriptEditorV4RG2::Event_Deactivate()
+{
+    if (m_notes.status() == 2)
+        documentNotesSave();
+    UIUpdateTimer().setMode(kx::Timer::Mode::Single);
+    kx::ui::Window::Event_Deactivate();
+}
+
+void scriptEditorV4RG2::Event_Close()
+{
+    if (m_notes.status() == 2)
+        documentNotesSave();
+    UIUpdateTimer().setMode(kx::Timer::Mode::Off);
+    progressRowWindows::setHost(this, nullptr);
+    kx::ui::Window::Event_Close();
+}
+
+void scriptEditorV4RG2::Event_Resized()
+{
+    updateLayout();
+    kx::ui::Window::Event_Resized();
+}
+
+void scriptEditorV4RG2::Event_Resizing()
+{
+    updateLayout();
+    kx::ui::Window::Event_Resizing();
+}
+
+// ---- frame ----
+
+void scriptEditorV4RG2::configureToolbar()
+{
+    if (!m_toolbar->isAttached())
+        return;
+    kx::ui::NativeToolbar* native = m_toolbar->nativeToolbar();
+    if (native && native->count() > 0) {
+        AppKit::NSToolbar_setNSView(m_toolbar->handle(), tbWrapButton().handle(), 0);
+        AppKit::NSToolbar_setNSView(m_toolbar->handle(), tbHelpButton().handle(), 2);
+    }
+    partialToolbar().configureWithToolbar(*m_toolbar);
+    if (Tarnkit::operatingSystemisAtLeastBigSur && native && native->count() > 1)
+        native->itemAt(1)->setNavigational(true);
+    tbProgressWheel().setVisible(true);
+}
+
+void scriptEditorV4RG2::updateLayout()
+{
+    TWScrollView& list = TWScrollView20201();
+    appSelector().setTop(std::max(height() - appSelector().height(), list.top() + list.height() + 12));
+}
+
+void scriptEditorV4RG2::fadeInPagePanel()
+{
+    Tarnkit::alphaValueAnimates(PagePanel1(), 1.0);
+}
+
+// ---- document and mode ----
+
+void scriptEditorV4RG2::setDocument(std::shared_ptr<kestrixDocument> document)
+{
+    if (!document)
+        return;
+    mdocument = std::move(document);
+    mupdating = true;
+    buildPage(std::int64_t(General));
+    const std::shared_ptr<kxdCodeSigning> codesigning = mdocument->codesigning();
+    identitySelector().setTeam(codesigning ? codesigning->team() : nullptr);
+    identitySelector().setSelectedChannel(mdocument->channel());
+    showChannelSwitches();
+    updateEntitlementsCheckbox();
+    const auto source = std::dynamic_pointer_cast<TWSourceApplication>(mdocument->sourceApp);
+    appInfo().displayAppInfo(source);
+    showSourceAppInFinder().setVisible(source != nullptr);
+    setMode(documentEditor);
+    if (nwo) {
+        nwo->Close();
+        nwo = nullptr;
+    }
+    mupdating = false;
+}
+
+void scriptEditorV4RG2::setMode(std::int64_t mode)
+{
+    mmode = mode;
+    static const char* const names[] = {"splashscreen ", "scriptEditor ", "uploadsOnly "};
+    if (mode >= 0 && mode <= 2)
+        kx::SystemLog::write(QStringLiteral("scriptEditorV4RG2.mode.Set -> ") + QString::fromLatin1(names[mode]));
+}
+
+bool scriptEditorV4RG2::showCoreOptions() const
+{
+    return mdocument && mdocument->infoPlist() && mdocument->infoPlist()->hasKey(QStringLiteral("CFBundleIdentifier"));
+}
+
+void scriptEditorV4RG2::channelChanged()
+{
+    if (!mdocument)
+        return;
+    const quint64 channel = mdocument->channel();
+    showChannelSwitches();
+    updateEntitlementsCheckbox();
+    twNotificationCenter::send(QString::fromLatin1(kChannelChanged), kx::Variant::fromObject(mdocument),
+                               kx::Variant::fromGuardedObject(guard()));
+    mdocument->markAsDirty(0);
+    pageBuilder().applyChannelToHiddenRows(std::int64_t(channel));
+}
+
+void scriptEditorV4RG2::showChannelSwitches()
+{
+    const auto codesigning = mdocument ? mdocument->codesigning() : nullptr;
+    if (!codesigning)
+        return;
+    const bool was = mupdating;
+    mupdating = true;
+    for (const securitySwitches::entry& e : securitySwitches::table())
+        if (e.channelBit)
+            static_cast<TWCheckBox*>(tableControl(e.controlNumber))
+                ->setValue(securitySwitches::ticked(e, *codesigning, mdocument->channel()));
+    mupdating = was;
+}
+
+void scriptEditorV4RG2::updateEntitlementsCheckbox()
+{
+    if (!mdocument || !mdocument->codesigning())
+        return;
+    const auto codesigning = mdocument->codesigning();
+    const quint64 channel = mdocument->channel();
+    const bool sandbox = Tarnkit::hasBitSet(codesigning->appSandbox(), channel);
+    const bool hardened = Tarnkit::hasBitSet(codesigning->hardenRuntime(), channel);
+    const bool was = mupdating;
+    mupdating = true;
+    securityHardenRuntimeUsesEntitlements().setEnabled(!sandbox && hardened);
+    securityHardenRuntimeUsesEntitlements().setValue(sandbox || !Tarnkit::hasBitSet(codesigning->hardenRuntime(), 16));
+    mupdating = was;
+}
+
+void scriptEditorV4RG2::splashScreenShow()
+{
+    sidebar().setVisible(false);
+    PagePanel1().setVisible(false);
+    partialToolbar().setVisible(false);
+    if (QToolBar* band = m_toolbar->band())
+        band->setVisible(false);
+    setMode(startView);
+    if (!nwo) {
+        auto start = std::make_unique<splashScreen>();
+        start->setName(QStringLiteral("nwo"));
+        start->setFrame(0, 0, width(), height());
+        start->setLocks(true, true, true, true);
+        nwo = addControl(std::move(start));
+    }
+}
+
+// ---- saving, the log, the source application ----
+
+void scriptEditorV4RG2::autoSave()
+{
+    if (!mdocument || mdocument->needsSaving() != 1 || mdocument->file().isNull())
+        return;
+    QString error;
+    if (mdocument->save(error))
+        mlog->append(QStringLiteral("Autosave: ") + mdocument->file().nativePath());
+    else
+        mlog->append(QStringLiteral("Autosave failed: ") + error);
+}
+
+kx::FileItem scriptEditorV4RG2::logFilePreviousSession()
+{
+    // A document that was never saved has no package to keep a log in.
+    if (!mdocument || mdocument->file().isNull())
+        return {};
+    return mdocument->logFilePreviousSession();
+}
+
+QString scriptEditorV4RG2::logAllData() const
+{
+    return mlog->allData();
+}
+
+void scriptEditorV4RG2::showLog()
+{
+    const QString logTitle = QLatin1Char('"') + title() + QLatin1Char('"') + QStringLiteral(" - Wrapping Log");
+    const auto& append = WindowRegistry::instance().log.append;
+    if (!append) {
+        Tarnkit::log(QStringLiteral("scriptEditorV4RG2.showLog: no log window registered for ") + logTitle);
+        return;
+    }
+    append(logTitle, QString());
+}
+
+void scriptEditorV4RG2::setSourceApp(std::shared_ptr<TWSourceApplication> application, bool askLinked, bool saveFirst)
+{
+    Q_UNUSED(askLinked)
+    if (saveFirst)
+        autoSave();
+    if (mdocument)
+        mdocument->sourceApp = application;
+    appInfo().displayAppInfo(application);
+    showSourceAppInFinder().setVisible(application != nullptr);
+}
+
+void scriptEditorV4RG2::handleDroppedFiles(const std::vector<kx::FileItem>& files)
+{
+    for (const kx::FileItem& file : files) {
+        if (file.isNull())
+            continue;
+        if (!file.name().endsWith(QStringLiteral(".app"), Qt::CaseInsensitive)) {
+            Tarnkit::log(QStringLiteral("scriptEditorV4RG2.handleDroppedFiles: not an application: ") + file.nativePath());
+            continue;
+        }
+        QString error;
+        std::shared_ptr<TWSourceApplication> application = TWSourceApplication::createWithPath(file.nativePath(), error);
+        if (!application) {
+            kx::ui::Alert alert;
+            alert.messageText = QStringLiteral("Unable to open \"") + file.displayName() + QStringLiteral("\"");
+            alert.informativeText = error;
+            if (auto interaction = kx::ui::Interaction::current())
+                interaction->runAlert(alert, widget());
+            continue;
+        }
+        setSourceApp(application, true, true);
+    }
+}
+
+void scriptEditorV4RG2::notificationReceived(const QString& name, const kx::Variant& value, const kx::Variant& sender)
+{
+    Q_UNUSED(sender)
+    if (name != QLatin1String(kHandleDroppedFiles))
+        return;
+    std::vector<kx::FileItem> files;
+    for (const kx::Variant& entry : value.toArray())
+        if (entry.isFileItem())
+            files.push_back(entry.toFileItem());
+    handleDroppedFiles(files);
+}
+
+void scriptEditorV4RG2::updateWindowTitle()
+{
+    TWFakeWindowTitle1().title(title());
+}
+
+// ---- pages and the progress list ----
+
+void scriptEditorV4RG2::buildPage(int page)
+{
+    buildPage(std::int64_t(page));
+}
+
+void scriptEditorV4RG2::buildPage(std::int64_t page)
+{
+    pageBuilder().buildPage(page);
+}
+
+void scriptEditorV4RG2::logAppend(const QString& label, const QString& text, double duration)
+{
+    mlog->append(label, text, duration);
+}
+
+void scriptEditorV4RG2::logAppend(const QString& text)
+{
+    mlog->append(text);
+}
+
+void scriptEditorV4RG2::logInsert(const QString& text)
+{
+    mlog->insertLog(text);
+}
+
+bool scriptEditorV4RG2::isBusy() const
+{
+    return const_cast<scriptEditorV4RG2*>(this)->busyIndicator().isBusy();
+}
+
+void scriptEditorV4RG2::deleteAllProgress()
+{
+    myProgressList().deleteAllItems();
+}
+
+void scriptEditorV4RG2::insertProgressRow(int index, std::shared_ptr<kxdProgressItem> item)
+{
+    auto* row = new progressRow();
+    myProgressList().insert(std::clamp<std::int64_t>(index, 0, myProgressList().count), row, false);
+    row->item(item);
+}
+
+void scriptEditorV4RG2::removeProgressRow(std::shared_ptr<kxdProgressItem> item)
+{
+    TWStackView& list = myProgressList();
+    for (std::int64_t i = 0; i < list.count; ++i) {
+        auto* row = dynamic_cast<progressRow*>(list.item(i));
+        if (row && row->item() == item) {
+            list.remove(row, false);
+            return;
+        }
+    }
+}
+
+void scriptEditorV4RG2::addProgressMessage(const QString& message)
+{
+    myProgressList().append(new progressMessage(message, QString(), icons::note()), true);
+}
+
+int scriptEditorV4RG2::progressRowCount() const
+{
+    return int(const_cast<scriptEditorV4RG2*>(this)->myProgressList().count);
+}
+
+// ---- the runs: the run launcher's, forwarded ----
+
+namespace {
+
+scriptEditorV4RG2::runRecord& theRunRecord()
+{
+    static scriptEditorV4RG2::runRecord record;
+    return record;
+}
+
+// Records nothing: the program has no run record to keep.
+class idleTracker : public documentRunTracker {
+public:
+    void setCheckpoint(const QString&) override {}
+};
+
+} // namespace
+
+void scriptEditorV4RG2::setRunRecord(runRecord record)
+{
+    theRunRecord() = std::move(record);
+}
+
+std::unique_ptr<documentRunTracker> scriptEditorV4RG2::startWithMethodName(const QString& method,
+                                                                           const QString& firstCheckpoint)
+{
+    if (theRunRecord())
+        if (std::unique_ptr<documentRunTracker> tracker = theRunRecord()(method, firstCheckpoint))
+            return tracker;
+    return std::make_unique<idleTracker>();
+}
+
+twNotificationCenter::ListenerReferencePtr scriptEditorV4RG2::listenerReference()
+{
+    return twNotificationCenter::ListenerReference::to(static_cast<twNotificationListener*>(this), guard());
+}
+
+documentRuns& scriptEditorV4RG2::runs()
+{
+    return *m_runs;
+}
+
+void scriptEditorV4RG2::setRuns(std::unique_ptr<documentRuns> runs)
+{
+    m_runs = std::move(runs);
+}
+
+void scriptEditorV4RG2::progressAddHeader(const QString& caption)
+{
+    m_runs->progressAddHeader(caption);
+}
+
+std::shared_ptr<kxdProgressItem> scriptEditorV4RG2::wrappedApplication()
+{
+    return m_runs->wrappedApplication();
+}
+
+bool scriptEditorV4RG2::cancelWrap()
+{
+    return m_runs->cancelWrap();
+}
+
+void scriptEditorV4RG2::performChecking()
+{
+    m_runs->performChecking();
+}
+
+void scriptEditorV4RG2::performWrap(bool wrapOnly)
+{
+    m_runs->performWrap(wrapOnly);
+}
+
+void scriptEditorV4RG2::addPackingItemsToProgressWithProgressItem(std::shared_ptr<kxdProgressItem> item, bool startNow,
+                                                                  std::shared_ptr<TWSourceApplication> wrappedApplication,
+                                                                  int position)
+{
+    // The archive names' tokens: from the given application when there is
+    // one (a pack of the source itself), else the document's own replacer.
+    std::shared_ptr<dynamicTextReplacement> replacer = mdocument ? mdocument->textReplacer : nullptr;
+    if (wrappedApplication) {
+        replacer = std::make_shared<dynamicTextReplacement>();
+        replacer->wrappedApplication = wrappedApplication;
+    }
+    m_runs->addPackingItemsToProgressWithProgressItem(item, startNow, replacer, position);
+}
+
+// ---- native delegates: the lifecycle's ----
+
+void scriptEditorV4RG2::NSWindow_didChangeOcclusionState(std::int64_t) {}
+void scriptEditorV4RG2::NSWindow_didChangeScreen(std::int64_t) {}
+void scriptEditorV4RG2::NSWindow_willEnterFullScreen(std::int64_t) {}
+void scriptEditorV4RG2::NSWindow_willExitFullScreen(std::int64_t) {}
+void scriptEditorV4RG2::NSWindow_willMove(std::int64_t) {}
+void scriptEditorV4RG2::NSWindow_willStartLiveResize(std::int64_t) {}
+void scriptEditorV4RG2::NSWindow_willPositionSheetUsingRect(std::int64_t, std::int64_t, Foundation::NSRect&) {}
+void scriptEditorV4RG2::NSWindow_willUseFullScreenPresentationOptions(std::int64_t, std::uint64_t&) {}
+void scriptEditorV4RG2::NSWindow_newWindowForTab(std::int64_t) {}
+void scriptEditorV4RG2::NSSharingService_didShare(std::int64_t, std::int64_t, const QVariant&) {}
+void scriptEditorV4RG2::NSSharingService_failedToShare(std::int64_t, std::int64_t, const QVariant&, const QVariant&) {}
+kx::ui::Window* scriptEditorV4RG2::NSSharingService_windowForItems(std::int64_t, std::int64_t, const QVariant&, std::int64_t)
+{
+    return this;
+}

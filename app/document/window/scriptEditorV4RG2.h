@@ -1,0 +1,353 @@
+// The project document window: a sidebar (busy display, code-signing
+// selector and security switches, page list, application box), a page panel
+// (settings stack, one full-size page, the progress list, the notes) and the
+// title-bar band with the Process pull-down and the help button.
+//
+// The window is a frame around parts it owns. Its 34 controls come from one
+// table (scriptEditorControls.cpp) and are reached through typed accessors
+// over that table, not fields; each concern keeps its handlers in a source
+// file of its own (Process menu, page list, sidebar events, notes, lifecycle
+// members). The operations are virtual so tests subclass and record.
+//
+// The runs (wrap, pack, check) are the run launcher's: until it is linked
+// the run members only write a log line.
+#pragma once
+
+#include "app/document/pagebuild/documentPageHost.h"
+#include "app/document/runs/documentRunHost.h"
+#include "app/document/window/documentNotes.h"
+
+#include "app/controls/chrome/TWPartialToolbar.h"
+#include "app/controls/lists/TWSourceList.h"
+#include "app/core/appkit/NSSharingServiceDelegates.h"
+#include "app/core/appkit/NSWindowDelegates.h"
+#include "app/core/kit/QuitLogWindow.h"
+#include "app/core/kit/ShellDocumentWindow.h"
+#include "platform/ui/controls/ProgressWheel.h"
+#include "app/progress/rows/progressRowWindow.h"
+
+#include "shared/kit/NotificationBus.h"
+
+#include "platform/ui/windows/Window.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class cGroupAppInfoShort;
+class documentPageBuilder;
+class documentRuns;
+class halvaneLight;
+class iconWell;
+class IdentitySelectorV14pte3;
+class kx4CheckingThread;
+class NSWindowCloseAnimation;
+class scriptEditorToolbar;
+class sidebarLabel;
+class splashScreen;
+class taskProgress;
+class TWCheckBox;
+class TWDropRing;
+class TWFakeWindowTitle;
+class TWPopupMenu;
+class TWScrollView;
+class TWSidebar;
+class TWStackView;
+class TWStackViewItem;
+class TWWallpaperConcealer;
+class windowTimer;
+
+namespace kx::ui {
+class Canvas;
+class Label;
+class Control;
+class DragItem;
+class Graphics;
+class ListBox;
+class PagePanel;
+class ProgressWheel;
+class PushButton;
+class TextArea;
+} // namespace kx::ui
+
+class scriptEditorV4RG2 : public kx::ui::Window,
+                          public documentRunHost,
+                          public documentPageHost,
+                          public progressRowWindow,
+                          public shell::QuitLogWindow,
+                          public twNotificationListener,
+                          public NSWindowDelegates::NSWindowDelegate,
+                          public NSSharingServiceDelegates::NSSharingServiceDelegate {
+public:
+    // The window's pages (the page list's row tags) and modes.
+    enum pageID : std::int64_t {
+        General = 0,
+        Capabilities = 1,
+        BundleContents = 3,
+        Packing = 4,
+        Results = 5,
+        Scripting = 7,
+        Notes = 8,
+        ProvisionProfiles = 9,
+    };
+    enum windowModeValue : std::int64_t { startView = 0, documentEditor = 1, uploadOnly = 2 };
+
+    // Posted names.
+    static constexpr const char* kChannelChanged = "com.tarnwell.kestrix4.scriptEditor.channelChanged";
+    static constexpr const char* kHandleDroppedFiles = "com.tarnwell.kestrix4RG3.handleDroppedFiles";
+    static constexpr const char* kInventoryCompleted = "com.tarnwell.scriptEditorV4RG2.halvaneLight.completed";
+
+    // One row of the control table: what the window creates, in order.
+    struct controlRow {
+        int number;          // 1 to 34, the creation order
+        const char* name;
+        int index;           // member index of a control set, else -1
+        const char* parent;  // nullptr: the window
+        int parentIndex;     // member index of the parent, else -1
+        int panelPage;       // the page of PagePanel1 it sits on, else -1
+        bool hasFrame;       // false for controls with no place on screen
+        int left, top, width, height;
+        bool lockLeft, lockTop, lockRight, lockBottom;
+        bool visible;
+        bool enabled;
+        std::function<std::unique_ptr<kx::ui::Control>()> make;
+        std::function<void(kx::ui::Control&)> settings;
+        std::function<void(scriptEditorV4RG2&, kx::ui::Control&)> handlers;
+    };
+    static const std::vector<controlRow>& controlTable();
+
+    scriptEditorV4RG2();
+    ~scriptEditorV4RG2() override;
+
+    // ---- frame ----
+    virtual void Layout();
+    virtual void CreateControls();
+
+    // ---- control accessors ----
+    virtual kx::ui::PushButton& tbHelpButton();
+    virtual windowTimer& UIUpdateTimer();
+    virtual TWSidebar& sidebar();
+    virtual IdentitySelectorV14pte3& identitySelector();
+    virtual kx::ui::PushButton& codesigningOptions();
+    virtual kx::ui::ProgressWheel& tbProgressWheel();
+    virtual TWCheckBox& securityAppSandbox();
+    virtual iconWell& securityIcon();
+    virtual TWCheckBox& securityHardenRuntimeUsesEntitlements();
+    virtual TWCheckBox& securityHardenRuntime();
+    virtual kx::ui::Canvas& appSelector();
+    virtual cGroupAppInfoShort& appInfo();
+    virtual kx::ui::PushButton& showSourceAppInFinder();
+    virtual TWScrollView& TWScrollView20201();
+    kx::ui::PagePanel& PagePanel1() override;
+    virtual kx::ui::TextArea& notesField();
+    TWStackView& myProgressList() override;
+    TWStackView& mainArea() override;
+    TWPartialToolbar& partialToolbar() override;
+    virtual TWPopupMenu& tbWrapButton();
+    virtual TWFakeWindowTitle& TWFakeWindowTitle1();
+    halvaneLight& halvaneLight1() override;
+    virtual TWDropRing& dropRing();
+    virtual scriptEditorToolbar& scriptEditorToolbar1();
+    taskProgress& busyIndicator() override;
+    // A member of the label set; null for an index without a member.
+    ::sidebarLabel* sidebarLabel(int index);
+    kx::ui::Canvas& progressIndicator();
+    kx::ui::Label& progressLabel();
+    NSWindowCloseAnimation& closeAnimation();
+    TWWallpaperConcealer& TWWC();
+    kx::ui::ProgressWheel& rowProgress() override;
+    TWSourceList& pageSelector() override;
+
+    // ---- control handlers ----
+    virtual void tbHelpButton_Action(kx::ui::Control& button);
+    virtual void UIUpdateTimer_Action(windowTimer& timer);
+    virtual void sidebar_Paint(TWSidebar& bar);
+    virtual void sidebar_tintChanged(TWSidebar& bar);
+    virtual void identitySelector_channelChanged(IdentitySelectorV14pte3& selector);
+    virtual void identitySelector_teamChanged(IdentitySelectorV14pte3& selector);
+    virtual void identitySelector_Open(IdentitySelectorV14pte3& selector);
+    virtual void sidebarLabel_Open(::sidebarLabel& label);
+    virtual void codesigningOptions_Action(kx::ui::Control& button);
+    virtual void codesigningOptions_Open(kx::ui::Control& button);
+    virtual void securityAppSandbox_Action(TWCheckBox& box);
+    virtual void securityIcon_Open(iconWell& well);
+    virtual void securityHardenRuntimeUsesEntitlements_Action(TWCheckBox& box);
+    virtual void securityHardenRuntime_Action(TWCheckBox& box);
+    virtual void appInfo_DropObject(kx::ui::DragItem& item, int action);
+    virtual bool appInfo_DragEnter(kx::ui::DragItem& item, int action);
+    virtual void appInfo_DragExit(kx::ui::DragItem& item, int action);
+    virtual void showSourceAppInFinder_Open(kx::ui::Control& button);
+    virtual void showSourceAppInFinder_Action(kx::ui::Control& button);
+    virtual void PagePanel1_Change(kx::ui::Control& panel);
+    virtual void notesField_Open(kx::ui::Control& field);
+    virtual void notesField_TextChange(kx::ui::Control& field);
+    virtual void myProgressList_itemAdded(TWStackViewItem& row);
+    virtual void tbWrapButton_Change(kx::ui::Control& popup);
+    virtual void tbWrapButton_Open(TWPopupMenu& popup);
+    virtual bool tbWrapButton_MouseDown(int x, int y);
+    virtual void halvaneLight1_completedRead(halvaneLight& reader);
+    virtual void halvaneLight1_startedRead(halvaneLight& reader);
+    virtual void scriptEditorToolbar1_Open(scriptEditorToolbar& toolbar);
+    virtual void TWWC_updated(TWWallpaperConcealer& concealer);
+    virtual void busyIndicator_updated(taskProgress& indicator);
+    virtual bool pageSelector_cellTextPaint(kx::ui::Graphics& g, int row, int column, int x, int y);
+    virtual void pageSelector_Change(TWSourceList& list);
+    virtual void pageSelector_Open(TWSourceList& list);
+    virtual void pageSelector_updateIcons(TWSourceList& list);
+
+    // ---- the window's own events ----
+    void Event_Open() override;
+    void Event_Activate() override;
+    void Event_Deactivate() override;
+    void Event_Close() override;
+    void Event_Resized() override;
+    void Event_Resizing() override;
+
+    // ---- operations ----
+    void buildPage(int page) override;
+    virtual void buildPage(std::int64_t page);
+    void notificationReceived(const QString& name, const kx::Variant& value, const kx::Variant& sender) override;
+    void setSourceApp(std::shared_ptr<TWSourceApplication> application, bool askLinked, bool saveFirst) override;
+    void updateWindowTitle() override;
+    virtual void autoSave();
+    void NSWindow_didChangeOcclusionState(std::int64_t window) override;
+    void NSWindow_didChangeScreen(std::int64_t window) override;
+    void NSWindow_willEnterFullScreen(std::int64_t window) override;
+    void NSWindow_willExitFullScreen(std::int64_t window) override;
+    void NSWindow_willMove(std::int64_t window) override;
+    void NSWindow_willStartLiveResize(std::int64_t window) override;
+    void NSWindow_willPositionSheetUsingRect(std::int64_t window, std::int64_t sheet, Foundation::NSRect& rect) override;
+    void NSWindow_willUseFullScreenPresentationOptions(std::int64_t window, std::uint64_t& options) override;
+    void NSWindow_newWindowForTab(std::int64_t window) override;
+    void splashScreenShow() override;
+    virtual void showLog();
+    void addPackingItemsToProgressWithProgressItem(std::shared_ptr<kxdProgressItem> item, bool startNow,
+                                                   std::shared_ptr<TWSourceApplication> wrappedApplication,
+                                                   int position) override;
+    void NSSharingService_didShare(std::int64_t delegate, std::int64_t service, const QVariant& items) override;
+    void NSSharingService_failedToShare(std::int64_t delegate, std::int64_t service, const QVariant& items,
+                                        const QVariant& error) override;
+    kx::ui::Window* NSSharingService_windowForItems(std::int64_t delegate, std::int64_t service, const QVariant& items,
+                                                    std::int64_t scope) override;
+    void progressAddHeader(const QString& caption) override;
+    // The record of the topmost job row whose file is an application.
+    virtual std::shared_ptr<kxdProgressItem> wrappedApplication();
+    virtual void performChecking();
+    virtual void performWrap(bool wrapOnly);
+    virtual void channelChanged();
+    virtual void updateLayout();
+
+    // Lifecycle members the frame and the handlers call.
+    virtual void configureToolbar();
+    virtual void updateEntitlementsCheckbox();
+    virtual void fadeInPagePanel();
+    virtual void handleDroppedFiles(const std::vector<kx::FileItem>& files);
+    virtual void documentNotesSave();
+    std::int64_t mode() const { return mmode; }
+    virtual void setMode(std::int64_t mode);
+    // Whether the document's Info.plist settings hold "CFBundleIdentifier".
+    bool showCoreOptions() const override;
+
+    // ---- ShellDocumentWindow ----
+    kx::ui::Window& window() override { return *this; }
+    std::shared_ptr<kestrixDocument> document() const override { return mdocument; }
+    void setDocument(std::shared_ptr<kestrixDocument> document) override;
+    void logAppend(const QString& label, const QString& text, double duration) override;
+    void logAppend(const QString& text) override;
+    void logInsert(const QString& text) override;
+    bool isBusy() const override;
+    void deleteAllProgress() override;
+    void insertProgressRow(int index, std::shared_ptr<kxdProgressItem> item) override;
+    void removeProgressRow(std::shared_ptr<kxdProgressItem> item) override;
+    void addProgressMessage(const QString& message) override;
+    int progressRowCount() const override;
+
+    // ---- documentPageHost ----
+    controlsHolder* staticPanel() const override { return mstaticPanel; }
+    void setStaticPanel(controlsHolder* page) override { mstaticPanel = page; }
+    std::vector<std::weak_ptr<kx::ui::Control>>& hideForAppStore() override { return mhideForAppStore; }
+    std::int64_t mcurrentPage() const override { return m_currentPage; }
+    void setMcurrentPage(std::int64_t page) override { m_currentPage = page; }
+    std::int64_t lastSelectedContentsPane() const override { return mlastSelectedContentsPane; }
+    void setLastSelectedContentsPane(std::int64_t tab) override { mlastSelectedContentsPane = tab; }
+    bool updating() const override { return mupdating; }
+    void setUpdating(bool value) override { mupdating = value; }
+
+    // ---- documentRunHost ----
+    std::shared_ptr<windowLog> sharedLog() override { return mlog; }
+    twNotificationCenter::ListenerReferencePtr listenerReference() override;
+    std::shared_ptr<kx4CheckingThread> maChecka() const override { return m_maChecka; }
+    void setMaChecka(std::shared_ptr<kx4CheckingThread> thread) override { m_maChecka = std::move(thread); }
+    // The program's run record, when the program gave the windows one.
+    std::unique_ptr<documentRunTracker> startWithMethodName(const QString& method, const QString& firstCheckpoint) override;
+    using runRecord = std::function<std::unique_ptr<documentRunTracker>(const QString& method, const QString& checkpoint)>;
+    static void setRunRecord(runRecord record);
+    // The run launcher (a test may put a recording one in its place).
+    documentRuns& runs();
+    void setRuns(std::unique_ptr<documentRuns> runs);
+    virtual bool cancelWrap();
+
+    // ---- the quit sequence's log ----
+    bool lastLogNeedsSaving() const override { return mlastLogNeedsSaving; }
+    void setLastLogNeedsSaving(bool needs) override { mlastLogNeedsSaving = needs; }
+    bool hasDocument() const override { return mdocument != nullptr; }
+    kx::FileItem logFilePreviousSession() override;
+    QString logAllData() const override;
+
+    // ---- progressRowWindow ----
+    windowLog* log() override { return mlog.get(); }
+    std::int64_t sharingDelegate() const override { return 0; }
+
+    // ---- state ----
+    std::int64_t documentNotesStatus() const { return m_notes.status(); }
+    bool notesReadOnly() const { return m_notes.lockedAfterFailedRead(); }
+    splashScreen* nwo = nullptr;
+
+    // The control of table row `number` (1 to 34; 29 is the toolbar's slot).
+    kx::ui::Control* tableControl(int number) const { return m_controls.at(std::size_t(number - 1)); }
+
+    // The page builder (a test may put a recording one in its place).
+    documentPageBuilder& pageBuilder();
+    void setPageBuilder(std::unique_ptr<documentPageBuilder> builder);
+
+protected:
+    // The control of table row `number` (1 to 34), as its class.
+    template <typename T>
+    T& controlAt(int number) const
+    {
+        return *static_cast<T*>(m_controls.at(std::size_t(number - 1)));
+    }
+    void pagePanelFadeIn();
+
+private:
+    friend struct scriptEditorControlsAccess;
+    void createControl(const controlRow& row);
+    void dispatchProcessTag(const QString& tag);
+    void repackOrPack(bool pack);
+    void chooseApplication();
+    bool sourceApplicationMissing();
+    void applySecuritySwitch(int which, bool value);
+    // Ticks the channel's switches (App Sandbox, Hardened) from the document.
+    void showChannelSwitches();
+    // A message row with the caution icon after the list's last row.
+    void addCautionRow(const QString& message, const QString& explanation);
+
+    std::array<kx::ui::Control*, 34> m_controls{};
+    std::unique_ptr<scriptEditorToolbar> m_toolbar;
+    std::unique_ptr<documentPageBuilder> m_pageBuilder;
+    std::unique_ptr<documentRuns> m_runs;
+    std::shared_ptr<kx4CheckingThread> m_maChecka;
+    std::shared_ptr<kestrixDocument> mdocument;
+    std::shared_ptr<windowLog> mlog;
+    bool mupdating = false;
+    bool mlastLogNeedsSaving = false;
+    std::int64_t m_currentPage = 0;
+    controlsHolder* mstaticPanel = nullptr;
+    std::int64_t mlastSelectedContentsPane = 0;
+    std::int64_t mmode = 0;
+    std::vector<std::weak_ptr<kx::ui::Control>> mhideForAppStore;
+    documentNotes m_notes;
+    int m_fadeCall = 0;
+};

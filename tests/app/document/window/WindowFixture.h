@@ -1,0 +1,156 @@
+// What the document window tests share: the kit on the manual clock, a
+// window that records the runs it is asked for instead of starting them, a
+// document (optionally saved into a package) and source applications made
+// by clang and ld64.lld, signed or not.
+#pragma once
+
+#include "tests/app/controls/views/ItemViewFixture.h"
+#include "tests/support/Fixtures.h"
+
+#include "app/document/window/scriptEditorV4RG2.h"
+
+#include "app/document/header/IdentitySelectorV14pte3.h"
+#include "app/document/header/cGroupAppInfoShort.h"
+
+#include "app/controls/lists/TWScrollView.h"
+#include "app/controls/wrappers/TWCheckBox.h"
+#include "app/controls/wrappers/TWDropRing.h"
+#include "platform/ui/controls/TextArea.h"
+#include "platform/ui/controls/Label.h"
+#include "app/controls/small/taskProgress.h"
+#include "app/controls/views/LayerOpacityTrack.h"
+#include "app/controls/views/TWStackView.h"
+#include "app/controls/wrappers/TWPopupMenu.h"
+#include "app/core/appkit/AppKitImages.h"
+#include "app/core/services/icons.h"
+#include "platform/ui/appkit/NSImage.h"
+#include "app/progress/jobs/kxdProgressItem.h"
+
+#include "shared/bundle/TWSourceApplication.h"
+#include "shared/kit/gui/InteractionDialogs.h"
+#include "shared/document/kestrixDocument.h"
+#include "shared/document/kxdCodeSigning.h"
+
+#include "platform/ui/menus/MenuItem.h"
+
+#include <QStringList>
+
+namespace kxtest {
+
+// The window with its runs recorded.
+class RecordingWindow : public scriptEditorV4RG2 {
+public:
+    QStringList runs;
+    std::vector<std::shared_ptr<kxdProgressItem>> packed;
+    std::vector<std::shared_ptr<TWSourceApplication>> packedTokensFrom;
+
+    // With forwardRuns the window's own forwarding to its runs is kept.
+    bool forwardRuns = false;
+    void performChecking() override
+    {
+        if (forwardRuns)
+            return scriptEditorV4RG2::performChecking();
+        runs << QStringLiteral("check");
+    }
+    void performWrap(bool wrapOnly) override
+    {
+        if (forwardRuns)
+            return scriptEditorV4RG2::performWrap(wrapOnly);
+        runs << (wrapOnly ? QStringLiteral("wrapOnly") : QStringLiteral("wrap"));
+    }
+    void showLog() override { runs << QStringLiteral("log"); }
+    // With recordDrops, dropped files are only named.
+    bool recordDrops = false;
+    QStringList dropped;
+    void handleDroppedFiles(const std::vector<kx::FileItem>& files) override
+    {
+        if (!recordDrops)
+            return scriptEditorV4RG2::handleDroppedFiles(files);
+        for (const kx::FileItem& file : files)
+            dropped << file.name();
+    }
+    void addPackingItemsToProgressWithProgressItem(std::shared_ptr<kxdProgressItem> item, bool startNow,
+                                                   std::shared_ptr<TWSourceApplication> tokens, int position) override
+    {
+        if (forwardRuns)
+            return scriptEditorV4RG2::addPackingItemsToProgressWithProgressItem(item, startNow, tokens, position);
+        runs << QStringLiteral("pack %1 start=%2 position=%3").arg(item->identifier).arg(startNow).arg(position);
+        packed.push_back(item);
+        packedTokensFrom.push_back(tokens);
+    }
+};
+
+class DocumentWindowTest : public ItemViewTest {
+protected:
+    void SetUp() override
+    {
+        ItemViewTest::SetUp();
+        Tarnkit::installInteractionDialogs();
+        // The window's own images, as the program's Resources folder holds them.
+        AppKit::installImageHelpers();
+        kx::ui::appkit::setResourceFolderProvider([] { return QStringLiteral(KX_WINDOW_IMAGES); });
+        m_bigSur = Tarnkit::operatingSystemisAtLeastBigSur;
+        if (window && window->isOpen())
+            window->Close();
+    }
+    void TearDown() override
+    {
+        if (editor && editor->isOpen())
+            editor->Close();
+        QApplication::processEvents();
+        std::weak_ptr<RecordingWindow> gone = editor;
+        editor.reset();
+        EXPECT_TRUE(gone.expired()) << "the window outlives its close";
+        Tarnkit::operatingSystemisAtLeastBigSur = m_bigSur;
+        Tarnkit::removeInteractionDialogs();
+        ItemViewTest::TearDown();
+        icons::forgetKeptPicturesForTesting();
+    }
+    void afterAnimations() override { LayerOpacityTrack::removeAll(); }
+    // Closes the window in the middle of a test, its animations ended first.
+    void closeWindow()
+    {
+        run(1000);
+        LayerOpacityTrack::removeAll();
+        editor->Close();
+        QApplication::processEvents();
+        editor.reset();
+    }
+    void runningSystem(const char* version)
+    {
+        m_sandbox.setMacOSVersion(QString::fromLatin1(version));
+        Tarnkit::operatingSystemisAtLeastBigSur = Tarnkit::operatingSystemIsAtLeastVersion(10, 16, 0);
+    }
+    // A new window, not shown yet.
+    RecordingWindow& make()
+    {
+        editor = std::make_shared<RecordingWindow>();
+        return *editor;
+    }
+    // A new window with a new document, shown and settled.
+    RecordingWindow& open(std::shared_ptr<kestrixDocument> document = nullptr)
+    {
+        make();
+        doc = document ? document : kestrixDocument::create();
+        editor->setDocument(doc);
+        editor->Show();
+        settle();
+        return *editor;
+    }
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
+    // The native item text of a pull-down row.
+    static QString caption(TWPopupMenu& popup, int row)
+    {
+        return popup.itemAtIndex(row)->Text().replace(QStringLiteral("&&"), QStringLiteral("&"));
+    }
+
+    std::shared_ptr<RecordingWindow> editor;
+    std::shared_ptr<kestrixDocument> doc;
+    bool m_bigSur = false;
+};
+
+} // namespace kxtest
