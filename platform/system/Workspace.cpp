@@ -1,5 +1,7 @@
 #include "platform/system/Workspace.h"
 
+#include "platform/core/RecordLine.h"
+
 #include "platform/system/StandardFolders.h"
 #include "platform/system/URLDelivery.h"
 
@@ -69,20 +71,8 @@ QString bundleIdentifierOf(const QString& bundle)
 
 void record(const QString& action, const QStringList& arguments)
 {
-    const QByteArray file = qgetenv("KX_WORKSPACE_RECORD");
-    if (file.isEmpty())
-        return;
-    QJsonObject object;
-    object.insert("action", action);
-    object.insert("arguments", QJsonArray::fromStringList(arguments));
-    const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
-    // One write on an append descriptor, so records of several processes never interleave.
-    const int fd = ::open(file.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return;
-    const ssize_t written = ::write(fd, line.constData(), size_t(line.size()));
-    (void)written;
-    ::close(fd);
+    appendRecordLine("KX_WORKSPACE_RECORD",
+                     QJsonObject{{QStringLiteral("action"), action}, {QStringLiteral("arguments"), QJsonArray::fromStringList(arguments)}});
 }
 
 void reveal(const QStringList& paths)

@@ -9,6 +9,7 @@
 // local socket; with none running, the program that declares the scheme is
 // started with the URL, and with no such program the request fails as the
 // system's does. They are recorded either way.
+#include "platform/core/RecordLine.h"
 #include "platform/tools/common/SystemTool.h"
 
 #include "platform/system/URLDelivery.h"
@@ -40,25 +41,15 @@ bool isUrl(const QString& argument)
     return scheme.match(argument).hasMatch();
 }
 
-// One write with O_APPEND, so lines from concurrent runs never interleave.
 bool record(const QStringList& arguments)
 {
-    const QByteArray target = qgetenv("KX_WORKSPACE_RECORD");
-    if (target.isEmpty())
+    QString error;
+    if (kx::appendRecordLine("KX_WORKSPACE_RECORD", QJsonObject{{QStringLiteral("action"), QStringLiteral("open")},
+                                                                {QStringLiteral("arguments"), QJsonArray::fromStringList(arguments)}},
+                             &error))
         return true;
-    QJsonObject entry;
-    entry.insert(QStringLiteral("action"), QStringLiteral("open"));
-    entry.insert(QStringLiteral("arguments"), QJsonArray::fromStringList(arguments));
-    const QByteArray line = QJsonDocument(entry).toJson(QJsonDocument::Compact) + '\n';
-    const int fd = ::open(target.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        writeErr(QStringLiteral("open: cannot record the request in %1: %2\n")
-                     .arg(QString::fromLocal8Bit(target), QString::fromLocal8Bit(std::strerror(errno))));
-        return false;
-    }
-    const bool written = ::write(fd, line.constData(), size_t(line.size())) == line.size();
-    ::close(fd);
-    return written;
+    writeErr(QStringLiteral("open: cannot record the request in %1: %2\n").arg(QString::fromLocal8Bit(qgetenv("KX_WORKSPACE_RECORD")), error));
+    return false;
 }
 
 } // namespace

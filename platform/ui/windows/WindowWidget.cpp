@@ -9,17 +9,15 @@
 #include "platform/ui/windows/Window.h"
 #include "platform/ui/windows/WindowPrivate.h"
 
+#include "platform/core/RecordLine.h"
+
 #include <QCloseEvent>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QEventLoop>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWindow>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace kx::ui {
 
@@ -36,8 +34,7 @@ constexpr int kOcclusionVisible = 1 << 1;
 // screen to look at) sees which windows it showed.
 void record(const char* event, const QWidget& widget, const Window* window)
 {
-    const QByteArray file = qgetenv("KX_WINDOW_RECORD");
-    if (file.isEmpty())
+    if (qEnvironmentVariableIsEmpty("KX_WINDOW_RECORD"))
         return;
     QJsonObject object{{QStringLiteral("event"), QString::fromLatin1(event)}};
     if (window) {
@@ -46,14 +43,7 @@ void record(const char* event, const QWidget& widget, const Window* window)
     } else {
         object.insert(QStringLiteral("title"), widget.windowTitle());
     }
-    const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
-    // One write on an append descriptor, so lines never interleave.
-    const int fd = ::open(file.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return;
-    const ssize_t written = ::write(fd, line.constData(), size_t(line.size()));
-    (void)written;
-    ::close(fd);
+    appendRecordLine("KX_WINDOW_RECORD", object);
 }
 
 } // namespace
