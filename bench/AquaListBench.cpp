@@ -19,7 +19,7 @@
 #include "platform/ui/windows/Window.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 
-#include "GuiBenchMain.h"
+#include "KitBenchMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -80,12 +80,8 @@ BENCHMARK(ScrollSteps)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteratio
 
 int main(int argc, char** argv)
 {
-    return kxbench::runGuiBenchmarks(argc, argv, kxbench::FrameworkApplication::with, [] {
-        kx::ui::appkit::install();
-        AppKit::registerGuiServices();
+    return kxbench::runKitBenchmarks(argc, argv, kxbench::FrameworkApplication::with, [] {
         RadoListBoxHacker::hack();
-        Tarnkit::setConsoleProgram(true);
-        Tarnkit::initWithArguments();
         twNotificationCenter::installBus();
     });
 }

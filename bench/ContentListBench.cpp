@@ -20,7 +20,7 @@
 #include "platform/ui/windows/Window.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 
-#include "GuiBenchMain.h"
+#include "KitBenchMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -78,12 +78,8 @@ BENCHMARK(RemoveSelectedRows)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 
 int main(int argc, char** argv)
 {
-    return kxbench::runGuiBenchmarks(argc, argv, kxbench::FrameworkApplication::with, [] {
-        kx::ui::appkit::install();
-        AppKit::registerGuiServices();
+    return kxbench::runKitBenchmarks(argc, argv, kxbench::FrameworkApplication::with, [] {
         RadoListBoxHacker::hack();
-        Tarnkit::setConsoleProgram(true);
-        Tarnkit::initWithArguments();
         twNotificationCenter::installBus();
     });
 }

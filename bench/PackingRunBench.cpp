@@ -20,7 +20,7 @@
 #include "platform/core/ManualClock.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 
-#include "GuiBenchMain.h"
+#include "KitBenchMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -112,11 +112,7 @@ BENCHMARK(PackingRunIntoALongList)->UseManualTime()->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv)
 {
-    return kxbench::runGuiBenchmarks(argc, argv, kxbench::FrameworkApplication::without, [] {
-        kx::ui::appkit::install();
-        AppKit::registerGuiServices();
-        Tarnkit::setConsoleProgram(true);
-        Tarnkit::initWithArguments();
+    return kxbench::runKitBenchmarks(argc, argv, kxbench::FrameworkApplication::without, [] {
         FileTypes1::start();
     });
 }

@@ -19,7 +19,7 @@
 #include "platform/core/ManualClock.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 
-#include "GuiBenchMain.h"
+#include "KitBenchMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -85,10 +85,5 @@ BENCHMARK(PullDownPress)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterat
 
 int main(int argc, char** argv)
 {
-    return kxbench::runGuiBenchmarks(argc, argv, kxbench::FrameworkApplication::without, [] {
-        kx::ui::appkit::install();
-        AppKit::registerGuiServices();
-        Tarnkit::setConsoleProgram(true);
-        Tarnkit::initWithArguments();
-    });
+    return kxbench::runKitBenchmarks(argc, argv, kxbench::FrameworkApplication::without);
 }

@@ -24,7 +24,7 @@
 #include "platform/ui/windows/Window.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 
-#include "GuiBenchMain.h"
+#include "KitBenchMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -144,11 +144,7 @@ BENCHMARK(PaintAfterBurst)->UseManualTime()->Unit(benchmark::kMillisecond)->Iter
 
 int main(int argc, char** argv)
 {
-    return kxbench::runGuiBenchmarks(argc, argv, kxbench::FrameworkApplication::without, [] {
-        kx::ui::appkit::install();
-        AppKit::registerGuiServices();
-        Tarnkit::setConsoleProgram(true);
-        Tarnkit::initWithArguments();
+    return kxbench::runKitBenchmarks(argc, argv, kxbench::FrameworkApplication::without, [] {
         FileTypes1::start();
     });
 }

@@ -18,7 +18,7 @@
 #include "platform/ui/windows/Window.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 
-#include "GuiBenchMain.h"
+#include "KitBenchMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -92,11 +92,7 @@ BENCHMARK(WheelSteps)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteration
 
 int main(int argc, char** argv)
 {
-    return kxbench::runGuiBenchmarks(argc, argv, kxbench::FrameworkApplication::with, [] {
-        kx::ui::appkit::install();
-        AppKit::registerGuiServices();
-        Tarnkit::setConsoleProgram(true);
-        Tarnkit::initWithArguments();
+    return kxbench::runKitBenchmarks(argc, argv, kxbench::FrameworkApplication::with, [] {
         twNotificationCenter::installBus();
     });
 }

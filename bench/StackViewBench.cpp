@@ -32,7 +32,7 @@
 #include "platform/ui/windows/Window.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 
-#include "GuiBenchMain.h"
+#include "KitBenchMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -180,10 +180,5 @@ BENCHMARK(CollapseAll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteratio
 
 int main(int argc, char** argv)
 {
-    return kxbench::runGuiBenchmarks(argc, argv, kxbench::FrameworkApplication::without, [] {
-        kx::ui::appkit::install();
-        AppKit::registerGuiServices();
-        Tarnkit::setConsoleProgram(true);
-        Tarnkit::initWithArguments();
-    });
+    return kxbench::runKitBenchmarks(argc, argv, kxbench::FrameworkApplication::without);
 }
