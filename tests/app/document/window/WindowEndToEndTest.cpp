@@ -112,8 +112,16 @@ protected:
 
 TEST_F(WindowEndToEndTest, WrapFromTheProcessMenuThenZipPackageAndImageInChainOrderThenRepack)
 {
+    // Another document's window, behind the sample's, counts none of its jobs.
+    auto other = std::make_shared<scriptEditorV4RG2>();
+    other->setDocument(kestrixDocument::create());
+    other->Show();
     auto& w = openSample();
     ASSERT_TRUE(choose(QStringLiteral("wrap")));
+    advance(20);
+    EXPECT_TRUE(w.isBusy());
+    EXPECT_TRUE(w.rowProgress().visible());
+    EXPECT_FALSE(other->isBusy());
 
     EXPECT_EQ(w.PagePanel1().value(), 2) << "the window shows Results";
     const QString header = "header " + kestrixDocument::channelDisplayName(1);
@@ -146,7 +154,14 @@ TEST_F(WindowEndToEndTest, WrapFromTheProcessMenuThenZipPackageAndImageInChainOr
     wholerun::expectSampleInArchives(wrap->nextJob->filePath(), wrap->nextJob->nextJob->filePath(), image->filePath(),
                                      m_sandbox.scratch());
 
+    // The last job gone from the queue, the window is idle and the results
+    // wheel out.
     advance(400);
+    EXPECT_FALSE(w.isBusy());
+    EXPECT_FALSE(w.rowProgress().visible());
+    EXPECT_FALSE(other->isBusy());
+    other->Close();
+    other.reset();
     EXPECT_TRUE(hasContent(screenshot(w.widget(), QStringLiteral("documentWindow-results-wrapped"))));
 
     // Repack: the wrapped application packed again under a new header, at the top.
@@ -165,6 +180,8 @@ TEST_F(WindowEndToEndTest, WrapFromTheProcessMenuThenZipPackageAndImageInChainOr
         SCOPED_TRACE(job->identifier.toStdString());
         EXPECT_EQ(job->currentTask(), kxdProgressItem::completed) << logText();
     }
+    advance(100);
+    EXPECT_FALSE(w.isBusy());
     wholerun::expectSampleInArchives(zip->filePath(), zip->nextJob->filePath(), repackedImage->filePath(),
                                      m_sandbox.scratch());
 }
