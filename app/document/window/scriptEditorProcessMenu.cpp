@@ -7,6 +7,7 @@
 #include "app/document/window/scriptEditorV4RG2.h"
 
 #include "app/document/preflight/halvaneLight.h"
+#include "app/document/preflight/kx4CheckingThread.h"
 #include "app/document/window/scriptEditorToolbar.h"
 
 #include "app/controls/chrome/TWWallpaperConcealer.h"
@@ -19,6 +20,7 @@
 #include "app/core/kit/PopupMenuHelpers.h"
 #include "app/core/services/icons.h"
 #include "app/progress/jobs/kxdProgressItem.h"
+#include "app/progress/jobs/workplace.h"
 #include "app/progress/rows/progressMessage.h"
 
 #include "shared/bundle/TWSourceApplication.h"
@@ -280,4 +282,24 @@ void scriptEditorV4RG2::busyIndicator_updated(taskProgress& indicator)
 {
     progressIndicator().setVisible(indicator.isBusy());
     rowProgress().setVisible(indicator.hasUserTasks());
+}
+
+bool scriptEditorV4RG2::countBusyWork(const QString& name, const kx::Variant& value, const kx::Variant& sender)
+{
+    const auto job = value.toObject<kxdProgressItem>();
+    // A job counts on the window whose progress list shows it, and only there.
+    const bool ours = job && job->window().get() == static_cast<const kxdProgressWindow*>(this);
+    if (name == workplace::kItemIsBusy) {
+        if (ours)
+            busyIndicator().userTaskAddWithCompletionNotification(job->identifier);
+        else if (!job && value.kind() == kx::Variant::String && sender.toObject<kx4CheckingThread>())
+            busyIndicator().userTaskAddWithCompletionNotification(value.toString());
+        return true;
+    }
+    if (name == workplace::kItemIsNoLongerBusy || name == workplace::kCancelledItem) {
+        if (ours)
+            busyIndicator().userTaskRemove();
+        return true;
+    }
+    return false;
 }

@@ -30,6 +30,7 @@
 #include "app/core/kit/WindowRegistry.h"
 #include "app/core/services/icons.h"
 #include "app/progress/jobs/kxdProgressItem.h"
+#include "app/progress/jobs/workplace.h"
 #include "app/progress/rows/progressHeader.h"
 #include "app/progress/rows/progressMessage.h"
 #include "app/progress/rows/progressRow.h"
@@ -92,6 +93,9 @@ void scriptEditorV4RG2::Event_Open()
 {
     if (auto self = std::dynamic_pointer_cast<scriptEditorV4RG2>(weak_from_this().lock()))
         progressRowWindows::setHost(this, self);
+    // The job queue's busy notices; the results wheel goes out on the last.
+    twNotificationCenter::listen(listenerReference(),
+                                 {workplace::kItemIsBusy, workplace::kItemIsNoLongerBusy, workplace::kCancelledItem});
     if (Tarnkit::operatingSystemisAtLeastBigSur)
         tbWrapButton().setWidth(35);
     const int top = std::max(partialToolbar().top() + partialToolbar().height(), 0);
@@ -129,6 +133,7 @@ void scriptEditorV4RG2::Event_Close()
         documentNotesSave();
     UIUpdateTimer().setMode(kx::Timer::Mode::Off);
     progressRowWindows::setHost(this, nullptr);
+    twNotificationCenter::stopListening(static_cast<twNotificationListener*>(this));
     kx::ui::Window::Event_Close();
 }
 
@@ -342,7 +347,8 @@ void scriptEditorV4RG2::handleDroppedFiles(const std::vector<kx::FileItem>& file
 
 void scriptEditorV4RG2::notificationReceived(const QString& name, const kx::Variant& value, const kx::Variant& sender)
 {
-    Q_UNUSED(sender)
+    if (countBusyWork(name, value, sender))
+        return;
     if (name != QLatin1String(kHandleDroppedFiles))
         return;
     std::vector<kx::FileItem> files;

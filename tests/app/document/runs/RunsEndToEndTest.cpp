@@ -7,12 +7,9 @@
 // leaves its chain unstarted.
 #include "tests/app/document/runs/RunsFixture.h"
 #include "tests/app/progress/jobs/JobDoubles.h"
-#include "tests/helper/WrapKit.h"
-#include "tests/support/Program.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QFileInfo>
 
 #include <optional>
@@ -28,46 +25,13 @@ protected:
         // The kit's certificates were made today: the signing roles are judged
         // on today's date.
         m_now.emplace(QDateTime::currentMSecsSinceEpoch());
-        m_sandbox.setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
-        m_sandbox.setEnv("KX_WORKSPACE_RECORD", m_sandbox.path("workspace.jsonl").toUtf8());
-        workplace::halvaneEngine = kx::FileItem(builtProgram("kxhelper"));
+        wholerun::prepare(m_sandbox);
         host->forwardJobs = true;
-        const auto copied =
-            runProgram("cp", {"-a", toolboxSourceDir() + "/Applications/DMG Canvas.app", m_sandbox.root() + "/Applications/"});
-        ASSERT_TRUE(copied.ok()) << copied;
     }
 
-    // The sample's document as the document model saves it, its packing set
-    // for all three archives and a disk-image template of the builder's own.
     std::shared_ptr<kestrixDocument> openDocument()
     {
-        EXPECT_EQ(wrapkit::installSigningKeychain(fixture("certs"),
-                                                  {"developer-id-application", "developer-id-installer"}),
-                  QString());
-        wrapkit::WrapDocument settings;
-        settings.destination = m_sandbox.path("Out");
-        settings.hardenRuntime = 1;
-        QDir().mkpath(settings.destination);
-        const QString path = m_sandbox.path("Sample.kx4");
-        EXPECT_EQ(wrapkit::saveWrapDocument(path, settings), QString());
-        QString error;
-        auto doc = kestrixDocument::createWithFile(kx::FileItem(path), error);
-        EXPECT_TRUE(doc) << error.toStdString();
-        doc->sourceApp = TWSourceApplication::createWithFile(kx::FileItem(m_app), error);
-        EXPECT_TRUE(doc->sourceApp) << error.toStdString();
-        setFormats(*doc, 1 | 2 | 4);
-        const QString layout = m_sandbox.path("Layouts/Release.dmgcanvas");
-        // The template's own copy of the application, which the run replaces.
-        QDir().mkpath(layout + "/Old/Sample.app/Contents");
-        const auto plist = runProgram("python3", {"-c",
-                                                  "import plistlib, sys\nplistlib.dump({'VolumeName': 'Sample', 'Format': "
-                                                  "'UDZO', 'Items': [{'Name': 'Sample.app', 'Path': 'Old/Sample.app'}, "
-                                                  "{'Name': 'Applications', 'Link': '/Applications'}]}, "
-                                                  "open(sys.argv[1], 'wb'))",
-                                                  layout + "/Template.plist"});
-        EXPECT_TRUE(plist.ok()) << plist;
-        doc->packing()->setDMGGenerator(kxdPacking::DMGCanvas);
-        doc->packing()->setDMGCanvasTemplate(layout);
+        auto doc = wholerun::sampleDocument(m_sandbox, m_app);
         host->doc = doc;
         return doc;
     }
@@ -75,16 +39,7 @@ protected:
     // Runs the loop until `job` has ended (completed or failed).
     void runUntilEnded(const std::shared_ptr<kxdProgressItem>& job)
     {
-        QDeadlineTimer deadline(240000);
-        while (!deadline.hasExpired()) {
-            const qint64 task = job->currentTask();
-            if ((task == kxdProgressItem::completed || task == kxdProgressItem::error || job->hasErrors())
-                && workplace::workingEmployees.isEmpty())
-                break;
-            m_now->advanceMilliseconds(5);
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        ASSERT_FALSE(deadline.hasExpired()) << host->log->allData().toStdString();
+        ASSERT_TRUE(wholerun::runUntilEnded(job, *m_now)) << host->log->allData().toStdString();
     }
     void TearDown() override
     {
@@ -132,22 +87,8 @@ TEST_F(RunsEndToEndTest, WrapThenZipPackageAndImageInChainOrderThenRepack)
     EXPECT_EQ(wrap->filePath(), m_sandbox.path("Out/Sample.app"));
     EXPECT_EQ(host->runs->wrappedApplication(), wrap);
 
-    const QString zip = wrap->nextJob->filePath();
-    const auto zipped = runProgram("unzip", {"-l", zip});
-    ASSERT_TRUE(zipped.ok()) << zipped;
-    EXPECT_TRUE(zipped.outText().contains("Sample.app/Contents/MacOS/Sample")) << zipped;
-
-    const QString package = wrap->nextJob->nextJob->filePath();
-    const auto payload = runProgram("bash", {"-c", "bsdtar -xOf \"$1\" Sample.pkg/Payload | bsdtar -tf -", "-", package});
-    ASSERT_TRUE(payload.ok()) << payload;
-    EXPECT_TRUE(payload.outText().contains("Sample.app/Contents/Info.plist")) << payload;
-
-    const QString iso = m_sandbox.path("image.iso");
-    const auto converted = runProgram("dmg2img", {"-s", image->filePath(), iso});
-    ASSERT_TRUE(converted.ok()) << converted;
-    const auto listed = runProgram("bsdtar", {"-tf", iso});
-    ASSERT_TRUE(listed.ok()) << listed;
-    EXPECT_TRUE(listed.outText().contains("Sample.app/Contents/Info.plist")) << listed;
+    wholerun::expectSampleInArchives(wrap->nextJob->filePath(), wrap->nextJob->nextJob->filePath(), image->filePath(),
+                                     m_sandbox.scratch());
 
     // Repack: under a new header, the wrapped application packed again at once.
     doc->setChannel(1);

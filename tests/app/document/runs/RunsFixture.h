@@ -6,6 +6,7 @@
 
 #include "tests/app/controls/views/StackViewFixture.h"
 #include "tests/app/document/runs/RunHostDouble.h"
+#include "tests/app/document/runs/WholeRunKit.h"
 #include "tests/support/Fixtures.h"
 
 #include "app/core/services/FileTypes1.h"
@@ -81,13 +82,7 @@ protected:
         return doc;
     }
     // The archive formats of the document's current channel.
-    static void setFormats(kestrixDocument& doc, qint64 formats)
-    {
-        if (doc.channel() == 1)
-            doc.packing()->setDeveloperIDFormats(formats);
-        else
-            doc.packing()->setInternalAppStoreFormats(formats);
-    }
+    static void setFormats(kestrixDocument& doc, qint64 formats) { wholerun::setFormats(doc, formats); }
     static void setDestination(kestrixDocument& doc, qint64 options, const QString& path)
     {
         doc.destination->value(QStringLiteral("options"), kx::ns::Number::withInteger(options).get());
@@ -132,48 +127,10 @@ protected:
         ASSERT_TRUE(kx::ns::UserDefaults::standard().setBool(value, key).has_value());
     }
 
-    // The rows of the progress list, top to bottom: "header <caption>",
-    // "<icon> <headline>[ | <detail>]", "job <name>", "check <identifier>".
-    QStringList rows() const
-    {
-        QStringList lines;
-        for (TWStackViewItem* row : host->progressList->items)
-            lines << describe(row);
-        return lines;
-    }
-    // The stock picture an image shows (some are made anew on every call,
-    // so they are compared by what they draw).
-    static QString iconName(kx::ns::Object* icon)
-    {
-        const auto* image = dynamic_cast<const kx::ui::appkit::NSImage*>(icon);
-        if (!image)
-            return icon ? QStringLiteral("other") : QStringLiteral("none");
-        const QImage drawn = image->rendered();
-        const std::pair<const char*, kx::ns::Object* (*)()> stock[] = {
-            {"stop", icons::stop}, {"caution", icons::caution}, {"note", icons::note}, {"missing", icons::missing}};
-        for (const auto& [name, make] : stock) {
-            const auto* candidate = dynamic_cast<const kx::ui::appkit::NSImage*>(make());
-            if (candidate && candidate->rendered() == drawn)
-                return QString::fromLatin1(name);
-        }
-        return QStringLiteral("other");
-    }
-    static QString describe(TWStackViewItem* row)
-    {
-        if (auto* header = dynamic_cast<progressHeader*>(row))
-            return QStringLiteral("header ") + header->rightCaption()->text();
-        if (auto* message = dynamic_cast<progressMessage*>(row)) {
-            QString line = iconName(message->icon()) + u' ' + message->message()->text();
-            if (!message->explaination()->text().isEmpty())
-                line += QStringLiteral(" | ") + message->explaination()->text();
-            return line;
-        }
-        if (auto* job = dynamic_cast<progressRow*>(row))
-            return QStringLiteral("job ") + (job->item() ? job->item()->identifier : QStringLiteral("?"));
-        if (auto* check = dynamic_cast<checkingRow*>(row))
-            return QStringLiteral("check ") + check->identifier;
-        return QStringLiteral("row");
-    }
+    // The rows of the progress list, top to bottom (as wholerun::describe
+    // writes them).
+    QStringList rows() const { return wholerun::rows(*host->progressList); }
+    static QString iconName(kx::ns::Object* icon) { return wholerun::iconName(icon); }
     // The record of the job row at `index`.
     std::shared_ptr<kxdProgressItem> jobAt(std::int64_t index) const
     {
@@ -181,13 +138,7 @@ protected:
         return row ? row->item() : nullptr;
     }
     // The chain from `job` on, by name.
-    static QStringList chain(std::shared_ptr<kxdProgressItem> job)
-    {
-        QStringList names;
-        for (job = job ? job->nextJob : nullptr; job; job = job->nextJob)
-            names << job->identifier;
-        return names;
-    }
+    static QStringList chain(std::shared_ptr<kxdProgressItem> job) { return wholerun::chain(std::move(job)); }
     QStringList queuedNames() const
     {
         QStringList names;

@@ -23,6 +23,8 @@
 #include "platform/ui/controls/Canvas.h"
 #include "platform/ui/controls/ProgressWheel.h"
 #include "app/document/preflight/halvaneLight.h"
+#include "app/document/preflight/kx4CheckingThread.h"
+#include "app/progress/jobs/workplace.h"
 #include "platform/ui/kernel/InputState.h"
 
 #include <QDir>
@@ -342,6 +344,18 @@ TEST_F(ProcessMenuTest, TheBusyDisplayFollowsTheTasksAndTheInventoryRead)
     EXPECT_FALSE(w.rowProgress().visible());
     run(20);
     EXPECT_EQ(posted, QStringList{QString::fromLatin1(scriptEditorV4RG2::kInventoryCompleted)});
+
+    // A check's start, sent to the window by its checking thread, is a user
+    // task the thread ends itself; the same text from anyone else is not.
+    const QString checking = QStringLiteral("Checking \"Sample.app\"");
+    w.notificationReceived(workplace::kItemIsBusy, checking, {});
+    EXPECT_FALSE(w.isBusy());
+    w.notificationReceived(workplace::kItemIsBusy, checking,
+                           kx::Variant::fromObject(std::make_shared<kx4CheckingThread>()));
+    EXPECT_TRUE(w.rowProgress().visible());
+    w.busyIndicator().userTaskRemove();
+    EXPECT_FALSE(w.isBusy());
+    EXPECT_FALSE(w.rowProgress().visible());
 }
 
 TEST_F(ProcessMenuTest, ScreenshotOnResults)
