@@ -25,6 +25,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -120,6 +121,11 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("Bundle of %d files at %s\n", countFiles(gBundle), qPrintable(gBundle));
+    // A bundle handed to a wrap is at rest on disk. The one just made here is
+    // still in the page cache, waiting to be written; without this the wrap's
+    // own flush before it moves its result into place would write this input
+    // out as well, a cost of the bench's set-up, not of the wrap.
+    ::sync();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
