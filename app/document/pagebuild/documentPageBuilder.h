@@ -10,6 +10,8 @@
 // Main thread only.
 #pragma once
 
+#include "app/document/pagebuild/documentPageHost.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -17,22 +19,13 @@
 #include <vector>
 
 class controlsHolder;
-class documentPageHost;
 class progressMessage;
 
 class documentPageBuilder {
 public:
-    // The sidebar pages; also the tags of the page list's rows.
-    enum pageID : std::int64_t {
-        General = 0,
-        Capabilities = 1,
-        BundleContents = 3,
-        Packing = 4,
-        Results = 5,
-        Scripting = 7,
-        Notes = 8,
-        ProvisionProfiles = 9,
-    };
+    // The sidebar pages, as the host names them.
+    using pageID = documentPageHost::pageID;
+    using enum documentPageHost::pageID;
     // The panel pages of the window's page panel.
     enum panelPage : int { settingsStack = 0, fullSizePage = 1, jobList = 2, notesField = 3 };
 

@@ -22,6 +22,18 @@ class PagePanel;
 
 class documentPageHost {
 public:
+    // The sidebar pages; also the tags of the page list's rows.
+    enum pageID : std::int64_t {
+        General = 0,
+        Capabilities = 1,
+        BundleContents = 3,
+        Packing = 4,
+        Results = 5,
+        Scripting = 7,
+        Notes = 8,
+        ProvisionProfiles = 9,
+    };
+
     virtual ~documentPageHost() = default;
 
     // The settings stack (panel page 0).

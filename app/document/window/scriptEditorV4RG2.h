@@ -82,16 +82,8 @@ class scriptEditorV4RG2 : public kx::ui::Window,
                           public NSSharingServiceDelegates::NSSharingServiceDelegate {
 public:
     // The window's pages (the page list's row tags) and modes.
-    enum pageID : std::int64_t {
-        General = 0,
-        Capabilities = 1,
-        BundleContents = 3,
-        Packing = 4,
-        Results = 5,
-        Scripting = 7,
-        Notes = 8,
-        ProvisionProfiles = 9,
-    };
+    using pageID = documentPageHost::pageID;
+    using enum documentPageHost::pageID;
     enum windowModeValue : std::int64_t { startView = 0, documentEditor = 1, uploadOnly = 2 };
 
     // Posted names.

@@ -1,6 +1,6 @@
 // The page base (filling, opening, closing, the window's document), the
 // message row, and the least page classes the page builder makes.
-#include "tests/app/controls/views/StackViewFixture.h"
+#include "tests/app/pages/PageStackFixture.h"
 
 #include "app/pages/advanced/advancedOptions.h"
 #include "app/pages/base/controlsHolder.h"
@@ -71,20 +71,7 @@ private:
     std::shared_ptr<kestrixDocument> m_document;
 };
 
-class PagesTest : public StackViewTest {
-protected:
-    void SetUp() override
-    {
-        StackViewTest::SetUp();
-        makeView(578, 400);
-        show();
-    }
-    void TearDown() override
-    {
-        StackViewTest::TearDown();
-        icons::forgetKeptPicturesForTesting();
-    }
-};
+class PagesTest : public PageStackTest {};
 
 TEST_F(PagesTest, DisplayDataFillsWhileUpdatingThenClearsTheFlag)
 {

@@ -1,7 +1,7 @@
 // The pre-flight parts the check launch needs: the inventory reader's reads
 // one at a time with their events, the result row's configuration, and a
 // checking thread over rows of which one has gone.
-#include "tests/app/controls/views/StackViewFixture.h"
+#include "tests/app/pages/PageStackFixture.h"
 
 #include "app/core/appkit/iconWell.h"
 #include "app/core/services/icons.h"
@@ -19,20 +19,7 @@
 namespace kxtest {
 namespace {
 
-class PreflightPartsTest : public StackViewTest {
-protected:
-    void SetUp() override
-    {
-        StackViewTest::SetUp();
-        makeView(578, 400);
-        show();
-    }
-    void TearDown() override
-    {
-        StackViewTest::TearDown();
-        icons::forgetKeptPicturesForTesting();
-    }
-};
+class PreflightPartsTest : public PageStackTest {};
 
 TEST_F(PreflightPartsTest, ReadsOneAtATimeInOrderNeverInsideTheCall)
 {

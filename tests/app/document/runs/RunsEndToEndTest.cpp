@@ -116,14 +116,7 @@ TEST_F(RunsEndToEndTest, OpenQuoteInTheAdditionalCommandsFailsTheWrapChainUnstar
         m_now->advanceMilliseconds(5);
         QCoreApplication::processEvents();
     }
-    ASSERT_EQ(wrap->errors.size(), 1);
-    EXPECT_TRUE(wrap->errors.first()->message.startsWith("The additional commands cannot be read: "));
-    EXPECT_TRUE(workplace::workingEmployees.isEmpty());
-    EXPECT_TRUE(workplace::itemQueue.isEmpty());
-    for (auto job = wrap->nextJob; job; job = job->nextJob) {
-        EXPECT_EQ(job->currentTask(), kxdProgressItem::notStarted) << job->identifier.toStdString();
-        EXPECT_EQ(job->startedTime, 0);
-    }
+    wholerun::expectWrapFailedChainUnstarted(wrap);
     EXPECT_FALSE(QFileInfo::exists(m_sandbox.path("Out/Sample.app")));
 }
 

@@ -196,4 +196,18 @@ inline void expectSampleInArchives(const QString& zip, const QString& package, c
     EXPECT_TRUE(listed.outText().contains("Sample.app/Contents/Info.plist")) << listed;
 }
 
+// A wrap that failed on an unreadable additional command: its one error says
+// so, the queue is empty, and nothing of its chain has started.
+inline void expectWrapFailedChainUnstarted(const std::shared_ptr<kxdProgressItem>& wrap)
+{
+    ASSERT_EQ(wrap->errors.size(), 1);
+    EXPECT_TRUE(wrap->errors.first()->message.startsWith("The additional commands cannot be read: "));
+    EXPECT_TRUE(workplace::workingEmployees.isEmpty());
+    EXPECT_TRUE(workplace::itemQueue.isEmpty());
+    for (auto job = wrap->nextJob; job; job = job->nextJob) {
+        EXPECT_EQ(job->currentTask(), kxdProgressItem::notStarted) << job->identifier.toStdString();
+        EXPECT_EQ(job->startedTime, 0);
+    }
+}
+
 } // namespace kxtest::wholerun

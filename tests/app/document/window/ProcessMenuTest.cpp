@@ -322,14 +322,8 @@ namespace {
 TEST_F(ProcessMenuTest, TheBusyDisplayFollowsTheTasksAndTheInventoryRead)
 {
     auto& w = openWithSource();
-    QStringList posted;
-    struct Listener : twNotificationListener {
-        QStringList* seen;
-        void notificationReceived(const QString& name, const kx::Variant&, const kx::Variant&) override { *seen << name; }
-    };
-    auto listener = std::make_shared<Listener>();
-    listener->seen = &posted;
-    twNotificationCenter::listen(listener, {QString::fromLatin1(scriptEditorV4RG2::kInventoryCompleted)});
+    const auto listener = recordPosted({QString::fromLatin1(scriptEditorV4RG2::kInventoryCompleted)});
+    const QStringList& posted = listener->seen;
 
     w.halvaneLight1_startedRead(w.halvaneLight1());
     EXPECT_TRUE(w.progressIndicator().visible());

@@ -119,14 +119,8 @@ TEST_F(SidebarTest, TheChannelAndTheTeamReachTheDocumentOnlyFromTheUser)
     auto& w = openOn(1, 2, 1);
     EXPECT_FALSE(w.securityAppSandbox().value());
     EXPECT_TRUE(w.securityHardenRuntime().value());
-    QStringList posted;
-    struct Listener : twNotificationListener {
-        QStringList* seen;
-        void notificationReceived(const QString& name, const kx::Variant&, const kx::Variant&) override { *seen << name; }
-    };
-    auto listener = std::make_shared<Listener>();
-    listener->seen = &posted;
-    twNotificationCenter::listen(listener, {QString::fromLatin1(scriptEditorV4RG2::kChannelChanged)});
+    const auto listener = recordPosted({QString::fromLatin1(scriptEditorV4RG2::kChannelChanged)});
+    const QStringList& posted = listener->seen;
 
     w.setUpdating(true);
     w.identitySelector().userSelectsChannel(2);

@@ -196,14 +196,7 @@ TEST_F(WindowEndToEndTest, AnOpenQuoteInTheAdditionalCommandsFailsTheWrapChainUn
     ASSERT_TRUE(wrap);
     ASSERT_EQ(wholerun::chain(wrap).size(), 3);
     advance(100);
-    ASSERT_EQ(wrap->errors.size(), 1);
-    EXPECT_TRUE(wrap->errors.first()->message.startsWith("The additional commands cannot be read: "));
-    EXPECT_TRUE(workplace::workingEmployees.isEmpty());
-    EXPECT_TRUE(workplace::itemQueue.isEmpty());
-    for (auto job = wrap->nextJob; job; job = job->nextJob) {
-        EXPECT_EQ(job->currentTask(), kxdProgressItem::notStarted) << job->identifier.toStdString();
-        EXPECT_EQ(job->startedTime, 0);
-    }
+    wholerun::expectWrapFailedChainUnstarted(wrap);
     EXPECT_FALSE(QFileInfo::exists(m_sandbox.path("Out/Sample.app")));
 }
 

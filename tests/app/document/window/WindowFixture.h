@@ -142,6 +142,18 @@ protected:
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
     }
+    // The names of the notifications posted on the bus under `names` from
+    // now on, while the returned listener lives.
+    struct PostedNames : twNotificationListener {
+        QStringList seen;
+        void notificationReceived(const QString& name, const kx::Variant&, const kx::Variant&) override { seen << name; }
+    };
+    static std::shared_ptr<PostedNames> recordPosted(const QStringList& names)
+    {
+        auto listener = std::make_shared<PostedNames>();
+        twNotificationCenter::listen(listener, names);
+        return listener;
+    }
     // The native item text of a pull-down row.
     static QString caption(TWPopupMenu& popup, int row)
     {
