@@ -20,6 +20,7 @@
 #include "app/core/appkit/AppServices.h"
 #include "app/core/appkit/MailSharingService.h"
 #include "app/core/kit/NotificationBridge.h"
+#include "app/core/kit/DocumentShellServices.h"
 #include "app/core/kit/WindowRegistry.h"
 #include "app/core/services/FileTypes1.h"
 #include "app/core/services/NotificationCenter.h"
@@ -109,6 +110,22 @@ void wireWindows()
         return std::make_shared<scriptEditorV4RG2>();
     };
     windows.mailingList.showAtLaunch = [] { joinMailingListWindow::showAtLaunch(); };
+
+    // What the document windows ask of the shell below them.
+    DocumentShellServices& shell = DocumentShellServices::instance();
+    shell.documentForApplication = [](DocumentSourceApplication& application, QString& errorText, bool aliasOnly) {
+        return AppDataFolder::documentForApplication(application, errorText, aliasOnly);
+    };
+    shell.setDocumentForIdentifier = [](const kx::FileItem& document, const QString& identifier, QString& errorText) {
+        return AppDataFolder::setDocumentForIdentifier(document, identifier, errorText);
+    };
+    shell.dataLastSourcesFolder = [] { return AppDataFolder::dataLastSourcesFolder(); };
+    shell.documentForApplicationName = [](const QString& name) { return AppDataFolder::documentForApplicationName(name); };
+    shell.kestrix3Datafile = [](const QString& identifier, QString& errorText) {
+        return AppDataFolder::kestrix3Datafile(identifier, errorText);
+    };
+    shell.openDocument = [](const kx::FileItem& file) { AppOpening::Event_OpenDocument(file); };
+    shell.newDocument = [] { AppOpening::Event_NewDocument(); };
 
     // The update engine (below the windows) asks for its window object here;
     // with no update window registered it runs on its own plain object.

@@ -89,66 +89,6 @@ void scriptEditorV4RG2::setPageBuilder(std::unique_ptr<documentPageBuilder> buil
 
 // ---- the window's events ----
 
-void scriptEditorV4RG2::Event_Open()
-{
-    if (auto self = std::dynamic_pointer_cast<scriptEditorV4RG2>(weak_from_this().lock()))
-        progressRowWindows::setHost(this, self);
-    // The job queue's busy notices; the results wheel goes out on the last.
-    twNotificationCenter::listen(listenerReference(),
-                                 {workplace::kItemIsBusy, workplace::kItemIsNoLongerBusy, workplace::kCancelledItem});
-    if (Tarnkit::operatingSystemisAtLeastBigSur)
-        tbWrapButton().setWidth(35);
-    const int top = std::max(partialToolbar().top() + partialToolbar().height(), 0);
-    mainArea().setTop(top);
-    mainArea().setHeight(height() - top);
-    TWScrollView20201().setScrollbarVertically(false);
-    TWScrollView20201().setScrollbarHorizontally(false);
-    TWScrollView20201().setScrollbarStyle(AppKit::NSScrollerStyleValue::system);
-    TWScrollView20201().setDocument(&pageSelector());
-    if (!tbProgressWheel().visible())
-        configureToolbar();
-    const double chrome = Tarnkit::NSWIndow_chromeHeight(handle());
-    progressIndicator().setTop(int((chrome - progressIndicator().height()) / 2));
-    updateLayout();
-    kx::ui::Window::Event_Open();
-}
-
-void scriptEditorV4RG2::Event_Activate()
-{
-    UIUpdateTimer().setMode(kx::Timer::Mode::Single);
-    kx::ui::Window::Event_Activate();
-}
-
-void scriptEditorV4RG2::Event_Deactivate()
-{
-    if (m_notes.status() == 2)
-        documentNotesSave();
-    UIUpdateTimer().setMode(kx::Timer::Mode::Single);
-    kx::ui::Window::Event_Deactivate();
-}
-
-void scriptEditorV4RG2::Event_Close()
-{
-    if (m_notes.status() == 2)
-        documentNotesSave();
-    UIUpdateTimer().setMode(kx::Timer::Mode::Off);
-    progressRowWindows::setHost(this, nullptr);
-    twNotificationCenter::stopListening(static_cast<twNotificationListener*>(this));
-    kx::ui::Window::Event_Close();
-}
-
-void scriptEditorV4RG2::Event_Resized()
-{
-    updateLayout();
-    kx::ui::Window::Event_Resized();
-}
-
-void scriptEditorV4RG2::Event_Resizing()
-{
-    updateLayout();
-    kx::ui::Window::Event_Resizing();
-}
-
 // ---- frame ----
 
 void scriptEditorV4RG2::configureToolbar()
@@ -276,17 +216,6 @@ void scriptEditorV4RG2::splashScreenShow()
 
 // ---- saving, the log, the source application ----
 
-void scriptEditorV4RG2::autoSave()
-{
-    if (!mdocument || mdocument->needsSaving() != 1 || mdocument->file().isNull())
-        return;
-    QString error;
-    if (mdocument->save(error))
-        mlog->append(QStringLiteral("Autosave: ") + mdocument->file().nativePath());
-    else
-        mlog->append(QStringLiteral("Autosave failed: ") + error);
-}
-
 kx::FileItem scriptEditorV4RG2::logFilePreviousSession()
 {
     // A document that was never saved has no package to keep a log in.
@@ -309,58 +238,6 @@ void scriptEditorV4RG2::showLog()
         return;
     }
     append(logTitle, QString());
-}
-
-void scriptEditorV4RG2::setSourceApp(std::shared_ptr<TWSourceApplication> application, bool askLinked, bool saveFirst)
-{
-    Q_UNUSED(askLinked)
-    if (saveFirst)
-        autoSave();
-    if (mdocument)
-        mdocument->sourceApp = application;
-    appInfo().displayAppInfo(application);
-    showSourceAppInFinder().setVisible(application != nullptr);
-}
-
-void scriptEditorV4RG2::handleDroppedFiles(const std::vector<kx::FileItem>& files)
-{
-    for (const kx::FileItem& file : files) {
-        if (file.isNull())
-            continue;
-        if (!file.name().endsWith(QStringLiteral(".app"), Qt::CaseInsensitive)) {
-            Tarnkit::log(QStringLiteral("scriptEditorV4RG2.handleDroppedFiles: not an application: ") + file.nativePath());
-            continue;
-        }
-        QString error;
-        std::shared_ptr<TWSourceApplication> application = TWSourceApplication::createWithPath(file.nativePath(), error);
-        if (!application) {
-            kx::ui::Alert alert;
-            alert.messageText = QStringLiteral("Unable to open \"") + file.displayName() + QStringLiteral("\"");
-            alert.informativeText = error;
-            if (auto interaction = kx::ui::Interaction::current())
-                interaction->runAlert(alert, widget());
-            continue;
-        }
-        setSourceApp(application, true, true);
-    }
-}
-
-void scriptEditorV4RG2::notificationReceived(const QString& name, const kx::Variant& value, const kx::Variant& sender)
-{
-    if (countBusyWork(name, value, sender))
-        return;
-    if (name != QLatin1String(kHandleDroppedFiles))
-        return;
-    std::vector<kx::FileItem> files;
-    for (const kx::Variant& entry : value.toArray())
-        if (entry.isFileItem())
-            files.push_back(entry.toFileItem());
-    handleDroppedFiles(files);
-}
-
-void scriptEditorV4RG2::updateWindowTitle()
-{
-    TWFakeWindowTitle1().title(title());
 }
 
 // ---- pages and the progress list ----
@@ -515,20 +392,3 @@ void scriptEditorV4RG2::addPackingItemsToProgressWithProgressItem(std::shared_pt
     m_runs->addPackingItemsToProgressWithProgressItem(item, startNow, replacer, position);
 }
 
-// ---- native delegates: the lifecycle's ----
-
-void scriptEditorV4RG2::NSWindow_didChangeOcclusionState(std::int64_t) {}
-void scriptEditorV4RG2::NSWindow_didChangeScreen(std::int64_t) {}
-void scriptEditorV4RG2::NSWindow_willEnterFullScreen(std::int64_t) {}
-void scriptEditorV4RG2::NSWindow_willExitFullScreen(std::int64_t) {}
-void scriptEditorV4RG2::NSWindow_willMove(std::int64_t) {}
-void scriptEditorV4RG2::NSWindow_willStartLiveResize(std::int64_t) {}
-void scriptEditorV4RG2::NSWindow_willPositionSheetUsingRect(std::int64_t, std::int64_t, Foundation::NSRect&) {}
-void scriptEditorV4RG2::NSWindow_willUseFullScreenPresentationOptions(std::int64_t, std::uint64_t&) {}
-void scriptEditorV4RG2::NSWindow_newWindowForTab(std::int64_t) {}
-void scriptEditorV4RG2::NSSharingService_didShare(std::int64_t, std::int64_t, const QVariant&) {}
-void scriptEditorV4RG2::NSSharingService_failedToShare(std::int64_t, std::int64_t, const QVariant&, const QVariant&) {}
-kx::ui::Window* scriptEditorV4RG2::NSSharingService_windowForItems(std::int64_t, std::int64_t, const QVariant&, std::int64_t)
-{
-    return this;
-}

@@ -23,6 +23,7 @@
 #include "app/core/appkit/NSWindowDelegates.h"
 #include "app/core/kit/QuitLogWindow.h"
 #include "app/core/kit/ShellDocumentWindow.h"
+#include "app/core/services/TWRestorableWindow.h"
 #include "platform/ui/controls/ProgressWheel.h"
 #include "app/progress/rows/progressRowWindow.h"
 
@@ -78,6 +79,7 @@ class scriptEditorV4RG2 : public kx::ui::Window,
                           public progressRowWindow,
                           public shell::QuitLogWindow,
                           public twNotificationListener,
+                          public TWRestorableWindow,
                           public NSWindowDelegates::NSWindowDelegate,
                           public NSSharingServiceDelegates::NSSharingServiceDelegate {
 public:
@@ -189,7 +191,28 @@ public:
     virtual void pageSelector_Open(TWSourceList& list);
     virtual void pageSelector_updateIcons(TWSourceList& list);
 
-    // ---- the window's own events ----
+    // ---- menus: bindings, item accessors, enabling (scriptEditorMenus.cpp)
+    // ---- and the menu commands (scriptEditorCommands.cpp) ----
+
+    // ---- saving, autosave and title (scriptEditorSaving.cpp) ----
+    // True when the document was written; false when the panel was cancelled
+    // or the write failed (the failure shown).
+    virtual bool performSave(bool saveAs);
+
+    // ---- move, rename, duplicate (scriptEditorFileCommands.cpp) ----
+    virtual bool FileMovefileto();
+    virtual bool FileRename();
+    virtual bool fileDuplicate();
+
+    // ---- restoration (scriptEditorRestoration.cpp) ----
+    kx::JSONItem storeData() override;
+    QString classIdentifier() override;
+    void restoreData(const kx::JSONItem& contents, bool& declined) override;
+    bool doNotRestore() override;
+
+    // ---- dropped files and the source application (scriptEditorSource.cpp) ----
+
+    // ---- the window's own events (scriptEditorLifecycle.cpp) ----
     void Event_Open() override;
     void Event_Activate() override;
     void Event_Deactivate() override;
@@ -314,6 +337,14 @@ protected:
     void pagePanelFadeIn();
 
 private:
+    // ---- menus and commands' own ----
+
+    // ---- saving and file commands' own ----
+
+    // ---- lifecycle and restoration's own ----
+
+    // ---- dropped files and source application's own ----
+
     friend struct scriptEditorControlsAccess;
     void createControl(const controlRow& row);
     void dispatchProcessTag(const QString& tag);

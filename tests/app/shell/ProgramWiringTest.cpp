@@ -6,6 +6,7 @@
 #include "app/document/runs/documentRunHost.h"
 #include "tests/app/shell/AppFixture.h"
 
+#include "app/core/kit/DocumentShellServices.h"
 #include "app/core/kit/WindowRegistry.h"
 #include "app/core/update/TLUpdateEngineV9.h"
 #include "app/shell/ProgramWiring.h"
@@ -31,6 +32,7 @@ protected:
         // No doubles: the program's own wiring alone.
         shell::resetServices();
         WindowRegistry::reset();
+        DocumentShellServices::reset();
         makeApp();
     }
     void TearDown() override
@@ -80,6 +82,11 @@ TEST_F(ProgramWiringTest, EverySlotIsFilledButThoseNamedStillEmpty)
     WindowRegistry::forEachSlot([&](const char* name, auto slotOf) {
         all << QStringLiteral("windows.") + QString::fromLatin1(name);
         if (!slotOf(WindowRegistry::instance()))
+            empty << all.last();
+    });
+    DocumentShellServices::forEachSlot([&](const char* name, auto slotOf) {
+        all << QStringLiteral("documentShell.") + QString::fromLatin1(name);
+        if (!slotOf(DocumentShellServices::instance()))
             empty << all.last();
     });
     EXPECT_EQ(empty, stillEmpty);

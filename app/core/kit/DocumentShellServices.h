@@ -1,0 +1,55 @@
+// What a project document window asks of the application shell that is not a
+// window: the data folder's index from bundle identifiers to documents, its
+// "Documents" and "Last-Sources" folders, the previous generation's data, and
+// the application's own opening of a file or of a new document. The shell
+// sits above the document window, so the window reaches these through slots
+// the program's wiring list fills (app/shell/ProgramWiring.cpp); tests fill
+// them with doubles. An empty slot answers nothing (none, false) and the
+// window goes on without it. Main thread only.
+#pragma once
+
+#include "platform/core/FileItem.h"
+
+#include <QString>
+
+#include <functional>
+
+class DocumentSourceApplication;
+
+struct DocumentShellServices {
+    // The application's project document: through the bundle-identifier
+    // alias, then (unless `aliasOnly`) by name in "Documents". None when
+    // nothing matches; `errorText` carries a remark.
+    std::function<kx::FileItem(DocumentSourceApplication& application, QString& errorText, bool aliasOnly)>
+        documentForApplication;
+    // Points the identifier's alias at `document`; false with a reason.
+    std::function<bool(const kx::FileItem& document, const QString& identifier, QString& errorText)>
+        setDocumentForIdentifier;
+    // The data folder's "Last-Sources" folder (not made by the getter).
+    std::function<kx::FileItem()> dataLastSourcesFolder;
+    // A free place in "Documents" for a document named after `name`.
+    std::function<kx::FileItem(const QString& name)> documentForApplicationName;
+    // The previous generation's data of the bundle identifier, or none.
+    std::function<kx::FileItem(const QString& bundleIdentifier, QString& errorText)> kestrix3Datafile;
+    // The application's open-document handling of a file (a document, or an
+    // application whose document it finds or makes).
+    std::function<void(const kx::FileItem& file)> openDocument;
+    // The application's New Document action.
+    std::function<void()> newDocument;
+
+    static DocumentShellServices& instance();
+    // Empties every slot (tests).
+    static void reset();
+
+    template <class Visit>
+    static constexpr void forEachSlot(Visit&& visit)
+    {
+        visit("documentForApplication", [](auto& s) -> auto& { return s.documentForApplication; });
+        visit("setDocumentForIdentifier", [](auto& s) -> auto& { return s.setDocumentForIdentifier; });
+        visit("dataLastSourcesFolder", [](auto& s) -> auto& { return s.dataLastSourcesFolder; });
+        visit("documentForApplicationName", [](auto& s) -> auto& { return s.documentForApplicationName; });
+        visit("kestrix3Datafile", [](auto& s) -> auto& { return s.kestrix3Datafile; });
+        visit("openDocument", [](auto& s) -> auto& { return s.openDocument; });
+        visit("newDocument", [](auto& s) -> auto& { return s.newDocument; });
+    }
+};
