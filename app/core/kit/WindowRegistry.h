@@ -21,6 +21,8 @@
 #include <functional>
 #include <memory>
 
+class ASAccount;
+class kestrixDocument;
 class packageToolsWindowAccess;
 class ShellDocumentWindow;
 class TLUpdateEngineV9;
@@ -53,6 +55,11 @@ struct WindowRegistry {
         // Appends to the window titled `title` (letter case ignored), made and
         // shown when there is none.
         std::function<void(const QString& title, const QString& text)> append;
+        // The log window open on a document window's live log, or null.
+        std::function<kx::ui::Window*(kx::ui::Window& documentWindow)> findFor;
+        // A new log window on a document window's live log (its text copied
+        // in), titled and scrolled to the end; not shown.
+        std::function<kx::ui::Window*(kx::ui::Window& documentWindow, const QString& title)> makeFor;
     };
     // The installer-package tools: a new window, empty.
     struct PackageTools {
@@ -61,6 +68,8 @@ struct WindowRegistry {
     // The stand-alone property-list editor on a dictionary read from `file`.
     struct PropertyListEditor {
         std::function<kx::ui::Window*(std::shared_ptr<Foundation::NSDictionary> dictionary, const kx::FileItem& file)> open;
+        // A new editor working on `dictionary` itself (not a copy); not shown.
+        std::function<kx::ui::Window*(std::shared_ptr<Foundation::NSDictionary> dictionary)> edit;
     };
     // The rich-text credits editor (the text editor) on an RTF or RTFD file.
     struct CreditsEditor {
@@ -78,6 +87,11 @@ struct WindowRegistry {
     // The notarization history: the one window, shown.
     struct History {
         std::function<kx::ui::Window*()> show;
+        // The identifier of the account a history window shows; empty for
+        // any other window.
+        std::function<QString(kx::ui::Window& window)> accountOf;
+        // A new history window, shown, then set to the account.
+        std::function<kx::ui::Window*(std::shared_ptr<ASAccount> account)> open;
     };
     // The one preferences window, shown.
     struct Preferences {
@@ -113,6 +127,9 @@ struct WindowRegistry {
     // The support request as a sheet on the frontmost document window.
     struct SupportRequest {
         std::function<void()> open;
+        // The support request of a document window's document, as a sheet
+        // of that window.
+        std::function<void(kx::ui::Window& documentWindow, std::shared_ptr<kestrixDocument> document)> sheet;
     };
     // The mailing-list prompt at the end of start-up (it decides whether to show).
     struct MailingList {
@@ -152,12 +169,17 @@ struct WindowRegistry {
         visit("log.open", [](auto& r) -> auto& { return r.log.open; });
         visit("log.show", [](auto& r) -> auto& { return r.log.show; });
         visit("log.append", [](auto& r) -> auto& { return r.log.append; });
+        visit("log.findFor", [](auto& r) -> auto& { return r.log.findFor; });
+        visit("log.makeFor", [](auto& r) -> auto& { return r.log.makeFor; });
         visit("packageTools.make", [](auto& r) -> auto& { return r.packageTools.make; });
         visit("propertyListEditor.open", [](auto& r) -> auto& { return r.propertyListEditor.open; });
+        visit("propertyListEditor.edit", [](auto& r) -> auto& { return r.propertyListEditor.edit; });
         visit("creditsEditor.open", [](auto& r) -> auto& { return r.creditsEditor.open; });
         visit("iconEditor.open", [](auto& r) -> auto& { return r.iconEditor.open; });
         visit("symbolImage.make", [](auto& r) -> auto& { return r.symbolImage.make; });
         visit("history.show", [](auto& r) -> auto& { return r.history.show; });
+        visit("history.accountOf", [](auto& r) -> auto& { return r.history.accountOf; });
+        visit("history.open", [](auto& r) -> auto& { return r.history.open; });
         visit("preferences.show", [](auto& r) -> auto& { return r.preferences.show; });
         visit("helpViewer.available", [](auto& r) -> auto& { return r.helpViewer.available; });
         visit("helpViewer.setSharingLinkHeader", [](auto& r) -> auto& { return r.helpViewer.setSharingLinkHeader; });
@@ -168,6 +190,7 @@ struct WindowRegistry {
         visit("about.takeMenuItem", [](auto& r) -> auto& { return r.about.takeMenuItem; });
         visit("exceptionReporter.report", [](auto& r) -> auto& { return r.exceptionReporter.report; });
         visit("supportRequest.open", [](auto& r) -> auto& { return r.supportRequest.open; });
+        visit("supportRequest.sheet", [](auto& r) -> auto& { return r.supportRequest.sheet; });
         visit("mailingList.showAtLaunch", [](auto& r) -> auto& { return r.mailingList.showAtLaunch; });
     }
 };

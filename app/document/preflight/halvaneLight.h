@@ -15,14 +15,34 @@
 #include <QPair>
 #include <QString>
 
+#include <memory>
+
+namespace kx {
+class SQLiteDatabase;
+}
+
 class halvaneLight : public kx::ui::NonVisualControl {
 public:
-    halvaneLight() = default;
+    halvaneLight();
     ~halvaneLight() override;
 
     // Reads `item`; `tag` comes back with both events.
     virtual void read(const kx::FileItem& item, const QString& tag);
     bool isReading() const { return m_reading; }
+    // A scan is under way (the window ends it when it closes busy).
+    bool isRunning() const { return m_reading; }
+    // Drops the inventory and the waiting requests: the next read starts
+    // afresh.
+    virtual void reset();
+    // Ends the scan by request; waiting requests are dropped.
+    virtual void terminate();
+    bool terminatedByRequest() const { return m_terminated; }
+    // The in-memory inventory database: made when a read starts, none
+    // before the first read and after a reset.
+    kx::SQLiteDatabase* database() const { return m_database.get(); }
+    // Copies the whole inventory into a new database file at `file`; false
+    // when there is no inventory or the file cannot be made.
+    bool dumpToFile(const kx::FileItem& file);
 
     kx::ui::Event<void(halvaneLight&, const QString& tag)> startedRead{this, "startedRead"};
     kx::ui::Event<void(halvaneLight&, const QString& tag)> completedRead{this, "completedRead"};
@@ -37,5 +57,7 @@ private:
     QList<QPair<kx::FileItem, QString>> m_waiting;
     QString m_tag;
     bool m_reading = false;
+    bool m_terminated = false;
     int m_pending = 0;
+    std::unique_ptr<kx::SQLiteDatabase> m_database;
 };

@@ -55,12 +55,17 @@ TEST_F(ProgramWiringTest, EverySlotIsFilledButThoseNamedStillEmpty)
         "windows.log.open",
         "windows.log.show",
         "windows.log.append",
+        "windows.log.findFor",
+        "windows.log.makeFor",
         "windows.packageTools.make",
         "windows.propertyListEditor.open",
+        "windows.propertyListEditor.edit",
         "windows.creditsEditor.open",
         "windows.iconEditor.open",
         "windows.symbolImage.make",
         "windows.history.show",
+        "windows.history.accountOf",
+        "windows.history.open",
         "windows.preferences.show",
         "windows.helpViewer.available",
         "windows.helpViewer.setSharingLinkHeader",
@@ -71,6 +76,7 @@ TEST_F(ProgramWiringTest, EverySlotIsFilledButThoseNamedStillEmpty)
         "windows.about.takeMenuItem",
         "windows.exceptionReporter.report",
         "windows.supportRequest.open",
+        "windows.supportRequest.sheet",
     };
     QStringList empty;
     QStringList all;
