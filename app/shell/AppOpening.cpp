@@ -19,6 +19,7 @@
 #include "shared/kit/NSMutableDictionary.h"
 #include "shared/kit/UniformTypeIdentifiers.h"
 
+#include "platform/core/SafePathComponent.h"
 #include "platform/core/SystemLog.h"
 #include "platform/ui/interaction/Interaction.h"
 #include "platform/ui/interaction/ModalResponse.h"
@@ -334,7 +335,15 @@ void Event_OpenDocument(const kx::FileItem& item)
             Tarnkit::NSDocumentAddToRecentItems(native);
 
         const kx::FileItem lastSources = AppDataFolder::dataLastSourcesFolder();
-        if (lastSources.exists() && !document->UUID.isEmpty()) {
+        // The UUID comes from the document's file: only one that is a name of
+        // its own can name a link inside the folder.
+        const bool linkNameIsSafe = kx::safePathComponent(document->UUID, QStringLiteral("_")) == document->UUID;
+        if (lastSources.exists() && !document->UUID.isEmpty() && !linkNameIsSafe)
+            documentWindow->logAppend(kOpenDocument,
+                                      QStringLiteral("The document's UUID \"") + document->UUID
+                                          + QStringLiteral("\" cannot name a file, so no last source application is restored."),
+                                      -1);
+        if (lastSources.exists() && !document->UUID.isEmpty() && linkNameIsSafe) {
             const kx::FileItem target = Tarnkit::resolvedAlias(lastSources.child(document->UUID));
             if (!target.isNull() && target.exists() && !QFileInfo(target.nativePath()).isSymLink()) {
                 QString readError;

@@ -9,6 +9,7 @@
 #include "app/pages/rows/genericMessage.h"
 
 #include "app/controls/views/TWStackView.h"
+#include "app/controls/views/TWStackViewItem.h"
 #include "app/core/kit/ControlHelpers.h"
 #include "app/core/services/icons.h"
 #include "app/progress/jobs/NotaryToolStatus.h"
@@ -205,12 +206,21 @@ void documentPageBuilder::selectPageRow(std::int64_t page)
 
 void documentPageBuilder::applyChannelToHiddenRows(std::int64_t channel)
 {
+    // Each stack view holding listed rows is laid out once, however many of
+    // its rows are listed; an empty list lays out nothing.
+    std::vector<TWStackView*> stacks;
     for (const std::weak_ptr<kx::ui::Control>& entry : m_host.hideForAppStore()) {
-        const std::shared_ptr<kx::ui::Control> row = entry.lock();
-        if (row && !row->isClosed())
-            row->setVisible(channel != 2);
+        const std::shared_ptr<kx::ui::Control> control = entry.lock();
+        auto* row = dynamic_cast<TWStackViewItem*>(control.get());
+        if (!row || row->isClosed())
+            continue;
+        row->setVisible(channel != 2);
+        TWStackView* stack = row->stackView();
+        if (stack && std::find(stacks.begin(), stacks.end(), stack) == stacks.end())
+            stacks.push_back(stack);
     }
-    m_host.mainArea().updateLayout(QStringLiteral("scriptEditorV4RG2.channelChanged"), false, true);
+    for (TWStackView* stack : stacks)
+        stack->updateLayout(QStringLiteral("scriptEditorV4RG2.channelChanged"), false, true);
 }
 
 progressMessage* documentPageBuilder::installerCompatibilityIssue()

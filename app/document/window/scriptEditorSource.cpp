@@ -1,4 +1,10 @@
-// Dropped files and the source application.
+// Dropped files and the source application. Files dropped on the window, on
+// its application box or on its start view all end in handleDroppedFiles,
+// after the drag has ended; what a file does depends on its kind and on the
+// window's mode. setSourceApp is the one way an application becomes the
+// document's source: the tie from its bundle identifier to the document, the
+// Last-Sources link, the header, the inventory, the announcement and the
+// General page follow in that order.
 #include "app/document/window/scriptEditorV4RG2.h"
 
 #include "app/document/header/IdentitySelectorV14pte3.h"
@@ -29,7 +35,13 @@
 #include "app/progress/rows/progressHeader.h"
 #include "app/progress/rows/progressMessage.h"
 #include "app/progress/rows/progressRow.h"
+#include "app/submission/manual/manuallyAddArchive.h"
 #include "app/submission/start/splashScreen.h"
+#include "app/core/kit/DocumentShellServices.h"
+#include "app/core/kit/RecentDocuments.h"
+#include "app/core/services/FileTypes1.h"
+#include "app/core/services/sharedStrings.h"
+#include "app/document/preflight/halvaneLight.h"
 
 #include "shared/bundle/TWSourceApplication.h"
 #include "shared/document/DocumentSigningTeam.h"
@@ -38,10 +50,20 @@
 #include "shared/document/kxdCodeSigning.h"
 #include "shared/kit/BitMasks.h"
 #include "shared/kit/KitStartup.h"
+#include "shared/kit/FileLinks.h"
+#include "shared/kit/FinderActions.h"
+#include "shared/kit/LetterCase.h"
 #include "shared/kit/Log.h"
+#include "shared/kit/MessageBoxError.h"
+#include "shared/kit/UniformTypeIdentifiers.h"
+#include "shared/document/kxdSingleFileOptions.h"
 
 #include "platform/core/Clock.h"
+#include "platform/core/MessageDialog.h"
+#include "platform/core/SafePathComponent.h"
 #include "platform/core/SystemLog.h"
+#include "platform/ui/kernel/InputState.h"
+#include "platform/ui/kernel/GuardedReference.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PagePanel.h"
 #include "platform/ui/controls/ProgressWheel.h"
@@ -58,38 +80,353 @@
 
 #include <algorithm>
 
-void scriptEditorV4RG2::setSourceApp(std::shared_ptr<TWSourceApplication> application, bool askLinked, bool saveFirst)
+
+namespace {
+
+const QString kSourceFileSet = QStringLiteral("com.tarnwell.kestrix4.scriptEditor.sourceFileSet");
+const QString kLocationDropped = QStringLiteral("scriptEditorV4RG2.handleDroppedFiles");
+const QString kLocationSource = QStringLiteral("scriptEditorV4RG2.setSourceApp");
+
+QString quoted(const QString& text)
 {
-    Q_UNUSED(askLinked)
-    if (saveFirst)
-        autoSave();
-    if (mdocument)
-        mdocument->sourceApp = application;
-    appInfo().displayAppInfo(application);
-    showSourceAppInFinder().setVisible(application != nullptr);
+    return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+// What a dropped file is to the window.
+enum class droppedKind { document, application, archive, other };
+
+droppedKind kindOf(const kx::FileItem& file)
+{
+    const QString type = Tarnkit::UTI(file);
+    const auto is = [&type](const FileTypes1::FileType* fileType) {
+        return fileType && Tarnkit::UTTypeConformsTo(type, {fileType->UTI});
+    };
+    if (is(FileTypes1::kestrixDocument()))
+        return droppedKind::document;
+    if (is(FileTypes1::appBundles()) || is(FileTypes1::MachOExecutable()))
+        return droppedKind::application;
+    if (is(FileTypes1::Zip()) || is(FileTypes1::PKG()) || is(FileTypes1::DMG()))
+        return droppedKind::archive;
+    return droppedKind::other;
+}
+
+// A drag that started in a document window (a result file, a file well) is
+// never taken back by one.
+bool dragFromDocumentWindow()
+{
+    const std::shared_ptr<kx::ui::Window> source = Tarnkit::dragHelper.toObject<kx::ui::Window>();
+    return dynamic_cast<scriptEditorV4RG2*>(source.get()) != nullptr;
+}
+
+// The path a Last-Sources link leads to; the item's own path when it is no link.
+QString pathLinkLeadsTo(const kx::FileItem& link)
+{
+    const QFileInfo info(link.nativePath());
+    return info.isSymLink() ? info.symLinkTarget() : link.nativePath();
+}
+
+bool isLink(const kx::FileItem& item)
+{
+    return QFileInfo(item.nativePath()).isSymLink();
+}
+
+} // namespace
+
+// ---- the source application ----
+
+void scriptEditorV4RG2::setSourceApp(std::shared_ptr<TWSourceApplication> app, bool verifyLink, bool saveFirst)
+{
+    if (saveFirst)
+        autoSave();
+    if (verifyLink && app && !verifyApplicationLink(*app))
+        return;
+    updateLastSourceLink(app.get());
+
+    showSourceAppInFinder().setVisible(app != nullptr);
+    appInfo().displayAppInfo(app);
+    if (mdocument)
+        mdocument->sourceApp = app;
+    halvaneLight1().reset();
+    if (!app)
+        return;
+    halvaneLight1().read(app->file(), QString());
+
+    twNotificationCenter::send(kSourceFileSet, kx::Variant::fromObject(mdocument), kx::Variant::fromGuardedObject(guard()));
+
+    bool rebuild = showCoreOptions();
+    const std::shared_ptr<kxdSingleFileOptions> single = mdocument ? mdocument->singleFileOptions() : nullptr;
+    if (!app->isAppBundle() && single && !single->shouldShow()) {
+        single->setShouldShow(true);
+        rebuild = true;
+    }
+    if (rebuild)
+        buildPage(std::int64_t(General));
+}
+
+bool scriptEditorV4RG2::verifyApplicationLink(TWSourceApplication& app)
+{
+    if (!mdocument)
+        return true;
+    // A document without a package has no path to tie the identifier to.
+    if (mdocument->file().isNull()) {
+        Tarnkit::log(kLocationSource + QStringLiteral(" the document has no file yet, so the link of ")
+                     + quoted(app.identifier()) + QStringLiteral(" is not checked."));
+        return true;
+    }
+    DocumentShellServices& shell = DocumentShellServices::instance();
+    QString error;
+    const kx::FileItem other = shell.documentForApplication ? shell.documentForApplication(app, error, true) : kx::FileItem();
+    const bool tieIsMissing = other.isNull() || !other.exists() || other.isAlias();
+    if (!tieIsMissing) {
+        if (Tarnkit::sameText(other.nativePath(), mdocument->file().nativePath()))
+            return true;
+        kx::MessageDialog question;
+        question.message = QStringLiteral("The app ") + quoted(app.name())
+                           + QStringLiteral(" is linked to a different document called ") + quoted(other.displayName())
+                           + QStringLiteral(".");
+        question.explanation = QStringLiteral("Would you like to open this app with This Document or the Original linked Document?")
+                               + QStringLiteral("\n\n") + QStringLiteral("Hold down option and click ")
+                               + quoted(QStringLiteral("Original document")) + QStringLiteral(" to reveal it in the Finder.");
+        question.actionButton = {QStringLiteral("Original document"), true};
+        question.alternateButton = {QStringLiteral("This document"), true};
+        question.cancelButton = {sharedStrings::kCaptionCancel(), true};
+        const auto answer = kx::ui::Interaction::current()->showMessageDialog(question, widget());
+        if (answer == kx::MessageDialog::Button::Action) {
+            if (kx::ui::InputState::optionKey())
+                Tarnkit::showInFinder(other);
+            else if (shell.openDocument)
+                shell.openDocument(app.file());
+            return false;
+        }
+        if (answer != kx::MessageDialog::Button::Alternate)
+            return false;
+    }
+    if (!shell.setDocumentForIdentifier) {
+        Tarnkit::log(kLocationSource + QStringLiteral(" nothing ties bundle identifiers to documents here."));
+        return true;
+    }
+    if (!shell.setDocumentForIdentifier(mdocument->file(), app.identifier(), error))
+        Tarnkit::msgBoxError(QStringLiteral("Unable to link ") + app.name() + QStringLiteral(" with the document ")
+                                 + quoted(mdocument->file().name()) + QStringLiteral("."),
+                             error, kLocationSource);
+    return true;
+}
+
+void scriptEditorV4RG2::updateLastSourceLink(TWSourceApplication* app)
+{
+    DocumentShellServices& shell = DocumentShellServices::instance();
+    const kx::FileItem folder = shell.dataLastSourcesFolder ? shell.dataLastSourcesFolder() : kx::FileItem();
+    if (!mdocument || folder.isNull())
+        return;
+    if (!folder.exists())
+        kx::FileItem(folder).createFolder();
+    // The document's identifier names the link; one that is not a single
+    // name of its own would place or remove a link outside the folder.
+    const QString uuid = mdocument->UUID;
+    if (uuid.isEmpty() || kx::safePathComponent(uuid, QStringLiteral("_")) != uuid) {
+        mlog->append(QStringLiteral("setSourceApp"),
+                     QStringLiteral("The document's UUID ") + quoted(uuid) + QStringLiteral(" cannot name a file")
+                         + QStringLiteral(" while creating the ") + quoted(QStringLiteral("Last-Source"))
+                         + QStringLiteral(" link at ") + folder.nativePath(),
+                     -1);
+        return;
+    }
+    kx::FileItem link = folder.child(uuid);
+    if (!app) {
+        if (link.exists())
+            link.remove();
+        return;
+    }
+    const QString destination = app->file().nativePath();
+    if (pathLinkLeadsTo(link) == destination)
+        return;
+    if (link.exists() || isLink(link))
+        link.remove();
+    QString error;
+    if (!Tarnkit::createSymbolicLink(link, destination, error))
+        mlog->append(QStringLiteral("setSourceApp"),
+                     error + QStringLiteral(" while creating the ") + quoted(QStringLiteral("Last-Source"))
+                         + QStringLiteral(" link at ") + link.nativePath(),
+                     -1);
+}
+
+// ---- dropped files ----
+
+bool scriptEditorV4RG2::Event_DragEnter(kx::ui::DragItem& item, int action)
+{
+    Q_UNUSED(action)
+    if (dragFromDocumentWindow())
+        return false;
+    for (int i = 0; i < item.itemCount(); ++i) {
+        const kx::FileItem file = kx::ui::DragItem::fileOf(item.itemData(i));
+        const FileTypes1::FileType* bundles = FileTypes1::appBundles();
+        if (!file.isNull() && bundles && Tarnkit::UTTypeConformsTo(Tarnkit::UTI(file), {bundles->UTI})) {
+            appInfo().setDropHighlightRing(true);
+            break;
+        }
+    }
+    return false;
+}
+
+void scriptEditorV4RG2::Event_DragExit(kx::ui::DragItem& item, int action)
+{
+    Q_UNUSED(item)
+    Q_UNUSED(action)
+    appInfo().setDropHighlightRing(false);
+}
+
+void scriptEditorV4RG2::Event_DropObject(kx::ui::DragItem& item, int action)
+{
+    Q_UNUSED(action)
+    if (dragFromDocumentWindow())
+        return;
+    appInfo().setDropHighlightRing(false);
+    QList<kx::Variant> files;
+    for (int i = 0; i < item.itemCount(); ++i) {
+        const kx::FileItem file = kx::ui::DragItem::fileOf(item.itemData(i));
+        if (!file.isNull())
+            files.append(kx::Variant(file));
+    }
+    twNotificationCenter::sendDirectly(this, QString::fromLatin1(kHandleDroppedFiles), kx::Variant(files),
+                                       kx::Variant::fromGuardedObject(guard()));
+}
 
 void scriptEditorV4RG2::handleDroppedFiles(const std::vector<kx::FileItem>& files)
 {
+    appInfo().setDropHighlightRing(false);
+    DocumentShellServices& shell = DocumentShellServices::instance();
+    bool closeWhenDone = false;
     for (const kx::FileItem& file : files) {
         if (file.isNull())
             continue;
-        if (!file.name().endsWith(QStringLiteral(".app"), Qt::CaseInsensitive)) {
-            Tarnkit::log(QStringLiteral("scriptEditorV4RG2.handleDroppedFiles: not an application: ") + file.nativePath());
-            continue;
+        switch (kindOf(file)) {
+        case droppedKind::document:
+        case droppedKind::other:
+            break;
+        case droppedKind::application: {
+            QString error;
+            const std::shared_ptr<TWSourceApplication> app = TWSourceApplication::createWithPath(file.nativePath(), error);
+            if (!app) {
+                Tarnkit::msgBoxError(QStringLiteral("Unable to open the ") + Tarnkit::UTIDescription(file)
+                                         + QLatin1Char(' ') + quoted(file.displayName()),
+                                     error, kLocationDropped);
+                break;
+            }
+            if (mmode == uploadOnly) {
+                if (shell.openDocument)
+                    shell.openDocument(file);
+            } else if (mmode == documentEditor) {
+                setSourceApp(app, true, true);
+            } else if (mmode == startView) {
+                const kx::FileItem existing =
+                    shell.documentForApplication ? shell.documentForApplication(*app, error, false) : kx::FileItem();
+                if (!existing.isNull() && existing.exists()) {
+                    if (shell.openDocument)
+                        shell.openDocument(file);
+                    closeWhenDone = true;
+                } else {
+                    startViewToNewDocument(app);
+                }
+            }
+            break;
         }
-        QString error;
-        std::shared_ptr<TWSourceApplication> application = TWSourceApplication::createWithPath(file.nativePath(), error);
-        if (!application) {
-            kx::ui::Alert alert;
-            alert.messageText = QStringLiteral("Unable to open \"") + file.displayName() + QStringLiteral("\"");
-            alert.informativeText = error;
-            if (auto interaction = kx::ui::Interaction::current())
-                interaction->runAlert(alert, widget());
-            continue;
+        case droppedKind::archive:
+            if (mmode == startView)
+                startViewToUploadOnly();
+            // One sheet after another: each shows when the one before closed.
+            manuallyAddArchive::make()->showForFile(file, *this);
+            break;
         }
-        setSourceApp(application, true, true);
+    }
+    if (closeWhenDone) {
+        if (mdocument)
+            mdocument->setNeedsSaving(0);
+        setContentsChanged(false);
+        Close();
     }
 }
 
+void scriptEditorV4RG2::setNativeToolbarVisible(bool visible)
+{
+    if (kx::ui::NativeToolbar* native = m_toolbar->nativeToolbar())
+        native->setVisible(visible);
+    if (QToolBar* band = m_toolbar->band())
+        band->setVisible(visible);
+}
+
+void scriptEditorV4RG2::closeStartView()
+{
+    if (!nwo)
+        return;
+    nwo->Close();
+    nwo = nullptr;
+}
+
+void scriptEditorV4RG2::startViewToNewDocument(const std::shared_ptr<TWSourceApplication>& app)
+{
+    closeStartView();
+    sidebar().setVisible(true);
+    PagePanel1().setVisible(true);
+    PagePanel1().setValue(0);
+    partialToolbar().setVisible(true);
+    setNativeToolbarVisible(true);
+    pageSelector().setVisible(true);
+    TWScrollView20201().resetScroll();
+    Tarnkit::log(QStringLiteral("scriptEditorV4RG2.handleDroppedFiles pageSelector ") + QString::number(pageSelector().left())
+                 + QLatin1Char(' ') + QString::number(pageSelector().top()));
+
+    DocumentShellServices& shell = DocumentShellServices::instance();
+    std::shared_ptr<kestrixDocument> document = kestrixDocument::create();
+    kx::FileItem package = shell.documentForApplicationName ? shell.documentForApplicationName(app->name()) : kx::FileItem();
+    if (!package.isNull()) {
+        package.createFolder();
+        package.setExtensionHidden(true);
+        document->setFile(package);
+    }
+
+    QString error;
+    const kx::FileItem previous = shell.kestrix3Datafile ? shell.kestrix3Datafile(app->identifier(), error) : kx::FileItem();
+    if (!previous.isNull()) {
+        QString importLog;
+        error.clear();
+        if (!document->importKX3Document(previous, error, importLog, app))
+            Tarnkit::msgBoxError(QStringLiteral("There was an error importing the data for ") + quoted(previous.name())
+                                     + QStringLiteral("."),
+                                 error, kLocationDropped);
+        mlog->insertLog(importLog);
+    }
+
+    document->markAsDirty(0);
+    setDocument(document);
+    performSave(false);
+    if (!package.isNull()) {
+        const kx::ns::Handle native = Tarnkit::NSDocumentCreateFromFolderItem(&package);
+        Tarnkit::NSDocument(*this, native);
+        Tarnkit::NSDocument_addToRecentItems(native);
+    }
+    updateWindowTitle();
+    setSourceApp(app, true, true);
+}
+
+void scriptEditorV4RG2::startViewToUploadOnly()
+{
+    closeStartView();
+    partialToolbar().setVisible(true);
+    partialToolbar().setLeft(0);
+    partialToolbar().setWidth(width());
+    PagePanel1().setVisible(true);
+    PagePanel1().setValue(2);
+    PagePanel1().setLeft(0);
+    PagePanel1().setWidth(width());
+    setTitle(QStringLiteral("Kestrix Package Uploader"));
+    if (Tarnkit::operatingSystemisAtLeastBigSur)
+        setSubtitle(QStringLiteral("Drag DMGs, PKG and Zip files to upload them to Apple."));
+    setMinimumSize(578, minimumHeight());
+    updateWindowTitle();
+    setMode(uploadOnly);
+    setNativeToolbarVisible(true);
+    if (kx::ui::NativeToolbar* native = m_toolbar->nativeToolbar()) {
+        native->removeItemAtIndex(1);
+        native->removeItemAtIndex(0);
+    }
+}

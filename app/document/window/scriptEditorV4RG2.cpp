@@ -147,7 +147,8 @@ void scriptEditorV4RG2::setMode(std::int64_t mode)
     mmode = mode;
     static const char* const names[] = {"splashscreen ", "scriptEditor ", "uploadsOnly "};
     if (mode >= 0 && mode <= 2)
-        kx::SystemLog::write(QStringLiteral("scriptEditorV4RG2.mode.Set -> ") + QString::fromLatin1(names[mode]));
+        kx::SystemLog::write(QStringLiteral("scriptEditorV4RG2.mode.Set -> ") + QString::fromLatin1(names[mode])
+                             + QString::number(handle()));
 }
 
 bool scriptEditorV4RG2::showCoreOptions() const
@@ -159,13 +160,13 @@ void scriptEditorV4RG2::channelChanged()
 {
     if (!mdocument)
         return;
-    const quint64 channel = mdocument->channel();
     showChannelSwitches();
     updateEntitlementsCheckbox();
     twNotificationCenter::send(QString::fromLatin1(kChannelChanged), kx::Variant::fromObject(mdocument),
                                kx::Variant::fromGuardedObject(guard()));
     mdocument->markAsDirty(0);
-    pageBuilder().applyChannelToHiddenRows(std::int64_t(channel));
+    // Read again: the rows follow the document as it stands now.
+    pageBuilder().applyChannelToHiddenRows(std::int64_t(mdocument->channel()));
 }
 
 void scriptEditorV4RG2::showChannelSwitches()
@@ -202,8 +203,7 @@ void scriptEditorV4RG2::splashScreenShow()
     sidebar().setVisible(false);
     PagePanel1().setVisible(false);
     partialToolbar().setVisible(false);
-    if (QToolBar* band = m_toolbar->band())
-        band->setVisible(false);
+    setNativeToolbarVisible(false);
     setMode(startView);
     if (!nwo) {
         auto start = std::make_unique<splashScreen>();
@@ -212,6 +212,8 @@ void scriptEditorV4RG2::splashScreenShow()
         start->setLocks(true, true, true, true);
         nwo = addControl(std::move(start));
     }
+    if (mdocument)
+        mdocument->setNeedsSaving(0);
 }
 
 // ---- saving, the log, the source application ----
@@ -231,13 +233,19 @@ QString scriptEditorV4RG2::logAllData() const
 
 void scriptEditorV4RG2::showLog()
 {
-    const QString logTitle = QLatin1Char('"') + title() + QLatin1Char('"') + QStringLiteral(" - Wrapping Log");
-    const auto& append = WindowRegistry::instance().log.append;
-    if (!append) {
-        Tarnkit::log(QStringLiteral("scriptEditorV4RG2.showLog: no log window registered for ") + logTitle);
-        return;
+    // One log window per document window: asking again brings it forward.
+    const WindowRegistry::Log& logs = WindowRegistry::instance().log;
+    kx::ui::Window* shown = logs.findFor ? logs.findFor(*this) : nullptr;
+    if (!shown) {
+        const QString logTitle = QLatin1Char('"') + title() + QLatin1Char('"') + QStringLiteral(" - Wrapping Log");
+        if (!logs.makeFor) {
+            Tarnkit::log(QStringLiteral("scriptEditorV4RG2.showLog: no log window registered for ") + logTitle);
+            return;
+        }
+        shown = logs.makeFor(*this, logTitle);
     }
-    append(logTitle, QString());
+    if (shown)
+        shown->Show();
 }
 
 // ---- pages and the progress list ----

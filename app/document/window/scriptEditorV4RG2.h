@@ -211,6 +211,9 @@ public:
     bool doNotRestore() override;
 
     // ---- dropped files and the source application (scriptEditorSource.cpp) ----
+    bool Event_DragEnter(kx::ui::DragItem& item, int action) override;
+    void Event_DragExit(kx::ui::DragItem& item, int action) override;
+    void Event_DropObject(kx::ui::DragItem& item, int action) override;
 
     // ---- the window's own events (scriptEditorLifecycle.cpp) ----
     void Event_Open() override;
@@ -224,7 +227,7 @@ public:
     void buildPage(int page) override;
     virtual void buildPage(std::int64_t page);
     void notificationReceived(const QString& name, const kx::Variant& value, const kx::Variant& sender) override;
-    void setSourceApp(std::shared_ptr<TWSourceApplication> application, bool askLinked, bool saveFirst) override;
+    void setSourceApp(std::shared_ptr<TWSourceApplication> app, bool verifyLink, bool saveFirst) override;
     void updateWindowTitle() override;
     virtual void autoSave();
     void NSWindow_didChangeOcclusionState(std::int64_t window) override;
@@ -344,6 +347,15 @@ private:
     // ---- lifecycle and restoration's own ----
 
     // ---- dropped files and source application's own ----
+    // The tie of the application's bundle identifier to this document,
+    // asking when it names another one; false ends setSourceApp.
+    bool verifyApplicationLink(TWSourceApplication& app);
+    // The document's Last-Sources link to the application (none: removed).
+    void updateLastSourceLink(TWSourceApplication* app);
+    void setNativeToolbarVisible(bool visible);
+    void closeStartView();
+    void startViewToNewDocument(const std::shared_ptr<TWSourceApplication>& app);
+    void startViewToUploadOnly();
 
     friend struct scriptEditorControlsAccess;
     void createControl(const controlRow& row);
