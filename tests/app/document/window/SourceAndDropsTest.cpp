@@ -11,7 +11,6 @@
 #include "app/controls/chrome/TWPartialToolbar.h"
 #include "app/controls/wrappers/TWSidebar.h"
 #include "app/core/kit/DocumentShellServices.h"
-#include "app/core/services/FileTypes1.h"
 #include "app/document/preflight/halvaneLight.h"
 #include "app/document/window/scriptEditorToolbar.h"
 #include "app/submission/manual/manuallyAddArchive.h"
@@ -70,7 +69,6 @@ protected:
     void SetUp() override
     {
         DocumentWindowTest::SetUp();
-        FileTypes1::start();
         data = QDir::home().filePath(QStringLiteral("Data"));
         QDir().mkpath(data + QStringLiteral("/Documents"));
         DocumentShellServices& shell = DocumentShellServices::instance();

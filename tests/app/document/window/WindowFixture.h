@@ -22,6 +22,7 @@
 #include "app/controls/views/TWStackView.h"
 #include "app/controls/wrappers/TWPopupMenu.h"
 #include "app/core/appkit/AppKitImages.h"
+#include "app/core/services/FileTypes1.h"
 #include "app/core/services/icons.h"
 #include "platform/ui/appkit/NSImage.h"
 #include "app/progress/jobs/kxdProgressItem.h"
@@ -86,6 +87,8 @@ protected:
     {
         ItemViewTest::SetUp();
         Tarnkit::installInteractionDialogs();
+        // The program's file kinds, which drops and panels are sorted by.
+        FileTypes1::start();
         // The window's own images, as the program's Resources folder holds them.
         AppKit::installImageHelpers();
         kx::ui::appkit::setResourceFolderProvider([] { return QStringLiteral(KX_WINDOW_IMAGES); });
