@@ -178,6 +178,33 @@ TEST_F(OpeningTest, AnApplicationsDocumentIsMadeThenReused)
     EXPECT_EQ(m_windows.at(1)->window().top(), 160);
 }
 
+// A document finds its last source through the link named by its UUID; a
+// UUID that is not a name of its own reaches no link outside the folder.
+TEST_F(OpeningTest, TheLastSourceComesBackOnlyThroughALinkInsideItsFolder)
+{
+    const QString app = m_sandbox.path("Sample.app");
+    makeSampleApp(app);
+    const QString data = m_sandbox.home() + QStringLiteral("/Library/Application Support/com.tarnwell.kestrix4RG2/Kestrix 4 Data");
+    QDir().mkpath(data + QStringLiteral("/Last-Sources"));
+    QString error;
+    for (const char* uuid : {"6F1C2B9A-0D3E-4A5B-8C7D-1E2F3A4B5C6D", "../Outside"}) {
+        SCOPED_TRACE(uuid);
+        const QString name = QString::fromLatin1(uuid).contains(QLatin1Char('/')) ? QStringLiteral("Crafted.kx4")
+                                                                                   : QStringLiteral("Plain.kx4");
+        auto document = kestrixDocument::create();
+        document->UUID = QString::fromLatin1(uuid);
+        document->setFile(kx::FileItem(m_sandbox.path(name)));
+        ASSERT_TRUE(document->save(error)) << error.toStdString();
+        ASSERT_TRUE(QFile::link(app, data + QStringLiteral("/Last-Sources/") + QString::fromLatin1(uuid)));
+        AppOpening::Event_OpenDocument(kx::FileItem(m_sandbox.path(name)));
+        ASSERT_FALSE(m_windows.isEmpty());
+        const bool safe = name == QStringLiteral("Plain.kx4");
+        EXPECT_EQ(m_windows.last()->calls.contains(QStringLiteral("setSourceApp Sample.app 0 1")), safe);
+        EXPECT_EQ(m_windows.last()->log.join('\n').contains(QStringLiteral("cannot name a file")), !safe)
+            << m_windows.last()->log.join('\n').toStdString();
+    }
+}
+
 // Which window each type opens, and what is shown when it cannot.
 TEST_F(OpeningTest, FileTypeDispatch)
 {
