@@ -2,8 +2,8 @@
 
 #include "app/shell/AppURLScheme.h"
 #include "app/shell/URLDeliveryServer.h"
-#include "app/shell/MainMenuBar.h"
-#include "app/shell/ShellSettings.h"
+#include "app/core/services/MainMenuBar.h"
+#include "app/core/services/ShellSettings.h"
 
 #include "app/core/appkit/macOSThemeColors.h"
 #include "app/core/kit/WindowRegistry.h"

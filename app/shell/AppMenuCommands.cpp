@@ -4,7 +4,7 @@
 #include "app/shell/App.h"
 
 #include "app/shell/AppOpening.h"
-#include "app/shell/ShellSettings.h"
+#include "app/core/services/ShellSettings.h"
 
 #include "app/core/kit/WindowRegistry.h"
 

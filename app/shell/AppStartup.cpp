@@ -3,8 +3,8 @@
 // unhandled-exception event); the program keeps running.
 #include "app/shell/App.h"
 
-#include "app/shell/MainMenuBar.h"
-#include "app/shell/ShellSettings.h"
+#include "app/core/services/MainMenuBar.h"
+#include "app/core/services/ShellSettings.h"
 
 #include "app/controls/chrome/RadoToolbarDelegate.h"
 #include "app/controls/wrappers/RadoCanvasDelegates.h"

@@ -1,6 +1,6 @@
 #include "app/shell/quickToolCheck.h"
 
-#include "app/shell/ShellSettings.h"
+#include "app/core/services/ShellSettings.h"
 
 #include "app/progress/jobs/NotaryToolStatus.h"
 

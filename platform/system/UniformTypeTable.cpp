@@ -91,6 +91,8 @@ constexpr TypeDeclaration kDeclarations[] = {
     {"com.apple.mobileprovision", "Mobile Provisioning Profile", "public.data", "mobileprovision", F},
     {"com.tarnwell.pictoforge-Lumivar-Mini-Icon-Manifest", "Lumivar Mini Icon Manifest", "public.data",
      "lumiMini", F},
+    // The inventory dump's file, which the save panel of a document window filters by.
+    {"com.rado.database.sqlite", "SQLite Database", "public.data", "sqlite", F},
 
     // Images.
     {"public.png", "PNG Image", "public.image", "png", F},

@@ -3,6 +3,7 @@
 #include "shared/kit/AppKit.h"
 
 #include "platform/core/RuntimeException.h"
+#include "platform/system/URLDelivery.h"
 #include "platform/system/UniformTypes.h"
 #include "platform/system/Workspace.h"
 
@@ -28,6 +29,19 @@ kx::ns::Ref<kx::ns::Url> Workspace::URLForApplicationWithBundleIdentifier(const 
     if (bundleIdentifier.isEmpty())
         return nullptr;
     const QString path = kx::system::workspace::applicationForBundleIdentifier(bundleIdentifier);
+    if (path.isEmpty())
+        return nullptr;
+    return kx::ns::Url::fileURLWithPath(path, true);
+}
+
+kx::ns::Ref<kx::ns::Url> Workspace::URLForApplicationToOpenURL(const kx::ns::Url* url) const
+{
+    if (!url)
+        return nullptr;
+    const QString scheme = url->url().scheme();
+    if (scheme.isEmpty())
+        return nullptr;
+    const QString path = kx::system::delivery::handlerForScheme(scheme);
     if (path.isEmpty())
         return nullptr;
     return kx::ns::Url::fileURLWithPath(path, true);

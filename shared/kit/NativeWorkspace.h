@@ -1,5 +1,6 @@
 // NSWorkspace as the kit asks it: finding an installed application by its
-// bundle identifier (under the emulated Applications folders), the uniform
+// bundle identifier (under the emulated Applications folders) or by the URLs
+// it opens, the uniform
 // type of a file and the preferred extension of a type, revealing items in the
 // file manager and opening files in a given application.
 #pragma once
@@ -18,6 +19,9 @@ public:
 
     // The folder URL of the application, or nil.
     kx::ns::Ref<kx::ns::Url> URLForApplicationWithBundleIdentifier(const QString& bundleIdentifier) const;
+    // The folder URL of the application that opens the URL, by its scheme
+    // (the one the system recorded, else the first that declares it), or nil.
+    kx::ns::Ref<kx::ns::Url> URLForApplicationToOpenURL(const kx::ns::Url* url) const;
 
     // typeOfFile:error: without the error: the item's type, empty when it
     // cannot be examined.

@@ -26,6 +26,7 @@
 #include "app/controls/wrappers/TWPopupMenu.h"
 #include "app/controls/wrappers/TWSidebar.h"
 #include "app/core/appkit/iconWell.h"
+#include "app/core/services/MainMenuBar.h"
 
 #include "platform/ui/controls/Canvas.h"
 #include "platform/ui/controls/Label.h"
@@ -414,9 +415,9 @@ const std::vector<scriptEditorV4RG2::controlRow>& scriptEditorV4RG2::controlTabl
 
 void scriptEditorV4RG2::Layout()
 {
-    // A document window shows the application's shared menu bar from when it
-    // opens; it has no bar of its own.
-    setMenuBar(nullptr);
+    // The program's one bar, shared with its other windows: the window's menu
+    // item accessors look their items up in it.
+    setMenuBar(MainMenuBar::instance());
     setTitle(QStringLiteral("Untitled"));
     setWidth(800);
     setHeight(662);

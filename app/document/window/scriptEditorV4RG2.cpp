@@ -72,6 +72,7 @@ scriptEditorV4RG2::scriptEditorV4RG2()
 {
     Layout();
     CreateControls();
+    AddMenuHandlers();
     m_toolbar->Open.attach([this](kx::ui::Toolbar&) { scriptEditorToolbar1_Open(*m_toolbar); });
 }
 

@@ -73,6 +73,34 @@ class PushButton;
 class TextArea;
 } // namespace kx::ui
 
+namespace Foundation {
+class NSDictionary;
+}
+
+// The items of the program's menu bar, menu by menu, in the bar's order: the
+// names of the window's item accessors (scriptEditorV4RG2::barItems).
+#define KX_DOCUMENT_BAR_ITEMS(X) \
+    X(FileMenu) X(FileNew) X(FileOpen) X(FileOpenRecent) X(UntitledSeparator) X(FileClose) X(FileCloseAll) \
+    X(FileSave) X(FileDuplicate) X(FileSaveAs) X(FileRename) X(FileMovefileto) X(UntitledSeparator18) \
+    X(FileExport) X(FileImport) X(UntitledSeparator0) X(FileShowinFinder) X(UntitledSeparator1) \
+    X(FileWrapApplication) X(UntitledSeparator12) X(FileQuit) \
+    X(EditMenu) X(EditUndo) X(EditSeparator1) X(EditCut) X(EditCopy) X(EditPaste) X(EditPasteandMatchStyle) \
+    X(EditClear) X(EditSeparator2) X(EditSelectAll) X(UntitledSeparator2) X(EditFind) X(EditFindNext) \
+    X(UntitledSeparator19) X(EditEditInfoplist) X(EditEditEntitlements) X(EditEditinheritedentitlements) \
+    X(EditDebuggingEntitlements) X(UntitledSeparator5) X(EditAdvancedOptions) X(UntitledSeparator17) \
+    X(UntitledSeparator16) X(UntitledSeparator4) X(EditPreferences) X(EditDumpHalvaneLightDatabase) \
+    X(ViewMenu) X(ViewNextTab) X(ViewPreviousTab) X(ViewMoveTabtoWindow) X(ViewMergeAllWindows) \
+    X(UntitledSeparator7) X(ViewWrappingLog) X(ViewLastWrappingSessionLog) X(ViewDebugLog) \
+    X(UntitledSeparator3) X(ViewClearResults) X(UntitledSeparator13) X(ViewNotarizationHistory) \
+    X(UntitledSeparator9) \
+    X(WindowMenu) \
+    X(HelpMenu) X(HelpAboutAppname) X(UntitledSeparator6) X(HelpCheckforUpdates) X(UntitledSeparator8) \
+    X(HelpCodesigningDiagnostics) X(UntitledSeparator10) X(HelpContactTarnwellforsupportorFeedback) \
+    X(UntitledSeparator14) X(HelpWriteareviewofKestrix) X(HelpVisittheTarnwellWebsite) \
+    X(HelpTryaPrereleaseversionofKestrix) X(HelpJointheTarnwellmailinglist) X(HelpFollowTarnwellonSocialMedia) \
+    X(HelpSpreadthewordaboutKestrix) X(UntitledSeparator11) X(HelpapplicationHelp) X(UntitledSeparator15) \
+    X(HelpStartDetailedLogging)
+
 class scriptEditorV4RG2 : public kx::ui::Window,
                           public documentRunHost,
                           public documentPageHost,
@@ -193,6 +221,54 @@ public:
 
     // ---- menus: bindings, item accessors, enabling (scriptEditorMenus.cpp)
     // ---- and the menu commands (scriptEditorCommands.cpp) ----
+
+    // The items of the window's menu bar, one accessor per item named as the
+    // item (letter case as the bar spells it), each looking its item up by
+    // name in the bar the window shows now; null when that bar lacks it.
+    // They stand apart from the window's members because a command handler
+    // and its item share a name.
+    class barItems {
+    public:
+        explicit barItems(const kx::ui::MenuItem* bar) : m_bar(bar) {}
+#define KX_DOCUMENT_BAR_ITEM(name) \
+    kx::ui::MenuItem* name() const { return find(#name); }
+        KX_DOCUMENT_BAR_ITEMS(KX_DOCUMENT_BAR_ITEM)
+#undef KX_DOCUMENT_BAR_ITEM
+        // Every accessor's name, in the bar's order.
+        static const std::vector<const char*>& names();
+
+    private:
+        kx::ui::MenuItem* find(const char* name) const;
+        const kx::ui::MenuItem* m_bar;
+    };
+    barItems menuItems() const;
+
+    // Binds the window's command handlers to the bar's items by name; the
+    // window's constructor calls it once.
+    virtual void AddMenuHandlers();
+    // Before a menu shows or a key equivalent is matched while the window is
+    // frontmost: enables its items, captions two and shows or hides the dump.
+    void Event_EnableMenuItems() override;
+
+    // The commands: true when handled (a cancelled panel too), false lets the
+    // application's handler of the same name answer.
+    virtual bool FileClose();
+    virtual bool FileSave();
+    virtual bool FileSaveAs();
+    virtual bool EditEditEntitlements();
+    virtual bool EditEditInfoplist();
+    virtual bool EditEditinheritedentitlements();
+    virtual bool FileShowinFinder();
+    virtual bool EditAdvancedOptions();
+    virtual bool viewWrappingLog();
+    virtual bool EditDebuggingEntitlements();
+    virtual bool viewlastWrappingSessionLog();
+    virtual bool viewDebugLog();
+    virtual bool HelpContactTarnwellforsupportorFeedback();
+    virtual bool EditDumpHalvaneLightDatabase();
+    virtual bool FileWrapApplication();
+    virtual bool viewClearResults();
+    virtual bool ViewNotarizationHistory();
 
     // ---- saving, autosave and title (scriptEditorSaving.cpp) ----
     // True when the document was written; false when the panel was cancelled
@@ -341,6 +417,11 @@ protected:
 
 private:
     // ---- menus and commands' own ----
+    // One of the four property-list editors on the document's own dictionary.
+    void editDictionary(const char* handler, std::shared_ptr<Foundation::NSDictionary> dictionary,
+                        const QString& title, const QString& subtitle);
+    // A log window on one of the document's log files (none when it is missing).
+    bool openDocumentLog(const char* handler, kx::FileItem file, const QString& title);
 
     // ---- saving and file commands' own ----
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/shell/App.h"
-#include "app/shell/MainMenuBar.h"
+#include "app/core/services/MainMenuBar.h"
 #include "app/shell/ShellServices.h"
 
 #include "tests/support/GuiFixture.h"

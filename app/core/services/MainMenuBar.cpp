@@ -1,6 +1,6 @@
-#include "app/shell/MainMenuBar.h"
+#include "app/core/services/MainMenuBar.h"
 
-#include "app/shell/ShellSettings.h"
+#include "app/core/services/ShellSettings.h"
 
 #include "app/core/services/sharedStrings.h"
 #include "shared/kit/TemplateStrings.h"

@@ -9,6 +9,8 @@
 namespace shell::settings {
 
 inline const QString kPublisherName = QStringLiteral("Tarnwell");
+// The program's Info.plist carries it as "TWKXPublisherSupportEmail": the
+// build reads this line (app/shell/program/CMakeLists.txt), keep it on one line.
 inline const QString kSupportAddress = QStringLiteral("support@tarnwell.invalid");
 inline const QString kWebSite = QStringLiteral("https://www.tarnwell.invalid");
 inline const QString kReviewSiteName = QStringLiteral("Review Site");
