@@ -4,7 +4,7 @@
 
 #include "shared/document/kestrixDocument.h"
 
-#include "shared/document/DocumentChannelNames.h"
+#include "shared/document/channelDisplayInfo.h"
 #include "shared/document/DocumentDictionary.h"
 #include "shared/document/DocumentHelpManifest.h"
 #include "shared/document/DocumentSettingsKeys.h"
@@ -301,9 +301,9 @@ bool kestrixDocument::usesEntitlements() const
 QString kestrixDocument::channelDisplayName(qint64 channel)
 {
     switch (channel) {
-    case 2: return DocumentChannelNames::appStoreChannelNameLong();
-    case 1: return DocumentChannelNames::websiteChannelNameLong();
-    case 8: return DocumentChannelNames::developerChannelNameLong();
+    case 2: return channelDisplayInfo::appStoreChannelNameLong();
+    case 1: return channelDisplayInfo::websiteChannelNameLong();
+    case 8: return channelDisplayInfo::developerChannelNameLong();
     default: return QStringLiteral("Unknown Channel ") + QString::number(channel);
     }
 }

@@ -7,7 +7,7 @@
 #include "app/submission/accounts/ASAccount.h"
 #include "app/submission/accounts/notarizationReceiptMap.h"
 
-#include "shared/document/DocumentChannelNames.h"
+#include "shared/document/channelDisplayInfo.h"
 #include "shared/kit/ShellWords.h"
 
 #include "platform/core/FileItem.h"
@@ -48,11 +48,11 @@ QString channelName(quint64 channel)
 {
     switch (channel) {
     case 1:
-        return DocumentChannelNames::websiteChannelNameLong();
+        return channelDisplayInfo::websiteChannelNameLong();
     case 2:
-        return DocumentChannelNames::appStoreChannelNameLong();
+        return channelDisplayInfo::appStoreChannelNameLong();
     case 8:
-        return DocumentChannelNames::developerChannelNameLong();
+        return channelDisplayInfo::developerChannelNameLong();
     default:
         return QString::number(channel);
     }

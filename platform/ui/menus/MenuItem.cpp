@@ -17,10 +17,12 @@ namespace kx::ui {
 
 namespace {
 
+// Never destroyed: items that live until the program's end (the one menu bar)
+// leave it from their destructors after every other static is gone.
 QHash<const QAction*, MenuItem*>& itemsByAction()
 {
-    static QHash<const QAction*, MenuItem*> items;
-    return items;
+    static auto* items = new QHash<const QAction*, MenuItem*>();
+    return *items;
 }
 
 MenuItem::ExceptionHandler& exceptionHandler()
