@@ -215,6 +215,8 @@ TEST_F(SavingTest, ALockedDocumentIsNotAutosaved)
 
 TEST_F(SavingTest, TheTitleFollowsThePackageAsTheFinderShowsIt)
 {
+    // Before macOS 11 the window draws its own title line.
+    runningSystem("10.15");
     RecordingWindow& w = open();
     w.setTitle(QStringLiteral("Untitled 3"));
     w.updateWindowTitle();
