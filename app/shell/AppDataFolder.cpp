@@ -13,6 +13,7 @@
 
 #include "platform/core/ExtendedAttributes.h"
 #include "platform/core/RuntimeException.h"
+#include "platform/core/SafePathComponent.h"
 #include "platform/core/SystemLog.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/UserDefaults.h"
@@ -280,7 +281,9 @@ kx::FileItem documentForApplication(DocumentSourceApplication& application, QStr
 
 kx::FileItem documentForApplicationName(const QString& name)
 {
-    const QString base = Tarnkit::nameWithoutExtension(name);
+    // The name comes from outside (an application's bundle name, a window
+    // title): whatever it holds, the document lands in "Documents" itself.
+    const QString base = kx::safePathComponent(Tarnkit::nameWithoutExtension(name), QStringLiteral("_"));
     const kx::FileItem documents = dataDocumentsFolder();
     kx::FileItem candidate = documents.child(base + QLatin1Char('.') + kDocumentExtension);
     for (qint64 number = 1; candidate.exists(); ++number)

@@ -1,17 +1,259 @@
 // Move To, Rename and Duplicate of the document package.
 #include "app/document/window/scriptEditorV4RG2.h"
 
+#include "app/controls/chrome/TWAskDialog.h"
+#include "app/core/kit/DocumentShellServices.h"
+#include "app/core/kit/DocumentWindows.h"
+#include "app/core/kit/RecentDocuments.h"
+#include "app/core/kit/WindowRegistry.h"
+#include "app/core/services/FileTypes1.h"
+
+#include "shared/document/kestrixDocument.h"
+#include "shared/kit/FileOperations.h"
+#include "shared/kit/Identifiers.h"
+#include "shared/kit/LetterCase.h"
+#include "shared/kit/Log.h"
+#include "shared/kit/MessageBoxError.h"
+
+#include "platform/core/RuntimeException.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/PushButton.h"
+#include "platform/ui/interaction/Interaction.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+
+namespace {
+
+const QString kRenameFailed = QStringLiteral("Unable to rename the document");
+const QString kDuplicateFailed = QStringLiteral("Unable to duplicate the document");
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Renames without ever replacing what is at `to`: an item there makes the
+// rename fail with EEXIST. 0 or the errno.
+int renameWithoutReplacing(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray destination = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, destination.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the exclusive form: test, then rename.
+    if (QFile::exists(to) || kx::FileItem(to).exists())
+        return EEXIST;
+    return std::rename(source.constData(), destination.constData()) == 0 ? 0 : errno;
+}
+
+// The part of a text that becomes a file name: one entry of its folder, so
+// it names nothing outside it.
+QString pathComponentProblem(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return QStringLiteral("A document's name cannot be empty, \".\" or \"..\".");
+    if (name.contains(QLatin1Char('/')) || name.contains(QChar(0)))
+        return QStringLiteral("A document's name cannot contain \"/\".");
+    return {};
+}
+
+// ".kx4": the document type's first extension with one leading ".".
+QString documentExtension()
+{
+    const FileTypes1::FileType* type = FileTypes1::kestrixDocument();
+    QString extension = (type ? type->Extensions : QStringLiteral("kx4")).section(QLatin1Char(';'), 0, 0).trimmed();
+    if (const qsizetype dot = extension.indexOf(QLatin1Char('.')); dot >= 0)
+        extension.remove(dot, 1);
+    return QLatin1Char('.') + extension;
+}
+
+} // namespace
+
+void scriptEditorV4RG2::bindToDocumentFile()
+{
+    const kx::FileItem file = mdocument->file();
+    const kx::ns::Handle bound = Tarnkit::NSDocumentCreateFromFolderItem(&file);
+    Tarnkit::NSDocument(*this, bound);
+    Tarnkit::NSDocumentAddToRecentItems(bound);
+    updateWindowTitle();
+}
+
 bool scriptEditorV4RG2::FileMovefileto()
 {
+    if (!mdocument)
+        return true;
+    // Never saved: the save panel chooses place and name.
+    if (mdocument->file().isNull()) {
+        performSave(false);
+        return true;
+    }
+    const kx::FileItem current = mdocument->file();
+    kx::ui::SavePanel panel;
+    if (const FileTypes1::FileType* type = FileTypes1::kestrixDocument())
+        panel.allowedFileTypes = {type->Name};
+    panel.nameFieldStringValue = current.displayName();
+    panel.message = QStringLiteral("Choose a new location to where you'd like to move this file to.");
+    const auto interaction = kx::ui::Interaction::current();
+    if (!interaction)
+        return true;
+    const kx::ui::PanelResult chosen = interaction->runSavePanel(panel, widget());
+    if (chosen.response != kx::ui::ModalResponse::OK || chosen.paths.isEmpty())
+        return true;
+    const kx::FileItem destination(chosen.paths.first());
+
+    if (destination.nativePath() != current.nativePath()) {
+        // What is at the destination stays: the move fails instead.
+        int failed = renameWithoutReplacing(current.nativePath(), destination.nativePath());
+        if (failed == EXDEV) {
+            // Another volume: a copy, then the original goes.
+            QString error;
+            if (destination.exists()) {
+                failed = EEXIST;
+            } else if (!Tarnkit::copyFolderitemTo(current, destination, {}, error)) {
+                Tarnkit::deleteViaNSWorkspace(destination, error);
+                throw kx::IOException(QStringLiteral("Unable to move \"") + current.nativePath() + QStringLiteral("\" to \"")
+                                          + destination.nativePath() + QStringLiteral("\": ") + error,
+                                      EXDEV);
+            } else {
+                Tarnkit::deleteViaNSWorkspace(current, error);
+                failed = 0;
+            }
+        }
+        if (failed != 0)
+            throw kx::IOException(QStringLiteral("Unable to move \"") + current.nativePath() + QStringLiteral("\" to \"")
+                                      + destination.nativePath() + QStringLiteral("\": ") + systemReason(failed),
+                                  failed);
+    }
+    mdocument->setFile(destination);
+    bindToDocumentFile();
     return true;
 }
 
 bool scriptEditorV4RG2::FileRename()
 {
+    if (!mdocument)
+        return true;
+    if (mdocument->file().isNull()) {
+        performSave(false);
+        return true;
+    }
+    const kx::FileItem current = mdocument->file();
+    auto ask = std::make_shared<TWAskDialog>();
+    ask->actionButton()->setCaption(QStringLiteral("Rename"));
+    ask->cancelButton()->setVisible(true);
+    ask->placeholder(QStringLiteral("My Great Application (new version)"));
+    ask->value = current.displayName();
+    ask->prompt()->setText(QStringLiteral("Please enter in the new name for this document"));
+    if (ask->ShowModalWithin(*this) != ask->actionButton() || ask->value.trimmed().isEmpty())
+        return true;
+    const QString value = ask->value;
+
+    const QString extension = documentExtension();
+    const bool extensionGiven = Tarnkit::containsText(value, extension);
+    const QString newName = extensionGiven ? value : value + extension;
+
+    // The answer names the package in its own folder and nowhere else.
+    QString problem = pathComponentProblem(value);
+    if (problem.isEmpty())
+        problem = pathComponentProblem(newName);
+    if (!problem.isEmpty()) {
+        Tarnkit::msgBoxError(kRenameFailed, problem, QStringLiteral("scriptEditorV4RG2.FileRename"));
+        return true;
+    }
+
+    const kx::FileItem renamed = current.parent().child(newName);
+    if (renamed.nativePath() != current.nativePath()) {
+        const bool caseOnly = Tarnkit::sameText(renamed.name(), current.name());
+        int failed = 0;
+        if (caseOnly)
+            failed = std::rename(QFile::encodeName(current.nativePath()).constData(),
+                                 QFile::encodeName(renamed.nativePath()).constData()) == 0 ? 0 : errno;
+        else
+            failed = renameWithoutReplacing(current.nativePath(), renamed.nativePath());
+        if (failed == EEXIST || failed == ENOTEMPTY) {
+            Tarnkit::msgBoxError(kRenameFailed,
+                                 QStringLiteral("An item named \"") + newName + QStringLiteral("\" already exists in that folder."),
+                                 QStringLiteral("scriptEditorV4RG2.FileRename"));
+            return true;
+        }
+        if (failed != 0) {
+            Tarnkit::msgBoxError(kRenameFailed, systemReason(failed), QStringLiteral("scriptEditorV4RG2.FileRename"));
+            return true;
+        }
+    }
+    kx::FileItem(renamed).setExtensionHidden(!extensionGiven);
+    mdocument->setFile(renamed);
+    bindToDocumentFile();
     return true;
 }
 
 bool scriptEditorV4RG2::fileDuplicate()
 {
+    if (!mdocument)
+        return true;
+    // The copy is made from the package on disk: a never-saved document gets one first.
+    if (mdocument->file().isNull() && !performSave(false))
+        return true;
+    const auto& destinationFor = DocumentShellServices::instance().documentForApplicationName;
+    if (!destinationFor) {
+        Tarnkit::log(QStringLiteral("scriptEditorV4RG2.fileDuplicate: no data folder to duplicate into"));
+        return true;
+    }
+    const kx::FileItem destination = destinationFor(title() + QStringLiteral(" (Copy)"));
+    if (destination.isNull()) {
+        Tarnkit::msgBoxError(kDuplicateFailed, QStringLiteral("The data folder's \"Documents\" folder cannot be found."),
+                             QStringLiteral("scriptEditorV4RG2.fileDuplicate"));
+        return true;
+    }
+
+    // A copy that failed or cannot be read goes to the Trash, never left half made.
+    const auto failed = [&destination](const QString& reason) {
+        if (destination.exists()) {
+            QString trashError;
+            if (Tarnkit::moveToTrash(destination, trashError).isNull())
+                Tarnkit::log(QStringLiteral("scriptEditorV4RG2.fileDuplicate: the partial copy stays at ")
+                             + destination.nativePath() + QStringLiteral(": ") + trashError);
+        }
+        Tarnkit::msgBoxError(kDuplicateFailed, reason, QStringLiteral("scriptEditorV4RG2.fileDuplicate"));
+    };
+    QString error;
+    if (!Tarnkit::copyFolderitemTo(mdocument->file(), destination, {}, error)) {
+        failed(error.trimmed());
+        return true;
+    }
+    // A copy the reader had to complain about would be written back with
+    // what it understood under a new identifier: no copy rather than that.
+    error.clear();
+    std::shared_ptr<kestrixDocument> copy = kestrixDocument::createWithFile(destination, error);
+    if (!copy || !error.isEmpty()) {
+        failed(error.isEmpty() ? QStringLiteral("The copy cannot be opened.") : error);
+        return true;
+    }
+    copy->UUID = Tarnkit::UUIDCreate();
+    QString saveError;
+    copy->save(saveError);
+
+    const auto& make = WindowRegistry::instance().document.make;
+    std::shared_ptr<ShellDocumentWindow> made = make ? make() : std::make_shared<scriptEditorV4RG2>();
+    if (!made)
+        return true;
+    kx::ui::Window& window = made->window();
+    made->setDocument(copy);
+    // Open now, so that the window keeps itself until it is shown and closed.
+    window.openWithoutShowing();
+    window.setTop(top() + 20);
+    window.setLeft(left() + 20);
+    copy->isTransient = true;
+    window.setTitle(destination.displayName());
+    made->updateWindowTitle();
+    Tarnkit::showWhenReady(window);
+    Tarnkit::NSDocument(window, Tarnkit::NSDocumentCreateFromFolderItem(&destination));
     return true;
 }

@@ -1,73 +1,111 @@
 // The window's one bus handler.
 #include "app/document/window/scriptEditorV4RG2.h"
 
-#include "app/document/header/IdentitySelectorV14pte3.h"
-#include "app/document/header/cGroupAppInfoShort.h"
-#include "app/document/pagebuild/documentPageBuilder.h"
-#include "app/document/preflight/kx4CheckingThread.h"
-#include "app/document/runs/documentRuns.h"
-#include "app/document/window/scriptEditorToolbar.h"
-#include "app/document/window/securitySwitches.h"
-#include "app/document/window/sidebarLabel.h"
-#include "app/document/window/windowTimer.h"
-
-#include "app/controls/chrome/TWFakeWindowTitle.h"
 #include "app/controls/lists/TWScrollView.h"
-#include "app/controls/small/taskProgress.h"
-#include "app/controls/small/windowLog.h"
 #include "app/controls/views/TWStackView.h"
-#include "app/controls/wrappers/TWCheckBox.h"
-#include "app/controls/wrappers/TWPopupMenu.h"
-#include "app/controls/wrappers/TWSidebar.h"
-#include "app/core/appkit/AppKitModule.h"
-#include "app/core/kit/ControlHelpers.h"
-#include "app/core/kit/DocumentWindows.h"
-#include "app/core/kit/WindowRegistry.h"
-#include "app/core/services/icons.h"
-#include "app/progress/jobs/kxdProgressItem.h"
-#include "app/progress/jobs/workplace.h"
-#include "app/progress/rows/progressHeader.h"
-#include "app/progress/rows/progressMessage.h"
-#include "app/progress/rows/progressRow.h"
-#include "app/submission/start/splashScreen.h"
+#include "app/core/appkit/macOSThemeColors.h"
+#include "app/pages/base/controlsHolder.h"
 
-#include "shared/bundle/TWSourceApplication.h"
-#include "shared/document/DocumentSigningTeam.h"
-#include "shared/document/dynamicTextReplacement.h"
+#include "shared/bridge/OSObject.h"
+#include "shared/document/DocumentDictionary.h"
+#include "shared/document/DocumentSettingsKeys.h"
 #include "shared/document/kestrixDocument.h"
-#include "shared/document/kxdCodeSigning.h"
-#include "shared/kit/BitMasks.h"
-#include "shared/kit/KitStartup.h"
-#include "shared/kit/Log.h"
+#include "shared/document/kxdBundleContents.h"
+#include "shared/document/kxdBundleItem.h"
+#include "shared/kit/LetterCase.h"
+#include "shared/kit/NSDictionary.h"
+#include "shared/kit/NSMutableDictionary.h"
 
-#include "platform/core/Clock.h"
-#include "platform/core/SystemLog.h"
-#include "platform/ui/controls/Label.h"
-#include "platform/ui/controls/PagePanel.h"
-#include "platform/ui/controls/ProgressWheel.h"
-#include "platform/ui/controls/PushButton.h"
-#include "platform/ui/controls/TextArea.h"
-#include "platform/ui/interaction/Interaction.h"
-#include "platform/ui/menus/NativeToolbar.h"
-#include "platform/ui/menus/ToolbarItem.h"
+namespace {
 
-#include <QDateTime>
-#include <QToolBar>
-#include <QFileInfo>
-#include <QLocale>
+const QString kDictionarySaved = QStringLiteral("NSDictionaryEditor.dictionary.saved");
+const QString kTextFileSaved = QStringLiteral("com.tarnwell.textEditor.fileSaved");
+const QString kAccessibilityDisplayChanged = QStringLiteral("NSWorkspaceAccessibilityDisplayOptionsDidChangeNotification");
 
-#include <algorithm>
+// The native dictionary a notification's value carries, whichever wrapper
+// class the editor posted it as; null for anything else. Two wrappers of
+// one dictionary are the same dictionary.
+kx::ns::Object* dictionaryOf(const kx::Variant& value)
+{
+    if (const auto held = value.toObject<DocumentDictionary>())
+        return held->Handle();
+    if (const auto held = value.toObject<Foundation::NSMutableDictionary>())
+        return held->Handle();
+    if (const auto held = value.toObject<Foundation::NSDictionary>())
+        return held->Handle();
+    return nullptr;
+}
+
+bool isDictionary(const std::shared_ptr<DocumentDictionary>& dictionary, kx::ns::Object* handle)
+{
+    return dictionary && handle && dictionary->Handle() == handle;
+}
+
+} // namespace
 
 void scriptEditorV4RG2::notificationReceived(const QString& name, const kx::Variant& value, const kx::Variant& sender)
 {
+    if (name == DocumentSettingsKeys::kSaveStateChanged) {
+        // Read now: the document may have been saved again since the post.
+        if (mdocument && sender.toObject<kestrixDocument>() == mdocument)
+            setContentsChanged(mdocument->needsSaving() > 0);
+        return;
+    }
     if (countBusyWork(name, value, sender))
         return;
-    if (name != QLatin1String(kHandleDroppedFiles))
+    if (name == kDictionarySaved) {
+        kx::ns::Object* saved = dictionaryOf(value);
+        if (mdocument && (isDictionary(mdocument->infoPlist(), saved) || isDictionary(mdocument->entitlements(), saved))) {
+            TWStackView& pages = mainArea();
+            for (std::int64_t i = 0; i < pages.count; ++i)
+                if (auto* page = dynamic_cast<controlsHolder*>(pages.item(i)))
+                    page->displayData(mdocument);
+        }
+        performSave(false);
         return;
-    std::vector<kx::FileItem> files;
-    for (const kx::Variant& entry : value.toArray())
-        if (entry.isFileItem())
-            files.push_back(entry.toFileItem());
-    handleDroppedFiles(files);
+    }
+    if (name == kTextFileSaved) {
+        textFileSaved(value);
+        return;
+    }
+    if (name == QLatin1String(kHandleDroppedFiles)) {
+        std::vector<kx::FileItem> files;
+        for (const kx::Variant& entry : value.toArray())
+            if (entry.isFileItem())
+                files.push_back(entry.toFileItem());
+        handleDroppedFiles(files);
+        return;
+    }
+    if (name == kAccessibilityDisplayChanged) {
+        macOSThemeColors::needsUpdating = true;
+        TWScrollView20201().updateSelectionBackgroundStyle();
+    }
 }
 
+void scriptEditorV4RG2::textFileSaved(const kx::Variant& value)
+{
+    if (!mdocument || !value.isFileItem())
+        return;
+    const kx::FileItem package = mdocument->file();
+    const kx::FileItem saved = value.toFileItem();
+    if (package.isNull() || saved.isNull() || saved.parent().isNull())
+        return;
+    if (!Tarnkit::sameText(saved.parent().nativePath(), package.nativePath()))
+        return;
+    const QString fileName = saved.name();
+    // Package items name one entry of the package, nothing else.
+    if (!kxdBundleItem::isPlainFileName(fileName))
+        return;
+    const std::shared_ptr<kxdBundleContents> contents = mdocument->bundleContents();
+    if (!contents)
+        return;
+    for (std::uint64_t i = 0; i < contents->count(); ++i)
+        if (Tarnkit::sameText(contents->item(i)->path(), fileName))
+            return;
+    auto item = std::make_shared<kxdBundleItem>();
+    item->setPath(fileName);
+    item->setDestination(kxdBundleItem::Resources);
+    item->setOptions(kxdBundleItem::kInsidePackage);
+    contents->append(item);
+    mdocument->markAsDirty(0);
+}

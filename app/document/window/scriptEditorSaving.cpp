@@ -1,86 +1,98 @@
 // Saving the document: the one save path, autosave and the title.
 #include "app/document/window/scriptEditorV4RG2.h"
 
-#include "app/document/header/IdentitySelectorV14pte3.h"
-#include "app/document/header/cGroupAppInfoShort.h"
-#include "app/document/pagebuild/documentPageBuilder.h"
-#include "app/document/preflight/kx4CheckingThread.h"
-#include "app/document/runs/documentRuns.h"
-#include "app/document/window/scriptEditorToolbar.h"
-#include "app/document/window/securitySwitches.h"
-#include "app/document/window/sidebarLabel.h"
-#include "app/document/window/windowTimer.h"
-
 #include "app/controls/chrome/TWFakeWindowTitle.h"
-#include "app/controls/lists/TWScrollView.h"
-#include "app/controls/small/taskProgress.h"
 #include "app/controls/small/windowLog.h"
-#include "app/controls/views/TWStackView.h"
-#include "app/controls/wrappers/TWCheckBox.h"
-#include "app/controls/wrappers/TWPopupMenu.h"
-#include "app/controls/wrappers/TWSidebar.h"
-#include "app/core/appkit/AppKitModule.h"
-#include "app/core/kit/ControlHelpers.h"
 #include "app/core/kit/DocumentWindows.h"
-#include "app/core/kit/WindowRegistry.h"
-#include "app/core/services/icons.h"
-#include "app/progress/jobs/kxdProgressItem.h"
-#include "app/progress/jobs/workplace.h"
-#include "app/progress/rows/progressHeader.h"
-#include "app/progress/rows/progressMessage.h"
-#include "app/progress/rows/progressRow.h"
-#include "app/submission/start/splashScreen.h"
+#include "app/core/kit/RecentDocuments.h"
+#include "app/core/services/FileTypes1.h"
 
-#include "shared/bundle/TWSourceApplication.h"
-#include "shared/document/DocumentSigningTeam.h"
-#include "shared/document/dynamicTextReplacement.h"
 #include "shared/document/kestrixDocument.h"
-#include "shared/document/kxdCodeSigning.h"
-#include "shared/kit/BitMasks.h"
-#include "shared/kit/KitStartup.h"
-#include "shared/kit/Log.h"
+#include "shared/kit/FileNames.h"
+#include "shared/kit/MessageBoxError.h"
 
-#include "platform/core/Clock.h"
-#include "platform/core/SystemLog.h"
-#include "platform/ui/controls/Label.h"
-#include "platform/ui/controls/PagePanel.h"
-#include "platform/ui/controls/ProgressWheel.h"
-#include "platform/ui/controls/PushButton.h"
-#include "platform/ui/controls/TextArea.h"
 #include "platform/ui/interaction/Interaction.h"
-#include "platform/ui/menus/NativeToolbar.h"
-#include "platform/ui/menus/ToolbarItem.h"
 
-#include <QDateTime>
-#include <QToolBar>
-#include <QFileInfo>
-#include <QLocale>
+namespace {
 
-#include <algorithm>
-
-void scriptEditorV4RG2::autoSave()
+// Why a locked document asks where to save: the document reader locked it
+// because the package cannot be written or reading it raised a message, and
+// writing over it could lose what the reader did not understand.
+QString lockedPrompt(const kx::FileItem& file)
 {
-    if (!mdocument || mdocument->needsSaving() != 1 || mdocument->file().isNull())
-        return;
-    QString error;
-    if (mdocument->save(error))
-        mlog->append(QStringLiteral("Autosave: ") + mdocument->file().nativePath());
-    else
-        mlog->append(QStringLiteral("Autosave failed: ") + error);
+    return QStringLiteral("Please choose another location to save \"") + file.displayName()
+        + QStringLiteral("\", is it's currently locked.\n")
+        + QStringLiteral("The file may be locked because it's locked on the disk, it's in a location that we cannot write ")
+        + QStringLiteral("too, or lastly because there was an error while reading the file and we don't want to overwrite "
+                         "incase of data loss.");
 }
 
-
-void scriptEditorV4RG2::updateWindowTitle()
-{
-    TWFakeWindowTitle1().title(title());
-}
-
+} // namespace
 
 bool scriptEditorV4RG2::performSave(bool saveAs)
 {
-    Q_UNUSED(saveAs)
-    if (!mdocument || mdocument->file().isNull())
+    if (!mdocument)
         return false;
+
+    bool newLocation = false;
+    if (mdocument->file().isNull() || saveAs || mdocument->locked) {
+        kx::ui::SavePanel panel;
+        if (const FileTypes1::FileType* type = FileTypes1::kestrixDocument())
+            panel.allowedFileTypes = {type->Name};
+        panel.nameFieldStringValue = Tarnkit::nameWithoutExtension(title()) + QStringLiteral(".kx4");
+        if (mdocument->locked && !mdocument->file().isNull())
+            panel.message = lockedPrompt(mdocument->file());
+        const auto interaction = kx::ui::Interaction::current();
+        if (!interaction)
+            return false;
+        const kx::ui::PanelResult chosen = interaction->runSavePanel(panel, widget());
+        if (chosen.response != kx::ui::ModalResponse::OK || chosen.paths.isEmpty())
+            return false;
+        mdocument->setFile(kx::FileItem(chosen.paths.first()));
+        newLocation = true;
+    }
+
+    if (documentNotesStatus() == 2)
+        documentNotesSave();
+
     QString error;
-    return mdocument->save(error);
+    if (!mdocument->save(error)) {
+        Tarnkit::msgBoxError(QStringLiteral("Unable to save the file \"") + mdocument->file().name() + QStringLiteral("\"."),
+                             error + QStringLiteral(". Please try saving to a different location."),
+                             QStringLiteral("scriptEditorV4RG2.performSave"));
+        return false;
+    }
+
+    if (newLocation) {
+        const kx::FileItem file = mdocument->file();
+        const kx::ns::Handle bound = Tarnkit::NSDocumentCreateFromFolderItem(&file);
+        Tarnkit::NSDocument(*this, bound);
+        Tarnkit::NSDocumentAddToRecentItems(bound);
+        updateWindowTitle();
+    }
+    mdocument->locked = false;
+    mdocument->isTransient = false;
+    return true;
+}
+
+void scriptEditorV4RG2::autoSave()
+{
+    // A never-saved document would need the panel, and so would a locked
+    // one (it is never written over): autosave shows no panel and stays quiet.
+    if (!mdocument || mdocument->needsSaving() != 1 || mdocument->file().isNull() || mdocument->locked)
+        return;
+    performSave(false);
+    // Whatever the save returned: a failure has shown its own box, and the
+    // log keeps the record that a save was attempted here.
+    mlog->append(QStringLiteral("Autosave: ") + mdocument->file().nativePath());
+}
+
+void scriptEditorV4RG2::updateWindowTitle()
+{
+    QString text = title();
+    if (mdocument && !mdocument->file().isNull())
+        text = mdocument->file().displayName();
+    setTitle(text);
+    // The drawn title reads the window's title when it paints.
+    TWFakeWindowTitle1().Invalidate(false);
 }

@@ -424,6 +424,11 @@ private:
     bool openDocumentLog(const char* handler, kx::FileItem file, const QString& title);
 
     // ---- saving and file commands' own ----
+    // A text file the editor saved into the package becomes a bundle item.
+    void textFileSaved(const kx::Variant& value);
+    // After the package got a new place or name: a new native document for
+    // it, the recent documents and the title.
+    void bindToDocumentFile();
 
     // ---- lifecycle and restoration's own ----
 

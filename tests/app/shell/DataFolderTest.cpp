@@ -297,6 +297,11 @@ TEST_F(DataFolderTest, ChoosingANewDocumentsPlace)
         {QStringLiteral("Foo.app"), QStringLiteral("Foo (2).kx4")},
         {QStringLiteral("My.App"), QStringLiteral("My.kx4")},
         {QStringLiteral("Bar"), QStringLiteral("Bar.kx4")},
+        // Outside names stay one entry of "Documents".
+        {QStringLiteral("a/b"), QStringLiteral("a_b.kx4")},
+        {QStringLiteral("../x"), QStringLiteral("_.kx4")},
+        {QStringLiteral(".."), QStringLiteral("_.kx4")},
+        {QStringLiteral("../../Evil.app"), QStringLiteral(".._.._Evil.kx4")},
     };
     for (const auto& [name, expected] : cases)
         EXPECT_EQ(AppDataFolder::documentForApplicationName(name).nativePath(), documents + QLatin1Char('/') + expected)

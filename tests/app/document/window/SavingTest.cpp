@@ -1,0 +1,236 @@
+// Saving the document: when the save panel asks (new, Save As, locked) and
+// what it suggests, the locked prompt, a cancelled panel, a failed write and
+// its box, the notes written first, the binding, recent documents and title
+// that follow a new place only; autosave's conditions and its log line; the
+// title of a window without a document.
+#include "tests/app/document/window/SavedDocumentFixture.h"
+
+#include "app/controls/chrome/TWFakeWindowTitle.h"
+
+#include <QFileInfo>
+
+namespace {
+
+using kxtest::RecordingWindow;
+
+// Records when the notes are written, against the package on disk.
+class NotesWindow : public RecordingWindow {
+public:
+    QStringList calls;
+    void documentNotesSave() override
+    {
+        calls << (document() && document()->file().exists() ? QStringLiteral("notes after package")
+                                                              : QStringLiteral("notes before package"));
+    }
+};
+
+class SavingTest : public kxtest::SavedDocumentTest {
+protected:
+    kx::ui::SavePanel lastPanel()
+    {
+        EXPECT_FALSE(interaction().questions().isEmpty());
+        return interaction().questions().isEmpty() ? kx::ui::SavePanel() : interaction().questions().last().savePanel;
+    }
+    int panelsShown() const
+    {
+        int shown = 0;
+        for (const auto& question : m_interaction->questions())
+            shown += question.kind == kxtest::ScriptedInteraction::Question::Kind::SavePanel ? 1 : 0;
+        return shown;
+    }
+};
+
+TEST_F(SavingTest, ANewDocumentAsksWhereWithTheTitleAsSuggestedNameAndCancelWritesNothing)
+{
+    const std::pair<const char*, const char*> titles[] = {
+        {"Untitled", "Untitled.kx4"}, {"Sample.kx4", "Sample.kx4"}, {"Release 2.1", "Release 2.kx4"}};
+    RecordingWindow& w = open();
+    for (const auto& [title, suggested] : titles) {
+        SCOPED_TRACE(title);
+        w.setTitle(QString::fromUtf8(title));
+        interaction().cancelPanel();
+        EXPECT_FALSE(w.performSave(false));
+        const kx::ui::SavePanel panel = lastPanel();
+        EXPECT_EQ(panel.nameFieldStringValue, QString::fromUtf8(suggested));
+        EXPECT_EQ(panel.allowedFileTypes, QStringList{QStringLiteral("Kestrix Document")});
+        EXPECT_TRUE(panel.message.isEmpty()) << "the locked prompt is for locked documents only";
+        EXPECT_EQ(interaction().questions().last().parent, w.widget()) << "a sheet of the window";
+        EXPECT_TRUE(doc->file().isNull());
+        EXPECT_EQ(w.title(), QString::fromUtf8(title));
+    }
+    EXPECT_EQ(QDir(sandboxPath(QString())).entryList({QStringLiteral("*.kx4")}).size(), 0);
+}
+
+TEST_F(SavingTest, TheFirstSaveBindsListsAndTitlesOnceAndLaterSavesAskNothing)
+{
+    RecordingWindow& w = open();
+    doc->isTransient = true;
+    doc->markAsDirty(0);
+    const QString package = sandboxPath(QStringLiteral("Saved/Sample.kx4"));
+    QDir().mkpath(QFileInfo(package).path());
+    interaction().choose({package});
+    ASSERT_TRUE(w.performSave(false));
+    EXPECT_EQ(doc->file().nativePath(), package);
+    EXPECT_FALSE(doc->isTransient);
+    EXPECT_EQ(doc->needsSaving(), 0);
+    EXPECT_EQ(w.title(), QStringLiteral("Sample.kx4"));
+    EXPECT_EQ(boundPath(w), package);
+    // The settings file, as another program reads it.
+    const QJsonObject settings = kxtest::plistlib::read(package + QStringLiteral("/mainData.plist")).toObject();
+    EXPECT_EQ(settings.value(QStringLiteral("UUID")).toString(), doc->UUID);
+    EXPECT_EQ(timesRecent(package), 1);
+
+    // To its own file: no panel, and binding, recents and title stay.
+    const int panels = panelsShown();
+    w.setTitle(QStringLiteral("Kept"));
+    doc->markAsDirty(0);
+    ASSERT_TRUE(w.performSave(false));
+    EXPECT_EQ(panelsShown(), panels);
+    EXPECT_EQ(w.title(), QStringLiteral("Kept"));
+    EXPECT_EQ(timesRecent(package), 1);
+    EXPECT_EQ(doc->needsSaving(), 0);
+
+    // Save As asks even when nothing changed.
+    interaction().cancelPanel();
+    EXPECT_FALSE(w.performSave(true));
+    EXPECT_EQ(panelsShown(), panels + 1);
+    EXPECT_EQ(doc->file().nativePath(), package);
+}
+
+TEST_F(SavingTest, ALockedDocumentAsksWithTheLockedPromptAndIsUnlockedBySavingElsewhere)
+{
+    RecordingWindow& w = open(savedDocument(sandboxPath(QStringLiteral("Locked/Old.kx4"))));
+    doc->locked = true;
+    const QString elsewhere = sandboxPath(QStringLiteral("Locked/New.kx4"));
+    interaction().choose({elsewhere});
+    ASSERT_TRUE(w.performSave(false));
+    EXPECT_EQ(lastPanel().message,
+              QStringLiteral("Please choose another location to save \"Old.kx4\", is it's currently locked.\n"
+                             "The file may be locked because it's locked on the disk, it's in a location that we cannot "
+                             "write too, or lastly because there was an error while reading the file and we don't want "
+                             "to overwrite incase of data loss."));
+    EXPECT_FALSE(doc->locked);
+    EXPECT_EQ(w.title(), QStringLiteral("New.kx4"));
+    EXPECT_TRUE(QFileInfo::exists(elsewhere + QStringLiteral("/mainData.plist")));
+    const int panels = panelsShown();
+    ASSERT_TRUE(w.performSave(false));
+    EXPECT_EQ(panelsShown(), panels) << "unlocked: later saves go to the new file";
+}
+
+TEST_F(SavingTest, AFailedWriteShowsTheBoxAndKeepsTheChosenFileUnbound)
+{
+    RecordingWindow& w = open();
+    doc->isTransient = true;
+    w.setTitle(QStringLiteral("Untitled"));
+    // A plain file where the panel's folder should be: nothing can go in it.
+    QFile blocker(sandboxPath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString package = sandboxPath(QStringLiteral("blocker/Doc.kx4"));
+    interaction().choose({package});
+    EXPECT_FALSE(w.performSave(false));
+    ASSERT_EQ(errorBoxes().size(), 1);
+    EXPECT_TRUE(errorBoxes().first().startsWith(QStringLiteral("Unable to save the file \"Doc.kx4\". | ")));
+    EXPECT_TRUE(errorBoxes().first().endsWith(QStringLiteral(". Please try saving to a different location.\n"
+                                                             "scriptEditorV4RG2.performSave")))
+        << errorBoxes().first().toStdString();
+    EXPECT_EQ(doc->file().nativePath(), package) << "the next save goes there again";
+    EXPECT_TRUE(doc->isTransient);
+    EXPECT_EQ(boundPath(w), QString());
+    EXPECT_EQ(w.title(), QStringLiteral("Untitled"));
+    EXPECT_EQ(timesRecent(package), 0);
+}
+
+TEST_F(SavingTest, EditedNotesAreWrittenBeforeTheDocumentAndOnlyThen)
+{
+    auto notes = std::make_shared<NotesWindow>();
+    editor = notes;
+    doc = savedDocument(sandboxPath(QStringLiteral("Notes/N.kx4")));
+    notes->setDocument(doc);
+    notes->Show();
+    settle();
+    ASSERT_TRUE(notes->performSave(false));
+    EXPECT_TRUE(notes->calls.isEmpty()) << "unchanged notes are not rewritten";
+
+    // A never-saved document with edited notes: the notes come first.
+    auto fresh = kestrixDocument::create();
+    notes->setDocument(fresh);
+    doc = fresh;
+    notes->notesField_TextChange(notes->notesField());
+    ASSERT_EQ(notes->documentNotesStatus(), 2);
+    interaction().choose({sandboxPath(QStringLiteral("Notes/Fresh.kx4"))});
+    ASSERT_TRUE(notes->performSave(false));
+    EXPECT_EQ(notes->calls, QStringList{QStringLiteral("notes before package")});
+}
+
+TEST_F(SavingTest, AutosaveSavesOnlyAChangedDocumentWithAFileAndLogsEvenAFailure)
+{
+    struct Case {
+        const char* name;
+        bool saved;
+        qint64 needsSaving;
+        bool breakPackage;
+        bool logged;
+        int boxes;
+    };
+    const Case cases[] = {
+        {"unchanged", true, 0, false, false, 0},
+        {"changed", true, 1, false, true, 0},
+        {"changed, the write fails", true, 1, true, true, 1},
+        {"changed, never saved", false, 1, false, false, 0},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        interaction().clear();
+        const QString package = sandboxPath(QStringLiteral("Auto/%1.kx4").arg(++number));
+        RecordingWindow& w = open(c.saved ? savedDocument(package) : kestrixDocument::create());
+        doc->setNeedsSaving(c.needsSaving);
+        if (c.breakPackage) {
+            // The package replaced by a plain file: the write cannot go in.
+            QDir(package).removeRecursively();
+            QFile file(package);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        w.autoSave();
+        EXPECT_EQ(w.logAllData().contains(QStringLiteral("Autosave: ") + package), c.logged);
+        EXPECT_EQ(w.logAllData().contains(QStringLiteral("Autosave")), c.logged);
+        EXPECT_EQ(int(interaction().dialogs().size()), c.boxes);
+        EXPECT_EQ(panelsShown(), 0) << "autosave never asks where";
+        EXPECT_EQ(doc->needsSaving(), c.logged && c.boxes == 0 ? 0 : c.needsSaving);
+        closeWindow();
+    }
+}
+
+TEST_F(SavingTest, ALockedDocumentIsNotAutosaved)
+{
+    RecordingWindow& w = open(savedDocument(sandboxPath(QStringLiteral("Auto/Locked.kx4"))));
+    doc->locked = true;
+    doc->markAsDirty(0);
+    w.autoSave();
+    EXPECT_EQ(panelsShown(), 0);
+    EXPECT_FALSE(w.logAllData().contains(QStringLiteral("Autosave")));
+    EXPECT_EQ(doc->needsSaving(), 1);
+}
+
+TEST_F(SavingTest, TheTitleFollowsThePackageAsTheFinderShowsIt)
+{
+    // Before macOS 11 the window draws its own title line.
+    runningSystem("10.15");
+    RecordingWindow& w = open();
+    w.setTitle(QStringLiteral("Untitled 3"));
+    w.updateWindowTitle();
+    EXPECT_EQ(w.title(), QStringLiteral("Untitled 3")) << "no file: the title stays";
+
+    const QString package = sandboxPath(QStringLiteral("Titles/Hidden.kx4"));
+    doc = savedDocument(package);
+    w.setDocument(doc);
+    w.updateWindowTitle();
+    EXPECT_EQ(w.title(), QStringLiteral("Hidden.kx4"));
+    kx::FileItem(package).setExtensionHidden(true);
+    w.updateWindowTitle();
+    EXPECT_EQ(w.title(), QStringLiteral("Hidden"));
+    EXPECT_TRUE(hasContent(screenshot(w.widget(), QStringLiteral("documentWindow-saved"))));
+}
+
+} // namespace
