@@ -2,7 +2,10 @@
 // shows: a saved document in the editor with a source application, an
 // account, both log files on disk and Option held, so every rule does its
 // work, the two log-file existence probes included. Target: 0.5 ms per
-// refresh. Recorded, not asserted.
+// refresh. Recorded, not asserted. Measured (debug build, offscreen, shared
+// machine): 0.10 ms. The rules' own probes are the two existence checks;
+// forming the previous-session log's path (the document resolves aliases
+// along it) adds about nine stat and readlink calls per refresh.
 //   menu_enabling_bench [benchmark options]
 #include "app/document/window/scriptEditorV4RG2.h"
 
