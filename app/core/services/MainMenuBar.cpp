@@ -5,6 +5,8 @@
 #include "app/core/services/sharedStrings.h"
 #include "shared/kit/TemplateStrings.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 std::shared_ptr<MainMenuBar> g_bar;
@@ -27,8 +29,17 @@ Row separator(const QString& name, Kind kind = Kind::Plain)
 
 std::shared_ptr<MainMenuBar> MainMenuBar::instance()
 {
-    if (!g_bar)
+    if (!g_bar) {
         g_bar = std::make_shared<MainMenuBar>();
+        // The bar's menus are widgets and its items are registered in the
+        // framework's tables: it goes with the application object, never
+        // after them among the program's static objects at exit.
+        static bool goesWithTheApplication = false;
+        if (!goesWithTheApplication && QCoreApplication::instance()) {
+            qAddPostRoutine([] { g_bar.reset(); });
+            goesWithTheApplication = true;
+        }
+    }
     return g_bar;
 }
 

@@ -59,6 +59,7 @@ TEST(UniformTypes, ConformanceTable)
         {"com.apple.log", "public.plain-text", true},
         {"com.apple.provisionprofile", "public.data", true},
         {"com.apple.mobileprovision", "public.data", true},
+        {"com.rado.database.sqlite", "public.data", true},
         {"public.image", "public.png", false},                            // conformance goes one way
         {"", "public.item", false},
         {"public.item", "", false},
@@ -91,6 +92,7 @@ TEST(UniformTypes, ExtensionsDescriptionsAndPreferredExtensions)
         {"dmg", "com.apple.disk-image-udif", "Disk Image"},
         {"icns", "com.apple.icns", "Apple Icon Image"},
         {"provisionprofile", "com.apple.provisionprofile", "Provisioning Profile"},
+        {"sqlite", "com.rado.database.sqlite", "SQLite Database"},
         {"sh", "public.shell-script", "Shell Script"},
         {"log", "com.apple.log", "Log File"},
         {"jpg", "public.jpeg", "JPEG Image"},

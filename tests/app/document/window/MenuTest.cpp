@@ -17,9 +17,13 @@
 #include "platform/ui/menus/MenuBar.h"
 #include "platform/ui/menus/MenuResponder.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
 #include <QTemporaryDir>
 
 namespace {
@@ -280,6 +284,50 @@ TEST_F(MenuTest, CommandBWrapsOnlyWithASource)
     doc->sourceApp = std::make_shared<SourceAt>(s_apps->filePath(QStringLiteral("Sample.app")));
     EXPECT_TRUE(bar().performKeyEquivalent(QKeySequence(QStringLiteral("Ctrl+B"))));
     EXPECT_EQ(editor->runs, QStringList{QStringLiteral("wrap")});
+}
+
+TEST_F(MenuTest, EditMenuOpenedWithOptionShowsTheDump)
+{
+    auto document = kestrixDocument::create();
+    document->setFile(kx::FileItem(QDir::home().filePath(QStringLiteral("Shown.kxproj"))));
+    document->sourceApp = std::make_shared<SourceAt>(s_apps->filePath(QStringLiteral("Sample.app")));
+    open(document);
+    readInventory();
+    kx::ui::InputState::scriptKey(kx::ui::InputState::Key::Option, true);
+
+    // The Edit menu opened from the window's own view of the bar, as a click
+    // on its title opens it.
+    auto* view = editor->widget()->findChild<QMenuBar*>();
+    ASSERT_TRUE(view);
+    kx::ui::MenuItem* edit = editor->menuItems().EditMenu();
+    ASSERT_TRUE(edit && edit->hasMenu());
+    QAction* title = nullptr;
+    for (QAction* action : view->actions())
+        if (action->menu() == edit->menu())
+            title = action;
+    ASSERT_TRUE(title);
+    view->setActiveAction(title);
+    settle();
+    QMenu* menu = edit->menu();
+    ASSERT_TRUE(menu->isVisible());
+    QAction* dump = editor->menuItems().EditDumpHalvaneLightDatabase()->action();
+    EXPECT_TRUE(dump->isVisible() && dump->isEnabled()) << "shown and enabled: Option held, a database read";
+    EXPECT_TRUE(editor->menuItems().EditEditInfoplist()->action()->isEnabled());
+    EXPECT_FALSE(editor->menuItems().EditPasteandMatchStyle()->action()->isEnabled());
+
+    // The window with the open menu where it drops from the bar.
+    QImage picture = editor->widget()->grab().toImage();
+    {
+        QPainter painter(&picture);
+        const QPoint at = view->mapTo(editor->widget(), view->actionGeometry(title).bottomLeft());
+        painter.drawImage(at, menu->grab().toImage());
+    }
+    const QString folder = qEnvironmentVariable("KX_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        picture.save(QDir(folder).filePath(QStringLiteral("documentWindow-editMenu-option.png")));
+    EXPECT_TRUE(hasContent(picture));
+    menu->hide();
+    settle();
 }
 
 } // namespace
