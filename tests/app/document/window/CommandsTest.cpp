@@ -171,6 +171,9 @@ TEST_F(CommandsTest, ResultsPerHandler)
         else
             open(c.document == 2 ? saved() : kestrixDocument::create());
         settle();
+        // A never-saved document is saved through the panel: cancelled here.
+        if (QString::fromLatin1(c.name).startsWith(QStringLiteral("FileSave")))
+            interaction().cancelPanel();
         EXPECT_EQ(choose(c.name), c.handled);
         closeWindow();
     }
