@@ -122,7 +122,9 @@ void scriptEditorV4RG2::Event_Open()
     const int top = std::max(partialToolbar().top() + partialToolbar().height(), 0);
     mainArea().setTop(top);
     mainArea().setHeight(height() - top);
-    buildPage(std::int64_t(General));
+    // The page of the window: the General page of a new window, or the page
+    // a restored state built before the window opened.
+    buildPage(mcurrentPage());
     NSWindowDelegates::registerDelegateForWindow(std::weak_ptr<NSWindowDelegates::NSWindowDelegate>(self), *this);
     NSSharingServiceDelegates::registerDelegate(std::weak_ptr<NSSharingServiceDelegates::NSSharingServiceDelegate>(self));
     twNotificationCenter::listen(listenerReference(), listenedNames());
