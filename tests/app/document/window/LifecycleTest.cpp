@@ -52,6 +52,11 @@ public:
         }
         return saveAnswer;
     }
+    void updateWindowTitle() override
+    {
+        calls << QStringLiteral("title");
+        scriptEditorV4RG2::updateWindowTitle();
+    }
     void NSWindow_didChangeScreen(std::int64_t window) override
     {
         calls << QStringLiteral("screen");
@@ -180,13 +185,24 @@ TEST_F(LifecycleTest, ActivationReadsARebuiltSourceAgainAndSaysSoOnce)
     ASSERT_TRUE(source) << error.toStdString();
     auto document = kestrixDocument::create();
     document->sourceApp = source;
+    const QString package = QDir::home().filePath(QStringLiteral("Rebuilt.kx4"));
+    QDir().mkpath(package);
+    document->setFile(kx::FileItem(package));
     auto& w = openLife(document);
     const auto posted = recordPosted({QString::fromLatin1(scriptEditorV4RG2::kSourceFileSet)});
 
+    // The title follows the file only when it differs.
+    w.setTitle(QStringLiteral("Rebuilt.kx4"));
+    w.calls.clear();
     w.Event_Activate();
     run(20);
     EXPECT_TRUE(posted->seen.isEmpty()) << "nothing changed";
     EXPECT_EQ(w.halvaneLight1().database(), nullptr);
+    EXPECT_TRUE(w.calls.isEmpty());
+    w.setTitle(QStringLiteral("Elsewhere.kx4"));
+    w.Event_Activate();
+    EXPECT_EQ(w.calls, QStringList{QStringLiteral("title")});
+    EXPECT_TRUE(posted->seen.isEmpty());
 
     ASSERT_EQ(QProcess::execute(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("2020-01-02 03:04:05"), path}), 0);
     w.Event_Activate();
