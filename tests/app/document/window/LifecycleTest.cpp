@@ -10,6 +10,7 @@
 #include "app/core/appkit/NSSharingServiceDelegates.h"
 #include "app/core/kit/AnimationPreferences.h"
 #include "app/core/kit/DocumentWindows.h"
+#include "app/core/services/FileTypes1.h"
 #include "app/core/services/NotificationCenter.h"
 #include "app/document/preflight/halvaneLight.h"
 
@@ -430,6 +431,38 @@ TEST_F(LifecycleTest, TheBusyPromptNamesTheWindowAndOffersCloseOrCancel)
                              "need to be restarted from the begining. You can't undo this action."));
     EXPECT_EQ(kxtest::ScriptedInteraction::visibleCaptions(busy), (QStringList{"Close", "Cancel"}));
     EXPECT_EQ(interaction().dialogParents().first(), w.widget());
+}
+
+TEST_F(LifecycleTest, TheSavePromptsNameTheDocumentKindTheTypeTableGives)
+{
+    FileTypes1::start();
+    auto& w = openLife(kestrixDocument::create());
+    w.setTitle(QStringLiteral("Sample"));
+    doc->setNeedsSaving(1);
+    interaction().pressCaption(QStringLiteral("Cancel"));
+    EXPECT_FALSE(w.Close());
+    doc->isTransient = true;
+    interaction().pressCaption(QStringLiteral("Cancel"));
+    EXPECT_FALSE(w.Close());
+    ASSERT_EQ(interaction().dialogs().size(), 2);
+    EXPECT_EQ(interaction().dialogs()[0].message,
+              QStringLiteral("Do you want to save changes made to the Kestrix Document \"Sample\"?"));
+    EXPECT_EQ(interaction().dialogs()[1].message, QStringLiteral("Do you wish to keep the Kestrix Document \"Sample\"?"));
+}
+
+TEST_F(LifecycleTest, TheNativeWindowsQuestionsGetWhatTheyProposed)
+{
+    auto& w = openLife(kestrixDocument::create());
+    const QVariant window = kx::ns::handleValue(w.handle());
+    EXPECT_EQ(kx::ns::sendMessage(w.controllerHandle(), "window:willPositionSheet:usingRect:",
+                                  {window, QVariant(qint64(0)), QRectF(10, 20, 300, 40)})
+                  .toRectF(),
+              QRectF(10, 20, 300, 40));
+    EXPECT_EQ(kx::ns::sendMessage(w.controllerHandle(), "window:willUseFullScreenPresentationOptions:",
+                                  {window, QVariant::fromValue<qulonglong>(1234)})
+                  .toULongLong(),
+              1234u);
+    EXPECT_EQ(w.NSSharingService_windowForItems(0, 0, {}, 0), &w);
 }
 
 // ---- the screen ----
