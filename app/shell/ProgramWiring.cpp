@@ -23,6 +23,7 @@
 #include "app/core/kit/DocumentShellServices.h"
 #include "app/core/kit/WindowRegistry.h"
 #include "app/core/services/FileTypes1.h"
+#include "app/core/services/appKitWindowRestora.h"
 #include "app/core/services/NotificationCenter.h"
 #include "app/core/services/SecurityInterfaceImages.h"
 #include "app/core/update/TLUpdateEngineV9.h"
@@ -100,7 +101,7 @@ void wireShellServices()
 // preferences, helpViewer, update, share, about, exceptionReporter and
 // supportRequest. The parts that bring them also register here what lower
 // libraries ask of them: the restorable window classes
-// (appKitWindowRestora::registerWindowClass), the bundle items' file icons
+// (appKitWindowRestora::registerWindowClass; the document window's is), the bundle items' file icons
 // (DocumentFileIcons, for the settings pages) and the help book manifest
 // (DocumentHelpManifest, for the help builder).
 void wireWindows()
@@ -110,6 +111,12 @@ void wireWindows()
         return std::make_shared<scriptEditorV4RG2>();
     };
     windows.mailingList.showAtLaunch = [] { joinMailingListWindow::showAtLaunch(); };
+    // A document window stored without a file comes back from its class
+    // identifier (and then hands over to a new untitled document).
+    appKitWindowRestora::registerWindowClass(QStringLiteral("scriptEditorv4rewrite2"),
+                                             []() -> std::shared_ptr<kx::ui::Window> {
+                                                 return std::make_shared<scriptEditorV4RG2>();
+                                             });
 
     // What the document windows ask of the shell below them.
     DocumentShellServices& shell = DocumentShellServices::instance();

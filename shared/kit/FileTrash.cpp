@@ -18,6 +18,8 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 namespace Tarnkit {
 
 namespace {
@@ -81,6 +83,11 @@ kx::FileItem moveToTrash(const kx::FileItem& item, QString& error)
 {
     requireItem(item, "Tarnkit.moveToTrash");
     const QString path = item.nativePath();
+    // A refusal a test asks for, as the file manager and the Finder would give it.
+    if (const int fault = kx::FileItem::injectedFault(QStringLiteral("remove"), path)) {
+        error = QString::fromLocal8Bit(std::strerror(fault));
+        return {};
+    }
     const FileReference reference = referenceOf(path);
     if (const auto trashed = kx::system::Trash::moveToTrash(path))
         return kx::FileItem(*trashed);

@@ -265,6 +265,12 @@ bool TWWindowRestoration::restoreEntry(const kx::JSONItem& entry, QString& reaso
         window->Close();
         return true;
     }
+    // A window that closed itself while taking its state back has put another
+    // in its place (or given up): it is never shown.
+    if (window->isClosed()) {
+        restored = true;
+        return true;
+    }
     setBounds(*window, *dimensions);
     Tarnkit::showWhenReady(*window);
     holdUntilShown(window);

@@ -65,6 +65,10 @@ public:
 
     // Starts the run over a snapshot of the rows; false when it already runs.
     bool start();
+    // The framework's thread state: 0 running, 2 suspended, 4 not running.
+    int state() const { return isSuspended() ? 2 : isRunning() ? 0 : 4; }
+    // Asks the run to end; it stops before the next row.
+    void stop() { requestStop(); }
 
     // The row whose check runs (or ran last); null before the first.
     checkingRow* currentRow() const { return UIElements.at(m_current); }

@@ -6,6 +6,7 @@
 #include "app/document/header/IdentitySelectorV14pte3.h"
 #include "app/document/header/cGroupAppInfoShort.h"
 #include "app/document/pagebuild/documentPageBuilder.h"
+#include "app/document/preflight/halvaneLight.h"
 #include "app/document/preflight/kx4CheckingThread.h"
 #include "app/document/runs/documentRuns.h"
 #include "app/document/window/scriptEditorToolbar.h"
@@ -13,6 +14,7 @@
 #include "app/document/window/sidebarLabel.h"
 #include "app/document/window/windowTimer.h"
 
+#include "app/controls/chrome/NSWindowCloseAnimation.h"
 #include "app/controls/chrome/TWFakeWindowTitle.h"
 #include "app/controls/lists/TWScrollView.h"
 #include "app/controls/small/taskProgress.h"
@@ -22,10 +24,16 @@
 #include "app/controls/wrappers/TWPopupMenu.h"
 #include "app/controls/wrappers/TWSidebar.h"
 #include "app/core/appkit/AppKitModule.h"
+#include "app/core/appkit/macOSThemeColors.h"
+#include "app/core/kit/AnimationPreferences.h"
+#include "app/core/kit/BackgroundDrawing.h"
 #include "app/core/kit/ControlHelpers.h"
 #include "app/core/kit/DocumentWindows.h"
+#include "app/core/kit/SaveChangesPrompt.h"
 #include "app/core/kit/WindowRegistry.h"
+#include "app/core/services/FileTypes1.h"
 #include "app/core/services/icons.h"
+#include "app/core/services/sharedStrings.h"
 #include "app/progress/jobs/kxdProgressItem.h"
 #include "app/progress/jobs/workplace.h"
 #include "app/progress/rows/progressHeader.h"
@@ -39,11 +47,19 @@
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdCodeSigning.h"
 #include "shared/kit/BitMasks.h"
+#include "shared/kit/FileOperations.h"
+#include "shared/kit/FinderActions.h"
+#include "shared/kit/IOExceptionMessage.h"
 #include "shared/kit/KitStartup.h"
 #include "shared/kit/Log.h"
+#include "shared/kit/MessageBoxError.h"
+#include "shared/kit/TemplateStrings.h"
 
 #include "platform/core/Clock.h"
 #include "platform/core/SystemLog.h"
+#include "platform/core/TextOutputStream.h"
+#include "platform/system/UniformTypes.h"
+#include "platform/ui/art/Graphics.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PagePanel.h"
 #include "platform/ui/controls/ProgressWheel.h"
@@ -52,6 +68,7 @@
 #include "platform/ui/interaction/Interaction.h"
 #include "platform/ui/menus/NativeToolbar.h"
 #include "platform/ui/menus/ToolbarItem.h"
+#include "platform/ui/windows/Screens.h"
 
 #include <QDateTime>
 #include <QToolBar>
@@ -60,18 +77,58 @@
 
 #include <algorithm>
 
+namespace {
+
+// What the window listens to on the bus, in the order it registers them.
+const QStringList& listenedNames()
+{
+    static const QStringList names{
+        QStringLiteral("com.tarnwell.kestrix4.document.saveState-changed"),
+        QStringLiteral("com.tarnwell.kestrix4.document.channelChanged"),
+        QStringLiteral("com.tarnwell.appleSubmissionHandler.itemIsBusy"),
+        QStringLiteral("com.tarnwell.appleSubmissionHandler.itemIsNoLongerBusy"),
+        QStringLiteral("com.tarnwell.appleSubmissionHandler.cancelledItem"),
+        QStringLiteral("NSDictionaryEditor.dictionary.saved"),
+        QStringLiteral("com.tarnwell.textEditor.fileSaved"),
+        QStringLiteral("TWApplicationUseFullColorIconsInsteadOfGrey"),
+        QStringLiteral("NSWorkspaceAccessibilityDisplayOptionsDidChangeNotification"),
+    };
+    return names;
+}
+
+// The word the close prompts use for the document kind; empty lets the
+// prompt use its own.
+QString documentTypeWord()
+{
+    const FileTypes1::FileType* type = FileTypes1::kestrixDocument();
+    return type ? kx::system::uti::description(type->UTI) : QString();
+}
+
+} // namespace
+
 void scriptEditorV4RG2::Event_Open()
 {
-    if (auto self = std::dynamic_pointer_cast<scriptEditorV4RG2>(weak_from_this().lock()))
+    const auto self = std::dynamic_pointer_cast<scriptEditorV4RG2>(weak_from_this().lock());
+    if (self)
         progressRowWindows::setHost(this, self);
-    // The job queue's busy notices; the results wheel goes out on the last.
-    twNotificationCenter::listen(listenerReference(),
-                                 {workplace::kItemIsBusy, workplace::kItemIsNoLongerBusy, workplace::kCancelledItem});
+    // The window's log is made with the window (the constructor), so that
+    // whatever reaches for it before the window opens finds one.
     if (Tarnkit::operatingSystemisAtLeastBigSur)
         tbWrapButton().setWidth(35);
+    // The native window's open animation and tabbing: no tabs, and the
+    // document window's own animation only while animations are wanted.
+    m_animationBehavior = Tarnkit::animationUse() ? 3 : 2;
+    m_tabbingMode = 2;
     const int top = std::max(partialToolbar().top() + partialToolbar().height(), 0);
     mainArea().setTop(top);
     mainArea().setHeight(height() - top);
+    // The page of the window: the General page of a new window, or the page
+    // a restored state built before the window opened.
+    buildPage(mcurrentPage());
+    NSWindowDelegates::registerDelegateForWindow(std::weak_ptr<NSWindowDelegates::NSWindowDelegate>(self), *this);
+    NSSharingServiceDelegates::registerDelegate(std::weak_ptr<NSSharingServiceDelegates::NSSharingServiceDelegate>(self));
+    twNotificationCenter::listen(listenerReference(), listenedNames());
+    AcceptFileDrop(QStringLiteral("????"));
     TWScrollView20201().setScrollbarVertically(false);
     TWScrollView20201().setScrollbarHorizontally(false);
     TWScrollView20201().setScrollbarStyle(AppKit::NSScrollerStyleValue::system);
@@ -88,6 +145,27 @@ void scriptEditorV4RG2::Event_Open()
 void scriptEditorV4RG2::Event_Activate()
 {
     UIUpdateTimer().setMode(kx::Timer::Mode::Single);
+    if (mdocument && !mdocument->file().isNull() && title() != mdocument->file().displayName())
+        updateWindowTitle();
+    if (mdocument) {
+        if (const auto source = std::dynamic_pointer_cast<TWSourceApplication>(mdocument->sourceApp)) {
+            if (source->hasChanged()) {
+                // Rebuilt while the window was in the background: read it
+                // afresh and take a new inventory.
+                source->reset();
+                appInfo().displayAppInfo(source);
+                const kx::FileItem file = source->file();
+                if (file.exists()) {
+                    halvaneLight1().reset();
+                    halvaneLight1().read(file, QString());
+                    twNotificationCenter::send(QString::fromLatin1(kSourceFileSet), kx::Variant::fromObject(mdocument),
+                                               kx::Variant::fromGuardedObject(guard()));
+                }
+            } else {
+                appInfo().displayAppInfo(source);
+            }
+        }
+    }
     kx::ui::Window::Event_Activate();
 }
 
@@ -101,12 +179,138 @@ void scriptEditorV4RG2::Event_Deactivate()
 }
 
 
+void scriptEditorV4RG2::Event_Paint(kx::ui::PaintContext& g, const QList<QRect>& areas)
+{
+    if (macOSThemeColors::needsUpdating)
+        macOSThemeColors::updateColors();
+    if (Tarnkit::backgroundTextureUseHoneyComb()) {
+        if (!sidebar().visible())
+            Tarnkit::fillRectangleWithHoneyCombTexture(g, 0, 0, g.Width(), g.Height());
+        else
+            Tarnkit::fillRectangleWithHoneyCombTexture(g, mainArea().left(), 0, mainArea().width(), g.Height());
+    }
+    kx::ui::Window::Event_Paint(g, areas);
+}
+
+
+// ---- closing ----
+
+bool scriptEditorV4RG2::Event_CancelClose(bool appQuitting)
+{
+    if (m_notes.status() == 2)
+        documentNotesSave();
+    if (!mdocument)
+        return false;
+
+    if (busyIndicator().isBusy()) {
+        kx::MessageDialog busy;
+        busy.message = QStringLiteral("Are you sure you want to close \"") + title()
+            + QStringLiteral("\" as it's currently busy?");
+        busy.explanation = QStringLiteral(
+            "Closing the document will automatically terminate the tasks that are in progress, they'll need to be "
+            "restarted from the begining. You can't undo this action.");
+        busy.actionButton = {templateStrings::kCaptionClose(), true};
+        busy.cancelButton.visible = true;
+        if (kx::ui::Interaction::current()->showMessageDialog(busy, widget()) != kx::MessageDialog::Button::Action)
+            return true;
+        endWorkForClose();
+    }
+
+    // Keep (or delete) a document the user never kept; save changes.
+    if (mdocument->isTransient) {
+        const kx::MessageDialog keep = Tarnkit::askToSaveChangesPrepareDialog(*this, documentTypeWord(), true);
+        switch (kx::ui::Interaction::current()->showMessageDialog(keep, widget())) {
+        case kx::MessageDialog::Button::Action:
+            if (!performSave(false))
+                return true;
+            break;
+        case kx::MessageDialog::Button::Alternate:
+            deleteTransientDocument();
+            break;
+        default:
+            return true;
+        }
+    } else if (mdocument->needsSaving() == 1) {
+        const kx::MessageDialog save = Tarnkit::askToSaveChangesPrepareDialog(*this, documentTypeWord(), false);
+        switch (kx::ui::Interaction::current()->showMessageDialog(save, widget())) {
+        case kx::MessageDialog::Button::Action:
+            if (!performSave(false))
+                return true;
+            break;
+        case kx::MessageDialog::Button::Alternate:
+            break;
+        default:
+            return true;
+        }
+    }
+
+    if (mlastLogNeedsSaving && mdocument)
+        writeSessionLog();
+
+    // The fade closes the window again when it ends; that close finds the
+    // fade done and goes through.
+    if (!appQuitting && closeAnimation().shouldAnimate()) {
+        mdocument->setNeedsSaving(0);
+        closeAnimation().animate();
+        return true;
+    }
+    return false;
+}
+
+void scriptEditorV4RG2::endWorkForClose()
+{
+    workplace::killItemsForWindow(this);
+    if (m_maChecka && m_maChecka->state() != 4)
+        m_maChecka->stop();
+    if (halvaneLight1().isRunning())
+        halvaneLight1().terminate();
+    mlastLogNeedsSaving = true;
+    busyIndicator().reset();
+}
+
+void scriptEditorV4RG2::deleteTransientDocument()
+{
+    const kx::FileItem file = mdocument->file();
+    if (!file.isNull() && file.exists()) {
+        QString reason;
+        if (Tarnkit::moveToTrash(file, reason).isNull()) {
+            Tarnkit::msgBoxError(QStringLiteral("There was an error moving the file \"") + file.name()
+                                     + QStringLiteral("\" to the ") + sharedStrings::kCaptionTrash(),
+                                 reason, QStringLiteral("scriptEditorV4RG2.CancelClose"));
+            Tarnkit::showInFinder(file);
+            return;
+        }
+    }
+    mdocument->isTransient = false;
+    mdocument->setNeedsSaving(0);
+}
+
+void scriptEditorV4RG2::writeSessionLog()
+{
+    const kx::FileItem target = logFilePreviousSession();
+    if (target.isNull()) {
+        Tarnkit::log(QStringLiteral("scriptEditorV4RG2.CancelClose unable to write the log, because we couldn't get a log file."));
+        return;
+    }
+    try {
+        kx::TextOutputStream stream = kx::TextOutputStream::create(target);
+        stream.write(mlog->allData());
+        stream.close();
+        mlastLogNeedsSaving = false;
+    } catch (const kx::IOException& failure) {
+        Tarnkit::log(QStringLiteral("scriptEditorV4RG2.CancelClose unable to write the log to as there was an IOException: ")
+                     + Tarnkit::IOExceptionMessageMake(failure, target));
+    }
+}
+
+
 void scriptEditorV4RG2::Event_Close()
 {
     if (m_notes.status() == 2)
         documentNotesSave();
     UIUpdateTimer().setMode(kx::Timer::Mode::Off);
     progressRowWindows::setHost(this, nullptr);
+    NSWindowDelegates::unregisterWindow(*this);
     twNotificationCenter::stopListening(static_cast<twNotificationListener*>(this));
     kx::ui::Window::Event_Close();
 }
@@ -129,7 +333,39 @@ void scriptEditorV4RG2::Event_Resizing()
 // ---- native delegates ----
 
 void scriptEditorV4RG2::NSWindow_didChangeOcclusionState(std::int64_t) {}
-void scriptEditorV4RG2::NSWindow_didChangeScreen(std::int64_t) {}
+
+// Keeps the window usable on the screen it moved to: no larger than the
+// screen's visible area, its top inside it and at least 200 points of it
+// left of the visible right edge. Worked in the platform's coordinates
+// (origin bottom left), as the system gives screens and frames.
+void scriptEditorV4RG2::NSWindow_didChangeScreen(std::int64_t)
+{
+    const QRectF onScreen = frameRect();
+    const QRectF visible = kx::ui::Screens::toPlatformRect(
+        QRectF(kx::ui::Screens::at(kx::ui::Screens::indexFor(onScreen.toRect())).availableFrame));
+    const double chrome = Tarnkit::NSWIndow_chromeHeight(handle());
+    if (height() + chrome > visible.height())
+        setHeight(visible.height() - chrome);
+    if (width() > visible.width())
+        setWidth(visible.width());
+
+    QRectF frame = kx::ui::Screens::toPlatformRect(frameRect());
+    bool moved = false;
+    if (frame.y() + frame.height() > visible.y() + visible.height()) {
+        frame.moveTop(visible.y() + visible.height() - frame.height());
+        moved = true;
+    }
+    if (frame.x() < visible.x()) {
+        frame.moveLeft(visible.x());
+        moved = true;
+    } else if (frame.x() + 200 > visible.x() + visible.width()) {
+        frame.moveLeft(visible.x() + visible.width() - 200);
+        moved = true;
+    }
+    if (moved)
+        setFrameRect(kx::ui::Screens::fromPlatformRect(frame), false);
+}
+
 void scriptEditorV4RG2::NSWindow_willEnterFullScreen(std::int64_t) {}
 void scriptEditorV4RG2::NSWindow_willExitFullScreen(std::int64_t) {}
 void scriptEditorV4RG2::NSWindow_willMove(std::int64_t) {}

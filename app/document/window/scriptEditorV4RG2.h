@@ -292,12 +292,23 @@ public:
     void Event_DropObject(kx::ui::DragItem& item, int action) override;
 
     // ---- the window's own events (scriptEditorLifecycle.cpp) ----
+    // Posted when activation finds the source application rebuilt.
+    static constexpr const char* kSourceFileSet = "com.tarnwell.kestrix4.scriptEditor.sourceFileSet";
     void Event_Open() override;
     void Event_Activate() override;
     void Event_Deactivate() override;
+    void Event_Paint(kx::ui::PaintContext& g, const QList<QRect>& areas) override;
+    // True keeps the window open: a prompt was cancelled, a save failed, or
+    // the closing fade started (its end closes the window again).
+    bool Event_CancelClose(bool appQuitting) override;
     void Event_Close() override;
     void Event_Resized() override;
     void Event_Resizing() override;
+    // The native window's settings made at opening, kept here where the
+    // platform has no native window to take them: animation behaviour 3
+    // (document window) or 2 (none), tabbing mode 2 (disallowed).
+    std::int64_t animationBehavior() const { return m_animationBehavior; }
+    std::int64_t tabbingMode() const { return m_tabbingMode; }
 
     // ---- operations ----
     void buildPage(int page) override;
@@ -431,6 +442,16 @@ private:
     void bindToDocumentFile();
 
     // ---- lifecycle and restoration's own ----
+    // The busy close's end of the window's work: jobs, check, inventory, busy count.
+    void endWorkForClose();
+    // Moves a never-kept document's package to the Trash (the error box when it cannot).
+    void deleteTransientDocument();
+    // Writes the whole log to the document's previous-session log file.
+    void writeSessionLog();
+    // The stored state's keys, each when present.
+    void restoreState(const kx::JSONItem& contents);
+    std::int64_t m_animationBehavior = 0;
+    std::int64_t m_tabbingMode = 0;
 
     // ---- dropped files and source application's own ----
     // The tie of the application's bundle identifier to this document,

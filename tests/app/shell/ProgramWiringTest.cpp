@@ -8,6 +8,7 @@
 
 #include "app/core/kit/DocumentShellServices.h"
 #include "app/core/kit/WindowRegistry.h"
+#include "app/core/services/appKitWindowRestora.h"
 #include "app/core/update/TLUpdateEngineV9.h"
 #include "app/shell/ProgramWiring.h"
 
@@ -224,6 +225,11 @@ TEST_F(ProgramWiringTest, NewDocumentsGetTheDocumentWindowWhoseRunsReachTheRunRe
                                   "at zip", "end scriptEditorV4RG2.addPackingItemsToProgressWithProgressItem"}));
     app->diagnostics.reset();
     made->window().Close();
+
+    // A document window stored without a file comes back from its class identifier.
+    const auto restored = appKitWindowRestora::windowByClassIdentifier(QStringLiteral("scriptEditorv4rewrite2"));
+    EXPECT_NE(dynamic_cast<scriptEditorV4RG2*>(restored.get()), nullptr);
+    appKitWindowRestora::registerWindowClass(QStringLiteral("scriptEditorv4rewrite2"), {});
 }
 
 } // namespace

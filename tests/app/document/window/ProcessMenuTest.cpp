@@ -103,6 +103,8 @@ TEST(ProcessMenuTable, CaptionsTagsAndEnabledRows)
 class SourceDouble : public TWSourceApplication {
 public:
     explicit SourceDouble(const QString& path) { setFile(kx::FileItem(path)); }
+    // Never read from disk, so never rebuilt since.
+    bool hasChanged() override { return false; }
     std::shared_ptr<DocumentCertificate> signingCertificate() override { return leaf; }
     std::shared_ptr<DocumentCertificate> leaf;
 };

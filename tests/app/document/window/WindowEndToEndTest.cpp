@@ -51,7 +51,13 @@ protected:
         if (editor) {
             advance(1000);
             LayerOpacityTrack::removeAll();
+            // Nothing to ask about: the close fades out on that clock too.
+            if (const auto document = editor->document())
+                document->setNeedsSaving(0);
+            editor->busyIndicator().reset();
             editor->Close();
+            advance(1000);
+            LayerOpacityTrack::removeAll();
             QApplication::processEvents();
             std::weak_ptr<RecordingWindow> gone = editor;
             editor.reset();

@@ -99,7 +99,7 @@ protected:
     void TearDown() override
     {
         if (editor && editor->isOpen())
-            editor->Close();
+            dismiss();
         QApplication::processEvents();
         std::weak_ptr<RecordingWindow> gone = editor;
         editor.reset();
@@ -115,9 +115,22 @@ protected:
     {
         run(1000);
         LayerOpacityTrack::removeAll();
-        editor->Close();
+        dismiss();
         QApplication::processEvents();
         editor.reset();
+    }
+    // Closes the window as a user who keeps nothing: no work to end, nothing
+    // to save, and the closing fade run out on the clock.
+    void dismiss()
+    {
+        if (const auto document = editor->document()) {
+            document->setNeedsSaving(0);
+            document->isTransient = false;
+        }
+        editor->busyIndicator().reset();
+        editor->Close();
+        run(1000);
+        LayerOpacityTrack::removeAll();
     }
     void runningSystem(const char* version)
     {

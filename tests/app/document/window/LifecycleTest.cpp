@@ -1,0 +1,540 @@
+// The window's life: what it registers when it opens and drops when it
+// closes, activation after the source was rebuilt, every way a close can go
+// (one table: prompts and answers, work ended, the session log read back,
+// the fade, the answer), the fit to a new screen and the background.
+#include "tests/app/document/window/WindowFixture.h"
+#include "tests/app/document/window/ProgramBundle.h"
+
+#include "app/controls/small/windowLog.h"
+#include "app/controls/wrappers/TWSidebar.h"
+#include "app/core/appkit/NSSharingServiceDelegates.h"
+#include "app/core/kit/AnimationPreferences.h"
+#include "app/core/kit/DocumentWindows.h"
+#include "app/core/services/FileTypes1.h"
+#include "app/core/services/NotificationCenter.h"
+#include "app/document/preflight/halvaneLight.h"
+
+#include "shared/kit/KitStartup.h"
+
+#include "platform/core/FileItem.h"
+#include "platform/foundation/Runtime.h"
+#include "platform/ui/art/Graphics.h"
+#include "platform/ui/interaction/DragItem.h"
+#include "platform/ui/windows/Screens.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMimeData>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <cerrno>
+
+namespace {
+
+using kxtest::DocumentWindowTest;
+
+// The window with the saving, the native screen change and the bus handler
+// recorded (the first answers as told).
+class LifeWindow : public kxtest::RecordingWindow {
+public:
+    QStringList calls;
+    QStringList received;
+    bool saveAnswer = true;
+    bool performSave(bool saveAs) override
+    {
+        calls << QStringLiteral("performSave %1").arg(saveAs);
+        if (saveAnswer && document()) {
+            document()->setNeedsSaving(0);
+            document()->isTransient = false;
+        }
+        return saveAnswer;
+    }
+    void updateWindowTitle() override
+    {
+        calls << QStringLiteral("title");
+        scriptEditorV4RG2::updateWindowTitle();
+    }
+    void NSWindow_didChangeScreen(std::int64_t window) override
+    {
+        calls << QStringLiteral("screen");
+        scriptEditorV4RG2::NSWindow_didChangeScreen(window);
+    }
+    void notificationReceived(const QString& name, const kx::Variant& value, const kx::Variant& sender) override
+    {
+        received << name;
+        scriptEditorV4RG2::notificationReceived(name, value, sender);
+    }
+};
+
+// Records the names of every registration, in order.
+class RecordingBus : public twNotificationCenter::DispatchBus {
+public:
+    QList<QStringList> listened;
+    void listenReference(const twNotificationCenter::ListenerReferencePtr& reference, const QStringList& names) override
+    {
+        listened << names;
+        DispatchBus::listenReference(reference, names);
+    }
+};
+
+const QStringList kListened{
+    "com.tarnwell.kestrix4.document.saveState-changed",
+    "com.tarnwell.kestrix4.document.channelChanged",
+    "com.tarnwell.appleSubmissionHandler.itemIsBusy",
+    "com.tarnwell.appleSubmissionHandler.itemIsNoLongerBusy",
+    "com.tarnwell.appleSubmissionHandler.cancelledItem",
+    "NSDictionaryEditor.dictionary.saved",
+    "com.tarnwell.textEditor.fileSaved",
+    "TWApplicationUseFullColorIconsInsteadOfGrey",
+    "NSWorkspaceAccessibilityDisplayOptionsDidChangeNotification",
+};
+
+class LifecycleTest : public DocumentWindowTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_apps = new QTemporaryDir();
+        kxtest::makeSampleApp(s_apps->filePath(QStringLiteral("Sample.app")));
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_apps;
+        s_apps = nullptr;
+    }
+    void SetUp() override
+    {
+        DocumentWindowTest::SetUp();
+        ASSERT_TRUE(kxtest::useProgramBundle(m_sandbox.path(QStringLiteral("Program"))));
+    }
+    void TearDown() override
+    {
+        kxtest::stopUsingProgramBundle();
+        kx::FileItem::setFaultHook({});
+        Tarnkit::animationDisabledForApplication(false);
+        kx::ui::Screens::script(std::nullopt);
+        DocumentWindowTest::TearDown();
+    }
+    LifeWindow& life() { return static_cast<LifeWindow&>(*editor); }
+    // A new window on the document (none: an empty window), shown.
+    LifeWindow& openLife(std::shared_ptr<kestrixDocument> document)
+    {
+        editor = std::make_shared<LifeWindow>();
+        doc = std::move(document);
+        if (doc)
+            editor->setDocument(doc);
+        editor->Show();
+        settle();
+        return life();
+    }
+    static QString samplePath() { return s_apps->filePath(QStringLiteral("Sample.app")); }
+    static QTemporaryDir* s_apps;
+};
+
+QTemporaryDir* LifecycleTest::s_apps = nullptr;
+
+TEST_F(LifecycleTest, OpeningRegistersTheWindowAndClosingTakesItBack)
+{
+    auto recording = std::make_shared<RecordingBus>();
+    twNotificationCenter::setBus(recording);
+    auto& w = openLife(kestrixDocument::create());
+
+    // The nine names in one registration, in order.
+    EXPECT_EQ(recording->listened.count(kListened), 1);
+    EXPECT_EQ(w.animationBehavior(), 3);
+    EXPECT_EQ(w.tabbingMode(), 2);
+    EXPECT_NE(NSSharingServiceDelegates::delegateHandle(&w), 0);
+    QFile text(QDir::home().filePath(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.close();
+    QMimeData drag;
+    drag.setUrls({QUrl::fromLocalFile(text.fileName())});
+    EXPECT_TRUE(w.acceptsDrag(kx::ui::DragItem(&drag, {}))) << "any kind of file";
+
+    // The native window's callbacks and the bus reach the window...
+    const QVariantMap note{{QStringLiteral("name"), QStringLiteral("NSWindowDidChangeScreenNotification")},
+                           {QStringLiteral("object"), kx::ns::handleValue(w.handle())}};
+    kx::ns::sendMessage(w.controllerHandle(), "windowDidChangeScreen:", {note});
+    twNotificationCenter::send(kListened[1]);
+    run(20);
+    EXPECT_EQ(w.calls, QStringList{QStringLiteral("screen")});
+    EXPECT_EQ(w.received, QStringList{kListened[1]});
+
+    // ...until it has closed: the sharing registration stays.
+    dismiss();
+    kx::ns::sendMessage(w.controllerHandle(), "windowDidChangeScreen:", {note});
+    twNotificationCenter::send(kListened[1]);
+    run(20);
+    EXPECT_EQ(w.calls, QStringList{QStringLiteral("screen")});
+    EXPECT_EQ(w.received, QStringList{kListened[1]});
+    EXPECT_NE(NSSharingServiceDelegates::delegateHandle(&w), 0);
+
+    // Without animations the native window gets none either.
+    Tarnkit::animationDisabledForApplication(true);
+    EXPECT_EQ(openLife(kestrixDocument::create()).animationBehavior(), 2);
+}
+
+TEST_F(LifecycleTest, ActivationReadsARebuiltSourceAgainAndSaysSoOnce)
+{
+    const QString path = QDir::home().filePath(QStringLiteral("Rebuilt.app"));
+    kxtest::makeSampleApp(path);
+    QString error;
+    const auto source = TWSourceApplication::createWithPath(path, error);
+    ASSERT_TRUE(source) << error.toStdString();
+    auto document = kestrixDocument::create();
+    document->sourceApp = source;
+    const QString package = QDir::home().filePath(QStringLiteral("Rebuilt.kx4"));
+    QDir().mkpath(package);
+    document->setFile(kx::FileItem(package));
+    auto& w = openLife(document);
+    const auto posted = recordPosted({QString::fromLatin1(scriptEditorV4RG2::kSourceFileSet)});
+
+    // The title follows the file only when it differs.
+    w.setTitle(QStringLiteral("Rebuilt.kx4"));
+    w.calls.clear();
+    w.Event_Activate();
+    run(20);
+    EXPECT_TRUE(posted->seen.isEmpty()) << "nothing changed";
+    EXPECT_EQ(w.halvaneLight1().database(), nullptr);
+    EXPECT_TRUE(w.calls.isEmpty());
+    w.setTitle(QStringLiteral("Elsewhere.kx4"));
+    w.Event_Activate();
+    EXPECT_EQ(w.calls, QStringList{QStringLiteral("title")});
+    EXPECT_TRUE(posted->seen.isEmpty());
+
+    ASSERT_EQ(QProcess::execute(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("2020-01-02 03:04:05"), path}), 0);
+    w.Event_Activate();
+    EXPECT_TRUE(w.halvaneLight1().isReading());
+    EXPECT_NE(w.halvaneLight1().database(), nullptr);
+    EXPECT_TRUE(posted->seen.isEmpty()) << "delivered later, never inside the activation";
+    run(20);
+    EXPECT_EQ(posted->seen, QStringList{QString::fromLatin1(scriptEditorV4RG2::kSourceFileSet)});
+    EXPECT_FALSE(w.halvaneLight1().isReading());
+}
+
+// ---- closing ----
+
+enum class Package { none, present, missing };
+enum class Outcome { keptOpen, closedAtOnce, fadedOut };
+
+struct CloseCase {
+    const char* name;
+    bool document = true;
+    Package package = Package::present;
+    bool busy = false;
+    int needsSaving = 0;
+    bool transient = false;
+    bool trashRefuses = false;
+    bool saveSucceeds = true;
+    bool quitting = false;
+    bool animations = true;
+    QStringList answers = {};   // captions pressed, in turn
+    // What was asked, in order: "busy", "keep" (Save/Delete), "save"
+    // (Save/Don't Save), "trash error".
+    QStringList prompts = {};
+    Outcome outcome = Outcome::fadedOut;
+    bool workEnded = false;
+    bool logWritten = false;
+    bool saved = false;
+    bool trashed = false;
+    bool transientAfter = false;
+    // A later close of a window kept open: its answers and what it asks.
+    QStringList laterAnswers = {};
+    QStringList laterPrompts = {};
+};
+
+const CloseCase kCloseCases[] = {
+    {.name = "no document closes at once, even busy and changed", .document = false, .busy = true, .needsSaving = 1,
+     .outcome = Outcome::closedAtOnce},
+    {.name = "unchanged, not transient: no prompt, the fade", .outcome = Outcome::fadedOut},
+    {.name = "busy, Cancel: nothing ended", .busy = true, .answers = {"Cancel"}, .prompts = {"busy"},
+     .outcome = Outcome::keptOpen},
+    {.name = "busy, Close, unchanged: work ended, log kept, the fade", .busy = true, .answers = {"Close"},
+     .prompts = {"busy"}, .workEnded = true, .logWritten = true},
+    {.name = "busy, Close, changed, Save", .busy = true, .needsSaving = 1, .answers = {"Close", "Save"},
+     .prompts = {"busy", "save"}, .workEnded = true, .logWritten = true, .saved = true},
+    {.name = "busy, Close, changed, Save fails: kept open, the work stays ended", .busy = true, .needsSaving = 1,
+     .saveSucceeds = false, .answers = {"Close", "Save"}, .prompts = {"busy", "save"}, .outcome = Outcome::keptOpen,
+     .workEnded = true, .saved = true},
+    {.name = "busy, Close, changed, Don't Save: one prompt each", .busy = true, .needsSaving = 1,
+     .answers = {"Close", "Don't Save"}, .prompts = {"busy", "save"}, .workEnded = true, .logWritten = true},
+    {.name = "busy, Close, changed, Cancel, then a later close writes the log", .busy = true, .needsSaving = 1,
+     .answers = {"Close", "Cancel"}, .prompts = {"busy", "save"}, .outcome = Outcome::keptOpen, .workEnded = true,
+     .logWritten = true, .laterAnswers = {"Don't Save"}, .laterPrompts = {"save"}},
+    {.name = "busy, Close, transient, Save", .busy = true, .transient = true, .answers = {"Close", "Save"},
+     .prompts = {"busy", "keep"}, .workEnded = true, .logWritten = true, .saved = true},
+    {.name = "transient, Cancel", .transient = true, .answers = {"Cancel"}, .prompts = {"keep"},
+     .outcome = Outcome::keptOpen, .transientAfter = true},
+    {.name = "transient, Delete: the package goes to the Trash", .transient = true, .answers = {"Delete"},
+     .prompts = {"keep"}, .trashed = true},
+    {.name = "transient without a package on disk, Delete: nothing moved, no error", .package = Package::missing,
+     .transient = true, .answers = {"Delete"}, .prompts = {"keep"}},
+    {.name = "transient never saved, Delete", .package = Package::none, .transient = true, .answers = {"Delete"},
+     .prompts = {"keep"}},
+    {.name = "transient, Delete refused by the Trash: the error, revealed, still transient, closes",
+     .needsSaving = 1, .transient = true, .trashRefuses = true, .animations = false, .answers = {"Delete"},
+     .prompts = {"keep", "trash error"}, .outcome = Outcome::closedAtOnce, .transientAfter = true},
+    {.name = "changed, quitting, Don't Save: no fade", .needsSaving = 1, .quitting = true, .answers = {"Don't Save"},
+     .prompts = {"save"}, .outcome = Outcome::closedAtOnce},
+    {.name = "busy, Close, quitting: log kept, no fade", .busy = true, .quitting = true, .answers = {"Close"},
+     .prompts = {"busy"}, .outcome = Outcome::closedAtOnce, .workEnded = true, .logWritten = true},
+    {.name = "busy, Close, animations off: closes at once", .busy = true, .animations = false, .answers = {"Close"},
+     .prompts = {"busy"}, .outcome = Outcome::closedAtOnce, .workEnded = true, .logWritten = true},
+};
+
+QString kindOf(const kx::MessageDialog& dialog)
+{
+    if (dialog.message.startsWith(QStringLiteral("Are you sure you want to close ")))
+        return QStringLiteral("busy");
+    if (dialog.message.startsWith(QStringLiteral("There was an error moving the file ")))
+        return QStringLiteral("trash error");
+    const QStringList captions = kxtest::ScriptedInteraction::visibleCaptions(dialog);
+    if (captions == QStringList{"Save", "Delete", "Cancel"})
+        return QStringLiteral("keep");
+    if (captions == QStringList{"Save", "Don't Save", "Cancel"})
+        return QStringLiteral("save");
+    return dialog.message;
+}
+
+TEST_F(LifecycleTest, ClosingAsksWhatItMustEndsTheWorkKeepsTheLogAndFades)
+{
+    const QString record = QDir::home().filePath(QStringLiteral("workspace.log"));
+    m_sandbox.setEnv("KX_WORKSPACE_RECORD", record.toUtf8());
+    int number = 0;
+    for (const CloseCase& c : kCloseCases) {
+        SCOPED_TRACE(c.name);
+        ++number;
+        interaction().clear();
+        QFile::remove(record);
+        Tarnkit::animationDisabledForApplication(!c.animations);
+        const QString package = QDir::home().filePath(QStringLiteral("Close %1.kx4").arg(number));
+        std::shared_ptr<kestrixDocument> document;
+        if (c.document) {
+            document = kestrixDocument::create();
+            if (c.package != Package::none) {
+                QDir().mkpath(package);
+                document->setFile(kx::FileItem(package));
+            }
+        }
+        auto& w = openLife(document);
+        if (c.package == Package::missing)
+            QDir(package).removeRecursively();
+        if (document) {
+            document->setNeedsSaving(c.needsSaving);
+            document->isTransient = c.transient;
+        }
+        w.saveAnswer = c.saveSucceeds;
+        w.logAppend(QStringLiteral("Signing Sample.app"));
+        if (c.busy) {
+            w.busyIndicator().userTaskAdd();
+            w.halvaneLight1().read(kx::FileItem(samplePath()), QString());
+        }
+        if (c.trashRefuses)
+            kx::FileItem::setFaultHook([package](const QString& operation, const QString& path) {
+                return operation == QLatin1String("remove") && path == package ? EACCES : 0;
+            });
+        const kx::FileItem logFile = document ? document->logFilePreviousSession() : kx::FileItem();
+        if (logFile)
+            QFile::remove(logFile.nativePath());
+        for (const QString& answer : c.answers)
+            interaction().pressCaption(answer);
+
+        Outcome outcome;
+        if (c.quitting) {
+            outcome = w.Event_CancelClose(true) ? Outcome::keptOpen : Outcome::closedAtOnce;
+            run(1000);
+            EXPECT_TRUE(w.isOpen()) << "no fade while quitting";
+        } else {
+            const bool closedNow = w.Close();
+            run(1000);
+            outcome = closedNow ? Outcome::closedAtOnce : w.isOpen() ? Outcome::keptOpen : Outcome::fadedOut;
+        }
+        kx::FileItem::setFaultHook({});
+
+        EXPECT_EQ(outcome, c.outcome);
+        QStringList prompts;
+        for (const kx::MessageDialog& dialog : interaction().dialogs())
+            prompts << kindOf(dialog);
+        EXPECT_EQ(prompts, c.prompts);
+        EXPECT_EQ(interaction().unanswered(), 0);
+        if (c.busy) {
+            EXPECT_EQ(w.busyIndicator().isBusy(), !c.workEnded);
+            EXPECT_EQ(w.halvaneLight1().terminatedByRequest(), c.workEnded);
+        }
+        EXPECT_EQ(w.calls.contains(QStringLiteral("performSave 0")), c.saved);
+        if (document && c.package == Package::present) {
+            EXPECT_EQ(!QFileInfo::exists(package), c.trashed);
+        }
+        if (document) {
+            EXPECT_EQ(document->isTransient, c.transientAfter);
+        }
+
+        if (!c.laterAnswers.isEmpty()) {
+            // The work ended by the first close stays ended; its log waits.
+            EXPECT_TRUE(w.lastLogNeedsSaving());
+            EXPECT_FALSE(logFile.exists());
+            interaction().clear();
+            for (const QString& answer : c.laterAnswers)
+                interaction().pressCaption(answer);
+            EXPECT_FALSE(w.Close());
+            run(1000);
+            EXPECT_TRUE(w.isClosed());
+            QStringList later;
+            for (const kx::MessageDialog& dialog : interaction().dialogs())
+                later << kindOf(dialog);
+            EXPECT_EQ(later, c.laterPrompts);
+        }
+
+        if (c.logWritten) {
+            QFile written(logFile.nativePath());
+            ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+            EXPECT_EQ(QString::fromUtf8(written.readAll()), w.logAllData());
+            EXPECT_TRUE(w.logAllData().contains(QStringLiteral("Signing Sample.app")));
+            EXPECT_FALSE(w.lastLogNeedsSaving());
+        } else if (logFile) {
+            EXPECT_FALSE(logFile.exists());
+        }
+
+        if (c.trashRefuses) {
+            const kx::MessageDialog& box = interaction().dialogs().at(1);
+            EXPECT_EQ(box.message, QStringLiteral("There was an error moving the file \"Close %1.kx4\" to the Trash").arg(number));
+            EXPECT_TRUE(box.explanation.contains(QString::fromLocal8Bit(std::strerror(EACCES))));
+            EXPECT_TRUE(box.explanation.contains(QStringLiteral("scriptEditorV4RG2.CancelClose")));
+            EXPECT_EQ(document->needsSaving(), 1);
+            QFile reveals(record);
+            ASSERT_TRUE(reveals.open(QIODevice::ReadOnly));
+            const QJsonObject line = QJsonDocument::fromJson(reveals.readLine()).object();
+            EXPECT_EQ(line.value(QStringLiteral("action")).toString(), QStringLiteral("reveal"));
+            EXPECT_TRUE(QFileInfo::exists(package));
+        }
+        if (w.isOpen())
+            dismiss();
+        editor.reset();
+    }
+}
+
+TEST_F(LifecycleTest, TheBusyPromptNamesTheWindowAndOffersCloseOrCancel)
+{
+    auto& w = openLife(kestrixDocument::create());
+    w.setTitle(QStringLiteral("Sample \"Beta\""));
+    w.busyIndicator().userTaskAdd();
+    interaction().pressCaption(QStringLiteral("Cancel"));
+    EXPECT_FALSE(w.Close());
+    ASSERT_EQ(interaction().dialogs().size(), 1);
+    const kx::MessageDialog& busy = interaction().dialogs().first();
+    EXPECT_EQ(busy.message, QStringLiteral("Are you sure you want to close \"Sample \"Beta\"\" as it's currently busy?"));
+    EXPECT_EQ(busy.explanation,
+              QStringLiteral("Closing the document will automatically terminate the tasks that are in progress, they'll "
+                             "need to be restarted from the begining. You can't undo this action."));
+    EXPECT_EQ(kxtest::ScriptedInteraction::visibleCaptions(busy), (QStringList{"Close", "Cancel"}));
+    EXPECT_EQ(interaction().dialogParents().first(), w.widget());
+}
+
+TEST_F(LifecycleTest, TheSavePromptsNameTheDocumentKindTheTypeTableGives)
+{
+    FileTypes1::start();
+    auto& w = openLife(kestrixDocument::create());
+    w.setTitle(QStringLiteral("Sample"));
+    doc->setNeedsSaving(1);
+    interaction().pressCaption(QStringLiteral("Cancel"));
+    EXPECT_FALSE(w.Close());
+    doc->isTransient = true;
+    interaction().pressCaption(QStringLiteral("Cancel"));
+    EXPECT_FALSE(w.Close());
+    ASSERT_EQ(interaction().dialogs().size(), 2);
+    EXPECT_EQ(interaction().dialogs()[0].message,
+              QStringLiteral("Do you want to save changes made to the Kestrix Document \"Sample\"?"));
+    EXPECT_EQ(interaction().dialogs()[1].message, QStringLiteral("Do you wish to keep the Kestrix Document \"Sample\"?"));
+}
+
+TEST_F(LifecycleTest, TheNativeWindowsQuestionsGetWhatTheyProposed)
+{
+    auto& w = openLife(kestrixDocument::create());
+    const QVariant window = kx::ns::handleValue(w.handle());
+    EXPECT_EQ(kx::ns::sendMessage(w.controllerHandle(), "window:willPositionSheet:usingRect:",
+                                  {window, QVariant(qint64(0)), QRectF(10, 20, 300, 40)})
+                  .toRectF(),
+              QRectF(10, 20, 300, 40));
+    EXPECT_EQ(kx::ns::sendMessage(w.controllerHandle(), "window:willUseFullScreenPresentationOptions:",
+                                  {window, QVariant::fromValue<qulonglong>(1234)})
+                  .toULongLong(),
+              1234u);
+    EXPECT_EQ(w.NSSharingService_windowForItems(0, 0, {}, 0), &w);
+}
+
+// ---- the screen ----
+
+struct ScreenCase {
+    const char* name;
+    QRect frame;      // top-left coordinates, as the framework gives frames
+    QRect expected;   // a height of -1: the visible height less the chrome, as content
+};
+
+TEST_F(LifecycleTest, AWindowOnANewScreenIsKeptUsableThere)
+{
+    // 1440 × 900 with a menu bar of 25 and a Dock of 25.
+    kx::ui::Screens::script(QList<kx::ui::ScreenInfo>{{QStringLiteral("main"), QRect(0, 0, 1440, 900), QRect(0, 25, 1440, 850)}});
+    const ScreenCase cases[] = {
+        {"fits: nothing moves", QRect(100, 100, 800, 600), QRect(100, 100, 800, 600)},
+        {"top above the visible top: moved down", QRect(100, 0, 800, 600), QRect(100, 25, 800, 600)},
+        {"left of the visible left: moved right", QRect(-50, 100, 800, 600), QRect(0, 100, 800, 600)},
+        {"left edge within 200 of the right edge: pulled back", QRect(1300, 100, 800, 600), QRect(1240, 100, 800, 600)},
+        {"hanging below the visible area: left there", QRect(100, 500, 800, 600), QRect(100, 500, 800, 600)},
+        {"wider than the visible area: narrowed", QRect(0, 100, 1600, 600), QRect(0, 100, 1440, 600)},
+        {"taller than the visible area: shrunk and moved to the top", QRect(100, 10, 800, 1000), QRect(100, 25, 800, -1)},
+    };
+    auto& w = openLife(kestrixDocument::create());
+    const double chrome = Tarnkit::NSWIndow_chromeHeight(w.handle());
+    for (const ScreenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.setFrameRect(QRectF(c.frame));
+        w.NSWindow_didChangeScreen(std::int64_t(w.handle()));
+        const QRect frame = w.frameRect().toRect();
+        EXPECT_EQ(frame.topLeft(), c.expected.topLeft());
+        EXPECT_EQ(frame.width(), c.expected.width());
+        if (c.expected.height() < 0)
+            EXPECT_EQ(w.height(), int(850 - chrome));
+        else
+            EXPECT_EQ(frame.height(), c.expected.height());
+    }
+}
+
+// ---- the background ----
+
+TEST_F(LifecycleTest, TheHoneycombFillsTheMainColumnOrWithoutSidebarTheWindow)
+{
+    auto& w = openLife(kestrixDocument::create());
+    const int sidebarColumn = w.mainArea().left() / 2;
+    const int mainColumn = w.mainArea().left() + w.mainArea().width() / 2;
+    // Whether anything was drawn on the blank picture down a column.
+    const auto painted = [&](bool honeycomb, bool sidebar, int x) {
+        Tarnkit::setBackgroundTextureUseHoneyComb(honeycomb);
+        w.sidebar().setVisible(sidebar);
+        QImage picture(w.width(), w.height(), QImage::Format_ARGB32);
+        picture.fill(Qt::transparent);
+        {
+            kx::ui::Graphics g(&picture);
+            w.Event_Paint(g, {});
+        }
+        for (int y = 0; y < picture.height(); ++y)
+            if (qAlpha(picture.pixel(x, y)) != 0)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(painted(true, true, mainColumn));
+    EXPECT_FALSE(painted(true, true, sidebarColumn));
+    EXPECT_TRUE(painted(true, false, sidebarColumn));
+    EXPECT_FALSE(painted(false, false, mainColumn));
+    EXPECT_FALSE(painted(false, true, sidebarColumn));
+
+    Tarnkit::setBackgroundTextureUseHoneyComb(true);
+    w.sidebar().setVisible(true);
+    w.Refresh();
+    settle();
+    EXPECT_TRUE(hasContent(screenshot(w.widget(), QStringLiteral("documentWindow-editor-honeycomb"))));
+}
+
+} // namespace
