@@ -201,6 +201,7 @@ TEST_F(CommandsTest, SaveWrapAndLogGoToTheWindowsOwnMembers)
     EXPECT_EQ(editor->runs, (QStringList{"save", "saveAs", "wrap", "log"}));
 
     EXPECT_TRUE(choose("FileClose"));
+    run(1000);   // the closing fade
     EXPECT_FALSE(editor->isOpen()) << "Close runs the window's closing path";
     editor.reset();
 }

@@ -33,6 +33,8 @@ using kxtest::DocumentWindowTest;
 class SourceAt : public TWSourceApplication {
 public:
     explicit SourceAt(const QString& path) { setFile(kx::FileItem(path)); }
+    // Never read from disk, so never rebuilt since.
+    bool hasChanged() override { return false; }
 };
 
 class MenuTest : public DocumentWindowTest {

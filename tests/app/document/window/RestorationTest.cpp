@@ -146,9 +146,12 @@ TEST_F(RestorationTest, TheStoredStateHoldsItsKeysInOrderAndComesBackInAnotherWi
     document->markAsDirty(0);
     ASSERT_EQ(document->needsSaving(), 1);
 
-    const kx::JSONItem state = w.storeData();
+    EXPECT_FALSE(w.storeData().hasKey(QStringLiteral("isTransient")))
+        << "the autosave first: a saved document is no longer transient";
     EXPECT_EQ(document->needsSaving(), 0);
     EXPECT_TRUE(w.logAllData().contains(QStringLiteral("Autosave: ") + package));
+    document->isTransient = true;
+    const kx::JSONItem state = w.storeData();
     const QString file = QDir::home().filePath(QStringLiteral("state.json"));
     QFile out(file);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));

@@ -431,6 +431,7 @@ TEST_F(StartViewDropsTest, AnApplicationWithADocumentOpensItAndTheStartViewClose
     w.handleDroppedFiles({kx::FileItem(dropFile(QStringLiteral("Dropped.app")))});
     EXPECT_EQ(aliasOnlyAsked, QList<bool>{false}) << "the alias first, then a document of the same name";
     EXPECT_EQ(opened, QStringList{QStringLiteral("Dropped.app")});
+    run(1000);   // the closing fade
     EXPECT_TRUE(w.isClosed()) << "closed without a question";
     EXPECT_TRUE(interaction().questions().isEmpty());
     editor.reset();
