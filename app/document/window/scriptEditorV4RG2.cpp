@@ -347,6 +347,13 @@ std::unique_ptr<documentRunTracker> scriptEditorV4RG2::startWithMethodName(const
     return std::make_unique<idleTracker>();
 }
 
+std::int64_t scriptEditorV4RG2::sharingDelegate() const
+{
+    if (!isOpen())
+        return 0;
+    return NSSharingServiceDelegates::delegateHandle(static_cast<const NSSharingServiceDelegates::NSSharingServiceDelegate*>(this));
+}
+
 twNotificationCenter::ListenerReferencePtr scriptEditorV4RG2::listenerReference()
 {
     return twNotificationCenter::ListenerReference::to(static_cast<twNotificationListener*>(this), guard());

@@ -403,7 +403,8 @@ public:
 
     // ---- progressRowWindow ----
     windowLog* log() override { return mlog.get(); }
-    std::int64_t sharingDelegate() const override { return 0; }
+    // The native delegate the window registered for sharing when it opened.
+    std::int64_t sharingDelegate() const override;
 
     // ---- state ----
     std::int64_t documentNotesStatus() const { return m_notes.status(); }

@@ -240,6 +240,8 @@ TEST_F(BindingTest, TheNativeDelegatesAreAnsweredAsProposed)
     w.NSWindow_newWindowForTab(w.handle());
     EXPECT_EQ(int(kx::ui::Window::windowsFrontToBack().size()), windowsBefore);
     EXPECT_EQ(w.NSSharingService_windowForItems(0, 0, QVariant(), 0), &w);
+    // A share started from one of its rows asks the window's own delegate.
+    EXPECT_NE(w.sharingDelegate(), 0);
 }
 
 } // namespace

@@ -1,0 +1,208 @@
+#include "app/document/header/identitySelectorv13Row.h"
+
+#include "app/core/appkit/AppKitColours.h"
+#include "shared/kit/AppKit.h"
+#include "app/core/appkit/macOSThemeColors.h"
+#include "app/core/kit/ColorConversion.h"
+#include "app/core/kit/ControlHelpers.h"
+
+#include "shared/kit/NativeWorkspace.h"
+#include "shared/signing/certificateProxy.h"
+
+#include "platform/foundation/Runtime.h"
+#include "platform/ui/art/Graphics.h"
+#include "platform/ui/art/Picture.h"
+#include "platform/ui/controls/Label.h"
+
+#include <cmath>
+
+namespace {
+
+const QString kTick = QStringLiteral("\u2714\uFE0E");
+
+// A system colour by its class selector, as a framework colour.
+kx::Color systemColour(const char* selector)
+{
+    const kx::ns::Class* colours = AppKit::NSColorClass();
+    kx::ns::Object* colour = colours ? kx::ns::objectFromValue(kx::ns::sendMessage(colours, selector)) : nullptr;
+    return Tarnkit::radoColorFromNSColor(colour);
+}
+
+bool differentiateWithoutColour()
+{
+    AppKit::Workspace* workspace = AppKit::Workspace::sharedWorkspace();
+    return workspace && kx::ns::sendMessage(workspace, "accessibilityDisplayShouldDifferentiateWithoutColor").toBool();
+}
+
+} // namespace
+
+identitySelectorv13Row::identitySelectorv13Row()
+{
+    setFrame(0, 0, 300, 24);
+    setTransparent(true);
+
+    auto label = std::make_unique<kx::ui::Label>();
+    label->setName(QStringLiteral("rowLabel"));
+    label->setFrame(10, 0, 100, 24);
+    label->setLocks(true, true, true, false);
+    label->setText(QStringLiteral("Untitled"));
+    label->setSelectable(false);
+    mrowLabel = addControl(std::move(label));
+    mrowLabel->Open.attach([this](kx::ui::Control&) { rowLabel_Open(*mrowLabel); });
+
+    auto status = std::make_unique<kx::ui::Label>();
+    status->setName(QStringLiteral("rowStatus"));
+    status->setFrame(194, 3, 100, 18);
+    status->setLocks(false, true, true, false);
+    status->setFontName(QStringLiteral("SmallSystem"));
+    status->setBold(true);
+    status->setTextAlign(2);
+    status->setText(QStringLiteral("May 28, 22"));
+    status->setVisible(false);
+    mrowStatus = addControl(std::move(status));
+    mrowStatus->Open.attach([this](kx::ui::Control&) { rowStatus_Open(*mrowStatus); });
+}
+
+identitySelectorv13Row::~identitySelectorv13Row() = default;
+
+void identitySelectorv13Row::setSelected(bool selected)
+{
+    mselected = selected;
+    update();
+}
+
+void identitySelectorv13Row::setIdentity(std::shared_ptr<certificateProxy> identity)
+{
+    midentity = std::move(identity);
+    setHelpTag(midentity ? midentity->helpTag : QString());
+    update();
+}
+
+void identitySelectorv13Row::setShrinkStatus(bool shrink)
+{
+    mshrinkStatus = shrink;
+    update();
+}
+
+void identitySelectorv13Row::rowLabel_Open(kx::ui::Label&)
+{
+    setLabelColour(systemColour("disabledControlTextColor"));
+}
+
+void identitySelectorv13Row::rowStatus_Open(kx::ui::Label& status)
+{
+    kx::ns::sendMessage(status.handle(), "setWantsLayer:", {true});
+    mbadgeColour = systemColour("systemGreenColor");
+    setBadgeLayer();
+    AppKit::setTextNSColor(status, Tarnkit::NSColor(macOSThemeColors::labelInvertedColor));
+}
+
+void identitySelectorv13Row::setBadgeLayer()
+{
+    const kx::ns::Handle layer = kx::ns::handleFromValue(kx::ns::sendMessage(mrowStatus->handle(), "layer"));
+    if (!layer)
+        return;
+    const kx::ns::Class* colours = AppKit::NSColorClass();
+    kx::ns::sendMessage(layer, "setCornerRadius:", {5.0});
+    kx::ns::sendMessage(layer, "setBorderWidth:", {0.5});
+    if (colours)
+        kx::ns::sendMessage(layer, "setBorderColor:",
+                            {kx::ns::sendMessage(kx::ns::objectFromValue(kx::ns::sendMessage(colours, "windowBackgroundColor")),
+                                                 "CGColor")});
+    kx::ns::sendMessage(layer, "setBackgroundColor:",
+                        {kx::ns::sendMessage(Tarnkit::NSColor(mbadgeColour), "CGColor")});
+}
+
+void identitySelectorv13Row::setLabelColour(kx::Color colour)
+{
+    mlabelColour = colour;
+    AppKit::setTextNSColor(*mrowLabel, Tarnkit::NSColor(colour));
+}
+
+void identitySelectorv13Row::update()
+{
+    if (macOSThemeColors::needsUpdating)
+        macOSThemeColors::updateColors();
+    if (!midentity) {
+        mrowStatus->setVisible(false);
+        mrowLabel->setText(defaultLabel);
+    } else {
+        mrowStatus->setVisible(true);
+        QString label = defaultLabel;
+        if (showFullnames && !midentity->subjectSummary.isEmpty()) {
+            label = midentity->subjectSummary;
+            const QString team = QLatin1Char('(') + midentity->teamID + QLatin1Char(')');
+            const qsizetype at = label.indexOf(team);
+            if (at >= 0)
+                label.remove(at, team.size());
+            label = label.trimmed();
+        }
+        mrowLabel->setText(label);
+
+        const qint64 status = midentity->status();
+        const bool passes = status == certificateProxy::statusValid || status == certificateProxy::statusExpiring;
+        const QString glyph = passes ? kTick : QStringLiteral("X");
+        mbadgeColour = systemColour(status == certificateProxy::statusValid      ? "systemGreenColor"
+                                    : status == certificateProxy::statusExpiring ? "systemOrangeColor"
+                                                                                  : "systemRedColor");
+        QString caption = showFullnames && mshrinkStatus ? glyph : midentity->statusMessage;
+        if (differentiateWithoutColour() && caption != glyph)
+            caption = glyph + QLatin1Char(' ') + caption;
+        mrowStatus->setText(caption);
+        setBadgeLayer();
+    }
+
+    // Widths, with or without a certificate: the badge keeps its right edge.
+    auto picture = std::make_shared<kx::ui::Picture>(1, 1);
+    kx::ui::Graphics& g = picture->Graphics();
+    g.setTextFont(mrowStatus->fontName());
+    g.setTextSize(mrowStatus->fontSize());
+    const double measured = g.TextWidth(mrowStatus->text());
+    const double right = mrowStatus->left() + mrowStatus->width();
+    mrowStatus->setWidth(std::trunc(measured + 12));
+    mrowStatus->setLeft(right - mrowStatus->width());
+    mrowLabel->setWidth(mrowStatus->left() - mrowLabel->left() - 8);
+    Tarnkit::NSView_invalidate(handle());
+}
+
+void identitySelectorv13Row::Event_Paint(kx::ui::PaintContext& g, const QList<QRect>& areas)
+{
+    if (macOSThemeColors::needsUpdating)
+        macOSThemeColors::updateColors();
+    kx::Color colour;
+    if (midentity) {
+        if (!mrowLabel->active() || !enabled())
+            colour = systemColour("disabledControlTextColor");
+        else if (mselected)
+            colour = macOSThemeColors::listSelectedTextColor;
+        else
+            colour = systemColour("textColor");
+    } else {
+        colour = mselected ? systemColour("alternateSelectedControlTextColor") : systemColour("disabledControlTextColor");
+    }
+    if (!(colour == mlabelColour))
+        setLabelColour(colour);
+    AppKit::setTextNSColor(*mrowStatus, Tarnkit::NSColor(macOSThemeColors::labelInvertedColor));
+    kx::ui::ContainerControl::Event_Paint(g, areas);
+}
+
+void identitySelectorv13Row::Event_Open()
+{
+    twNotificationCenter::listen(
+        twNotificationCenter::ListenerReference::to(static_cast<twNotificationListener*>(this), guard()),
+        {kAccessibilityChanged});
+    kx::ui::ContainerControl::Event_Open();
+    Opened.raise(*this);
+}
+
+void identitySelectorv13Row::Event_Close()
+{
+    twNotificationCenter::stopListening(static_cast<twNotificationListener*>(this));
+    kx::ui::ContainerControl::Event_Close();
+}
+
+void identitySelectorv13Row::notificationReceived(const QString& name, const kx::Variant&, const kx::Variant&)
+{
+    if (name == kAccessibilityChanged)
+        update();
+}
