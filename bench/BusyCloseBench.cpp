@@ -4,6 +4,7 @@
 // window closes at once. Target: 200 ms. Recorded, not asserted. Measured
 // (debug build, offscreen, shared machine): 39 ms for a 7.9 MB log.
 //   busy_close_bench [benchmark options]
+#include "tests/app/document/window/ProgramBundle.h"
 #include "app/document/window/scriptEditorV4RG2.h"
 
 #include "app/controls/small/taskProgress.h"
@@ -50,28 +51,6 @@ public:
     }
     void runModal(QWidget*) override {}
 };
-
-// The program as a bundle with an identifier, so that its Application
-// Support folder (where the session logs go) has a name.
-void useProgramBundle()
-{
-    const QString bundle = QDir::home().filePath(QStringLiteral("Program/Kestrix.app"));
-    QDir().mkpath(bundle + QStringLiteral("/Contents/MacOS"));
-    QDir().mkpath(QDir::home().filePath(QStringLiteral("Library/Application Support")));
-    QFile plist(bundle + QStringLiteral("/Contents/Info.plist"));
-    if (plist.open(QIODevice::WriteOnly))
-        plist.write(R"(<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><dict>
-<key>CFBundleIdentifier</key><string>com.example.kestrix</string>
-<key>CFBundleShortVersionString</key><string>4.2.1</string>
-<key>CFBundleVersion</key><string>117</string>
-</dict></plist>
-)");
-    plist.close();
-    const QString executable = bundle + QStringLiteral("/Contents/MacOS/Kestrix");
-    Foundation::Bundle::setMainExecutablePath(executable);
-    Tarnkit::application() = Tarnkit::ApplicationObject{QStringLiteral("4.2.1"), 4, 2, 1, 117, kx::FileItem(executable)};
-}
 
 void flush()
 {
@@ -121,5 +100,5 @@ BENCHMARK(BusyClose)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations
 
 int main(int argc, char** argv)
 {
-    return kxbench::runKitBenchmarks(argc, argv, kxbench::FrameworkApplication::without, [] { useProgramBundle(); });
+    return kxbench::runKitBenchmarks(argc, argv, kxbench::FrameworkApplication::without, [] { kxtest::useProgramBundle(QDir::home().filePath(QStringLiteral("Program"))); });
 }

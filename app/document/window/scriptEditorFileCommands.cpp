@@ -85,15 +85,22 @@ void scriptEditorV4RG2::bindToDocumentFile()
     updateWindowTitle();
 }
 
-bool scriptEditorV4RG2::FileMovefileto()
+bool scriptEditorV4RG2::packageOrFirstSave()
 {
     if (!mdocument)
-        return true;
-    // Never saved: the save panel chooses place and name.
+        return false;
+    // Never saved: the save panel chooses place and name, and that is all.
     if (mdocument->file().isNull()) {
         performSave(false);
-        return true;
+        return false;
     }
+    return true;
+}
+
+bool scriptEditorV4RG2::FileMovefileto()
+{
+    if (!packageOrFirstSave())
+        return true;
     const kx::FileItem current = mdocument->file();
     kx::ui::SavePanel panel;
     if (const FileTypes1::FileType* type = FileTypes1::kestrixDocument())
@@ -138,12 +145,8 @@ bool scriptEditorV4RG2::FileMovefileto()
 
 bool scriptEditorV4RG2::FileRename()
 {
-    if (!mdocument)
+    if (!packageOrFirstSave())
         return true;
-    if (mdocument->file().isNull()) {
-        performSave(false);
-        return true;
-    }
     const kx::FileItem current = mdocument->file();
     auto ask = std::make_shared<TWAskDialog>();
     ask->actionButton()->setCaption(QStringLiteral("Rename"));

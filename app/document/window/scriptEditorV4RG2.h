@@ -436,6 +436,9 @@ private:
     bool openDocumentLog(const char* handler, kx::FileItem file, const QString& title);
 
     // ---- saving and file commands' own ----
+    // Move To and Rename act on the package: true when there is one; a
+    // never-saved document is saved through the panel instead (false).
+    bool packageOrFirstSave();
     // A text file the editor saved into the package becomes a bundle item.
     void textFileSaved(const kx::Variant& value);
     // After the package got a new place or name: a new native document for

@@ -35,19 +35,19 @@
 
 namespace {
 
+using kxtest::SampleApps;
+
 using kxtest::DocumentWindowTest;
 
 class CommandsTest : public DocumentWindowTest {
 protected:
     static void SetUpTestSuite()
     {
-        s_apps = new QTemporaryDir();
-        kxtest::makeSampleApp(s_apps->filePath(QStringLiteral("Sample.app")));
+        SampleApps::make();
     }
     static void TearDownTestSuite()
     {
-        delete s_apps;
-        s_apps = nullptr;
+        SampleApps::remove();
     }
     void SetUp() override
     {
@@ -128,12 +128,10 @@ protected:
         ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     }
 
-    static QTemporaryDir* s_apps;
     std::optional<kxtest::WorkspaceRecord> record;
     std::vector<std::shared_ptr<kx::ui::Window>> kept;
 };
 
-QTemporaryDir* CommandsTest::s_apps = nullptr;
 
 // ---- what each command answers ----
 
@@ -378,7 +376,7 @@ TEST_F(CommandsTest, DumpWritesADatabaseTheSqliteToolReads)
     open(document);
     editor->setTitle(QStringLiteral("Sample"));
     halvaneLight& reader = editor->halvaneLight1();
-    reader.read(kx::FileItem(s_apps->filePath(QStringLiteral("Sample.app"))), QStringLiteral("dump"));
+    reader.read(kx::FileItem(SampleApps::folder()->filePath(QStringLiteral("Sample.app"))), QStringLiteral("dump"));
     for (int i = 0; i < 2000 && reader.isReading(); ++i)
         run(5);
     ASSERT_FALSE(reader.isReading());

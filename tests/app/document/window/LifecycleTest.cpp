@@ -35,6 +35,8 @@
 
 namespace {
 
+using kxtest::SampleApps;
+
 using kxtest::DocumentWindowTest;
 
 // The window with the saving, the native screen change and the bus handler
@@ -97,13 +99,11 @@ class LifecycleTest : public DocumentWindowTest {
 protected:
     static void SetUpTestSuite()
     {
-        s_apps = new QTemporaryDir();
-        kxtest::makeSampleApp(s_apps->filePath(QStringLiteral("Sample.app")));
+        SampleApps::make();
     }
     static void TearDownTestSuite()
     {
-        delete s_apps;
-        s_apps = nullptr;
+        SampleApps::remove();
     }
     void SetUp() override
     {
@@ -130,11 +130,9 @@ protected:
         settle();
         return life();
     }
-    static QString samplePath() { return s_apps->filePath(QStringLiteral("Sample.app")); }
-    static QTemporaryDir* s_apps;
+    static QString samplePath() { return SampleApps::folder()->filePath(QStringLiteral("Sample.app")); }
 };
 
-QTemporaryDir* LifecycleTest::s_apps = nullptr;
 
 TEST_F(LifecycleTest, OpeningRegistersTheWindowAndClosingTakesItBack)
 {

@@ -28,6 +28,8 @@
 
 namespace {
 
+using kxtest::SampleApps;
+
 using kxtest::DocumentWindowTest;
 
 class SourceAt : public TWSourceApplication {
@@ -41,13 +43,11 @@ class MenuTest : public DocumentWindowTest {
 protected:
     static void SetUpTestSuite()
     {
-        s_apps = new QTemporaryDir();
-        kxtest::makeSampleApp(s_apps->filePath(QStringLiteral("Sample.app")));
+        SampleApps::make();
     }
     static void TearDownTestSuite()
     {
-        delete s_apps;
-        s_apps = nullptr;
+        SampleApps::remove();
     }
     void SetUp() override
     {
@@ -88,16 +88,14 @@ protected:
     void readInventory()
     {
         halvaneLight& reader = editor->halvaneLight1();
-        reader.read(kx::FileItem(s_apps->filePath(QStringLiteral("Sample.app"))), QStringLiteral("menus"));
+        reader.read(kx::FileItem(SampleApps::folder()->filePath(QStringLiteral("Sample.app"))), QStringLiteral("menus"));
         ASSERT_TRUE(reader.database());
         for (int i = 0; i < 2000 && reader.isReading(); ++i)
             run(5);
         ASSERT_FALSE(reader.isReading());
     }
-    static QTemporaryDir* s_apps;
 };
 
-QTemporaryDir* MenuTest::s_apps = nullptr;
 
 TEST_F(MenuTest, AccessorsFindEveryItemOfTheBarByItsName)
 {
@@ -204,7 +202,7 @@ TEST_F(MenuTest, EnablingRules)
         if (c.file)
             document->setFile(kx::FileItem(package));
         if (c.source)
-            document->sourceApp = std::make_shared<SourceAt>(s_apps->filePath(QStringLiteral("Sample.app")));
+            document->sourceApp = std::make_shared<SourceAt>(SampleApps::folder()->filePath(QStringLiteral("Sample.app")));
         if (c.account)
             document->submission()->setAppleAccountID(QStringLiteral("ACCOUNT-1"));
         if (!document->scriptGeneratorSettings)
@@ -283,7 +281,7 @@ TEST_F(MenuTest, CommandBWrapsOnlyWithASource)
     EXPECT_FALSE(editor->menuItems().FileWrapApplication()->Enabled());
     EXPECT_TRUE(editor->runs.isEmpty());
 
-    doc->sourceApp = std::make_shared<SourceAt>(s_apps->filePath(QStringLiteral("Sample.app")));
+    doc->sourceApp = std::make_shared<SourceAt>(SampleApps::folder()->filePath(QStringLiteral("Sample.app")));
     EXPECT_TRUE(bar().performKeyEquivalent(QKeySequence(QStringLiteral("Ctrl+B"))));
     EXPECT_EQ(editor->runs, QStringList{QStringLiteral("wrap")});
 }
@@ -292,7 +290,7 @@ TEST_F(MenuTest, EditMenuOpenedWithOptionShowsTheDump)
 {
     auto document = kestrixDocument::create();
     document->setFile(kx::FileItem(QDir::home().filePath(QStringLiteral("Shown.kxproj"))));
-    document->sourceApp = std::make_shared<SourceAt>(s_apps->filePath(QStringLiteral("Sample.app")));
+    document->sourceApp = std::make_shared<SourceAt>(SampleApps::folder()->filePath(QStringLiteral("Sample.app")));
     open(document);
     readInventory();
     kx::ui::InputState::scriptKey(kx::ui::InputState::Key::Option, true);

@@ -32,6 +32,8 @@
 
 namespace {
 
+using kxtest::SampleApps;
+
 using kxtest::DocumentWindowTest;
 
 // ---- the menu's content, as a table ----
@@ -122,13 +124,11 @@ class ProcessMenuTest : public DocumentWindowTest {
 protected:
     static void SetUpTestSuite()
     {
-        s_apps = new QTemporaryDir();
-        kxtest::makeSampleApp(s_apps->filePath(QStringLiteral("Sample.app")));
+        SampleApps::make();
     }
     static void TearDownTestSuite()
     {
-        delete s_apps;
-        s_apps = nullptr;
+        SampleApps::remove();
     }
     void TearDown() override
     {
@@ -142,7 +142,7 @@ protected:
     {
         auto document = kestrixDocument::create();
         document->setChannel(channel);
-        source = std::make_shared<SourceDouble>(s_apps->filePath(QStringLiteral("Sample.app")));
+        source = std::make_shared<SourceDouble>(SampleApps::folder()->filePath(QStringLiteral("Sample.app")));
         if (leaf)
             source->leaf = kitLeaf(leaf);
         document->sourceApp = source;
@@ -173,11 +173,9 @@ protected:
         return texts;
     }
 
-    static QTemporaryDir* s_apps;
     std::shared_ptr<SourceDouble> source;
 };
 
-QTemporaryDir* ProcessMenuTest::s_apps = nullptr;
 
 TEST_F(ProcessMenuTest, APressPutsCaptionsTagsAndEnabledFlagsOnTheNativeItems)
 {
@@ -234,7 +232,7 @@ TEST_F(ProcessMenuTest, EachTagStartsItsRun)
     EXPECT_EQ(interaction().questions().last().parent, w.widget());
 
     // A chosen application becomes the source, as if dropped.
-    interaction().choose({s_apps->filePath(QStringLiteral("Sample.app"))});
+    interaction().choose({SampleApps::folder()->filePath(QStringLiteral("Sample.app"))});
     choose(2);
     ASSERT_TRUE(doc->sourceApp);
     EXPECT_NE(doc->sourceApp, source);
@@ -246,7 +244,7 @@ TEST_F(ProcessMenuTest, ASourceThatWentAwayGivesTheAbortSheetForEveryChoice)
 {
     auto& w = openWithSource("developer-id-application");
     press();
-    source->setFile(kx::FileItem(s_apps->filePath(QStringLiteral("Gone.app"))));
+    source->setFile(kx::FileItem(SampleApps::folder()->filePath(QStringLiteral("Gone.app"))));
     for (int row : {2, 4, 5, 6, 8}) {
         SCOPED_TRACE(row);
         const int asked = int(interaction().questions().size());
@@ -361,7 +359,7 @@ TEST_F(ProcessMenuTest, ScreenshotOnResults)
     for (const char* name : {"Sample.app", "Sample.zip", "Sample.pkg", "Sample.dmg"}) {
         auto record = std::make_shared<kxdProgressItem>();
         record->identifier = QString::fromLatin1(name);
-        record->file = kx::FileItem(s_apps->filePath(QString::fromLatin1(name)));
+        record->file = kx::FileItem(SampleApps::folder()->filePath(QString::fromLatin1(name)));
         record->setCurrentTask(-1);
         w.insertProgressRow(w.progressRowCount(), record);
     }
@@ -401,7 +399,7 @@ class WindowRunsTest : public ProcessMenuTest {};
 TEST_F(WindowRunsTest, TheWindowForwardsItsRunsWithTheRightTokens)
 {
     auto document = kestrixDocument::create();
-    source = std::make_shared<SourceDouble>(s_apps->filePath(QStringLiteral("Sample.app")));
+    source = std::make_shared<SourceDouble>(SampleApps::folder()->filePath(QStringLiteral("Sample.app")));
     source->leaf = kitLeaf("developer-id-application");
     document->sourceApp = source;
     editor = std::make_shared<kxtest::RecordingWindow>();

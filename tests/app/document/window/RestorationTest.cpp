@@ -26,6 +26,8 @@
 
 namespace {
 
+using kxtest::SampleApps;
+
 using kxtest::DocumentWindowTest;
 
 // The window with the title and source application calls recorded.
@@ -50,13 +52,11 @@ class RestorationTest : public DocumentWindowTest {
 protected:
     static void SetUpTestSuite()
     {
-        s_apps = new QTemporaryDir();
-        kxtest::makeSampleApp(s_apps->filePath(QStringLiteral("Sample.app")));
+        SampleApps::make();
     }
     static void TearDownTestSuite()
     {
-        delete s_apps;
-        s_apps = nullptr;
+        SampleApps::remove();
     }
     void SetUp() override
     {
@@ -122,14 +122,12 @@ protected:
         static TWStackViewItem none;
         return &none;
     }
-    static QString samplePath() { return s_apps->filePath(QStringLiteral("Sample.app")); }
+    static QString samplePath() { return SampleApps::folder()->filePath(QStringLiteral("Sample.app")); }
 
     int newDocuments = 0;
     std::vector<std::shared_ptr<scriptEditorV4RG2>> others;
-    static QTemporaryDir* s_apps;
 };
 
-QTemporaryDir* RestorationTest::s_apps = nullptr;
 
 TEST_F(RestorationTest, TheStoredStateHoldsItsKeysInOrderAndComesBackInAnotherWindow)
 {

@@ -35,10 +35,11 @@
 
 namespace {
 
+using kxtest::SampleApps;
+
 using kxtest::DocumentWindowTest;
 using kxtest::RecordingWindow;
 
-QTemporaryDir* s_apps = nullptr;
 
 // Counts the General page's builds.
 class CountingWindow : public RecordingWindow {
@@ -56,15 +57,13 @@ class SourceAndDropsTest : public DocumentWindowTest {
 protected:
     static void SetUpTestSuite()
     {
-        s_apps = new QTemporaryDir();
-        kxtest::makeSampleApp(s_apps->filePath(QStringLiteral("Sample.app")));
-        QFile::copy(kxtest::fixture(QStringLiteral("macho/exe-arm64-macos11.0")), s_apps->filePath(QStringLiteral("tool")));
-        QFile(s_apps->filePath(QStringLiteral("tool"))).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        SampleApps::make();
+        QFile::copy(kxtest::fixture(QStringLiteral("macho/exe-arm64-macos11.0")), SampleApps::folder()->filePath(QStringLiteral("tool")));
+        QFile(SampleApps::folder()->filePath(QStringLiteral("tool"))).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     }
     static void TearDownTestSuite()
     {
-        delete s_apps;
-        s_apps = nullptr;
+        SampleApps::remove();
     }
     void SetUp() override
     {
@@ -100,7 +99,7 @@ protected:
     std::shared_ptr<TWSourceApplication> application(const QString& name = QStringLiteral("Sample.app"))
     {
         QString error;
-        auto app = TWSourceApplication::createWithPath(s_apps->filePath(name), error);
+        auto app = TWSourceApplication::createWithPath(SampleApps::folder()->filePath(name), error);
         EXPECT_TRUE(app) << error.toStdString();
         return app;
     }
@@ -130,13 +129,13 @@ protected:
         const QString path = QDir::home().filePath(QStringLiteral("drops/") + name);
         QDir().mkpath(QFileInfo(path).absolutePath());
         if (name.endsWith(QStringLiteral(".zip"))) {
-            EXPECT_EQ(kxtest::runProgram("bsdtar", {"-a", "-cf", path, "-C", s_apps->path(), "tool"}).exitCode, 0);
+            EXPECT_EQ(kxtest::runProgram("bsdtar", {"-a", "-cf", path, "-C", SampleApps::folder()->path(), "tool"}).exitCode, 0);
         } else if (name.endsWith(QStringLiteral("/"))) {
             QDir().mkpath(path);
         } else if (name.endsWith(QStringLiteral(".app"))) {
-            kxtest::runProgram("cp", {"-a", s_apps->filePath(QStringLiteral("Sample.app")), path});
+            kxtest::runProgram("cp", {"-a", SampleApps::folder()->filePath(QStringLiteral("Sample.app")), path});
         } else if (name == QStringLiteral("tool")) {
-            QFile::copy(s_apps->filePath(QStringLiteral("tool")), path);
+            QFile::copy(SampleApps::folder()->filePath(QStringLiteral("tool")), path);
         } else if (name.endsWith(QStringLiteral(".kx4"))) {
             QDir().mkpath(path);
         } else {

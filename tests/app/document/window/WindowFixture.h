@@ -35,6 +35,7 @@
 #include "platform/ui/menus/MenuItem.h"
 
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace kxtest {
 
@@ -78,6 +79,27 @@ public:
         runs << QStringLiteral("pack %1 start=%2 position=%3").arg(item->identifier).arg(startNow).arg(position);
         packed.push_back(item);
         packedTokensFrom.push_back(tokens);
+    }
+};
+
+// The kit's Sample.app, built once for each suite that needs it: the suite's
+// SetUpTestSuite calls SampleApps::make() and its TearDownTestSuite
+// SampleApps::remove(); folder() holds the bundle and whatever the suite adds.
+struct SampleApps {
+    static QTemporaryDir*& folder()
+    {
+        static QTemporaryDir* dir = nullptr;
+        return dir;
+    }
+    static void make()
+    {
+        folder() = new QTemporaryDir();
+        makeSampleApp(folder()->filePath(QStringLiteral("Sample.app")));
+    }
+    static void remove()
+    {
+        delete folder();
+        folder() = nullptr;
     }
 };
 
