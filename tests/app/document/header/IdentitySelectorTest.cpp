@@ -244,12 +244,25 @@ TEST_F(IdentitySelectorTest, DeactivationDisablesTheControlsAndActivationEnables
         return QList<kx::ui::Control*>{&s.teamSelector(), &s.actionButton(), &s.channelSelector(0), &s.channelSelector(1),
                                        &s.channelSelector(2), &s.certIcon()};
     };
+    // The darkest pixel of the message: its text colour.
+    const auto ink = [&] {
+        const QImage grab = native(s.statusMessage())->grab().toImage();
+        int darkest = 255;
+        for (int y = 0; y < grab.height(); ++y)
+            for (int x = 0; x < grab.width(); ++x)
+                darkest = std::min(darkest, qGray(grab.pixel(x, y)));
+        return darkest;
+    };
+    s.Event_Activate();
+    const int active = ink();
     s.Event_Deactivate();
     for (kx::ui::Control* c : controls())
         EXPECT_FALSE(c->enabled()) << c->name().toStdString();
+    EXPECT_GT(ink(), active + 40) << "grey while inactive";
     s.Event_Activate();
     for (kx::ui::Control* c : controls())
         EXPECT_TRUE(c->enabled()) << c->name().toStdString();
+    EXPECT_EQ(ink(), active);
 }
 
 TEST_F(IdentitySelectorTest, APressOnTheTeamPopupOpensTheSheetAndNeverTheMenu)
