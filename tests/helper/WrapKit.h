@@ -5,6 +5,8 @@
 // caller sets up the emulated machine first.
 #pragma once
 
+#include "tests/support/SigningKeychain.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -21,10 +23,7 @@ inline const QStringList kAllIdentities = {QStringLiteral("developer-id-applicat
 // The kit's team as the document stores it.
 inline constexpr const char* kTeamText = "{\"name\":\"Sample Dev Ltd\",\"ID\":\"A1B2C3D4E5\"}";
 
-// Makes the system's anchors (the kit's root), a login keychain holding the
-// kit's two authorities and the named kit identities (certificate and key),
-// and a search list naming it. Answers an error text, empty on success.
-QString installSigningKeychain(const QString& certsFolder, const QStringList& identities);
+using kxtest::installSigningKeychain;
 
 struct WrapDocument {
     quint64 channel = 1;

@@ -462,7 +462,16 @@ void scriptEditorV4RG2::createControl(const controlRow& row)
     if (!row.parent) {
         placed = addControl(std::move(made));
     } else {
-        Control* parent = findControl(QString::fromLatin1(row.parent), row.parentIndex);
+        // The table's own controls first: a container's children may share a
+        // name with a control of the window (the header's "PagePanel1").
+        const QString parentName = QString::fromLatin1(row.parent);
+        Control* parent = nullptr;
+        for (Control* control : m_controls)
+            if (control && !parent && control->name().compare(parentName, Qt::CaseInsensitive) == 0
+                && (row.parentIndex < 0 || control->index() == row.parentIndex))
+                parent = control;
+        if (!parent)
+            parent = findControl(parentName, row.parentIndex);
         if (row.panelPage >= 0)
             placed = static_cast<kx::ui::PagePanel*>(parent)->addControlToPage(std::move(made), row.panelPage);
         else

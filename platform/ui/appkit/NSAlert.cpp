@@ -26,6 +26,8 @@ public:
     explicit AlertButton(QString title) : NativeObject(objectClass()), title(std::move(title)) {}
     QString title;
     bool hidden = false;
+    // A check box's state: 0 off, 1 on.
+    qint64 state = 0;
 };
 
 NSAlert* receiver()
@@ -86,6 +88,22 @@ Handle NSAlert::addButton(const QString& title)
     return kx::ns::handleOf(button.get());
 }
 
+Handle NSAlert::suppressionButton() const
+{
+    if (!m_suppression)
+        // AppKit's own title until the caller gives one.
+        m_suppression = kx::ns::Ref<kx::ns::Object>::adopt(new AlertButton(QStringLiteral("Do not show this message again")));
+    return kx::ns::handleOf(m_suppression.get());
+}
+
+void NSAlert::takeSuppressionState(bool checked) const
+{
+    if (m_alert.showsSuppressionButton) {
+        (void)suppressionButton();
+        static_cast<AlertButton*>(m_suppression.get())->state = checked ? 1 : 0;
+    }
+}
+
 kx::ui::Alert NSAlert::alert() const
 {
     kx::ui::Alert alert = m_alert;
@@ -94,18 +112,29 @@ kx::ui::Alert NSAlert::alert() const
         const auto* button = static_cast<const AlertButton*>(object.get());
         alert.buttons.append({button->title, button->hidden});
     }
+    if (alert.showsSuppressionButton) {
+        (void)suppressionButton();
+        const auto* box = static_cast<const AlertButton*>(m_suppression.get());
+        alert.suppressionButtonTitle = box->title;
+        alert.suppressionChecked = box->state != 0;
+    }
     return alert;
 }
 
 qint64 NSAlert::runModal() const
 {
-    return kx::ui::Interaction::current()->runAlert(alert(), nullptr).response;
+    const kx::ui::AlertResult result = kx::ui::Interaction::current()->runAlert(alert(), nullptr);
+    takeSuppressionState(result.suppressionChecked);
+    return result.response;
 }
 
 void NSAlert::beginSheet(Handle window, Completion completion) const
 {
     QWidget* parent = viewOfHandle(window);
-    kx::ui::Interaction::current()->beginAlert(alert(), parent, [completion = std::move(completion)](const kx::ui::AlertResult& result) {
+    // The alert stays alive until its answer: the completion keeps a reference.
+    kx::ns::Ref<NSAlert> self(const_cast<NSAlert*>(this));
+    kx::ui::Interaction::current()->beginAlert(alert(), parent, [self, completion = std::move(completion)](const kx::ui::AlertResult& result) {
+        self->takeSuppressionState(result.suppressionChecked);
         if (completion)
             kx::ui::Application::atBoundary([&] { completion(result.response); });
     });
@@ -148,12 +177,28 @@ void installAlertMessages()
             return QVariant();
         }), "v@:@@?");
 
+        cls->addMethod("setShowsSuppressionButton:", onAlert([](NSAlert& alert, Args a) {
+            alert.setShowsSuppressionButton(a.value(0).toBool());
+            return QVariant();
+        }), "v@:c");
+        cls->addMethod("showsSuppressionButton", onAlert([](NSAlert& alert, Args) {
+            return QVariant(alert.showsSuppressionButton());
+        }), "c@:");
+        cls->addMethod("suppressionButton", onAlert([](NSAlert& alert, Args) {
+            return kx::ns::handleValue(alert.suppressionButton());
+        }), "@@:");
+
         const kx::ns::Class* button = AlertButton::objectClass();
         button->addMethod("setHidden:", onButton("setHidden:", [](AlertButton& b, Args a) {
             b.hidden = a.value(0).toBool();
             return QVariant();
         }), "v@:c");
         button->addMethod("isHidden", onButton("isHidden", [](AlertButton& b, Args) { return QVariant(b.hidden); }), "c@:");
+        button->addMethod("state", onButton("state", [](AlertButton& b, Args) { return QVariant(b.state); }), "q@:");
+        button->addMethod("setState:", onButton("setState:", [](AlertButton& b, Args a) {
+            b.state = a.value(0).toLongLong();
+            return QVariant();
+        }), "v@:q");
         button->addMethod("title", onButton("title", [](AlertButton& b, Args) { return QVariant(b.title); }), "@@:");
         button->addMethod("setTitle:", onButton("setTitle:", [](AlertButton& b, Args a) {
             b.title = a.value(0).toString();

@@ -28,6 +28,8 @@ public:
     kx::ns::Ref<NSImage> image;
     // The content tint: a template image is drawn in it.
     kx::ns::Ref<NSColor> tint;
+    // The symbol configuration the view asks of a symbol image (kept, not drawn).
+    QVariant symbolConfiguration;
 
     static ImageHolder* of(const QWidget* view)
     {
@@ -107,6 +109,18 @@ void installImageViewMessages()
             if (ImageWell* well = ImageWell::ofWidget(view))
                 well->setImage(holder ? shownPicture(*holder) : nullptr);
             view->update();
+            return {};
+        }), "v@:@");
+        cls->addMethod("symbolConfiguration", onView([](QWidget* view, Args) -> QVariant {
+            ImageHolder* holder = ImageHolder::of(view);
+            return holder ? holder->symbolConfiguration : QVariant();
+        }), "@@:");
+        cls->addMethod("setSymbolConfiguration:", onView([](QWidget* view, Args a) -> QVariant {
+            ImageHolder* holder = ImageHolder::of(view);
+            if (!holder && a.value(0).isValid())
+                holder = new ImageHolder(view);
+            if (holder)
+                holder->symbolConfiguration = a.value(0);
             return {};
         }), "v@:@");
         cls->addMethod("contentTintColor", onView([](QWidget* view, Args) -> QVariant {

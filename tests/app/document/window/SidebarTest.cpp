@@ -122,17 +122,19 @@ TEST_F(SidebarTest, TheChannelAndTheTeamReachTheDocumentOnlyFromTheUser)
     const auto listener = recordPosted({QString::fromLatin1(scriptEditorV4RG2::kChannelChanged)});
     const QStringList& posted = listener->seen;
 
+    // The user's clicks on the App Store button.
     w.setUpdating(true);
-    w.identitySelector().userSelectsChannel(2);
-    w.setUpdating(false);
+    w.identitySelector().channelSelector(1).setValue(true);
     EXPECT_EQ(doc->channel(), 1u) << "a change while updating writes nothing";
+    w.identitySelector().setSelectedChannel(1);
+    w.setUpdating(false);
 
-    w.identitySelector().userSelectsChannel(2);
+    w.identitySelector().channelSelector(1).setValue(true);
     EXPECT_EQ(doc->channel(), 2u);
     EXPECT_TRUE(w.securityAppSandbox().value()) << "the App Store's bit of the sandbox mask";
     EXPECT_FALSE(w.securityHardenRuntime().value());
     doc->setNeedsSaving(0);
-    w.identitySelector().userSelectsTeam(nullptr);
+    w.identitySelector().setTeam(nullptr);
     EXPECT_NE(doc->needsSaving(), 0);
     run(20);
     EXPECT_EQ(posted.size(), 2);
