@@ -462,7 +462,18 @@ void scriptEditorV4RG2::createControl(const controlRow& row)
     if (!row.parent) {
         placed = addControl(std::move(made));
     } else {
-        Control* parent = findControl(QString::fromLatin1(row.parent), row.parentIndex);
+        // The parent is one of the table's own controls, made earlier: a
+        // composite control made before it (the application box) may hold
+        // an inner control of the same name.
+        Control* parent = nullptr;
+        for (Control* own : m_controls)
+            if (own && own->name().compare(QLatin1String(row.parent), Qt::CaseInsensitive) == 0
+                && (row.parentIndex < 0 || own->index() == row.parentIndex)) {
+                parent = own;
+                break;
+            }
+        if (!parent)
+            parent = findControl(QString::fromLatin1(row.parent), row.parentIndex);
         if (row.panelPage >= 0)
             placed = static_cast<kx::ui::PagePanel*>(parent)->addControlToPage(std::move(made), row.panelPage);
         else
