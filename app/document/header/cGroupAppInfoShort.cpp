@@ -1,69 +1,274 @@
 #include "app/document/header/cGroupAppInfoShort.h"
 
-#include "shared/bundle/TWSourceApplication.h"
+#include "app/core/appkit/AppKitColours.h"
+#include "app/core/appkit/AppKitImages.h"
+#include "app/core/appkit/iconWell.h"
+#include "app/core/kit/ShellDocumentWindow.h"
+#include "app/core/services/FileTypes1.h"
+#include "app/core/services/sharedStrings.h"
 
-#include "platform/ui/art/Graphics.h"
+#include "shared/bundle/TWSourceApplication.h"
+#include "shared/document/kestrixDocument.h"
+#include "shared/kit/AppKit.h"
+#include "shared/kit/DateFormatting.h"
+#include "shared/kit/FinderActions.h"
+#include "shared/kit/MessageBoxError.h"
+#include "shared/kit/NotificationBus.h"
+#include "shared/kit/UniformTypeIdentifiers.h"
+
+#include "platform/core/Clock.h"
+#include "platform/core/SystemLog.h"
+#include "platform/foundation/Runtime.h"
 #include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/PagePanel.h"
+#include "platform/ui/interaction/DragItem.h"
+#include "platform/ui/interaction/Interaction.h"
+#include "platform/ui/interaction/OpenPanel.h"
+#include "platform/ui/kernel/Application.h"
+#include "platform/ui/kernel/InputState.h"
+#include "platform/ui/menus/ContextualMenu.h"
+#include "platform/ui/menus/MenuItem.h"
+#include "platform/ui/windows/Window.h"
 
 #include <QFileInfo>
+#include <QLocale>
+
+namespace {
+
+// The registered name of application bundles, which panels and drop targets
+// resolve; the name itself before the registry has started.
+QString appBundlesTypeName()
+{
+    const FileTypes1::FileType* bundles = FileTypes1::appBundles();
+    return bundles ? bundles->Name : QStringLiteral("macOS Application");
+}
+
+bool isAppBundle(const kx::FileItem& file)
+{
+    const FileTypes1::FileType* bundles = FileTypes1::appBundles();
+    return !file.isNull() && bundles && Tarnkit::UTTypeConformsTo(Tarnkit::UTI(file), {bundles->UTI});
+}
+
+kx::ns::Object* systemColour(const char* selector)
+{
+    const kx::ns::Class* colours = AppKit::NSColorClass();
+    return colours ? kx::ns::objectFromValue(kx::ns::sendMessage(colours, selector)) : nullptr;
+}
+
+} // namespace
 
 cGroupAppInfoShort::cGroupAppInfoShort()
 {
+    setFrame(0, 0, 222, 108);
     setTransparent(true);
-    AcceptFileDrop(QStringLiteral("????"));
+    setAcceptFocus(false);
+    setUseFocusRing(false);
+
+    // Page 0 is the drop prompt, page 1 the application.
+    auto panel = std::make_unique<kx::ui::PagePanel>(2);
+    panel->setName(QStringLiteral("PagePanel1"));
+    panel->setFrame(0, 0, 222, 108);
+    panel->setLocks(true, true, true, true);
+    panel->setValue(0);
+    mPagePanel1 = addControl(std::move(panel));
+    mPagePanel1->DragEnter.attach([this](kx::ui::Control&, kx::ui::DragItem& item, int action) {
+        return PagePanel1_DragEnter(item, action);
+    });
+    mPagePanel1->DragExit.attach(
+        [this](kx::ui::Control&, kx::ui::DragItem& item, int action) { PagePanel1_DragExit(item, action); });
+    mPagePanel1->DropObject.attach(
+        [this](kx::ui::Control&, kx::ui::DragItem& item, int action) { PagePanel1_DropObject(item, action); });
+    mPagePanel1->Open.attach([this](kx::ui::Control&) { mPagePanel1->AcceptFileDrop(appBundlesTypeName()); });
+
+    const auto label = [this](const char* name, int page, QRect frame, bool multiline, const char* font) {
+        auto made = std::make_unique<kx::ui::Label>();
+        made->setName(QString::fromLatin1(name));
+        made->setFrame(frame.x(), frame.y(), frame.width(), frame.height());
+        made->setMultiline(multiline);
+        made->setFontName(QString::fromLatin1(font));
+        made->setTextAlign(2);
+        return mPagePanel1->addControlToPage(std::move(made), page);
+    };
+    mappVersionNumber = label("appVersionNumber", 1, {10, 72, 202, 28}, true, "SmallSystem");
+    mappVersionNumber->setLocks(true, true, true, false);
+    mappVersionNumber->Open.attach(
+        [this](kx::ui::Control&) { AppKit::setTextNSColor(*mappVersionNumber, systemColour("secondaryLabelColor")); });
+    mappname = label("appname", 1, {10, 50, 202, 20}, false, "System");
+    mappname->setLocks(true, true, true, false);
+
+    auto icon = std::make_unique<iconWell>();
+    icon->setName(QStringLiteral("appIcon"));
+    icon->setFrame(87, 0, 48, 48);
+    icon->setLocks(true, true, false, false);
+    mappIcon = mPagePanel1->addControlToPage(std::move(icon), 1);
+
+    auto prompt = std::make_unique<iconWell>();
+    prompt->setName(QStringLiteral("ImageWell1"));
+    prompt->setFrame(63, 0, 96, 96);
+    prompt->setLocks(true, true, false, false);
+    mImageWell1 = mPagePanel1->addControlToPage(std::move(prompt), 0);
+    mImageWell1->Open.attach(
+        [this](iconWell&) { mImageWell1->setNSImage(AppKit::NSImage_withClassicIcon(QStringLiteral("unfs"))); });
+
+    mLabel1 = label("Label1", 0, {20, 32, 182, 36}, true, "System");
+    mLabel1->setLocks(true, true, false, false);
+    mLabel1->setText(QStringLiteral("Drop app\rto wrap"));
+    mLabel1->Open.attach([this](kx::ui::Control&) { AppKit::setTextNSColor(*mLabel1, systemColour("secondaryLabelColor")); });
 }
 
 void cGroupAppInfoShort::Event_Open()
 {
-    // Children of a page are placed in its own coordinates.
-    auto name = std::make_unique<kx::ui::Label>();
-    name->setName(QStringLiteral("appName"));
-    name->setFrame(12, 18, width() - 24, 20);
-    name->setBold(true);
-    name->setTextAlign(1);
-    mname = addControl(std::move(name));
-    auto detail = std::make_unique<kx::ui::Label>();
-    detail->setName(QStringLiteral("appDetail"));
-    detail->setFrame(12, 42, width() - 24, 40);
-    detail->setFontSize(11);
-    detail->setTextAlign(1);
-    detail->setMultiline(true);
-    mdetail = addControl(std::move(detail));
-    displayAppInfo(mapplication);
+    // Any file reaches the box; the window's handlers decide about it.
+    AcceptFileDrop(QStringLiteral("????"));
     controlsHolder::Event_Open();
+}
+
+bool cGroupAppInfoShort::hasInfo() const
+{
+    return mPagePanel1->value() == 1;
 }
 
 void cGroupAppInfoShort::displayAppInfo(const std::shared_ptr<TWSourceApplication>& application)
 {
-    mapplication = application;
-    if (!mname)
-        return;
     if (!application) {
-        mname->setText(QStringLiteral("No application"));
-        mdetail->setText(QStringLiteral("Drop an application here"));
+        mPagePanel1->setValue(0);
         return;
     }
+    mPagePanel1->setValue(1);
     const kx::FileItem file = application->file();
-    mname->setText(file.displayName());
-    const QString version = application->version();
-    const QString modified = QFileInfo(file.nativePath()).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    mdetail->setText((version.isEmpty() ? QString() : QStringLiteral("Version ") + version + QLatin1Char('\n')) + modified);
+    if (!file.isNull())
+        mappIcon->setNSImage(kx::ns::objectFromValue(
+            kx::ns::sendMessage(AppKit::NSWorkspace_sharedWorkspace(), "iconForFile:", {file.nativePath()})));
+    if (file.isNull()) {
+        // The name needs the file: the rest keeps what it showed.
+        kx::SystemLog::write(QString::fromLatin1(kLogMissingFile));
+        return;
+    }
+    mappname->setText(file.displayName());
+
+    QString version = application->version();
+    if (version.trimmed() == QLatin1String("()"))
+        version.clear();
+    const QDateTime modified = QFileInfo(file.nativePath()).lastModified();
+    const QString when = Tarnkit::relativeDate(modified) + Tarnkit::kDateCaptionAt()
+        + QLocale().toString(modified.time(), QLocale::ShortFormat);
+    mappVersionNumber->setText(
+        (version + QStringLiteral(" - ") + application->CPUArchitectures() + QLatin1Char('\n') + when).trimmed());
 }
 
-void cGroupAppInfoShort::setDropHighlightRing(bool on)
+// ---- mouse ----
+
+bool cGroupAppInfoShort::Event_MouseDown(int x, int y)
 {
-    if (mdropHighlightRing == on)
-        return;
-    mdropHighlightRing = on;
-    Refresh();
+    Q_UNUSED(x)
+    Q_UNUSED(y)
+    const std::shared_ptr<kestrixDocument> owner = document();
+    const auto application =
+        owner ? std::dynamic_pointer_cast<TWSourceApplication>(owner->sourceApp) : std::shared_ptr<TWSourceApplication>();
+    if (application && kx::ui::InputState::isContextualClick())
+        return contextMenu(application);
+
+    const double now = kx::Clock::current().ticks();
+    const double elapsed = (now - lastClickTime) / 60.0;
+    if (elapsed > kx::ui::InputState::doubleClickInterval()) {
+        lastClickTime = now;
+        return true;
+    }
+    // A double click: the reference stays the first click's.
+    openPanel();
+    return false;
 }
 
-void cGroupAppInfoShort::Event_Paint(kx::ui::PaintContext& g, const QList<QRect>& areas)
+bool cGroupAppInfoShort::contextMenu(const std::shared_ptr<TWSourceApplication>& application)
 {
-    controlsHolder::Event_Paint(g, areas);
-    if (!mdropHighlightRing)
+    const kx::FileItem file = application->file();
+    if (file.isNull()) {
+        Tarnkit::msgBoxError(QStringLiteral("Unable to get infor for \"") + application->name() + QStringLiteral("\"."),
+                             QStringLiteral("The file for this application has become null and void, it's not where it was."),
+                             QStringLiteral("cGroupAppInfoShort.MouseDown"));
+        return true;
+    }
+    const std::shared_ptr<kx::ui::MenuItem> root = kx::ui::MenuItem::create();
+    root->append(sharedStrings::kCaptionShowInFinder(), QStringLiteral("sif"));
+    root->append(QStringLiteral("-"));
+    if (application->type() == DocumentSourceApplication::appBundle) {
+        root->append(QStringLiteral("View \"Info.plist\""), QStringLiteral("info.plist"));
+    } else {
+        kx::ui::MenuItem* identifier = root->append(application->identifier());
+        identifier->setEnabled(false);
+    }
+
+    setHighlighted(true);
+    QPoint at;
+    if (QWidget* view = widget())
+        at = view->mapFromGlobal(kx::ui::InputState::pointerPosition());
+    kx::ui::MenuItem* chosen = kx::ui::ContextualMenu::popUp(*root, widget(), at);
+    setHighlighted(false);
+    if (!chosen)
+        return false;
+    const QString tag = chosen->Tag().toString();
+    if (tag.compare(QLatin1String("sif"), Qt::CaseInsensitive) == 0) {
+        Tarnkit::showInFinder(file);
+    } else if (tag.compare(QLatin1String("info.plist"), Qt::CaseInsensitive) == 0) {
+        if (kx::ui::Application* program = kx::ui::Application::instance())
+            program->openDocument(kx::FileItem(file.nativePath() + QStringLiteral("/Contents/Info.plist")));
+    }
+    return false;
+}
+
+void cGroupAppInfoShort::openPanel()
+{
+    ShellDocumentWindow* owner = scriptEditor();
+    const std::shared_ptr<kx::ui::Interaction> interaction = kx::ui::Interaction::current();
+    if (!owner || !interaction)
         return;
-    g.setDrawingColor(kx::Color{0x2F, 0x7C, 0xF6, 0});
-    g.setPenSize(3);
-    g.DrawRoundRectangle(4, 4, width() - 8, height() - 8, 10, 10);
+    kx::ui::OpenPanel panel;
+    panel.allowedFileTypes = {appBundlesTypeName()};
+    // Applications are bundles: folders chosen as one item.
+    panel.canChooseDirectories = true;
+    std::weak_ptr<kx::ui::Control> alive = guard();
+    interaction->beginOpenPanel(panel, owner->window().widget(), [this, alive](const kx::ui::PanelResult& result) {
+        if (alive.expired() || result.response != kx::ui::ModalResponse::OK || result.paths.isEmpty())
+            return;
+        postFiles({kx::Variant(kx::FileItem(result.paths.first()))}, kx::Variant::fromGuardedObject(guard()));
+    });
+}
+
+void cGroupAppInfoShort::Event_MouseUp(int, int) {}
+
+void cGroupAppInfoShort::Event_updateColors() {}
+
+// ---- the page panel's drags ----
+
+bool cGroupAppInfoShort::PagePanel1_DragEnter(kx::ui::DragItem& item, int)
+{
+    if (item.folderItemAvailable() && isAppBundle(item.FolderItem()))
+        setDropHighlightRing(true);
+    return false;
+}
+
+void cGroupAppInfoShort::PagePanel1_DragExit(kx::ui::DragItem&, int)
+{
+    setDropHighlightRing(false);
+}
+
+void cGroupAppInfoShort::PagePanel1_DropObject(kx::ui::DragItem& item, int)
+{
+    QList<kx::Variant> files;
+    for (int i = 0; i < item.itemCount(); ++i) {
+        const kx::FileItem file = kx::ui::DragItem::fileOf(item.itemData(i));
+        if (!file.isNull())
+            files.append(kx::Variant(file));
+    }
+    postFiles(files, kx::Variant::fromGuardedObject(mPagePanel1->guard()));
+}
+
+void cGroupAppInfoShort::postFiles(const QList<kx::Variant>& files, const kx::Variant& sender)
+{
+    ShellDocumentWindow* owner = scriptEditor();
+    auto* listener = dynamic_cast<twNotificationListener*>(owner);
+    if (!listener)
+        return;
+    twNotificationCenter::sendDirectly(twNotificationCenter::ListenerReference::to(listener, owner->window().guard()),
+                                       QString::fromLatin1(kHandleDroppedFiles), kx::Variant(files), sender);
 }

@@ -16,6 +16,9 @@ Label::Label()
 QString Label::displayText(const QString& text)
 {
     QString shown = text;
+    // The platform's text fields break lines at a carriage return as at a
+    // line feed; Qt's labels break only at the latter.
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return shown.replace(QLatin1String("&&"), QLatin1String("&"));
 }
 

@@ -12,7 +12,8 @@ public:
 
     QString text() const { return m_text; }
     void setText(const QString& text);
-    // What the label shows for a framework text ("&&" → "&").
+    // What the label shows for a framework text ("&&" → "&"; a carriage
+    // return, alone or before a line feed, breaks the line).
     static QString displayText(const QString& text);
 
     // 0 left, 1 left, 2 centre, 3 right (the framework's alignments).

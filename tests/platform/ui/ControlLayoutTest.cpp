@@ -297,6 +297,7 @@ TEST_F(ControlLayoutTest, LabelShowsDoubledAmpersandsOnce)
     EXPECT_EQ(kx::ui::Label::displayText(QStringLiteral("Save && Quit")), QStringLiteral("Save & Quit"));
     EXPECT_EQ(kx::ui::Label::displayText(QStringLiteral("A & B")), QStringLiteral("A & B"));
     EXPECT_EQ(kx::ui::Label::displayText(QStringLiteral("&&&&")), QStringLiteral("&&"));
+    EXPECT_EQ(kx::ui::Label::displayText(QStringLiteral("a\rb\r\nc\nd")), QStringLiteral("a\nb\nc\nd"));
 }
 
 } // namespace
