@@ -36,7 +36,8 @@ QList<SecIdentityRef> codesigningIdentities(QString& errorText);
 // Every certificate of every keychain, each with onKeychain set. The text
 // argument is not used.
 SecCertificateList codesigningCertificates(const QString& unused = {});
-// The certificates offered for signing, in sort order.
+// The certificates offered for signing, in sort order: only those issued by
+// the two developer authorities (Developer ID, Worldwide Developer Relations).
 SecCertificateList codesigningCertificatesSorted();
 
 // Where the offered list reports that no identity was found: the helper sends

@@ -208,13 +208,7 @@ void IdentitySelectorV14pte3::updateTeamSelector()
     mteamSelector->AddRow(kDefaultCaption());
     mteamSelector->AddSeparator();
 
-    Security::SecCertificateList certificates = Security::codesigningCertificatesSorted();
-    for (auto i = certificates.size(); i-- > 0;) {
-        const QString issuer = certificates[i]->issuedBy();
-        if (!Tarnkit::sameText(issuer, QLatin1String(Security::kDeveloperIDAuthorityName))
-            && !Tarnkit::sameText(issuer, QLatin1String(Security::kWWDRAuthorityName)))
-            certificates.erase(certificates.begin() + i);
-    }
+    const Security::SecCertificateList certificates = Security::codesigningCertificatesSorted();
     // Keyed by organisation and identifier; keys compared without letter case.
     QMap<QString, std::pair<QString, std::shared_ptr<codesigningTeam>>> teams;
     for (const auto& certificate : certificates) {

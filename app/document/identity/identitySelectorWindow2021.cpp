@@ -80,13 +80,7 @@ void identitySelectorWindow2021::updateTeamSelector()
     mteamSelector->AddRow(kCodeSigningTeams());
     unselectableRows << 1;
 
-    Security::SecCertificateList certificates = Security::codesigningCertificatesSorted();
-    for (auto i = certificates.size(); i-- > 0;) {
-        const QString issuer = certificates[i]->issuedBy();
-        if (!Tarnkit::sameText(issuer, QLatin1String(Security::kDeveloperIDAuthorityName))
-            && !Tarnkit::sameText(issuer, QLatin1String(Security::kWWDRAuthorityName)))
-            certificates.erase(certificates.begin() + i);
-    }
+    const Security::SecCertificateList certificates = Security::codesigningCertificatesSorted();
     // One team per identifier (letter case ignored), named after its first certificate.
     QStringList names;
     QStringList identifiers;
