@@ -1,5 +1,6 @@
 // The page base (filling, opening, closing, the window's document), the
 // message row, and the least page classes the page builder makes.
+#include "tests/app/pages/PageHostWindow.h"
 #include "tests/app/pages/PageStackFixture.h"
 
 #include "app/pages/advanced/advancedOptions.h"
@@ -42,33 +43,6 @@ public:
     void Event_updateLayout() override { seen << "updateLayout"; }
 
     QStringList seen;
-};
-
-// A framework window that is a document window to the pages in it.
-class DocumentWindow : public kx::ui::Window, public ShellDocumentWindow {
-public:
-    kx::ui::Window& window() override { return *this; }
-    std::shared_ptr<kestrixDocument> document() const override { return m_document; }
-    void setDocument(std::shared_ptr<kestrixDocument> document) override { m_document = std::move(document); }
-    void updateWindowTitle() override {}
-    void splashScreenShow() override {}
-    void setSourceApp(std::shared_ptr<TWSourceApplication>, bool, bool) override {}
-    void logAppend(const QString&, const QString&, double) override {}
-    void logAppend(const QString&) override {}
-    void logInsert(const QString&) override {}
-    void buildPage(int) override {}
-    bool isBusy() const override { return false; }
-    void deleteAllProgress() override {}
-    void progressAddHeader(const QString&) override {}
-    void insertProgressRow(int, std::shared_ptr<kxdProgressItem>) override {}
-    void removeProgressRow(std::shared_ptr<kxdProgressItem>) override {}
-    void addProgressMessage(const QString&) override {}
-    int progressRowCount() const override { return 0; }
-    void addPackingItemsToProgressWithProgressItem(std::shared_ptr<kxdProgressItem>, bool,
-                                                   std::shared_ptr<TWSourceApplication>, int) override {}
-
-private:
-    std::shared_ptr<kestrixDocument> m_document;
 };
 
 class PagesTest : public PageStackTest {};
@@ -120,7 +94,7 @@ TEST_F(PagesTest, APageFindsItsDocumentThroughItsWindow)
     EXPECT_EQ(outside->scriptEditor(), nullptr);
     EXPECT_EQ(outside->document(), nullptr);
 
-    auto documentWindow = std::make_shared<DocumentWindow>();
+    auto documentWindow = std::make_shared<kxtest::PageHostWindow>();
     documentWindow->setBounds(100, 100, 578, 300);
     auto* stack = documentWindow->addControl(std::make_unique<TWStackView>());
     stack->setFrame(0, 0, 578, 300);

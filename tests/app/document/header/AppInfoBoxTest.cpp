@@ -4,6 +4,7 @@
 // source, the counting of clicks on the tick clock with the open dialog as a
 // sheet, and the files of a drop or a choice reaching the window's listener in
 // order. Sources are made by the kit's builder, clang and ld64.lld.
+#include "tests/app/pages/PageHostWindow.h"
 #include "tests/app/controls/views/ItemViewFixture.h"
 #include "tests/shared/kit/WorkspaceRecord.h"
 #include "tests/support/Fixtures.h"
@@ -41,7 +42,7 @@ using kxtest::ScriptedInteraction;
 
 // A framework window that is a document window to the box, and listens as
 // the real window does: what reaches it, in order.
-class BoxWindow : public kx::ui::Window, public ShellDocumentWindow, public twNotificationListener {
+class BoxWindow : public kxtest::PageHostWindow, public twNotificationListener {
 public:
     struct Received {
         QString name;
@@ -57,29 +58,6 @@ public:
             files << entry.toFileItem().name();
         received.append({name, files, sender.toObject<kx::ui::Control>().get()});
     }
-
-    kx::ui::Window& window() override { return *this; }
-    std::shared_ptr<kestrixDocument> document() const override { return m_document; }
-    void setDocument(std::shared_ptr<kestrixDocument> document) override { m_document = std::move(document); }
-    void updateWindowTitle() override {}
-    void splashScreenShow() override {}
-    void setSourceApp(std::shared_ptr<TWSourceApplication>, bool, bool) override {}
-    void logAppend(const QString&, const QString&, double) override {}
-    void logAppend(const QString&) override {}
-    void logInsert(const QString&) override {}
-    void buildPage(int) override {}
-    bool isBusy() const override { return false; }
-    void deleteAllProgress() override {}
-    void progressAddHeader(const QString&) override {}
-    void insertProgressRow(int, std::shared_ptr<kxdProgressItem>) override {}
-    void removeProgressRow(std::shared_ptr<kxdProgressItem>) override {}
-    void addProgressMessage(const QString&) override {}
-    int progressRowCount() const override { return 0; }
-    void addPackingItemsToProgressWithProgressItem(std::shared_ptr<kxdProgressItem>, bool,
-                                                   std::shared_ptr<TWSourceApplication>, int) override {}
-
-private:
-    std::shared_ptr<kestrixDocument> m_document;
 };
 
 // The scripted service, also writing down each menu as offered: entries in
