@@ -39,16 +39,8 @@ using kxtest::SampleApps;
 
 using kxtest::DocumentWindowTest;
 
-class CommandsTest : public DocumentWindowTest {
+class CommandsTest : public kxtest::SampleAppWindowTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        SampleApps::make();
-    }
-    static void TearDownTestSuite()
-    {
-        SampleApps::remove();
-    }
     void SetUp() override
     {
         DocumentWindowTest::SetUp();

@@ -95,16 +95,8 @@ const QStringList kListened{
     "NSWorkspaceAccessibilityDisplayOptionsDidChangeNotification",
 };
 
-class LifecycleTest : public DocumentWindowTest {
+class LifecycleTest : public kxtest::SampleAppWindowTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        SampleApps::make();
-    }
-    static void TearDownTestSuite()
-    {
-        SampleApps::remove();
-    }
     void SetUp() override
     {
         DocumentWindowTest::SetUp();

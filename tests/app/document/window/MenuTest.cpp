@@ -39,16 +39,8 @@ public:
     bool hasChanged() override { return false; }
 };
 
-class MenuTest : public DocumentWindowTest {
+class MenuTest : public kxtest::SampleAppWindowTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        SampleApps::make();
-    }
-    static void TearDownTestSuite()
-    {
-        SampleApps::remove();
-    }
     void SetUp() override
     {
         DocumentWindowTest::SetUp();

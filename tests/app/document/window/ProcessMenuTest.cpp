@@ -120,16 +120,8 @@ std::shared_ptr<DocumentCertificate> kitLeaf(const char* name)
     return std::make_shared<Security::DocumentCertificateAdapter>(std::make_shared<Security::SecCertificate>(*certificate));
 }
 
-class ProcessMenuTest : public DocumentWindowTest {
+class ProcessMenuTest : public kxtest::SampleAppWindowTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        SampleApps::make();
-    }
-    static void TearDownTestSuite()
-    {
-        SampleApps::remove();
-    }
     void TearDown() override
     {
         kx::ui::InputState::scriptKey(kx::ui::InputState::Key::Option, false);

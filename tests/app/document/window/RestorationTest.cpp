@@ -48,16 +48,8 @@ public:
     }
 };
 
-class RestorationTest : public DocumentWindowTest {
+class RestorationTest : public kxtest::SampleAppWindowTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        SampleApps::make();
-    }
-    static void TearDownTestSuite()
-    {
-        SampleApps::remove();
-    }
     void SetUp() override
     {
         DocumentWindowTest::SetUp();

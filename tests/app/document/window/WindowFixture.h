@@ -203,4 +203,11 @@ protected:
     bool m_bigSur = false;
 };
 
+// A window test whose suite has the sample application.
+class SampleAppWindowTest : public DocumentWindowTest {
+protected:
+    static void SetUpTestSuite() { SampleApps::make(); }
+    static void TearDownTestSuite() { SampleApps::remove(); }
+};
+
 } // namespace kxtest
