@@ -108,8 +108,14 @@ void WindowDuplicate(benchmark::State& state)
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         if (!QFile::exists(destination + QStringLiteral("/mainData.plist")))
             state.SkipWithError("no copy was made");
-        for (const auto& w : made)
+        // The copy is transient: closing would ask whether to keep it.
+        for (const auto& w : made) {
+            if (const auto copy = w->document()) {
+                copy->isTransient = false;
+                copy->setNeedsSaving(0);
+            }
             w->window().Close();
+        }
         made.clear();
         flush();
         QDir(destination).removeRecursively();
