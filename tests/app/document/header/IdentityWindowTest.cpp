@@ -25,7 +25,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
+#include <QProcess>
 #include <QTest>
 
 #include <functional>
@@ -290,17 +292,49 @@ TEST_F(IdentityWindowTest, ReactivationAndTheIconSettingRefillTheList)
 
 // ---- the authority check ----
 
-TEST_F(IdentityWindowTest, TheCheckCountsAMissingExpectedIssue)
+// openssl's verdict on the kit certificate against the kit's root alone.
+bool opensslTrusts(const QString& name)
 {
-    // The kit's relations intermediate is an older issue: one problem.
-    keychain({"developer-id-application"});
-    EXPECT_EQ(authorityCertCheck::countProblems(), 1);
-    OpenSheet sheet;
-    sheet.updateTeamSelector();
-    ASSERT_TRUE(badged(sheet, true));
-    const auto badge = sheet.teamSelector().rowBadge(sheet.teamSelector().rowCount() - 1);
-    ASSERT_NE(badge, nullptr);
-    EXPECT_GT(badge->Width(), 0);
+    const QString kit = kxtest::fixture(QStringLiteral("certs"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"), {QStringLiteral("verify"), QStringLiteral("-CAfile"), kit + QStringLiteral("/root-ca.pem"),
+                                              kit + u'/' + name + QStringLiteral(".pem")});
+    openssl.waitForFinished();
+    return openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
+}
+
+TEST_F(IdentityWindowTest, TheCheckCountsUntrustedAndMissingAuthorities)
+{
+    // The login keychain always holds the kit's developer-id-ca and wwdr-ca
+    // (an older issue than the one expected).
+    const struct {
+        const char* name;
+        QStringList added;
+        bool noKeychain;
+        int count;
+    } cases[] = {
+        {"the expected issue missing", {}, false, 1},
+        {"all in place", {"wwdr-ca-current"}, false, 0},
+        {"an untrusted Developer ID intermediate", {"wwdr-ca-current", "developer-id-ca-unanchored"}, false, 1},
+        {"no keychain: both missing", {}, true, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        keychain({"developer-id-application"}, c.added);
+        if (c.noKeychain) {
+            const QString login = kx::security::KeychainSearchList::loginKeychainPath();
+            ASSERT_TRUE(QDir(login).removeRecursively() && !QFileInfo::exists(login));
+        }
+        EXPECT_EQ(authorityCertCheck::countProblems(), c.count);
+        OpenSheet sheet;
+        sheet.updateTeamSelector();
+        ASSERT_TRUE(badged(sheet, c.count > 0));
+    }
+    // The verdicts the counts rest on, as openssl gives them.
+    EXPECT_TRUE(opensslTrusts(QStringLiteral("wwdr-ca")));
+    EXPECT_TRUE(opensslTrusts(QStringLiteral("wwdr-ca-current")));
+    EXPECT_TRUE(opensslTrusts(QStringLiteral("developer-id-ca")));
+    EXPECT_FALSE(opensslTrusts(QStringLiteral("developer-id-ca-unanchored")));
 }
 
 TEST_F(IdentityWindowTest, TheLastDeliveredCountDecidesTheBadge)
