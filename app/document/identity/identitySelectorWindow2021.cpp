@@ -7,13 +7,18 @@
 #include "app/controls/wrappers/TWSidebar.h"
 #include "app/core/appkit/macOSThemeColors.h"
 #include "app/core/kit/ControlHelpers.h"
+#include "app/core/kit/WindowRegistry.h"
+#include "shared/document/DocumentHelpViewer.h"
+#include "shared/kit/KitStartup.h"
 #include "shared/kit/LetterCase.h"
 #include "shared/signing/SecCertificate.h"
 #include "shared/signing/codesigningTeam.h"
+#include "shared/signing/signingTools.h"
 
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PagePanel.h"
 #include "platform/ui/controls/PushButton.h"
+#include "platform/ui/kernel/InputState.h"
 
 namespace {
 
@@ -97,11 +102,13 @@ void identitySelectorWindow2021::buildControls()
     mteamSelector->Change.attach([this](TWSourceList&) { teamSelector_Change(); });
 
     mreportButton = addControl(button("reportButton", "Diagnostics Report...", 172, 158, false));
+    mreportButton->Action.attach([this](kx::ui::Control&) { reportButton_Action(); });
     auto select = button("selectButton", "Select", 600, 80, true);
     select->setDefault(true);
     mselectButton = addControl(std::move(select));
     mselectButton->Action.attach([this](kx::ui::Control&) { selectButton_Action(); });
     mcertificateHelp = addControl(button("certificateHelp", "Certificates Help...", 20, 140, false));
+    mcertificateHelp->Action.attach([this](kx::ui::Control&) { certificateHelp_Action(); });
     auto cancel = button("cancelButton", "Cancel", 508, 80, true);
     cancel->setCancel(true);
     mcancelButton = addControl(std::move(cancel));
@@ -181,4 +188,34 @@ void identitySelectorWindow2021::updateLayout(bool)
 void identitySelectorWindow2021::cancelButton_Action()
 {
     Close();
+}
+
+void identitySelectorWindow2021::certificateHelp_Action()
+{
+    DocumentHelpViewer::showPage(QString::fromLatin1(kHelpPage));
+}
+
+void identitySelectorWindow2021::reportButton_Action()
+{
+    // Option turns the sheet dark instead, for looking at it that way; nothing
+    // turns it back while it is open.
+    if (kx::ui::InputState::optionKey()) {
+        setAppearanceName(Tarnkit::operatingSystemIsAtLeastVersion(10, 14, 0) ? QStringLiteral("NSAppearanceNameDarkAqua")
+                                                                             : QStringLiteral("NSAppearanceNameVibrantDark"));
+        macOSThemeColors::needsUpdating = true;
+        return;
+    }
+    std::shared_ptr<codesigningTeam> team;
+    const int row = mteamSelector->listIndex();
+    const QString tag = row > 1 ? mteamSelector->rowTag(row).toString() : QString();
+    if (row > 1 && !Tarnkit::sameText(tag, QString::fromLatin1(kAuthorityTag))) {
+        team = codesigningTeam::create();
+        team->name = mteamSelector->cell(row, 0);
+        team->ID = tag;
+        team->update();
+    }
+    const QString report = signingTools::codesigningDiagnostics(team);
+    // Each report is a window of its own that outlives the sheet.
+    if (const auto& show = WindowRegistry::instance().log.show)
+        show(QString::fromLatin1(kReportTitle), report);
 }

@@ -85,12 +85,16 @@ public:
     static constexpr const char* kSizeKey = "identitySelector2021Size";
     static constexpr const char* kFullColorIconsNotification = "TWApplicationUseFullColorIconsInsteadOfGrey";
     static constexpr const char* kAccessibilityNotification = "NSWorkspaceAccessibilityDisplayOptionsDidChangeNotification";
+    static constexpr const char* kHelpPage = "interface/identitySelector.html";
+    static constexpr const char* kReportTitle = "Code signing diagnostics";
     static QString dontCodeSignText();
 
 protected:
     void teamSelector_Change();
     void selectButton_Action();
     void cancelButton_Action();
+    void certificateHelp_Action();
+    void reportButton_Action();
     virtual void authorityCertCheck_UserInterfaceUpdate(const QList<kx::Dictionary>& updates);
 
     void Event_Open() override;

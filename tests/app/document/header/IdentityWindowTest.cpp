@@ -10,9 +10,12 @@
 #include "app/document/identity/identitySelectorWindow2021.h"
 
 #include "app/controls/lists/TWSourceList.h"
+#include "app/core/kit/WindowRegistry.h"
 #include "app/core/services/SecurityInterfaceImages.h"
+#include "shared/document/DocumentHelpViewer.h"
 #include "shared/kit/NotificationBus.h"
 #include "shared/signing/codesigningTeam.h"
+#include "shared/signing/signingTools.h"
 
 #include "platform/foundation/UserDefaults.h"
 #include "platform/security/KeychainSearchList.h"
@@ -21,6 +24,7 @@
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PagePanel.h"
 #include "platform/ui/controls/PushButton.h"
+#include "platform/ui/kernel/InputState.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -288,6 +292,56 @@ TEST_F(IdentityWindowTest, ReactivationAndTheIconSettingRefillTheList)
         EXPECT_EQ(sheet.teamSelector().cell(sheet.teamSelector().listIndex(), 0), QStringLiteral("Sample Dev Ltd"));
         sheet.cancelButton().Push();
     });
+}
+
+TEST_F(IdentityWindowTest, TheReportAndHelpButtons)
+{
+    keychain({"developer-id-application", "team2-developer-id-application"});
+    QStringList shown;   // title, then text
+    QStringList pages;
+    WindowRegistry::instance().log.show = [&](const QString& title, const QString& text) { shown << title << text; };
+    DocumentHelpViewer::setPageOpener([&](const QString& page) { pages << page; });
+    const QString noTeam = signingTools::codesigningDiagnostics(nullptr);
+    const struct {
+        const char* name;
+        QString row;
+        bool option;
+        bool withTeam;   // the report marks the team's certificates
+    } cases[] = {
+        {"do not code sign", QStringLiteral("Do not code sign"), false, false},
+        {"the authority row", QStringLiteral("Authority Certificates"), false, false},
+        {"a team row", QStringLiteral("Sample Dev Ltd"), false, true},
+        {"option: dark, no report", QStringLiteral("Sample Dev Ltd"), true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.clear();
+        std::shared_ptr<codesigningTeam> held;
+        choose(held, [&](OpenSheet& sheet) {
+            sheet.teamSelector().setListIndex(rowOf(sheet, c.row));
+            kx::ui::InputState::scriptKey(kx::ui::InputState::Key::Option, c.option);
+            sheet.reportButton().Push();
+            kx::ui::InputState::scriptKey(kx::ui::InputState::Key::Option, false);
+            EXPECT_EQ(sheet.appearanceName(), c.option ? QStringLiteral("NSAppearanceNameDarkAqua") : QString());
+            sheet.cancelButton().Push();
+        });
+        if (c.option) {
+            EXPECT_TRUE(shown.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 2);
+        EXPECT_EQ(shown[0], QStringLiteral("Code signing diagnostics"));
+        EXPECT_EQ(shown[1] != noTeam, c.withTeam);
+    }
+    std::shared_ptr<codesigningTeam> held;
+    choose(held, [&](OpenSheet& sheet) {
+        sheet.certificateHelp().Push();
+        EXPECT_TRUE(sheet.isOpen());
+        sheet.cancelButton().Push();
+    });
+    EXPECT_EQ(pages, QStringList{QStringLiteral("interface/identitySelector.html")});
+    WindowRegistry::instance().log.show = nullptr;
+    DocumentHelpViewer::setPageOpener(nullptr);
 }
 
 // ---- the authority check ----
