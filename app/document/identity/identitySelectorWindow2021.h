@@ -98,6 +98,7 @@ protected:
     virtual void authorityCertCheck_UserInterfaceUpdate(const QList<kx::Dictionary>& updates);
 
     void Event_Open() override;
+    void Event_Close() override;
     void Event_Activate() override;
     void Event_Deactivate() override;
     void Event_Resized() override;

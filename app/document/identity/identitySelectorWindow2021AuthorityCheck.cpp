@@ -23,6 +23,14 @@ void identitySelectorWindow2021::startAuthorityCheck()
     mcheckRunning = mauthorityCertCheck->start();
 }
 
+void identitySelectorWindow2021::Event_Close()
+{
+    // A run under way finishes on its own; its delivery finds the sheet closed.
+    mcheckAgain = false;
+    mauthorityCertCheck->requestStop();
+    kx::ui::Window::Event_Close();
+}
+
 void identitySelectorWindow2021::authorityCheckFinished()
 {
     mcheckRunning = false;

@@ -457,6 +457,20 @@ TEST_F(IdentityWindowTest, TwoFillsDuringOneRunDeliverOneResult)
     EXPECT_NE(sheet.teamSelector().rowBadge(sheet.teamSelector().rowCount() - 1), nullptr);
 }
 
+TEST_F(IdentityWindowTest, ADeliveryAfterCloseIsDropped)
+{
+    keychain({"developer-id-application"});
+    OpenSheet sheet;
+    int finished = 0;
+    QObject::connect(&sheet.authorityCheck(), &kx::Thread::finished, [&] { ++finished; });
+    sheet.updateTeamSelector();
+    sheet.Close();
+    for (int i = 0; i < 300 && finished < 1; ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(sheet.applied, 0);
+}
+
 // ---- pictures ----
 
 TEST_F(IdentityWindowTest, Screenshots)
