@@ -4,6 +4,9 @@
 #include "app/document/identity/identitySelectorWindow2021.h"
 
 #include "app/controls/lists/TWSourceList.h"
+#include "app/core/appkit/AppKitImages.h"
+#include "app/core/kit/AnimationPreferences.h"
+#include "app/core/services/icons.h"
 #include "app/core/services/sharedStrings.h"
 #include "shared/bridge/FoundationStructures.h"
 #include "shared/kit/LetterCase.h"
@@ -12,6 +15,7 @@
 #include "shared/signing/codesigningTeam.h"
 
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PagePanel.h"
 #include "platform/ui/controls/PushButton.h"
@@ -25,6 +29,14 @@ namespace {
 const QString kDeveloperID = QStringLiteral("Developer ID Certification Authority");
 const QString kRelations = QStringLiteral("Apple Worldwide Developer Relations Certification Authority");
 
+// Without full-colour icons the rows' icons are tinted with the list's colour.
+void setIcon(TWSourceList& list, int row, kx::ns::Object* image)
+{
+    list.NSImage(row, image);
+    if (!Tarnkit::fullColorToolbarIconsShouldUse())
+        list.rowAttributes(row)->iconColor = TWSourceListAttributes::listColor;
+}
+
 } // namespace
 
 void identitySelectorWindow2021::updateTeamSelector()
@@ -33,6 +45,15 @@ void identitySelectorWindow2021::updateTeamSelector()
     TWSourceList& list = *mteamSelector;
     list.DeleteAllRows();
     list.addItem(sharedStrings::kCaptionDoNotCodeSign());
+    if (Tarnkit::fullColorToolbarIconsShouldUse()) {
+        list.NSImage(0, icons::stop());
+    } else {
+        // A tintable copy: the shared picture itself stays as it is.
+        kx::ns::Object* copy = AppKit::NSImage_clone(icons::stop());
+        if (auto* image = dynamic_cast<kx::ui::appkit::NSImage*>(copy))
+            image->setTemplate(true);
+        setIcon(list, 0, copy);
+    }
     list.addHeader(kCodeSigningTeams());
 
     Security::SecCertificateList certificates = Security::codesigningCertificatesSorted();
@@ -69,6 +90,9 @@ void identitySelectorWindow2021::updateTeamSelector()
         return byName != 0 ? byName < 0 : QString::compare(identifiers[a], identifiers[b], Qt::CaseInsensitive) < 0;
     });
 
+    kx::ns::Object* teamIcon = Tarnkit::fullColorToolbarIconsShouldUse()
+        ? icons::keychainCertificateStackSmall()
+        : AppKit::NSImage_withSymbolNameAndFallBack(QStringLiteral("lock.rectangle.stack"), QStringLiteral("yikes"), {});
     int select = 0;
     if (order.isEmpty()) {
         list.addItem(kCaptionNoIdentitiesFound());
@@ -78,11 +102,14 @@ void identitySelectorWindow2021::updateTeamSelector()
         const bool shared = std::count_if(names.begin(), names.end(),
                                           [&](const QString& n) { return Tarnkit::sameText(n, names[i]); }) >= 2;
         list.addItem(shared ? names[i] + QStringLiteral(" (") + identifiers[i] + u')' : names[i], identifiers[i]);
+        setIcon(list, list.lastAddedRowIndex(), teamIcon);
         if (Tarnkit::sameText(identifiers[i], mselectedTeamID))
             select = list.lastAddedRowIndex();
     }
     list.addHeader(QStringLiteral("Other"));
     list.addItem(kAuthorityCertificates(), QString::fromLatin1(kAuthorityTag));
+    setIcon(list, list.lastAddedRowIndex(),
+            Tarnkit::fullColorToolbarIconsShouldUse() ? icons::keychainCertificateRoot() : teamIcon);
     if (Tarnkit::sameText(mselectedTeamID, QString::fromLatin1(kAuthorityTag)))
         select = list.lastAddedRowIndex();
     updating = false;

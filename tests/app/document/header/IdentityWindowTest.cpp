@@ -11,7 +11,9 @@
 
 #include "app/controls/lists/TWSourceList.h"
 #include "app/core/kit/WindowRegistry.h"
+#include "app/core/kit/AnimationPreferences.h"
 #include "app/core/services/SecurityInterfaceImages.h"
+#include "app/core/services/icons.h"
 #include "shared/document/DocumentHelpViewer.h"
 #include "shared/kit/NotificationBus.h"
 #include "shared/signing/codesigningTeam.h"
@@ -19,6 +21,7 @@
 
 #include "platform/foundation/UserDefaults.h"
 #include "platform/security/KeychainSearchList.h"
+#include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/art/Picture.h"
 #include "platform/ui/art/Theme.h"
 #include "platform/ui/controls/Label.h"
@@ -67,6 +70,7 @@ protected:
     void TearDown() override
     {
         (void)kx::ns::UserDefaults::standard().removeObjectForKey(kSizeKey);
+        (void)kx::ns::UserDefaults::standard().removeObjectForKey(QStringLiteral("Tarnkit.fullColorIconsUse"));
         ItemViewTest::TearDown();
     }
     void keychain(const QStringList& identities, const QStringList& certificatesOnly = {})
@@ -159,6 +163,42 @@ TEST_F(IdentityWindowTest, TheListHoldsOneRowPerTeamBetweenItsHeaders)
         EXPECT_EQ(sheet.teamSelector().listIndex(), 0);
         EXPECT_EQ(sheet.PagePanel1().value(), 0);
         EXPECT_EQ(sheet.dontCodeSignLabel().text(), Sheet::dontCodeSignText());
+    }
+}
+
+TEST_F(IdentityWindowTest, RowIconsFollowTheFullColourSetting)
+{
+    keychain({"developer-id-application"});
+    for (const bool fullColour : {false, true}) {
+        SCOPED_TRACE(fullColour ? "full colour" : "tinted");
+        (void)kx::ns::UserDefaults::standard().setBool(fullColour, QStringLiteral("Tarnkit.fullColorIconsUse"));
+        ASSERT_EQ(Tarnkit::fullColorToolbarIconsShouldUse(), fullColour);
+        OpenSheet sheet;
+        sheet.updateTeamSelector();
+        TWSourceList& list = sheet.teamSelector();
+        const int team = rowOf(sheet, QStringLiteral("Sample Dev Ltd"));
+        const int authority = list.rowCount() - 1;
+        const auto image = [&](int row) { return dynamic_cast<kx::ui::appkit::NSImage*>(list.rowAttributes(row)->NSImage()); };
+        for (const int row : {0, team, authority}) {
+            ASSERT_NE(image(row), nullptr) << row;
+            EXPECT_EQ(list.rowAttributes(row)->iconColor,
+                      fullColour ? TWSourceListAttributes::natural : TWSourceListAttributes::listColor) << row;
+        }
+        EXPECT_EQ(list.rowAttributes(1)->NSImage(), nullptr);
+        if (fullColour) {
+            // The shared stop picture itself, fetched anew at each call.
+            EXPECT_EQ(image(0)->name(), dynamic_cast<kx::ui::appkit::NSImage*>(icons::stop())->name());
+            EXPECT_FALSE(image(0)->isTemplate());
+            EXPECT_EQ(list.rowAttributes(team)->NSImage(), icons::keychainCertificateStackSmall());
+            EXPECT_EQ(list.rowAttributes(authority)->NSImage(), icons::keychainCertificateRoot());
+        } else {
+            // A tinted copy; the shared stop picture stays untouched.
+            EXPECT_NE(list.rowAttributes(0)->NSImage(), icons::stop());
+            EXPECT_TRUE(image(0)->isTemplate());
+            EXPECT_FALSE(dynamic_cast<kx::ui::appkit::NSImage*>(icons::stop())->isTemplate());
+            EXPECT_EQ(image(team)->symbolName(), QStringLiteral("lock.rectangle.stack"));
+            EXPECT_EQ(image(authority)->symbolName(), QStringLiteral("lock.rectangle.stack"));
+        }
     }
 }
 
