@@ -520,8 +520,12 @@ TEST_F(IdentityWindowTest, Screenshots)
         for (const char* row : {"Sample Dev Ltd", "Authority Certificates", "Do not code sign"}) {
             std::shared_ptr<codesigningTeam> held = team(QStringLiteral("A1B2C3D4E5"));
             choose(held, [&](OpenSheet& sheet) {
-                if (dark)
-                    sheet.setAppearanceName(QStringLiteral("NSAppearanceNameDarkAqua"));
+                if (dark) {
+                    // The sheet's own way to dark: Option with Diagnostics Report.
+                    kx::ui::InputState::scriptKey(kx::ui::InputState::Key::Option, true);
+                    sheet.reportButton().Push();
+                    kx::ui::InputState::scriptKey(kx::ui::InputState::Key::Option, false);
+                }
                 sheet.teamSelector().setListIndex(rowOf(sheet, QString::fromLatin1(row)));
                 badged(sheet, true);
                 run(100);
