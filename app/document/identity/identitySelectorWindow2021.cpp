@@ -6,6 +6,7 @@
 #include "app/controls/lists/TWSourceList.h"
 #include "app/controls/wrappers/TWSidebar.h"
 #include "app/core/appkit/macOSThemeColors.h"
+#include "app/core/kit/BackgroundDrawing.h"
 #include "app/core/kit/ControlHelpers.h"
 #include "app/core/kit/WindowRegistry.h"
 #include "shared/document/DocumentHelpViewer.h"
@@ -133,6 +134,15 @@ void identitySelectorWindow2021::Event_Open()
     twNotificationCenter::listen(this, {QString::fromLatin1(kFullColorIconsNotification),
                                         QString::fromLatin1(kAccessibilityNotification)});
     kx::ui::Window::Event_Open();
+}
+
+void identitySelectorWindow2021::Event_Paint(kx::ui::PaintContext& g, const QList<QRect>& areas)
+{
+    if (macOSThemeColors::needsUpdating)
+        macOSThemeColors::updateColors();
+    if (Tarnkit::pinstripesShouldDraw)
+        Tarnkit::pinstripesForContentDraw(*this, g, 0);
+    kx::ui::Window::Event_Paint(g, areas);
 }
 
 void identitySelectorWindow2021::Event_Activate()

@@ -99,6 +99,7 @@ protected:
 
     void Event_Open() override;
     void Event_Close() override;
+    void Event_Paint(kx::ui::PaintContext& g, const QList<QRect>& areas) override;
     void Event_Activate() override;
     void Event_Deactivate() override;
     void Event_Resized() override;
