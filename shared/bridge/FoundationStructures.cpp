@@ -1,5 +1,6 @@
 #include "shared/bridge/FoundationStructures.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace Foundation {
@@ -17,6 +18,23 @@ NSPoint NSMakePoint(double x, double y)
 NSRect NSMakeRect(double x, double y, double width, double height)
 {
     return {{x, y}, {width, height}};
+}
+
+QString NSStringFromRect(const NSRect& rect)
+{
+    const auto number = [](double value) { return QString::number(value, 'g', 17); };
+    return QStringLiteral("{{%1, %2}, {%3, %4}}")
+        .arg(number(rect.origin.x), number(rect.origin.y), number(rect.size.width), number(rect.size.height));
+}
+
+NSRect NSRectFromString(const QString& text)
+{
+    static const QRegularExpression numberPattern(QStringLiteral("[-+]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][-+]?[0-9]+)?"));
+    double values[4] = {0, 0, 0, 0};
+    int count = 0;
+    for (auto match = numberPattern.globalMatch(text); match.hasNext() && count < 4;)
+        values[count++] = match.next().captured().toDouble();
+    return NSMakeRect(values[0], values[1], values[2], values[3]);
 }
 
 NSOperatingSystemVersion NSMakeOperatingSystemVersion(std::int64_t major, std::int64_t minor, std::int64_t patch)

@@ -41,6 +41,11 @@ struct NSEdgeInsets {
 NSSize NSMakeSize(double width, double height);
 NSPoint NSMakePoint(double x, double y);
 NSRect NSMakeRect(double x, double y, double width, double height);
+// "{{x, y}, {width, height}}", whole numbers without a fraction.
+QString NSStringFromRect(const NSRect& rect);
+// The numbers of the text in order (x, y, width, height); a missing one is 0,
+// so text that does not parse is the empty rectangle at 0, 0.
+NSRect NSRectFromString(const QString& text);
 
 NSOperatingSystemVersion NSMakeOperatingSystemVersion(std::int64_t major, std::int64_t minor, std::int64_t patch);
 // "10.15.7": fields split at "."; each field's leading number (0 when none).

@@ -1,37 +1,56 @@
 #include "app/document/identity/identitySelectorWindow2021.h"
 
-#include "app/core/services/sharedStrings.h"
+#include "app/document/identity/authorityCertCheck.h"
+
+#include "app/controls/lists/TWScrollView.h"
+#include "app/controls/lists/TWSourceList.h"
+#include "app/controls/wrappers/TWSidebar.h"
+#include "app/core/appkit/macOSThemeColors.h"
+#include "app/core/kit/BackgroundDrawing.h"
+#include "app/core/kit/ControlHelpers.h"
+#include "app/core/kit/WindowRegistry.h"
+#include "shared/document/DocumentHelpViewer.h"
+#include "shared/kit/KitStartup.h"
 #include "shared/kit/LetterCase.h"
 #include "shared/signing/SecCertificate.h"
-#include "shared/signing/SecurityKeychain.h"
 #include "shared/signing/codesigningTeam.h"
+#include "shared/signing/signingTools.h"
 
-#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/PagePanel.h"
 #include "platform/ui/controls/PushButton.h"
-#include "platform/ui/listbox/ListBox.h"
-
-#include <QMap>
-#include <QRegularExpression>
-#include <QStringList>
-
-#include <algorithm>
+#include "platform/ui/kernel/InputState.h"
 
 namespace {
 
-// Foundation's rectangle text, "{{x, y}, {width, height}}": width and height,
-// both 0 for text that does not parse.
-QSize sizeFromRectText(const QString& text)
+template <class T>
+std::unique_ptr<T> made(const char* name, int left, int top, int width, int height, bool lockLeft, bool lockTop,
+                        bool lockRight, bool lockBottom)
 {
-    static const QRegularExpression number(QStringLiteral("-?[0-9]+(?:\\.[0-9]*)?"));
-    QList<double> values;
-    for (auto match = number.globalMatch(text); match.hasNext();)
-        values << match.next().captured().toDouble();
-    if (values.size() < 4)
-        return {0, 0};
-    return {int(values[2]), int(values[3])};
+    auto control = std::make_unique<T>();
+    control->setName(QString::fromLatin1(name));
+    control->setFrame(left, top, width, height);
+    control->setLocks(lockLeft, lockTop, lockRight, lockBottom);
+    return control;
+}
+
+std::unique_ptr<kx::ui::PushButton> button(const char* name, const char* caption, int left, int width, bool right)
+{
+    auto made_ = made<kx::ui::PushButton>(name, left, 412, width, 20, !right, false, right, true);
+    made_->setCaption(QString::fromUtf8(caption));
+    return made_;
 }
 
 } // namespace
+
+QString identitySelectorWindow2021::dontCodeSignText()
+{
+    return QStringLiteral("Disabling code signing or not using code signing, may help with isolating issues related to "
+                          "code signing, however unsigned applications cannot be run on other Macs, distributed online "
+                          "or via Apple's App Store.")
+        + QStringLiteral("\n\nTo distribute applications, select a code signing team from the sidebar.")
+        + QStringLiteral("\n\nTo learn how to install Certificates, click on \"Certificates Help...\" at the bottom left.");
+}
 
 identitySelectorWindow2021::identitySelectorWindow2021() : kx::ui::Window(Type::Sheet)
 {
@@ -39,119 +58,141 @@ identitySelectorWindow2021::identitySelectorWindow2021() : kx::ui::Window(Type::
     setBounds(left(), top(), 700, 450);
     setMinimumSize(700, 400);
     setMaximumSize(32000, 32000);
+    setResizeable(true);
+    buildControls();
+}
 
-    auto list = std::make_unique<kx::ui::ListBox>();
-    list->setName(QStringLiteral("teamSelector"));
-    list->setFrame(0, 51, 222, 311);
-    list->setLocks(true, true, false, true);
+identitySelectorWindow2021::~identitySelectorWindow2021() = default;
+
+void identitySelectorWindow2021::buildControls()
+{
+    auto panel = made<kx::ui::PagePanel>("PagePanel1", 222, 20, 478, 380, true, true, true, true);
+    panel->Append();
+    panel->Append();
+    panel->setValue(0);
+    mPagePanel1 = addControl(std::move(panel));
+
+    // Page panels keep window coordinates for their pages' controls.
+    auto label = made<kx::ui::Label>("dontCodeSignLabel", 242, 156, 438, 160, true, true, true, false);
+    label->setMultiline(true);
+    label->setText(dontCodeSignText());
+    mdontCodeSignLabel = mPagePanel1->addControlToPage(std::move(label), 0);
+
+    auto sidebar = made<TWSidebar>("TWSidebar1", 0, 20, 222, 380, true, true, false, true);
+    sidebar->setUseVibrancy(false);
+    mTWSidebar1 = addControl(std::move(sidebar));
+
+    auto note = made<kx::ui::Label>("systemRootsNote", 20, 356, 182, 31, true, false, false, true);
+    note->setMultiline(true);
+    note->setFontName(QStringLiteral("SmallSystem"));
+    note->setText(QStringLiteral("Kestrix cannot see certs in the \"System Roots\" keychain."));
+    msystemRootsNote = mTWSidebar1->addControl(std::move(note));
+
+    auto scroll = made<TWScrollView>("TWScrollView20201", 0, 30, 222, 314, true, true, true, true);
+    scroll->setScrollbarStyle(AppKit::NSScrollerStyleValue(3));
+    scroll->setScrollingLineStep(30);
+    mTWScrollView20201 = mTWSidebar1->addControl(std::move(scroll));
+
+    // Becomes the scroll view's document when the window opens.
+    auto list = made<TWSourceList>("teamSelector", 0, 31, 222, 311, true, true, false, false);
+    list->setColumnCount(1);
+    list->setRowHeight(30);
+    list->setHasHeader(false);
+    list->setSelectionType(kx::ui::ListBox::SelectionType::Single);
     mteamSelector = addControl(std::move(list));
-    mteamSelector->Change.attach([this](kx::ui::Control&) { teamSelector_Change(); });
+    mteamSelector->Change.attach([this](TWSourceList&) { teamSelector_Change(); });
 
-    auto select = std::make_unique<kx::ui::PushButton>();
-    select->setName(QStringLiteral("selectButton"));
-    select->setFrame(600, 412, 80, 20);
-    select->setLocks(false, false, true, true);
-    select->setCaption(QStringLiteral("Select"));
+    mreportButton = addControl(button("reportButton", "Diagnostics Report...", 172, 158, false));
+    mreportButton->Action.attach([this](kx::ui::Control&) { reportButton_Action(); });
+    auto select = button("selectButton", "Select", 600, 80, true);
     select->setDefault(true);
     mselectButton = addControl(std::move(select));
     mselectButton->Action.attach([this](kx::ui::Control&) { selectButton_Action(); });
-
-    auto cancel = std::make_unique<kx::ui::PushButton>();
-    cancel->setName(QStringLiteral("cancelButton"));
-    cancel->setFrame(508, 412, 80, 20);
-    cancel->setLocks(false, false, true, true);
-    cancel->setCaption(QStringLiteral("Cancel"));
+    mcertificateHelp = addControl(button("certificateHelp", "Certificates Help...", 20, 140, false));
+    mcertificateHelp->Action.attach([this](kx::ui::Control&) { certificateHelp_Action(); });
+    auto cancel = button("cancelButton", "Cancel", 508, 80, true);
     cancel->setCancel(true);
     mcancelButton = addControl(std::move(cancel));
     mcancelButton->Action.attach([this](kx::ui::Control&) { cancelButton_Action(); });
+
+    mauthorityCertCheck = std::make_unique<authorityCertCheck>();
+    QObject::connect(mauthorityCertCheck.get(), &kx::Thread::userInterfaceUpdate, mauthorityCertCheck.get(),
+                     [this](const kx::Dictionary& update) {
+                         // A run that a refill overtook reports on rows it never saw.
+                         if (!mcheckAgain && !isClosed())
+                             authorityCertCheck_UserInterfaceUpdate({update});
+                     });
+    QObject::connect(mauthorityCertCheck.get(), &kx::Thread::finished, mauthorityCertCheck.get(),
+                     [this] { authorityCheckFinished(); });
 }
 
-bool identitySelectorWindow2021::rowIsSelectable(int row) const
+void identitySelectorWindow2021::Event_Open()
 {
-    return row >= 0 && !unselectableRows.contains(row);
+    mTWScrollView20201->setScrollbarHorizontally(false);
+    mTWScrollView20201->setScrollbarVertically(true);
+    mTWScrollView20201->setDocument(mteamSelector);
+    twNotificationCenter::listen(this, {QString::fromLatin1(kFullColorIconsNotification),
+                                        QString::fromLatin1(kAccessibilityNotification)});
+    kx::ui::Window::Event_Open();
 }
 
-void identitySelectorWindow2021::updateTeamSelector()
+void identitySelectorWindow2021::Event_Paint(kx::ui::PaintContext& g, const QList<QRect>& areas)
 {
-    updating = true;
-    mteamSelector->DeleteAllRows();
-    unselectableRows.clear();
-    mteamSelector->AddRow(sharedStrings::kCaptionDoNotCodeSign());
-    mteamSelector->AddRow(kCodeSigningTeams());
-    unselectableRows << 1;
-
-    const Security::SecCertificateList certificates = Security::codesigningCertificatesSorted();
-    // One team per identifier (letter case ignored), named after its first certificate.
-    QStringList names;
-    QStringList identifiers;
-    for (const auto& certificate : certificates) {
-        const QString identifier = certificate->subjectOrganizationalUnit();
-        const bool known = std::any_of(identifiers.begin(), identifiers.end(),
-                                       [&](const QString& id) { return Tarnkit::sameText(id, identifier); });
-        if (!known) {
-            names << certificate->subjectOrganization();
-            identifiers << identifier;
-        }
-    }
-    QList<int> order;
-    for (int i = 0; i < names.size(); ++i)
-        order << i;
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return QString::compare(names[a], names[b], Qt::CaseInsensitive) < 0;
-    });
-
-    int select = 0;
-    if (order.isEmpty()) {
-        mteamSelector->AddRow(kCaptionNoIdentitiesFound());
-        unselectableRows << mteamSelector->lastAddedRowIndex();
-    }
-    for (const int i : order) {
-        const bool shared = std::count_if(names.begin(), names.end(),
-                                          [&](const QString& n) { return Tarnkit::sameText(n, names[i]); }) >= 2;
-        mteamSelector->AddRow(shared ? names[i] + QStringLiteral(" (") + identifiers[i] + u')' : names[i]);
-        const int row = mteamSelector->lastAddedRowIndex();
-        mteamSelector->setRowTag(row, identifiers[i]);
-        if (Tarnkit::sameText(identifiers[i], selectedTeamID))
-            select = row;
-    }
-    mteamSelector->AddRow(QStringLiteral("Other"));
-    unselectableRows << mteamSelector->lastAddedRowIndex();
-    mteamSelector->AddRow(kAuthorityCertificates());
-    mteamSelector->setRowTag(mteamSelector->lastAddedRowIndex(), QString::fromLatin1(kAuthorityTag));
-    if (Tarnkit::sameText(selectedTeamID, QString::fromLatin1(kAuthorityTag)))
-        select = mteamSelector->lastAddedRowIndex();
-    updating = false;
-    mteamSelector->setListIndex(select);
-    teamSelector_Change();
+    if (macOSThemeColors::needsUpdating)
+        macOSThemeColors::updateColors();
+    if (Tarnkit::pinstripesShouldDraw)
+        Tarnkit::pinstripesForContentDraw(*this, g, 0);
+    kx::ui::Window::Event_Paint(g, areas);
 }
 
-void identitySelectorWindow2021::teamSelector_Change()
+void identitySelectorWindow2021::Event_Activate()
 {
-    if (updating)
-        return;
-    const int row = mteamSelector->listIndex();
-    if (row > 1 && rowIsSelectable(row)) {
-        selectedTeamID = mteamSelector->rowTag(row).toString();
-        // The authority row is never a result.
-        mselectButton->setEnabled(!Tarnkit::sameText(selectedTeamID, QString::fromLatin1(kAuthorityTag)));
-        return;
+    // The first activation after opening refreshes nothing; once the user has
+    // been elsewhere (installing a certificate, say) every return does.
+    if (mneedsRefreshing) {
+        updateTeamSelector();
+        updateCertificates(false);
     }
-    mselectButton->setEnabled(true);
+    kx::ui::Window::Event_Activate();
 }
 
-void identitySelectorWindow2021::selectButton_Action()
+void identitySelectorWindow2021::Event_Deactivate()
 {
-    const int row = mteamSelector->listIndex();
-    if (row > 0 && rowIsSelectable(row)) {
-        auto team = codesigningTeam::create();
-        team->name = mteamSelector->cell(row, 0);
-        team->ID = mteamSelector->rowTag(row).toString();
-        team->update();
-        rValue = team;
-    } else {
-        rValue = nullptr;
+    mneedsRefreshing = true;
+    kx::ui::Window::Event_Deactivate();
+}
+
+void identitySelectorWindow2021::Event_Resized()
+{
+    updateLayout(false);
+    kx::ui::Window::Event_Resized();
+}
+
+void identitySelectorWindow2021::Event_Resizing()
+{
+    updateLayout(false);
+    kx::ui::Window::Event_Resizing();
+}
+
+void identitySelectorWindow2021::notificationReceived(const QString& name, const kx::Variant&, const kx::Variant&)
+{
+    // Accessibility display options change nothing here: no row of the sheet
+    // tells its state by colour alone.
+    if (Tarnkit::sameText(name, QString::fromLatin1(kFullColorIconsNotification))) {
+        updateTeamSelector();
+        updateCertificates(false);
     }
-    Close();
+}
+
+void identitySelectorWindow2021::updateCertificates(bool animate)
+{
+    updateLayout(animate);
+}
+
+void identitySelectorWindow2021::updateLayout(bool)
+{
+    if (mdontCodeSignLabel->width() > 0)
+        mdontCodeSignLabel->setHeight(int(Tarnkit::contentHeight(*mdontCodeSignLabel)));
 }
 
 void identitySelectorWindow2021::cancelButton_Action()
@@ -159,25 +200,32 @@ void identitySelectorWindow2021::cancelButton_Action()
     Close();
 }
 
-bool identitySelectorWindow2021::selectTeam(std::shared_ptr<codesigningTeam>& team, kx::ui::Window& parent)
+void identitySelectorWindow2021::certificateHelp_Action()
 {
-    auto& defaults = kx::ns::UserDefaults::standard();
-    const QString sizeKey = QString::fromLatin1(kSizeKey);
-    const QString stored = defaults.stringForKey(sizeKey);
-    if (!stored.isEmpty()) {
-        const QSize size = sizeFromRectText(stored);
-        setWidth(size.width());
-        setHeight(size.height());
+    DocumentHelpViewer::showPage(QString::fromLatin1(kHelpPage));
+}
+
+void identitySelectorWindow2021::reportButton_Action()
+{
+    // Option turns the sheet dark instead, for looking at it that way; nothing
+    // turns it back while it is open.
+    if (kx::ui::InputState::optionKey()) {
+        setAppearanceName(Tarnkit::operatingSystemIsAtLeastVersion(10, 14, 0) ? QStringLiteral("NSAppearanceNameDarkAqua")
+                                                                             : QStringLiteral("NSAppearanceNameVibrantDark"));
+        macOSThemeColors::needsUpdating = true;
+        return;
     }
-    rValue = team;
-    if (team)
-        selectedTeamID = team->ID;
-    updateTeamSelector();
-    ShowModalWithin(parent);
-    (void)defaults.setString(QStringLiteral("{{0, 0}, {%1, %2}}").arg(width()).arg(height()), sizeKey);
-    if (rValue != team) {
-        team = rValue;
-        return true;
+    std::shared_ptr<codesigningTeam> team;
+    const int row = mteamSelector->listIndex();
+    const QString tag = row > 1 ? mteamSelector->rowTag(row).toString() : QString();
+    if (row > 1 && !Tarnkit::sameText(tag, QString::fromLatin1(kAuthorityTag))) {
+        team = codesigningTeam::create();
+        team->name = mteamSelector->cell(row, 0);
+        team->ID = tag;
+        team->update();
     }
-    return false;
+    const QString report = signingTools::codesigningDiagnostics(team);
+    // Each report is a window of its own that outlives the sheet.
+    if (const auto& show = WindowRegistry::instance().log.show)
+        show(QString::fromLatin1(kReportTitle), report);
 }

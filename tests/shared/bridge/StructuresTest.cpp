@@ -37,6 +37,25 @@ TEST(FoundationStructures, ReadsVersionsFromText)
         EXPECT_EQ(NSMakeOperatingSystemVersionFromString(QString::fromUtf8(c.text)), c.expected) << c.text;
 }
 
+TEST(FoundationStructures, WritesAndReadsRectanglesAsText)
+{
+    EXPECT_EQ(NSStringFromRect(NSMakeRect(0, 0, 700, 450)), QStringLiteral("{{0, 0}, {700, 450}}"));
+    EXPECT_EQ(NSStringFromRect(NSMakeRect(-2, 1.5, 0.25, 3)), QStringLiteral("{{-2, 1.5}, {0.25, 3}}"));
+    const struct {
+        const char* text;
+        NSRect expected;
+    } cases[] = {
+        {"{{0, 0}, {700, 450}}", NSMakeRect(0, 0, 700, 450)},
+        {"{{-2, 1.5}, {0.25, 3}}", NSMakeRect(-2, 1.5, 0.25, 3)},
+        {"{{10, 20}, {30}}", NSMakeRect(10, 20, 30, 0)},   // a missing number reads 0
+        {"{1e2,2,3,4}", NSMakeRect(100, 2, 3, 4)},
+        {"junk", NSMakeRect(0, 0, 0, 0)},
+        {"", NSMakeRect(0, 0, 0, 0)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NSRectFromString(QString::fromUtf8(c.text)), c.expected) << c.text;
+}
+
 TEST(FoundationStructures, ComparesVersionsAsSixDigitNumbers)
 {
     EXPECT_EQ(versionNumber(10, 15, 7), 101507);

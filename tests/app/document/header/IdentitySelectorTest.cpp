@@ -11,6 +11,7 @@
 #include "app/document/header/channelDisplayInfo.h"
 #include "app/document/identity/identitySelectorWindow2021.h"
 
+#include "app/controls/lists/TWSourceList.h"
 #include "app/controls/wrappers/TWControlAnimator.h"
 #include "app/core/appkit/AppKitImages.h"
 #include "app/core/kit/ControlHelpers.h"
