@@ -19,6 +19,8 @@
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PushButton.h"
 
+#include <QWidget>
+
 #include <cmath>
 
 QString ncdCertificateRow::defaultCertificatePage =
@@ -233,6 +235,14 @@ void ncdCertificateRow::fitWidths()
 {
     for (kx::ui::Label* label : {mExpiryDate, mSerialNumber, mKeychainLabel})
         label->setWidth(std::trunc(labelMeasuring::intrinsicContentSize(*label).width()));
+}
+
+void ncdCertificateRow::Event_Open()
+{
+    // The triangle is worked by mouse only; the keyboard stays in the list.
+    if (QWidget* triangle = mTriangle->widget())
+        triangle->setFocusPolicy(Qt::NoFocus);
+    TWStackViewItem::Event_Open();
 }
 
 void ncdCertificateRow::Event_Close()

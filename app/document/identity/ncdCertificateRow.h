@@ -86,6 +86,7 @@ public:
     void Event_collapsedChanged(bool collapsed) override;
     void Event_Resized() override;
     void Event_Resizing() override;
+    void Event_Open() override;
     void Event_Close() override;
 
 protected:
