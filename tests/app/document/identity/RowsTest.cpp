@@ -268,7 +268,7 @@ TEST_F(RowsTest, HeaderAndTitleRowsRenderInAList)
 namespace kxtest {
 namespace {
 
-class CertificateRowTest : public RowsTest {
+class NcdCertificateRowTest : public RowsTest {
 protected:
     void SetUp() override
     {
@@ -327,7 +327,7 @@ protected:
     }
 };
 
-TEST_F(CertificateRowTest, KeychainCertificatesFillTheRow)
+TEST_F(NcdCertificateRowTest, KeychainCertificatesFillTheRow)
 {
     keychain({QStringLiteral("developer-id-application"), QStringLiteral("expired"), QStringLiteral("serial-8")},
              {QStringLiteral("developer-id-installer")});
@@ -397,7 +397,7 @@ TEST_F(CertificateRowTest, KeychainCertificatesFillTheRow)
     screenshot(window->widget(), QStringLiteral("identity-certificate-rows-collapsed"));
 }
 
-TEST_F(CertificateRowTest, FullColourChoosesTheKeychainPictures)
+TEST_F(NcdCertificateRowTest, FullColourChoosesTheKeychainPictures)
 {
     keychain({QStringLiteral("developer-id-application")}, {QStringLiteral("developer-id-installer")});
     (void)kx::ns::UserDefaults::standard().setBool(true, QStringLiteral("Tarnkit.fullColorIconsUse"));
@@ -413,7 +413,7 @@ TEST_F(CertificateRowTest, FullColourChoosesTheKeychainPictures)
     EXPECT_EQ(ncdCertificateRow::iconStop(), AppKit::NSImage_withName(QStringLiteral("NSImageNameCaution")));
 }
 
-TEST_F(CertificateRowTest, MissingCertificateOffersItsDownloadPage)
+TEST_F(NcdCertificateRowTest, MissingCertificateOffersItsDownloadPage)
 {
     auto* row = add(nullptr, QStringLiteral("Developer ID Application"));
     const QString notFound = QStringLiteral("Not found");
@@ -442,7 +442,7 @@ TEST_F(CertificateRowTest, MissingCertificateOffersItsDownloadPage)
     EXPECT_TRUE(lines[1].contains(QStringLiteral("https://example.com/certificates"))) << lines[1].toStdString();
 }
 
-TEST_F(CertificateRowTest, ForcedErrorIsTrimmedAndAlwaysShowsTheStopIcon)
+TEST_F(NcdCertificateRowTest, ForcedErrorIsTrimmedAndAlwaysShowsTheStopIcon)
 {
     const struct {
         const char* message;
@@ -464,7 +464,7 @@ TEST_F(CertificateRowTest, ForcedErrorIsTrimmedAndAlwaysShowsTheStopIcon)
     }
 }
 
-TEST_F(CertificateRowTest, FramesCollapsedAndExpanded)
+TEST_F(NcdCertificateRowTest, FramesCollapsedAndExpanded)
 {
     keychain({QStringLiteral("developer-id-application")});
     auto* plain = add(find(QStringLiteral("Developer ID Application")));
