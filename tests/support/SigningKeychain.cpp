@@ -3,6 +3,7 @@
 #include "platform/security/KeychainSearchList.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace kxtest {
@@ -59,6 +60,15 @@ QString installSigningKeychain(const QString& certsFolder, const QStringList& id
     if (error.isEmpty() && KeychainSearchList::set({login.path()}) != errSecSuccess)
         error = QStringLiteral("cannot write the keychain search list");
     return error;
+}
+
+QString reinstallSigningKeychain(const QString& certsFolder, const QStringList& identities,
+                                 const QStringList& certificatesOnly)
+{
+    const QString login = kx::security::KeychainSearchList::loginKeychainPath();
+    QDir(login).removeRecursively();
+    QFile::remove(login);
+    return installSigningKeychain(certsFolder, identities, certificatesOnly);
 }
 
 } // namespace kxtest

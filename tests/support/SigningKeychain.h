@@ -15,5 +15,8 @@ namespace kxtest {
 // imported without their keys. Answers an error text, empty on success.
 QString installSigningKeychain(const QString& certsFolder, const QStringList& identities,
                                const QStringList& certificatesOnly = {});
+// The same over a new login keychain: nothing is left from an earlier call.
+QString reinstallSigningKeychain(const QString& certsFolder, const QStringList& identities,
+                                 const QStringList& certificatesOnly = {});
 
 } // namespace kxtest

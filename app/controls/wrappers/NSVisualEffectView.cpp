@@ -172,3 +172,19 @@ void NSVisualEffectView::Event_Paint(kx::ui::PaintContext& g, const QList<QRect>
     EffectViewHosting::fillWithSeparatorColor(g, {QRectF(0, 0, w, 1), QRectF(0, h - 1, w, 1), QRectF(0, 0, 1, h),
                                                   QRectF(w - 1, 0, 1, h)});
 }
+
+std::unique_ptr<NSVisualEffectView> NSVisualEffectView::headerBackground(int left, int top, int width, int height)
+{
+    auto view = std::make_unique<NSVisualEffectView>();
+    view->setName(QStringLiteral("NSVisualEffectView1"));
+    view->setFrame(left, top, width, height);
+    view->setLocks(true, true, true, true);
+    view->setMaterial(AppKit::NSVisualEffectMaterialValue(10));
+    view->setBlending(AppKit::NSVisualEffectViewBlendingModeValue(1));
+    view->setState(AppKit::NSVisualEffectViewStateValue(0));
+    view->setEmphasized(false);
+    view->setHasBorder(false);
+    view->setUseVibrancy(false);
+    view->setTransparent(true);
+    return view;
+}

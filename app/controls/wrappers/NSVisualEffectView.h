@@ -6,6 +6,8 @@
 // Paint is its own and no owner handler is called.
 #pragma once
 
+#include <memory>
+
 #include "platform/foundation/Class.h"
 #include "platform/ui/controls/Canvas.h"
 
@@ -52,6 +54,10 @@ enum class NSVisualEffectViewStateValue : std::int64_t {
 class NSVisualEffectView : public kx::ui::Canvas {
 public:
     NSVisualEffectView();
+    // The flat background of a list's header rows: header material, within
+    // the window, active-independent, no border or vibrancy, locked to every
+    // edge of its row.
+    static std::unique_ptr<NSVisualEffectView> headerBackground(int left, int top, int width, int height);
 
     AppKit::NSVisualEffectMaterialValue material() const { return mmaterial; }
     void setMaterial(AppKit::NSVisualEffectMaterialValue material);

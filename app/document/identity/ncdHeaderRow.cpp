@@ -21,17 +21,7 @@ ncdHeaderRow::ncdHeaderRow(const QString& title, kx::ns::Object* image)
     setFrame(0, 0, 300, 28);
     setLocks(true, true, true, false);
 
-    mEffect = addControl(std::make_unique<NSVisualEffectView>());
-    mEffect->setName(QStringLiteral("NSVisualEffectView1"));
-    mEffect->setFrame(0, 1, 300, 27);
-    mEffect->setLocks(true, true, true, true);
-    mEffect->setMaterial(AppKit::NSVisualEffectMaterialValue(10));
-    mEffect->setBlending(AppKit::NSVisualEffectViewBlendingModeValue(1));
-    mEffect->setState(AppKit::NSVisualEffectViewStateValue(0));
-    mEffect->setEmphasized(false);
-    mEffect->setHasBorder(false);
-    mEffect->setUseVibrancy(false);
-    mEffect->setTransparent(true);
+    mEffect = addControl(NSVisualEffectView::headerBackground(0, 1, 300, 27));
 
     mOverdraw = addControl(std::make_unique<kx::ui::Canvas>());
     mOverdraw->setName(QStringLiteral("overdraw"));

@@ -12,17 +12,7 @@ progressHeader::progressHeader()
     setFrame(0, 0, 578, 28);
     setLocks(true, true, true, false);
 
-    mEffect = addControl(std::make_unique<NSVisualEffectView>());
-    mEffect->setName(QStringLiteral("NSVisualEffectView1"));
-    mEffect->setFrame(0, 0, 578, 28);
-    mEffect->setLocks(true, true, true, true);
-    mEffect->setMaterial(AppKit::NSVisualEffectMaterialValue(10));
-    mEffect->setBlending(AppKit::NSVisualEffectViewBlendingModeValue(1));
-    mEffect->setState(AppKit::NSVisualEffectViewStateValue(0));
-    mEffect->setEmphasized(false);
-    mEffect->setHasBorder(false);
-    mEffect->setUseVibrancy(false);
-    mEffect->setTransparent(true);
+    mEffect = addControl(NSVisualEffectView::headerBackground(0, 0, 578, 28));
 
     mLeft = addControl(std::make_unique<kx::ui::Label>());
     mLeft->setName(QStringLiteral("leftCaption"));

@@ -67,10 +67,7 @@ protected:
     void keychain(const QStringList& identities, const QStringList& certificatesOnly = {})
     {
         // A new login keychain each time: nothing left from the case before.
-        const QString login = kx::security::KeychainSearchList::loginKeychainPath();
-        QDir(login).removeRecursively();
-        QFile::remove(login);
-        ASSERT_EQ(kxtest::installSigningKeychain(kxtest::fixture(QStringLiteral("certs")), identities, certificatesOnly),
+        ASSERT_EQ(kxtest::reinstallSigningKeychain(kxtest::fixture(QStringLiteral("certs")), identities, certificatesOnly),
                   QString());
     }
     // A selector opened in the shown window, counting its events.

@@ -75,10 +75,8 @@ protected:
     }
     void keychain(const QStringList& identities, const QStringList& certificatesOnly = {})
     {
-        const QString login = kx::security::KeychainSearchList::loginKeychainPath();
-        QDir(login).removeRecursively();
-        QFile::remove(login);
-        ASSERT_EQ(kxtest::installSigningKeychain(kxtest::fixture(QStringLiteral("certs")), identities, certificatesOnly),
+        // A new login keychain each time: nothing left from the case before.
+        ASSERT_EQ(kxtest::reinstallSigningKeychain(kxtest::fixture(QStringLiteral("certs")), identities, certificatesOnly),
                   QString());
     }
     // Shows a new sheet for `team`; `script` runs while it is up and must close it.
