@@ -88,6 +88,8 @@ void EnableMenuItems(benchmark::State& state)
     state.counters["previous_log_enabled"] = items.ViewLastWrappingSessionLog()->Enabled() ? 1 : 0;
     state.counters["debug_log_enabled"] = items.ViewDebugLog()->Enabled() ? 1 : 0;
     kx::ui::InputState::scriptKey(kx::ui::InputState::Key::Option, false);
+    // Unchanged, so closing asks nothing.
+    document->setNeedsSaving(0);
     window->Close();
     flush();
     kx::Clock::install(nullptr);
