@@ -20,6 +20,12 @@ inline const QString kSocialMediaPage = QStringLiteral("https://social.invalid/t
 inline const QString kUpdateFeedAddress;   // none in this build
 inline const QString kUpdateFeedKey;       // none in this build
 inline const QString kAppStoreHost = QStringLiteral("apps.apple.com");
+// The vendor's pages the identity selector's rows open: the certificates
+// list of the developer account, the note on certificate expiration and the
+// certificate authority's page.
+inline const QString kCertificatesListPage = QStringLiteral("https://developer.apple.com/account/resources/certificates/list");
+inline const QString kCertificateExpirationPage = QStringLiteral("https://developer.apple.com/support/expiration/");
+inline const QString kCertificateAuthorityPage = QStringLiteral("https://www.apple.com/certificateauthority/");
 
 inline QString webPage(const QString& path)
 {

@@ -18,13 +18,12 @@
 #include "platform/ui/controls/Canvas.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PushButton.h"
+#include "app/core/services/ShellSettings.h"
 
 #include <QWidget>
 
 #include <cmath>
 
-QString ncdCertificateRow::defaultCertificatePage =
-    QStringLiteral("https://developer.apple.com/account/resources/certificates/list");
 
 namespace {
 
@@ -222,7 +221,7 @@ void ncdCertificateRow::actionButton_Pressed()
 {
     if (actionButtonValue != 1)
         return;
-    (void)kx::system::workspace::open(helpLink.isEmpty() ? defaultCertificatePage : helpLink);
+    (void)kx::system::workspace::open(helpLink.isEmpty() ? shell::settings::kCertificatesListPage : helpLink);
 }
 
 void ncdCertificateRow::DisclosureTriangle1_Action()

@@ -42,9 +42,6 @@ public:
     static constexpr kx::LocalizedText kCaptionDownload{"ncdCertificateRow.kCaptionDownload", "Download"};
     static constexpr kx::LocalizedText kCaptionNotInstalled{"ncdCertificateRow.kCaptionNotInstalled", "Not found"};
 
-    // The page the action button opens while helpLink is empty; the program
-    // sets it from its settings.
-    static QString defaultCertificatePage;
 
     virtual kx::ui::Label* subjectSummary() const { return mSubjectSummary; }
     virtual kx::ui::Label* expiryDate() const { return mExpiryDate; }

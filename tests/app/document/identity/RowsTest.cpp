@@ -8,6 +8,7 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/SigningKeychain.h"
 
+#include "app/core/services/ShellSettings.h"
 #include "app/controls/wrappers/TWImageView.h"
 #include "app/core/appkit/iconWell.h"
 #include "app/core/appkit/macOSThemeColors.h"
@@ -438,7 +439,7 @@ TEST_F(NcdCertificateRowTest, MissingCertificateOffersItsDownloadPage)
     row->actionButton()->Push();
     const QStringList lines = opened();
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[0].contains(ncdCertificateRow::defaultCertificatePage)) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(shell::settings::kCertificatesListPage)) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].contains(QStringLiteral("https://example.com/certificates"))) << lines[1].toStdString();
 }
 
