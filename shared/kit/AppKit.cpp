@@ -4,6 +4,8 @@
 #include "shared/kit/NativeRunningApplication.h"
 #include "shared/kit/NativeWorkspace.h"
 
+#include "platform/foundation/Runtime.h"
+
 #include <atomic>
 #include <mutex>
 
@@ -98,6 +100,12 @@ const kx::ns::Class* NSColorClass()
     return gColorClass.load();
 }
 
+kx::ns::Object* NSColor_system(const char* selector)
+{
+    const kx::ns::Class* colours = NSColorClass();
+    return colours ? kx::ns::objectFromValue(kx::ns::sendMessage(colours, selector)) : nullptr;
+}
+
 kx::ns::Object* NSHelpManagerSharedManager()
 {
     return services().helpManager();
@@ -119,6 +127,11 @@ namespace Tarnkit {
 kx::Color radoColorFromNSColor(const kx::ns::Object* color)
 {
     return AppKit::services().colorFromNSColor(color);
+}
+
+kx::Color radoSystemColor(const char* selector)
+{
+    return radoColorFromNSColor(AppKit::NSColor_system(selector));
 }
 
 } // namespace Tarnkit

@@ -41,6 +41,9 @@ kx::ns::Object* NSApplicationSharedApplication();
 kx::ns::Object* NSApplication_sharedApplication();
 // Set by init() from the registered services.
 const kx::ns::Class* NSColorClass();
+// The colour a class method of the colour class answers
+// ("windowBackgroundColor", "systemRedColor"); nil without colours.
+kx::ns::Object* NSColor_system(const char* selector);
 kx::ns::Object* NSHelpManagerSharedManager();
 // Looked up by name at the first read and kept; nil where the class is missing.
 const kx::ns::Class* NSRunningApplicationClass();
@@ -57,5 +60,7 @@ namespace Tarnkit {
 // A native colour as the program's colour (red, green, blue, transparency);
 // the registered bridge converts it. Without colours: black.
 kx::Color radoColorFromNSColor(const kx::ns::Object* color);
+// A system colour by its class method, as the program's colour.
+kx::Color radoSystemColor(const char* selector);
 
 } // namespace Tarnkit

@@ -26,14 +26,6 @@ namespace {
 kx::ns::Object* gSelectionColorActive = nullptr;
 kx::ns::Object* gSelectionColorInActive = nullptr;
 
-kx::ns::Object* classColour(const char* selector)
-{
-    const kx::ns::Class* colours = AppKit::NSColorClass();
-    if (!colours)
-        return nullptr;
-    return kx::ns::objectFromValue(kx::ns::sendMessage(colours, selector));
-}
-
 double systemFontSize(const char* selector)
 {
     const kx::ns::Class* fonts = AppKit::NSFontClass();
@@ -77,8 +69,8 @@ void TWSourceList::Event_Open()
     setColumnWidths(QString());
     dRect.origin.x = 18;
     if (!gSelectionColorActive && !gSelectionColorInActive) {
-        gSelectionColorActive = classColour("selectedContentBackgroundColor");
-        gSelectionColorInActive = classColour("unemphasizedSelectedContentBackgroundColor");
+        gSelectionColorActive = AppKit::NSColor_system("selectedContentBackgroundColor");
+        gSelectionColorInActive = AppKit::NSColor_system("unemphasizedSelectedContentBackgroundColor");
         // Class-wide for the rest of the run: one reference each, never given up.
         if (gSelectionColorActive)
             gSelectionColorActive->retain();

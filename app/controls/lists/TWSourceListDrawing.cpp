@@ -32,13 +32,6 @@
 
 namespace {
 
-kx::Color convertedClassColour(const char* selector)
-{
-    const kx::ns::Class* colours = AppKit::NSColorClass();
-    kx::ns::Object* colour = colours ? kx::ns::objectFromValue(kx::ns::sendMessage(colours, selector)) : nullptr;
-    return Tarnkit::radoColorFromNSColor(colour);
-}
-
 kx::Color frameworkColour(const kx::ui::Control& control, const char* name)
 {
     const kx::ui::Theme& theme = kx::ui::Theme::instance();
@@ -106,11 +99,11 @@ void TWSourceList::refreshColourCache()
     if (Tarnkit::operatingSystemisAtLeastBigSur) {
         TWScrollView* view = scrollview();
         const bool secondary = !AppKit::isVibrant(*this) && view && AppKit::isVibrant(*static_cast<kx::ui::ContainerControl*>(view));
-        headerTextColor = convertedClassColour(secondary ? "secondaryLabelColor" : "tertiaryLabelColor");
+        headerTextColor = Tarnkit::radoSystemColor(secondary ? "secondaryLabelColor" : "tertiaryLabelColor");
     } else {
-        headerTextColor = convertedClassColour(active() ? "secondaryLabelColor" : "disabledControlTextColor");
+        headerTextColor = Tarnkit::radoSystemColor(active() ? "secondaryLabelColor" : "disabledControlTextColor");
     }
-    iconColor = convertedClassColour(Tarnkit::operatingSystemisAtLeastMojave ? "selectedContentBackgroundColor"
+    iconColor = Tarnkit::radoSystemColor(Tarnkit::operatingSystemisAtLeastMojave ? "selectedContentBackgroundColor"
                                                                              : "alternateSelectedControlColor");
 }
 

@@ -1,5 +1,6 @@
 #include "app/controls/views/TWStackViewItem.h"
 
+#include "shared/kit/AppKit.h"
 #include "app/controls/views/TWStackView.h"
 #include "app/core/appkit/AppKitColours.h"
 #include "app/core/appkit/AppKitModule.h"
@@ -23,11 +24,6 @@ constexpr int kAbove = 1;
 QVariant colourValue(kx::ns::Object* colour)
 {
     return colour ? kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(colour)) : QVariant();
-}
-
-kx::ns::Object* systemColour(const char* selector)
-{
-    return kx::ns::objectFromValue(kx::ns::sendMessage(AppKit::NSColorClass(), selector));
 }
 
 } // namespace
@@ -182,16 +178,16 @@ void TWStackViewItem::mUpdateSelection()
         const QVariant relative = NSBackgroundHandle != 0 ? kx::ns::handleValue(NSBackgroundHandle) : QVariant();
         kx::ns::sendMessage(view, "addSubview:positioned:relativeTo:", {kx::ns::handleValue(NSHighlightHandle), kAbove, relative});
     }
-    kx::ns::sendMessage(NSHighlightHandle, "setFillColor:", {colourValue(m_selected ? selectedColour : systemColour("clearColor"))});
+    kx::ns::sendMessage(NSHighlightHandle, "setFillColor:", {colourValue(m_selected ? selectedColour : AppKit::NSColor_system("clearColor"))});
     kx::ns::sendMessage(NSHighlightHandle, "setBorderWidth:", {(m_highlighted || m_drawDropRing) ? 3.0 : 0.0});
     kx::ns::sendMessage(NSHighlightHandle, "setCornerRadius:", {m_highlighted ? 8.0 : 0.0});
     kx::ns::Object* border = nullptr;
     if (m_selected && m_highlighted)
-        border = systemColour("highlightColor");
+        border = AppKit::NSColor_system("highlightColor");
     else if (m_highlighted)
         border = selectedColour;
     else
-        border = systemColour("keyboardFocusIndicatorColor");
+        border = AppKit::NSColor_system("keyboardFocusIndicatorColor");
     kx::ns::sendMessage(NSHighlightHandle, "setBorderColor:", {colourValue(border)});
     kx::ns::sendMessage(NSHighlightHandle, "setHidden:", {false});
 }

@@ -49,12 +49,6 @@ bool isAppBundle(const kx::FileItem& file)
     return !file.isNull() && bundles && Tarnkit::UTTypeConformsTo(Tarnkit::UTI(file), {bundles->UTI});
 }
 
-kx::ns::Object* systemColour(const char* selector)
-{
-    const kx::ns::Class* colours = AppKit::NSColorClass();
-    return colours ? kx::ns::objectFromValue(kx::ns::sendMessage(colours, selector)) : nullptr;
-}
-
 } // namespace
 
 cGroupAppInfoShort::cGroupAppInfoShort()
@@ -92,7 +86,7 @@ cGroupAppInfoShort::cGroupAppInfoShort()
     mappVersionNumber = label("appVersionNumber", 1, {10, 72, 202, 28}, true, "SmallSystem");
     mappVersionNumber->setLocks(true, true, true, false);
     mappVersionNumber->Open.attach(
-        [this](kx::ui::Control&) { AppKit::setTextNSColor(*mappVersionNumber, systemColour("secondaryLabelColor")); });
+        [this](kx::ui::Control&) { AppKit::setTextNSColor(*mappVersionNumber, AppKit::NSColor_system("secondaryLabelColor")); });
     mappname = label("appname", 1, {10, 50, 202, 20}, false, "System");
     mappname->setLocks(true, true, true, false);
 
@@ -113,7 +107,7 @@ cGroupAppInfoShort::cGroupAppInfoShort()
     mLabel1 = label("Label1", 0, {20, 32, 182, 36}, true, "System");
     mLabel1->setLocks(true, true, false, false);
     mLabel1->setText(QStringLiteral("Drop app\rto wrap"));
-    mLabel1->Open.attach([this](kx::ui::Control&) { AppKit::setTextNSColor(*mLabel1, systemColour("secondaryLabelColor")); });
+    mLabel1->Open.attach([this](kx::ui::Control&) { AppKit::setTextNSColor(*mLabel1, AppKit::NSColor_system("secondaryLabelColor")); });
 }
 
 void cGroupAppInfoShort::Event_Open()

@@ -20,14 +20,6 @@ namespace {
 
 const QString kTick = QStringLiteral("\u2714\uFE0E");
 
-// A system colour by its class selector, as a framework colour.
-kx::Color systemColour(const char* selector)
-{
-    const kx::ns::Class* colours = AppKit::NSColorClass();
-    kx::ns::Object* colour = colours ? kx::ns::objectFromValue(kx::ns::sendMessage(colours, selector)) : nullptr;
-    return Tarnkit::radoColorFromNSColor(colour);
-}
-
 bool differentiateWithoutColour()
 {
     AppKit::Workspace* workspace = AppKit::Workspace::sharedWorkspace();
@@ -86,13 +78,13 @@ void identitySelectorv13Row::setShrinkStatus(bool shrink)
 
 void identitySelectorv13Row::rowLabel_Open(kx::ui::Label&)
 {
-    setLabelColour(systemColour("disabledControlTextColor"));
+    setLabelColour(Tarnkit::radoSystemColor("disabledControlTextColor"));
 }
 
 void identitySelectorv13Row::rowStatus_Open(kx::ui::Label& status)
 {
     kx::ns::sendMessage(status.handle(), "setWantsLayer:", {true});
-    mbadgeColour = systemColour("systemGreenColor");
+    mbadgeColour = Tarnkit::radoSystemColor("systemGreenColor");
     setBadgeLayer();
     AppKit::setTextNSColor(status, Tarnkit::NSColor(macOSThemeColors::labelInvertedColor));
 }
@@ -102,13 +94,10 @@ void identitySelectorv13Row::setBadgeLayer()
     const kx::ns::Handle layer = kx::ns::handleFromValue(kx::ns::sendMessage(mrowStatus->handle(), "layer"));
     if (!layer)
         return;
-    const kx::ns::Class* colours = AppKit::NSColorClass();
     kx::ns::sendMessage(layer, "setCornerRadius:", {5.0});
     kx::ns::sendMessage(layer, "setBorderWidth:", {0.5});
-    if (colours)
-        kx::ns::sendMessage(layer, "setBorderColor:",
-                            {kx::ns::sendMessage(kx::ns::objectFromValue(kx::ns::sendMessage(colours, "windowBackgroundColor")),
-                                                 "CGColor")});
+    if (kx::ns::Object* border = AppKit::NSColor_system("windowBackgroundColor"))
+        kx::ns::sendMessage(layer, "setBorderColor:", {kx::ns::sendMessage(border, "CGColor")});
     kx::ns::sendMessage(layer, "setBackgroundColor:",
                         {kx::ns::sendMessage(Tarnkit::NSColor(mbadgeColour), "CGColor")});
 }
@@ -142,7 +131,7 @@ void identitySelectorv13Row::update()
         const qint64 status = midentity->status();
         const bool passes = status == certificateProxy::statusValid || status == certificateProxy::statusExpiring;
         const QString glyph = passes ? kTick : QStringLiteral("X");
-        mbadgeColour = systemColour(status == certificateProxy::statusValid      ? "systemGreenColor"
+        mbadgeColour = Tarnkit::radoSystemColor(status == certificateProxy::statusValid      ? "systemGreenColor"
                                     : status == certificateProxy::statusExpiring ? "systemOrangeColor"
                                                                                   : "systemRedColor");
         QString caption = showFullnames && mshrinkStatus ? glyph : midentity->statusMessage;
@@ -172,13 +161,13 @@ void identitySelectorv13Row::Event_Paint(kx::ui::PaintContext& g, const QList<QR
     kx::Color colour;
     if (midentity) {
         if (!mrowLabel->active() || !enabled())
-            colour = systemColour("disabledControlTextColor");
+            colour = Tarnkit::radoSystemColor("disabledControlTextColor");
         else if (mselected)
             colour = macOSThemeColors::listSelectedTextColor;
         else
-            colour = systemColour("textColor");
+            colour = Tarnkit::radoSystemColor("textColor");
     } else {
-        colour = mselected ? systemColour("alternateSelectedControlTextColor") : systemColour("disabledControlTextColor");
+        colour = mselected ? Tarnkit::radoSystemColor("alternateSelectedControlTextColor") : Tarnkit::radoSystemColor("disabledControlTextColor");
     }
     if (!(colour == mlabelColour))
         setLabelColour(colour);

@@ -32,13 +32,6 @@ namespace {
 constexpr std::int64_t kRowPages[] = {0, 9, 1, 3, 4, 7, 5, 8};
 constexpr int kResultsRow = 6;
 
-kx::Color classColour(const char* selector)
-{
-    const kx::ns::Class* colours = AppKit::NSColorClass();
-    kx::ns::Object* colour = colours ? kx::ns::objectFromValue(kx::ns::sendMessage(colours, selector)) : nullptr;
-    return Tarnkit::radoColorFromNSColor(colour);
-}
-
 } // namespace
 
 void scriptEditorV4RG2::pageSelector_Open(TWSourceList& list)
@@ -83,11 +76,11 @@ bool scriptEditorV4RG2::pageSelector_cellTextPaint(kx::ui::Graphics& g, int row,
     Q_UNUSED(y)
     TWSourceList& list = pageSelector();
     if (!list.active() || !list.enabled())
-        g.setDrawingColor(classColour("disabledControlTextColor"));
+        g.setDrawingColor(Tarnkit::radoSystemColor("disabledControlTextColor"));
     else if (list.selected(row))
         g.setDrawingColor(macOSThemeColors::listSelectedTextColor);
     else
-        g.setDrawingColor(classColour("textColor"));
+        g.setDrawingColor(Tarnkit::radoSystemColor("textColor"));
     return false;
 }
 

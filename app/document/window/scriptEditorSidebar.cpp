@@ -47,12 +47,6 @@
 
 namespace {
 
-kx::ns::Object* classColour(const char* selector)
-{
-    const kx::ns::Class* colours = AppKit::NSColorClass();
-    return colours ? kx::ns::objectFromValue(kx::ns::sendMessage(colours, selector)) : nullptr;
-}
-
 std::vector<kx::FileItem> filesOfDrag(kx::ui::DragItem& item)
 {
     std::vector<kx::FileItem> files;
@@ -221,14 +215,14 @@ void scriptEditorV4RG2::UIUpdateTimer_Action(windowTimer&)
         securityHardenRuntimeUsesEntitlements().setEnabled(false);
     else
         updateEntitlementsCheckbox();
-    AppKit::setTextNSColor(progressLabel(), classColour(key ? "labelColor" : "disabledControlTextColor"));
+    AppKit::setTextNSColor(progressLabel(), AppKit::NSColor_system(key ? "labelColor" : "disabledControlTextColor"));
 }
 
 // ---- sidebar ----
 
 void scriptEditorV4RG2::sidebarLabel_Open(::sidebarLabel& label)
 {
-    AppKit::setTextNSColor(label, classColour("secondaryLabelColor"));
+    AppKit::setTextNSColor(label, AppKit::NSColor_system("secondaryLabelColor"));
 }
 
 void scriptEditorV4RG2::sidebar_Paint(TWSidebar&) {}
