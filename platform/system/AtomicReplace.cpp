@@ -1,4 +1,5 @@
 #include "platform/system/AtomicReplace.h"
+#include "platform/system/ExclusiveRename.h"
 
 #include "platform/system/ItemHandle.h"
 
@@ -212,12 +213,8 @@ Expected<void> putInPlace(const QString& destination, const QString& newItem, co
         if (errno != ENOENT)
             return unexpected(systemError(errno));
         // Nothing to replace; refuse to clobber an item that appeared meanwhile.
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-            return {};
-        if (errno != EINVAL && errno != ENOSYS)
-            return unexpected(systemError(errno));
-        if (::rename(from.constData(), to.constData()) != 0)
-            return unexpected(systemError(errno));
+        if (const int failed = renameWithoutReplacing(newItem, destination))
+            return unexpected(systemError(failed));
         return {};
     }
 

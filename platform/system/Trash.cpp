@@ -1,4 +1,5 @@
 #include "platform/system/Trash.h"
+#include "platform/system/ExclusiveRename.h"
 
 #include "platform/system/StandardFolders.h"
 #include "platform/system/Volume.h"
@@ -103,23 +104,13 @@ Expected<QString> Trash::moveToTrash(const QString& path)
         return unexpected(QStringLiteral("\"%1\" holds the Trash and cannot be moved into it").arg(path));
 
     const QString name = QFileInfo(item).fileName();
-    const QByteArray from = item.toUtf8();
     for (int number = 1; number < 10000; ++number) {
         const QString target = *trash + '/' + numberedName(name, number);
         // Never replace what the Trash holds; take the next free name instead.
-        const QByteArray to = target.toUtf8();
-        int moved = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
-        if (moved != 0 && errno == EINVAL) {
-            // File systems without RENAME_NOREPLACE: test first, accepting the small race.
-            struct stat existing {};
-            if (::lstat(to.constData(), &existing) == 0)
+        if (const int failed = renameWithoutReplacing(item, target)) {
+            if (failed == EEXIST)
                 continue;
-            moved = ::rename(from.constData(), to.constData());
-        }
-        if (moved != 0) {
-            if (errno == EEXIST)
-                continue;
-            return unexpected(QStringLiteral("Cannot move \"%1\" to the Trash: %2").arg(path, systemError(errno)));
+            return unexpected(QStringLiteral("Cannot move \"%1\" to the Trash: %2").arg(path, systemError(failed)));
         }
         // The record is a courtesy: failing to write it leaves the item trashed.
         const QString records = *trash + '/' + kRecordFolder;

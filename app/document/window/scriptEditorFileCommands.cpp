@@ -15,6 +15,7 @@
 #include "shared/kit/Log.h"
 #include "shared/kit/MessageBoxError.h"
 
+#include "platform/system/ExclusiveRename.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PushButton.h"
@@ -35,22 +36,6 @@ const QString kDuplicateFailed = QStringLiteral("Unable to duplicate the documen
 QString systemReason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// Renames without ever replacing what is at `to`: an item there makes the
-// rename fail with EEXIST. 0 or the errno.
-int renameWithoutReplacing(const QString& from, const QString& to)
-{
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray destination = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, destination.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    // A file system without the exclusive form: test, then rename.
-    if (QFile::exists(to) || kx::FileItem(to).exists())
-        return EEXIST;
-    return std::rename(source.constData(), destination.constData()) == 0 ? 0 : errno;
 }
 
 // The part of a text that becomes a file name: one entry of its folder, so
@@ -117,7 +102,7 @@ bool scriptEditorV4RG2::FileMovefileto()
 
     if (destination.nativePath() != current.nativePath()) {
         // What is at the destination stays: the move fails instead.
-        int failed = renameWithoutReplacing(current.nativePath(), destination.nativePath());
+        int failed = kx::system::renameWithoutReplacing(current.nativePath(), destination.nativePath());
         if (failed == EXDEV) {
             // Another volume: a copy, then the original goes.
             QString error;
@@ -179,7 +164,7 @@ bool scriptEditorV4RG2::FileRename()
             failed = std::rename(QFile::encodeName(current.nativePath()).constData(),
                                  QFile::encodeName(renamed.nativePath()).constData()) == 0 ? 0 : errno;
         else
-            failed = renameWithoutReplacing(current.nativePath(), renamed.nativePath());
+            failed = kx::system::renameWithoutReplacing(current.nativePath(), renamed.nativePath());
         if (failed == EEXIST || failed == ENOTEMPTY) {
             Tarnkit::msgBoxError(kRenameFailed,
                                  QStringLiteral("An item named \"") + newName + QStringLiteral("\" already exists in that folder."),
