@@ -1,5 +1,7 @@
 #include "app/submission/manual/manuallyAddArchive.h"
 
+#include "shared/kit/DateFormatting.h"
+
 #include "platform/core/DateTime.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PushButton.h"
@@ -38,7 +40,7 @@ void manuallyAddArchive::showForFile(const kx::FileItem& file, kx::ui::Window& w
     mfileName->setText(file.displayName());
     QString details = QLocale::system().formattedDataSize(file.length());
     if (const auto modified = file.modificationDate())
-        details += QStringLiteral(", ") + modified->sqlDateTime();
+        details += QStringLiteral(", ") + Tarnkit::abbreviatedDateAndTime(*modified);
     mfileDetails->setText(details);
     ShowModalWithin(window);
 }

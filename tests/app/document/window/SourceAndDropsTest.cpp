@@ -149,10 +149,11 @@ protected:
     void closeSheets(QStringList& shown, int count)
     {
         for (int i = 0; i < count; ++i)
-            interaction().whenModal([&shown](QWidget* widget) {
+            interaction().whenModal([this, &shown](QWidget* widget) {
                 for (kx::ui::Window* window : kx::ui::Window::windowsFrontToBack())
                     if (auto* sheet = dynamic_cast<manuallyAddArchive*>(window); sheet && sheet->widget() == widget) {
                         shown << sheet->file().name();
+                        screenshot(widget, QStringLiteral("archive-sheet"));
                         sheet->Close();
                     }
             });
