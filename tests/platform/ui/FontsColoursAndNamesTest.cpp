@@ -14,6 +14,7 @@
 #include "platform/ui/controls/TextStyle.h"
 #include "tests/platform/ui/ControlsBSupport.h"
 
+#include <QFontInfo>
 #include <QImage>
 #include <QTest>
 
@@ -62,6 +63,35 @@ TEST_F(FontsColoursAndNamesTest, FontNamesAndSizesFollowTheThemesRolesAndCutFrac
         EXPECT_EQ(font.family(), row.family ? QString::fromLatin1(row.family) : kSystemFamily);
         EXPECT_EQ(font.pixelSize(), row.pixels);
     }
+    // The system font of a weight is named "<family>-<Weight>".
+    const struct {
+        const char* name;
+        const char* family;
+        QFont::Weight weight;
+    } weighted[] = {
+        {"Liberation Sans-Medium", "Liberation Sans", QFont::Medium},
+        {"Liberation Sans-semibold", "Liberation Sans", QFont::DemiBold},
+        {"Liberation Mono-Black", "Liberation Mono", QFont::Black},
+        {"Liberation Sans-Wide", "Liberation Sans-Wide", QFont::Normal},   // no weight of that name
+        {"No Such Family-Medium", "No Such Family-Medium", QFont::Normal},
+    };
+    for (const auto& row : weighted) {
+        SCOPED_TRACE(row.name);
+        const QFont font = frameworkFont(QString::fromLatin1(row.name), 15);
+        EXPECT_EQ(font.family(), QString::fromLatin1(row.family));
+        EXPECT_EQ(font.weight(), row.weight);
+        EXPECT_EQ(font.pixelSize(), 15);
+    }
+    // A label that is not bold keeps the weight of its font's name; bold wins.
+    auto* label = add(std::make_unique<Label>());
+    label->setFontName(QStringLiteral("Liberation Sans-Medium"));
+    EXPECT_EQ(label->widget()->font().weight(), QFont::Medium);
+    EXPECT_EQ(QFontInfo(label->widget()->font()).family(), QStringLiteral("Liberation Sans"));
+    label->setBold(true);
+    EXPECT_EQ(label->widget()->font().weight(), QFont::Bold);
+    label->setBold(false);
+    EXPECT_EQ(label->widget()->font().weight(), QFont::Medium);
+
     EXPECT_EQ(controlSizeRole(0), FontRole::System);
     EXPECT_EQ(controlSizeRole(1), FontRole::SmallSystem);
     EXPECT_EQ(controlSizeRole(2), FontRole::Mini);

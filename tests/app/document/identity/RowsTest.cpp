@@ -40,6 +40,7 @@
 #include "shared/signing/certificateProxy.h"
 
 #include <QDateTime>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QDir>
 #include <QFile>
@@ -276,6 +277,11 @@ TEST_F(RowsTest, TitleIconStaysCentredAfterResizesAndShowsWhenSetBeforePlacing)
     view->append(title, false);
     show();
     EXPECT_EQ(kx::ns::objectOfHandle(title->iconWell()->NSImage()), picture);
+    // The title: the system font at medium weight, at the label's 15 points.
+    const QFont titleFont = title->titleLabel()->widget()->font();
+    EXPECT_EQ(QFontInfo(titleFont).family(), QString::fromLatin1(kx::ui::Theme::kFontFamily));
+    EXPECT_EQ(titleFont.weight(), QFont::Medium);
+    EXPECT_EQ(titleFont.pixelSize(), 15);
     for (int width : {300, 500, 181, 420}) {
         view->setWidth(width);
         settle();
