@@ -297,6 +297,8 @@ TEST_F(RowsTest, HeaderAndTitleRowsRenderInAList)
     auto* title = new ncdTitleRow();
     title->setTitle(QStringLiteral("Sample Dev Ltd"));
     title->setSubTitle(QStringLiteral("TeamID: A1B2C3D4E5"));
+    SecurityInterfaceImages::install();
+    ASSERT_NE(icons::keychainCertificateStackLarge(), nullptr);
     title->setIcon(kx::ns::handleOf(icons::keychainCertificateStackLarge()));
     title->setHeight(116);
     title->setBackgroundColor(Tarnkit::radoColorFromNSColor(alternating(0)));
