@@ -646,6 +646,7 @@ TEST_F(NcdCertificateRowTest, TrustIsAskedOnceWithTheLevelsOfTheKindAndItsVerdic
         EXPECT_EQ(row->errorMessageDisplay()->text(), QString::fromLatin1(c.error));
         EXPECT_EQ(row->hasError(), c.stop);
         EXPECT_EQ(row->icon(), c.stop ? ncdCertificateRow::iconStop() : icons::checkmarkGreen());
+        EXPECT_EQ(row->iconDiplay()->NSImage(), row->icon());
         // Layout passes and switching do not ask again.
         row->updateLayout();
         row->setCollapsed(false);
@@ -653,6 +654,8 @@ TEST_F(NcdCertificateRowTest, TrustIsAskedOnceWithTheLevelsOfTheKindAndItsVerdic
         row->setCollapsed(true);
         run(400);
         EXPECT_EQ(certificate->asked, std::vector<qint64>{c.levels});
+        row->setIcon(nullptr);
+        EXPECT_EQ(row->iconDiplay()->NSImage(), nullptr);
     }
 }
 
@@ -715,6 +718,9 @@ TEST_F(NcdCertificateRowTest, TheKeychainsVerdictsShowInTheRow)
     EXPECT_NE(rows[2]->errorMessageDisplay()->text(), QStringLiteral("This certificate is untrusted"));
     EXPECT_NE(rows[2]->errorMessageDisplay()->text(), verdict(QStringLiteral("developer-id-application"), 2));
     EXPECT_TRUE(rows[3]->hasError());
+    // A summary without the kind and organisation form stays whole when collapsed.
+    EXPECT_EQ(rows[0]->shortSummary(), QStringLiteral("Kestrix Test Time Stamping Authority"));
+    EXPECT_EQ(rows[0]->shortSummary(), rows[0]->longSummary());
 
     // Every kind of row, for people to look at: these, a plain one, one
     // without its key, an expired one, a missing one and a forced error.
