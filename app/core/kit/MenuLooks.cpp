@@ -36,10 +36,11 @@ QColor destructiveColor()
     return QColor(Qt::red);
 }
 
-// The size the menus here really draw in (a font set in pixels has no point size of its own).
+// The size the menus here really draw in, in the program's points: a point
+// is a logical pixel, as NSFont sizes them.
 static double pointSizeOf(const QFont& font)
 {
-    return font.pointSizeF() > 0 ? font.pointSizeF() : QFontInfo(font).pointSizeF();
+    return font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
 }
 
 double standardMenuFontSize()

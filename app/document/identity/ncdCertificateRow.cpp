@@ -188,7 +188,8 @@ void ncdCertificateRow::setCert(std::shared_ptr<Security::SecCertificate> certif
         const bool trusted = cert->evalulateTrustAndAuthority(reason, levels);
         if (trusted && !cert->hasPrivateKey())
             reason = QStringLiteral("Certificate is missing Private Key");
-        else if (!trusted && reason.isEmpty())
+        else if (!trusted && reason.trimmed().isEmpty())
+            // A blank reason is none: shown trimmed it would hide the distrust.
             reason = QStringLiteral("This certificate is untrusted");
         mAuthorityInfo->setText(QStringLiteral("Authority: ") + cert->issuedBy());
     }

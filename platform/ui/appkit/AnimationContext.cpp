@@ -255,7 +255,10 @@ void tick()
             it = eraseRunning(it);
             continue;
         }
-        const double elapsed = double(now - it->start) / double(it->duration);
+        // Time never runs back on one clock: an animation that starts later
+        // than now began on another clock (a test's manual clock that is
+        // gone), so it ends at once instead of waiting for that moment.
+        const double elapsed = now < it->start ? 1.0 : double(now - it->start) / double(it->duration);
         if (elapsed >= 1.0) {
             setValue(it->view, it->property, it->to);
             finished.push_back(it->tracker);

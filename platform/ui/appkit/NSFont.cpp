@@ -2,10 +2,12 @@
 
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/art/Theme.h"
+#include "platform/ui/controls/ControlFont.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kx::ui::appkit {
@@ -18,20 +20,13 @@ namespace {
 struct Weight {
     const char* name;
     double value;
-    QFont::Weight qt;
 };
 
-// The platform's weight constants and the Qt weights that draw them.
+// The platform's weight constants; the Qt weight that draws each is the
+// framework's for its name (fontWeightNamed).
 constexpr Weight kWeights[] = {
-    {"UltraLight", -0.8, QFont::ExtraLight},
-    {"Thin", -0.6, QFont::Thin},
-    {"Light", -0.4, QFont::Light},
-    {"Regular", 0.0, QFont::Normal},
-    {"Medium", 0.23, QFont::Medium},
-    {"Semibold", 0.3, QFont::DemiBold},
-    {"Bold", 0.4, QFont::Bold},
-    {"Heavy", 0.56, QFont::ExtraBold},
-    {"Black", 0.62, QFont::Black},
+    {"UltraLight", -0.8}, {"Thin", -0.6},  {"Light", -0.4}, {"Regular", 0.0}, {"Medium", 0.23},
+    {"Semibold", 0.3},    {"Bold", 0.4},   {"Heavy", 0.56}, {"Black", 0.62},
 };
 
 const Weight& nearest(double weight)
@@ -46,6 +41,16 @@ const Weight& nearest(double weight)
 double sizeOr(double size, double standard)
 {
     return size > 0 ? size : standard;
+}
+
+// A point is a logical pixel here, as for every other font of the look
+// (Look.h): a font set in Qt's points would draw a third larger than the
+// labels beside it.
+QFont sized(const QString& family, double size)
+{
+    QFont font(family);
+    font.setPixelSize(std::max(1, int(std::lround(size))));
+    return font;
 }
 
 QVariant autoreleased(kx::ns::Ref<NSFont> font)
@@ -64,7 +69,10 @@ NSFont* receiver()
 
 } // namespace
 
-NSFont::NSFont(QString name, QFont font) : NativeObject(objectClass()), m_name(std::move(name)), m_font(std::move(font)) {}
+NSFont::NSFont(QString name, QFont font, double pointSize)
+    : NativeObject(objectClass()), m_name(std::move(name)), m_font(std::move(font)), m_pointSize(pointSize)
+{
+}
 
 const kx::ns::Class* NSFont::objectClass()
 {
@@ -86,10 +94,10 @@ kx::ns::Ref<NSFont> NSFont::system(double size, double weight, bool monospacedDi
 {
     const Weight& w = nearest(weight);
     const QString family = monospacedDigits ? fixedPitchFamily() : QString::fromLatin1(Theme::kFontFamily);
-    QFont font(family);
-    font.setPointSizeF(sizeOr(size, kSystemSize));
-    font.setWeight(w.qt);
-    return kx::ns::Ref<NSFont>::adopt(new NSFont(family + u'-' + QLatin1String(w.name), font));
+    const double points = sizeOr(size, kSystemSize);
+    QFont font = sized(family, points);
+    font.setWeight(kx::ui::fontWeightNamed(QLatin1String(w.name)).value_or(QFont::Normal));
+    return kx::ns::Ref<NSFont>::adopt(new NSFont(family + u'-' + QLatin1String(w.name), font, points));
 }
 
 kx::ns::Ref<NSFont> NSFont::boldSystem(double size)
@@ -115,9 +123,8 @@ kx::ns::Ref<NSFont> NSFont::named(const QString& name, double size)
     }
     if (!QFontDatabase::families().contains(name, Qt::CaseInsensitive))
         return nullptr;
-    QFont font(name);
-    font.setPointSizeF(sizeOr(size, kSystemSize));
-    return kx::ns::Ref<NSFont>::adopt(new NSFont(name, font));
+    const double points = sizeOr(size, kSystemSize);
+    return kx::ns::Ref<NSFont>::adopt(new NSFont(name, sized(name, points), points));
 }
 
 void installFontMessages()

@@ -1,4 +1,5 @@
-// NSFont: a QFont with the platform's name for it. System fonts are the
+// NSFont: a QFont with the platform's name for it, sized in pixels as every
+// font of the look is (a point is a logical pixel). System fonts are the
 // theme's family ("System" 13 points, "SmallSystem" 11; a size of 0 is the
 // standard 13); a system font of a weight is named "<family>-<Weight>"
 // (UltraLight … Black, the weight constants' names without "NSFontWeight"),
@@ -30,12 +31,14 @@ public:
 
     QString fontName() const { return m_name; }
     const QFont& font() const { return m_font; }
-    double pointSize() const { return m_font.pointSizeF(); }
+    // The size asked for; the QFont holds it in pixels, whole.
+    double pointSize() const { return m_pointSize; }
 
 private:
-    NSFont(QString name, QFont font);
+    NSFont(QString name, QFont font, double pointSize);
     QString m_name;
     QFont m_font;
+    double m_pointSize;
 };
 
 void installFontMessages();

@@ -1,9 +1,11 @@
 #include "platform/ui/art/Look.h"
 
+#include "platform/ui/art/MarkFont.h"
 #include "platform/ui/art/Theme.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFont>
 #include <QFontDatabase>
 #include <QStyle>
 #include <QThread>
@@ -15,6 +17,20 @@ namespace {
 
 // Where the Debian package puts them (scripts/setup installs it).
 const char* const kFontFolder = "/usr/share/fonts/truetype/liberation2";
+
+// Texts of the system write the vendor's mark as U+F8FF, a private-use
+// character that no font here draws. Every family falls back to the mark font
+// first, so the mark shows in every control and picture, whatever its font.
+void registerMarkFont()
+{
+    const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(kMarkFont), qsizetype(kMarkFontSize));
+    if (QFontDatabase::addApplicationFontFromData(data) < 0)
+        return;
+    const QString mark = QString::fromLatin1(kMarkFontFamily);
+    for (const QString& family : QFontDatabase::families())
+        if (family != mark && !QFont::substitutes(family).contains(mark))
+            QFont::insertSubstitution(family, mark);
+}
 
 } // namespace
 
@@ -28,6 +44,7 @@ bool registerFonts()
         const QDir folder(QString::fromLatin1(kFontFolder));
         for (const QString& file : folder.entryList({QStringLiteral("LiberationSans*.ttf"), QStringLiteral("LiberationMono*.ttf")}, QDir::Files))
             QFontDatabase::addApplicationFont(folder.filePath(file));
+        registerMarkFont();
     }
     return QFontDatabase::hasFamily(QString::fromLatin1(Theme::kFontFamily));
 }

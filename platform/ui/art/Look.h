@@ -15,8 +15,10 @@ namespace kx::ui {
 // QApplication only reads the theme again (a test's new home folder).
 void installLook(QApplication& application);
 
-// Registers the Liberation fonts with the font database; answers whether the
-// sans-serif family is available afterwards. Safe to call more than once.
+// Registers the Liberation fonts and the mark font (the vendor's mark at
+// U+F8FF, every family's first fallback) with the font database; answers
+// whether the sans-serif family is available afterwards. Safe to call more
+// than once.
 bool registerFonts();
 
 } // namespace kx::ui

@@ -2,6 +2,10 @@
 
 #include "platform/ui/kernel/Points.h"
 
+#include <QFontDatabase>
+
+#include <utility>
+
 namespace kx::ui {
 
 std::optional<FontRole> fontRoleNamed(const QString& name, FontRole systemRole)
@@ -15,12 +19,35 @@ std::optional<FontRole> fontRoleNamed(const QString& name, FontRole systemRole)
     return std::nullopt;
 }
 
+std::optional<QFont::Weight> fontWeightNamed(const QString& name)
+{
+    static const std::pair<const char*, QFont::Weight> weights[] = {
+        {"UltraLight", QFont::ExtraLight}, {"Thin", QFont::Thin},        {"Light", QFont::Light},
+        {"Regular", QFont::Normal},        {"Medium", QFont::Medium},    {"Semibold", QFont::DemiBold},
+        {"Bold", QFont::Bold},             {"Heavy", QFont::ExtraBold}, {"Black", QFont::Black},
+    };
+    for (const auto& [weightName, weight] : weights)
+        if (name.compare(QLatin1String(weightName), Qt::CaseInsensitive) == 0)
+            return weight;
+    return std::nullopt;
+}
+
 QFont frameworkFont(const QString& name, double size, FontRole systemRole)
 {
     const std::optional<FontRole> role = fontRoleNamed(name, systemRole);
     QFont font = Theme::font(role.value_or(systemRole));
-    if (!role)
-        font.setFamily(name);
+    if (!role) {
+        // "<family>-<Weight>", as the system font of a weight is named, when
+        // no family of that whole name is installed.
+        const qsizetype dash = name.lastIndexOf(u'-');
+        const std::optional<QFont::Weight> weight = dash > 0 ? fontWeightNamed(name.mid(dash + 1)) : std::nullopt;
+        if (weight && !QFontDatabase::hasFamily(name) && QFontDatabase::hasFamily(name.left(dash))) {
+            font.setFamily(name.left(dash));
+            font.setWeight(*weight);
+        } else {
+            font.setFamily(name);
+        }
+    }
     if (const int points = wholePoints(size); points > 0)
         font.setPixelSize(points);
     return font;

@@ -1,7 +1,8 @@
 // The framework's font names and sizes as Qt fonts, in one place for every
 // control, text style and graphics: "System" (or empty), "SmallSystem" and
 // "MiniSystem" are the theme's system roles (13, 11 and 9 points); any other
-// name is a family at the system role's size. A size is in points, and a
+// name is a family at the system role's size, and "<family>-<Weight>" that
+// family at that weight (the system font of a weight is named so). A size is in points, and a
 // point is a logical pixel, so it goes to Qt as a pixel size; sizes are
 // whole points (a fraction is cut toward zero), and a size that is 0 after
 // the cut means the role's own size.
@@ -20,6 +21,10 @@ namespace kx::ui {
 // `systemRole` (the caller's own system size), "SmallSystem" and
 // "MiniSystem" their roles, letter case ignored; none for a family name.
 std::optional<FontRole> fontRoleNamed(const QString& name, FontRole systemRole = FontRole::System);
+
+// The Qt weight of a weight's name ("UltraLight", "Thin", "Light", "Regular",
+// "Medium", "Semibold", "Bold", "Heavy", "Black"; letter case ignored).
+std::optional<QFont::Weight> fontWeightNamed(const QString& name);
 
 QFont frameworkFont(const QString& name, double size, FontRole systemRole = FontRole::System);
 

@@ -49,7 +49,9 @@ void Label::apply()
     label->setWordWrap(m_multiline);
     label->setTextInteractionFlags(m_selectable ? Qt::TextSelectableByMouse : Qt::NoTextInteraction);
     QFont font = controlFont(m_fontName, m_fontSize);
-    font.setBold(m_bold);
+    // Not bold keeps the weight the font's name gives ("…-Medium").
+    if (m_bold)
+        font.setBold(true);
     font.setUnderline(m_underline);
     label->setFont(font);
 }

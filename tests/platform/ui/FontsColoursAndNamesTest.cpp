@@ -3,6 +3,7 @@
 // classes, events and calls that the framework code uses.
 #include "platform/ui/controls/ContainerControl.h"
 #include "platform/ui/controls/ControlFont.h"
+#include "platform/ui/controls/Label.h"
 #include "platform/ui/art/Graphics.h"
 #include "platform/ui/kernel/Points.h"
 #include "platform/ui/art/QtColor.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/controls/TextStyle.h"
 #include "tests/platform/ui/ControlsBSupport.h"
 
+#include <QFontInfo>
 #include <QImage>
 #include <QTest>
 
@@ -61,10 +63,92 @@ TEST_F(FontsColoursAndNamesTest, FontNamesAndSizesFollowTheThemesRolesAndCutFrac
         EXPECT_EQ(font.family(), row.family ? QString::fromLatin1(row.family) : kSystemFamily);
         EXPECT_EQ(font.pixelSize(), row.pixels);
     }
+    // The system font of a weight is named "<family>-<Weight>".
+    const struct {
+        const char* name;
+        const char* family;
+        QFont::Weight weight;
+    } weighted[] = {
+        {"Liberation Sans-Medium", "Liberation Sans", QFont::Medium},
+        {"Liberation Sans-semibold", "Liberation Sans", QFont::DemiBold},
+        {"Liberation Mono-Black", "Liberation Mono", QFont::Black},
+        {"Liberation Sans-Wide", "Liberation Sans-Wide", QFont::Normal},   // no weight of that name
+        {"No Such Family-Medium", "No Such Family-Medium", QFont::Normal},
+    };
+    for (const auto& row : weighted) {
+        SCOPED_TRACE(row.name);
+        const QFont font = frameworkFont(QString::fromLatin1(row.name), 15);
+        EXPECT_EQ(font.family(), QString::fromLatin1(row.family));
+        EXPECT_EQ(font.weight(), row.weight);
+        EXPECT_EQ(font.pixelSize(), 15);
+    }
+    // A label that is not bold keeps the weight of its font's name; bold wins.
+    auto* label = add(std::make_unique<Label>());
+    label->setFontName(QStringLiteral("Liberation Sans-Medium"));
+    EXPECT_EQ(label->widget()->font().weight(), QFont::Medium);
+    EXPECT_EQ(QFontInfo(label->widget()->font()).family(), QStringLiteral("Liberation Sans"));
+    label->setBold(true);
+    EXPECT_EQ(label->widget()->font().weight(), QFont::Bold);
+    label->setBold(false);
+    EXPECT_EQ(label->widget()->font().weight(), QFont::Medium);
+
     EXPECT_EQ(controlSizeRole(0), FontRole::System);
     EXPECT_EQ(controlSizeRole(1), FontRole::SmallSystem);
     EXPECT_EQ(controlSizeRole(2), FontRole::Mini);
     EXPECT_EQ(controlSizeRole(7), FontRole::System);
+}
+
+// The ink of an image: the bounding box of the pixels that differ from its
+// top left corner, which a label's text never covers.
+QRect inkBox(const QImage& image)
+{
+    const QRgb background = image.pixel(0, 0);
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < qGray(background) - 96)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+TEST_F(FontsColoursAndNamesTest, EveryFontDrawsTheVendorMarkFromTheMarkFont)
+{
+    // The mark: a disc with a four-pointed star cut out. Its middle is a hole,
+    // the disc shows between the star's arms, and it is about as wide as high;
+    // a missing-glyph box is hollow between the arms too, so it fails.
+    const struct {
+        const char* font;
+        bool bold;
+    } rows[] = {{"System", false}, {"System", true}, {"Menlo", false}, {"Liberation Serif", false}, {"DejaVu Sans", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.font << (row.bold ? " bold" : ""));
+        auto label = [&](const QString& text) {
+            auto* made = add(std::make_unique<Label>(), 10, 10, 200, 60);
+            made->setFontName(QString::fromLatin1(row.font));
+            made->setFontSize(40);
+            made->setBold(row.bold);
+            made->setText(text);
+            QImage image = made->widget()->grab().toImage();
+            return image;
+        };
+        EXPECT_TRUE(inkBox(label(QStringLiteral(" "))).isEmpty());
+        const QImage mark = label(QStringLiteral("\uF8FF"));
+        const QRect box = inkBox(mark);
+        ASSERT_FALSE(box.isEmpty());
+        EXPECT_GT(box.height(), 20);
+        EXPECT_NEAR(box.width(), box.height(), 3);
+        const QPointF centre = QRectF(box).center();
+        const double r = box.width() / 2.0;
+        const QRgb paper = mark.pixel(0, 0);
+        auto inked = [&](double dx, double dy) { return qGray(mark.pixel(int(centre.x() + dx * r), int(centre.y() + dy * r))) < qGray(paper) - 96; };
+        EXPECT_FALSE(inked(0, 0));
+        for (const auto& [dx, dy] : {std::pair{0.55, 0.55}, {-0.55, 0.55}, {0.55, -0.55}, {-0.55, -0.55}})
+            EXPECT_TRUE(inked(dx, dy)) << dx << ' ' << dy;
+        // Between letters of the font itself, the mark keeps its place.
+        const QRect between = inkBox(label(QStringLiteral("I\uF8FFI")));
+        const QRect letters = inkBox(label(QStringLiteral("II")));
+        EXPECT_GE(between.width(), letters.width() + box.width());
+    }
 }
 
 TEST_F(FontsColoursAndNamesTest, GraphicsTextStylesAndControlsAgreeOnEveryFont)

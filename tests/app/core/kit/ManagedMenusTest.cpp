@@ -276,7 +276,7 @@ TEST_F(ManagedMenus, DestructiveAndSectionHeaderLooksAndTheItemHelpers)
     EXPECT_EQ(red, kx::ui::appkit::NSColor::named(QStringLiteral("systemRedColor"))->resolved()) << "the light appearance";
     for (MenuItem* item : {trash, plain}) {
         EXPECT_EQ(item->titleColor(), red);
-        EXPECT_EQ(item->titleFont().pointSizeF(), Tarnkit::standardMenuFontSize());
+        EXPECT_EQ(item->titleFont().pixelSize(), Tarnkit::standardMenuFontSize());
     }
     EXPECT_TRUE(plain->image().isNull()) << "no image, only the title changes";
     const QImage tinted = trash->image().pixmap(16, 16).toImage();
@@ -285,7 +285,7 @@ TEST_F(ManagedMenus, DestructiveAndSectionHeaderLooksAndTheItemHelpers)
     MenuItem* header = m_file->append(QStringLiteral("Recent Projects"));
     Tarnkit::NSMenuItem_markAsSectionHeader(header->handle(), 12);
     EXPECT_FALSE(header->Enabled());
-    EXPECT_EQ(header->titleFont().pointSizeF(), 12);
+    EXPECT_EQ(header->titleFont().pixelSize(), 12);
     EXPECT_FALSE(header->titleColor().isValid()) << "no colour of its own";
 
     Tarnkit::NSImage(header, 0);

@@ -60,9 +60,9 @@ TEST_F(PopupMenuHelpers, FontSizeActualAndTheLooksAtIt)
         EXPECT_EQ(Tarnkit::fontSizeActual(*m_popup), c.actual);
         Tarnkit::markAsDestructive(*m_popup, 1);
         Tarnkit::markAsSectionHeader(*m_popup, 2);
-        EXPECT_EQ(m_popup->itemAtIndex(1)->titleFont().pointSizeF(), c.actual);
+        EXPECT_EQ(m_popup->itemAtIndex(1)->titleFont().pixelSize(), c.actual);
         EXPECT_EQ(m_popup->itemAtIndex(1)->titleColor(), Tarnkit::destructiveColor());
-        EXPECT_EQ(m_popup->itemAtIndex(2)->titleFont().pointSizeF(), c.actual + 1);
+        EXPECT_EQ(m_popup->itemAtIndex(2)->titleFont().pixelSize(), c.actual + 1);
         EXPECT_FALSE(m_popup->itemAtIndex(2)->Enabled());
     }
     EXPECT_NO_THROW(Tarnkit::markAsDestructive(*m_popup, 7));

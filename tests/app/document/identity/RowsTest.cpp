@@ -27,23 +27,29 @@
 #include "platform/ui/controls/Canvas.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PushButton.h"
+#include "platform/foundation/String.h"
 #include "platform/foundation/UserDefaults.h"
 #include "app/core/appkit/AppKitImages.h"
 #include "app/core/kit/AnimationPreferences.h"
 #include "shared/kit/DateFormatting.h"
 #include "platform/security/Certificate.h"
 #include "platform/security/KeychainSearchList.h"
+#include "platform/security/TrustSettings.h"
 #include "shared/signing/SecCertificate.h"
 #include "shared/signing/SecurityKeychain.h"
 #include "shared/signing/certificateProxy.h"
 
 #include <QDateTime>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QDir>
 #include <QFile>
 #include <QPalette>
 #include <QProcess>
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 namespace kxtest {
 namespace {
@@ -159,6 +165,43 @@ TEST_F(RowsTest, HeaderTitleTakesTheHeaderTextColourOfTheCurrentAppearance)
     EXPECT_GT(qGray(dark), qGray(light));
 }
 
+TEST_F(RowsTest, TitleSubtitleTakesTheSecondaryLabelColourAfterTheSystemsAppearanceChanges)
+{
+    auto setDark = [](bool dark) {
+        auto globals = kx::ns::UserDefaults::make(QStringLiteral(".GlobalPreferences"));
+        if (dark)
+            ASSERT_TRUE(globals->setObject(kx::ns::String::make(QStringLiteral("Dark")), QStringLiteral("AppleInterfaceStyle")));
+        else
+            ASSERT_TRUE(globals->removeObjectForKey(QStringLiteral("AppleInterfaceStyle")));
+        kx::ui::Theme::instance().refresh();
+        // What the application's handling of an appearance change does.
+        macOSThemeColors::needsUpdating = true;
+    };
+    auto* title = new ncdTitleRow();
+    title->setTitle(QStringLiteral("Sample Dev Ltd"));
+    title->setSubTitle(QStringLiteral("TeamID: A1B2C3D4E5"));
+    title->setHeight(116);
+    view->append(title, false);
+    show();
+    auto subtitleColour = [&] {
+        title->Refresh();
+        settle();
+        return title->subTitleLabel()->widget()->palette().color(QPalette::WindowText);
+    };
+    const QColor light = subtitleColour();
+    EXPECT_EQ(light.rgba(), kx::ui::toQColor(macOSThemeColors::labelSecondaryColor).rgba());
+    setDark(true);
+    // As the window gives it, in the appearance now in force.
+    title->background_setNSColor(alternating(0));
+    title->setHasBackgroundColor(true);
+    const QColor dark = subtitleColour();
+    EXPECT_EQ(dark.rgba(), kx::ui::toQColor(macOSThemeColors::labelSecondaryColor).rgba());
+    EXPECT_GT(qGray(dark.rgb()), qGray(light.rgb()));
+    screenshot(window->widget(), QStringLiteral("identity-title-row-dark"));
+    setDark(false);
+    EXPECT_EQ(subtitleColour().rgba(), light.rgba());
+}
+
 TEST_F(RowsTest, BadgeCaptionFollowsTheCount)
 {
     const struct {
@@ -234,6 +277,11 @@ TEST_F(RowsTest, TitleIconStaysCentredAfterResizesAndShowsWhenSetBeforePlacing)
     view->append(title, false);
     show();
     EXPECT_EQ(kx::ns::objectOfHandle(title->iconWell()->NSImage()), picture);
+    // The title: the system font at medium weight, at the label's 15 points.
+    const QFont titleFont = title->titleLabel()->widget()->font();
+    EXPECT_EQ(QFontInfo(titleFont).family(), QString::fromLatin1(kx::ui::Theme::kFontFamily));
+    EXPECT_EQ(titleFont.weight(), QFont::Medium);
+    EXPECT_EQ(titleFont.pixelSize(), 15);
     for (int width : {300, 500, 181, 420}) {
         view->setWidth(width);
         settle();
@@ -249,6 +297,8 @@ TEST_F(RowsTest, HeaderAndTitleRowsRenderInAList)
     auto* title = new ncdTitleRow();
     title->setTitle(QStringLiteral("Sample Dev Ltd"));
     title->setSubTitle(QStringLiteral("TeamID: A1B2C3D4E5"));
+    SecurityInterfaceImages::install();
+    ASSERT_NE(icons::keychainCertificateStackLarge(), nullptr);
     title->setIcon(kx::ns::handleOf(icons::keychainCertificateStackLarge()));
     title->setHeight(116);
     title->setBackgroundColor(Tarnkit::radoColorFromNSColor(alternating(0)));
@@ -308,7 +358,11 @@ protected:
                                                   QStringLiteral("-in"), fixture(QStringLiteral("certs/") + name + QStringLiteral(".pem"))});
         openssl.waitForFinished();
         const QByteArray hex = openssl.readAllStandardOutput().trimmed().mid(int(qstrlen("serial=")));
-        return kx::security::Certificate::serialNumberText(QByteArray::fromHex(hex));
+        // openssl prints the number; its DER content puts 00 before a high first bit.
+        QByteArray content = QByteArray::fromHex(hex);
+        if (!content.isEmpty() && quint8(content[0]) >= 0x80)
+            content.prepend('\0');
+        return kx::security::Certificate::serialNumberText(content);
     }
     QStringList opened()
     {
@@ -535,6 +589,297 @@ TEST_F(NcdCertificateRowTest, FramesCollapsedAndExpanded)
     plain->Event_Resized();
     EXPECT_EQ(gapLeft(), 6);
     EXPECT_EQ(plain->expiryDate()->left(), plain->keychainLabel()->left() + plain->keychainLabel()->width() + 6);
+}
+
+// A certificate of the kit whose trust verdict the test gives; it records the
+// authority levels it was asked for, once per evaluation.
+class ScriptedTrust : public Security::SecCertificate {
+public:
+    ScriptedTrust(kx::security::Certificate certificate, bool trusted, QString reason)
+        : SecCertificate(std::move(certificate)), m_trusted(trusted), m_reason(std::move(reason))
+    {
+    }
+    bool evalulateTrustAndAuthority(QString& reason, qint64 requiredAuthorities) override
+    {
+        asked.push_back(requiredAuthorities);
+        reason = m_reason;
+        return m_trusted;
+    }
+    std::vector<qint64> asked;
+
+private:
+    bool m_trusted;
+    QString m_reason;
+};
+
+kx::security::Certificate kitCertificate(const QString& name)
+{
+    auto read = kx::security::Certificate::fromFile(fixture(QStringLiteral("certs/") + name + QStringLiteral(".pem")));
+    EXPECT_TRUE(read) << name.toStdString();
+    return read ? *read : kx::security::Certificate();
+}
+
+TEST_F(NcdCertificateRowTest, TrustIsAskedOnceWithTheLevelsOfTheKindAndItsVerdictChoosesTheError)
+{
+    const struct {
+        const char* name;
+        bool trusted;
+        const char* reason;
+        qint64 levels;
+        const char* error;
+        bool stop;
+    } cases[] = {
+        {"developer-id-application", true, "", 2, "", false},
+        {"developer-id-ca", true, "", 1, "", false},
+        {"root-ca", true, "", 1, "", false},
+        {"developer-id-application", false, "  Certificate Is Expired \n", 2, "Certificate Is Expired", true},
+        {"developer-id-ca", false, "", 1, "This certificate is untrusted", true},
+        // A verdict whose reason is blank is no reason either: the row still says why.
+        {"developer-id-application", false, "   ", 2, "This certificate is untrusted", true},
+    };
+    show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " trusted " << c.trusted << " \"" << c.reason << '"');
+        auto certificate = std::make_shared<ScriptedTrust>(kitCertificate(QString::fromLatin1(c.name)), c.trusted,
+                                                           QString::fromLatin1(c.reason));
+        auto* row = add(certificate);
+        EXPECT_EQ(row->errorMessageDisplay()->text(), QString::fromLatin1(c.error));
+        EXPECT_EQ(row->hasError(), c.stop);
+        EXPECT_EQ(row->icon(), c.stop ? ncdCertificateRow::iconStop() : icons::checkmarkGreen());
+        EXPECT_EQ(row->iconDiplay()->NSImage(), row->icon());
+        // Layout passes and switching do not ask again.
+        row->updateLayout();
+        row->setCollapsed(false);
+        run(400);
+        row->setCollapsed(true);
+        run(400);
+        EXPECT_EQ(certificate->asked, std::vector<qint64>{c.levels});
+        row->setIcon(nullptr);
+        EXPECT_EQ(row->iconDiplay()->NSImage(), nullptr);
+    }
+}
+
+TEST_F(NcdCertificateRowTest, TheKeychainsVerdictsShowInTheRow)
+{
+    keychain({QStringLiteral("developer-id-application"), QStringLiteral("denied-developer-id-application")},
+             {QStringLiteral("no-expiry-developer-id-application")});
+    // The user distrusts one leaf: its line of the keychains' trust-settings file.
+    QFile::remove(kx::security::TrustSettings::file());
+    ASSERT_TRUE(QFile::copy(fixture(QStringLiteral("certs/denied-developer-id-application.trust-settings")),
+                            kx::security::TrustSettings::file()));
+    auto inKeychain = [](const QString& name) -> std::shared_ptr<Security::SecCertificate> {
+        const kx::security::Certificate wanted = kitCertificate(name);
+        for (const auto& c : Security::codesigningCertificatesSorted())
+            if (c->serialNumber() == kx::security::Certificate::serialNumberText(wanted.serialNumberData()))
+                return c;
+        return nullptr;
+    };
+    auto verdict = [](const QString& name, qint64 levels) {
+        QString reason;
+        Security::SecCertificate fresh(kitCertificate(name));
+        fresh.evalulateTrustAndAuthority(reason, levels);
+        return reason.trimmed();
+    };
+
+    const auto denied = inKeychain(QStringLiteral("denied-developer-id-application"));
+    const auto noExpiry = inKeychain(QStringLiteral("no-expiry-developer-id-application"));
+    ASSERT_TRUE(denied && noExpiry);
+    const struct {
+        const char* what;
+        std::shared_ptr<Security::SecCertificate> certificate;
+        QString error;
+        const char* expiry;   // nullptr: "Expires: " and the date
+    } cases[] = {
+        // Under the root directly: a leaf needs two authorities above it.
+        {"leaf one level below the root", std::make_shared<Security::SecCertificate>(kitCertificate(QStringLiteral("tsa"))),
+         QStringLiteral("Authority Certificate has invalid \"Trust\" setting."), nullptr},
+        // An intermediate needs one, which the root is.
+        {"intermediate", std::make_shared<Security::SecCertificate>(kitCertificate(QStringLiteral("developer-id-ca"))),
+         QString(), nullptr},
+        {"denied leaf", denied, verdict(QStringLiteral("denied-developer-id-application"), 2), nullptr},
+        {"no expiry date", noExpiry, verdict(QStringLiteral("no-expiry-developer-id-application"), 2), "No expiry date"},
+    };
+    std::vector<ncdCertificateRow*> rows;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* row = add(c.certificate);
+        rows.push_back(row);
+        EXPECT_EQ(row->errorMessageDisplay()->text(), c.error);
+        EXPECT_EQ(row->hasError(), !c.error.isEmpty());
+        if (c.expiry) {
+            EXPECT_EQ(row->expiryDate()->text(), QString::fromLatin1(c.expiry));
+        } else {
+            EXPECT_TRUE(row->expiryDate()->text().startsWith(QStringLiteral("Expires: ")));
+        }
+        EXPECT_FALSE(row->expiryDate()->bold());
+    }
+    // The distrust is the user's, not a broken chain: the reason says so.
+    EXPECT_FALSE(rows[2]->errorMessageDisplay()->text().isEmpty());
+    EXPECT_NE(rows[2]->errorMessageDisplay()->text(), QStringLiteral("This certificate is untrusted"));
+    EXPECT_NE(rows[2]->errorMessageDisplay()->text(), verdict(QStringLiteral("developer-id-application"), 2));
+    EXPECT_TRUE(rows[3]->hasError());
+    // A summary without the kind and organisation form stays whole when collapsed.
+    EXPECT_EQ(rows[0]->shortSummary(), QStringLiteral("Kestrix Test Time Stamping Authority"));
+    EXPECT_EQ(rows[0]->shortSummary(), rows[0]->longSummary());
+
+    // Every kind of row, for people to look at: these, a plain one, one
+    // without its key, an expired one, a missing one and a forced error.
+    keychain({QStringLiteral("developer-id-application"), QStringLiteral("expired")}, {QStringLiteral("developer-id-installer")});
+    add(find(QStringLiteral("Developer ID Application")));
+    add(find(QStringLiteral("Developer ID Installer")));
+    for (const auto& c : Security::codesigningCertificatesSorted())
+        if (c->expiryDate() && *c->expiryDate() < kx::DateTime::now())
+            add(c);
+    add(nullptr, QStringLiteral("3rd Party Mac Developer Installer"));
+    add(find(QStringLiteral("Developer ID Application")))->forceError(QStringLiteral("Duplicate installer certs causes problems"));
+    window->setBounds(100, 100, 620, 720);
+    view->setFrame(0, 0, 600, 700);
+    show();
+    for (TWStackViewItem* item : view->items)
+        if (auto* row = dynamic_cast<ncdCertificateRow*>(item))
+            row->updateLayout();
+    run(500);
+    screenshot(window->widget(), QStringLiteral("identity-certificate-row-kinds-collapsed"));
+    for (TWStackViewItem* item : view->items)
+        item->setCollapsed(false);
+    run(500);
+    settle();
+    screenshot(window->widget(), QStringLiteral("identity-certificate-row-kinds-expanded"));
+}
+
+TEST_F(NcdCertificateRowTest, SerialsReadAsOpensslPrintsThem)
+{
+    for (const char* name : {"serial-2", "serial-4", "serial-9", "serial-20", "wwdr-ca-current"}) {
+        SCOPED_TRACE(name);
+        auto* row = add(std::make_shared<Security::SecCertificate>(kitCertificate(QString::fromLatin1(name))));
+        EXPECT_EQ(row->serialNumber()->text(), opensslSerial(QString::fromLatin1(name)));
+        EXPECT_EQ(row->identifier, row->serialNumber()->text());
+    }
+}
+
+TEST_F(NcdCertificateRowTest, ExpiryTextFollowsTheClockAroundTheEndDate)
+{
+    keychain({QStringLiteral("expiring-soon")});
+    const auto certificate = find(QStringLiteral("Developer ID Application"));
+    ASSERT_TRUE(certificate && certificate->expiryDate());
+    const qint64 end = certificate->expiryDate()->msecsSinceEpoch();
+    constexpr qint64 day = 24 * 3600 * 1000;
+    const struct {
+        qint64 offset;   // from the end date, in increasing order
+        const char* prefix;
+        const char* when;   // nullptr: the date's abbreviated form
+        bool bold;
+    } cases[] = {
+        {-2 * day, "Expires: ", nullptr, false},
+        {-day, "Expires: ", "Tomorrow", false},
+        {-1000, "Expires: ", "Today", false},
+        {0, "Expires: ", "Today", false},   // at the very moment: not yet expired
+        {1000, "Expired: ", "Today", true},
+        {day, "Expired: ", "Yesterday", true},
+        {3 * day, "Expired: ", "3 days ago", true},
+        {10 * day, "Expired: ", "10 days ago", true},
+        {11 * day, "Expired: ", nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        clock.advanceMilliseconds(end + c.offset - clock.wallMilliseconds());
+        auto* row = add(certificate);
+        const QString when = c.when ? QString::fromLatin1(c.when) : Tarnkit::relativeDate(*certificate->expiryDate());
+        EXPECT_EQ(row->expiryDate()->text(), QString::fromLatin1(c.prefix) + when);
+        EXPECT_EQ(row->expiryDate()->bold(), c.bold);
+        if (!c.when) {
+            EXPECT_TRUE(when.contains(QString::number(QDateTime::fromMSecsSinceEpoch(end).date().year()))) << when.toStdString();
+        }
+    }
+}
+
+TEST_F(NcdCertificateRowTest, CollapsedStateIsKeptByIdentifierAcrossARebuild)
+{
+    keychain({QStringLiteral("developer-id-application"), QStringLiteral("serial-8")});
+    auto serial = [](const QString& name) {
+        return kx::security::Certificate::serialNumberText(kitCertificate(name).serialNumberData());
+    };
+    auto certificateNamed = [&](const QString& name) -> std::shared_ptr<Security::SecCertificate> {
+        for (const auto& c : Security::codesigningCertificatesSorted())
+            if (c->serialNumber() == serial(name))
+                return c;
+        return nullptr;
+    };
+    auto fill = [&] {
+        view->deleteAllItems();
+        // New certificate objects each time, as a refill reads the keychain again.
+        auto* application = add(certificateNamed(QStringLiteral("developer-id-application")));
+        auto* other = add(certificateNamed(QStringLiteral("serial-8")));
+        auto* missing = add(nullptr, QStringLiteral("Developer ID Installer"));
+        settle();
+        run(500);
+        return std::array<ncdCertificateRow*, 3>{application, other, missing};
+    };
+    show();
+    auto first = fill();
+    first[0]->DisclosureTriangle1()->setValue(true);
+    first[2]->DisclosureTriangle1()->setValue(true);
+    run(500);
+    ASSERT_FALSE(first[0]->collapsed());
+
+    const auto again = fill();
+    const struct {
+        int index;
+        bool collapsed;
+        int height;
+    } cases[] = {{0, false, 81}, {1, true, 32}, {2, false, 99}};   // 32: never switched, as filled
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        ncdCertificateRow* row = again[std::size_t(c.index)];
+        EXPECT_EQ(row->collapsed(), c.collapsed);
+        EXPECT_EQ(row->DisclosureTriangle1()->value(), !c.collapsed);
+        EXPECT_EQ(row->Canvas1()->visible(), !c.collapsed);
+        EXPECT_EQ(row->height(), c.height);
+    }
+    // Collapsed again by the user: the next rebuild finds it collapsed.
+    again[0]->DisclosureTriangle1()->setValue(false);
+    run(500);
+    EXPECT_TRUE(fill()[0]->collapsed());
+}
+
+TEST_F(NcdCertificateRowTest, APurposeWithTheVendorsMarkDrawsIt)
+{
+    auto* row = add(nullptr, QStringLiteral("3rd Party Mac Developer Application"));
+    const QString purpose = row->certificatePurpose()->text();
+    const qsizetype markAt = purpose.indexOf(QChar(0xF8FF));
+    ASSERT_GT(markAt, 0) << purpose.toStdString();
+    show();
+    row->setCollapsed(false);
+    run(500);
+    settle();
+    kx::ui::Label* label = row->certificatePurpose();
+    const QImage marked = grabbed(*label);
+    label->setText(purpose.left(markAt));
+    settle();
+    const QImage plain = grabbed(*label);
+    label->setText(purpose);
+
+    // Where the mark stands, the text has ink and the text cut before it none;
+    // the ink is about as wide as high, as the mark's disc is.
+    const QFontMetrics metrics(label->widget()->font());
+    const int from = metrics.horizontalAdvance(purpose.left(markAt));
+    const int to = metrics.horizontalAdvance(purpose.left(markAt + 1));
+    const QRgb paper = at(plain, 1, 1).rgb();
+    auto inked = [&](const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < qGray(paper) - 80; };
+    const qreal scale = marked.devicePixelRatio();
+    QRect ink;
+    int plainInk = 0;
+    for (int y = 0; y < marked.height(); ++y)
+        for (int x = int(from * scale); x < int(to * scale); ++x) {
+            if (inked(marked, x, y))
+                ink |= QRect(x, y, 1, 1);
+            plainInk += inked(plain, x, y);
+        }
+    EXPECT_EQ(plainInk, 0);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_GE(ink.height(), int(5 * scale));
+    EXPECT_NEAR(ink.width(), ink.height(), 2 * scale);
+    screenshot(window->widget(), QStringLiteral("identity-certificate-row-vendor-mark"));
 }
 
 } // namespace

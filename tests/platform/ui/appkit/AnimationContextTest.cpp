@@ -2,7 +2,8 @@
 // when it ends, frames follow the timing curve, the completion runs once,
 // a new animation of a property replaces the running one, nested groups wait
 // for each other, an end without a group does nothing, and a layer's
-// removeAllAnimations puts the view at its end values.
+// removeAllAnimations puts the view at its end values; an animation left on a
+// clock that is gone ends on the next one.
 #include "platform/core/ManualClock.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/ui/kernel/Application.h"
@@ -84,6 +85,37 @@ TEST_F(AnimationContextTest, AGroupStartsAtItsEndRunsOnTheClockAndCompletesOnce)
     clock.advanceSeconds(2);
     EXPECT_EQ(completions, 1);
     EXPECT_FALSE(AnimationContext::isAnimating(kx::ui::appkit::viewOfHandle(view), AnimationContext::Property::Frame));
+}
+
+TEST_F(AnimationContextTest, AnAnimationLeftOnAClockThatIsGoneEndsOnTheNextClocksFirstFrame)
+{
+    ShownWindow shown;
+    const Handle left = makeView("NSView", QRectF(0, 0, 10, 10));
+    const Handle next = makeView("NSView", QRectF(0, 0, 10, 10));
+    for (const Handle view : {left, next})
+        send(shown.content, "addSubview:", {kx::ns::handleValue(view)});
+    int completions = 0;
+    // Hours into the first clock, an animation is left half-way.
+    clock.advanceSeconds(3 * 3600);
+    begin(1.0, linear(), [&] { ++completions; });
+    send(handle(send(left, "animator")), "setFrame:", {QRectF(100, 0, 10, 10)});
+    end();
+    clock.advanceMilliseconds(500);
+    ASSERT_EQ(completions, 0);
+
+    // A new clock starts at 0: the left animation ends at its target at once
+    // rather than after the hours of frames it would take to reach its start.
+    kx::ManualClock later;
+    begin(1.0);
+    send(handle(send(next, "animator")), "setFrame:", {QRectF(100, 0, 10, 10)});
+    end();
+    later.advanceMilliseconds(20);
+    EXPECT_EQ(send(left, "frame").toRectF(), QRectF(100, 0, 10, 10));
+    EXPECT_EQ(completions, 1);
+    EXPECT_LT(send(next, "frame").toRectF().x(), 50);
+    later.advanceMilliseconds(1020);
+    EXPECT_EQ(send(next, "frame").toRectF(), QRectF(100, 0, 10, 10));
+    EXPECT_EQ(completions, 1);
 }
 
 TEST_F(AnimationContextTest, TheDefaultCurveAndDurationShapeTheFrames)

@@ -19,6 +19,9 @@
 #include "tests/platform/ui/appkit/AppKitTestSupport.h"
 #include "tests/support/GuiFixture.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
+
 using namespace appkittest;
 using kx::ui::appkit::NSAlert;
 
@@ -99,6 +102,22 @@ TEST_F(AppKitObjectsTest, FontsByRoleWeightAndName)
     EXPECT_EQ(sendTo(again, "pointSize").toDouble(), 12);
     EXPECT_EQ(sendTo(send("NSFont", "fontWithName:size:", {family, 12.0}), "familyName").toString(), family);
     EXPECT_EQ(send("NSFont", "fontWithName:size:", {QStringLiteral("No Such Font Family"), 12.0}), QVariant());
+
+    // A point is a logical pixel, as for the labels: an attributed caption in
+    // a system font draws as large as a label in the same role, not a third larger.
+    using kx::ui::appkit::NSFont;
+    const struct {
+        double size;
+        kx::ui::FontRole role;
+    } sizes[] = {{0, kx::ui::FontRole::System}, {13, kx::ui::FontRole::System}, {11, kx::ui::FontRole::SmallSystem}};
+    for (const auto& c : sizes) {
+        SCOPED_TRACE(c.size);
+        const QFont label = kx::ui::Theme::font(c.role);
+        EXPECT_EQ(QFontInfo(NSFont::system(c.size)->font()).pixelSize(), QFontInfo(label).pixelSize());
+        EXPECT_EQ(QFontMetrics(NSFont::system(c.size)->font()).height(), QFontMetrics(label).height());
+    }
+    EXPECT_EQ(QFontInfo(NSFont::named(family, 12.4)->font()).pixelSize(), 12);
+    EXPECT_EQ(NSFont::named(family, 12.4)->pointSize(), 12.4);
 }
 
 TEST_F(AppKitObjectsTest, SystemCursorsHaveTwoRepresentationsAndAHotSpot)
