@@ -13,6 +13,8 @@
 #include "platform/ui/controls/ProgressWheel.h"
 #include "platform/ui/kernel/InputState.h"
 
+#include <algorithm>
+
 namespace {
 
 // The layout's top of the first message line, and the room between lines.
@@ -142,31 +144,38 @@ void checkingRow::appendMessage(const QString& text, qint64 level)
     ++numberOfPoints;
     detailsLabel* label = nullptr;
     detailIconWell* icon = nullptr;
+    int top = kFirstLineTop;
     if (previous == -1) {
         label = mDetails.front();
         icon = mDetailIcons.front();
     } else {
         const detailsLabel* above = mDetails[size_t(numberOfPoints - 1)];
+        top = above->top() + above->height() + kLineGap;
         label = static_cast<detailsLabel*>(mDetails.front()->newMember());
-        label->setTop(above->top() + above->height() + kLineGap);
         mDetails.push_back(label);
         icon = static_cast<detailIconWell*>(mDetailIcons.front()->newMember());
-        icon->setTop(label->top() + 1);
         mDetailIcons.push_back(icon);
         label->setVisible(false);
         icon->setVisible(false);
     }
+    // Only the new line is laid out, at the place and width the whole
+    // layout gives it: a row with thousands of messages stays quick to fill.
+    label->setTop(top);
+    label->setWidth(width() - 78);
     label->setVisible(true);
     // The label shows a doubled "&" as one, so the message shows as written.
     label->setText(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
     label->setHeight(int(Tarnkit::contentHeight(*label)));
+    icon->setTop(label->top() + 1);
     if (level >= 1 && level <= 6) {
         if (kx::ns::Object* image = messageIcon(level)) {
             icon->setNSImage(image);
             icon->setVisible(true);
         }
     }
-    updateSize();
+    const int newHeight = std::max(kBareHeight, label->top() + label->height() + kLineGap);
+    if (height() != newHeight)
+        setHeight(double(newHeight), false);
 }
 
 void checkingRow::updateSize()

@@ -67,7 +67,8 @@ public:
     virtual void showStatusIcon();
     // Shows the Help button and narrows the title to end before it.
     virtual void showHelpButton();
-    // Lays out the message lines and asks for the height they need.
+    // Lays out every message line at the row's width and asks for the
+    // height they need (appendMessage lays out only the line it adds).
     virtual void updateSize();
 
     iconWell* icon() const { return mIcon; }

@@ -43,7 +43,13 @@ kx4CheckingThread::kx4CheckingThread()
             [this](const kx::Dictionary& record) { Event_UserInterfaceUpdate({record}); });
 }
 
-kx4CheckingThread::~kx4CheckingThread() = default;
+kx4CheckingThread::~kx4CheckingThread()
+{
+    // The run reads this object's members: it has to be over before they
+    // go, not only before the base's thread does.
+    requestStop();
+    wait();
+}
 
 void kx4CheckingThread::scriptEditor(const kx4CheckingWindow& window)
 {

@@ -150,6 +150,10 @@ TEST_P(CheckLaunchRows, OneRowPerAreaInCheckingOrder)
     ASSERT_TRUE(host->checking->document());
     EXPECT_NE(host->checking->document(), doc);
     EXPECT_EQ(host->checking->document()->file().nativePath(), doc->file().nativePath());
+    // With a source application of its own, read afresh from the same file.
+    ASSERT_TRUE(host->checking->document()->sourceApp);
+    EXPECT_NE(host->checking->document()->sourceApp, doc->sourceApp);
+    EXPECT_EQ(host->checking->document()->sourceApp->file().nativePath(), doc->sourceApp->file().nativePath());
 
     // Titles, pictures and help pages of the rows whatever their conditions.
     auto* tools = checkRow("Tools");
