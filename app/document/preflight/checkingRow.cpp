@@ -159,13 +159,14 @@ void checkingRow::appendMessage(const QString& text, qint64 level)
         icon->setVisible(false);
     }
     // Only the new line is laid out, at the place and width the whole
-    // layout gives it: a row with thousands of messages stays quick to fill.
+    // layout gives it, and it is shown last: a row with thousands of messages
+    // stays quick to fill.
     label->setTop(top);
     label->setWidth(width() - 78);
-    label->setVisible(true);
     // The label shows a doubled "&" as one, so the message shows as written.
     label->setText(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
     label->setHeight(int(Tarnkit::contentHeight(*label)));
+    label->setVisible(true);
     icon->setTop(label->top() + 1);
     if (level >= 1 && level <= 6) {
         if (kx::ns::Object* image = messageIcon(level)) {
