@@ -8,7 +8,15 @@
 // - ThroughTheThread: a started run whose one check posts the 2,000 records
 //   from the checking thread, measured from the start to the delivery of
 //   "finished" and the paint after it.
-//   check_records_bench [benchmark options]
+// Release, 8 shared cores under load, medians of 5: 2,000 records 1.26 s
+// (delivery 0.95 s, layout 0.1 s, paint 0.17 s), through the thread 1.29 s;
+// 500 records 0.14 s, 1,000 0.5 s. The target is not met, and the cost grows
+// with the square of the lines: each line's label and icon join thousands
+// of sibling widgets (Qt's raise and repaint bookkeeping walk them, and the
+// control set's next free index is a scan of them), and each label's text is
+// laid out again for its height. Before the control-set and show-last
+// changes: 1.65 s and 1.70 s.
+//   [KX_BENCH_RECORDS=n] check_records_bench [benchmark options]
 #include "app/controls/small/taskProgress.h"
 #include "app/controls/small/windowLog.h"
 #include "app/controls/views/TWStackView.h"
@@ -32,7 +40,9 @@
 
 namespace {
 
-constexpr int kRecords = 2000;
+// KX_BENCH_RECORDS changes the number of records, to see how the cost grows.
+const int kRecords =
+    qEnvironmentVariableIsSet("KX_BENCH_RECORDS") ? qEnvironmentVariableIntValue("KX_BENCH_RECORDS") : 2000;
 
 kx::ManualClock& manualClock()
 {
