@@ -66,6 +66,12 @@ void Thread::resume()
     m_wake.wakeAll();
 }
 
+bool Thread::yieldPoint()
+{
+    QThread::yieldCurrentThread();
+    return !m_stop;
+}
+
 bool Thread::wait(int milliseconds)
 {
     if (!m_thread)

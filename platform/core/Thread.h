@@ -43,6 +43,10 @@ public:
     bool suspend();
     void resume();
     bool isSuspended() const { return m_suspended; }
+    // From the run function: the cooperative yield point. Threads here are
+    // real, so nothing waits on it; it gives the processor up once and
+    // answers whether the run may go on (false once a stop was requested).
+    bool yieldPoint();
     // Blocks until the run has returned (not the delivery of its updates).
     bool wait(int milliseconds = -1);
 

@@ -57,6 +57,8 @@ public:
     QString CPUArchitectures() const override { return m_cpuArchitectures; }
     // The keychain layer's certificate behind the document's interface.
     std::shared_ptr<DocumentCertificate> signingCertificate() override;
+    // Opened again from the same file, in the same program's way.
+    std::shared_ptr<DocumentSourceApplication> reopened() const override;
 
     // --- Kind and places -------------------------------------------------------
     bundleSubTypeValue subType() const { return msubType; }
@@ -109,4 +111,5 @@ private:
     Security::SecCertificateRef msigningcert;
     QString m_cpuArchitectures;
     QString mName;
+    Build mbuild = Build::Application;
 };

@@ -112,6 +112,7 @@ std::shared_ptr<TWSourceApplication> TWSourceApplication::createWithFile(const k
         error.replace(QLatin1String("<name>"), item.name());
 
     if (result) {
+        result->mbuild = build;
         result->readArchitectures(build);
         if (const std::optional<kx::DateTime> modified = item.modificationDate())
             result->mlastRead = modified->secondsSinceEpoch();
@@ -128,6 +129,15 @@ std::shared_ptr<TWSourceApplication> TWSourceApplication::createWithPath(const Q
     if (!result)
         error.replace(QLatin1String("<name>"), name);
     return result;
+}
+
+std::shared_ptr<DocumentSourceApplication> TWSourceApplication::reopened() const
+{
+    const kx::FileItem item = file();
+    if (item.isNull())
+        return nullptr;
+    QString error;
+    return createWithFile(item, error, mbuild);
 }
 
 void TWSourceApplication::readArchitectures(Build build)

@@ -18,6 +18,13 @@ public:
     // The team of stored text, with its roles filled; nil with the reason in
     // `error` for text that is no JSON object or lacks "name" or "ID".
     virtual std::shared_ptr<DocumentSigningTeam> createFromString(const QString& text, QString& error) = 0;
+    // The same team, but one that does not listen on the notification bus
+    // (a worker's copy of the document reads it). Services whose teams never
+    // listen keep this default.
+    virtual std::shared_ptr<DocumentSigningTeam> createQuietFromString(const QString& text, QString& error)
+    {
+        return createFromString(text, error);
+    }
     // The first certificate of the keychain search list with this label;
     // nil, with the keychain's message in `error` when its query failed.
     virtual std::shared_ptr<DocumentCertificate> certificateNamed(const QString& label, QString& error) = 0;

@@ -40,4 +40,8 @@ public:
     virtual QString CPUArchitectures() const = 0;
     // The leaf certificate of the present signature; nil when not signed.
     virtual std::shared_ptr<DocumentCertificate> signingCertificate() = 0;
+    // A new source of the same file, read afresh and shared with nobody (a
+    // worker thread's copy of the document); nil when it can no longer be
+    // read, or when the model keeps no file to read it from.
+    virtual std::shared_ptr<DocumentSourceApplication> reopened() const { return nullptr; }
 };

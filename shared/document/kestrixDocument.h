@@ -71,6 +71,14 @@ public:
     // raises kx::TypeMismatchException.
     static std::shared_ptr<kestrixDocument> createWithFile(const kx::FileItem& file, QString& error,
                                                            Build build = Build::Application);
+    // A copy for a worker thread, made on the main thread: the settings read
+    // back from the dictionary that save() writes (no container is shared),
+    // the same package file, its own source application of the same file. It
+    // is locked and unhooked: edits of it mark nothing and announce nothing,
+    // and its team does not listen on the bus. The window's edits after this
+    // call never reach it. Nil, with the reason, when the settings cannot be
+    // copied.
+    virtual std::shared_ptr<kestrixDocument> snapshot(QString& error) const;
     // Writes the package; false (nothing changed, still dirty) when the
     // settings file could not be written. `error` may hold a text from the
     // document-icon or help-manifest step even after true.

@@ -22,7 +22,8 @@ std::shared_ptr<DocumentSigningTeam> kxdCodeSigning::team()
     QString error;
     DocumentSigningServices* services = DocumentSigningServices::services();
     if (services)
-        m_team = services->createFromString(textValue(QStringLiteral("team")), error);
+        m_team = m_quietTeam ? services->createQuietFromString(textValue(QStringLiteral("team")), error)
+                             : services->createFromString(textValue(QStringLiteral("team")), error);
     else
         error = QStringLiteral("no keychain services to rebuild the team");
     if (!m_team || !error.isEmpty())

@@ -46,7 +46,11 @@ public:
     std::shared_ptr<DocumentSigningTeam> team();
     // Nil removes "team"; a team stores its text form.
     void setTeam(const std::shared_ptr<DocumentSigningTeam>& team);
+    // From now on the team is rebuilt in its quiet form, which does not
+    // listen on the bus (a document copy read by a worker thread).
+    void useQuietTeam() { m_quietTeam = true; }
 
 private:
     std::shared_ptr<DocumentSigningTeam> m_team;
+    bool m_quietTeam = false;
 };

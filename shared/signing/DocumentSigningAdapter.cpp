@@ -21,6 +21,14 @@ public:
             return nullptr;
         return std::make_shared<DocumentTeam>(std::move(team));
     }
+    std::shared_ptr<DocumentSigningTeam> createQuietFromString(const QString& text, QString& error) override
+    {
+        std::shared_ptr<codesigningTeam> team =
+            codesigningTeam::createFromString(text, error, m_build, codesigningTeam::Listening::quiet);
+        if (!team)
+            return nullptr;
+        return std::make_shared<DocumentTeam>(std::move(team));
+    }
     std::shared_ptr<DocumentCertificate> certificateNamed(const QString& label, QString& error) override
     {
         SecCertificateRef certificate = Security::certificateNamed(label, error);

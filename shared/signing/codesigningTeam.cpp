@@ -5,8 +5,8 @@
 #include "shared/signing/SigningRole.h"
 #include "shared/signing/TeamText.h"
 
-codesigningTeam::codesigningTeam(Passkey, Build build)
-    : mbuild(build)
+codesigningTeam::codesigningTeam(Passkey, Build build, Listening listening)
+    : mbuild(build), mlistens(build == Build::Application && listening == Listening::onBus)
 {
     appStoreApplication = certificateProxy::notInstalled(QStringLiteral("Apple Distribution"), mbuild);
     appStoreDebugging = certificateProxy::notInstalled(QStringLiteral("Apple Development"), mbuild);
@@ -17,14 +17,14 @@ codesigningTeam::codesigningTeam(Passkey, Build build)
 
 codesigningTeam::~codesigningTeam()
 {
-    if (mbuild == Build::Application)
+    if (mlistens)
         twNotificationCenter::stopListening(this);
 }
 
-std::shared_ptr<codesigningTeam> codesigningTeam::create(Build build)
+std::shared_ptr<codesigningTeam> codesigningTeam::create(Build build, Listening listening)
 {
-    auto team = std::make_shared<codesigningTeam>(Passkey{}, build);
-    if (build == Build::Application) {
+    auto team = std::make_shared<codesigningTeam>(Passkey{}, build, listening);
+    if (team->mlistens) {
         // Nothing posts this name yet; the team takes no action on it.
         const QString name = QString::fromLatin1(kNotificationUpdateIdentities);
         twNotificationCenter::listen(team, {name, name});
@@ -94,13 +94,13 @@ QString codesigningTeam::toString() const
 }
 
 std::shared_ptr<codesigningTeam> codesigningTeam::createFromString(const QString& text, QString& errorText,
-                                                                   Build build)
+                                                                   Build build, Listening listening)
 {
     QString teamName;
     QString teamID;
     if (!Security::readTeamText(text, teamName, teamID, errorText))
         return nullptr;
-    auto team = create(build);
+    auto team = create(build, listening);
     team->name = teamName;
     team->ID = teamID;
     team->update();

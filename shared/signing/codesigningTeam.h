@@ -5,9 +5,11 @@
 // roles afresh (createFromString, update).
 //
 // A team listens on the notification bus from creation to destruction, so it
-// is made through create(), which hands out shared ownership. The console
-// helper's build of a team has no bus: it neither listens nor posts, and
-// fills its roles with the helper's text-only proxies.
+// is made through create(), which hands out shared ownership. A quiet team
+// does not listen but still posts: a worker thread's copy of a document reads
+// it, and a delivery on the main thread would change it under the worker.
+// The console helper's build of a team has no bus: it neither listens nor
+// posts, and fills its roles with the helper's text-only proxies.
 #pragma once
 
 #include "platform/core/LocalizedText.h"
@@ -24,15 +26,17 @@ class codesigningTeam : public twNotificationListener, public std::enable_shared
 
 public:
     using Build = certificateProxy::Build;
+    enum class Listening { onBus, quiet };
 
-    codesigningTeam(Passkey, Build build);
+    codesigningTeam(Passkey, Build build, Listening listening = Listening::onBus);
     ~codesigningTeam() override;
     codesigningTeam(const codesigningTeam&) = delete;
     codesigningTeam& operator=(const codesigningTeam&) = delete;
 
     // An empty team with not-installed proxies, listening on the bus (the
-    // GUI's build).
-    static std::shared_ptr<codesigningTeam> create(Build build = Build::Application);
+    // GUI's build) unless made quiet.
+    static std::shared_ptr<codesigningTeam> create(Build build = Build::Application,
+                                                   Listening listening = Listening::onBus);
 
     QString ID;
     QString name;
@@ -56,7 +60,8 @@ public:
     // A team filled from its stored text, or null with `errorText` set for
     // text that is not a JSON object with "name" and "ID".
     static std::shared_ptr<codesigningTeam> createFromString(const QString& text, QString& errorText,
-                                                             Build build = Build::Application);
+                                                             Build build = Build::Application,
+                                                             Listening listening = Listening::onBus);
 
     void notificationReceived(const QString& name, const kx::Variant& value, const kx::Variant& sender) override;
 
@@ -77,4 +82,5 @@ private:
     QString rolesHash() const;
 
     const Build mbuild;
+    const bool mlistens;
 };

@@ -1,50 +1,107 @@
-// One result row of a pre-flight check in a window's progress list: the
-// area's picture, its title, a detail line, a wheel while its check runs and
-// a help button for the page that explains the area. The row's identifier
-// names the check the checking thread runs for it.
+// One area of the pre-flight check in a window's check list: the area's
+// picture and title; while its check runs a progress wheel at the left, then
+// in the wheel's place a status icon for the worst level reported; below the
+// title one line per message with a small icon for its level; and a Help
+// button for the area's page of the help book. The row works out its own
+// height from its messages and asks its stack view for it.
+//
+// Levels: 1 note, 2 App Store, 3 notarization, 4 caution, 5 stop, 6 passed;
+// 0 is "nothing reported" for the row and "no icon" for a message.
+//
+// Main thread only: the checking thread never calls a row, the display of
+// its records does.
 #pragma once
 
 #include "app/controls/views/TWStackViewItem.h"
 
+#include "app/core/appkit/iconWell.h"
+
 #include "platform/foundation/Object.h"
+#include "platform/ui/controls/Label.h"
 
 #include <QString>
 
-class iconWell;
+#include <vector>
+
+class TWPushButton;
 
 namespace kx::ui {
-class Label;
 class ProgressWheel;
-class PushButton;
 } // namespace kx::ui
 
 class checkingRow : public TWStackViewItem {
 public:
+    // The classes of the two control sets of the message lines (named apart
+    // from their accessors details() and detailIcon()). A member made at run
+    // time takes member 0's design and handlers.
+    class detailsLabel : public kx::ui::Label {
+    protected:
+        std::unique_ptr<kx::ui::Control> makeEmpty() const override { return std::make_unique<detailsLabel>(); }
+    };
+    class detailIconWell : public iconWell {
+    protected:
+        std::unique_ptr<kx::ui::Control> makeEmpty() const override { return std::make_unique<detailIconWell>(); }
+    };
+
     checkingRow();
     ~checkingRow() override;
 
-    // Which check runs for the row; compared exactly by the checking thread.
+    // The area's key (for example "codesigning"); the row's own, apart from
+    // the stack view's collapse key of the same name.
     QString identifier;
-    // The help page the help button opens (spelled as the help book keys it).
+    // The area's page in the help book (spelled as the help book keys it).
     QString helpIdentiier;
+    // The worst level reported for the area; the display raises it.
+    qint64 errorLevel = 0;
+    // The index of the last message line; -1 while there is none.
+    qint64 numberOfPoints = -1;
 
-    // `detail` is shown as the row's second line (empty: none).
+    // The key, the title, the picture (may be nil) and the help page. A
+    // fifth text, when not empty, is a failure the window found by itself
+    // for a row that is never checked: it shows as the row's first message.
     virtual void configure(const QString& identifier, const QString& title, kx::ns::Object* picture,
-                           const QString& helpIdentifier, const QString& detail = {});
+                           const QString& helpIdentifier, const QString& failure = {});
+    // Adds one message line below the others, with the level's icon.
+    virtual void appendMessage(const QString& text, qint64 level);
+    // Puts the status icon of errorLevel in the wheel's place.
+    virtual void showStatusIcon();
+    // Shows the Help button and narrows the title to end before it.
+    virtual void showHelpButton();
+    // Lays out every message line at the row's width and asks for the
+    // height they need (appendMessage lays out only the line it adds).
+    virtual void updateSize();
 
     iconWell* icon() const { return mIcon; }
-    kx::ui::Label* name() const { return mName; }
-    kx::ui::Label* detail() const { return mDetail; }
-    kx::ui::ProgressWheel* wheel() const { return mWheel; }
-    kx::ui::PushButton* helpButton() const { return mHelp; }
+    kx::ui::ProgressWheel* pWheel() const { return mWheel; }
+    kx::ui::Label* itemName() const { return mItemName; }
+    detailsLabel* details(qint64 index) const;
+    iconWell* statusIcon() const { return mStatusIcon; }
+    detailIconWell* detailIcon(qint64 index) const;
+    TWPushButton* helpButton() const { return mHelpButton; }
 
-    // While its check runs the row shows its wheel.
-    virtual void setChecking(bool checking);
+    // The icon of a message line (nil: none) and of the status (nil: the
+    // status icon keeps its image) for a level.
+    static kx::ns::Object* messageIcon(qint64 level);
+    static kx::ns::Object* statusImage(qint64 level);
+
+    void Event_Resizing() override;
+    void Event_Resized() override;
+
+protected:
+    virtual bool itemName_MouseDown(kx::ui::Control& label, int x, int y);
+    virtual bool details_MouseDown(kx::ui::Control& label, int x, int y);
+    virtual void helpButton_Action();
+    virtual void statusIcon_Open();
 
 private:
+    // A contextual click on a label goes to the views behind it.
+    bool passContextualClick(kx::ui::Control& label);
+
     iconWell* mIcon = nullptr;
-    kx::ui::Label* mName = nullptr;
-    kx::ui::Label* mDetail = nullptr;
     kx::ui::ProgressWheel* mWheel = nullptr;
-    kx::ui::PushButton* mHelp = nullptr;
+    kx::ui::Label* mItemName = nullptr;
+    TWPushButton* mHelpButton = nullptr;
+    iconWell* mStatusIcon = nullptr;
+    std::vector<detailsLabel*> mDetails;
+    std::vector<detailIconWell*> mDetailIcons;
 };

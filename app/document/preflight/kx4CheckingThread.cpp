@@ -1,20 +1,27 @@
+// The checking thread itself: its link to the window, its start, and the run
+// that walks the rows and dispatches each to its check. A check that fails
+// with an exception ends the run on that row with a finding that says so; the
+// exception then goes to the program's handler of unexpected errors.
 #include "app/document/preflight/kx4CheckingThread.h"
 
 #include "app/document/preflight/checkingRow.h"
 
-#include "app/controls/small/taskProgress.h"
-#include "app/controls/small/windowLog.h"
-
 #include "shared/document/kestrixDocument.h"
+#include "shared/kit/ApplicationInfo.h"
+#include "shared/kit/LetterCase.h"
+#include "shared/kit/Log.h"
 
-#include "platform/core/Variant.h"
+#include "platform/core/Clock.h"
+#include "platform/core/EventBoundary.h"
+#include "platform/core/RuntimeException.h"
 #include "platform/ui/windows/Window.h"
+
+#include <exception>
 
 namespace {
 
-const QString kAction = QStringLiteral("action");
-const QString kIndex = QStringLiteral("index");
-const QString kLogHeading = QStringLiteral("kx4CheckingThread");
+// The run's own label in the log (lower-case c, no method).
+const QString kRunLabel = QStringLiteral("kx4checkingThread");
 
 } // namespace
 
@@ -33,45 +40,27 @@ checkingRow* checkingRowList::at(int index) const
 kx4CheckingThread::kx4CheckingThread()
 {
     connect(this, &kx::Thread::userInterfaceUpdate, this,
-            [this](const kx::Dictionary& data) { Event_UserInterfaceUpdate(data); });
+            [this](const kx::Dictionary& record) { Event_UserInterfaceUpdate({record}); });
 }
 
-kx4CheckingThread::~kx4CheckingThread() = default;
+kx4CheckingThread::~kx4CheckingThread()
+{
+    // The run reads this object's members: it has to be over before they
+    // go, not only before the base's thread does.
+    requestStop();
+    wait();
+}
 
 void kx4CheckingThread::scriptEditor(const kx4CheckingWindow& window)
 {
     m_window = window;
-}
-
-bool kx4CheckingThread::start()
-{
-    if (isRunning())
-        return false;
-    QStringList identifiers;
-    for (int index = 0; index < UIElements.size(); ++index) {
-        const checkingRow* row = UIElements.at(index);
-        identifiers << (row ? row->identifier : QString());
-    }
-    setRun([this, identifiers](kx::Thread& thread) { run(thread, identifiers); });
-    return kx::Thread::start();
-}
-
-void kx4CheckingThread::run(kx::Thread& thread, const QStringList& identifiers)
-{
-    kx::Dictionary started;
-    started.setValue(kAction, QStringLiteral("start"));
-    thread.addUserInterfaceUpdate(started);
-    for (int index = 0; index < identifiers.size() && !thread.stopRequested(); ++index) {
-        kx::Dictionary select;
-        select.setValue(kAction, QStringLiteral("select"));
-        select.setValue(kIndex, qint64(index));
-        thread.addUserInterfaceUpdate(select);
-        // The checks of each area come with the check runner; until then a
-        // row is selected and passed over.
-    }
-    kx::Dictionary finished;
-    finished.setValue(kAction, QStringLiteral("finished"));
-    thread.addUserInterfaceUpdate(finished);
+    m_document = nullptr;
+    if (!window.document)
+        return;
+    QString error;
+    m_document = window.document->snapshot(error);
+    if (!m_document)
+        Tarnkit::log(QStringLiteral("kx4CheckingThread.scriptEditor.Set the document could not be copied: ") + error);
 }
 
 bool kx4CheckingThread::windowLives() const
@@ -79,37 +68,130 @@ bool kx4CheckingThread::windowLives() const
     return !m_window.lifetime.expired();
 }
 
-void kx4CheckingThread::logLine(const QString& text) const
+bool kx4CheckingThread::start()
 {
-    if (const auto log = m_window.log.lock())
-        log->append(kLogHeading, text, -1);
+    if (isRunning())
+        return false;
+    // Taken here, on the main thread: the run never reads a row, and the
+    // application's facts are read where they live.
+    m_rows.clear();
+    for (int index = 0; index < UIElements.size(); ++index) {
+        checkingRow* row = UIElements.at(index);
+        RowReference reference;
+        if (row) {
+            reference.identifier = row->identifier;
+            reference.row = kx::Variant::fromGuardedObject(
+                std::weak_ptr<checkingRow>(std::static_pointer_cast<checkingRow>(row->guard().lock())));
+        }
+        m_rows.append(reference);
+    }
+    m_openingLine = QStringLiteral("started checking. Kestrix Version ") + Tarnkit::infoVersionString()
+                  + QStringLiteral(" running on macOS ") + Tarnkit::infoOSVersion();
+    setRun([this](kx::Thread&) { Run(); });
+    return kx::Thread::start();
 }
 
-void kx4CheckingThread::Event_UserInterfaceUpdate(const kx::Dictionary& data)
+void kx4CheckingThread::suspendUntilResumed()
 {
-    if (!windowLives())
-        return;
-    const QString action = data.value(kAction).toString();
-    if (action == QStringLiteral("start")) {
-        QString name;
-        if (m_window.document && m_window.document->sourceApp)
-            name = m_window.document->sourceApp->file().displayName();
-        if (m_window.listener)
-            twNotificationCenter::sendDirectly(m_window.listener, kItemIsBusy,
-                                               QStringLiteral("Checking \"") + name + QStringLiteral("\""),
-                                               kx::Variant::fromObject(weak_from_this().lock()));
-        logLine(QStringLiteral("Started"));
-    } else if (action == QStringLiteral("select")) {
-        if (checkingRow* previous = currentRow())
-            previous->setChecking(false);
-        m_current = data.value(kIndex).toInt();
-        if (checkingRow* row = currentRow())
-            row->setChecking(true);
-    } else if (action == QStringLiteral("finished")) {
-        if (checkingRow* row = currentRow())
-            row->setChecking(false);
-        logLine(QStringLiteral("finished"));
-        if (m_window.busyIndicator)
-            m_window.busyIndicator->userTaskRemove();
+    if (!suspend())
+        throw Stopped{};
+}
+
+void kx4CheckingThread::Run()
+{
+    try {
+        startTime = kx::Clock::current().ticks();
+        bundleIDs = kx::Dictionary();
+        kx::Dictionary started;
+        started.setValue(QStringLiteral("start"), qint64(1));
+        post(started);
+        log(kRunLabel, m_openingLine);
+        if (!m_document)
+            throw kx::NilObjectException(QStringLiteral("The document to check could not be copied."));
+        const quint64 channel = m_document->channel();
+        if (channel == 2)
+            checkForAppStoreIssues = true;
+        if (channel == 1)
+            checkForNotarizationIssues = true;
+
+        // The window hands every row over before the start, so the walk
+        // takes the list as it was then.
+        for (const RowReference& reference : std::as_const(m_rows)) {
+            kx::Dictionary select;
+            select.setValue(QStringLiteral("select"), reference.row);
+            post(select);
+            hasError = false;
+            dispatch(reference.identifier);
+            if (!yieldPoint())
+                return;
+        }
+        log(kRunLabel, QStringLiteral("finished"));
+        kx::Dictionary finished;
+        finished.setValue(QStringLiteral("finished"), kx::Variant());
+        post(finished);
+    } catch (const Stopped&) {
+        // The window stopped the run while it waited: nothing more is said.
+    } catch (...) {
+        stopOnException(std::current_exception());
     }
+}
+
+void kx4CheckingThread::dispatch(const QString& identifier)
+{
+    using Check = void (kx4CheckingThread::*)();
+    struct Entry {
+        const char* identifier;
+        Check check;
+    };
+    // In the order of comparison; the window decides which rows exist.
+    static const Entry kDispatch[] = {
+        {"codesigning", &kx4CheckingThread::checkCodesigning},
+        {"entitlements", &kx4CheckingThread::checkEntitlements},
+        {"Tools", &kx4CheckingThread::checkTools},
+        {"destinationDisk", &kx4CheckingThread::checkDestDisk},
+        {"destinationFolder", &kx4CheckingThread::checkDestFolder},
+        {"bundleStructure", &kx4CheckingThread::checkBundleStructure},
+        {"info.plist", &kx4CheckingThread::checkInfoPlist},
+        {"icnsfile", &kx4CheckingThread::checkIcon},
+        {"executables", &kx4CheckingThread::checkExecutables},
+        {"symLinks", &kx4CheckingThread::checkSymlinks},
+        {"provisionProfile", &kx4CheckingThread::checkProvisionProfile},
+        {"packin", &kx4CheckingThread::checkPacking},
+        {"submission", &kx4CheckingThread::checkSubmission},
+    };
+    for (const Entry& entry : kDispatch) {
+        if (Tarnkit::sameText(identifier, QString::fromLatin1(entry.identifier))) {
+            (this->*entry.check)();
+            return;
+        }
+    }
+    // A row the window reports on by itself (no identifier) is only selected.
+}
+
+void kx4CheckingThread::stopOnException(const std::exception_ptr& failure)
+{
+    QString text;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const kx::RuntimeException& exception) {
+        text = exception.message();
+    } catch (const std::exception& exception) {
+        text = QString::fromLocal8Bit(exception.what());
+    } catch (...) {
+        text = QStringLiteral("an unknown failure");
+    }
+    // The row shows why it never finished, and the window is not left busy.
+    try {
+        addError(QStringLiteral("The check stopped: ") + text, QString(), 5, kRunLabel);
+        log(kRunLabel, QStringLiteral("finished"));
+        kx::Dictionary finished;
+        finished.setValue(QStringLiteral("finished"), kx::Variant());
+        post(finished);
+    } catch (...) {
+        // Nothing more can be said; the failure itself still goes on below.
+    }
+    // Queued behind the records, so the handler sees the run already ended.
+    QMetaObject::invokeMethod(
+        this, [failure] { kx::atEventBoundary([&failure] { std::rethrow_exception(failure); }); },
+        Qt::QueuedConnection);
 }

@@ -1,27 +1,42 @@
-// The pre-flight checking thread of a document window: it walks the result
-// rows it was handed, in order, and reports on the main thread (the start, the
-// row it works on, the end). The window keeps the latest one and stops it
-// when the user closes the window while it runs.
+// The pre-flight checking thread of a document window. The window makes one
+// result row per area, hands the rows and itself to a new thread and starts
+// it; the run walks the rows in order, runs the check that belongs to each
+// row's identifier and reports every finding as a small record that the main
+// thread turns into row titles, messages, level icons and lines of the
+// window's log. The window keeps the latest thread and stops it when the user
+// closes the window while it runs.
 //
-// The worker sees only a snapshot of the rows' identifiers; the rows, the
-// window's busy counter and the bus are touched only by the updates, which
-// the main thread delivers, and only while the window lives.
+// Threads: the run and the checks work on the checking thread over a copy of
+// the document made on the main thread (the window may go on editing its
+// own). They never touch a row, the log or the busy counter: records travel
+// through the thread's queued user-interface updates, in posting order, also
+// those that a completion handler posts on the main thread while the run is
+// suspended. The display (Event_UserInterfaceUpdate) runs on the main thread
+// only and reaches the window only while the window lives.
 #pragma once
 
 #include "shared/kit/NotificationBus.h"
 
 #include "platform/core/Dictionary.h"
+#include "platform/core/FileItem.h"
 #include "platform/core/Thread.h"
+#include "platform/core/Variant.h"
 
 #include <QList>
 #include <QString>
 
 #include <memory>
 
+class certificateProxy;
 class checkingRow;
 class kestrixDocument;
+class provisioningProfileObject;
 class taskProgress;
 class windowLog;
+
+namespace Foundation {
+class NSMutableDictionary;
+}
 
 namespace kx::ui {
 class Control;
@@ -36,6 +51,7 @@ struct kx4CheckingWindow {
     std::weak_ptr<kx::ui::Window> lifetime;
     taskProgress* busyIndicator = nullptr;
     std::weak_ptr<windowLog> log;
+    // The window's own document (the thread checks a copy of it).
     std::shared_ptr<kestrixDocument> document;
 };
 
@@ -56,31 +72,119 @@ public:
     kx4CheckingThread();
     ~kx4CheckingThread() override;
 
-    // Links the thread to its window and takes the window's document.
+    // ---- the window ------------------------------------------------------
+    // Links the thread to its window and takes a copy of the window's
+    // document for the run (made here, on the main thread).
     void scriptEditor(const kx4CheckingWindow& window);
-    std::shared_ptr<kestrixDocument> document() const { return m_window.document; }
+    // Whether the window that started the run is still there.
+    bool windowLives() const;
+    // The copy of the window's document that the checks read; nil before
+    // scriptEditor, or when the document could not be copied.
+    std::shared_ptr<kestrixDocument> document() const { return m_document; }
 
     // The rows to check, in the order the checks run.
     checkingRowList UIElements;
 
-    // Starts the run over a snapshot of the rows; false when it already runs.
+    // Starts the run over the rows given so far; false when it already runs.
     bool start();
     // The framework's thread state: 0 running, 2 suspended, 4 not running.
     int state() const { return isSuspended() ? 2 : isRunning() ? 0 : 4; }
-    // Asks the run to end; it stops before the next row.
+    // Asks the run to end: it posts nothing after its next yield point.
     void stop() { requestStop(); }
 
-    // The row whose check runs (or ran last); null before the first.
-    checkingRow* currentRow() const { return UIElements.at(m_current); }
+    // ---- what the run and the checks keep ---------------------------------
+    // Written on the checking thread (and by completion handlers only while
+    // it is suspended); a later row reads what an earlier row found.
+    //
+    // Ticks when the run began; every record's time is measured from it.
+    double startTime = 0;
+    // Bundle identifiers met in the application's bundles.
+    kx::Dictionary bundleIDs{nullptr};
+    // Whether an error record was posted for the current row.
+    bool hasError = false;
+    // The App Store checks run for App Store documents only, the
+    // notarization checks for documents distributed on the web.
+    bool checkForAppStoreIssues = false;
+    bool checkForNotarizationIssues = false;
+    kx::FileItem contentsFolder;
+    kx::FileItem macOSFolder;
+    kx::FileItem resourcesFolder;
+    std::shared_ptr<Foundation::NSMutableDictionary> bundlePlist;
+    std::shared_ptr<certificateProxy> appSigningIdentity;
+    std::shared_ptr<provisioningProfileObject> profile;
+    bool codesignAppSeemsOkay = false;
+    bool codesignPKGSeemsOkay = false;
+
+    // ---- the display's -----------------------------------------------------
+    // The row the display is filling (main thread only); null before the
+    // first row and once that row has gone.
+    checkingRow* currentElement() const;
+
+    // ---- posting operations -------------------------------------------------
+    // From the checking thread, or from a completion handler on the main
+    // thread while the run waits. `function` names the producer:
+    // "kx4CheckingThread." and the method's name.
+    void log(const QString& function, const QString& text);
+    void updateTitle(const QString& function, const QString& title);
+    void addUIMessage(const QString& text, const QString& function);
+    // The message, then "; " and the explanation when there is one.
+    void addError(const QString& message, const QString& explanation, qint64 level, const QString& function);
+    void addUIMessageAndCheck(const QString& text, const QString& function);
 
     static inline const QString kItemIsBusy = QStringLiteral("com.tarnwell.appleSubmissionHandler.itemIsBusy");
 
+protected:
+    // The walk over the rows, on the checking thread.
+    virtual void Run();
+    // The records of one delivery, on the main thread, oldest first.
+    virtual void Event_UserInterfaceUpdate(const QList<kx::Dictionary>& records);
+
+    // Suspends the run until a completion on the main thread resumes it. A
+    // stop that comes meanwhile unwinds the run: it posts nothing more.
+    void suspendUntilResumed();
+
+    // ---- the checks of the rows, run on the checking thread ---------------
+    virtual void checkTools();
+    virtual void checkDestDisk();
+    virtual void checkDestFolder();
+    virtual void checkBundleStructure();
+    virtual void checkInfoPlist();
+    virtual void checkCodesigning();
+    virtual void checkProvisionProfile();
+    virtual void checkEntitlements();
+    virtual void checkIcon();
+    virtual void checkExecutables();
+    virtual void checkSymlinks();
+    // The packing row: notes on the chosen formats, then the disk-image and
+    // installer checks, in that order.
+    virtual void checkPacking();
+    virtual void checkPackingDMG();
+    virtual void checkPackingPKG();
+    virtual void checkSubmission();
+
 private:
-    void run(kx::Thread& thread, const QStringList& identifiers);
-    void Event_UserInterfaceUpdate(const kx::Dictionary& data);
-    bool windowLives() const;
-    void logLine(const QString& text) const;
+    // A row as the run sees it: its identifier and the row itself for the
+    // "select" record, guarded (the run never touches it).
+    struct RowReference {
+        QString identifier;
+        kx::Variant row;
+    };
+    struct Stopped {};
+
+    void post(const kx::Dictionary& record);
+    double elapsed() const;
+    void dispatch(const QString& identifier);
+    void stopOnException(const std::exception_ptr& failure);
+
+    void apply(kx::Dictionary record);
+    void logRecord(const kx::Dictionary& record, const QString& kind);
+    void skipped(const QString& kind, const QString& reason) const;
+    void endCurrentRow();
 
     kx4CheckingWindow m_window;
-    int m_current = -1;
+    std::shared_ptr<kestrixDocument> m_document;
+    QList<RowReference> m_rows;
+    QString m_openingLine;
+    std::weak_ptr<kx::ui::Control> m_currentGuard;
+    checkingRow* m_current = nullptr;
 };

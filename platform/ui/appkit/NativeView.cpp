@@ -2,6 +2,8 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/kernel/Application.h"
+#include "platform/ui/kernel/InputState.h"
+#include "platform/ui/kernel/NativeEvent.h"
 #include "platform/ui/kernel/NativeClasses.h"
 #include "platform/ui/windows/Screens.h"
 #include "platform/ui/art/QtColor.h"
@@ -9,6 +11,8 @@
 #include "platform/ui/appkit/NSColor.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
@@ -696,6 +700,28 @@ void installViewMessages()
         cls->addMethod("superview", onView([](QWidget* view, Args) {
             return isNativeWindow(view) ? QVariant() : viewValue(view->parentWidget());
         }), "@@:");
+        // The responder chain of views: a view's next responder is its
+        // superview; a window's content ends the chain here.
+        cls->addMethod("nextResponder", onView([](QWidget* view, Args) {
+            return isNativeWindow(view) ? QVariant() : viewValue(view->parentWidget());
+        }), "@@:");
+        // A contextual click handed to this view (a label passes its right
+        // click on to the views behind it): the view gets the contextual-menu
+        // request at the event's place; a view that takes none passes it up
+        // its superviews, as the platform's default does.
+        cls->addMethod("rightMouseDown:", onView([](QWidget* view, Args a) {
+            const auto* event = dynamic_cast<const kx::ui::NativeEvent*>(kx::ns::objectFromValue(a.value(0)));
+            QPoint local = view->rect().center();
+            Qt::KeyboardModifiers modifiers;
+            if (event) {
+                const QPoint global = view->window()->mapToGlobal(event->fields().locationInWindow.toPoint());
+                local = view->mapFromGlobal(global);
+                modifiers = kx::ui::InputState::modifiersFromFlags(event->modifierFlags());
+            }
+            QContextMenuEvent request(QContextMenuEvent::Mouse, local, view->mapToGlobal(local), modifiers);
+            QApplication::sendEvent(view, &request);
+            return nothing();
+        }), "v@:@");
         cls->addMethod("window", onView([](QWidget* view, Args) -> QVariant {
             const Handle top = Handle(quintptr(view->window()));
             const kx::ns::Class* cls = kx::ns::NativeHandles::classOf(top);

@@ -165,15 +165,28 @@ Control* Control::newMember()
         throw kx::UnsupportedFormatException(QStringLiteral("This control class cannot make members of a control set."));
     member->copyDesignFrom(*this);
     // Member 0's handlers serve every member; they tell them apart by index.
-    for (EventSlot* slot : events())
-        if (EventSlot* copy = member->eventNamed(slot->name()))
+    // The member is of this class, so its slots normally stand in the same
+    // order under the same names; the search by name is the fallback.
+    const QList<EventSlot*>& own = events();
+    const QList<EventSlot*>& theirs = member->events();
+    for (qsizetype i = 0; i < own.size(); ++i) {
+        EventSlot* slot = own[i];
+        EventSlot* copy = i < theirs.size() && theirs[i]->name() == slot->name() ? theirs[i]
+                                                                                 : member->eventNamed(slot->name());
+        if (copy)
             copy->copyHandlerFrom(*slot);
+    }
     // The next free index of the set, beside the existing members.
     int next = 0;
-    const std::vector<Control*>& siblings = m_parent ? m_parent->m_childOrder : (m_window ? m_window->controls() : std::vector<Control*>{});
+    // Read in place: a set of thousands of members is not copied per member.
+    static const std::vector<Control*> none;
+    const std::vector<Control*>& siblings = m_parent ? m_parent->m_childOrder : m_window ? m_window->controls() : none;
+    // Only a sibling that would raise the index is compared by name, exact
+    // spelling first: a set of thousands of members grows one by one.
     for (Control* sibling : siblings)
-        if (sibling->m_name.compare(m_name, Qt::CaseInsensitive) == 0)
-            next = std::max(next, sibling->m_index + 1);
+        if (sibling->m_index + 1 > next
+            && (sibling->m_name == m_name || sibling->m_name.compare(m_name, Qt::CaseInsensitive) == 0))
+            next = sibling->m_index + 1;
     member->m_index = next;
     if (m_parent)
         return m_parent->addControl(std::move(member));

@@ -8,6 +8,7 @@
 #include "platform/ui/menus/ContextualMenu.h"
 #include "platform/ui/menus/MenuItem.h"
 #include "platform/ui/interaction/DragItem.h"
+#include "platform/ui/kernel/InputState.h"
 #include "platform/ui/kernel/KeyText.h"
 
 #include <QContextMenuEvent>
@@ -96,8 +97,13 @@ private:
                     m_target->doubleClicked(p.x(), p.y());
             if (claimed) {
                 m_tracking = true;
+                // A contextual click the control took for itself is not also
+                // its contextual-menu request: the menu that Qt asks for
+                // right after the press does not open.
+                m_contextualClaimed = event->type() == QEvent::MouseButtonPress && InputState::isContextualClick();
                 return true;
             }
+            m_contextualClaimed = false;
             return false;
         }
         case QEvent::MouseMove: {
@@ -152,6 +158,10 @@ private:
                 m_target->Event_LostFocus();
             return false;
         case QEvent::ContextMenu:
+            if (m_contextualClaimed && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Mouse) {
+                m_contextualClaimed = false;
+                return true;
+            }
             if constexpr (requires { m_target->Event_ConstructContextualMenu(std::declval<MenuItem&>(), 0, 0); }) {
                 const auto* request = static_cast<QContextMenuEvent*>(event);
                 Target* target = m_target;
@@ -212,6 +222,7 @@ private:
     Target* m_target;
     QWidget* m_widget;
     bool m_tracking = false;
+    bool m_contextualClaimed = false;
     bool m_dragEntered = false;
 };
 

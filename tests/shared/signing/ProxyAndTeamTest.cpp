@@ -286,6 +286,27 @@ TEST_F(ProxyAndTeamTest, TheHelpersTeamsStayOffTheBus)
     EXPECT_EQ(m_bus->stops, 0);
 }
 
+// A quiet team (a worker thread's document copy holds one) posts its changes
+// like any other, but never listens, so no delivery changes it under the
+// worker, and it has nothing to stop at its end.
+TEST_F(ProxyAndTeamTest, AQuietTeamPostsButNeverListens)
+{
+    importKit(m_login, {"developer-id-application"}, true);
+    QString error;
+    auto team = codesigningTeam::createFromString("{\"name\":\"S\",\"ID\":\"A1B2C3D4E5\"}", error,
+                                                  codesigningTeam::Build::Application,
+                                                  codesigningTeam::Listening::quiet);
+    ASSERT_TRUE(team) << error.toStdString();
+    EXPECT_EQ(team->developerIDApplication->subjectSummary, kApplication);
+    EXPECT_EQ(m_bus->posts.size(), 1) << "the roles were filled";
+    team->ID = "NOBODY";
+    team->update();
+    EXPECT_EQ(m_bus->posts.size(), 2);
+    team.reset();
+    EXPECT_TRUE(m_bus->listened.isEmpty());
+    EXPECT_EQ(m_bus->stops, 0);
+}
+
 TEST_F(ProxyAndTeamTest, StoredText)
 {
     importKit(m_login, {"developer-id-application"}, true);

@@ -12,8 +12,11 @@
 #include "app/controls/small/taskProgress.h"
 #include "app/controls/small/windowLog.h"
 
+#include "shared/document/kestrixDocument.h"
+
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/ProgressWheel.h"
+#include "app/controls/wrappers/TWPushButton.h"
 #include "platform/ui/controls/PushButton.h"
 
 namespace kxtest {
@@ -46,10 +49,10 @@ TEST_F(PreflightPartsTest, RowShowsWhatItIsConfiguredWith)
                    "why");
     EXPECT_EQ(row->identifier, "codesigning");
     EXPECT_EQ(row->helpIdentiier, "troubleshooting/x.html");
-    EXPECT_EQ(row->name()->text(), "Notarization && Apple's malware checking");
-    EXPECT_EQ(row->detail()->text(), "why");
+    EXPECT_EQ(row->itemName()->text(), "Notarization && Apple's malware checking");
+    EXPECT_EQ(row->details(0)->text(), "why");
     EXPECT_EQ(row->icon()->NSImage(), icons::stop());
-    EXPECT_FALSE(row->wheel()->visible());
+    EXPECT_FALSE(row->pWheel()->visible());
     EXPECT_FALSE(row->helpButton()->visible());
 }
 
@@ -65,7 +68,7 @@ TEST_F(PreflightPartsTest, ThreadPassesOverARowThatHasGoneAndEndsTheUserTask)
     kept->configure("Tools", "Tools", nullptr, {});
     gone->configure("packin", "Packing", nullptr, {});
     auto thread = std::make_shared<kx4CheckingThread>();
-    thread->scriptEditor({nullptr, window->guard(), busy, log, nullptr});
+    thread->scriptEditor({nullptr, window->guard(), busy, log, kestrixDocument::create()});
     thread->UIElements.append(kept);
     thread->UIElements.append(gone);
     view->remove(gone, true);
@@ -76,8 +79,8 @@ TEST_F(PreflightPartsTest, ThreadPassesOverARowThatHasGoneAndEndsTheUserTask)
     thread->wait();
     run(10);
     EXPECT_EQ(busy->userTasks, 0);
-    EXPECT_FALSE(kept->wheel()->visible());
-    EXPECT_EQ(thread->currentRow(), nullptr) << "the last row it reached has gone";
+    EXPECT_FALSE(kept->pWheel()->visible());
+    EXPECT_EQ(thread->currentElement(), nullptr) << "the last row it reached has gone";
     EXPECT_TRUE(log->allData().contains("finished"));
 }
 

@@ -146,16 +146,23 @@ TEST_P(CheckLaunchRows, OneRowPerAreaInCheckingOrder)
     EXPECT_EQ(host->pagesShown, QList<int>{5});
     EXPECT_TRUE(host->wheelControl->visible());
     ASSERT_EQ(host->maChecka(), host->checking);
-    EXPECT_EQ(host->checking->document(), doc);
+    // The run checks a copy of the document, of the same package.
+    ASSERT_TRUE(host->checking->document());
+    EXPECT_NE(host->checking->document(), doc);
+    EXPECT_EQ(host->checking->document()->file().nativePath(), doc->file().nativePath());
+    // With a source application of its own, read afresh from the same file.
+    ASSERT_TRUE(host->checking->document()->sourceApp);
+    EXPECT_NE(host->checking->document()->sourceApp, doc->sourceApp);
+    EXPECT_EQ(host->checking->document()->sourceApp->file().nativePath(), doc->sourceApp->file().nativePath());
 
     // Titles, pictures and help pages of the rows whatever their conditions.
     auto* tools = checkRow("Tools");
     ASSERT_TRUE(tools);
-    EXPECT_EQ(tools->name()->text(), "Code signing and Packing tools");
+    EXPECT_EQ(tools->itemName()->text(), "Code signing and Packing tools");
     EXPECT_EQ(iconName(tools->icon()->NSImage()), c.xcode ? "other" : "missing");
     EXPECT_EQ(tools->helpIdentiier, "troubleshooting/issuesTools.html");
     if (auto* submission = checkRow("submission")) {
-        EXPECT_EQ(submission->name()->text(),
+        EXPECT_EQ(submission->itemName()->text(),
                   c.channel == 1 ? "Notarization && Apple's malware checking" : "App Store Submission");
         EXPECT_EQ(submission->helpIdentiier, "troubleshooting/issuesAppleSubmission.html");
     }
@@ -166,21 +173,21 @@ TEST_P(CheckLaunchRows, OneRowPerAreaInCheckingOrder)
         const QString name = c.destination == Destination::sameAsSource ? "In"
                              : c.destination == Destination::missingFolder ? "Nowhere"
                                                                              : "Out";
-        EXPECT_EQ(folder->name()->text(), "Folder \"" + name + "\"");
+        EXPECT_EQ(folder->itemName()->text(), "Folder \"" + name + "\"");
         EXPECT_EQ(iconName(folder->icon()->NSImage()) == "missing", c.destination == Destination::missingFolder);
     }
     if (auto* disk = checkRow("destinationDisk")) {
-        EXPECT_EQ(disk->name()->text(), "Macintosh HD");
+        EXPECT_EQ(disk->itemName()->text(), "Macintosh HD");
     }
     if (c.destination == Destination::missingFolder) {
         auto* volume = checkRow("");
         ASSERT_TRUE(volume);
-        EXPECT_EQ(volume->name()->text(), "Destination Volume");
+        EXPECT_EQ(volume->itemName()->text(), "Destination Volume");
         EXPECT_EQ(iconName(volume->icon()->NSImage()), "stop");
         EXPECT_EQ(volume->helpIdentiier, "");
-        EXPECT_TRUE(volume->detail()->text().startsWith("Error connecting to the destination volume: "))
-            << volume->detail()->text().toStdString();
-        EXPECT_GT(volume->detail()->text().size(), QString("Error connecting to the destination volume: ").size());
+        EXPECT_TRUE(volume->details(0)->text().startsWith("Error connecting to the destination volume: "))
+            << volume->details(0)->text().toStdString();
+        EXPECT_GT(volume->details(0)->text().size(), QString("Error connecting to the destination volume: ").size());
     }
     finishChecking();
 }
@@ -227,8 +234,8 @@ TEST_F(CheckLaunchTest, TheThreadWalksItsRowsAndTheWindowSeesItBusyUntilTheEnd)
     EXPECT_EQ(host->busy->userTasks, 0);
     EXPECT_FALSE(host->busy->isBusy());
     for (int i = 0; i < first->UIElements.size(); ++i)
-        EXPECT_FALSE(first->UIElements.at(i)->wheel()->visible());
-    EXPECT_EQ(first->currentRow(), first->UIElements.at(first->UIElements.size() - 1));
+        EXPECT_FALSE(first->UIElements.at(i)->pWheel()->visible());
+    EXPECT_EQ(first->currentElement(), first->UIElements.at(first->UIElements.size() - 1));
     // The earlier run stays below the new one.
     const QStringList lines = rows();
     EXPECT_EQ(lines.first(), "header " + kestrixDocument::channelDisplayName(1));

@@ -1,0 +1,78 @@
+// The report records: one small dictionary per post, with exactly one kind
+// key and, for what the checks say, the producer's name and the time since
+// the run began. They reach the main thread only through the thread's queue.
+#include "app/document/preflight/kx4CheckingThread.h"
+
+#include "platform/core/Clock.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString kFunction = QStringLiteral("function");
+const QString kTime = QStringLiteral("time");
+const QString kErrorLevel = QStringLiteral("errorLevel");
+
+} // namespace
+
+double kx4CheckingThread::elapsed() const
+{
+    // Ticks are monotonic; the floor keeps a record made in the run's first
+    // tick at 0 whatever the rounding.
+    return std::max(0.0, kx::Clock::current().ticks() - startTime);
+}
+
+void kx4CheckingThread::post(const kx::Dictionary& record)
+{
+    addUserInterfaceUpdate(record);
+}
+
+void kx4CheckingThread::log(const QString& function, const QString& text)
+{
+    kx::Dictionary record;
+    record.setValue(QStringLiteral("log"), text);
+    record.setValue(kFunction, function);
+    record.setValue(kTime, elapsed());
+    post(record);
+}
+
+void kx4CheckingThread::updateTitle(const QString& function, const QString& title)
+{
+    kx::Dictionary record;
+    record.setValue(QStringLiteral("updateTitle"), title);
+    record.setValue(kFunction, function);
+    record.setValue(kTime, elapsed());
+    post(record);
+}
+
+void kx4CheckingThread::addUIMessage(const QString& text, const QString& function)
+{
+    kx::Dictionary record;
+    record.setValue(QStringLiteral("append"), text);
+    record.setValue(kFunction, function);
+    record.setValue(kTime, elapsed());
+    post(record);
+}
+
+void kx4CheckingThread::addError(const QString& message, const QString& explanation, qint64 level,
+                                 const QString& function)
+{
+    kx::Dictionary record;
+    record.setValue(QStringLiteral("error"),
+                    explanation.isEmpty() ? message : message + QStringLiteral("; ") + explanation);
+    record.setValue(kErrorLevel, level);
+    record.setValue(kFunction, function);
+    record.setValue(kTime, elapsed());
+    post(record);
+    hasError = true;
+}
+
+void kx4CheckingThread::addUIMessageAndCheck(const QString& text, const QString& function)
+{
+    kx::Dictionary record;
+    record.setValue(QStringLiteral("appendWithCheck"), text);
+    record.setValue(kFunction, function);
+    record.setValue(kTime, elapsed());
+    record.setValue(kErrorLevel, qint64(6));
+    post(record);
+}

@@ -1,0 +1,195 @@
+// The pre-flight check's records on one result row, offscreen, on the manual
+// clock: 2,000 findings (levels 1 to 6 and plain messages, as a check of a
+// large bundle posts them) for one row of a shown check list, through the
+// real display into the row and the window's log. Target: 2,000 records in
+// at most 300 ms, recorded, not asserted.
+// - Display: the records handed to the display in one delivery, then the
+//   list's next layout and paint.
+// - ThroughTheThread: a started run whose one check posts the 2,000 records
+//   from the checking thread, measured from the start to the delivery of
+//   "finished" and the paint after it.
+// Release, 8 shared cores under load, medians of 5: 2,000 records 1.26 s
+// (delivery 0.95 s, layout 0.1 s, paint 0.17 s), through the thread 1.29 s;
+// 500 records 0.14 s, 1,000 0.5 s. The target is not met, and the cost grows
+// with the square of the lines: each line's label and icon join thousands
+// of sibling widgets (Qt's raise and repaint bookkeeping walk them, and the
+// control set's next free index is a scan of them), and each label's text is
+// laid out again for its height. Before the control-set and show-last
+// changes: 1.65 s and 1.70 s.
+//   [KX_BENCH_RECORDS=n] check_records_bench [benchmark options]
+#include "app/controls/small/taskProgress.h"
+#include "app/controls/small/windowLog.h"
+#include "app/controls/views/TWStackView.h"
+#include "app/core/services/NotificationCenter.h"
+#include "app/document/preflight/checkingRow.h"
+#include "app/document/preflight/kx4CheckingThread.h"
+
+#include "shared/document/kestrixDocument.h"
+
+#include "platform/core/ManualClock.h"
+#include "platform/ui/windows/Window.h"
+
+#include "KitBenchMain.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <memory>
+
+namespace {
+
+// KX_BENCH_RECORDS changes the number of records, to see how the cost grows.
+const int kRecords =
+    qEnvironmentVariableIsSet("KX_BENCH_RECORDS") ? qEnvironmentVariableIntValue("KX_BENCH_RECORDS") : 2000;
+
+kx::ManualClock& manualClock()
+{
+    static kx::ManualClock clock;
+    return clock;
+}
+
+void flush()
+{
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QString findingText(int i)
+{
+    return QStringLiteral("Contents/Frameworks/Library %1.framework/Versions/A/Library %1 has no valid signature "
+                          "for the architecture x86_64")
+        .arg(i);
+}
+
+// A thread whose only check posts the records, and a door to the display.
+class BenchThread : public kx4CheckingThread {
+public:
+    void deliver(const QList<kx::Dictionary>& records) { Event_UserInterfaceUpdate(records); }
+
+protected:
+    void checkExecutables() override
+    {
+        for (int i = 0; i < kRecords; ++i) {
+            if (i % 7 == 6)
+                addUIMessage(findingText(i), QStringLiteral("kx4CheckingThread.checkExecutables"));
+            else
+                addError(findingText(i), QString(), 1 + i % 6, QStringLiteral("kx4CheckingThread.checkExecutables"));
+        }
+    }
+};
+
+struct Scene {
+    Scene()
+    {
+        window = std::make_shared<kx::ui::Window>();
+        window->setBounds(0, 0, 600, 800);
+        auto made = std::make_unique<TWStackView>();
+        made->setFrame(0, 0, 580, 800);
+        made->animationShouldUse = false;
+        view = window->addControl(std::move(made));
+        busy = window->addControl(std::make_unique<taskProgress>());
+        window->Show();
+        flush();
+        for (const char* identifier : {"Tools", "executables", "packin"}) {
+            auto* checkRow = new checkingRow();
+            view->append(checkRow, false);
+            checkRow->configure(QString::fromLatin1(identifier), QString::fromLatin1(identifier), nullptr,
+                                QStringLiteral("troubleshooting/issuesExecutables.html"));
+            if (QLatin1String(identifier) == QLatin1String("executables"))
+                row = checkRow;
+        }
+        thread = std::make_shared<BenchThread>();
+        kx4CheckingWindow link;
+        link.lifetime = std::static_pointer_cast<kx::ui::Window>(window->guard().lock());
+        link.busyIndicator = busy;
+        link.log = log;
+        link.document = kestrixDocument::create();
+        thread->scriptEditor(link);
+        thread->UIElements.append(row);
+        flush();
+    }
+    ~Scene()
+    {
+        window->Close();
+        flush();
+    }
+    std::shared_ptr<kx::ui::Window> window;
+    TWStackView* view = nullptr;
+    taskProgress* busy = nullptr;
+    checkingRow* row = nullptr;
+    std::shared_ptr<windowLog> log = std::make_shared<windowLog>();
+    std::shared_ptr<BenchThread> thread;
+};
+
+kx::Dictionary selectRecord(checkingRow* row)
+{
+    kx::Dictionary record;
+    record.setValue(QStringLiteral("select"),
+                    kx::Variant::fromGuardedObject(
+                        std::weak_ptr<checkingRow>(std::static_pointer_cast<checkingRow>(row->guard().lock()))));
+    return record;
+}
+
+void Display(benchmark::State& state)
+{
+    manualClock();
+    for (auto _ : state) {
+        Scene scene;
+        QList<kx::Dictionary> records{selectRecord(scene.row)};
+        for (int i = 0; i < kRecords; ++i) {
+            kx::Dictionary record;
+            record.setValue(QStringLiteral("error"), findingText(i));
+            record.setValue(QStringLiteral("errorLevel"), qint64(1 + i % 6));
+            record.setValue(QStringLiteral("function"), QStringLiteral("kx4CheckingThread.checkExecutables"));
+            record.setValue(QStringLiteral("time"), double(i));
+            records << record;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        scene.thread->deliver(records);
+        const qint64 delivered = timer.nsecsElapsed();
+        flush();
+        const qint64 laidOut = timer.nsecsElapsed();
+        scene.view->content()->widget()->repaint();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        state.counters["deliver_ms"] = double(delivered) / 1e6;
+        state.counters["layout_ms"] = double(laidOut - delivered) / 1e6;
+        state.counters["paint_ms"] = double(timer.nsecsElapsed() - laidOut) / 1e6;
+        state.counters["messages"] = double(scene.row->numberOfPoints + 1);
+        state.counters["row_height"] = double(scene.row->height());
+    }
+}
+BENCHMARK(Display)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+void ThroughTheThread(benchmark::State& state)
+{
+    manualClock();
+    for (auto _ : state) {
+        Scene scene;
+        bool finished = false;
+        QObject::connect(scene.thread.get(), &kx::Thread::finished, [&finished] { finished = true; });
+        QElapsedTimer timer;
+        timer.start();
+        scene.thread->start();
+        while (!finished)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        flush();
+        scene.view->content()->widget()->repaint();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        state.counters["messages"] = double(scene.row->numberOfPoints + 1);
+        state.counters["log_lines"] = double(scene.log->data.size());
+    }
+}
+BENCHMARK(ThroughTheThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return kxbench::runKitBenchmarks(argc, argv, kxbench::FrameworkApplication::with, [] {
+        kx::Clock::install(&manualClock());
+        twNotificationCenter::installBus();
+    });
+}
