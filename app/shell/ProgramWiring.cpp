@@ -13,6 +13,7 @@
 #include "app/shell/ShellURLSchemeServices.h"
 #include "app/shell/joinMailingListWindow.h"
 
+#include "app/document/preflight/XcodeToolsProbe.h"
 #include "app/document/window/scriptEditorV4RG2.h"
 
 #include "app/controls/lists/NSScroller.h"
@@ -93,6 +94,13 @@ void wireShellServices()
     s.dataDocumentsFolder = [] { return AppDataFolder::dataDocumentsFolder(); };
     s.openDocument = [](const kx::FileItem& file) { AppOpening::Event_OpenDocument(file); };
     s.newDocument = [] { AppOpening::Event_NewDocument(); };
+    // Every user of the developer-tools probe (the check run's Tools row, the
+    // diagnostics report) gets a full probe of its own, which reports the
+    // helper link start-up made.
+    Xcodecheck::setProbeMaker([]() -> std::shared_ptr<Xcodecheck::Probe> {
+        const App* app = App::instance();
+        return std::make_shared<Xcodecheck::ToolsProbe>(app ? app->helperAlias : kx::FileItem());
+    });
 }
 
 // One entry per window kind, registered from the window's folder. Still

@@ -2,6 +2,7 @@
 
 #include "helper/edits/EditSupport.h"
 
+#include "shared/bundle/HardenedRuntimeItems.h"
 #include "shared/kit/FoundationConversions.h"
 #include "shared/kit/NSMutableDictionary.h"
 #include "shared/document/dynamicTextReplacement.h"
@@ -131,10 +132,10 @@ void entitlementsPrepare(const EditRun& run, const kx::FileItem& file, Foundatio
             removals << kSandbox;
         }
 
-        if (hardened && !Tarnkit::hasBitSet(generalOptions, 4) && bundleHolds(run, QStringLiteral("RadoScript.dylib")))
+        if (hardened && !Tarnkit::hasBitSet(generalOptions, 4) && bundleHolds(run, bundleItems::kScriptEngineLibrary))
             additions.append({kUnsignedMemory, QStringLiteral("RadoScript")});
         if (hardened && !Tarnkit::hasBitSet(generalOptions, 8)
-            && bundleHolds(run, QStringLiteral("Electron Framework.framework"))) {
+            && bundleHolds(run, bundleItems::kElectronFramework)) {
             for (const QString& key : {kUnsignedMemory, kPageProtection, kAllowJIT, kLibraryValidation})
                 if (!working.hasKey(key))
                     additions.append({key, QStringLiteral("Electron")});

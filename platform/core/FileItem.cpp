@@ -292,6 +292,24 @@ FileItem FileItem::child(const QString& childName) const
     return FileItem(m_path == QLatin1String("/") ? m_path + childName : m_path + '/' + childName);
 }
 
+FileItem FileItem::childIgnoringCase(const QString& childName) const
+{
+    const FileItem exact = child(childName);
+    if (exact.isNull() || exact.exists())
+        return exact;
+    const QStringList names =
+        QDir(m_path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    FileItem found;
+    for (const QString& name : names) {
+        if (name.compare(childName, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!found.isNull())
+            return exact;
+        found = child(name);
+    }
+    return found.isNull() ? exact : found;
+}
+
 int FileItem::count() const
 {
     if (!isFolder())

@@ -72,6 +72,10 @@ public:
 
     FileItem parent() const;                      // none for "/"
     FileItem child(const QString& name) const;    // need not exist
+    // The child by that exact name when there is one, else the one child whose
+    // name equals it ignoring letter case (as the Mac's volumes find it), else
+    // child(name) (absent; also when several differ only in case).
+    FileItem childIgnoringCase(const QString& name) const;
     int count() const;                            // entries of a folder, hidden ones too
     FileItem childAt(int index) const;            // 0-based, in name order; none when out of range
 

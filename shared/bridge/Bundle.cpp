@@ -123,6 +123,12 @@ kx::ns::Ref<Bundle> Bundle::bundleWithPath(const QString& path)
     const QString contents = bundle + QStringLiteral("/Contents");
     if (QFileInfo(contents + QStringLiteral("/Info.plist")).isFile())
         return kx::ns::Ref<Bundle>::adopt(new Bundle(bundle, contents, QString(), readInfo(contents + QStringLiteral("/Info.plist"))));
+    const QString frameworkInfo = bundle + QStringLiteral("/Resources/Info.plist");
+    if (!QFileInfo(bundle + QStringLiteral("/Info.plist")).isFile() && QFileInfo(frameworkInfo).isFile()) {
+        auto framework = kx::ns::Ref<Bundle>::adopt(new Bundle(bundle, bundle, QString(), readInfo(frameworkInfo)));
+        framework->m_framework = true;
+        return framework;
+    }
     return kx::ns::Ref<Bundle>::adopt(new Bundle(bundle, bundle, QString(), readInfo(bundle + QStringLiteral("/Info.plist"))));
 }
 
@@ -135,6 +141,8 @@ kx::ns::Ref<Bundle> Bundle::bundleWithURL(const kx::ns::Url* url)
 
 QString Bundle::resourcePath() const
 {
+    if (m_framework)
+        return m_bundlePath + QStringLiteral("/Resources");
     if (m_contentsPath == m_bundlePath)
         return m_bundlePath;
     return m_contentsPath + QStringLiteral("/Resources");

@@ -1,6 +1,7 @@
 // NSBundle: a folder with an Info.plist. An application bundle keeps it in
 // Contents/Info.plist, with the executable in Contents/MacOS and resources in
-// Contents/Resources.
+// Contents/Resources; a framework keeps it in Resources/Info.plist (through
+// its Resources link), with the executable at its top.
 //
 // The main bundle is the running program's: the build stages each program in
 // such a layout (<Name>.app/Contents/MacOS/<program> beside Contents/Info.plist);
@@ -47,7 +48,8 @@ private:
     static kx::ns::Ref<Bundle> forExecutable(const QString& executablePath);
 
     QString m_bundlePath;
-    QString m_contentsPath;   // where Info.plist lies
+    QString m_contentsPath;   // where Info.plist lies (a framework: its top)
+    bool m_framework = false; // Info.plist in Resources/
     QString m_executablePath; // known for the main bundle
     kx::ns::Ref<kx::ns::Dictionary> m_info;
 };

@@ -104,12 +104,14 @@ QString codesigningDiagnostics(const std::shared_ptr<codesigningTeam>& team)
     if (!Tarnkit::operatingSystemIsAtLeastVersion(10, 13, 6))
         lines << QStringLiteral("\u26A0\uFE0F Notarization requires macOS 10.13.6+, macOS 10.14 recommended");
 
-    Xcodecheck::check(Xcodecheck::kShellSynchronous);
+    const std::shared_ptr<Xcodecheck::Probe> probe = Xcodecheck::makeProbe();
+    probe->setShellMode(Xcodecheck::kShellSynchronous);
+    probe->check();
     lines << QStringLiteral("Xcode and required tools check");
-    for (const kx::Pair& message : Xcodecheck::messages())
+    for (const kx::Pair& message : probe->messages())
         lines << QString::number(message.left.toInt64()) + kTab + message.right.toString();
     QString licence;
-    Xcodecheck::XcodeLicenseActive(licence);
+    probe->XcodeLicenseActive(licence);
     lines << QStringLiteral("Xcode licensed: ") + licence;
     lines << QString();
 

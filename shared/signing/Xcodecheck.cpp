@@ -6,15 +6,20 @@ namespace Xcodecheck {
 
 namespace {
 
-std::shared_ptr<Probe>& current()
+ProbeMaker& currentMaker()
 {
-    static std::shared_ptr<Probe> probe;
-    return probe;
+    static ProbeMaker maker;
+    return maker;
 }
 
 } // namespace
 
 bool Probe::XcodeLicenseActive(QString& result)
+{
+    return Xcodecheck::XcodeLicenseActive(result);
+}
+
+bool XcodeLicenseActive(QString& result)
 {
     const kx::ShellResult license =
         kx::Shell().run(QStringLiteral("/usr/bin/xcodebuild"), {QStringLiteral("-license"), QStringLiteral("check")});
@@ -26,33 +31,16 @@ bool Probe::XcodeLicenseActive(QString& result)
     return false;
 }
 
-void setProbe(std::shared_ptr<Probe> probe)
+void setProbeMaker(ProbeMaker maker)
 {
-    current() = std::move(probe);
+    currentMaker() = std::move(maker);
 }
 
-std::shared_ptr<Probe> probe()
+std::shared_ptr<Probe> makeProbe()
 {
-    if (!current())
-        current() = std::make_shared<Probe>();
-    return current();
-}
-
-void check(int shellMode)
-{
-    const std::shared_ptr<Probe> p = probe();
-    p->setShellMode(shellMode);
-    p->check();
-}
-
-QList<kx::Pair> messages()
-{
-    return probe()->messages();
-}
-
-bool XcodeLicenseActive(QString& result)
-{
-    return probe()->XcodeLicenseActive(result);
+    if (const ProbeMaker& maker = currentMaker())
+        return maker();
+    return std::make_shared<Probe>();
 }
 
 } // namespace Xcodecheck

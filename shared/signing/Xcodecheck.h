@@ -2,10 +2,10 @@
 // its checks, read the findings (level and text, in the order found) and ask
 // whether Xcode's licence has been agreed to.
 //
-// The probe itself is an object behind these functions so that the pre-flight
-// code can put its full probe in place and tests a scripted one. Until one is
-// set, a probe with no checks of its own answers: it finds nothing, and its
-// licence question runs "/usr/bin/xcodebuild -license check".
+// Every user makes a probe of its own (a run's findings and shell belong to
+// it): start-up registers the maker of the full probe, tests a scripted one.
+// Until one is registered, a probe with no checks of its own answers: it finds
+// nothing, and its licence question runs "/usr/bin/xcodebuild -license check".
 //
 // Other headers add functions to this namespace (the tool-version reader).
 #pragma once
@@ -15,6 +15,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace Xcodecheck {
@@ -46,15 +47,14 @@ private:
     int m_shellMode = kShellSynchronous;
 };
 
-// The probe the functions below use; a null probe puts the default back.
-void setProbe(std::shared_ptr<Probe> probe);
-std::shared_ptr<Probe> probe();
+using ProbeMaker = std::function<std::shared_ptr<Probe>()>;
+// The maker makeProbe uses; an empty one puts the default back.
+void setProbeMaker(ProbeMaker maker);
+// A new probe, idle.
+std::shared_ptr<Probe> makeProbe();
 
-// Sets the probe's shell mode and runs its checks (its findings are emptied
-// first, so each call starts afresh).
-void check(int shellMode = kShellSynchronous);
-// The probe's findings.
-QList<kx::Pair> messages();
+// The licence question without a probe: runs "/usr/bin/xcodebuild -license
+// check" (see Probe::XcodeLicenseActive).
 bool XcodeLicenseActive(QString& result);
 
 } // namespace Xcodecheck

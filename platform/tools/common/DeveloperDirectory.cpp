@@ -77,15 +77,20 @@ QString DeveloperDirectory::xcodeApplication() const
 
 QString DeveloperDirectory::xcodeVersion() const
 {
+    return xcodeVersionValue(QStringLiteral("CFBundleShortVersionString"));
+}
+
+QString DeveloperDirectory::xcodeVersionValue(const QString& key) const
+{
     const QString application = xcodeApplication();
     if (application.isEmpty())
         return {};
     QFile file(emulatedPath(application + QStringLiteral("/Contents/version.plist")));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    static const QRegularExpression key(
-        QStringLiteral("<key>CFBundleShortVersionString</key>\\s*<string>([^<]*)</string>"));
-    const QRegularExpressionMatch match = key.match(QString::fromUtf8(file.read(1 << 20)));
+    const QRegularExpression pattern(QStringLiteral("<key>%1</key>\\s*<string>([^<]*)</string>")
+                                         .arg(QRegularExpression::escape(key)));
+    const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(file.read(1 << 20)));
     return match.hasMatch() ? match.captured(1).trimmed() : QString();
 }
 

@@ -26,6 +26,8 @@ struct DeveloperDirectory {
     // Xcode's CFBundleShortVersionString from Contents/version.plist; empty
     // when unknown.
     QString xcodeVersion() const;
+    // A string of that file by its key ("ProductBuildVersion"); empty when unknown.
+    QString xcodeVersionValue(const QString& key) const;
 };
 
 DeveloperDirectory activeDeveloperDirectory();

@@ -1,5 +1,6 @@
 // xcodebuild -license check: whether the emulated Mac has Xcode and its licence
-// has been agreed to. Xcode is "$KX_ROOT/Applications/Xcode.app"; the agreement
+// has been agreed to; xcodebuild -version: the selected Xcode's version and
+// build, from its Contents/version.plist. Xcode is "$KX_ROOT/Applications/Xcode.app"; the agreement
 // is the key "IDEXcodeVersionForAgreedToGMLicense" in
 // "$KX_ROOT/Library/Preferences/com.apple.dt.Xcode.plist", where macOS keeps it.
 #include "platform/tools/common/DeveloperDirectory.h"
@@ -41,6 +42,12 @@ int main(int argc, char** argv)
         writeErr(QStringLiteral("xcode-select: error: tool 'xcodebuild' requires Xcode, but active developer directory "
                                 "'%1' is a command line tools instance\n").arg(developer.path));
         return 1;
+    }
+    if (arguments == QStringList{QStringLiteral("-version")}) {
+        writeOut((QStringLiteral("Xcode ") + developer.xcodeVersion() + QStringLiteral("\nBuild version ")
+                  + developer.xcodeVersionValue(QStringLiteral("ProductBuildVersion")) + QLatin1Char('\n'))
+                     .toUtf8());
+        return 0;
     }
     if (arguments != QStringList{QStringLiteral("-license"), QStringLiteral("check")}) {
         writeErr(QStringLiteral("xcodebuild: error: invalid option '%1'\n")

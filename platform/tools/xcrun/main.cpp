@@ -26,6 +26,13 @@ namespace {
 
 constexpr int kUsageStatus = 64;
 
+// Tools every developer folder holds that nothing here runs on its own: -find
+// names them; running one is refused as a missing program.
+bool heldWithoutStandIn(const QString& name)
+{
+    return name == QStringLiteral("codesign_allocate");
+}
+
 // The stand-in for a tool, or empty when the developer folder has none.
 QString findTool(const QString& name, const DeveloperDirectory& directory)
 {
@@ -96,6 +103,10 @@ int main(int argc, char** argv)
         return kUsageStatus;
     }
     const QString name = arguments[index];
+    if (find && heldWithoutStandIn(name)) {
+        writeOut((directory.path + QStringLiteral("/usr/bin/") + name + QLatin1Char('\n')).toLocal8Bit());
+        return 0;
+    }
     const QString program = findTool(name, directory);
     if (program.isEmpty())
         return unknownTool(name);

@@ -428,6 +428,19 @@ void installImageMessages()
                 items.append(rep);
             return kx::ns::objectValue(kx::ns::Array::make(items));
         }), "@@:");
+        // A representation's size is in points, its pixels at its scale.
+        const kx::ns::Class* reps = NSImageRep::objectClass();
+        const auto onRep = [](auto body) -> kx::ns::Implementation {
+            return [body](Handle, const QByteArray&, Args) -> QVariant {
+                auto* rep = dynamic_cast<NSImageRep*>(kx::ns::currentReceiverObject());
+                return rep ? body(*rep) : QVariant();
+            };
+        };
+        reps->addMethod("size", onRep([](NSImageRep& rep) {
+            return QVariant(QSizeF(rep.image().size()) / rep.scale());
+        }), "{CGSize=dd}@:");
+        reps->addMethod("pixelsWide", onRep([](NSImageRep& rep) { return QVariant(qint64(rep.image().width())); }), "q@:");
+        reps->addMethod("pixelsHigh", onRep([](NSImageRep& rep) { return QVariant(qint64(rep.image().height())); }), "q@:");
         cls->addMethod("addRepresentation:", onImage([](NSImage& image, Args a) {
             image.addRepresentation(dynamic_cast<NSImageRep*>(kx::ns::objectFromValue(a.value(0))));
             return QVariant();

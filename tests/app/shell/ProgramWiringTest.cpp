@@ -10,6 +10,7 @@
 #include "app/core/kit/WindowRegistry.h"
 #include "app/core/services/appKitWindowRestora.h"
 #include "app/core/update/TLUpdateEngineV9.h"
+#include "app/document/preflight/XcodeToolsProbe.h"
 #include "app/shell/ProgramWiring.h"
 
 #include "shared/document/DocumentSigningServices.h"
@@ -108,6 +109,10 @@ TEST_F(ProgramWiringTest, FoundationsAreInstalled)
     EXPECT_TRUE(twNotificationCenter::bus());
     EXPECT_TRUE(kx::ui::hasIcnsReader());
     EXPECT_TRUE(Tarnkit::dialogService());
+    // Each probe is new and the full one.
+    const auto probe = Xcodecheck::makeProbe();
+    EXPECT_TRUE(std::dynamic_pointer_cast<Xcodecheck::ToolsProbe>(probe));
+    EXPECT_NE(probe, Xcodecheck::makeProbe());
 }
 
 // A document's signing team comes back from its saved text: the keychain

@@ -150,6 +150,41 @@ TEST_F(FileItemTest, FoldersCreateListAndRemoveOnlyWhenEmpty)
     EXPECT_FALSE(missing.isReadable());
 }
 
+// The Mac's volumes find "MacOS" as "macos"; this one does not, so the
+// lookup does: the exact name first, else the one match ignoring case.
+TEST_F(FileItemTest, ChildIgnoringCase)
+{
+    makeFile("app/Contents/macos/tool");
+    makeFile("app/Contents/Info.plist");
+    makeFile("app/Contents/info.plist");
+    makeFile("app/Contents/RESOURCES/a");
+    makeFile("app/Contents/Resources2/a");
+    makeFile("app/Contents/x/a");
+    makeFile("app/Contents/X/a");
+    const FileItem contents(sandbox().path("app/Contents"));
+    const struct {
+        const char* asked;
+        const char* found;
+        bool exists;
+    } cases[] = {
+        {"MacOS", "macos", true},
+        {"Info.plist", "Info.plist", true}, // the exact one of two
+        {"Resources", "RESOURCES", true},
+        {"Frameworks", "Frameworks", false},
+        {"x", "x", true},
+        {"x2", "x2", false},
+    };
+    for (const auto& c : cases) {
+        const FileItem found = contents.childIgnoringCase(c.asked);
+        EXPECT_EQ(found.name(), c.found) << c.asked;
+        EXPECT_EQ(found.exists(), c.exists) << c.asked;
+    }
+    // Two that differ only in case, neither exact: none is taken.
+    makeFile("app/Contents/Lib/a");
+    makeFile("app/Contents/LIB/a");
+    EXPECT_FALSE(contents.childIgnoringCase("lib").exists());
+}
+
 TEST_F(FileItemTest, InjectedRefusalsActAsTheSystemWould)
 {
     // Root bypasses permissions, so refusals are injected at the file layer.

@@ -1,3 +1,4 @@
+#include "shared/bridge/Bundle.h"
 #include "shared/bridge/DateComponentsFormatter.h"
 #include "shared/kit/FoundationBundles.h"
 #include "shared/kit/AppKit.h"
@@ -55,6 +56,45 @@ TEST_F(FoundationBundles, FindsInstalledApplicationsAndTheirVersions)
     EXPECT_EQ(canvas->bundlePath(), sandbox().root() + "/Applications/Canvas.app");
     EXPECT_EQ(NSBundle_bundleStringVersion(canvas.get()), "2.3 (120)");
     EXPECT_EQ(NSBundle_bundleStringVersion(NSBundle_withBundleIdentifier("com.example.old").get()), "1.0 ()");
+}
+
+// Where each layout keeps its Info.plist, resources and executable.
+TEST_F(FoundationBundles, ApplicationFrameworkAndFlatLayouts)
+{
+    const QString plist = "<key>CFBundleIdentifier</key><string>com.example.%1</string>"
+                          "<key>CFBundleExecutable</key><string>%1</string>";
+    const QString app = sandbox().path("Tool.app");
+    writeApp(app, plist.arg("app").toUtf8());
+    // A versioned framework reaches its Info.plist through the Resources link.
+    const QString framework = sandbox().path("Kit.framework");
+    QDir().mkpath(framework + "/Versions/A/Resources");
+    QFile info(framework + "/Versions/A/Resources/Info.plist");
+    ASSERT_TRUE(info.open(QIODevice::WriteOnly));
+    info.write(("<plist version=\"1.0\"><dict>" + plist.arg("kit") + "</dict></plist>").toUtf8());
+    info.close();
+    QFile::link("A", framework + "/Versions/Current");
+    QFile::link("Versions/Current/Resources", framework + "/Resources");
+    const QString flat = sandbox().path("Flat.bundle");
+    QDir().mkpath(flat);
+    QFile flatInfo(flat + "/Info.plist");
+    ASSERT_TRUE(flatInfo.open(QIODevice::WriteOnly));
+    flatInfo.write(("<plist version=\"1.0\"><dict>" + plist.arg("flat") + "</dict></plist>").toUtf8());
+    flatInfo.close();
+
+    const struct {
+        QString path, identifier, resources, executable;
+    } cases[] = {
+        {app, "com.example.app", app + "/Contents/Resources", app + "/Contents/MacOS/app"},
+        {framework, "com.example.kit", framework + "/Resources", framework + "/kit"},
+        {flat, "com.example.flat", flat, flat + "/flat"},
+    };
+    for (const auto& c : cases) {
+        const auto bundle = Bundle::bundleWithPath(c.path);
+        ASSERT_TRUE(bundle) << c.path.toStdString();
+        EXPECT_EQ(bundle->bundleIdentifier(), c.identifier);
+        EXPECT_EQ(bundle->resourcePath(), c.resources);
+        EXPECT_EQ(bundle->executablePath(), c.executable);
+    }
 }
 
 TEST(DurationText, StylesAndPhrases)

@@ -66,11 +66,11 @@ protected:
         importLeaf(m_login, makeLeaf(sandbox().path("made"), QStringLiteral("other"), other), true);
         setSearchList({m_login});
         m_probe = std::make_shared<ScriptedProbe>();
-        Xcodecheck::setProbe(m_probe);
+        Xcodecheck::setProbeMaker([probe = m_probe] { return probe; });
     }
     void TearDown() override
     {
-        Xcodecheck::setProbe(nullptr);
+        Xcodecheck::setProbeMaker({});
         SandboxTest::TearDown();
     }
     Security::SecCertificateRef offered(const QString& summary)
@@ -164,7 +164,7 @@ TEST_F(CodesigningDiagnosticsTest, OldSystemsWarnAndEmptySectionsCloseUp)
 
 TEST_F(CodesigningDiagnosticsTest, DefaultProbeAsksTheLicenceTool)
 {
-    Xcodecheck::setProbe(nullptr);
+    Xcodecheck::setProbeMaker({});
     QString text;
     EXPECT_FALSE(Xcodecheck::XcodeLicenseActive(text));
     EXPECT_EQ(text, "1 xcode-select: error: tool 'xcodebuild' requires Xcode, but active developer directory "
@@ -180,8 +180,9 @@ TEST_F(CodesigningDiagnosticsTest, DefaultProbeAsksTheLicenceTool)
     EXPECT_TRUE(Xcodecheck::XcodeLicenseActive(text));
     EXPECT_EQ(text, "YES");
     // The default probe has no checks of its own.
-    Xcodecheck::check();
-    EXPECT_TRUE(Xcodecheck::messages().isEmpty());
+    const auto probe = Xcodecheck::makeProbe();
+    probe->check();
+    EXPECT_TRUE(probe->messages().isEmpty());
 }
 
 // Answers from the platform except for the keys it is told to fail or to answer.

@@ -193,6 +193,15 @@ TEST_F(AppKitObjectsTest, DocumentControllerAttributedStringsAndNamedImages)
     ASSERT_TRUE(caution.isValid());
     EXPECT_EQ(handle(caution), handle(send("NSImage", "imageNamed:", {QStringLiteral("NSCaution")})));
     EXPECT_GE(sendTo(sendTo(caution, "representations"), "count").toInt(), 1);
+    // A representation tells its size in points and its pixels: a 64 x 32
+    // picture at two pixels per point is 32 x 16 points.
+    QImage picture(64, 32, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(2.0);
+    const auto rep = kx::ui::appkit::NSImageRep::make(picture);
+    const QVariant repValue = kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(rep.get()));
+    EXPECT_EQ(sendTo(repValue, "size").toSizeF(), QSizeF(32, 16));
+    EXPECT_EQ(sendTo(repValue, "pixelsWide").toLongLong(), 64);
+    EXPECT_EQ(sendTo(repValue, "pixelsHigh").toLongLong(), 32);
     EXPECT_EQ(send("NSImage", "imageNamed:", {QStringLiteral("NoSuchImageAnywhere")}), QVariant());
 }
 
