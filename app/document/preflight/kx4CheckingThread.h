@@ -28,6 +28,9 @@
 #include <memory>
 
 class certificateProxy;
+namespace Xcodecheck {
+class Probe;
+}
 class checkingRow;
 class kestrixDocument;
 class provisioningProfileObject;
@@ -112,6 +115,8 @@ public:
     std::shared_ptr<Foundation::NSMutableDictionary> bundlePlist;
     std::shared_ptr<certificateProxy> appSigningIdentity;
     std::shared_ptr<provisioningProfileObject> profile;
+    // The developer-tools probe of this run (made and read on the main thread).
+    std::shared_ptr<Xcodecheck::Probe> xCodeValidator;
     bool codesignAppSeemsOkay = false;
     bool codesignPKGSeemsOkay = false;
 
@@ -144,7 +149,11 @@ protected:
     void suspendUntilResumed();
 
     // ---- the checks of the rows, run on the checking thread ---------------
+    // Starts the developer-tools probe on the main thread and waits for
+    // checkToolsCompleted, which turns its findings into the row's records.
     virtual void checkTools();
+    // On the main thread, once the probe has completed; resumes the run.
+    virtual void checkToolsCompleted();
     virtual void checkDestDisk();
     virtual void checkDestFolder();
     virtual void checkBundleStructure();
