@@ -11,6 +11,7 @@
 #include "shared/kit/NotificationBus.h"
 
 #include "platform/core/Dictionary.h"
+#include "platform/core/FileItem.h"
 #include "platform/core/Thread.h"
 
 #include <QList>
@@ -19,6 +20,7 @@
 #include <memory>
 
 class checkingRow;
+class halvaneLight;
 class kestrixDocument;
 class taskProgress;
 class windowLog;
@@ -74,6 +76,43 @@ public:
     checkingRow* currentRow() const { return UIElements.at(m_current); }
 
     static inline const QString kItemIsBusy = QStringLiteral("com.tarnwell.appleSubmissionHandler.itemIsBusy");
+
+    // Inventory of the checked bundle
+public:
+    // The run's bundle inventory: none until a check gathers it, then kept
+    // for the thread's life. Made and filled on the main thread; the checks
+    // query its database once assembleHVL() has returned.
+    std::shared_ptr<halvaneLight> hvl;
+    // On the checking thread, before a check's first query of the inventory:
+    // lists the source application, a single executable's run-path folders
+    // and the document's additions for the channel (each below the bundle
+    // folder it will occupy), waits for the listings, and returns with the
+    // additions not to be signed marked "dncs". Returns at once after the
+    // first call of a run, and at once without posting when the run is
+    // stopped meanwhile. kx::DatabaseException when the inventory could not
+    // be made; kx::NilObjectException for a document without a source file.
+    void assembleHVL();
+    // On the main thread, when the inventory has processed its last listing.
+    void hvlCompleted(halvaneLight& inventory);
+    // Report records (also from the main thread while the run waits): a log
+    // line, and a finding at `level` on the current row.
+    void log(const QString& function, const QString& text);
+    void addError(const QString& message, const QString& explanation, qint64 level, const QString& function);
+    // Ticks when the run began; records carry the ticks since.
+    double startTime = 0;
+    // A finding was posted for the current row.
+    bool hasError = false;
+
+private:
+    struct DoNotSign {
+        QString name;
+        kx::FileItem file;
+    };
+    void hvlFailed(halvaneLight& inventory, const QString& message);
+    void post(const QString& kind, const kx::Variant& value, const QString& function, qint64 level = -1);
+    bool m_hvlGathering = false;
+    QList<DoNotSign> m_doNotSign;
+    QString m_hvlFailure;
 
 private:
     void run(kx::Thread& thread, const QStringList& identifiers);
