@@ -163,6 +163,7 @@ protected:
         writeFile(resources + "Icon\r", QByteArray());
         writeFile(resources + "Old Plugin", QByteArray("Joy!peffpwpc") + QByteArray(116, '\0'));
         QFile::link("../Nowhere/missing.txt", resources + "Missing Link");
+        QFile::copy(fixture("macho/exe-arm64-macos11.0"), resources + "Tool (for architecture ppc)");
         QDir().mkpath(app + "/Contents/_CodeSignature");
         writeFile(app + "/Contents/_CodeSignature/CodeResources", "<plist/>\n");
         makeUniversalLibrary(app + "/Contents/Frameworks/libDemo.a");
@@ -249,6 +250,7 @@ TEST_F(InventoryTest, ListsEveryItemOfTheBundleAsATypedRow)
         {P + "Icon\r", 8, "empty", 16, 3},
         {P + "Old Plugin", 8, "header for PowerPC PEF executable", 16, 3},
         {P + "Missing Link", 7, "broken symbolic link to ../Nowhere/missing.txt", 16, 3},
+        {P + "Tool (for architecture ppc)", 4, "Mach-O Executable", 0, 3},
         {"Contents/Library/LoginItems/Agent.app", 1, "Application", 0, 4},
         {"Contents/Library/LoginItems/Agent.appx", 0, "directory", 0, 4},
         {"Contents/Library/LoginItems/Agent.app/Contents/MacOS/Agent", 4, "Mach-O Executable", 0, 7},
