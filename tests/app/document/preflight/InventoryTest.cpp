@@ -650,7 +650,10 @@ TEST_F(GatheringTest, AnInventoryThatCannotBeMadeEndsTheGatheringWithItsError)
     setSource(app);
     add(m_sandbox.path("add/plain.txt"), 3, kxdBundleItem::Resources);
     // Once the application is listed, the table goes before the addition's
-    // listing is processed.
+    // listing is processed: file takes its time over the addition, so the
+    // test sees the moment between the two.
+    m_sandbox.replaceTool("/usr/bin/file", "#!/bin/sh\nfor a in \"$@\"; do case \"$a\" in *plain.txt) sleep 1;; esac; done\n"
+                                           "exec '" + QFile::encodeName(toolboxSourceDir()) + "/usr/bin/file' \"$@\"\n");
     bool dropped = false;
     thread->setRun([this](kx::Thread&) {
         try {
