@@ -185,6 +185,9 @@ void kx4CheckingThread::hvlCompleted(halvaneLight&)
 {
     hvl->completedRead.detach();
     hvl->failedRead.detach();
+    // A run stopped while it waited has said its last word.
+    if (stopRequested())
+        return;
     for (const DoNotSign& item : std::as_const(m_doNotSign)) {
         log(kCompleted, QStringLiteral("Marking ") + item.name + QStringLiteral(" as \"")
                             + sharedStrings::kCaptionDoNotCodeSign() + QStringLiteral("\"."));

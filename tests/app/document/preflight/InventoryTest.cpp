@@ -674,6 +674,32 @@ TEST_F(GatheringTest, AnInventoryThatCannotBeMadeEndsTheGatheringWithItsError)
     EXPECT_FALSE(posts.contains("log: Halvane completed it's discovery [hvlCompleted]"));
 }
 
+TEST_F(GatheringTest, ARunStoppedWhileItWaitsEndsWithoutAWord)
+{
+    const QString app = sampleApp();
+    setSource(app + "/Contents/MacOS/Sample");
+    m_sandbox.replaceTool("/usr/bin/file", "#!/bin/sh\nsleep 1\nexec '" + QFile::encodeName(toolboxSourceDir())
+                                               + "/usr/bin/file' \"$@\"\n");
+    bool returned = false;
+    thread->setRun([&](kx::Thread&) {
+        try {
+            thread->assembleHVL();
+            returned = true;
+        } catch (const kx::RuntimeException& error) {
+            raised = error.message();
+        }
+    });
+    ASSERT_TRUE(static_cast<kx::Thread&>(*thread).start());
+    ASSERT_TRUE(waitFor([&] { return thread->hvl && thread->isSuspended(); }));
+    thread->stop();
+    ASSERT_TRUE(waitFor([&] { return !thread->isRunning(); }));
+    EXPECT_TRUE(returned);
+    ASSERT_TRUE(waitFor([&] { return !thread->hvl->isRunning(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(posts, QStringList{"log: Scanning application and components... [assembleHVL]"});
+    EXPECT_FALSE(thread->hvl->completedRead.isAttached());
+}
+
 TEST_F(GatheringTest, ADocumentWithoutSourceRaisesBeforeWaiting)
 {
     thread->scriptEditor({nullptr, {}, nullptr, {}, document});
