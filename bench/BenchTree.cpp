@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QRandomGenerator>
 
+#include <unistd.h>
+
 namespace kxbench {
 
 int countFiles(const QString& root)
@@ -31,6 +33,40 @@ bool runProgram(const QString& program, const QStringList& arguments, QByteArray
     if (out)
         *out = process.readAllStandardOutput();
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+QString makeLinkedTree(const QString& work, const QString& machO, int files)
+{
+    const QString root = work + QStringLiteral("/tree-%1/Bench.app").arg(files);
+    if (QFile::exists(root))
+        return root;
+    const QString contents = root + QStringLiteral("/Contents");
+    QDir().mkpath(contents + QStringLiteral("/MacOS"));
+    const QString text = work + QStringLiteral("/original.txt");
+    if (!QFile::exists(text)) {
+        QFile file(text);
+        file.open(QIODevice::WriteOnly);
+        file.write("some resource text\n");
+    }
+    QFile::link(QStringLiteral("../Resources"), contents + QStringLiteral("/MacOS/Resources-link"));
+    ::link(QFile::encodeName(machO).constData(), QFile::encodeName(contents + QStringLiteral("/MacOS/Bench")).constData());
+    QStringList bundles{contents};
+    for (int i = 0; i < 20; ++i) {
+        const QString bundle = i % 2 ? contents + QStringLiteral("/Frameworks/F%1.framework/Versions/A").arg(i)
+                                     : contents + QStringLiteral("/PlugIns/P%1.appex/Contents").arg(i);
+        QDir().mkpath(bundle);
+        bundles.append(bundle);
+    }
+    for (int i = 0; i < files; ++i) {
+        QString folder = bundles[i % bundles.size()] + QStringLiteral("/Resources");
+        for (int level = 0; level < i % 6; ++level)
+            folder += QStringLiteral("/level%1").arg(level + 1);
+        QDir().mkpath(folder);
+        const bool isMachO = i % 33 == 0;
+        const QString target = folder + (isMachO ? QStringLiteral("/lib%1.dylib") : QStringLiteral("/file%1.txt")).arg(i);
+        ::link(QFile::encodeName(isMachO ? machO : text).constData(), QFile::encodeName(target).constData());
+    }
+    return root;
 }
 
 QString makeBenchTree(const QString& work, const QString& sample, const QString& dylib, const BenchTreeOptions& options)

@@ -19,6 +19,13 @@ struct BenchTreeOptions {
     bool packing = false;
 };
 
+// The bundle the listing benchmarks walk: <work>/tree-<files>/Bench.app with
+// `files` files (about 3 % Mach-O, the rest text), 20 nested bundles, folders
+// up to five levels deep and one symbolic link. Files are hard links to two
+// originals (`machO` and a text made in `work`), so a tree costs directory
+// entries only; one made before is reused.
+QString makeLinkedTree(const QString& work, const QString& machO, int files);
+
 // Makes <work>/In/Bench.app; its path, or empty when it cannot be made.
 QString makeBenchTree(const QString& work, const QString& sample, const QString& dylib, const BenchTreeOptions& options = {});
 int countFiles(const QString& root);

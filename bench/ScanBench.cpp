@@ -8,9 +8,9 @@
 // of every file), the bare listing (find | xargs file, as the scan runs it),
 // the parser and record layer on that listing alone, and the whole analysis.
 // The file tool is the toolbox's (KX_TOOLBOX).
+#include "bench/BenchTree.h"
 #include "helper/scan/halvaneProcessor.h"
-#include "platform/core/Shell.h"
-#include "platform/core/ToolResolver.h"
+#include "shared/bundle/BundleListing.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,49 +33,12 @@ std::map<int, QString> gListings;
 
 QString makeTree(int files)
 {
-    const QString root = gWork + QStringLiteral("/tree-%1/Bench.app").arg(files);
-    if (QFile::exists(root))
-        return root;
-    const QString contents = root + QStringLiteral("/Contents");
-    QDir().mkpath(contents + QStringLiteral("/MacOS"));
-    const QString text = gWork + QStringLiteral("/original.txt");
-    if (!QFile::exists(text)) {
-        QFile file(text);
-        file.open(QIODevice::WriteOnly);
-        file.write("some resource text\n");
-    }
-    QFile::link(QStringLiteral("../Resources"), contents + QStringLiteral("/MacOS/Resources-link"));
-    ::link(QFile::encodeName(gMachO).constData(), QFile::encodeName(contents + QStringLiteral("/MacOS/Bench")).constData());
-    QStringList bundles{contents};
-    for (int i = 0; i < 20; ++i) {
-        const QString bundle = i % 2 ? contents + QStringLiteral("/Frameworks/F%1.framework/Versions/A").arg(i)
-                                     : contents + QStringLiteral("/PlugIns/P%1.appex/Contents").arg(i);
-        QDir().mkpath(bundle);
-        bundles.append(bundle);
-    }
-    int made = 0;
-    for (int i = 0; made < files; ++i) {
-        QString folder = bundles[i % bundles.size()] + QStringLiteral("/Resources");
-        for (int level = 0; level < i % 6; ++level)
-            folder += QStringLiteral("/level%1").arg(level + 1);
-        QDir().mkpath(folder);
-        const bool machO = i % 33 == 0;
-        const QString target = folder + (machO ? QStringLiteral("/lib%1.dylib") : QStringLiteral("/file%1.txt")).arg(i);
-        ::link(QFile::encodeName(machO ? gMachO : text).constData(), QFile::encodeName(target).constData());
-        ++made;
-    }
-    return root;
+    return kxbench::makeLinkedTree(gWork, gMachO, files);
 }
 
 QString listing(const QString& root)
 {
-    kx::Shell shell;
-    shell.setOutput(kx::Shell::Output::Separate);
-    shell.execute({{QStringLiteral("find"), {QStringLiteral("-H"), root, QStringLiteral("-print0")}},
-                   {QStringLiteral("xargs"),
-                    {QStringLiteral("-0"), QStringLiteral("-r"), kx::tools::resolve(QStringLiteral("/usr/bin/file")),
-                     QStringLiteral("-h"), QStringLiteral("-0")}}});
-    return shell.result();
+    return BundleListing::list(root, {QStringLiteral("-0")});
 }
 
 void BM_BareListing(benchmark::State& state)

@@ -3,15 +3,14 @@
 // order and sum up. A single executable is followed by the folders its run
 // paths name, which join the same database.
 //
-// The listing runs as two programs joined by a pipe, never through a command
-// shell, so every character of a path reaches find unchanged; file gets -0 so
-// that names holding ":" or line breaks come back whole.
+// The listing runs find and file without a command shell, so every character
+// of a path reaches find unchanged; file gets -0 so that names holding ":" or
+// line breaks come back whole.
 #include "helper/scan/halvaneProcessor.h"
 
 #include "helper/scan/ScanServices.h"
 #include "platform/core/Clock.h"
-#include "platform/core/Shell.h"
-#include "platform/core/ToolResolver.h"
+#include "shared/bundle/BundleListing.h"
 #include "shared/bundle/MachO2020.h"
 #include "shared/bundle/machoSlice.h"
 #include "shared/kit/Formatting.h"
@@ -33,19 +32,9 @@ QString elapsedText(double startTicks)
 
 QString halvaneProcessor::listingOf(const QString& path)
 {
-    kx::Shell shell;
-    shell.setMode(kx::Shell::Mode::Synchronous);
-    // The listing is standard output alone; complaints of find stay out of it.
-    shell.setOutput(kx::Shell::Output::Separate);
-    shell.setCommandText(QStringLiteral("find -H ") + kx::FileItem::shellEscaped(path)
-                         + QStringLiteral(" -print0 | xargs -0 file -h"));
-    // xargs looks the tool up itself, so it is handed the one the resolver picks;
-    // -r keeps it from running file without names, as the platform's xargs does.
-    shell.execute({{QStringLiteral("find"), {QStringLiteral("-H"), path, QStringLiteral("-print0")}},
-                   {QStringLiteral("xargs"),
-                    {QStringLiteral("-0"), QStringLiteral("-r"), kx::tools::resolve(QStringLiteral("/usr/bin/file")),
-                     QStringLiteral("-h"), QStringLiteral("-0")}}});
-    return shell.result();
+    // The listing is file's standard output alone; complaints of find stay
+    // out of it.
+    return BundleListing::list(path, {QStringLiteral("-0")});
 }
 
 void halvaneProcessor::scan(const kx::FileItem& item, bool addToCurrent)

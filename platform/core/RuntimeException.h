@@ -50,6 +50,9 @@ KX_RUNTIME_EXCEPTION(KeyNotFoundException);
 KX_RUNTIME_EXCEPTION(TypeMismatchException);
 // A control placed where it cannot go (a parent that holds one already).
 KX_RUNTIME_EXCEPTION(InvalidParentException);
+// A database could not do what was asked of it; the message carries its own.
+// (SQLiteDatabase itself never throws: its callers raise this.)
+KX_RUNTIME_EXCEPTION(DatabaseException);
 
 #undef KX_RUNTIME_EXCEPTION
 

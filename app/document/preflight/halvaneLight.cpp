@@ -1,70 +1,136 @@
+// The inventory's reads: the queue of listings, the events, reset, terminate,
+// the count and the dump. Processing a listing is in halvaneLightListing.cpp,
+// the annotations in halvaneLightMeta.cpp.
 #include "app/document/preflight/halvaneLight.h"
 
-#include "platform/core/CallLater.h"
+#include "shared/bundle/BundleListing.h"
+
+#include "platform/core/RuntimeException.h"
 #include "platform/core/SQLiteDatabase.h"
+#include "platform/core/SQLiteRowSet.h"
+
+#include <QObject>
 
 halvaneLight::halvaneLight() = default;
 
 halvaneLight::~halvaneLight()
 {
-    if (m_pending)
-        kx::cancelCallLater(m_pending);
-}
-
-void halvaneLight::read(const kx::FileItem& item, const QString& tag)
-{
-    m_waiting.append({item, tag});
-    if (!m_reading)
-        startNext();
-}
-
-void halvaneLight::startNext()
-{
-    if (m_waiting.isEmpty())
-        return;
-    const auto request = m_waiting.takeFirst();
-    m_reading = true;
-    m_terminated = false;
-    m_tag = request.second;
-    if (!m_database) {
-        m_database = std::make_unique<kx::SQLiteDatabase>();
-        if (!m_database->openInMemory())
-            m_database.reset();
+    if (m_listing) {
+        m_listing->disconnect();
+        m_listing->close();
     }
-    startedRead.raise(*this, m_tag);
-    // The inventory itself is read by the scan that the check runner brings;
-    // the read completes on the next turn of the event loop, never inside read().
-    m_pending = kx::callLater(0, [this] { complete(); });
 }
 
-void halvaneLight::complete()
+bool halvaneLight::isRunning() const
 {
-    m_pending = 0;
-    m_reading = false;
-    completedRead.raise(*this, m_tag);
-    startNext();
+    return m_listing && m_listing->isRunning();
+}
+
+QString halvaneLight::commandText() const
+{
+    return m_listing ? m_listing->commandText() : QString();
+}
+
+void halvaneLight::read(const kx::FileItem& item, const QString& subFolderPath)
+{
+    if (m_bundle.isNull()) {
+        m_bundle = item;
+        m_rootPath = item.nativePath() + QLatin1Char('/');
+        m_rpl = int(m_rootPath.size());
+        m_currentRPL = m_rpl;
+        m_database.reset();
+        // A listing of the bundle before the reset would fill the new
+        // database with the old bundle's rows, cut at the new bundle's length:
+        // it stops here, and what waited behind it goes with it.
+        if (isRunning()) {
+            m_listing->disconnect();
+            m_listing->close();
+            m_listing.release()->deleteLater();
+            m_itemsToRead.clear();
+            m_exitStatus = working;
+            m_currentSubFolderPath = subFolderPath;
+            m_currentItem = item;
+            // The owner heard startedRead for the stopped listing; it hears
+            // completedRead once, for this one.
+            startListing(false);
+            return;
+        }
+    }
+    m_exitStatus = working;
+    if (isRunning()) {
+        m_itemsToRead.append({item, subFolderPath});
+        return;
+    }
+    m_currentSubFolderPath = subFolderPath;
+    m_currentItem = item;
+    if (m_currentRPL == 0)
+        m_currentRPL = int(item.parent().nativePath().size()) + 1;
+    startListing(true);
+}
+
+void halvaneLight::startListing(bool announce)
+{
+    if (!m_listing) {
+        m_listing = std::make_unique<BundleListing>();
+        QObject::connect(m_listing.get(), &BundleListing::completed, m_listing.get(), [this] { listingEnded(); });
+    }
+    if (announce)
+        startedRead.raise(*this);
+    m_listing->setMode(m_mode);
+    m_listing->start(m_currentItem.nativePath());
+    if (m_mode == kx::Shell::Mode::Synchronous)
+        listingEnded();
+}
+
+void halvaneLight::listingEnded()
+{
+    if (m_isTerminated)
+        return;
+    processResult();
 }
 
 void halvaneLight::reset()
 {
-    m_waiting.clear();
+    m_bundle = kx::FileItem();
     m_database.reset();
 }
 
 void halvaneLight::terminate()
 {
-    m_terminated = true;
-    m_waiting.clear();
-    if (m_pending) {
-        kx::cancelCallLater(m_pending);
-        m_pending = 0;
-    }
-    m_reading = false;
+    m_isTerminated = true;
+    if (m_listing)
+        m_listing->close();
+}
+
+qint64 halvaneLight::itemCount()
+{
+    if (!m_database)
+        return -1;
+    const auto rows = m_database->select(QStringLiteral("SELECT COUNT(*) FROM files;"));
+    if (!rows)
+        return -1;
+    if (rows->atEnd())
+        return 0;
+    return rows->columnAt(0).toInt64();
 }
 
 bool halvaneLight::dumpToFile(const kx::FileItem& file)
 {
     if (!m_database || file.isNull())
         return false;
-    return m_database->backupTo(file.nativePath());
+    kx::SQLiteDatabase copy;
+    if (!copy.open(file.nativePath(), true))
+        return false;
+    const bool copied = m_database->backupTo(copy);
+    copy.close();
+    return copied;
+}
+
+void halvaneLight::fail(const QString& message)
+{
+    if (failedRead.isAttached()) {
+        failedRead.raise(*this, message);
+        return;
+    }
+    throw kx::DatabaseException(QStringLiteral("The bundle inventory could not be made: ") + message);
 }

@@ -32,6 +32,7 @@ namespace Xcodecheck {
 class Probe;
 }
 class checkingRow;
+class halvaneLight;
 class kestrixDocument;
 class provisioningProfileObject;
 class taskProgress;
@@ -170,6 +171,34 @@ protected:
     virtual void checkPackingDMG();
     virtual void checkPackingPKG();
     virtual void checkSubmission();
+
+    // ---- inventory of the checked bundle ----------------------------------
+public:
+    // The run's bundle inventory: none until a check gathers it, then kept
+    // for the thread's life. Made and filled on the main thread; the checks
+    // query its database once assembleHVL() has returned.
+    std::shared_ptr<halvaneLight> hvl;
+    // On the checking thread, before a check's first query of the inventory:
+    // lists the source application, a single executable's run-path folders
+    // and the document's additions for the channel (each below the bundle
+    // folder it will occupy), waits for the listings, and returns with the
+    // additions not to be signed marked "dncs". Returns at once after the
+    // first call of a run; a stop meanwhile unwinds the run.
+    // kx::DatabaseException when the inventory could not be made;
+    // kx::NilObjectException for a document without a source file.
+    void assembleHVL();
+    // On the main thread, when the inventory has processed its last listing.
+    void hvlCompleted(halvaneLight& inventory);
+
+private:
+    struct DoNotSign {
+        QString name;
+        kx::FileItem file;
+    };
+    void hvlFailed(halvaneLight& inventory, const QString& message);
+    bool m_hvlGathering = false;
+    QList<DoNotSign> m_doNotSign;
+    QString m_hvlFailure;
 
 private:
     // A row as the run sees it: its identifier and the row itself for the

@@ -339,8 +339,8 @@ std::vector<W::controlRow> makeTable()
     // 27
     t.push_back({27, "halvaneLight1", -1, nullptr, -1, -1, false, 0, 0, 0, 0, false, false, false, false, true, true,
                  make<halvaneLight>(), nullptr, on<halvaneLight>([](W& w, auto& reader) {
-                     reader.completedRead.attach([&w](halvaneLight& c, const QString&) { w.halvaneLight1_completedRead(c); });
-                     reader.startedRead.attach([&w](halvaneLight& c, const QString&) { w.halvaneLight1_startedRead(c); });
+                     reader.completedRead.attach([&w](halvaneLight& c) { w.halvaneLight1_completedRead(c); });
+                     reader.startedRead.attach([&w](halvaneLight& c) { w.halvaneLight1_startedRead(c); });
                  })});
     // 28
     t.push_back({28, "dropRing", -1, nullptr, -1, -1, true, 0, -159, 100, 100, true, true, false, false, true, true,

@@ -19,6 +19,8 @@
 #include "app/controls/wrappers/TWPushButton.h"
 #include "platform/ui/controls/PushButton.h"
 
+#include <QtTest/QTest>
+
 namespace kxtest {
 namespace {
 
@@ -28,16 +30,18 @@ TEST_F(PreflightPartsTest, ReadsOneAtATimeInOrderNeverInsideTheCall)
 {
     auto* reader = window->addControl(std::make_unique<halvaneLight>());
     QStringList events;
-    reader->startedRead.attach([&](halvaneLight&, const QString& tag) { events << "started " + tag; });
-    reader->completedRead.attach([&](halvaneLight&, const QString& tag) { events << "completed " + tag; });
+    reader->startedRead.attach([&](halvaneLight&) { events << "started"; });
+    reader->completedRead.attach([&](halvaneLight&) { events << "completed"; });
 
-    reader->read(kx::FileItem(m_sandbox.path("")), "first");
-    reader->read(kx::FileItem(m_sandbox.path("")), "second");
-    EXPECT_EQ(events, QStringList{"started first"});
-    EXPECT_TRUE(reader->isReading());
-    run(10);
-    EXPECT_EQ(events, (QStringList{"started first", "completed first", "started second", "completed second"}));
-    EXPECT_FALSE(reader->isReading());
+    reader->read(kx::FileItem(m_sandbox.path("")), {});
+    reader->read(kx::FileItem(m_sandbox.path("")), "Contents/");
+    EXPECT_EQ(events, QStringList{"started"}) << "a read that waits is not announced";
+    EXPECT_TRUE(reader->isRunning());
+    // The listing's processes end in real time, not on the test's clock.
+    for (int i = 0; i < 2000 && events.size() < 2; ++i)
+        QTest::qWait(5);
+    EXPECT_EQ(events, (QStringList{"started", "completed"}));
+    EXPECT_FALSE(reader->isRunning());
 }
 
 TEST_F(PreflightPartsTest, RowShowsWhatItIsConfiguredWith)

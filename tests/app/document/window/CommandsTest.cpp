@@ -368,10 +368,10 @@ TEST_F(CommandsTest, DumpWritesADatabaseTheSqliteToolReads)
     open(document);
     editor->setTitle(QStringLiteral("Sample"));
     halvaneLight& reader = editor->halvaneLight1();
-    reader.read(kx::FileItem(SampleApps::folder()->filePath(QStringLiteral("Sample.app"))), QStringLiteral("dump"));
-    for (int i = 0; i < 2000 && reader.isReading(); ++i)
+    reader.read(kx::FileItem(SampleApps::folder()->filePath(QStringLiteral("Sample.app"))), QString());
+    for (int i = 0; i < 2000 && reader.isRunning(); ++i)
         run(5);
-    ASSERT_FALSE(reader.isReading());
+    ASSERT_FALSE(reader.isRunning());
     ASSERT_TRUE(reader.database());
     // Rows the tool must find in the file.
     ASSERT_TRUE(reader.database()->executeScript(QStringLiteral(

@@ -197,12 +197,15 @@ TEST_F(LifecycleTest, ActivationReadsARebuiltSourceAgainAndSaysSoOnce)
 
     ASSERT_EQ(QProcess::execute(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("2020-01-02 03:04:05"), path}), 0);
     w.Event_Activate();
-    EXPECT_TRUE(w.halvaneLight1().isReading());
-    EXPECT_NE(w.halvaneLight1().database(), nullptr);
+    EXPECT_TRUE(w.halvaneLight1().isRunning());
+    EXPECT_EQ(w.halvaneLight1().database(), nullptr) << "a new inventory, made when its listing is in";
     EXPECT_TRUE(posted->seen.isEmpty()) << "delivered later, never inside the activation";
     run(20);
     EXPECT_EQ(posted->seen, QStringList{QString::fromLatin1(scriptEditorV4RG2::kSourceFileSet)});
-    EXPECT_FALSE(w.halvaneLight1().isReading());
+    for (int i = 0; i < 2000 && w.halvaneLight1().isRunning(); ++i)
+        run(5);
+    EXPECT_FALSE(w.halvaneLight1().isRunning());
+    EXPECT_NE(w.halvaneLight1().database(), nullptr);
 }
 
 // ---- closing ----
@@ -352,7 +355,7 @@ TEST_F(LifecycleTest, ClosingAsksWhatItMustEndsTheWorkKeepsTheLogAndFades)
         EXPECT_EQ(interaction().unanswered(), 0);
         if (c.busy) {
             EXPECT_EQ(w.busyIndicator().isBusy(), !c.workEnded);
-            EXPECT_EQ(w.halvaneLight1().terminatedByRequest(), c.workEnded);
+            EXPECT_EQ(w.halvaneLight1().isTerminated(), c.workEnded);
         }
         EXPECT_EQ(w.calls.contains(QStringLiteral("performSave 0")), c.saved);
         if (document && c.package == Package::present) {

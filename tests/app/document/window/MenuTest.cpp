@@ -80,11 +80,11 @@ protected:
     void readInventory()
     {
         halvaneLight& reader = editor->halvaneLight1();
-        reader.read(kx::FileItem(SampleApps::folder()->filePath(QStringLiteral("Sample.app"))), QStringLiteral("menus"));
-        ASSERT_TRUE(reader.database());
-        for (int i = 0; i < 2000 && reader.isReading(); ++i)
+        reader.read(kx::FileItem(SampleApps::folder()->filePath(QStringLiteral("Sample.app"))), QString());
+        for (int i = 0; i < 2000 && reader.isRunning(); ++i)
             run(5);
-        ASSERT_FALSE(reader.isReading());
+        ASSERT_FALSE(reader.isRunning());
+        ASSERT_TRUE(reader.database());
     }
 };
 

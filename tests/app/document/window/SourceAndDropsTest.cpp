@@ -260,7 +260,7 @@ TEST_F(SourceAndDropsTest, TheLastSourceLinkFollowsTheSourceAndIsLeftAloneWhenUn
     const ino_t first = inodeOf(link);
     EXPECT_TRUE(w.showSourceAppInFinder().visible());
     EXPECT_EQ(doc->sourceApp, app);
-    EXPECT_TRUE(w.halvaneLight1().database()) << "a read started";
+    EXPECT_TRUE(w.halvaneLight1().isRunning()) << "a read started";
     EXPECT_TRUE(posted->seen.isEmpty()) << "announced later, by the bus";
     run(20);
     EXPECT_EQ(posted->seen.size(), 1);

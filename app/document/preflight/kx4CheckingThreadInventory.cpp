@@ -1,0 +1,178 @@
+// The run's bundle inventory: worked out on the checking thread (what to
+// list, and below which bundle folder), listed by a main-thread inventory that
+// one queued call starts, while the checking thread waits for its completion.
+//
+#include "app/document/preflight/kx4CheckingThread.h"
+
+#include "app/document/preflight/halvaneLight.h"
+
+#include "app/core/services/sharedStrings.h"
+
+#include "shared/bundle/MachO2020.h"
+#include "shared/bundle/machoSlice.h"
+#include "shared/document/DocumentSourceApplication.h"
+#include "shared/document/kestrixDocument.h"
+#include "shared/document/kxdBundleContents.h"
+#include "shared/document/kxdBundleItem.h"
+#include "shared/kit/BitMasks.h"
+
+#include "platform/core/RuntimeException.h"
+
+#include <QMetaObject>
+
+namespace {
+
+constexpr quint32 kLoadCommandRunPath = 0x8000001C;
+const QString kAssemble = QStringLiteral("kx4CheckingThread.assembleHVL");
+const QString kCompleted = QStringLiteral("kx4CheckingThread.hvlCompleted");
+
+// The bundle folder an addition goes to, by its destination; none for a
+// destination the wrap cannot place.
+QString destinationPrefix(qint64 destination)
+{
+    switch (destination) {
+    case kxdBundleItem::Resources: return QStringLiteral("Contents/Resources/");
+    case kxdBundleItem::Contents: return QStringLiteral("Contents/");
+    case kxdBundleItem::Helpers: return QStringLiteral("Contents/Helpers/");
+    case kxdBundleItem::Frameworks: return QStringLiteral("Contents/Frameworks/");
+    case kxdBundleItem::MacOS: return QStringLiteral("Contents/MacOS/");
+    case kxdBundleItem::PlugIns: return QStringLiteral("Contents/PlugIns/");
+    default: return {};
+    }
+}
+
+// Internal releases take the App Store's additions.
+quint64 channelMask(quint64 channel)
+{
+    return channel == 8 ? 2 : channel;
+}
+
+// The file of an addition, none when it cannot be formed.
+kx::FileItem additionFile(const kxdBundleItem& item)
+{
+    try {
+        return item.file();
+    } catch (const kx::NilObjectException&) {
+        return {};
+    }
+}
+
+} // namespace
+
+void kx4CheckingThread::assembleHVL()
+{
+    if (m_hvlGathering)
+        return;
+    m_hvlGathering = true;
+    log(kAssemble, QStringLiteral("Scanning application and components..."));
+
+    const std::shared_ptr<kestrixDocument> doc = document();
+    if (!doc || !doc->sourceApp)
+        throw kx::NilObjectException(QStringLiteral("kx4CheckingThread.assembleHVL: the document has no source application"));
+    const kx::FileItem source = doc->sourceApp->file();
+    if (source.isNull())
+        throw kx::NilObjectException(QStringLiteral("kx4CheckingThread.assembleHVL: the source application has no file"));
+    QList<QPair<kx::FileItem, QString>> reads{{source, QString()}};
+
+    if (!doc->sourceApp->isAppBundle()) {
+        QString error;
+        if (const std::shared_ptr<MachO2020> file = MachO2020::createWithFile(source, error)) {
+            QStringList runPaths; // each once, however many slices carry it
+            for (const auto& slice : file->slices) {
+                for (const machoSlice::loadcommand& command : slice->loadCommands()) {
+                    if (command.cmd != kLoadCommandRunPath)
+                        continue;
+                    const QString runPath = slice->extractFormattedData(command);
+                    if (!runPaths.contains(runPath))
+                        runPaths.append(runPath);
+                }
+            }
+            const QString folder = source.parent().nativePath();
+            for (QString runPath : std::as_const(runPaths)) {
+                const qsizetype marker = runPath.indexOf(QLatin1String("@executable_path"));
+                if (marker >= 0)
+                    runPath.replace(marker, 16, folder);
+                // A path still relative (@loader_path/…) would be read below
+                // whatever folder this program runs in.
+                if (!runPath.startsWith(QLatin1Char('/'))) {
+                    log(kAssemble, QStringLiteral("Not scanning the run path \"") + runPath
+                                       + QStringLiteral("\": it is not a path of this disk"));
+                    continue;
+                }
+                reads.append({kx::FileItem(runPath), QString()});
+            }
+        }
+    }
+
+    const quint64 mask = channelMask(doc->channel());
+    m_doNotSign.clear();
+    if (const std::shared_ptr<kxdBundleContents> contents = doc->bundleContents()) {
+        for (std::uint64_t index = 0; index < contents->count(); ++index) {
+            const std::shared_ptr<kxdBundleItem> item = contents->item(index);
+            if (!item || !Tarnkit::hasBitSet(item->channel(), mask))
+                continue;
+            const kx::FileItem file = additionFile(*item);
+            if (Tarnkit::hasBitSet(item->options(), kxdBundleItem::kDoNotSign))
+                m_doNotSign.append({item->actualName(), file});
+            const QString prefix = destinationPrefix(item->destination());
+            if (prefix.isEmpty()) {
+                addError(QStringLiteral("Can't add file, invalid destination ") + QString::number(item->destination()),
+                         item->actualName(), 5, kAssemble);
+                continue;
+            }
+            if (file.isNull() || !file.exists()) {
+                addError(QStringLiteral("Unable to check \"") + item->actualName()
+                             + QStringLiteral("\" as the path appears invalid"),
+                         item->parentPath(), 5, kAssemble);
+                continue;
+            }
+            log(kAssemble, QStringLiteral("Adding to Halvane \"") + item->actualName() + QLatin1Char('"'));
+            reads.append({file, prefix});
+        }
+    }
+
+    // The inventory lives on the main thread, where its listings end; this
+    // thread touches it again only once it has been resumed.
+    m_hvlFailure.clear();
+    QMetaObject::invokeMethod(
+        this,
+        [this, reads] {
+            auto inventory = std::make_shared<halvaneLight>();
+            inventory->setMode(kx::Shell::Mode::Asynchronous);
+            inventory->completedRead.attach([this](halvaneLight& done) { hvlCompleted(done); });
+            inventory->failedRead.attach(
+                [this](halvaneLight& failed, const QString& message) { hvlFailed(failed, message); });
+            hvl = inventory;
+            for (const auto& [file, prefix] : reads)
+                inventory->read(file, prefix);
+        },
+        Qt::QueuedConnection);
+    suspendUntilResumed();
+    if (!m_hvlFailure.isEmpty())
+        throw kx::DatabaseException(QStringLiteral("The bundle inventory could not be made: ") + m_hvlFailure);
+}
+
+void kx4CheckingThread::hvlCompleted(halvaneLight&)
+{
+    hvl->completedRead.detach();
+    hvl->failedRead.detach();
+    // A run stopped while it waited has said its last word.
+    if (stopRequested())
+        return;
+    for (const DoNotSign& item : std::as_const(m_doNotSign)) {
+        log(kCompleted, QStringLiteral("Marking ") + item.name + QStringLiteral(" as \"")
+                            + sharedStrings::kCaptionDoNotCodeSign() + QStringLiteral("\"."));
+        if (!item.file.isNull())
+            hvl->addMetaToFile(item.file, true, {{QStringLiteral("dncs"), true}});
+    }
+    log(kCompleted, QStringLiteral("Halvane completed it's discovery"));
+    resume();
+}
+
+void kx4CheckingThread::hvlFailed(halvaneLight&, const QString& message)
+{
+    hvl->completedRead.detach();
+    hvl->failedRead.detach();
+    m_hvlFailure = message.isEmpty() ? QStringLiteral("the database refused a row") : message;
+    resume();
+}

@@ -1,0 +1,119 @@
+#include "shared/bundle/BundleListing.h"
+
+#include "platform/core/FileItem.h"
+#include "platform/core/InProcessTools.h"
+#include "platform/core/ToolResolver.h"
+
+#include <QFile>
+
+#include <csignal>
+
+namespace {
+
+const QString kFile = QStringLiteral("/usr/bin/file");
+
+} // namespace
+
+BundleListing::BundleListing(QObject* parent) : QObject(parent)
+{
+    // The shell reports its end on the event loop only in asynchronous mode.
+    connect(&m_shell, &kx::Shell::completed, this, [this] {
+        if (m_step == 1)
+            findEnded();
+        else if (m_step == 2)
+            fileEnded();
+    });
+}
+
+BundleListing::~BundleListing() = default;
+
+QString BundleListing::list(const QString& path, const QStringList& fileOptions)
+{
+    BundleListing listing;
+    listing.setFileOptions(fileOptions);
+    listing.start(path);
+    return listing.output();
+}
+
+bool BundleListing::start(const QString& path)
+{
+    if (m_running)
+        return false;
+    m_running = true;
+    m_closed = false;
+    m_paths.clear();
+    m_output.clear();
+    m_errorOutput.clear();
+    m_exitCode = 0;
+    m_commandText = QStringLiteral("find -H ") + kx::FileItem::shellEscaped(path)
+                    + QStringLiteral(" -print0 | xargs -0 file -h");
+    for (const QString& option : m_fileOptions)
+        m_commandText += QLatin1Char(' ') + kx::FileItem::shellEscaped(option);
+
+    m_step = 1;
+    m_shell.setMode(m_mode);
+    m_shell.setOutput(kx::Shell::Output::Separate);
+    m_shell.setCommandText(m_commandText);
+    m_shell.execute(QStringLiteral("find"), {QStringLiteral("-H"), path, QStringLiteral("-print0")});
+    if (m_mode == kx::Shell::Mode::Synchronous)
+        findEnded();
+    return true;
+}
+
+void BundleListing::findEnded()
+{
+    m_errorOutput = m_shell.errorOutput();
+    m_exitCode = m_shell.exitCode();
+    const QByteArray list = m_shell.resultBytes();
+    for (const QByteArray& name : list.split('\0')) {
+        if (!name.isEmpty())
+            m_paths.append(QFile::decodeName(name));
+    }
+    if (m_closed || m_paths.isEmpty()) {
+        end();
+        return;
+    }
+
+    m_step = 2;
+    m_shell.setCommandText(m_commandText);
+    QStringList options{QStringLiteral("-h")};
+    options += m_fileOptions;
+    if (m_mode == kx::Shell::Mode::Synchronous && kx::tools::inProcessToolFor(kFile)) {
+        // No process, so no limit on the length of its argument list.
+        m_shell.execute(kFile, options + m_paths);
+    } else {
+        // xargs finds its program itself, so it is given the one we would run;
+        // -r keeps it from running file without names, as the platform's does.
+        m_shell.setStandardInput(list);
+        m_shell.execute(QStringLiteral("xargs"),
+                        QStringList{QStringLiteral("-0"), QStringLiteral("-r"), kx::tools::resolve(kFile)} + options);
+    }
+    if (m_mode == kx::Shell::Mode::Synchronous)
+        fileEnded();
+}
+
+void BundleListing::fileEnded()
+{
+    m_output = m_shell.result();
+    m_errorOutput += m_shell.errorOutput();
+    m_exitCode = m_shell.exitCode();
+    end();
+}
+
+void BundleListing::end()
+{
+    if (m_closed)
+        m_exitCode = 128 + SIGKILL;
+    m_step = 0;
+    m_running = false;
+    if (m_mode != kx::Shell::Mode::Synchronous)
+        Q_EMIT completed();
+}
+
+void BundleListing::close()
+{
+    if (!m_running)
+        return;
+    m_closed = true;
+    m_shell.close();
+}
