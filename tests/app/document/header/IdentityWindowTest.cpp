@@ -526,7 +526,8 @@ TEST_F(IdentityWindowTest, Screenshots)
                 }
                 sheet.teamSelector().setListIndex(rowOf(sheet, QString::fromLatin1(row)));
                 badged(sheet, true);
-                run(100);
+                // The rows fade in.
+                run(1000);
                 const QString name = QStringLiteral("identity-window-%1%2")
                                          .arg(QString::fromLatin1(row).toLower().replace(u' ', u'-'),
                                               dark ? QStringLiteral("-dark") : QString());
