@@ -26,8 +26,6 @@
 
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/art/QtColor.h"
-#include "platform/ui/art/Theme.h"
-#include "platform/ui/appkit/NSColor.h"
 
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PagePanel.h"
@@ -194,6 +192,12 @@ kx::ns::Handle contentViewOf(const kx::ui::Window& window)
     return kx::ns::handleFromValue(kx::ns::sendMessage(window.handle(), "contentView"));
 }
 
+kx::ns::Object* firstAlternatingColour()
+{
+    return kx::ns::objectFromValue(
+        kx::ns::sendMessage(AppKit::NSColor_alternatingContentBackgroundColors(), "objectAtIndex:", {0}));
+}
+
 } // namespace
 
 void identitySelectorWindow2021::Event_Open()
@@ -214,44 +218,18 @@ void identitySelectorWindow2021::Event_Open()
     frame.setWidth(width());
     frame.moveTop(frame.y() - 1);
     frame.setHeight(frame.height() + 1);
-    mbackingBox = AppKit::NSBoxCreate(frame, 18, nullptr);
+    // System colours: the box gives them their value in its appearance as it draws.
+    mbackingBox = AppKit::NSBoxCreate(frame, 18, firstAlternatingColour());
     kx::ns::sendMessage(mbackingBox, "setBorderWidth:", {1.0});
-    updateBackingBoxColours();
+    kx::ns::sendMessage(mbackingBox, "setBorderColor:", {kx::ns::sendMessage(AppKit::NSColorClass(), "gridColor")});
     kx::ns::sendMessage(content, "addSubview:positioned:relativeTo:", {kx::ns::handleValue(mbackingBox), -1, QVariant()});
     kx::ui::Window::Event_Open();
-}
-
-void identitySelectorWindow2021::updateBackingBoxColours()
-{
-    if (mbackingBox == 0)
-        return;
-    // Resolved in the sheet's own appearance, which the Option click can darken.
-    const QString drawing = kx::ui::appkit::currentDrawingAppearanceName();
-    kx::ui::appkit::setCurrentDrawingAppearanceName(kx::ui::Theme::instance().effectiveAppearance(widget()));
-    const auto colourOf = [](kx::ns::Object* colour) {
-        auto* native = dynamic_cast<kx::ui::appkit::NSColor*>(colour);
-        return native ? native->resolved() : QColor();
-    };
-    const QColor fill = colourOf(kx::ns::objectFromValue(
-        kx::ns::sendMessage(AppKit::NSColor_alternatingContentBackgroundColors(), "objectAtIndex:", {0})));
-    const QColor border = colourOf(kx::ns::objectFromValue(kx::ns::sendMessage(AppKit::NSColorClass(), "gridColor")));
-    kx::ui::appkit::setCurrentDrawingAppearanceName(drawing);
-    // Only a change is handed over: a box told anything repaints, and with it the sheet.
-    if (fill != mbackingFill) {
-        mbackingFill = fill;
-        kx::ns::sendMessage(mbackingBox, "setFillColor:", {kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(kx::ui::appkit::NSColor::fromQColor(fill).get()))});
-    }
-    if (border != mbackingBorder) {
-        mbackingBorder = border;
-        kx::ns::sendMessage(mbackingBox, "setBorderColor:", {kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(kx::ui::appkit::NSColor::fromQColor(border).get()))});
-    }
 }
 
 void identitySelectorWindow2021::Event_Paint(kx::ui::PaintContext& g, const QList<QRect>& areas)
 {
     if (macOSThemeColors::needsUpdating)
         macOSThemeColors::updateColors();
-    updateBackingBoxColours();
     if (Tarnkit::pinstripesShouldDraw)
         Tarnkit::pinstripesForContentDraw(*this, g, 0);
     kx::ui::Window::Event_Paint(g, areas);

@@ -17,7 +17,6 @@
 #include "platform/core/LocalizedText.h"
 #include "platform/ui/windows/Window.h"
 
-#include <QColor>
 #include <QMap>
 
 #include <memory>
@@ -131,9 +130,6 @@ protected:
 
 private:
     void buildControls();
-    // The backing box's colours in the sheet's appearance now; the box keeps
-    // the values it is given, so each paint of the sheet hands it the current ones.
-    void updateBackingBoxColours();
     // One check at a time: a fill during a run asks for one more run once it
     // ends, and the earlier run's result is dropped.
     void startAuthorityCheck();
@@ -164,6 +160,4 @@ private:
     TWWallpaperConcealer* mTWWC = nullptr;
     std::unique_ptr<authorityCertCheck> mauthorityCertCheck;
     kx::ns::Handle mbackingBox = 0;
-    QColor mbackingFill;
-    QColor mbackingBorder;
 };

@@ -424,10 +424,12 @@ TEST_F(CertListTest, ABoxLiesBehindTheSheetInItsAppearance)
         const QRectF frame = kx::ns::sendMessage(box, "frame").toRectF();
         EXPECT_EQ(frame, QRectF(0, sidebar.y() - 1, sheet.width(), sidebar.height() + 1));
 
+        // What the box paints: its fill inside, its border along the edge.
         const auto colours = [&] {
             sheet.Refresh();
             run(40);
-            return std::pair{fillOf(box), colourOf(kx::ns::objectFromValue(kx::ns::sendMessage(box, "borderColor")))};
+            const QImage painted = kx::ui::appkit::viewOfHandle(box)->grab().toImage();
+            return std::pair{painted.pixelColor(painted.width() / 2, 5), painted.pixelColor(0, painted.height() / 2)};
         };
         const auto light = colours();
         EXPECT_TRUE(near(light.first, colourOf(alternating(0))));
