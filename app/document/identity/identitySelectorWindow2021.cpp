@@ -26,7 +26,6 @@
 
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/art/QtColor.h"
-
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PagePanel.h"
 #include "platform/ui/controls/PushButton.h"
