@@ -28,6 +28,10 @@ using KeyHandle = std::shared_ptr<EVP_PKEY>;
 struct Contents {
     QList<Certificate> certificates;
     QList<KeyHandle> keys;
+    // False when only the certificates are asked for: decoding a private key
+    // costs far more than a certificate, and a trust evaluation reads every
+    // keychain on the search list.
+    bool wantKeys = true;
 };
 
 // Keys in a keychain folder carry no password; never ask on a terminal.
@@ -68,7 +72,7 @@ void readPem(const QByteArray& bytes, Contents& contents, const QString& keychai
                                                 : PEM_read_bio_X509_AUX(bio.get(), nullptr, noPassword, nullptr);
             addCertificate(contents, x509, keychain);
             X509_free(x509);
-        } else if (label.endsWith("PRIVATE KEY") && !label.startsWith("ENCRYPTED")) {
+        } else if (contents.wantKeys && label.endsWith("PRIVATE KEY") && !label.startsWith("ENCRYPTED")) {
             if (KeyHandle key = adoptKey(PEM_read_bio_PrivateKey(bio.get(), nullptr, noPassword, nullptr)))
                 contents.keys.append(key);
         }
@@ -193,6 +197,7 @@ OSStatus Keychain::create(const QString& path, Keychain& keychain)
 OSStatus Keychain::certificates(QList<Certificate>& result) const
 {
     Contents contents;
+    contents.wantKeys = false;
     const OSStatus status = load(m_path, contents);
     if (status == errSecSuccess)
         result = contents.certificates;

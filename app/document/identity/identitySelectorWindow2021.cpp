@@ -1,25 +1,38 @@
 #include "app/document/identity/identitySelectorWindow2021.h"
 
 #include "app/document/identity/authorityCertCheck.h"
+#include "app/document/identity/ncdCertificateRow.h"
+#include "app/document/identity/ncdTitleRow.h"
 
+#include "app/controls/chrome/TWWallpaperConcealer.h"
 #include "app/controls/lists/TWScrollView.h"
 #include "app/controls/lists/TWSourceList.h"
+#include "app/controls/views/TWStackView.h"
 #include "app/controls/wrappers/TWSidebar.h"
+#include "app/core/appkit/AppKitColours.h"
+#include "app/core/appkit/AppKitModule.h"
 #include "app/core/appkit/macOSThemeColors.h"
 #include "app/core/kit/BackgroundDrawing.h"
 #include "app/core/kit/ControlHelpers.h"
 #include "app/core/kit/WindowRegistry.h"
+#include "app/core/services/sharedStrings.h"
 #include "shared/document/DocumentHelpViewer.h"
+#include "shared/kit/AppKit.h"
 #include "shared/kit/KitStartup.h"
 #include "shared/kit/LetterCase.h"
 #include "shared/signing/SecCertificate.h"
 #include "shared/signing/codesigningTeam.h"
 #include "shared/signing/signingTools.h"
 
+#include "platform/foundation/Runtime.h"
+#include "platform/ui/art/QtColor.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PagePanel.h"
 #include "platform/ui/controls/PushButton.h"
 #include "platform/ui/kernel/InputState.h"
+
+#include <QPalette>
+#include <QWidget>
 
 namespace {
 
@@ -78,6 +91,18 @@ void identitySelectorWindow2021::buildControls()
     label->setText(dontCodeSignText());
     mdontCodeSignLabel = mPagePanel1->addControlToPage(std::move(label), 0);
 
+    auto title = made<ncdTitleRow>("dontCodeSignTitle", 242, 40, 438, 104, true, true, true, false);
+    title->setTitle(sharedStrings::kCaptionDoNotCodeSign());
+    mdontCodeSignTitle = mPagePanel1->addControlToPage(std::move(title), 0);
+    mdontCodeSignTitle->Open.attach([this](kx::ui::Control&) { dontCodeSignTitle_Open(); });
+
+    auto certificates = made<TWStackView>("certList", 222, 21, 478, 379, true, true, true, true);
+    certificates->defaultRowHeight = 36;
+    certificates->setScrollingLineStep(20);
+    certificates->animationShouldUse = true;
+    mcertList = mPagePanel1->addControlToPage(std::move(certificates), 1);
+    mcertList->Open.attach([this](kx::ui::Control&) { certList_Open(); });
+
     auto sidebar = made<TWSidebar>("TWSidebar1", 0, 20, 222, 380, true, true, false, true);
     sidebar->setUseVibrancy(false);
     mTWSidebar1 = addControl(std::move(sidebar));
@@ -87,6 +112,7 @@ void identitySelectorWindow2021::buildControls()
     note->setFontName(QStringLiteral("SmallSystem"));
     note->setText(QStringLiteral("Kestrix cannot see certs in the \"System Roots\" keychain."));
     msystemRootsNote = mTWSidebar1->addControl(std::move(note));
+    mTWSidebar1->Paint.attach([this](kx::ui::Canvas&, kx::ui::PaintContext&, const QList<QRect>&) { TWSidebar1_Paint(); });
 
     auto scroll = made<TWScrollView>("TWScrollView20201", 0, 30, 222, 314, true, true, true, true);
     scroll->setScrollbarStyle(AppKit::NSScrollerStyleValue(3));
@@ -115,6 +141,10 @@ void identitySelectorWindow2021::buildControls()
     mcancelButton = addControl(std::move(cancel));
     mcancelButton->Action.attach([this](kx::ui::Control&) { cancelButton_Action(); });
 
+    auto concealer = std::make_unique<TWWallpaperConcealer>();
+    concealer->setName(QStringLiteral("TWWC"));
+    mTWWC = addControl(std::move(concealer));
+
     mauthorityCertCheck = std::make_unique<authorityCertCheck>();
     QObject::connect(mauthorityCertCheck.get(), &kx::Thread::userInterfaceUpdate, mauthorityCertCheck.get(),
                      [this](const kx::Dictionary& update) {
@@ -126,13 +156,72 @@ void identitySelectorWindow2021::buildControls()
                      [this] { authorityCheckFinished(); });
 }
 
+void identitySelectorWindow2021::dontCodeSignTitle_Open()
+{
+    mdontCodeSignTitle->setIcon(kx::ns::handleOf(ncdCertificateRow::iconStop()));
+    // Placed wider than designed before it opened, without a resize event.
+    mdontCodeSignTitle->updateLayout();
+}
+
+void identitySelectorWindow2021::certList_Open()
+{
+    mcertList->setDrawsBorder(false);
+    mcertList->hPadding = 0;
+}
+
+void identitySelectorWindow2021::TWSidebar1_Paint()
+{
+    if (macOSThemeColors::needsUpdating)
+        macOSThemeColors::updateColors();
+    // At every paint, so the note follows the appearance; set only when it
+    // differs, as a new palette repaints the sidebar.
+    QWidget* note = msystemRootsNote->widget();
+    const QColor colour = kx::ui::toQColor(macOSThemeColors::labelSecondaryColor);
+    if (note && note->palette().color(QPalette::WindowText) != colour) {
+        QPalette palette = note->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        note->setPalette(palette);
+    }
+}
+
+namespace {
+
+kx::ns::Handle contentViewOf(const kx::ui::Window& window)
+{
+    return kx::ns::handleFromValue(kx::ns::sendMessage(window.handle(), "contentView"));
+}
+
+kx::ns::Object* firstAlternatingColour()
+{
+    return kx::ns::objectFromValue(
+        kx::ns::sendMessage(AppKit::NSColor_alternatingContentBackgroundColors(), "objectAtIndex:", {0}));
+}
+
+} // namespace
+
 void identitySelectorWindow2021::Event_Open()
 {
     mTWScrollView20201->setScrollbarHorizontally(false);
     mTWScrollView20201->setScrollbarVertically(true);
     mTWScrollView20201->setDocument(mteamSelector);
+
+    const kx::ns::Handle content = contentViewOf(*this);
+    kx::ns::sendMessage(content, "setWantsLayer:", {true});
     twNotificationCenter::listen(this, {QString::fromLatin1(kFullColorIconsNotification),
                                         QString::fromLatin1(kAccessibilityNotification)});
+    // One box behind everything, from the sidebar's top to a point below its
+    // bottom across the whole width: the sheet's background with the line
+    // above the buttons.
+    QRectF frame = kx::ns::sendMessage(mTWSidebar1->handle(), "frame").toRectF();
+    frame.setX(0);
+    frame.setWidth(width());
+    frame.moveTop(frame.y() - 1);
+    frame.setHeight(frame.height() + 1);
+    // System colours: the box gives them their value in its appearance as it draws.
+    mbackingBox = AppKit::NSBoxCreate(frame, 18, firstAlternatingColour());
+    kx::ns::sendMessage(mbackingBox, "setBorderWidth:", {1.0});
+    kx::ns::sendMessage(mbackingBox, "setBorderColor:", {kx::ns::sendMessage(AppKit::NSColorClass(), "gridColor")});
+    kx::ns::sendMessage(content, "addSubview:positioned:relativeTo:", {kx::ns::handleValue(mbackingBox), -1, QVariant()});
     kx::ui::Window::Event_Open();
 }
 
@@ -153,12 +242,14 @@ void identitySelectorWindow2021::Event_Activate()
         updateTeamSelector();
         updateCertificates(false);
     }
+    Tarnkit::NSView_invalidate(contentViewOf(*this));
     kx::ui::Window::Event_Activate();
 }
 
 void identitySelectorWindow2021::Event_Deactivate()
 {
     mneedsRefreshing = true;
+    Tarnkit::NSView_invalidate(contentViewOf(*this));
     kx::ui::Window::Event_Deactivate();
 }
 
@@ -181,18 +272,9 @@ void identitySelectorWindow2021::notificationReceived(const QString& name, const
     if (Tarnkit::sameText(name, QString::fromLatin1(kFullColorIconsNotification))) {
         updateTeamSelector();
         updateCertificates(false);
+        // Its kind follows the same setting.
+        mdontCodeSignTitle->setIcon(kx::ns::handleOf(ncdCertificateRow::iconStop()));
     }
-}
-
-void identitySelectorWindow2021::updateCertificates(bool animate)
-{
-    updateLayout(animate);
-}
-
-void identitySelectorWindow2021::updateLayout(bool)
-{
-    if (mdontCodeSignLabel->width() > 0)
-        mdontCodeSignLabel->setHeight(int(Tarnkit::contentHeight(*mdontCodeSignLabel)));
 }
 
 void identitySelectorWindow2021::cancelButton_Action()
@@ -212,6 +294,7 @@ void identitySelectorWindow2021::reportButton_Action()
     if (kx::ui::InputState::optionKey()) {
         setAppearanceName(Tarnkit::operatingSystemIsAtLeastVersion(10, 14, 0) ? QStringLiteral("NSAppearanceNameDarkAqua")
                                                                              : QStringLiteral("NSAppearanceNameVibrantDark"));
+        Tarnkit::NSView_invalidate(contentViewOf(*this));
         macOSThemeColors::needsUpdating = true;
         return;
     }

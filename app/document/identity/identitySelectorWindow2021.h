@@ -5,13 +5,15 @@
 // selectTeam until it closes.
 //
 // Sources by concern: the window and its controls (this class's .cpp), the
-// team list (…TeamList.cpp), the authority check's badge (…AuthorityCheck.cpp,
-// its thread in authorityCertCheck).
+// team list (…TeamList.cpp), the certificate list and the do-not-sign page's
+// layout (…CertList.cpp), the authority check's badge and the authority rows
+// (…AuthorityCheck.cpp, its thread in authorityCertCheck).
 #pragma once
 
 #include "shared/kit/NotificationBus.h"
 
 #include "platform/core/Dictionary.h"
+#include "platform/foundation/Class.h"
 #include "platform/core/LocalizedText.h"
 #include "platform/ui/windows/Window.h"
 
@@ -21,6 +23,9 @@
 
 class authorityCertCheck;
 class codesigningTeam;
+class ncdTitleRow;
+class TWStackView;
+class TWWallpaperConcealer;
 class TWScrollView;
 class TWSidebar;
 class TWSourceList;
@@ -47,15 +52,24 @@ public:
     // Fills the list from the keychain, selects the row of selectedTeamID and
     // starts the authority check.
     void updateTeamSelector();
-    // The right side follows the selected row. Without the certificate list
-    // yet, this only keeps the do-not-code-sign page's label in place.
-    void updateCertificates(bool animate);
-    void updateLayout(bool animate);
+    // Rebuilds the certificate list for the selected row: the team's title,
+    // one header per channel, its certificates by signing role (a missing
+    // role as a row of its own) and the warning count; for the authority row
+    // the intermediate authorities. Row 0 or no selection: an empty list.
+    virtual void updateCertificates(bool animate);
+    // Places the do-not-code-sign title and text a third of the free height
+    // down the page, never above its top.
+    virtual void updateLayout(bool animate);
+    // Appends a row per authority certificate of the keychains, then one per
+    // expected authority that none of them is.
+    void listAuthorityCertificates();
 
     void notificationReceived(const QString& name, const kx::Variant& value, const kx::Variant& sender) override;
 
     kx::ui::PagePanel& PagePanel1() const { return *mPagePanel1; }
     kx::ui::Label& dontCodeSignLabel() const { return *mdontCodeSignLabel; }
+    ncdTitleRow& dontCodeSignTitle() const { return *mdontCodeSignTitle; }
+    TWStackView& certList() const { return *mcertList; }
     TWSidebar& TWSidebar1() const { return *mTWSidebar1; }
     kx::ui::Label& systemRootsNote() const { return *msystemRootsNote; }
     TWScrollView& TWScrollView20201() const { return *mTWScrollView20201; }
@@ -65,6 +79,9 @@ public:
     kx::ui::PushButton& certificateHelp() const { return *mcertificateHelp; }
     kx::ui::PushButton& cancelButton() const { return *mcancelButton; }
     authorityCertCheck& authorityCheck() const { return *mauthorityCertCheck; }
+    TWWallpaperConcealer& TWWC() const { return *mTWWC; }
+    // The box behind every control of the content view; 0 until the sheet opens.
+    kx::ns::Handle backingBox() const { return mbackingBox; }
 
     // Read by the certificate list: team identifier (letter case ignored) to
     // that team's certificates in the keychain's sorted order.
@@ -87,9 +104,15 @@ public:
     static constexpr const char* kAccessibilityNotification = "NSWorkspaceAccessibilityDisplayOptionsDidChangeNotification";
     static constexpr const char* kHelpPage = "interface/identitySelector.html";
     static constexpr const char* kReportTitle = "Code signing diagnostics";
+    static constexpr const char* kTeamIDPrefix = "TeamID: ";
+    static constexpr const char* kAuthoritySubtitle = "Certs required for Apple code signing certs";
+    static constexpr const char* kDuplicateInstallers = "Duplicate installer certs causes problems";
     static QString dontCodeSignText();
 
 protected:
+    void dontCodeSignTitle_Open();
+    void certList_Open();
+    void TWSidebar1_Paint();
     void teamSelector_Change();
     void selectButton_Action();
     void cancelButton_Action();
@@ -124,6 +147,8 @@ private:
 
     kx::ui::PagePanel* mPagePanel1 = nullptr;
     kx::ui::Label* mdontCodeSignLabel = nullptr;
+    ncdTitleRow* mdontCodeSignTitle = nullptr;
+    TWStackView* mcertList = nullptr;
     TWSidebar* mTWSidebar1 = nullptr;
     kx::ui::Label* msystemRootsNote = nullptr;
     TWScrollView* mTWScrollView20201 = nullptr;
@@ -132,5 +157,7 @@ private:
     kx::ui::PushButton* mselectButton = nullptr;
     kx::ui::PushButton* mcertificateHelp = nullptr;
     kx::ui::PushButton* mcancelButton = nullptr;
+    TWWallpaperConcealer* mTWWC = nullptr;
     std::unique_ptr<authorityCertCheck> mauthorityCertCheck;
+    kx::ns::Handle mbackingBox = 0;
 };

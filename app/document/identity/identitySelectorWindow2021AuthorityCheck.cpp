@@ -1,13 +1,20 @@
-// The authority check's side of the sheet: one run at a time, and its count
-// as a red badge on the authority row.
+// The authority check's side of the sheet: one run at a time, its count as
+// a red badge on the authority row, and the authority rows of the
+// certificate list.
 #include "app/document/identity/identitySelectorWindow2021.h"
 
 #include "app/document/identity/authorityCertCheck.h"
 
+#include "app/document/identity/ncdCertificateRow.h"
+
 #include "app/controls/lists/TWSourceList.h"
+#include "app/controls/views/TWStackView.h"
 #include "app/core/appkit/macOSThemeColors.h"
 #include "app/core/kit/Badges.h"
+#include "app/core/services/ShellSettings.h"
 #include "shared/kit/LetterCase.h"
+#include "shared/signing/SecCertificate.h"
+#include "shared/signing/SecurityLookups.h"
 
 #include <QLocale>
 
@@ -64,4 +71,27 @@ void identitySelectorWindow2021::authorityCertCheck_UserInterfaceUpdate(const QL
                                      Tarnkit::TWBadgeStyle(3), 6, 6);
     }
     mteamSelector->rowBadge(row, badge);
+}
+
+void identitySelectorWindow2021::listAuthorityCertificates()
+{
+    TWStackView& list = *mcertList;
+    bool serialFound = false;
+    bool nameFound = false;
+    for (const auto& certificate : Security::obtainAuthorityCertificates()) {
+        list.append(new ncdCertificateRow(certificate, QString()), false);
+        if (Tarnkit::sameText(certificate->serialNumber(), QString::fromLatin1(authorityCertCheck::kExpectedSerial)))
+            serialFound = true;
+        if (Tarnkit::sameText(certificate->subjectSummary(), QString::fromLatin1(authorityCertCheck::kDeveloperIDName)))
+            nameFound = true;
+    }
+    // Each missing one links to the vendor's page that explains or offers it.
+    const auto missing = [&](const char* name, const QString& page) {
+        list.append(new ncdCertificateRow(nullptr, QString::fromLatin1(name)), false);
+        static_cast<ncdCertificateRow*>(list.item(list.count - 1))->setHelpLink(page);
+    };
+    if (!serialFound)
+        missing(authorityCertCheck::kRelationsName, shell::settings::kCertificateExpirationPage);
+    if (!nameFound)
+        missing(authorityCertCheck::kDeveloperIDName, shell::settings::kCertificateAuthorityPage);
 }

@@ -7,6 +7,7 @@
 #include "platform/ui/appkit/NSColor.h"
 #include "platform/ui/appkit/NativeView.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -34,13 +35,6 @@ kx::ns::Implementation onBox(Body body)
         auto* box = dynamic_cast<NSBoxWidget*>(viewOfHandle(receiver));
         return box ? body(*box, arguments) : QVariant();
     };
-}
-
-std::optional<kx::Color> colorArgument(const QVariant& value)
-{
-    if (NSColor* color = colorFromValue(value))
-        return fromQColor(color->resolved());
-    return std::nullopt;
 }
 
 QVariant colorValue(std::optional<kx::Color> color)
@@ -82,10 +76,53 @@ void NSBoxWidget::setFillColor(std::optional<kx::Color> color)
 {
     // Row boxes are recoloured at every paint of the list above them: only a
     // change may ask for another paint, or the two would repaint each other.
-    if (m_fill == color)
+    if (!m_fillSource && m_fill == color)
         return;
+    m_fillSource = {};
     m_fill = color;
     update();
+}
+
+void NSBoxWidget::setFill(NSColor* color)
+{
+    if (!color || !color->isDynamic()) {
+        setFillColor(color ? std::optional<kx::Color>(fromQColor(color->resolved())) : std::nullopt);
+        return;
+    }
+    if (m_fillSource && m_fillSource->isEqual(color))
+        return;
+    m_fillSource = kx::ns::Ref<NSColor>(color);
+    m_fill = std::nullopt;
+    update();
+}
+
+std::optional<kx::Color> NSBoxWidget::fillColor() const
+{
+    return resolvedIn(m_fillSource, m_fill);
+}
+
+NSColor* NSBoxWidget::fillSource() const
+{
+    return m_fillSource.get();
+}
+
+std::optional<kx::Color> NSBoxWidget::resolvedIn(const kx::ns::Ref<NSColor>& source, std::optional<kx::Color> fixed) const
+{
+    if (!source)
+        return fixed;
+    const QString drawing = currentDrawingAppearanceName();
+    setCurrentDrawingAppearanceName(Theme::instance().effectiveAppearance(this));
+    const QColor value = source->resolved();
+    setCurrentDrawingAppearanceName(drawing);
+    return fromQColor(value);
+}
+
+void NSBoxWidget::changeEvent(QEvent* event)
+{
+    // The theme or this box's appearance changed: its system colours with it.
+    if (event->type() == QEvent::PaletteChange && (m_fillSource || m_borderSource))
+        update();
+    QWidget::changeEvent(event);
 }
 
 void NSBoxWidget::setBorderWidth(double width)
@@ -97,8 +134,30 @@ void NSBoxWidget::setBorderWidth(double width)
 
 void NSBoxWidget::setBorderColor(std::optional<kx::Color> color)
 {
+    m_borderSource = {};
     m_border = color;
     update();
+}
+
+void NSBoxWidget::setBorder(NSColor* color)
+{
+    if (!color || !color->isDynamic()) {
+        setBorderColor(color ? std::optional<kx::Color>(fromQColor(color->resolved())) : std::nullopt);
+        return;
+    }
+    m_borderSource = kx::ns::Ref<NSColor>(color);
+    m_border = std::nullopt;
+    update();
+}
+
+std::optional<kx::Color> NSBoxWidget::borderColor() const
+{
+    return resolvedIn(m_borderSource, m_border);
+}
+
+NSColor* NSBoxWidget::borderSource() const
+{
+    return m_borderSource.get();
 }
 
 void NSBoxWidget::setCornerRadius(double radius)
@@ -142,13 +201,13 @@ void NSBoxWidget::paintEvent(QPaintEvent*)
     const double inset = m_borderWidth / 2;
     const QRectF shape = whole.adjusted(inset, inset, -inset, -inset);
     const double radius = std::max(0.0, m_cornerRadius - inset);
-    if (m_fill) {
+    if (const std::optional<kx::Color> fill = fillColor()) {
         QPainterPath path;
         path.addRoundedRect(whole, m_cornerRadius, m_cornerRadius);
-        painter.fillPath(path, toQColor(*m_fill));
+        painter.fillPath(path, toQColor(*fill));
     }
     if (m_borderWidth > 0) {
-        const kx::Color border = m_border.value_or(kx::Color{0, 0, 0, 107});
+        const kx::Color border = borderColor().value_or(kx::Color{0, 0, 0, 107});
         QPen pen(toQColor(border));
         pen.setWidthF(m_borderWidth);
         painter.setPen(pen);
@@ -181,9 +240,11 @@ void installBoxMessages()
             box.setBoxType(a.value(0).toInt());
             return QVariant();
         }), "v@:Q");
-        cls->addMethod("fillColor", onBox([](NSBoxWidget& box, Args) { return colorValue(box.fillColor()); }), "@@:");
+        cls->addMethod("fillColor", onBox([](NSBoxWidget& box, Args) {
+            return box.fillSource() ? kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(box.fillSource())) : colorValue(box.fillColor());
+        }), "@@:");
         cls->addMethod("setFillColor:", onBox([](NSBoxWidget& box, Args a) {
-            box.setFillColor(colorArgument(a.value(0)));
+            box.setFill(colorFromValue(a.value(0)));
             return QVariant();
         }), "v@:@");
         cls->addMethod("borderWidth", onBox([](NSBoxWidget& box, Args) { return QVariant(box.borderWidth()); }), "d@:");
@@ -191,9 +252,11 @@ void installBoxMessages()
             box.setBorderWidth(a.value(0).toDouble());
             return QVariant();
         }), "v@:d");
-        cls->addMethod("borderColor", onBox([](NSBoxWidget& box, Args) { return colorValue(box.borderColor()); }), "@@:");
+        cls->addMethod("borderColor", onBox([](NSBoxWidget& box, Args) {
+            return box.borderSource() ? kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(box.borderSource())) : colorValue(box.borderColor());
+        }), "@@:");
         cls->addMethod("setBorderColor:", onBox([](NSBoxWidget& box, Args a) {
-            box.setBorderColor(colorArgument(a.value(0)));
+            box.setBorder(colorFromValue(a.value(0)));
             return QVariant();
         }), "v@:@");
         cls->addMethod("cornerRadius", onBox([](NSBoxWidget& box, Args) { return QVariant(box.cornerRadius()); }), "d@:");

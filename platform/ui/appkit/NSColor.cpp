@@ -60,9 +60,10 @@ double component(Args arguments, int index, double fallback = 0)
 QVariant colorList(const QString& listName)
 {
     QList<kx::ns::Ref<kx::ns::Object>> items;
-    const QList<kx::Color> colors = Theme::instance().colors(listName, currentDrawingAppearanceName());
-    for (const kx::Color& color : colors)
-        items.append(NSColor::fromQColor(toQColor(color)));
+    // As the system's: each element takes its value in the appearance it is drawn in.
+    const qsizetype count = Theme::instance().colors(listName, currentDrawingAppearanceName()).size();
+    for (qsizetype i = 0; i < count; ++i)
+        items.append(NSColor::listElement(listName, int(i)));
     kx::ns::Ref<kx::ns::Array> array = kx::ns::Array::make(items);
     kx::ns::Array* raw = array.get();
     kx::ns::autorelease(array.leak());
@@ -131,8 +132,20 @@ kx::ns::Ref<NSColor> NSColor::pattern(const QImage& image)
     return kx::ns::Ref<NSColor>::adopt(new NSColor(first, {}, image.isNull() ? QImage(1, 1, QImage::Format_ARGB32) : image));
 }
 
+kx::ns::Ref<NSColor> NSColor::listElement(const QString& listName, int index)
+{
+    kx::ns::Ref<NSColor> made = kx::ns::Ref<NSColor>::adopt(new NSColor(QColor()));
+    made->m_listName = listName;
+    made->m_listIndex = index;
+    return made;
+}
+
 QColor NSColor::resolved() const
 {
+    if (!m_listName.isEmpty()) {
+        const QList<kx::Color> colors = Theme::instance().colors(m_listName, currentDrawingAppearanceName());
+        return m_listIndex >= 0 && m_listIndex < colors.size() ? toQColor(colors[m_listIndex]) : QColor(0, 0, 0);
+    }
     if (!m_name.isEmpty()) {
         if (const std::optional<kx::Color> color = Theme::instance().color(m_name, currentDrawingAppearanceName()))
             return toQColor(*color);
@@ -157,6 +170,8 @@ bool NSColor::isEqual(const kx::ns::Object* other) const
         return true;
     if (!m_name.isEmpty() || !color->m_name.isEmpty())
         return m_name == color->m_name;
+    if (!m_listName.isEmpty() || !color->m_listName.isEmpty())
+        return m_listName == color->m_listName && m_listIndex == color->m_listIndex;
     if (isPattern() || color->isPattern())
         return false;
     return m_color.rgba() == color->m_color.rgba();
@@ -166,6 +181,8 @@ QString NSColor::description() const
 {
     if (!m_name.isEmpty())
         return QStringLiteral("Catalog color: System %1").arg(m_name);
+    if (!m_listName.isEmpty())
+        return QStringLiteral("Catalog color: System %1[%2]").arg(m_listName).arg(m_listIndex);
     if (isPattern())
         return QStringLiteral("Pattern color %1x%2").arg(m_pattern.width()).arg(m_pattern.height());
     return QStringLiteral("sRGB IEEE RGB colorspace %1 %2 %3 %4")

@@ -1,7 +1,8 @@
 // NSColor: a fixed colour (device RGB with alpha), a system colour by name
-// that takes its value from the theme in the current drawing appearance each
-// time it is read, or a pattern colour (an image), which no RGB colour space
-// can convert and which fills by tiling its image.
+// or an element of one of the system's colour lists (the alternating rows),
+// either of which takes its value from the theme in the current drawing
+// appearance each time it is read, or a pattern colour (an image), which no
+// RGB colour space can convert and which fills by tiling its image.
 //
 // Class messages: every system colour name of the theme (one shared object
 // per name), the two alternating-row lists (NSArrays), the fixed colours
@@ -34,10 +35,14 @@ public:
     // The shared object of a system colour name; nil for names the theme lacks.
     static NSColor* named(const QString& name);
     static kx::ns::Ref<NSColor> pattern(const QImage& image);
+    // Element `index` of the theme's colour list `listName`.
+    static kx::ns::Ref<NSColor> listElement(const QString& listName, int index);
 
     // The system colour name, empty for fixed and pattern colours.
     QString name() const { return m_name; }
     bool isPattern() const { return !m_pattern.isNull(); }
+    // Whether the value depends on the appearance (a system colour).
+    bool isDynamic() const { return !m_name.isEmpty() || !m_listName.isEmpty(); }
     const QImage& patternImage() const { return m_pattern; }
     // The value now: a system colour in the current drawing appearance; a
     // pattern's is its first pixel.
@@ -53,6 +58,8 @@ private:
     QColor m_color;
     QString m_name;
     QImage m_pattern;
+    QString m_listName;
+    int m_listIndex = -1;
 };
 
 // A colour argument: an NSColor object or handle; none otherwise.

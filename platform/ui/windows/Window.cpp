@@ -425,6 +425,12 @@ void Window::Private::openTree()
     if (m_opened)
         return;
     m_opened = true;
+    // A hidden widget's content keeps the geometry of an earlier size until
+    // it shows: the Open handlers measure native frames, so lay it out now.
+    if (QLayout* layout = m_widget ? m_widget->layout() : nullptr) {
+        layout->invalidate();
+        layout->activate();
+    }
     // Controls first, in creation order, each after what it holds; then the window.
     for (Control* control : std::vector<Control*>(m_controlOrder))
         control->openTree();

@@ -12,6 +12,7 @@
 #include "app/controls/lists/TWSourceList.h"
 #include "app/core/kit/WindowRegistry.h"
 #include "app/core/kit/AnimationPreferences.h"
+#include "app/core/appkit/macOSThemeColors.h"
 #include "app/core/services/SecurityInterfaceImages.h"
 #include "app/core/services/icons.h"
 #include "shared/document/DocumentHelpViewer.h"
@@ -19,6 +20,7 @@
 #include "shared/signing/codesigningTeam.h"
 #include "shared/signing/signingTools.h"
 
+#include "platform/foundation/String.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/security/KeychainSearchList.h"
 #include "platform/ui/appkit/NSImage.h"
@@ -514,19 +516,21 @@ TEST_F(IdentityWindowTest, ADeliveryAfterCloseIsDropped)
 TEST_F(IdentityWindowTest, Screenshots)
 {
     keychain({"developer-id-application", "team2-developer-id-application"});
+    auto global = kx::ns::UserDefaults::make(QStringLiteral(".GlobalPreferences"));
     for (const bool dark : {false, true}) {
+        // The system's dark appearance, as the user chooses it.
+        if (dark) {
+            ASSERT_TRUE(global->setObject(kx::ns::String::make(QStringLiteral("Dark")), QStringLiteral("AppleInterfaceStyle")));
+            ASSERT_TRUE(kx::ui::Theme::instance().refresh());
+            macOSThemeColors::needsUpdating = true;
+        }
         for (const char* row : {"Sample Dev Ltd", "Authority Certificates", "Do not code sign"}) {
             std::shared_ptr<codesigningTeam> held = team(QStringLiteral("A1B2C3D4E5"));
             choose(held, [&](OpenSheet& sheet) {
-                if (dark) {
-                    // The sheet's own way to dark: Option with Diagnostics Report.
-                    kx::ui::InputState::scriptKey(kx::ui::InputState::Key::Option, true);
-                    sheet.reportButton().Push();
-                    kx::ui::InputState::scriptKey(kx::ui::InputState::Key::Option, false);
-                }
                 sheet.teamSelector().setListIndex(rowOf(sheet, QString::fromLatin1(row)));
                 badged(sheet, true);
-                run(100);
+                // The rows fade in.
+                run(1000);
                 const QString name = QStringLiteral("identity-window-%1%2")
                                          .arg(QString::fromLatin1(row).toLower().replace(u' ', u'-'),
                                               dark ? QStringLiteral("-dark") : QString());

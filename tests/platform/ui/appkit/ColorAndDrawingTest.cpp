@@ -80,8 +80,17 @@ TEST_F(ColorAndDrawingTest, SystemColoursFollowTheDrawingAppearance)
     const QColor light = resolved(send("NSColor", "labelColor"));
     kx::ui::appkit::setCurrentDrawingAppearanceName(QLatin1String(Theme::kDarkAqua));
     EXPECT_NE(resolved(send("NSColor", "labelColor")), light);
-    // Lists are NSArrays of two colours.
-    EXPECT_EQ(sendTo(send("NSColor", "alternatingContentBackgroundColors"), "count").toInt(), 2);
+    // Lists are NSArrays of two colours, each taking its value as it is read.
+    const QVariant rows = send("NSColor", "alternatingContentBackgroundColors");
+    EXPECT_EQ(sendTo(rows, "count").toInt(), 2);
+    const QVariant second = sendTo(rows, "objectAtIndex:", {1});
+    for (const char* appearance : {Theme::kAqua, Theme::kDarkAqua}) {
+        kx::ui::appkit::setCurrentDrawingAppearanceName(QLatin1String(appearance));
+        EXPECT_EQ(resolved(second), kx::ui::toQColor(Theme::instance().colors(QStringLiteral("alternatingContentBackgroundColors"),
+                                                                              QLatin1String(appearance)).value(1)));
+    }
+    EXPECT_TRUE(sendTo(second, "isEqual:", {sendTo(send("NSColor", "alternatingContentBackgroundColors"), "objectAtIndex:", {1})}).toBool());
+    EXPECT_FALSE(sendTo(second, "isEqual:", {sendTo(rows, "objectAtIndex:", {0})}).toBool());
     // NSAppearance follows the drawing appearance.
     EXPECT_EQ(sendTo(send("NSAppearance", "currentAppearance"), "name").toString(), QLatin1String(Theme::kDarkAqua));
     send("NSAppearance", "setCurrentAppearance:", {send("NSAppearance", "appearanceNamed:", {QLatin1String(Theme::kAqua)})});

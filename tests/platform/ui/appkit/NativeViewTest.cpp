@@ -6,6 +6,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/windows/Screens.h"
 #include "platform/ui/appkit/NSColor.h"
+#include "platform/ui/art/QtColor.h"
+#include "platform/ui/art/Theme.h"
 #include "tests/platform/ui/appkit/AppKitTestSupport.h"
 #include "tests/support/GuiFixture.h"
 
@@ -14,6 +16,7 @@
 #include <QWidget>
 
 using namespace appkittest;
+using kx::ui::Theme;
 using kx::ui::appkit::viewOfHandle;
 
 namespace {
@@ -299,6 +302,39 @@ TEST_F(NativeViewTest, LayerValuesAlphaAndALookAtCustomBoxes)
     // The half-transparent box over white.
     const QColor faded = pixel(origin.x() + 190, origin.y() + 60);
     EXPECT_NEAR(faded.green(), (240 + 255) / 2, 3);
+}
+
+TEST_F(NativeViewTest, ABoxGivesSystemColoursTheirValueInItsAppearance)
+{
+    ShownWindow shown(200, 100);
+    const Handle box = makeView("NSBox", QRectF(0, 0, 200, 100));
+    send(box, "setBoxType:", {4});
+    send(box, "setBorderWidth:", {1.0});
+    const QVariant first = sendTo(send("NSColor", "alternatingContentBackgroundColors"), "objectAtIndex:", {0});
+    send(box, "setFillColor:", {first});
+    send(box, "setBorderColor:", {send("NSColor", "gridColor")});
+    send(shown.content, "addSubview:", {kx::ns::handleValue(box)});
+    // The objects given are kept, not copies of their value now.
+    EXPECT_TRUE(sendTo(send(box, "fillColor"), "isEqual:", {first}).toBool());
+    EXPECT_TRUE(sendTo(send(box, "borderColor"), "isEqual:", {send("NSColor", "gridColor")}).toBool());
+    const auto painted = [&] {
+        QApplication::processEvents();
+        const QImage image = viewOfHandle(box)->grab().toImage();
+        return std::pair{image.pixelColor(image.width() / 2, image.height() / 2), image.pixelColor(0, image.height() / 2)};
+    };
+    const auto expected = [](const char* appearance) {
+        const Theme& theme = Theme::instance();
+        return std::pair{kx::ui::toQColor(theme.colors(QStringLiteral("alternatingContentBackgroundColors"), QLatin1String(appearance)).value(0)),
+                         kx::ui::toQColor(*theme.color(QStringLiteral("gridColor"), QLatin1String(appearance)))};
+    };
+    // Whatever appearance the caller draws in, the box paints in the window's.
+    for (const char* appearance : {Theme::kAqua, Theme::kDarkAqua, Theme::kAqua}) {
+        SCOPED_TRACE(appearance);
+        shown.window->setAppearanceName(QLatin1String(appearance));
+        kx::ui::appkit::setCurrentDrawingAppearanceName(QLatin1String(appearance == Theme::kAqua ? Theme::kDarkAqua : Theme::kAqua));
+        EXPECT_EQ(painted(), expected(appearance));
+    }
+    kx::ui::appkit::setCurrentDrawingAppearanceName({});
 }
 
 TEST_F(NativeViewTest, RemovedViewKeepsItsFrameWhenAddedElsewhere)

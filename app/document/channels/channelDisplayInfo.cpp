@@ -1,4 +1,4 @@
-#include "app/document/header/channelDisplayInfo.h"
+#include "app/document/channels/channelDisplayInfo.h"
 
 #include "app/core/appkit/AppKitImages.h"
 #include "app/core/kit/AnimationPreferences.h"
