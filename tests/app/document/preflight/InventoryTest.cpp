@@ -540,6 +540,8 @@ protected:
         item->setDestination(destination);
         item->setOptions(options);
         document->bundleContents()->append(item);
+        // The run reads a copy made when it is linked to its window.
+        thread->scriptEditor({nullptr, {}, nullptr, {}, document});
     }
 
     // Runs the gathering (twice, as two checks would) on the thread.
@@ -681,19 +683,26 @@ TEST_F(GatheringTest, ARunStoppedWhileItWaitsEndsWithoutAWord)
     m_sandbox.replaceTool("/usr/bin/file", "#!/bin/sh\nsleep 1\nexec '" + QFile::encodeName(toolboxSourceDir())
                                                + "/usr/bin/file' \"$@\"\n");
     bool returned = false;
+    bool unwound = false;
     thread->setRun([&](kx::Thread&) {
         try {
             thread->assembleHVL();
             returned = true;
         } catch (const kx::RuntimeException& error) {
             raised = error.message();
+        } catch (...) {
+            // The stop unwinds the run: no check goes on to read an
+            // inventory that was never finished.
+            unwound = true;
         }
     });
     ASSERT_TRUE(static_cast<kx::Thread&>(*thread).start());
     ASSERT_TRUE(waitFor([&] { return thread->hvl && thread->isSuspended(); }));
     thread->stop();
     ASSERT_TRUE(waitFor([&] { return !thread->isRunning(); }));
-    EXPECT_TRUE(returned);
+    EXPECT_FALSE(returned);
+    EXPECT_TRUE(unwound);
+    EXPECT_TRUE(raised.isEmpty());
     ASSERT_TRUE(waitFor([&] { return !thread->hvl->isRunning(); }));
     QTest::qWait(50);
     EXPECT_EQ(posts, QStringList{"log: Scanning application and components... [assembleHVL]"});

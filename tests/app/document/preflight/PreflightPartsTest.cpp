@@ -19,6 +19,8 @@
 #include "app/controls/wrappers/TWPushButton.h"
 #include "platform/ui/controls/PushButton.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QtTest/QTest>
 
 namespace kxtest {
@@ -80,7 +82,12 @@ TEST_F(PreflightPartsTest, ThreadPassesOverARowThatHasGoneAndEndsTheUserTask)
     EXPECT_EQ(thread->UIElements.at(1), nullptr);
 
     ASSERT_TRUE(thread->start());
-    thread->wait();
+    // The main thread keeps serving the run: the Tools row's probe works there.
+    QElapsedTimer patience;
+    patience.start();
+    while (thread->isRunning() && patience.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_FALSE(thread->isRunning());
     run(10);
     EXPECT_EQ(busy->userTasks, 0);
     EXPECT_FALSE(kept->pWheel()->visible());

@@ -8,6 +8,8 @@
 
 #include "app/core/appkit/iconWell.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <ostream>
@@ -44,7 +46,13 @@ protected:
     void finishChecking()
     {
         ASSERT_TRUE(host->checking);
-        host->checking->wait();
+        // The main thread keeps serving the run (the Tools row's probe
+        // works there) until it has ended.
+        QElapsedTimer patience;
+        patience.start();
+        while (host->checking->isRunning() && patience.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_FALSE(host->checking->isRunning());
         for (int i = 0; i < 5; ++i) {
             clock.advanceMilliseconds(2);
             QCoreApplication::processEvents();
