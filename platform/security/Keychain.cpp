@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -156,6 +158,49 @@ OSStatus load(const QString& path, Contents& contents)
     return errSecSuccess;
 }
 
+// What a keychain folder's readable files are, as far as its contents go:
+// each one's name, inode, size and change times.
+QByteArray folderStamp(const QString& path)
+{
+    QByteArray stamp;
+    const QStringList names = QDir(path).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString& name : names) {
+        if (kindOf(name) == FileKind::Ignored)
+            continue;
+        struct stat info {};
+        if (::stat(QFile::encodeName(path + u'/' + name).constData(), &info) != 0)
+            continue;
+        stamp += name.toUtf8() + '\0';
+        stamp += QByteArray::number(qulonglong(info.st_ino)) + ':' + QByteArray::number(qlonglong(info.st_size)) + ':'
+                 + QByteArray::number(qlonglong(info.st_mtim.tv_sec)) + '.' + QByteArray::number(qlonglong(info.st_mtim.tv_nsec))
+                 + ':' + QByteArray::number(qlonglong(info.st_ctim.tv_sec)) + '.'
+                 + QByteArray::number(qlonglong(info.st_ctim.tv_nsec)) + '\n';
+    }
+    return stamp;
+}
+
+// The certificates of each keychain folder, parsed once while its files stay
+// as they were: every trust evaluation reads every keychain on the search
+// list, and parsing them again each time made a few hundred certificates
+// take minutes. Certificates are shared read-only between threads (the
+// reference counts and OpenSSL's own caches are thread-safe).
+struct ParsedKeychain {
+    QByteArray stamp;
+    QList<Certificate> certificates;
+};
+
+QMutex& parsedMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QHash<QString, ParsedKeychain>& parsedKeychains()
+{
+    static QHash<QString, ParsedKeychain> parsed;
+    return parsed;
+}
+
 OSStatus writeNew(const QString& path, const QByteArray& bytes, bool holdsKey)
 {
     const QByteArray native = QFile::encodeName(path);
@@ -196,12 +241,28 @@ OSStatus Keychain::create(const QString& path, Keychain& keychain)
 
 OSStatus Keychain::certificates(QList<Certificate>& result) const
 {
+    if (!exists())
+        return errSecNoSuchKeychain;
+    const QByteArray stamp = folderStamp(m_path);
+    {
+        QMutexLocker lock(&parsedMutex());
+        const auto parsed = parsedKeychains().constFind(m_path);
+        if (parsed != parsedKeychains().cend() && parsed->stamp == stamp) {
+            result = parsed->certificates;
+            return errSecSuccess;
+        }
+    }
     Contents contents;
     contents.wantKeys = false;
     const OSStatus status = load(m_path, contents);
-    if (status == errSecSuccess)
-        result = contents.certificates;
-    return status;
+    if (status != errSecSuccess)
+        return status;
+    result = contents.certificates;
+    // A file changed while it was read gives a new stamp next time, so the
+    // folder is read again then.
+    QMutexLocker lock(&parsedMutex());
+    parsedKeychains().insert(m_path, {stamp, contents.certificates});
+    return errSecSuccess;
 }
 
 OSStatus Keychain::identities(QList<Identity>& result) const

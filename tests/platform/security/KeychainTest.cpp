@@ -236,5 +236,42 @@ TEST_F(KeychainTest, OneCertificateHeldTwiceInAKeychainCountsOnce)
     EXPECT_EQ(Keychain(sandbox().path("missing")).certificates(certificates), errSecNoSuchKeychain);
 }
 
+// Reads are kept between calls, but every change of the folder's files shows
+// at once: a file added, replaced in place with other contents, or removed.
+TEST_F(KeychainTest, CertificatesFollowEveryChangeOfTheFolder)
+{
+    const QString path = system::folders::keychains() + "/login.keychain-db";
+    Keychain keychain = makeKeychain(path, {"wwdr-ca.pem"});
+    QList<Certificate> certificates;
+    const auto read = [&] {
+        certificates.clear();
+        EXPECT_EQ(keychain.certificates(certificates), errSecSuccess);
+        QStringList texts = summaries(certificates);
+        texts.sort();
+        return texts;
+    };
+    const QStringList wwdr = read();
+    ASSERT_EQ(wwdr.size(), 1);
+    EXPECT_EQ(read(), wwdr);
+
+    ASSERT_EQ(keychain.importFile(kit("developer-id-ca.pem")), errSecSuccess);
+    EXPECT_EQ(read().size(), 2);
+
+    // The same name with another certificate in it, written in place.
+    QFile replaced(path + "/developer-id-ca.pem");
+    QFile other(kit("wwdr-ca.pem"));
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(replaced.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    replaced.write(other.readAll());
+    replaced.close();
+    EXPECT_EQ(read(), wwdr) << "one certificate held twice";
+
+    ASSERT_TRUE(QFile::remove(path + "/wwdr-ca.pem"));
+    ASSERT_TRUE(QFile::remove(path + "/developer-id-ca.pem"));
+    EXPECT_TRUE(read().isEmpty());
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    EXPECT_EQ(keychain.certificates(certificates), errSecNoSuchKeychain);
+}
+
 } // namespace
 } // namespace kxtest
