@@ -122,23 +122,6 @@ qint64 leadingNumber(const QString& text)
     return ok ? value : 0;
 }
 
-// Each word's first letter in capitals; the rest stays as the system wrote it
-// ("XPC Service").
-QString titleCase(const QString& text)
-{
-    QString result = text;
-    bool wordStart = true;
-    for (QChar& c : result) {
-        if (c.isSpace()) {
-            wordStart = true;
-        } else if (wordStart) {
-            c = c.toUpper();
-            wordStart = false;
-        }
-    }
-    return result;
-}
-
 // The text of a slice line that names its architecture: from the slice's
 // "(for architecture …)" on, never the folders above it, whose names could
 // hold an architecture word of their own ("…/Builds/x86_64/My.app").
@@ -264,7 +247,7 @@ void halvaneProcessor::processListing(const QString& listing)
             if (row.name.contains(QLatin1Char('.'))) {
                 const QString identifier = Tarnkit::UTIForExtension(row.name);
                 const QString typeDescription = kx::system::uti::description(identifier);
-                const QString typeName = typeDescription.isEmpty() ? kTypeFolder() : titleCase(typeDescription);
+                const QString typeName = typeDescription.isEmpty() ? kTypeFolder() : Tarnkit::titleCaseWords(typeDescription);
                 if (Tarnkit::UTTypeConformsTo(identifier, {QStringLiteral("com.apple.package")}))
                     row.itemType = itemPackage;
                 if (Tarnkit::UTTypeConformsTo(identifier, {QStringLiteral("com.apple.bundle")})) {

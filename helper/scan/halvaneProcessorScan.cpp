@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr quint32 kLoadCommandRunPath = 0x8000001C;
 
 QString elapsedText(double startTicks)
 {
@@ -52,16 +51,7 @@ void halvaneProcessor::scan(const kx::FileItem& item, bool addToCurrent)
     const std::shared_ptr<MachO2020> file = MachO2020::createWithFile(item, error);
     if (!file)
         return;
-    QStringList runPaths; // each once, in the order found
-    for (const auto& slice : file->slices) {
-        for (const machoSlice::loadcommand& command : slice->loadCommands()) {
-            if (command.cmd != kLoadCommandRunPath)
-                continue;
-            const QString runPath = slice->extractFormattedData(command);
-            if (!runPaths.contains(runPath))
-                runPaths.append(runPath);
-        }
-    }
+    const QStringList runPaths = file->runPaths();
     if (runPaths.isEmpty())
         return;
 

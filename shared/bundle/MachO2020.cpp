@@ -99,6 +99,22 @@ kx::Expected<void> MachO2020::split(bool fat64Allowed)
     return {};
 }
 
+QStringList MachO2020::runPaths() const
+{
+    constexpr quint32 kRunPath = 0x8000001C; // LC_RPATH
+    QStringList found;
+    for (const auto& slice : slices) {
+        for (const machoSlice::loadcommand& command : slice->loadCommands()) {
+            if (command.cmd != kRunPath)
+                continue;
+            const QString runPath = slice->extractFormattedData(command);
+            if (!found.contains(runPath))
+                found.append(runPath);
+        }
+    }
+    return found;
+}
+
 void MachO2020::slicesAdd(const std::shared_ptr<machoSlice>& slice)
 {
     slices.append(slice);

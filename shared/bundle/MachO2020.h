@@ -24,6 +24,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -49,6 +50,8 @@ public:
     QString formatDisplayName() const;
 
     void slicesAdd(const std::shared_ptr<machoSlice>& slice);
+    // The run paths (LC_RPATH) of every slice, each once, in the order found.
+    QStringList runPaths() const;
 
     kx::FileItem folderitem;                       // none for a container made from memory
     QString magic;                                 // the first (up to four) bytes in hexadecimal

@@ -58,4 +58,19 @@ QString replaceAllText(const QString& text, const QString& find, const QString& 
     return result.replace(find, replacement, Qt::CaseInsensitive);
 }
 
+QString titleCaseWords(const QString& text)
+{
+    QString result = text;
+    bool wordStart = true;
+    for (QChar& c : result) {
+        if (c.isSpace()) {
+            wordStart = true;
+        } else if (wordStart) {
+            c = c.toUpper();
+            wordStart = false;
+        }
+    }
+    return result;
+}
+
 } // namespace Tarnkit

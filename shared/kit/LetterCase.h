@@ -27,4 +27,8 @@ qsizetype indexOfText(const QString& text, const QString& part, qsizetype from =
 QString removeFirstText(const QString& text, const QString& part);
 QString replaceAllText(const QString& text, const QString& find, const QString& replacement);
 
+// Each word's first letter in capitals; the rest stays as it was written
+// ("XPC Service").
+QString titleCaseWords(const QString& text);
+
 } // namespace Tarnkit

@@ -41,22 +41,6 @@ QString printedPath(const QString& path)
     return out;
 }
 
-// Each word's first letter in capitals; the rest stays as the system wrote it.
-QString titleCase(const QString& text)
-{
-    QString result = text;
-    bool wordStart = true;
-    for (QChar& c : result) {
-        if (c.isSpace()) {
-            wordStart = true;
-        } else if (wordStart) {
-            c = c.toUpper();
-            wordStart = false;
-        }
-    }
-    return result;
-}
-
 QString typeDescription(const QString& extension)
 {
     return kx::system::uti::description(Tarnkit::UTIForExtension(extension));
@@ -118,7 +102,7 @@ bool classify(Row& row, QString& lastMachO)
         else
             row.itemType = 0;
         const QString description = kx::system::uti::description(identifier);
-        row.info = description.isEmpty() ? QStringLiteral("directory") : titleCase(description);
+        row.info = description.isEmpty() ? QStringLiteral("directory") : Tarnkit::titleCaseWords(description);
         return true;
     }
     if (info.contains(QLatin1String("ar archive"))) {

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr quint32 kLoadCommandRunPath = 0x8000001C;
 const QString kAssemble = QStringLiteral("kx4CheckingThread.assembleHVL");
 const QString kCompleted = QStringLiteral("kx4CheckingThread.hvlCompleted");
 
@@ -77,16 +76,7 @@ void kx4CheckingThread::assembleHVL()
     if (!doc->sourceApp->isAppBundle()) {
         QString error;
         if (const std::shared_ptr<MachO2020> file = MachO2020::createWithFile(source, error)) {
-            QStringList runPaths; // each once, however many slices carry it
-            for (const auto& slice : file->slices) {
-                for (const machoSlice::loadcommand& command : slice->loadCommands()) {
-                    if (command.cmd != kLoadCommandRunPath)
-                        continue;
-                    const QString runPath = slice->extractFormattedData(command);
-                    if (!runPaths.contains(runPath))
-                        runPaths.append(runPath);
-                }
-            }
+            const QStringList runPaths = file->runPaths();
             const QString folder = source.parent().nativePath();
             for (QString runPath : std::as_const(runPaths)) {
                 const qsizetype marker = runPath.indexOf(QLatin1String("@executable_path"));

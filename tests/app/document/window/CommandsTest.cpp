@@ -369,8 +369,7 @@ TEST_F(CommandsTest, DumpWritesADatabaseTheSqliteToolReads)
     editor->setTitle(QStringLiteral("Sample"));
     halvaneLight& reader = editor->halvaneLight1();
     reader.read(kx::FileItem(SampleApps::folder()->filePath(QStringLiteral("Sample.app"))), QString());
-    for (int i = 0; i < 2000 && reader.isRunning(); ++i)
-        run(5);
+    finishInventory(reader);
     ASSERT_FALSE(reader.isRunning());
     ASSERT_TRUE(reader.database());
     // Rows the tool must find in the file.

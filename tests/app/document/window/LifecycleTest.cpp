@@ -202,8 +202,7 @@ TEST_F(LifecycleTest, ActivationReadsARebuiltSourceAgainAndSaysSoOnce)
     EXPECT_TRUE(posted->seen.isEmpty()) << "delivered later, never inside the activation";
     run(20);
     EXPECT_EQ(posted->seen, QStringList{QString::fromLatin1(scriptEditorV4RG2::kSourceFileSet)});
-    for (int i = 0; i < 2000 && w.halvaneLight1().isRunning(); ++i)
-        run(5);
+    finishInventory(w.halvaneLight1());
     EXPECT_FALSE(w.halvaneLight1().isRunning());
     EXPECT_NE(w.halvaneLight1().database(), nullptr);
 }

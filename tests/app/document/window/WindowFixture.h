@@ -7,6 +7,7 @@
 #include "tests/app/controls/views/ItemViewFixture.h"
 #include "tests/support/Fixtures.h"
 
+#include "app/document/preflight/halvaneLight.h"
 #include "app/document/window/scriptEditorV4RG2.h"
 
 #include "app/document/header/IdentitySelectorV14pte3.h"
@@ -34,6 +35,8 @@
 
 #include "platform/ui/menus/MenuItem.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -105,6 +108,18 @@ struct SampleApps {
 
 class DocumentWindowTest : public ItemViewTest {
 protected:
+    // Runs the clock until the inventory's listing (real find and file
+    // processes) is in, bounded in real time: a loaded machine may take
+    // seconds over it.
+    void finishInventory(halvaneLight& reader)
+    {
+        QElapsedTimer patience;
+        patience.start();
+        while (reader.isRunning() && patience.elapsed() < 60000) {
+            run(4);
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+    }
     void SetUp() override
     {
         ItemViewTest::SetUp();
