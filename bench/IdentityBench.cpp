@@ -7,12 +7,14 @@
 // returns without waiting for it: "check_running_after_fill" is the share of
 // fills after which the check was still under way. Each round waits for that
 // check to end, so the next one's work runs alone.
-// Measured (release build, shared machine, 3 rounds): fill 0.53 s alone
-// (3.8 s beside a running check), certificate list 3.9 s, check run 86 to
-// 92 s; the fill never waited on the check. Far above the targets: every
-// trust evaluation reads and decodes every certificate of the keychains
-// again (500 here), the list evaluates 20 and the check, through the
-// authority lookup, all 500.
+// Measured (release build, 3 rounds): before keychains kept their parsed
+// certificates, fill 0.53 s alone (3.8 s beside a running check), certificate
+// list 3.9 s, check run 86 to 92 s, every trust evaluation reading and
+// decoding every certificate of the keychains again; with them, fill 0.81 s
+// beside the running check, certificate list 0.19 s, check run 4.4 s. Still
+// above the targets: each evaluation builds its chain store from all 500
+// certificates and reads the trust settings anew. The fill never waits on
+// the check.
 //   identity_bench <certificate kit folder> <work folder> [benchmark options]
 // The leaves are made in the work folder with openssl on the first run and
 // used again by later ones.
