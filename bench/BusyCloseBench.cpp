@@ -30,6 +30,8 @@
 
 namespace {
 
+using kxbench::flush;
+
 // Answers every question with its action button ("Close").
 class AnswerAction : public kx::ui::Interaction {
 public:
@@ -51,12 +53,6 @@ public:
     }
     void runModal(QWidget*) override {}
 };
-
-void flush()
-{
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 void BusyClose(benchmark::State& state)
 {

@@ -40,21 +40,12 @@
 
 namespace {
 
+using kxbench::manualClock;
+using kxbench::flush;
+
 // KX_BENCH_RECORDS changes the number of records, to see how the cost grows.
 const int kRecords =
     qEnvironmentVariableIsSet("KX_BENCH_RECORDS") ? qEnvironmentVariableIntValue("KX_BENCH_RECORDS") : 2000;
-
-kx::ManualClock& manualClock()
-{
-    static kx::ManualClock clock;
-    return clock;
-}
-
-void flush()
-{
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 QString findingText(int i)
 {

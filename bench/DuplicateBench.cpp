@@ -31,6 +31,8 @@
 
 namespace {
 
+using kxbench::flush;
+
 QString g_work;
 constexpr int kFiles = 2000;
 constexpr int kFileBytes = 25 * 1024;
@@ -55,12 +57,6 @@ void makePackage()
         if (file.open(QIODevice::WriteOnly))
             file.write(bytes);
     }
-}
-
-void flush()
-{
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void CopyByCp(benchmark::State& state)

@@ -48,20 +48,11 @@
 
 namespace {
 
+using kxbench::manualClock;
+using kxbench::flush;
+
 constexpr int kItems = 5000;
 constexpr int kSide = 90;
-
-kx::ManualClock& manualClock()
-{
-    static kx::ManualClock clock;
-    return clock;
-}
-
-void flush()
-{
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 struct Scene {
     Scene()

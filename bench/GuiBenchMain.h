@@ -3,6 +3,7 @@
 // look, optionally the framework's application object, then the runs.
 #pragma once
 
+#include "platform/core/ManualClock.h"
 #include "platform/ui/kernel/Application.h"
 #include "platform/ui/art/Look.h"
 
@@ -16,6 +17,21 @@
 #include <optional>
 
 namespace kxbench {
+
+// Delivers what is pending, deferred deletions included, so a measured step
+// ends with the work it queued.
+inline void flush()
+{
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The one manual clock of a benchmark program, for benches that step time.
+inline kx::ManualClock& manualClock()
+{
+    static kx::ManualClock clock;
+    return clock;
+}
 
 enum class FrameworkApplication { without, with };
 

@@ -44,6 +44,8 @@
 
 namespace {
 
+using kxbench::flush;
+
 QString gKit;
 QString gWork;
 
@@ -103,12 +105,6 @@ QStringList makeLeaves(const QString& folder)
 double milliseconds(const QElapsedTimer& timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
-}
-
-void flush()
-{
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void Identity(benchmark::State& state)

@@ -34,16 +34,12 @@
 
 namespace {
 
+using kxbench::flush;
+
 class Source : public TWSourceApplication {
 public:
     Source() { setFile(kx::FileItem(QStringLiteral("/Applications/Sample.app"))); }
 };
-
-void flush()
-{
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 void touch(const QString& path)
 {

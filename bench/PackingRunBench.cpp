@@ -29,6 +29,8 @@
 
 namespace {
 
+using kxbench::flush;
+
 // The tokens of a wrapped universal application, without one on disk.
 class UniversalReplacer : public dynamicTextReplacement {
 public:
@@ -38,12 +40,6 @@ public:
     }
     QString architectureValues() override { return QStringLiteral("x86_64 arm64"); }
 };
-
-void flush()
-{
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 std::shared_ptr<certificateProxy> valid(const QString& summary)
 {

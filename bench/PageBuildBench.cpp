@@ -24,11 +24,7 @@
 
 namespace {
 
-void flush()
-{
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using kxbench::flush;
 
 void PageSwitch(benchmark::State& state)
 {

@@ -28,6 +28,8 @@
 
 namespace {
 
+using kxbench::flush;
+
 class Leaf : public DocumentCertificate {
 public:
     QString issuedBy() override { return QStringLiteral("Developer ID Certification Authority"); }
@@ -44,12 +46,6 @@ public:
 private:
     std::shared_ptr<DocumentCertificate> m_leaf = std::make_shared<Leaf>();
 };
-
-void flush()
-{
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 void PullDownPress(benchmark::State& state)
 {

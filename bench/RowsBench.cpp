@@ -37,21 +37,12 @@
 
 namespace {
 
+using kxbench::manualClock;
+using kxbench::flush;
+
 // KX_BENCH_ROWS changes the number of rows, to see what depends on it.
 const int kRows = qEnvironmentVariableIsSet("KX_BENCH_ROWS") ? qEnvironmentVariableIntValue("KX_BENCH_ROWS") : 2000;
 constexpr int kUpdates = 20000;
-
-kx::ManualClock& manualClock()
-{
-    static kx::ManualClock clock;
-    return clock;
-}
-
-void flush()
-{
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 struct Scene {
     Scene()

@@ -46,13 +46,10 @@
 
 namespace {
 
-constexpr int kRows = 1000;
+using kxbench::manualClock;
+using kxbench::flush;
 
-kx::ManualClock& manualClock()
-{
-    static kx::ManualClock clock;
-    return clock;
-}
+constexpr int kRows = 1000;
 
 int rowHeight(int index)
 {
@@ -66,12 +63,6 @@ TWStackViewItem* makeRow(int index)
     row->identifier = QStringLiteral("row%1").arg(index);
     row->collapsedChanged.attach([](TWStackViewItem& r, bool collapsed) { r.setHeight(collapsed ? 24 : 0, true); });
     return row;
-}
-
-void flush()
-{
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 struct Scene {

@@ -16,12 +16,16 @@
 #include "platform/system/UniformTypes.h"
 #include "shared/kit/BitMasks.h"
 #include "shared/kit/LetterCase.h"
+#include "shared/kit/TextReplacement.h"
 #include "shared/kit/UniformTypeIdentifiers.h"
 
 #include <unicode/uloc.h>
 #include <unicode/ustring.h>
 
 namespace {
+
+// A description's own blanks, which file writes around its fields.
+constexpr QStringView kBlanks = u" \t";
 
 struct Record {
     QString path;
@@ -30,38 +34,10 @@ struct Record {
     QString line;          // the whole record as one text (NUL kept)
 };
 
-bool isBlank(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
-}
-
-QString trimBlanks(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isBlank(text[start]))
-        ++start;
-    while (end > start && isBlank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
-
-QString trimListing(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    auto space = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'); };
-    while (start < end && space(text[start]))
-        ++start;
-    while (end > start && space(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
-
 QList<Record> splitRecords(const QString& listing)
 {
     QList<Record> records;
-    const QString text = trimListing(listing);
+    const QString text = Tarnkit::trimmedOf(listing, u" \t\n\r");
     if (text.isEmpty())
         return records;
     if (!text.contains(QChar(0))) {
@@ -73,7 +49,7 @@ QList<Record> splitRecords(const QString& listing)
             record.line = line;
             record.path = colon < 0 ? line : line.left(colon);
             record.rawDescription = colon < 0 ? QString() : line.mid(colon + 1);
-            record.description = trimBlanks(record.rawDescription);
+            record.description = Tarnkit::trimmedOf(record.rawDescription, kBlanks);
             records.append(record);
         }
         return records;
@@ -101,7 +77,7 @@ QList<Record> splitRecords(const QString& listing)
         if (end < 0)
             end = text.size();
         record.rawDescription = text.mid(descriptionStart, end - descriptionStart);
-        record.description = trimBlanks(record.rawDescription);
+        record.description = Tarnkit::trimmedOf(record.rawDescription, kBlanks);
         record.line = text.mid(at, end - at);
         records.append(record);
         at = end + 1;
@@ -354,12 +330,12 @@ void halvaneProcessor::processListing(const QString& listing)
             row.displayType = QStringLiteral("SymLink");
             row.itemType = itemSymlink;
             row.permissions = QStringLiteral("755");
-            row.attributes.append({attributeDestination, trimBlanks(description.mid(17))});
+            row.attributes.append({attributeDestination, Tarnkit::trimmedOf(description.mid(17), kBlanks)});
         } else if (Tarnkit::startsWithText(description, QStringLiteral("broken symbolic link to "))) {
             row.displayType = QStringLiteral("SymLink");
             row.itemType = itemSymlink;
             row.permissions = QStringLiteral("755");
-            row.attributes.append({attributeDestination, trimBlanks(description.mid(24))});
+            row.attributes.append({attributeDestination, Tarnkit::trimmedOf(description.mid(24), kBlanks)});
             row.logEntries.append({statusCodesign, QStringLiteral("Invalid Symlink")});
             row.attributes.append({attributeFileList, QStringLiteral("Invalid Symlink")});
         } else if (Tarnkit::containsText(description, QStringLiteral("PEF executable"))) {

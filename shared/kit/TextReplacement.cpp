@@ -15,4 +15,15 @@ QString replaceMultiple(const QString& source, const QList<kx::Pair>& pairs)
     return text;
 }
 
+QString trimmedOf(const QString& text, QStringView characters)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && characters.contains(text[start]))
+        ++start;
+    while (end > start && characters.contains(text[end - 1]))
+        --end;
+    return text.mid(start, end - start);
+}
+
 } // namespace Tarnkit

@@ -1,5 +1,6 @@
 // Several placeholders of a text filled in one call ("<appName>", "<x>"), for
-// localisable texts, reports and log lines.
+// localisable texts, reports and log lines; and trimming by a given set of
+// characters, for tool outputs whose blanks are theirs, not Unicode's.
 #pragma once
 
 #include "platform/core/Pair.h"
@@ -24,5 +25,8 @@ QString replaceMultiple(const QString& source, const Pairs&... pairs)
 {
     return replaceMultiple(source, QList<kx::Pair>{kx::Pair(pairs)...});
 }
+
+// `text` without the characters of `characters` at either end.
+QString trimmedOf(const QString& text, QStringView characters);
 
 } // namespace Tarnkit

@@ -6,6 +6,7 @@
 #include "shared/bundle/BundleListing.h"
 #include "shared/kit/FileNames.h"
 #include "shared/kit/LetterCase.h"
+#include "shared/kit/TextReplacement.h"
 #include "shared/kit/UniformTypeIdentifiers.h"
 
 #include "platform/core/SQLiteDatabase.h"
@@ -44,23 +45,6 @@ QString printedPath(const QString& path)
 QString typeDescription(const QString& extension)
 {
     return kx::system::uti::description(Tarnkit::UTIForExtension(extension));
-}
-
-bool isBlank(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n')
-           || c == QLatin1Char('\v') || c == QLatin1Char('\f');
-}
-
-QString trimmed(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isBlank(text[start]))
-        ++start;
-    while (end > start && isBlank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
 }
 
 struct Row {
@@ -237,7 +221,7 @@ bool halvaneLight::storeRows(const BundleListing& listing, QString& error)
             colon = line.indexOf(QLatin1Char(':'));
             row.path = colon < 0 ? line : line.left(colon);
         }
-        row.info = colon < 0 ? QString() : trimmed(line.mid(colon + 1));
+        row.info = colon < 0 ? QString() : Tarnkit::trimmedOf(line.mid(colon + 1), u" \t\r\n\v\f");
 
         const QString relative = row.path.size() > m_currentRPL ? row.path.mid(m_currentRPL) : QString();
         const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));

@@ -3,9 +3,7 @@
 // and their page, the duplicate installer warning, the warning count, the
 // authority rows, what Select is left as, the do-not-code-sign page's
 // layout, and the box behind the sheet.
-#include "tests/app/controls/views/ItemViewFixture.h"
-#include "tests/support/Fixtures.h"
-#include "tests/support/SigningKeychain.h"
+#include "tests/app/document/header/IdentitySheetFixture.h"
 
 #include "app/document/identity/identitySelectorWindow2021.h"
 #include "app/document/identity/ncdCertificateRow.h"
@@ -50,26 +48,8 @@ namespace {
 
 using Sheet = identitySelectorWindow2021;
 
-class CertListTest : public kxtest::ItemViewTest {
+class CertListTest : public kxtest::IdentitySheetTest {
 protected:
-    void SetUp() override
-    {
-        ItemViewTest::SetUp();
-        clock.advanceMilliseconds(QDateTime::currentMSecsSinceEpoch() - clock.wallMilliseconds());
-        SecurityInterfaceImages::install();
-        window->Show();
-    }
-    void TearDown() override
-    {
-        (void)kx::ns::UserDefaults::standard().removeObjectForKey(QString::fromLatin1(Sheet::kSizeKey));
-        (void)kx::ns::UserDefaults::standard().removeObjectForKey(QStringLiteral("Tarnkit.fullColorIconsUse"));
-        ItemViewTest::TearDown();
-    }
-    void keychain(const QStringList& identities, const QStringList& certificatesOnly = {})
-    {
-        ASSERT_EQ(kxtest::reinstallSigningKeychain(kxtest::fixture(QStringLiteral("certs")), identities, certificatesOnly),
-                  QString());
-    }
     // Shows a new sheet; `script` runs while it is up and must close it.
     void shown(const std::function<void(Sheet&)>& script)
     {

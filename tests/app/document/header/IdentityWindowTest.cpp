@@ -2,9 +2,7 @@
 // certificate kit: the team list's rows, the row selected after a fill, what
 // Select and Cancel hand back, the stored size, refills on reactivation and on
 // the full-colour setting, and the authority check's badge.
-#include "tests/app/controls/views/ItemViewFixture.h"
-#include "tests/support/Fixtures.h"
-#include "tests/support/SigningKeychain.h"
+#include "tests/app/document/header/IdentitySheetFixture.h"
 
 #include "app/document/identity/authorityCertCheck.h"
 #include "app/document/identity/identitySelectorWindow2021.h"
@@ -60,27 +58,8 @@ public:
     int applied = 0;
 };
 
-class IdentityWindowTest : public kxtest::ItemViewTest {
+class IdentityWindowTest : public kxtest::IdentitySheetTest {
 protected:
-    void SetUp() override
-    {
-        ItemViewTest::SetUp();
-        clock.advanceMilliseconds(QDateTime::currentMSecsSinceEpoch() - clock.wallMilliseconds());
-        SecurityInterfaceImages::install();
-        window->Show();
-    }
-    void TearDown() override
-    {
-        (void)kx::ns::UserDefaults::standard().removeObjectForKey(kSizeKey);
-        (void)kx::ns::UserDefaults::standard().removeObjectForKey(QStringLiteral("Tarnkit.fullColorIconsUse"));
-        ItemViewTest::TearDown();
-    }
-    void keychain(const QStringList& identities, const QStringList& certificatesOnly = {})
-    {
-        // A new login keychain each time: nothing left from the case before.
-        ASSERT_EQ(kxtest::reinstallSigningKeychain(kxtest::fixture(QStringLiteral("certs")), identities, certificatesOnly),
-                  QString());
-    }
     // Shows a new sheet for `team`; `script` runs while it is up and must close it.
     bool choose(std::shared_ptr<codesigningTeam>& team, const std::function<void(OpenSheet&)>& script)
     {
