@@ -30,11 +30,7 @@ namespace {
 
 // One clock for the whole run: the frame timer stays armed on it between
 // benchmarks.
-kx::ManualClock& manualClock()
-{
-    static kx::ManualClock clock;
-    return clock;
-}
+using kxbench::manualClock;
 
 struct Scene {
     explicit Scene(int count)
