@@ -102,6 +102,13 @@ void halvaneLight::terminate()
         m_listing->close();
 }
 
+QString halvaneLight::displayPath(const QString& parentPath, const QString& name) const
+{
+    if (parentPath.isEmpty() && name.isEmpty())
+        return m_bundle.name();
+    return m_bundle.name() + QLatin1Char('/') + parentPath + name;
+}
+
 qint64 halvaneLight::itemCount()
 {
     if (!m_database)

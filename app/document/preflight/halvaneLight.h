@@ -76,6 +76,9 @@ public:
     // Stops the running listing for good: nothing it or any later listing
     // gives is processed, and no event follows.
     virtual void terminate();
+    // A row's path as messages show it: the bundle's name, "/", the row's
+    // parentPath and name; the bundle's name alone for its root row.
+    QString displayPath(const QString& parentPath, const QString& name) const;
     // Rows in files; -1 when the count cannot be read.
     virtual qint64 itemCount();
 

@@ -172,6 +172,27 @@ protected:
     virtual void checkPackingPKG();
     virtual void checkSubmission();
 
+    // ---- helpers of the bundle and executable checks ---------------------
+    // Whether a required item of the bundle (taken from its parent by name,
+    // links not resolved; nil when there is none) is there as the folder or
+    // file it must be, reporting on the row when it is not and when its name
+    // on disk differs in letter case from `expectedName`. `location` is the
+    // parent's path in the bundle as messages show it ("Contents/MacOS"),
+    // empty for the bundle's top folder.
+    bool validateFolderItem(const kx::FileItem& item, bool isFolder, const QString& expectedName, bool reportMissing,
+                            const QString& location);
+    // The Info.plist's exported types and document types; the first fills
+    // the map of exported identifiers and extensions that the second reads.
+    void checkInfoPlist_exportedUTIs(kx::Dictionary& exportedTypes);
+    void checkInfoPlist_docTypes(kx::Dictionary& exportedTypes);
+    // The last step of the executables row: code that needs hardened-runtime
+    // exceptions the document would not give it.
+    void checkExecutablesRequiringEntitlements();
+    // -- bundle structure and links (declarations of their own helpers here)
+    // -- Info.plist, document types and icon (declarations here)
+    // -- executables (declarations here)
+    // -- end of the check helpers
+
     // ---- inventory of the checked bundle ----------------------------------
 public:
     // The run's bundle inventory: none until a check gathers it, then kept
@@ -183,7 +204,8 @@ public:
     // and the document's additions for the channel (each below the bundle
     // folder it will occupy), waits for the listings, and returns with the
     // additions not to be signed marked "dncs". Returns at once after the
-    // first call of a run; a stop meanwhile unwinds the run.
+    // first call of a run; a stop meanwhile unwinds the run. Called outside a
+    // run, on the main thread, it lists synchronously and returns when done.
     // kx::DatabaseException when the inventory could not be made;
     // kx::NilObjectException for a document without a source file.
     void assembleHVL();
@@ -196,6 +218,8 @@ private:
         kx::FileItem file;
     };
     void hvlFailed(halvaneLight& inventory, const QString& message);
+    // Marks the additions not to be signed once the inventory is complete.
+    void markDoNotSign();
     bool m_hvlGathering = false;
     QList<DoNotSign> m_doNotSign;
     QString m_hvlFailure;

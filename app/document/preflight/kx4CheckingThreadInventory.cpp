@@ -19,6 +19,7 @@
 #include "platform/core/RuntimeException.h"
 
 #include <QMetaObject>
+#include <QThread>
 
 namespace {
 
@@ -121,23 +122,33 @@ void kx4CheckingThread::assembleHVL()
         }
     }
 
-    // The inventory lives on the main thread, where its listings end; this
-    // thread touches it again only once it has been resumed.
     m_hvlFailure.clear();
-    QMetaObject::invokeMethod(
-        this,
-        [this, reads] {
-            auto inventory = std::make_shared<halvaneLight>();
-            inventory->setMode(kx::Shell::Mode::Asynchronous);
+    const auto listAll = [this, reads](kx::Shell::Mode mode) {
+        auto inventory = std::make_shared<halvaneLight>();
+        inventory->setMode(mode);
+        if (mode == kx::Shell::Mode::Asynchronous)
             inventory->completedRead.attach([this](halvaneLight& done) { hvlCompleted(done); });
-            inventory->failedRead.attach(
-                [this](halvaneLight& failed, const QString& message) { hvlFailed(failed, message); });
-            hvl = inventory;
-            for (const auto& [file, prefix] : reads)
-                inventory->read(file, prefix);
-        },
-        Qt::QueuedConnection);
-    suspendUntilResumed();
+        inventory->failedRead.attach(
+            [this](halvaneLight& failed, const QString& message) { hvlFailed(failed, message); });
+        hvl = inventory;
+        for (const auto& [file, prefix] : reads)
+            inventory->read(file, prefix);
+    };
+
+    if (QThread::currentThread() == thread()) {
+        // Called outside a run, on the thread the inventory belongs to (a
+        // single check run by itself): the listings end inside read().
+        listAll(kx::Shell::Mode::Synchronous);
+        if (m_hvlFailure.isEmpty()) {
+            hvl->failedRead.detach();
+            markDoNotSign();
+        }
+    } else {
+        // The inventory lives on the main thread, where its listings end; this
+        // thread touches it again only once it has been resumed.
+        QMetaObject::invokeMethod(this, [listAll] { listAll(kx::Shell::Mode::Asynchronous); }, Qt::QueuedConnection);
+        suspendUntilResumed();
+    }
     if (!m_hvlFailure.isEmpty())
         throw kx::DatabaseException(QStringLiteral("The bundle inventory could not be made: ") + m_hvlFailure);
 }
@@ -149,6 +160,12 @@ void kx4CheckingThread::hvlCompleted(halvaneLight&)
     // A run stopped while it waited has said its last word.
     if (stopRequested())
         return;
+    markDoNotSign();
+    resume();
+}
+
+void kx4CheckingThread::markDoNotSign()
+{
     for (const DoNotSign& item : std::as_const(m_doNotSign)) {
         log(kCompleted, QStringLiteral("Marking ") + item.name + QStringLiteral(" as \"")
                             + sharedStrings::kCaptionDoNotCodeSign() + QStringLiteral("\"."));
@@ -156,7 +173,6 @@ void kx4CheckingThread::hvlCompleted(halvaneLight&)
             hvl->addMetaToFile(item.file, true, {{QStringLiteral("dncs"), true}});
     }
     log(kCompleted, QStringLiteral("Halvane completed it's discovery"));
-    resume();
 }
 
 void kx4CheckingThread::hvlFailed(halvaneLight&, const QString& message)
@@ -164,5 +180,6 @@ void kx4CheckingThread::hvlFailed(halvaneLight&, const QString& message)
     hvl->completedRead.detach();
     hvl->failedRead.detach();
     m_hvlFailure = message.isEmpty() ? QStringLiteral("the database refused a row") : message;
-    resume();
+    if (hvl->mode() == kx::Shell::Mode::Asynchronous)
+        resume();
 }

@@ -559,6 +559,17 @@ protected:
         ASSERT_TRUE(waitFor([&] { return !thread->isRunning(); }));
         QTest::qWait(20);
     }
+    // The same outside a run, on this thread, as a check run by itself does.
+    void gatherHere()
+    {
+        try {
+            thread->assembleHVL();
+            thread->assembleHVL();
+        } catch (const kx::RuntimeException& error) {
+            raised = error.className() + ": " + error.message();
+        }
+        QTest::qWait(20);
+    }
 };
 
 TEST_F(GatheringTest, AdditionsOfTheChannelJoinTheInventoryBelowTheirBundleFolder)
@@ -586,11 +597,11 @@ TEST_F(GatheringTest, AdditionsOfTheChannelJoinTheInventoryBelowTheirBundleFolde
     add(m_sandbox.path("add/plain.txt"), 1, kxdBundleItem::Resources);
     add(m_sandbox.path("add/gone.txt"), 3, kxdBundleItem::Helpers);
     add(m_sandbox.path("add/plain.txt"), 3, 9);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.channel);
+    for (const Case& c : cases) for (const bool inRun : {true, false}) {
+        SCOPED_TRACE(QString("channel %1, %2").arg(c.channel).arg(inRun ? "in a run" : "by itself").toStdString());
         document->setChannel(c.channel);
         renew();
-        gather();
+        inRun ? gather() : gatherHere();
         EXPECT_EQ(raised, "");
         ASSERT_TRUE(thread->hvl);
         halvaneLight& hvl = *thread->hvl;
@@ -609,7 +620,7 @@ TEST_F(GatheringTest, AdditionsOfTheChannelJoinTheInventoryBelowTheirBundleFolde
         EXPECT_EQ(marked, c.marked);
         EXPECT_EQ(rowsOf(hvl, "actualPath = ?", {app}).size(), 1);
     }
-    // The posts of the internal release run, in order.
+    // The posts of the internal release's gathering, in order.
     EXPECT_EQ(posts, (QStringList{
                          "log: Scanning application and components... [assembleHVL]",
                          "log: Adding to Halvane \"Extra.framework\" [assembleHVL]",
