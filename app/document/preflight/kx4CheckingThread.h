@@ -191,6 +191,22 @@ protected:
     // -- bundle structure and links (declarations of their own helpers here)
     // -- Info.plist, document types and icon (declarations here)
     // -- executables (declarations here)
+    // One call of the executables check: what its rules share across the
+    // files and slices of the walk (ExecutableRules.h).
+    struct ExecutablesCall;
+    // The main executable's architectures; false when the channel admits
+    // none of them (reported; the check ends).
+    bool executablesMainArchitectures(ExecutablesCall& call);
+    // The Info.plist's minimum system per architecture.
+    void executablesVersionTable(ExecutablesCall& call);
+    // The slice at hand: whether the channel keeps it (a skipped one is
+    // logged), then, for a kept one, its alignment and architecture.
+    bool executablesSliceAdmitted(ExecutablesCall& call);
+    void executablesSliceArchitecture(ExecutablesCall& call);
+    // The kept slice's load commands, its log line and its two notes.
+    void executablesLoadCommands(ExecutablesCall& call);
+    // The file's architectures against the main executable's.
+    void executablesFileArchitectures(ExecutablesCall& call);
     // -- end of the check helpers
 
     // ---- inventory of the checked bundle ----------------------------------
