@@ -191,6 +191,9 @@ protected:
     // -- bundle structure and links (declarations of their own helpers here)
     // -- Info.plist, document types and icon (declarations here)
     // -- executables (declarations here)
+    // -- signing, certificates and profile (declarations here)
+    // -- entitlements and destination (declarations here)
+    // -- packing and submission (declarations here)
     // -- end of the check helpers
 
     // ---- inventory of the checked bundle ----------------------------------
