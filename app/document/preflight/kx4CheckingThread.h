@@ -207,6 +207,9 @@ protected:
     void executablesLoadCommands(ExecutablesCall& call);
     // The file's architectures against the main executable's.
     void executablesFileArchitectures(ExecutablesCall& call);
+    // -- signing, certificates and profile (declarations here)
+    // -- entitlements and destination (declarations here)
+    // -- packing and submission (declarations here)
     // -- end of the check helpers
 
     // ---- inventory of the checked bundle ----------------------------------
