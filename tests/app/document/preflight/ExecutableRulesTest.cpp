@@ -23,7 +23,15 @@ QString caseFile(const QString& name)
     return kxtest::fixture(QStringLiteral("macho-cases/valid/") + name);
 }
 
-const QString kDefaultInfo = QStringLiteral("{'CFBundleExecutable': 'Sample', 'LSMinimumSystemVersion': '10.13'}");
+// An Info.plist declaring the minimum system.
+QString infoWith(const QString& minimum)
+{
+    return QStringLiteral("{'CFBundleExecutable': 'Sample', 'CFBundleIdentifier': 'com.example.sample', "
+                          "'LSMinimumSystemVersion': '")
+           + minimum + QStringLiteral("'}");
+}
+
+const QString kDefaultInfo = infoWith(QStringLiteral("10.13"));
 
 struct Case {
     Case(const char* name, QString main, QList<ExecutablesTest::Nested> nested, QStringList expected,
@@ -249,7 +257,7 @@ TEST_F(ExecutableRulesTest, SliceVersionByArchitectureName)
 TEST_F(ExecutableRulesTest, PerArchitectureValueMustBeADictionary)
 {
     const QString app = makeApp(QStringLiteral("exe-universal"), {},
-                                QStringLiteral("{'CFBundleExecutable': 'Sample', "
+                                QStringLiteral("{'CFBundleExecutable': 'Sample', 'CFBundleIdentifier': 'com.example.sample', "
                                                "'LSMinimumSystemVersionByArchitecture': ['arm64', '11.0']}"));
     prepare(app);
     runCheck();
@@ -261,7 +269,7 @@ TEST_F(ExecutableRulesTest, PerArchitectureValueMustBeADictionary)
 
 TEST_F(ExecutableRulesTest, LoadCommandRules)
 {
-    const QString info1014 = QStringLiteral("{'CFBundleExecutable': 'Sample', 'LSMinimumSystemVersion': '10.14'}");
+    const QString info1014 = infoWith(QStringLiteral("10.14"));
     const QString slash = QStringLiteral("Contents/Helpers/a/rpath-slash");
     const QString local = QStringLiteral("Contents/Helpers/b/rpath-usr-local");
     const QString both = QStringLiteral("Contents/Helpers/c/rpath-usr-local-slash");
@@ -310,12 +318,12 @@ TEST_F(ExecutableRulesTest, LoadCommandRules)
           quoted(main) + QStringLiteral("x86_64 uses Metal, which requires Mac OS X 10.11 El Capitan or newer. @5 "
                                         "[checkExecutables]")},
          QStringLiteral("x86_64"), 2, false,
-         QStringLiteral("{'CFBundleExecutable': 'Sample', 'LSMinimumSystemVersion': '10.10.5'}")},
+         infoWith(QStringLiteral("10.10.5"))},
         {"Metal at 10.11", QStringLiteral("links-metal"), {},
          {quoted(main) + QStringLiteral("x86_64 requires macOS 10.14.0;  Please update the minimum OS version on the "
                                         "compatibility pane to match @4 [checkExecutables]")},
          QStringLiteral("x86_64"), 2, false,
-         QStringLiteral("{'CFBundleExecutable': 'Sample', 'LSMinimumSystemVersion': '10.11'}")},
+         infoWith(QStringLiteral("10.11"))},
         {"iOS and Mac Catalyst", QStringLiteral("exe-x86_64-macos10.14"),
          {{QStringLiteral("Contents/Helpers/a/ios"), caseFile(QStringLiteral("platform-ios-x86_64"))},
           {QStringLiteral("Contents/Helpers/b/catalyst"), caseFile(QStringLiteral("platform-catalyst-x86_64"))}},

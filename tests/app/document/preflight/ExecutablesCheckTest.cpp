@@ -143,8 +143,15 @@ TEST_F(ExecutablesTest, EndsBeforeTheWalk)
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        const QString app = makeApp(QStringLiteral("app-universal"), {}, row.info);
+        const QString app = makeApp(QStringLiteral("app-universal"));
         prepare(app);
+        // The Info.plist as the Info.plist row would leave it.
+        thread->bundlePlist.reset();
+        if (!row.info.isEmpty()) {
+            const QString effective = m_sandbox.path(QStringLiteral("effective.plist"));
+            writePlist(effective, row.info);
+            thread->bundlePlist = Foundation::NSMutableDictionary::createWithFile(kx::FileItem(effective));
+        }
         if (!row.contents)
             thread->contentsFolder = kx::FileItem();
         const QStringList reports = runCheck();
@@ -291,7 +298,7 @@ TEST_F(ExecutablesTest, EndsWithTheEntitlementCheck)
 
     prepare(app);
     thread->assembleHVL();
-    ASSERT_TRUE(thread->hvl->database()->execute(QStringLiteral("DELETE FROM files WHERE itemType = 4;")));
+    ASSERT_TRUE(thread->hvl->database()->execute(QStringLiteral("UPDATE files SET itemType = 8 WHERE itemType = 4;")));
     EXPECT_EQ(join(runCheck()), handedOver);
     EXPECT_EQ(checkLogs(), QStringList{QStringLiteral("Main executable's architectures: arm64 x86_64")});
 
