@@ -334,6 +334,10 @@ TEST_F(ExecutableRulesTest, LoadCommandRules)
          {{helper, QStringLiteral("exe-x86_64-macos10.14")}},
          {quoted(helper) + QStringLiteral("x86_64 requires macOS 10.14.0;  Please update the minimum OS version on the "
                                           "compatibility pane to match @4 [checkExecutables]")}},
+        // The other 64-bit ARM names are held to the arm64 entry (11.0 here), not the base version.
+        {"arm64e", caseFile(QStringLiteral("exe-arm64e")), {}, {}, QStringLiteral("arm64e"), 2, false, kDefaultInfo,
+         {QStringLiteral("Main executable's architectures: arm64e"),
+          QStringLiteral("  arm64e\t macOS 11.0 SDK: 11.0\t executable\t Sample.app/Contents/MacOS/Sample")}},
         {"SDK 10.8 on the web", QStringLiteral("exe-x86_64-macos10.13"), {{helper, QStringLiteral("exe-x86_64-sdk10.8")}},
          {quoted(helper) + QStringLiteral("x86_64 needs updating to 10.9 SDK; May cause Notarization to fail. @3 "
                                           "[checkExecutables]")},

@@ -279,6 +279,10 @@ TEST_F(ExecutablesTest, InventoryQueryFailureEndsTheRun)
     ASSERT_TRUE(thread->hvl->database()->execute(QStringLiteral("DROP TABLE files;")));
     runCheck();
     EXPECT_TRUE(raised.startsWith(QStringLiteral("DatabaseException: "))) << raised.toStdString();
+    // Nor is it an absent item for the check of code that needs exceptions.
+    raised.clear();
+    check([](kxtest::CheckedThread& checking) { checking.checkExecutablesRequiringEntitlements(); });
+    EXPECT_TRUE(raised.startsWith(QStringLiteral("DatabaseException: "))) << raised.toStdString();
 }
 
 // The last step hands over to the check of code that needs hardened-runtime
