@@ -21,6 +21,7 @@ QString readerError(const QString& path)
 {
     QString error;
     EXPECT_FALSE(MachO2020::createWithFile(kx::FileItem(path), error));
+    EXPECT_FALSE(error.isEmpty());
     return error;
 }
 
@@ -255,6 +256,17 @@ TEST_F(ExecutablesTest, FilesChangedAfterTheInventoryAreReportedAndPassed)
                         + readerError(cut) + kStop}));
     // The files after them were read.
     EXPECT_TRUE(join(checkLogs()).contains(QStringLiteral("\t Sample.app/Contents/Helpers/tool")));
+}
+
+// Every slice is checked on opening, so a damaged slice that the channel
+// would strip still keeps the file from being read.
+TEST_F(ExecutablesTest, DamagedSliceStopsTheFileEvenWhenStripped)
+{
+    const QString broken = kxtest::fixture(QStringLiteral("macho-cases/broken/fat-slice2-cmdsize-4"));
+    const QString app = makeApp(QStringLiteral("exe-x86_64-macos10.13"), {{QStringLiteral("Contents/Helpers/tool"), broken}});
+    prepare(app, 2, QStringLiteral("x86_64"));
+    EXPECT_EQ(join(runCheck()), QStringLiteral("error: Unable to read \"Sample.app/Contents/Helpers/tool\"; ")
+                                    + readerError(app + QStringLiteral("/Contents/Helpers/tool")) + kStop);
 }
 
 // A row whose path the inventory holds as empty names no file.
