@@ -269,6 +269,20 @@ TEST_F(ExecutablesTest, DamagedSliceStopsTheFileEvenWhenStripped)
                                     + readerError(app + QStringLiteral("/Contents/Helpers/tool")) + kStop);
 }
 
+// A stop asked for while the check reads ends it at its next yield: nothing
+// more is said, and the entitlement check does not follow.
+TEST_F(ExecutablesTest, StopEndsTheCheckAtItsNextYield)
+{
+    prepare(makeApp(QStringLiteral("exe-universal"),
+                    {{QStringLiteral("Contents/Frameworks/RadoScript.dylib"), QStringLiteral("dylib-universal")}}));
+    document->codesigning()->setHardenRuntime(1 | kxdCodeSigning::kHardenRuntimeWithoutEntitlements);
+    relink();
+    thread->assembleHVL();
+    thread->stop();
+    EXPECT_EQ(join(runCheck()), QString());
+    EXPECT_EQ(checkLogs(), QStringList());
+}
+
 // A row whose path the inventory holds as empty names no file.
 TEST_F(ExecutablesTest, RowWithoutAPathIsReported)
 {
