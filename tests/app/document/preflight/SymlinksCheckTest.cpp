@@ -149,16 +149,26 @@ TEST_F(SymlinksCheckTest, ABlankTargetIsACaution)
                                                     "it. @4 [checkSymlinks]"}));
 }
 
-// Opened through a linked folder, the links inside still resolve into the
-// bundle as it was listed.
-TEST_F(SymlinksCheckTest, AnApplicationOpenedThroughALinkedFolder)
+// An inventory listed through a linked folder holds the paths as opened,
+// while links resolve to real paths: those inside the bundle still count as
+// inside. (The document's source answers its real path, so the inventory is
+// listed here by hand.)
+TEST_F(SymlinksCheckTest, AnApplicationListedThroughALinkedFolder)
 {
-    const QString app = sampleApp();
+    sampleApp();
     const QString linked = m_sandbox.path("via");
     link(m_sandbox.path("x"), linked);
     setSource(linked + "/Sample.app");
-    check([](CheckedThread& t) { t.checkSymlinks(); });
+    check([&](CheckedThread& t) {
+        t.assembleHVL();
+        auto inventory = std::make_shared<halvaneLight>();
+        inventory->setMode(kx::Shell::Mode::Synchronous);
+        inventory->read(kx::FileItem(linked + "/Sample.app"), QString());
+        t.hvl = inventory;
+        t.checkSymlinks();
+    });
     EXPECT_EQ(raised, "");
+    ASSERT_EQ(thread->hvl->bundle().nativePath(), linked + "/Sample.app");
     EXPECT_EQ(sorted(reported()), sorted(frameworkLinks()));
 }
 
