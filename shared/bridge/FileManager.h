@@ -1,5 +1,6 @@
 // NSFileManager, as far as the kit asks it: the user's standard folders as
-// URLs and folder creation with the system's error description.
+// URLs, folder creation and the text of symbolic links, with the system's
+// error description.
 #pragma once
 
 #include "platform/foundation/Array.h"
