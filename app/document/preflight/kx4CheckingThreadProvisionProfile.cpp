@@ -38,7 +38,8 @@ void kx4CheckingThread::checkProvisionProfile()
     // ---- the file ----
     QString error;
     if (profiles->willInstallProfileForChannel(channel, error) == kxdProvisionProfiles::failed) {
-        log(function, QStringLiteral("willInstallProfileForChannel returned the error \"") + error + QStringLiteral("\"."));
+        log(function,
+            QStringLiteral("willInstallProfileForChannel returned the error \"") + error + QStringLiteral("\"."));
         addError(QStringLiteral("Failed basic check"), error, 5, function);
         return;
     }
@@ -98,7 +99,8 @@ void kx4CheckingThread::checkProvisionProfile()
                  QStringLiteral("Please re-issue a new profile"), 4, function);
     } else if (kx::Clock::current().wallMilliseconds() / 1000 > expiry->msecsSinceEpoch() / 1000) {
         log(function, QStringLiteral("Profile ") + name + QStringLiteral(" has expired."));
-        addError(QStringLiteral("Profile ") + name + QStringLiteral(" expired ") + Tarnkit::relativeDateAndTime(*expiry),
+        addError(QStringLiteral("Profile ") + name + QStringLiteral(" expired ")
+                     + Tarnkit::relativeDateAndTime(*expiry),
                  QStringLiteral("Please re-issue a new profile"), 4, function);
     } else {
         passed << QStringLiteral("Expires ") + Tarnkit::relativeDateAndTime(*expiry);

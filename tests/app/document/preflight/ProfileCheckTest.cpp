@@ -133,8 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
         ProfileCase{"ValidMacProfile", [](auto&) {}, "developer-id-application", {kPassedAll}},
         ProfileCase{"IOSOnly", [](auto& f) { f.platforms = {"iOS"}; }, "developer-id-application",
                     {"log: Profile " + kName + " doesn't appear to be for the Mac [checkProvisionProfile]",
-                     "error: Profile " + kName + " doesn't support Mac; The Provision Profile supports (iOS), please try "
-                     "to obtain a Mac specific Provisioning Profile instead. @4 [checkProvisionProfile]",
+                     "error: Profile " + kName
+                         + " doesn't support Mac; The Provision Profile supports (iOS), please try "
+                           "to obtain a Mac specific Provisioning Profile instead. @4 [checkProvisionProfile]",
                      "appendAndCheck: Expires {expires}. Bundle Identifier matches. Code signing certificate matches "
                      "@6 [checkProvisionProfile]"}},
         ProfileCase{"NoPlatform", [](auto& f) { f.platforms = {}; }, "developer-id-application",
@@ -145,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "@6 [checkProvisionProfile]"}},
         ProfileCase{"Expired", [](auto& f) { f.expirationDate = "2026-10-01T08:00:00Z"; }, "developer-id-application",
                     {"log: Profile " + kName + " has expired. [checkProvisionProfile]",
-                     "error: Profile " + kName + " expired {expired}; Please re-issue a new profile @4 [checkProvisionProfile]",
+                     "error: Profile " + kName
+                         + " expired {expired}; Please re-issue a new profile @4 [checkProvisionProfile]",
                      "appendAndCheck: Supports the Mac. Bundle Identifier matches. Code signing certificate matches "
                      "@6 [checkProvisionProfile]"}},
         ProfileCase{"NoExpiryDate", [](auto& f) { f.expirationDate.clear(); }, "developer-id-application",
@@ -155,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "@6 [checkProvisionProfile]"}},
         ProfileCase{"WildcardNeverMatches", [](auto& f) { f.applicationIdentifier = "A1B2C3D4E5.*"; },
                     "developer-id-application",
-                    {"error: Profile is for \"*\".; This application is \"com.example.tool\". @4 [checkProvisionProfile]",
+                    {"error: Profile is for \"*\".; This application is \"com.example.tool\". @4 "
+                     "[checkProvisionProfile]",
                      "appendAndCheck: Supports the Mac. Expires {expires}. Code signing certificate matches "
                      "@6 [checkProvisionProfile]"}},
         ProfileCase{"NoCertificate", [](auto& f) { f.certificates = {}; }, "developer-id-application",
@@ -173,8 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
         ProfileCase{"AnotherCertificateThanTheIdentitys", [](auto& f) { f.certificates = {"apple-distribution"}; },
                     "developer-id-application",
                     {"error: Code signing certificate does not match; Please select a different profile or use the "
-                     "signing certificate \"Apple Distribution: Sample Dev Ltd (A1B2C3D4E5)\" that expires {distribution} "
-                     "@5 [checkProvisionProfile]",
+                     "signing certificate \"Apple Distribution: Sample Dev Ltd (A1B2C3D4E5)\" that expires "
+                     "{distribution} @5 [checkProvisionProfile]",
                      "appendAndCheck: Supports the Mac. Expires {expires}. Bundle Identifier matches "
                      "@6 [checkProvisionProfile]"}},
         ProfileCase{"NoSigningIdentityComparesNothing", [](auto&) {}, "",
@@ -182,7 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "appendAndCheck: Supports the Mac. Expires {expires}. Bundle Identifier matches "
                      "@6 [checkProvisionProfile]"}},
         ProfileCase{"NoEntitlements", [](auto& f) { f.withEntitlements = false; }, "developer-id-application",
-                    {"error: Profile is for \"\".; This application is \"com.example.tool\". @4 [checkProvisionProfile]",
+                    {"error: Profile is for \"\".; This application is \"com.example.tool\". @4 "
+                     "[checkProvisionProfile]",
                      "error: There's a problem with the Profile's entitlements; Please contact Tarnwell for help @5 "
                      "[checkProvisionProfile]",
                      "appendAndCheck: Supports the Mac. Expires {expires}. Code signing certificate matches "
@@ -235,7 +239,8 @@ TEST_F(ProfileCheckTest, AProfileThatCannotBeHadEndsTheCheck)
     run();
     const QString none = kxdProvisionProfiles::kErrorNoProfileSpecified();
     EXPECT_EQ(posted(true), (QStringList{"log: Failed to get Profile file \"" + none + "\". [checkProvisionProfile]",
-                                         "error: Failed to get Profile file; " + none + " @5 [checkProvisionProfile]"}));
+                                         "error: Failed to get Profile file; " + none
+                                             + " @5 [checkProvisionProfile]"}));
 
     // The copy in the package has gone.
     const QString path = store({});

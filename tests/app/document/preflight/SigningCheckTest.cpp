@@ -183,11 +183,13 @@ INSTANTIATE_TEST_SUITE_P(
                         {kProxyLog, kProxyPassed, "{wwdr}", "{root}"}, true},
         CodesigningCase{"StoreWithoutSandbox", 2, 1, 1, {"apple-distribution"}, {}, "",
                         {"error: App Sandbox is disabled, please confirm.; New apps and features updates to the "
-                         "\uF8FF App Store requires the use of the App Sandbox security protocols @4 [checkCodesigning]",
+                         "\uF8FF App Store requires the use of the App Sandbox security protocols @4 "
+                         "[checkCodesigning]",
                          kProxyLog, kProxyPassed, "{wwdr}", "{root}"},
                         true},
         CodesigningCase{"WebSandboxOnHardenedOff", 1, 1, 0, {"developer-id-application"}, {}, "",
-                        {"error: App Sandbox is enabled; Please confirm that this is intentional. @1 [checkCodesigning]",
+                        {"error: App Sandbox is enabled; Please confirm that this is intentional. @1 "
+                         "[checkCodesigning]",
                          "error: Hardened Runtime is disabled; Please confirm that this is intentional, \"Hardened "
                          "Runtime\" is required for Notarization. @1 [checkCodesigning]",
                          kProxyLog, kProxyPassed, "{devid}", "{root}"},
@@ -210,7 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
                          "error: \"{S}\"; {status} @4 [checkCertProxy]", "{devid}", "{root}"},
                         true},
         CodesigningCase{"ExpiredCannotSign", 1, 10, 1, {"expired"}, {}, "",
-                        {kHardenedOn, "error: Certificate error \"{S}\"; Certificate Is Expired @5 [checkCertProxy]"}, false},
+                        {kHardenedOn, "error: Certificate error \"{S}\"; Certificate Is Expired @5 [checkCertProxy]"},
+                        false},
         CodesigningCase{"CertificateWithoutItsKey", 1, 10, 1, {}, {"developer-id-application"}, "",
                         {kHardenedOn, "error: Certificate error \"{S}\"; Missing \"Private Key\", required for "
                                       "signing. @5 [checkCertProxy]"},
@@ -263,14 +266,16 @@ TEST_F(SigningCheckTest, TheSerialNumberChoosesAmongCertificatesOfOneSummary)
     bool answer = false;
     check([&](CheckedThread&) { answer = signing().checkCertProxy(valid, authorities); });
     EXPECT_TRUE(answer);
-    EXPECT_EQ(posted(), QStringList{"appendAndCheck: \"" + kWebLeaf + "\" - " + valid->statusMessage + " @6 [checkCertProxy]"});
+    EXPECT_EQ(posted(),
+              QStringList{"appendAndCheck: \"" + kWebLeaf + "\" - " + valid->statusMessage + " @6 [checkCertProxy]"});
     ASSERT_EQ(authorities.size(), 2);
     EXPECT_EQ(authorities[0]->subjectSummary(), "Developer ID Certification Authority");
 
     fresh();
     check([&](CheckedThread&) { answer = signing().checkCertProxy(expired, authorities); });
     EXPECT_FALSE(answer);
-    EXPECT_EQ(posted(), QStringList{"error: Certificate error \"" + kWebLeaf + "\"; Certificate Is Expired @5 [checkCertProxy]"});
+    EXPECT_EQ(posted(),
+              QStringList{"error: Certificate error \"" + kWebLeaf + "\"; Certificate Is Expired @5 [checkCertProxy]"});
     EXPECT_TRUE(authorities.isEmpty());
 }
 

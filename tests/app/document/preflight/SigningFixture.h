@@ -29,7 +29,8 @@ protected:
             for (const QString kind : {"log", "updateTitle", "append", "error", "appendWithCheck"}) {
                 if (!record.hasKey(kind) || (kind == QLatin1String("log") && !withLogs))
                     continue;
-                const QString label = kind == QLatin1String("appendWithCheck") ? QStringLiteral("appendAndCheck") : kind;
+                const QString label =
+                    kind == QLatin1String("appendWithCheck") ? QStringLiteral("appendAndCheck") : kind;
                 QString line = label + ": " + record.value(kind).toString();
                 if (record.hasKey("errorLevel"))
                     line += " @" + record.value("errorLevel").toString();
