@@ -193,6 +193,10 @@ protected:
     // -- executables (declarations here)
     // -- signing, certificates and profile (declarations here)
     // -- entitlements and destination (declarations here)
+    // One entitlement outside the App Sandbox family against the run's
+    // profile, for the entitlements row. A dictionary value where the profile
+    // holds a text raises kx::TypeMismatchException.
+    virtual void checkEntitlementWithProfile(const QString& key, const kx::Variant& value);
     // -- packing and submission (declarations here)
     // -- end of the check helpers
 
