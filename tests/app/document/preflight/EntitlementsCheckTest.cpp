@@ -352,8 +352,10 @@ TEST_F(EntitlementsCheckTest, EntitlementsOutsideTheSandboxFamilyAgainstTheProfi
         {"pattern, wildcard in the document", "'ABC.*'", "'ABC.*'", appID,
          {checking(appID), "error: " + appID + " value contains a wildcard \"*\" when it should not; Please update "
                            "using exact value @4" + kProfile}},
-        {"pattern prefix counted in UTF-8 bytes", "'\u00DCB.app'", "'AB*'", appID,
+        {"pattern prefix cut in UTF-8 bytes", "'\u00DCB.app'", "'AB*'", appID,
          {checking(appID), mismatch(appID, "\u00DC", "AB")}},
+        {"pattern prefix length counted in UTF-8 bytes", "'\u00DCB.app'", "'\u00DCA*'", appID,
+         {checking(appID), mismatch(appID, "\u00DCB", "\u00DCA")}},
         {"pattern with a multi-byte prefix, case ignored", "'\u00FC.app'", "'\u00DC.*'", appID, {checking(appID)}},
         {"exact text, case differs", "'abc.app.one'", "'ABC.app.one'", appID,
          {checking(appID), mismatch(appID, "abc.app.one", "ABC.app.one")}},
