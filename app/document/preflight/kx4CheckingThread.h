@@ -221,6 +221,10 @@ protected:
     // with an authority of its own above it; each gets a line on the row.
     bool checkCertAuthorities(const QList<std::shared_ptr<Security::SecCertificate>>& authorities);
     // -- entitlements and destination (declarations here)
+    // One entitlement outside the App Sandbox family against the run's
+    // profile, for the entitlements row. A dictionary value where the profile
+    // holds a text raises kx::TypeMismatchException.
+    virtual void checkEntitlementWithProfile(const QString& key, const kx::Variant& value);
     // -- packing and submission (declarations here)
     // -- end of the check helpers
 
