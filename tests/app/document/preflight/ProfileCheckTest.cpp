@@ -100,7 +100,7 @@ struct ProfileCase {
 class ProfileRules : public ProfileCheckTest, public ::testing::WithParamInterface<ProfileCase> {};
 
 const QString kPassedAll =
-    "appendAndCheck: Supports the Mac. Expires {expires}. Bundle Identifier matches. Code signing certificate matches "
+    "appendWithCheck: Supports the Mac. Expires {expires}. Bundle Identifier matches. Code signing certificate matches "
     "@6 [checkProvisionProfile]";
 
 TEST_P(ProfileRules, ReportEachProblemAndGatherWhatPassed)
@@ -136,60 +136,60 @@ INSTANTIATE_TEST_SUITE_P(
                      "error: Profile " + kName
                          + " doesn't support Mac; The Provision Profile supports (iOS), please try "
                            "to obtain a Mac specific Provisioning Profile instead. @4 [checkProvisionProfile]",
-                     "appendAndCheck: Expires {expires}. Bundle Identifier matches. Code signing certificate matches "
+                     "appendWithCheck: Expires {expires}. Bundle Identifier matches. Code signing certificate matches "
                      "@6 [checkProvisionProfile]"}},
         ProfileCase{"NoPlatform", [](auto& f) { f.platforms = {}; }, "developer-id-application",
                     {"log: Profile " + kName + " doesn't appear to be for the Mac [checkProvisionProfile]",
                      "error: Profile " + kName + " doesn't support Mac; The Provision Profile supports (), please try "
                      "to obtain a Mac specific Provisioning Profile instead. @4 [checkProvisionProfile]",
-                     "appendAndCheck: Expires {expires}. Bundle Identifier matches. Code signing certificate matches "
+                     "appendWithCheck: Expires {expires}. Bundle Identifier matches. Code signing certificate matches "
                      "@6 [checkProvisionProfile]"}},
         ProfileCase{"Expired", [](auto& f) { f.expirationDate = "2026-10-01T08:00:00Z"; }, "developer-id-application",
                     {"log: Profile " + kName + " has expired. [checkProvisionProfile]",
                      "error: Profile " + kName
                          + " expired {expired}; Please re-issue a new profile @4 [checkProvisionProfile]",
-                     "appendAndCheck: Supports the Mac. Bundle Identifier matches. Code signing certificate matches "
+                     "appendWithCheck: Supports the Mac. Bundle Identifier matches. Code signing certificate matches "
                      "@6 [checkProvisionProfile]"}},
         ProfileCase{"NoExpiryDate", [](auto& f) { f.expirationDate.clear(); }, "developer-id-application",
                     {"error: Profile " + kName + " has no expiry date; Please re-issue a new profile @4 "
                      "[checkProvisionProfile]",
-                     "appendAndCheck: Supports the Mac. Bundle Identifier matches. Code signing certificate matches "
+                     "appendWithCheck: Supports the Mac. Bundle Identifier matches. Code signing certificate matches "
                      "@6 [checkProvisionProfile]"}},
         ProfileCase{"WildcardNeverMatches", [](auto& f) { f.applicationIdentifier = "A1B2C3D4E5.*"; },
                     "developer-id-application",
                     {"error: Profile is for \"*\".; This application is \"com.example.tool\". @4 "
                      "[checkProvisionProfile]",
-                     "appendAndCheck: Supports the Mac. Expires {expires}. Code signing certificate matches "
+                     "appendWithCheck: Supports the Mac. Expires {expires}. Code signing certificate matches "
                      "@6 [checkProvisionProfile]"}},
         ProfileCase{"NoCertificate", [](auto& f) { f.certificates = {}; }, "developer-id-application",
                     {"error: Profile " + kName + " has an unusal number of certificates (0).; Please re-issue a new "
                      "profile @4 [checkProvisionProfile]",
-                     "appendAndCheck: Supports the Mac. Expires {expires}. Bundle Identifier matches "
+                     "appendWithCheck: Supports the Mac. Expires {expires}. Bundle Identifier matches "
                      "@6 [checkProvisionProfile]"}},
         ProfileCase{"TwoCertificatesAreNotCompared",
                     [](auto& f) { f.certificates = {"developer-id-application", "apple-distribution"}; },
                     "developer-id-application",
                     {"error: Profile " + kName + " has an unusal number of certificates (2).; Please re-issue a new "
                      "profile @4 [checkProvisionProfile]",
-                     "appendAndCheck: Supports the Mac. Expires {expires}. Bundle Identifier matches "
+                     "appendWithCheck: Supports the Mac. Expires {expires}. Bundle Identifier matches "
                      "@6 [checkProvisionProfile]"}},
         ProfileCase{"AnotherCertificateThanTheIdentitys", [](auto& f) { f.certificates = {"apple-distribution"}; },
                     "developer-id-application",
                     {"error: Code signing certificate does not match; Please select a different profile or use the "
                      "signing certificate \"Apple Distribution: Sample Dev Ltd (A1B2C3D4E5)\" that expires "
                      "{distribution} @5 [checkProvisionProfile]",
-                     "appendAndCheck: Supports the Mac. Expires {expires}. Bundle Identifier matches "
+                     "appendWithCheck: Supports the Mac. Expires {expires}. Bundle Identifier matches "
                      "@6 [checkProvisionProfile]"}},
         ProfileCase{"NoSigningIdentityComparesNothing", [](auto&) {}, "",
                     {"log: No signing identity to compare with the profile's certificate. [checkProvisionProfile]",
-                     "appendAndCheck: Supports the Mac. Expires {expires}. Bundle Identifier matches "
+                     "appendWithCheck: Supports the Mac. Expires {expires}. Bundle Identifier matches "
                      "@6 [checkProvisionProfile]"}},
         ProfileCase{"NoEntitlements", [](auto& f) { f.withEntitlements = false; }, "developer-id-application",
                     {"error: Profile is for \"\".; This application is \"com.example.tool\". @4 "
                      "[checkProvisionProfile]",
                      "error: There's a problem with the Profile's entitlements; Please contact Tarnwell for help @5 "
                      "[checkProvisionProfile]",
-                     "appendAndCheck: Supports the Mac. Expires {expires}. Code signing certificate matches "
+                     "appendWithCheck: Supports the Mac. Expires {expires}. Code signing certificate matches "
                      "@6 [checkProvisionProfile]"}},
         ProfileCase{"DevicesWithThisMac",
                     [](auto& f) {

@@ -95,7 +95,7 @@ protected:
     static QString authorityLine(const QString& kitName)
     {
         const auto certificate = kitCertificate(kitName);
-        return "appendAndCheck: \"" + certificate->subjectSummary() + "\" - "
+        return "appendWithCheck: \"" + certificate->subjectSummary() + "\" - "
                + Tarnkit::abbreviatedDate(*certificate->expiryDate()) + " @6 [checkCertAuthorities]";
     }
 };
@@ -168,7 +168,7 @@ TEST_P(CodesigningRow, ReportsTheChannelsSettingsAndIdentityInOrder)
 }
 
 const QString kProxyLog = "log: {S}; {status} [checkCertProxy]";
-const QString kProxyPassed = "appendAndCheck: \"{S}\" - {status} @6 [checkCertProxy]";
+const QString kProxyPassed = "appendWithCheck: \"{S}\" - {status} @6 [checkCertProxy]";
 const QString kHardenedOn = "log: Hardened Runtime is enabled [checkCodesigning]";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -267,7 +267,7 @@ TEST_F(SigningCheckTest, TheSerialNumberChoosesAmongCertificatesOfOneSummary)
     check([&](CheckedThread&) { answer = signing().checkCertProxy(valid, authorities); });
     EXPECT_TRUE(answer);
     EXPECT_EQ(posted(),
-              QStringList{"appendAndCheck: \"" + kWebLeaf + "\" - " + valid->statusMessage + " @6 [checkCertProxy]"});
+              QStringList{"appendWithCheck: \"" + kWebLeaf + "\" - " + valid->statusMessage + " @6 [checkCertProxy]"});
     ASSERT_EQ(authorities.size(), 2);
     EXPECT_EQ(authorities[0]->subjectSummary(), "Developer ID Certification Authority");
 
