@@ -201,6 +201,9 @@ protected:
     static QString kErrorBlankPlistEntry(const QString& language = {});
     static QString kExplainBlankPlistEntry(const QString& language = {});
     // -- executables (declarations here)
+    // -- signing, certificates and profile (declarations here)
+    // -- entitlements and destination (declarations here)
+    // -- packing and submission (declarations here)
     // -- end of the check helpers
 
     // ---- inventory of the checked bundle ----------------------------------

@@ -124,7 +124,7 @@ protected:
     {
         QStringList lines;
         for (const kx::Dictionary& record : records) {
-            for (const QString kind : {"log", "updateTitle", "append", "error", "appendAndCheck"}) {
+            for (const QString kind : {"log", "updateTitle", "append", "error", "appendWithCheck"}) {
                 if (!record.hasKey(kind) || (kind == QLatin1String("log") && !withLogs))
                     continue;
                 QString line = kind + ": " + record.value(kind).toString();
