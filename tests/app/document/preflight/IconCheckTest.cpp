@@ -14,6 +14,8 @@
 #include "shared/kit/Formatting.h"
 #include "shared/kit/NSMutableDictionary.h"
 
+#include "platform/ui/appkit/AppKitRuntime.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -35,6 +37,8 @@ protected:
     void SetUp() override
     {
         CheckTest::SetUp();
+        // The program's start-up: the native classes and their messages.
+        kx::ui::appkit::install();
         AppKit::installImageHelpers();
         // Icon files read through the icon editor's reader, as in the program.
         IcnsImageReader::registerReader();

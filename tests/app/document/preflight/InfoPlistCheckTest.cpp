@@ -6,6 +6,7 @@
 #include "app/document/preflight/InfoPlistText.h"
 
 #include "shared/document/DocumentDictionary.h"
+#include "shared/document/dynamicTextReplacement.h"
 #include "shared/kit/FoundationConversions.h"
 #include "shared/kit/NSMutableDictionary.h"
 
@@ -112,6 +113,8 @@ TEST_F(InfoPlistCheckTest, TheStoredFileIsReadInEitherFormatOrReported)
         {"array", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>a</string></array></plist>", nullptr,
          {unreadable + "\". @5 [checkInfoPlist]"}, false},
     };
+    // The files change once the run has its copy of the document (whose
+    // source would not open without a readable Info.plist).
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         bundle();
@@ -119,7 +122,6 @@ TEST_F(InfoPlistCheckTest, TheStoredFileIsReadInEitherFormatOrReported)
             writePlist(app + "/Contents/Info.plist", kComplete, row.format);
         else
             writeFile(app + "/Contents/Info.plist", row.bytes);
-        renew();
         run(true);
         EXPECT_EQ(raised, "");
         EXPECT_EQ(posted(), row.expected);
@@ -129,7 +131,6 @@ TEST_F(InfoPlistCheckTest, TheStoredFileIsReadInEitherFormatOrReported)
     // Broken XML: the parser's own reason.
     bundle();
     writeFile(app + "/Contents/Info.plist", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>A</key>");
-    renew();
     run();
     const QStringList lines = posted();
     ASSERT_EQ(lines.size(), 1);
@@ -143,12 +144,10 @@ TEST_F(InfoPlistCheckTest, TheStoredFileIsReadInEitherFormatOrReported)
 TEST_F(InfoPlistCheckTest, AMissingInfoPlistIsReportedByTheValidationAlone)
 {
     const QString missing = "error: Bundle requires a \"Info.plist\" ";
-    app = sampleApp();
-    setSource(app);
-    QFile::remove(app + "/Contents/Info.plist");
     for (const bool withContents : {true, false}) {
         SCOPED_TRACE(withContents ? "file missing" : "no Contents folder");
-        renew();
+        bundle();
+        QFile::remove(app + "/Contents/Info.plist");
         check([&](CheckedThread& t) {
             t.contentsFolder = withContents ? kx::FileItem(app + "/Contents") : kx::FileItem();
             t.checkInfoPlist();
