@@ -1,28 +1,21 @@
 // The Info.plist's exported types and document types, over property lists
 // written by plistlib: what each declaration and each document type reports,
 // and the map of exported identifiers and extensions between the two.
-#include "tests/app/document/preflight/CheckFixture.h"
+#include "tests/app/document/preflight/PlistTables.h"
 
 #include "shared/kit/NSMutableDictionary.h"
 
 namespace kxtest {
 namespace {
 
+// Only the effective Info.plist is read: no application is needed.
 class DocumentTypesCheckTest : public CheckTest {
 protected:
-    void SetUp() override
+    // The thread's effective Info.plist becomes the dictionary; nothing posted yet.
+    void plist(const std::shared_ptr<Foundation::NSMutableDictionary>& dictionary)
     {
-        CheckTest::SetUp();
-        setSource(sampleApp());
-    }
-
-    // A new thread whose effective Info.plist is the dictionary.
-    void plist(const QString& pythonDict)
-    {
-        renew();
-        const QString path = m_sandbox.path("types.plist");
-        writePlist(path, pythonDict);
-        thread->bundlePlist = Foundation::NSMutableDictionary::createWithFile(kx::FileItem(path));
+        records.clear();
+        thread->bundlePlist = dictionary;
         ASSERT_TRUE(thread->bundlePlist);
     }
 
@@ -94,9 +87,16 @@ TEST_F(DocumentTypesCheckTest, ExportedDeclarationsAreReportedAndMapped)
          {"com.example.a = com.example.a", "kxa = com.example.b", ".kxd = com.example.a",
           "com.example.b = com.example.b", "com.example.c = com.example.c", "com.example.d = com.example.d"}},
     };
-    for (const Row& row : rows) {
+    QStringList dictionaries;
+    for (const Row& row : rows)
+        dictionaries << "{'UTExportedTypeDeclarations': " + row.declarations + "}";
+    // Not a list at all: nothing to report, nothing mapped.
+    dictionaries << "{'UTExportedTypeDeclarations': {'UTTypeIdentifier': 'com.example.a'}}";
+    const auto plists = plistTable(m_sandbox.path("exported"), dictionaries);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
         SCOPED_TRACE(row.name);
-        plist("{'UTExportedTypeDeclarations': " + row.declarations + "}");
+        plist(plists[i]);
         kx::Dictionary map;
         check([&](CheckedThread& t) { t.checkInfoPlist_exportedUTIs(map); });
         EXPECT_EQ(raised, "");
@@ -104,8 +104,7 @@ TEST_F(DocumentTypesCheckTest, ExportedDeclarationsAreReportedAndMapped)
         EXPECT_EQ(entries(map), row.map);
     }
 
-    // Not a list at all: nothing to report, nothing mapped.
-    plist("{'UTExportedTypeDeclarations': {'UTTypeIdentifier': 'com.example.a'}}");
+    plist(plists.last());
     kx::Dictionary map;
     check([&](CheckedThread& t) { t.checkInfoPlist_exportedUTIs(map); });
     EXPECT_EQ(posted(), QStringList());
@@ -163,9 +162,14 @@ TEST_F(DocumentTypesCheckTest, DocumentTypesAreReportedAgainstTheExportedMap)
                                          " 'LSHandlerRank': 'Alternate', 'CFBundleTypeExtensions': 'kxd'}]",
          {}},
     };
-    for (const Row& row : rows) {
+    QStringList dictionaries;
+    for (const Row& row : rows)
+        dictionaries << "{'CFBundleDocumentTypes': " + row.types + "}";
+    const auto plists = plistTable(m_sandbox.path("documents"), dictionaries);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
         SCOPED_TRACE(row.name);
-        plist("{'CFBundleDocumentTypes': " + row.types + "}");
+        plist(plists[i]);
         kx::Dictionary map;
         map.setValue("com.example.doc", "com.example.doc");
         map.setValue("kxd", "com.example.doc");

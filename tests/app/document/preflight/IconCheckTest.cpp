@@ -92,6 +92,7 @@ protected:
             t.bundlePlist = plist;
             t.resourcesFolder = kx::FileItem(resources);
             t.checkForAppStoreIssues = appStore;
+            t.hasError = false;   // as before every row of a run
             t.checkIcon();
         });
         EXPECT_EQ(raised, "");
@@ -131,7 +132,7 @@ TEST_F(IconCheckTest, TheIconFileMustBeNamedByTheInfoPlist)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        renew();
+        records.clear();
         run(row.changes.isEmpty() ? nullptr : infoPlist(row.changes));
         EXPECT_EQ(iconLines(), QStringList{row.expected});
     }
@@ -145,7 +146,7 @@ TEST_F(IconCheckTest, TheSampleIconLacksTheLargeAndDoubleSizes)
     const QString summary = "log: Sample.icns has 4 elements: 16@1x, 32@1x, 128@1x, 256@1x [checkIcon]";
     for (const bool appStore : {true, false}) {
         SCOPED_TRACE(appStore ? "App Store" : "web");
-        renew();
+        records.clear();
         run(infoPlist("{'CFBundleIconFile': 'Sample.png'}"), appStore);
         QStringList expected{title("Sample.icns"), missing + kMissingNote};
         if (appStore)
@@ -196,7 +197,7 @@ TEST_F(IconCheckTest, SizesAreKeyedByPointsAndScale)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         writeIcns(resources + "/Sample.icns", row.types);
-        renew();
+        records.clear();
         run(infoPlist());
         EXPECT_EQ(iconLines(), QStringList{title("Sample.icns")} + row.expected);
     }

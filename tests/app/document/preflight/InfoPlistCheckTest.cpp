@@ -1,7 +1,7 @@
 // The row "info.plist": the application's Info.plist (or the one its
 // executable embeds) with the document's overrides merged in as the wrap
 // writes them, kept for the later rows, and the rules it must pass.
-#include "tests/app/document/preflight/CheckFixture.h"
+#include "tests/app/document/preflight/PlistTables.h"
 
 #include "app/document/preflight/InfoPlistText.h"
 
@@ -335,7 +335,6 @@ TEST_F(InfoPlistCheckTest, ExportedTypesComeBeforeDocumentTypes)
                         }));
 
     bundle(kComplete.chopped(1) + ", " + documentTypes + "}");
-    renew();
     run();
     EXPECT_EQ(posted(), QStringList{"error: Kestrix will set CFBundleDocumentTypes.Doc.LSHandlerRank to \"Alternate\", "
                                     "currently \"\". @1 [checkInfoPlist_docTypes]"});
@@ -412,13 +411,16 @@ TEST_F(InfoPlistCheckTest, TheKeyRules)
         {"{'CFBundleIdentifier': 'com.\U0001F600x_\U0001F600'}",
          {invalid("com.\U0001F600x_\U0001F600", "\U0001F600_\U0001F600")}},
     };
-    for (const Row& row : rows) {
+    QStringList dictionaries;
+    for (const Row& row : rows)
+        dictionaries << "{k: v for k, v in {**" + kComplete + ", **" + row.changes + "}.items() if v is not None}";
+    const auto plists = plistTable(m_sandbox.path("rules"), dictionaries);
+    bundle();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
         SCOPED_TRACE(row.changes.toStdString());
-        if (app.isEmpty())
-            bundle();
-        renew();
-        thread->bundlePlist = plistOf("{k: v for k, v in {**" + kComplete + ", **" + row.changes
-                                      + "}.items() if v is not None}");
+        records.clear();
+        thread->bundlePlist = plists[i];
         ASSERT_TRUE(thread->bundlePlist);
         thread->checkForAppStoreIssues = row.appStore;
         check([](CheckedThread& t) { RulesOf::run(t); });
