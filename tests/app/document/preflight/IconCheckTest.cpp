@@ -232,6 +232,20 @@ TEST_F(IconCheckTest, AMissingIconFileIsReportedByTheValidation)
     EXPECT_TRUE(iconLines()[0].startsWith("error: Bundle requires a \"Sample.icns\" ")) << iconLines()[0].toStdString();
 }
 
+// The platform's volumes find "sample.icns" when asked for "Sample.icns": it
+// is checked, its name is reported, and the summary goes to the log.
+TEST_F(IconCheckTest, AnIconNamedInAnotherCaseIsCheckedAndReported)
+{
+    ASSERT_TRUE(QFile::rename(resources + "/Sample.icns", resources + "/sample.icns"));
+    run(infoPlist(), false);
+    const QStringList lines = iconLines();
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[0].startsWith("error: \"sample.icns\" must be named \"Sample.icns\"; ")) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], title("Sample.icns"));
+    EXPECT_TRUE(lines[2].startsWith("error: Missing size representations ")) << lines[2].toStdString();
+    EXPECT_EQ(lines[3], "log: Sample.icns has 4 elements: 16@1x, 32@1x, 128@1x, 256@1x [checkIcon]");
+}
+
 // The document's addition of the same name replaces the bundle's icon for
 // the channels it names; an asset catalogue may then still win.
 TEST_F(IconCheckTest, AnAddedIconIsCheckedForItsChannels)

@@ -12,6 +12,8 @@
 
 #include <QFile>
 
+#include <cerrno>
+
 namespace kxtest {
 namespace {
 
@@ -161,6 +163,36 @@ TEST_F(InfoPlistCheckTest, AMissingInfoPlistIsReportedByTheValidationAlone)
     }
 }
 
+// The platform's volumes find "info.plist" when asked for "Info.plist": it is
+// read, and its name is reported for the volumes that do not.
+TEST_F(InfoPlistCheckTest, AnInfoPlistNamedInAnotherCaseIsReadAndReported)
+{
+    bundle(kComplete);
+    ASSERT_TRUE(QFile::rename(app + "/Contents/Info.plist", app + "/Contents/info.plist"));
+    run();
+    const QStringList lines = posted();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith("error: \"info.plist\" must be named \"Info.plist\"; Please rename the "))
+        << lines[0].toStdString();
+    ASSERT_TRUE(thread->bundlePlist);
+    EXPECT_EQ(value("CFBundleIdentifier"), "com.example.sample");
+}
+
+// A file error while reading gives its number.
+TEST_F(InfoPlistCheckTest, AFileErrorIsReportedByItsNumber)
+{
+    bundle();
+    const QString info = app + "/Contents/Info.plist";
+    kx::FileItem::setFaultHook([info](const QString& operation, const QString& path) {
+        return operation == "read" && path == info ? EACCES : 0;
+    });
+    run();
+    kx::FileItem::setFaultHook({});
+    EXPECT_EQ(posted(), QStringList{"error: Unable to read the \"Info.plist\"; " + QString::number(EACCES)
+                                    + " @5 [checkInfoPlist]"});
+    EXPECT_FALSE(thread->bundlePlist);
+}
+
 TEST_F(InfoPlistCheckTest, BlankOverridesAreReportedLastFirstAndStillMerged)
 {
     bundle(kComplete);
@@ -228,6 +260,24 @@ TEST_F(InfoPlistCheckTest, TokenValuesStayOneValueEach)
     EXPECT_EQ(posted(), QStringList());
     EXPECT_EQ(value("NSHumanReadableCopyright"), "Copyright " + publisher);
     EXPECT_FALSE(thread->bundlePlist->hasKey("Injected"));
+}
+
+// A token value no XML property list can hold (a control character in the
+// application's binary Info.plist) leaves overrides that do not parse: the
+// row stops there, the plist as read kept.
+TEST_F(InfoPlistCheckTest, OverridesThatNoLongerParseStopTheRow)
+{
+    bundle(kComplete.chopped(1) + ", 'CFBundleDisplayName': 'Sample\\x01'}", "binary");
+    setOverride("NSHumanReadableCopyright", "Copyright $(bundleName)");
+    relink();
+    run();
+    const QStringList lines = posted();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith("error: The plist file should be in the XML based format.")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("error: Unable to process the \"Info.plist\"; ")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(" @5 [checkInfoPlist]")) << lines[1].toStdString();
+    ASSERT_TRUE(thread->bundlePlist);
+    EXPECT_EQ(value("NSHumanReadableCopyright"), "Copyright 2026 Sample Developer Ltd");
 }
 
 // The versions the document's format gives replace the application's and
