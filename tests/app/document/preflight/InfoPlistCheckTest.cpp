@@ -17,9 +17,12 @@
 namespace kxtest {
 namespace {
 
-// The rules by themselves, as the check runs them once the plist is merged.
+// The rules by themselves, as the check runs them once the plist is merged,
+// and the row's localisable texts.
 struct RulesOf : kx4CheckingThread {
     static void run(kx4CheckingThread& thread) { (thread.*(&RulesOf::checkInfoPlistRules))(); }
+    using kx4CheckingThread::kErrorBlankPlistEntry;
+    using kx4CheckingThread::kExplainBlankPlistEntry;
 };
 
 // Every key a distributable application needs, the App Store's too.
@@ -213,6 +216,16 @@ TEST_F(InfoPlistCheckTest, BlankOverridesAreReportedLastFirstAndStillMerged)
                         }));
     EXPECT_EQ(value("CFBundleName"), "Sample Pro");
     EXPECT_EQ(value("NSHumanReadableCopyright"), "   ");
+}
+
+TEST_F(InfoPlistCheckTest, TheBlankEntryTextsAreLocalisable)
+{
+    kx::LocalizedText::addTranslations("de", {{"kx4CheckingThread.kErrorBlankPlistEntry", "\"<key/>\" ist leer"},
+                                              {"kx4CheckingThread.kExplainBlankPlistEntry", "Bitte entfernen."}});
+    EXPECT_EQ(RulesOf::kErrorBlankPlistEntry("de"), "\"<key/>\" ist leer");
+    EXPECT_EQ(RulesOf::kExplainBlankPlistEntry("de"), "Bitte entfernen.");
+    EXPECT_EQ(RulesOf::kErrorBlankPlistEntry("fr"), "\"<key/>\" is blank and should be removed");
+    kx::LocalizedText::removeAllTranslations();
 }
 
 // "Do not change" and blank overrides keep the application's own minimum.
