@@ -9,6 +9,8 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <sys/stat.h>
 
 namespace kx::ns {
@@ -85,6 +87,18 @@ Ref<Url> Url::filePathURL() const
     if (current.isEmpty())
         return nullptr;
     return fileURLWithPath(current, m_item->isFolder());
+}
+
+Ref<Url> Url::URLByResolvingSymlinksInPath() const
+{
+    const QString current = isFileURL() ? path() : QString();
+    if (current.isEmpty())
+        return Ref<Url>(const_cast<Url*>(this));
+    char resolved[PATH_MAX];
+    if (!::realpath(QFile::encodeName(current).constData(), resolved))
+        return Ref<Url>(const_cast<Url*>(this));
+    const QString real = QFile::decodeName(resolved);
+    return fileURLWithPath(real, QFileInfo(real).isDir());
 }
 
 bool Url::checkResourceIsReachableAndReturnError(Ref<Error>& error) const

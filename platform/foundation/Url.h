@@ -48,6 +48,11 @@ public:
     // a file URL itself, nil for any other URL.
     Ref<Url> filePathURL() const;
 
+    // The file URL with every symbolic link in its path resolved (the
+    // item's real path); this URL itself when the path cannot be resolved (a
+    // missing item, a dangling or looping link) or is no file URL.
+    Ref<Url> URLByResolvingSymlinksInPath() const;
+
     // Whether the item can be reached now; when not, `error` says why. A lost
     // item is named by where it was last seen.
     bool checkResourceIsReachableAndReturnError(Ref<Error>& error) const;

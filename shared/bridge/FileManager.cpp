@@ -3,11 +3,13 @@
 #include "platform/system/StandardFolders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Foundation {
 
@@ -75,6 +77,59 @@ bool FileManager::createDirectoryAtURL(const kx::ns::Url* url, bool withIntermed
         return fail(EEXIST, QStringLiteral("The folder “%1” couldn't be created because a file of that name exists.")
                                 .arg(QFileInfo(path).fileName()));
     return true;
+}
+
+namespace {
+
+FileManager::LinkReader& linkReader()
+{
+    static FileManager::LinkReader reader;
+    return reader;
+}
+
+} // namespace
+
+void FileManager::setLinkReaderForTesting(LinkReader reader)
+{
+    linkReader() = std::move(reader);
+}
+
+std::optional<QString> FileManager::destinationOfSymbolicLinkAtPath(const QString& path,
+                                                                    kx::ns::Ref<kx::ns::Error>* error) const
+{
+    if (error)
+        *error = nullptr;
+    if (const LinkReader& reader = linkReader()) {
+        if (std::optional<QString> text = reader(path))
+            return text;
+    }
+    const QByteArray native = QFile::encodeName(path);
+    struct stat item {};
+    int failure = 0;
+    if (path.isEmpty())
+        failure = ENOENT;
+    else if (::lstat(native.constData(), &item) != 0)
+        failure = errno;
+    else if (!S_ISLNK(item.st_mode))
+        failure = EINVAL;
+    if (failure == 0) {
+        // The size lstat gives may be stale by the time the link is read:
+        // grow until the text fits.
+        QByteArray text(qsizetype(item.st_size > 0 ? item.st_size : 255) + 1, Qt::Uninitialized);
+        for (;;) {
+            const ssize_t length = ::readlink(native.constData(), text.data(), size_t(text.size()));
+            if (length < 0) {
+                failure = errno;
+                break;
+            }
+            if (length < text.size())
+                return QFile::decodeName(text.left(length));
+            text.resize(text.size() * 2);
+        }
+    }
+    if (error)
+        *error = failure == ENOENT || failure == ENOTDIR ? kx::ns::Error::noSuchFile(path) : kx::ns::Error::posix(failure);
+    return std::nullopt;
 }
 
 bool FileManager::checkResourceIsReachable(const kx::ns::Url* url)

@@ -1,11 +1,15 @@
 // NSFileManager, as far as the kit asks it: the user's standard folders as
-// URLs and folder creation with the system's error description.
+// URLs, folder creation and the text of symbolic links, with the system's
+// error description.
 #pragma once
 
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Url.h"
+
+#include <functional>
+#include <optional>
 
 namespace Foundation {
 
@@ -26,6 +30,16 @@ public:
     // False with `error` set when the folder cannot be made.
     bool createDirectoryAtURL(const kx::ns::Url* url, bool withIntermediateDirectories,
                               kx::ns::Ref<kx::ns::Error>* error) const;
+    // The text stored in a symbolic link, not resolved
+    // (destinationOfSymbolicLinkAtPath:error:); nothing, with `error` set,
+    // when the item is missing, no link, or cannot be read.
+    std::optional<QString> destinationOfSymbolicLinkAtPath(const QString& path, kx::ns::Ref<kx::ns::Error>* error) const;
+    // Tests: answers link texts in place of the disk for the paths it knows
+    // (the platform's links may hold an empty text, which this system refuses
+    // to make); nothing from it falls back to the disk. Empty: the disk only.
+    using LinkReader = std::function<std::optional<QString>(const QString& path)>;
+    static void setLinkReaderForTesting(LinkReader reader);
+
     // The URL's item exists (checkResourceIsReachableAndReturnError:).
     static bool checkResourceIsReachable(const kx::ns::Url* url);
 

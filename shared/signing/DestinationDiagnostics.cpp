@@ -28,21 +28,6 @@ QString label(const QString& key)
     return text.leftJustified(kLabelWidth, QLatin1Char(' '));
 }
 
-QString folderProblem(const kx::FileItem& folder)
-{
-    if (Tarnkit::containsText(folder.nativePath(), QStringLiteral(".Trash")))
-        return QStringLiteral("is in the Trash");
-    if (!folder.exists())
-        return QStringLiteral("does not exist");
-    if (folder.locked())
-        return QStringLiteral("is locked");
-    if (!folder.isReadable())
-        return QStringLiteral("is unreadable");
-    if (!folder.isWriteable())
-        return QStringLiteral("is read-only");
-    return {};
-}
-
 // A problem text replaces the folder's when the iCloud answer has one.
 void iCloudProblem(URLResourceValues& values, const kx::ns::Url& url, QString& problem)
 {
@@ -62,6 +47,22 @@ void iCloudProblem(URLResourceValues& values, const kx::ns::Url& url, QString& p
 }
 
 } // namespace
+
+QString destinationFolderProblem(const kx::FileItem& folder, const QString& trashCaption)
+{
+    // A folder in the Trash is reported as such even when it is gone.
+    if (Tarnkit::containsText(folder.nativePath(), QStringLiteral(".Trash")))
+        return QStringLiteral("is in the ") + trashCaption;
+    if (!folder.exists())
+        return QStringLiteral("does not exist");
+    if (folder.locked())
+        return QStringLiteral("is locked");
+    if (!folder.isReadable())
+        return QStringLiteral("is unreadable");
+    if (!folder.isWriteable())
+        return QStringLiteral("is read-only");
+    return {};
+}
 
 QString destinationDiagnostics(const std::shared_ptr<kestrixDocument>& document)
 {
@@ -92,7 +93,8 @@ QString destinationDiagnostics(const std::shared_ptr<kestrixDocument>& document)
                          + (keyError ? keyError->localizedDescription() : QString());
     }
 
-    problem = folderProblem(folder);
+    // The report is for support and stays in English.
+    problem = destinationFolderProblem(folder, QStringLiteral("Trash"));
     iCloudProblem(*values, *url, problem);
     if (problem.isEmpty())
         lines << QStringLiteral("\u2713 Destination folder exists, readable, writeable, unlocked and not in iCloud.");

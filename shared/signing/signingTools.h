@@ -13,6 +13,10 @@
 class codesigningTeam;
 class kestrixDocument;
 
+namespace kx {
+class FileItem;
+}
+
 namespace signingTools {
 
 // The system's code-signing tool; set at start-up, never changed.
@@ -25,5 +29,11 @@ QString codesigningDiagnostics(const std::shared_ptr<codesigningTeam>& team);
 // The document must be given. A destination that cannot be found, or whose
 // volume cannot be read, gives a one-line report.
 QString destinationDiagnostics(const std::shared_ptr<kestrixDocument>& document);
+
+// Why a destination folder cannot take a wrapped application, or empty: the
+// first of "is in the " + `trashCaption` (any path holding ".Trash", letter
+// case ignored; nothing else is then looked at), "does not exist", "is
+// locked", "is unreadable" and "is read-only". iCloud is the caller's.
+QString destinationFolderProblem(const kx::FileItem& folder, const QString& trashCaption);
 
 } // namespace signingTools

@@ -41,6 +41,9 @@ class windowLog;
 namespace Foundation {
 class NSMutableDictionary;
 }
+namespace Security {
+class SecCertificate;
+}
 
 namespace kx::ui {
 class Control;
@@ -201,8 +204,37 @@ protected:
     static QString kErrorBlankPlistEntry(const QString& language = {});
     static QString kExplainBlankPlistEntry(const QString& language = {});
     // -- executables (declarations here)
+    // One call of the executables check: what its rules share across the
+    // files and slices of the walk (ExecutableRules.h).
+    struct ExecutablesCall;
+    // The main executable's architectures; false when the channel admits
+    // none of them (reported; the check ends).
+    bool executablesMainArchitectures(ExecutablesCall& call);
+    // The Info.plist's minimum system per architecture.
+    void executablesVersionTable(ExecutablesCall& call);
+    // The slice at hand: whether the channel keeps it (a skipped one is
+    // logged), then, for a kept one, its alignment and architecture.
+    bool executablesSliceAdmitted(ExecutablesCall& call);
+    void executablesSliceArchitecture(ExecutablesCall& call);
+    // The kept slice's load commands, its log line and its two notes.
+    void executablesLoadCommands(ExecutablesCall& call);
+    // The file's architectures against the main executable's.
+    void executablesFileArchitectures(ExecutablesCall& call);
     // -- signing, certificates and profile (declarations here)
+    // Whether the identity's certificate is in the keychains and can sign
+    // (also when it expires soon), reported on the current row. On success
+    // `authorities` holds the certificates above it, its issuer first; a nil
+    // identity answers false and leaves them as they were.
+    bool checkCertProxy(const std::shared_ptr<certificateProxy>& identity,
+                        QList<std::shared_ptr<Security::SecCertificate>>& authorities);
+    // Whether every authority certificate is trusted, the first (the issuer)
+    // with an authority of its own above it; each gets a line on the row.
+    bool checkCertAuthorities(const QList<std::shared_ptr<Security::SecCertificate>>& authorities);
     // -- entitlements and destination (declarations here)
+    // One entitlement outside the App Sandbox family against the run's
+    // profile, for the entitlements row. A dictionary value where the profile
+    // holds a text raises kx::TypeMismatchException.
+    virtual void checkEntitlementWithProfile(const QString& key, const kx::Variant& value);
     // -- packing and submission (declarations here)
     // -- end of the check helpers
 

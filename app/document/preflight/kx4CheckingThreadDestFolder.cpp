@@ -1,6 +1,48 @@
 // The row "destinationFolder": whether the destination folder exists, can be
 // read and written, and lies neither in the Trash nor in a synchronised folder.
-// Its findings come with the destination checks.
 #include "app/document/preflight/kx4CheckingThread.h"
 
-void kx4CheckingThread::checkDestFolder() {}
+#include "app/core/services/sharedStrings.h"
+#include "shared/document/kestrixDocument.h"
+#include "shared/kit/FileNames.h"
+#include "shared/kit/PathTexts.h"
+#include "shared/kit/RadoValue.h"
+#include "shared/signing/URLResourceValues.h"
+#include "shared/signing/signingTools.h"
+
+#include "platform/core/RuntimeException.h"
+
+void kx4CheckingThread::checkDestFolder()
+{
+    const QString function = QStringLiteral("kx4CheckingThread.checkDestFolder");
+    const std::shared_ptr<kestrixDocument> checked = document();
+    if (!checked)
+        throw kx::NilObjectException(QStringLiteral("kx4CheckingThread.checkDestFolder: there is no document."));
+
+    QString problem;
+    const kx::FileItem folder = checked->destinationFolderExcludingSubFolder(problem);
+    if (folder.isNull()) {
+        addError(problem, QStringLiteral("Please choose another destination"), 5, function);
+        return;
+    }
+    log(function, QStringLiteral("Checking ") + Tarnkit::shortpath(folder.nativePath()));
+
+    problem = signingTools::destinationFolderProblem(folder, sharedStrings::kCaptionTrash());
+
+    // A synchronised folder may be emptied or replaced behind the wrap's back,
+    // whatever else holds; an unanswered query is taken as not synchronised.
+    kx::ns::Ref<kx::ns::Object> value;
+    kx::ns::Ref<kx::ns::Error> error;
+    if (signingTools::URLResourceValues::current()->getResourceValue(
+            *Tarnkit::NSURL(folder), QStringLiteral("NSURLIsUbiquitousItemKey"), value, error)
+        && Tarnkit::RadoValue(value).toBool())
+        problem = QStringLiteral("is being synchronized with iCloud");
+
+    if (!problem.isEmpty()) {
+        addError(QStringLiteral("The folder \"") + folder.name() + QStringLiteral("\" ") + problem + QLatin1Char('.'),
+                 QStringLiteral("Please correct or choose a different destination."), 5, function);
+        return;
+    }
+    updateTitle(function, QStringLiteral("\"") + folder.name()
+                              + QStringLiteral("\" exists, is readable, writeable, unlocked and not in iCloud."));
+}

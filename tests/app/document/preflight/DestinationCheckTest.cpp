@@ -1,1 +1,358 @@
+// The destination rows: the volume that holds the destination folder (its
+// kind, format and capabilities, on this machine's real mount and on scripted
+// answers) and the folder itself (Trash, existence, lock, access, iCloud).
 #include "tests/app/document/preflight/CheckFixture.h"
+
+#include "shared/signing/URLResourceValues.h"
+
+#include "platform/foundation/Number.h"
+#include "platform/foundation/String.h"
+#include "platform/system/Volume.h"
+
+#include <QHash>
+
+#include <cerrno>
+
+namespace kxtest {
+namespace {
+
+// Answers from the platform except for the keys the test scripts: failures
+// with an error, failures without one, and values of its own.
+class ScriptedValues : public signingTools::URLResourceValues {
+public:
+    bool getResourceValue(const kx::ns::Url& url, const QString& key, kx::ns::Ref<kx::ns::Object>& value,
+                          kx::ns::Ref<kx::ns::Error>& error) override
+    {
+        asked << key;
+        if (failing.contains(key)) {
+            error = kx::ns::Error::make(kx::ns::Error::kCocoaErrorDomain, 256, QStringLiteral("No answer for ") + key);
+            return false;
+        }
+        if (silent.contains(key))
+            return false;
+        if (answers.contains(key)) {
+            value = answers.value(key);
+            return true;
+        }
+        return URLResourceValues::getResourceValue(url, key, value, error);
+    }
+    QStringList failing;
+    QStringList silent;
+    QHash<QString, kx::ns::Ref<kx::ns::Object>> answers;
+    QStringList asked;
+};
+
+class DestinationCheckTest : public CheckTest {
+protected:
+    void SetUp() override
+    {
+        CheckTest::SetUp();
+        m_values = std::make_shared<ScriptedValues>();
+        signingTools::URLResourceValues::setCurrent(m_values);
+    }
+    void TearDown() override
+    {
+        signingTools::URLResourceValues::setCurrent(nullptr);
+        kx::FileItem::setFaultHook({});
+        kx::LocalizedText::removeAllTranslations();
+        CheckTest::TearDown();
+    }
+    // The document's destination, made unless told otherwise; a new thread over it.
+    QString destination(const QString& path, bool make = true)
+    {
+        if (make)
+            QDir().mkpath(path);
+        document->destination->value("options", kx::ns::Number::withInteger(3).get());
+        document->destination->value("path", kx::ns::String::make(path).get());
+        renew();
+        return path;
+    }
+    // A scripted volume that passes, to be spoiled by each case.
+    void passingVolume()
+    {
+        m_values->failing.clear();
+        m_values->silent.clear();
+        m_values->asked.clear();
+        m_values->answers = {
+            {"NSURLVolumeNameKey", kx::ns::String::make("Macintosh HD")},
+            {"NSURLVolumeIsInternalKey", kx::ns::Number::withBool(true)},
+            {"NSURLVolumeIsLocalKey", kx::ns::Number::withBool(true)},
+            {"NSURLVolumeLocalizedFormatDescriptionKey", kx::ns::String::make("APFS")},
+            {"NSURLVolumeIsReadOnlyKey", kx::ns::Number::withBool(false)},
+            {"NSURLVolumeSupportsExtendedSecurityKey", kx::ns::Number::withBool(true)},
+            {"NSURLVolumeSupportsSymbolicLinksKey", kx::ns::Number::withBool(true)},
+            {"NSURLVolumeIsEncryptedKey", kx::ns::Number::withBool(true)},
+            {"NSURLVolumeIsRootFileSystemKey", kx::ns::Number::withBool(false)},
+            {"NSURLVolumeSupportsAccessPermissionsKey", kx::ns::Number::withBool(true)},
+            {"NSURLVolumeSupportsCasePreservedNamesKey", kx::ns::Number::withBool(true)},
+            {"NSURLVolumeSupportsCaseSensitiveNamesKey", kx::ns::Number::withBool(false)},
+            {"NSURLVolumeSupportsCompressionKey", kx::ns::Number::withBool(true)},
+        };
+    }
+    QStringList checkDisk()
+    {
+        renew();
+        check([](CheckedThread& t) { t.checkDestDisk(); });
+        return posted(true);
+    }
+    QStringList checkFolder()
+    {
+        renew();
+        check([](CheckedThread& t) { t.checkDestFolder(); });
+        return posted(true);
+    }
+
+    std::shared_ptr<ScriptedValues> m_values;
+};
+
+const QString kDisk = " [checkDestDisk]";
+const QString kFolder = " [checkDestFolder]";
+
+TEST_F(DestinationCheckTest, DiskOfARealFolderIsDescribedAsTheVolumeAnswers)
+{
+    const QString out = destination(m_sandbox.path("Out"));
+    const auto volume = kx::system::Volume::containing(out);
+    ASSERT_TRUE(volume);
+    const QString name = volume->name();
+    const QString kind = volume->isInternal() ? "internal" : !volume->isLocal() ? "remote" : "ejectable";
+    QStringList expected = {"log: Checking the volume \"" + name + "\"." + kDisk,
+                            "log: Format: " + volume->localizedFormatDescription() + kDisk};
+    const QString problem = volume->isReadOnly()                   ? "is read only"
+                            : !volume->supportsExtendedSecurity() ? "does not support ACLs"
+                            : !volume->supportsSymbolicLinks()    ? "does not support Symbolic links"
+                                                                  : QString();
+    if (!problem.isEmpty()) {
+        expected << "error: The " + kind + " disk \"" + name + "\" " + problem
+                        + ".; Please choose a different destination, on a different disk. @5" + kDisk;
+    } else {
+        expected << "updateTitle: " + kind.left(1).toUpper() + kind.mid(1) + " disk \"" + name
+                        + "\" supports ACLs, Symbolic Links." + kDisk;
+        const auto yesNo = [](bool value) { return value ? QStringLiteral(" YES") : QStringLiteral(" NO"); };
+        expected << "log: NSURLVolumeIsEncryptedKey" + yesNo(volume->isEncrypted()) + kDisk
+                 << "log: NSURLVolumeIsRootFileSystemKey" + yesNo(volume->isRootFileSystem()) + kDisk
+                 << "log: NSURLVolumeSupportsAccessPermissionsKey" + yesNo(volume->supportsAccessPermissions()) + kDisk
+                 << "log: NSURLVolumeSupportsCasePreservedNamesKey" + yesNo(volume->supportsCasePreservedNames()) + kDisk
+                 << "log: NSURLVolumeSupportsCaseSensitiveNamesKey" + yesNo(volume->supportsCaseSensitiveNames()) + kDisk
+                 << "log: NSURLVolumeSupportsCompressionKey" + yesNo(volume->supportsCompression()) + kDisk;
+    }
+    EXPECT_EQ(checkDisk(), expected);
+}
+
+TEST_F(DestinationCheckTest, DiskKindsProblemsAndFailedQueries)
+{
+    destination(m_sandbox.path("Out"));
+    const QString choose = "; Please choose a different destination, on a different disk. @5" + kDisk;
+    const QStringList closing = {"log: NSURLVolumeIsEncryptedKey YES" + kDisk,
+                                 "log: NSURLVolumeIsRootFileSystemKey NO" + kDisk,
+                                 "log: NSURLVolumeSupportsAccessPermissionsKey YES" + kDisk,
+                                 "log: NSURLVolumeSupportsCasePreservedNamesKey YES" + kDisk,
+                                 "log: NSURLVolumeSupportsCaseSensitiveNamesKey NO" + kDisk,
+                                 "log: NSURLVolumeSupportsCompressionKey YES" + kDisk};
+    const QString checking = "log: Checking the volume \"Macintosh HD\"." + kDisk;
+    const QString format = "log: Format: APFS" + kDisk;
+    const auto no = [] { return kx::ns::Number::withBool(false); };
+    const auto yes = [] { return kx::ns::Number::withBool(true); };
+
+    struct Case {
+        const char* name;
+        std::function<void(ScriptedValues&)> script;
+        QStringList posted;
+    };
+    const QList<Case> cases{
+        {"internal and capable", [](ScriptedValues&) {},
+         QStringList{checking, format, "updateTitle: Internal disk \"Macintosh HD\" supports ACLs, Symbolic Links." + kDisk}
+             + closing},
+        {"remote without ACLs",
+         [&](ScriptedValues& v) {
+             v.answers["NSURLVolumeNameKey"] = kx::ns::String::make("Share");
+             v.answers["NSURLVolumeIsInternalKey"] = no();
+             v.answers["NSURLVolumeIsLocalKey"] = no();
+             v.answers["NSURLVolumeLocalizedFormatDescriptionKey"] = kx::ns::String::make("SMB (Samba)");
+             v.answers["NSURLVolumeSupportsExtendedSecurityKey"] = no();
+         },
+         {"log: Checking the volume \"Share\"." + kDisk, "log: Format: SMB (Samba)" + kDisk,
+          "error: The remote disk \"Share\" does not support ACLs." + choose}},
+        {"ejectable without ACLs",
+         [&](ScriptedValues& v) {
+             v.answers["NSURLVolumeIsInternalKey"] = no();
+             v.answers["NSURLVolumeSupportsExtendedSecurityKey"] = no();
+         },
+         {checking, format, "error: The ejectable disk \"Macintosh HD\" does not support ACLs." + choose}},
+        {"read-only: the other capabilities are not asked",
+         [&](ScriptedValues& v) {
+             v.answers["NSURLVolumeIsReadOnlyKey"] = yes();
+             v.failing = {"NSURLVolumeSupportsExtendedSecurityKey", "NSURLVolumeSupportsSymbolicLinksKey"};
+         },
+         {checking, format, "error: The internal disk \"Macintosh HD\" is read only." + choose}},
+        {"no symbolic links",
+         [&](ScriptedValues& v) { v.answers["NSURLVolumeSupportsSymbolicLinksKey"] = no(); },
+         {checking, format, "error: The internal disk \"Macintosh HD\" does not support Symbolic links." + choose}},
+        {"failed read-only query counts against the volume",
+         [&](ScriptedValues& v) { v.failing = {"NSURLVolumeIsReadOnlyKey"}; },
+         {checking, format,
+          "log: Error while checking volume supporting options: No answer for NSURLVolumeIsReadOnlyKey" + kDisk,
+          "error: The internal disk \"Macintosh HD\" is read only." + choose}},
+        {"failed ACL query", [&](ScriptedValues& v) { v.failing = {"NSURLVolumeSupportsExtendedSecurityKey"}; },
+         {checking, format,
+          "log: Error while checking volume supporting options: No answer for NSURLVolumeSupportsExtendedSecurityKey"
+              + kDisk,
+          "error: The internal disk \"Macintosh HD\" does not support ACLs." + choose}},
+        {"failed format query on a capable volume",
+         [&](ScriptedValues& v) { v.failing = {"NSURLVolumeLocalizedFormatDescriptionKey"}; },
+         {checking,
+          "log: Error while checking volume supporting options: No answer for NSURLVolumeLocalizedFormatDescriptionKey"
+              + kDisk,
+          "error: The internal disk \"Macintosh HD\" Unable to determine the format of the disk, with error: No answer "
+          "for NSURLVolumeLocalizedFormatDescriptionKey."
+              + choose}},
+        {"format query failing without an error",
+         [&](ScriptedValues& v) { v.silent = {"NSURLVolumeLocalizedFormatDescriptionKey"}; },
+         {checking,
+          "log: Error while checking volume supporting options: No value for NSURLVolumeLocalizedFormatDescriptionKey."
+              + kDisk,
+          "error: The internal disk \"Macintosh HD\" Unable to determine the format of the disk, with error: No value "
+          "for NSURLVolumeLocalizedFormatDescriptionKey.."
+              + choose}},
+        {"a capability problem replaces the format's",
+         [&](ScriptedValues& v) {
+             v.failing = {"NSURLVolumeLocalizedFormatDescriptionKey"};
+             v.answers["NSURLVolumeSupportsSymbolicLinksKey"] = no();
+         },
+         {checking,
+          "log: Error while checking volume supporting options: No answer for NSURLVolumeLocalizedFormatDescriptionKey"
+              + kDisk,
+          "error: The internal disk \"Macintosh HD\" does not support Symbolic links." + choose}},
+        {"failed name query: empty name, its error logged with the kind",
+         [&](ScriptedValues& v) { v.failing = {"NSURLVolumeNameKey"}; },
+         QStringList{"log: Checking the volume \"\"." + kDisk,
+                     "log: Error while checking volume type: No answer for NSURLVolumeNameKey" + kDisk, format,
+                     "log: Error while checking volume supporting options: No answer for NSURLVolumeNameKey" + kDisk,
+                     "updateTitle: Internal disk \"\" supports ACLs, Symbolic Links." + kDisk}
+             + closing},
+        {"failed kind queries give ejectable",
+         [&](ScriptedValues& v) { v.failing = {"NSURLVolumeIsInternalKey", "NSURLVolumeIsLocalKey"}; },
+         QStringList{checking, "log: Error while checking volume type: No answer for NSURLVolumeIsLocalKey" + kDisk, format,
+                     "log: Error while checking volume supporting options: No answer for NSURLVolumeIsLocalKey" + kDisk,
+                     "updateTitle: Ejectable disk \"Macintosh HD\" supports ACLs, Symbolic Links." + kDisk}
+             + closing},
+        {"closing keys: absent reads NO, a failure is logged",
+         [&](ScriptedValues& v) {
+             v.answers["NSURLVolumeIsEncryptedKey"] = nullptr;
+             v.failing = {"NSURLVolumeSupportsCompressionKey"};
+         },
+         QStringList{checking, format, "updateTitle: Internal disk \"Macintosh HD\" supports ACLs, Symbolic Links." + kDisk,
+                     "log: NSURLVolumeIsEncryptedKey NO" + kDisk}
+             + closing.mid(1, 4)
+             + QStringList{"log: \"NSURLVolumeSupportsCompressionKey\" Error: No answer for "
+                           "NSURLVolumeSupportsCompressionKey" + kDisk}},
+        {"the volume cannot be found",
+         [&](ScriptedValues& v) { v.failing = {"NSURLVolumeURLKey"}; },
+         {"error: There was a problem trying to get the disk for the destination; No answer for NSURLVolumeURLKey @5"
+          + kDisk}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        passingVolume();
+        c.script(*m_values);
+        EXPECT_EQ(checkDisk(), c.posted);
+    }
+
+    // A read-only volume is not asked for its other capabilities.
+    passingVolume();
+    m_values->answers["NSURLVolumeIsReadOnlyKey"] = yes();
+    checkDisk();
+    EXPECT_FALSE(m_values->asked.contains("NSURLVolumeSupportsExtendedSecurityKey"));
+    EXPECT_FALSE(m_values->asked.contains("NSURLVolumeIsEncryptedKey"));
+}
+
+TEST_F(DestinationCheckTest, WithoutADestinationBothRowsGiveTheLookupsReason)
+{
+    const QString reason = "; Please choose another destination @5";
+    // No source application and no destination of its own.
+    EXPECT_EQ(checkDisk(), QStringList{"error: Unable to determine the destination" + reason + kDisk});
+    EXPECT_EQ(checkFolder(), QStringList{"error: Unable to determine the destination" + reason + kFolder});
+    destination("relative/out", false);
+    EXPECT_EQ(checkDisk(), QStringList{"error: Invalid path: \"relative/out\"." + reason + kDisk});
+    EXPECT_EQ(checkFolder(), QStringList{"error: Invalid path: \"relative/out\"." + reason + kFolder});
+    // A folder that is gone has no volume to ask.
+    destination(m_sandbox.path("Missing"), false);
+    EXPECT_EQ(checkDisk(), QStringList{"error: There was a problem trying to get the disk for the destination; The file "
+                                       "\u201CMissing\u201D couldn\u2019t be opened because there is no such file. @5"
+                                       + kDisk});
+}
+
+TEST_F(DestinationCheckTest, FolderProblemsFirstFoundAndICloudLast)
+{
+    const QString home = m_sandbox.home();
+    const QString out = home + "/Desktop/Out";
+    QDir().mkpath(out);
+    const QString volumeTrash = m_sandbox.root() + "/Volumes/Backup/.Trashes/501/Out";
+    QDir().mkpath(volumeTrash);
+
+    QStringList denied;
+    kx::FileItem::setFaultHook([&denied](const QString& operation, const QString& path) {
+        return denied.contains(operation) && path.endsWith("/Out") ? EACCES : 0;
+    });
+    const QString fix = "; Please correct or choose a different destination. @5" + kFolder;
+    const auto checking = [&](const QString& path) { return "log: Checking " + path + kFolder; };
+
+    struct Case {
+        const char* name;
+        QString path;
+        QStringList denied;
+        bool locked;
+        kx::ns::Ref<kx::ns::Object> iCloud;   // nil: the platform's answer (false)
+        bool iCloudFails;
+        QStringList posted;
+    };
+    const QList<Case> cases{
+        {"passes", out, {}, false, nullptr, false,
+         {checking("~/Desktop/Out"),
+          "updateTitle: \"Out\" exists, is readable, writeable, unlocked and not in iCloud." + kFolder}},
+        {"in the Trash of home, though missing", home + "/.Trash/Out", {"read"}, false, nullptr, false,
+         {checking("~/.Trash/Out"), "error: The folder \"Out\" is in the Trash." + fix}},
+        {"in the Trashes of another volume", volumeTrash, {}, false, nullptr, false,
+         {checking(volumeTrash), "error: The folder \"Out\" is in the Trash." + fix}},
+        {"missing", home + "/Desktop/Gone/Out", {}, false, nullptr, false,
+         {checking("~/Desktop/Gone/Out"), "error: The folder \"Out\" does not exist." + fix}},
+        {"locked and read-only", out, {"write"}, true, nullptr, false,
+         {checking("~/Desktop/Out"), "error: The folder \"Out\" is locked." + fix}},
+        {"unreadable", out, {"read", "write"}, false, nullptr, false,
+         {checking("~/Desktop/Out"), "error: The folder \"Out\" is unreadable." + fix}},
+        {"read-only", out, {"write"}, false, nullptr, false,
+         {checking("~/Desktop/Out"), "error: The folder \"Out\" is read-only." + fix}},
+        {"iCloud wins over a lock", out, {}, true, kx::ns::Number::withBool(true), false,
+         {checking("~/Desktop/Out"), "error: The folder \"Out\" is being synchronized with iCloud." + fix}},
+        {"iCloud wins over the Trash", home + "/.Trash/Out", {}, false, kx::ns::Number::withBool(true), false,
+         {checking("~/.Trash/Out"), "error: The folder \"Out\" is being synchronized with iCloud." + fix}},
+        {"a failed iCloud query counts as not synchronised", out, {}, false, nullptr, true,
+         {checking("~/Desktop/Out"),
+          "updateTitle: \"Out\" exists, is readable, writeable, unlocked and not in iCloud." + kFolder}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        destination(c.path, false);
+        denied = c.denied;
+        ASSERT_TRUE(kx::FileItem(out).setLocked(c.locked));
+        m_values->answers.clear();
+        if (c.iCloud)
+            m_values->answers["NSURLIsUbiquitousItemKey"] = c.iCloud;
+        m_values->failing = c.iCloudFails ? QStringList{"NSURLIsUbiquitousItemKey"} : QStringList{};
+        EXPECT_EQ(checkFolder(), c.posted);
+    }
+    kx::FileItem(out).setLocked(false);
+}
+
+TEST_F(DestinationCheckTest, TrashIsNamedInTheUsersLanguage)
+{
+    kx::LocalizedText::addTranslations("de", {{"sharedStrings.kCaptionTrash", "Papierkorb"}});
+    kx::LocalizedText::setCurrentLanguage("de");
+    destination(m_sandbox.home() + "/.Trash/Out");
+    EXPECT_EQ(checkFolder(), QStringList({"log: Checking ~/.Trash/Out" + kFolder,
+                                          "error: The folder \"Out\" is in the Papierkorb.; Please correct or choose a "
+                                          "different destination. @5" + kFolder}));
+    kx::LocalizedText::setCurrentLanguage("en");
+}
+
+} // namespace
+} // namespace kxtest
