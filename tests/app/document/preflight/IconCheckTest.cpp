@@ -290,5 +290,29 @@ TEST_F(IconCheckTest, AnAddedIconIsCheckedForItsChannels)
               QStringList{"error: Unable to validate the icon file; " + m_sandbox.path("gone/Sample.icns") + " @4 [checkIcon]"});
 }
 
+// The rows in a run's order: the structure row finds the folders, the
+// Info.plist row leaves the merged plist, and the icon row reads both.
+TEST_F(IconCheckTest, TheRowsBeforeHandTheirFindingsOn)
+{
+    check([](CheckedThread& t) {
+        t.checkForAppStoreIssues = false;
+        t.checkBundleStructure();
+        t.checkInfoPlist();
+    });
+    EXPECT_EQ(raised, "");
+    ASSERT_TRUE(thread->bundlePlist);
+    records.clear();
+    check([](CheckedThread& t) {
+        t.hasError = false;
+        t.checkIcon();
+    });
+    EXPECT_EQ(raised, "");
+    const QStringList lines = iconLines();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], title("Sample.icns"));
+    EXPECT_TRUE(lines[1].startsWith("error: Missing size representations ")) << lines[1].toStdString();
+    EXPECT_EQ(lines[2], "log: Sample.icns has 4 elements: 16@1x, 32@1x, 128@1x, 256@1x [checkIcon]");
+}
+
 } // namespace
 } // namespace kxtest
