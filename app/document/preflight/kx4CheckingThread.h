@@ -193,6 +193,16 @@ protected:
     void checkExecutablesRequiringEntitlements();
     // -- bundle structure and links (declarations of their own helpers here)
     // -- Info.plist, document types and icon (declarations here)
+    // The rules the effective Info.plist must pass (keys a distributable
+    // application needs, the App Store's keys, the bundle identifier's form).
+    void checkInfoPlistRules();
+    // The source's Info.plist as stored: a bundle's Contents/Info.plist, else
+    // the property list its executable embeds. False once it has said why
+    // there is none.
+    bool infoPlistBytes(QByteArray& bytes);
+    // Localisable under "kx4CheckingThread." + their names.
+    static QString kErrorBlankPlistEntry(const QString& language = {});
+    static QString kExplainBlankPlistEntry(const QString& language = {});
     // -- executables (declarations here)
     // One call of the executables check: what its rules share across the
     // files and slices of the walk (ExecutableRules.h).
