@@ -10,7 +10,7 @@
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxMessageObject.h"
 
-#include "tests/shared/bundle/ProfileFixtures.h"
+#include "tests/support/ProfileFixtures.h"
 
 #include "shared/bridge/Foundation.h"
 #include "shared/kit/NSMutableDictionary.h"

@@ -25,7 +25,7 @@
 #include "shared/signing/SecurityKeychain.h"
 #include "shared/signing/certificateProxy.h"
 #include "tests/helper/WrapKit.h"
-#include "tests/shared/bundle/ProfileFixtures.h"
+#include "tests/support/ProfileFixtures.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Plistlib.h"
 #include "tests/support/Program.h"

@@ -41,6 +41,9 @@ class windowLog;
 namespace Foundation {
 class NSMutableDictionary;
 }
+namespace Security {
+class SecCertificate;
+}
 
 namespace kx::ui {
 class Control;
@@ -192,6 +195,15 @@ protected:
     // -- Info.plist, document types and icon (declarations here)
     // -- executables (declarations here)
     // -- signing, certificates and profile (declarations here)
+    // Whether the identity's certificate is in the keychains and can sign
+    // (also when it expires soon), reported on the current row. On success
+    // `authorities` holds the certificates above it, its issuer first; a nil
+    // identity answers false and leaves them as they were.
+    bool checkCertProxy(const std::shared_ptr<certificateProxy>& identity,
+                        QList<std::shared_ptr<Security::SecCertificate>>& authorities);
+    // Whether every authority certificate is trusted, the first (the issuer)
+    // with an authority of its own above it; each gets a line on the row.
+    bool checkCertAuthorities(const QList<std::shared_ptr<Security::SecCertificate>>& authorities);
     // -- entitlements and destination (declarations here)
     // -- packing and submission (declarations here)
     // Whether the password has the form of an app-specific password; if not,

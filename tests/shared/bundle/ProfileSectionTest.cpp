@@ -5,7 +5,7 @@
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdProvisionProfiles.h"
 
-#include "tests/shared/bundle/ProfileFixtures.h"
+#include "tests/support/ProfileFixtures.h"
 
 #include "shared/bridge/Foundation.h"
 #include "shared/kit/AppKit.h"

@@ -4,7 +4,7 @@
 
 #include "shared/bundle/provisioningProfileObject.h"
 
-#include "tests/shared/bundle/ProfileFixtures.h"
+#include "tests/support/ProfileFixtures.h"
 
 #include "shared/bridge/Foundation.h"
 #include "shared/kit/NSArray.h"

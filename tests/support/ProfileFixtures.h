@@ -20,6 +20,10 @@ struct ProfileFields {
     bool restricted = false;
     bool provisionsAllDevices = true;
     QStringList certificates;      // kit names, as "DeveloperCertificates"
+    QStringList platforms{QStringLiteral("OSX"), QStringLiteral("iOS")};   // "Platform"
+    // "ExpirationDate" as a plist date ("2027-01-02T03:04:05Z"); empty leaves the key out.
+    QString expirationDate = QStringLiteral("2027-01-02T03:04:05Z");
+    bool withEntitlements = true;  // "Entitlements"
 };
 
 // The property list of a profile with these fields.

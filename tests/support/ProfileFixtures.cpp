@@ -1,4 +1,4 @@
-#include "tests/shared/bundle/ProfileFixtures.h"
+#include "tests/support/ProfileFixtures.h"
 
 #include "tests/support/Fixtures.h"
 #include "tests/support/Program.h"
@@ -55,11 +55,19 @@ QByteArray profilePlist(const ProfileFields& fields)
         "\t<key>ApplicationIdentifierPrefix</key>\n\t<array>\n\t\t<string>%1</string>\n\t</array>\n"
         "\t<key>CreationDate</key>\n\t<date>2026-01-02T03:04:05Z</date>\n"
         "\t<key>DeveloperCertificates</key>\n\t<array>\n%2\t</array>\n"
-        "\t<key>Entitlements</key>\n\t<dict>\n%3\t</dict>\n"
-        "\t<key>ExpirationDate</key>\n\t<date>2027-01-02T03:04:05Z</date>\n"
-        "\t<key>Name</key>\n\t<string>%4</string>\n"
-        "\t<key>Platform</key>\n\t<array>\n\t\t<string>OSX</string>\n\t\t<string>iOS</string>\n\t</array>\n")
-                       .arg(fields.team, certificates, entitlements, fields.name);
+        "%3%4"
+        "\t<key>Name</key>\n\t<string>%5</string>\n"
+        "\t<key>Platform</key>\n\t<array>\n%6\t</array>\n")
+                       .arg(fields.team, certificates,
+                            fields.withEntitlements
+                                ? QStringLiteral("\t<key>Entitlements</key>\n\t<dict>\n") + entitlements
+                                      + QStringLiteral("\t</dict>\n")
+                                : QString(),
+                            fields.expirationDate.isEmpty()
+                                ? QString()
+                                : QStringLiteral("\t<key>ExpirationDate</key>\n\t<date>") + fields.expirationDate
+                                      + QStringLiteral("</date>\n"),
+                            fields.name, strings(fields.platforms));
     if (fields.restricted)
         text += QStringLiteral("\t<key>ProvisionedDevices</key>\n\t<array>\n%1\t</array>\n").arg(strings(fields.devices));
     if (fields.provisionsAllDevices)
