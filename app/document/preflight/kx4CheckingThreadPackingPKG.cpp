@@ -8,6 +8,8 @@
 #include "shared/kit/KitStartup.h"
 #include "shared/kit/NSMutableDictionary.h"
 #include "shared/signing/DocumentSigningAdapter.h"
+#include "shared/signing/SecCertificate.h"
+#include "shared/signing/certificateProxy.h"
 #include "shared/signing/codesigningTeam.h"
 
 #include "platform/core/RuntimeException.h"
@@ -58,5 +60,12 @@ void kx4CheckingThread::checkPackingPKG()
         return;
     }
 
-    (void)team;
+    // Website installers are Developer ID installers; the store and the
+    // internal release share the store's installer identity.
+    const std::shared_ptr<certificateProxy> installer =
+        checked->channel() == 1 ? team->developerIDInstaller : team->appStoreInstaller;
+    QList<std::shared_ptr<Security::SecCertificate>> authorities;
+    const bool usable = checkCertProxy(installer, authorities);
+    if (!usable || !checkCertAuthorities(authorities))
+        codesignPKGSeemsOkay = false;
 }

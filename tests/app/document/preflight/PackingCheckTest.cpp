@@ -3,27 +3,35 @@
 // /Applications, where the bundle-identifier lookup finds them) with their
 // versions and templates, and the installer part: old minimum systems and the
 // signing team.
-#include "tests/app/document/preflight/CheckFixture.h"
-#include "tests/app/document/preflight/PassedLines.h"
+#include "tests/app/document/preflight/SigningFixture.h"
 
 #include "app/core/services/FileTypes1.h"
 
+#include "shared/kit/DateFormatting.h"
 #include "shared/kit/KitStartup.h"
+#include "shared/signing/DocumentSigningAdapter.h"
+#include "shared/signing/certificateProxy.h"
+#include "shared/signing/codesigningTeam.h"
+
+#include "platform/core/ManualClock.h"
 
 #include "tests/support/Program.h"
+#include "tests/support/SigningKeychain.h"
+
+#include <optional>
 
 namespace {
 
-using kxtest::CheckTest;
+using kxtest::SigningFixture;
 
 const QString kBlocked = QStringLiteral("The path to a DMG Canvas Template is invalid. Please correct on the Packing "
                                         "Pane. Template Path: \"");
 
-class PackingCheck : public CheckTest {
+class PackingCheck : public SigningFixture {
 protected:
     void SetUp() override
     {
-        CheckTest::SetUp();
+        SigningFixture::SetUp();
         FileTypes1::start();
         m_bigSur = Tarnkit::operatingSystemisAtLeastBigSur;
         runningSystem("14.5");
@@ -34,7 +42,7 @@ protected:
     void TearDown() override
     {
         Tarnkit::operatingSystemisAtLeastBigSur = m_bigSur;
-        CheckTest::TearDown();
+        SigningFixture::TearDown();
     }
 
     // The emulated system's version and the start-up flag that follows it.
@@ -122,7 +130,7 @@ TEST_F(PackingCheck, NotesOnFormatsAndAutoPackDecideTheVerdictBeforeTheImageChec
         thread->codesignAppSeemsOkay = true;
         check([](kxtest::CheckedThread& t) { t.checkPacking(); });
         EXPECT_EQ(raised, "");
-        EXPECT_EQ(kxtest::postedLines(records), c.expected);
+        EXPECT_EQ(posted(), c.expected);
         EXPECT_EQ(thread->codesignPKGSeemsOkay, c.verdict);
     }
 }
@@ -183,7 +191,7 @@ TEST_F(PackingCheck, DMGCanvasVersionAndTemplate)
         QStringList expected;
         for (const QString& line : c.expected)
             expected << QString(line).replace("%1", shown);
-        EXPECT_EQ(kxtest::postedLines(records), expected);
+        EXPECT_EQ(posted(), expected);
         EXPECT_EQ(thread->codesignPKGSeemsOkay, c.verdict);
     }
 }
@@ -202,7 +210,7 @@ TEST_F(PackingCheck, DropDMGNeedsOnlyItsConfiguration)
         t.codesignAppSeemsOkay = true;
         t.checkPackingDMG();
     });
-    EXPECT_EQ(kxtest::postedLines(records), QStringList{notFound});
+    EXPECT_EQ(posted(), QStringList{notFound});
     EXPECT_FALSE(thread->codesignPKGSeemsOkay);
 
     const QString shown = install("DropDMG.app");
@@ -221,7 +229,7 @@ TEST_F(PackingCheck, DropDMGNeedsOnlyItsConfiguration)
             expected << "error: DropDMG Configuration invalid; Please select a DropDMG Configuration on the Packing "
                         "pane. If there are none listed, click on the \"Update\" button to get a list. @5 "
                         "[checkPackingDMG]";
-        EXPECT_EQ(kxtest::postedLines(records), expected);
+        EXPECT_EQ(posted(), expected);
         EXPECT_EQ(thread->codesignPKGSeemsOkay, !c.blank);
     }
 }
@@ -262,9 +270,90 @@ TEST_F(PackingCheck, WebsiteInstallersOnBigSurWarnAboutOldMinimumSystems)
         thread->codesignPKGSeemsOkay = true;
         check([](kxtest::CheckedThread& t) { t.checkPackingPKG(); });
         EXPECT_EQ(raised, "");
-        EXPECT_EQ(kxtest::postedLines(records), c.expected);
+        EXPECT_EQ(posted(), c.expected);
         EXPECT_FALSE(thread->codesignPKGSeemsOkay);
     }
+}
+
+// The installer identity of the channel on keychains of the kit's identities,
+// the clock one day into the life of the kit's leaves.
+TEST_F(PackingCheck, TheChannelsInstallerIdentityAndItsAuthoritiesAreTested)
+{
+    Security::installDocumentSigningServices();
+    const auto made = kx::security::Certificate::fromFile(kxtest::fixture("certs/developer-id-installer.pem"));
+    ASSERT_TRUE(made);
+    kx::ManualClock clock(made->notBefore().toMSecsSinceEpoch() + 24LL * 3600 * 1000);
+    const QString team = QStringLiteral("{\"name\":\"Sample Dev Ltd\",\"ID\":\"A1B2C3D4E5\"}");
+    QString error;
+    const auto documentTeam = DocumentSigningServices::services()->createFromString(team, error);
+    ASSERT_TRUE(documentTeam) << error.toStdString();
+    document->codesigning()->setTeam(documentTeam);
+
+    const auto authority = [](const QString& kitName) {
+        const auto certificate = kxtest::kitCertificate(kitName);
+        return "appendAndCheck: \"" + certificate->subjectSummary() + "\" - "
+               + Tarnkit::abbreviatedDate(*certificate->expiryDate()) + " @6 [checkCertAuthorities]";
+    };
+    struct Case {
+        const char* name;
+        quint64 channel;
+        QStringList identities;
+        QStringList certificatesOnly;
+        QStringList expected;   // {S} and {status}: the role's summary and status text
+        bool verdict;
+    };
+    const QString passed = "appendAndCheck: \"{S}\" - {status} @6 [checkCertProxy]";
+    const QList<Case> cases = {
+        {"website", 1, {"developer-id-installer"}, {}, {passed, authority("developer-id-ca"), authority("root-ca")}, true},
+        {"App Store", 2, {"mac-installer-distribution"}, {}, {passed, authority("wwdr-ca"), authority("root-ca")}, true},
+        {"internal release", 8, {"mac-installer-distribution", "developer-id-installer"}, {},
+         {passed, authority("wwdr-ca"), authority("root-ca")}, true},
+        {"website without its installer", 1, {"developer-id-application", "mac-installer-distribution"}, {},
+         {"error: Invalid identity \"Website Installer\"; Not Installed @5 [checkCertProxy]"}, false},
+        {"App Store without its installer", 2, {"developer-id-installer"}, {},
+         {"error: Invalid identity \"\uF8FF Store Installer\"; Not Installed @5 [checkCertProxy]"}, false},
+        {"an installer without its key", 1, {}, {"developer-id-installer"},
+         {"error: Certificate error \"{S}\"; Missing \"Private Key\", required for signing. @5 [checkCertProxy]"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(kxtest::reinstallSigningKeychain(kxtest::fixture("certs"), c.identities, c.certificatesOnly), "");
+        document->setChannel(c.channel);
+        document->codesigning()->setTeam(DocumentSigningServices::services()->createFromString(team, error));
+        renew();
+        thread->codesignPKGSeemsOkay = true;
+        check([](kxtest::CheckedThread& t) { t.checkPackingPKG(); });
+        EXPECT_EQ(raised, "");
+
+        // The role as the keychain fills it now.
+        const auto filled = codesigningTeam::createFromString(team, error, codesigningTeam::Build::Application,
+                                                              codesigningTeam::Listening::quiet);
+        ASSERT_TRUE(filled);
+        filled->update();
+        const auto role = c.channel == 1 ? filled->developerIDInstaller : filled->appStoreInstaller;
+        QStringList expected;
+        for (QString line : c.expected)
+            expected << line.replace("{S}", role->subjectSummary).replace("{status}", role->statusMessage);
+        EXPECT_EQ(posted(), expected);
+        EXPECT_EQ(thread->codesignPKGSeemsOkay, c.verdict);
+    }
+}
+
+TEST_F(PackingCheck, TheStoreRowTestsOnlyItsInstaller)
+{
+    // The App Store channel always makes an installer and never an image.
+    install("DMG Canvas.app", "2.0");
+    runningSystem("11.0");
+    document->setChannel(2);
+    renew();
+    thread->codesignAppSeemsOkay = true;
+    check([](kxtest::CheckedThread& t) { t.checkPacking(); });
+    EXPECT_EQ(raised, "");
+    EXPECT_EQ(posted(), QStringList{"error: Apple Installer will not be signed, and may be usuable.; There is no code "
+                                    "signing identity set, please select one from the left hand side. @5 "
+                                    "[checkPackingPKG]"});
+    EXPECT_FALSE(thread->codesignPKGSeemsOkay);
 }
 
 } // namespace

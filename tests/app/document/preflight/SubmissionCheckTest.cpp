@@ -4,8 +4,7 @@
 // xcrun altool on the local notary service (its account made with kx-notary)
 // and the automatic-submission note. Scripted altool stand-ins give the
 // answers the service does not, and a recording one shows what the child got.
-#include "tests/app/document/preflight/CheckFixture.h"
-#include "tests/app/document/preflight/PassedLines.h"
+#include "tests/app/document/preflight/SigningFixture.h"
 
 #include "app/submission/accounts/ASAccount.h"
 #include "app/submission/accounts/ASKeychain.h"
@@ -24,7 +23,7 @@
 
 namespace {
 
-using kxtest::CheckTest;
+using kxtest::SigningFixture;
 
 const QString kAppleID = QStringLiteral("dev@example.com");
 const QString kPassword = QStringLiteral("abcd-efgh-ijkl-mnop");
@@ -44,11 +43,11 @@ public:
     using kx4CheckingThread::submissionAccount;
 };
 
-class SubmissionCheck : public CheckTest {
+class SubmissionCheck : public SigningFixture {
 protected:
     void SetUp() override
     {
-        CheckTest::SetUp();
+        SigningFixture::SetUp();
         ASAccount::resetForTesting();
         ASKeychain::setStore(nullptr);
         QDir().mkpath(m_sandbox.home() + "/Library/Keychains/login.keychain-db");
@@ -75,7 +74,7 @@ protected:
     void TearDown() override
     {
         ASAccount::resetForTesting();
-        CheckTest::TearDown();
+        SigningFixture::TearDown();
     }
 
     // A new thread whose earlier rows found signing and packing in order.
@@ -199,7 +198,7 @@ TEST_F(SubmissionCheck, SigningAndPackingVerdictsAreRestated)
         thread->codesignAppSeemsOkay = c.signingOkay;
         thread->codesignPKGSeemsOkay = c.packingOkay;
         runCheck();
-        EXPECT_EQ(kxtest::postedLines(records), c.expected);
+        EXPECT_EQ(posted(), c.expected);
     }
 }
 
@@ -217,7 +216,7 @@ TEST_F(SubmissionCheck, AutomaticSubmissionNeedsTheChannelsBit)
         document->submission()->setAutoSubmit(c.autoSubmit);
         renewSubmission();
         runCheck();
-        EXPECT_EQ(kxtest::postedLines(records).endsWith(kNoAutoSubmit), c.note) << kxtest::postedLines(records).join('\n').toStdString();
+        EXPECT_EQ(posted().endsWith(kNoAutoSubmit), c.note) << posted().join('\n').toStdString();
     }
 }
 
@@ -258,12 +257,12 @@ TEST_F(SubmissionCheck, PasswordForms)
         });
         EXPECT_EQ(accepted, c.problem.isEmpty());
         if (c.problem.isEmpty()) {
-            EXPECT_EQ(kxtest::postedLines(records), QStringList());
+            EXPECT_EQ(posted(), QStringList());
             continue;
         }
         // The name replaces the token once; the token inside the name stays.
         QString explanation = c.problem + correct;
-        EXPECT_EQ(kxtest::postedLines(records), QStringList{"error: " + QString(c.level == 5 ? "Submission Account Error"
+        EXPECT_EQ(posted(), QStringList{"error: " + QString(c.level == 5 ? "Submission Account Error"
                                                                          : "Submission Account Warning")
                                         + "; " + explanation + " @" + QString::number(c.level)
                                         + " [checkSubmissionPassword]"});
@@ -309,7 +308,7 @@ TEST_F(SubmissionCheck, AccountProblemsSkipTheToolButNotTheNote)
             storePassword(c.password);
         renewSubmission();
         runCheck();
-        EXPECT_EQ(kxtest::postedLines(records), (QStringList{kSigningOkay, kPackingOkay, c.expected, kNoAutoSubmit}));
+        EXPECT_EQ(posted(), (QStringList{kSigningOkay, kPackingOkay, c.expected, kNoAutoSubmit}));
     }
     EXPECT_EQ(altoolCalls(), QList<QStringList>());
 }
@@ -347,7 +346,7 @@ TEST_F(SubmissionCheck, ToolAnswersBecomeTheReason)
         storePassword(c.password);
         renewSubmission();
         runCheck();
-        EXPECT_EQ(kxtest::postedLines(records), (QStringList{kSigningOkay, kPackingOkay, c.expected}));
+        EXPECT_EQ(posted(), (QStringList{kSigningOkay, kPackingOkay, c.expected}));
     }
 }
 
@@ -355,7 +354,7 @@ TEST_F(SubmissionCheck, WithoutXcodeXcrunAnswers72)
 {
     QDir(m_sandbox.root() + "/Applications/Xcode.app").removeRecursively();
     runCheck();
-    EXPECT_EQ(kxtest::postedLines(records),
+    EXPECT_EQ(posted(),
               (QStringList{kSigningOkay, kPackingOkay,
                            failed("72", "Xcode tools are not configured correctly. Please open Xcode, select "
                                         "\"Preferences\" from the \"Xcode\" menu. Select \"Locations\" from the "
@@ -374,12 +373,12 @@ TEST_F(SubmissionCheck, NoPasswordReachesAnArgumentListOrARecord)
     scriptAltool("exec '" + real.toUtf8() + "' \"$@\"");
     renewSubmission();
     runCheck();
-    EXPECT_EQ(kxtest::postedLines(records), (QStringList{kSigningOkay, kPackingOkay, kAccountOkay}));
+    EXPECT_EQ(posted(), (QStringList{kSigningOkay, kPackingOkay, kAccountOkay}));
     EXPECT_EQ(altoolCalls(), (QList<QStringList>{{"--list-providers", "-u", oddID, "-p",
                                                   "@keychain:Kestrix-AppleID: SampleDev", "--output-format", "xml"}}));
     EXPECT_FALSE(QFile::exists(m_sandbox.home() + "/pwned"));
     EXPECT_FALSE(QFile::exists("pwned"));
-    for (const QString& line : kxtest::postedLines(records, true))
+    for (const QString& line : posted(true))
         EXPECT_FALSE(line.contains(kPassword)) << line.toStdString();
     QFile calls(m_calls);
     ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
@@ -395,7 +394,7 @@ TEST_F(SubmissionCheck, TheRunKeepsItsOwnCopyOfTheAccount)
     m_account->appleID = QStringLiteral("other@example.com");
     ASAccount::allAccounts.clear();
     runCheck();
-    EXPECT_EQ(kxtest::postedLines(records).value(2),
+    EXPECT_EQ(posted().value(2),
               "error: Submission Account Warning; The entered password does not appear to an \"App-Specific "
               "password\", please select \"Packing\" from the sidebar, scroll down to \"Submit to Apple\", then click "
               "on the \"Edit\" button next to \"sample dev\" and enter in the App-Specific password. @4 "
