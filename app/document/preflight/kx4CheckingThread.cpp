@@ -55,12 +55,14 @@ void kx4CheckingThread::scriptEditor(const kx4CheckingWindow& window)
 {
     m_window = window;
     m_document = nullptr;
+    submissionAccount = nullptr;
     if (!window.document)
         return;
     QString error;
     m_document = window.document->snapshot(error);
     if (!m_document)
         Tarnkit::log(QStringLiteral("kx4CheckingThread.scriptEditor.Set the document could not be copied: ") + error);
+    takeSubmissionAccount();
 }
 
 bool kx4CheckingThread::windowLives() const

@@ -236,6 +236,28 @@ protected:
     // holds a text raises kx::TypeMismatchException.
     virtual void checkEntitlementWithProfile(const QString& key, const kx::Variant& value);
     // -- packing and submission (declarations here)
+    // Whether the password has the form of an app-specific password; if not,
+    // one message on the row (a stop for spaces around it or a blank one, a
+    // caution for any other form).
+    bool checkSubmissionPassword(const QString& password, const QString& accountName);
+    // The account step of the submission row: the account, its keychain item,
+    // its password's form and Apple's answer to its credentials.
+    void checkSubmissionAccount();
+    static QString kCaptionCorrectAppSpecificPassword();
+    static QString kCaptionEnteredPasswordDoesNotAppearToAnAppSpecificPassword();
+    static QString kCaptionTheAccountPasswordIsBlank();
+    // On the main thread, with the document copy: a copy of the document's
+    // submission account, so the run never reads the shared list of accounts
+    // the main thread edits. None without an account id or such an account.
+    void takeSubmissionAccount();
+    std::shared_ptr<class ASAccount> submissionAccount;
+    // A developer tool run through xcrun to its end, standard output and
+    // error together; a stop of the run kills it and unwinds the run.
+    struct ToolRun {
+        int exitCode = 0;
+        QString output;
+    };
+    ToolRun runSubmissionTool(const QList<QString>& arguments);
     // -- end of the check helpers
 
     // ---- inventory of the checked bundle ----------------------------------

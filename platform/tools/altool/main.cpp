@@ -3,6 +3,7 @@
 //   altool --notarization-info <uuid> -u <user> -p <password ref>
 //   altool --validate-app -f <pkg> -t osx -u <user> -p <password ref>
 //   altool --upload-app -f <pkg> -t osx -u <user> -p <password ref>
+//   altool --list-providers -u <user> -p <password ref>
 //   --output-format xml prints property lists; otherwise the same as text.
 //
 // The password is a reference altool resolves itself: "@keychain:<service>"
@@ -21,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QUuid>
 
 using namespace kx;
 using namespace kx::notary;
@@ -33,7 +35,7 @@ namespace {
 constexpr int kUsageStatus = 64;
 
 struct Options {
-    QString action;      // "notarize-app", "notarization-info", "validate-app", "upload-app"
+    QString action;      // "notarize-app", "notarization-info", "validate-app", "upload-app", "list-providers"
     QString operand;     // the request id of --notarization-info
     QString file;
     QString bundleId;
@@ -61,6 +63,39 @@ void print(const Options& options, const ns::Ref<ns::Dictionary>& answer)
     if (auto info = ns::refCast<ns::Dictionary>(answer->objectForKey(QStringLiteral("notarization-info"))))
         for (const QString& key : info->keys())
             writeOut(QStringLiteral("%1: %2\n").arg(key, info->objectForKey(key)->description()).toUtf8());
+}
+
+// The account's teams; the local service knows one per account, its own.
+void printProviders(const Options& options, const QString& teamId)
+{
+    const auto providers = ns::Array::makeMutable();
+    if (!teamId.isEmpty()) {
+        const QString publicId =
+            QUuid::createUuidV5(QUuid(QStringLiteral("{6ba7b811-9dad-11d1-80b4-00c04fd430c8}")), teamId)
+                .toString(QUuid::WithoutBraces);
+        providers->addObject(ns::Dictionary::make({{QString::fromUtf8(believed::kAltoolProviderName), text(teamId)},
+                                                   {QString::fromUtf8(believed::kAltoolProviderShortname), text(teamId)},
+                                                   {QString::fromUtf8(believed::kAltoolProviderPublicID), text(publicId)},
+                                                   {QString::fromUtf8(believed::kAltoolProviderTeamID), text(teamId)}}));
+    }
+    if (options.format == QStringLiteral("xml")) {
+        writeOut(plistText(*ns::Dictionary::make(
+            {{QStringLiteral("os-version"), text(QStringLiteral("14.5.0"))},
+             {QString::fromUtf8(believed::kAltoolProvidersKey), providers},
+             {QStringLiteral("success-message"), text(QString::fromUtf8(believed::kAltoolListProvidersSuccess))},
+             {QStringLiteral("tool-version"), text(QStringLiteral("4.071.1221"))}})));
+        return;
+    }
+    QString table = QStringLiteral("ProviderName\tProviderShortname\tPublicID\tWWDRTeamID\n");
+    for (const auto& element : providers->objects()) {
+        const auto provider = ns::refCast<ns::Dictionary>(element);
+        QStringList fields;
+        for (const char* key : {believed::kAltoolProviderName, believed::kAltoolProviderShortname,
+                                believed::kAltoolProviderPublicID, believed::kAltoolProviderTeamID})
+            fields << provider->objectForKey(QString::fromUtf8(key))->description();
+        table += fields.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    }
+    writeOut(table.toUtf8());
 }
 
 int productError(const Options& options, int code, const QString& message, const QString& reason)
@@ -132,7 +167,7 @@ int main(int argc, char** argv)
         };
         bool ok = true;
         if (argument == QStringLiteral("--notarize-app") || argument == QStringLiteral("--validate-app")
-            || argument == QStringLiteral("--upload-app")) {
+            || argument == QStringLiteral("--upload-app") || argument == QStringLiteral("--list-providers")) {
             options.action = argument.mid(2);
         } else if (argument == QStringLiteral("--notarization-info")) {
             options.action = argument.mid(2);
@@ -162,7 +197,9 @@ int main(int argc, char** argv)
         return usage(QStringLiteral("No action given."));
     if (options.user.isEmpty() || options.passwordReference.isEmpty())
         return usage(QStringLiteral("Username and password reference are required."));
-    if (options.action != QStringLiteral("notarization-info") && options.file.isEmpty())
+    const bool takesFile =
+        options.action != QStringLiteral("notarization-info") && options.action != QStringLiteral("list-providers");
+    if (takesFile && options.file.isEmpty())
         return usage(QStringLiteral("No file given (-f)."));
 
     QString why;
@@ -189,6 +226,11 @@ int main(int argc, char** argv)
     if (access == AccessResult::BadCredentials)
         return productError(options, believed::kAltoolBadCredentials, QString::fromUtf8(believed::kAltoolBadCredentialsText),
                             QString::fromUtf8(believed::kAltoolBadCredentialsReason));
+
+    if (options.action == QStringLiteral("list-providers")) {
+        printProviders(options, service.teamOf(options.user).value_or(QString()));
+        return 0;
+    }
 
     const QString path = options.file.isEmpty() ? QString() : QFileInfo(options.file).absoluteFilePath();
     if (!path.isEmpty() && !QFileInfo(path).isFile())

@@ -71,6 +71,13 @@ inline constexpr const char* kAltoolUnknownRequestText = "Could not find the Req
 inline constexpr const char* kAltoolNotarizationSuccess = "No errors getting notarization info.";
 inline constexpr const char* kAltoolUploadSuccess = "No errors uploading '%1'.";
 inline constexpr const char* kAltoolValidateSuccess = "No errors validating archive at '%1'.";
+// altool --list-providers: the answer's keys and its success message (believed).
+inline constexpr const char* kAltoolProvidersKey = "providers";
+inline constexpr const char* kAltoolProviderName = "ProviderName";
+inline constexpr const char* kAltoolProviderShortname = "ProviderShortname";
+inline constexpr const char* kAltoolProviderPublicID = "PublicID";
+inline constexpr const char* kAltoolProviderTeamID = "WWDRTeamID";
+inline constexpr const char* kAltoolListProvidersSuccess = "Successfully retrieved providers.";
 
 // stapler
 inline constexpr int kStaplerNotWritable = 73;   // the meaning of 73 is believed

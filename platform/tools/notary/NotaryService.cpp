@@ -344,6 +344,14 @@ AccessResult NotaryService::access(const QString& appleId, const QByteArray& pas
     return AccessResult::Granted;
 }
 
+std::optional<QString> NotaryService::teamOf(const QString& appleId) const
+{
+    const QJsonObject accounts = load().value(QStringLiteral("accounts")).toObject();
+    if (!accounts.contains(appleId))
+        return std::nullopt;
+    return accounts.value(appleId).toObject().value(QStringLiteral("teamId")).toString();
+}
+
 Expected<Submission> NotaryService::submit(const QString& archivePath, const QString& appleId, const QString& teamId)
 {
     QFile archive(archivePath);

@@ -76,6 +76,9 @@ public:
     // Checks credentials; a pending fault (other than a missing record, which
     // belongs to stapling) answers first. `teamId` empty: not checked.
     AccessResult access(const QString& appleId, const QByteArray& password, const QString& teamId, Fault& fault) const;
+    // The team an account belongs to (its one provider); empty for an
+    // account without one, none for an unknown account.
+    std::optional<QString> teamOf(const QString& appleId) const;
 
     // Judges and stores the archive; the new submission.
     Expected<Submission> submit(const QString& archivePath, const QString& appleId, const QString& teamId);

@@ -381,6 +381,44 @@ TEST_F(NotaryTest, AltoolNotarizesWithTheKeychainReferenceAndGivesLogAddressesWh
     EXPECT_FALSE(literal.out.contains(kPassword));
 }
 
+TEST_F(NotaryTest, AltoolListsTheAccountsTeamAsItsProviderOnlyForGoodCredentials)
+{
+    writeXcode(sandbox().root(), "12.5");
+    const QString keychain = sandbox().home() + "/Library/Keychains/login.keychain-db";
+    ASSERT_EQ(kx::security::GenericPassword::add(keychain, {"good", kAppleId, "Notary", ""}, kPassword), 0);
+    ASSERT_EQ(kx::security::GenericPassword::add(keychain, {"wrong", kAppleId, "Notary", ""}, "abcd-efgh-ijkl-zzzz"), 0);
+    const auto listed = [&](const QString& service, const QString& format) {
+        return xcrun({"altool", "--list-providers", "-u", kAppleId, "-p", "@keychain:" + service, "--output-format", format});
+    };
+
+    const auto accepted = listed("good", "xml");
+    ASSERT_EQ(accepted.exitCode, 0) << accepted;
+    const QJsonObject answer = kxtest::plistlib::readBytes(accepted.out).toObject();
+    EXPECT_EQ(answer.value("success-message").toString(), "Successfully retrieved providers.");
+    const QJsonArray providers = answer.value("providers").toArray();
+    ASSERT_EQ(providers.size(), 1);
+    const QJsonObject provider = providers.first().toObject();
+    EXPECT_EQ(provider.value("ProviderShortname").toString(), kTeam);
+    EXPECT_EQ(provider.value("WWDRTeamID").toString(), kTeam);
+    EXPECT_EQ(provider.value("PublicID").toString().size(), 36);
+    const auto text = listed("good", "normal");
+    EXPECT_EQ(text.exitCode, 0) << text;
+    EXPECT_TRUE(text.outText().contains(QStringLiteral("\t%1\n").arg(kTeam))) << text;
+
+    struct Case {
+        const char* service;
+        int code;
+    };
+    for (const Case& c : {Case{"wrong", -22016}, Case{"missing", -25300}}) {
+        SCOPED_TRACE(c.service);
+        const auto refused = listed(c.service, "xml");
+        EXPECT_EQ(refused.exitCode, 1) << refused;
+        const QJsonObject errors = kxtest::plistlib::readBytes(refused.out).toObject();
+        EXPECT_EQ(errors.value("product-errors").toArray().first().toObject().value("code").toInt(), c.code) << refused;
+        EXPECT_FALSE(errors.contains("providers"));
+    }
+}
+
 TEST_F(NotaryTest, AppStorePackageValidatesOnlyWhenRegisteredThenUploadsOnce)
 {
     writeXcode(sandbox().root(), "15.0");
