@@ -110,7 +110,7 @@ TEST_F(PackingCheck, NotesOnFormatsAndAutoPackDecideTheVerdictBeforeTheImageChec
                               "to have Kestrix pack apps for you. @1 [Run]";
     const QString autoPackOff = "error: Auto-pack is disabled; To make zip, DMG or PKG files, you'll need to manually "
                                 "select \"Pack\" from the action menu in the toolbar. @1 [Run]";
-    const QString canvasPassed = "appendAndCheck: DMG Canvas 3.1 (4090) at " + canvas + " @6 [checkPackingDMG]";
+    const QString canvasPassed = "appendWithCheck: DMG Canvas 3.1 (4090) at " + canvas + " @6 [checkPackingDMG]";
     const QList<Case> cases = {
         {"nothing wanted", false, false, false, {noFormats}, false},
         {"nothing wanted, auto-pack off", false, false, true, {noFormats, autoPackOff}, false},
@@ -151,7 +151,7 @@ TEST_F(PackingCheck, DMGCanvasVersionAndTemplate)
         QStringList expected;   // "%1" is the bundle's shown path
         bool verdict;
     };
-    const QString passed = "appendAndCheck: DMG Canvas %2 (4090) at %1 @6 [checkPackingDMG]";
+    const QString passed = "appendWithCheck: DMG Canvas %2 (4090) at %1 @6 [checkPackingDMG]";
     const QString tooOld = "error: Big Sur and above requires DMG Canvas 3; Please update to DMG Canvas 3 or newer,  "
                            "current version of is 2.5 (4090) at %1 @5 [checkPackingDMG]";
     const QString noNumber = "error: Unable to process the DMG Canvas version number; Sorry @1 [checkPackingDMG]";
@@ -224,7 +224,7 @@ TEST_F(PackingCheck, DropDMGNeedsOnlyItsConfiguration)
         renew();
         thread->codesignAppSeemsOkay = true;
         check([](kxtest::CheckedThread& t) { t.checkPackingDMG(); });
-        QStringList expected{"appendAndCheck: DropDMG 3.6.8 (3680) at " + shown + " @6 [checkPackingDMG]"};
+        QStringList expected{"appendWithCheck: DropDMG 3.6.8 (3680) at " + shown + " @6 [checkPackingDMG]"};
         if (c.blank)
             expected << "error: DropDMG Configuration invalid; Please select a DropDMG Configuration on the Packing "
                         "pane. If there are none listed, click on the \"Update\" button to get a list. @5 "
@@ -291,7 +291,7 @@ TEST_F(PackingCheck, TheChannelsInstallerIdentityAndItsAuthoritiesAreTested)
 
     const auto authority = [](const QString& kitName) {
         const auto certificate = kxtest::kitCertificate(kitName);
-        return "appendAndCheck: \"" + certificate->subjectSummary() + "\" - "
+        return "appendWithCheck: \"" + certificate->subjectSummary() + "\" - "
                + Tarnkit::abbreviatedDate(*certificate->expiryDate()) + " @6 [checkCertAuthorities]";
     };
     struct Case {
@@ -302,7 +302,7 @@ TEST_F(PackingCheck, TheChannelsInstallerIdentityAndItsAuthoritiesAreTested)
         QStringList expected;   // {S} and {status}: the role's summary and status text
         bool verdict;
     };
-    const QString passed = "appendAndCheck: \"{S}\" - {status} @6 [checkCertProxy]";
+    const QString passed = "appendWithCheck: \"{S}\" - {status} @6 [checkCertProxy]";
     const QList<Case> cases = {
         {"website", 1, {"developer-id-installer"}, {}, {passed, authority("developer-id-ca"), authority("root-ca")}, true},
         {"App Store", 2, {"mac-installer-distribution"}, {}, {passed, authority("wwdr-ca"), authority("root-ca")}, true},

@@ -29,9 +29,9 @@ const QString kAppleID = QStringLiteral("dev@example.com");
 const QString kPassword = QStringLiteral("abcd-efgh-ijkl-mnop");
 const QString kTeam = QStringLiteral("A1B2C3D4E5");
 
-const QString kSigningOkay = "appendAndCheck: Application code signing appears to be okay @6 [checkSubmission]";
-const QString kPackingOkay = "appendAndCheck: Packing settings seem to be good @6 [checkSubmission]";
-const QString kAccountOkay = "appendAndCheck: Account username and password appear to be valid @6 [checkSubmission]";
+const QString kSigningOkay = "appendWithCheck: Application code signing appears to be okay @6 [checkSubmission]";
+const QString kPackingOkay = "appendWithCheck: Packing settings seem to be good @6 [checkSubmission]";
+const QString kAccountOkay = "appendWithCheck: Account username and password appear to be valid @6 [checkSubmission]";
 const QString kNoAutoSubmit = "error: Auto submission to Apple is disabled; Each archive needs to be manually "
                               "submitted after creation, or enable \"Auto-Submit\" on the \"Packing\" pane. @1 "
                               "[checkSubmission]";
