@@ -137,7 +137,24 @@ std::shared_ptr<DocumentSourceApplication> TWSourceApplication::reopened() const
     if (item.isNull())
         return nullptr;
     QString error;
-    return createWithFile(item, error, mbuild);
+    if (std::shared_ptr<TWSourceApplication> fresh = createWithFile(item, error, mbuild))
+        return fresh;
+    // The file no longer opens (its Info.plist went missing or broke since it
+    // was read): a source at the same places as last read, without the
+    // Info.plist, so a check of the copy reports what is wrong with the
+    // bundle instead of finding no application at all.
+    std::shared_ptr<TWSourceApplication> kept(new TWSourceApplication());
+    kept->mtype = mtype;
+    kept->setFile(item);
+    kept->setContentsFolder(contentsFolder());
+    kept->mexecutableFile = mexecutableFile;
+    kept->mresourcesFolder = mresourcesFolder;
+    kept->msubType = msubType;
+    kept->mlastRead = mlastRead;
+    kept->m_cpuArchitectures = m_cpuArchitectures;
+    kept->mName = mName;
+    kept->mbuild = mbuild;
+    return kept;
 }
 
 void TWSourceApplication::readArchitectures(Build build)

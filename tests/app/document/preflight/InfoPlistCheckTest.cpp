@@ -118,8 +118,8 @@ TEST_F(InfoPlistCheckTest, TheStoredFileIsReadInEitherFormatOrReported)
         {"array", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>a</string></array></plist>", nullptr,
          {unreadable + "\". @5 [checkInfoPlist]"}, false},
     };
-    // The files change once the run has its copy of the document (whose
-    // source would not open without a readable Info.plist).
+    // The files change before the run takes its copy of the document: the
+    // copy's source no longer opens, yet keeps the bundle's places.
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         bundle();
@@ -127,6 +127,7 @@ TEST_F(InfoPlistCheckTest, TheStoredFileIsReadInEitherFormatOrReported)
             writePlist(app + "/Contents/Info.plist", kComplete, row.format);
         else
             writeFile(app + "/Contents/Info.plist", row.bytes);
+        relink();
         run(true);
         EXPECT_EQ(raised, "");
         EXPECT_EQ(posted(), row.expected);
@@ -153,6 +154,7 @@ TEST_F(InfoPlistCheckTest, AMissingInfoPlistIsReportedByTheValidationAlone)
         SCOPED_TRACE(withContents ? "file missing" : "no Contents folder");
         bundle();
         QFile::remove(app + "/Contents/Info.plist");
+        relink();
         check([&](CheckedThread& t) {
             t.contentsFolder = withContents ? kx::FileItem(app + "/Contents") : kx::FileItem();
             t.checkInfoPlist();
