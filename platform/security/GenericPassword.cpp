@@ -212,8 +212,23 @@ OSStatus GenericPassword::find(const QString& keychainFolder, const QString& ser
 
 OSStatus GenericPassword::remove(const QString& keychainFolder, const QString& service, const QString& account)
 {
-    QFile file(itemFile(keychainFolder, service, account));
-    if (!file.exists())
+    QString path = itemFile(keychainFolder, service, account);
+    if (account.isEmpty()) {
+        // As find: no account named is the service's first item, whatever
+        // account it was stored under.
+        path.clear();
+        const QStringList files = QDir(keychainFolder).entryList({QStringLiteral("*.genp")}, QDir::Files, QDir::Name);
+        QJsonObject record;
+        for (const QString& name : files) {
+            if (readItem(QDir(keychainFolder).filePath(name), record)
+                && record.value(QStringLiteral("service")).toString() == service) {
+                path = QDir(keychainFolder).filePath(name);
+                break;
+            }
+        }
+    }
+    QFile file(path);
+    if (path.isEmpty() || !file.exists())
         return errSecItemNotFound;
     return file.remove() ? errSecSuccess : errSecIO;
 }

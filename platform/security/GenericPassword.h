@@ -33,6 +33,7 @@ public:
     // service's first item); errSecIO when the item cannot be read or unsealed.
     static OSStatus find(const QString& keychainFolder, const QString& service, const QString& account,
                          GenericPasswordItem& item, QByteArray& password);
+    // The item find would answer; errSecItemNotFound when there is none.
     static OSStatus remove(const QString& keychainFolder, const QString& service, const QString& account);
 };
 

@@ -9,8 +9,6 @@
 #include "app/submission/accounts/ASAccount.h"
 #include "app/submission/accounts/ASKeychain.h"
 
-#include "platform/security/GenericPassword.h"
-#include "platform/security/KeychainSearchList.h"
 
 #include "tests/support/Program.h"
 
@@ -115,11 +113,12 @@ protected:
         ASSERT_TRUE(added.has_value());
     }
 
-    // The store's own removal names no account, which misses the item.
+    // Through the store, as the account editor removes it: the store names
+    // no account, so the service's item must go whatever its account.
     void removePassword()
     {
-        kx::security::GenericPassword::remove(kx::security::KeychainSearchList::loginKeychainPath(),
-                                              m_account->keychainIdentifier(), m_account->appleID);
+        (void)ASKeychain::store().remove(m_account->keychainIdentifier());
+        EXPECT_FALSE(ASKeychain::store().find(m_account->keychainIdentifier()).has_value());
     }
 
     // altool replaced by a script; `body` runs after it kept its command line.
