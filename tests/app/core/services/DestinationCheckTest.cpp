@@ -8,6 +8,7 @@
 #include "platform/foundation/String.h"
 #include "shared/signing/URLResourceValues.h"
 #include "tests/support/GuiFixture.h"
+#include "tests/support/ScriptedResourceValues.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,32 +21,7 @@
 namespace kxtest {
 namespace {
 
-// Answers from the platform except for what a test scripts.
-class ScriptedValues : public signingTools::URLResourceValues {
-public:
-    bool getResourceValue(const kx::ns::Url& url, const QString& key, kx::ns::Ref<kx::ns::Object>& value,
-                          kx::ns::Ref<kx::ns::Error>& error) override
-    {
-        if (failing.contains(key)) {
-            error = silentError ? nullptr
-                                : kx::ns::Error::make(kx::ns::Error::kCocoaErrorDomain, 256, QStringLiteral("No answer for ") + key);
-            return false;
-        }
-        if (key == QLatin1String("NSURLIsUbiquitousItemKey") && inCloud) {
-            value = kx::ns::Number::withBool(true);
-            return true;
-        }
-        if (key == QLatin1String("NSURLUbiquitousItemDownloadingStatusKey") && !status.isEmpty()) {
-            value = kx::ns::String::make(status);
-            return true;
-        }
-        return URLResourceValues::getResourceValue(url, key, value, error);
-    }
-    QStringList failing;
-    bool silentError = false;
-    bool inCloud = false;
-    QString status;
-};
+using ScriptedValues = ScriptedResourceValues;
 
 const QString W = QString::fromUtf8("\xE2\x9A\xA0\xEF\xB8\x8F");   // U+26A0 U+FE0F
 // Stands for the three volume findings, whose values are the machine's.
@@ -147,23 +123,23 @@ TEST_F(DestinationCheckTest, ScriptedCloudAndVolumeAnswers)
     };
     const QString local = "read:Y; write:Y; locked:N; ";
     const std::vector<Row> rows = {
-        {"in iCloud, current", [](ScriptedValues& v) { v.inCloud = true; v.status = "NSURLUbiquitousItemDownloadingStatusCurrent"; },
+        {"in iCloud, current", [](ScriptedValues& v) { v.inCloud("NSURLUbiquitousItemDownloadingStatusCurrent"); },
          "exists:Y; iCloud:Y; " + local + kVolume, 0},
         {"in iCloud, newer version online",
-         [](ScriptedValues& v) { v.inCloud = true; v.status = "NSURLUbiquitousItemDownloadingStatusDownloaded"; },
+         [](ScriptedValues& v) { v.inCloud("NSURLUbiquitousItemDownloadingStatusDownloaded"); },
          "exists:Y; " + W + " iCloud:indicates that there's a newer version online.; " + local + kVolume, 2},
         {"in iCloud, online only",
-         [](ScriptedValues& v) { v.inCloud = true; v.status = "NSURLUbiquitousItemDownloadingStatusNotDownloaded"; },
+         [](ScriptedValues& v) { v.inCloud("NSURLUbiquitousItemDownloadingStatusNotDownloaded"); },
          "exists:Y; " + W + " iCloud:indicates that the data is online only.; " + local + kVolume, 2},
         {"in iCloud, an unknown status adds nothing",
-         [](ScriptedValues& v) { v.inCloud = true; v.status = "SomethingElse"; }, "exists:Y; " + local + kVolume, 0},
+         [](ScriptedValues& v) { v.inCloud("SomethingElse"); }, "exists:Y; " + local + kVolume, 0},
         {"in iCloud, status unknown",
-         [](ScriptedValues& v) { v.inCloud = true; v.failing << "NSURLUbiquitousItemDownloadingStatusKey"; },
+         [](ScriptedValues& v) { v.inCloud(); v.failing << "NSURLUbiquitousItemDownloadingStatusKey"; },
          "exists:Y; " + W + " iCloud:Status ERROR No answer for NSURLUbiquitousItemDownloadingStatusKey; " + local + kVolume, 1},
         {"iCloud state unknown", [](ScriptedValues& v) { v.failing << "NSURLIsUbiquitousItemKey"; },
          "exists:Y; iCloud:Error No answer for NSURLIsUbiquitousItemKey; " + local + kVolume, 0},
         {"an error without a description",
-         [](ScriptedValues& v) { v.failing << "NSURLIsUbiquitousItemKey"; v.silentError = true; },
+         [](ScriptedValues& v) { v.silent << "NSURLIsUbiquitousItemKey"; },
          "exists:Y; iCloud:Error ; " + local + kVolume, 0},
         {"no volume", [](ScriptedValues& v) { v.failing << "NSURLVolumeURLKey"; },
          "exists:Y; iCloud:N; " + local + "volume:" + W + " Unable to get the volume", 2},

@@ -3,7 +3,7 @@
 // answers) and the folder itself (Trash, existence, lock, access, iCloud).
 #include "tests/app/document/preflight/CheckFixture.h"
 
-#include "shared/signing/URLResourceValues.h"
+#include "tests/support/ScriptedResourceValues.h"
 
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
@@ -16,31 +16,7 @@
 namespace kxtest {
 namespace {
 
-// Answers from the platform except for the keys the test scripts: failures
-// with an error, failures without one, and values of its own.
-class ScriptedValues : public signingTools::URLResourceValues {
-public:
-    bool getResourceValue(const kx::ns::Url& url, const QString& key, kx::ns::Ref<kx::ns::Object>& value,
-                          kx::ns::Ref<kx::ns::Error>& error) override
-    {
-        asked << key;
-        if (failing.contains(key)) {
-            error = kx::ns::Error::make(kx::ns::Error::kCocoaErrorDomain, 256, QStringLiteral("No answer for ") + key);
-            return false;
-        }
-        if (silent.contains(key))
-            return false;
-        if (answers.contains(key)) {
-            value = answers.value(key);
-            return true;
-        }
-        return URLResourceValues::getResourceValue(url, key, value, error);
-    }
-    QStringList failing;
-    QStringList silent;
-    QHash<QString, kx::ns::Ref<kx::ns::Object>> answers;
-    QStringList asked;
-};
+using ScriptedValues = ScriptedResourceValues;
 
 class DestinationCheckTest : public CheckTest {
 protected:
