@@ -289,11 +289,6 @@ TEST_F(PackingCheck, TheChannelsInstallerIdentityAndItsAuthoritiesAreTested)
     ASSERT_TRUE(documentTeam) << error.toStdString();
     document->codesigning()->setTeam(documentTeam);
 
-    const auto authority = [](const QString& kitName) {
-        const auto certificate = kxtest::kitCertificate(kitName);
-        return "appendWithCheck: \"" + certificate->subjectSummary() + "\" - "
-               + Tarnkit::abbreviatedDate(*certificate->expiryDate()) + " @6 [checkCertAuthorities]";
-    };
     struct Case {
         const char* name;
         quint64 channel;
@@ -304,10 +299,10 @@ TEST_F(PackingCheck, TheChannelsInstallerIdentityAndItsAuthoritiesAreTested)
     };
     const QString passed = "appendWithCheck: \"{S}\" - {status} @6 [checkCertProxy]";
     const QList<Case> cases = {
-        {"website", 1, {"developer-id-installer"}, {}, {passed, authority("developer-id-ca"), authority("root-ca")}, true},
-        {"App Store", 2, {"mac-installer-distribution"}, {}, {passed, authority("wwdr-ca"), authority("root-ca")}, true},
+        {"website", 1, {"developer-id-installer"}, {}, {passed, kxtest::authorityLine("developer-id-ca"), kxtest::authorityLine("root-ca")}, true},
+        {"App Store", 2, {"mac-installer-distribution"}, {}, {passed, kxtest::authorityLine("wwdr-ca"), kxtest::authorityLine("root-ca")}, true},
         {"internal release", 8, {"mac-installer-distribution", "developer-id-installer"}, {},
-         {passed, authority("wwdr-ca"), authority("root-ca")}, true},
+         {passed, kxtest::authorityLine("wwdr-ca"), kxtest::authorityLine("root-ca")}, true},
         {"website without its installer", 1, {"developer-id-application", "mac-installer-distribution"}, {},
          {"error: Invalid identity \"Website Installer\"; Not Installed @5 [checkCertProxy]"}, false},
         {"App Store without its installer", 2, {"developer-id-installer"}, {},

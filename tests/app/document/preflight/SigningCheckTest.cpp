@@ -91,13 +91,6 @@ protected:
         return team;
     }
 
-    // The passed line of a kit authority: its summary and abbreviated expiry.
-    static QString authorityLine(const QString& kitName)
-    {
-        const auto certificate = kitCertificate(kitName);
-        return "appendWithCheck: \"" + certificate->subjectSummary() + "\" - "
-               + Tarnkit::abbreviatedDate(*certificate->expiryDate()) + " @6 [checkCertAuthorities]";
-    }
 };
 
 // ---- the row ------------------------------------------------------------

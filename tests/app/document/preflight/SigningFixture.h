@@ -4,6 +4,7 @@
 
 #include "tests/app/document/preflight/CheckFixture.h"
 
+#include "shared/kit/DateFormatting.h"
 #include "shared/signing/SecCertificate.h"
 
 #include "platform/security/Certificate.h"
@@ -16,6 +17,14 @@ inline Security::SecCertificateRef kitCertificate(const QString& name)
     if (!read)
         return nullptr;
     return std::make_shared<Security::SecCertificate>(*read);
+}
+
+// The passed line of a kit authority: its summary and abbreviated expiry.
+inline QString authorityLine(const QString& kitName)
+{
+    const auto certificate = kitCertificate(kitName);
+    return "appendWithCheck: \"" + certificate->subjectSummary() + "\" - "
+           + Tarnkit::abbreviatedDate(*certificate->expiryDate()) + " @6 [checkCertAuthorities]";
 }
 
 using SigningFixture = CheckTest;
