@@ -50,10 +50,6 @@ struct VersionTable {
 // something other than a dictionary.
 VersionTable versionTable(const Foundation::NSDictionary* plist, QStringList& logLines);
 
-// A property-list value as text: strings as they are, numbers in decimal,
-// Booleans as the program writes them; containers and absent keys empty.
-QString plistText(const Foundation::NSDictionary& plist, const QString& key);
-
 // Whether the allowed-architecture text admits the architecture: a blank
 // text admits every one, otherwise the name must occur in it (letter case
 // ignored; a part of a longer name counts).

@@ -3,6 +3,7 @@
 // alignment, architecture, load commands and minimum system against the
 // Info.plist, and each file's architectures against the main executable's.
 #include "app/document/preflight/ExecutableRules.h"
+#include "app/document/preflight/InfoPlistText.h"
 
 #include "shared/bridge/FoundationStructures.h"
 #include "shared/bundle/MachO2020.h"
@@ -75,29 +76,13 @@ Foundation::NSOperatingSystemVersion VersionTable::forArchitecture(const QString
     return base;
 }
 
-QString plistText(const Foundation::NSDictionary& plist, const QString& key)
-{
-    const kx::Variant value = plist.value(key);
-    switch (value.kind()) {
-    case kx::Variant::String:
-    case kx::Variant::Int32:
-    case kx::Variant::Int64:
-    case kx::Variant::Single:
-    case kx::Variant::Double:
-    case kx::Variant::Boolean:
-        return value.toString();
-    default:
-        return {};
-    }
-}
-
 VersionTable versionTable(const Foundation::NSDictionary* plist, QStringList& logLines)
 {
     using Foundation::NSMakeOperatingSystemVersionFromString;
     VersionTable table;
     if (!plist || !plist->Handle())
         return table;
-    table.base = NSMakeOperatingSystemVersionFromString(plistText(*plist, QStringLiteral("LSMinimumSystemVersion")));
+    table.base = NSMakeOperatingSystemVersionFromString(infoPlistText::text(plist, QStringLiteral("LSMinimumSystemVersion")));
     if (!plist->hasKey(kByArchitecture)) {
         if (table.base.major < 11)
             table.arm64 = NSMakeOperatingSystemVersionFromString(QStringLiteral("11.0.0"));
@@ -115,7 +100,7 @@ VersionTable versionTable(const Foundation::NSDictionary* plist, QStringList& lo
         else
             logLines << kByArchitecture + QStringLiteral(": ") + (error ? error->localizedDescription() : QString());
         const auto entry = [&](const char* key) {
-            return NSMakeOperatingSystemVersionFromString(plistText(*byArchitecture, QString::fromLatin1(key)));
+            return NSMakeOperatingSystemVersionFromString(infoPlistText::text(byArchitecture.get(), QString::fromLatin1(key)));
         };
         table.arm64 = entry("arm64");
         table.x86_64 = entry("x86_64");

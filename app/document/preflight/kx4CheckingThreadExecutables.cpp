@@ -3,6 +3,7 @@
 // architectures, the main executable's and the Info.plist's minimum systems;
 // then the code that needs hardened-runtime exceptions.
 #include "app/document/preflight/ExecutableRules.h"
+#include "app/document/preflight/InfoPlistText.h"
 
 #include "app/document/preflight/halvaneLight.h"
 
@@ -57,7 +58,7 @@ void kx4CheckingThread::checkExecutables()
                      QString(), 5, kFunction);
             return;
         }
-        const QString executable = executableRules::plistText(*bundlePlist, QStringLiteral("CFBundleExecutable"));
+        const QString executable = infoPlistText::text(bundlePlist.get(), QStringLiteral("CFBundleExecutable"));
         if (executable.trimmed().isEmpty()) {
             addError(QStringLiteral("Unable to check executable as \"CFBundleExecutable\" is blank"), QString(), 5,
                      kFunction);
