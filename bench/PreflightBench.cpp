@@ -95,18 +95,24 @@ void BM_InventoryToCompletedRead(benchmark::State& state)
 
 // The row that only gathers: the bundle-structure row's place in the run,
 // with assembleHVL as its whole check. The display notes "finished".
+// The display notes when each row is selected and when "finished" arrives.
 class GatheringThread : public kx4CheckingThread {
 public:
     bool finishedShown = false;
+    QElapsedTimer clock;
+    QList<double> selectedAt;
 
 protected:
     void checkBundleStructure() override { assembleHVL(); }
     void Event_UserInterfaceUpdate(const QList<kx::Dictionary>& records) override
     {
         kx4CheckingThread::Event_UserInterfaceUpdate(records);
-        for (const kx::Dictionary& record : records)
+        for (const kx::Dictionary& record : records) {
+            if (record && record.hasKey(QStringLiteral("select")))
+                selectedAt << double(clock.nsecsElapsed()) / 1e6;
             if (record && record.hasKey(QStringLiteral("finished")))
                 finishedShown = true;
+        }
     }
 };
 
@@ -282,6 +288,7 @@ void BM_ToolsAndGatheringRun(benchmark::State& state)
         });
         QElapsedTimer timer;
         timer.start();
+        scene.thread->clock.start();
         tick.start();
         beat.start();
         scene.thread->start();
@@ -292,6 +299,11 @@ void BM_ToolsAndGatheringRun(benchmark::State& state)
         // The last gap, up to "finished", counts too.
         noteGap();
         state.SetIterationTime(run / 1e3);
+        // The rows' shares of the run, from one "select" to the next.
+        if (scene.thread->selectedAt.size() == 2) {
+            state.counters["tools_row_ms"] = scene.thread->selectedAt[1] - scene.thread->selectedAt[0];
+            state.counters["gathering_row_ms"] = run - scene.thread->selectedAt[1];
+        }
         state.counters["probe_ms"] = probe;
         state.counters["inventory_ms"] = inventory;
         state.counters["run_over_parts"] = run / (probe + inventory);
