@@ -161,6 +161,42 @@ void installXcode()
           "<plist><dict><key>IDEXcodeVersionForAgreedToGMLicense</key><string>14.3.1</string></dict></plist>");
 }
 
+// A 1 ms timer on the main thread and the gaps between its ticks. It runs
+// beside the probe and the inventory alone too, so that the run is set
+// against parts that share the main thread with it as well.
+class Beat {
+public:
+    Beat()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { note(); });
+        m_tick.start();
+        m_timer.start();
+    }
+    // The gap up to now counts too.
+    void stop()
+    {
+        m_timer.stop();
+        note();
+    }
+    double longestMs() const { return double(m_longest) / 1e6; }
+    int over100ms() const { return m_long; }
+
+private:
+    void note()
+    {
+        const qint64 gap = m_tick.nsecsElapsed();
+        m_longest = std::max(m_longest, gap);
+        m_long += gap > 100000000;
+        m_tick.restart();
+    }
+    QTimer m_timer;
+    QElapsedTimer m_tick;
+    qint64 m_longest = 0;
+    int m_long = 0;
+};
+
 double elapsedMs(const QElapsedTimer& timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
@@ -170,6 +206,7 @@ double elapsedMs(const QElapsedTimer& timer)
 // then the licence question.
 double probeAlone()
 {
+    Beat beat;
     QElapsedTimer timer;
     timer.start();
     const std::shared_ptr<Xcodecheck::Probe> probe = Xcodecheck::makeProbe();
@@ -190,6 +227,7 @@ double probeAlone()
 
 double inventoryAlone(const QString& root)
 {
+    Beat beat;
     QElapsedTimer timer;
     timer.start();
     halvaneLight hvl;
@@ -271,33 +309,15 @@ void BM_ToolsAndGatheringRun(benchmark::State& state)
         const double inventory = inventoryAlone(root);
 
         RunScene scene(root);
-        QElapsedTimer tick;
-        qint64 longestGap = 0;
-        int longGaps = 0;
-        const auto noteGap = [&] {
-            const qint64 gap = tick.nsecsElapsed();
-            longestGap = std::max(longestGap, gap);
-            longGaps += gap > 100000000;
-        };
-        QTimer beat;
-        beat.setTimerType(Qt::PreciseTimer);
-        beat.setInterval(1);
-        QObject::connect(&beat, &QTimer::timeout, [&] {
-            noteGap();
-            tick.restart();
-        });
         QElapsedTimer timer;
         timer.start();
         scene.thread->clock.start();
-        tick.start();
-        beat.start();
+        Beat beat;
         scene.thread->start();
         while (!scene.thread->finishedShown)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
         const double run = elapsedMs(timer);
         beat.stop();
-        // The last gap, up to "finished", counts too.
-        noteGap();
         state.SetIterationTime(run / 1e3);
         // The rows' shares of the run, from one "select" to the next.
         if (scene.thread->selectedAt.size() == 2) {
@@ -307,8 +327,8 @@ void BM_ToolsAndGatheringRun(benchmark::State& state)
         state.counters["probe_ms"] = probe;
         state.counters["inventory_ms"] = inventory;
         state.counters["run_over_parts"] = run / (probe + inventory);
-        state.counters["max_stall_ms"] = double(longestGap) / 1e6;
-        state.counters["stalls_over_100ms"] = double(longGaps);
+        state.counters["max_stall_ms"] = beat.longestMs();
+        state.counters["stalls_over_100ms"] = double(beat.over100ms());
         state.counters["rows"] = double(scene.thread->hvl ? scene.thread->hvl->itemCount() : 0);
         state.counters["log_lines"] = double(scene.log->data.size());
     }
