@@ -11,6 +11,16 @@
 // executables within 1.2 times objdump; 50,000 items within 5.5 times the
 // 10,000 figure; no statement per Mach-O file.
 //
+// Release, 8 shared cores under load, medians of 3, with the checks as their
+// branches stood on 18 December (merged for a trial): 10,000 items (325 Mach-O
+// files) inventory 0.82 s; bundleStructure 38 ms, info.plist 2 ms, icnsfile
+// 2 ms, executables 22 ms (844 records, 4 statements), symLinks 108 ms (201
+// statements: one per link), 172 ms together; objdump 189 ms (executables
+// 0.17 times). 50,000 items (1,537 Mach-O files): inventory 3.5 s; 121, 9, 8,
+// 99 and 479 ms, 0.72 s together, 3.8 times the 10,000 figure; objdump
+// 311 ms. The links row grows with the inventory although the links do not:
+// each link's query reads the whole table.
+//
 //   check_bench <work folder> <Mach-O kit folder> <icns file>
 //
 // The file tool is the toolbox's (KX_TOOLBOX).

@@ -14,6 +14,15 @@
 // asserted: the run within the inventory plus the probe plus 10 %; no
 // main-thread stall over 100 ms.
 //
+// Release, 8 shared cores under heavy load (load average 13), medians: bare
+// listing 1.28 s, inventory 1.44 s (1.12 times); the run 4.13 s against the
+// probe 2.69 s plus the inventory 1.46 s (1.02 times; the Tools row 2.69 s,
+// the gathering row 1.41 s), so the run adds nothing of note. But the main
+// thread stalls 7 to 8 times over 100 ms per run, the longest 0.33 to 0.46 s
+// (0.12 to 0.24 s at load 6), all in the Tools row: the probe asks each tool
+// it finds for its source version with "otool -l" synchronously on the main
+// thread, and the stand-in otool takes 0.1 to 0.4 s here.
+//
 //   preflight_bench <work folder> <Mach-O fixture>
 //
 // The file tool and the developer tools are the toolbox's (KX_TOOLBOX), on
