@@ -19,7 +19,7 @@
 // 0.17 times). 50,000 items (1,537 Mach-O files): inventory 3.5 s; 121, 9, 8,
 // 99 and 479 ms, 0.72 s together, 3.8 times the 10,000 figure; objdump
 // 311 ms. The links row grows with the inventory although the links do not:
-// each link's query reads the whole table.
+// each link's query apparently reads the whole table.
 //
 //   check_bench <work folder> <Mach-O kit folder> <icns file>
 //
