@@ -8,14 +8,16 @@
 // - ThroughTheThread: a started run whose one check posts the 2,000 records
 //   from the checking thread, measured from the start to the delivery of
 //   "finished" and the paint after it.
-// Release, 8 shared cores under load, medians of 5: 2,000 records 1.26 s
-// (delivery 0.95 s, layout 0.1 s, paint 0.17 s), through the thread 1.29 s;
-// 500 records 0.14 s, 1,000 0.5 s. The target is not met, and the cost grows
-// with the square of the lines: each line's label and icon join thousands
-// of sibling widgets (Qt's raise and repaint bookkeeping walk them, and the
-// control set's next free index is a scan of them), and each label's text is
-// laid out again for its height. Before the control-set and show-last
-// changes: 1.65 s and 1.70 s.
+// Release, 8 shared cores under load, medians of 5: 2,000 records 109 ms
+// (delivery 98 ms, layout 5 ms, paint 5 ms), through the thread 130 ms; 500
+// records 26 ms, 1,000 53 ms, 4,000 242 ms: linear. Before the row made its
+// lines cheap it took 1.26 s and grew with the square of the lines: each new
+// member of a control set looked for its index among thousands of siblings,
+// each label was made with a selectable text and measured through it, and
+// the native layer walked every sibling view for each line it showed. Now the
+// row makes a line at its known index, a label's selection is armed when the
+// pointer first reaches it, and lines after the first lie in groups of 64
+// native views.
 //   [KX_BENCH_RECORDS=n] check_records_bench [benchmark options]
 #include "app/controls/small/taskProgress.h"
 #include "app/controls/small/windowLog.h"

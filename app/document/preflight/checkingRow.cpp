@@ -22,8 +22,69 @@ constexpr int kFirstLineTop = 30;
 constexpr int kLineGap = 4;
 // A row without messages.
 constexpr int kBareHeight = 28;
+// Message lines after the first, by group of native views (see lineGroup).
+constexpr int kLinesPerGroup = 64;
+
+int groupOfLine(qint64 index)
+{
+    return int((index - 1) / kLinesPerGroup);
+}
+
+// Member 0's handlers serve every member of a set (they tell them apart by
+// index); a member is of member 0's class, so its slots stand in the same order.
+void copyHandlers(const kx::ui::Control& from, kx::ui::Control& to)
+{
+    const QList<kx::ui::EventSlot*>& own = from.events();
+    const QList<kx::ui::EventSlot*>& theirs = to.events();
+    for (qsizetype i = 0; i < own.size() && i < theirs.size(); ++i)
+        theirs[i]->copyHandlerFrom(*own[i]);
+}
 
 } // namespace
+
+std::unique_ptr<checkingRow::detailsLabel> checkingRow::detailsLabel::makeMember(int index) const
+{
+    auto member = std::make_unique<detailsLabel>();
+    member->copyDesignFrom(*this);
+    copyHandlers(*this, *member);
+    member->setIndex(index);
+    if (member->selectable()) {
+        member->setSelectable(false);
+        member->m_selectionDeferred = true;
+    }
+    return member;
+}
+
+void checkingRow::detailsLabel::armSelection()
+{
+    if (!m_selectionDeferred)
+        return;
+    m_selectionDeferred = false;
+    setSelectable(true);
+}
+
+void checkingRow::detailsLabel::Event_MouseEnter()
+{
+    // Armed before any press can reach the label, so a drag selects.
+    armSelection();
+    Label::Event_MouseEnter();
+}
+
+bool checkingRow::detailsLabel::Event_MouseDown(int x, int y)
+{
+    // A press without an entry before it (a pointer that was already there).
+    armSelection();
+    return Label::Event_MouseDown(x, y);
+}
+
+std::unique_ptr<checkingRow::detailIconWell> checkingRow::detailIconWell::makeMember(int index) const
+{
+    auto member = std::make_unique<detailIconWell>();
+    member->copyDesignFrom(*this);
+    copyHandlers(*this, *member);
+    member->setIndex(index);
+    return member;
+}
 
 checkingRow::checkingRow()
 {
@@ -142,41 +203,122 @@ void checkingRow::appendMessage(const QString& text, qint64 level)
 {
     const qint64 previous = numberOfPoints;
     ++numberOfPoints;
+    // The label shows a doubled "&" as one, so the message shows as written.
+    const QString shown = QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    kx::ns::Object* image = cachedMessageIcon(level);
     detailsLabel* label = nullptr;
     detailIconWell* icon = nullptr;
-    int top = kFirstLineTop;
     if (previous == -1) {
         label = mDetails.front();
         icon = mDetailIcons.front();
+        label->setTop(kFirstLineTop);
+        label->setWidth(width() - 78);
+        label->setText(shown);
     } else {
+        // Only the new line is laid out, at the place and width the whole
+        // layout gives it, and its controls are made with their text and
+        // place already set: a row with thousands of messages stays quick to
+        // fill.
         const detailsLabel* above = mDetails[size_t(numberOfPoints - 1)];
-        top = above->top() + above->height() + kLineGap;
-        label = static_cast<detailsLabel*>(mDetails.front()->newMember());
+        std::unique_ptr<detailsLabel> newLabel = mDetails.front()->makeMember(int(numberOfPoints));
+        newLabel->setTop(above->top() + above->height() + kLineGap);
+        newLabel->setWidth(width() - 78);
+        newLabel->setText(shown);
+        // A tab stops elsewhere once the text is selectable: such a line is
+        // armed from the start, so it never shifts under the pointer.
+        if (text.contains(QLatin1Char('\t')))
+            newLabel->armSelection();
+        newLabel->setVisible(true);
+        label = addControl(std::move(newLabel));
         mDetails.push_back(label);
-        icon = static_cast<detailIconWell*>(mDetailIcons.front()->newMember());
+
+        std::unique_ptr<detailIconWell> newIcon = mDetailIcons.front()->makeMember(int(numberOfPoints));
+        newIcon->setTop(label->top() + 1);
+        newIcon->setVisible(false);
+        icon = addControl(std::move(newIcon));
         mDetailIcons.push_back(icon);
-        label->setVisible(false);
-        icon->setVisible(false);
     }
-    // Only the new line is laid out, at the place and width the whole
-    // layout gives it, and it is shown last: a row with thousands of messages
-    // stays quick to fill.
-    label->setTop(top);
-    label->setWidth(width() - 78);
-    // The label shows a doubled "&" as one, so the message shows as written.
-    label->setText(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
     label->setHeight(int(Tarnkit::contentHeight(*label)));
     label->setVisible(true);
     icon->setTop(label->top() + 1);
-    if (level >= 1 && level <= 6) {
-        if (kx::ns::Object* image = messageIcon(level)) {
-            icon->setNSImage(image);
-            icon->setVisible(true);
-        }
+    if (image) {
+        icon->setNSImage(image);
+        icon->setVisible(true);
     }
+    if (previous != -1)
+        fitLineGroup(groupOfLine(numberOfPoints));
+    // The width all lines are laid out at, -1 once they differ.
+    if (previous == -1)
+        mLaidOutWidth = width();
+    else if (mLaidOutWidth != width())
+        mLaidOutWidth = -1;
     const int newHeight = std::max(kBareHeight, label->top() + label->height() + kLineGap);
     if (height() != newHeight)
         setHeight(double(newHeight), false);
+}
+
+kx::ns::Object* checkingRow::cachedMessageIcon(qint64 level)
+{
+    if (level < 1 || level > 6)
+        return nullptr;
+    // Some stock icons are drawn anew on every call; a row's lines share one.
+    kx::ns::Ref<kx::ns::Object>& held = mMessageIcons[level];
+    if (!held)
+        held = kx::ns::Ref<kx::ns::Object>(messageIcon(level));
+    return held.get();
+}
+
+// Thousands of lines as sibling views cost the native layer a walk over all
+// of them for every line it shows or repaints. So every line after the first
+// goes into a group view of kLinesPerGroup lines; the controls stay the
+// row's own, in its control sets and its coordinates: a group lies at the
+// row's origin and reaches down to the end of its last line. Groups lie below
+// the row's own controls, the earlier ones above the later ones, so a click
+// reaches the line under it, and a click beside the lines goes on to the row.
+QWidget* checkingRow::childAreaFor(const kx::ui::Control& child) const
+{
+    if (child.index() >= 1 && (dynamic_cast<const detailsLabel*>(&child) || dynamic_cast<const detailIconWell*>(&child)))
+        if (QWidget* group = lineGroup(groupOfLine(child.index())))
+            return group;
+    return TWStackViewItem::childAreaFor(child);
+}
+
+QWidget* checkingRow::lineGroup(int group) const
+{
+    QWidget* area = childArea();
+    if (!area || group < 0)
+        return nullptr;
+    // The groups of a view the row has left go with that view.
+    if (!mLineGroups.isEmpty() && (!mLineGroups.front() || mLineGroups.front()->parentWidget() != area))
+        mLineGroups.clear();
+    while (mLineGroups.size() <= group) {
+        auto* made = new QWidget(area);
+        QWidget* above = mLineGroups.isEmpty() ? mIcon->widget() : mLineGroups.back().data();
+        if (above && above->parentWidget() == area)
+            made->stackUnder(above);
+        else
+            made->lower();
+        mLineGroups << made;
+        fitLineGroup(int(mLineGroups.size()) - 1);
+        made->show();
+    }
+    return mLineGroups[group];
+}
+
+void checkingRow::fitLineGroup(int group) const
+{
+    if (group < 0 || group >= mLineGroups.size() || !mLineGroups[group])
+        return;
+    const size_t first = 1 + size_t(group) * kLinesPerGroup;
+    const size_t end = std::min(first + kLinesPerGroup, mDetails.size());
+    int bottom = 0;
+    for (size_t i = first; i < end; ++i) {
+        bottom = std::max(bottom, mDetails[i]->top() + mDetails[i]->height());
+        if (i < mDetailIcons.size())
+            bottom = std::max(bottom, mDetailIcons[i]->top() + mDetailIcons[i]->height());
+    }
+    const QWidget* area = childArea();
+    mLineGroups[group]->setGeometry(0, 0, area ? area->width() : width(), bottom);
 }
 
 void checkingRow::updateSize()
@@ -193,6 +335,26 @@ void checkingRow::updateSize()
             y += label->height() + kLineGap;
         }
         newHeight = std::max(kBareHeight, y);
+        for (int group = 0; group < mLineGroups.size(); ++group)
+            fitLineGroup(group);
+    }
+    mLaidOutWidth = width();
+    if (height() != newHeight)
+        setHeight(double(newHeight), false);
+}
+
+void checkingRow::followResize()
+{
+    // Lines wrap anew only when the width changed; otherwise the lines keep
+    // their frames and only the height they need is asked for again.
+    if (width() != mLaidOutWidth) {
+        updateSize();
+        return;
+    }
+    int newHeight = kBareHeight;
+    if (numberOfPoints >= 0 && size_t(numberOfPoints) < mDetails.size()) {
+        const detailsLabel* last = mDetails[size_t(numberOfPoints)];
+        newHeight = std::max(kBareHeight, last->top() + last->height() + kLineGap);
     }
     if (height() != newHeight)
         setHeight(double(newHeight), false);
@@ -216,13 +378,13 @@ void checkingRow::showHelpButton()
 void checkingRow::Event_Resizing()
 {
     TWStackViewItem::Event_Resizing();
-    updateSize();
+    followResize();
 }
 
 void checkingRow::Event_Resized()
 {
     TWStackViewItem::Event_Resized();
-    updateSize();
+    followResize();
 }
 
 bool checkingRow::passContextualClick(kx::ui::Control& label)

@@ -17,8 +17,11 @@
 #include "app/core/appkit/iconWell.h"
 
 #include "platform/foundation/Object.h"
+#include "platform/foundation/Ref.h"
 #include "platform/ui/controls/Label.h"
 
+#include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <vector>
@@ -34,11 +37,36 @@ public:
     // The classes of the two control sets of the message lines (named apart
     // from their accessors details() and detailIcon()). A member made at run
     // time takes member 0's design and handlers.
+    //
+    // A row may hold thousands of lines. The row knows each new line's index,
+    // so it makes members at that index itself rather than have the set look
+    // for its next free index among all its siblings; and a message label
+    // arms its text selection only when the pointer first reaches it (an
+    // armed label costs several times as much to make and to measure, and
+    // draws and measures the same; see armSelection).
     class detailsLabel : public kx::ui::Label {
+    public:
+        // A new member of the set at `index`, not yet placed: member 0's
+        // design and handlers, with its selection left to arm on demand.
+        std::unique_ptr<detailsLabel> makeMember(int index) const;
+        // Whether the text can be selected, or will be once the pointer comes.
+        bool selectableOnDemand() const { return selectable() || m_selectionDeferred; }
+        // Makes a deferred selection real (nothing when there is none).
+        void armSelection();
+
     protected:
         std::unique_ptr<kx::ui::Control> makeEmpty() const override { return std::make_unique<detailsLabel>(); }
+        void Event_MouseEnter() override;
+        bool Event_MouseDown(int x, int y) override;
+
+    private:
+        bool m_selectionDeferred = false;
     };
     class detailIconWell : public iconWell {
+    public:
+        // A new member of the set at `index`, not yet placed.
+        std::unique_ptr<detailIconWell> makeMember(int index) const;
+
     protected:
         std::unique_ptr<kx::ui::Control> makeEmpty() const override { return std::make_unique<detailIconWell>(); }
     };
@@ -88,6 +116,9 @@ public:
     void Event_Resized() override;
 
 protected:
+    // Message lines after the first lie in groups of native views (see the .cpp).
+    QWidget* childAreaFor(const kx::ui::Control& child) const override;
+
     virtual bool itemName_MouseDown(kx::ui::Control& label, int x, int y);
     virtual bool details_MouseDown(kx::ui::Control& label, int x, int y);
     virtual void helpButton_Action();
@@ -96,6 +127,14 @@ protected:
 private:
     // A contextual click on a label goes to the views behind it.
     bool passContextualClick(kx::ui::Control& label);
+    // The native view that holds the lines of one group, made when first
+    // needed; and its frame fitted to the lines it holds.
+    QWidget* lineGroup(int group) const;
+    void fitLineGroup(int group) const;
+    // The level's message icon, taken once per row.
+    kx::ns::Object* cachedMessageIcon(qint64 level);
+    // After a resize: updateSize when the width changed, else only the height.
+    void followResize();
 
     iconWell* mIcon = nullptr;
     kx::ui::ProgressWheel* mWheel = nullptr;
@@ -104,4 +143,8 @@ private:
     iconWell* mStatusIcon = nullptr;
     std::vector<detailsLabel*> mDetails;
     std::vector<detailIconWell*> mDetailIcons;
+    mutable QList<QPointer<QWidget>> mLineGroups;
+    // The width every message line is laid out at; -1 when they differ.
+    int mLaidOutWidth = -1;
+    kx::ns::Ref<kx::ns::Object> mMessageIcons[7];
 };

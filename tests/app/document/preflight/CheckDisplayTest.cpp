@@ -354,6 +354,71 @@ TEST_F(CheckDisplayTest, RowLayoutFollowsItsMessages)
     EXPECT_EQ(row->height(), 30 + line + 4 + row->details(1)->height() + 4);
 }
 
+// A row of a large bundle's findings: every line where the layout puts it,
+// every line and its icon the one a click at its place reaches, the title
+// and Help button still above the lines, and a picture of the whole row.
+TEST_F(CheckDisplayTest, AManyLinedRowKeepsEveryLineInPlaceAndWithinReach)
+{
+    auto* row = addRow("executables");
+    const QStringList texts = {
+        "Contents/Frameworks/Library %1.framework has no valid signature",
+        "Contents/MacOS/Helper %1 needs the hardened runtime & a secure timestamp to pass notarization, so it has "
+        "to be signed again with both",
+        "Line %1 with\ta tab",
+        "Line %1 of two\nthe second line",
+    };
+    constexpr int kLines = 150;
+    for (int i = 0; i < kLines; ++i)
+        row->appendMessage(texts[i % texts.size()].arg(i), i % 9 - 1);
+    row->showHelpButton();
+    settle();
+
+    QWidget* rowView = row->widget();
+    int y = 30;
+    for (int i = 0; i < kLines; ++i) {
+        SCOPED_TRACE(i);
+        auto* label = row->details(i);
+        ASSERT_TRUE(label && label->widget());
+        EXPECT_EQ(label->index(), i);
+        EXPECT_EQ(label->top(), y);
+        EXPECT_EQ(label->height(), int(Tarnkit::contentHeight(*label)));
+        EXPECT_EQ(row->detailIcon(i)->top(), y + 1);
+        const QPoint inLabel = label->widget()->mapTo(rowView, QPoint(4, label->height() / 2));
+        EXPECT_EQ(rowView->childAt(inLabel), label->widget());
+        if (row->detailIcon(i)->visible()) {
+            QWidget* icon = row->detailIcon(i)->widget();
+            EXPECT_EQ(rowView->childAt(icon->mapTo(rowView, QPoint(6, 6))), icon);
+        }
+        y += label->height() + 4;
+    }
+    EXPECT_EQ(row->height(), y);
+    QWidget* help = row->helpButton()->widget();
+    QWidget* atHelp = rowView->childAt(help->mapTo(rowView, QPoint(40, 9)));
+    EXPECT_TRUE(atHelp == help || help->isAncestorOf(atHelp));
+    EXPECT_EQ(rowView->childAt(row->itemName()->widget()->mapTo(rowView, QPoint(4, 10))), row->itemName()->widget());
+
+    const QImage picture = screenshot(rowView, "check-row-many-lines");
+    EXPECT_TRUE(hasContent(picture));
+}
+
+// A press on a message far down a long row selects its text, as on the first.
+TEST_F(CheckDisplayTest, AnyMessageOfALongRowCanBeSelected)
+{
+    auto* row = addRow("executables");
+    for (int i = 0; i < 100; ++i)
+        row->appendMessage(QString("Message number %1 to select").arg(i), 1);
+    settle();
+    auto* label = row->details(90);
+    auto* shown = qobject_cast<QLabel*>(label->widget());
+    ASSERT_TRUE(shown);
+    QTest::mousePress(shown, Qt::LeftButton, Qt::NoModifier, QPoint(2, 5));
+    QTest::mouseMove(shown, QPoint(80, 5));
+    QTest::mouseRelease(shown, Qt::LeftButton, Qt::NoModifier, QPoint(80, 5));
+    EXPECT_TRUE(shown->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+    EXPECT_TRUE(shown->hasSelectedText());
+    EXPECT_TRUE(label->selectable());
+}
+
 TEST_F(CheckDisplayTest, MessageAndStatusIconsByLevel)
 {
     // Makers, not pictures: a picture made anew on each call lives only
@@ -408,6 +473,9 @@ TEST_F(CheckDisplayTest, AContextualClickOnALabelOpensTheMenuBehindItOnce)
 {
     auto* row = addRow("Tools");
     row->appendMessage("A message to select", 0);
+    // And a line far down the row, where the view scrolls to.
+    for (int i = 1; i <= 70; ++i)
+        row->appendMessage(QString("Message %1").arg(i), 1);
     settle();
     int constructed = 0;
     row->ConstructContextualMenu.attach([&constructed](kx::ui::Control&, kx::ui::MenuItem& base, int, int) {
@@ -423,15 +491,20 @@ TEST_F(CheckDisplayTest, AContextualClickOnALabelOpensTheMenuBehindItOnce)
         Qt::MouseButton button;
         Qt::KeyboardModifiers modifiers;
         int menus;
+        bool scrolled = false;
     };
     const QList<Case> cases = {
         {"right click on the title", row->itemName(), Qt::RightButton, Qt::NoModifier, 1},
         {"right click on a message", row->details(0), Qt::RightButton, Qt::NoModifier, 1},
         {"control-click on a message", row->details(0), Qt::LeftButton, Qt::MetaModifier, 1},
         {"plain click on a message", row->details(0), Qt::LeftButton, Qt::NoModifier, 0},
+        {"right click on a later message", row->details(70), Qt::RightButton, Qt::NoModifier, 1, true},
+        {"plain click on a later message", row->details(70), Qt::LeftButton, Qt::NoModifier, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        view->setScrollPosition(c.scrolled ? row->details(70)->top() - 100 : 0);
+        settle();
         interaction().clear();
         constructed = 0;
         if (c.menus)
