@@ -18,10 +18,15 @@ QString toolVersion(const kx::FileItem& item)
     if (shell.exitCode() != 0)
         return {};
 
+    return sourceVersionInOtoolOutput(shell.result());
+}
+
+QString sourceVersionInOtoolOutput(const QString& output)
+{
     // The block is the command's own line and the two after it (cmdsize,
     // version); "version" lines of other commands (minimum system, SDK) do not count.
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    const QStringList lines = shell.result().trimmed().split(QLatin1Char('\n'));
+    const QStringList lines = output.trimmed().split(QLatin1Char('\n'));
     for (qsizetype index = 0; index < lines.size(); ++index) {
         if (!lines.at(index).contains(QLatin1String("LC_SOURCE_VERSION")))
             continue;

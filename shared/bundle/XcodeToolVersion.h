@@ -12,5 +12,7 @@ namespace Xcodecheck {
 // LC_SOURCE_VERSION block gives the answer. Empty when otool fails or the
 // file records none; "Not Found" for a none item.
 QString toolVersion(const kx::FileItem& item);
+// The same answer from the output of "otool -l" run elsewhere.
+QString sourceVersionInOtoolOutput(const QString& output);
 
 } // namespace Xcodecheck

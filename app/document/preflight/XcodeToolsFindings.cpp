@@ -66,11 +66,6 @@ bool isLookup(cmdIDs command)
     }
 }
 
-// The path a tool was found at, a tab, a space and its source version.
-QString foundTool(const QString& path)
-{
-    return path + QStringLiteral("\t ") + toolVersion(kx::FileItem(path));
-}
 
 // "/Applications/Xcode.app/Contents/Developer" → "/Applications/Xcode.app".
 QString cutAfterApp(const QString& path, int extra)
@@ -89,8 +84,14 @@ void ToolsProbe::handleResult()
 
     if (code != 0) {
         hasError = true;
-        if (currentCommand == cmdIDs::findITMSTransporter && code == 72)
-            finding = transporterFallback();
+        if (currentCommand == cmdIDs::findITMSTransporter && code == 72) {
+            kx::FileItem found;
+            finding = transporterFallback(found);
+            if (!found.isNull()) {
+                finding.reset();
+                keepTool(found.nativePath() + QStringLiteral("\t "), found);
+            }
+        }
         else if (const auto prefix = failurePrefix(currentCommand))
             finding = kx::Pair{qint64(2), *prefix + QString::number(code) + QLatin1Char(' ') + output};
     } else if (currentCommand == cmdIDs::xcodeSelectPath) {
@@ -127,7 +128,9 @@ void ToolsProbe::handleResult()
     } else if (isLookup(currentCommand)) {
         if (currentCommand == cmdIDs::findNotarytool)
             workplace::notaryToolStatus = 2;
-        finding = kx::Pair{qint64(0), foundTool(output)};
+        // The path a tool was found at, a tab, a space and its source version.
+        finding.reset();
+        keepTool(output + QStringLiteral("\t "), kx::FileItem(output));
     }
 
     if (finding)
@@ -154,7 +157,7 @@ void ToolsProbe::minimumVersionRule()
                                                   + QStringLiteral(" or newer will be required from November 2023")});
 }
 
-kx::Pair ToolsProbe::transporterFallback() const
+kx::Pair ToolsProbe::transporterFallback(kx::FileItem& found) const
 {
     const QString failed = QStringLiteral("iTMSTransporter failed to find, can't get Xcode path to work. ");
     // Xcode's bundle as this machine holds it (the Mac's path under the
@@ -169,8 +172,10 @@ kx::Pair ToolsProbe::transporterFallback() const
         kx::FileItem::resolvingAlias(folder + QStringLiteral("Contents/") + kTransporterInXcode);
     if (candidate.isNull())
         return {qint64(-3), failed + u'"' + XcodePath + QStringLiteral("\" + \"") + kTransporterInXcode + u'"'};
-    if (candidate.exists())
-        return {qint64(0), candidate.nativePath() + QStringLiteral("\t ") + toolVersion(candidate)};
+    if (candidate.exists()) {
+        found = candidate;
+        return {};
+    }
     return {qint64(-3), QStringLiteral("iTMSTransporter failed to find, even at backup location \"")
                             + candidate.nativePath() + QStringLiteral("\".")};
 }

@@ -56,9 +56,35 @@ void ToolsProbe::shellCompleted()
 {
     if (shellMode() != kShellAsynchronous)
         return;
-    handleResult();
+    if (!m_awaitedTool.isEmpty())
+        versionCompleted();
+    else
+        handleResult();
+    if (!m_awaitedTool.isEmpty())
+        return;
     if (!nextCommand())
         Q_EMIT completed();
+}
+
+void ToolsProbe::keepTool(const QString& prefix, const kx::FileItem& tool)
+{
+    if (shellMode() != kShellAsynchronous || tool.isNull()) {
+        keep(0, prefix + toolVersion(tool));
+        return;
+    }
+    m_awaitedTool = prefix;
+    m_shell.setOutput(kx::Shell::Output::Separate);
+    m_shell.execute(QStringLiteral("/usr/bin/otool"), {QStringLiteral("-l"), tool.nativePath()});
+}
+
+void ToolsProbe::versionCompleted()
+{
+    const QString prefix = m_awaitedTool;
+    m_awaitedTool.clear();
+    const QString version = m_shell.exitCode() == 0 ? sourceVersionInOtoolOutput(m_shell.result()) : QString();
+    // The framework's shell again for the probe's own commands.
+    m_shell.setOutput(kx::Shell::Output::Merged);
+    keep(0, prefix + version);
 }
 
 bool ToolsProbe::nextCommand()
@@ -89,7 +115,8 @@ bool ToolsProbe::nextCommand()
     case cmdIDs::findNotarytool: return find("notarytool");
     case cmdIDs::helperLink:
         checkHelperLink();
-        return nextCommand();
+        // Its version may be on its way; the queue goes on once it is kept.
+        return !m_awaitedTool.isEmpty() || nextCommand();
     case cmdIDs::userFolder:
         checkUserFolder();
         return nextCommand();
@@ -108,7 +135,7 @@ void ToolsProbe::checkHelperLink()
     if (m_helperLink.isNull())
         keep(-2, kHelperMissing);
     else
-        keep(0, m_helperLink.nativePath() + QLatin1Char('\t') + toolVersion(m_helperLink));
+        keepTool(m_helperLink.nativePath() + QLatin1Char('\t'), m_helperLink);
 }
 
 void ToolsProbe::checkUserFolder()

@@ -73,16 +73,26 @@ private:
     void shellCompleted();
     // Raises response, then keeps the finding.
     void keep(qint64 level, const QString& text);
+    // Keeps a found tool: `prefix` followed by its source version. In
+    // asynchronous mode otool runs as the shell's next command (it takes a
+    // good part of a second on a large tool, too long to hold the main
+    // thread) and the finding is kept when it ends.
+    void keepTool(const QString& prefix, const kx::FileItem& tool);
+    void versionCompleted();
     void checkHelperLink();
     void checkUserFolder();
-    // The findings when xcrun cannot find iTMSTransporter: a copy inside Xcode.
-    kx::Pair transporterFallback() const;
+    // The findings when xcrun cannot find iTMSTransporter: a copy inside
+    // Xcode, given in `found` for keepTool when there is one.
+    kx::Pair transporterFallback(kx::FileItem& found) const;
     void minimumVersionRule();
 
     kx::Shell m_shell;
     QList<cmdIDs> commands;
     bool hasError = false;
     kx::FileItem m_helperLink;
+    // The text of a found tool whose version otool is reading; empty when
+    // none is awaited.
+    QString m_awaitedTool;
 };
 
 } // namespace Xcodecheck

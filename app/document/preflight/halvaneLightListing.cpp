@@ -249,6 +249,11 @@ bool halvaneLight::storeRows(const BundleListing& listing, QString& error)
 
 void halvaneLight::finalPass()
 {
+    // The checks look items up by path, one statement per link or required
+    // item: without an index each would read the whole table. Made once the
+    // rows are in (cheaper than keeping it up while they arrive).
+    m_database->execute(QStringLiteral("CREATE INDEX IF NOT EXISTS filesByPath ON files (actualPath);"));
+    m_database->execute(QStringLiteral("CREATE INDEX IF NOT EXISTS filesByFoldedPath ON files (lower(actualPath));"));
     const auto bundles =
         m_database->select(QStringLiteral("SELECT id, parentPath, name FROM files WHERE itemType = 1 ORDER BY id DESC"));
     if (!bundles)
