@@ -167,17 +167,18 @@ void kestrixDocument::setChannel(quint64 value)
                                kx::Variant::fromObject(shared_from_this()));
 }
 
-void kestrixDocument::hook(DocumentDictionary& container)
+void kestrixDocument::hook(DocumentDictionary& container, const QString& containerKey)
 {
     const std::weak_ptr<kestrixDocument> weak = weak_from_this();
     DocumentDictionary::Handlers handlers;
-    handlers.cancelRemove = [weak](Foundation::NSMutableDictionary&, const QString& key) {
+    handlers.cancelRemove = [weak, containerKey](Foundation::NSMutableDictionary& dictionary, const QString& key) {
         const std::shared_ptr<kestrixDocument> document = weak.lock();
-        return document ? document->valueRemoved(key) : false;
+        return document ? document->valueRemoved(containerKey, dictionary, key) : false;
     };
-    handlers.cancelValueSet = [weak](Foundation::NSMutableDictionary&, const QString& key, kx::ns::Object*) {
+    handlers.cancelValueSet = [weak, containerKey](Foundation::NSMutableDictionary& dictionary, const QString& key,
+                                                   kx::ns::Object*) {
         const std::shared_ptr<kestrixDocument> document = weak.lock();
-        return document ? document->valueSet(key) : false;
+        return document ? document->valueSet(containerKey, dictionary, key) : false;
     };
     handlers.cancelMergeIn = [weak](Foundation::NSMutableDictionary&, const Foundation::NSDictionary&) {
         const std::shared_ptr<kestrixDocument> document = weak.lock();
@@ -192,7 +193,7 @@ void kestrixDocument::unhook(DocumentDictionary& container)
 }
 
 template <typename T>
-void kestrixDocument::replaceHooked(std::shared_ptr<T>& slot, const std::shared_ptr<T>& value)
+void kestrixDocument::replaceHooked(std::shared_ptr<T>& slot, const std::shared_ptr<T>& value, const QString& containerKey)
 {
     if (slot == value)
         return;
@@ -203,21 +204,28 @@ void kestrixDocument::replaceHooked(std::shared_ptr<T>& slot, const std::shared_
         return;
     if constexpr (std::is_same_v<T, kxdPacking> || std::is_same_v<T, kxdSubmission>)
         slot->setDocument(shared_from_this());
-    hook(*slot);
+    hook(*slot, containerKey);
 }
 
-// The handlers never refuse a change; they mark the document before it is made.
-bool kestrixDocument::valueRemoved(const QString&)
+// The handlers never refuse a change; before it is made they record the
+// key's value (the change has not happened yet) and mark the document.
+bool kestrixDocument::valueRemoved(const QString& containerKey, Foundation::NSMutableDictionary& container,
+                                   const QString& key)
 {
-    if (!updating)
+    if (!updating) {
+        mundoStack.push_back({containerKey, key, kx::ns::Ref<kx::ns::Object>(container.objectForKey(key))});
         markAsDirty(0);
+    }
     return false;
 }
 
-bool kestrixDocument::valueSet(const QString&)
+bool kestrixDocument::valueSet(const QString& containerKey, Foundation::NSMutableDictionary& container,
+                               const QString& key)
 {
-    if (!updating)
+    if (!updating) {
+        mundoStack.push_back({containerKey, key, kx::ns::Ref<kx::ns::Object>(container.objectForKey(key))});
         markAsDirty(0);
+    }
     return false;
 }
 
@@ -230,42 +238,42 @@ bool kestrixDocument::valueMerged()
 
 void kestrixDocument::setEntitlements(const std::shared_ptr<DocumentDictionary>& value)
 {
-    replaceHooked(mentitlements, value);
+    replaceHooked(mentitlements, value, DocumentSettingsKeys::kEntitlements);
 }
 
 void kestrixDocument::setInfoPlist(const std::shared_ptr<DocumentDictionary>& value)
 {
-    replaceHooked(minfoPlist, value);
+    replaceHooked(minfoPlist, value, DocumentSettingsKeys::kInfoPlist);
 }
 
 void kestrixDocument::setCodesigning(const std::shared_ptr<kxdCodeSigning>& value)
 {
-    replaceHooked(mcodesigning, value);
+    replaceHooked(mcodesigning, value, DocumentSettingsKeys::kCodesigning);
 }
 
 void kestrixDocument::setCleaning(const std::shared_ptr<kxdCleaning>& value)
 {
-    replaceHooked(mcleaning, value);
+    replaceHooked(mcleaning, value, DocumentSettingsKeys::kCleaning);
 }
 
 void kestrixDocument::setPacking(const std::shared_ptr<kxdPacking>& value)
 {
-    replaceHooked(mpacking, value);
+    replaceHooked(mpacking, value, DocumentSettingsKeys::kPacking);
 }
 
 void kestrixDocument::setSubmission(const std::shared_ptr<kxdSubmission>& value)
 {
-    replaceHooked(msubmission, value);
+    replaceHooked(msubmission, value, DocumentSettingsKeys::kSubmission);
 }
 
 void kestrixDocument::setEntitlementsDebugging(const std::shared_ptr<DocumentDictionary>& value)
 {
-    replaceHooked(mentitlementsDebugging, value);
+    replaceHooked(mentitlementsDebugging, value, DocumentSettingsKeys::kEntitlementsDebugging);
 }
 
 void kestrixDocument::setSingleFileOptions(const std::shared_ptr<kxdSingleFileOptions>& value)
 {
-    replaceHooked(msingleFileOptions, value);
+    replaceHooked(msingleFileOptions, value, DocumentSettingsKeys::kSingleFileOptions);
 }
 
 void kestrixDocument::setBundleContents(const std::shared_ptr<kxdBundleContents>& value)

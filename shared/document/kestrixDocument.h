@@ -26,6 +26,8 @@
 
 #include "platform/core/FileItem.h"
 #include "platform/core/JSONItem.h"
+#include "platform/foundation/Object.h"
+#include "platform/foundation/Ref.h"
 
 #include <QString>
 #include <QStringList>
@@ -90,6 +92,16 @@ public:
     void setNeedsSaving(qint64 value);
     quint64 channel() const { return mchannel; }
     void setChannel(quint64 value);
+
+    // One recorded change: the container's key in the settings file
+    // ("packing", "info.plist"), the property key, and the value the key held
+    // before (nil when it was absent).
+    struct undoRecord {
+        QString containerKey;
+        QString propertyKey;
+        kx::ns::Ref<kx::ns::Object> previousValue;
+    };
+    const std::vector<undoRecord>& undoStack() const { return mundoStack; }
 
     // --- Hooked containers -------------------------------------------------
     std::shared_ptr<DocumentDictionary> entitlements() const { return mentitlements; }
@@ -183,12 +195,12 @@ protected:
     bool updating = false;
 
 private:
-    void hook(DocumentDictionary& container);
+    void hook(DocumentDictionary& container, const QString& containerKey);
     static void unhook(DocumentDictionary& container);
     template <typename T>
-    void replaceHooked(std::shared_ptr<T>& slot, const std::shared_ptr<T>& value);
-    bool valueRemoved(const QString& key);
-    bool valueSet(const QString& key);
+    void replaceHooked(std::shared_ptr<T>& slot, const std::shared_ptr<T>& value, const QString& containerKey);
+    bool valueRemoved(const QString& containerKey, Foundation::NSMutableDictionary& container, const QString& key);
+    bool valueSet(const QString& containerKey, Foundation::NSMutableDictionary& container, const QString& key);
     bool valueMerged();
     void readSettings(Foundation::NSMutableDictionary& settings, const kx::FileItem& package, QString& error,
                       Build build);
@@ -200,6 +212,7 @@ private:
                                QStringList& lines);
 
     qint64 mneedsSaving = 0;
+    std::vector<undoRecord> mundoStack;
     quint64 mchannel = 0;
     std::shared_ptr<DocumentDictionary> mentitlements;
     std::shared_ptr<DocumentDictionary> minfoPlist;

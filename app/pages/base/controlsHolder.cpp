@@ -1,10 +1,29 @@
 #include "app/pages/base/controlsHolder.h"
 
+#include "app/controls/small/pathField.h"
+#include "app/controls/small/requiredIcon.h"
+#include "app/controls/wrappers/TWControlAnimator.h"
+#include "app/core/kit/AnimationPreferences.h"
 #include "app/core/kit/ShellDocumentWindow.h"
 
 #include "shared/document/kestrixDocument.h"
+#include "shared/kit/Log.h"
 
+#include "platform/ui/controls/CheckBox.h"
+#include "platform/ui/controls/ComboBox.h"
+#include "platform/ui/controls/ContainerControl.h"
+#include "platform/ui/controls/RadioButton.h"
+#include "platform/ui/controls/SegmentedControl.h"
+#include "platform/ui/controls/TextField.h"
+#include "platform/ui/menus/PopupMenu.h"
 #include "platform/ui/windows/Window.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <typeinfo>
+
+using Face = controlTable::Face;
 
 controlsHolder::controlsHolder() = default;
 
@@ -12,6 +31,7 @@ controlsHolder::~controlsHolder() = default;
 
 void controlsHolder::updateRequiredFields(bool animate)
 {
+    updateMarks(animate);
     Event_updateRequiredFields(animate);
 }
 
@@ -23,14 +43,30 @@ ShellDocumentWindow* controlsHolder::scriptEditor() const
 std::shared_ptr<kestrixDocument> controlsHolder::document() const
 {
     ShellDocumentWindow* window = scriptEditor();
-    return window ? window->document() : nullptr;
+    if (!window)
+        throw kx::NilObjectException(QStringLiteral("controlsHolder.document: %1 is in no document window").arg(pageName()));
+    return window->document();
 }
 
 void controlsHolder::displayData(const std::shared_ptr<kestrixDocument>& document)
 {
     updating = true;
-    Event_displayData(document);
-    Event_updateRequiredFields(false);
+    try {
+        if (document)
+            m_table.fill(*document);
+        Event_displayData(document);
+        updateMarks(false);
+        Event_updateRequiredFields(false);
+    } catch (const kx::TypeMismatchException& error) {
+        // Left set, updating would keep every handler of the page from
+        // writing again; the window's build goes on with the next page.
+        updating = false;
+        logUnreadableValue(error);
+        return;
+    } catch (...) {
+        updating = false;
+        throw;
+    }
     updating = false;
 }
 
@@ -46,9 +82,202 @@ void controlsHolder::notificationReceived(const QString& name, const kx::Variant
     Q_UNUSED(sender)
 }
 
+void controlsHolder::setFieldWidth(kx::ui::Control* control, int width)
+{
+    if (!control || control->width() == width)
+        return;
+    std::shared_ptr<TWControlAnimator> animator;
+    if (!updating && Tarnkit::animationUse()) {
+        animator = TWControlAnimator::currentAnimator();
+        animator->register_(control, 0);
+    }
+    control->setWidth(width);
+}
+
+void controlsHolder::setRight(kx::ui::Control* container, int right)
+{
+    if (!container || container->width() == right - container->left())
+        return;
+    std::shared_ptr<TWControlAnimator> animator;
+    if (!updating) {
+        animator = TWControlAnimator::currentAnimator();
+        if (auto* asContainer = dynamic_cast<kx::ui::ContainerControl*>(container))
+            animator->register_(asContainer, 0);
+        else
+            animator->register_(container, 0);
+    }
+    container->setWidth(right - container->left());
+}
+
+// ---- the control table ----
+
+void controlsHolder::addToTable(Face face, Binding binding)
+{
+    m_table.add(std::move(face), std::move(binding));
+}
+
+void controlsHolder::bind(kx::ui::TextField* control, Binding binding)
+{
+    Face face;
+    face.kind = Face::Kind::Text;
+    face.control = control;
+    face.get = [control] { return kx::Variant(control->text()); };
+    face.set = [control](const kx::Variant& value) { control->setText(value.toString()); };
+    face.onChange = [control](std::function<void()> changed) {
+        control->TextChange.attach([changed](kx::ui::Control&) { changed(); });
+    };
+    addToTable(std::move(face), std::move(binding));
+}
+
+void controlsHolder::bind(kx::ui::ComboBox* control, Binding binding)
+{
+    Face face;
+    face.kind = Face::Kind::Text;
+    face.control = control;
+    face.get = [control] { return kx::Variant(control->text()); };
+    face.set = [control](const kx::Variant& value) { control->setText(value.toString()); };
+    face.onChange = [control](std::function<void()> changed) {
+        control->TextChange.attach([changed](kx::ui::Control&) { changed(); });
+    };
+    addToTable(std::move(face), std::move(binding));
+}
+
+void controlsHolder::bind(pathField* control, Binding binding)
+{
+    Face face;
+    face.kind = Face::Kind::Text;
+    face.control = control;
+    face.get = [control] { return kx::Variant(control->nativePath()); };
+    face.set = [control](const kx::Variant& value) { control->nativePath(value.toString()); };
+    face.onChange = [control](std::function<void()> changed) {
+        control->pathChanged.attach([changed](pathField&) { changed(); });
+    };
+    addToTable(std::move(face), std::move(binding));
+}
+
+void controlsHolder::bind(kx::ui::CheckBox* control, Binding binding)
+{
+    Face face;
+    face.kind = Face::Kind::Check;
+    face.control = control;
+    face.get = [control] { return kx::Variant(control->value()); };
+    face.set = [control](const kx::Variant& value) { control->setValue(value.toBool()); };
+    face.onChange = [control](std::function<void()> changed) {
+        control->Action.attach([changed](kx::ui::Control&) { changed(); });
+    };
+    addToTable(std::move(face), std::move(binding));
+}
+
+void controlsHolder::bind(kx::ui::PopupMenu* control, Binding binding)
+{
+    Face face;
+    face.kind = Face::Kind::Choice;
+    face.control = control;
+    face.popup = control;
+    face.get = [control] { return kx::Variant(control->selectedRowIndex()); };
+    face.set = [control](const kx::Variant& value) {
+        if (value.toInt() < control->RowCount())
+            control->setSelectedRowIndex(value.toInt());
+    };
+    face.rowCount = [control] { return control->RowCount(); };
+    face.onChange = [control](std::function<void()> changed) {
+        control->Change.attach([changed](kx::ui::Control&) { changed(); });
+    };
+    addToTable(std::move(face), std::move(binding));
+}
+
+void controlsHolder::bind(kx::ui::SegmentedControl* control, Binding binding)
+{
+    Face face;
+    face.kind = Face::Kind::Choice;
+    face.control = control;
+    face.get = [control] { return kx::Variant(control->selectedSegmentIndex()); };
+    face.set = [control](const kx::Variant& value) {
+        if (value.toInt() < control->SegmentCount())
+            control->setSelectedSegmentIndex(value.toInt());
+    };
+    face.rowCount = [control] { return control->SegmentCount(); };
+    face.onChange = [control](std::function<void()> changed) {
+        control->Action.attach([changed](kx::ui::Control&, int) { changed(); });
+    };
+    addToTable(std::move(face), std::move(binding));
+}
+
+void controlsHolder::bind(const std::vector<kx::ui::RadioButton*>& members, Binding binding)
+{
+    Face face;
+    face.kind = Face::Kind::Choice;
+    face.control = members.empty() ? nullptr : members.front();
+    face.get = [members] {
+        for (std::size_t index = 0; index < members.size(); ++index) {
+            if (members[index]->value())
+                return kx::Variant(int(index));
+        }
+        return kx::Variant(-1);
+    };
+    face.set = [members](const kx::Variant& value) {
+        const int index = value.toInt();
+        if (index >= 0 && index < int(members.size()))
+            members[std::size_t(index)]->setValue(true);
+    };
+    face.rowCount = [count = int(members.size())] { return count; };
+    face.onChange = [members](std::function<void()> changed) {
+        // A member raises Action only as it becomes the selected one.
+        for (kx::ui::RadioButton* member : members)
+            member->Action.attach([changed](kx::ui::Control&) { changed(); });
+    };
+    addToTable(std::move(face), std::move(binding));
+}
+
+std::function<void()> controlsHolder::handler(const QString& name) const
+{
+    return m_table.handler(name);
+}
+
+// ---- required-field marks ----
+
+void controlsHolder::requireMark(RequiredMark mark)
+{
+    m_marks.push_back(std::move(mark));
+}
+
+void controlsHolder::updateMarks(bool animate)
+{
+    if (m_marks.empty())
+        return;
+    // One transaction for every mark and field of the pass.
+    std::shared_ptr<TWControlAnimator> animator;
+    if (animate)
+        animator = TWControlAnimator::currentAnimator();
+    for (const RequiredMark& row : m_marks) {
+        if (!row.mark)
+            continue;
+        row.mark->visible(row.missing ? row.missing() : false);
+        if (row.tooltip)
+            row.mark->setHelpTag(row.tooltip());
+        if (!row.field)
+            continue;
+        if (row.fit == Fit::Right)
+            setRight(row.field, row.mark->position());
+        else
+            setFieldWidth(row.field, row.mark->position() - row.field->left());
+    }
+}
+
+// ---- the frame ----
+
+pageFrame& controlsHolder::makeFrame(const pageFrame::Design& design)
+{
+    m_frame = std::make_unique<pageFrame>(*this, design);
+    return *m_frame;
+}
+
+// ---- events ----
+
 void controlsHolder::Event_Open()
 {
     TWStackViewItem::Event_Open();
+    Event_pageOpen();
     Event_updateLayout();
 }
 
@@ -56,6 +285,7 @@ void controlsHolder::Event_Close()
 {
     twNotificationCenter::stopListening(this);
     TWStackViewItem::Event_Close();
+    Event_pageClose();
 }
 
 void controlsHolder::Event_Resized()
@@ -68,4 +298,30 @@ void controlsHolder::Event_Resizing()
 {
     TWStackViewItem::Event_Resizing();
     Event_updateLayout();
+}
+
+void controlsHolder::Event_collapsedChanged(bool collapsed)
+{
+    if (m_frame)
+        m_frame->collapsedChanged(collapsed);
+    TWStackViewItem::Event_collapsedChanged(collapsed);
+}
+
+// ---- the log ----
+
+QString controlsHolder::pageName() const
+{
+    if (!identifier.isEmpty())
+        return identifier;
+    const char* mangled = typeid(*this).name();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    const QString name = QString::fromUtf8(status == 0 && demangled ? demangled : mangled);
+    std::free(demangled);
+    return name;
+}
+
+void controlsHolder::logUnreadableValue(const kx::RuntimeException& error) const
+{
+    Tarnkit::log(QStringLiteral("controlsHolder.displayData %1: %2: %3").arg(pageName(), error.className(), error.message()));
 }

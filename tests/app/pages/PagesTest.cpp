@@ -92,7 +92,8 @@ TEST_F(PagesTest, APageFindsItsDocumentThroughItsWindow)
     auto* outside = new controlsHolder();
     view->append(outside, false);
     EXPECT_EQ(outside->scriptEditor(), nullptr);
-    EXPECT_EQ(outside->document(), nullptr);
+    // A page is only ever in a document window; elsewhere it has no document.
+    EXPECT_THROW(outside->document(), kx::NilObjectException);
 
     auto documentWindow = std::make_shared<kxtest::PageHostWindow>();
     documentWindow->setBounds(100, 100, 578, 300);

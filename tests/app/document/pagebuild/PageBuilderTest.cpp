@@ -329,8 +329,11 @@ TEST_F(PageBuildTest, APageThatCannotReadAStoredValueStaysUsableAndTheOthersBuil
     ASSERT_NE(failed, nullptr);
     EXPECT_FALSE(failed->updating);
     ASSERT_EQ(log.lines.size(), 1) << log.lines.join('\n').toStdString();
-    EXPECT_EQ(log.lines[0], "scriptEditorV4RG2.buildPage cGroupMacUpdater: TypeMismatchException: \"LSMinimumSystemVersion\" "
-                            "holds a dictionary, not a text");
+    // The page base reports it, naming the page.
+    EXPECT_TRUE(log.lines[0].startsWith("controlsHolder.displayData ")) << log.lines[0].toStdString();
+    EXPECT_TRUE(log.lines[0].endsWith("UnreadableValuePage: TypeMismatchException: \"LSMinimumSystemVersion\" holds a "
+                                      "dictionary, not a text"))
+        << log.lines[0].toStdString();
     for (int index : {0, 1, 3, 4, 5})
         EXPECT_EQ(fills()[static_cast<controlsHolder*>(host.stack->item(index))], 1) << index;
     EXPECT_EQ(host.current, 0);

@@ -1,0 +1,90 @@
+// A settings page's control table: its bound rows in fill order. The table
+// fills every row from a document (each row set while the page is updating,
+// then its shown hook, whether or not setting the control raised a change
+// event: controls raise one for code only when the value really changes),
+// writes a row when the user changes its control, and runs a row's change
+// handler by the name the page gave it.
+//
+// A write: the shown hook (always), the page's updating guard, the rule,
+// the dictionary operation, markAsDirty(0) on the page's document (the
+// hooked dictionaries mark it anyway; the destination dictionary and the
+// accessors need it), then the after-write hook. A write the rule skips
+// marks nothing.
+#pragma once
+
+#include "app/pages/base/pageBinding.h"
+
+#include "platform/core/Variant.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class controlsHolder;
+class kestrixDocument;
+
+namespace kx::ui {
+class Control;
+class PopupMenu;
+}
+
+class controlTable {
+public:
+    // What the table needs of a control: its state as a value (a text, a
+    // Boolean, or a chosen row index with -1 for none), setting it, and its
+    // change event.
+    struct Face {
+        enum class Kind { Text, Check, Choice };
+        Kind kind = Kind::Text;
+        kx::ui::Control* control = nullptr;
+        std::function<kx::Variant()> get;
+        std::function<void(const kx::Variant&)> set;
+        // Choice controls: how many rows, and a popup for row tags.
+        std::function<int()> rowCount;
+        kx::ui::PopupMenu* popup = nullptr;
+        // Attaches the table's handler to the control's change event(s).
+        std::function<void(std::function<void()>)> onChange;
+    };
+
+    explicit controlTable(controlsHolder& page);
+    ~controlTable();
+    controlTable(const controlTable&) = delete;
+    controlTable& operator=(const controlTable&) = delete;
+
+    // Adds a row at the end; throws std::logic_error for a rule the control
+    // cannot show (a text rule on a check box) or a handler name used twice.
+    void add(Face face, pageBinding::Binding binding);
+    // A step of hand-written filling at this place in the fill order (what
+    // several rows share, or a control no rule fits).
+    void addStep(std::function<void(kestrixDocument& document)> step);
+
+    // Sets every row from the document. A value of the wrong kind leaves its
+    // control empty and is logged (one line each); the other rows still fill.
+    void fill(kestrixDocument& document);
+
+    // The change handler of the row with that name, as the control's change
+    // event runs it; empty when no row has it.
+    std::function<void()> handler(const QString& name) const;
+
+    int rowCount() const { return int(m_rows.size()); }
+
+private:
+    struct Row {
+        Face face;
+        pageBinding::Binding binding;
+        std::function<void(kestrixDocument& document)> step;
+    };
+
+    void fillRow(Row& row, kestrixDocument& document);
+    void showEmpty(Row& row);
+    void changed(Row& row);
+    // The value the rule writes for the control's state; false: skip.
+    bool valueToWrite(const Row& row, kestrixDocument& document, kx::Variant& value) const;
+
+    controlsHolder& m_page;
+    std::vector<std::unique_ptr<Row>> m_rows;
+    // The row being set by a fill: its change events are the fill's own.
+    const Row* m_setting = nullptr;
+};

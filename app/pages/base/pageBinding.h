@@ -1,0 +1,140 @@
+// One row of a settings page's control table: a control bound to one stored
+// value of the document, the rule that turns the control's state into that
+// value and back, and the page's hooks around it. A page declares its rows
+// once (controlsHolder::bind); filling, writing, dirty marking and the undo
+// record all follow from the row, so no page repeats them by hand.
+//
+// Reading is strict where the framework was: a stored value of the wrong
+// kind (a dictionary or array where a text, a number or a Boolean belongs)
+// raises kx::TypeMismatchException, which the page base turns into one log
+// line for that value. Writing follows the document's rules: an emptied
+// value removes its key, texts are stored untrimmed.
+#pragma once
+
+#include "platform/core/Variant.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class kestrixDocument;
+
+namespace Foundation {
+class NSMutableDictionary;
+}
+
+namespace pageBinding {
+
+// How a number is stored under a dictionary key, as the sections' setters
+// store it: the name-cleaning mask is a 32-bit unsigned number, flags such
+// as "autoPackDisabled" are Booleans (any number but 0 is YES).
+enum class NumberStore { Integer64, Unsigned32, Boolean };
+
+// Where a bound value lives.
+class Target {
+public:
+    using Container = std::function<Foundation::NSMutableDictionary*(kestrixDocument&)>;
+    using Getter = std::function<kx::Variant(kestrixDocument&)>;
+    using Setter = std::function<void(kestrixDocument&, const kx::Variant&)>;
+
+    Target() = default;
+
+    // A key of one of the document's dictionaries; `containerName` is the
+    // dictionary's key in the settings file, for messages.
+    static Target key(Container container, const QString& containerName, const QString& key,
+                      NumberStore store = NumberStore::Integer64);
+    // The dictionaries pages write: the hooked sections and Info.plist
+    // dictionaries, and the unhooked destination dictionary.
+    static Target packing(const QString& key, NumberStore store = NumberStore::Integer64);
+    static Target submission(const QString& key, NumberStore store = NumberStore::Integer64);
+    static Target infoPlist(const QString& key);
+    static Target entitlements(const QString& key);
+    static Target entitlementsDebugging(const QString& key);
+    static Target destination(const QString& key, NumberStore store = NumberStore::Integer64);
+    // A value the document computes (the current channel's format bits, the
+    // version-number format): a getter and a setter that gets nil to clear.
+    static Target accessor(const QString& name, Getter get, Setter set);
+
+    // The stored value (nil when absent); raises kx::TypeMismatchException
+    // for a dictionary, array or other object, and kx::NilObjectException
+    // when the dictionary itself is missing.
+    kx::Variant read(kestrixDocument& document) const;
+    // Whether a value is stored at all.
+    bool present(kestrixDocument& document) const;
+    // Stores the value, or removes the key for nil. Numbers keep the store
+    // kind of the key; Booleans are stored as Booleans.
+    void write(kestrixDocument& document, const kx::Variant& value) const;
+    // "packing" key "packageName", or the accessor's name.
+    QString describe() const;
+
+private:
+    Container m_container;
+    QString m_containerName;
+    QString m_key;
+    NumberStore m_store = NumberStore::Integer64;
+    Getter m_get;
+    Setter m_set;
+};
+
+// What happens to a text that is blank after trimming.
+enum class Blank {
+    Removes,            // the key is removed, also when it was absent
+    RemovesWhenPresent, // removed when present; nothing is written when absent
+    Stored,             // stored as it is (account identifiers)
+};
+
+// How the control's state and the stored value map onto each other.
+struct Rule {
+    enum class Kind { Text, Bits, RowValues, RowBits, Entitlement, ThreeState };
+
+    Kind kind = Kind::Text;
+    Blank blank = Blank::Removes;
+    quint64 mask = 0;
+    // Bits: set while the box is cleared, so an absent key means the usual
+    // choice. ThreeState: "On" stores NO.
+    bool inverted = false;
+    // RowValues: the value of each member, row or segment (none: a popup's
+    // row tags); RowBits: the bit of each (0: the row sets none).
+    QList<kx::Variant> values;
+
+    // The control's text; blank handled as given.
+    static Rule text(Blank blank = Blank::Removes);
+    // One bit (or several) of a stored mask through Tarnkit::setBit and
+    // hasBitSet; the other bits are kept; 0 removes the key.
+    static Rule bits(quint64 mask, bool inverted = false);
+    // The chosen popup row's tag, shown through Tarnkit::selectViaTag.
+    static Rule rowTags();
+    // A value per radio member, segment or popup row; a stored value that no
+    // row has leaves the control as it is. 0 and blank texts remove the key.
+    static Rule rowValues(const QList<kx::Variant>& values);
+    // Exclusive bits of a stored mask, one per row: the chosen row's bit is
+    // set and the others' cleared, other bits kept; shown as the first row
+    // whose bit is set, and with none set the control stays as it is.
+    static Rule exclusiveBits(const QList<quint64>& bits);
+    // A Boolean entitlement: ticked stores YES, cleared removes the key; NO
+    // is never written (a stored NO shows cleared).
+    static Rule entitlement();
+    // Segments Auto, On, Off: Auto removes the key, On and Off store YES and
+    // NO (NO and YES when inverted).
+    static Rule threeState(bool inverted = false);
+};
+
+// A row of the table.
+struct Binding {
+    Target target{};
+    Rule rule{};
+    // The Part's name of the change handler ("formatZip_Action"); the page
+    // can run it by that name (controlsHolder::handler).
+    QString handler{};
+    // Runs on every change of the control, also while the page is being
+    // filled, and after the row is set by every fill: what the page shows
+    // in step with the control (enabling its dependents).
+    std::function<void()> shown{};
+    // Runs after a write was made: an example, a required-field re-check,
+    // a bus post.
+    std::function<void()> afterWrite{};
+};
+
+} // namespace pageBinding
