@@ -29,17 +29,26 @@
 
 #include "app/document/preflight/halvaneLight.h"
 #include "app/document/preflight/kx4CheckingThread.h"
+#include "app/submission/accounts/ASAccount.h"
+#include "app/submission/accounts/ASKeychain.h"
+#include "app/tools/icons/IcnsImageReader.h"
 #include "shared/bridge/Foundation.h"
 #include "shared/bundle/TWSourceApplication.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/kit/AppKit.h"
+#include "shared/signing/DocumentSigningAdapter.h"
+#include "tests/support/ProfileFixtures.h"
+#include "tests/support/SigningKeychain.h"
 
 #include "platform/core/SQLiteDatabase.h"
+#include "platform/foundation/Number.h"
+#include "platform/foundation/String.h"
 #include "platform/core/SystemLog.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -62,6 +71,7 @@ namespace {
 QString gWork;
 QString gKit;
 QString gIcon;
+QString gCerts;
 constexpr int kLinks = 200;
 
 // The checks made callable from here.
@@ -72,6 +82,13 @@ public:
     using kx4CheckingThread::checkIcon;
     using kx4CheckingThread::checkInfoPlist;
     using kx4CheckingThread::checkSymlinks;
+    using kx4CheckingThread::checkCodesigning;
+    using kx4CheckingThread::checkProvisionProfile;
+    using kx4CheckingThread::checkEntitlements;
+    using kx4CheckingThread::checkDestDisk;
+    using kx4CheckingThread::checkDestFolder;
+    using kx4CheckingThread::checkPacking;
+    using kx4CheckingThread::checkSubmission;
 };
 
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -345,23 +362,148 @@ void BM_CheckRows(benchmark::State& state)
 BENCHMARK(BM_CheckRows)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)
     ->Repetitions(3);
 
+// A Mac that signs, packs and submits: the kit's identities in the login
+// keychain, Xcode installed, the document's team, a profile for the
+// application, a zip to make in a destination folder and an account whose
+// password the keychain holds. The account is unknown to the notary service:
+// the provider list is still asked for once.
+QString prepareSigning(kestrixDocument& document)
+{
+    const QString installed = kxtest::reinstallSigningKeychain(
+        gCerts, {QStringLiteral("developer-id-application"), QStringLiteral("developer-id-installer")});
+    if (!installed.isEmpty())
+        return installed;
+    const QString root = qEnvironmentVariable("KX_ROOT");
+    writeFile(root + QStringLiteral("/Applications/Xcode.app/Contents/Info.plist"),
+              infoPlist(QStringLiteral("Xcode"), QStringLiteral("com.apple.dt.Xcode"), QStringLiteral("APPL")));
+    QString error;
+    auto team = DocumentSigningServices::services()->createFromString(
+        QStringLiteral("{\"name\":\"Sample Dev Ltd\",\"ID\":\"A1B2C3D4E5\"}"), error);
+    if (!team)
+        return error;
+    document.codesigning()->setTeam(team);
+    document.codesigning()->setHardenRuntime(1);
+    const QString package = gWork + QStringLiteral("/Bench.kxproj");
+    QDir().mkpath(package);
+    document.setFile(kx::FileItem(package));
+    const QString out = gWork + QStringLiteral("/Out");
+    QDir().mkpath(out);
+    document.destination->value(QStringLiteral("options"), kx::ns::Number::withInteger(1).get());
+    document.destination->value(QStringLiteral("path"), kx::ns::String::make(out).get());
+    document.packing()->setMakeZipFile(true);
+    profiletest::ProfileFields fields;
+    fields.applicationIdentifier = QStringLiteral("A1B2C3D4E5.com.example.bench");
+    fields.certificates = {QStringLiteral("developer-id-application")};
+    fields.expirationDate = QDateTime::currentDateTimeUtc().addDays(180).toString(Qt::ISODate);
+    const QString downloaded = gWork + QStringLiteral("/Downloads/Bench.provisionprofile");
+    profiletest::writeProfile(downloaded, fields);
+    if (!document.profiles->setProfileForChannel(kx::FileItem(downloaded), 1, error))
+        return error;
+    auto account = ASAccount::newBlank();
+    account->name = QStringLiteral("Release");
+    account->appleID = QStringLiteral("dev@example.com");
+    ASAccount::allAccounts.append(account);
+    document.submission()->setAppleAccountID(account->ID);
+    document.submission()->setAutoSubmit(1);
+    const auto stored = ASKeychain::store().add({account->keychainIdentifier(), account->appleID,
+                                                 QStringLiteral("Kestrix"), ASAccount::kKeychainComment,
+                                                 QStringLiteral("abcd-efgh-ijkl-mnop")});
+    if (!stored.has_value())
+        return QStringLiteral("the account's password could not be stored");
+    return {};
+}
+
+// The signing, profile, entitlements, destination, packing and submission
+// rows after the structure and executables rows of the same run, on the
+// 10,000-item application; the whole report's total beside them.
+void BM_SigningRows(benchmark::State& state)
+{
+    Checked& one = checked(10000);
+    static QString prepared = [&one] {
+        const std::shared_ptr<kestrixDocument> document = one.thread->document();
+        // The thread's copy is the document: prepare it, then let the thread
+        // take its account and team from it as a window's run would.
+        auto original = kestrixDocument::create();
+        original->sourceApp = document->sourceApp;
+        original->setChannel(1);
+        const QString failure = prepareSigning(*original);
+        if (failure.isEmpty())
+            one.thread->scriptEditor({nullptr, {}, nullptr, {}, original});
+        return failure;
+    }();
+    if (!prepared.isEmpty()) {
+        state.SkipWithError(prepared.toUtf8().constData());
+        return;
+    }
+    BenchThread& thread = *one.thread;
+    using Check = void (BenchThread::*)();
+    const std::pair<const char*, Check> first[] = {
+        {"bundleStructure", &BenchThread::checkBundleStructure}, {"info.plist", &BenchThread::checkInfoPlist},
+        {"icnsfile", &BenchThread::checkIcon},                   {"executables", &BenchThread::checkExecutables},
+        {"symLinks", &BenchThread::checkSymlinks},
+    };
+    const std::pair<const char*, Check> rows[] = {
+        {"destinationDisk", &BenchThread::checkDestDisk},       {"destinationFolder", &BenchThread::checkDestFolder},
+        {"codesigning", &BenchThread::checkCodesigning},        {"provisionProfile", &BenchThread::checkProvisionProfile},
+        {"entitlements", &BenchThread::checkEntitlements},      {"packing", &BenchThread::checkPacking},
+        {"submission", &BenchThread::checkSubmission},
+    };
+    const auto timed = [&](const char* name, Check check) {
+        thread.hasError = false;
+        one.records = 0;
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            (thread.*check)();
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "check_bench: %s raised: %s\n", name, failure.what());
+        }
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        QCoreApplication::processEvents();
+        return ms;
+    };
+    for (auto _ : state) {
+        thread.bundleIDs = kx::Dictionary();
+        thread.checkForNotarizationIssues = true;
+        double before = 0;
+        for (const auto& [name, check] : first)
+            before += timed(name, check);
+        double total = 0;
+        for (const auto& [name, check] : rows) {
+            const double ms = timed(name, check);
+            total += ms;
+            state.counters[std::string(name) + "_ms"] = ms;
+            state.counters[std::string(name) + "_records"] = double(one.records);
+        }
+        state.SetIterationTime(total / 1e3);
+        state.counters["structure_rows_ms"] = before;
+        state.counters["whole_report_ms"] = before + total;
+    }
+}
+BENCHMARK(BM_SigningRows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: check_bench <work folder> <Mach-O kit folder> <icns file>\n");
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: check_bench <work folder> <Mach-O kit folder> <icns file> <certificate kit>\n");
         return 1;
     }
-    gWork = QString::fromLocal8Bit(argv[1]);
+    // Absolute: the document's destination is stored as a full path.
+    gWork = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     gKit = QString::fromLocal8Bit(argv[2]);
     gIcon = QString::fromLocal8Bit(argv[3]);
+    gCerts = QString::fromLocal8Bit(argv[4]);
     QDir().mkpath(gWork);
     return kxbench::runKitBenchmarks(argc, argv, kxbench::FrameworkApplication::with, [] {
         // The program's start-up: the Foundation class table the document's
         // values need, and the workspace that tells the source's kind.
         Foundation::init();
         AppKit::consoleInit();
+        Security::installDocumentSigningServices();
+        // The program's icon reader, so the icon row reads the icon.
+        IcnsImageReader::registerReader();
         // No window shows the records: the display's note of each one it
         // skips would only fill the terminal.
         kx::SystemLog::setSink([](const QString&) {});
