@@ -26,6 +26,10 @@ inline const QString kAppStoreHost = QStringLiteral("apps.apple.com");
 inline const QString kCertificatesListPage = QStringLiteral("https://developer.apple.com/account/resources/certificates/list");
 inline const QString kCertificateExpirationPage = QStringLiteral("https://developer.apple.com/support/expiration/");
 inline const QString kCertificateAuthorityPage = QStringLiteral("https://www.apple.com/certificateauthority/");
+// The vendor's article on export compliance for encryption, which the App
+// Store compliance page opens from its link and its help button.
+inline const QString kEncryptionExportCompliancePage =
+    QStringLiteral("https://developer.apple.com/documentation/security/complying_with_encryption_export_regulations");
 
 inline QString webPage(const QString& path)
 {
