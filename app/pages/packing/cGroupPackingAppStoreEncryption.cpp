@@ -10,6 +10,7 @@
 #include "shared/document/kestrixDocument.h"
 #include "shared/kit/BitMasks.h"
 
+#include "platform/core/RuntimeException.h"
 #include "platform/system/Workspace.h"
 #include "platform/ui/art/QtColor.h"
 #include "platform/ui/controls/Label.h"
@@ -114,7 +115,12 @@ void cGroupPackingAppStoreEncryption::bindAnswer()
     // set alone when none is; the answer is read with "No" first (a document
     // holding both bits shows "No"), and neither bit means "No answer".
     fillStep([this](kestrixDocument& document) {
-        const quint64 stored = options().read(document).toUInt64();
+        quint64 stored = 0;
+        try {
+            stored = options().read(document).toUInt64();
+        } catch (const kx::TypeMismatchException&) {
+            // The row above has logged it; the page shows no answer for it.
+        }
         int index = 0;
         if (Tarnkit::hasBitSet(stored, kAnswerNo))
             index = 2;

@@ -1,6 +1,7 @@
 // The App Store encryption compliance page: what each answer stores in the
 // submission options, what a fill shows, collapsing, the documentation link
 // and help button, and the link's colour.
+#include "tests/shared/bridge/LogCapture.h"
 #include "tests/shared/kit/WorkspaceRecord.h"
 #include "tests/support/PageFixture.h"
 
@@ -12,6 +13,7 @@
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdSubmission.h"
 
+#include "platform/foundation/Dictionary.h"
 #include "platform/ui/art/QtColor.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PushButton.h"
@@ -131,6 +133,28 @@ TEST_F(PackingEncryptionTest, AFillShowsTheStoredAnswer)
     EXPECT_EQ(selected(*p), 0);
     EXPECT_FALSE(p->encryptionComplianceLink()->visible());
     EXPECT_EQ(document->needsSaving(), 0);
+}
+
+TEST_F(PackingEncryptionTest, OptionsOfTheWrongKindAreLoggedOnceAndReplacedByAnAnswer)
+{
+    stack->deleteAllItems();
+    settle();
+    document = kestrixDocument::create();
+    document->submission()->value(QStringLiteral("options"), kx::ns::Dictionary::makeMutable().get());
+    document->setNeedsSaving(0);
+    host->setDocument(document);
+    auto* p = add(new Page());
+    {
+        LogCapture log;
+        EXPECT_NO_THROW(fill(p));
+        EXPECT_EQ(log.lines.size(), 1) << log.lines.join('\n').toStdString();
+    }
+    EXPECT_FALSE(p->updating);
+    EXPECT_EQ(selected(*p), 0);
+    EXPECT_FALSE(p->encryptionComplianceLink()->visible());
+    EXPECT_EQ(document->needsSaving(), 0);
+    p->encryptionComplianceOption(1)->setValue(true);
+    EXPECT_EQ(document->submission()->options(), 8u);
 }
 
 TEST_F(PackingEncryptionTest, EveryChannelStoresTheAnswer)
