@@ -1,0 +1,57 @@
+#include "app/pages/rows/cGroupPackingAdditionalFileRow.h"
+
+#include "app/core/appkit/AppKitImages.h"
+#include "app/core/appkit/iconWell.h"
+
+#include "platform/core/AliasHook.h"
+#include "platform/ui/controls/Label.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+cGroupPackingAdditionalFileRow::cGroupPackingAdditionalFileRow()
+{
+    setFrame(0, 0, 518, 44);
+    setLocks(true, true, true, false);
+    setTransparent(true);
+
+    mfileIcon = addControl(std::make_unique<iconWell>());
+    mfileIcon->setName(QStringLiteral("fileIcon"));
+    mfileIcon->setFrame(10, 6, 32, 32);
+
+    mfileName = addControl(std::make_unique<kx::ui::Label>());
+    mfileName->setName(QStringLiteral("fileName"));
+    mfileName->setFrame(50, 4, 458, 18);
+    mfileName->setLocks(true, true, true, false);
+    mfileName->setBold(true);
+
+    mfileLocation = addControl(std::make_unique<kx::ui::Label>());
+    mfileLocation->setName(QStringLiteral("fileLocation"));
+    mfileLocation->setFrame(50, 22, 458, 18);
+    mfileLocation->setLocks(true, true, true, false);
+}
+
+void cGroupPackingAdditionalFileRow::file(const kx::FileItem& item)
+{
+    mfile = item;
+    mfileName->setText(item.name());
+    mfileLocation->setText(locationText(item));
+    mfileIcon->setNSImage(item.isNull() ? nullptr : AppKit::NSImage_withPath(item.nativePath()));
+}
+
+QString cGroupPackingAdditionalFileRow::locationText(const kx::FileItem& item)
+{
+    if (item.isNull())
+        return {};
+    const QFileInfo info(item.nativePath());
+    if (info.isSymLink())
+        return info.symLinkTarget();
+    if (const std::optional<QString> recorded = kx::readAlias(item.nativePath())) {
+        const QFileInfo target(*recorded);
+        // An alias that leads back to itself would show itself as its item.
+        if (!target.exists() || QDir::cleanPath(target.absoluteFilePath()) == QDir::cleanPath(item.nativePath()))
+            return QStringLiteral("Not Found: ") + *recorded;
+        return QDir::toNativeSeparators(target.absolutePath());
+    }
+    return item.parent().nativePath();
+}
