@@ -320,6 +320,8 @@ TEST_F(PackingAdditionalFilesTest, TheFrameCollapsesAndTheNoticeStaysCentred)
     settle();
     EXPECT_EQ(p->height(), 346);
     EXPECT_TRUE(stack->collapsed().hasKey("cGroupPackingAdditionalItems"));
+    EXPECT_TRUE(p->bundleAdditionsNotice()->visible());
+    EXPECT_TRUE(hasContent(screenshot(host->widget(), QStringLiteral("pages-packing-additional-files-empty"))));
 
     // Removing the last row shows the notice again.
     kx::ui::DragItem item = drag({makeFile("Only.txt")});
