@@ -3,7 +3,10 @@
 #include "app/core/appkit/AppKitImages.h"
 #include "app/core/appkit/iconWell.h"
 
+#include "shared/kit/AppKit.h"
+
 #include "platform/core/AliasHook.h"
+#include "platform/foundation/Runtime.h"
 #include "platform/ui/controls/Label.h"
 
 #include <QDir>
@@ -36,7 +39,10 @@ void cGroupPackingAdditionalFileRow::file(const kx::FileItem& item)
     mfile = item;
     mfileName->setText(item.name());
     mfileLocation->setText(locationText(item));
-    mfileIcon->setNSImage(item.isNull() ? nullptr : AppKit::NSImage_withPath(item.nativePath()));
+    // The workspace's icon of the item itself (an alias file shows as one).
+    mfileIcon->setNSImage(item.isNull() ? nullptr
+                                        : kx::ns::objectFromValue(kx::ns::sendMessage(
+                                              AppKit::NSWorkspace_sharedWorkspace(), "iconForFile:", {item.nativePath()})));
 }
 
 QString cGroupPackingAdditionalFileRow::locationText(const kx::FileItem& item)
