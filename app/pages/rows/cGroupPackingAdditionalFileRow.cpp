@@ -7,6 +7,7 @@
 
 #include "platform/core/AliasHook.h"
 #include "platform/foundation/Runtime.h"
+#include "platform/system/AliasFile.h"
 #include "platform/ui/controls/Label.h"
 
 #include <QDir>
@@ -52,12 +53,15 @@ QString cGroupPackingAdditionalFileRow::locationText(const kx::FileItem& item)
     const QFileInfo info(item.nativePath());
     if (info.isSymLink())
         return info.symLinkTarget();
-    if (const std::optional<QString> recorded = kx::readAlias(item.nativePath())) {
-        const QFileInfo target(*recorded);
+    if (kx::readAlias(item.nativePath())) {
+        // The path the alias recorded, for the message when its item is gone.
+        const auto record = kx::system::AliasFile::read(item.nativePath());
+        const QString recorded = record ? record->path : QString();
+        const auto resolved = kx::system::AliasFile::resolve(item.nativePath());
         // An alias that leads back to itself would show itself as its item.
-        if (!target.exists() || QDir::cleanPath(target.absoluteFilePath()) == QDir::cleanPath(item.nativePath()))
-            return QStringLiteral("Not Found: ") + *recorded;
-        return QDir::toNativeSeparators(target.absolutePath());
+        if (!resolved || QDir::cleanPath(*resolved) == QDir::cleanPath(item.nativePath()) || !QFileInfo::exists(*resolved))
+            return QStringLiteral("Not Found: ") + recorded;
+        return QFileInfo(*resolved).absolutePath();
     }
     return item.parent().nativePath();
 }

@@ -239,6 +239,39 @@ TEST_F(PackingAdditionalFilesTest, DropsAddAliasesCopiesAndLinks)
     EXPECT_EQ(rowNames(*p), QStringList({"Alias to file", "Extras", "Link", "Read Me.txt"}));
 }
 
+TEST_F(PackingAdditionalFilesTest, ARowTellsWhereItsItemLeads)
+{
+    const QString file = makeFile("Docs/Read Me.txt");
+    const QString docs = QFileInfo(file).absolutePath();
+    QDir().mkpath(itemsPath());
+    QString error;
+    ASSERT_TRUE(Tarnkit::createAlias(kx::FileItem(itemsPath() + "/Alias"), kx::FileItem(file), 0, error));
+    const QString gone = makeFile("Gone.txt");
+    ASSERT_TRUE(Tarnkit::createAlias(kx::FileItem(itemsPath() + "/Broken"), kx::FileItem(gone), 0, error));
+    ASSERT_TRUE(QFile::remove(gone));
+    ASSERT_TRUE(QFile::link(file, itemsPath() + "/Link"));
+    const QString plain = itemsPath() + "/Plain.txt";
+    QFile(plain).open(QIODevice::WriteOnly);
+
+    struct Case {
+        const char* name;
+        QString location;
+    };
+    const Case cases[] = {
+        {"Alias", docs},
+        {"Broken", "Not Found: " + gone},
+        {"Link", file},
+        {"Plain.txt", itemsPath()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cGroupPackingAdditionalFileRow row;
+        row.file(kx::FileItem(itemsPath() + "/" + c.name));
+        EXPECT_EQ(row.fileName()->text(), c.name);
+        EXPECT_EQ(row.fileLocation()->text(), c.location);
+    }
+}
+
 TEST_F(PackingAdditionalFilesTest, FailingCopiesLeaveNothing)
 {
     Page* p = page();
