@@ -272,6 +272,9 @@ void cGroupPackingAdditionalFiles::Event_updateLayout()
 
 kx::FileItem cGroupPackingAdditionalFiles::itemsFolder() const
 {
+    // Outside a document window (a page built on its own) there is no package.
+    if (!scriptEditor())
+        return {};
     const std::shared_ptr<kestrixDocument> owner = document();
     if (!owner || owner->file().isNull())
         return {};
