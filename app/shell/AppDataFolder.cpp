@@ -11,7 +11,6 @@
 #include "shared/kit/NotificationBus.h"
 #include "app/core/services/sharedStrings.h"
 
-#include "platform/core/ExtendedAttributes.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/core/SafePathComponent.h"
 #include "platform/core/SystemLog.h"
@@ -86,13 +85,7 @@ bool inTrash(const QString& path)
 // Visible: no leading "." and no invisible flag in the Finder information.
 bool isVisible(const kx::FileItem& item)
 {
-    if (item.name().startsWith(QLatin1Char('.')))
-        return false;
-    const auto info = kx::xattr::get(item.nativePath(), QStringLiteral("com.apple.FinderInfo"), kx::xattr::Links::NoFollow);
-    if (!info || info.value().size() < 10)
-        return true;
-    const quint16 flags = quint16((quint8(info.value().at(8)) << 8) | quint8(info.value().at(9)));
-    return (flags & 0x4000) == 0;
+    return !item.name().startsWith(QLatin1Char('.')) && !item.isInvisible();
 }
 
 // The folder's entries in the order the file items list them (hidden ones

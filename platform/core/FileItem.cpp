@@ -21,6 +21,7 @@ namespace {
 const QString kFinderInfo = QStringLiteral("com.apple.FinderInfo");
 constexpr int kFinderInfoSize = 32;
 constexpr quint16 kHasHiddenExtension = 0x0010;
+constexpr quint16 kIsInvisible = 0x4000;
 // macOS keeps the lock as a file flag; here it is an attribute of our own.
 const QString kLockAttribute = QStringLiteral("kx.uchg");
 
@@ -247,6 +248,18 @@ bool FileItem::extensionHidden() const
         return false;
     const quint16 flags = quint16((quint8(info->at(8)) << 8) | quint8(info->at(9)));
     return flags & kHasHiddenExtension;
+}
+
+bool FileItem::isInvisible() const
+{
+    if (isNull())
+        return false;
+    // The item's own Finder information, not a link's target's.
+    const auto info = xattr::get(m_path, kFinderInfo, xattr::Links::NoFollow);
+    if (!info || info->size() < 10)
+        return false;
+    const quint16 flags = quint16((quint8(info->at(8)) << 8) | quint8(info->at(9)));
+    return flags & kIsInvisible;
 }
 
 bool FileItem::setExtensionHidden(bool hidden)

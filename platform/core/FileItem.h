@@ -68,6 +68,8 @@ public:
     bool locked() const;
     bool setLocked(bool locked);
     bool extensionHidden() const;
+    // The Finder's invisible flag in the item's Finder information.
+    bool isInvisible() const;
     bool setExtensionHidden(bool hidden);
 
     FileItem parent() const;                      // none for "/"

@@ -1,5 +1,6 @@
 #include "app/pages/packing/cGroupPackingAdditionalFiles.h"
 
+#include "app/pages/base/placedControl.h"
 #include "app/pages/rows/cGroupPackingAdditionalFileRow.h"
 
 #include "app/controls/views/TWStackView.h"
@@ -15,7 +16,6 @@
 #include "shared/kit/UniformTypeIdentifiers.h"
 
 #include "platform/core/RuntimeException.h"
-#include "platform/core/ExtendedAttributes.h"
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/interaction/DragItem.h"
@@ -33,6 +33,8 @@
 using pageBinding::Rule;
 using pageBinding::Target;
 
+using pageLayout::placed;
+
 namespace {
 
 const QString kLocation = QStringLiteral("cGroupPackingAdditionalFiles.fileList.dropObject");
@@ -42,27 +44,11 @@ constexpr quint64 kDropDMG = 4;
 constexpr int kNoticeWidth = 280;
 constexpr int kNoticeHeight = 72;
 
-template <typename T>
-T* placed(kx::ui::Control& parent, const char* name, int left, int top, int width, int height, int index = -1)
-{
-    auto* control = parent.addControl(std::make_unique<T>());
-    control->setName(QString::fromLatin1(name));
-    control->setIndex(index);
-    control->setFrame(left, top, width, height);
-    return control;
-}
-
 // What the Finder lists: no leading "." and no invisible flag in the Finder
 // information (kIsInvisible, bit 14 of the flags at offset 8).
 bool finderVisible(const kx::FileItem& item)
 {
-    if (item.name().startsWith(QLatin1Char('.')))
-        return false;
-    const auto info = kx::xattr::get(item.nativePath(), QStringLiteral("com.apple.FinderInfo"), kx::xattr::Links::NoFollow);
-    if (!info || info.value().size() < 10)
-        return true;
-    const quint16 flags = quint16((quint8(info.value().at(8)) << 8) | quint8(info.value().at(9)));
-    return (flags & 0x4000) == 0;
+    return !item.name().startsWith(QLatin1Char('.')) && !item.isInvisible();
 }
 
 // ---- copying (a folder with everything in it, a symbolic link as the link) ----

@@ -1,5 +1,6 @@
 #include "app/pages/packing/cGroupPackingAppStoreEncryption.h"
 
+#include "app/pages/base/placedControl.h"
 #include "app/controls/small/TWDisclosureTriangle.h"
 #include "app/controls/wrappers/TWGroupBox.h"
 #include "app/core/appkit/iconWell.h"
@@ -24,6 +25,8 @@ using pageBinding::NumberStore;
 using pageBinding::Rule;
 using pageBinding::Target;
 
+using pageLayout::placed;
+
 namespace {
 
 constexpr int kCentred = 2;
@@ -32,16 +35,6 @@ const Target& options()
 {
     static const Target target = Target::submission(QStringLiteral("options"), NumberStore::Unsigned32);
     return target;
-}
-
-template <typename T>
-T* placed(kx::ui::Control& parent, const char* name, int left, int top, int width, int height, int index = -1)
-{
-    auto* control = parent.addControl(std::make_unique<T>());
-    control->setName(QString::fromLatin1(name));
-    control->setIndex(index);
-    control->setFrame(left, top, width, height);
-    return control;
 }
 
 } // namespace

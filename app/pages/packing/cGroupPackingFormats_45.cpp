@@ -1,5 +1,6 @@
 #include "app/pages/packing/cGroupPackingFormats_45.h"
 
+#include "app/pages/base/placedControl.h"
 #include "app/pages/base/dynamicTextTooltip.h"
 
 #include "app/controls/small/pathField.h"
@@ -25,6 +26,8 @@ using pageBinding::NumberStore;
 using pageBinding::Rule;
 using pageBinding::Target;
 
+using pageLayout::placed;
+
 namespace {
 
 constexpr int kRightAligned = 3;
@@ -33,16 +36,6 @@ constexpr int kCentred = 2;
 // The name-cleaning mask's bits.
 constexpr quint64 kWebsafe = 1;
 constexpr quint64 kNonAscii = 2;
-
-template <typename T>
-T* placed(kx::ui::Control& parent, const char* name, int left, int top, int width, int height, int index = -1)
-{
-    auto* control = parent.addControl(std::make_unique<T>());
-    control->setName(QString::fromLatin1(name));
-    control->setIndex(index);
-    control->setFrame(left, top, width, height);
-    return control;
-}
 
 kx::ui::Label* label(kx::ui::Control& parent, int index, const QString& text, int left, int top)
 {
