@@ -306,19 +306,41 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+using Check = void (BenchThread::*)();
+
+// The structure and executables rows, in the order a run checks them.
+const std::pair<const char*, Check> kStructureRows[] = {
+    {"bundleStructure", &BenchThread::checkBundleStructure},
+    {"info.plist", &BenchThread::checkInfoPlist},
+    {"icnsfile", &BenchThread::checkIcon},
+    {"executables", &BenchThread::checkExecutables},
+    {"symLinks", &BenchThread::checkSymlinks},
+};
+
+// One row's milliseconds, its records and statements counted afresh; the
+// records arrive through the event queue, outside the time.
+double timedRow(Checked& one, const char* name, Check check)
+{
+    one.thread->hasError = false;
+    one.records = 0;
+    one.statements = 0;
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        ((*one.thread).*check)();
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "check_bench: %s raised: %s\n", name, failure.what());
+    }
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    QCoreApplication::processEvents();
+    return ms;
+}
+
 void BM_CheckRows(benchmark::State& state)
 {
     const int files = int(state.range(0));
     Checked& one = checked(files);
     BenchThread& thread = *one.thread;
-    using Check = void (BenchThread::*)();
-    const std::pair<const char*, Check> rows[] = {
-        {"bundleStructure", &BenchThread::checkBundleStructure},
-        {"info.plist", &BenchThread::checkInfoPlist},
-        {"icnsfile", &BenchThread::checkIcon},
-        {"executables", &BenchThread::checkExecutables},
-        {"symLinks", &BenchThread::checkSymlinks},
-    };
     for (auto _ : state) {
         // What a run gives every check: a fresh record of bundle identifiers,
         // no error yet, the notarization rules on.
@@ -326,20 +348,8 @@ void BM_CheckRows(benchmark::State& state)
         thread.checkForNotarizationIssues = true;
         double total = 0;
         double executables = 0;
-        for (const auto& [name, check] : rows) {
-            thread.hasError = false;
-            one.records = 0;
-            one.statements = 0;
-            QElapsedTimer timer;
-            timer.start();
-            try {
-                (thread.*check)();
-            } catch (const std::exception& failure) {
-                std::fprintf(stderr, "check_bench: %s raised: %s\n", name, failure.what());
-            }
-            const double ms = double(timer.nsecsElapsed()) / 1e6;
-            // Its records arrive through the event queue, outside the time.
-            QCoreApplication::processEvents();
+        for (const auto& [name, check] : kStructureRows) {
+            const double ms = timedRow(one, name, check);
             total += ms;
             if (QLatin1String(name) == QLatin1String("executables"))
                 executables = ms;
@@ -436,41 +446,21 @@ void BM_SigningRows(benchmark::State& state)
         return;
     }
     BenchThread& thread = *one.thread;
-    using Check = void (BenchThread::*)();
-    const std::pair<const char*, Check> first[] = {
-        {"bundleStructure", &BenchThread::checkBundleStructure}, {"info.plist", &BenchThread::checkInfoPlist},
-        {"icnsfile", &BenchThread::checkIcon},                   {"executables", &BenchThread::checkExecutables},
-        {"symLinks", &BenchThread::checkSymlinks},
-    };
     const std::pair<const char*, Check> rows[] = {
         {"destinationDisk", &BenchThread::checkDestDisk},       {"destinationFolder", &BenchThread::checkDestFolder},
         {"codesigning", &BenchThread::checkCodesigning},        {"provisionProfile", &BenchThread::checkProvisionProfile},
         {"entitlements", &BenchThread::checkEntitlements},      {"packing", &BenchThread::checkPacking},
         {"submission", &BenchThread::checkSubmission},
     };
-    const auto timed = [&](const char* name, Check check) {
-        thread.hasError = false;
-        one.records = 0;
-        QElapsedTimer timer;
-        timer.start();
-        try {
-            (thread.*check)();
-        } catch (const std::exception& failure) {
-            std::fprintf(stderr, "check_bench: %s raised: %s\n", name, failure.what());
-        }
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
-        QCoreApplication::processEvents();
-        return ms;
-    };
     for (auto _ : state) {
         thread.bundleIDs = kx::Dictionary();
         thread.checkForNotarizationIssues = true;
         double before = 0;
-        for (const auto& [name, check] : first)
-            before += timed(name, check);
+        for (const auto& [name, check] : kStructureRows)
+            before += timedRow(one, name, check);
         double total = 0;
         for (const auto& [name, check] : rows) {
-            const double ms = timed(name, check);
+            const double ms = timedRow(one, name, check);
             total += ms;
             state.counters[std::string(name) + "_ms"] = ms;
             state.counters[std::string(name) + "_records"] = double(one.records);
