@@ -162,6 +162,24 @@ bool readItem(const QString& path, QJsonObject& record)
     return document.isObject();
 }
 
+// The file of the item that find and remove act on, with its record: the
+// account's item, or with no account named the service's first item in
+// file-name order. Empty when there is none.
+QString locateItem(const QString& folder, const QString& service, const QString& account, QJsonObject& record)
+{
+    if (!account.isEmpty()) {
+        const QString path = itemFile(folder, service, account);
+        return readItem(path, record) ? path : QString();
+    }
+    const QStringList files = QDir(folder).entryList({QStringLiteral("*.genp")}, QDir::Files, QDir::Name);
+    for (const QString& name : files) {
+        const QString path = QDir(folder).filePath(name);
+        if (readItem(path, record) && record.value(QStringLiteral("service")).toString() == service)
+            return path;
+    }
+    return {};
+}
+
 } // namespace
 
 OSStatus GenericPassword::add(const QString& keychainFolder, const GenericPasswordItem& item, const QByteArray& password)
@@ -178,23 +196,8 @@ OSStatus GenericPassword::find(const QString& keychainFolder, const QString& ser
                                GenericPasswordItem& item, QByteArray& password)
 {
     QJsonObject record;
-    if (!account.isEmpty()) {
-        if (!readItem(itemFile(keychainFolder, service, account), record))
-            return errSecItemNotFound;
-    } else {
-        // No account named: the first item of the service, in file-name order.
-        const QStringList files = QDir(keychainFolder).entryList({QStringLiteral("*.genp")}, QDir::Files, QDir::Name);
-        bool found = false;
-        for (const QString& name : files) {
-            if (readItem(QDir(keychainFolder).filePath(name), record)
-                && record.value(QStringLiteral("service")).toString() == service) {
-                found = true;
-                break;
-            }
-        }
-        if (!found)
-            return errSecItemNotFound;
-    }
+    if (locateItem(keychainFolder, service, account, record).isEmpty())
+        return errSecItemNotFound;
     if (record.value(QStringLiteral("service")).toString() != service
         || (!account.isEmpty() && record.value(QStringLiteral("account")).toString() != account))
         return errSecItemNotFound;
@@ -212,21 +215,10 @@ OSStatus GenericPassword::find(const QString& keychainFolder, const QString& ser
 
 OSStatus GenericPassword::remove(const QString& keychainFolder, const QString& service, const QString& account)
 {
-    QString path = itemFile(keychainFolder, service, account);
-    if (account.isEmpty()) {
-        // As find: no account named is the service's first item, whatever
-        // account it was stored under.
-        path.clear();
-        const QStringList files = QDir(keychainFolder).entryList({QStringLiteral("*.genp")}, QDir::Files, QDir::Name);
-        QJsonObject record;
-        for (const QString& name : files) {
-            if (readItem(QDir(keychainFolder).filePath(name), record)
-                && record.value(QStringLiteral("service")).toString() == service) {
-                path = QDir(keychainFolder).filePath(name);
-                break;
-            }
-        }
-    }
+    // A named account's item goes even when its record no longer reads.
+    QJsonObject record;
+    const QString path = account.isEmpty() ? locateItem(keychainFolder, service, account, record)
+                                           : itemFile(keychainFolder, service, account);
     QFile file(path);
     if (path.isEmpty() || !file.exists())
         return errSecItemNotFound;
