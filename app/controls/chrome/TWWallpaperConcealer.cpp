@@ -121,10 +121,8 @@ TWWallpaperConcealer::TWWallpaperConcealer()
 
 TWWallpaperConcealer::~TWWallpaperConcealer()
 {
-    if (mToolbarBackgroundView) {
-        kx::ns::sendMessage(Handle(mToolbarBackgroundView), "removeFromSuperviewWithoutNeedingDisplay");
-        mToolbarBackgroundView = 0;
-    }
+    if (const std::int64_t box = liveBox())
+        kx::ns::sendMessage(Handle(box), "removeFromSuperviewWithoutNeedingDisplay");
     twNotificationCenter::stopListening(this);
 }
 
@@ -191,10 +189,19 @@ QVariant TWWallpaperConcealer::NSNotificationObserverReceivedMessage(Handle, con
     return {};
 }
 
+// The box dies with its window's views, and its handle may then name another
+// object: it is sent nothing once its widget is gone.
+std::int64_t TWWallpaperConcealer::liveBox() const
+{
+    if (mToolbarBackgroundView && !mToolbarBackgroundWidget)
+        mToolbarBackgroundView = 0;
+    return mToolbarBackgroundView;
+}
+
 std::int64_t TWWallpaperConcealer::toolbarBackground(bool makeIt)
 {
-    if (mToolbarBackgroundView)
-        return mToolbarBackgroundView;
+    if (const std::int64_t box = liveBox())
+        return box;
     const Handle host = hostHandle();
     if (!host || !kx::ns::sendMessage(host, "isKindOfClass:", {kx::ns::classValue(AppKit::NSWindowClass())}).toBool())
         return 0;
@@ -238,6 +245,7 @@ std::int64_t TWWallpaperConcealer::toolbarBackground(bool makeIt)
     const Handle box = kx::ns::handleFromValue(kx::ns::sendMessage(Class::named(QStringLiteral("NSBox")), "alloc"));
     kx::ns::sendMessage(box, "initWithFrame:", {bounds});
     mToolbarBackgroundView = std::int64_t(box);
+    mToolbarBackgroundWidget = kx::ui::appkit::viewOfHandle(box);
     kx::ns::sendMessage(found, "addSubview:positioned:relativeTo:", {kx::ns::handleValue(box), -1, QVariant()});
     kx::ns::sendMessage(box, "setAutoresizingMask:", {26});
     kx::ns::sendMessage(box, "setBoxType:", {4});
@@ -255,7 +263,7 @@ void TWWallpaperConcealer::update()
     const bool wanted = concealmentActive() && !reduceDesktopTinting();
     const bool active = wanted && kx::ns::sendMessage(host, "isMainWindow").toBool();
     isBlockingWallpaperTinting = active || forceForThisWindow();
-    if (!mToolbarBackgroundView)
+    if (!liveBox())
         toolbarBackground(true);
 
     const QVariant appearance = kx::ns::sendMessage(host, Tarnkit::appearanceFunctionSelector.isEmpty() ? QByteArrayLiteral("effectiveAppearance")
@@ -268,8 +276,8 @@ void TWWallpaperConcealer::update()
     kx::ns::sendMessage(host, "setBackgroundColor:", {background ? kx::ns::handleValue(Handle(background)) : QVariant()});
     preferredToolbarNSColor = isBlockingWallpaperTinting ? handleOf(dark ? c.toolbarDark : c.toolbarLight) : 0;
 
-    if (mToolbarBackgroundView && !mOverrideColor) {
-        const Handle box = Handle(mToolbarBackgroundView);
+    if (liveBox() && !mOverrideColor) {
+        const Handle box = Handle(liveBox());
         if (kx::ns::sendMessage(box, "isHidden").toBool() == isBlockingWallpaperTinting)
             kx::ns::sendMessage(box, "setHidden:", {!isBlockingWallpaperTinting});
         if (isBlockingWallpaperTinting)
@@ -299,31 +307,31 @@ void TWWallpaperConcealer::notificationReceived(const QString& name, const kx::V
 
 std::int64_t TWWallpaperConcealer::toolbarBackgroundNSColor() const
 {
-    if (!mToolbarBackgroundView)
+    if (!liveBox())
         return 0;
     // The box answers a new colour object: kept until the next read, so the handle stays good.
-    mReadColour = kx::ns::Ref<kx::ns::Object>(kx::ns::objectFromValue(kx::ns::sendMessage(Handle(mToolbarBackgroundView), "fillColor")));
+    mReadColour = kx::ns::Ref<kx::ns::Object>(kx::ns::objectFromValue(kx::ns::sendMessage(Handle(liveBox()), "fillColor")));
     return handleOf(mReadColour);
 }
 
 void TWWallpaperConcealer::toolbarBackgroundNSColor(std::int64_t colour)
 {
     if (colour) {
-        if (!mToolbarBackgroundView)
+        if (!liveBox())
             toolbarBackground(true);
-        if (!mToolbarBackgroundView)
+        if (!liveBox())
             return;
         mOverrideColor = true;
-        kx::ns::sendMessage(Handle(mToolbarBackgroundView), "setFillColor:", {kx::ns::handleValue(Handle(colour))});
-        kx::ns::sendMessage(Handle(mToolbarBackgroundView), "setHidden:", {false});
+        kx::ns::sendMessage(Handle(liveBox()), "setFillColor:", {kx::ns::handleValue(Handle(colour))});
+        kx::ns::sendMessage(Handle(liveBox()), "setHidden:", {false});
         updated.raise(*this);
         return;
     }
-    if (!mToolbarBackgroundView)
+    if (!liveBox())
         return;
     mOverrideColor = false;
-    kx::ns::sendMessage(Handle(mToolbarBackgroundView), "setFillColor:", {QVariant()});
-    kx::ns::sendMessage(Handle(mToolbarBackgroundView), "setHidden:", {true});
+    kx::ns::sendMessage(Handle(liveBox()), "setFillColor:", {QVariant()});
+    kx::ns::sendMessage(Handle(liveBox()), "setHidden:", {true});
     update();
     updated.raise(*this);
 }

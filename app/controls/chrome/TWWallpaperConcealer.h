@@ -24,6 +24,9 @@
 #include "platform/ui/controls/Control.h"
 #include "platform/ui/kernel/Event.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <cstdint>
 
 class TWWallpaperConcealer : public kx::ui::NonVisualControl, public twNotificationListener {
@@ -68,7 +71,10 @@ protected:
 private:
     kx::ns::Handle hostHandle() const;
 
-    std::int64_t mToolbarBackgroundView = 0;
+    std::int64_t liveBox() const;
+
+    mutable std::int64_t mToolbarBackgroundView = 0;
+    QPointer<QWidget> mToolbarBackgroundWidget;
     bool mOverrideColor = false;
     bool mForceWallpaperConcealment = false;
     mutable kx::ns::Ref<kx::ns::Object> mReadColour;

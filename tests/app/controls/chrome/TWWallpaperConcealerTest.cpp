@@ -301,4 +301,23 @@ TEST_F(TWWallpaperConcealerTest, AWindowWithoutAToolbarLogsAtEachUpdate)
     EXPECT_TRUE(log.lines().isEmpty());
 }
 
+// The box goes with its window's views before the concealer goes; its handle
+// may by then name another object, so nothing is sent to it any more.
+TEST_F(TWWallpaperConcealerTest, ABoxWhoseViewIsGoneIsMadeAfresh)
+{
+    TWWallpaperConcealer::concealmentActive(true);
+    auto h = host(QStringLiteral("Concealed"));
+    h->window->Show();
+    activate(*h);
+    h->concealer->update();
+    const std::int64_t first = h->concealer->toolbarBackground(false);
+    ASSERT_NE(first, 0);
+    delete box(*h);
+    EXPECT_EQ(h->concealer->toolbarBackground(false), 0);
+    EXPECT_EQ(h->concealer->toolbarBackgroundNSColor(), 0);
+    h->concealer->update();
+    ASSERT_NE(box(*h), nullptr);
+    EXPECT_FALSE(box(*h)->isHidden());
+}
+
 } // namespace
