@@ -159,13 +159,6 @@ void cGroupPackingAppStoreEncryption::encryptionCompilanceHelp_Action()
 
 void cGroupPackingAppStoreEncryption::Event_updateColors()
 {
-    // FIXME: the framework's label has no text colour of its own yet; until
-    // it has, the colour goes on its widget's palette, which the label's
-    // font and text updates leave alone.
-    if (QWidget* widget = mencryptionComplianceLink->widget()) {
-        QPalette palette = widget->palette();
-        palette.setColor(QPalette::WindowText, kx::ui::toQColor(macOSThemeColors::linkColor));
-        widget->setPalette(palette);
-    }
+    mencryptionComplianceLink->setTextColor(macOSThemeColors::linkColor);
     controlsHolder::Event_updateColors();
 }

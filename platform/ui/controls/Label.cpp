@@ -3,6 +3,7 @@
 #include "platform/ui/controls/ControlFont.h"
 #include "platform/ui/kernel/NativeClasses.h"
 #include "platform/ui/controls/TextStyle.h"
+#include "platform/ui/art/QtColor.h"
 
 #include <QLabel>
 
@@ -37,6 +38,30 @@ QString Label::nativeClassName() const
 void Label::widgetCreated()
 {
     apply();
+    applyColor();
+}
+
+void Label::setTextColor(const std::optional<kx::Color>& color)
+{
+    if (color == m_textColor)
+        return;
+    m_textColor = color;
+    applyColor();
+}
+
+void Label::applyColor()
+{
+    QWidget* label = widget();
+    if (!label)
+        return;
+    if (!m_textColor) {
+        if (label->testAttribute(Qt::WA_SetPalette))
+            label->setPalette(QPalette());
+        return;
+    }
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, toQColor(*m_textColor));
+    label->setPalette(palette);
 }
 
 void Label::apply()
@@ -116,6 +141,7 @@ void Label::copyDesignFrom(const Control& other)
         m_fontSize = label->m_fontSize;
         m_bold = label->m_bold;
         m_underline = label->m_underline;
+        m_textColor = label->m_textColor;
     }
 }
 

@@ -4,6 +4,10 @@
 
 #include "platform/ui/controls/Control.h"
 
+#include "platform/core/Color.h"
+
+#include <optional>
+
 namespace kx::ui {
 
 class Label : public Control {
@@ -34,6 +38,9 @@ public:
     void setBold(bool bold);
     bool underline() const { return m_underline; }
     void setUnderline(bool underline);
+    // None draws in the theme's text colour (and follows it).
+    std::optional<kx::Color> textColor() const { return m_textColor; }
+    void setTextColor(const std::optional<kx::Color>& color);
 
 protected:
     QWidget* createWidget(QWidget* parent) override;
@@ -44,6 +51,7 @@ protected:
 
 private:
     void apply();
+    void applyColor();
 
     QString m_text;
     int m_textAlign = 0;
@@ -53,6 +61,7 @@ private:
     double m_fontSize = 0;
     bool m_bold = false;
     bool m_underline = false;
+    std::optional<kx::Color> m_textColor;
 };
 
 } // namespace kx::ui

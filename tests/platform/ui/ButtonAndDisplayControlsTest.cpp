@@ -90,6 +90,22 @@ TEST_F(ButtonAndDisplayControlsTest, CaptionsShowAmpersandsAsTheFrameworkWritesT
     }
 }
 
+// A label's own colour survives later text and font changes; cleared, the
+// label follows the theme again.
+TEST_F(ButtonAndDisplayControlsTest, LabelTextColourIsKeptAndCleared)
+{
+    auto window = kxtest::shownWindow();
+    auto* label = kxtest::place<Label>(*window, QStringLiteral("link"), {10, 10, 200, 20});
+    const QColor themed = label->widget()->palette().color(QPalette::WindowText);
+    label->setTextColor(kx::Color{0, 0, 255, 0});
+    label->setText(QStringLiteral("Read more"));
+    label->setBold(true);
+    EXPECT_EQ(label->widget()->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    label->setTextColor(std::nullopt);
+    EXPECT_EQ(label->widget()->palette().color(QPalette::WindowText), themed);
+    EXPECT_FALSE(label->widget()->testAttribute(Qt::WA_SetPalette));
+}
+
 TEST_F(ButtonAndDisplayControlsTest, BorderlessButtonsAndBordersShownOnHover)
 {
     auto window = kxtest::shownWindow();
