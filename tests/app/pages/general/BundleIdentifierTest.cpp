@@ -179,6 +179,7 @@ TEST_F(BundleIdentifierTest, ThePageNeverCollapses)
     EXPECT_EQ(p->height(), 110);
     ASSERT_NE(p->madeFrame(), nullptr);
     EXPECT_FALSE(p->madeFrame()->triangle()->visible()) << "no triangle";
+    run(400);
     settle();
     EXPECT_TRUE(hasContent(screenshot(host->widget(), QStringLiteral("pages-general-bundle-identifier"))));
 }

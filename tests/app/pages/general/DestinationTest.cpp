@@ -334,6 +334,7 @@ TEST_F(DestinationTest, TheFrameAndTheExpandedAndCollapsedPage)
     EXPECT_EQ(p->useSubfolder()->caption(), "Use Subfolder");
     EXPECT_EQ(p->destinationPath()->hint(), "Destination path, do not leave blank if \"To Folder\" is selected.");
     EXPECT_EQ(p->destinationSubFolderName()->hint(), "Subfolder name");
+    run(400);
     settle();
     EXPECT_TRUE(hasContent(screenshot(host->widget(), QStringLiteral("pages-general-destination"))));
 

@@ -404,8 +404,17 @@ TEST_F(SingleFileOptionsTest, CutRemovesAtOnceWhileCopyAndPasteDoNothing)
 
 TEST_F(SingleFileOptionsTest, TheExpandedAndCollapsedPage)
 {
+    // An executable script, so the title names an executable's type.
+    const kx::FileItem tool = made("my_tool");
+    {
+        QFile script(tool.nativePath());
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nexit 0\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFile::ExeOwner | QFile::ExeUser);
+    }
     Page* p = page([&](kestrixDocument& d) {
-        d.sourceApp = std::make_shared<FileSource>(DocumentSourceApplication::singleFile, made("my_tool"));
+        d.sourceApp = std::make_shared<FileSource>(DocumentSourceApplication::singleFile, tool);
         d.singleFileOptions()->setIdentifierPrefix("com.example");
         storeArray(d, {entry("$(bundleName) Libs"), entry("libcrypto.3.dylib")});
     });
@@ -413,6 +422,7 @@ TEST_F(SingleFileOptionsTest, TheExpandedAndCollapsedPage)
     EXPECT_EQ(p->height(), 348);
     // The help button stays centred.
     EXPECT_EQ(p->PushButton1()->left(), (p->width() - p->PushButton1()->width()) / 2);
+    run(400);
     settle();
     EXPECT_TRUE(hasContent(screenshot(host->widget(), QStringLiteral("pages-general-single-file"))));
 
