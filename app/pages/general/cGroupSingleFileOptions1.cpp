@@ -44,9 +44,6 @@ using pageBinding::Target;
 
 using pageLayout::placed;
 
-const QString cGroupSingleFileOptions1::kDefaultTitle = QStringLiteral("Unix Executable or Library options");
-const QString cGroupSingleFileOptions1::kOptions = QStringLiteral("options");
-
 namespace {
 
 constexpr int kPageHeight = 348;
@@ -129,7 +126,7 @@ cGroupSingleFileOptions1::~cGroupSingleFileOptions1()
 void cGroupSingleFileOptions1::layOut()
 {
     pageFrame& made = makeFrame(
-        {.title = kDefaultTitle,
+        {.title = kDefaultTitle(),
          .icon = [] { return executableTypeIcon(); },
          .identifier = QStringLiteral("singleFileOptions"), .width = 578, .height = kPageHeight});
     msectionTitle = made.sectionTitle();
@@ -281,10 +278,10 @@ void cGroupSingleFileOptions1::showTitle(kestrixDocument& document)
     if (document.sourceApp && !document.sourceApp->isAppBundle())
         file = document.sourceApp->file();
     if (!file.isNull()) {
-        msectionTitle->setText(titleCase(Tarnkit::UTIDescription(file)) + QStringLiteral(" ") + kOptions);
+        msectionTitle->setText(titleCase(Tarnkit::UTIDescription(file)) + QStringLiteral(" ") + kOptions());
         msectionIcon->setNSImage(workspaceIconForFile(file));
     } else {
-        msectionTitle->setText(kDefaultTitle);
+        msectionTitle->setText(kDefaultTitle());
         msectionIcon->setNSImage(executableTypeIcon());
     }
 }

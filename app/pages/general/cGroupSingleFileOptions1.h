@@ -16,6 +16,7 @@
 
 #include "app/pages/base/controlsHolder.h"
 
+#include "platform/core/LocalizedText.h"
 #include "platform/foundation/Ref.h"
 
 #include <memory>
@@ -41,8 +42,11 @@ class NSMutableArray;
 
 class cGroupSingleFileOptions1 : public controlsHolder {
 public:
-    static const QString kDefaultTitle;
-    static const QString kOptions;
+    // The title while the source is no single file (none yet, or a bundle),
+    // and the last word of a single file's title.
+    static constexpr kx::LocalizedText kDefaultTitle{"cGroupSingleFileOptions1.kDefaultTitle",
+                                                     "Unix Executable or Library options"};
+    static constexpr kx::LocalizedText kOptions{"cGroupSingleFileOptions1.kOptions", "options"};
 
     cGroupSingleFileOptions1();
     ~cGroupSingleFileOptions1() override;

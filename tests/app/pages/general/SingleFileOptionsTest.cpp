@@ -16,7 +16,9 @@
 #include "shared/document/DocumentSourceApplication.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdSingleFileOptions.h"
+#include "shared/kit/HelpManager.h"
 #include "shared/kit/NSMutableDictionary.h"
+#include "shared/kit/gui/AppKitGuiServices.h"
 #include "shared/kit/UniformTypeIdentifiers.h"
 
 #include "platform/foundation/Array.h"
@@ -67,6 +69,20 @@ Ref<kx::ns::Object> entry(const QString& path)
     made->setObject(kx::ns::String::make(path), QStringLiteral("relativePath"));
     return made;
 }
+
+// The help book's opened anchors, in order.
+class RecordingHelp : public AppKit::HelpManager {
+public:
+    void openHelpAnchor(const QString& anchor, const QString&) override { opened << anchor; }
+    QStringList opened;
+};
+
+// The GUI's bridge with the recording help manager.
+class HelpServices : public AppKit::GuiServices {
+public:
+    kx::ns::Object* helpManager() const override { return help.get(); }
+    Ref<RecordingHelp> help = Ref<RecordingHelp>::adopt(new RecordingHelp);
+};
 
 class SingleFileOptionsTest : public PageTest {
 protected:
@@ -400,6 +416,18 @@ TEST_F(SingleFileOptionsTest, CutRemovesAtOnceWhileCopyAndPasteDoNothing)
     EXPECT_EQ(document->needsSaving(), 1);
     EXPECT_EQ(p->confirmPopover(), nullptr) << "no popover";
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "untouched");
+}
+
+TEST_F(SingleFileOptionsTest, TheHelpButtonOpensTheConsoleApplicationsAnchor)
+{
+    Page* p = page();
+    auto services = std::make_shared<HelpServices>();
+    AppKit::registerServices(services);
+    p->PushButton1()->Push();
+    AppKit::registerGuiServices();
+    EXPECT_EQ(services->help->opened, QStringList{"wrappingConsoleApps"});
+    EXPECT_EQ(p->PushButton1()->caption(), "Console Application signing help");
+    EXPECT_EQ(document->needsSaving(), 0);
 }
 
 TEST_F(SingleFileOptionsTest, TheExpandedAndCollapsedPage)
