@@ -381,6 +381,8 @@ void cGroupSingleFileOptions1::addToCodesigning(const QString& relativePath, boo
     }
 
     const std::shared_ptr<kestrixDocument> owner = document();
+    if (!owner)
+        return;
     std::shared_ptr<Foundation::NSMutableArray> array = Foundation::NSMutableArray::fromVariant(mrelativePathList->tag);
     if (!array) {
         // A stored array the list could not take (not mutable) keeps its
