@@ -216,6 +216,7 @@ TEST_F(OnlineServicesTest, TheAddButtonAndTheComputedContainerId)
     p->groupAddButton()->Push();
     settle();
     EXPECT_EQ(entry(development), QStringList{"iCloud.$(bundleID)"});
+    EXPECT_TRUE(hasContent(screenshot(host->widget(), QStringLiteral("pages-capabilities-online-services-development"))));
     EXPECT_EQ(p->productionContainers()->displayName, "Production Container");
     EXPECT_EQ(p->DevelopmentContainers()->displayName, "Development Container");
 

@@ -25,6 +25,7 @@
 #include "shared/kit/KitStartup.h"
 
 #include "platform/foundation/Number.h"
+#include "platform/ui/appkit/NSPopover.h"
 #include "platform/ui/controls/PushButton.h"
 #include "platform/ui/interaction/DragItem.h"
 #include "platform/ui/kernel/GuardedReference.h"
@@ -124,10 +125,13 @@ TEST_F(StringListTest, TheArrayFollowsTheRowsInPlace)
     list.addnewEntry(QStringLiteral("group.three"), false);
     EXPECT_EQ(entry(kKey), QStringList{"group.three"});
 
-    // Showing the document again loads the same rows and marks nothing.
+    // Showing the document again loads the same rows and marks nothing; an
+    // element that is no string shows its value's text.
+    Foundation::NSMutableArray::fromVariant(document->entitlements()->value(kKey))
+        ->addObject(kx::ns::Number::withLong(7).get());
     document->setNeedsSaving(0);
     fill(p);
-    EXPECT_EQ(rows(list), QStringList{"group.three"});
+    EXPECT_EQ(rows(list), (QStringList{"group.three", "7"}));
     EXPECT_EQ(document->needsSaving(), 0);
 }
 
@@ -295,6 +299,12 @@ TEST_F(StringListTest, RemovalsAskFirstExceptCut)
     EXPECT_EQ(list.confirmation()->explaination(), "This operation cannot be undone.");
     EXPECT_EQ(list.confirmation()->deleteButton()->caption(), "Delete");
     EXPECT_EQ(list.highlightRowID(), 1) << "the row asked about keeps its outline";
+    settle();
+    EXPECT_TRUE(hasContent(screenshot(host->widget(), QStringLiteral("pages-capabilities-list-removal-pending"))));
+    QApplication::processEvents();
+    EXPECT_TRUE(hasContent(screenshot(
+        kx::ui::appkit::NSPopover::fromHandle(kx::ns::Handle(list.confirmation()->NSPopoverHandle))->window(),
+        QStringLiteral("pages-capabilities-list-removal-popover"))));
     list.confirmation()->cancelButton()->Push();
     settle();
     EXPECT_EQ(entry(kKey).size(), 4);
