@@ -234,6 +234,23 @@ TEST_F(StringListTest, TheClipboardAndDropsCarryOneEntryPerLine)
     list.menuAction(*copy);
     EXPECT_EQ(clipboardText(), "b\nd");
 
+    // The context menu's Paste item: enabled with text, and captioned with it.
+    for (const QString& held : {QStringLiteral("group.one\ngroup.two"), QString()}) {
+        if (held.isEmpty()) {
+            kx::ui::Clipboard emptied;
+            emptied.clear();
+            emptied.close();
+        } else {
+            setClipboard(held);
+        }
+        auto paste = kx::ui::MenuItem::create(QStringLiteral("Paste"));
+        paste->setEnabled(false);
+        kx::ui::Clipboard clipboard;
+        list.editPasteAvailable.raise(list, clipboard, *paste);
+        EXPECT_EQ(paste->Enabled(), !held.isEmpty());
+        EXPECT_EQ(paste->Text(), held.isEmpty() ? QStringLiteral("Paste") : QStringLiteral("Paste \"group.one\ngroup.two\"."));
+    }
+
     // The Paste item quotes the first 30 bytes, cut back to a whole character.
     EXPECT_EQ(List::pasteCaption("Paste", "short"), "Paste \"short\".");
     const QString twentyNine = QString(29, QLatin1Char('x'));
