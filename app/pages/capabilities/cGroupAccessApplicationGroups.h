@@ -1,10 +1,10 @@
-// The application groups the application shares containers with.
-// A settings page; so far it shows its title row.
+// The application groups the application shares containers with
+// ("com.apple.security.application-groups").
 #pragma once
 
-#include "app/pages/base/controlsHolder.h"
+#include "app/pages/capabilities/accessGroupsPage.h"
 
-class cGroupAccessApplicationGroups : public controlsHolder {
+class cGroupAccessApplicationGroups : public accessGroupsPage {
 public:
     cGroupAccessApplicationGroups();
 };

@@ -1,10 +1,10 @@
-// The keychain access groups the application shares items with.
-// A settings page; so far it shows its title row.
+// The keychain access groups the application shares items with
+// ("keychain-access-groups").
 #pragma once
 
-#include "app/pages/base/controlsHolder.h"
+#include "app/pages/capabilities/accessGroupsPage.h"
 
-class cGroupAccessKeychainGroups : public controlsHolder {
+class cGroupAccessKeychainGroups : public accessGroupsPage {
 public:
     cGroupAccessKeychainGroups();
 };
