@@ -441,8 +441,9 @@ void cGroupApplicationInfo4_5_alt2::vnFormatIcon_Open()
 
 bool cGroupApplicationInfo4_5_alt2::vnFormatLabel_MouseDown(int, int)
 {
+    // Opens the page; the click goes no further.
     showHelpPage(kVersionHelpPage);
-    return true;
+    return false;
 }
 
 // ---- copyright ----
