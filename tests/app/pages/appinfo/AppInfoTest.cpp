@@ -593,6 +593,13 @@ TEST_F(AppInfoTest, PreviewShowsTheAboutPanelOfTheProcessedApplication)
     bad.close();
     p->creditsControl()->clickSegment(1);
     EXPECT_FALSE(panel->credits()->visible());
+
+    // Without an override the copyright is empty, whatever the application's
+    // own Info.plist says.
+    document->infoPlist()->remove(kCopyright);
+    document->setNeedsSaving(0);
+    p->creditsControl()->clickSegment(1);
+    EXPECT_EQ(panel->copyright()->text(), "");
     EXPECT_EQ(document->needsSaving(), 0);
 
     int windows = 0;
@@ -725,6 +732,12 @@ TEST_F(AppInfoTest, ThePageCollapsedAndExpanded)
     run(400);
     settle();
     const QImage expanded = screenshot(host->widget(), QStringLiteral("appinfo-expanded"));
+    // Apple Format: the stage box in the row, the previews in the fields' place.
+    p->numberFormat()->clickSegment(1);
+    run(400);
+    settle();
+    screenshot(host->widget(), QStringLiteral("appinfo-expanded-apple-format"));
+    document->setNeedsSaving(0);
     EXPECT_TRUE(hasContent(expanded));
     EXPECT_EQ(p->height(), 286);
     p->setCollapsed(true);
