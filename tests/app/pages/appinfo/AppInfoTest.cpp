@@ -22,6 +22,7 @@
 #include "shared/kit/NotificationBus.h"
 
 #include "platform/foundation/Array.h"
+#include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
 #include "platform/ui/appkit/AboutPanel.h"
@@ -367,6 +368,17 @@ TEST_F(AppInfoTest, AFillShowsTheDocumentAndWritesNothing)
              EXPECT_EQ(p.searchKeywords()->text(), "zip, dmg");
              EXPECT_NE(dynamic_cast<kx::ns::Array*>(document->infoPlist()->objectForKey(kKeywords)), nullptr);
          }},
+        {"dictionaries under the text keys: shown empty, kept",
+         [](kestrixDocument& d) {
+             for (const QString& key : {kCategory, kCopyright, kKeywords})
+                 d.infoPlist()->value(key, kx::ns::Dictionary::makeMutable().get());
+         },
+         [this](Page& p) {
+             EXPECT_EQ(p.copyrightField()->text(), "");
+             EXPECT_EQ(p.searchKeywords()->text(), "");
+             for (const QString& key : {kCategory, kCopyright, kKeywords})
+                 EXPECT_NE(dynamic_cast<kx::ns::Dictionary*>(document->infoPlist()->objectForKey(key)), nullptr);
+         }},
         {"a number under the keywords", [](kestrixDocument& d) { d.infoPlist()->value(kKeywords, kx::ns::Number::withLongLong(5).get()); },
          [](Page& p) { EXPECT_EQ(p.searchKeywords()->text(), "5"); }},
     };
@@ -710,8 +722,11 @@ TEST_F(AppInfoTest, ThePageFollowsItsOwnWindowsNotifications)
     p->notificationReceived(QStringLiteral("com.tarnwell.kestrix4.scriptEditor.sourceFileSet"),
                             kx::Variant::fromObject(kestrixDocument::create()), own);
     EXPECT_EQ(p->versionPreviewNumber()->text(), "45") << "another document's";
-    p->notificationReceived(QStringLiteral("com.tarnwell.kestrix4.scriptEditor.sourceFileSet"),
-                            kx::Variant::fromObject(document), own);
+    // Through the bus, as the window posts it.
+    twNotificationCenter::send(QStringLiteral("com.tarnwell.kestrix4.scriptEditor.sourceFileSet"),
+                               kx::Variant::fromObject(document), own);
+    run(50);
+    settle();
     EXPECT_EQ(p->versionPreviewNumber()->text(), "46");
 
     // A saved Info.plist override of the version shows at once.
@@ -740,6 +755,8 @@ TEST_F(AppInfoTest, ThePageCollapsedAndExpanded)
     document->setNeedsSaving(0);
     EXPECT_TRUE(hasContent(expanded));
     EXPECT_EQ(p->height(), 286);
+    // The stack view keeps the collapsed state under this name.
+    EXPECT_EQ(p->identifier, "fullSizeApplicationInformation");
     p->setCollapsed(true);
     run(600);
     settle();
