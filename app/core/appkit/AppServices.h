@@ -17,7 +17,7 @@ void registerAppServices();
 
 // The application object's orderFrontStandardAboutPanelWithOptions:, which
 // shows the options (an NSDictionary or a map of message values) in the
-// shared About panel. Part of the start-up (init); once only.
+// shared About panel. Installed by the start-up (init); once only.
 void installStandardAboutPanel();
 
 } // namespace AppKit

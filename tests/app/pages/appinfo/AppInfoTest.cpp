@@ -670,10 +670,16 @@ TEST_F(AppInfoTest, TheAboutPanelShowsItsOptions)
     AboutPanel* first = nullptr;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // Another window in front first: the panel comes to the front.
+        host->Show();
+        if (first) {
+            EXPECT_EQ(kx::ui::Window::frontmost(), host.get());
+        }
         AboutPanel& panel = AboutPanel::orderFront(c.options);
         if (!first)
             first = &panel;
         EXPECT_EQ(&panel, first);
+        EXPECT_EQ(kx::ui::Window::frontmost(), &panel);
         EXPECT_TRUE(panel.isOpen());
         EXPECT_EQ(panel.version()->text(), c.version);
         EXPECT_EQ(panel.credits()->visible(), c.credits);
