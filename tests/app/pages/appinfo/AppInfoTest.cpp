@@ -532,6 +532,14 @@ TEST_F(AppInfoTest, EditReachesOneCreditsWindowPerFile)
         return window.get();
     };
     Page* p = page();
+    {
+        // A document never saved has no package for the file: a log line.
+        LogCapture log;
+        p->creditsControl()->clickSegment(0);
+        run(50);
+        EXPECT_EQ(made, 0);
+        EXPECT_EQ(log.lines.size(), 1);
+    }
     const QString folder = package();
     p->creditsControl()->clickSegment(0);
     run(50);
@@ -554,6 +562,13 @@ TEST_F(AppInfoTest, EditReachesOneCreditsWindowPerFile)
     run(50);
     EXPECT_EQ(made, 2);
     EXPECT_EQ(madeFor, folder + "/Credits.rtf");
+
+    // No credits editor in the program: a log line, no window.
+    editors.back()->Close();
+    WindowRegistry::instance().creditsEditor.open = {};
+    LogCapture log;
+    p->creditsControl()->clickSegment(0);
+    EXPECT_EQ(log.lines.size(), 1);
 }
 
 TEST_F(AppInfoTest, PreviewShowsTheAboutPanelOfTheProcessedApplication)
