@@ -1,8 +1,683 @@
 #include "app/pages/appinfo/cGroupApplicationInfo4_5_alt2.h"
 
-#include "app/pages/base/sectionTitle.h"
+#include "app/pages/base/dynamicTextTooltip.h"
+#include "app/pages/base/placedControl.h"
+
+#include "app/controls/small/TWDisclosureTriangle.h"
+#include "app/controls/small/darkSegmentedControl.h"
+#include "app/controls/small/requiredIcon.h"
+#include "app/controls/small/textFieldWithTag.h"
+#include "app/controls/wrappers/TWGroupBox.h"
+#include "app/controls/wrappers/TWSegmentedControl.h"
+#include "app/core/appkit/AppKitImages.h"
+#include "app/core/appkit/iconWell.h"
+#include "app/core/appkit/macOSThemeColors.h"
+#include "app/core/kit/DocumentWindows.h"
+#include "app/core/kit/PopupMenuHelpers.h"
+#include "app/core/kit/WindowRegistry.h"
+#include "app/core/services/icons.h"
+
+#include "shared/document/DocumentDictionary.h"
+#include "shared/document/DocumentSourceApplication.h"
+#include "shared/document/dynamicTextReplacement.h"
+#include "shared/document/kestrixDocument.h"
+#include "shared/kit/BitMasks.h"
+#include "shared/kit/Log.h"
+#include "shared/kit/NSDictionary.h"
+#include "shared/kit/NSMutableDictionary.h"
+#include "shared/kit/NativeApplication.h"
+
+#include "platform/core/RuntimeException.h"
+#include "platform/foundation/Array.h"
+#include "platform/foundation/Number.h"
+#include "platform/foundation/Runtime.h"
+#include "platform/foundation/String.h"
+#include "platform/ui/appkit/NSAttributedString.h"
+#include "platform/ui/art/QtColor.h"
+#include "platform/ui/controls/Canvas.h"
+#include "platform/ui/controls/CheckBox.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/PushButton.h"
+#include "platform/ui/controls/TextArea.h"
+#include "platform/ui/menus/PopupMenu.h"
+#include "platform/ui/windows/Window.h"
+
+#include <QPalette>
+#include <QStringList>
+#include <QWidget>
+
+using pageBinding::Rule;
+using pageBinding::Target;
+
+using pageLayout::placed;
+
+namespace {
+
+constexpr int kRightAligned = 3;
+constexpr int kCollapsedHeight = 44;
+
+const QString kCategoryKey = QStringLiteral("LSApplicationCategoryType");
+const QString kCopyrightKey = QStringLiteral("NSHumanReadableCopyright");
+const QString kShortVersionKey = QStringLiteral("CFBundleShortVersionString");
+const QString kVersionKey = QStringLiteral("CFBundleVersion");
+const QString kKeywordsKey = QStringLiteral("MDItemKeywords");
+const QString kVersionHelpPage = QStringLiteral("interface/versionNumbers.html");
+
+const QString kChannelChanged = QStringLiteral("com.tarnwell.kestrix4.scriptEditor.channelChanged");
+const QString kDictionarySaved = QStringLiteral("NSDictionaryEditor.dictionary.saved");
+const QString kSourceFileSet = QStringLiteral("com.tarnwell.kestrix4.scriptEditor.sourceFileSet");
+
+// The stored format of each segment: "Auto Trim", "Apple Format", "Custom".
+constexpr std::array<qint64, 3> kFormatOfSegment{0, 2, 3};
+constexpr quint64 kAppStoreChannel = 2;
+
+kx::ui::Label* rowLabel(kx::ui::Control& parent, const char* name, int index, const QString& text, int left, int top,
+                        int width = 115)
+{
+    auto* made = placed<kx::ui::Label>(parent, name, left, top, width, 20, index);
+    made->setTextAlign(kRightAligned);
+    made->setText(text);
+    return made;
+}
+
+// A text an Info.plist override shows as: texts as they are, numbers as
+// their decimal text, an array as its texts joined by ", " (the next edit
+// stores one text); anything else shows nothing. Nothing is rewritten.
+QString plistText(kestrixDocument& document, const QString& key)
+{
+    const std::shared_ptr<DocumentDictionary> info = document.infoPlist();
+    if (!info)
+        return QString();
+    kx::ns::Object* object = info->objectForKey(key);
+    if (auto* text = dynamic_cast<kx::ns::String*>(object))
+        return text->value();
+    if (auto* number = dynamic_cast<kx::ns::Number*>(object))
+        return number->stringValue();
+    if (auto* array = dynamic_cast<kx::ns::Array*>(object)) {
+        QStringList texts;
+        for (std::uint64_t index = 0; index < array->count(); ++index)
+            if (auto* element = dynamic_cast<kx::ns::String*>(array->objectAtIndex(index).get()))
+                texts << element->value();
+        return texts.join(QStringLiteral(", "));
+    }
+    return QString();
+}
+
+// The native dictionary a notification's value carries, whichever wrapper
+// the editor posted it as; null for anything else.
+kx::ns::Object* dictionaryOf(const kx::Variant& value)
+{
+    if (const auto held = value.toObject<DocumentDictionary>())
+        return held->Handle();
+    if (const auto held = value.toObject<Foundation::NSMutableDictionary>())
+        return held->Handle();
+    if (const auto held = value.toObject<Foundation::NSDictionary>())
+        return held->Handle();
+    return nullptr;
+}
+
+void showHelpPage(const QString& page)
+{
+    const auto& showPage = WindowRegistry::instance().helpViewer.showPage;
+    if (!showPage) {
+        Tarnkit::log(QStringLiteral("cGroupApplicationInfo4_5_alt2: no help viewer for ") + page);
+        return;
+    }
+    showPage(page);
+}
+
+} // namespace
+
+const std::array<cGroupApplicationInfo4_5_alt2::CategoryRow, 44>& cGroupApplicationInfo4_5_alt2::categoryRows()
+{
+    // Captions byte for byte: some emoji carry the variation selector, the
+    // role-playing one is a joined sequence.
+    static const std::array<CategoryRow, 44> rows{{
+        {u"Select a category", nullptr},
+        {u"-", nullptr},
+        {u"\U0001F4BC Business", u"public.app-category.business"},
+        {u"\U0001F528 Developer Tools", u"public.app-category.developer-tools"},
+        {u"\U0001F30F Education", u"public.app-category.education"},
+        {u"\U0001F37F Entertainment", u"public.app-category.entertainment"},
+        {u"\U0001F4B5 Finance", u"public.app-category.finance"},
+        {u"\U0001F305 Graphics && Design", u"public.app-category.graphics-design"},
+        {u"\U0001F6B2 Healthcare && Fitness", u"public.app-category.healthcare-fitness"},
+        {u"\U0001F6C0 Lifestyle", u"public.app-category.lifestyle"},
+        {u"\U0001FA7A Medical", u"public.app-category.medical"},
+        {u"\U0001F3B5 Music", u"public.app-category.music"},
+        {u"\U0001F4E1 News", u"public.app-category.news"},
+        {u"\U0001F4F7 Photography", u"public.app-category.photography"},
+        {u"\u2702\uFE0F Productivity", u"public.app-category.productivity"},
+        {u"\U0001F50D Reference", u"public.app-category.reference"},
+        {u"\U0001F5E3 Social Networking", u"public.app-category.social-networking"},
+        {u"\u26BD\uFE0F Sports", u"public.app-category.sports"},
+        {u"\U0001F3DD Travel", u"public.app-category.travel"},
+        {u"\U0001F9F0 Utilities", u"public.app-category.utilities"},
+        {u"\U0001F4F9 Video", u"public.app-category.video"},
+        {u"\U0001F326 Weather", u"public.app-category.weather"},
+        {u"-", nullptr},
+        {u"GAMES", nullptr},
+        {u"\U0001F579 Action Games", u"public.app-category.action-games"},
+        {u"\U0001F9ED Adventure Games", u"public.app-category.adventure-games"},
+        {u"\U0001F47E Arcade Games", u"public.app-category.arcade-games"},
+        {u"\U0001F004\uFE0F Board Games", u"public.app-category.board-games"},
+        {u"\U0001F0CF Card Games", u"public.app-category.card-games"},
+        {u"\U0001F3B0 Casino Games", u"public.app-category.casino-games"},
+        {u"\U0001F3B2 Dice Games", u"public.app-category.dice-games"},
+        {u"\U0001F4DA Educational Games", u"public.app-category.educational-games"},
+        {u"\U0001F3AF Family Games", u"public.app-category.family-games"},
+        {u"\U0001F388 Kids Games", u"public.app-category.kids-games"},
+        {u"\U0001F3B6 Music Games", u"public.app-category.music-games"},
+        {u"\U0001F9E9 Puzzle Games", u"public.app-category.puzzle-games"},
+        {u"\U0001F3CE Racing Games", u"public.app-category.racing-games"},
+        {u"\U0001F9DB\u200D\u2642\uFE0F Role Playing Games", u"public.app-category.role-playing-games"},
+        {u"\u2708\uFE0F Simulation Games", u"public.app-category.simulation-games"},
+        {u"\U0001F3B3 Sports Games", u"public.app-category.sports-games"},
+        {u"\U0001F914 Strategy Games", u"public.app-category.strategy-games"},
+        {u"\U0001F9E0 Trivia Games", u"public.app-category.trivia-games"},
+        {u"\u2712\uFE0F Word Games", u"public.app-category.word-games"},
+        {u"\U0001F680 Other Games", u"public.app-category.games"},
+    }};
+    return rows;
+}
 
 cGroupApplicationInfo4_5_alt2::cGroupApplicationInfo4_5_alt2()
 {
-    sectionTitle::add(*this, QStringLiteral("fullSizeApplicationInformation"), QStringLiteral("Information"));
+    layOut();
+    categoryMenu_Open();
+    bindControls();
+}
+
+void cGroupApplicationInfo4_5_alt2::layOut()
+{
+    pageFrame& made = makeFrame({.title = QStringLiteral("Information"), .icon = {},
+                                 .identifier = QStringLiteral("fullSizeApplicationInformation"), .width = 578,
+                                 .height = 286, .startCollapsed = false});
+    mDisclosureTriangle1 = made.triangle();
+    msectionTitle = made.sectionTitle();
+    msectionIcon = made.sectionIcon();
+    msectionIcon->Open.attach([this](iconWell&) { sectionIcon_Open(); });
+    mgeneral = made.body();
+    mgeneral->setName(QStringLiteral("general"));
+    kx::ui::Control& box = *mgeneral;
+
+    // The format warning on the heading row: built, never shown.
+    mvnFormatWarning = placed<kx::ui::Canvas>(*this, "vnFormatWarning", 330, 12, 222, 32);
+    mvnFormatWarning->setLocks(false, true, true, false);
+    mvnFormatWarning->setVisible(false);
+    mvnFormatIcon = placed<iconWell>(*mvnFormatWarning, "vnFormatIcon", 330, 20, 16, 16);
+    mvnFormatIcon->Open.attach([this](iconWell&) { vnFormatIcon_Open(); });
+    mvnFormatLabel = placed<kx::ui::Label>(*mvnFormatWarning, "vnFormatLabel", 350, 12, 202, 32);
+    mvnFormatLabel->setFontName(QStringLiteral("SmallSystem"));
+    mvnFormatLabel->setUnderline(true);
+    mvnFormatLabel->setMultiline(true);
+    mvnFormatLabel->setText(QStringLiteral("May require code changes to display correctly"));
+    mvnFormatLabel->MouseDown.attach([this](kx::ui::Control&, int x, int y) { return vnFormatLabel_MouseDown(x, y); });
+
+    // Rows, in the page's coordinates inside the box.
+    mtLabel[0] = rowLabel(box, "tLabel", 0, QStringLiteral("Category"), 24, 62);
+    mcategoryMenu = placed<kx::ui::PopupMenu>(box, "categoryMenu", 145, 60, 283, 24);
+    mcategoryMenu->setLocks(true, true, true, false);
+    mreqIcon[0] = placed<requiredIcon>(box, "reqIcon", 408, 62, 20, 20, 0);
+    mreqIcon[0]->setLocks(false, true, true, false);
+    mreqIcon[0]->setHelpTag(QStringLiteral("A category must be selected for the Mac App Store"));
+
+    mtLabel[4] = rowLabel(box, "tLabel", 4, QStringLiteral("Copyright"), 24, 92);
+    mcopyrightField = placed<kx::ui::TextArea>(box, "copyrightField", 145, 92, 283, 39);
+    mcopyrightField->setLocks(true, true, true, false);
+    mcopyrightField->setScrollbarVertical(true);
+    mcopyrightField->setHasBorder(true);
+    mcopyrightField->setAllowSpellChecking(true);
+    mcopyrightField->setStyled(true);
+    mcopyrightField->Open.attach([this](kx::ui::Control&) { copyrightField_Open(); });
+    mcopyrightField->TextChange.attach([this](kx::ui::Control&) { copyrightField_TextChange(); });
+    mreqIcon[1] = placed<requiredIcon>(box, "reqIcon", 408, 101, 20, 20, 1);
+    mreqIcon[1]->setLocks(false, true, true, false);
+    mreqIcon[1]->setHelpTag(QStringLiteral("The copyright cannot be blank for the Mac App Store"));
+
+    mtLabel[5] = rowLabel(box, "tLabel", 5, QStringLiteral("Version Format"), 24, 144);
+    mnumberFormat = placed<darkSegmentedControl>(box, "numberFormat", 145, 142, 276, 24);
+    for (const char* caption : {"Auto Trim", "Apple Format", "Custom"})
+        mnumberFormat->AddSegment(QString::fromLatin1(caption), 92);
+    mnumberFormat->setSelectionStyle(kx::ui::SegmentedControl::Single);
+    mnumberFormat->setSelectedSegmentIndex(0);
+    mnumberFormat->Open.attach([this](darkSegmentedControl&) { numberFormat_Open(); });
+    mnumberFormat->Action.attach([this](kx::ui::Control&, int segment) { numberFormat_Action(segment); });
+    mincludeStage = placed<kx::ui::CheckBox>(box, "includeStage", 440, 144, 96, 20);
+    mincludeStage->setLocks(false, true, true, false);
+    mincludeStage->setCaption(QStringLiteral("Inc. Stage"));
+    mincludeStage->setVisible(false);
+    mincludeStage->Action.attach([this](kx::ui::Control&) { includeStage_Action(); });
+
+    mPushButton1 = placed<kx::ui::PushButton>(box, "PushButton1", 498, 164, 30, 30);
+    mPushButton1->setLocks(false, true, true, false);
+    mPushButton1->setButtonStyle(kx::ui::PushButton::Style::Help);
+    mPushButton1->Action.attach([this](kx::ui::Control&) { PushButton1_Action(); });
+
+    mLabel1 = rowLabel(box, "Label1", -1, QStringLiteral("String"), 40, 176, 99);
+    mversionString = placed<textFieldWithTag>(box, "versionString", 145, 174, 135, 22);
+    mversionString->tag = kShortVersionKey;
+    mversionString->setHint(QStringLiteral("i.e. 1.0.2 Beta 5"));
+    mversionString->setVisible(false);
+    mversionString->TextChange.attach([this](kx::ui::Control&) { versionString_TextChange(); });
+    mversionPreviewShortString = placed<kx::ui::Label>(box, "versionPreviewShortString", 145, 176, 130, 20);
+    mversionPreviewShortString->setText(QStringLiteral("Untitled"));
+
+    mLabel2 = rowLabel(box, "Label2", -1, QStringLiteral("Number"), 40, 204, 99);
+    mversionNumber = placed<textFieldWithTag>(box, "versionNumber", 145, 202, 135, 22);
+    mversionNumber->tag = kVersionKey;
+    mversionNumber->setHint(QStringLiteral("Build, i.e. 500"));
+    mversionNumber->setVisible(false);
+    mversionNumber->TextChange.attach([this](kx::ui::Control&) { versionNumber_TextChange(); });
+    mversionPreviewNumber = placed<kx::ui::Label>(box, "versionPreviewNumber", 145, 204, 130, 20);
+    mversionPreviewNumber->setText(QStringLiteral("Untitled"));
+
+    mtLabel[6] = rowLabel(box, "tLabel", 6, QStringLiteral("Credits"), 24, 234);
+    mcreditsControl = placed<TWSegmentedControl>(box, "creditsControl", 145, 232, 150, 24);
+    mcreditsControl->setLocks(true, false, false, true);
+    mcreditsControl->AddSegment(QStringLiteral("Edit..."), 75);
+    mcreditsControl->AddSegment(QStringLiteral("Preview"), 75);
+    mcreditsControl->setSelectionStyle(kx::ui::SegmentedControl::None);
+    mcreditsControl->SizeToFit();
+    mcreditsControl->Open.attach([this](TWSegmentedControl&) { creditsControl_Open(); });
+    mcreditsControl->Action.attach([this](kx::ui::Control&, int segment) { creditsControl_Action(segment); });
+
+    mtLabel[7] = rowLabel(box, "tLabel", 7, QStringLiteral("Search keywords"), 24, 262);
+    mtLabel[7]->setLocks(true, false, false, true);
+    mtLabel[6]->setLocks(true, false, false, true);
+    msearchKeywords = placed<textFieldWithTag>(box, "searchKeywords", 145, 260, 283, 22);
+    msearchKeywords->setLocks(true, false, false, true);
+    msearchKeywords->tag = kKeywordsKey;
+    msearchKeywords->setHint(QStringLiteral("To help your customers find your Mac apps on their system"));
+    msearchKeywords->TextChange.attach([this](kx::ui::Control&) { searchKeywords_TextChange(); });
+}
+
+void cGroupApplicationInfo4_5_alt2::bindControls()
+{
+    // 1. The copyright, read as text; its handler runs with the page
+    // updating and only rebuilds the tooltip (also when the text is the same).
+    fillStep([this](kestrixDocument& document) {
+        mcopyrightField->setText(plistText(document, kCopyrightKey));
+        copyrightField_TextChange();
+    });
+    // 2. The category by row tag; an absent key is row 0, which has no tag.
+    bind(mcategoryMenu, {.target = Target::infoPlist(kCategoryKey), .rule = Rule::rowTags(),
+                         .handler = QStringLiteral("categoryMenu_Change"),
+                         .afterWrite = [this] { updateRequiredFields(true); }});
+    fillStep([this](kestrixDocument& document) {
+        const std::shared_ptr<DocumentDictionary> info = document.infoPlist();
+        if (info && !info->objectForKey(kCategoryKey))
+            Tarnkit::selectViaTag(*mcategoryMenu, kx::Variant());
+    });
+    // 3. The format's segment; a stored 1 shows "Custom", a value outside
+    // 0 to 3 no segment.
+    fillStep([this](kestrixDocument& document) {
+        int segment = -1;
+        switch (document.versionNumberFormat) {
+        case 0: segment = 0; break;
+        case 2: segment = 1; break;
+        case 1:
+        case 3: segment = 2; break;
+        default: break;
+        }
+        mnumberFormat->setSelectedSegmentIndex(segment);
+    });
+    // 4. The template fields show their keys' overrides (replaced by step 7).
+    fillStep([this](kestrixDocument& document) {
+        mversionNumber->setText(plistText(document, mversionNumber->tag));
+        mversionString->setText(plistText(document, mversionString->tag));
+    });
+    // 5. The stage box.
+    fillStep([this](kestrixDocument& document) {
+        mincludeStage->setEnabled(document.channel() != kAppStoreChannel);
+        mincludeStage->setValue(document.versionNumberIncludeStage);
+    });
+    // 6. The keywords.
+    fillStep([this](kestrixDocument& document) { msearchKeywords->setText(plistText(document, msearchKeywords->tag)); });
+    // 7. The template pair (a document always holds one).
+    fillStep([this](kestrixDocument& document) {
+        mversionString->setText(document.versionNumberCustomFormat.first);
+        mversionNumber->setText(document.versionNumberCustomFormat.second);
+    });
+    // 8.
+    fillStep([this](kestrixDocument&) { updateVersionNumberPreview(); });
+
+    // The App Store asks for a category and a copyright.
+    const auto appStoreMisses = [this](const QString& key) {
+        const std::shared_ptr<kestrixDocument> document = windowDocument();
+        return document && Tarnkit::hasBitSet(document->channel(), kAppStoreChannel) && !document->hasInfoPlistValue(key);
+    };
+    requireMark({.mark = mreqIcon[1], .field = mcopyrightField,
+                 .missing = [appStoreMisses] { return appStoreMisses(kCopyrightKey); }, .tooltip = {},
+                 .fit = Fit::FieldWidth});
+    requireMark({.mark = mreqIcon[0], .field = mcategoryMenu,
+                 .missing = [appStoreMisses] { return appStoreMisses(kCategoryKey); }, .tooltip = {},
+                 .fit = Fit::FieldWidth});
+}
+
+kx::ui::Label* cGroupApplicationInfo4_5_alt2::tLabel(int index) const
+{
+    return index >= 0 && index < int(mtLabel.size()) ? mtLabel[std::size_t(index)] : nullptr;
+}
+
+requiredIcon* cGroupApplicationInfo4_5_alt2::reqIcon(int index) const
+{
+    return index >= 0 && index < int(mreqIcon.size()) ? mreqIcon[std::size_t(index)] : nullptr;
+}
+
+std::shared_ptr<kestrixDocument> cGroupApplicationInfo4_5_alt2::windowDocument() const
+{
+    return scriptEditor() ? document() : nullptr;
+}
+
+// ---- opening ----
+
+void cGroupApplicationInfo4_5_alt2::Event_pageOpen()
+{
+    twNotificationCenter::listen(this, {kChannelChanged, kDictionarySaved, kSourceFileSet});
+    identifier = QStringLiteral("fullSizeApplicationInformation");
+    mversionPreviewShortString->setFrame(mversionString->left(), mversionString->top(), mversionString->width(),
+                                         mversionPreviewShortString->height());
+    mversionPreviewNumber->setFrame(mversionNumber->left(), mversionNumber->top(), mversionNumber->width(),
+                                    mversionPreviewNumber->height());
+}
+
+void cGroupApplicationInfo4_5_alt2::sectionIcon_Open()
+{
+    msectionIcon->setNSImage(AppKit::NSImage_withName(QStringLiteral("NSImageNameInfo")));
+}
+
+void cGroupApplicationInfo4_5_alt2::categoryMenu_Open()
+{
+    const auto& rows = categoryRows();
+    for (int index = 0; index < int(rows.size()); ++index) {
+        const CategoryRow& row = rows[std::size_t(index)];
+        const QString caption = QString::fromUtf16(row.caption);
+        if (row.value)
+            mcategoryMenu->AddRow(caption, kx::Variant(QString::fromUtf16(row.value)));
+        else
+            mcategoryMenu->AddRow(caption);
+        if (!row.value && index >= 1)
+            Tarnkit::rowEnabled(*mcategoryMenu, index, false);
+    }
+    mcategoryMenu->setSelectedRowIndex(0);
+}
+
+void cGroupApplicationInfo4_5_alt2::copyrightField_Open()
+{
+    // FIXME: the framework's text area takes no focus-ring type yet; the
+    // exterior ring (type 2) is set here once it does.
+}
+
+void cGroupApplicationInfo4_5_alt2::numberFormat_Open()
+{
+    mnumberFormat->setSegmentWidth(0, 81);
+    mnumberFormat->setSegmentWidth(1, 112);
+    mnumberFormat->setSegmentWidth(2, 81);
+    mnumberFormat->helpTag(0, QStringLiteral("Trims the version number to 3 places on the Mac App Store only (as required "
+                                             "by Apple). Product stage (Development, Alpha, Beta) is auto removed for "
+                                             "the Mac App Store."));
+    mnumberFormat->helpTag(1, QStringLiteral("Remaps the version number to the Apple Recommended format for both Website "
+                                             "Deployment and Mac App Store Distribution."));
+}
+
+void cGroupApplicationInfo4_5_alt2::creditsControl_Open()
+{
+    // FIXME: the framework's segmented control draws one style; the
+    // separated style (8) is set here once it has styles.
+}
+
+void cGroupApplicationInfo4_5_alt2::vnFormatIcon_Open()
+{
+    mvnFormatIcon->setNSImage(icons::caution());
+    if (macOSThemeColors::needsUpdating)
+        macOSThemeColors::updateColors();
+    if (QWidget* widget = mvnFormatLabel->widget()) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::WindowText, kx::ui::toQColor(macOSThemeColors::linkColor));
+        widget->setPalette(palette);
+    }
+}
+
+bool cGroupApplicationInfo4_5_alt2::vnFormatLabel_MouseDown(int, int)
+{
+    // Opens the page; the click goes no further.
+    showHelpPage(kVersionHelpPage);
+    return false;
+}
+
+// ---- copyright ----
+
+void cGroupApplicationInfo4_5_alt2::copyrightField_TextChange()
+{
+    const std::shared_ptr<kestrixDocument> owner = windowDocument();
+    if (owner)
+        mcopyrightField->setHelpTag(dynamicTextTooltip::forText(mcopyrightField->text(), *owner));
+    if (updating || !owner) {
+        updateRequiredFields(true);
+        return;
+    }
+    const QString text = mcopyrightField->text();
+    Target::infoPlist(kCopyrightKey).write(*owner, text.trimmed().isEmpty() ? kx::Variant() : kx::Variant(text));
+    updateRequiredFields(true);
+}
+
+// ---- versions ----
+
+void cGroupApplicationInfo4_5_alt2::numberFormat_Action(int segmentIndex)
+{
+    if (updating || segmentIndex < 0 || segmentIndex >= int(kFormatOfSegment.size()))
+        return;
+    const std::shared_ptr<kestrixDocument> owner = windowDocument();
+    if (!owner)
+        return;
+    owner->versionNumberFormat = kFormatOfSegment[std::size_t(segmentIndex)];
+    owner->markAsDirty(0);
+    updateVersionNumberPreview();
+}
+
+void cGroupApplicationInfo4_5_alt2::includeStage_Action()
+{
+    if (updating)
+        return;
+    const std::shared_ptr<kestrixDocument> owner = windowDocument();
+    if (!owner)
+        return;
+    owner->versionNumberIncludeStage = mincludeStage->value();
+    owner->markAsDirty(0);
+    updateVersionNumberPreview();
+}
+
+void cGroupApplicationInfo4_5_alt2::versionString_TextChange()
+{
+    templateEdited(true);
+}
+
+void cGroupApplicationInfo4_5_alt2::versionNumber_TextChange()
+{
+    templateEdited(false);
+}
+
+void cGroupApplicationInfo4_5_alt2::templateEdited(bool shortString)
+{
+    const std::shared_ptr<kestrixDocument> owner = windowDocument();
+    if (updating || !owner) {
+        updateVersionNumberPreview();
+        return;
+    }
+    // Texts as typed; the other side keeps the document's.
+    std::pair<QString, QString>& pair = owner->versionNumberCustomFormat;
+    if (shortString)
+        pair = {mversionString->text(), pair.second};
+    else
+        pair = {pair.first, mversionNumber->text()};
+    owner->markAsDirty(0);
+    updateVersionNumberPreview();
+}
+
+void cGroupApplicationInfo4_5_alt2::updateVersionNumberPreview()
+{
+    const std::shared_ptr<kestrixDocument> owner = windowDocument();
+    if (!owner || !owner->textReplacer)
+        return;
+    const auto [shortVersion, version] = owner->textReplacer->versionStrings();
+    mversionPreviewShortString->setText(shortVersion);
+    mversionPreviewNumber->setText(version);
+    mversionString->setHelpTag(kShortVersionKey + QStringLiteral(": \"") + shortVersion + QLatin1Char('"'));
+    mversionNumber->setHelpTag(kVersionKey + QStringLiteral(": \"") + version + QLatin1Char('"'));
+
+    const bool custom = owner->versionNumberFormat == 3;
+    mversionString->setVisible(custom);
+    mversionNumber->setVisible(custom);
+    const int left = mversionString->left() + (custom ? mversionString->width() + 12 : 0);
+    mversionPreviewShortString->setLeft(left);
+    mversionPreviewNumber->setLeft(left);
+
+    mincludeStage->setVisible(mnumberFormat->selected(1));
+}
+
+// ---- keywords ----
+
+void cGroupApplicationInfo4_5_alt2::searchKeywords_TextChange()
+{
+    if (updating)
+        return;
+    const std::shared_ptr<kestrixDocument> owner = windowDocument();
+    if (!owner)
+        return;
+    // One text, never split into an array.
+    const QString text = msearchKeywords->text();
+    Target::infoPlist(msearchKeywords->tag).write(*owner, text.trimmed().isEmpty() ? kx::Variant() : kx::Variant(text));
+}
+
+// ---- credits ----
+
+void cGroupApplicationInfo4_5_alt2::creditsControl_Action(int segmentIndex)
+{
+    const std::shared_ptr<kestrixDocument> owner = windowDocument();
+    if (!owner)
+        return;
+    if (segmentIndex == 0)
+        openCreditsEditor(*owner);
+    else if (segmentIndex == 1)
+        showAboutPanel(*owner);
+}
+
+void cGroupApplicationInfo4_5_alt2::openCreditsEditor(kestrixDocument& document)
+{
+    kx::FileItem credits;
+    try {
+        credits = document.fileCredits();
+    } catch (const kx::NilObjectException&) {
+        // A document never saved has no package to hold the file.
+        Tarnkit::log(QStringLiteral("cGroupApplicationInfo4_5_alt2.creditsControl_Action: the document has no package "
+                                    "for its credits yet"));
+        return;
+    }
+    if (kx::ui::Window* open = Tarnkit::findWindowForFile(credits)) {
+        open->Show();
+        return;
+    }
+    const auto& make = WindowRegistry::instance().creditsEditor.open;
+    if (!make) {
+        Tarnkit::log(QStringLiteral("cGroupApplicationInfo4_5_alt2.creditsControl_Action: no credits editor for ") +
+                     credits.nativePath());
+        return;
+    }
+    if (kx::ui::Window* editor = make(credits))
+        Tarnkit::showWhenReady(*editor);
+}
+
+QVariantMap cGroupApplicationInfo4_5_alt2::aboutPanelOptions(kestrixDocument& document)
+{
+    QVariantMap options;
+    // The override only: the application's own copyright is not shown.
+    QString copyright = plistText(document, kCopyrightKey);
+    if (document.textReplacer)
+        copyright = document.textReplacer->replace(copyright, QString());
+    options.insert(QStringLiteral("Copyright"), copyright);
+
+    QString name;
+    if (document.sourceApp)
+        name = document.sourceApp->name();
+    else if (!document.file().isNull())
+        name = document.file().displayName();
+    options.insert(QStringLiteral("ApplicationName"), name);
+
+    if (document.textReplacer) {
+        const auto [shortVersion, version] = document.textReplacer->versionStrings();
+        options.insert(QStringLiteral("ApplicationVersion"), shortVersion);
+        options.insert(QStringLiteral("Version"), version);
+    }
+
+    // A source whose Info.plist cannot be read has no icon to offer: the
+    // panel then shows the generic one.
+    kx::FileItem iconFile;
+    try {
+        iconFile = document.applicationIconFile();
+    } catch (const kx::RuntimeException& error) {
+        Tarnkit::log(QStringLiteral("cGroupApplicationInfo4_5_alt2: no application icon for the preview: ") + error.message());
+    }
+    if (!iconFile.isNull()) {
+        if (kx::ns::Object* image = AppKit::NSImage_withFolderItem(iconFile))
+            options.insert(QStringLiteral("ApplicationIcon"), kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(image)));
+    }
+
+    kx::FileItem credits;
+    try {
+        credits = document.fileCredits();
+    } catch (const kx::NilObjectException&) {
+        // No package yet, so no credits file.
+    }
+    if (!credits.isNull() && credits.exists()) {
+        const auto read = kx::ui::appkit::NSAttributedString::readFile(credits.nativePath());
+        if (read)
+            options.insert(QStringLiteral("Credits"), kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(read.value())));
+        else
+            Tarnkit::log(QStringLiteral("cGroupApplicationInfo4_5_alt2: the credits cannot be read: ") + read.error());
+    } else {
+        options.insert(QStringLiteral("Credits"),
+                       kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(kx::ui::appkit::NSAttributedString::make())));
+    }
+    return options;
+}
+
+void cGroupApplicationInfo4_5_alt2::showAboutPanel(kestrixDocument& document)
+{
+    const QVariantMap options = aboutPanelOptions(document);
+    kx::ns::sendMessage(AppKit::Application::sharedApplication(), "orderFrontStandardAboutPanelWithOptions:",
+                        {QVariant(options)});
+}
+
+// ---- help, notifications ----
+
+void cGroupApplicationInfo4_5_alt2::PushButton1_Action()
+{
+    showHelpPage(kVersionHelpPage);
+}
+
+void cGroupApplicationInfo4_5_alt2::notificationReceived(const QString& name, const kx::Variant& value,
+                                                         const kx::Variant& sender)
+{
+    const std::shared_ptr<kestrixDocument> owner = windowDocument();
+    if (!owner)
+        return;
+    if (name == kChannelChanged) {
+        kx::ui::Window* window = trueWindow();
+        if (!window || sender != kx::Variant::fromGuardedObject(window->guard()))
+            return;
+        displayData(owner);
+        updateRequiredFields(true);
+        mincludeStage->setEnabled(owner->channel() != kAppStoreChannel);
+        updateVersionNumberPreview();
+        return;
+    }
+    if (name == kDictionarySaved) {
+        kx::ns::Object* saved = dictionaryOf(value);
+        if (saved && owner->infoPlist() && owner->infoPlist()->Handle() == saved)
+            updateVersionNumberPreview();
+        return;
+    }
+    if (name == kSourceFileSet && value.toObject<kestrixDocument>() == owner)
+        updateVersionNumberPreview();
 }

@@ -3,6 +3,10 @@
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/foundation/String.h"
+#include "platform/ui/text/RichTextFile.h"
+
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace kx::ui::appkit {
 
@@ -44,6 +48,19 @@ void NSAttributedString::set(const QString& string, const QVariantMap& attribute
 {
     m_string = string;
     m_attributes = attributes;
+    m_document.reset();
+}
+
+Expected<kx::ns::Ref<NSAttributedString>> NSAttributedString::readFile(const QString& path)
+{
+    auto document = std::make_shared<QTextDocument>();
+    QTextCursor cursor(document.get());
+    const Expected<text::RtfReadReport> read = text::RichTextFile::read(path, cursor);
+    if (!read)
+        return unexpected(read.error());
+    auto made = make(document->toPlainText());
+    made->m_document = std::move(document);
+    return made;
 }
 
 QVariantMap attributesFromValue(const QVariant& value)
