@@ -7,12 +7,14 @@
 #include "tests/shared/kit/WorkspaceRecord.h"
 #include "tests/support/PageFixture.h"
 
+#include "app/controls/small/TWDisclosureTriangle.h"
 #include "app/controls/small/pathField.h"
 #include "app/controls/small/requiredIcon.h"
 #include "app/core/services/FileTypes1.h"
 #include "app/core/services/sharedStrings.h"
 #include "app/document/header/pageIdentityRow.h"
 #include "app/pages/base/identityRowSlot.h"
+#include "app/controls/wrappers/TWGroupBox.h"
 #include "app/pages/packing/cGroupPackingFormats_45.h"
 
 #include "shared/document/kestrixDocument.h"
@@ -569,6 +571,72 @@ TEST_F(PackingFormatsTest, TheBuildersInputsAreMarkedWithTheReason)
     p->formatDMG()->setValue(false);
     EXPECT_FALSE(p->reqIcon(0)->visible());
     EXPECT_FALSE(p->reqIcon(1)->visible());
+}
+
+TEST_F(PackingFormatsTest, TheTemplateIsChosenOrDroppedAsADMGCanvasTemplate)
+{
+    const QString valid = m_sandbox.path("x/Good.dmgcanvas");
+    const QString other = m_sandbox.path("x/notes.txt");
+    QDir().mkpath(valid);
+    QFile(other).open(QIODevice::WriteOnly);
+    Page* p = page(1, [](kestrixDocument& d) { setNumber(d, "formats", 4); });
+
+    // The sheet offers templates only; cancelled, nothing changes.
+    interaction().cancelPanel();
+    p->DMGTemplate()->selectPath.raise(*p->DMGTemplate());
+    run(50);
+    ASSERT_EQ(interaction().questions().size(), 1);
+    const kx::ui::OpenPanel& panel = interaction().questions().first().openPanel;
+    EXPECT_FALSE(interaction().questions().first().waits) << "a sheet";
+    EXPECT_EQ(panel.allowedFileTypes, QStringList{"DMG Canvas Template"});
+    EXPECT_EQ(panel.prompt, "Select the DMGCanvas template to use for this application.");
+    EXPECT_EQ(document->packing()->DMGCanvasTemplate(), "");
+    EXPECT_EQ(document->needsSaving(), 0);
+
+    interaction().choose({valid});
+    p->DMGTemplate()->selectPath.raise(*p->DMGTemplate());
+    run(50);
+    EXPECT_EQ(p->DMGTemplate()->nativePath(), valid);
+    EXPECT_EQ(document->packing()->DMGCanvasTemplate(), valid);
+    EXPECT_FALSE(p->reqIcon(0)->visible());
+
+    // Drops: another kind of file changes nothing, a template is taken.
+    document->packing()->setDMGCanvasTemplate("");
+    p->DMGTemplate()->nativePath("");
+    kx::ui::DragItem fileDrag;
+    fileDrag.setFolderItem(kx::FileItem(other));
+    EXPECT_FALSE(p->DMGTemplate_dragEnter(fileDrag, kx::ui::DragItem::ActionLink));
+    p->DMGTemplate_dropObject(fileDrag, kx::ui::DragItem::ActionLink);
+    EXPECT_EQ(document->packing()->DMGCanvasTemplate(), "");
+    kx::ui::DragItem templateDrag;
+    templateDrag.setFolderItem(kx::FileItem(valid));
+    p->DMGTemplate_dropObject(templateDrag, kx::ui::DragItem::ActionLink);
+    EXPECT_EQ(document->packing()->DMGCanvasTemplate(), valid);
+
+    // With DropDMG stored, a path in the field is not the document's.
+    p->DMGGenerator(1)->setValue(true);
+    p->DMGTemplate()->nativePath("/elsewhere.dmgcanvas");
+    EXPECT_EQ(document->packing()->DMGCanvasTemplate(), valid);
+}
+
+TEST_F(PackingFormatsTest, CollapsingHidesTheBodyAndAutoPack)
+{
+    Page* p = page();
+    const auto expanded = p->height();
+    p->madeFrame()->triangle()->setValue(false);
+    run(600);
+    settle();
+    EXPECT_TRUE(p->collapsed());
+    EXPECT_EQ(p->height(), 44);
+    EXPECT_FALSE(p->autoPack()->visible());
+    EXPECT_FALSE(p->naming()->visible());
+    p->madeFrame()->triangle()->setValue(true);
+    run(600);
+    settle();
+    EXPECT_EQ(p->height(), expanded);
+    EXPECT_TRUE(p->autoPack()->visible());
+    EXPECT_TRUE(p->naming()->visible());
+    EXPECT_EQ(document->needsSaving(), 0);
 }
 
 TEST_F(PackingFormatsTest, TheDestinationIsChosenCheckedAndLogged)
