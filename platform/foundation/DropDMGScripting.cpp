@@ -14,20 +14,19 @@ std::optional<AppleScript::Outcome> run(const QString& source)
 {
     if (source != kConfigurationNamesSource)
         return std::nullopt;
-    if (!kx::system::automation::isAllowed(kBundleIdentifier))
-        return AppleScript::Outcome{nullptr, AppleScript::errorInfo(kNotPermittedError,
-                                                                    QStringLiteral("Not authorized to send Apple events to DropDMG."))};
+    // The script cannot even be sent to an application that is not there.
     if (kx::system::workspace::applicationForBundleIdentifier(kBundleIdentifier).isEmpty())
         return AppleScript::Outcome{nullptr,
                                     AppleScript::errorInfo(kNotFoundError, QStringLiteral("Can't get application \"DropDMG\"."))};
+    if (!kx::system::automation::isAllowed(kBundleIdentifier))
+        return AppleScript::Outcome{nullptr, AppleScript::errorInfo(kNotPermittedError,
+                                                                    QStringLiteral("Not authorized to send Apple events to DropDMG."))};
 
     const Ref<Dictionary> domain = UserDefaults::persistentDomainForName(kBundleIdentifier);
     Ref<Object> names = domain ? domain->objectForKey(kNamesKey) : nullptr;
     if (!names)
         return AppleScript::Outcome{Array::make(), nullptr};
-    if (dynamic_cast<const Array*>(names.get()))
-        return AppleScript::Outcome{names, nullptr};
-    if (dynamic_cast<const String*>(names.get()))
+    if (dynamic_cast<const Array*>(names.get()) || dynamic_cast<const String*>(names.get()))
         return AppleScript::Outcome{names, nullptr};
     return AppleScript::Outcome{nullptr, AppleScript::errorInfo(-1700, QStringLiteral("Can't make the configurations into type list."))};
 }
