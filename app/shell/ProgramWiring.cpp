@@ -13,6 +13,7 @@
 #include "app/shell/ShellURLSchemeServices.h"
 #include "app/shell/joinMailingListWindow.h"
 
+#include "app/document/header/pageIdentityRow.h"
 #include "app/document/preflight/XcodeToolsProbe.h"
 #include "app/document/window/scriptEditorV4RG2.h"
 
@@ -119,6 +120,8 @@ void wireWindows()
         return std::make_shared<scriptEditorV4RG2>();
     };
     windows.mailingList.showAtLaunch = [] { joinMailingListWindow::showAtLaunch(); };
+    // Pages host the header's certificate row, which they cannot make themselves.
+    pageIdentityRow::install();
     // A document window stored without a file comes back from its class
     // identifier (and then hands over to a new untitled document).
     appKitWindowRestora::registerWindowClass(QStringLiteral("scriptEditorv4rewrite2"),

@@ -1,16 +1,44 @@
 #include "app/pages/packing/cGroupPackingFormats_45.h"
 
-#include "app/pages/base/placedControl.h"
+#include "app/pages/base/destinationChooser.h"
 #include "app/pages/base/dynamicTextTooltip.h"
+#include "app/pages/base/identityRowSlot.h"
+#include "app/pages/base/placedControl.h"
 
 #include "app/controls/small/pathField.h"
 #include "app/controls/small/requiredIcon.h"
+#include "app/controls/wrappers/TWDropRing.h"
 #include "app/controls/wrappers/TWGroupBox.h"
 #include "app/core/appkit/AppKitImages.h"
 #include "app/core/appkit/iconWell.h"
+#include "app/core/kit/ShellDocumentWindow.h"
+#include "app/core/services/FileTypes1.h"
 
+#include "shared/bridge/Foundation.h"
+#include "shared/bridge/gui/NSAppleScript.h"
 #include "shared/document/kestrixDocument.h"
+#include "shared/document/kxdCodeSigning.h"
 #include "shared/document/kxdPacking.h"
+#include "shared/kit/ApplicationInfo.h"
+#include "shared/kit/BitMasks.h"
+#include "shared/kit/MessageBoxError.h"
+#include "shared/kit/RadoValue.h"
+#include "shared/kit/UniformTypeIdentifiers.h"
+#include "shared/signing/DocumentSigningAdapter.h"
+
+#include "platform/core/FileItem.h"
+#include "platform/core/MessageDialog.h"
+#include "platform/foundation/Array.h"
+#include "platform/foundation/DropDMGScripting.h"
+#include "platform/foundation/String.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/system/Workspace.h"
+#include "platform/ui/interaction/DragItem.h"
+#include "platform/ui/interaction/Interaction.h"
+#include "platform/ui/kernel/InputState.h"
+#include "platform/ui/windows/Window.h"
+
+#include <QDir>
 
 #include "platform/ui/controls/Canvas.h"
 #include "platform/ui/controls/CheckBox.h"
@@ -37,6 +65,32 @@ constexpr int kCentred = 2;
 constexpr quint64 kWebsafe = 1;
 constexpr quint64 kNonAscii = 2;
 
+// The format bits of a channel's set.
+constexpr quint64 kZip = 1;
+constexpr quint64 kInstaller = 2;
+constexpr quint64 kDiskImage = 4;
+
+// The App Store channel's bit: its installer identity is the store's.
+constexpr quint64 kAppStoreChannel = 2;
+
+const QString kTemplateType = QStringLiteral("com.araelium.dmgcanvas.diskimagetemplate");
+const QString kUpdateLocation = QStringLiteral("cGroupPackingFormats_45.DropDMGConfigurationsUpdateList.Action");
+const QString kUpdateError = QStringLiteral("There was an error tryign to communicate with DropDMG");
+const QString kPrivacyAutomation = QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Automation");
+
+// The identifier of DMG Canvas templates, from the file types when they are
+// registered.
+QString templateIdentifier()
+{
+    const FileTypes1::FileType* type = FileTypes1::DMGCanvasTemplate();
+    return type ? type->UTI : kTemplateType;
+}
+
+bool isTemplate(const kx::FileItem& item)
+{
+    return !item.isNull() && item.exists() && Tarnkit::UTTypeConformsTo(Tarnkit::UTI(item), {templateIdentifier()});
+}
+
 kx::ui::Label* label(kx::ui::Control& parent, int index, const QString& text, int left, int top)
 {
     auto* made = placed<kx::ui::Label>(parent, "tLabel", left, top, 88, 20, index);
@@ -58,7 +112,8 @@ kx::ui::CheckBox* checkBox(kx::ui::Control& parent, const char* name, const QStr
 cGroupPackingFormats_45::cGroupPackingFormats_45()
 {
     layOut();
-    bindNaming();
+    bindRows();
+    requireMarks();
 }
 
 void cGroupPackingFormats_45::layOut()
@@ -160,8 +215,13 @@ void cGroupPackingFormats_45::layOut()
     mdestinationPath->hint(QStringLiteral("Destination path, do not leave blank if \"To Folder\" is selected."));
     mdestinationPath->setEnabled(false);
     mtLabel[10] = label(box, 10, QStringLiteral("Formats"), 30, 186);
-    // FIXME: the installer signing identity row ("installerCert") goes
-    // beside "Installer" once the identity row can be reached from pages.
+    if (auto row = identityRowSlot::make({.defaultLabel = QStringLiteral("Installer signing identity"),
+                                          .showFullnames = true, .shrinkStatus = false, .selected = false})) {
+        row->setName(QStringLiteral("installerCert"));
+        row->setFrame(240, 234, 298, 24);
+        row->setLocks(true, true, true, false);
+        minstallerCert = box.addControl(std::move(row));
+    }
     mexampleName = placed<kx::ui::Label>(box, "exampleName", 240, 187, 298, 20);
     mexampleName->setLocks(true, true, true, false);
     mexampleName->setText(QStringLiteral("Untitled"));
@@ -178,13 +238,52 @@ void cGroupPackingFormats_45::layOut()
     made.addHeaderControl(mautoPack, pageFrame::HeaderLook::Hidden);
 
     mpackageName->MouseEnter.attach([this](kx::ui::Control&) { packageName_MouseEnter(); });
+    mformatDMG->Action.attach([this](kx::ui::Control&) { formatDMG_Action(); });
+    mformatPKG->Action.attach([this](kx::ui::Control&) { formatPKG_Action(); });
+    mformatZip->Action.attach([this](kx::ui::Control&) { formatZip_Action(); });
+    for (iconWell* well : mtlabelIcon)
+        well->Open.attach([this](iconWell& opened) { tlabelIcon_Open(opened); });
+    mDMGTemplate->selectPath.attach([this](pathField&) { DMGTemplate_selectPath(); });
+    mDMGTemplate->pathChanged.attach([this](pathField&) { DMGTemplate_pathChanged(); });
+    mDMGTemplate->dragEnter.attach(
+        [this](pathField&, kx::ui::DragItem& item, int action) { return DMGTemplate_dragEnter(item, action); });
+    mDMGTemplate->dropObject.attach(
+        [this](pathField&, kx::ui::DragItem& item, int action) { DMGTemplate_dropObject(item, action); });
+    mDMGTemplate->Open.attach([this](kx::ui::Control&) { DMGTemplate_Open(); });
+    mDropDMGConfigurationsUpdateList->Action.attach([this](kx::ui::Control&) { DropDMGConfigurationsUpdateList_Action(); });
+    mDropDMGConfiguration->Open.attach([this](kx::ui::Control&) { DropDMGConfiguration_Open(); });
+    mdestinationPath->selectPath.attach([this](pathField&) { destinationPath_selectPath(); });
+    mdestinationPath->dragEnter.attach(
+        [this](pathField&, kx::ui::DragItem& item, int action) { return destinationPath_dragEnter(item, action); });
+    mdestinationPath->dropObject.attach(
+        [this](pathField&, kx::ui::DragItem& item, int action) { destinationPath_dropObject(item, action); });
+    mdestinationPath->Open.attach([this](kx::ui::Control&) { destinationPath_Open(); });
 }
 
-void cGroupPackingFormats_45::bindNaming()
+void cGroupPackingFormats_45::bindRows()
 {
     const auto example = [this] { updateExample(); };
+    const auto recheck = [this] { updateRequiredFields(true); };
     const Target mask = Target::packing(QStringLiteral("nameCleaning"), NumberStore::Unsigned32);
     // In the order the page is filled.
+
+    // The destination: bit 1 of the options chooses the folder; the other
+    // bits are carried over.
+    const Target destination = Target::accessor(
+        QStringLiteral("destinationOptions bit 1"),
+        [](kestrixDocument& document) {
+            return kx::Variant(Tarnkit::hasBitSet(quint64(document.packing()->destinationOptions()), 1) ? 1 : 0);
+        },
+        [](kestrixDocument& document, const kx::Variant& value) {
+            const auto packing = document.packing();
+            packing->setDestinationOptions(qint64(Tarnkit::setBit(quint64(packing->destinationOptions()), 1, !value.isNil())));
+        });
+    bind(std::vector<kx::ui::RadioButton*>{mdestinationSelector[0], mdestinationSelector[1]},
+         {.target = destination, .rule = Rule::rowValues({0, 1}), .handler = QStringLiteral("destinationSelector_Action"),
+          .shown = [this] { mdestinationPath->setEnabled(mdestinationSelector[1]->value()); }});
+    bind(mdestinationPath, {.target = Target::packing(QStringLiteral("destinationPath")), .rule = Rule::text(),
+                            .handler = QStringLiteral("destinationPath_pathChanged")});
+
     bind(mpackageName, {.target = Target::packing(QStringLiteral("packageName")), .rule = Rule::text(),
                         .handler = QStringLiteral("packageName_TextChange"), .afterWrite = example});
     bind(mnamingSafeChar, {.target = Target::packing(QStringLiteral("nameCleaningReplacementChar")), .rule = Rule::text(),
@@ -201,10 +300,77 @@ void cGroupPackingFormats_45::bindNaming()
                                       mnamingCase->setEnabled(on);
                                   },
                               .afterWrite = example});
+    // Stored inverted: a document without the key packs automatically.
+    bind(mautoPack, {.target = Target::packing(QStringLiteral("autoPackDisabled"), NumberStore::Boolean),
+                     .rule = Rule::bits(1, true), .handler = QStringLiteral("autoPack_Action")});
     // Row 1 is the separator; "Same case" clears all four case bits.
     bind(mnamingCase, {.target = mask, .rule = Rule::exclusiveBits({0, 0, 4, 8, 16, 32}),
                        .handler = QStringLiteral("namingCase_Change"), .afterWrite = example});
+
+    // Their values and enabled states come with the channel's options below.
+    const Target splitting = Target::packing(QStringLiteral("universalBinarySplittingFormats"));
+    bind(mubsplitting[0], {.target = splitting, .rule = Rule::bits(kZip), .handler = QStringLiteral("ubsplitting_Action(0)")});
+    bind(mubsplitting[1], {.target = splitting, .rule = Rule::bits(kInstaller), .handler = QStringLiteral("ubsplitting_Action(1)")});
+    fillStep([this](kestrixDocument&) { updateOptionAvailability(); });
+
+    bind(std::vector<kx::ui::RadioButton*>{mDMGGenerator[0], mDMGGenerator[1]},
+         {.target = Target::packing(QStringLiteral("DMGGenerator")), .rule = Rule::rowValues({0, 1}),
+          .handler = QStringLiteral("DMGGenerator_Action"), .shown = [this] {
+              // A stored builder the page does not know selects no button
+              // and leaves the options where they are.
+              if (updating && scriptEditor()) {
+                  const auto owner = document();
+                  const qint64 stored = owner && owner->packing() ? owner->packing()->DMGGenerator() : 0;
+                  if (stored != kxdPacking::DMGCanvas && stored != kxdPacking::DropDMG)
+                      return;
+              }
+              if (mDMGGenerator[0]->value())
+                  mDMGOptions->setValue(1);
+              else if (mDMGGenerator[1]->value())
+                  mDMGOptions->setValue(2);
+              updateRequiredFields(true);
+          }});
+    fillStep([this](kestrixDocument& document) { mDMGTemplate->nativePath(document.packing()->DMGCanvasTemplate()); });
+    bind(mDropDMGConfiguration, {.target = Target::packing(QStringLiteral("DROPDMGConfiguration")), .rule = Rule::text(),
+                                 .handler = QStringLiteral("DropDMGConfiguration_TextChanged"), .shown = recheck});
+    // Ticked while bit 1 is clear: by default DMG Canvas gets the wrapped app.
+    bind(mDMGCanvasForceApplication, {.target = Target::packing(QStringLiteral("DMGCanvasOptions")), .rule = Rule::bits(1, true),
+                                      .handler = QStringLiteral("DMGCanvasForceApplication_Action")});
     fillStep([this](kestrixDocument&) { updateExample(); });
+}
+
+void cGroupPackingFormats_45::requireMarks()
+{
+    requireMark({.mark = mreqIcon[0], .field = mDMGTemplate,
+                 .missing = [this] { return !templateProblem().isEmpty(); },
+                 .tooltip = [this] { return templateProblem(); }, .fit = Fit::Right});
+    // Its tooltip stays the layout's.
+    requireMark({.mark = mreqIcon[1], .field = nullptr, .missing = [this] { return configurationMissing(); }});
+}
+
+QString cGroupPackingFormats_45::templateProblem() const
+{
+    if (!mformatDMG->value() || !mDMGGenerator[0]->value())
+        return {};
+    const QString text = mDMGTemplate->nativePath();
+    if (text.trimmed().isEmpty())
+        return QStringLiteral("No template specified");
+    // Only a whole native path names an item; a relative one would depend
+    // on the program's working folder.
+    const kx::FileItem item = QDir::isAbsolutePath(text) && !text.contains(QChar(u'\0')) ? kx::FileItem(text) : kx::FileItem();
+    if (item.isNull())
+        return QStringLiteral("Invalid path");
+    if (!item.exists())
+        return QStringLiteral("File doesn't exist");
+    if (Tarnkit::UTTypeConformsTo(Tarnkit::UTI(item), {templateIdentifier()}))
+        return {};
+    return QStringLiteral("Template appears to be the wrong format \"%1\".").arg(Tarnkit::UTIDescription(item));
+}
+
+bool cGroupPackingFormats_45::configurationMissing() const
+{
+    return mformatDMG->value() && !mDMGGenerator[0]->value() && mDMGGenerator[1]->value()
+        && mDropDMGConfiguration->text().trimmed().isEmpty();
 }
 
 kx::ui::Label* cGroupPackingFormats_45::tLabel(int index) const
@@ -240,6 +406,347 @@ kx::ui::RadioButton* cGroupPackingFormats_45::destinationSelector(int index) con
 void cGroupPackingFormats_45::Event_pageOpen()
 {
     identifier = QStringLiteral("cGroupPackingFormats");
+    twNotificationCenter::listen(this, {kChannelChanged, kSourceFileSet, kArchitectureChanged, kListUpdated});
+}
+
+void cGroupPackingFormats_45::notificationReceived(const QString& name, const kx::Variant& value, const kx::Variant& sender)
+{
+    if (name == kChannelChanged || name == kSourceFileSet || name == kArchitectureChanged) {
+        // Only this page's own document, compared by identity.
+        if (!scriptEditor())
+            return;
+        const std::shared_ptr<kestrixDocument> owner = document();
+        if (!owner || value.toObject<kestrixDocument>() != owner)
+            return;
+        updateExample();
+        updateOptionAvailability();
+        return;
+    }
+    if (name == kListUpdated) {
+        // This page's own button has filled its list already.
+        if (sender == kx::Variant::fromGuardedObject(mDropDMGConfigurationsUpdateList->guard()))
+            return;
+        mDropDMGConfiguration->DeleteAllRows();
+        for (const kx::Variant& item : value.toArray())
+            mDropDMGConfiguration->AddRow(item.toString());
+    }
+}
+
+quint64 cGroupPackingFormats_45::channel() const
+{
+    if (!scriptEditor())
+        return 0;
+    const std::shared_ptr<kestrixDocument> owner = document();
+    return owner ? owner->channel() : 0;
+}
+
+kx::ui::CheckBox* cGroupPackingFormats_45::formatBox(quint64 bit) const
+{
+    return bit == kZip ? mformatZip : bit == kInstaller ? mformatPKG : mformatDMG;
+}
+
+void cGroupPackingFormats_45::formatDMG_Action()
+{
+    formatAction(kDiskImage);
+}
+
+void cGroupPackingFormats_45::formatPKG_Action()
+{
+    formatAction(kInstaller);
+}
+
+void cGroupPackingFormats_45::formatZip_Action()
+{
+    formatAction(kZip);
+}
+
+void cGroupPackingFormats_45::formatAction(quint64 bit)
+{
+    if (updating) {
+        formatShown(bit);
+        return;
+    }
+    const std::shared_ptr<kestrixDocument> owner = document();
+    if (!owner)
+        throw kx::NilObjectException(QStringLiteral("the page's window holds no document"));
+    const auto packing = owner->packing();
+    if (kx::ui::InputState::optionKey()) {
+        // One format only: the boxes follow with their displaying parts,
+        // then the channel's set becomes exactly this bit.
+        updating = true;
+        try {
+            mformatPKG->setValue(false);
+            mformatDMG->setValue(false);
+            mformatZip->setValue(false);
+            formatBox(bit)->setValue(true);
+            packing->forcePackingFormatOnly(qint64(bit), owner->channel());
+        } catch (...) {
+            updating = false;
+            throw;
+        }
+        updating = false;
+    } else {
+        const bool on = formatBox(bit)->value();
+        if (bit == kZip)
+            packing->setMakeZipFile(on);
+        else if (bit == kInstaller)
+            packing->setMakeAppleInstaller(on);
+        else
+            packing->setMakeDMGFile(on);
+    }
+    formatAfterWrite(bit);
+}
+
+void cGroupPackingFormats_45::formatShown(quint64 bit)
+{
+    if (bit == kZip) {
+        mubsplitting[0]->setEnabled(mformatZip->value() && mformatZip->enabled());
+    } else if (bit == kInstaller) {
+        // As after a click, so the box is right also after a one-format click.
+        mubsplitting[1]->setEnabled(mformatPKG->value() && mformatPKG->enabled() && channel() != kAppStoreChannel);
+    } else {
+        const bool on = mformatDMG->value();
+        mDMGGenerator[0]->setEnabled(on);
+        mDMGGenerator[1]->setEnabled(on);
+        mDMGOptions->setEnabled(on);
+        updateRequiredFields(true);
+    }
+}
+
+void cGroupPackingFormats_45::formatAfterWrite(quint64 bit)
+{
+    const std::shared_ptr<kestrixDocument> owner = document();
+    if (bit == kZip) {
+        owner->markAsDirty(0);
+        formatShown(kZip);
+    } else if (bit == kInstaller) {
+        formatShown(kInstaller);
+        owner->markAsDirty(0);
+        updateExample();
+    } else {
+        owner->markAsDirty(0);
+        updateExample();
+        formatShown(kDiskImage);
+    }
+}
+
+void cGroupPackingFormats_45::tlabelIcon_Open(iconWell& well)
+{
+    switch (well.index()) {
+    case 0:
+        well.setNSImage(AppKit::NSImageForFileType(QStringLiteral("zip")));
+        break;
+    case 1:
+        well.setNSImage(AppKit::NSImageForFileType(QStringLiteral("pkg")));
+        break;
+    case 2:
+        well.setNSImage(AppKit::NSImageForFileType(QStringLiteral("dmg")));
+        break;
+    case 3:
+        well.setNSImage(AppKit::NSImage_withBundleIdentifier(QStringLiteral("com.araelium.dmgcanvas")));
+        break;
+    case 4:
+        well.setNSImage(AppKit::NSImage_withBundleIdentifier(kx::ns::dropdmg::kBundleIdentifier));
+        break;
+    default:
+        break;
+    }
+}
+
+void cGroupPackingFormats_45::DMGTemplate_selectPath()
+{
+    kx::ui::OpenPanel panel;
+    panel.canChooseFiles = true;
+    panel.canChooseDirectories = false;
+    const std::shared_ptr<kestrixDocument> owner = scriptEditor() ? document() : nullptr;
+    if (owner && owner->packing()->DMGGenerator() == kxdPacking::DMGCanvas) {
+        panel.allowedFileTypes = {QStringLiteral("DMG Canvas Template")};
+        // Templates are packages, which are folders on this system; the
+        // filter keeps every other folder out.
+        panel.canChooseDirectories = true;
+        panel.prompt = QStringLiteral("Select the DMGCanvas template to use for this application.");
+    }
+    kx::ui::Window* window = trueWindow();
+    // A sheet: the field may be gone when the user answers.
+    const std::weak_ptr<kx::ui::Control> field = mDMGTemplate->guard();
+    kx::ui::Interaction::current()->beginOpenPanel(panel, window ? window->widget() : nullptr,
+                                                   [field](const kx::ui::PanelResult& chosen) {
+                                                       if (chosen.response != kx::ui::ModalResponse::OK || chosen.paths.isEmpty())
+                                                           return;
+                                                       if (const auto alive = field.lock())
+                                                           static_cast<pathField*>(alive.get())->nativePath(chosen.paths.first());
+                                                   });
+}
+
+void cGroupPackingFormats_45::DMGTemplate_pathChanged()
+{
+    if (!updating && scriptEditor()) {
+        const std::shared_ptr<kestrixDocument> owner = document();
+        // Only DMG Canvas shows the field; a typed path is not tested here.
+        if (owner && owner->packing()->DMGGenerator() == kxdPacking::DMGCanvas)
+            owner->packing()->setDMGCanvasTemplate(mDMGTemplate->nativePath());
+    }
+    updateRequiredFields(true);
+}
+
+bool cGroupPackingFormats_45::DMGTemplate_dragEnter(kx::ui::DragItem& item, int)
+{
+    if (isTemplate(item.FolderItem()))
+        TWDropRing::setCursorToDragLink();
+    else
+        TWDropRing::setCursorToOperationNotAllowed();
+    return false;
+}
+
+void cGroupPackingFormats_45::DMGTemplate_dropObject(kx::ui::DragItem& item, int)
+{
+    const kx::FileItem dropped = item.FolderItem();
+    if (isTemplate(dropped))
+        mDMGTemplate->nativePath(dropped.nativePath());
+}
+
+void cGroupPackingFormats_45::DMGTemplate_Open()
+{
+    mDMGTemplate->acceptFileDrop(templateIdentifier());
+}
+
+void cGroupPackingFormats_45::DropDMGConfigurationsUpdateList_Action()
+{
+    kx::ns::dropdmg::install();
+    const Foundation::NSAppleScript script(kx::ns::dropdmg::kConfigurationNamesSource);
+    kx::ns::Ref<kx::ns::Dictionary> errorInfo;
+    const std::unique_ptr<Foundation::NSAppleEventDescriptor> result = script.execute(errorInfo);
+    if (!result || errorInfo) {
+        const qint64 number =
+            errorInfo ? Tarnkit::RadoValue(errorInfo->objectForKey(kx::ns::AppleScript::kErrorNumberKey)).toInt64() : 0;
+        if (number == kx::ns::dropdmg::kNotPermittedError) {
+            kx::MessageDialog box;
+            box.message = Tarnkit::infoLocalizedAppName()
+                + QStringLiteral(" is not approved to do some Apple script with the DropDMG.\n\n")
+                + QStringLiteral("Please approve it, by selecting the target checkbox in the \"Automation\" section of the "
+                                 "\"Privacy\" tab on the \"Security & Privacy\" Preference pane, within the System Preferences.");
+            kx::ui::Window* window = trueWindow();
+            kx::ui::Interaction::current()->showMessageDialog(box, window ? window->widget() : nullptr);
+            kx::system::workspace::open(kPrivacyAutomation);
+        } else {
+            Tarnkit::msgBoxError(kUpdateError, errorInfo ? errorInfo->description() : QString(), kUpdateLocation);
+        }
+        return;
+    }
+    const QString type = result->descriptorType();
+    if (type != QStringLiteral("list")) {
+        Tarnkit::msgBoxError(kUpdateError, QStringLiteral("Results came back in a unexpected format \"%1\".").arg(type),
+                             kUpdateLocation);
+        return;
+    }
+
+    // The rows only: the text, and so the document, stays.
+    mDropDMGConfiguration->DeleteAllRows();
+    QList<kx::Variant> names;
+    QList<kx::ns::Ref<kx::ns::Object>> cached;
+    for (std::int64_t index = 1; index <= result->numberOfItems(); ++index) {
+        const QString name = result->descriptorAtIndex(index)->stringValue();
+        names << name;
+        cached << kx::ns::String::make(name);
+        mDropDMGConfiguration->AddRow(name);
+    }
+    twNotificationCenter::send(kListUpdated, kx::Variant(names),
+                               kx::Variant::fromGuardedObject(mDropDMGConfigurationsUpdateList->guard()));
+    kx::ns::UserDefaults& defaults = *Foundation::NSUserDefaults_standard();
+    if (cached.isEmpty())
+        (void)defaults.removeObjectForKey(kConfigurationListKey);
+    else
+        (void)defaults.setObject(kx::ns::Array::make(cached), kConfigurationListKey);
+}
+
+void cGroupPackingFormats_45::DropDMGConfiguration_Open()
+{
+    const kx::ns::Ref<kx::ns::Array> stored = Foundation::NSUserDefaults_standard()->arrayForKey(kConfigurationListKey);
+    if (!stored)
+        return;
+    mDropDMGConfiguration->DeleteAllRows();
+    for (std::uint64_t index = 0; index < stored->count(); ++index)
+        mDropDMGConfiguration->AddRow(Tarnkit::RadoValue(stored->objectAtIndex(index)).toString());
+}
+
+void cGroupPackingFormats_45::destinationPath_selectPath()
+{
+    const std::shared_ptr<kestrixDocument> owner = scriptEditor() ? document() : nullptr;
+    destinationChooser::choose(*this, *mdestinationPath, owner ? owner->packing()->destinationPath() : QString());
+}
+
+bool cGroupPackingFormats_45::destinationPath_dragEnter(kx::ui::DragItem& item, int)
+{
+    if (item.FolderItem().isFolder())
+        TWDropRing::setCursorToDragLink();
+    else
+        TWDropRing::setCursorToOperationNotAllowed();
+    return false;
+}
+
+void cGroupPackingFormats_45::destinationPath_dropObject(kx::ui::DragItem& item, int)
+{
+    // Not checked and not logged: only choosing runs the folder check.
+    const kx::FileItem dropped = item.FolderItem();
+    if (dropped.isFolder())
+        mdestinationPath->nativePath(dropped.nativePath());
+}
+
+void cGroupPackingFormats_45::destinationPath_Open()
+{
+    mdestinationPath->acceptFileDrop(QStringLiteral("public.folder"));
+}
+
+void cGroupPackingFormats_45::updateOptionAvailability()
+{
+    if (!scriptEditor())
+        return;
+    const std::shared_ptr<kestrixDocument> owner = document();
+    if (!owner || !owner->packing())
+        return;
+    const auto packing = owner->packing();
+    const bool was = updating;
+    updating = true;
+    try {
+        const quint64 current = owner->channel();
+        const bool open = current == 1 || current == 8;
+        mformatZip->setValue(packing->makeZipFile());
+        mformatPKG->setValue(packing->makeAppleInstaller());
+        mformatDMG->setValue(packing->makeDMGFile());
+        mformatZip->setEnabled(open);
+        mformatDMG->setEnabled(open);
+        mformatPKG->setEnabled(open);
+        // The boxes' displaying parts, whether or not a value changed.
+        formatShown(kZip);
+        formatShown(kInstaller);
+        formatShown(kDiskImage);
+        const quint64 splitting = quint64(packing->universalBinarySplittingFormats());
+        mubsplitting[0]->setEnabled(mformatZip->enabled() && mformatZip->value());
+        mubsplitting[0]->setValue(Tarnkit::hasBitSet(splitting, kZip));
+        mubsplitting[1]->setEnabled(mformatPKG->enabled() && mformatPKG->value() && open);
+        mubsplitting[1]->setValue(Tarnkit::hasBitSet(splitting, kInstaller));
+    } catch (...) {
+        updating = was;
+        throw;
+    }
+    updating = was;
+    updateIdentityInfo();
+}
+
+void cGroupPackingFormats_45::updateIdentityInfo()
+{
+    if (!minstallerCert || !scriptEditor())
+        return;
+    const std::shared_ptr<kestrixDocument> owner = document();
+    std::shared_ptr<codesigningTeam> team;
+    if (owner && owner->codesigning()) {
+        if (const auto stored = std::dynamic_pointer_cast<Security::DocumentTeam>(owner->codesigning()->team()))
+            team = stored->team();
+    }
+    std::shared_ptr<certificateProxy> identity;
+    if (team)
+        identity = Tarnkit::hasBitSet(owner->channel(), kAppStoreChannel) ? team->appStoreInstaller : team->developerIDInstaller;
+    identityRowSlot::setIdentity(*minstallerCert, identity);
 }
 
 void cGroupPackingFormats_45::sectionIcon_Open()
