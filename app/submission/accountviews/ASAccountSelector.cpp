@@ -50,6 +50,10 @@ void ASAccountSelector::userPicked()
         editor->createAccount(*owner);
         return;
     }
+    // The user's pick is remembered too (the caption as no account): a later
+    // rebuild must show the account the owner stored, not an older one.
+    const auto account = tag.toObject<ASAccount>();
+    lastSelectedID = account ? account->ID : QString();
     raiseChange();
 }
 

@@ -2,9 +2,9 @@
 // accounts: a caption row, the accounts in list order, and a row that adds
 // one through the account editor sheet. It follows the editor's bus posts
 // (an account saved, created or deleted) and keeps its selection on the
-// account its owner last asked for by identifier; the user's own pick is
-// told to the owner through Change but not remembered, so a rebuild goes
-// back to the owner's account.
+// account last asked for: by its owner through an identifier, by the user's
+// pick (which the owner stores on Change), or by an account created from
+// this selector's own window.
 //
 // Change reaches the owner when the user picks the caption or an account,
 // when a rebuild finds the remembered account gone, and when an account

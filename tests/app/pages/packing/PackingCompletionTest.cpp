@@ -17,6 +17,7 @@
 #include "shared/kit/gui/InteractionDialogs.h"
 
 #include "platform/foundation/Dictionary.h"
+#include "platform/foundation/String.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/PushButton.h"
@@ -130,6 +131,22 @@ TEST_F(PackingCompletionPageTest, EachControlStoresItsValueAndKeepsTheOtherBits)
         EXPECT_NE(document->needsSaving(), 0);
     }
     EXPECT_TRUE(confirmations().isEmpty()) << "typing confirms nothing";
+}
+
+TEST_F(PackingCompletionPageTest, EveryKeystrokeWritesThePathAndRecordsUndo)
+{
+    Page* p = page();
+    const std::size_t before = document->undoStack().size();
+    p->shellScriptPath()->TextField1()->setText(QStringLiteral("/a"));
+    p->shellScriptPath()->TextField1()->setText(QStringLiteral("/ab"));
+    EXPECT_EQ(scriptPath(), "/ab");
+    ASSERT_EQ(document->undoStack().size(), before + 2);
+    const auto& last = document->undoStack().back();
+    EXPECT_EQ(last.propertyKey, "completionShellScriptPath");
+    const auto previous = kx::ns::refCast<kx::ns::String>(last.previousValue);
+    ASSERT_TRUE(previous);
+    EXPECT_EQ(previous->value(), "/a");
+    EXPECT_FALSE(document->undoStack()[before].previousValue) << "the key was absent";
 }
 
 TEST_F(PackingCompletionPageTest, FillShowsTheStoredValues)

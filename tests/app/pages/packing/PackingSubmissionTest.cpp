@@ -211,6 +211,17 @@ TEST_F(PackingSubmissionTest, TheEditorsPostsReachThePage)
     EXPECT_EQ(selector->selectedRowValue(), "Alpha Team");
     EXPECT_EQ(document->needsSaving(), 0);
 
+    // The user picks Beta; an edit elsewhere keeps Beta shown, as stored.
+    selector->setSelectedRowIndex(3);
+    EXPECT_EQ(document->submission()->appleAccountID(), "ID-B");
+    document->setNeedsSaving(0);
+    twNotificationCenter::send(kChanged);
+    run(20); // the bus delivers from a deferred call
+    EXPECT_EQ(selector->selectedRowValue(), "Beta");
+    EXPECT_EQ(document->submission()->appleAccountID(), "ID-B");
+    EXPECT_EQ(document->needsSaving(), 0);
+    selector->selectAccountViaID(QStringLiteral("ID-A"));
+
     // Created from another window: this page keeps its choice.
     auto other = std::make_shared<PageTestWindow>();
     auto gamma = account("Gamma", "ID-C");
