@@ -1,5 +1,7 @@
 #include "app/progress/jobs/kxdProgressArchive.h"
 
+#include "app/progress/jobs/completionScriptConfirmation.h"
+
 #include "shared/document/kestrixDocument.h"
 #include "shared/kit/BitMasks.h"
 #include "shared/kit/FileFacts.h"
@@ -88,6 +90,10 @@ void kxdProgressArchive::runCompletion()
         const kx::FileItem script(completionShellScriptPath);
         if (script.isNull() || !script.exists()) {
             printMessage(QStringLiteral("Shell Script is missing at ") + completionShellScriptPath);
+        } else if (!completionScriptConfirmation::askToRun(script.nativePath(), file.nativePath())) {
+            // The path comes from the document, which may come from anyone:
+            // only a script the user has confirmed as it is now runs.
+            printMessage(QStringLiteral("Shell Script not run, it was not confirmed: ") + script.nativePath());
         } else {
             // The script and the archive each reach the program as one word;
             // the command text is only what the log shows.

@@ -55,6 +55,9 @@ public:
     void setSubmissionStatus(qint64 value);
     bool readyForAppleSubmissionHelper() const;
 
+    // The completion script with the archive's path (unless bit 2 is set),
+    // asked about first unless the user confirmed that very script; then the
+    // archive revealed in the Finder (bit 1).
     virtual void runCompletion();
     virtual void additionalItemsCollect(kestrixDocument& document, QStringList& problems);
     virtual bool additionalItemsPrepareFolder(QString& error);

@@ -3,6 +3,7 @@
 
 #include "tests/app/progress/jobs/JobDoubles.h"
 
+#include "app/progress/jobs/completionScriptConfirmation.h"
 #include "app/progress/jobs/kxdProgressArchive.h"
 #include "app/submission/accounts/ASAccount.h"
 
@@ -202,6 +203,8 @@ TEST_F(JobRecordTest, CompletionScriptGetsTheArchiveAsOneArgument)
     auto item = this->record<kxdProgressArchive>(kxdProgressItem::zip, "Sample.zip");
     item->file = kx::FileItem(folder + "/My App; rm -rf $HOME.zip");
     item->completionShellScriptPath = script;
+    // The user has confirmed the script (it runs only then).
+    ASSERT_TRUE(completionScriptConfirmation::confirm(script));
     item->runCompletion();
     QFile written(record);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -213,6 +216,7 @@ TEST_F(JobRecordTest, CompletionScriptGetsTheArchiveAsOneArgument)
     ASSERT_TRUE(failing.open(QIODevice::WriteOnly));
     failing.write("#!/bin/bash\necho 'no luck'\nexit 3\n");
     failing.close();
+    ASSERT_TRUE(completionScriptConfirmation::confirm(script));
     item->runCompletion();
     EXPECT_TRUE(m_row->host->m_log->data.last().endsWith("Shell Script failed: no luck\n\n"
                                                           + kx::FileItem::shellEscaped(script) + " "

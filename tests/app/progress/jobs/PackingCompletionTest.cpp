@@ -5,6 +5,8 @@
 
 #include "tests/app/progress/jobs/PackingFixture.h"
 
+#include "app/progress/jobs/completionScriptConfirmation.h"
+
 #include "platform/core/FileItem.h"
 
 #include <functional>
@@ -410,6 +412,7 @@ TEST_F(PackingHandlersTest, Rezipping)
     item->setCurrentTask(kxdProgressItem::stapling);
     item->completionShellScriptPath = write(sandbox().path("done.sh"), "#!/bin/bash\necho \"done $1\"\n");
     QFile::setPermissions(item->completionShellScriptPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(completionScriptConfirmation::confirm(item->completionShellScriptPath));
     item->file = kx::FileItem(write(sandbox().path("Out/Sample.zip"), "old zip"));
     auto worker = employee(item);
     worker->tempFile = kx::FileItem(sandbox().path("Temp/Sample.app"));
