@@ -237,7 +237,8 @@ void cGroupCompatibility::darkMode_Open()
 void cGroupCompatibility::notchSupport_Open()
 {
     openSwitch(*mnotchSupport);
-    mnotchSupport->setSegmentHelpTag(0, QStringLiteral("The user can choose to use the Notch area or not when in Full Screen"));
+    mnotchSupport->setSegmentHelpTag(
+        0, QStringLiteral("The user can choose to use the Notch area or not when in Full Screen"));
     mnotchSupport->setSegmentHelpTag(1, QStringLiteral("Full Screen Apps can use the Notch area"));
     mnotchSupport->setSegmentHelpTag(2, QStringLiteral("Apps in Full Screen should not use the Notch area"));
 }
