@@ -6,7 +6,10 @@
 #include "shared/kit/KitStartup.h"
 
 #include "platform/foundation/Runtime.h"
+#include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/art/ImageCatalogue.h"
+
+#include <QHash>
 
 #include <stdexcept>
 
@@ -102,7 +105,17 @@ kx::ns::Object* coreTypesImage(const QString& resource)
     const kx::ns::Ref<Foundation::Bundle> bundle = path.isEmpty() ? nullptr : Foundation::Bundle::bundleWithPath(path);
     if (!bundle)
         return nullptr;
-    return kx::ns::objectFromValue(kx::ns::sendMessage(bundle.get(), "imageForResource:", {resource}));
+    if (kx::ns::Object* image = kx::ns::objectFromValue(kx::ns::sendMessage(bundle.get(), "imageForResource:", {resource})))
+        return image;
+    // The resource is there but this machine's image readers cannot decode
+    // its icon file (older icns element types): the drawing it was made
+    // from stands in, kept for the run. A resource the bundle lacks stays nil.
+    if (kx::ui::ImageCatalogue::coreTypesResourcePath(resource).isEmpty())
+        return nullptr;
+    static QHash<QString, kx::ns::Ref<kx::ui::appkit::NSImage>> drawn;
+    if (!drawn.contains(resource))
+        drawn.insert(resource, kx::ui::appkit::NSImage::fromCatalogue(kx::ui::ImageCatalogue::coreTypes(resource)));
+    return drawn.value(resource).get();
 }
 
 } // namespace generalFrames
