@@ -17,6 +17,7 @@
 #include "platform/foundation/Number.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/foundation/String.h"
+#include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PushButton.h"
@@ -36,9 +37,16 @@ const QString kSensitive = QStringLiteral("SensitiveCompanyInternalApp");
 
 class UpdateCatalogueTest : public PageTest {
 protected:
+    void SetUp() override
+    {
+        PageTest::SetUp();
+        // The program's Resources, where the section's artwork lies.
+        kx::ui::appkit::setResourceFolderProvider([] { return QStringLiteral(KX_WINDOW_IMAGES); });
+    }
     void TearDown() override
     {
         WindowRegistry::instance().helpViewer.showPage = nullptr;
+        kx::ui::appkit::setResourceFolderProvider({});
         PageTest::TearDown();
     }
     // A new document with these overrides, clean; a new page, filled.
