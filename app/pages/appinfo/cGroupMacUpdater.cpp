@@ -137,6 +137,9 @@ void cGroupMacUpdater::enableTexts()
 
 void cGroupMacUpdater::showTooltip(kx::ui::Control& control, const QString& text)
 {
+    // Outside a document window there is no token replacer to ask.
+    if (!scriptEditor())
+        return;
     if (const std::shared_ptr<kestrixDocument> document = this->document())
         control.setHelpTag(dynamicTextTooltip::forText(text, *document));
 }

@@ -115,6 +115,9 @@ void cGroupPublisher::bindFields()
                      .handler = QString::fromLatin1(rows()[std::size_t(row)].field) + QStringLiteral("_TextChange"),
                      .shown =
                          [this, field] {
+                             // Outside a document window there is no token replacer to ask.
+                             if (!scriptEditor())
+                                 return;
                              if (const std::shared_ptr<kestrixDocument> document = this->document())
                                  field->setHelpTag(dynamicTextTooltip::forText(field->text(), *document));
                          }});
