@@ -1,8 +1,208 @@
 #include "app/pages/appinfo/cGroupPublisher.h"
 
-#include "app/pages/base/sectionTitle.h"
+#include "app/pages/base/dynamicTextTooltip.h"
+#include "app/pages/base/generalFrames.h"
+#include "app/pages/base/placedControl.h"
+
+#include "app/controls/small/TWActionButton.h"
+#include "app/controls/small/TWDisclosureTriangle.h"
+#include "app/controls/small/textFieldWithTag.h"
+#include "app/controls/wrappers/TWGroupBox.h"
+#include "app/core/appkit/iconWell.h"
+#include "app/core/kit/PopupMenuHelpers.h"
+
+#include "shared/document/kestrixDocument.h"
+#include "shared/kit/NotificationBus.h"
+
+#include "platform/core/MessageDialog.h"
+#include "platform/foundation/Runtime.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/interaction/Interaction.h"
+#include "platform/ui/kernel/GuardedReference.h"
+#include "platform/ui/windows/Window.h"
+
+using pageBinding::Blank;
+using pageBinding::Rule;
+using pageBinding::Target;
+using pageLayout::placed;
+
+const QString cGroupPublisher::kDefaultsUpdated = QStringLiteral("com.tarnwell.kestrix4RG3.publisherDefaultsUpdated");
+
+namespace {
+
+constexpr int kFirstLabel = 6;
+constexpr int kRightAligned = 3;
+
+// A system symbol by name; nil when the system has none of that name.
+kx::ns::Object* symbol(const QString& name, const QString& description)
+{
+    return kx::ns::objectFromValue(kx::ns::sendMessage(kx::ns::Class::named(QStringLiteral("NSImage")),
+                                                       "imageWithSystemSymbolName:accessibilityDescription:",
+                                                       {name, description}));
+}
+
+} // namespace
+
+const std::array<cGroupPublisher::Row, 4>& cGroupPublisher::rows()
+{
+    // The Info.plist keys are the ones a new document is seeded with and
+    // the token replacer reads for $(publisher), so the page shows and edits
+    // the same values.
+    static const std::array<Row, 4> table{{
+        {"publisherName", "Name", "TWKXPublisherName", "Your name or company name", "defaultPublisherInformation.name"},
+        {"publisherURL", "Main Website", "TWKXPublisherURL", "The home page of your main website",
+         "defaultPublisherInformation.url"},
+        {"publisherSupportSite", "Support Site", "TWKXPublisherSupportURL", "The main support section of your site",
+         "defaultPublisherInformation.supportSite"},
+        {"publisherSupportemail", "Support e-mail", "TWKXPublisherSupportEmail",
+         "An e-mail address that customers can use to contact support", "defaultPublisherInformation.supportEmail"},
+    }};
+    return table;
+}
 
 cGroupPublisher::cGroupPublisher()
 {
-    sectionTitle::add(*this, QStringLiteral("publisherInformation"), QStringLiteral("Publisher Information"));
+    layOut();
+    bindFields();
+}
+
+void cGroupPublisher::layOut()
+{
+    pageFrame& made = makeFrame(generalFrames::design(QStringLiteral("cGroupPublisher")));
+    msectionTitle = made.sectionTitle();
+    msectionIcon = made.sectionIcon();
+    mDisclosureTriangle1 = made.triangle();
+    mpublisher = made.body();
+    mpublisher->setName(QStringLiteral("publisher"));
+    kx::ui::Control& box = *mpublisher;
+
+    // Controls lie in the page's coordinates, inside the box.
+    for (int row = 0; row < 4; ++row) {
+        const Row& r = rows()[std::size_t(row)];
+        const int top = 58 + row * 25;
+        auto* label = placed<kx::ui::Label>(box, "tLabel", 30, top + 2, 110, 20, kFirstLabel + row);
+        label->setTextAlign(kRightAligned);
+        label->setText(QString::fromUtf8(r.label));
+        mtLabel[std::size_t(row)] = label;
+
+        auto* field = placed<textFieldWithTag>(box, r.field, 148, top, 390, 22);
+        field->setLocks(true, true, true, false);
+        field->tag = QString::fromLatin1(r.infoKey);
+        field->setHint(QString::fromUtf8(r.hint));
+        field->setAllowSpellChecking(false);
+        mfields[std::size_t(row)] = field;
+    }
+
+    moptionsMenu = placed<TWActionButton>(*this, "optionsMenu", 508, 20, 50, 20);
+    moptionsMenu->setLocks(false, true, true, false);
+    moptionsMenu->AddRow(QString());
+    moptionsMenu->AddRow(QStringLiteral("Set as defaults"));
+    moptionsMenu->AddRow(QStringLiteral("Revert to defaults"));
+    moptionsMenu->buildMenu.attach([this](TWActionButton&) { optionsMenu_buildMenu(); });
+    moptionsMenu->action.attach([this](TWActionButton&, const QString&, const kx::Variant&) { optionsMenu_action(); });
+    made.addHeaderControl(moptionsMenu, pageFrame::HeaderLook::Faded);
+}
+
+void cGroupPublisher::bindFields()
+{
+    // Each field writes under its own tag; a blank field removes its key
+    // only when the document holds it. The help tag shows the text as the
+    // document's tokens fill it in, after every change and every fill.
+    for (int row = 0; row < 4; ++row) {
+        textFieldWithTag* field = mfields[std::size_t(row)];
+        bind(field, {.target = Target::infoPlist(field->tag), .rule = Rule::text(Blank::RemovesWhenPresent),
+                     .handler = QString::fromLatin1(rows()[std::size_t(row)].field) + QStringLiteral("_TextChange"),
+                     .shown =
+                         [this, field] {
+                             // Outside a document window there is no token replacer to ask.
+                             if (!scriptEditor())
+                                 return;
+                             if (const std::shared_ptr<kestrixDocument> document = this->document())
+                                 field->setHelpTag(dynamicTextTooltip::forText(field->text(), *document));
+                         }});
+    }
+}
+
+kx::ui::Label* cGroupPublisher::tLabel(int index) const
+{
+    const int at = index - kFirstLabel;
+    return at >= 0 && at < int(mtLabel.size()) ? mtLabel[std::size_t(at)] : nullptr;
+}
+
+textFieldWithTag* cGroupPublisher::field(int row) const
+{
+    return row >= 0 && row < int(mfields.size()) ? mfields[std::size_t(row)] : nullptr;
+}
+
+void cGroupPublisher::Event_pageOpen()
+{
+    identifier = generalFrames::design(QStringLiteral("cGroupPublisher")).identifier;
+}
+
+void cGroupPublisher::optionsMenu_buildMenu()
+{
+    kx::ns::Object* setImage = symbol(QStringLiteral("gear.badge.checkmark"), QStringLiteral("Set as default"));
+    if (!setImage)
+        setImage = symbol(QStringLiteral("gear"), QStringLiteral("Set as Default"));
+    Tarnkit::rowNSImage(*moptionsMenu, 1, kx::ns::handleOf(setImage));
+    Tarnkit::rowNSImage(*moptionsMenu, 2,
+                        kx::ns::handleOf(symbol(QStringLiteral("arrow.counterclockwise"), QStringLiteral("Revert"))));
+}
+
+void cGroupPublisher::optionsMenu_action()
+{
+    switch (moptionsMenu->selectedRowIndex()) {
+    case 1:
+        setAsDefaults();
+        break;
+    case 2:
+        revertToDefaults();
+        break;
+    default:
+        break;
+    }
+}
+
+void cGroupPublisher::setAsDefaults()
+{
+    kx::ns::UserDefaults& defaults = kx::ns::UserDefaults::standard();
+    for (int row = 0; row < 4; ++row)
+        (void)defaults.setString(mfields[std::size_t(row)]->text(), QString::fromLatin1(rows()[std::size_t(row)].defaultsKey));
+    twNotificationCenter::send(kDefaultsUpdated, {}, kx::ui::toVariant(*moptionsMenu));
+}
+
+void cGroupPublisher::revertToDefaults()
+{
+    kx::ns::UserDefaults& defaults = kx::ns::UserDefaults::standard();
+    QStringList lines;
+    for (int row = 0; row < 4; ++row) {
+        lines << mtLabel[std::size_t(row)]->text() + QStringLiteral(": ")
+                     + defaults.stringForKey(QString::fromLatin1(rows()[std::size_t(row)].defaultsKey));
+    }
+    kx::MessageDialog dialog;
+    dialog.message = QStringLiteral("Are you sure you wish to reset the publisher information to the defaults?");
+    dialog.explanation = lines.join(u'\n');
+    dialog.actionButton = {QStringLiteral("Reset"), true};
+    dialog.cancelButton.visible = true;
+    kx::ui::Window* window = moptionsMenu->trueWindow();
+    if (kx::ui::Interaction::current()->showMessageDialog(dialog, window ? window->widget() : nullptr)
+        == kx::MessageDialog::Button::Cancel) {
+        return;
+    }
+
+    // The defaults are read again: the sheet waited, and the preferences
+    // window may have changed them meanwhile. A field set to the text it
+    // already shows raises no change, so each field's write runs here once
+    // after its text is set, whether or not the text changed.
+    for (int row = 0; row < 4; ++row) {
+        const Row& r = rows()[std::size_t(row)];
+        const QString text = defaults.stringForKey(QString::fromLatin1(r.defaultsKey));
+        const bool wasUpdating = updating;
+        updating = true;
+        mfields[std::size_t(row)]->setText(text);
+        updating = wasUpdating;
+        if (const std::function<void()> write = handler(QString::fromLatin1(r.field) + QStringLiteral("_TextChange")))
+            write();
+    }
 }

@@ -6,7 +6,6 @@
 #include "app/controls/small/TWDisclosureTriangle.h"
 #include "app/controls/wrappers/TWGroupBox.h"
 #include "app/core/appkit/iconWell.h"
-#include "app/core/kit/AnimationPreferences.h"
 #include "app/core/kit/ControlHelpers.h"
 
 #include "platform/ui/controls/Label.h"
@@ -22,15 +21,17 @@ pageFrame::pageFrame(controlsHolder& page, const Design& design) : m_page(page)
     m_title = sectionTitle::add(page, design.identifier, design.title);
     page.setFrame(0, 0, design.width, design.height);
 
-    auto triangle = std::make_unique<TWDisclosureTriangle>();
-    triangle->setName(QStringLiteral("DisclosureTriangle1"));
-    triangle->setFrame(20, 22, 18, 18);
-    triangle->setValue(!design.startCollapsed);
-    m_triangle = page.addControl(std::move(triangle));
-    m_triangle->Action.attach([this](kx::ui::Control&) {
-        if (!m_page.updating)
-            m_page.setCollapsed(!m_triangle->value());
-    });
+    if (design.collapsible) {
+        auto triangle = std::make_unique<TWDisclosureTriangle>();
+        triangle->setName(QStringLiteral("DisclosureTriangle1"));
+        triangle->setFrame(20, 22, 18, 18);
+        triangle->setValue(!design.startCollapsed);
+        m_triangle = page.addControl(std::move(triangle));
+        m_triangle->Action.attach([this](kx::ui::Control&) {
+            if (!m_page.updating)
+                m_page.setCollapsed(!m_triangle->value());
+        });
+    }
 
     auto icon = std::make_unique<iconWell>();
     icon->setName(QStringLiteral("sectionIcon"));
@@ -47,7 +48,7 @@ pageFrame::pageFrame(controlsHolder& page, const Design& design) : m_page(page)
     body->setLocks(true, true, true, true);
     m_body = page.addControl(std::move(body));
 
-    if (design.startCollapsed) {
+    if (design.startCollapsed && design.collapsible) {
         page.setDefaultCollapsed(true);
         page.expandedHeight = design.height;
         page.setHeight(kCollapsedHeight);
@@ -70,16 +71,17 @@ void pageFrame::addHeaderControl(kx::ui::Control* control, HeaderLook look)
 
 void pageFrame::collapsedChanged(bool collapsed)
 {
+    // A page without a triangle has no handler for this: a collapsed state
+    // recorded under its identifier elsewhere changes nothing.
+    if (!m_triangle)
+        return;
     // The page has set updating, so the triangle's Action does nothing here.
     m_triangle->setValue(!collapsed);
     for (const auto& [control, look] : m_header) {
-        if (look == HeaderLook::Hidden) {
+        if (look == HeaderLook::Hidden)
             control->setVisible(!collapsed);
-        } else if (Tarnkit::animationUse()) {
+        else
             Tarnkit::alphaValueAnimates(*control, collapsed ? 0.0 : 1.0);
-        } else {
-            Tarnkit::alphaValue(*control, collapsed ? 0.0 : 1.0);
-        }
     }
     m_body->visible(!collapsed);
     m_page.setHeight(collapsed ? kCollapsedHeight : double(m_page.expandedHeight), true);

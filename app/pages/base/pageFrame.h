@@ -3,7 +3,9 @@
 // and the captionless body box at 20, 46, 538 wide, which follows the page's
 // width and holds everything else. Collapsing hides the body and the header
 // controls the page names, and sets the page's height, animated, to 44 (the
-// header alone) or back to its expanded height.
+// header alone) or back to its expanded height. A page that never collapses
+// has no triangle. A faded header control goes to alpha 0 or 1 through its
+// native view's animator, so it fades with the system's default animation.
 #pragma once
 
 #include "platform/foundation/Object.h"
@@ -37,12 +39,15 @@ public:
         // Pages that start collapsed: no event, the full height kept as the
         // expanded height, the page 44 high at once.
         bool startCollapsed = false;
+        // False: no triangle; the page always stays expanded.
+        bool collapsible = true;
     };
     // How a header control goes while the page is collapsed.
     enum class HeaderLook { Hidden, Faded };
 
     pageFrame(controlsHolder& page, const Design& design);
 
+    // None on a page that never collapses.
     TWDisclosureTriangle* triangle() const { return m_triangle; }
     iconWell* sectionIcon() const { return m_icon; }
     kx::ui::Label* sectionTitle() const { return m_title; }

@@ -801,6 +801,15 @@ void installViewMessages()
             return nothing();
         }), "v@:d");
         cls->addMethod("animator", onView([](QWidget* view, Args) { return AnimationContext::animatorOf(view); }), "@@:");
+        // NSFocusRingType (0 default, 1 none, 2 exterior): kept on the view;
+        // the widgets draw Qt's own focus frame whatever it says.
+        cls->addMethod("focusRingType", onView([](QWidget* view, Args) {
+            return QVariant(view->property("NSFocusRingType").toInt());
+        }), "q@:");
+        cls->addMethod("setFocusRingType:", onView([](QWidget* view, Args a) {
+            view->setProperty("NSFocusRingType", a.value(0).toInt());
+            return nothing();
+        }), "v@:q");
 
         // ---- layers ----
         cls->addMethod("wantsLayer", onView([](QWidget* view, Args) {
