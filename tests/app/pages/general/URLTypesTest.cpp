@@ -349,6 +349,17 @@ TEST_F(URLTypesTest, TheRoleMenuPopsUpAtTheCellAndWritesTheChosenRole)
     EXPECT_TRUE(checked.isEmpty());
     EXPECT_EQ(p->URLList()->cell(0, 1), "Owner");
 
+    // Without a popper of the test's own the menu goes through the interaction service.
+    kx::ui::ContextualMenu::setPopper({});
+    interaction().pick(QStringLiteral("Viewer"));
+    QTest::mouseClick(viewport(*p), Qt::LeftButton, {}, pointOf(*p, 0, 1));
+    ASSERT_FALSE(interaction().questions().isEmpty());
+    EXPECT_EQ(interaction().questions().last().kind, ScriptedInteraction::Question::Kind::Menu);
+    EXPECT_EQ(interaction().questions().last().menuTitles, (QStringList{"None", "Viewer", "Editor", "Shell"}));
+    EXPECT_EQ(interaction().questions().last().location,
+              p->URLList()->widget()->mapToGlobal(p->URLList()->cellRect(0, 1).topLeft()));
+    EXPECT_EQ(stored()[0]["CFBundleTypeRole"].toString(), "Viewer");
+
     // Clicks elsewhere are the list's: no menu.
     offered.clear();
     EXPECT_FALSE(p->URLList_cellClick(0, 0, 3, 3));
