@@ -51,8 +51,10 @@ constexpr int kRoleColumn = 1;
 constexpr int kSchemesColumn = 2;
 constexpr int kRemoveColumn = 3;
 
-// The frame of this page. FIXME: read from the shared table of the General
-// pages' frames once it is in; until then its values are kept here.
+// The frame of this page. FIXME: once the shared table of the General pages'
+// frames is in (app/pages/base/generalFrames.h), this becomes
+// generalFrames::design(QStringLiteral("cGroupURLTypes")); until then the
+// same values are kept here.
 pageFrame::Design frameDesign()
 {
     return {.title = QStringLiteral("URL Schemes"),
