@@ -22,6 +22,7 @@
 #include "shared/kit/gui/InteractionDialogs.h"
 
 #include "platform/foundation/Array.h"
+#include "platform/ui/appkit/NSPopover.h"
 #include "platform/ui/controls/PushButton.h"
 #include "platform/ui/interaction/Clipboard.h"
 #include "platform/ui/listbox/ListBoxView.h"
@@ -539,6 +540,14 @@ TEST_F(URLTypesTest, ThePageWithRowsLooksRight)
     settle();
     EXPECT_EQ(p->height(), 201);
     EXPECT_TRUE(hasContent(screenshot(host->widget(), QStringLiteral("url-schemes-page"))));
+
+    // The removal question, pointing at the row's remove cell.
+    QTest::mouseClick(viewport(*p), Qt::LeftButton, {}, pointOf(*p, 0, 3));
+    ASSERT_NE(p->confirmPopover(), nullptr);
+    settle();
+    QWidget* shown = kx::ui::appkit::NSPopover::fromHandle(kx::ns::Handle(p->confirmPopover()->NSPopoverHandle))->window();
+    EXPECT_TRUE(hasContent(screenshot(shown, QStringLiteral("url-schemes-confirm-delete"))));
+    p->confirmPopover()->cancelButton()->Push();
 }
 
 } // namespace
