@@ -145,12 +145,11 @@ protected:
         auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         ASSERT_NE(editor, nullptr);
         editor->selectAll();
+        // Inserted as a paste would be (a typed tab would move the focus).
         if (text.isEmpty())
             QTest::keyClick(editor, Qt::Key_Backspace);
-        else if (text.contains(QLatin1Char('\t')))
-            editor->insert(text);   // a typed tab would move the focus
         else
-            QTest::keyClicks(editor, text);
+            editor->insert(text);
         QTest::keyClick(editor, Qt::Key_Return);
         QApplication::processEvents();
     }
