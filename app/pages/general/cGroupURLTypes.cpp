@@ -1,8 +1,421 @@
 #include "app/pages/general/cGroupURLTypes.h"
 
-#include "app/pages/base/sectionTitle.h"
+#include "app/pages/base/placedControl.h"
+
+#include "app/controls/chrome/TWConfirmDeletePopover.h"
+#include "app/controls/small/TWDisclosureTriangle.h"
+#include "app/controls/small/TWListboxAquaContentList.h"
+#include "app/controls/wrappers/TWGroupBox.h"
+#include "app/core/appkit/AppKitImages.h"
+#include "app/core/appkit/iconWell.h"
+#include "app/core/kit/AnimationPreferences.h"
+#include "app/core/kit/ManagedMenus.h"
+#include "app/core/kit/SaveChangesPrompt.h"
+#include "app/core/services/sharedStrings.h"
+
+#include "shared/bridge/Bundle.h"
+#include "shared/document/DocumentDictionary.h"
+#include "shared/document/kestrixDocument.h"
+#include "shared/kit/FoundationConversions.h"
+#include "shared/kit/MessageBoxError.h"
+#include "shared/kit/NSMutableArray.h"
+#include "shared/kit/NSMutableDictionary.h"
+
+#include "platform/foundation/Array.h"
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/Runtime.h"
+#include "platform/foundation/String.h"
+#include "platform/ui/appkit/NSImage.h"
+#include "platform/ui/art/ImageCatalogue.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/PushButton.h"
+#include "platform/ui/interaction/Clipboard.h"
+#include "platform/ui/listbox/ListBoxModel.h"
+#include "platform/ui/menus/ContextualMenu.h"
+#include "platform/ui/menus/MenuItem.h"
+
+#include <QPixmap>
+
+using pageLayout::placed;
+
+namespace {
+
+const QString kURLTypes = QStringLiteral("CFBundleURLTypes");
+const QString kName = QStringLiteral("CFBundleURLName");
+const QString kRole = QStringLiteral("CFBundleTypeRole");
+const QString kSchemes = QStringLiteral("CFBundleURLSchemes");
+const QString kPasteLocation = QStringLiteral("cGroupURLTypes.URLList.editPaste");
+
+constexpr int kDescriptionColumn = 0;
+constexpr int kRoleColumn = 1;
+constexpr int kSchemesColumn = 2;
+constexpr int kRemoveColumn = 3;
+
+// The frame of this page. FIXME: once the shared table of the General pages'
+// frames is in (app/pages/base/generalFrames.h), this becomes
+// generalFrames::design(QStringLiteral("cGroupURLTypes")); until then the
+// same values are kept here.
+pageFrame::Design frameDesign()
+{
+    return {.title = QStringLiteral("URL Schemes"),
+            .icon =
+                [] {
+                    kx::ns::Object* image = nullptr;
+                    if (const auto bundle = Foundation::Bundle::bundleWithPath(kx::ui::ImageCatalogue::coreTypesBundlePath()))
+                        image = kx::ns::objectFromValue(
+                            kx::ns::sendMessage(bundle.get(), "imageForResource:", {QStringLiteral("GenericURLIcon")}));
+                    return image;
+                },
+            .identifier = QStringLiteral("URLTypes"),
+            .width = 578,
+            .height = 201};
+}
+
+// A stored value as the list shows it: a string as it is, other leaves in
+// their text form, containers as nothing.
+QString textOf(const Foundation::NSMutableDictionary& entry, const QString& key)
+{
+    return entry.value(key).toString();
+}
+
+// The schemes joined with "; "; a single text stored in their place shows as it is.
+QString schemesOf(const Foundation::NSMutableDictionary& entry)
+{
+    kx::ns::Object* schemes = entry.objectForKey(kSchemes);
+    if (schemes && schemes->isKindOfClass(kx::ns::Class::NSArray()))
+        return sharedStrings::NSArrayToDelimeteredString(static_cast<const kx::ns::Array*>(schemes), QStringLiteral("; "));
+    return textOf(entry, kSchemes);
+}
+
+// The clipboard text begins with the marker line, whatever the letter case.
+bool holdsURLTypes(const QString& text)
+{
+    const QByteArray marker = cGroupURLTypes::clipboardMarker().toUtf8();
+    return text.toUtf8().left(marker.size()).compare(marker, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
 
 cGroupURLTypes::cGroupURLTypes()
 {
-    sectionTitle::add(*this, QStringLiteral("URLTypes"), QStringLiteral("URL Schemes"));
+    layOut();
+}
+
+cGroupURLTypes::~cGroupURLTypes() = default;
+
+QString cGroupURLTypes::clipboardMarker()
+{
+    return kSchemes + QLatin1Char('\r');
+}
+
+void cGroupURLTypes::layOut()
+{
+    pageFrame& made = makeFrame(frameDesign());
+    msectionTitle = made.sectionTitle();
+    msectionIcon = made.sectionIcon();
+    mDisclosureTriangle1 = made.triangle();
+    mgeneral = made.body();
+    mgeneral->setName(QStringLiteral("general"));
+    kx::ui::Control& box = *mgeneral;
+
+    // The list fills the box (page coordinates, inside the box).
+    mURLList = placed<TWListboxAquaContentList>(box, "URLList", 30, 56, 518, 135);
+    mURLList->setLocks(true, true, true, true);
+    mURLList->setColumnCount(4);
+    mURLList->setColumnWidths(QStringLiteral("*,100,*,24"));
+    mURLList->setHeading(kDescriptionColumn, QStringLiteral("Description"));
+    mURLList->setHeading(kRoleColumn, QStringLiteral("Role"));
+    mURLList->setHeading(kSchemesColumn, QStringLiteral("Type Schemes"));
+    mURLList->setHeading(kRemoveColumn, QStringLiteral(" "));
+    mURLList->setHasHeader(true);
+    mURLList->setRowHeight(26);
+    mURLList->setSelectionType(kx::ui::ListBox::SelectionType::Single);
+    mURLList->setRemoveColumnIndex(kRemoveColumn);
+    mURLList->setCopyDisabled(false);
+    mURLList->setIcon(0);
+
+    using List = TWListboxAquaContentList;
+    mURLList->Open.attach([this](kx::ui::Control&) { URLList_Open(); });
+    mURLList->CellAction.attach([this](kx::ui::ListBox&, int row, int column) { URLList_CellAction(row, column); });
+    mURLList->CellTextChange.attach([this](kx::ui::ListBox&, int row, int column) { URLList_CellTextChange(row, column); });
+    mURLList->cellClick.attach(
+        [this](List&, int row, int column, int x, int y) { return URLList_cellClick(row, column, x, y); });
+    mURLList->editPasteAvailable.attach([this](List&, kx::ui::Clipboard& clipboard, kx::ui::MenuItem& item) {
+        URLList_editPasteAvailable(clipboard, item);
+    });
+    mURLList->editCopy.attach([this](List&) { URLList_editCopy(); });
+    mURLList->confirmDelete.attach([this](List&) { URLList_confirmDelete(); });
+    mURLList->editPaste.attach([this](List&) { URLList_editPaste(); });
+    mURLList->cancelRemove.attach([this](List&, int row) { return URLList_cancelRemove(row); });
+    mURLList->objectAdd.attach([this](List&, const kx::Variant& value) { URLList_objectAdd(value); });
+
+    // In the header row, at its right end; it fades while the page is collapsed.
+    maddButton = placed<kx::ui::PushButton>(*this, "addButton", 523, 20, 25, 20);
+    maddButton->setLocks(false, true, true, false);
+    maddButton->setCaption(QString());
+    maddButton->setHelpTag(QStringLiteral("Add a URL Scheme to this application"));
+    maddButton->Open.attach([this](kx::ui::Control&) { addButton_Open(); });
+    maddButton->Action.attach([this](kx::ui::Control&) { addButton_Action(); });
+    made.addHeaderControl(maddButton, pageFrame::HeaderLook::Faded);
+}
+
+// ---- the document's array ----
+
+std::shared_ptr<Foundation::NSMutableArray> cGroupURLTypes::listArray() const
+{
+    return Foundation::NSMutableArray::fromVariant(mURLList->tag);
+}
+
+std::shared_ptr<Foundation::NSMutableArray> cGroupURLTypes::ensureArray()
+{
+    if (auto held = listArray())
+        return held;
+    auto made = Foundation::NSMutableArray::createWithCapacity(0);
+    document()->infoPlist()->value(kURLTypes, made->Handle());
+    mURLList->tag = kx::Variant::fromObject(made);
+    return made;
+}
+
+void cGroupURLTypes::markChanged()
+{
+    if (const auto doc = document())
+        doc->markAsDirty(0);
+}
+
+void cGroupURLTypes::appendRow(const std::shared_ptr<Foundation::NSMutableDictionary>& entry)
+{
+    mURLList->AddRow(QStringList{textOf(*entry, kName), textOf(*entry, kRole), schemesOf(*entry), QString()});
+    mURLList->setRowTag(mURLList->lastAddedRowIndex(), kx::Variant::fromObject(entry));
+}
+
+// ---- display ----
+
+void cGroupURLTypes::Event_displayData(const std::shared_ptr<kestrixDocument>& document)
+{
+    mURLList->DeleteAllRows();
+    mURLList->tag = {};
+    if (document) {
+        // The document's own array; anything else under the key shows an
+        // empty list and is replaced at the first add or paste.
+        const auto array = Foundation::NSMutableArray::fromVariant(document->infoPlist()->value(kURLTypes));
+        if (array) {
+            mURLList->tag = kx::Variant::fromObject(array);
+            for (std::uint64_t index = 0; index < array->count(); ++index) {
+                // Elements that are no dictionaries are not listed and stay in the array.
+                if (const auto entry = Foundation::NSMutableDictionary::fromVariant(array->objectAtIndex(std::int64_t(index))))
+                    appendRow(entry);
+            }
+        }
+    }
+    controlsHolder::Event_displayData(document);
+}
+
+// ---- the list's events ----
+
+void cGroupURLTypes::URLList_Open()
+{
+    mURLList->setColumnTypeAt(kDescriptionColumn, kx::ui::ListBoxCellType::TextField);
+    mURLList->setColumnTypeAt(kSchemesColumn, kx::ui::ListBoxCellType::TextField);
+}
+
+void cGroupURLTypes::URLList_CellTextChange(int, int)
+{
+    textChanged = true;
+}
+
+void cGroupURLTypes::URLList_CellAction(int row, int column)
+{
+    if (row < 0 || row >= mURLList->rowCount() || !textChanged)
+        return;
+    const auto entry = Foundation::NSMutableDictionary::fromVariant(mURLList->rowTag(row));
+    if (entry) {
+        const QString text = mURLList->cell(row, column);
+        if (column == kDescriptionColumn) {
+            entry->value(kName, kx::ns::String::make(text).get());
+        } else if (column == kSchemesColumn) {
+            entry->value(kSchemes, sharedStrings::NSArrayFromDelimeteredString(text).get());
+        }
+    }
+    textChanged = false;
+    markChanged();
+}
+
+bool cGroupURLTypes::URLList_cellClick(int row, int column, int, int)
+{
+    if (column != kRoleColumn || row < 0 || row >= mURLList->rowCount())
+        return false;
+    const QString current = mURLList->cell(row, column);
+    auto menu = kx::ui::MenuItem::create();
+    for (const QString& role : {QStringLiteral("None"), QStringLiteral("Viewer"), QStringLiteral("Editor"), QStringLiteral("Shell")}) {
+        menu->append(role);
+        if (role.compare(current, Qt::CaseInsensitive) == 0)
+            Tarnkit::lastItem(menu.get())->setChecked(true);
+    }
+    // At the cell's top-left corner: where the click was, less its offset in the cell.
+    const QPoint corner = mURLList->cellRect(row, column).topLeft();
+    kx::ui::MenuItem* chosen = kx::ui::ContextualMenu::popUp(*menu, mURLList->widget(), corner);
+    if (!chosen)
+        return false;
+    const QString role = chosen->Text();
+    mURLList->setCell(row, column, role);
+    if (const auto entry = Foundation::NSMutableDictionary::fromVariant(mURLList->rowTag(row)))
+        entry->value(kRole, kx::ns::String::make(role).get());
+    markChanged();
+    return true;
+}
+
+void cGroupURLTypes::URLList_editPasteAvailable(kx::ui::Clipboard& clipboard, kx::ui::MenuItem& pasteItem)
+{
+    if (!clipboard.textAvailable() || !holdsURLTypes(clipboard.text()))
+        return;
+    pasteItem.setEnabled(true);
+    pasteItem.setText(pasteItem.Text() + QLatin1Char(' ') + kSchemes);
+}
+
+void cGroupURLTypes::URLList_editCopy()
+{
+    const QList<int> rows = mURLList->selectedRowIDs();
+    const kx::ns::Ref<kx::ns::Array> copied = kx::ns::Array::makeMutable();
+    for (int row : rows) {
+        if (const auto entry = Foundation::NSMutableDictionary::fromVariant(mURLList->rowTag(row)))
+            copied->addObject(kx::ns::Ref<kx::ns::Object>(entry->Handle()));
+    }
+    kx::ns::Ref<kx::ns::Error> error;
+    const kx::MemoryBlock plist = Foundation::NSDictionaryToString(copied.get(), Foundation::NSPropertyListXMLFormat_v1_0, error);
+    kx::ui::Clipboard clipboard;
+    clipboard.setText(clipboardMarker() + QString::fromUtf8(plist.toByteArray()));
+    clipboard.close();
+}
+
+void cGroupURLTypes::URLList_confirmDelete()
+{
+    const QList<int> rows = mURLList->selectedRowIDs();
+    if (rows.isEmpty())
+        return;
+    const int row = rows.first();
+    auto popover = std::make_shared<TWConfirmDeletePopover>();
+    popover->animates(Tarnkit::animationUse());
+    popover->autoClose(TWPopover::transient);
+    popover->message(QStringLiteral("Are you sure you wish to delete the URL Scheme \"%1\"?").arg(mURLList->cell(row, kDescriptionColumn)));
+    popover->explaination(QStringLiteral("The application will no longer respond to URLs defined in the selected schemes. "
+                                         "This operation cannot be undone."));
+    popover->tag = kx::Variant::fromGuardedObject(mURLList->guard());
+    popover->deleteButton()->setCaption(Tarnkit::kCaptionDelete());
+    // A popover closed by a click elsewhere answers again when its hidden
+    // window closes, which may be after this page has gone.
+    popover->action = [this, alive = guard()](TWConfirmDeletePopover& asking, kx::ui::PushButton& button) {
+        if (!alive.expired())
+            deleteConfirmed(asking, button);
+    };
+    mconfirmPopover = popover;
+
+    // Pointing at the row's remove cell.
+    const int removeColumn = mURLList->removeColumnIndex();
+    double x = 0;
+    for (int column = 0; column < removeColumn; ++column)
+        x += mURLList->columnWidthAt(column);
+    double y = double(row - mURLList->scrollPosition()) * mURLList->rowHeight();
+    if (mURLList->hasHeader())
+        y += mURLList->headerHeight();
+    popover->showPopover(*mURLList, TWPopover::maxYEdge, x, y, mURLList->columnWidthAt(removeColumn), mURLList->rowHeight());
+}
+
+void cGroupURLTypes::deleteConfirmed(TWConfirmDeletePopover& popover, kx::ui::PushButton& button)
+{
+    auto* list = dynamic_cast<TWListboxAquaContentList*>(popover.tag.toObject<kx::ui::Control>().get());
+    if (!list)
+        return;
+    list->setHighlightRowID(-1);
+    if (&button == popover.deleteButton())
+        list->removeSelectedRows();
+}
+
+bool cGroupURLTypes::URLList_cancelRemove(int row)
+{
+    const auto entry = Foundation::NSMutableDictionary::fromVariant(mURLList->rowTag(row));
+    const auto array = listArray();
+    if (entry && array) {
+        // The row's own dictionary, not merely one with equal contents.
+        if (kx::ns::Array* native = array->nativeArray()) {
+            const std::uint64_t index = native->indexOfObjectIdenticalTo(entry->Handle());
+            if (index != kx::ns::kNotFound)
+                array->removeObjectAtIndex(index);
+        }
+        if (array->count() == 0) {
+            document()->infoPlist()->remove(kURLTypes);
+            mURLList->tag = {};
+        }
+    }
+    markChanged();
+    return false;
+}
+
+void cGroupURLTypes::URLList_editPaste()
+{
+    kx::ui::Clipboard clipboard;
+    const QString text = clipboard.text();
+    clipboard.close();
+    if (!holdsURLTypes(text))
+        return;
+    const QByteArray bytes = text.toUtf8().mid(clipboardMarker().toUtf8().size());
+    kx::ns::Ref<kx::ns::Error> error;
+    const kx::ns::Ref<kx::ns::Object> parsed =
+        Foundation::NSDictionaryFromString(bytes, true, Foundation::NSPropertyListXMLFormat_v1_0, error);
+    if (!parsed || !parsed->isKindOfClass(kx::ns::Class::NSArray())) {
+        Tarnkit::msgBoxError(QStringLiteral("Failed to paste the data"), error ? error->localizedDescription() : QString(),
+                             kPasteLocation);
+        return;
+    }
+    const auto* pasted = static_cast<const kx::ns::Array*>(parsed.get());
+    for (std::uint64_t index = 0; index < pasted->count(); ++index) {
+        const kx::ns::Ref<kx::ns::Object> element = pasted->objectAtIndex(index);
+        // Only URL types (dictionaries) are taken.
+        if (element && element->isKindOfClass(kx::ns::Class::NSDictionary()))
+            mURLList->addObject(Foundation::NSMutableDictionary::toRadoValue(element.get()));
+    }
+}
+
+void cGroupURLTypes::URLList_objectAdd(const kx::Variant& value)
+{
+    auto entry = Foundation::NSMutableDictionary::fromVariant(value);
+    if (!entry) {
+        if (const auto fixed = Foundation::NSDictionary::fromVariant(value))
+            entry = fixed->mutableCopy();
+    }
+    if (!entry)
+        return;
+    ensureArray()->addObject(entry->Handle());
+    appendRow(entry);
+    markChanged();
+    mURLList->setScrollPosition(mURLList->rowCount() - 1);
+}
+
+// ---- adding ----
+
+void cGroupURLTypes::addButton_Open()
+{
+    kx::ns::Object* image = AppKit::NSImage_withName(QStringLiteral("NSAddTemplate"));
+    if (!image)
+        return;
+    kx::ns::sendMessage(image, "setTemplate:", {true});
+    const QImage picture = kx::ui::appkit::imageOfValue(kx::ns::handleValue(kx::ns::handleOf(image)));
+    if (!picture.isNull())
+        maddButton->setImage(QIcon(QPixmap::fromImage(picture)));
+}
+
+void cGroupURLTypes::addButton_Action()
+{
+    addURL();
+}
+
+void cGroupURLTypes::addURL()
+{
+    ensureArray();
+    auto entry = Foundation::NSMutableDictionary::createWithCapacity(3);
+    entry->value(kName, kx::ns::String::make(QStringLiteral("Untitled")).get());
+    entry->value(kRole, kx::ns::String::make(QStringLiteral("Editor")).get());
+    entry->value(kSchemes, sharedStrings::NSArrayFromDelimeteredString(QStringLiteral("Untitled; unt")).get());
+    mURLList->addObject(kx::Variant::fromObject(entry));
+    if (mURLList->rowCount() > 0)
+        mURLList->EditCell(mURLList->rowCount() - 1, kDescriptionColumn);
 }

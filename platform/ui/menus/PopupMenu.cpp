@@ -13,10 +13,22 @@ namespace kx::ui {
 
 namespace {
 
-// Row texts are shown as they are; the native item reads "&" as a mnemonic.
+// A row's text is stored as given; the framework writes a shown ampersand
+// as "&&" (a lone "&" shows as is), as labels and buttons do. The native
+// item reads "&" as a mnemonic, so every ampersand it is given is doubled.
+const char* const kGivenText = "kxPopupRowText";
+
 QString itemText(const QString& text)
 {
-    QString escaped = text;
+    QString shown = text;
+    shown.replace(QLatin1String("&&"), QLatin1String("&"));
+    return shown.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+// A native title (setRowTitle) is shown exactly as given.
+QString titleText(const QString& title)
+{
+    QString escaped = title;
     return escaped.replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
@@ -24,6 +36,30 @@ QString rowText(const QString& itemText)
 {
     QString text = itemText;
     return text.replace(QLatin1String("&&"), QLatin1String("&"));
+}
+
+// The row's item with its text; the given text rides on the native item, so
+// the row and its text cannot drift apart whatever moves the rows.
+std::shared_ptr<MenuItem> makeRow(const QString& text, const kx::Variant& tag)
+{
+    auto item = MenuItem::create(itemText(text), tag);
+    item->action()->setProperty(kGivenText, text);
+    return item;
+}
+
+void setGivenText(MenuItem& item, const QString& text)
+{
+    item.setText(itemText(text));
+    item.action()->setProperty(kGivenText, text);
+}
+
+// The text a row was given; a native title set since then reads as shown.
+QString givenText(const MenuItem& item)
+{
+    const QVariant given = item.action()->property(kGivenText);
+    if (given.isValid() && itemText(given.toString()) == item.Text())
+        return given.toString();
+    return rowText(item.Text());
 }
 
 } // namespace
@@ -102,7 +138,7 @@ void PopupMenu::AddSeparator()
 void PopupMenu::InsertRow(int index, const QString& text, const kx::Variant& tag)
 {
     rows::checkIndex(index, RowCount(), QStringLiteral("pop-up menu"), true);
-    m_rows->insert(index, MenuItem::create(itemText(text), tag));
+    m_rows->insert(index, makeRow(text, tag));
     m_lastAdded = index;
     // The selected row stays selected; its index moves with it.
     const bool moved = moveSelection(rows::selectionAfterInsert(m_selected, index));
@@ -136,12 +172,12 @@ void PopupMenu::RemoveAllRows()
 
 QString PopupMenu::RowValueAt(int index) const
 {
-    return rowText(row(index).Text());
+    return givenText(row(index));
 }
 
 void PopupMenu::setRowValueAt(int index, const QString& text)
 {
-    row(index).setText(itemText(text));
+    setGivenText(row(index), text);
     updateFace();
 }
 
@@ -196,7 +232,8 @@ MenuItem* PopupMenu::itemAtIndex(int index) const
 void PopupMenu::setRowTitle(int index, const QString& title)
 {
     if (MenuItem* item = itemAtIndex(index)) {
-        item->setText(itemText(title));
+        item->setText(titleText(title));
+        item->action()->setProperty(kGivenText, QVariant());
         updateFace();
     }
 }

@@ -147,6 +147,50 @@ TEST_F(PopupMenuTest, APullDownReportsEveryPickAndKeepsRowZeroOnItsFace)
     EXPECT_EQ(menusShown, 0);
 }
 
+TEST_F(PopupMenuTest, ADoubledAmpersandShowsAsOneAndTheRowKeepsItsTextAndTag)
+{
+    // What the user reads: Qt's shown text of the native item (mnemonic marks
+    // taken out, "&&" read as one ampersand).
+    auto shownRows = [](PopupMenu* menu) {
+        QStringList shown;
+        for (int row = 0; row < menu->RowCount(); ++row)
+            shown << menu->itemAtIndex(row)->action()->iconText();
+        return shown;
+    };
+    auto* menu = popup({"A && B", "Solid & Color", "R&&D && Q&&A", "-"});
+    menu->setRowTagAt(0, QStringLiteral("a-and-b"));
+    window->Show();
+    EXPECT_EQ(shownRows(menu).mid(0, 3), (QStringList{"A & B", "Solid & Color", "R&D & Q&A"}));
+    EXPECT_EQ(menu->RowValueAt(0), "A && B") << "the stored text stays as given";
+    EXPECT_EQ(menu->RowValueAt(2), "R&&D && Q&&A");
+    EXPECT_EQ(menu->RowValueAt(1), "Solid & Color");
+    EXPECT_EQ(menu->RowTagAt(0).toString(), "a-and-b");
+    EXPECT_TRUE(menu->itemAtIndex(3)->isSeparator());
+
+    // Picked, the face shows the row as the menu did; the row is reported as stored.
+    pickFromMenu(menu->itemAtIndex(0)->action()->text());
+    click(menu);
+    EXPECT_EQ(menu->listIndex(), 0);
+    EXPECT_EQ(face(menu)->faceText(), "A & B");
+    EXPECT_EQ(menu->selectedRowValue(), "A && B");
+    EXPECT_EQ(menu->selectedRowTag().toString(), "a-and-b");
+
+    // A changed row text follows the same rule; a copy keeps the stored texts.
+    menu->setRowValueAt(1, "Fish && Chips");
+    EXPECT_EQ(shownRows(menu)[1], "Fish & Chips");
+    EXPECT_EQ(menu->RowValueAt(1), "Fish && Chips");
+    menu->setName("kinds");
+    menu->setIndex(0);
+    auto* member = static_cast<PopupMenu*>(menu->newMember());
+    EXPECT_EQ(member->RowValueAt(0), "A && B");
+    EXPECT_EQ(shownRows(member)[0], "A & B");
+
+    // A native title is shown exactly as given and read back so.
+    menu->setRowTitle(2, "Q&A");
+    EXPECT_EQ(shownRows(menu)[2], "Q&A");
+    EXPECT_EQ(menu->RowValueAt(2), "Q&A");
+}
+
 TEST_F(PopupMenuTest, AutomaticEnablingOffersEveryRowUntilTurnedOff)
 {
     auto* menu = popup({"Header", "Choice", "Other"});
