@@ -1,5 +1,6 @@
 #include "app/pages/appinfo/cGroupApplicationInfo4_5_alt2.h"
 
+#include "app/pages/base/generalFrames.h"
 #include "app/pages/base/dynamicTextTooltip.h"
 #include "app/pages/base/placedControl.h"
 
@@ -190,9 +191,10 @@ cGroupApplicationInfo4_5_alt2::cGroupApplicationInfo4_5_alt2()
 
 void cGroupApplicationInfo4_5_alt2::layOut()
 {
-    pageFrame& made = makeFrame({.title = QStringLiteral("Information"), .icon = {},
-                                 .identifier = QStringLiteral("fullSizeApplicationInformation"), .width = 578,
-                                 .height = 286, .startCollapsed = false});
+    // The icon comes from the well's own Open handler.
+    pageFrame::Design design = generalFrames::design(QStringLiteral("cGroupApplicationInfo4_5_alt2"));
+    design.icon = {};
+    pageFrame& made = makeFrame(design);
     mDisclosureTriangle1 = made.triangle();
     msectionTitle = made.sectionTitle();
     msectionIcon = made.sectionIcon();

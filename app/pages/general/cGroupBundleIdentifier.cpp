@@ -1,5 +1,6 @@
 #include "app/pages/general/cGroupBundleIdentifier.h"
 
+#include "app/pages/base/generalFrames.h"
 #include "app/pages/base/placedControl.h"
 
 #include "app/controls/small/TWDisclosureTriangle.h"
@@ -18,7 +19,6 @@ using pageLayout::placed;
 
 namespace {
 
-constexpr int kPageHeight = 110;
 
 bool isIdentifierCharacter(QChar c)
 {
@@ -41,16 +41,11 @@ cGroupBundleIdentifier::cGroupBundleIdentifier()
 
 void cGroupBundleIdentifier::layOut()
 {
-    pageFrame& made = makeFrame({.title = QStringLiteral("Replacement Bundle Identifier"),
-                                 .icon = [] { return AppKit::NSImage_withName(QStringLiteral("NSImageNameAdvanced")); },
-                                 .identifier = QStringLiteral("bundleIdentifier"), .width = 578,
-                                 .height = kPageHeight});
+    pageFrame& made = makeFrame(generalFrames::design(QStringLiteral("cGroupBundleIdentifier")));
     msectionTitle = made.sectionTitle();
     msectionIcon = made.sectionIcon();
     // The page is shown only while its key is set, so it never collapses:
-    // no triangle, and the title keeps its place.
-    made.triangle()->setVisible(false);
-    made.triangle()->setEnabled(false);
+    // its frame has no triangle, and the title keeps its place.
     mminimumOS = made.body();
     mminimumOS->setName(QStringLiteral("minimumOS"));
     kx::ui::Control& box = *mminimumOS;

@@ -1,5 +1,6 @@
 #include "app/pages/general/cGroupCompatibility.h"
 
+#include "app/pages/base/generalFrames.h"
 #include "app/pages/base/placedControl.h"
 #include "app/controls/small/TWDisclosureTriangle.h"
 #include "app/controls/small/darkSegmentedControl.h"
@@ -108,10 +109,7 @@ cGroupCompatibility::cGroupCompatibility()
 
 void cGroupCompatibility::layOut()
 {
-    pageFrame& made = makeFrame({.title = QStringLiteral("Compatibility"),
-                                 .icon = [] { return AppKit::NSImage_withName(QStringLiteral("NSImageNameComputer")); },
-                                 .identifier = QStringLiteral("applicationCompatibility"), .width = 578, .height = 140,
-                                 .startCollapsed = false});
+    pageFrame& made = makeFrame(generalFrames::design(QStringLiteral("cGroupCompatibility")));
     msectionTitle = made.sectionTitle();
     msectionIcon = made.sectionIcon();
     mDisclosureTriangle1 = made.triangle();

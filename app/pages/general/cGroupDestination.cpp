@@ -1,5 +1,6 @@
 #include "app/pages/general/cGroupDestination.h"
 
+#include "app/pages/base/generalFrames.h"
 #include "app/pages/base/destinationChooser.h"
 #include "app/pages/base/dynamicTextTooltip.h"
 #include "app/pages/base/placedControl.h"
@@ -30,7 +31,6 @@ using pageLayout::placed;
 
 namespace {
 
-constexpr int kPageHeight = 135;
 constexpr int kFieldLeft = 154;
 constexpr int kMarkLeft = 527;
 
@@ -71,10 +71,7 @@ cGroupDestination::cGroupDestination()
 
 void cGroupDestination::layOut()
 {
-    pageFrame& made = makeFrame({.title = QStringLiteral("Destination"),
-                                 .icon = [] { return AppKit::NSImage_withClassicIcon(QStringLiteral("disk")); },
-                                 .identifier = QStringLiteral("wrappingDestination"), .width = 578,
-                                 .height = kPageHeight});
+    pageFrame& made = makeFrame(generalFrames::design(QStringLiteral("cGroupDestination")));
     msectionTitle = made.sectionTitle();
     msectionIcon = made.sectionIcon();
     mDisclosureTriangle1 = made.triangle();

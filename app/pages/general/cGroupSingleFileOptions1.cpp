@@ -1,5 +1,6 @@
 #include "app/pages/general/cGroupSingleFileOptions1.h"
 
+#include "app/pages/base/generalFrames.h"
 #include "app/pages/base/placedControl.h"
 
 #include "app/controls/chrome/TWConfirmDeletePopover.h"
@@ -46,7 +47,6 @@ using pageLayout::placed;
 
 namespace {
 
-constexpr int kPageHeight = 348;
 const QString kIncludeWithCodesign = QStringLiteral("includeWithCodesign");
 const QString kAddedPath = QStringLiteral("$(bundleName) Libs");
 
@@ -125,10 +125,11 @@ cGroupSingleFileOptions1::~cGroupSingleFileOptions1()
 
 void cGroupSingleFileOptions1::layOut()
 {
-    pageFrame& made = makeFrame(
-        {.title = kDefaultTitle(),
-         .icon = [] { return executableTypeIcon(); },
-         .identifier = QStringLiteral("singleFileOptions"), .width = 578, .height = kPageHeight});
+    // The title and icon follow the executable; the rest is the General frame.
+    pageFrame::Design design = generalFrames::design(QStringLiteral("cGroupSingleFileOptions1"));
+    design.title = kDefaultTitle();
+    design.icon = [] { return executableTypeIcon(); };
+    pageFrame& made = makeFrame(design);
     msectionTitle = made.sectionTitle();
     msectionIcon = made.sectionIcon();
     mDisclosureTriangle1 = made.triangle();

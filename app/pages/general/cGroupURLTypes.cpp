@@ -1,5 +1,6 @@
 #include "app/pages/general/cGroupURLTypes.h"
 
+#include "app/pages/base/generalFrames.h"
 #include "app/pages/base/placedControl.h"
 
 #include "app/controls/chrome/TWConfirmDeletePopover.h"
@@ -51,26 +52,6 @@ constexpr int kRoleColumn = 1;
 constexpr int kSchemesColumn = 2;
 constexpr int kRemoveColumn = 3;
 
-// The frame of this page. FIXME: once the shared table of the General pages'
-// frames is in (app/pages/base/generalFrames.h), this becomes
-// generalFrames::design(QStringLiteral("cGroupURLTypes")); until then the
-// same values are kept here.
-pageFrame::Design frameDesign()
-{
-    return {.title = QStringLiteral("URL Schemes"),
-            .icon =
-                [] {
-                    kx::ns::Object* image = nullptr;
-                    if (const auto bundle = Foundation::Bundle::bundleWithPath(kx::ui::ImageCatalogue::coreTypesBundlePath()))
-                        image = kx::ns::objectFromValue(
-                            kx::ns::sendMessage(bundle.get(), "imageForResource:", {QStringLiteral("GenericURLIcon")}));
-                    return image;
-                },
-            .identifier = QStringLiteral("URLTypes"),
-            .width = 578,
-            .height = 201};
-}
-
 // A stored value as the list shows it: a string as it is, other leaves in
 // their text form, containers as nothing.
 QString textOf(const Foundation::NSMutableDictionary& entry, const QString& key)
@@ -110,7 +91,7 @@ QString cGroupURLTypes::clipboardMarker()
 
 void cGroupURLTypes::layOut()
 {
-    pageFrame& made = makeFrame(frameDesign());
+    pageFrame& made = makeFrame(generalFrames::design(QStringLiteral("cGroupURLTypes")));
     msectionTitle = made.sectionTitle();
     msectionIcon = made.sectionIcon();
     mDisclosureTriangle1 = made.triangle();

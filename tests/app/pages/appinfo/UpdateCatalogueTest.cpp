@@ -17,6 +17,7 @@
 #include "platform/foundation/Number.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/foundation/String.h"
+#include "app/core/appkit/AppKitImages.h"
 #include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/Label.h"
@@ -41,6 +42,9 @@ protected:
     {
         PageTest::SetUp();
         // The program's Resources, where the section's artwork lies.
+        // The image helpers point the lookup at the main bundle once, on first
+        // use: installed first, so the folder set here stays.
+        AppKit::installImageHelpers();
         kx::ui::appkit::setResourceFolderProvider([] { return QStringLiteral(KX_WINDOW_IMAGES); });
     }
     void TearDown() override

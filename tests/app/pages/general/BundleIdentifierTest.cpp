@@ -178,7 +178,7 @@ TEST_F(BundleIdentifierTest, ThePageNeverCollapses)
     EXPECT_EQ(p->bundleIdentifier()->hint(), "i.e. \"com.yoursite.appName\"");
     EXPECT_EQ(p->height(), 110);
     ASSERT_NE(p->madeFrame(), nullptr);
-    EXPECT_FALSE(p->madeFrame()->triangle()->visible()) << "no triangle";
+    EXPECT_EQ(p->madeFrame()->triangle(), nullptr) << "no triangle";
     run(400);
     settle();
     EXPECT_TRUE(hasContent(screenshot(host->widget(), QStringLiteral("pages-general-bundle-identifier"))));

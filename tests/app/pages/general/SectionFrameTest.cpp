@@ -59,6 +59,9 @@ protected:
     {
         PageTest::SetUp();
         // The program's Resources, where the update catalogue's artwork lies.
+        // The image helpers point the lookup at the main bundle once, on first
+        // use: installed first, so the folder set here stays.
+        AppKit::installImageHelpers();
         kx::ui::appkit::setResourceFolderProvider([] { return QStringLiteral(KX_WINDOW_IMAGES); });
     }
     void TearDown() override
