@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace kxtest {
@@ -69,6 +70,27 @@ protected:
     }
     // Fills the page from the window's document, as the page builder does.
     void fill(controlsHolder* page) { page->displayData(host->document()); }
+
+    // A new document in the window (changed by `prepare`, then clean) and a
+    // new page of that class on it, appended and filled. A fill marks and
+    // writes nothing.
+    template <typename Page>
+    Page* freshPage(const std::function<void(kestrixDocument&)>& prepare = {})
+    {
+        stack->deleteAllItems();
+        settle();
+        document = kestrixDocument::create();
+        if (prepare)
+            prepare(*document);
+        document->setNeedsSaving(0);
+        host->setDocument(document);
+        auto* made = add(new Page());
+        const std::size_t records = document->undoStack().size();
+        fill(made);
+        EXPECT_EQ(document->needsSaving(), 0) << "a fill marks nothing";
+        EXPECT_EQ(document->undoStack().size(), records) << "a fill writes nothing";
+        return made;
+    }
 
     // Gives the document the sample application, made at x/<name> in the
     // sandbox; false with a test failure when it cannot be read.

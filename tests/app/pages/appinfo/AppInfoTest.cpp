@@ -92,19 +92,12 @@ protected:
     // A new document in the window, prepared, then clean; a new page, filled.
     Page* page(const std::function<void(kestrixDocument&)>& prepare = {})
     {
-        stack->deleteAllItems();
-        settle();
-        document = kestrixDocument::create();
-        if (withSource)
-            document->sourceApp = source;
-        if (prepare)
-            prepare(*document);
-        document->setNeedsSaving(0);
-        host->setDocument(document);
-        auto* made = add(new Page());
-        fill(made);
-        EXPECT_EQ(document->needsSaving(), 0) << "a fill marks nothing";
-        return made;
+        return freshPage<Page>([&](kestrixDocument& made) {
+            if (withSource)
+                made.sourceApp = source;
+            if (prepare)
+                prepare(made);
+        });
     }
     void withSampleApp()
     {

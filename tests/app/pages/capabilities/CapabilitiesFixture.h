@@ -38,17 +38,7 @@ protected:
     template <typename Page>
     Page* page(const std::function<void(kestrixDocument&)>& prepare = {})
     {
-        stack->deleteAllItems();
-        settle();
-        document = kestrixDocument::create();
-        if (prepare)
-            prepare(*document);
-        document->setNeedsSaving(0);
-        host->setDocument(document);
-        auto* made = add(new Page());
-        fill(made);
-        EXPECT_EQ(document->needsSaving(), 0) << "a fill marks nothing";
-        return made;
+        return freshPage<Page>(prepare);
     }
 
     // The entitlement as a list: {"<absent>"} when there is none,

@@ -68,20 +68,11 @@ protected:
     // A new document on this channel, prepared, clean; a new page, filled.
     Page* page(quint64 channel = 1, const std::function<void(kestrixDocument&)>& prepare = {})
     {
-        stack->deleteAllItems();
-        settle();
-        document = kestrixDocument::create();
-        document->setChannel(channel);
-        if (prepare)
-            prepare(*document);
-        document->setNeedsSaving(0);
-        host->setDocument(document);
-        auto* made = add(new Page());
-        const std::size_t records = document->undoStack().size();
-        fill(made);
-        EXPECT_EQ(document->needsSaving(), 0) << "a fill marks nothing";
-        EXPECT_EQ(document->undoStack().size(), records) << "a fill writes nothing";
-        return made;
+        return freshPage<Page>([&](kestrixDocument& made) {
+            made.setChannel(channel);
+            if (prepare)
+                prepare(made);
+        });
     }
 
     Stored info(const QString& key) const

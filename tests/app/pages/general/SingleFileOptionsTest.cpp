@@ -95,17 +95,7 @@ protected:
     // A new document, changed by `prepare`, clean; a new page, filled.
     Page* page(const std::function<void(kestrixDocument&)>& prepare = {})
     {
-        stack->deleteAllItems();
-        settle();
-        document = kestrixDocument::create();
-        if (prepare)
-            prepare(*document);
-        document->setNeedsSaving(0);
-        host->setDocument(document);
-        auto* made = add(new Page());
-        fill(made);
-        EXPECT_EQ(document->needsSaving(), 0) << "a fill marks nothing";
-        return made;
+        return freshPage<Page>(prepare);
     }
     kxdSingleFileOptions& section() { return *document->singleFileOptions(); }
     // The stored array, or nil.

@@ -59,21 +59,14 @@ protected:
     // page, filled.
     Page* page(const std::function<void(kestrixDocument&)>& prepare = {}, bool withPackage = true)
     {
-        stack->deleteAllItems();
-        settle();
-        document = kestrixDocument::create();
-        if (withPackage) {
-            QDir().mkpath(packagePath());
-            document->setFile(kx::FileItem(packagePath()));
-        }
-        if (prepare)
-            prepare(*document);
-        document->setNeedsSaving(0);
-        host->setDocument(document);
-        auto* made = add(new Page());
-        fill(made);
-        EXPECT_EQ(document->needsSaving(), 0) << "a fill marks nothing";
-        return made;
+        return freshPage<Page>([&](kestrixDocument& made) {
+            if (withPackage) {
+                QDir().mkpath(packagePath());
+                made.setFile(kx::FileItem(packagePath()));
+            }
+            if (prepare)
+                prepare(made);
+        });
     }
     QString makeFile(const QString& relative, const QByteArray& bytes = "data")
     {

@@ -83,18 +83,11 @@ protected:
     // new page, filled.
     Page* page(quint64 channel = 1, const std::function<void(kestrixDocument&)>& prepare = {})
     {
-        stack->deleteAllItems();
-        settle();
-        document = kestrixDocument::create();
-        document->setChannel(channel);
-        if (prepare)
-            prepare(*document);
-        document->setNeedsSaving(0);
-        host->setDocument(document);
-        auto* made = add(new Page());
-        fill(made);
-        EXPECT_EQ(document->needsSaving(), 0) << "a fill marks nothing";
-        return made;
+        return freshPage<Page>([&](kestrixDocument& made) {
+            made.setChannel(channel);
+            if (prepare)
+                prepare(made);
+        });
     }
     // A page in another document window, with a document of its own.
     Page* pageInAnotherWindow(const std::shared_ptr<kestrixDocument>& itsDocument)
