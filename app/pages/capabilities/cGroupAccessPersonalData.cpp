@@ -133,7 +133,7 @@ cGroupAccessPersonalData::cGroupAccessPersonalData()
     };
 
     rowIcon(4, 52, 55);
-    // U+F8FF, drawn by the fallback font as the maker's logo.
+    // U+F8FF stays as it is; the fallback font draws it.
     rowLabel(0, QString(QChar(0xF8FF)) + QStringLiteral(" Music"), 55, 79);
     mappleMusicUsage = usageField("appleMusicUsage", "NSAppleMusicUsageDescription", "Apple Music usage (macOS 11.0+)", 55, 614);
     mark(0, 80);

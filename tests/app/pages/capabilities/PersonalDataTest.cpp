@@ -77,7 +77,7 @@ protected:
     }
 };
 
-// The Part's usage keys and layout hints, by field.
+// The usage keys and layout hints the page must show, by field.
 struct UsageRow {
     const char* field;
     const char* key;
