@@ -1,8 +1,299 @@
 #include "app/pages/capabilities/cGroupAccessPersonalData.h"
 
-#include "app/pages/base/sectionTitle.h"
+#include "app/pages/base/placedControl.h"
+
+#include "app/controls/small/TWDisclosureTriangle.h"
+#include "app/controls/wrappers/TWGroupBox.h"
+#include "app/core/appkit/AppKitImages.h"
+#include "app/core/services/sharedStrings.h"
+
+#include "shared/document/DocumentSourceApplication.h"
+#include "shared/document/kestrixDocument.h"
+#include "shared/kit/NSMutableDictionary.h"
+
+#include "platform/foundation/Number.h"
+#include "platform/foundation/Runtime.h"
+
+using pageBinding::Binding;
+using pageBinding::Blank;
+using pageBinding::Rule;
+using pageBinding::Target;
+using pageLayout::placed;
+
+// ---- usage-description rows ----
+
+namespace usageRows {
+
+// The re-check of A and D follows every change: after a write, and also
+// when the fill's guard or the blank rule left the change unwritten (nothing
+// of the document changed then, so the pass may as well run first).
+void bind(controlsHolder& page, textFieldWithTag* field, Variant variant, const QString& handler)
+{
+    const bool removesAlways = variant == Variant::A || variant == Variant::B;
+    Binding binding{.target = Target::infoPlist(field->tag),
+                    .rule = Rule::text(removesAlways ? Blank::Removes : Blank::RemovesWhenPresent),
+                    .handler = handler};
+    if (variant == Variant::A || variant == Variant::D) {
+        binding.shown = [&page, field, removesAlways] {
+            bool unwritten = page.updating;
+            if (!unwritten && !removesAlways && field->text().trimmed().isEmpty()) {
+                const std::shared_ptr<kestrixDocument> document = page.document();
+                unwritten = document && document->infoPlist() && !document->infoPlist()->hasKey(field->tag);
+            }
+            if (unwritten)
+                page.updateRequiredFields(true);
+        };
+        binding.afterWrite = [&page] { page.updateRequiredFields(true); };
+    }
+    page.bind(field, std::move(binding));
+}
+
+void requirePair(controlsHolder& page, requiredIcon* mark, kx::ui::CheckBox* box, textFieldWithTag* field)
+{
+    page.requireMark({.mark = mark, .field = field, .missing = [&page, box, field] {
+                          if (!box->value())
+                              return false;
+                          const std::shared_ptr<kestrixDocument> document = page.document();
+                          return !document || !document->hasInfoPlistValue(field->tag);
+                      }});
+}
+
+} // namespace usageRows
+
+namespace {
+
+constexpr int kDesignWidth = 800;
+constexpr int kDesignHeight = 289;
+
+// The system applications whose icons stand for the rows, by member index;
+// member 6 (Motion) shows a system image instead.
+constexpr std::array<const char*, 9> kRowApplications{"com.apple.iCal",        "com.apple.AddressBook",
+                                                      "com.apple.Photos",      "com.apple.reminders",
+                                                      "com.apple.Music",       "com.apple.Home",
+                                                      nullptr,                 "com.apple.Siri",
+                                                      "com.apple.VoiceMemos"};
+constexpr int kMotionIcon = 6;
+
+kx::ns::Object* userImage()
+{
+    kx::ns::Object* image = AppKit::NSImage_withName(QStringLiteral("NSImageNameUser"));
+    if (image)
+        kx::ns::sendMessage(image, "setTemplate:", {true});
+    return image;
+}
+
+} // namespace
 
 cGroupAccessPersonalData::cGroupAccessPersonalData()
 {
-    sectionTitle::add(*this, QStringLiteral("usersPersonalDataAccessAndUsage"), QStringLiteral("Personal Data"));
+    pageFrame& made = makeFrame({.title = QStringLiteral("Personal Data"), .icon = userImage,
+                                 .identifier = rowIdentifier(), .width = kDesignWidth, .height = kDesignHeight});
+    made.sectionTitle()->setWidth(186);
+    // The frame's body is the layout's captionless box, locked left, top and
+    // right: collapsing clips it rather than squeezing its rows.
+    mgeneral = made.body();
+    mgeneral->setName(QStringLiteral("general"));
+    mgeneral->setLocks(true, true, true, false);
+    TWGroupBox& box = *mgeneral;
+
+    // Page coordinates, inside the box; the rows lie 25 points apart.
+    const auto rowIcon = [&](int index, int left, int top) {
+        auto* member = placed<tlabelIconMember>(box, "tlabelIcon", left, top, 16, 20, index);
+        member->Open.attach([this](iconWell& well) { tlabelIcon_Open(well); });
+        mtlabelIcon[std::size_t(index)] = member;
+    };
+    const auto rowLabel = [&](int index, const QString& text, int top, int width) {
+        auto* label = placed<privacyLabelMember>(box, "privacyLabel", 73, top, width, 20, index);
+        label->setText(text);
+        mprivacyLabel[std::size_t(index)] = label;
+    };
+    const auto usageField = [&](const char* name, const char* key, const char* hint, int top, int width) {
+        auto field = std::make_unique<textFieldWithTag>();
+        // The advice comes first; the layout's own properties carry no tooltip.
+        field->setHelpTag(sharedStrings::kPrivacyHelpTag());
+        field->setName(QString::fromLatin1(name));
+        field->setFrame(154, top, width, 22);
+        field->setLocks(true, true, true, false);
+        field->tag = QString::fromLatin1(key);
+        field->setHint(QString::fromLatin1(hint));
+        return box.addControl(std::move(field));
+    };
+    const auto mark = [&](int index, int top) {
+        auto* member = placed<reqIconMember>(box, "reqIcon", 746, top, 22, 22, index);
+        member->setLocks(false, true, true, false);
+        mreqIcon[std::size_t(index)] = member;
+    };
+    const auto entitlementBox = [&](const char* name, const char* caption, const char* key, int top) {
+        auto* created = placed<checkBoxWithTag>(box, name, 30, top, 131, 20);
+        created->setCaption(QString::fromLatin1(caption));
+        const QString entitlement = QString::fromLatin1(key);
+        created->Open.attach([entitlement](TWCheckBox& opened) { opened.tag = entitlement; });
+        created->Action.attach([this, created](kx::ui::Control&) { entitlement_Action(*created); });
+        return created;
+    };
+
+    rowIcon(4, 52, 55);
+    // U+F8FF stays as it is; the fallback font draws it.
+    rowLabel(0, QString(QChar(0xF8FF)) + QStringLiteral(" Music"), 55, 79);
+    mappleMusicUsage = usageField("appleMusicUsage", "NSAppleMusicUsageDescription", "Apple Music usage (macOS 11.0+)", 55, 614);
+    mark(0, 80);
+    mcalendarUsage = usageField("calendarUsage", "NSCalendarsUsageDescription", "Calendar usage (macOS 10.14+)", 80, 580);
+    mcalendarEntitlement = entitlementBox("calendarEntitlement", "      Calendar",
+                                          "com.apple.security.personal-information.calendars", 80);
+    rowIcon(0, 51, 80);
+    mcontactsUsage = usageField("contactsUsage", "NSContactsUsageDescription", "Contacts usage (macOS 10.14+)", 105, 580);
+    mark(1, 105);
+    mcontactsEntitlement = entitlementBox("contactsEntitlement", "      Contacts",
+                                          "com.apple.security.personal-information.addressbook", 105);
+    rowIcon(1, 51, 105);
+    rowIcon(5, 51, 130);
+    rowLabel(2, QStringLiteral("Home Kit"), 130, 80);
+    mhomeKitUsage = usageField("homeKitUsage", "NSHomeKitUsageDescription", "Home Kit usage (macOS 11.0+)", 130, 614);
+    rowIcon(6, 51, 155);
+    rowLabel(3, QStringLiteral("Motion"), 155, 70);
+    mmotionUsage = usageField("motionUsage", "NSMotionUsageDescription", "Motion usage (macOS 10.15+)", 155, 614);
+    mphotosEntitlement = entitlementBox("photosEntitlement", "      Photos",
+                                        "com.apple.security.personal-information.photos-library", 180);
+    mphotosUsage = usageField("photosUsage", "NSPhotoLibraryUsageDescription", "Photos usage (macOS 10.14+)", 180, 580);
+    mark(2, 180);
+    rowIcon(2, 51, 180);
+    mremindersUsage = usageField("remindersUsage", "NSRemindersUsageDescription", "Reminders usage (macOS 10.14+)", 205, 614);
+    rowIcon(3, 51, 205);
+    rowLabel(1, QStringLiteral("Reminders"), 205, 70);
+    msiriUsage = usageField("siriUsage", "NSSiriUsageDescription", "Siri usage (macOS 11.0+)", 230, 614);
+    rowIcon(7, 51, 230);
+    rowLabel(4, QStringLiteral("Siri"), 231, 70);
+    mspeechUsage = usageField("speechUsage", "NSSpeechRecognitionUsageDescription",
+                              "Speech recognition usage (macOS 10.15+)", 255, 614);
+    rowIcon(8, 51, 255);
+    rowLabel(5, QStringLiteral("Speech"), 255, 70);
+
+    // The fill: the boxes, then the texts, then the application's own texts
+    // as hints.
+    fillStep([this](kestrixDocument& document) { fillEntitlements(document); });
+    using usageRows::Variant;
+    const std::pair<textFieldWithTag*, Variant> usages[] = {
+        {mcalendarUsage, Variant::D}, {mcontactsUsage, Variant::D}, {mphotosUsage, Variant::D},
+        {mremindersUsage, Variant::C}, {mappleMusicUsage, Variant::C}, {mhomeKitUsage, Variant::C},
+        {mmotionUsage, Variant::C}, {msiriUsage, Variant::C}, {mspeechUsage, Variant::C}};
+    for (const auto& [field, variant] : usages)
+        usageRows::bind(*this, field, variant, field->name() + QStringLiteral("_TextChange"));
+    fillStep([this](kestrixDocument& document) { showApplicationHints(document); });
+
+    usageRows::requirePair(*this, mreqIcon[0], mcalendarEntitlement, mcalendarUsage);
+    usageRows::requirePair(*this, mreqIcon[1], mcontactsEntitlement, mcontactsUsage);
+    usageRows::requirePair(*this, mreqIcon[2], mphotosEntitlement, mphotosUsage);
+}
+
+TWDisclosureTriangle* cGroupAccessPersonalData::DisclosureTriangle1() const
+{
+    return madeFrame()->triangle();
+}
+
+iconWell* cGroupAccessPersonalData::sectionIcon() const
+{
+    return madeFrame()->sectionIcon();
+}
+
+kx::ui::Label* cGroupAccessPersonalData::sectionTitle() const
+{
+    return madeFrame()->sectionTitle();
+}
+
+cGroupAccessPersonalData::tlabelIconMember* cGroupAccessPersonalData::tlabelIcon(int index) const
+{
+    return index >= 0 && index < int(mtlabelIcon.size()) ? mtlabelIcon[std::size_t(index)] : nullptr;
+}
+
+cGroupAccessPersonalData::privacyLabelMember* cGroupAccessPersonalData::privacyLabel(int index) const
+{
+    return index >= 0 && index < int(mprivacyLabel.size()) ? mprivacyLabel[std::size_t(index)] : nullptr;
+}
+
+cGroupAccessPersonalData::reqIconMember* cGroupAccessPersonalData::reqIcon(int index) const
+{
+    return index >= 0 && index < int(mreqIcon.size()) ? mreqIcon[std::size_t(index)] : nullptr;
+}
+
+void cGroupAccessPersonalData::entitlement_Action(checkBoxWithTag& box)
+{
+    updateRequiredFields(true);
+    if (updating)
+        return;
+    const std::shared_ptr<kestrixDocument> current = document();
+    const std::shared_ptr<DocumentDictionary> entitlements = current ? current->entitlements() : nullptr;
+    if (!entitlements)
+        throw kx::NilObjectException(QStringLiteral("cGroupAccessPersonalData: the document has no entitlements"));
+    const QString key = box.tag.toString();
+    if (box.value())
+        entitlements->value(key, kx::ns::Number::withBool(true).get());
+    else if (entitlements->hasKey(key))
+        entitlements->remove(key);
+}
+
+void cGroupAccessPersonalData::fillEntitlements(kestrixDocument& document)
+{
+    const std::shared_ptr<DocumentDictionary> entitlements = document.entitlements();
+    if (!entitlements)
+        throw kx::NilObjectException(QStringLiteral("cGroupAccessPersonalData: the document has no entitlements"));
+    for (checkBoxWithTag* box : {mcalendarEntitlement, mcontactsEntitlement, mphotosEntitlement}) {
+        const QString key = box->tag.toString();
+        const kx::Variant stored = entitlements->value(key);
+        if (stored.kind() == kx::Variant::Object || stored.kind() == kx::Variant::Array) {
+            // A dictionary or array where a Boolean belongs: shown cleared,
+            // kept until the box is ticked.
+            logUnreadableValue(kx::TypeMismatchException(
+                QStringLiteral("entitlements key \"%1\" holds no Boolean").arg(key)));
+            box->setValue(false);
+            continue;
+        }
+        box->setValue(stored.toBool());
+    }
+}
+
+void cGroupAccessPersonalData::showApplicationHints(kestrixDocument& document)
+{
+    // Once taken from the application, a hint stays until the page is made
+    // anew: a later fill never puts the layout's text back.
+    if (!document.sourceApp)
+        return;
+    const std::shared_ptr<Foundation::NSMutableDictionary> info = document.sourceApp->info();
+    if (!info)
+        return;
+    for (textFieldWithTag* field : {mcalendarUsage, mcontactsUsage, mphotosUsage, mremindersUsage, mappleMusicUsage,
+                                    mhomeKitUsage, mmotionUsage, msiriUsage, mspeechUsage}) {
+        const kx::Variant own = info->value(field->tag);
+        if (own.kind() == kx::Variant::Object || own.kind() == kx::Variant::Array)
+            continue;
+        const QString text = own.toString();
+        if (!text.trimmed().isEmpty())
+            field->setHint(text);
+    }
+}
+
+void cGroupAccessPersonalData::tlabelIcon_Open(iconWell& member)
+{
+    const int index = member.index();
+    if (index == kMotionIcon) {
+        member.setNSImage(AppKit::NSImage_withName(QStringLiteral("NSImageNameComputer")));
+        return;
+    }
+    if (index < 0 || index >= int(kRowApplications.size()))
+        return;
+    // A missing application logs the miss and leaves the well empty.
+    member.setNSImage(AppKit::NSImageForBundleIdentifier(QString::fromLatin1(kRowApplications[std::size_t(index)])));
+}
+
+void cGroupAccessPersonalData::Event_displayData(const std::shared_ptr<kestrixDocument>& document)
+{
+    if (!document)
+        throw kx::NilObjectException(QStringLiteral("cGroupAccessPersonalData.displayData: no document"));
+    controlsHolder::Event_displayData(document);
+}
+
+void cGroupAccessPersonalData::Event_collapsedChanged(bool collapsed)
+{
+    controlsHolder::Event_collapsedChanged(collapsed);
+    // Only the height changes: the collapsed row clips the body.
+    mgeneral->visible(true);
 }

@@ -1,10 +1,138 @@
-// Access to the user's personal data and its usage texts.
-// A settings page; so far it shows its title row.
+// The "Personal Data" page: the App Sandbox entitlements for calendars,
+// contacts and the photo library, and the nine privacy usage texts of the
+// application's Info.plist for personal data. A ticked box stores YES under
+// its entitlement (the key lives in the box's tag, set as the box opens); a
+// cleared box removes the key only when it is there, so clearing a box that
+// stores nothing leaves the document untouched. Usage texts are stored as
+// typed; a blank one removes its key when present.
+//
+// The three boxes have a usage field each; while a box is ticked and no text
+// is known for its field (the document's overrides, else the application's
+// own Info.plist), a red mark shows right of the field and the field ends
+// 12 points before it.
+//
+// Row icons are the icons of the system applications that stand for each
+// kind of data, found by bundle identifier; a missing application leaves its
+// row without an icon. The row labels, row icons and marks are control sets
+// of the page's own classes; a member made at run time takes member 0's
+// design and handlers.
 #pragma once
 
+#include "app/controls/small/checkBoxWithTag.h"
+#include "app/controls/small/requiredIcon.h"
+#include "app/controls/small/textFieldWithTag.h"
+#include "app/core/appkit/iconWell.h"
 #include "app/pages/base/controlsHolder.h"
+
+#include "platform/ui/controls/Label.h"
+
+#include <array>
+
+class TWDisclosureTriangle;
+class TWGroupBox;
+
+namespace kx::ui {
+class CheckBox;
+}
+
+// ---- usage-description rows ----
+// What the access pages share about usage texts, kept apart so it can join
+// their common usage unit unchanged: a field bound to its Info.plist key in
+// the document's overrides, in one of four variants, and the pair of a box
+// and a field whose mark the page's required pass keeps.
+namespace usageRows {
+
+// A blank text removes the key: A and B always (the document counts that as
+// a change even when the key was absent), C and D only when it is there.
+// A and D re-check the page's marks after every change of the field.
+enum class Variant { A, B, C, D };
+
+// Binds the field under its tag as a text row of the page's table; the
+// handler name is the one the page runs it by ("calendarUsage_TextChange").
+void bind(controlsHolder& page, textFieldWithTag* field, Variant variant, const QString& handler);
+
+// The mark shows while the box is ticked and the document knows no
+// non-blank text for the field's key (its overrides, else the application's
+// own Info.plist); the field ends 12 points before a shown mark and at the
+// mark's right edge otherwise. The document is asked only for a ticked box.
+void requirePair(controlsHolder& page, requiredIcon* mark, kx::ui::CheckBox* box, textFieldWithTag* field);
+
+} // namespace usageRows
 
 class cGroupAccessPersonalData : public controlsHolder {
 public:
+    // The small icon in front of a row's label, chosen by index (0 Calendar,
+    // 1 Contacts, 2 Photos, 3 Reminders, 4 Music, 5 Home Kit, 6 Motion,
+    // 7 Siri, 8 Speech).
+    class tlabelIconMember : public iconWell {
+    protected:
+        std::unique_ptr<kx::ui::Control> makeEmpty() const override { return std::make_unique<tlabelIconMember>(); }
+    };
+    // The label of a row without a box (0 Music, 1 Reminders, 2 Home Kit,
+    // 3 Motion, 4 Siri, 5 Speech).
+    class privacyLabelMember : public kx::ui::Label {
+    protected:
+        std::unique_ptr<kx::ui::Control> makeEmpty() const override { return std::make_unique<privacyLabelMember>(); }
+    };
+    // The required mark of a paired field (0 Calendar, 1 Contacts, 2 Photos).
+    class reqIconMember : public requiredIcon {
+    protected:
+        std::unique_ptr<kx::ui::Control> makeEmpty() const override { return std::make_unique<reqIconMember>(); }
+    };
+
+    // The row's key in the stack view's record of collapsed states.
+    static QString rowIdentifier() { return QStringLiteral("usersPersonalDataAccessAndUsage"); }
+
     cGroupAccessPersonalData();
+
+    // ---- controls ----
+    TWGroupBox* general() const { return mgeneral; }
+    TWDisclosureTriangle* DisclosureTriangle1() const;
+    iconWell* sectionIcon() const;
+    kx::ui::Label* sectionTitle() const;
+    tlabelIconMember* tlabelIcon(int index) const;
+    privacyLabelMember* privacyLabel(int index) const;
+    reqIconMember* reqIcon(int index) const;
+    checkBoxWithTag* calendarEntitlement() const { return mcalendarEntitlement; }
+    checkBoxWithTag* contactsEntitlement() const { return mcontactsEntitlement; }
+    checkBoxWithTag* photosEntitlement() const { return mphotosEntitlement; }
+    textFieldWithTag* appleMusicUsage() const { return mappleMusicUsage; }
+    textFieldWithTag* calendarUsage() const { return mcalendarUsage; }
+    textFieldWithTag* contactsUsage() const { return mcontactsUsage; }
+    textFieldWithTag* homeKitUsage() const { return mhomeKitUsage; }
+    textFieldWithTag* motionUsage() const { return mmotionUsage; }
+    textFieldWithTag* photosUsage() const { return mphotosUsage; }
+    textFieldWithTag* remindersUsage() const { return mremindersUsage; }
+    textFieldWithTag* siriUsage() const { return msiriUsage; }
+    textFieldWithTag* speechUsage() const { return mspeechUsage; }
+
+    // ---- handlers ----
+    // The three boxes share one: re-check the marks (also during a fill),
+    // then, unless the page is being filled, YES or removal.
+    virtual void entitlement_Action(checkBoxWithTag& box);
+    virtual void tlabelIcon_Open(iconWell& member);
+
+    void Event_displayData(const std::shared_ptr<kestrixDocument>& document) override;
+    void Event_collapsedChanged(bool collapsed) override;
+
+private:
+    void fillEntitlements(kestrixDocument& document);
+    void showApplicationHints(kestrixDocument& document);
+
+    TWGroupBox* mgeneral = nullptr;
+    std::array<tlabelIconMember*, 9> mtlabelIcon{};
+    std::array<privacyLabelMember*, 6> mprivacyLabel{};
+    std::array<reqIconMember*, 3> mreqIcon{};
+    checkBoxWithTag* mcalendarEntitlement = nullptr;
+    checkBoxWithTag* mcontactsEntitlement = nullptr;
+    checkBoxWithTag* mphotosEntitlement = nullptr;
+    textFieldWithTag* mappleMusicUsage = nullptr;
+    textFieldWithTag* mcalendarUsage = nullptr;
+    textFieldWithTag* mcontactsUsage = nullptr;
+    textFieldWithTag* mhomeKitUsage = nullptr;
+    textFieldWithTag* mmotionUsage = nullptr;
+    textFieldWithTag* mphotosUsage = nullptr;
+    textFieldWithTag* mremindersUsage = nullptr;
+    textFieldWithTag* msiriUsage = nullptr;
+    textFieldWithTag* mspeechUsage = nullptr;
 };
