@@ -115,3 +115,14 @@ QStringList DocumentDictionary::implementedEvents() const
         events << QStringLiteral("cancelMergeIn");
     return events;
 }
+
+kx::ns::Object* DocumentDictionary::nativeDictionaryOf(const kx::Variant& value)
+{
+    if (const auto held = value.toObject<DocumentDictionary>())
+        return held->Handle();
+    if (const auto held = value.toObject<Foundation::NSMutableDictionary>())
+        return held->Handle();
+    if (const auto held = value.toObject<Foundation::NSDictionary>())
+        return held->Handle();
+    return nullptr;
+}

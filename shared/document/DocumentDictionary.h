@@ -12,6 +12,8 @@
 
 #include "shared/kit/NSMutableDictionary.h"
 
+#include "platform/core/Variant.h"
+
 #include <QString>
 
 #include <functional>
@@ -29,6 +31,11 @@ public:
             cancelMergeIn;
     };
     void attachHandlers(Handlers handlers);
+
+    // The native dictionary a notification's value carries, whichever wrapper
+    // it was posted as (two wrappers of one dictionary are one dictionary);
+    // null for anything else.
+    static kx::ns::Object* nativeDictionaryOf(const kx::Variant& value);
     void detachHandlers();
     bool hasHandlers() const;
 

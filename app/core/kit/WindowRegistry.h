@@ -155,6 +155,9 @@ struct WindowRegistry {
 
     // The program's registry.
     static WindowRegistry& instance();
+    // Shows a help page (empty: the help home) through the viewer; with none
+    // registered, logs "<caller>: no help viewer for <named or page>".
+    static void showHelpPage(const QString& caller, const QString& page, const QString& named = {});
     // Empties every entry (tests).
     static void reset();
 

@@ -410,12 +410,7 @@ bool checkingRow::details_MouseDown(kx::ui::Control& label, int, int)
 
 void checkingRow::helpButton_Action()
 {
-    const auto& showPage = WindowRegistry::instance().helpViewer.showPage;
-    if (!showPage) {
-        Tarnkit::log(QStringLiteral("checkingRow.helpButton.Action: no help viewer for ") + helpIdentiier);
-        return;
-    }
-    showPage(helpIdentiier);
+    WindowRegistry::showHelpPage(QStringLiteral("checkingRow.helpButton.Action"), helpIdentiier);
 }
 
 void checkingRow::statusIcon_Open()

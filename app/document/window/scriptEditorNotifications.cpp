@@ -22,20 +22,6 @@ const QString kDictionarySaved = QStringLiteral("NSDictionaryEditor.dictionary.s
 const QString kTextFileSaved = QStringLiteral("com.tarnwell.textEditor.fileSaved");
 const QString kAccessibilityDisplayChanged = QStringLiteral("NSWorkspaceAccessibilityDisplayOptionsDidChangeNotification");
 
-// The native dictionary a notification's value carries, whichever wrapper
-// class the editor posted it as; null for anything else. Two wrappers of
-// one dictionary are the same dictionary.
-kx::ns::Object* dictionaryOf(const kx::Variant& value)
-{
-    if (const auto held = value.toObject<DocumentDictionary>())
-        return held->Handle();
-    if (const auto held = value.toObject<Foundation::NSMutableDictionary>())
-        return held->Handle();
-    if (const auto held = value.toObject<Foundation::NSDictionary>())
-        return held->Handle();
-    return nullptr;
-}
-
 bool isDictionary(const std::shared_ptr<DocumentDictionary>& dictionary, kx::ns::Object* handle)
 {
     return dictionary && handle && dictionary->Handle() == handle;
@@ -54,7 +40,7 @@ void scriptEditorV4RG2::notificationReceived(const QString& name, const kx::Vari
     if (countBusyWork(name, value, sender))
         return;
     if (name == kDictionarySaved) {
-        kx::ns::Object* saved = dictionaryOf(value);
+        kx::ns::Object* saved = DocumentDictionary::nativeDictionaryOf(value);
         if (mdocument && (isDictionary(mdocument->infoPlist(), saved) || isDictionary(mdocument->entitlements(), saved))) {
             TWStackView& pages = mainArea();
             for (std::int64_t i = 0; i < pages.count; ++i)

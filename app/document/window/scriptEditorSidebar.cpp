@@ -191,14 +191,9 @@ void scriptEditorV4RG2::tbHelpButton_Action(kx::ui::Control&)
     const helpPages::choice choice = helpPages::forWindow(mmode, m_currentPage, tab);
     if (choice.what == helpPages::choice::nothing)
         return;
-    const auto& showPage = WindowRegistry::instance().helpViewer.showPage;
-    if (!showPage) {
-        Tarnkit::log(QStringLiteral("scriptEditorV4RG2.tbHelpButton_Action: no help viewer for ") +
-                     (choice.what == helpPages::choice::home ? QStringLiteral("the help home") : choice.path));
-        return;
-    }
     // An empty page is the help home.
-    showPage(choice.path);
+    WindowRegistry::showHelpPage(QStringLiteral("scriptEditorV4RG2.tbHelpButton_Action"), choice.path,
+                                 choice.what == helpPages::choice::home ? QStringLiteral("the help home") : QString());
 }
 
 // ---- interface refresh ----

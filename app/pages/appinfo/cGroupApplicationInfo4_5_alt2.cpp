@@ -104,27 +104,9 @@ QString plistText(kestrixDocument& document, const QString& key)
     return QString();
 }
 
-// The native dictionary a notification's value carries, whichever wrapper
-// the editor posted it as; null for anything else.
-kx::ns::Object* dictionaryOf(const kx::Variant& value)
-{
-    if (const auto held = value.toObject<DocumentDictionary>())
-        return held->Handle();
-    if (const auto held = value.toObject<Foundation::NSMutableDictionary>())
-        return held->Handle();
-    if (const auto held = value.toObject<Foundation::NSDictionary>())
-        return held->Handle();
-    return nullptr;
-}
-
 void showHelpPage(const QString& page)
 {
-    const auto& showPage = WindowRegistry::instance().helpViewer.showPage;
-    if (!showPage) {
-        Tarnkit::log(QStringLiteral("cGroupApplicationInfo4_5_alt2: no help viewer for ") + page);
-        return;
-    }
-    showPage(page);
+    WindowRegistry::showHelpPage(QStringLiteral("cGroupApplicationInfo4_5_alt2"), page);
 }
 
 } // namespace
@@ -675,7 +657,7 @@ void cGroupApplicationInfo4_5_alt2::notificationReceived(const QString& name, co
         return;
     }
     if (name == kDictionarySaved) {
-        kx::ns::Object* saved = dictionaryOf(value);
+        kx::ns::Object* saved = DocumentDictionary::nativeDictionaryOf(value);
         if (saved && owner->infoPlist() && owner->infoPlist()->Handle() == saved)
             updateVersionNumberPreview();
         return;

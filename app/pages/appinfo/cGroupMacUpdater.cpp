@@ -180,12 +180,7 @@ void cGroupMacUpdater::helpButton_Action()
 
 void cGroupMacUpdater::showMacUpdateInfo()
 {
-    const auto& showPage = WindowRegistry::instance().helpViewer.showPage;
-    if (!showPage) {
-        Tarnkit::log(QStringLiteral("cGroupMacUpdater.showMacUpdateInfo: no help viewer for ") + kHelpPage);
-        return;
-    }
-    showPage(kHelpPage);
+    WindowRegistry::showHelpPage(QStringLiteral("cGroupMacUpdater.showMacUpdateInfo"), kHelpPage);
 }
 
 void cGroupMacUpdater::Event_pageOpen()
