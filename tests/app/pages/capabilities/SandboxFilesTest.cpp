@@ -480,6 +480,14 @@ TEST_F(SandboxFilesTest, DropsOfFilesAndTextAddEveryPiece)
     EXPECT_EQ(paths().mid(8), (QStringList{"a", "c"}));
     EXPECT_EQ(Tarnkit::dragHelper.toObject<kx::ui::Control>().get(), &list);
     EXPECT_EQ(document->needsSaving(), 1);
+
+    // With levels and paths shown.
+    p->downloadsFolderAccess()->clickSegment(1);
+    p->musicFolderAccess()->clickSegment(0);
+    p->bookmarksAccess()->clickSegment(1);
+    p->createExecutables()->setValue(true);
+    settle();
+    EXPECT_TRUE(hasContent(screenshot(host->widget(), QStringLiteral("pages-capabilities-sandbox-files-filled"))));
 }
 
 TEST_F(SandboxFilesTest, DragCursorsPopOnlyWhatTheListPushed)
