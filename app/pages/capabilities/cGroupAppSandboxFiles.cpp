@@ -1,8 +1,524 @@
 #include "app/pages/capabilities/cGroupAppSandboxFiles.h"
 
-#include "app/pages/base/sectionTitle.h"
+#include "app/pages/base/generalFrames.h"
+#include "app/pages/base/placedControl.h"
+#include "app/pages/rows/NSArrayStringListForAqua.h"
+#include "app/pages/rows/stringListHandlers.h"
+
+#include "app/controls/small/TWDisclosureTriangle.h"
+#include "app/controls/small/checkBoxWithTag.h"
+#include "app/controls/small/darkSegmentedControl.h"
+#include "app/controls/wrappers/TWDropRing.h"
+#include "app/controls/wrappers/TWGroupBox.h"
+#include "app/core/appkit/AppKitImages.h"
+#include "app/core/appkit/iconWell.h"
+#include "app/core/kit/PopupMenuHelpers.h"
+
+#include "shared/document/kestrixDocument.h"
+#include "shared/kit/KitStartup.h"
+#include "shared/kit/NSMutableDictionary.h"
+
+#include "platform/core/RuntimeException.h"
+#include "platform/foundation/Class.h"
+#include "platform/foundation/Number.h"
+#include "platform/foundation/Runtime.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/interaction/DragItem.h"
+#include "platform/ui/interaction/Interaction.h"
+#include "platform/ui/interaction/OpenPanel.h"
+#include "platform/ui/kernel/GuardedReference.h"
+#include "platform/ui/menus/PopupMenu.h"
+#include "platform/ui/windows/Window.h"
+
+using pageLayout::placed;
+
+namespace {
+
+constexpr int kWidth = 578;
+constexpr int kHeight = 298;
+constexpr int kSegmentWidth = 55;
+constexpr int kRightAligned = 2;
+
+enum AddRow { kSelectFile = 1, kSelectFolder = 2, kManuallyAdd = 3 };
+
+// Under a segment key only a Boolean true or a non-zero number is on.
+bool readsTrue(const kx::Variant& value)
+{
+    switch (value.kind()) {
+    case kx::Variant::Boolean:
+        return value.toBool();
+    case kx::Variant::Int32:
+    case kx::Variant::Int64:
+        return value.toInt64() != 0;
+    case kx::Variant::Single:
+    case kx::Variant::Double:
+        return value.toDouble() != 0;
+    default:
+        return false;
+    }
+}
+
+void setTrue(kestrixDocument& document, const QString& key)
+{
+    document.entitlements()->value(key, kx::ns::Number::withBool(true).get());
+}
+
+QString keyOf(darkSegmentedControl& control, int segment)
+{
+    return control.tag(segment).toString();
+}
+
+std::shared_ptr<kestrixDocument> documentOf(const controlsHolder& page, const char* handler)
+{
+    std::shared_ptr<kestrixDocument> document = page.document();
+    if (!document)
+        throw kx::NilObjectException(QStringLiteral("cGroupAppSandboxFiles.%1: no document").arg(QLatin1String(handler)));
+    return document;
+}
+
+// Member index to slot in the label icon array.
+constexpr std::array<int, 8> kIconMembers{5, 6, 7, 8, 9, 11, 12, -1};
+
+} // namespace
+
+const std::array<cGroupAppSandboxFiles::AccessLevel, 5>& cGroupAppSandboxFiles::accessLevels()
+{
+    static const std::array<AccessLevel, 5> levels{{
+        {"dialogAccess", QStringLiteral("com.apple.security.files.user-selected.read-only"),
+         QStringLiteral("com.apple.security.files.user-selected.read-write"),
+         QStringLiteral("Read files selected from a Open dialog"),
+         QStringLiteral("Read files selected from a Open dialog, Write to files selected from a Open or Save Dialog.")},
+        {"downloadsFolderAccess", QStringLiteral("com.apple.security.files.downloads.read-only"),
+         QStringLiteral("com.apple.security.files.downloads.read-write"),
+         QStringLiteral("Read files in the users \"Downloads\" directory."),
+         QStringLiteral("Read and write files in the users \"Downloads\" directory.")},
+        {"moviesFolderAccess", QStringLiteral("com.apple.security.assets.movies.read-only"),
+         QStringLiteral("com.apple.security.assets.movies.read-write"),
+         QStringLiteral("Read files in the users \"Movies\" directory."),
+         QStringLiteral("Read and write files in the users \"Movies\" directory.")},
+        {"musicFolderAccess", QStringLiteral("com.apple.security.assets.music.read-only"),
+         QStringLiteral("com.apple.security.assets.music.read-write"),
+         QStringLiteral("Read files in the users \"Music\" directory."),
+         QStringLiteral("Read and write files in the users \"Music\" directory.")},
+        {"picturesFolderAccess", QStringLiteral("com.apple.security.assets.pictures.read-only"),
+         QStringLiteral("com.apple.security.assets.pictures.read-write"),
+         QStringLiteral("Read files in the users \"Pictures\" directory."),
+         QStringLiteral("Read and write files in the users \"Pictures\" directory.")},
+    }};
+    return levels;
+}
+
+kx::ns::Object* cGroupAppSandboxFiles::labelIconImage(int member)
+{
+    switch (member) {
+    case 5:
+        return AppKit::NSImage_withClassicIcon(QStringLiteral("gwin"));
+    case 6:
+        return generalFrames::coreTypesImage(QStringLiteral("DownloadsFolder"));
+    case 7:
+        return generalFrames::coreTypesImage(QStringLiteral("MovieFolderIcon"));
+    case 8:
+        return generalFrames::coreTypesImage(QStringLiteral("MusicFolderIcon"));
+    case 9:
+        return generalFrames::coreTypesImage(QStringLiteral("PicturesFolderIcon"));
+    case 11:
+        return AppKit::NSImage_withName(QStringLiteral("NSImageNameBookmarksTemplate"));
+    case 12:
+        return AppKit::NSImageForFileType(QStringLiteral("public.unix-executable"));
+    default:
+        return nullptr;
+    }
+}
+
+QString cGroupAppSandboxFiles::folderEntry(const QString& path)
+{
+    return path.endsWith(u'/') ? path : path + u'/';
+}
 
 cGroupAppSandboxFiles::cGroupAppSandboxFiles()
 {
-    sectionTitle::add(*this, QStringLiteral("appSandboxFilesAccess"), QStringLiteral("App Sandbox Files && Folders"));
+    layOut();
+}
+
+void cGroupAppSandboxFiles::layOut()
+{
+    pageFrame& made = makeFrame({.title = QStringLiteral("App Sandbox Files && Folders"),
+                                 .icon = [] { return AppKit::NSImage_withClassicIcon(QStringLiteral("ofld")); },
+                                 .identifier = QStringLiteral("appSandboxFilesAccess"),
+                                 .width = kWidth,
+                                 .height = kHeight});
+    made.sectionTitle()->setWidth(233);
+    // The frame's body box is the captionless group box of the access rows
+    // (20, 46, 538 by 125, locked to all four edges).
+    mappSandbox = made.body();
+    mappSandbox->setName(QStringLiteral("appSandbox"));
+    mappSandbox->setHeight(125);
+    layOutSandbox(*mappSandbox);
+    layOutDebugging();
+}
+
+void cGroupAppSandboxFiles::layOutSandbox(kx::ui::Control& box)
+{
+    // Controls lie in the page's coordinates.
+    const auto label = [&](int index, const char* text, int left, int top) {
+        auto* made = placed<kx::ui::Label>(box, "tLabel", left, top, 100, 20, index);
+        made->setText(QString::fromLatin1(text));
+        made->setSelectable(false);
+        mtLabel[std::size_t(index - 11)] = made;
+    };
+    const auto icon = [&](int index, int left, int top) {
+        auto* made = placed<iconWell>(box, "tlabelIcon", left, top, 16, 20, index);
+        made->Open.attach([this](iconWell& well) { tlabelIcon_Open(well); });
+        for (std::size_t slot = 0; slot < kIconMembers.size(); ++slot) {
+            if (kIconMembers[slot] == index)
+                mtlabelIcon[slot] = made;
+        }
+    };
+    const auto segments = [&](const char* name, int left, int top, int height, const char* first,
+                              const char* second) {
+        auto* made = placed<darkSegmentedControl>(box, name, left, top, 110, height);
+        made->controlSize = 1;
+        made->setSelectionStyle(kx::ui::SegmentedControl::Multiple);
+        made->AddSegment(QString::fromLatin1(first), kSegmentWidth);
+        made->AddSegment(QString::fromLatin1(second), kSegmentWidth);
+        made->SizeToFit();
+        return made;
+    };
+
+    label(11, "Open && Save", 52, 61);
+    label(12, "Downloads", 52, 85);
+    label(13, "Movies", 52, 110);
+    label(14, "Music", 312, 61);
+    label(15, "Pictures", 312, 86);
+    icon(9, 292, 85);
+    icon(8, 292, 61);
+    icon(7, 32, 110);
+    icon(6, 32, 85);
+    icon(5, 32, 60);
+    label(16, "Bookmarks", 312, 111);
+    icon(11, 292, 111);
+
+    const std::array<std::array<int, 3>, 5> places{{{154, 60, 18}, {154, 85, 24}, {154, 110, 24}, {414, 61, 24}, {414, 86, 24}}};
+    for (std::size_t i = 0; i < mlevels.size(); ++i) {
+        const AccessLevel& level = accessLevels()[i];
+        darkSegmentedControl* made = segments(level.control, places[i][0], places[i][1], places[i][2], "Read", "Write");
+        mlevels[i] = made;
+        made->Open.attach([&level](darkSegmentedControl& control) {
+            control.tag(0, kx::Variant(level.key0));
+            control.tag(1, kx::Variant(level.key1));
+            control.helpTag(0, level.help0);
+            control.helpTag(1, level.help1);
+        });
+        made->Action.attach([this, made](kx::ui::Control&, int segment) { accessLevel_Action(*made, segment); });
+    }
+    mbookmarksAccess = segments("bookmarksAccess", 414, 111, 24, "App", "Doc");
+    mbookmarksAccess->Open.attach([](darkSegmentedControl& control) {
+        control.tag(0, kx::Variant(QString::fromLatin1(kBookmarksAppKey)));
+        control.tag(1, kx::Variant(QString::fromLatin1(kBookmarksDocumentKey)));
+        control.helpTag(0, QStringLiteral("Creates Security-Scoped Bookmarks that can be used with this application only."));
+        control.helpTag(1, QStringLiteral("Creates Security-Scoped Bookmarks that can only be used from the document that "
+                                          "they're stored in."));
+    });
+    mbookmarksAccess->Action.attach([this](kx::ui::Control&, int segment) { bookmarksAccess_Action(segment); });
+
+    icon(12, 32, 135);
+    label(17, "Executables", 52, 135);
+
+    mcreateExecutables = placed<checkBoxWithTag>(box, "createExecutables", 157, 137, 112, 20);
+    mcreateExecutables->setCaption(QStringLiteral("Allow Creation"));
+    mcreateExecutables->controlSize = 1;
+    mcreateExecutables->setValue(false);
+    mcreateExecutables->setHelpTag(QStringLiteral(
+        "App Sandbox applications cannot create (and sometimes cannot edit) executable files without this entitlement."));
+    mcreateExecutables->Open.attach(
+        [](TWCheckBox& control) { control.tag = kx::Variant(QString::fromLatin1(kExecutablesKey)); });
+    mcreateExecutables->Action.attach([this](kx::ui::Control&) { createExecutables_Action(); });
+
+    // Fixed text: shown whatever the channel or the box.
+    mLabel1 = placed<kx::ui::Label>(box, "Label1", 256, 137, 282, 20);
+    mLabel1->setText(QStringLiteral(" App Store may not allow executable creation"));
+    mLabel1->setFontName(QStringLiteral("SmallSystem"));
+    mLabel1->setTextAlign(kRightAligned);
+}
+
+void cGroupAppSandboxFiles::layOutDebugging()
+{
+    mGroupBox1 = placed<TWGroupBox>(*this, "GroupBox1", 20, 180, 538, 118);
+    mGroupBox1->setCaption(QStringLiteral("Debugging Only Paths"));
+    mGroupBox1->setLocks(true, true, true, false);
+
+    mdebuggingPaths = placed<NSArrayStringListForAqua>(*mGroupBox1, "debuggingPaths", 32, 206, 513, 80);
+    mdebuggingPaths->setLocks(true, true, true, false);
+    mdebuggingPaths->setAllowAutoHideScrollbars(true);
+    mdebuggingPaths->setTransparent(true);
+    NSArrayStringListForAqua& list = *mdebuggingPaths;
+    list.Open.attach([this](kx::ui::Control&) { debuggingPaths_Open(); });
+    list.updated.attach([this](NSArrayStringListForAqua&) { debuggingPaths_updated(); });
+    list.DragEnter.attach(
+        [this](kx::ui::Control&, kx::ui::DragItem& drag, int action) { return debuggingPaths_DragEnter(drag, action); });
+    list.DragExit.attach(
+        [this](kx::ui::Control&, kx::ui::DragItem& drag, int action) { debuggingPaths_DragExit(drag, action); });
+    list.DropObject.attach(
+        [this](kx::ui::Control&, kx::ui::DragItem& drag, int action) { debuggingPaths_DropObject(drag, action); });
+    list.DragRow.attach([this](kx::ui::ListBox&, kx::ui::DragItem& drag, int row) { return debuggingPaths_DragRow(drag, row); });
+
+    maddMenu = placed<kx::ui::PopupMenu>(*this, "addMenu", 498, 183, 45, 20);
+    maddMenu->setLocks(false, false, true, true);
+    for (const char* row : {"", "Select file...", "Select folder...", "Manually Add"})
+        maddMenu->AddRow(QString::fromLatin1(row));
+    maddMenu->setSelectedRowIndex(0);
+    maddMenu->Open.attach([this](kx::ui::Control&) { addMenu_Open(); });
+    maddMenu->Change.attach([this](kx::ui::Control&) { addMenu_Change(); });
+}
+
+kx::ui::Label* cGroupAppSandboxFiles::tLabel(int index) const
+{
+    return index >= 11 && index <= 17 ? mtLabel[std::size_t(index - 11)] : nullptr;
+}
+
+iconWell* cGroupAppSandboxFiles::tlabelIcon(int index) const
+{
+    for (std::size_t slot = 0; slot < kIconMembers.size(); ++slot) {
+        if (kIconMembers[slot] == index)
+            return mtlabelIcon[slot];
+    }
+    return nullptr;
+}
+
+darkSegmentedControl* cGroupAppSandboxFiles::accessLevelControl(int index) const
+{
+    return index >= 0 && index < int(mlevels.size()) ? mlevels[std::size_t(index)] : nullptr;
+}
+
+iconWell* cGroupAppSandboxFiles::sectionIcon() const
+{
+    return madeFrame()->sectionIcon();
+}
+
+kx::ui::Label* cGroupAppSandboxFiles::sectionTitle() const
+{
+    return madeFrame()->sectionTitle();
+}
+
+TWDisclosureTriangle* cGroupAppSandboxFiles::DisclosureTriangle1() const
+{
+    return madeFrame()->triangle();
+}
+
+void cGroupAppSandboxFiles::tlabelIcon_Open(iconWell& icon)
+{
+    icon.setNSImage(labelIconImage(icon.index()));
+}
+
+void cGroupAppSandboxFiles::accessLevel_Action(darkSegmentedControl& control, int segment)
+{
+    if (updating)
+        return;
+    // "Write" means read and write: never shown without "Read".
+    if (segment == 1 && control.selected(1))
+        control.selected(0, true);
+    else if (segment == 0 && control.selected(1)) {
+        control.selected(1, false);
+        control.selected(0, true);
+    }
+    const std::shared_ptr<kestrixDocument> document = documentOf(*this, "accessLevel_Action");
+    const QString key0 = keyOf(control, 0);
+    const QString key1 = keyOf(control, 1);
+    // At most one key: the read-write key alone stands for both.
+    if (control.selected(1)) {
+        setTrue(*document, key1);
+        document->entitlements()->remove(key0);
+    } else if (control.selected(0)) {
+        setTrue(*document, key0);
+        document->entitlements()->remove(key1);
+    } else {
+        document->entitlements()->remove(key0);
+        document->entitlements()->remove(key1);
+    }
+}
+
+void cGroupAppSandboxFiles::bookmarksAccess_Action(int)
+{
+    if (updating)
+        return;
+    const std::shared_ptr<kestrixDocument> document = documentOf(*this, "bookmarksAccess_Action");
+    for (int segment = 0; segment < 2; ++segment) {
+        const QString key = keyOf(*mbookmarksAccess, segment);
+        if (mbookmarksAccess->selected(segment))
+            setTrue(*document, key);
+        else
+            document->entitlements()->remove(key);
+    }
+}
+
+void cGroupAppSandboxFiles::createExecutables_Action()
+{
+    if (updating)
+        return;
+    const std::shared_ptr<kestrixDocument> document = documentOf(*this, "createExecutables_Action");
+    const QString key = mcreateExecutables->tag.toString();
+    if (mcreateExecutables->value())
+        setTrue(*document, key);
+    else
+        document->entitlements()->remove(key);
+}
+
+void cGroupAppSandboxFiles::Event_displayData(const std::shared_ptr<kestrixDocument>& document)
+{
+    if (!document)
+        throw kx::NilObjectException(QStringLiteral("cGroupAppSandboxFiles.displayData: no document"));
+    const std::shared_ptr<Foundation::NSMutableDictionary> entitlements = document->entitlements();
+    for (darkSegmentedControl* control : mlevels) {
+        const bool readWrite = readsTrue(entitlements->value(keyOf(*control, 1)));
+        control->selected(0, readWrite || readsTrue(entitlements->value(keyOf(*control, 0))));
+        control->selected(1, readWrite);
+    }
+    for (int segment = 0; segment < 2; ++segment)
+        mbookmarksAccess->selected(segment, readsTrue(entitlements->value(keyOf(*mbookmarksAccess, segment))));
+
+    mdebuggingPaths->setDictionary(document->entitlementsDebugging());
+
+    // The raw object: only a number that is true ticks the box.
+    kx::ns::Object* executables = entitlements->objectForKey(mcreateExecutables->tag.toString());
+    const auto* number = executables && executables->isKindOfClass(kx::ns::Class::NSNumber())
+                             ? static_cast<const kx::ns::Number*>(executables)
+                             : nullptr;
+    mcreateExecutables->setValue(number && number->boolValue());
+
+    controlsHolder::Event_displayData(document);
+}
+
+void cGroupAppSandboxFiles::Event_collapsedChanged(bool collapsed)
+{
+    controlsHolder::Event_collapsedChanged(collapsed);
+    // Only the height changes: the collapsed row clips the body.
+    mappSandbox->visible(true);
+}
+
+// ---- the debugging-only paths ----
+
+void cGroupAppSandboxFiles::debuggingPaths_Open()
+{
+    mdebuggingPaths->setColumnTypeAt(0, kx::ui::ListBoxCellType::TextField);
+    mdebuggingPaths->setKey(QString::fromLatin1(kDebuggingPathsKey));
+    mdebuggingPaths->displayName = QStringLiteral("Debugging Path");
+    mdebuggingPaths->AcceptFileDrop(QStringLiteral("????"));
+    mdebuggingPaths->AcceptTextDrop();
+}
+
+void cGroupAppSandboxFiles::debuggingPaths_updated()
+{
+    // Changes inside the array pass no change hook of the dictionary.
+    documentOf(*this, "debuggingPaths_updated")->markAsDirty(0);
+}
+
+bool cGroupAppSandboxFiles::debuggingPaths_DragEnter(kx::ui::DragItem& drag, int)
+{
+    if (drag.folderItemAvailable()) {
+        TWDropRing::setCursorToDragLink();
+        ++m_pushedCursors;
+    } else if (drag.textAvailable()) {
+        TWDropRing::setCursorToDragCopy();
+        ++m_pushedCursors;
+    }
+    return false;
+}
+
+void cGroupAppSandboxFiles::popPushedCursor()
+{
+    // Only what this list pushed: a drag that brought neither files nor text
+    // pushed nothing, and the cursor on top belongs to someone else.
+    if (m_pushedCursors <= 0)
+        return;
+    --m_pushedCursors;
+    TWDropRing::clearCursor();
+}
+
+void cGroupAppSandboxFiles::debuggingPaths_DragExit(kx::ui::DragItem&, int)
+{
+    popPushedCursor();
+}
+
+void cGroupAppSandboxFiles::debuggingPaths_DropObject(kx::ui::DragItem& drag, int)
+{
+    // Rows dragged out of this list come back as text and are added again.
+    do {
+        const kx::FileItem file = drag.FolderItem();
+        if (!file.isNull()) {
+            mdebuggingPaths->addnewEntry(file.nativePath(), false);
+        } else if (drag.textAvailable()) {
+            for (const QString& line : stringListHandlers::dropPieces(drag.text()))
+                mdebuggingPaths->addnewEntry(line, false);
+        }
+    } while (drag.NextItem());
+    popPushedCursor();
+}
+
+bool cGroupAppSandboxFiles::debuggingPaths_DragRow(kx::ui::DragItem& drag, int)
+{
+    QList<int> rows;
+    for (int row = 0; row < mdebuggingPaths->rowCount(); ++row) {
+        if (mdebuggingPaths->selected(row))
+            rows << row;
+    }
+    drag.setText(mdebuggingPaths->joinedTexts(rows));
+    Tarnkit::dragHelper = kx::ui::toVariant(*mdebuggingPaths);
+    drag.Drag();
+    return false;
+}
+
+void cGroupAppSandboxFiles::addMenu_Open()
+{
+    maddMenu->setPullsDown(true);
+    if (kx::ns::Object* image = AppKit::NSImage_withName(QStringLiteral("NSAddTemplate"))) {
+        kx::ns::sendMessage(image, "setTemplate:", {true});
+        Tarnkit::rowNSImage(*maddMenu, 0, kx::ns::handleOf(image));
+    }
+    // On the line of the group's caption, at its right end.
+    maddMenu->setTop(mGroupBox1->top());
+}
+
+void cGroupAppSandboxFiles::addMenu_Change()
+{
+    switch (maddMenu->selectedRowIndex()) {
+    case kSelectFile:
+        selectFiles();
+        break;
+    case kSelectFolder:
+        selectFolder();
+        break;
+    case kManuallyAdd:
+        mdebuggingPaths->addnewEntry(QString(), true);
+        break;
+    default:
+        break;
+    }
+}
+
+void cGroupAppSandboxFiles::selectFiles()
+{
+    kx::ui::OpenPanel panel;
+    panel.message = QStringLiteral("Select a file to add the path to the debugging paths.");
+    panel.allowsMultipleSelection = true;
+    kx::ui::Window* window = maddMenu->trueWindow();
+    const kx::ui::PanelResult chosen =
+        kx::ui::Interaction::current()->runOpenPanel(panel, window ? window->widget() : nullptr);
+    if (chosen.response != kx::ui::ModalResponse::OK)
+        return;
+    for (const QString& path : chosen.paths)
+        mdebuggingPaths->addnewEntry(path, false);
+}
+
+void cGroupAppSandboxFiles::selectFolder()
+{
+    kx::ui::OpenPanel panel;
+    panel.message = QStringLiteral("Select a folder to add the path to the debugging paths.");
+    panel.canChooseFiles = false;
+    panel.canChooseDirectories = true;
+    kx::ui::Window* window = maddMenu->trueWindow();
+    const kx::ui::PanelResult chosen =
+        kx::ui::Interaction::current()->runOpenPanel(panel, window ? window->widget() : nullptr);
+    if (chosen.response != kx::ui::ModalResponse::OK || chosen.paths.isEmpty())
+        return;
+    mdebuggingPaths->addnewEntry(folderEntry(chosen.paths.first()), false);
 }

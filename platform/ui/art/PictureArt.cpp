@@ -561,6 +561,9 @@ const QList<Art>& pictures()
         of(Kind::CoreTypes, "DesktopFolderIcon", kIcon, theme("places/user-desktop")),
         of(Kind::CoreTypes, "DocumentsFolderIcon", kIcon, theme("places/folder-documents")),
         of(Kind::CoreTypes, "DownloadsFolder", kIcon, theme("places/folder-download")),
+        of(Kind::CoreTypes, "MovieFolderIcon", kIcon, theme("places/folder-videos")),
+        of(Kind::CoreTypes, "MusicFolderIcon", kIcon, theme("places/folder-music")),
+        of(Kind::CoreTypes, "PicturesFolderIcon", kIcon, theme("places/folder-pictures")),
     };
     return list;
 }
