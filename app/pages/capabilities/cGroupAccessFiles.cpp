@@ -209,10 +209,15 @@ void cGroupAccessFiles::LSFileQuarantineEnabled_Open()
 {
     // Small, with the small system font.
     Tarnkit::controlSize(*mLSFileQuarantineEnabled, 1);
+    int width = 0;
     for (int index = 0; index < int(std::size(kSegments)); ++index) {
         mLSFileQuarantineEnabled->setSegmentWidth(index, kSegments[index].width);
         mLSFileQuarantineEnabled->helpTag(index, QString::fromLatin1(kSegments[index].tooltip));
+        width += kSegments[index].width;
     }
+    // The layout's 252: the fitted size of the layout was for the regular
+    // font, and the control does not follow its segments' widths itself.
+    mLSFileQuarantineEnabled->setWidth(width);
 }
 
 void cGroupAccessFiles::Event_pageOpen()

@@ -186,6 +186,7 @@ TEST_F(FileUsageTest, TheRowsCarryTheirTextsAndIcons)
     EXPECT_EQ(q->segmentCaption(0), "Sandbox Only");
     EXPECT_EQ(q->segmentWidth(0), 112);
     EXPECT_EQ(q->segmentWidth(2), 70);
+    EXPECT_EQ(q->width(), 252) << "the three segments whole";
     EXPECT_EQ(q->segmentHelpTag(0),
               "Files created by the App Sandbox version of this app will be Quarantined by the OS.");
     EXPECT_EQ(q->segmentHelpTag(1), "Files created by this app will be Quarantined by the OS.");
