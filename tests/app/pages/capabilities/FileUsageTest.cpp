@@ -216,6 +216,7 @@ TEST_F(FileUsageTest, TheFrameCollapsesToItsHeaderAndBack)
     EXPECT_FALSE(p->madeFrame()->triangle()->value());
     EXPECT_TRUE(p->groupGeneral()->visible()) << "only the height changes";
     EXPECT_TRUE(stack->collapsed().value(QStringLiteral("fileAccessUsage")).toBool());
+    EXPECT_TRUE(hasContent(screenshot(host->widget(), QStringLiteral("pages-capabilities-file-usage-collapsed"))));
 
     p->setCollapsed(false);
     run(600);
