@@ -13,6 +13,7 @@
 #include "app/controls/wrappers/TWGroupBox.h"
 #include "app/core/appkit/iconWell.h"
 
+#include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Number.h"
 #include "platform/ui/controls/Label.h"
 
@@ -134,6 +135,8 @@ TEST_F(FileUsageTest, AFillShowsTheStoredValuesAndWritesNothing)
         {"1", number(kx::ns::Number::withLong(1)), 1},
         {"0", number(kx::ns::Number::withLong(0)), 2},
         {"\"YES\"", [](kestrixDocument& d) { storeText(d, kQuarantine, "YES"); }, 0},
+        {"a dictionary", [](kestrixDocument& d) { d.infoPlist()->value(kQuarantine, kx::ns::Dictionary::makeMutable().get()); },
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
