@@ -1,0 +1,165 @@
+#include "app/pages/rows/notificationTypeSelector.h"
+
+#include "app/pages/base/placedControl.h"
+
+#include "app/core/appkit/iconWell.h"
+#include "app/core/appkit/macOSThemeColors.h"
+
+#include "shared/bridge/Bundle.h"
+#include "shared/kit/KitStartup.h"
+
+#include "platform/foundation/Runtime.h"
+#include "platform/ui/controls/Label.h"
+
+using pageLayout::placed;
+
+namespace {
+
+constexpr int kCentred = 2;
+constexpr double kPillRadius = 4;
+
+const int kWellLefts[] = {20, 147, 274};
+const int kLabelLefts[] = {29, 156, 283};
+
+} // namespace
+
+notificationTypeSelector::notificationTypeSelector()
+{
+    setFrame(0, 0, 386, 126);
+    setTransparent(true);
+    setHasBackgroundColor(false);
+    setAcceptFocus(false);
+    setUseFocusRing(false);
+
+    const QString captions[] = {kLabelNone(), kLabelBanner(), kLabelAlert()};
+    for (int index = 0; index < kChoices; ++index) {
+        iconWell* well = placed<iconWell>(*this, "tWell", kWellLefts[index], 20, 92, 61, index);
+        // Pictures scale down only, as the settings show them.
+        well->Open.attach([](iconWell& opened) { opened.setImageScaling(kx::ui::ImageWell::ScaleProportionallyDown); });
+        well->MouseDown.attach([this, index](kx::ui::Control&, int, int) {
+            pressed(index);
+            return false;
+        });
+        m_wells[std::size_t(index)] = well;
+
+        kx::ui::Label* label = placed<kx::ui::Label>(*this, "tLabel", kLabelLefts[index], 82, 73, 24, index);
+        label->setText(captions[index]);
+        label->setTextAlign(kCentred);
+        label->MouseDown.attach([this, index](kx::ui::Control&, int, int) {
+            pressed(index);
+            return false;
+        });
+        m_labels[std::size_t(index)] = label;
+    }
+}
+
+void notificationTypeSelector::setValue(int value)
+{
+    if (value < 0 || value >= kChoices)
+        return;
+    setHighlightRing(mvalue, false);
+    mvalue = value;
+    setHighlightRing(mvalue, true);
+}
+
+QString notificationTypeSelector::stringValue() const
+{
+    switch (mvalue) {
+    case None:
+        return QStringLiteral("none");
+    case Banners:
+        return QStringLiteral("banner");
+    case Alerts:
+        return QStringLiteral("alert");
+    default:
+        return QString();
+    }
+}
+
+void notificationTypeSelector::setStringValue(const QString& text)
+{
+    if (text.isEmpty() || text.compare(QLatin1String("banner"), Qt::CaseInsensitive) == 0)
+        setValue(Banners);
+    else if (text.compare(QLatin1String("alert"), Qt::CaseInsensitive) == 0)
+        setValue(Alerts);
+    else
+        setValue(None);
+}
+
+iconWell* notificationTypeSelector::tWell(int index) const
+{
+    return index >= 0 && index < kChoices ? m_wells[std::size_t(index)] : nullptr;
+}
+
+kx::ui::Label* notificationTypeSelector::tLabel(int index) const
+{
+    return index >= 0 && index < kChoices ? m_labels[std::size_t(index)] : nullptr;
+}
+
+bool notificationTypeSelector::highlighted(int index) const
+{
+    return index >= 0 && index < kChoices && m_highlight[std::size_t(index)];
+}
+
+void notificationTypeSelector::setHighlightRing(int index, bool on)
+{
+    if (index < 0 || index >= kChoices)
+        return;
+    if (macOSThemeColors::needsUpdating)
+        macOSThemeColors::updateColors();
+    m_highlight[std::size_t(index)] = on;
+    m_labels[std::size_t(index)]->setTextColor(on ? macOSThemeColors::listSelectedTextColor
+                                                  : macOSThemeColors::labelColor);
+    Invalidate(false);
+}
+
+void notificationTypeSelector::pressed(int index)
+{
+    // Also for the choice already made: the host stores it again.
+    setValue(index);
+    valueChanged.raise(*this);
+}
+
+void notificationTypeSelector::Event_Open()
+{
+    ContainerControl::Event_Open();
+    loadPictures();
+}
+
+void notificationTypeSelector::loadPictures()
+{
+    // The settings' own pictures: the settings extension from macOS 13 on,
+    // the preference pane before. Read once; a missing bundle or picture
+    // leaves its well empty.
+    const bool extension = Tarnkit::operatingSystemisAtLeastVentura;
+    const QString path = extension ? QStringLiteral("/System/Library/ExtensionKit/Extensions/NotificationsSettings.appex")
+                                   : QStringLiteral("/System/Library/PreferencePanes/Notifications.prefPane");
+    const char* const names[2][kChoices] = {{"ncpref-alerts-none", "ncpref-alerts-banner", "ncpref-alerts-alert"},
+                                            {"alertstyle-none", "alertstyle-banner", "alertstyle-alert"}};
+    const kx::ns::Ref<Foundation::Bundle> bundle = Foundation::Bundle::bundleWithPath(path);
+    if (!bundle)
+        return;
+    for (int index = 0; index < kChoices; ++index) {
+        const QString name = QString::fromLatin1(names[extension ? 1 : 0][index]);
+        kx::ns::Object* image =
+            kx::ns::objectFromValue(kx::ns::sendMessage(bundle.get(), "imageForResource:", {name}));
+        m_wells[std::size_t(index)]->setNSImage(image);
+    }
+}
+
+void notificationTypeSelector::Event_Paint(kx::ui::PaintContext& g, const QList<QRect>& areas)
+{
+    // The pill behind the highlighted caption (the captions draw no
+    // background of their own).
+    if (macOSThemeColors::needsUpdating)
+        macOSThemeColors::updateColors();
+    for (int index = 0; index < kChoices; ++index) {
+        if (!m_highlight[std::size_t(index)])
+            continue;
+        const kx::ui::Label* label = m_labels[std::size_t(index)];
+        g.setDrawingColor(macOSThemeColors::controlAccentColor);
+        g.FillRoundRectangle(label->left(), label->top(), label->width(), label->height(), kPillRadius * 2,
+                             kPillRadius * 2);
+    }
+    ContainerControl::Event_Paint(g, areas);
+}
