@@ -60,6 +60,9 @@ void cGroupAccessHardware::layOut()
     auto mark = [&box](int index, int top) {
         auto* made = placed<requiredIcon>(box, "reqIcon", kMarkLeft, top, 22, 22, index);
         made->setLocks(false, true, true, false);
+        // Hidden until a pass shows it, so a new page never shows a mark
+        // that then fades out.
+        made->setVisible(false);
         return made;
     };
     // Sits in the six blanks that open its box's caption.

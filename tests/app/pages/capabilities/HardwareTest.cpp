@@ -17,6 +17,7 @@
 #include "app/controls/wrappers/TWGroupBox.h"
 #include "app/core/appkit/AppKitImages.h"
 #include "app/core/appkit/iconWell.h"
+#include "app/core/kit/ControlHelpers.h"
 #include "app/core/services/sharedStrings.h"
 
 #include "platform/core/JSONItem.h"
@@ -285,6 +286,9 @@ TEST_F(HardwareTest, TheMarkShowsWhileTheBoxIsTickedAndNoTextIsKnown)
 TEST_F(HardwareTest, TypingHidesTheMarkAtOnceAndClearingTheBoxHidesItWhateverTheText)
 {
     Page* p = page<Page>();
+    // A new page shows no mark, not even one fading out.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Tarnkit::alphaValue(*p->reqIcon(i)), 0.0) << "mark " << i;
     p->cameraEntitlement()->setValue(true);
     EXPECT_TRUE(p->reqIcon(1)->visible());
     EXPECT_EQ(designWidth(*p, *p->cameraUsage()), 358);
@@ -300,6 +304,9 @@ TEST_F(HardwareTest, TypingHidesTheMarkAtOnceAndClearingTheBoxHidesItWhateverThe
     p->cameraEntitlement()->setValue(false);
     EXPECT_FALSE(p->reqIcon(1)->visible());
     EXPECT_EQ(designWidth(*p, *p->cameraUsage()), 392);
+    run(600);
+    settle();
+    EXPECT_EQ(Tarnkit::alphaValue(*p->reqIcon(1)), 0.0);
     EXPECT_TRUE(hasContent(screenshot(host->widget(), QStringLiteral("pages-capabilities-hardware"))));
 }
 
