@@ -289,23 +289,35 @@ TEST_F(HardwareTest, TypingHidesTheMarkAtOnceAndClearingTheBoxHidesItWhateverThe
     // A new page shows no mark, not even one fading out.
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(Tarnkit::alphaValue(*p->reqIcon(i)), 0.0) << "mark " << i;
+    // Each step is a user's action in its own turn of the event loop; the
+    // model follows at once, the field's view after its animation.
+    auto settled = [&] {
+        run(600);
+        settle();
+        EXPECT_EQ(p->cameraUsage()->widget()->width(), p->cameraUsage()->width()) << "the view ends where the model is";
+    };
+
     p->cameraEntitlement()->setValue(true);
     EXPECT_TRUE(p->reqIcon(1)->visible());
     EXPECT_EQ(designWidth(*p, *p->cameraUsage()), 358);
     EXPECT_EQ(p->reqIcon(1)->position() - (p->width() - 578), 524 - 12);
+    settled();
+    EXPECT_EQ(Tarnkit::alphaValue(*p->reqIcon(1)), 1.0);
 
     p->cameraUsage()->setText(QStringLiteral("S"));
     EXPECT_FALSE(p->reqIcon(1)->visible());
     EXPECT_EQ(designWidth(*p, *p->cameraUsage()), 392);
+    settled();
     p->cameraUsage()->setText(QString());
     EXPECT_TRUE(p->reqIcon(1)->visible());
     EXPECT_EQ(designWidth(*p, *p->cameraUsage()), 358);
+    settled();
+    EXPECT_TRUE(hasContent(screenshot(host->widget(), QStringLiteral("pages-capabilities-hardware-camera-mark"))));
 
     p->cameraEntitlement()->setValue(false);
     EXPECT_FALSE(p->reqIcon(1)->visible());
     EXPECT_EQ(designWidth(*p, *p->cameraUsage()), 392);
-    run(600);
-    settle();
+    settled();
     EXPECT_EQ(Tarnkit::alphaValue(*p->reqIcon(1)), 0.0);
     EXPECT_TRUE(hasContent(screenshot(host->widget(), QStringLiteral("pages-capabilities-hardware"))));
 }
