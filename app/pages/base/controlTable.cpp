@@ -203,6 +203,13 @@ void controlTable::changed(Row& row)
         return;
     if (row.binding.shown)
         row.binding.shown();
+    write(row);
+    if (row.binding.afterChange)
+        row.binding.afterChange();
+}
+
+void controlTable::write(Row& row)
+{
     if (m_page.updating)
         return;
     const std::shared_ptr<kestrixDocument> document = m_page.document();
@@ -239,6 +246,8 @@ bool controlTable::valueToWrite(const Row& row, kestrixDocument& document, kx::V
         return true;
     }
     case Kind::Entitlement:
+        if (!state.toBool() && rule.blank == Blank::RemovesWhenPresent && !row.binding.target.present(document))
+            return false;
         value = state.toBool() ? kx::Variant(true) : kx::Variant();
         return true;
     case Kind::ThreeState: {

@@ -80,6 +80,8 @@ private:
     void fillRow(Row& row, kestrixDocument& document);
     void showEmpty(Row& row);
     void changed(Row& row);
+    // The guard, the rule, the dictionary operation and the after-write hook.
+    void write(Row& row);
     // The value the rule writes for the control's state; false: skip.
     bool valueToWrite(const Row& row, kestrixDocument& document, kx::Variant& value) const;
 

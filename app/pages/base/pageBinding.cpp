@@ -202,10 +202,11 @@ Rule Rule::exclusiveBits(const QList<quint64>& bits)
     return rule;
 }
 
-Rule Rule::entitlement()
+Rule Rule::entitlement(Blank cleared)
 {
     Rule rule;
     rule.kind = Kind::Entitlement;
+    rule.blank = cleared;
     return rule;
 }
 

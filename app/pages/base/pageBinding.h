@@ -114,8 +114,9 @@ struct Rule {
     // whose bit is set, and with none set the control stays as it is.
     static Rule exclusiveBits(const QList<quint64>& bits);
     // A Boolean entitlement: ticked stores YES, cleared removes the key; NO
-    // is never written (a stored NO shows cleared).
-    static Rule entitlement();
+    // is never written (a stored NO shows cleared). RemovesWhenPresent: a
+    // cleared box whose key is absent writes and marks nothing.
+    static Rule entitlement(Blank cleared = Blank::Removes);
     // Segments Auto, On, Off: Auto removes the key, On and Off store YES and
     // NO (NO and YES when inverted).
     static Rule threeState(bool inverted = false);
@@ -135,6 +136,10 @@ struct Binding {
     // Runs after a write was made: an example, a required-field re-check,
     // a bus post.
     std::function<void()> afterWrite{};
+    // Runs at the end of every change the user (or code outside a fill)
+    // makes: after the write, or where the updating guard or the rule
+    // skipped it.
+    std::function<void()> afterChange{};
 };
 
 } // namespace pageBinding

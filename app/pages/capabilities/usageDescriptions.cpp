@@ -1,0 +1,82 @@
+#include "app/pages/capabilities/usageDescriptions.h"
+
+#include "app/controls/small/requiredIcon.h"
+#include "app/controls/small/textFieldWithTag.h"
+#include "app/core/services/sharedStrings.h"
+
+#include "shared/document/DocumentSourceApplication.h"
+#include "shared/document/kestrixDocument.h"
+#include "shared/kit/NSMutableDictionary.h"
+
+#include "platform/ui/controls/CheckBox.h"
+
+namespace usageDescriptions {
+
+using pageBinding::Blank;
+using pageBinding::Rule;
+using pageBinding::Target;
+
+void bindField(controlsHolder& page, textFieldWithTag* field, const QString& key, const QString& hint,
+               Variant variant, const QString& handler)
+{
+    field->tag = key;
+    field->setHint(hint);
+    field->setHelpTag(sharedStrings::kPrivacyHelpTag());
+    const bool always = variant == Variant::A || variant == Variant::B;
+    const bool rechecks = variant == Variant::A || variant == Variant::D;
+    controlsHolder::Binding binding{.target = Target::infoPlist(key),
+                                    .rule = Rule::text(always ? Blank::Removes : Blank::RemovesWhenPresent),
+                                    .handler = handler};
+    // After the write, or where the guard or a blank text with no key
+    // skipped it: the mark follows what the document now holds.
+    if (rechecks)
+        binding.afterChange = [&page] { page.updateRequiredFields(true); };
+    page.bind(field, std::move(binding));
+}
+
+void bindEntitlementBox(controlsHolder& page, kx::ui::CheckBox* box, const QString& key, Recheck recheck,
+                        const QString& handler, Blank cleared)
+{
+    controlsHolder::Binding binding{.target = Target::entitlements(key), .rule = Rule::entitlement(cleared),
+                                    .handler = handler};
+    if (recheck == Recheck::First)
+        binding.shown = [&page] { page.updateRequiredFields(true); };
+    else if (recheck == Recheck::AfterWrite)
+        binding.afterWrite = [&page] { page.updateRequiredFields(true); };
+    page.bind(box, std::move(binding));
+}
+
+bool markShows(bool ticked, kestrixDocument* document, const QString& key)
+{
+    if (!ticked)
+        return false;
+    if (!document)
+        throw kx::NilObjectException(QStringLiteral("usageDescriptions: the page's window holds no document"));
+    return !document->hasInfoPlistValue(key);
+}
+
+void requirePair(controlsHolder& page, requiredIcon* mark, kx::ui::CheckBox* box, textFieldWithTag* field)
+{
+    page.requireMark({.mark = mark,
+                      .field = field,
+                      .missing = [&page, box, field] {
+                          return markShows(box->value(), box->value() ? page.document().get() : nullptr, field->tag);
+                      }});
+}
+
+void showApplicationHints(controlsHolder& page, std::initializer_list<textFieldWithTag*> fields)
+{
+    const std::shared_ptr<kestrixDocument> document = page.document();
+    if (!document || !document->sourceApp)
+        return;
+    const std::shared_ptr<Foundation::NSMutableDictionary> info = document->sourceApp->info();
+    if (!info)
+        return;
+    for (textFieldWithTag* field : fields) {
+        const QString own = info->value(field->tag).toString();
+        if (!own.trimmed().isEmpty())
+            field->setHint(own);
+    }
+}
+
+} // namespace usageDescriptions
