@@ -1,6 +1,7 @@
 #include "app/pages/capabilities/cGroupAccessPersonalData.h"
 
 #include "app/pages/base/placedControl.h"
+#include "app/pages/capabilities/usageDescriptions.h"
 
 #include "app/controls/small/TWDisclosureTriangle.h"
 #include "app/controls/wrappers/TWGroupBox.h"
@@ -19,46 +20,6 @@ using pageBinding::Blank;
 using pageBinding::Rule;
 using pageBinding::Target;
 using pageLayout::placed;
-
-// ---- usage-description rows ----
-
-namespace usageRows {
-
-// The re-check of A and D follows every change: after a write, and also
-// when the fill's guard or the blank rule left the change unwritten (nothing
-// of the document changed then, so the pass may as well run first).
-void bind(controlsHolder& page, textFieldWithTag* field, Variant variant, const QString& handler)
-{
-    const bool removesAlways = variant == Variant::A || variant == Variant::B;
-    Binding binding{.target = Target::infoPlist(field->tag),
-                    .rule = Rule::text(removesAlways ? Blank::Removes : Blank::RemovesWhenPresent),
-                    .handler = handler};
-    if (variant == Variant::A || variant == Variant::D) {
-        binding.shown = [&page, field, removesAlways] {
-            bool unwritten = page.updating;
-            if (!unwritten && !removesAlways && field->text().trimmed().isEmpty()) {
-                const std::shared_ptr<kestrixDocument> document = page.document();
-                unwritten = document && document->infoPlist() && !document->infoPlist()->hasKey(field->tag);
-            }
-            if (unwritten)
-                page.updateRequiredFields(true);
-        };
-        binding.afterWrite = [&page] { page.updateRequiredFields(true); };
-    }
-    page.bind(field, std::move(binding));
-}
-
-void requirePair(controlsHolder& page, requiredIcon* mark, kx::ui::CheckBox* box, textFieldWithTag* field)
-{
-    page.requireMark({.mark = mark, .field = field, .missing = [&page, box, field] {
-                          if (!box->value())
-                              return false;
-                          const std::shared_ptr<kestrixDocument> document = page.document();
-                          return !document || !document->hasInfoPlistValue(field->tag);
-                      }});
-}
-
-} // namespace usageRows
 
 namespace {
 
@@ -171,18 +132,25 @@ cGroupAccessPersonalData::cGroupAccessPersonalData()
     // The fill: the boxes, then the texts, then the application's own texts
     // as hints.
     fillStep([this](kestrixDocument& document) { fillEntitlements(document); });
-    using usageRows::Variant;
+    using usageDescriptions::Variant;
     const std::pair<textFieldWithTag*, Variant> usages[] = {
         {mcalendarUsage, Variant::D}, {mcontactsUsage, Variant::D}, {mphotosUsage, Variant::D},
         {mremindersUsage, Variant::C}, {mappleMusicUsage, Variant::C}, {mhomeKitUsage, Variant::C},
         {mmotionUsage, Variant::C}, {msiriUsage, Variant::C}, {mspeechUsage, Variant::C}};
     for (const auto& [field, variant] : usages)
-        usageRows::bind(*this, field, variant, field->name() + QStringLiteral("_TextChange"));
-    fillStep([this](kestrixDocument& document) { showApplicationHints(document); });
+        usageDescriptions::bindField(*this, field, field->tag, field->hint(), variant,
+                                     field->name() + QStringLiteral("_TextChange"));
+    // Once taken from the application, a hint stays until the page is made
+    // anew: a later fill never puts the layout's text back.
+    fillStep([this](kestrixDocument&) {
+        usageDescriptions::showApplicationHints(*this, {mcalendarUsage, mcontactsUsage, mphotosUsage, mremindersUsage,
+                                                        mappleMusicUsage, mhomeKitUsage, mmotionUsage, msiriUsage,
+                                                        mspeechUsage});
+    });
 
-    usageRows::requirePair(*this, mreqIcon[0], mcalendarEntitlement, mcalendarUsage);
-    usageRows::requirePair(*this, mreqIcon[1], mcontactsEntitlement, mcontactsUsage);
-    usageRows::requirePair(*this, mreqIcon[2], mphotosEntitlement, mphotosUsage);
+    usageDescriptions::requirePair(*this, mreqIcon[0], mcalendarEntitlement, mcalendarUsage);
+    usageDescriptions::requirePair(*this, mreqIcon[1], mcontactsEntitlement, mcontactsUsage);
+    usageDescriptions::requirePair(*this, mreqIcon[2], mphotosEntitlement, mphotosUsage);
 }
 
 TWDisclosureTriangle* cGroupAccessPersonalData::DisclosureTriangle1() const
@@ -248,26 +216,6 @@ void cGroupAccessPersonalData::fillEntitlements(kestrixDocument& document)
             continue;
         }
         box->setValue(stored.toBool());
-    }
-}
-
-void cGroupAccessPersonalData::showApplicationHints(kestrixDocument& document)
-{
-    // Once taken from the application, a hint stays until the page is made
-    // anew: a later fill never puts the layout's text back.
-    if (!document.sourceApp)
-        return;
-    const std::shared_ptr<Foundation::NSMutableDictionary> info = document.sourceApp->info();
-    if (!info)
-        return;
-    for (textFieldWithTag* field : {mcalendarUsage, mcontactsUsage, mphotosUsage, mremindersUsage, mappleMusicUsage,
-                                    mhomeKitUsage, mmotionUsage, msiriUsage, mspeechUsage}) {
-        const kx::Variant own = info->value(field->tag);
-        if (own.kind() == kx::Variant::Object || own.kind() == kx::Variant::Array)
-            continue;
-        const QString text = own.toString();
-        if (!text.trimmed().isEmpty())
-            field->setHint(text);
     }
 }
 

@@ -35,30 +35,6 @@ namespace kx::ui {
 class CheckBox;
 }
 
-// ---- usage-description rows ----
-// What the access pages share about usage texts, kept apart so it can join
-// their common usage unit unchanged: a field bound to its Info.plist key in
-// the document's overrides, in one of four variants, and the pair of a box
-// and a field whose mark the page's required pass keeps.
-namespace usageRows {
-
-// A blank text removes the key: A and B always (the document counts that as
-// a change even when the key was absent), C and D only when it is there.
-// A and D re-check the page's marks after every change of the field.
-enum class Variant { A, B, C, D };
-
-// Binds the field under its tag as a text row of the page's table; the
-// handler name is the one the page runs it by ("calendarUsage_TextChange").
-void bind(controlsHolder& page, textFieldWithTag* field, Variant variant, const QString& handler);
-
-// The mark shows while the box is ticked and the document knows no
-// non-blank text for the field's key (its overrides, else the application's
-// own Info.plist); the field ends 12 points before a shown mark and at the
-// mark's right edge otherwise. The document is asked only for a ticked box.
-void requirePair(controlsHolder& page, requiredIcon* mark, kx::ui::CheckBox* box, textFieldWithTag* field);
-
-} // namespace usageRows
-
 class cGroupAccessPersonalData : public controlsHolder {
 public:
     // The small icon in front of a row's label, chosen by index (0 Calendar,
@@ -117,7 +93,6 @@ public:
 
 private:
     void fillEntitlements(kestrixDocument& document);
-    void showApplicationHints(kestrixDocument& document);
 
     TWGroupBox* mgeneral = nullptr;
     std::array<tlabelIconMember*, 9> mtlabelIcon{};

@@ -28,9 +28,17 @@ void bindField(controlsHolder& page, textFieldWithTag* field, const QString& key
                                     .rule = Rule::text(always ? Blank::Removes : Blank::RemovesWhenPresent),
                                     .handler = handler};
     // After the write, or where the guard or a blank text with no key
-    // skipped it: the mark follows what the document now holds.
-    if (rechecks)
-        binding.afterChange = [&page] { page.updateRequiredFields(true); };
+    // skipped it (a fill included): the mark follows what the document now holds.
+    if (rechecks) {
+        binding.shown = [&page] {
+            if (page.updating)
+                page.updateRequiredFields(true);
+        };
+        binding.afterChange = [&page] {
+            if (!page.updating)
+                page.updateRequiredFields(true);
+        };
+    }
     page.bind(field, std::move(binding));
 }
 
@@ -73,9 +81,13 @@ void showApplicationHints(controlsHolder& page, std::initializer_list<textFieldW
     if (!info)
         return;
     for (textFieldWithTag* field : fields) {
-        const QString own = info->value(field->tag).toString();
-        if (!own.trimmed().isEmpty())
-            field->setHint(own);
+        // A dictionary or array there is no text to show.
+        const kx::Variant own = info->value(field->tag);
+        if (own.kind() == kx::Variant::Object || own.kind() == kx::Variant::Array)
+            continue;
+        const QString text = own.toString();
+        if (!text.trimmed().isEmpty())
+            field->setHint(text);
     }
 }
 

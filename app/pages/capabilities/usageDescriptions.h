@@ -9,7 +9,8 @@
 //   B  blank removes always,          no re-check
 //   C  blank removes only when there, no re-check
 //   D  blank removes only when there, re-checks the marks after every change
-// The re-check also runs when the page's updating guard skipped the write.
+// The re-check also runs when the page's updating guard skipped the write
+// (so a fill asks once for each A and D field).
 //
 // A required pair (entitlement box, usage field, mark) shows its mark while
 // the box is ticked on screen and the document knows no non-blank text for

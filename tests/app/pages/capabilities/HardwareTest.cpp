@@ -508,7 +508,14 @@ public:
                                          QString::fromLatin1(names[i]) + QStringLiteral("_TextChange"));
         }
     }
+    void Event_updateRequiredFields(bool animate) override
+    {
+        if (animate && updating)
+            ++askedWhileFilling;
+        controlsHolder::Event_updateRequiredFields(animate);
+    }
     std::array<textFieldWithTag*, 4> fields{};
+    int askedWhileFilling = 0;
 };
 
 TEST_F(HardwareTest, ABlankTextRemovesTheKeyAsItsVariantSays)
@@ -533,6 +540,8 @@ TEST_F(HardwareTest, ABlankTextRemovesTheKeyAsItsVariantSays)
             if (c.present)
                 storeText(*doc.infoPlist(), key, QStringLiteral("was"));
         });
+        // The fill's guard skips every write: A and D ask for a pass each all the same.
+        EXPECT_EQ(p->askedWhileFilling, 2);
         countPasses(*p);
         p->fields[std::size_t(c.variant)]->setText(QStringLiteral("  \t "));
         EXPECT_EQ(override_(key), c.after);

@@ -293,67 +293,6 @@ TEST_F(PersonalDataTest, MarksShowForATickedBoxWithoutAText)
     EXPECT_EQ(p->calendarUsage()->width(), 614);
 }
 
-// A page holding one field of each variant, counting the passes the fields ask for.
-class VariantsPage : public controlsHolder {
-public:
-    VariantsPage()
-    {
-        pageFrame& made = makeFrame({.title = QStringLiteral("Variants"), .width = 800, .height = 160});
-        const usageRows::Variant variants[] = {usageRows::Variant::A, usageRows::Variant::B, usageRows::Variant::C,
-                                               usageRows::Variant::D};
-        for (int i = 0; i < 4; ++i) {
-            fields[i] = pageLayout::placed<textFieldWithTag>(*made.body(), "usage", 154, 55 + 25 * i, 614, 22, i);
-            fields[i]->tag = key(i);
-            usageRows::bind(*this, fields[i], variants[i], QStringLiteral("usage%1_TextChange").arg(i));
-        }
-    }
-    static QString key(int i) { return QStringLiteral("KXVariant%1UsageDescription").arg(QChar(u'A' + i)); }
-    void Event_updateRequiredFields(bool animate) override
-    {
-        if (animate)
-            ++passes;
-    }
-    std::array<textFieldWithTag*, 4> fields{};
-    int passes = 0;
-};
-
-TEST_F(PersonalDataTest, TheFourUsageVariantsTreatBlankTextsAndReChecksApart)
-{
-    // {variant, key present before} -> key after a blank text, dirty, passes asked for.
-    struct Case {
-        int variant;
-        bool present;
-        bool dirty;
-        int passes;
-    };
-    const Case cases[] = {
-        {0, true, true, 1},  {0, false, true, 1},  {1, true, true, 0},  {1, false, true, 0},
-        {2, true, true, 0},  {2, false, false, 0}, {3, true, true, 1},  {3, false, false, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "variant " << char('A' + c.variant) << (c.present ? " present" : " absent"));
-        const QString key = VariantsPage::key(c.variant);
-        auto* p = page<VariantsPage>([&](kestrixDocument& doc) {
-            if (c.present)
-                storeUsage(doc, key, "Stored");
-        });
-        // The fill asks A and D for a pass each, whatever they hold.
-        EXPECT_EQ(p->passes, 2);
-        p->passes = 0;
-        textFieldWithTag* f = p->fields[std::size_t(c.variant)];
-        EXPECT_EQ(f->text(), c.present ? "Stored" : "");
-        f->setText(c.present ? QStringLiteral(" ") : QStringLiteral("  "));
-        EXPECT_TRUE(usage(key).isNil());
-        EXPECT_EQ(document->needsSaving(), c.dirty ? 1 : 0);
-        EXPECT_EQ(p->passes, c.passes);
-
-        p->passes = 0;
-        f->setText(QStringLiteral(" Text "));
-        EXPECT_EQ(usage(key).toString(), " Text ");
-        EXPECT_EQ(p->passes, c.passes);
-    }
-}
-
 TEST_F(PersonalDataTest, RowIconsComeFromTheSystemApplicationsAndTheSetsGrowFromMemberZero)
 {
     const std::pair<const char*, const char*> installed[] = {
