@@ -1,0 +1,1 @@
+// Tests of this page come with the page.
