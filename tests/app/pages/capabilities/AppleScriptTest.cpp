@@ -668,6 +668,33 @@ TEST_F(AppleScriptTest, TwoDroppedApplicationsAddOnlyTheFirstSixtyMillisecondsLa
     EXPECT_EQ(p->appList()->rowCount(), 1);
 }
 
+TEST_F(AppleScriptTest, SelectApplicationAsksInASheetAndAddsTheChoice)
+{
+    const QString app = makeApp(m_sandbox.path("m/Menu.app"), "com.ex.menu", std::nullopt);
+    Page* p = page<Page>();
+
+    // Cancelled: nothing.
+    interaction().cancelPanel();
+    p->addMenu()->setSelectedRowIndex(1);
+    settle();
+    EXPECT_EQ(entry(kExceptions), QStringList{"<absent>"});
+    ASSERT_EQ(interaction().questions().size(), 1);
+    const auto& asked = interaction().questions().first();
+    EXPECT_EQ(asked.kind, ScriptedInteraction::Question::Kind::OpenPanel);
+    EXPECT_FALSE(asked.waits) << "a sheet";
+    EXPECT_EQ(asked.openPanel.allowedFileTypes, QStringList{FileTypes1::appBundles()->Name});
+
+    // Asked again (a code change of the index reports only a new index);
+    // the choice is added.
+    interaction().choose({app});
+    p->addMenu()->setSelectedRowIndex(0);
+    p->addMenu()->setSelectedRowIndex(1);
+    settle();
+    EXPECT_EQ(entry(kExceptions), QStringList{"com.ex.menu"});
+    EXPECT_EQ(rows(*p), QStringList{"com.ex.menu||" + kCheck + "|com.ex.menu"});
+    EXPECT_EQ(document->needsSaving(), 1);
+}
+
 TEST_F(AppleScriptTest, ThePageWithRowsOfBothFormsAndItsMark)
 {
     Page* p = page<Page>([](kestrixDocument& doc) {
