@@ -87,6 +87,11 @@ inline constexpr const char* kStaplerValidateFailed = "The validate action faile
 inline constexpr const char* kStaplerUsage =
     "Usage: stapler staple [-q] [-v] <path>\n       stapler validate [-q] [-v] <path>\n";
 
+// sdef
+inline constexpr const char* kSdefNoDefinition = "sdef: couldn't get scripting definition from %1 (-192)\n";
+inline constexpr const char* kSdefUsage = "usage: sdef application\n";
+inline constexpr int kSdefFailureStatus = 1;
+
 // The notary service's judgement of code.
 inline constexpr const char* kIssueNotSigned = "The binary is not signed.";
 inline constexpr const char* kIssueBadSignature = "The signature of the binary is invalid.";

@@ -9,6 +9,7 @@
 
 #include "app/document/pagebuild/documentPageBuilder.h"
 #include "app/pages/base/controlsHolder.h"
+#include "app/controls/wrappers/RadoCanvasDelegates.h"
 #include "app/core/services/icons.h"
 #include "app/progress/jobs/NotaryToolStatus.h"
 
@@ -52,6 +53,8 @@ protected:
     void SetUp() override
     {
         StackViewTest::SetUp();
+        // As the program does at start: pages with canvases (switches) need it.
+        RadoCanvasDelegates::init();
         m_bigSur = Tarnkit::operatingSystemisAtLeastBigSur;
         m_notary = workplace::notaryToolStatus;
         workplace::notaryToolStatus = 2;
