@@ -135,8 +135,8 @@ void cGroupAccessHardware::bindControls()
     bindField(*this, mmicrophoneUsage, QStringLiteral("NSMicrophoneUsageDescription"),
               QStringLiteral("Microphone usage (macOS 10.14+)"), Variant::A,
               QStringLiteral("microphoneUsage_TextChange"));
-    fillStep([this](kestrixDocument&) {
-        usageDescriptions::showApplicationHints(*this, {mblueToothUsage, mcameraUsage, mlocationUsage, mmicrophoneUsage});
+    fillStep([this](kestrixDocument& document) {
+        usageDescriptions::showApplicationHints(document, {mblueToothUsage, mcameraUsage, mlocationUsage, mmicrophoneUsage});
     });
 
     using usageDescriptions::requirePair;

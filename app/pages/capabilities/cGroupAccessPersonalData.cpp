@@ -142,8 +142,8 @@ cGroupAccessPersonalData::cGroupAccessPersonalData()
                                      field->name() + QStringLiteral("_TextChange"));
     // Once taken from the application, a hint stays until the page is made
     // anew: a later fill never puts the layout's text back.
-    fillStep([this](kestrixDocument&) {
-        usageDescriptions::showApplicationHints(*this, {mcalendarUsage, mcontactsUsage, mphotosUsage, mremindersUsage,
+    fillStep([this](kestrixDocument& document) {
+        usageDescriptions::showApplicationHints(document, {mcalendarUsage, mcontactsUsage, mphotosUsage, mremindersUsage,
                                                         mappleMusicUsage, mhomeKitUsage, mmotionUsage, msiriUsage,
                                                         mspeechUsage});
     });

@@ -72,12 +72,11 @@ void requirePair(controlsHolder& page, requiredIcon* mark, kx::ui::CheckBox* box
                       }});
 }
 
-void showApplicationHints(controlsHolder& page, std::initializer_list<textFieldWithTag*> fields)
+void showApplicationHints(const kestrixDocument& document, std::initializer_list<textFieldWithTag*> fields)
 {
-    const std::shared_ptr<kestrixDocument> document = page.document();
-    if (!document || !document->sourceApp)
+    if (!document.sourceApp)
         return;
-    const std::shared_ptr<Foundation::NSMutableDictionary> info = document->sourceApp->info();
+    const std::shared_ptr<Foundation::NSMutableDictionary> info = document.sourceApp->info();
     if (!info)
         return;
     for (textFieldWithTag* field : fields) {

@@ -64,8 +64,8 @@ bool markShows(bool ticked, kestrixDocument* document, const QString& key);
 
 // The source application's own non-blank text for each field's key becomes
 // the field's hint, as stored (untrimmed); otherwise the hint is left as it
-// is, so an earlier application's text stays. The page's document is the
-// one asked, as the fill runs inside its window.
-void showApplicationHints(controlsHolder& page, std::initializer_list<textFieldWithTag*> fields);
+// is, so an earlier application's text stays. The document is the one being
+// filled.
+void showApplicationHints(const kestrixDocument& document, std::initializer_list<textFieldWithTag*> fields);
 
 } // namespace usageDescriptions
