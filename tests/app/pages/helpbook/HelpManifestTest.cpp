@@ -8,6 +8,7 @@
 
 #include "shared/document/DocumentHelpManifest.h"
 
+#include "platform/core/RuntimeException.h"
 #include "platform/foundation/Number.h"
 
 #include <QDir>
@@ -145,7 +146,12 @@ TEST_F(HelpManifestTest, NewManifestWritesItsNineKeys)
     EXPECT_EQ(values, expected);
     EXPECT_EQ(types.value(QStringLiteral("iconSize")).toString(), QStringLiteral("int"));
     EXPECT_EQ(types.value(QStringLiteral("languageFolders")).toString(), QStringLiteral("list"));
-    EXPECT_TRUE(QFile::exists(path(QStringLiteral("helpManifest.plist"))));
+
+    // A save that cannot write tells why.
+    manifest->setFile(item(QStringLiteral("missing/folder/helpManifest.plist")));
+    error.clear();
+    EXPECT_FALSE(manifest->save(error));
+    EXPECT_FALSE(error.isEmpty());
 }
 
 // Both forms load exactly as stored (no defaults added), with folders that
@@ -216,6 +222,7 @@ TEST_F(HelpManifestTest, BrokenOrForeignFilesGiveNil)
                                QStringLiteral("empty.plist"), QStringLiteral("cut.plist"), QStringLiteral("folder.plist"),
                                QStringLiteral("missing.plist")})
         EXPECT_EQ(Manifest::createWithFile(item(name)), nullptr) << name.toStdString();
+    EXPECT_THROW(Manifest::createWithFile(kx::FileItem()), kx::NilObjectException);
 
     // The document goes through the factory registered at start-up.
     Manifest::registerFactory();
