@@ -16,6 +16,7 @@
 #include "app/document/header/pageIdentityRow.h"
 #include "app/document/preflight/XcodeToolsProbe.h"
 #include "app/document/window/scriptEditorV4RG2.h"
+#include "app/pages/helpbook/kxdAppleHelpManifest.h"
 
 #include "app/controls/lists/NSScroller.h"
 #include "app/controls/small/TWQLPreviewController.h"
@@ -122,6 +123,8 @@ void wireWindows()
     windows.mailingList.showAtLaunch = [] { joinMailingListWindow::showAtLaunch(); };
     // Pages host the header's certificate row, which they cannot make themselves.
     pageIdentityRow::install();
+    // Documents load and make their help book manifests through it.
+    kxdAppleHelpManifest::registerFactory();
     // A document window stored without a file comes back from its class
     // identifier (and then hands over to a new untitled document).
     appKitWindowRestora::registerWindowClass(QStringLiteral("scriptEditorv4rewrite2"),

@@ -108,4 +108,16 @@ inline constexpr const char* kIssueNoCode = "The archive does not contain any co
 inline constexpr const char* kIssueDocUrl =
     "https://developer.apple.com/documentation/security/notarizing_macos_software_before_distribution/resolving_common_notarization_issues";
 
+// hiutil (help indexes): wording and codes from memory.
+inline constexpr const char* kHiutilUsage =
+    "Usage: hiutil -I corespotlight -Cavf <index file> <folder>\n"
+    "       hiutil -I corespotlight -Af <index file>\n";
+inline constexpr const char* kHiutilUnknownIndexType = "hiutil: Unsupported index type \"%1\"\n";
+inline constexpr const char* kHiutilNoFolder = "hiutil: %1: No such file or directory\n";
+inline constexpr const char* kHiutilWriteFailed = "hiutil: Could not write index file %1: %2\n";
+inline constexpr const char* kHiutilBadIndex = "hiutil: %1: Not a valid help index file\n";
+// -A: one line per anchor, the anchor then the page that holds it.
+inline constexpr const char* kHiutilAnchorLine = "%1\t%2\n";
+inline constexpr int kHiutilFailed = 1;
+
 } // namespace kx::tools::believed
