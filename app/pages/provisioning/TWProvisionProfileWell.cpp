@@ -234,7 +234,9 @@ void TWProvisionProfileWell::assign(const kx::FileItem& value)
     mdragDropLabel->setVisible(!shown);
 
     if (shown) {
-        Tarnkit::NSImage(*mprofileIcon, kx::ns::handleOf(AppKit::NSImage_withFolderItem(value)));
+        kx::ns::Object* finderIcon = kx::ns::objectFromValue(
+            kx::ns::sendMessage(AppKit::NSWorkspace_sharedWorkspace(), "iconForFile:", {value.nativePath()}));
+        Tarnkit::NSImage(*mprofileIcon, kx::ns::handleOf(finderIcon));
         mprofileExpiryDate->setText(QStringLiteral("Expires: ") + expiryText(profile->expirationDate()));
         mprofileName->setText(Tarnkit::nameWithoutExtension(value));
         fillCertificateLine(problem, certificates);

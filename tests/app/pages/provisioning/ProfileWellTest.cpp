@@ -196,6 +196,7 @@ TEST_P(WellTable, ShowsTheProfileWithItsFirstProblemOrItsCertificate)
     EXPECT_EQ(well->dragDropLabel()->visible(), !c.shown);
     if (!c.shown)
         return;
+    EXPECT_TRUE(well->profileIcon()->image()) << "the file's Finder icon";
     EXPECT_EQ(well->profileName()->text(), QFileInfo(c.fileName).completeBaseName());
     EXPECT_EQ(well->profileExpiryDate()->text(),
               QString(c.expiry).replace("{expires}", relative(kExpires)).replace("{expired}", relative(kExpired)));
