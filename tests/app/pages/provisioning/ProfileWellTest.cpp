@@ -446,9 +446,14 @@ TEST_F(ProfileWellTest, Screenshot)
 {
     keychain({"developer-id-application"});
     well->profileFile(kx::FileItem(profile(fields())));
-    win->setBounds(100, 100, 440, 220);
+    win->setBounds(100, 100, 440, 320);
     auto* empty = win->addControl(std::make_unique<TWProvisionProfileWell>());
     empty->setFrame(20, 118, 400, 84);
+    auto* expired = win->addControl(std::make_unique<TWProvisionProfileWell>());
+    expired->setFrame(20, 218, 400, 84);
+    profiletest::ProfileFields old = fields();
+    old.expirationDate = kExpired;
+    expired->profileFile(kx::FileItem(profile(old, QStringLiteral("Expired Tool.provisionprofile"))));
     QApplication::processEvents();
     EXPECT_TRUE(hasContent(screenshot(win->widget(), QStringLiteral("ProfileWell"))));
 }
