@@ -80,6 +80,8 @@ public:
     // The action menu as the button builds it (the button's handler pops it up).
     std::shared_ptr<kx::ui::MenuItem> actionMenu() const;
     void actionButton_Action();
+    // The removal question last shown, until the next replaces it (tests).
+    TWConfirmDeletePopover* confirmPopover() const { return mconfirmPopover.get(); }
 
 protected:
     std::unique_ptr<kx::ui::Control> makeEmpty() const override { return std::make_unique<TWProvisionProfileWell>(); }

@@ -442,6 +442,55 @@ TEST_F(ProfileWellTest, RemoveAsksAndOnlyTheDeleteButtonRaisesRemoval)
     EXPECT_TRUE(well->profileFile().isNull());
 }
 
+TEST_F(ProfileWellTest, RemoveFromTheMenuAsksThroughThePopover)
+{
+    keychain({"developer-id-application"});
+    well->profileFile(kx::FileItem(profile(fields())));
+    int removals = 0;
+    well->removeProfile.attach([&](TWProvisionProfileWell& w) {
+        ++removals;
+        w.profileFile(kx::FileItem());
+    });
+
+    interaction().pick(QStringLiteral("Remove Profile"));
+    well->actionButton_Action();
+    TWConfirmDeletePopover* asking = well->confirmPopover();
+    ASSERT_NE(asking, nullptr);
+    EXPECT_FALSE(well->canUseAnimation) << "reset as soon as the popover shows";
+    EXPECT_EQ(asking->message(), QStringLiteral("You sure you wanna remove the Provisioning Profile \"Sample\"?"));
+    EXPECT_EQ(asking->explaination(), TWConfirmDeletePopover::kCaptionCannotBeUndone());
+    EXPECT_EQ(asking->deleteButton()->caption(), QStringLiteral("Remove Profile"));
+    asking->cancelButton()->Push();
+    EXPECT_EQ(removals, 0);
+    EXPECT_EQ(changes, 1);
+
+    interaction().pick(QStringLiteral("Remove Profile"));
+    well->actionButton_Action();
+    ASSERT_NE(well->confirmPopover(), nullptr);
+    well->confirmPopover()->deleteButton()->Push();
+    EXPECT_EQ(removals, 1);
+    EXPECT_EQ(changes, 2);
+    EXPECT_TRUE(well->profileFile().isNull());
+    EXPECT_NE(kx::ui::appkit::animationEffectWindow(), nullptr);
+}
+
+TEST_F(ProfileWellTest, InfoOpensTheRegisteredWindowWithTheShownFileAndDismissingDoesNothing)
+{
+    keychain({"developer-id-application"});
+    const QString path = profile(fields());
+    well->profileFile(kx::FileItem(path));
+    QStringList opened;
+    TWProvisionProfileWell::profileInformationOpener() = [&](const kx::FileItem& file) { opened << file.nativePath(); };
+    interaction().pick(QStringLiteral("Get Profile Info"));
+    well->actionButton_Action();
+    interaction().dismissMenu();
+    well->actionButton_Action();
+    TWProvisionProfileWell::profileInformationOpener() = nullptr;
+    EXPECT_EQ(opened, QStringList{path});
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(well->canUseAnimation);
+}
+
 TEST_F(ProfileWellTest, Screenshot)
 {
     keychain({"developer-id-application"});
