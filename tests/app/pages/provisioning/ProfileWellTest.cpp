@@ -39,6 +39,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -401,6 +402,16 @@ TEST_F(ProfileWellTest, ChooseRunsTheWholeAssignmentAndRereadsTheShownPath)
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(changes, 1);
     EXPECT_FALSE(well->canUseAnimation);
+    // A sheet on the button's window, filtered to the two profile types.
+    const auto& panels = interaction().questions();
+    const auto panel = std::find_if(panels.begin(), panels.end(), [](const auto& q) {
+        return q.kind == kxtest::ScriptedInteraction::Question::Kind::OpenPanel;
+    });
+    ASSERT_NE(panel, panels.end());
+    EXPECT_FALSE(panel->waits);
+    EXPECT_EQ(panel->parent, win->widget());
+    EXPECT_EQ(panel->openPanel.allowedFileTypes,
+              (QStringList{"com.apple.provisionprofile", "com.apple.mobileprovision"}));
 
     interaction().pick(QStringLiteral("Choose Provision Profile..."));
     interaction().choose({path});
