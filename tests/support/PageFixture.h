@@ -17,6 +17,8 @@
 #include "shared/bundle/TWSourceApplication.h"
 #include "shared/document/kestrixDocument.h"
 
+#include "platform/core/JSONItem.h"
+
 #include <QDir>
 #include <QStringList>
 
@@ -90,6 +92,23 @@ protected:
         EXPECT_EQ(document->needsSaving(), 0) << "a fill marks nothing";
         EXPECT_EQ(document->undoStack().size(), records) << "a fill writes nothing";
         return made;
+    }
+
+    // The stack as a window restores it, with `identifier` recorded as
+    // collapsed: a new page of that class appended, filled and settled.
+    template <typename Page>
+    Page* restoredCollapsed(const QString& identifier)
+    {
+        stack->deleteAllItems();
+        settle();
+        kx::JSONItem record = kx::JSONItem::newObject();
+        record.setValue(identifier, kx::Variant(true));
+        stack->setCollapsed(record);
+        auto* restored = add(new Page());
+        fill(restored);
+        run(600);
+        settle();
+        return restored;
     }
 
     // Gives the document the sample application, made at x/<name> in the

@@ -96,15 +96,7 @@ TEST_F(GroupsPagesTest, TheFrameCollapsesWithTheAddButtonFaded)
     }
 
     // A stored collapsed state comes back with the page.
-    stack->deleteAllItems();
-    settle();
-    kx::JSONItem record = kx::JSONItem::newObject();
-    record.setValue(QStringLiteral("accessKeychainGroups"), kx::Variant(true));
-    stack->setCollapsed(record);
-    auto* restored = add(new cGroupAccessKeychainGroups());
-    fill(restored);
-    run(600);
-    settle();
+    auto* restored = restoredCollapsed<cGroupAccessKeychainGroups>(QStringLiteral("accessKeychainGroups"));
     EXPECT_TRUE(restored->collapsed());
     EXPECT_EQ(restored->height(), 44);
     EXPECT_FALSE(restored->madeFrame()->triangle()->value());

@@ -475,15 +475,7 @@ TEST_F(HardwareTest, TheFrameIconsAndCollapsing)
     EXPECT_TRUE(p->madeFrame()->triangle()->value());
 
     // A stored collapsed state comes back with the page.
-    stack->deleteAllItems();
-    settle();
-    kx::JSONItem record = kx::JSONItem::newObject();
-    record.setValue(QStringLiteral("hardwareAccessAndUsage"), kx::Variant(true));
-    stack->setCollapsed(record);
-    auto* restored = add(new Page());
-    fill(restored);
-    run(600);
-    settle();
+    auto* restored = restoredCollapsed<Page>(QStringLiteral("hardwareAccessAndUsage"));
     EXPECT_TRUE(restored->collapsed());
     EXPECT_EQ(restored->height(), 44);
     EXPECT_FALSE(restored->madeFrame()->triangle()->value());

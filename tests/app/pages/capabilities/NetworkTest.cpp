@@ -152,15 +152,7 @@ TEST_F(NetworkTest, TheFrameCollapsesTo44AndBack)
     settle();
     EXPECT_EQ(p->height(), 112);
 
-    stack->deleteAllItems();
-    settle();
-    kx::JSONItem record = kx::JSONItem::newObject();
-    record.setValue(QStringLiteral("appSandboxNetworkAccessAndUsage"), kx::Variant(true));
-    stack->setCollapsed(record);
-    auto* restored = add(new Page());
-    fill(restored);
-    run(600);
-    settle();
+    auto* restored = restoredCollapsed<Page>(QStringLiteral("appSandboxNetworkAccessAndUsage"));
     EXPECT_TRUE(restored->collapsed());
     EXPECT_EQ(restored->height(), 44);
 }

@@ -177,15 +177,7 @@ TEST_F(NotificationsTest, TheFrameCollapsesToItsHeaderAndBack)
     EXPECT_EQ(document->needsSaving(), 0) << "collapsing writes nothing";
 
     // A stored collapsed state comes back with the page.
-    stack->deleteAllItems();
-    settle();
-    kx::JSONItem record = kx::JSONItem::newObject();
-    record.setValue(QStringLiteral("notificationOptions"), kx::Variant(true));
-    stack->setCollapsed(record);
-    auto* restored = add(new Page());
-    fill(restored);
-    run(600);
-    settle();
+    auto* restored = restoredCollapsed<Page>(QStringLiteral("notificationOptions"));
     EXPECT_TRUE(restored->collapsed());
     EXPECT_EQ(restored->height(), 44);
     EXPECT_FALSE(restored->madeFrame()->triangle()->value());

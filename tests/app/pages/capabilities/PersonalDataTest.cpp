@@ -368,15 +368,7 @@ TEST_F(PersonalDataTest, TheFrameCollapsesToItsHeaderAndComesBackCollapsed)
     EXPECT_TRUE(p->DisclosureTriangle1()->value());
 
     // A stored collapsed state comes back with the page, unrecorded again.
-    stack->deleteAllItems();
-    settle();
-    kx::JSONItem record = kx::JSONItem::newObject();
-    record.setValue(QStringLiteral("usersPersonalDataAccessAndUsage"), kx::Variant(true));
-    stack->setCollapsed(record);
-    auto* restored = add(new Page());
-    fill(restored);
-    run(600);
-    settle();
+    auto* restored = restoredCollapsed<Page>(QStringLiteral("usersPersonalDataAccessAndUsage"));
     EXPECT_TRUE(restored->collapsed());
     EXPECT_EQ(restored->height(), 44);
     EXPECT_FALSE(restored->DisclosureTriangle1()->value());
