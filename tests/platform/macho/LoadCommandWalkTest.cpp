@@ -122,6 +122,20 @@ TEST(LoadCommandWalk, HandsOutTheCommandsAndSaysWhereTheListBreaks)
     EXPECT_EQ(lenient.first().cmdsize, 72u);
 }
 
+// The last four bytes of the first LC_UUID's id, read as a little-endian size.
+std::uint32_t uuidTailOf(const QByteArray& bytes)
+{
+    const std::uint32_t ncmds = qFromLittleEndian<std::uint32_t>(bytes.constData() + 16);
+    qsizetype at = 32;
+    for (std::uint32_t i = 0; i < ncmds && at + 8 <= bytes.size(); ++i) {
+        if (qFromLittleEndian<std::uint32_t>(bytes.constData() + at) == 0x1B)
+            return qFromLittleEndian<std::uint32_t>(bytes.constData() + at + 20);
+        at += qFromLittleEndian<std::uint32_t>(bytes.constData() + at + 4);
+    }
+    ADD_FAILURE() << "no LC_UUID";
+    return 0;
+}
+
 // The signer's and the validator's messages for the same broken lists: each
 // reader keeps its own limits (the signer wants 4-byte sizes and a list that
 // ends where sizeofcmds says) and its own wording.
@@ -147,8 +161,9 @@ TEST(LoadCommandWalk, TheSignerAndTheValidatorKeepTheirOwnLimitsAndMessages)
         {"cmdsize-past", "load command 13: cmdsize 4096 is invalid", "load command 13 does not fit in the load commands"},
         // Every command read, then one more from the section bytes after the list.
         {"ncmds-huge", "load command 14: cmdsize 0 is invalid", "slice 1: ncmds 4294967295 do not fit in sizeofcmds 1184"},
-        // The commands after it are read eight bytes early.
-        {"uuid-cmdsize-16", "load command 9: cmdsize 3054526936 is invalid", "load command 9 does not fit in the load commands"},
+        // The commands after it are read eight bytes early: the size is the
+        // UUID's last four bytes, which change with the linker's build.
+        {"uuid-cmdsize-16", "load command 9: cmdsize %1 is invalid", "load command 9 does not fit in the load commands"},
         {"nsects-huge", "load command 1: 1000 sections do not fit in cmdsize 392", "the sections of load command 1 do not fit"},
         {"truncated-commands", "sizeofcmds 1184 extends past the end of the file",
          "slice 1: sizeofcmds 1184 extends past the end of the slice (200 bytes)"},
@@ -156,7 +171,10 @@ TEST(LoadCommandWalk, TheSignerAndTheValidatorKeepTheirOwnLimitsAndMessages)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const QByteArray bytes = fileBytes(kxtest::fixture(QStringLiteral("macho-cases/broken/") + c.file));
-        EXPECT_EQ(signer(bytes), QString::fromUtf8(c.signer));
+        QString expected = QString::fromUtf8(c.signer);
+        if (expected.contains(QLatin1String("%1")))
+            expected = expected.arg(uuidTailOf(bytes));
+        EXPECT_EQ(signer(bytes), expected);
         EXPECT_EQ(validator(bytes), QString::fromUtf8(c.validator));
     }
 
