@@ -117,6 +117,7 @@ void cGroupAccessFiles::layOut()
         field->setLocks(true, true, true, false);
         field->tag = QString::fromLatin1(r.key);
         field->setHint(QString::fromUtf8(r.hint));
+        field->setAllowSpellChecking(true);
         musage[row] = field;
     }
     kx::ui::Label* quarantine = placed<kx::ui::Label>(box, "tLabel", 52, 206, 101, 20, 6);

@@ -19,6 +19,7 @@
 #include "app/controls/small/textFieldWithTag.h"
 #include "app/controls/wrappers/TWGroupBox.h"
 #include "app/controls/wrappers/TWPopupMenu.h"
+#include "app/core/appkit/iconWell.h"
 #include "app/core/kit/ControlHelpers.h"
 #include "app/core/services/FileTypes1.h"
 
@@ -27,6 +28,7 @@
 
 #include "platform/core/FileItem.h"
 #include "platform/foundation/Number.h"
+#include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/art/Cursors.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PushButton.h"
@@ -135,6 +137,14 @@ protected:
         QString error;
         EXPECT_TRUE(info->writeToFile(infoFile, 100, error)) << error.toStdString();
         return path;
+    }
+
+    // The system's Script Editor, found by its bundle identifier in the
+    // emulated root; it carries the sample application's icon.
+    void installScriptEditor()
+    {
+        makeApp(m_sandbox.root() + "/System/Applications/Utilities/Script Editor.app",
+                Page::scriptEditorIdentifier(), std::nullopt);
     }
 
     static QString sdefWith(const QStringList& lines)
@@ -372,6 +382,19 @@ TEST_F(AppleScriptTest, TargetsOfTheWrongKindShowNoRowsAndTheFirstAddReplacesThe
         EXPECT_EQ(targets(), QStringList{"com.new=one"});
         EXPECT_EQ(document->needsSaving(), 1);
     }
+
+    // Adding an application that declares groups replaces the unusable
+    // value as well; the array form is left as it was.
+    const QString grouped = makeApp(m_sandbox.path("wrong/Grouped.app"), "com.ex.grouped",
+                                    sdefWith({"<access-group identifier=\"com.ex.group\"/>"}));
+    Page* p = page<Page>([](kestrixDocument& doc) {
+        doc.entitlements()->value(kTargets, Foundation::NSString("com.x").get());
+        storeArray(doc, kExceptions, {"com.kept.old"});
+    });
+    EXPECT_NO_THROW(p->addApplication(kx::Variant(kx::FileItem(grouped))));
+    EXPECT_EQ(targets(), QStringList{"com.ex.grouped=com.ex.group"});
+    EXPECT_EQ(entry(kExceptions), QStringList{"com.kept.old"});
+    EXPECT_EQ(rows(*p).last(), "com.ex.grouped|com.ex.group||com.ex.grouped");
 
     // Every page of the Capabilities entry is built and filled from such a document.
     logLines.clear();
@@ -695,8 +718,26 @@ TEST_F(AppleScriptTest, SelectApplicationAsksInASheetAndAddsTheChoice)
     EXPECT_EQ(document->needsSaving(), 1);
 }
 
+TEST_F(AppleScriptTest, TheSectionIconIsTheInstalledScriptEditors)
+{
+    // None installed: the well stays empty and the lookup logs the miss.
+    logLines.clear();
+    Page* p = page<Page>();
+    EXPECT_EQ(p->sectionIcon()->NSImage(), nullptr);
+    EXPECT_EQ(linesWith("no URL for the bundleIdentifier: \"com.apple.ScriptEditor2\"").size(), 1)
+        << logLines.join("\n").toStdString();
+
+    installScriptEditor();
+    p = page<Page>();
+    ASSERT_NE(p->sectionIcon()->NSImage(), nullptr);
+    auto* image = dynamic_cast<kx::ui::appkit::NSImage*>(p->sectionIcon()->NSImage());
+    ASSERT_NE(image, nullptr);
+    EXPECT_FALSE(image->bestImage().isNull());
+}
+
 TEST_F(AppleScriptTest, ThePageWithRowsOfBothFormsAndItsMark)
 {
+    installScriptEditor();
     Page* p = page<Page>([](kestrixDocument& doc) {
         doc.entitlements()->value(kAutomation, kx::ns::Number::withBool(true).get());
         storeTargets(doc, {{"com.example.mail", {"com.example.mail.compose", "com.example.mail.read"}}});
@@ -704,6 +745,7 @@ TEST_F(AppleScriptTest, ThePageWithRowsOfBothFormsAndItsMark)
     });
     EXPECT_TRUE(p->reqIcon(0)->visible());
     EXPECT_EQ(p->appList()->rowCount(), 2);
+    EXPECT_NE(p->sectionIcon()->NSImage(), nullptr);
     EXPECT_TRUE(hasContent(screenshot(host->widget(), "pages-capabilities-applescript")));
 }
 

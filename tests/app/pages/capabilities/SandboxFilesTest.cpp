@@ -170,6 +170,13 @@ TEST_F(SandboxFilesTest, TheFrameAndLabelIcons)
     EXPECT_TRUE(p->DisclosureTriangle1()->value());
     EXPECT_EQ(p->GroupBox1()->caption(), "Debugging Only Paths");
     EXPECT_EQ(p->Label1()->text(), " App Store may not allow executable creation");
+    EXPECT_EQ(p->Label1()->textAlign(), 3) << "right-aligned, ending at the box's right edge";
+    EXPECT_EQ(p->debuggingPaths()->backgroundStyle(), 1);
+    EXPECT_EQ(p->debuggingPaths()->scrollbarStyle(), AppKit::NSScrollerStyleValue::system);
+    EXPECT_EQ(p->debuggingPaths()->rowStyle(), 0);
+    EXPECT_EQ(p->debuggingPaths()->columnCount(), 2);
+    EXPECT_EQ(p->debuggingPaths()->rowHeight(), 24);
+    EXPECT_FALSE(p->debuggingPaths()->hasHeading());
     EXPECT_EQ(p->addMenu()->top(), p->GroupBox1()->top()) << "moved onto the group's caption line";
     EXPECT_TRUE(p->addMenu()->pullsDown());
     EXPECT_FALSE(p->addMenu()->rowImage(0).isNull());
