@@ -239,6 +239,22 @@ TEST_F(SandboxFilesTest, TheFrameAndLabelIcons)
     settle();
     EXPECT_EQ(p->height(), 298);
     EXPECT_TRUE(p->DisclosureTriangle1()->value());
+
+    // While the page fills, the triangle changes nothing.
+    p->updating = true;
+    p->DisclosureTriangle1()->setValue(false);
+    p->DisclosureTriangle1()->Action.raise(*p->DisclosureTriangle1());
+    p->updating = false;
+    run(600);
+    EXPECT_FALSE(p->collapsed());
+    EXPECT_EQ(p->height(), 298);
+
+    // Added anew after the user collapsed it, the page comes back collapsed.
+    Page* restored = restoredCollapsed<Page>(QStringLiteral("appSandboxFilesAccess"));
+    EXPECT_TRUE(restored->collapsed());
+    EXPECT_EQ(restored->height(), 44);
+    EXPECT_FALSE(restored->DisclosureTriangle1()->value());
+    EXPECT_TRUE(restored->appSandbox()->visible());
 }
 
 TEST_F(SandboxFilesTest, EveryAccessLevelControlMovesThroughTheThreeLevels)
@@ -437,6 +453,8 @@ TEST_F(SandboxFilesTest, PanelsAndTypingAddDebuggingPaths)
     choose(*p, QStringLiteral("Manually Add"));
     EXPECT_EQ(paths().size(), 6);
     EXPECT_EQ(paths().last(), "");
+    EXPECT_EQ(p->debuggingPaths()->editingRow(), 5) << "the new row is open for typing";
+    EXPECT_EQ(p->debuggingPaths()->editingColumn(), 0);
     p->debuggingPaths()->SetFocus();
     settle();
     EXPECT_EQ(paths().last(), "");
