@@ -716,6 +716,19 @@ TEST_F(AppleScriptTest, SelectApplicationAsksInASheetAndAddsTheChoice)
     EXPECT_EQ(entry(kExceptions), QStringList{"com.ex.menu"});
     EXPECT_EQ(rows(*p), QStringList{"com.ex.menu||" + kCheck + "|com.ex.menu"});
     EXPECT_EQ(document->needsSaving(), 1);
+
+    // Picked from the opened menu, the same row asks again each time.
+    for (int pick = 0; pick < 2; ++pick) {
+        interaction().choose({app});
+        interaction().pick(QStringLiteral("Select Application..."));
+        p->addMenu()->openMenu();
+        settle();
+    }
+    EXPECT_EQ(entry(kExceptions), (QStringList{"com.ex.menu", "com.ex.menu", "com.ex.menu"}));
+    int panels = 0;
+    for (const auto& question : interaction().questions())
+        panels += question.kind == ScriptedInteraction::Question::Kind::OpenPanel ? 1 : 0;
+    EXPECT_EQ(panels, 4);
 }
 
 TEST_F(AppleScriptTest, TheSectionIconIsTheInstalledScriptEditors)
