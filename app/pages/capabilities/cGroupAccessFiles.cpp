@@ -102,6 +102,7 @@ void cGroupAccessFiles::layOut()
     pageFrame& made = makeFrame({.title = QStringLiteral("Files && Folders"),
                                  .icon = [] { return AppKit::NSImage_withName(QStringLiteral("NSImageNameFolder")); },
                                  .identifier = QStringLiteral("fileAccessUsage"), .width = 578, .height = 243});
+    made.sectionTitle()->setWidth(186);
     mgroupGeneral = made.body();
     mgroupGeneral->setName(QStringLiteral("groupGeneral"));
     kx::ui::Control& box = *mgroupGeneral;

@@ -213,6 +213,8 @@ TEST_F(AppleScriptTest, TheDisplayShowsDictionaryRowsFirstThenArrayRows)
     EXPECT_EQ(p->identifier, "appleScriptAccess");
     EXPECT_EQ(p->height(), 259);
     EXPECT_EQ(p->sectionTitle()->text(), "AppleScript");
+    EXPECT_EQ(p->sectionTitle()->width(), 186 + p->width() - 578);
+    EXPECT_LT(p->sectionTitle()->left() + p->sectionTitle()->width(), p->TWSwitch1()->left());
     EXPECT_EQ(p->tLabel(0)->text(), "Usage string");
     EXPECT_EQ(p->Label1()->text(), "Applications that can be scripted");
     EXPECT_EQ(p->NSAppleEventsUsageDescription()->tag, kUsage);

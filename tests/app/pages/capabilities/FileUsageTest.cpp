@@ -178,6 +178,7 @@ TEST_F(FileUsageTest, TheRowsCarryTheirTextsAndIcons)
     Page* p = page<Page>();
     EXPECT_EQ(p->identifier, "fileAccessUsage");
     EXPECT_EQ(p->madeFrame()->sectionTitle()->text(), "Files && Folders");
+    EXPECT_EQ(p->madeFrame()->sectionTitle()->width(), 186 + p->width() - 578);
     EXPECT_NE(p->madeFrame()->sectionIcon()->NSImage(), nullptr);
     const char* labels[] = {"Desktop",      "Documents",    "Downloads",       "Network Disks",
                             "Removables",   "System Admin", "Quarantine files"};

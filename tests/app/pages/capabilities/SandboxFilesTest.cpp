@@ -166,6 +166,7 @@ TEST_F(SandboxFilesTest, TheFrameAndLabelIcons)
     Page* p = page<Page>();
     EXPECT_EQ(p->identifier, "appSandboxFilesAccess");
     EXPECT_EQ(p->sectionTitle()->text(), "App Sandbox Files && Folders");
+    EXPECT_EQ(p->sectionTitle()->width(), 233 + p->width() - 578) << "follows the page's width";
     EXPECT_EQ(p->height(), 298);
     EXPECT_TRUE(p->DisclosureTriangle1()->value());
     EXPECT_EQ(p->GroupBox1()->caption(), "Debugging Only Paths");
