@@ -103,6 +103,19 @@ protected:
         return texts;
     }
 
+    // The stored groups of one dictionary-form target; {"<absent>"} when none.
+    QStringList groupsOf(const QString& identifier) const
+    {
+        const auto dictionary = Foundation::NSDictionary::fromVariant(document->entitlements()->value(kTargets));
+        const auto groups = dictionary ? Foundation::NSArray::fromVariant(dictionary->value(identifier)) : nullptr;
+        if (!groups)
+            return {QStringLiteral("<absent>")};
+        QStringList names;
+        for (std::uint64_t g = 0; g < groups->count(); ++g)
+            names << groups->stringAtIndex(std::int64_t(g));
+        return names;
+    }
+
     // Every row as "identifier|groups|old|tag".
     static QStringList rows(const Page& p)
     {
@@ -469,8 +482,13 @@ TEST_F(AppleScriptTest, CellEditsFollowTheRowsForm)
         EXPECT_TRUE(interaction().dialogs().isEmpty());
     }
 
-    // An array row whose entry has gone: the box, nothing stored, marked.
+    // A cleared groups cell stores one empty group, not none.
     Page* p = page<Page>(prepare);
+    edit(*p, 0, 1, "");
+    EXPECT_EQ(groupsOf("com.dict"), QStringList{""});
+
+    // An array row whose entry has gone: the box, nothing stored, marked.
+    p = page<Page>(prepare);
     storeArray(*document, kExceptions, {"com.other"});
     edit(*p, 2, 0, "com.new");
     ASSERT_EQ(interaction().dialogs().size(), 1);
@@ -535,6 +553,7 @@ TEST_F(AppleScriptTest, DropsAndDragsFollowTheTextForm)
     kx::ui::DragItem::setRunner(nullptr);
     EXPECT_EQ(dragged, "com.dict\ta; b\ncom.old\t");
     EXPECT_EQ(targets(), (QStringList{"com.dict=a|b", "com.old="}));
+    EXPECT_EQ(groupsOf("com.old"), QStringList{""}) << "one empty group";
     EXPECT_EQ(entry(kExceptions), QStringList{"com.old"});
     EXPECT_EQ(rows(*p).mid(2), (QStringList{"com.dict|a; b||com.dict", "com.old|||com.old"}));
 
@@ -542,6 +561,7 @@ TEST_F(AppleScriptTest, DropsAndDragsFollowTheTextForm)
     kx::ui::DragItem text = textDrag("com.x\tone; two\r\ncom.y\r");
     p->appList_DropObject(text, kx::ui::DragItem::ActionCopy);
     EXPECT_EQ(targets(), (QStringList{"com.dict=a|b", "com.old=", "com.x=one|two", "com.y=", "="}));
+    EXPECT_EQ(groupsOf(""), QStringList{""}) << "the trailing line end's entry";
     EXPECT_EQ(p->appList()->rowCount(), 7);
 }
 
