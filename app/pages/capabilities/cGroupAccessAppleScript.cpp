@@ -160,6 +160,8 @@ void cGroupAccessAppleScript::layOut()
                                  .identifier = QStringLiteral("appleScriptAccess"),
                                  .width = kDesignWidth,
                                  .height = kDesignHeight});
+    // Ends well before the switch at the header's right end.
+    made.sectionTitle()->setWidth(186);
     mgeneral = made.body();
     mgeneral->setName(QStringLiteral("general"));
     kx::ui::Control& body = *mgeneral;

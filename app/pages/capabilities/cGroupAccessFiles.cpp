@@ -102,6 +102,7 @@ void cGroupAccessFiles::layOut()
     pageFrame& made = makeFrame({.title = QStringLiteral("Files && Folders"),
                                  .icon = [] { return AppKit::NSImage_withName(QStringLiteral("NSImageNameFolder")); },
                                  .identifier = QStringLiteral("fileAccessUsage"), .width = 578, .height = 243});
+    made.sectionTitle()->setWidth(186);
     mgroupGeneral = made.body();
     mgroupGeneral->setName(QStringLiteral("groupGeneral"));
     kx::ui::Control& box = *mgroupGeneral;
@@ -117,6 +118,7 @@ void cGroupAccessFiles::layOut()
         field->setLocks(true, true, true, false);
         field->tag = QString::fromLatin1(r.key);
         field->setHint(QString::fromUtf8(r.hint));
+        field->setAllowSpellChecking(true);
         musage[row] = field;
     }
     kx::ui::Label* quarantine = placed<kx::ui::Label>(box, "tLabel", 52, 206, 101, 20, 6);

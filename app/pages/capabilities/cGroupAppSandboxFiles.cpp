@@ -37,7 +37,8 @@ namespace {
 constexpr int kWidth = 578;
 constexpr int kHeight = 298;
 constexpr int kSegmentWidth = 55;
-constexpr int kRightAligned = 2;
+// The framework's alignments: 0 and 1 left, 2 centre, 3 right.
+constexpr int kRightAligned = 3;
 
 enum AddRow { kSelectFile = 1, kSelectFolder = 2, kManuallyAdd = 3 };
 
@@ -251,6 +252,11 @@ void cGroupAppSandboxFiles::layOutDebugging()
     mdebuggingPaths->setLocks(true, true, true, false);
     mdebuggingPaths->setAllowAutoHideScrollbars(true);
     mdebuggingPaths->setTransparent(true);
+    // Filled with the first alternating colour, the system's scroller style,
+    // full-width rows.
+    mdebuggingPaths->setBackgroundStyle(1);
+    mdebuggingPaths->setScrollbarStyle(AppKit::NSScrollerStyleValue::system);
+    mdebuggingPaths->setRowStyle(0);
     NSArrayStringListForAqua& list = *mdebuggingPaths;
     list.Open.attach([this](kx::ui::Control&) { debuggingPaths_Open(); });
     list.updated.attach([this](NSArrayStringListForAqua&) { debuggingPaths_updated(); });

@@ -19,6 +19,7 @@
 #include "app/controls/small/textFieldWithTag.h"
 #include "app/controls/wrappers/TWGroupBox.h"
 #include "app/controls/wrappers/TWPopupMenu.h"
+#include "app/core/appkit/iconWell.h"
 #include "app/core/kit/ControlHelpers.h"
 #include "app/core/services/FileTypes1.h"
 
@@ -27,6 +28,7 @@
 
 #include "platform/core/FileItem.h"
 #include "platform/foundation/Number.h"
+#include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/art/Cursors.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PushButton.h"
@@ -101,6 +103,19 @@ protected:
         return texts;
     }
 
+    // The stored groups of one dictionary-form target; {"<absent>"} when none.
+    QStringList groupsOf(const QString& identifier) const
+    {
+        const auto dictionary = Foundation::NSDictionary::fromVariant(document->entitlements()->value(kTargets));
+        const auto groups = dictionary ? Foundation::NSArray::fromVariant(dictionary->value(identifier)) : nullptr;
+        if (!groups)
+            return {QStringLiteral("<absent>")};
+        QStringList names;
+        for (std::uint64_t g = 0; g < groups->count(); ++g)
+            names << groups->stringAtIndex(std::int64_t(g));
+        return names;
+    }
+
     // Every row as "identifier|groups|old|tag".
     static QStringList rows(const Page& p)
     {
@@ -135,6 +150,14 @@ protected:
         QString error;
         EXPECT_TRUE(info->writeToFile(infoFile, 100, error)) << error.toStdString();
         return path;
+    }
+
+    // The system's Script Editor, found by its bundle identifier in the
+    // emulated root; it carries the sample application's icon.
+    void installScriptEditor()
+    {
+        makeApp(m_sandbox.root() + "/System/Applications/Utilities/Script Editor.app",
+                Page::scriptEditorIdentifier(), std::nullopt);
     }
 
     static QString sdefWith(const QStringList& lines)
@@ -203,6 +226,8 @@ TEST_F(AppleScriptTest, TheDisplayShowsDictionaryRowsFirstThenArrayRows)
     EXPECT_EQ(p->identifier, "appleScriptAccess");
     EXPECT_EQ(p->height(), 259);
     EXPECT_EQ(p->sectionTitle()->text(), "AppleScript");
+    EXPECT_EQ(p->sectionTitle()->width(), 186 + p->width() - 578);
+    EXPECT_LT(p->sectionTitle()->left() + p->sectionTitle()->width(), p->TWSwitch1()->left());
     EXPECT_EQ(p->tLabel(0)->text(), "Usage string");
     EXPECT_EQ(p->Label1()->text(), "Applications that can be scripted");
     EXPECT_EQ(p->NSAppleEventsUsageDescription()->tag, kUsage);
@@ -373,6 +398,19 @@ TEST_F(AppleScriptTest, TargetsOfTheWrongKindShowNoRowsAndTheFirstAddReplacesThe
         EXPECT_EQ(document->needsSaving(), 1);
     }
 
+    // Adding an application that declares groups replaces the unusable
+    // value as well; the array form is left as it was.
+    const QString grouped = makeApp(m_sandbox.path("wrong/Grouped.app"), "com.ex.grouped",
+                                    sdefWith({"<access-group identifier=\"com.ex.group\"/>"}));
+    Page* p = page<Page>([](kestrixDocument& doc) {
+        doc.entitlements()->value(kTargets, Foundation::NSString("com.x").get());
+        storeArray(doc, kExceptions, {"com.kept.old"});
+    });
+    EXPECT_NO_THROW(p->addApplication(kx::Variant(kx::FileItem(grouped))));
+    EXPECT_EQ(targets(), QStringList{"com.ex.grouped=com.ex.group"});
+    EXPECT_EQ(entry(kExceptions), QStringList{"com.kept.old"});
+    EXPECT_EQ(rows(*p).last(), "com.ex.grouped|com.ex.group||com.ex.grouped");
+
     // Every page of the Capabilities entry is built and filled from such a document.
     logLines.clear();
     stack->deleteAllItems();
@@ -444,8 +482,13 @@ TEST_F(AppleScriptTest, CellEditsFollowTheRowsForm)
         EXPECT_TRUE(interaction().dialogs().isEmpty());
     }
 
-    // An array row whose entry has gone: the box, nothing stored, marked.
+    // A cleared groups cell stores one empty group, not none.
     Page* p = page<Page>(prepare);
+    edit(*p, 0, 1, "");
+    EXPECT_EQ(groupsOf("com.dict"), QStringList{""});
+
+    // An array row whose entry has gone: the box, nothing stored, marked.
+    p = page<Page>(prepare);
     storeArray(*document, kExceptions, {"com.other"});
     edit(*p, 2, 0, "com.new");
     ASSERT_EQ(interaction().dialogs().size(), 1);
@@ -510,6 +553,7 @@ TEST_F(AppleScriptTest, DropsAndDragsFollowTheTextForm)
     kx::ui::DragItem::setRunner(nullptr);
     EXPECT_EQ(dragged, "com.dict\ta; b\ncom.old\t");
     EXPECT_EQ(targets(), (QStringList{"com.dict=a|b", "com.old="}));
+    EXPECT_EQ(groupsOf("com.old"), QStringList{""}) << "one empty group";
     EXPECT_EQ(entry(kExceptions), QStringList{"com.old"});
     EXPECT_EQ(rows(*p).mid(2), (QStringList{"com.dict|a; b||com.dict", "com.old|||com.old"}));
 
@@ -517,6 +561,7 @@ TEST_F(AppleScriptTest, DropsAndDragsFollowTheTextForm)
     kx::ui::DragItem text = textDrag("com.x\tone; two\r\ncom.y\r");
     p->appList_DropObject(text, kx::ui::DragItem::ActionCopy);
     EXPECT_EQ(targets(), (QStringList{"com.dict=a|b", "com.old=", "com.x=one|two", "com.y=", "="}));
+    EXPECT_EQ(groupsOf(""), QStringList{""}) << "the trailing line end's entry";
     EXPECT_EQ(p->appList()->rowCount(), 7);
 }
 
@@ -693,10 +738,41 @@ TEST_F(AppleScriptTest, SelectApplicationAsksInASheetAndAddsTheChoice)
     EXPECT_EQ(entry(kExceptions), QStringList{"com.ex.menu"});
     EXPECT_EQ(rows(*p), QStringList{"com.ex.menu||" + kCheck + "|com.ex.menu"});
     EXPECT_EQ(document->needsSaving(), 1);
+
+    // Picked from the opened menu, the same row asks again each time.
+    for (int pick = 0; pick < 2; ++pick) {
+        interaction().choose({app});
+        interaction().pick(QStringLiteral("Select Application..."));
+        p->addMenu()->openMenu();
+        settle();
+    }
+    EXPECT_EQ(entry(kExceptions), (QStringList{"com.ex.menu", "com.ex.menu", "com.ex.menu"}));
+    int panels = 0;
+    for (const auto& question : interaction().questions())
+        panels += question.kind == ScriptedInteraction::Question::Kind::OpenPanel ? 1 : 0;
+    EXPECT_EQ(panels, 4);
+}
+
+TEST_F(AppleScriptTest, TheSectionIconIsTheInstalledScriptEditors)
+{
+    // None installed: the well stays empty and the lookup logs the miss.
+    logLines.clear();
+    Page* p = page<Page>();
+    EXPECT_EQ(p->sectionIcon()->NSImage(), nullptr);
+    EXPECT_EQ(linesWith("no URL for the bundleIdentifier: \"com.apple.ScriptEditor2\"").size(), 1)
+        << logLines.join("\n").toStdString();
+
+    installScriptEditor();
+    p = page<Page>();
+    ASSERT_NE(p->sectionIcon()->NSImage(), nullptr);
+    auto* image = dynamic_cast<kx::ui::appkit::NSImage*>(p->sectionIcon()->NSImage());
+    ASSERT_NE(image, nullptr);
+    EXPECT_FALSE(image->bestImage().isNull());
 }
 
 TEST_F(AppleScriptTest, ThePageWithRowsOfBothFormsAndItsMark)
 {
+    installScriptEditor();
     Page* p = page<Page>([](kestrixDocument& doc) {
         doc.entitlements()->value(kAutomation, kx::ns::Number::withBool(true).get());
         storeTargets(doc, {{"com.example.mail", {"com.example.mail.compose", "com.example.mail.read"}}});
@@ -704,6 +780,7 @@ TEST_F(AppleScriptTest, ThePageWithRowsOfBothFormsAndItsMark)
     });
     EXPECT_TRUE(p->reqIcon(0)->visible());
     EXPECT_EQ(p->appList()->rowCount(), 2);
+    EXPECT_NE(p->sectionIcon()->NSImage(), nullptr);
     EXPECT_TRUE(hasContent(screenshot(host->widget(), "pages-capabilities-applescript")));
 }
 

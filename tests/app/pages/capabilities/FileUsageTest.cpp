@@ -13,10 +13,13 @@
 #include "app/controls/wrappers/TWGroupBox.h"
 #include "app/core/appkit/iconWell.h"
 
+#include "platform/core/FileItem.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Number.h"
 #include "platform/ui/controls/Label.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTest>
 
 namespace kxtest {
@@ -175,12 +178,17 @@ TEST_F(FileUsageTest, TheRowsCarryTheirTextsAndIcons)
     Page* p = page<Page>();
     EXPECT_EQ(p->identifier, "fileAccessUsage");
     EXPECT_EQ(p->madeFrame()->sectionTitle()->text(), "Files && Folders");
+    EXPECT_EQ(p->madeFrame()->sectionTitle()->width(), 186 + p->width() - 578);
     EXPECT_NE(p->madeFrame()->sectionIcon()->NSImage(), nullptr);
     const char* labels[] = {"Desktop",      "Documents",    "Downloads",       "Network Disks",
                             "Removables",   "System Admin", "Quarantine files"};
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(p->tLabel(i)->text(), labels[i]) << i;
     EXPECT_EQ(p->desktopFolderUsage()->hint(), "Desktop folder usage (macOS 10.15+)");
+    for (int field = 0; field < Page::kUsageFields; ++field) {
+        EXPECT_TRUE(p->usageField(field)->hasBorder()) << field;
+        EXPECT_TRUE(p->usageField(field)->allowSpellChecking()) << field;
+    }
     EXPECT_EQ(p->NSSystemAdministrationUsageDescription()->hint(), "System Admin usage (macOS 10.14+)");
 
     darkSegmentedControl* q = p->LSFileQuarantineEnabled();
@@ -201,6 +209,19 @@ TEST_F(FileUsageTest, TheRowsCarryTheirTextsAndIcons)
         EXPECT_NE(p->tlabelIcon(index)->NSImage(), nullptr) << index;
     EXPECT_EQ(p->tlabelIcon(10)->NSImage(), nullptr);
     EXPECT_EQ(p->tlabelIcon(5), nullptr);
+
+    // With the Terminal installed its icon shows on the System Admin row.
+    const QString terminal = m_sandbox.root() + "/System/Applications/Utilities/Terminal.app";
+    QDir().mkpath(QFileInfo(terminal).absolutePath());
+    makeSampleApp(terminal);
+    const kx::FileItem infoFile(terminal + "/Contents/Info.plist");
+    const auto info = Foundation::NSMutableDictionary::createWithFile(infoFile);
+    ASSERT_TRUE(info);
+    info->value(QStringLiteral("CFBundleIdentifier"), Foundation::NSString(QStringLiteral("com.apple.Terminal")).get());
+    QString error;
+    ASSERT_TRUE(info->writeToFile(infoFile, 100, error)) << error.toStdString();
+    p = page<Page>();
+    EXPECT_NE(p->tlabelIcon(10)->NSImage(), nullptr);
 }
 
 TEST_F(FileUsageTest, TheFrameCollapsesToItsHeaderAndBack)

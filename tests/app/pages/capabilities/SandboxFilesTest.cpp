@@ -166,10 +166,18 @@ TEST_F(SandboxFilesTest, TheFrameAndLabelIcons)
     Page* p = page<Page>();
     EXPECT_EQ(p->identifier, "appSandboxFilesAccess");
     EXPECT_EQ(p->sectionTitle()->text(), "App Sandbox Files && Folders");
+    EXPECT_EQ(p->sectionTitle()->width(), 233 + p->width() - 578) << "follows the page's width";
     EXPECT_EQ(p->height(), 298);
     EXPECT_TRUE(p->DisclosureTriangle1()->value());
     EXPECT_EQ(p->GroupBox1()->caption(), "Debugging Only Paths");
     EXPECT_EQ(p->Label1()->text(), " App Store may not allow executable creation");
+    EXPECT_EQ(p->Label1()->textAlign(), 3) << "right-aligned, ending at the box's right edge";
+    EXPECT_EQ(p->debuggingPaths()->backgroundStyle(), 1);
+    EXPECT_EQ(p->debuggingPaths()->scrollbarStyle(), AppKit::NSScrollerStyleValue::system);
+    EXPECT_EQ(p->debuggingPaths()->rowStyle(), 0);
+    EXPECT_EQ(p->debuggingPaths()->columnCount(), 2);
+    EXPECT_EQ(p->debuggingPaths()->rowHeight(), 24);
+    EXPECT_FALSE(p->debuggingPaths()->hasHeading());
     EXPECT_EQ(p->addMenu()->top(), p->GroupBox1()->top()) << "moved onto the group's caption line";
     EXPECT_TRUE(p->addMenu()->pullsDown());
     EXPECT_FALSE(p->addMenu()->rowImage(0).isNull());
@@ -232,6 +240,22 @@ TEST_F(SandboxFilesTest, TheFrameAndLabelIcons)
     settle();
     EXPECT_EQ(p->height(), 298);
     EXPECT_TRUE(p->DisclosureTriangle1()->value());
+
+    // While the page fills, the triangle changes nothing.
+    p->updating = true;
+    p->DisclosureTriangle1()->setValue(false);
+    p->DisclosureTriangle1()->Action.raise(*p->DisclosureTriangle1());
+    p->updating = false;
+    run(600);
+    EXPECT_FALSE(p->collapsed());
+    EXPECT_EQ(p->height(), 298);
+
+    // Added anew after the user collapsed it, the page comes back collapsed.
+    Page* restored = restoredCollapsed<Page>(QStringLiteral("appSandboxFilesAccess"));
+    EXPECT_TRUE(restored->collapsed());
+    EXPECT_EQ(restored->height(), 44);
+    EXPECT_FALSE(restored->DisclosureTriangle1()->value());
+    EXPECT_TRUE(restored->appSandbox()->visible());
 }
 
 TEST_F(SandboxFilesTest, EveryAccessLevelControlMovesThroughTheThreeLevels)
@@ -430,6 +454,8 @@ TEST_F(SandboxFilesTest, PanelsAndTypingAddDebuggingPaths)
     choose(*p, QStringLiteral("Manually Add"));
     EXPECT_EQ(paths().size(), 6);
     EXPECT_EQ(paths().last(), "");
+    EXPECT_EQ(p->debuggingPaths()->editingRow(), 5) << "the new row is open for typing";
+    EXPECT_EQ(p->debuggingPaths()->editingColumn(), 0);
     p->debuggingPaths()->SetFocus();
     settle();
     EXPECT_EQ(paths().last(), "");
