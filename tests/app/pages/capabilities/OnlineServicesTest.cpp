@@ -11,9 +11,12 @@
 #include "app/controls/wrappers/TWCheckBox.h"
 #include "app/controls/wrappers/TWPopupMenu.h"
 
+#include "app/core/appkit/iconWell.h"
+
 #include "shared/document/kxdCodeSigning.h"
 
 #include "platform/foundation/Number.h"
+#include "platform/foundation/Runtime.h"
 #include "platform/ui/art/MarkFont.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PushButton.h"
@@ -130,6 +133,9 @@ TEST_F(OnlineServicesTest, EachControlWritesItsEntry)
          "development"},
         {"containers Production", [](Page& p) { p.iCloudStatus()->setSelectedRowIndex(3); }, kEnvironment,
          "Production"},
+        {"containers Off",
+         [](Page& p) { p.iCloudStatus()->setSelectedRowIndex(2); p.iCloudStatus()->setSelectedRowIndex(0); },
+         kEnvironment, "<absent>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -264,6 +270,9 @@ TEST_F(OnlineServicesTest, TheFrameHidesItsHeaderControlsWhenCollapsed)
     Page* p = page<Page>();
     EXPECT_EQ(p->identifier, "iCloudShite");
     EXPECT_EQ(p->height(), 322);
+    kx::ns::Object* icon = p->madeFrame()->sectionIcon()->NSImage();
+    ASSERT_NE(icon, nullptr) << "the CoreTypes bundle's SidebariCloud";
+    EXPECT_TRUE(kx::ns::sendMessage(icon, "isTemplate", {}).toBool());
     EXPECT_EQ(p->appStoreOnly()->caption(), kLogo + " App Store Only");
     EXPECT_EQ(p->Label1()->text(), kLogo + " Push Notifications");
     EXPECT_EQ(p->appStoreOnly()->helpTag(),
