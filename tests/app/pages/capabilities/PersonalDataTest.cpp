@@ -159,6 +159,56 @@ TEST_F(PersonalDataTest, BoxesStoreYesAndRemoveOnlyWhatIsThere)
     }
 }
 
+TEST_F(PersonalDataTest, EachControlAsksForTheMarksPassAtItsMoment)
+{
+    int passes = 0;
+    bool lastAnimate = false;
+    auto count = [&](Page& p) {
+        passes = 0;
+        p.updateRequiredFieldsEvent.attach([&](controlsHolder&, bool animate) {
+            ++passes;
+            lastAnimate = animate;
+        });
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Page&)> act;
+        int passes;
+    };
+    const Case cases[] = {
+        {"Calendar", [](Page& p) { p.calendarEntitlement()->setValue(true); }, 1},
+        {"Contacts", [](Page& p) { p.contactsEntitlement()->setValue(true); }, 1},
+        {"Photos", [](Page& p) { p.photosEntitlement()->setValue(true); }, 1},
+        {"a paired text (D)", [](Page& p) { p.photosUsage()->setText(QStringLiteral("x")); }, 1},
+        {"an unpaired text (C)", [](Page& p) { p.siriUsage()->setText(QStringLiteral("x")); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Page* p = page<Page>();
+        count(*p);
+        c.act(*p);
+        EXPECT_EQ(passes, c.passes);
+        if (c.passes) {
+            EXPECT_TRUE(lastAnimate);
+        }
+    }
+
+    // While the page is updating, a box and a paired text still ask first and
+    // write nothing; the rows run by their handler names as the table gives them.
+    Page* p = page<Page>();
+    count(*p);
+    p->updating = true;
+    p->contactsEntitlement()->setValue(true);
+    p->contactsUsage()->setText(QStringLiteral("x"));
+    p->remindersUsage()->setText(QStringLiteral("x"));
+    EXPECT_EQ(passes, 2);
+    p->updating = false;
+    EXPECT_EQ(document->entitlements()->count(), 0);
+    EXPECT_EQ(document->needsSaving(), 0);
+    for (const char* name : {"calendarEntitlement_Action", "contactsEntitlement_Action", "photosEntitlement_Action"})
+        EXPECT_TRUE(bool(p->handler(QString::fromLatin1(name)))) << name;
+}
+
 TEST_F(PersonalDataTest, UsageFieldsStoreTheirTextUntrimmedAndRemoveBlankOnlyWhenPresent)
 {
     for (const UsageRow& row : kUsageRows) {
