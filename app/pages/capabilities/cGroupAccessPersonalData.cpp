@@ -12,13 +12,9 @@
 #include "shared/document/kestrixDocument.h"
 #include "shared/kit/NSMutableDictionary.h"
 
-#include "platform/foundation/Number.h"
 #include "platform/foundation/Runtime.h"
 
-using pageBinding::Binding;
 using pageBinding::Blank;
-using pageBinding::Rule;
-using pageBinding::Target;
 using pageLayout::placed;
 
 namespace {
@@ -87,9 +83,11 @@ cGroupAccessPersonalData::cGroupAccessPersonalData()
     const auto entitlementBox = [&](const char* name, const char* caption, const char* key, int top) {
         auto* created = placed<checkBoxWithTag>(box, name, 30, top, 131, 20);
         created->setCaption(QString::fromLatin1(caption));
+        // The key lives in the box's tag from its Open on; a page filled
+        // outside a window has it already.
         const QString entitlement = QString::fromLatin1(key);
+        created->tag = entitlement;
         created->Open.attach([entitlement](TWCheckBox& opened) { opened.tag = entitlement; });
-        created->Action.attach([this, created](kx::ui::Control&) { entitlement_Action(*created); });
         return created;
     };
 
@@ -131,7 +129,10 @@ cGroupAccessPersonalData::cGroupAccessPersonalData()
 
     // The fill: the boxes, then the texts, then the application's own texts
     // as hints.
-    fillStep([this](kestrixDocument& document) { fillEntitlements(document); });
+    for (checkBoxWithTag* box : {mcalendarEntitlement, mcontactsEntitlement, mphotosEntitlement})
+        usageDescriptions::bindEntitlementBox(*this, box, box->tag.toString(), usageDescriptions::Recheck::First,
+                                              box->name() + QStringLiteral("_Action"),
+                                              Blank::RemovesWhenPresent);
     using usageDescriptions::Variant;
     const std::pair<textFieldWithTag*, Variant> usages[] = {
         {mcalendarUsage, Variant::D}, {mcontactsUsage, Variant::D}, {mphotosUsage, Variant::D},
@@ -181,42 +182,6 @@ cGroupAccessPersonalData::privacyLabelMember* cGroupAccessPersonalData::privacyL
 cGroupAccessPersonalData::reqIconMember* cGroupAccessPersonalData::reqIcon(int index) const
 {
     return index >= 0 && index < int(mreqIcon.size()) ? mreqIcon[std::size_t(index)] : nullptr;
-}
-
-void cGroupAccessPersonalData::entitlement_Action(checkBoxWithTag& box)
-{
-    updateRequiredFields(true);
-    if (updating)
-        return;
-    const std::shared_ptr<kestrixDocument> current = document();
-    const std::shared_ptr<DocumentDictionary> entitlements = current ? current->entitlements() : nullptr;
-    if (!entitlements)
-        throw kx::NilObjectException(QStringLiteral("cGroupAccessPersonalData: the document has no entitlements"));
-    const QString key = box.tag.toString();
-    if (box.value())
-        entitlements->value(key, kx::ns::Number::withBool(true).get());
-    else if (entitlements->hasKey(key))
-        entitlements->remove(key);
-}
-
-void cGroupAccessPersonalData::fillEntitlements(kestrixDocument& document)
-{
-    const std::shared_ptr<DocumentDictionary> entitlements = document.entitlements();
-    if (!entitlements)
-        throw kx::NilObjectException(QStringLiteral("cGroupAccessPersonalData: the document has no entitlements"));
-    for (checkBoxWithTag* box : {mcalendarEntitlement, mcontactsEntitlement, mphotosEntitlement}) {
-        const QString key = box->tag.toString();
-        const kx::Variant stored = entitlements->value(key);
-        if (stored.kind() == kx::Variant::Object || stored.kind() == kx::Variant::Array) {
-            // A dictionary or array where a Boolean belongs: shown cleared,
-            // kept until the box is ticked.
-            logUnreadableValue(kx::TypeMismatchException(
-                QStringLiteral("entitlements key \"%1\" holds no Boolean").arg(key)));
-            box->setValue(false);
-            continue;
-        }
-        box->setValue(stored.toBool());
-    }
 }
 
 void cGroupAccessPersonalData::tlabelIcon_Open(iconWell& member)

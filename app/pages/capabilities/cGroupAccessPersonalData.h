@@ -83,17 +83,15 @@ public:
     textFieldWithTag* speechUsage() const { return mspeechUsage; }
 
     // ---- handlers ----
-    // The three boxes share one: re-check the marks (also during a fill),
-    // then, unless the page is being filled, YES or removal.
-    virtual void entitlement_Action(checkBoxWithTag& box);
+    // The three boxes are rows of the page's table ("calendarEntitlement_Action",
+    // …): each change re-checks the marks first (also during a fill), then,
+    // unless the page is being filled, stores YES or removes a key that is there.
     virtual void tlabelIcon_Open(iconWell& member);
 
     void Event_displayData(const std::shared_ptr<kestrixDocument>& document) override;
     void Event_collapsedChanged(bool collapsed) override;
 
 private:
-    void fillEntitlements(kestrixDocument& document);
-
     TWGroupBox* mgeneral = nullptr;
     std::array<tlabelIconMember*, 9> mtlabelIcon{};
     std::array<privacyLabelMember*, 6> mprivacyLabel{};

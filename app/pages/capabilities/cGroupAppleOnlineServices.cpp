@@ -1,5 +1,6 @@
 #include "app/pages/capabilities/cGroupAppleOnlineServices.h"
 
+#include "app/pages/base/generalFrames.h"
 #include "app/pages/base/placedControl.h"
 #include "app/pages/capabilities/accessGroupsPage.h"
 #include "app/pages/rows/NSArrayStringListForAqua.h"
@@ -8,7 +9,6 @@
 #include "app/controls/wrappers/TWGroupBox.h"
 #include "app/controls/wrappers/TWPopupMenu.h"
 
-#include "shared/bridge/Bundle.h"
 #include "shared/document/dynamicTextReplacement.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdCodeSigning.h"
@@ -20,8 +20,6 @@
 #include "platform/core/RuntimeException.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/Runtime.h"
-#include "platform/ui/appkit/NSImage.h"
-#include "platform/ui/art/ImageCatalogue.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PushButton.h"
 #include "platform/ui/controls/TabPanel.h"
@@ -53,18 +51,8 @@ const QString kProduction = QStringLiteral("Production");
 
 kx::ns::Object* sectionImage()
 {
-    // The CoreTypes bundle's own resource, else the catalogue's drawing
-    // (kept for the run); a template either way.
-    const QString resource = QStringLiteral("SidebariCloud");
-    kx::ns::Object* image = nullptr;
-    if (const kx::ns::Ref<Foundation::Bundle> bundle =
-            Foundation::Bundle::bundleWithPath(kx::ui::ImageCatalogue::coreTypesBundlePath()))
-        image = kx::ns::objectFromValue(kx::ns::sendMessage(bundle.get(), "imageForResource:", {resource}));
-    if (!image) {
-        static const kx::ns::Ref<kx::ui::appkit::NSImage> drawn =
-            kx::ui::appkit::NSImage::fromCatalogue(kx::ui::ImageCatalogue::coreTypes(resource));
-        image = drawn.get();
-    }
+    // The CoreTypes bundle's resource, as a template; none leaves the well empty.
+    kx::ns::Object* image = generalFrames::coreTypesImage(QStringLiteral("SidebariCloud"));
     if (image)
         kx::ns::sendMessage(image, "setTemplate:", {true});
     return image;

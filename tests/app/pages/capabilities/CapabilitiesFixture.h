@@ -14,6 +14,10 @@
 #include "platform/core/SystemLog.h"
 #include "platform/ui/interaction/Clipboard.h"
 
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
+
 #include <functional>
 
 namespace kxtest {
@@ -75,6 +79,23 @@ protected:
         clipboard.close();
     }
     QStringList linesWith(const QString& part) const { return logLines.filter(part); }
+
+    // The families that draw the text in this font, its fallbacks included,
+    // one per glyph; "<missing>" for a character no font has (it would show
+    // as a missing-glyph box).
+    static QStringList glyphFamilies(const QFont& font, const QString& text)
+    {
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        QStringList families;
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            for (quint32 glyph : run.glyphIndexes())
+                families << (glyph == 0 ? QStringLiteral("<missing>") : run.rawFont().familyName());
+        }
+        return families;
+    }
 
     QStringList logLines;
 };

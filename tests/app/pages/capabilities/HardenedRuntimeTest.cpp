@@ -196,6 +196,10 @@ TEST_F(HardenedRuntimeTest, TheBoxesCarryTheirKeysAndTexts)
     for (int i = 0; i < 8; ++i)
         EXPECT_NE(p->optionInfo(i), nullptr) << i;
     EXPECT_EQ(p->disableHardenRuntimeDuringDebugging()->top(), 331);
+    // The bug is drawn, not a missing-glyph box.
+    EXPECT_FALSE(glyphFamilies(p->disableHardenRuntimeDuringDebugging()->widget()->font(),
+                               p->disableHardenRuntimeDuringDebugging()->caption())
+                     .contains("<missing>"));
 }
 
 TEST_F(HardenedRuntimeTest, TheFrameCollapsesToItsHeaderAndBack)
@@ -228,6 +232,12 @@ TEST_F(HardenedRuntimeTest, TheFrameCollapsesToItsHeaderAndBack)
     p->updating = false;
     EXPECT_FALSE(p->collapsed());
     EXPECT_EQ(document->needsSaving(), 0);
+
+    // A stored collapsed state comes back with the page.
+    auto* restored = restoredCollapsed<Page>(QStringLiteral("hardenRuntimeOptions"));
+    EXPECT_TRUE(restored->collapsed());
+    EXPECT_EQ(restored->height(), 44);
+    EXPECT_FALSE(restored->madeFrame()->triangle()->value());
 }
 
 } // namespace

@@ -443,6 +443,12 @@ TEST_F(HardwareTest, TheFrameIconsAndCollapsing)
     EXPECT_EQ(p->blueToothEntitlement()->caption(), "      Bluetooth");
     EXPECT_EQ(p->cameraEntitlement()->caption(), QString::fromUtf8("\xF0\x9F\x93\xB7 Cameras"));
     EXPECT_EQ(p->madeFrame()->sectionIcon()->NSImage(), AppKit::NSImage_withName(QStringLiteral("NSImageNameComputer")));
+    // The pictographs of the captions are drawn, not missing-glyph boxes.
+    for (TWCheckBox* box : {p->cameraEntitlement(), p->audioEntitlement(), p->locationEntitlement(),
+                            p->microphonesEntitlement(), p->printingEntitlement()}) {
+        SCOPED_TRACE(box->caption().toStdString());
+        EXPECT_FALSE(glyphFamilies(box->widget()->font(), box->caption()).contains("<missing>"));
+    }
 
     // Bluetooth's system image, and our own artwork staged with the program.
     EXPECT_TRUE(QFileInfo::exists(QStringLiteral(KX_WINDOW_IMAGES "/USB.png")));

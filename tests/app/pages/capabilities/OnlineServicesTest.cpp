@@ -7,12 +7,17 @@
 #include "app/pages/capabilities/cGroupAppleOnlineServices.h"
 #include "app/pages/rows/NSArrayStringListForAqua.h"
 
+#include "app/controls/small/TWDisclosureTriangle.h"
 #include "app/controls/wrappers/TWCheckBox.h"
 #include "app/controls/wrappers/TWPopupMenu.h"
+
+#include "app/core/appkit/iconWell.h"
 
 #include "shared/document/kxdCodeSigning.h"
 
 #include "platform/foundation/Number.h"
+#include "platform/foundation/Runtime.h"
+#include "platform/ui/art/MarkFont.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PushButton.h"
 #include "platform/ui/controls/TabPanel.h"
@@ -128,6 +133,9 @@ TEST_F(OnlineServicesTest, EachControlWritesItsEntry)
          "development"},
         {"containers Production", [](Page& p) { p.iCloudStatus()->setSelectedRowIndex(3); }, kEnvironment,
          "Production"},
+        {"containers Off",
+         [](Page& p) { p.iCloudStatus()->setSelectedRowIndex(2); p.iCloudStatus()->setSelectedRowIndex(0); },
+         kEnvironment, "<absent>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -146,6 +154,15 @@ TEST_F(OnlineServicesTest, EachControlWritesItsEntry)
     p->appStoreOnly()->setValue(false);
     EXPECT_EQ(document->codesigning()->iCloud(), 5);
     EXPECT_EQ(document->entitlements()->count(), 0);
+
+    // A stored NO shows cleared and stays until a tick and a clear.
+    p = page<Page>([](kestrixDocument& doc) { doc.entitlements()->value(kGameCenter, kx::ns::Number::withBool(false).get()); });
+    EXPECT_FALSE(p->gameCenter()->value());
+    EXPECT_EQ(stored(kGameCenter), "NO");
+    p->gameCenter()->setValue(true);
+    EXPECT_EQ(stored(kGameCenter), "YES");
+    p->gameCenter()->setValue(false);
+    EXPECT_EQ(stored(kGameCenter), "<absent>");
 }
 
 TEST_F(OnlineServicesTest, AFillShowsTheEntriesAndWritesNothing)
@@ -253,6 +270,9 @@ TEST_F(OnlineServicesTest, TheFrameHidesItsHeaderControlsWhenCollapsed)
     Page* p = page<Page>();
     EXPECT_EQ(p->identifier, "iCloudShite");
     EXPECT_EQ(p->height(), 322);
+    kx::ns::Object* icon = p->madeFrame()->sectionIcon()->NSImage();
+    ASSERT_NE(icon, nullptr) << "the CoreTypes bundle's SidebariCloud";
+    EXPECT_TRUE(kx::ns::sendMessage(icon, "isTemplate", {}).toBool());
     EXPECT_EQ(p->appStoreOnly()->caption(), kLogo + " App Store Only");
     EXPECT_EQ(p->Label1()->text(), kLogo + " Push Notifications");
     EXPECT_EQ(p->appStoreOnly()->helpTag(),
@@ -264,6 +284,11 @@ TEST_F(OnlineServicesTest, TheFrameHidesItsHeaderControlsWhenCollapsed)
     settle();
     EXPECT_TRUE(hasContent(screenshot(host->widget(), QStringLiteral("pages-capabilities-online-services"))));
     EXPECT_TRUE(hasContent(screenshot(p->appStoreOnly()->widget(), QStringLiteral("pages-capabilities-app-store-only"))));
+    // The caption's first character is the mark font's, not a missing-glyph box.
+    const QStringList families = glyphFamilies(p->appStoreOnly()->widget()->font(), p->appStoreOnly()->caption());
+    EXPECT_FALSE(families.contains("<missing>")) << families.join(", ").toStdString();
+    EXPECT_EQ(families.first(), QString::fromLatin1(kx::ui::kMarkFontFamily)) << families.join(", ").toStdString();
+    EXPECT_FALSE(glyphFamilies(p->Label1()->widget()->font(), p->Label1()->text()).contains("<missing>"));
 
     p->setCollapsed(true);
     run(600);
@@ -278,6 +303,20 @@ TEST_F(OnlineServicesTest, TheFrameHidesItsHeaderControlsWhenCollapsed)
     EXPECT_EQ(p->height(), 322);
     EXPECT_TRUE(p->iCloudStatus()->visible());
     EXPECT_TRUE(p->appStoreOnly()->visible());
+
+    // A stored collapsed state comes back with the page, its header controls hidden.
+    auto* restored = restoredCollapsed<Page>(QStringLiteral("iCloudShite"));
+    EXPECT_TRUE(restored->collapsed());
+    EXPECT_EQ(restored->height(), 44);
+    EXPECT_FALSE(restored->madeFrame()->triangle()->value());
+    EXPECT_FALSE(restored->iCloudStatus()->visible());
+    EXPECT_FALSE(restored->appStoreOnly()->visible());
+    restored->madeFrame()->triangle()->setValue(true);
+    run(600);
+    settle();
+    EXPECT_EQ(restored->height(), 322);
+    EXPECT_TRUE(restored->iCloudStatus()->visible());
+    EXPECT_TRUE(restored->appStoreOnly()->visible());
 }
 
 } // namespace

@@ -9,12 +9,18 @@
 
 #include "app/controls/small/TWDisclosureTriangle.h"
 #include "app/controls/wrappers/TWGroupBox.h"
+#include "app/tools/icons/IcnsImageReader.h"
 
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
+#include "platform/ui/art/IcnsReader.h"
+
+#include "tests/support/Program.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 
 namespace kxtest {
 namespace {
@@ -34,6 +40,13 @@ protected:
         host->setBounds(40, 40, 820, 760);
         stack->setFrame(0, 0, 800, 760);
         settle();
+        // The applications' icon files read as the program reads them.
+        IcnsImageReader::registerReader();
+    }
+    void TearDown() override
+    {
+        kx::ui::registerIcnsReader({});
+        CapabilitiesTest::TearDown();
     }
 
     static kx::Variant entitlement(kestrixDocument& doc, const QString& key) { return doc.entitlements()->value(key); }
@@ -52,11 +65,25 @@ protected:
     {
         document->sourceApp->info()->value(key, kx::ns::String::make(text).get());
     }
-    // A system application that the workspace finds by identifier.
+    // A system application that the workspace finds by identifier, with an
+    // icon of its own (a coloured disc packed by png2icns).
     void installApplication(const QString& name, const QString& identifier)
     {
         const QString contents = m_sandbox.root() + QStringLiteral("/System/Applications/") + name + QStringLiteral(".app/Contents");
         ASSERT_TRUE(QDir().mkpath(contents + QStringLiteral("/MacOS")));
+        ASSERT_TRUE(QDir().mkpath(contents + QStringLiteral("/Resources")));
+        const QString png = m_sandbox.path(name + QStringLiteral(".png"));
+        QImage picture(128, 128, QImage::Format_ARGB32);
+        picture.fill(Qt::transparent);
+        {
+            QPainter painter(&picture);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor::fromHsv(int(qHash(name) % 360), 160, 220));
+            painter.drawEllipse(8, 8, 112, 112);
+        }
+        ASSERT_TRUE(picture.save(png));
+        ASSERT_TRUE(kxtest::runProgram(QStringLiteral("png2icns"), {contents + QStringLiteral("/Resources/icon.icns"), png}).ok());
         QFile plist(contents + QStringLiteral("/Info.plist"));
         ASSERT_TRUE(plist.open(QIODevice::WriteOnly));
         plist.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -66,6 +93,7 @@ protected:
                                    "<key>CFBundleIdentifier</key><string>%1</string>"
                                    "<key>CFBundleName</key><string>%2</string>"
                                    "<key>CFBundlePackageType</key><string>APPL</string>"
+                                   "<key>CFBundleIconFile</key><string>icon</string>"
                                    "</dict></plist>\n")
                        .arg(identifier, name)
                        .toUtf8());
@@ -129,6 +157,56 @@ TEST_F(PersonalDataTest, BoxesStoreYesAndRemoveOnlyWhatIsThere)
         EXPECT_EQ(document->needsSaving(), 0);
         EXPECT_EQ(document->entitlements()->count(), 0);
     }
+}
+
+TEST_F(PersonalDataTest, EachControlAsksForTheMarksPassAtItsMoment)
+{
+    int passes = 0;
+    bool lastAnimate = false;
+    auto count = [&](Page& p) {
+        passes = 0;
+        p.updateRequiredFieldsEvent.attach([&](controlsHolder&, bool animate) {
+            ++passes;
+            lastAnimate = animate;
+        });
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Page&)> act;
+        int passes;
+    };
+    const Case cases[] = {
+        {"Calendar", [](Page& p) { p.calendarEntitlement()->setValue(true); }, 1},
+        {"Contacts", [](Page& p) { p.contactsEntitlement()->setValue(true); }, 1},
+        {"Photos", [](Page& p) { p.photosEntitlement()->setValue(true); }, 1},
+        {"a paired text (D)", [](Page& p) { p.photosUsage()->setText(QStringLiteral("x")); }, 1},
+        {"an unpaired text (C)", [](Page& p) { p.siriUsage()->setText(QStringLiteral("x")); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Page* p = page<Page>();
+        count(*p);
+        c.act(*p);
+        EXPECT_EQ(passes, c.passes);
+        if (c.passes) {
+            EXPECT_TRUE(lastAnimate);
+        }
+    }
+
+    // While the page is updating, a box and a paired text still ask first and
+    // write nothing; the rows run by their handler names as the table gives them.
+    Page* p = page<Page>();
+    count(*p);
+    p->updating = true;
+    p->contactsEntitlement()->setValue(true);
+    p->contactsUsage()->setText(QStringLiteral("x"));
+    p->remindersUsage()->setText(QStringLiteral("x"));
+    EXPECT_EQ(passes, 2);
+    p->updating = false;
+    EXPECT_EQ(document->entitlements()->count(), 0);
+    EXPECT_EQ(document->needsSaving(), 0);
+    for (const char* name : {"calendarEntitlement_Action", "contactsEntitlement_Action", "photosEntitlement_Action"})
+        EXPECT_TRUE(bool(p->handler(QString::fromLatin1(name)))) << name;
 }
 
 TEST_F(PersonalDataTest, UsageFieldsStoreTheirTextUntrimmedAndRemoveBlankOnlyWhenPresent)
@@ -380,8 +458,13 @@ TEST_F(PersonalDataTest, TheFrameCollapsesToItsHeaderAndComesBackCollapsed)
 
 TEST_F(PersonalDataTest, ThePageWithMarksShowing)
 {
-    installApplication(QStringLiteral("Calendar"), QStringLiteral("com.apple.iCal"));
-    installApplication(QStringLiteral("Music"), QStringLiteral("com.apple.Music"));
+    // Every row's application but the voice memos one.
+    const std::pair<const char*, const char*> installed[] = {
+        {"Calendar", "com.apple.iCal"}, {"Contacts", "com.apple.AddressBook"}, {"Photos", "com.apple.Photos"},
+        {"Reminders", "com.apple.reminders"}, {"Music", "com.apple.Music"}, {"Home", "com.apple.Home"},
+        {"Siri", "com.apple.Siri"}};
+    for (const auto& [name, identifier] : installed)
+        installApplication(QString::fromLatin1(name), QString::fromLatin1(identifier));
     Page* p = page<Page>([&](kestrixDocument& doc) {
         storeBool(doc, kCalendars, true);
         storeBool(doc, kAddressBook, true);
