@@ -21,7 +21,19 @@
 // 311 ms. The links row grows with the inventory although the links do not:
 // each link's query apparently reads the whole table.
 //
-//   check_bench <work folder> <Mach-O kit folder> <icns file>
+// Then the destination, signing, profile, entitlements, packing and
+// submission rows after those five on the 10,000-item application. Targets,
+// recorded and not asserted: each under 100 ms, not counting the one tool
+// launch of the profile and the submission rows; the whole report of both
+// groups under 2 s. Release, 15 shared cores under load (11 to 17), medians
+// of 3, 19 December: destinationDisk 2.0 to 2.6 ms, destinationFolder 0.2 ms,
+// codesigning 8.5 ms (the team's keychain refresh, the identity and its two
+// authorities), provisionProfile 13 to 17 ms with its security launch,
+// entitlements 0.04 ms, packing 5 ms (the installer identity and its
+// authorities), submission 21 to 24 ms with its xcrun altool launch; the five
+// structure rows 75 to 83 ms; the whole report 135 ms.
+//
+//   check_bench <work folder> <Mach-O kit folder> <icns file> <certificate kit>
 //
 // The file tool is the toolbox's (KX_TOOLBOX).
 #include "bench/BenchTree.h"
@@ -374,9 +386,9 @@ BENCHMARK(BM_CheckRows)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->
 
 // A Mac that signs, packs and submits: the kit's identities in the login
 // keychain, Xcode installed, the document's team, a profile for the
-// application, a zip to make in a destination folder and an account whose
-// password the keychain holds. The account is unknown to the notary service:
-// the provider list is still asked for once.
+// application, a zip and an installer to make in a destination folder and an
+// account whose password the keychain holds. The account is unknown to the
+// notary service: the provider list is still asked for once.
 QString prepareSigning(kestrixDocument& document)
 {
     const QString installed = kxtest::reinstallSigningKeychain(
@@ -401,6 +413,8 @@ QString prepareSigning(kestrixDocument& document)
     document.destination->value(QStringLiteral("options"), kx::ns::Number::withInteger(1).get());
     document.destination->value(QStringLiteral("path"), kx::ns::String::make(out).get());
     document.packing()->setMakeZipFile(true);
+    // The installer too, so the packing row tests its signing identity.
+    document.packing()->setMakeAppleInstaller(true);
     profiletest::ProfileFields fields;
     fields.applicationIdentifier = QStringLiteral("A1B2C3D4E5.com.example.bench");
     fields.certificates = {QStringLiteral("developer-id-application")};

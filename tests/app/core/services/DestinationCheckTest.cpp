@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <functional>
 
 namespace kxtest {
@@ -184,6 +185,34 @@ TEST_F(DestinationCheckTest, UnreadableFolder)
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_TRUE(findings.contains("read:" + W + "N; write:" + W + "N")) << findings.toStdString();
     EXPECT_EQ(level, 2);
+}
+
+// The same folder refused by the file layer as the system refuses a user
+// without the rights, which also holds for root.
+TEST_F(DestinationCheckTest, RefusedFolder)
+{
+    const QString path = folder("Closed");
+    const struct {
+        const char* title;
+        QStringList refused;
+        QString findings;
+    } rows[] = {
+        {"unreadable and unwritable", {"read", "write"}, "read:" + W + "N; write:" + W + "N; locked:N"},
+        {"unreadable", {"read"}, "read:" + W + "N; write:Y; locked:N"},
+        {"read-only", {"write"}, "read:Y; write:" + W + "N; locked:N"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.title);
+        const QStringList refused = row.refused;
+        kx::FileItem::setFaultHook([refused](const QString& operation, const QString& item) {
+            return refused.contains(operation) && item.endsWith(QLatin1String("/Closed")) ? EACCES : 0;
+        });
+        QString findings;
+        const int level = sharedStrings::destinationCheck(kx::FileItem(path), findings);
+        kx::FileItem::setFaultHook({});
+        EXPECT_TRUE(findings.contains(row.findings)) << findings.toStdString();
+        EXPECT_EQ(level, 2);
+    }
 }
 
 } // namespace

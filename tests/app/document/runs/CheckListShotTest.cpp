@@ -138,6 +138,10 @@ protected:
             m_now->advanceMilliseconds(4);
             QCoreApplication::processEvents();
         }
+        // The finished run leaves the window idle, and the window then hides
+        // its Results wheel (the double only holds it, over the list).
+        EXPECT_FALSE(host->busy->hasUserTasks());
+        host->wheelControl->setVisible(host->busy->hasUserTasks());
     }
 
     checkingRow* checkRow(const QString& identifier) const
