@@ -429,6 +429,25 @@ TEST_F(URLTypesTest, RemovalAsksAndTakesOutTheRowsOwnDictionary)
     EXPECT_EQ(p->confirmPopover(), asked);
 }
 
+TEST_F(URLTypesTest, DeleteRemovesTheRowThePopoverNamedWhileAnotherIsSelected)
+{
+    // Delete from the context menu of a row that is not the selected one:
+    // the popover names that row, and that row goes, not the selected one.
+    Page* p = page(kTwoTypes);
+    kx::ns::Object* first = rowObject(*p, 0);
+    p->URLList()->setListIndex(0);
+    p->URLList()->askToRemoveRow(1);
+    ASSERT_NE(p->confirmPopover(), nullptr);
+    EXPECT_EQ(p->confirmPopover()->message(), "Are you sure you wish to delete the URL Scheme \"Callbacks\"?");
+    p->confirmPopover()->deleteButton()->Push();
+    QApplication::processEvents();
+    EXPECT_EQ(rows(*p), QStringList{"Web links|Viewer|myapp; myapp-beta"});
+    ASSERT_EQ(int(documentArray()->count()), 1);
+    EXPECT_EQ(documentArray()->objectAtIndex(0).get(), first);
+    EXPECT_EQ(p->URLList()->highlightRowID(), -1);
+    EXPECT_EQ(document->needsSaving(), 1);
+}
+
 TEST_F(URLTypesTest, CopyAndPasteCarryWholeURLTypesBetweenDocuments)
 {
     Page* source = page(kTwoTypes);
