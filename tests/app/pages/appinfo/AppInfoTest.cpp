@@ -773,6 +773,7 @@ TEST_F(AppInfoTest, ThePageCollapsedAndExpanded)
     // The stack view keeps the collapsed state under this name.
     EXPECT_EQ(p->identifier, "fullSizeApplicationInformation");
     EXPECT_EQ(kx::ns::sendMessage(p->copyrightField()->handle(), "focusRingType").toInt(), 2) << "exterior ring";
+    EXPECT_EQ(kx::ns::sendMessage(p->creditsControl()->handle(), "segmentStyle").toInt(), 8) << "separated segments";
     p->setCollapsed(true);
     run(600);
     settle();
