@@ -9,6 +9,9 @@
 
 #include "app/pages/general/cGroupURLTypes.h"
 
+#include "app/controls/small/TWDisclosureTriangle.h"
+#include "app/core/kit/ControlHelpers.h"
+
 #include "app/controls/chrome/TWConfirmDeletePopover.h"
 #include "app/controls/small/TWListboxAquaContentList.h"
 #include "app/controls/views/TWStackView.h"
@@ -566,6 +569,14 @@ TEST_F(URLTypesTest, ThePageWithRowsLooksRight)
     QWidget* shown = kx::ui::appkit::NSPopover::fromHandle(kx::ns::Handle(p->confirmPopover()->NSPopoverHandle))->window();
     EXPECT_TRUE(hasContent(screenshot(shown, QStringLiteral("url-schemes-confirm-delete"))));
     p->confirmPopover()->cancelButton()->Push();
+
+    // Collapsed: the header row, the add button faded out.
+    p->DisclosureTriangle1()->setValue(false);
+    run(600);
+    settle();
+    EXPECT_EQ(p->height(), 44);
+    EXPECT_DOUBLE_EQ(Tarnkit::alphaValue(*p->addButton()), 0.0);
+    EXPECT_TRUE(hasContent(screenshot(host->widget(), QStringLiteral("url-schemes-collapsed"))));
 }
 
 } // namespace
