@@ -56,6 +56,10 @@ namespace {
 
 constexpr int kRightAligned = 3;
 constexpr int kCollapsedHeight = 44;
+// NSFocusRingTypeExterior.
+constexpr int kExteriorFocusRing = 2;
+// NSSegmentStyleSeparated.
+constexpr int kSeparatedSegments = 8;
 
 const QString kCategoryKey = QStringLiteral("LSApplicationCategoryType");
 const QString kCopyrightKey = QStringLiteral("NSHumanReadableCopyright");
@@ -389,8 +393,7 @@ void cGroupApplicationInfo4_5_alt2::categoryMenu_Open()
 
 void cGroupApplicationInfo4_5_alt2::copyrightField_Open()
 {
-    // FIXME: the framework's text area takes no focus-ring type yet; the
-    // exterior ring (type 2) is set here once it does.
+    kx::ns::sendMessage(mcopyrightField->handle(), "setFocusRingType:", {kExteriorFocusRing});
 }
 
 void cGroupApplicationInfo4_5_alt2::numberFormat_Open()
@@ -407,8 +410,7 @@ void cGroupApplicationInfo4_5_alt2::numberFormat_Open()
 
 void cGroupApplicationInfo4_5_alt2::creditsControl_Open()
 {
-    // FIXME: the framework's segmented control draws one style; the
-    // separated style (8) is set here once it has styles.
+    kx::ns::sendMessage(mcreditsControl->handle(), "setSegmentStyle:", {kSeparatedSegments});
 }
 
 void cGroupApplicationInfo4_5_alt2::vnFormatIcon_Open()

@@ -16,17 +16,21 @@
 
 namespace destinationChooser {
 
-bool choose(controlsHolder& page, pathField& field, const QString& storedPath)
+namespace {
+
+kx::ui::OpenPanel folderPanel()
+{
+    kx::ui::OpenPanel panel;
+    panel.canChooseFiles = false;
+    panel.canChooseDirectories = true;
+    return panel;
+}
+
+bool chooseIn(const kx::ui::OpenPanel& panel, controlsHolder& page, pathField& field)
 {
     kx::ui::Window* window = page.trueWindow();
     QWidget* parent = window ? window->widget() : nullptr;
 
-    kx::ui::OpenPanel panel;
-    panel.canChooseFiles = false;
-    panel.canChooseDirectories = true;
-    panel.prompt = QStringLiteral("Select");
-    const QFileInfo stored(storedPath);
-    panel.directory = !storedPath.isEmpty() && stored.isDir() ? storedPath : QDir::homePath();
     const kx::ui::PanelResult chosen = kx::ui::Interaction::current()->runOpenPanel(panel, parent);
     if (chosen.response != kx::ui::ModalResponse::OK || chosen.paths.isEmpty())
         return false;
@@ -51,6 +55,22 @@ bool choose(controlsHolder& page, pathField& field, const QString& storedPath)
     if (ShellDocumentWindow* documentWindow = page.scriptEditor())
         documentWindow->logAppend(QStringLiteral("checked destination: \"%1\" with ").arg(name) + findings);
     return true;
+}
+
+} // namespace
+
+bool choose(controlsHolder& page, pathField& field, const QString& storedPath)
+{
+    kx::ui::OpenPanel panel = folderPanel();
+    panel.prompt = QStringLiteral("Select");
+    const QFileInfo stored(storedPath);
+    panel.directory = !storedPath.isEmpty() && stored.isDir() ? storedPath : QDir::homePath();
+    return chooseIn(panel, page, field);
+}
+
+bool chooseInSystemPanel(controlsHolder& page, pathField& field)
+{
+    return chooseIn(folderPanel(), page, field);
 }
 
 } // namespace destinationChooser

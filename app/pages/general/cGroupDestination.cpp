@@ -187,7 +187,8 @@ void cGroupDestination::destinationPath_Open()
 
 void cGroupDestination::destinationPath_selectPath()
 {
-    (void)destinationChooser::choose(*this, *mdestinationPath, mdestinationPath->nativePath());
+    // The system's folder panel as it comes: no title, prompt or start folder.
+    (void)destinationChooser::chooseInSystemPanel(*this, *mdestinationPath);
 }
 
 bool cGroupDestination::destinationPath_dragEnter(kx::ui::DragItem& item, int)

@@ -306,9 +306,13 @@ void cGroupURLTypes::deleteConfirmed(TWConfirmDeletePopover& popover, kx::ui::Pu
     auto* list = dynamic_cast<TWListboxAquaContentList*>(popover.tag.toObject<kx::ui::Control>().get());
     if (!list)
         return;
-    list->setHighlightRowID(-1);
+    // The rows go while the row the popover named is still highlighted:
+    // cleared first, the highlight would hand the removal to whichever row
+    // happens to be selected (a Delete from the context menu of another
+    // row), or to none.
     if (&button == popover.deleteButton())
         list->removeSelectedRows();
+    list->setHighlightRowID(-1);
 }
 
 bool cGroupURLTypes::URLList_cancelRemove(int row)

@@ -9,6 +9,7 @@
 #include "platform/ui/art/QtColor.h"
 #include "platform/ui/appkit/AnimationContext.h"
 #include "platform/ui/appkit/NSColor.h"
+#include "platform/ui/controls/SegmentedWidget.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -808,6 +809,17 @@ void installViewMessages()
         }), "q@:");
         cls->addMethod("setFocusRingType:", onView([](QWidget* view, Args a) {
             view->setProperty("NSFocusRingType", a.value(0).toInt());
+            return nothing();
+        }), "v@:q");
+        // NSSegmentedControl's segment style (8 separated); other views
+        // answer 0 and keep nothing.
+        cls->addMethod("segmentStyle", onView([](QWidget* view, Args) {
+            auto* segmented = dynamic_cast<SegmentedWidget*>(view);
+            return QVariant(segmented ? segmented->segmentStyle() : 0);
+        }), "q@:");
+        cls->addMethod("setSegmentStyle:", onView([](QWidget* view, Args a) {
+            if (auto* segmented = dynamic_cast<SegmentedWidget*>(view))
+                segmented->setSegmentStyle(a.value(0).toInt());
             return nothing();
         }), "v@:q");
 

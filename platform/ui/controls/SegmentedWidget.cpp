@@ -15,6 +15,9 @@ namespace {
 constexpr int kPadding = 10;   // left and right of a segment's content
 constexpr int kImageGap = 4;   // between an image and its caption
 constexpr double kRadius = 5.0;
+// NSSegmentStyleSeparated, and the room it leaves between two segments.
+constexpr int kSeparatedStyle = 8;
+constexpr double kSeparatedGap = 4.0;
 
 } // namespace
 
@@ -28,6 +31,12 @@ void SegmentedWidget::setSegments(const QList<Segment>& segments)
     m_segments = segments;
     if (m_pressed >= m_segments.size())
         m_pressed = -1;
+    update();
+}
+
+void SegmentedWidget::setSegmentStyle(int style)
+{
+    m_segmentStyle = style;
     update();
 }
 
@@ -118,8 +127,20 @@ void SegmentedWidget::paintEvent(QPaintEvent*)
     if (rects.isEmpty())
         return;
     const QRectF bar = QRectF(rects.first().topLeft(), rects.last().bottomRight() + QPoint(1, 1)).adjusted(0.5, 1.5, -0.5, -1.5);
+    // Separated: one rounded button per segment, half the gap taken from
+    // each side that meets another segment.
+    const bool separated = m_segmentStyle == kSeparatedStyle && rects.size() > 1;
     QPainterPath outline;
-    outline.addRoundedRect(bar, kRadius, kRadius);
+    if (separated) {
+        for (int i = 0; i < rects.size(); ++i) {
+            const QRectF r(rects[i].left(), bar.top(), rects[i].width(), bar.height());
+            outline.addRoundedRect(r.adjusted(i == 0 ? 0.5 : kSeparatedGap / 2.0, 0,
+                                              i == rects.size() - 1 ? -0.5 : -kSeparatedGap / 2.0, 0),
+                                   kRadius, kRadius);
+        }
+    } else {
+        outline.addRoundedRect(bar, kRadius, kRadius);
+    }
 
     const QColor face = colors.color(QPalette::Button);
     const QColor border = face.darker(isEnabled() ? 160 : 130);
@@ -139,7 +160,7 @@ void SegmentedWidget::paintEvent(QPaintEvent*)
             painter.fillRect(r, QColor(0, 0, 0, 40));
         if (!isEnabled() || !segment.enabled)
             text = colors.color(QPalette::Disabled, QPalette::ButtonText);
-        if (i > 0) {
+        if (i > 0 && !separated) {
             painter.setPen(border);
             painter.drawLine(QPointF(r.left() + 0.5, bar.top()), QPointF(r.left() + 0.5, bar.bottom()));
         }
@@ -165,7 +186,7 @@ void SegmentedWidget::paintEvent(QPaintEvent*)
     painter.restore();
     painter.setPen(QPen(border, 1.0));
     painter.drawPath(outline);
-    if (hasFocus()) {
+    if (hasFocus() && !separated) {
         painter.setPen(QPen(colors.color(QPalette::Highlight), 1.0));
         painter.drawRoundedRect(bar.adjusted(1, 1, -1, -1), kRadius - 1, kRadius - 1);
     }

@@ -1,7 +1,8 @@
 // The native segmented control behind a SegmentedControl: a row of segments
-// drawn as one rounded bar, each with a caption and an image, the selected
-// ones filled with the highlight colour, a pressed one darkened while the
-// pointer is down on it. It reports a click on an enabled segment to its
+// drawn as one rounded bar (or, in the separated style, as a row of rounded
+// buttons with a gap between them), each with a caption and an image, the
+// selected ones filled with the highlight colour, a pressed one darkened
+// while the pointer is down on it. It reports a click on an enabled segment to its
 // owner; it selects nothing itself.
 #pragma once
 
@@ -29,6 +30,10 @@ public:
 
     void setSegments(const QList<Segment>& segments);
     const QList<Segment>& segments() const { return m_segments; }
+    // NSSegmentStyle: 8 (separated) draws each segment as a button of its
+    // own; every other style the one bar. The segments keep their places.
+    void setSegmentStyle(int style);
+    int segmentStyle() const { return m_segmentStyle; }
     // The width a segment's content needs (caption, image, padding).
     int contentWidth(const Segment& segment) const;
     // Where each segment lies in the widget.
@@ -49,6 +54,7 @@ protected:
 private:
     QList<Segment> m_segments;
     int m_pressed = -1;
+    int m_segmentStyle = 0;
 };
 
 } // namespace kx::ui

@@ -187,6 +187,32 @@ TEST_F(ValueControlsTest, SegmentClicksFollowTheSelectionStyle)
     }
 }
 
+TEST_F(ValueControlsTest, TheSeparatedStyleDrawsEachSegmentAsAButtonOfItsOwn)
+{
+    auto* control = add(std::make_unique<SegmentedControl>(), 20, 20, 150, 24);
+    control->AddSegment("Edit...", 75);
+    control->AddSegment("Preview", 75);
+    window->Show();
+    auto* bar = static_cast<SegmentedWidget*>(control->widget());
+    const int boundary = bar->segmentRects().at(1).left();
+    const QPoint between(boundary, bar->height() / 2);
+    const auto drawn = [&] { return bar->grab().toImage(); };
+    // Outside the rounded ends: what lies behind the control.
+    const QColor behind = drawn().pixelColor(0, 0);
+
+    const QImage joined = drawn();
+    EXPECT_NE(joined.pixelColor(between), behind) << "one bar: a divider between the segments";
+    bar->setSegmentStyle(8);
+    EXPECT_EQ(bar->segmentStyle(), 8);
+    const QImage separated = drawn();
+    EXPECT_EQ(separated.pixelColor(between), behind) << "separated: a gap between the segments";
+    EXPECT_EQ(bar->segmentRects().at(1).left(), boundary) << "the segments keep their places";
+    // The segments still take their clicks.
+    record(control->Action, "Action");
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->segmentRects().at(1).center());
+    EXPECT_EQ(events, QStringList{"Action:1"});
+}
+
 TEST_F(ValueControlsTest, SegmentsKeepTheirPropertiesAndFitTheirContent)
 {
     auto* control = add(std::make_unique<SegmentedControl>(), 20, 20, 300, 24);

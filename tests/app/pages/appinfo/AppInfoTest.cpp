@@ -24,6 +24,7 @@
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Number.h"
+#include "platform/foundation/Runtime.h"
 #include "platform/foundation/String.h"
 #include "platform/ui/appkit/AboutPanel.h"
 #include "platform/ui/appkit/NSAttributedString.h"
@@ -771,6 +772,8 @@ TEST_F(AppInfoTest, ThePageCollapsedAndExpanded)
     EXPECT_EQ(p->height(), 286);
     // The stack view keeps the collapsed state under this name.
     EXPECT_EQ(p->identifier, "fullSizeApplicationInformation");
+    EXPECT_EQ(kx::ns::sendMessage(p->copyrightField()->handle(), "focusRingType").toInt(), 2) << "exterior ring";
+    EXPECT_EQ(kx::ns::sendMessage(p->creditsControl()->handle(), "segmentStyle").toInt(), 8) << "separated segments";
     p->setCollapsed(true);
     run(600);
     settle();

@@ -271,6 +271,17 @@ TEST_F(DestinationTest, TheChooseButtonStoresTheCheckedFolderAndLogsIt)
     EXPECT_EQ(document->needsSaving(), 0);
     EXPECT_TRUE(host->log.isEmpty());
 
+    // A sheet of the document window, with nothing of the page's own.
+    ASSERT_EQ(interaction().questions().size(), 1);
+    const auto& asked = interaction().questions().first();
+    EXPECT_EQ(asked.kind, ScriptedInteraction::Question::Kind::OpenPanel);
+    EXPECT_EQ(asked.parent, host->widget());
+    EXPECT_TRUE(asked.openPanel.canChooseDirectories);
+    EXPECT_FALSE(asked.openPanel.canChooseFiles);
+    EXPECT_TRUE(asked.openPanel.prompt.isEmpty());
+    EXPECT_TRUE(asked.openPanel.title.isEmpty());
+    EXPECT_TRUE(asked.openPanel.directory.isEmpty());
+
     interaction().clear();
     interaction().choose({plain});
     p->destinationPath()->PushButton1()->Push();

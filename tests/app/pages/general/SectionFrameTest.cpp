@@ -7,25 +7,37 @@
 #include "tests/support/PageFixture.h"
 
 #include "app/controls/small/TWDisclosureTriangle.h"
+#include "app/controls/small/textFieldWithTag.h"
 #include "app/controls/wrappers/TWGroupBox.h"
 #include "app/core/appkit/AppKitImages.h"
 #include "app/core/appkit/iconWell.h"
 #include "app/controls/small/TWActionButton.h"
 #include "app/core/kit/ControlHelpers.h"
+#include "app/pages/appinfo/cGroupApplicationInfo4_5_alt2.h"
 #include "app/pages/appinfo/cGroupMacUpdater.h"
 #include "app/pages/appinfo/cGroupPublisher.h"
 #include "app/pages/base/generalFrames.h"
+#include "app/pages/general/cGroupBundleIdentifier.h"
+#include "app/pages/general/cGroupCompatibility.h"
+#include "app/pages/general/cGroupDestination.h"
+#include "app/pages/general/cGroupSingleFileOptions1.h"
+#include "app/pages/general/cGroupURLTypes.h"
+
+#include "shared/document/kxdSingleFileOptions.h"
+#include "shared/kit/NSMutableDictionary.h"
 
 #include "shared/kit/KitStartup.h"
 
 #include "platform/core/JSONItem.h"
 #include "platform/foundation/Runtime.h"
+#include "platform/foundation/String.h"
 #include "platform/ui/appkit/AnimationContext.h"
 #include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/art/ImageCatalogue.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PushButton.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QWidget>
 
@@ -297,6 +309,59 @@ TEST_F(SectionFrameTest, TheFadedHeaderLooksLikeTheHeaderWithoutTheButton)
             ASSERT_EQ(faded.pixelColor(x, y), background) << x << "," << y;
     EXPECT_TRUE(page->helpButton()->visible()) << "faded, not hidden";
     screenshot(host->widget(), QStringLiteral("pages-general-frame-faded-header"));
+}
+
+TEST_F(SectionFrameTest, TheGeneralEntryOfASingleExecutableWithAnIdentifierOverride)
+{
+    // All eight pages, as the page builder stacks them for a single
+    // executable whose document overrides "CFBundleIdentifier".
+    host->setBounds(60, 20, 580, 1700);
+    settle();
+    QDir().mkpath(m_sandbox.path("x"));
+    const QString tool = m_sandbox.path("x/my_tool");
+    ASSERT_TRUE(QFile::copy(fixture(QStringLiteral("macho/exe-universal")), tool));
+    QFile::setPermissions(tool, QFile::permissions(tool) | QFile::ExeOwner | QFile::ExeUser);
+    QString error;
+    document->sourceApp = TWSourceApplication::createWithPath(tool, error);
+    ASSERT_TRUE(document->sourceApp) << error.toStdString();
+    document->singleFileOptions()->setShouldShow(true);
+    document->singleFileOptions()->setIdentifierPrefix(QStringLiteral("com.example"));
+    document->infoPlist()->value(QStringLiteral("CFBundleIdentifier"),
+                                 kx::ns::String::make(QStringLiteral("com.example.mytool")).get());
+    document->setNeedsSaving(0);
+
+    std::vector<controlsHolder*> pages{add(new cGroupSingleFileOptions1()), add(new cGroupBundleIdentifier()),
+                                       add(new cGroupCompatibility()),      add(new cGroupApplicationInfo4_5_alt2()),
+                                       add(new cGroupMacUpdater()),         add(new cGroupPublisher()),
+                                       add(new cGroupURLTypes()),           add(new cGroupDestination())};
+    for (controlsHolder* page : pages)
+        fill(page);
+    run(600);
+    settle();
+    ASSERT_EQ(pages.size(), generalFrames::all().size());
+    int top = pages.front()->top();
+    for (std::size_t index = 0; index < pages.size(); ++index) {
+        SCOPED_TRACE(generalFrames::all()[index].pageClass.toStdString());
+        EXPECT_EQ(pages[index]->identifier, generalFrames::all()[index].design.identifier);
+        EXPECT_EQ(pages[index]->top(), top) << "one below the other";
+        EXPECT_EQ(pages[index]->height(), generalFrames::all()[index].design.height);
+        top += pages[index]->height();
+    }
+    auto* single = static_cast<cGroupSingleFileOptions1*>(pages[0]);
+    EXPECT_EQ(single->appName()->text(), ".mytool");
+    EXPECT_EQ(single->sectionTitle()->text(), "Unix Executable File options");
+    EXPECT_EQ(static_cast<cGroupBundleIdentifier*>(pages[1])->bundleIdentifier()->text(), "com.example.mytool");
+    EXPECT_TRUE(hasContent(screenshot(host->widget(), QStringLiteral("pages-general-entry"))));
+
+    // Collapsed, the pages with a triangle keep their header row only.
+    for (controlsHolder* page : pages)
+        page->setCollapsed(true);
+    run(600);
+    settle();
+    for (std::size_t index = 0; index < pages.size(); ++index)
+        EXPECT_EQ(pages[index]->height(), generalFrames::all()[index].design.collapsible ? 44 : 110) << index;
+    EXPECT_TRUE(hasContent(screenshot(host->widget(), QStringLiteral("pages-general-entry-collapsed"))));
+    EXPECT_EQ(document->needsSaving(), 0) << "showing and collapsing write nothing";
 }
 
 } // namespace

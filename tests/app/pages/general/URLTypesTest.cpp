@@ -9,6 +9,9 @@
 
 #include "app/pages/general/cGroupURLTypes.h"
 
+#include "app/controls/small/TWDisclosureTriangle.h"
+#include "app/core/kit/ControlHelpers.h"
+
 #include "app/controls/chrome/TWConfirmDeletePopover.h"
 #include "app/controls/small/TWListboxAquaContentList.h"
 #include "app/controls/views/TWStackView.h"
@@ -429,6 +432,25 @@ TEST_F(URLTypesTest, RemovalAsksAndTakesOutTheRowsOwnDictionary)
     EXPECT_EQ(p->confirmPopover(), asked);
 }
 
+TEST_F(URLTypesTest, DeleteRemovesTheRowThePopoverNamedWhileAnotherIsSelected)
+{
+    // Delete from the context menu of a row that is not the selected one:
+    // the popover names that row, and that row goes, not the selected one.
+    Page* p = page(kTwoTypes);
+    kx::ns::Object* first = rowObject(*p, 0);
+    p->URLList()->setListIndex(0);
+    p->URLList()->askToRemoveRow(1);
+    ASSERT_NE(p->confirmPopover(), nullptr);
+    EXPECT_EQ(p->confirmPopover()->message(), "Are you sure you wish to delete the URL Scheme \"Callbacks\"?");
+    p->confirmPopover()->deleteButton()->Push();
+    QApplication::processEvents();
+    EXPECT_EQ(rows(*p), QStringList{"Web links|Viewer|myapp; myapp-beta"});
+    ASSERT_EQ(int(documentArray()->count()), 1);
+    EXPECT_EQ(documentArray()->objectAtIndex(0).get(), first);
+    EXPECT_EQ(p->URLList()->highlightRowID(), -1);
+    EXPECT_EQ(document->needsSaving(), 1);
+}
+
 TEST_F(URLTypesTest, CopyAndPasteCarryWholeURLTypesBetweenDocuments)
 {
     Page* source = page(kTwoTypes);
@@ -547,6 +569,14 @@ TEST_F(URLTypesTest, ThePageWithRowsLooksRight)
     QWidget* shown = kx::ui::appkit::NSPopover::fromHandle(kx::ns::Handle(p->confirmPopover()->NSPopoverHandle))->window();
     EXPECT_TRUE(hasContent(screenshot(shown, QStringLiteral("url-schemes-confirm-delete"))));
     p->confirmPopover()->cancelButton()->Push();
+
+    // Collapsed: the header row, the add button faded out.
+    p->DisclosureTriangle1()->setValue(false);
+    run(600);
+    settle();
+    EXPECT_EQ(p->height(), 44);
+    EXPECT_DOUBLE_EQ(Tarnkit::alphaValue(*p->addButton()), 0.0);
+    EXPECT_TRUE(hasContent(screenshot(host->widget(), QStringLiteral("url-schemes-collapsed"))));
 }
 
 } // namespace
