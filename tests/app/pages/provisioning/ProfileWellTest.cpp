@@ -9,6 +9,7 @@
 #include "app/controls/wrappers/RadoCanvasDelegates.h"
 #include "app/controls/wrappers/TWDropRing.h"
 #include "app/core/appkit/AppKitColours.h"
+#include "app/core/kit/WindowRegistry.h"
 
 #include "tests/app/controls/wrappers/HostedFixture.h"
 #include "tests/support/Fixtures.h"
@@ -491,12 +492,12 @@ TEST_F(ProfileWellTest, InfoOpensTheRegisteredWindowWithTheShownFileAndDismissin
     const QString path = profile(fields());
     well->profileFile(kx::FileItem(path));
     QStringList opened;
-    TWProvisionProfileWell::profileInformationOpener() = [&](const kx::FileItem& file) { opened << file.nativePath(); };
+    WindowRegistry::instance().profileInformation.open = [&](const kx::FileItem& file) { opened << file.nativePath(); };
     interaction().pick(QStringLiteral("Get Profile Info"));
     well->actionButton_Action();
     interaction().dismissMenu();
     well->actionButton_Action();
-    TWProvisionProfileWell::profileInformationOpener() = nullptr;
+    WindowRegistry::instance().profileInformation.open = nullptr;
     EXPECT_EQ(opened, QStringList{path});
     EXPECT_EQ(changes, 1);
     EXPECT_FALSE(well->canUseAnimation);
