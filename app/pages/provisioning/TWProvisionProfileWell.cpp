@@ -296,7 +296,7 @@ QString TWProvisionProfileWell::checkProfile(provisioningProfileObject& profile,
     QString lookupError;
     bool found = false;
     for (const Security::SecCertificateRef& candidate : Security::certificatesbyName(summary, lookupError)) {
-        if (!candidate || candidate->serialNumber() != serial)
+        if (!candidate || !Tarnkit::sameText(candidate->serialNumber(), serial))
             continue;
         QString reason;
         if (!candidate->evalulateTrust(reason))

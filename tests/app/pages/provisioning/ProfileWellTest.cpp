@@ -476,6 +476,16 @@ TEST_F(ProfileWellTest, RemoveFromTheMenuAsksThroughThePopover)
     EXPECT_EQ(removals, 0);
     EXPECT_EQ(changes, 1);
 
+    // Closed by a click elsewhere: answered as cancelled.
+    interaction().pick(QStringLiteral("Remove Profile"));
+    well->actionButton_Action();
+    ASSERT_NE(well->confirmPopover(), nullptr);
+    well->confirmPopover()->closePopover();
+    QApplication::processEvents();
+    EXPECT_EQ(removals, 0);
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(well->canUseAnimation);
+
     interaction().pick(QStringLiteral("Remove Profile"));
     well->actionButton_Action();
     ASSERT_NE(well->confirmPopover(), nullptr);
