@@ -249,11 +249,12 @@ bool halvaneLight::storeRows(const BundleListing& listing, QString& error)
 
 void halvaneLight::finalPass()
 {
-    // The checks look items up by path, one statement per link or required
-    // item: without an index each would read the whole table. Made once the
-    // rows are in (cheaper than keeping it up while they arrive).
-    m_database->execute(QStringLiteral("CREATE INDEX IF NOT EXISTS filesByPath ON files (actualPath);"));
-    m_database->execute(QStringLiteral("CREATE INDEX IF NOT EXISTS filesByFoldedPath ON files (lower(actualPath));"));
+    // Folders compared as LIKE compares them (ASCII case folded): each
+    // bundle's update below then reads only the rows under it, not the whole
+    // table. Made once the rows are in (cheaper than keeping it up while
+    // they arrive); this pass runs on the main thread.
+    m_database->execute(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS filesByFolder ON files (parentPath COLLATE NOCASE);"));
     const auto bundles =
         m_database->select(QStringLiteral("SELECT id, parentPath, name FROM files WHERE itemType = 1 ORDER BY id DESC"));
     if (!bundles)
@@ -269,4 +270,16 @@ void halvaneLight::finalPass()
         else
             m_database->rollback();
     }
+}
+
+void halvaneLight::indexForLookups()
+{
+    if (!m_database)
+        return;
+    // The checks look items up by path, one statement per link or required
+    // item, and the files of one kind in one bundle, one statement per
+    // bundle: without an index each would read the whole table.
+    m_database->execute(QStringLiteral("CREATE INDEX IF NOT EXISTS filesByPath ON files (actualPath);"));
+    m_database->execute(QStringLiteral("CREATE INDEX IF NOT EXISTS filesByFoldedPath ON files (lower(actualPath));"));
+    m_database->execute(QStringLiteral("CREATE INDEX IF NOT EXISTS filesByBundle ON files (bundleID, itemType);"));
 }
