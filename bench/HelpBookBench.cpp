@@ -45,9 +45,10 @@ void writePages(const QString& folder, const QString& language)
     }
 }
 
-void BM_BuildTwoLanguageBook(benchmark::State& state)
+void buildBook(benchmark::State& state, bool viewerIndex)
 {
     const QString pages = QDir(g_work).filePath(QStringLiteral("pages"));
+    QDir(g_work).removeRecursively();
     writePages(pages + QStringLiteral("/en"), QStringLiteral("en"));
     writePages(pages + QStringLiteral("/de"), QStringLiteral("de"));
     QImage icon(256, 256, QImage::Format_ARGB32);
@@ -61,7 +62,7 @@ void BM_BuildTwoLanguageBook(benchmark::State& state)
     manifest->setTitle(QStringLiteral("Bench Help"));
     manifest->setTitlePagePath(QStringLiteral("index.html"));
     manifest->setIconPath(QDir(g_work).filePath(QStringLiteral("icon.png")));
-    manifest->setIndexMakeTWHelpViewer(true);
+    manifest->setIndexMakeTWHelpViewer(viewerIndex);
     manifest->setFile(kx::FileItem(package + QStringLiteral("/helpManifest.plist")));
     for (const QString& language : {QStringLiteral("en"), QStringLiteral("de")}) {
         auto folder = std::make_shared<kxdAppleHelpManifestFolder>();
@@ -89,7 +90,18 @@ void BM_BuildTwoLanguageBook(benchmark::State& state)
     state.counters["build_ms_worst"] = worst;
     state.counters["pages"] = 2 * kPages;
 }
+void BM_BuildTwoLanguageBook(benchmark::State& state)
+{
+    buildBook(state, true);
+}
+// The same book without the help viewer's index: what hiutil, the copies and
+// the icon cost alone.
+void BM_BuildWithoutViewerIndex(benchmark::State& state)
+{
+    buildBook(state, false);
+}
 BENCHMARK(BM_BuildTwoLanguageBook)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BuildWithoutViewerIndex)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
