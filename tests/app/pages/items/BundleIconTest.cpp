@@ -235,6 +235,22 @@ TEST_F(BundleIconTest, IcnsDropsReferOrCopy)
     EXPECT_TRUE(QFile::exists(dropped));
 }
 
+TEST_F(BundleIconTest, ACopyThatFailsTellsAndRecordsNothing)
+{
+    bundleIcon2* main = mainTile();
+    const QString dropped = icns(QStringLiteral("Icon.icns"));
+    // The package folder is gone: the copy has nowhere to go.
+    ASSERT_TRUE(QDir(package()).removeRecursively());
+    interaction().pressCaption(QStringLiteral("Continue"));
+    drop(*main, dropped, 1);
+    ASSERT_EQ(interaction().dialogs().size(), 1);
+    EXPECT_TRUE(interaction().dialogs().first().message.contains(QStringLiteral("copy"), Qt::CaseInsensitive))
+        << interaction().dialogs().first().message.toStdString();
+    EXPECT_EQ(document->bundleContents()->count(), 0u);
+    EXPECT_FALSE(main->dropRing()->shouldDraw());
+    EXPECT_EQ(document->needsSaving(), 0);
+}
+
 TEST_F(BundleIconTest, AnExistingItemKeepsItsDestinationAndChannels)
 {
     auto existing = std::make_shared<kxdBundleItem>();
