@@ -381,6 +381,23 @@ TEST_F(BundleIconTest, CreateDocumentIconNeedsTheApplicationIcon)
                                               "create:App.icns:docu:0.5", "show"}));
 }
 
+// An application whose Info.plist cannot be read has no icon to offer: the
+// same message, no failure.
+TEST_F(BundleIconTest, CreateDocumentIconWithAnUnreadableInfoPlistAsksForTheIcon)
+{
+    ASSERT_TRUE(useSourceApp());
+    const auto application = std::dynamic_pointer_cast<TWSourceApplication>(document->sourceApp);
+    ASSERT_TRUE(application);
+    ASSERT_TRUE(QFile::remove(application->file().nativePath() + QStringLiteral("/Contents/Info.plist")));
+    application->setInfo(nullptr);
+    bundleIcon2* type = typeTile();
+    interaction().pressCaption(QStringLiteral("OK"));
+    EXPECT_NO_THROW(type->actionMenu_action(QStringLiteral("Create Document Icon..."), {}));
+    ASSERT_EQ(interaction().dialogs().size(), 1);
+    EXPECT_TRUE(interaction().dialogs().first().message.startsWith(QStringLiteral("Please set an application icon first")));
+    EXPECT_TRUE(editors.empty());
+}
+
 TEST_F(BundleIconTest, RemovalAsksThenForgetsTheIcon)
 {
     bundleIcon2* main = mainTile();
