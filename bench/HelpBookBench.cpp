@@ -2,7 +2,9 @@
 // both indexes wanted: every build copies both folders, runs the index tool
 // twice per language (index, then its anchor listing) and writes the help
 // viewer's index. build_ms is the figure to read; target: under 3 s a build.
-// Recorded, not asserted.
+// Recorded, not asserted. Release, a loaded 15-core machine: 0.91 s a build
+// (0.74 s without the viewer's index); 5.8 s while the viewer's indexer
+// listed each folder once per child.
 //   KX_TOOLBOX=<build>/toolbox help_book_bench <work folder> [benchmark options]
 #include "app/pages/helpbook/helpBookMaker.h"
 #include "app/pages/helpbook/kxdAppleHelpManifest.h"
