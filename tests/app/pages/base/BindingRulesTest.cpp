@@ -143,22 +143,11 @@ void store(kestrixDocument& document, const QString& section, const QString& key
 
 class BindingRulesTest : public PageTest {
 protected:
-    // A new document in the window, prepared, then clean; a new page on it, filled.
+    // A new document in the window, prepared, then clean; a new page on it,
+    // filled without writing or marking.
     TinyPage* page(const std::function<void(kestrixDocument&)>& prepare)
     {
-        stack->deleteAllItems();
-        settle();
-        document = kestrixDocument::create();
-        if (prepare)
-            prepare(*document);
-        document->setNeedsSaving(0);
-        host->setDocument(document);
-        auto* made = add(new TinyPage());
-        const std::size_t records = document->undoStack().size();
-        fill(made);
-        // A fill never writes or marks.
-        EXPECT_EQ(document->needsSaving(), 0);
-        EXPECT_EQ(document->undoStack().size(), records);
+        auto* made = freshPage<TinyPage>(prepare);
         EXPECT_FALSE(made->updating);
         return made;
     }

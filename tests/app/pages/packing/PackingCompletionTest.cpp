@@ -51,19 +51,12 @@ protected:
     // A new clean document with these values (none: no key); a new page, filled.
     Page* page(std::optional<quint64> options = std::nullopt, std::optional<QString> path = std::nullopt)
     {
-        stack->deleteAllItems();
-        settle();
-        document = kestrixDocument::create();
-        if (options)
-            document->submission()->setOptions(*options);
-        if (path)
-            document->submission()->setCompletionShellScriptPath(*path);
-        document->setNeedsSaving(0);
-        host->setDocument(document);
-        auto* made = add(new Page());
-        fill(made);
-        EXPECT_EQ(document->needsSaving(), 0) << "a fill marks nothing";
-        return made;
+        return freshPage<Page>([&](kestrixDocument& d) {
+            if (options)
+                d.submission()->setOptions(*options);
+            if (path)
+                d.submission()->setCompletionShellScriptPath(*path);
+        });
     }
     std::optional<quint64> options() const
     {

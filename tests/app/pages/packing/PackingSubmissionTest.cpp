@@ -64,21 +64,14 @@ protected:
     Page* page(std::optional<quint64> options = std::nullopt, std::optional<quint64> autoSubmit = std::nullopt,
                std::optional<QString> accountID = std::nullopt)
     {
-        stack->deleteAllItems();
-        settle();
-        document = kestrixDocument::create();
-        if (options)
-            document->submission()->setOptions(*options);
-        if (autoSubmit)
-            document->submission()->setAutoSubmit(*autoSubmit);
-        if (accountID)
-            document->submission()->setAppleAccountID(*accountID);
-        document->setNeedsSaving(0);
-        host->setDocument(document);
-        auto* made = add(new Page());
-        fill(made);
-        EXPECT_EQ(document->needsSaving(), 0) << "a fill marks nothing";
-        return made;
+        return freshPage<Page>([&](kestrixDocument& d) {
+            if (options)
+                d.submission()->setOptions(*options);
+            if (autoSubmit)
+                d.submission()->setAutoSubmit(*autoSubmit);
+            if (accountID)
+                d.submission()->setAppleAccountID(*accountID);
+        });
     }
     std::optional<quint64> stored(const char* key) const
     {
