@@ -69,6 +69,8 @@ inline constexpr const char* kAltoolWrongInstallerCertificateText =
 inline constexpr int kAltoolUnknownRequest = 1519;
 inline constexpr const char* kAltoolUnknownRequestText = "Could not find the RequestUUID.";
 inline constexpr const char* kAltoolNotarizationSuccess = "No errors getting notarization info.";
+inline constexpr const char* kAltoolHistorySuccess = "No errors getting notarization history.";
+inline constexpr int kAltoolHistoryPageSize = 50;
 inline constexpr const char* kAltoolUploadSuccess = "No errors uploading '%1'.";
 inline constexpr const char* kAltoolValidateSuccess = "No errors validating archive at '%1'.";
 // altool --list-providers: the answer's keys and its success message (believed).

@@ -66,8 +66,6 @@ TEST_F(ProgramWiringTest, EverySlotIsFilledButThoseNamedStillEmpty)
         "windows.iconEditor.open",
         "windows.symbolImage.make",
         "windows.history.show",
-        "windows.history.accountOf",
-        "windows.history.open",
         "windows.preferences.show",
         "windows.helpViewer.available",
         "windows.helpViewer.setSharingLinkHeader",
