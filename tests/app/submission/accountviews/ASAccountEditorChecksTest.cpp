@@ -164,6 +164,58 @@ TEST_F(ChecksTest, VerifyAgainstTheNotaryService)
     noPasswordAnywhere("wrong-pass-word");
 }
 
+// The real xcrun, xcode-select and transporter against the local service.
+TEST_F(ChecksTest, LookupAgainstTheNotaryService)
+{
+    RunOptions input;
+    input.input = QByteArray(kPassword) + "\n";
+    const auto added = runProgram(builtProgram("kx-notary"), {"add-account", "dev@example.com", "A1B2C3D4E5"}, input);
+    ASSERT_TRUE(added.ok()) << added;
+    const QString transporter = toolboxSourceDir() + "/usr/libexec/kx/iTMSTransporter";
+    const struct {
+        const char* what;
+        QString xcode;        // the application's name
+        QByteArray version;
+        QString inside;       // where the transporter lies inside it
+        QString password;
+        QStringList rows;
+        QString info;
+    } rows[] = {
+        {"Xcode 13", "Xcode", "13.2.1", "Contents/Developer/usr/bin/iTMSTransporter", kPassword, {"A1B2C3D4E5"},
+         "Select a Team name from the Combo Box above."},
+        {"Xcode 10", "Xcode 10", "10.3", "Contents/Applications/Application Loader.app/Contents/itms/bin/iTMSTransporter",
+         kPassword, {"A1B2C3D4E5"}, "Select a Team name from the Combo Box above."},
+        {"wrong password", "Xcode", "13.2.1", "Contents/Developer/usr/bin/iTMSTransporter", "wrong-pass-word",
+         {"kept until a listing"},
+         "\u26A0\uFE0F ITMS-90000: \"Your Apple ID or password was entered incorrectly.\""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        interaction().clear();
+        QDir(m_sandbox.root() + "/Applications").removeRecursively();
+        installXcode(row.xcode, row.version);
+        const QString at = m_sandbox.root() + "/Applications/" + row.xcode + ".app/" + row.inside;
+        QDir().mkpath(QFileInfo(at).absolutePath());
+        ASSERT_TRUE(QFile::link(transporter, at));
+        m_sandbox.setEnv("DEVELOPER_DIR", ("/Applications/" + row.xcode + ".app/Contents/Developer").toUtf8());
+        typed(nullptr, "dev@example.com", row.password,
+              [&](Editor& e) {
+                  e.ascProvider()->AddRow("kept until a listing");
+                  e.providerLookupButton()->Push();
+              },
+              [&](Editor& e) {
+                  QStringList shown;
+                  for (int i = 0; i < e.ascProvider()->RowCount(); ++i)
+                      shown << e.ascProvider()->RowValueAt(i);
+                  EXPECT_EQ(shown, row.rows);
+                  EXPECT_EQ(e.providerInfo()->text(), row.info);
+                  EXPECT_TRUE(interaction().dialogs().isEmpty());
+              });
+    }
+    noPasswordAnywhere(kPassword);
+    noPasswordAnywhere("wrong-pass-word");
+}
+
 TEST_F(ChecksTest, VerifyWithCommandLineToolsOnly)
 {
     // No Xcode: the developer folder is the Command Line Tools, which hold no altool.
