@@ -235,6 +235,16 @@ TEST_F(HistoryTest, ASecondRequestStopsTheFirstAndOneSheetStands)
     EXPECT_EQ(next->left(), 150);
 }
 
+TEST_F(HistoryTest, ClosingWhileQuittingClosesAtOnce)
+{
+    scriptedAltool("");
+    auto window = std::make_shared<submissionHistory>();
+    window->Show();
+    window->setAccount(account);
+    ASSERT_TRUE(waitFor([&] { return idle(*window); }));
+    EXPECT_FALSE(window->Event_CancelClose(true)) << "no fade while quitting";
+}
+
 TEST_F(HistoryTest, OneWindowPerAccount)
 {
     scriptedAltool("");
