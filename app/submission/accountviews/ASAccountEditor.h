@@ -138,8 +138,8 @@ private:
     void findTransporterCompleted(const QString& output, int status);
     void providerLookupCompleted(const QString& output, int status);
     void restoreControls();
-    // The account the keychain name of `name` belongs to, other than the
-    // edited one; null when none.
+    // The name of the account (other than the edited one) whose keychain
+    // name `name` would share; empty when none.
     QString accountSharingKeychainName(const QString& name) const;
 
     kx::ui::Label* mdialogTitle = nullptr;
