@@ -33,6 +33,8 @@
 #include "app/core/services/SecurityInterfaceImages.h"
 #include "app/core/update/TLUpdateEngineV9.h"
 #include "app/progress/jobs/workplaceSubmission.h"
+#include "app/submission/accounts/ASAccount.h"
+#include "app/submission/history/submissionHistory.h"
 #include "app/tools/icons/IcnsImageReader.h"
 
 #include "platform/system/PlatformHooks.h"
@@ -109,7 +111,7 @@ void wireShellServices()
 
 // One entry per window kind, registered from the window's folder. Still
 // empty, until those windows are built: log, packageTools,
-// propertyListEditor, creditsEditor, iconEditor, symbolImage, history,
+// propertyListEditor, creditsEditor, iconEditor, symbolImage, history.show,
 // preferences, helpViewer, update, share, about, exceptionReporter and
 // supportRequest. The parts that bring them also register here what lower
 // libraries ask of them: the restorable window classes
@@ -125,6 +127,14 @@ void wireWindows()
     windows.mailingList.showAtLaunch = [] { joinMailingListWindow::showAtLaunch(); };
     windows.profileInformation.open = [](const kx::FileItem& file) {
         provisionProfileInformation::createWithProfile(file);
+    };
+    // One notarization history window per account.
+    windows.history.accountOf = [](kx::ui::Window& window) -> QString {
+        const auto* history = dynamic_cast<submissionHistory*>(&window);
+        return history && history->account() ? history->account()->ID : QString();
+    };
+    windows.history.open = [](std::shared_ptr<ASAccount> account) -> kx::ui::Window* {
+        return submissionHistory::open(account);
     };
     // Pages host the header's certificate row, which they cannot make themselves.
     pageIdentityRow::install();

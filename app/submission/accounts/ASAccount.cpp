@@ -3,6 +3,7 @@
 #include "app/submission/accounts/ASKeychain.h"
 
 #include "shared/kit/Identifiers.h"
+#include "shared/kit/Log.h"
 #include "shared/kit/ShellWords.h"
 
 #include "platform/core/FileItem.h"
@@ -41,21 +42,6 @@ bool boolOf(const kx::ns::Dictionary& dictionary, const QString& key)
     return false;
 }
 
-std::shared_ptr<ASAccount> newWithDictionary(const kx::ns::Dictionary& dictionary)
-{
-    auto account = std::make_shared<ASAccount>();
-    account->ID = textOf(dictionary, QStringLiteral("id"));
-    account->appleID = textOf(dictionary, QStringLiteral("un"));
-    account->name = textOf(dictionary, QStringLiteral("n"));
-    account->useKeychain = boolOf(dictionary, QStringLiteral("uk"));
-    account->appleIDPassword = textOf(dictionary, QStringLiteral("p"));
-    account->asc_provider = textOf(dictionary, QStringLiteral("ap"));
-    account->asc_providerUse = boolOf(dictionary, QStringLiteral("apu"));
-    account->manualExtra = textOf(dictionary, QStringLiteral("m"));
-    account->notary_TEAM_ID = textOf(dictionary, QStringLiteral("tid"));
-    return account;
-}
-
 // Every occurrence of `needle` in `text`, any letter case, masked.
 QString masked(QString text, const QString& needle)
 {
@@ -76,6 +62,98 @@ QString masked(QString text, const QString& needle)
 } // namespace
 
 QList<std::shared_ptr<ASAccount>> ASAccount::allAccounts;
+
+kx::ns::Ref<kx::ns::Dictionary> ASAccount::dictionaryValue() const
+{
+    auto dictionary = kx::ns::Dictionary::makeMutable();
+    dictionary->setObject(kx::ns::String::make(ID), QStringLiteral("id"));
+    dictionary->setObject(kx::ns::String::make(appleID), QStringLiteral("un"));
+    dictionary->setObject(kx::ns::String::make(name), QStringLiteral("n"));
+    if (useKeychain)
+        dictionary->setObject(kx::ns::Number::withBool(true), QStringLiteral("uk"));
+    if (!asc_provider.isEmpty()) {
+        dictionary->setObject(kx::ns::String::make(asc_provider), QStringLiteral("ap"));
+        dictionary->setObject(kx::ns::Number::withBool(asc_providerUse), QStringLiteral("apu"));
+    }
+    if (!manualExtra.isEmpty())
+        dictionary->setObject(kx::ns::String::make(manualExtra), QStringLiteral("m"));
+    if (!notary_TEAM_ID.isEmpty())
+        dictionary->setObject(kx::ns::String::make(notary_TEAM_ID), QStringLiteral("tid"));
+    // The password never: "p" is only read, from earlier versions' lists.
+    return dictionary;
+}
+
+void ASAccount::setDictionaryValue(const kx::ns::Dictionary& dictionary)
+{
+    ID = textOf(dictionary, QStringLiteral("id"));
+    appleID = textOf(dictionary, QStringLiteral("un"));
+    name = textOf(dictionary, QStringLiteral("n"));
+    useKeychain = boolOf(dictionary, QStringLiteral("uk"));
+    appleIDPassword = textOf(dictionary, QStringLiteral("p"));
+    asc_provider = textOf(dictionary, QStringLiteral("ap"));
+    asc_providerUse = boolOf(dictionary, QStringLiteral("apu"));
+    manualExtra = textOf(dictionary, QStringLiteral("m"));
+    notary_TEAM_ID = textOf(dictionary, QStringLiteral("tid"));
+}
+
+std::shared_ptr<ASAccount> ASAccount::newWithDictionary(const kx::ns::Dictionary& dictionary)
+{
+    auto account = std::make_shared<ASAccount>();
+    account->setDictionaryValue(dictionary);
+    return account;
+}
+
+void ASAccount::cloneTo(ASAccount& target) const
+{
+    target.setDictionaryValue(*dictionaryValue());
+    target.appleIDPassword = appleIDPassword;
+    target.lastKeychainIdentifier = lastKeychainIdentifier;
+    target.notary_TEAM_ID = notary_TEAM_ID;
+}
+
+bool ASAccount::keychainStore(QString& error)
+{
+    auto& keychain = ASKeychain::store();
+    if (!lastKeychainIdentifier.isEmpty()) {
+        // The item under the name this record had (a rename moves it).
+        if (const auto removed = keychain.remove(lastKeychainIdentifier); !removed)
+            error = removed.error().message;
+        lastKeychainIdentifier.clear();
+    }
+    const QString service = keychainIdentifier();
+    const ASKeychain::Item item{service, appleID, service, kKeychainComment, appleIDPassword};
+    auto added = keychain.add(item);
+    if (!added && added.error().status == ASKeychain::kDuplicateItem) {
+        (void)keychain.remove(service);
+        added = keychain.add(item);
+    }
+    if (!added) {
+        error = added.error().message;
+        return false;
+    }
+    lastKeychainIdentifier = service;
+    return true;
+}
+
+bool ASAccount::keychainDelete(QString& error)
+{
+    const QString service = lastKeychainIdentifier.isEmpty() ? keychainIdentifier() : lastKeychainIdentifier;
+    const auto removed = ASKeychain::store().remove(service);
+    if (!removed) {
+        error = removed.error().message;
+        return false;
+    }
+    lastKeychainIdentifier.clear();
+    return true;
+}
+
+QString ASAccount::password() const
+{
+    // An account outside the keychain is referred to through the child's
+    // environment, as altoolAccountInfo(false) does: never the password.
+    return quoted(useKeychain ? QStringLiteral("@keychain:") + keychainIdentifier()
+                              : QStringLiteral("@env:") + kPasswordVariable);
+}
 
 bool ASAccount::keychainGet(QString& error)
 {
@@ -162,11 +240,11 @@ void ASAccount::loadAccounts()
     allAccounts.clear();
     auto& defaults = kx::ns::UserDefaults::standard();
     auto stored = defaults.objectForKey(kDefaultsKey);
+    bool imported = false;
     if (!stored) {
         const auto suite = kx::ns::UserDefaults::make(kEarlierSuite);
         stored = suite ? suite->objectForKey(kDefaultsKey) : nullptr;
-        if (stored)
-            (void)defaults.setObject(stored, kDefaultsKey);
+        imported = stored != nullptr;
     }
     if (const auto list = kx::ns::refCast<kx::ns::Array>(stored)) {
         for (const auto& element : list->objects()) {
@@ -175,6 +253,38 @@ void ASAccount::loadAccounts()
         }
     }
     s_accountsLoaded = true;
+    // The earlier version kept passwords in the clear: the import is written
+    // as every save is, passwords moved to the keychain and never stored.
+    if (imported)
+        saveAllAccounts();
+}
+
+void ASAccount::saveAllAccounts()
+{
+    for (const auto& account : allAccounts) {
+        if (!account->useKeychain && !account->appleIDPassword.isEmpty()) {
+            QString error;
+            if (account->keychainStore(error))
+                account->useKeychain = true;
+            else
+                Tarnkit::log(QStringLiteral("ASAccount.saveAllAccounts couldn't move the password of \"") + account->name
+                             + QStringLiteral("\" into the keychain: ") + error);
+        }
+    }
+    // An empty list is written too, so that the earlier version's list is
+    // never imported again once the last account is gone.
+    QList<kx::ns::Ref<kx::ns::Object>> entries;
+    for (const auto& account : allAccounts)
+        entries.append(account->dictionaryValue());
+    (void)kx::ns::UserDefaults::standard().setObject(kx::ns::Array::make(entries), kDefaultsKey);
+}
+
+void ASAccount::removeAccount(const std::shared_ptr<ASAccount>& account)
+{
+    for (qsizetype i = allAccounts.size() - 1; i >= 0; --i) {
+        if (allAccounts.at(i) == account)
+            allAccounts.removeAt(i);
+    }
 }
 
 std::shared_ptr<ASAccount> ASAccount::findAccountViaID(const QString& id)

@@ -12,6 +12,8 @@
 // obscurePassword, so a password typed into an extra option is masked too.
 #pragma once
 
+#include "platform/foundation/Dictionary.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -43,11 +45,23 @@ public:
 
     bool keychainHasRecord() const { return !lastKeychainIdentifier.isEmpty(); }
 
+    // Stores appleIDPassword as the item named by keychainIdentifier, first
+    // deleting the item last stored or read under lastKeychainIdentifier (a
+    // missing one is a note in `error`); an item of the same service and
+    // account is replaced. False with the keychain's words on failure.
+    virtual bool keychainStore(QString& error);
     // Reads the item named by keychainIdentifier: on success sets
     // appleIDPassword, appleID (the item's account) and lastKeychainIdentifier.
     virtual bool keychainGet(QString& error);
     // "Kestrix-AppleID: " and the name's words in title case, run together.
     virtual QString keychainIdentifier() const;
+    // Deletes the item under lastKeychainIdentifier (else keychainIdentifier).
+    virtual bool keychainDelete(QString& error);
+    // Makes `target` an exact copy, ID, password and keychain name included.
+    virtual void cloneTo(ASAccount& target) const;
+    // altool's password argument, shell-quoted: the keychain reference, or
+    // for an account outside the keychain the environment reference.
+    virtual QString password() const;
     // altool's account options as one line for a log (values shell-quoted;
     // the password is only ever referred to).
     virtual QString altoolAccountInfo(bool useKeychainReference) const;
@@ -56,6 +70,12 @@ public:
     // What the child needs for the environment reference (nothing for the
     // keychain reference).
     QList<std::pair<QString, QString>> altoolAccountEnvironment(bool useKeychainReference) const;
+    // The stored form: "id", "un", "n", then "uk", "ap"/"apu", "m", "tid"
+    // when set; never the password.
+    virtual kx::ns::Ref<kx::ns::Dictionary> dictionaryValue() const;
+    // Every stored field from the dictionary (absent keys empty or false),
+    // the clear password of an earlier version's "p" included.
+    virtual void setDictionaryValue(const kx::ns::Dictionary& dictionary);
     // The text with every occurrence of the password (any letter case, and its
     // shell-quoted form) masked: "-" stays, every other byte becomes "X".
     virtual QString obscurePassword(const QString& text) const;
@@ -66,7 +86,15 @@ public:
 
     // The stored list.
     static QList<std::shared_ptr<ASAccount>> allAccounts;
+    // Reads the list once a run; with nothing stored, imports the earlier
+    // version's list and stores it as saveAllAccounts does.
     static void loadAccounts();
+    // Moves clear passwords to the keychain, then writes the whole list
+    // (an empty list as an empty array).
+    static void saveAllAccounts();
+    static std::shared_ptr<ASAccount> newWithDictionary(const kx::ns::Dictionary& dictionary);
+    // Takes this very record (not its copies) out of the list; saves nothing.
+    static void removeAccount(const std::shared_ptr<ASAccount>& account);
     static std::shared_ptr<ASAccount> findAccountViaID(const QString& id);
     static std::shared_ptr<ASAccount> newBlank();
     // Back to a run that has read nothing (tests).

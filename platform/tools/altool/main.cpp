@@ -60,9 +60,58 @@ void print(const Options& options, const ns::Ref<ns::Dictionary>& answer)
         writeOut((message->description() + QLatin1Char('\n')).toUtf8());
     if (auto upload = ns::refCast<ns::Dictionary>(answer->objectForKey(QStringLiteral("notarization-upload"))))
         writeOut(QStringLiteral("RequestUUID = %1\n").arg(upload->objectForKey(QStringLiteral("RequestUUID"))->description()).toUtf8());
-    if (auto info = ns::refCast<ns::Dictionary>(answer->objectForKey(QStringLiteral("notarization-info"))))
+    if (auto info = ns::refCast<ns::Dictionary>(answer->objectForKey(QStringLiteral("notarization-info")))) {
+        // Keys right-aligned on their colons, after a blank line.
+        qsizetype width = 0;
         for (const QString& key : info->keys())
-            writeOut(QStringLiteral("%1: %2\n").arg(key, info->objectForKey(key)->description()).toUtf8());
+            width = std::max(width, key.size() + 1);
+        writeOut("\n");
+        for (const QString& key : info->keys())
+            writeOut(QStringLiteral("%1 %2\n").arg((key + u':').rightJustified(width), info->objectForKey(key)->description()).toUtf8());
+    }
+}
+
+int usage(const QString& problem);
+
+// The account's requests, newest first, as the text table a person reads:
+// date, request id, status, code and message in fixed columns, a page at a time.
+int printHistory(const NotaryService& service, const Options& options)
+{
+    bool number = false;
+    const int page = options.operand.toInt(&number);
+    if (!number || page < 0)
+        return usage(QStringLiteral("Invalid page '%1'.").arg(options.operand));
+    QList<Submission> mine;
+    for (const Submission& submission : service.submissions())
+        if (submission.appleId.compare(options.user, Qt::CaseInsensitive) == 0)
+            mine.prepend(submission);
+    const int pageSize = believed::kAltoolHistoryPageSize;
+    const Settings settings = service.settings();
+    QString out = QString::fromUtf8(believed::kAltoolHistorySuccess) + QStringLiteral("\n\n");
+    out += QStringLiteral("   Notarization History - page %1\n\n").arg(page);
+    const auto row = [](const QString& date, const QString& id, const QString& status, const QString& code,
+                        const QString& message) {
+        return date.leftJustified(25) + u' ' + id.leftJustified(36) + u' ' + status.leftJustified(11) + u' '
+            + code.leftJustified(11) + u' ' + message + u'\n';
+    };
+    out += row(QStringLiteral("Date"), QStringLiteral("RequestUUID"), QStringLiteral("Status"), QStringLiteral("Status Code"),
+               QStringLiteral("Status Message"));
+    out += QString(25, u'-') + u' ' + QString(36, u'-') + u' ' + QString(11, u'-') + u' ' + QString(11, u'-') + u' '
+        + QString(30, u'-') + u'\n';
+    const qsizetype first = qsizetype(page) * pageSize;
+    for (qsizetype i = first; i < std::min(mine.size(), first + pageSize); ++i) {
+        const Submission& s = mine.at(i);
+        const bool running = s.polls < settings.inProgressPolls;
+        const bool accepted = s.judged == Verdict::Accepted;
+        out += row(s.created.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000"), s.id,
+                   running ? QStringLiteral("in progress") : accepted ? QStringLiteral("success") : QStringLiteral("invalid"),
+                   running ? QString() : accepted ? QStringLiteral("0") : QStringLiteral("2"),
+                   running ? QString() : accepted ? QStringLiteral("Package Approved") : QStringLiteral("Package Invalid"));
+    }
+    if (first + pageSize < mine.size())
+        out += QStringLiteral("\nNext page value: %1\n").arg(page + 1);
+    writeOut(out.toUtf8());
+    return 0;
 }
 
 // The account's teams; the local service knows one per account, its own.
@@ -169,7 +218,7 @@ int main(int argc, char** argv)
         if (argument == QStringLiteral("--notarize-app") || argument == QStringLiteral("--validate-app")
             || argument == QStringLiteral("--upload-app") || argument == QStringLiteral("--list-providers")) {
             options.action = argument.mid(2);
-        } else if (argument == QStringLiteral("--notarization-info")) {
+        } else if (argument == QStringLiteral("--notarization-info") || argument == QStringLiteral("--notarization-history")) {
             options.action = argument.mid(2);
             ok = take(options.operand);
         } else if (argument == QStringLiteral("-f") || argument == QStringLiteral("--file")) {
@@ -197,8 +246,8 @@ int main(int argc, char** argv)
         return usage(QStringLiteral("No action given."));
     if (options.user.isEmpty() || options.passwordReference.isEmpty())
         return usage(QStringLiteral("Username and password reference are required."));
-    const bool takesFile =
-        options.action != QStringLiteral("notarization-info") && options.action != QStringLiteral("list-providers");
+    const bool takesFile = options.action != QStringLiteral("notarization-info")
+        && options.action != QStringLiteral("notarization-history") && options.action != QStringLiteral("list-providers");
     if (takesFile && options.file.isEmpty())
         return usage(QStringLiteral("No file given (-f)."));
 
@@ -227,6 +276,8 @@ int main(int argc, char** argv)
         return productError(options, believed::kAltoolBadCredentials, QString::fromUtf8(believed::kAltoolBadCredentialsText),
                             QString::fromUtf8(believed::kAltoolBadCredentialsReason));
 
+    if (options.action == QStringLiteral("notarization-history"))
+        return printHistory(service, options);
     if (options.action == QStringLiteral("list-providers")) {
         printProviders(options, service.teamOf(options.user).value_or(QString()));
         return 0;

@@ -69,6 +69,13 @@ inline constexpr const char* kAltoolWrongInstallerCertificateText =
 inline constexpr int kAltoolUnknownRequest = 1519;
 inline constexpr const char* kAltoolUnknownRequestText = "Could not find the RequestUUID.";
 inline constexpr const char* kAltoolNotarizationSuccess = "No errors getting notarization info.";
+// The transporter: from this Xcode on inside the developer folder (before,
+// only inside its Application Loader), and its answer to wrong credentials.
+inline constexpr const char* kTransporterFirstXcode = "11";
+inline constexpr const char* kTransporterBadCredentials =
+    "ITMS-90000: \"Your Apple ID or password was entered incorrectly.\"";
+inline constexpr const char* kAltoolHistorySuccess = "No errors getting notarization history.";
+inline constexpr int kAltoolHistoryPageSize = 50;
 inline constexpr const char* kAltoolUploadSuccess = "No errors uploading '%1'.";
 inline constexpr const char* kAltoolValidateSuccess = "No errors validating archive at '%1'.";
 // altool --list-providers: the answer's keys and its success message (believed).

@@ -45,6 +45,15 @@ QString findTool(const QString& name, const DeveloperDirectory& directory)
     }
     if (name == QStringLiteral("altool") && !directory.isXcode())
         return {};
+    if (name == QStringLiteral("iTMSTransporter")) {
+        // Only Xcodes from 11 on hold it in their developer folder.
+        const QString version = directory.isXcode() ? directory.xcodeVersion() : QString();
+        if (version.isEmpty() || compareVersions(version, QString::fromLatin1(believed::kTransporterFirstXcode)) < 0)
+            return {};
+        const QString inside = kx::tools::emulatedPath(directory.path + QStringLiteral("/usr/bin/iTMSTransporter"));
+        const QFileInfo info(inside);
+        return info.isFile() && info.isExecutable() ? inside : QString();
+    }
     for (const QString& folder : toolboxSearchFolders()) {
         const QString candidate = folder + QLatin1Char('/') + name;
         const QFileInfo info(candidate);

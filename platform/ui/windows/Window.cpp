@@ -512,6 +512,20 @@ void Window::ShowModalWithin(Window& parent)
     d->showAndRunModal();
 }
 
+void Window::ShowWithin(Window& parent)
+{
+    if (d->m_closed || !d->m_widget || &parent == this)
+        return;
+    d->m_sheetParent = &parent;
+    d->applyFlags();
+    d->m_widget->setWindowModality(Qt::WindowModal);
+    d->openTree();
+    if (d->m_closed || !d->m_widget)
+        return;
+    d->sheetPlacement();
+    Show();
+}
+
 void Window::Private::showAndRunModal()
 {
     q.Show();

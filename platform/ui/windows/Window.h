@@ -146,6 +146,9 @@ public:
     void ShowModal();
     // Shows the window as a sheet on `parent` (window-modal) and returns when it closes.
     void ShowModalWithin(Window& parent);
+    // Shows the window as a sheet on `parent` (window-modal) and returns at
+    // once; the sheet stays until code closes it.
+    void ShowWithin(Window& parent);
     // Asks CancelClose(false) first; false when a handler cancelled.
     bool Close();
     void Hide();

@@ -67,8 +67,6 @@ TEST_F(ProgramWiringTest, EverySlotIsFilledButThoseNamedStillEmpty)
         "windows.iconEditor.make",
         "windows.symbolImage.make",
         "windows.history.show",
-        "windows.history.accountOf",
-        "windows.history.open",
         "windows.preferences.show",
         "windows.helpViewer.available",
         "windows.helpViewer.setSharingLinkHeader",

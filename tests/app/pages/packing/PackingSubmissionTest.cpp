@@ -4,6 +4,7 @@
 #include "tests/support/PageFixture.h"
 
 #include "app/controls/small/TWDisclosureTriangle.h"
+#include "app/controls/wrappers/RadoCanvasDelegates.h"
 #include "app/controls/wrappers/TWGroupBox.h"
 #include "app/core/appkit/iconWell.h"
 #include "app/pages/packing/cGroupPackingSubmitToApple.h"
@@ -51,6 +52,8 @@ protected:
     void SetUp() override
     {
         PageTest::SetUp();
+        // The editor's Delete Account button is a canvas delegate.
+        RadoCanvasDelegates::init();
         ASAccount::resetForTesting();
         ASAccount::allAccounts = {account("Alpha", "ID-A"), account("Beta", "ID-B")};
     }

@@ -12,7 +12,13 @@
 #include "platform/foundation/String.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include "tests/support/Plistlib.h"
 #include "tests/support/Sandbox.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 namespace kxtest {
 namespace {
@@ -174,19 +180,310 @@ TEST_F(ASAccountTest, StoredListImportsOnceAndFindsByIdentifier)
     const auto two = ASAccount::findAccountViaID("bbbb-2");
     ASSERT_TRUE(two);
     EXPECT_EQ(two->name, "two");
-    EXPECT_FALSE(two->useKeychain);
+    // Imported as a save writes: the clear password moved to the keychain.
+    EXPECT_TRUE(two->useKeychain);
     EXPECT_EQ(two->appleIDPassword, "clear");
+    EXPECT_EQ(m_keychain->items.value("Kestrix-AppleID: Two").password, "clear");
     EXPECT_EQ(two->notary_TEAM_ID, "TEAMtwo");
     ASSERT_EQ(ASAccount::allAccounts.size(), 2);
     EXPECT_TRUE(ASAccount::allAccounts.first()->useKeychain);
     EXPECT_FALSE(ASAccount::findAccountViaID("CCCC-3"));
     const auto copied = kx::ns::refCast<kx::ns::Array>(kx::ns::UserDefaults::standard().objectForKey(ASAccount::kDefaultsKey));
     ASSERT_TRUE(copied);
-    EXPECT_EQ(copied->count(), 3u);
+    EXPECT_EQ(copied->count(), 2u) << "the element that is no account is not kept";
 
     // Read once a run, whatever changes outside.
     ASSERT_TRUE(kx::ns::UserDefaults::standard().setObject(kx::ns::Array::make({}), ASAccount::kDefaultsKey));
     EXPECT_TRUE(ASAccount::findAccountViaID("AAAA-1"));
+}
+
+// Records a keychain's calls; can refuse the next add or every add.
+class RecordingKeychain : public MemoryKeychain {
+public:
+    kx::Expected<void, ASKeychain::Failure> add(const ASKeychain::Item& item) override
+    {
+        ++adds;
+        if (refuseAdds > 0) {
+            --refuseAdds;
+            return kx::Unexpected(ASKeychain::Failure{-25308, QStringLiteral("User interaction is not allowed.")});
+        }
+        return MemoryKeychain::add(item);
+    }
+    kx::Expected<void, ASKeychain::Failure> remove(const QString& service) override
+    {
+        removed << service;
+        return MemoryKeychain::remove(service);
+    }
+    int adds = 0;
+    int refuseAdds = 0;
+    QStringList removed;
+};
+
+class AccountStoreTest : public ASAccountTest {
+protected:
+    void SetUp() override
+    {
+        ASAccountTest::SetUp();
+        ASKeychain::setStore(m_recording);
+    }
+    static std::shared_ptr<ASAccount> account(const QString& name, const QString& password = "pw-1")
+    {
+        auto made = ASAccount::newBlank();
+        made->name = name;
+        made->appleID = name.toLower().remove(' ') + "@example.com";
+        made->appleIDPassword = password;
+        return made;
+    }
+    // The stored list's keys, per account, in the file's order (plistlib).
+    static QString storedKeys()
+    {
+        const auto result = plistlib::run(
+            "d = plistlib.load(open(sys.argv[1], 'rb'))\n"
+            "print(json.dumps([list(a.keys()) for a in d.get('appleSubmissionAccounts', ['missing'])]))\n",
+            {kx::ns::UserDefaults::standard().path()});
+        EXPECT_TRUE(result.ok()) << result;
+        return result.outText().trimmed();
+    }
+    std::shared_ptr<RecordingKeychain> m_recording = std::make_shared<RecordingKeychain>();
+};
+
+TEST_F(AccountStoreTest, StoredFormHasThePartsKeysInOrderAndNeverAPassword)
+{
+    ASAccount::loadAccounts();
+    auto full = account("Full", "secret-pw");
+    full->asc_provider = "PROV";
+    full->asc_providerUse = true;
+    full->manualExtra = "--verbose";
+    full->notary_TEAM_ID = "TEAM1";
+    auto bare = account("Bare", "secret-pw");
+    bare->useKeychain = false;
+    bare->asc_providerUse = true;  // without a short name it is not stored
+    m_recording->refuseAdds = 1;   // so the bare one's move fails and it stays outside
+    ASAccount::allAccounts = {bare, full};
+    ASAccount::saveAllAccounts();
+    EXPECT_FALSE(bare->useKeychain) << "a failed move keeps the password in memory only";
+    EXPECT_EQ(storedKeys(), R"([["id", "un", "n"], ["id", "un", "n", "uk", "ap", "apu", "m", "tid"]])");
+    QFile file(kx::ns::UserDefaults::standard().path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("secret-pw"));
+
+    // Read back: absent keys give empty or false, the provider flag included.
+    ASAccount::resetForTesting();
+    ASAccount::loadAccounts();
+    ASSERT_EQ(ASAccount::allAccounts.size(), 2);
+    const auto first = ASAccount::allAccounts.at(0);
+    EXPECT_EQ(first->ID, bare->ID);
+    EXPECT_FALSE(first->useKeychain);
+    EXPECT_FALSE(first->asc_providerUse);
+    EXPECT_TRUE(first->appleIDPassword.isEmpty());
+    const auto second = ASAccount::allAccounts.at(1);
+    EXPECT_TRUE(second->useKeychain);
+    EXPECT_EQ(second->asc_provider, "PROV");
+    EXPECT_TRUE(second->asc_providerUse);
+    EXPECT_EQ(second->manualExtra, "--verbose");
+    EXPECT_EQ(second->notary_TEAM_ID, "TEAM1");
+
+    // Assigning a dictionary without "uk" clears the flag; the keychain name stays.
+    second->lastKeychainIdentifier = "kept";
+    second->setDictionaryValue(*kx::ns::Dictionary::make());
+    EXPECT_FALSE(second->useKeychain);
+    EXPECT_TRUE(second->ID.isEmpty());
+    EXPECT_EQ(second->lastKeychainIdentifier, "kept");
+}
+
+TEST_F(AccountStoreTest, ImportMovesClearPasswordsToTheKeychainNeverToTheDefaults)
+{
+    ASKeychain::setStore(nullptr);  // the emulated login keychain itself
+    auto earlier = kx::ns::UserDefaults::make(ASAccount::kEarlierSuite);
+    ASSERT_TRUE(earlier->setObject(kx::ns::Array::makeMutable({stored("OLD-1", "old", false, "clear-secret-77")}),
+                                   ASAccount::kDefaultsKey));
+    const QByteArray suiteBefore = [&] {
+        QFile f(earlier->path());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASAccount::loadAccounts();
+    ASSERT_EQ(ASAccount::allAccounts.size(), 1);
+    EXPECT_TRUE(ASAccount::allAccounts.first()->useKeychain);
+    EXPECT_EQ(storedKeys(), R"([["id", "un", "n", "uk", "tid"]])");
+
+    // The password is in the keychain item, and in the clear in no file but
+    // the earlier version's own suite, which is never written.
+    ASAccount reader;
+    reader.name = "old";
+    QString error;
+    ASSERT_TRUE(reader.keychainGet(error)) << error.toStdString();
+    EXPECT_EQ(reader.appleIDPassword, "clear-secret-77");
+    QDirIterator files(sandbox().home(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile f(path);
+        if (path == earlier->path() || !f.open(QIODevice::ReadOnly))
+            continue;
+        EXPECT_FALSE(f.readAll().contains("clear-secret-77")) << path.toStdString();
+    }
+    QFile suite(earlier->path());
+    ASSERT_TRUE(suite.open(QIODevice::ReadOnly));
+    EXPECT_EQ(suite.readAll(), suiteBefore);
+}
+
+TEST_F(AccountStoreTest, AnEmptyListIsKeptAndNothingIsImportedAgain)
+{
+    auto earlier = kx::ns::UserDefaults::make(ASAccount::kEarlierSuite);
+    ASSERT_TRUE(earlier->setObject(kx::ns::Array::makeMutable({stored("OLD-1", "old", true)}), ASAccount::kDefaultsKey));
+
+    // A stored empty array: the suite is not read.
+    ASSERT_TRUE(kx::ns::UserDefaults::standard().setObject(kx::ns::Array::make({}), ASAccount::kDefaultsKey));
+    ASAccount::loadAccounts();
+    EXPECT_TRUE(ASAccount::allAccounts.isEmpty());
+
+    // Deleting the last account stores an empty array, so the next launch
+    // imports nothing either.
+    auto only = account("Only");
+    ASAccount::allAccounts.append(only);
+    ASAccount::saveAllAccounts();
+    ASAccount::removeAccount(only);
+    ASAccount::saveAllAccounts();
+    EXPECT_EQ(storedKeys(), "[]");
+    ASAccount::resetForTesting();
+    ASAccount::loadAccounts();
+    EXPECT_TRUE(ASAccount::allAccounts.isEmpty());
+}
+
+TEST_F(AccountStoreTest, RemoveTakesTheRecordNotItsCopiesAndCloneCopiesEverything)
+{
+    auto listed = account("Listed");
+    listed->lastKeychainIdentifier = "Kestrix-AppleID: Listed";
+    listed->useKeychain = false;
+    listed->notary_TEAM_ID = "T1";
+    auto copy = ASAccount::newBlank();
+    listed->cloneTo(*copy);
+    EXPECT_EQ(copy->ID, listed->ID);
+    EXPECT_EQ(copy->appleIDPassword, "pw-1");
+    EXPECT_EQ(copy->lastKeychainIdentifier, "Kestrix-AppleID: Listed");
+    EXPECT_FALSE(copy->useKeychain);
+    EXPECT_EQ(copy->notary_TEAM_ID, "T1");
+    ASAccount::allAccounts = {listed, listed};
+    ASAccount::removeAccount(copy);
+    EXPECT_EQ(ASAccount::allAccounts.size(), 2);
+    ASAccount::removeAccount(listed);
+    EXPECT_TRUE(ASAccount::allAccounts.isEmpty());
+}
+
+TEST_F(AccountStoreTest, KeychainStoreTable)
+{
+    struct Row {
+        const char* what;
+        QString last;                 // lastKeychainIdentifier before
+        QStringList present;          // items there before
+        int refuseAdds;
+        bool result;
+        QString error;                // the error text after
+        QStringList after;            // items there after
+    };
+    const QString missing = ASKeychain::notFoundMessage();
+    const Row rows[] = {
+        {"new", "", {}, 0, true, "", {"Kestrix-AppleID: MyTeam"}},
+        {"after a rename", "Kestrix-AppleID: OldName", {"Kestrix-AppleID: OldName"}, 0, true, "", {"Kestrix-AppleID: MyTeam"}},
+        {"old item gone", "Kestrix-AppleID: OldName", {}, 0, true, missing, {"Kestrix-AppleID: MyTeam"}},
+        {"on a duplicate", "", {"Kestrix-AppleID: MyTeam"}, 0, true, "", {"Kestrix-AppleID: MyTeam"}},
+        {"refused", "", {}, 1, false, "User interaction is not allowed.", {}},
+        {"retry refused", "", {"Kestrix-AppleID: MyTeam"}, 0, false, "User interaction is not allowed.", {}},
+    };
+    for (const Row& row : rows) {
+        m_recording->items.clear();
+        for (const QString& service : row.present)
+            m_recording->items.insert(service, {service, "old@example.com", service, "c", "old-pw"});
+        m_recording->refuseAdds = row.refuseAdds;
+        auto team = account("my  team", "new-pw");
+        team->lastKeychainIdentifier = row.last;
+        QString error;
+        if (QString(row.what) == "retry refused") {
+            // The duplicate's retry fails: caught, not raised.
+            class DuplicateThenRefuse : public RecordingKeychain {
+            public:
+                kx::Expected<void, ASKeychain::Failure> add(const ASKeychain::Item& item) override
+                {
+                    if (items.contains(item.service))
+                        return MemoryKeychain::add(item);
+                    return kx::Unexpected(ASKeychain::Failure{-25308, QStringLiteral("User interaction is not allowed.")});
+                }
+            };
+            auto odd = std::make_shared<DuplicateThenRefuse>();
+            odd->items = m_recording->items;
+            ASKeychain::setStore(odd);
+            EXPECT_EQ(team->keychainStore(error), row.result) << row.what;
+            EXPECT_EQ(QStringList(odd->items.keys()), row.after) << row.what;
+            ASKeychain::setStore(m_recording);
+        } else {
+            EXPECT_EQ(team->keychainStore(error), row.result) << row.what;
+            EXPECT_EQ(QStringList(m_recording->items.keys()), row.after) << row.what;
+            if (row.result) {
+                const auto item = m_recording->items.value("Kestrix-AppleID: MyTeam");
+                EXPECT_EQ(item.password, "new-pw") << row.what;
+                EXPECT_EQ(item.account, "myteam@example.com") << row.what;
+                EXPECT_EQ(item.label, "Kestrix-AppleID: MyTeam") << row.what;
+                EXPECT_EQ(item.comment, ASAccount::kKeychainComment) << row.what;
+            }
+        }
+        EXPECT_EQ(error, row.error) << row.what;
+        EXPECT_EQ(team->keychainHasRecord(), row.result) << row.what;
+    }
+}
+
+TEST_F(AccountStoreTest, DeleteHitsTheItemLastStoredOrRead)
+{
+    auto team = account("New Name");
+    m_recording->items.insert("Kestrix-AppleID: OldName", {"Kestrix-AppleID: OldName", "a", "l", "c", "p"});
+    team->lastKeychainIdentifier = "Kestrix-AppleID: OldName";
+    QString error;
+    ASSERT_TRUE(team->keychainDelete(error));
+    EXPECT_EQ(m_recording->removed, QStringList{"Kestrix-AppleID: OldName"});
+    EXPECT_FALSE(team->keychainHasRecord());
+    // Again: now by its own name, which has no item.
+    EXPECT_FALSE(team->keychainDelete(error));
+    EXPECT_EQ(error, ASKeychain::notFoundMessage());
+    EXPECT_EQ(m_recording->removed.last(), "Kestrix-AppleID: NewName");
+}
+
+TEST_F(AccountStoreTest, PasswordArgumentIsAReferenceEitherWay)
+{
+    auto team = account("it's me", "pw-1");
+    EXPECT_EQ(team->password(), "'@keychain:Kestrix-AppleID: It'\\''sMe'");
+    team->useKeychain = false;
+    EXPECT_EQ(team->password(), "'@env:KESTRIX_APPLE_PASSWORD'");
+}
+
+// The logged text, read by a shell's word splitting, is the list that runs.
+TEST_F(AccountStoreTest, AltoolTextSplitsIntoTheArgumentList)
+{
+    const QString odd = "a'b \"c\" $HOME `id`; d";
+    const struct {
+        QString appleID;
+        QString extra;
+        bool providerUse;
+        QString provider;
+    } rows[] = {
+        {odd, "", false, ""},
+        {"dev@example.com", "--x 'it''s' \"$y\" ;ls", true, odd},
+        {"", "", true, ""},
+    };
+    for (const auto& row : rows) {
+        ASAccount team;
+        team.name = odd;
+        team.appleID = row.appleID;
+        team.manualExtra = row.extra;
+        team.asc_providerUse = row.providerUse;
+        team.asc_provider = row.provider;
+        for (const bool keychain : {true, false}) {
+            const auto result = plistlib::run("import shlex\nprint(json.dumps(shlex.split(sys.stdin.read())))\n", {},
+                                              team.altoolAccountInfo(keychain).toUtf8());
+            ASSERT_TRUE(result.ok()) << result;
+            QStringList split;
+            for (const auto& value : QJsonDocument::fromJson(result.out).array())
+                split << value.toString();
+            EXPECT_EQ(split, team.altoolAccountArguments(keychain)) << team.altoolAccountInfo(keychain).toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -379,6 +379,23 @@ TEST_F(NotaryTest, AltoolNotarizesWithTheKeychainReferenceAndGivesLogAddressesWh
     const auto literal = xcrun({"altool", "--notarization-info", id, "--output-format", "xml", "-u", kAppleId, "-p", kPassword});
     EXPECT_EQ(literal.exitCode, 1);
     EXPECT_FALSE(literal.out.contains(kPassword));
+
+    // The history and the information as text: fixed columns, keys on their colons.
+    const QStringList reference = {"-u", kAppleId, "-p", "@keychain:com.example.kestrix.notary"};
+    const auto history = xcrun(QStringList{"altool", "--notarization-history", "0"} + reference);
+    ASSERT_TRUE(history.ok()) << history;
+    EXPECT_TRUE(history.outText().startsWith("No errors getting notarization history.\n\n   Notarization History - page 0\n"));
+    QStringList requests;
+    for (const QString& line : history.outText().split('\n'))
+        if (line.size() > 71 && line.at(13) == ':')
+            requests << line.mid(25, 37).trimmed() + "|" + line.mid(63, 8) + "|" + line.mid(20, 5);
+    EXPECT_EQ(requests, QStringList{id + "|invalid |+0000"});
+    EXPECT_FALSE(history.outText().contains("Next page value"));
+    const auto text = xcrun(QStringList{"altool", "--notarization-info", id} + reference);
+    ASSERT_TRUE(text.ok()) << text;
+    EXPECT_TRUE(text.outText().startsWith("No errors getting notarization info.\n\n")) << text.outText().toStdString();
+    EXPECT_TRUE(text.outText().contains("\n   RequestUUID: " + id + "\n")) << text.outText().toStdString();
+    EXPECT_TRUE(text.outText().contains("\n    LogFileURL: https://127.0.0.1:8443/logs/" + id + "\n"));
 }
 
 TEST_F(NotaryTest, AltoolListsTheAccountsTeamAsItsProviderOnlyForGoodCredentials)

@@ -1,0 +1,115 @@
+// The account selector with the real editor on the bus: its rows for none
+// and two accounts, selecting by identifier (unknown and empty), an account
+// created from its own window (selected, one Change) and from another
+// (ignored), the add row cancelled, and the remembered account deleted.
+#include "tests/app/submission/accountviews/EditorFixture.h"
+
+#include "app/submission/accountviews/ASAccountSelector.h"
+
+#include "platform/ui/controls/PushButton.h"
+#include "platform/ui/controls/TextField.h"
+
+namespace kxtest {
+namespace {
+
+class SelectorTest : public EditorTest {
+protected:
+    // A selector in a shown window of its own.
+    ASAccountSelector* selectorIn(kx::ui::Window& window)
+    {
+        auto made = std::make_unique<ASAccountSelector>();
+        made->setName("accountSelector");
+        made->setFrame(20, 20, 256, 24);
+        ASAccountSelector* selector = window.addControl(std::move(made));
+        selector->Change.attach([this, selector](kx::ui::Control&) { ++changes[selector]; });
+        return selector;
+    }
+    static QStringList rows(ASAccountSelector& selector)
+    {
+        QStringList all;
+        for (int i = 0; i < selector.RowCount(); ++i)
+            all << selector.RowValueAt(i);
+        return all;
+    }
+    QHash<ASAccountSelector*, int> changes;
+};
+
+TEST_F(SelectorTest, RowsSelectionAndTheEditorsPosts)
+{
+    ASAccount::loadAccounts();
+    auto own = std::make_shared<kx::ui::Window>();
+    own->setBounds(50, 50, 400, 200);
+    ASAccountSelector* selector = selectorIn(*own);
+    auto other = std::make_shared<kx::ui::Window>();
+    other->setBounds(500, 50, 400, 200);
+    ASAccountSelector* elsewhere = selectorIn(*other);
+    own->Show();
+    other->Show();
+    EXPECT_EQ(rows(*selector), (QStringList{"Select an account", "-", "Add an account..."}));
+    EXPECT_EQ(selector->selectedRowIndex(), 0);
+    EXPECT_EQ(selector->selectedAccount(), nullptr);
+
+    const auto alpha = listed("Alpha");
+    const auto beta = listed("Beta");
+    twNotificationCenter::send(ASAccountEditor::kAccountChanged);
+    deliver();
+    EXPECT_EQ(rows(*selector), (QStringList{"Select an account", "-", "Alpha", "Beta", "-", "Add an account..."}));
+    EXPECT_EQ(changes.value(selector), 0);
+
+    selector->selectAccountViaID(beta->ID.toLower());
+    EXPECT_EQ(selector->selectedAccount(), beta);
+    for (const QString& id : {QString("nobody"), QString()}) {
+        selector->selectAccountViaID(id);
+        EXPECT_EQ(selector->selectedRowIndex(), 0);
+        EXPECT_EQ(selector->lastSelectedID.toUpper(), beta->ID) << "the remembered account stays";
+    }
+    EXPECT_EQ(changes.value(selector), 0);
+    twNotificationCenter::send(ASAccountEditor::kAccountChanged);
+    deliver();
+    EXPECT_EQ(selector->selectedAccount(), beta) << "a rebuild selects the remembered account again";
+
+    // The add row, cancelled: it stays selected, nothing reaches the owner.
+    interaction().whenModal([&](QWidget*) {
+        for (kx::ui::Window* window : kx::ui::Window::windowsFrontToBack())
+            if (auto* editor = dynamic_cast<ASAccountEditor*>(window))
+                editor->cancelButton()->Push();
+    });
+    selector->setSelectedRowIndex(5);
+    EXPECT_EQ(selector->selectedRowIndex(), 5);
+    EXPECT_EQ(selector->selectedAccount(), nullptr);
+    EXPECT_EQ(changes.value(selector), 0);
+
+    // The user picks Alpha (one Change), then the add row and saves: the new
+    // account selected here, one Change more; the other window's selector
+    // keeps its rows.
+    selector->setSelectedRowIndex(2);
+    EXPECT_EQ(changes.value(selector), 1);
+    interaction().whenModal([&](QWidget*) {
+        for (kx::ui::Window* window : kx::ui::Window::windowsFrontToBack())
+            if (auto* editor = dynamic_cast<ASAccountEditor*>(window)) {
+                editor->accountName()->setText("Gamma");
+                editor->appleID()->setText("gamma@example.com");
+                editor->appleIDPassword()->setText("pw-3");
+                editor->saveButton()->Push();
+            }
+    });
+    selector->setSelectedRowIndex(5);
+    deliver();
+    ASSERT_EQ(ASAccount::allAccounts.size(), 3);
+    EXPECT_EQ(selector->selectedAccount(), ASAccount::allAccounts.last());
+    EXPECT_EQ(selector->selectedRowValue(), "Gamma");
+    EXPECT_EQ(changes.value(selector), 2);
+    EXPECT_EQ(rows(*elsewhere), (QStringList{"Select an account", "-", "Alpha", "Beta", "-", "Add an account..."}));
+    EXPECT_EQ(changes.value(elsewhere), 0);
+
+    // The remembered account deleted: the caption and one Change.
+    ASAccount::removeAccount(ASAccount::allAccounts.last());
+    twNotificationCenter::send(ASAccountEditor::kAccountChanged);
+    deliver();
+    EXPECT_EQ(selector->selectedRowIndex(), 0);
+    EXPECT_EQ(changes.value(selector), 3);
+    EXPECT_EQ(changes.value(elsewhere), 0);
+}
+
+} // namespace
+} // namespace kxtest
