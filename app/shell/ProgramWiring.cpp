@@ -17,6 +17,7 @@
 #include "app/document/preflight/XcodeToolsProbe.h"
 #include "app/document/window/scriptEditorV4RG2.h"
 #include "app/pages/helpbook/kxdAppleHelpManifest.h"
+#include "app/pages/items/bundleItemIcons.h"
 
 #include "app/controls/lists/NSScroller.h"
 #include "app/controls/small/TWQLPreviewController.h"
@@ -125,6 +126,8 @@ void wireWindows()
     pageIdentityRow::install();
     // Documents load and make their help book manifests through it.
     kxdAppleHelpManifest::registerFactory();
+    // The bundle items' file icons, for the Add Files rows and icon items.
+    bundleItemIcons::install();
     // A document window stored without a file comes back from its class
     // identifier (and then hands over to a new untitled document).
     appKitWindowRestora::registerWindowClass(QStringLiteral("scriptEditorv4rewrite2"),

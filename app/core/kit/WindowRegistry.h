@@ -10,7 +10,7 @@
 // (the progress rows under the shell, the shell itself, the document window
 // and the side tools later), and each must reach it downward. It stores
 // functions only; the two interfaces its makers hand back are declared beside
-// it (ShellDocumentWindow.h, packageToolsWindowAccess.h) and the update
+// it (ShellDocumentWindow.h, ShellIconEditor.h, packageToolsWindowAccess.h) and the update
 // engine's class is named, not included. Main thread only.
 #pragma once
 
@@ -25,6 +25,7 @@ class ASAccount;
 class kestrixDocument;
 class packageToolsWindowAccess;
 class ShellDocumentWindow;
+class ShellIconEditor;
 class TLUpdateEngineV9;
 
 namespace Foundation {
@@ -79,6 +80,8 @@ struct WindowRegistry {
     // icon cannot be read.
     struct IconEditor {
         std::function<kx::ui::Window*(const kx::FileItem& file, QString& errorText)> open;
+        // A new, hidden editor for the icon items (ShellIconEditor.h).
+        std::function<std::shared_ptr<ShellIconEditor>()> make;
     };
     // The symbol image maker: a new window.
     struct SymbolImage {
@@ -179,6 +182,7 @@ struct WindowRegistry {
         visit("propertyListEditor.edit", [](auto& r) -> auto& { return r.propertyListEditor.edit; });
         visit("creditsEditor.open", [](auto& r) -> auto& { return r.creditsEditor.open; });
         visit("iconEditor.open", [](auto& r) -> auto& { return r.iconEditor.open; });
+        visit("iconEditor.make", [](auto& r) -> auto& { return r.iconEditor.make; });
         visit("symbolImage.make", [](auto& r) -> auto& { return r.symbolImage.make; });
         visit("history.show", [](auto& r) -> auto& { return r.history.show; });
         visit("history.accountOf", [](auto& r) -> auto& { return r.history.accountOf; });

@@ -64,6 +64,7 @@ TEST_F(ProgramWiringTest, EverySlotIsFilledButThoseNamedStillEmpty)
         "windows.propertyListEditor.edit",
         "windows.creditsEditor.open",
         "windows.iconEditor.open",
+        "windows.iconEditor.make",
         "windows.symbolImage.make",
         "windows.history.show",
         "windows.history.accountOf",
