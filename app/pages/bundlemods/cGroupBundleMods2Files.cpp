@@ -92,15 +92,15 @@ bool cGroupBundleMods2::bundleAdditions_dragEnter(kx::ui::DragItem& drag, int ac
 void cGroupBundleMods2::bundleAdditions_dropObject(kx::ui::DragItem& drag, int action)
 {
     Q_UNUSED(action)
-    do {
-        const kx::FileItem file = drag.FolderItem();
+    for (int index = 0; index < drag.itemCount(); ++index) {
+        const kx::FileItem file = kx::ui::DragItem::fileOf(drag.itemData(index));
         if (file.isNull())
             continue;
         if (isHelpBook(file))
             addHelpBookToBundle(file);
         else
             addFileIntoBundle(file);
-    } while (drag.NextItem());
+    }
 }
 
 void cGroupBundleMods2::bundleAdditions_itemCollapsedChanged(TWStackViewItem& row)

@@ -83,7 +83,7 @@ void cGroupBundleMods2::thePanel_Change()
 
 void cGroupBundleMods2::fillHelpBookTab()
 {
-    const std::shared_ptr<kestrixDocument> document = this->document();
+    const std::shared_ptr<kestrixDocument> document = scriptEditor() ? this->document() : nullptr;
     if (!document)
         return;
     if (!document->helpManifest)
@@ -167,8 +167,8 @@ void cGroupBundleMods2::manifestFolders_dropObject(kx::ui::DragItem& drag, int a
     if (!document->helpManifest)
         document->helpmanifestLoad();
     const std::shared_ptr<kxdAppleHelpManifest> manifest = manifestOf(*document);
-    do {
-        const kx::FileItem folder = drag.FolderItem();
+    for (int index = 0; index < drag.itemCount(); ++index) {
+        const kx::FileItem folder = kx::ui::DragItem::fileOf(drag.itemData(index));
         if (folder.isNull() || !folder.isFolder())
             continue;
         if (isHelpBook(folder)) {
@@ -191,7 +191,7 @@ void cGroupBundleMods2::manifestFolders_dropObject(kx::ui::DragItem& drag, int a
         manifest->addFolder(entry);
         markManifestAsDirty();
         mmanifestFoldersNotice->setVisible(false);
-    } while (drag.NextItem());
+    }
 }
 
 void cGroupBundleMods2::manifestFolders_itemAdded(TWStackViewItem& row)

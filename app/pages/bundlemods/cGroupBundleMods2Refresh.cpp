@@ -91,7 +91,8 @@ void cGroupBundleMods2::updateUI()
     const std::int64_t bit = std::int64_t(1) << tab;
     if (updatedUI & bit)
         return;
-    const std::shared_ptr<kestrixDocument> document = this->document();
+    // Outside a document window (a page builder's double) there is nothing to show.
+    const std::shared_ptr<kestrixDocument> document = scriptEditor() ? this->document() : nullptr;
     if (!document)
         return;
     switch (tab) {

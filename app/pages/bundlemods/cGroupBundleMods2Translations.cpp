@@ -142,7 +142,9 @@ void cGroupBundleMods2::updateLanguageList()
         for (; !rows->atEnd(); rows->moveNext()) {
             const QString name = rows->column(QStringLiteral("name")).toString();
             const QString code = kxdCleaning::languageCodeClean(name);
-            const QString location = QStringLiteral("• ") + rows->column(QStringLiteral("parentPath")).toString() + name;
+            // The folder's path from the folder that holds the application.
+            const QString location =
+                QStringLiteral("• ") + reader->displayPath(rows->column(QStringLiteral("parentPath")).toString(), name);
             const auto known = rowOfCode.constFind(Tarnkit::foldCase(code));
             if (known != rowOfCode.constEnd()) {
                 const int row = known.value();
