@@ -17,6 +17,7 @@
 #include "shared/document/DocumentSourceApplication.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdCleaning.h"
+#include "shared/bridge/gui/CGContextDrawing.h"
 #include "shared/kit/LetterCase.h"
 #include "shared/kit/NSMutableDictionary.h"
 
@@ -261,26 +262,29 @@ bool cGroupBundleMods2::translationsList_celltextPaint(kx::ui::Graphics& g, int 
     if (list.selected(row) && list.active() && list.enabled() && list.view())
         color = kx::ui::fromQColor(list.view()->palette().color(QPalette::HighlightedText));
 
-    // A layer of its own: the tint (source atop) colours only the icon's
-    // opaque pixels, and the cell around it stays as it was.
-    const qreal ratio = painter->device() ? std::max<qreal>(painter->device()->devicePixelRatioF(), 1.0) : 1.0;
-    const double scale = ratio * std::max(std::abs(painter->transform().m11()), 1.0);
-    QImage layer(int(std::ceil(iconWidth * scale)), int(std::ceil(iconHeight * scale)),
-                 QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
+    // In a transparency layer of its own: the source-atop fill tints only the
+    // icon's opaque pixels, and the cell around it stays as it was.
+    const kx::ns::Handle context = g.Handle();
+    const double cellHeight = g.Height();
+    CoreGraphics::CGContextBeginTransparencyLayerWithRect(
+        context, Foundation::NSMakeRect(cellX, cellHeight - h - iconHeight, iconWidth, iconHeight));
     {
-        QPainter into(&layer);
-        into.setRenderHint(QPainter::SmoothPixmapTransform);
+        const qreal ratio = painter->device() ? std::max<qreal>(painter->device()->devicePixelRatioF(), 1.0) : 1.0;
+        const double scale = ratio * std::max(std::abs(painter->transform().m11()), 1.0);
         const QImage picture = image->rendered(scale);
         const QRectF from(source.x() * scale, source.y() * scale, source.width() * scale, source.height() * scale);
-        into.drawImage(QRectF(layer.rect()), picture, from.isEmpty() ? QRectF(picture.rect()) : from);
-        into.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-        into.fillRect(layer.rect(), kx::ui::toQColor(color));
+        painter->save();
+        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawImage(QRectF(cellX, h, iconWidth, iconHeight), picture, from.isEmpty() ? QRectF(picture.rect()) : from);
+        painter->restore();
     }
-    layer.setDevicePixelRatio(scale);
-    painter->save();
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->drawImage(QRectF(cellX, h, iconWidth, iconHeight), layer);
-    painter->restore();
+    const kx::Color was = g.DrawingColor();
+    g.setDrawingColor(color);
+    CoreGraphics::CGContextSetBlendMode(context, 20);
+    g.FillRectangle(0, h, g.Width(), iconHeight);
+    CoreGraphics::CGContextSetBlendMode(context, 0);
+    g.setDrawingColor(was);
+    CoreGraphics::CGContextEndTransparencyLayer(context);
     return false;
 }
