@@ -24,6 +24,8 @@
 #include "platform/ui/controls/TextField.h"
 
 #include <QImage>
+
+#include <cerrno>
 #include <QLineEdit>
 #include <QTest>
 
@@ -358,6 +360,44 @@ TEST_F(BuildHelpTest, ABuildMakesTheBookInThePackageLogsAndAddsIt)
     EXPECT_TRUE(text.contains(QStringLiteral("help:///")) && text.contains(QStringLiteral("de.lproj/index.html")))
         << text.toStdString();
     EXPECT_EQ(manifest()->version(), QStringLiteral("387")) << "the preview builds nothing";
+}
+
+TEST_F(BuildHelpTest, AManifestThatCannotBeSavedAfterABuildIsMarkedForTheNextSave)
+{
+    cGroupBundleMods2& page = openPage(packaged(), 3);
+    pages();
+    fillManifest();
+    manifest()->setChanged(false);
+    doc->setNeedsSaving(0);
+    // The manifest's save fails as the system would refuse it.
+    const QString manifestFile = manifest()->file().nativePath();
+    kx::FileItem::setFaultHook([manifestFile](const QString& operation, const QString& path) {
+        return operation == QLatin1String("write") && path == manifestFile ? EACCES : 0;
+    });
+    page.manifestBuildHelpBook_Action();
+    kx::FileItem::setFaultHook(nullptr);
+    ASSERT_TRUE(QFileInfo(packagePath() + QStringLiteral("/myHelpBook.help")).isDir());
+    EXPECT_TRUE(interaction().dialogs().isEmpty()) << "the build itself succeeded";
+    EXPECT_TRUE(manifest()->changed());
+    EXPECT_NE(doc->needsSaving(), 0);
+}
+
+TEST_F(BuildHelpTest, ThePreviewWithoutABookOrWithoutAPickDoesNothing)
+{
+    cGroupBundleMods2& page = openPage(packaged(), 3);
+    pages();
+    fillManifest();
+    kx::ui::InputState::scriptModifiers(Qt::AltModifier);
+    page.manifestBuildHelpBook_Action();
+    EXPECT_TRUE(interaction().questions().isEmpty()) << "no book yet: no menu";
+    kx::ui::InputState::scriptModifiers(std::nullopt);
+    page.manifestBuildHelpBook_Action();
+    const QString version = manifest()->version();
+    kx::ui::InputState::scriptModifiers(Qt::AltModifier);
+    interaction().dismissMenu();
+    page.manifestBuildHelpBook_Action();
+    EXPECT_EQ(manifest()->version(), version);
+    EXPECT_EQ(storedPaths(*doc).size(), 1);
 }
 
 TEST_F(BuildHelpTest, AFailedCheckShowsTheAlert)
