@@ -24,6 +24,7 @@
 #include "platform/foundation/Ref.h"
 
 #include <QRectF>
+#include <QSet>
 
 #include <array>
 #include <memory>
@@ -237,6 +238,18 @@ private:
     std::array<kx::ui::CheckBox*, 2> msearchIndex{};
     TWPopupMenu* maddToBundle = nullptr;
     TWPopupMenu* mbundleModificationsAdd = nullptr;
+
+    // While a drop or a panel's choice adds many files: the listed paths,
+    // folded, read from the rows once instead of once per file.
+    std::unique_ptr<QSet<QString>> mlistedPaths;
+    void beginBatch();
+    void endBatch() { mlistedPaths.reset(); }
+    // Ends the batch however the adds end.
+    struct BatchScope {
+        explicit BatchScope(cGroupBundleMods2& page) : page(page) { page.beginBatch(); }
+        ~BatchScope() { page.endBatch(); }
+        cGroupBundleMods2& page;
+    };
 
     static kx::ns::Object* mdeleteIcon;
 };

@@ -92,14 +92,29 @@ bool cGroupBundleMods2::bundleAdditions_dragEnter(kx::ui::DragItem& drag, int ac
 void cGroupBundleMods2::bundleAdditions_dropObject(kx::ui::DragItem& drag, int action)
 {
     Q_UNUSED(action)
+    const BatchScope batch(*this);
     for (int index = 0; index < drag.itemCount(); ++index) {
         const kx::FileItem file = kx::ui::DragItem::fileOf(drag.itemData(index));
         if (file.isNull())
             continue;
-        if (isHelpBook(file))
+        if (isHelpBook(file)) {
+            // The book may take a row out: the rows are read anew after it.
+            endBatch();
             addHelpBookToBundle(file);
-        else
+            beginBatch();
+        } else {
             addFileIntoBundle(file);
+        }
+    }
+}
+
+void cGroupBundleMods2::beginBatch()
+{
+    mlistedPaths = std::make_unique<QSet<QString>>();
+    for (std::int64_t index = 0; index < mbundleAdditions->count; ++index) {
+        auto* row = dynamic_cast<bundleAdditionsRow3*>(mbundleAdditions->item(index));
+        if (row && row->item())
+            mlistedPaths->insert(Tarnkit::foldCase(row->item()->path()));
     }
 }
 
@@ -166,10 +181,15 @@ void cGroupBundleMods2::addFileIntoBundle(const kx::FileItem& file)
     const bool inside = isDirectlyInside(file, document->file());
     // The path the new item would store: a row showing it already lists the file.
     const QString stored = inside ? file.name() : file.nativePath();
-    for (std::int64_t index = 0; index < mbundleAdditions->count; ++index) {
-        auto* row = dynamic_cast<bundleAdditionsRow3*>(mbundleAdditions->item(index));
-        if (row && row->item() && Tarnkit::sameText(row->item()->path(), stored))
+    if (mlistedPaths) {
+        if (mlistedPaths->contains(Tarnkit::foldCase(stored)))
             return;
+    } else {
+        for (std::int64_t index = 0; index < mbundleAdditions->count; ++index) {
+            auto* row = dynamic_cast<bundleAdditionsRow3*>(mbundleAdditions->item(index));
+            if (row && row->item() && Tarnkit::sameText(row->item()->path(), stored))
+                return;
+        }
     }
     auto item = std::make_shared<kxdBundleItem>(nullptr, contents);
     item->setDestination(kxdBundleItem::Resources);
@@ -179,6 +199,8 @@ void cGroupBundleMods2::addFileIntoBundle(const kx::FileItem& file)
     contents->append(item);
     document->markAsDirty(0);
     appendAdditionRow(item);
+    if (mlistedPaths)
+        mlistedPaths->insert(Tarnkit::foldCase(stored));
     mbundleAdditions->updateLayout(QStringLiteral("cGroupBundleMods2.addFileIntoBundle"), false, true);
 }
 
@@ -194,11 +216,17 @@ void cGroupBundleMods2::appendAdditionRow(const std::shared_ptr<kxdBundleItem>& 
 void cGroupBundleMods2::selectedFilesToImport(const QList<kx::FileItem>& files, const std::shared_ptr<NSOpenPanel>& panel)
 {
     Q_UNUSED(panel)
-    for (const kx::FileItem& file : files) {
-        if (isHelpBook(file))
-            addHelpBookToBundle(file);
-        else
-            addFileIntoBundle(file);
+    {
+        const BatchScope batch(*this);
+        for (const kx::FileItem& file : files) {
+            if (isHelpBook(file)) {
+                endBatch();
+                addHelpBookToBundle(file);
+                beginBatch();
+            } else {
+                addFileIntoBundle(file);
+            }
+        }
     }
     document()->markAsDirty(0);
     mbundleAdditions->updateLayout(QStringLiteral("cGroupBundleMods2.selectedFilesToImport"), false, true);
