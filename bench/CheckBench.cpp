@@ -18,8 +18,20 @@
 // statements: one per link), 172 ms together; objdump 189 ms (executables
 // 0.17 times). 50,000 items (1,537 Mach-O files): inventory 3.5 s; 121, 9, 8,
 // 99 and 479 ms, 0.72 s together, 3.8 times the 10,000 figure; objdump
-// 311 ms. The links row grows with the inventory although the links do not:
-// each link's query apparently reads the whole table.
+// 311 ms. The links row grew with the inventory although the links do not:
+// each link's query read the whole table, until the inventory indexed its
+// paths.
+//
+// 19 December, 15 shared cores (load 15 to 25), medians of 3, with the paths
+// indexed: 10,000 items, bundleStructure 47 ms, info.plist 0.6 ms, icnsfile
+// 5 ms, executables 31 ms (858 records, 4 statements), symLinks 19 ms (201
+// statements), 102 ms together; objdump 58 ms (executables 0.50 times).
+// 50,000 items: 310, 0.6, 5, 159 and 28 ms, 503 ms together, 4.9 times the
+// 10,000 figure; bundleStructure grew fastest (one statement per bundle for
+// its MacOS folders, each reading the whole table). With the inventory also
+// indexed by bundle and kind: bundleStructure 21 ms and 75 ms, 85 ms and
+// 210 ms for the five together (2.4 times); executables 37 and 106 ms, 0.52
+// and 0.58 times objdump (70 ms, 212 ms).
 //
 // Then the destination, signing, profile, entitlements, packing and
 // submission rows after those five on the 10,000-item application. Targets,

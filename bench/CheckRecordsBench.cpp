@@ -17,7 +17,11 @@
 // the native layer walked every sibling view for each line it showed. Now the
 // row makes a line at its known index, a label's selection is armed when the
 // pointer first reaches it, and lines after the first lie in groups of 64
-// native views.
+// native views. On 19 December, 15 shared cores under heavier load (11 to
+// 19): 2,000 records 249 to 389 ms (delivery 85 to 90 % of it; making the
+// line controls about 40 % and measuring their texts about 30 % of the
+// delivery), through the thread 244 to 410 ms; 500 records 98 ms, 1,000
+// 148 ms, 4,000 554 ms in the same run: still about linear.
 //   [KX_BENCH_RECORDS=n] check_records_bench [benchmark options]
 #include "app/controls/small/taskProgress.h"
 #include "app/controls/small/windowLog.h"

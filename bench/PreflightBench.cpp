@@ -23,6 +23,19 @@
 // it finds for its source version with "otool -l" synchronously on the main
 // thread, and the stand-in otool takes 0.1 to 0.4 s here.
 //
+// Since the probe reads the versions without holding the main thread, on 15
+// shared cores (load 13 to 18), medians: bare listing 274 ms, inventory
+// 419 ms (1.53 times); the run 917 ms against the probe 388 ms plus the
+// inventory 414 ms (1.19 times); one stall over 100 ms per run, the longest
+// 172 ms: the processing of the listing on the main thread (rows, indexes,
+// bundle membership). With the closing pass reading each bundle's rows
+// through an index, the lookup indexes built by the checking thread and the
+// architecture lines told apart without the disk (load 15 to 18): bare
+// listing 245 to 254 ms, inventory 346 to 348 ms (1.37 to 1.41 times, still
+// above the target); the run 796 to 818 ms against 797 to 811 ms (1.00 to
+// 1.01 times); longest stall 94 to 106 ms, the processing of about 90 ms
+// (storing the rows about 65 ms of it), 0 or 1 stall over 100 ms per run.
+//
 //   preflight_bench <work folder> <Mach-O fixture>
 //
 // The file tool and the developer tools are the toolbox's (KX_TOOLBOX), on

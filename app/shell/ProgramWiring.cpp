@@ -17,6 +17,7 @@
 #include "app/document/preflight/XcodeToolsProbe.h"
 #include "app/document/window/scriptEditorV4RG2.h"
 #include "app/pages/helpbook/kxdAppleHelpManifest.h"
+#include "app/pages/provisioning/provisionProfileInformation.h"
 #include "app/pages/items/bundleItemIcons.h"
 
 #include "app/controls/lists/NSScroller.h"
@@ -122,6 +123,9 @@ void wireWindows()
         return std::make_shared<scriptEditorV4RG2>();
     };
     windows.mailingList.showAtLaunch = [] { joinMailingListWindow::showAtLaunch(); };
+    windows.profileInformation.open = [](const kx::FileItem& file) {
+        provisionProfileInformation::createWithProfile(file);
+    };
     // Pages host the header's certificate row, which they cannot make themselves.
     pageIdentityRow::install();
     // Documents load and make their help book manifests through it.

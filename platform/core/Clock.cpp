@@ -18,6 +18,7 @@ SystemClock& systemClock()
 }
 
 std::atomic<Clock*> installed{nullptr};
+std::atomic<quint64> installs{0};
 
 } // namespace
 
@@ -41,6 +42,12 @@ Clock& Clock::current()
 void Clock::install(Clock* clock)
 {
     installed.store(clock);
+    ++installs;
+}
+
+quint64 Clock::installCount()
+{
+    return installs.load();
 }
 
 bool Clock::isManual()

@@ -26,6 +26,9 @@ public:
     // ManualClock for their duration (ownership stays with the caller).
     static Clock& current();
     static void install(Clock* clock); // nullptr puts the system clock back
+    // How many installs there have been: a new clock may take the address of
+    // one that is gone, so what was armed on a clock keeps this count too.
+    static quint64 installCount();
     static bool isManual();
 };
 

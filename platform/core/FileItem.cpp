@@ -341,6 +341,19 @@ FileItem FileItem::childAt(int index) const
     return child(names.at(index));
 }
 
+QList<FileItem> FileItem::children() const
+{
+    QList<FileItem> items;
+    if (!isFolder())
+        return items;
+    const QStringList names = QDir(m_path).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    items.reserve(names.size());
+    for (const QString& name : names)
+        items.append(child(name));
+    return items;
+}
+
 std::optional<DateTime> FileItem::modificationDate() const
 {
     const QFileInfo info(m_path);

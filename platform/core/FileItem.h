@@ -14,6 +14,7 @@
 
 #include "platform/core/DateTime.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -80,6 +81,7 @@ public:
     FileItem childIgnoringCase(const QString& name) const;
     int count() const;                            // entries of a folder, hidden ones too
     FileItem childAt(int index) const;            // 0-based, in name order; none when out of range
+    QList<FileItem> children() const;             // every entry in name order, the folder read once
 
     std::optional<DateTime> modificationDate() const;
     std::optional<DateTime> creationDate() const; // birth time where the file system keeps it, else the change time

@@ -142,6 +142,11 @@ struct WindowRegistry {
     struct MailingList {
         std::function<void()> showAtLaunch;
     };
+    // The information window of a provisioning profile file: a new window
+    // each time, shown; it tells the user itself when the file cannot be read.
+    struct ProfileInformation {
+        std::function<void(const kx::FileItem& file)> open;
+    };
 
     Document document;
     Log log;
@@ -159,6 +164,7 @@ struct WindowRegistry {
     ExceptionReporter exceptionReporter;
     SupportRequest supportRequest;
     MailingList mailingList;
+    ProfileInformation profileInformation;
 
     // The program's registry.
     static WindowRegistry& instance();
@@ -204,5 +210,6 @@ struct WindowRegistry {
         visit("supportRequest.open", [](auto& r) -> auto& { return r.supportRequest.open; });
         visit("supportRequest.sheet", [](auto& r) -> auto& { return r.supportRequest.sheet; });
         visit("mailingList.showAtLaunch", [](auto& r) -> auto& { return r.mailingList.showAtLaunch; });
+        visit("profileInformation.open", [](auto& r) -> auto& { return r.profileInformation.open; });
     }
 };

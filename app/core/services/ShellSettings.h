@@ -26,6 +26,9 @@ inline const QString kAppStoreHost = QStringLiteral("apps.apple.com");
 inline const QString kCertificatesListPage = QStringLiteral("https://developer.apple.com/account/resources/certificates/list");
 inline const QString kCertificateExpirationPage = QStringLiteral("https://developer.apple.com/support/expiration/");
 inline const QString kCertificateAuthorityPage = QStringLiteral("https://www.apple.com/certificateauthority/");
+// The host of the vendor's developer account site, whose identifier, device,
+// certificate and profile lists the provisioning page's buttons open.
+inline const QString kDeveloperAccountHost = QStringLiteral("developer.apple.com");
 // The vendor's article on export compliance for encryption, which the App
 // Store compliance page opens from its link and its help button.
 inline const QString kEncryptionExportCompliancePage =

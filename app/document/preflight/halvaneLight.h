@@ -81,6 +81,11 @@ public:
     QString displayPath(const QString& parentPath, const QString& name) const;
     // Rows in files; -1 when the count cannot be read.
     virtual qint64 itemCount();
+    // Indexes the rows by path, exactly and with ASCII case folded, and by
+    // bundle and kind, for the many lookups the checks make. Called by the
+    // thread that queries the complete inventory, so that building them is
+    // not main-thread time; nothing without a database.
+    void indexForLookups();
 
     // The info of a language folder (kTypeLanguagePack(), in the current language).
     static constexpr kx::LocalizedText kTypeLanguagePack{"halvaneLight.kTypeLanguagePack", "Language Pack"};

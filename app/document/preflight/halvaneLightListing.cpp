@@ -55,9 +55,20 @@ struct Row {
     int attribs = 0;
 };
 
+// The listing's own item at a path as file prints it: the item's path, or
+// empty when the listing holds none. `known` maps the paths the listing
+// handed to file (as file prints them) to the paths themselves; without them
+// the disk answers.
+QString listedPath(const QHash<QString, QString>& known, const QString& printed)
+{
+    if (known.isEmpty())
+        return kx::FileItem(printed).exists() ? printed : QString();
+    return known.value(printed);
+}
+
 // The classification of one line; false when the line gives no row (a
 // repeated Mach-O path).
-bool classify(Row& row, QString& lastMachO)
+bool classify(Row& row, QString& lastMachO, const QHash<QString, QString>& known)
 {
     using Tarnkit::sameText;
     using Tarnkit::startsWithText;
@@ -96,15 +107,15 @@ bool classify(Row& row, QString& lastMachO)
     if (info.contains(QLatin1String("Mach-O"))) {
         if (name.endsWith(QLatin1Char(')')) && name.contains(QLatin1String("(for architecture "))) {
             // One architecture of a universal file: it leads back to the
-            // file itself, unless a file of that very name exists.
+            // file itself, unless the listing holds a file of that very name.
             if (row.path.isEmpty())
                 return false;
-            if (!kx::FileItem(row.path).exists()) {
+            if (listedPath(known, printedPath(row.path)).isEmpty()) {
                 const qsizetype slash = row.path.lastIndexOf(QLatin1Char('/'));
                 const QString last = row.path.mid(slash + 1);
                 const QString universal = row.path.left(slash + 1) + last.left(last.indexOf(kArchitectureMarker));
-                const kx::FileItem file(universal);
-                if (!file.isNull() && file.exists()) {
+                const kx::FileItem file(listedPath(known, printedPath(universal)));
+                if (!file.isNull()) {
                     row.path = file.nativePath();
                     row.name = file.name();
                 }
@@ -227,7 +238,7 @@ bool halvaneLight::storeRows(const BundleListing& listing, QString& error)
         const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
         row.name = relative.mid(slash + 1);
         const QString parentPath = m_currentSubFolderPath + relative.left(slash + 1);
-        if (!classify(row, lastMachO))
+        if (!classify(row, lastMachO, known))
             continue;
         const qint64 depth = parentPath.isEmpty() ? 0 : parentPath.count(QLatin1Char('/')) + 1;
         if (!m_database->execute(insert, {m_index, row.path, parentPath, row.name, row.itemType, row.info, depth,
@@ -249,11 +260,12 @@ bool halvaneLight::storeRows(const BundleListing& listing, QString& error)
 
 void halvaneLight::finalPass()
 {
-    // The checks look items up by path, one statement per link or required
-    // item: without an index each would read the whole table. Made once the
-    // rows are in (cheaper than keeping it up while they arrive).
-    m_database->execute(QStringLiteral("CREATE INDEX IF NOT EXISTS filesByPath ON files (actualPath);"));
-    m_database->execute(QStringLiteral("CREATE INDEX IF NOT EXISTS filesByFoldedPath ON files (lower(actualPath));"));
+    // Folders compared as LIKE compares them (ASCII case folded): each
+    // bundle's update below then reads only the rows under it, not the whole
+    // table. Made once the rows are in (cheaper than keeping it up while
+    // they arrive); this pass runs on the main thread.
+    m_database->execute(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS filesByFolder ON files (parentPath COLLATE NOCASE);"));
     const auto bundles =
         m_database->select(QStringLiteral("SELECT id, parentPath, name FROM files WHERE itemType = 1 ORDER BY id DESC"));
     if (!bundles)
@@ -269,4 +281,16 @@ void halvaneLight::finalPass()
         else
             m_database->rollback();
     }
+}
+
+void halvaneLight::indexForLookups()
+{
+    if (!m_database)
+        return;
+    // The checks look items up by path, one statement per link or required
+    // item, and the files of one kind in one bundle, one statement per
+    // bundle: without an index each would read the whole table.
+    m_database->execute(QStringLiteral("CREATE INDEX IF NOT EXISTS filesByPath ON files (actualPath);"));
+    m_database->execute(QStringLiteral("CREATE INDEX IF NOT EXISTS filesByFoldedPath ON files (lower(actualPath));"));
+    m_database->execute(QStringLiteral("CREATE INDEX IF NOT EXISTS filesByBundle ON files (bundleID, itemType);"));
 }

@@ -151,6 +151,8 @@ void kx4CheckingThread::assembleHVL()
     }
     if (!m_hvlFailure.isEmpty())
         throw kx::DatabaseException(QStringLiteral("The bundle inventory could not be made: ") + m_hvlFailure);
+    // From here on only this thread queries the inventory.
+    hvl->indexForLookups();
 }
 
 void kx4CheckingThread::hvlCompleted(halvaneLight&)

@@ -1,6 +1,7 @@
 #include "app/pages/base/controlsHolder.h"
 
 #include "app/controls/small/pathField.h"
+#include "app/controls/small/TWSwitch.h"
 #include "app/controls/small/requiredIcon.h"
 #include "app/controls/wrappers/TWControlAnimator.h"
 #include "app/core/kit/AnimationPreferences.h"
@@ -164,6 +165,19 @@ void controlsHolder::bind(kx::ui::CheckBox* control, Binding binding)
     face.set = [control](const kx::Variant& value) { control->setValue(value.toBool()); };
     face.onChange = [control](std::function<void()> changed) {
         control->Action.attach([changed](kx::ui::Control&) { changed(); });
+    };
+    addToTable(std::move(face), std::move(binding));
+}
+
+void controlsHolder::bind(TWSwitch* control, Binding binding)
+{
+    Face face;
+    face.kind = Face::Kind::Check;
+    face.control = control;
+    face.get = [control] { return kx::Variant(control->value()); };
+    face.set = [control](const kx::Variant& value) { control->value(value.toBool()); };
+    face.onChange = [control](std::function<void()> changed) {
+        control->Action.attach([changed](TWSwitch&) { changed(); });
     };
     addToTable(std::move(face), std::move(binding));
 }

@@ -35,6 +35,7 @@ class kestrixDocument;
 class pathField;
 class requiredIcon;
 class ShellDocumentWindow;
+class TWSwitch;
 
 namespace kx::ui {
 class CheckBox;
@@ -86,6 +87,8 @@ public:
     void bind(kx::ui::ComboBox* control, Binding binding);
     void bind(pathField* control, Binding binding);
     void bind(kx::ui::CheckBox* control, Binding binding);
+    // A switch is shown and written as a check box is.
+    void bind(TWSwitch* control, Binding binding);
     void bind(kx::ui::PopupMenu* control, Binding binding);
     void bind(kx::ui::SegmentedControl* control, Binding binding);
     // A control set of radio buttons, by member index.

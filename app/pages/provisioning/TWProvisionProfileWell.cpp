@@ -11,6 +11,7 @@
 #include "app/core/kit/ControlHelpers.h"
 #include "app/core/kit/ManagedMenus.h"
 #include "app/core/kit/PopupMenuHelpers.h"
+#include "app/core/kit/WindowRegistry.h"
 #include "app/core/services/icons.h"
 
 #include "shared/kit/AppKit.h"
@@ -18,6 +19,7 @@
 #include "shared/kit/FileNames.h"
 #include "shared/kit/FinderActions.h"
 #include "shared/kit/KitStartup.h"
+#include "shared/kit/LetterCase.h"
 #include "shared/kit/MessageBoxError.h"
 #include "shared/kit/UniformTypeIdentifiers.h"
 #include "shared/signing/SecurityLookups.h"
@@ -192,7 +194,7 @@ bool TWProvisionProfileWell::acceptThisFile(const kx::FileItem& file)
 {
     if (file.isNull())
         return false;
-    if (!mprofileFile.isNull() && file.nativePath().compare(mprofileFile.nativePath(), Qt::CaseInsensitive) == 0)
+    if (!mprofileFile.isNull() && Tarnkit::sameText(file.nativePath(), mprofileFile.nativePath()))
         return false;
     return Tarnkit::UTTypeConformsTo(Tarnkit::UTI(file), acceptedTypes());
 }
@@ -201,6 +203,13 @@ void TWProvisionProfileWell::profileFile(const kx::FileItem& value)
 {
     // A file item is a value: the same path is the same reference.
     if (value == mprofileFile)
+        return;
+    assign(value);
+}
+
+void TWProvisionProfileWell::profileFileFromNewReference(const kx::FileItem& value)
+{
+    if (value.isNull() && mprofileFile.isNull())
         return;
     assign(value);
 }
@@ -287,7 +296,7 @@ QString TWProvisionProfileWell::checkProfile(provisioningProfileObject& profile,
     QString lookupError;
     bool found = false;
     for (const Security::SecCertificateRef& candidate : Security::certificatesbyName(summary, lookupError)) {
-        if (!candidate || candidate->serialNumber() != serial)
+        if (!candidate || !Tarnkit::sameText(candidate->serialNumber(), serial))
             continue;
         QString reason;
         if (!candidate->evalulateTrust(reason))
@@ -411,16 +420,11 @@ void TWProvisionProfileWell::actOn(const QString& tag)
         confirmRemoval();
 }
 
-TWProvisionProfileWell::InformationOpener& TWProvisionProfileWell::profileInformationOpener()
-{
-    static InformationOpener opener;
-    return opener;
-}
-
 void TWProvisionProfileWell::openInformation()
 {
-    if (const InformationOpener& opener = profileInformationOpener())
-        opener(mprofileFile);
+    // The window is the registry's; the well keeps no reference to it.
+    if (const auto& open = WindowRegistry::instance().profileInformation.open)
+        open(mprofileFile);
     else
         kx::SystemLog::write(QStringLiteral("TWProvisionProfileWell: no profile information window is registered"));
 }
@@ -440,7 +444,7 @@ void TWProvisionProfileWell::chooseProfile()
                                                            return;
                                                        // A new reference: the same path is read and shown again.
                                                        canUseAnimation = true;
-                                                       assign(kx::FileItem(result.paths.first()));
+                                                       profileFileFromNewReference(kx::FileItem(result.paths.first()));
                                                        canUseAnimation = false;
                                                    });
 }

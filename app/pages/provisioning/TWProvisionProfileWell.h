@@ -15,7 +15,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 
 class TWDropRing;
@@ -39,7 +38,14 @@ public:
 
     kx::FileItem profileFile() const { return mprofileFile; }
     // The checked assignment: see the events for what the owner is asked.
+    // A file item is a value, so the shown path counts as the stored
+    // reference and changes nothing.
     void profileFile(const kx::FileItem& value);
+    // The assignment of a new reference to a file, as the open dialog and
+    // the owner's store hand out: the whole assignment runs also for the
+    // shown path (read, checked, asked, shown). None on an empty well still
+    // changes nothing.
+    void profileFileFromNewReference(const kx::FileItem& value);
 
     // True only while the well acts on a gesture of the user; clearing the
     // file then plays the poof.
@@ -71,11 +77,6 @@ public:
     kx::ui::Label* dragDropLabel() const { return mdragDropLabel; }
     kx::ui::PushButton* actionButton() const { return mactionButton; }
     TWDropRing* dropRing() const { return mTWDropRing1; }
-
-    // Opens the information window of a profile file ("Get Profile Info");
-    // the window registers itself here. None registered: a log line.
-    using InformationOpener = std::function<void(const kx::FileItem& file)>;
-    static InformationOpener& profileInformationOpener();
 
     // The action menu as the button builds it (the button's handler pops it up).
     std::shared_ptr<kx::ui::MenuItem> actionMenu() const;

@@ -61,9 +61,8 @@ void HTMLIndexer::processSite()
         for (qsizetype at = 0; at < work.size() && !stopAsked(); ++at) {
             const kx::FileItem entry = work.at(at);
             if (entry.isFolder() && (at == 0 || !entry.isAlias())) {
-                const int count = entry.count();
-                for (int index = 0; index < count; ++index) {
-                    const kx::FileItem child = entry.childAt(index);
+                // One listing per folder: counting and indexing would read it again per child.
+                for (const kx::FileItem& child : entry.children()) {
                     if (child)
                         work.append(child);
                 }

@@ -119,6 +119,7 @@ struct State {
     std::unordered_map<Key, std::list<Animation>::iterator, KeyHash> runningIndex;
     std::unique_ptr<kx::Timer> timer;
     const kx::Clock* timerClock = nullptr;
+    quint64 timerInstall = 0;
 };
 
 State& state()
@@ -163,12 +164,14 @@ void tick();
 void ensureTimer()
 {
     State& s = state();
-    // A timer armed on another clock (a test's manual clock that is gone)
-    // would never fire: frames follow the clock in force.
-    if (s.timer && s.timerClock != &kx::Clock::current())
+    // A timer armed on another clock (a test's manual clock that is gone,
+    // even when a new one took its address) would never fire: frames follow
+    // the clock in force.
+    if (s.timer && (s.timerClock != &kx::Clock::current() || s.timerInstall != kx::Clock::installCount()))
         s.timer.reset();
     if (!s.timer) {
         s.timerClock = &kx::Clock::current();
+        s.timerInstall = kx::Clock::installCount();
         s.timer = std::make_unique<kx::Timer>();
         s.timer->setPeriod(AnimationContext::kFrameMilliseconds);
         s.timer->setAction([] { Application::atBoundary(tick); });

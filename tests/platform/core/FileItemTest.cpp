@@ -133,6 +133,11 @@ TEST_F(FileItemTest, FoldersCreateListAndRemoveOnlyWhenEmpty)
         names.append(folder.childAt(i).name());
     EXPECT_EQ(names, (QStringList{".hidden", "a.txt", "b.txt"}));
     EXPECT_TRUE(folder.childAt(3).isNull());
+    QStringList listed;
+    for (const FileItem& child : folder.children())
+        listed.append(child.name());
+    EXPECT_EQ(listed, names) << "one listing gives what counting and indexing give";
+    EXPECT_TRUE(FileItem(sandbox().path("tree/a.txt")).children().isEmpty());
 
     EXPECT_FALSE(folder.remove());
     EXPECT_EQ(folder.lastErrno(), ENOTEMPTY);

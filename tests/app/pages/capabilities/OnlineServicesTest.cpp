@@ -287,7 +287,9 @@ TEST_F(OnlineServicesTest, TheFrameHidesItsHeaderControlsWhenCollapsed)
     // The caption's first character is the mark font's, not a missing-glyph box.
     const QStringList families = glyphFamilies(p->appStoreOnly()->widget()->font(), p->appStoreOnly()->caption());
     EXPECT_FALSE(families.contains("<missing>")) << families.join(", ").toStdString();
-    EXPECT_EQ(families.first(), QString::fromLatin1(kx::ui::kMarkFontFamily)) << families.join(", ").toStdString();
+    // Runs come grouped by font, not in text order: the mark is asked for alone.
+    const QStringList mark = glyphFamilies(p->appStoreOnly()->widget()->font(), p->appStoreOnly()->caption().left(1));
+    EXPECT_EQ(mark, QStringList{QString::fromLatin1(kx::ui::kMarkFontFamily)}) << families.join(", ").toStdString();
     EXPECT_FALSE(glyphFamilies(p->Label1()->widget()->font(), p->Label1()->text()).contains("<missing>"));
 
     p->setCollapsed(true);

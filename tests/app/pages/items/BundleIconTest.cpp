@@ -235,6 +235,22 @@ TEST_F(BundleIconTest, IcnsDropsReferOrCopy)
     EXPECT_TRUE(QFile::exists(dropped));
 }
 
+TEST_F(BundleIconTest, ACopyThatFailsTellsAndRecordsNothing)
+{
+    bundleIcon2* main = mainTile();
+    const QString dropped = icns(QStringLiteral("Icon.icns"));
+    // The package folder is gone: the copy has nowhere to go.
+    ASSERT_TRUE(QDir(package()).removeRecursively());
+    interaction().pressCaption(QStringLiteral("Continue"));
+    drop(*main, dropped, 1);
+    ASSERT_EQ(interaction().dialogs().size(), 1);
+    EXPECT_TRUE(interaction().dialogs().first().message.contains(QStringLiteral("copy"), Qt::CaseInsensitive))
+        << interaction().dialogs().first().message.toStdString();
+    EXPECT_EQ(document->bundleContents()->count(), 0u);
+    EXPECT_FALSE(main->dropRing()->shouldDraw());
+    EXPECT_EQ(document->needsSaving(), 0);
+}
+
 TEST_F(BundleIconTest, AnExistingItemKeepsItsDestinationAndChannels)
 {
     auto existing = std::make_shared<kxdBundleItem>();
@@ -363,6 +379,23 @@ TEST_F(BundleIconTest, CreateDocumentIconNeedsTheApplicationIcon)
     ASSERT_EQ(editors.size(), 1u);
     EXPECT_EQ(editors[0]->calls, (QStringList{"visible:0", "file:Scene- Layout.icns", "manifest:Scene- Layout.lumiMini",
                                               "create:App.icns:docu:0.5", "show"}));
+}
+
+// An application whose Info.plist cannot be read has no icon to offer: the
+// same message, no failure.
+TEST_F(BundleIconTest, CreateDocumentIconWithAnUnreadableInfoPlistAsksForTheIcon)
+{
+    ASSERT_TRUE(useSourceApp());
+    const auto application = std::dynamic_pointer_cast<TWSourceApplication>(document->sourceApp);
+    ASSERT_TRUE(application);
+    ASSERT_TRUE(QFile::remove(application->file().nativePath() + QStringLiteral("/Contents/Info.plist")));
+    application->setInfo(nullptr);
+    bundleIcon2* type = typeTile();
+    interaction().pressCaption(QStringLiteral("OK"));
+    EXPECT_NO_THROW(type->actionMenu_action(QStringLiteral("Create Document Icon..."), {}));
+    ASSERT_EQ(interaction().dialogs().size(), 1);
+    EXPECT_TRUE(interaction().dialogs().first().message.startsWith(QStringLiteral("Please set an application icon first")));
+    EXPECT_TRUE(editors.empty());
 }
 
 TEST_F(BundleIconTest, RemovalAsksThenForgetsTheIcon)

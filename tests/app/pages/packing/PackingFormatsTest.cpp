@@ -40,6 +40,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 #include <functional>
 #include <optional>
@@ -403,6 +404,46 @@ TEST_F(PackingFormatsTest, OptionClickKeepsOneFormatAndItsDependents)
     // A later plain click writes again.
     p->formatZip()->setValue(true);
     EXPECT_EQ(document->packing()->value("formats").toInt64(), 3);
+}
+
+// The same with the pointer: the Option key comes with the click itself.
+TEST_F(PackingFormatsTest, ClicksWithAndWithoutOptionFromThePointer)
+{
+    Page* p = page(1, [](kestrixDocument& d) { setNumber(d, "formats", 5); });
+    const auto click = [this](kx::ui::Control* control, Qt::KeyboardModifiers modifiers) {
+        ASSERT_NE(control->widget(), nullptr);
+        QTest::mouseClick(control->widget(), Qt::LeftButton, modifiers, QPoint(8, control->height() / 2));
+        settle();
+    };
+    click(p->formatPKG(), Qt::AltModifier);
+    EXPECT_FALSE(p->formatZip()->value());
+    EXPECT_TRUE(p->formatPKG()->value());
+    EXPECT_FALSE(p->formatDMG()->value());
+    EXPECT_EQ(stored(*document, "formats"), Stored("2"));
+    EXPECT_FALSE(p->DMGOptions()->enabled());
+    EXPECT_TRUE(p->ubsplitting(1)->enabled());
+    EXPECT_EQ(document->needsSaving(), 1);
+
+    // A plain click adds its bit; Option on the ticked box keeps it alone.
+    click(p->formatZip(), Qt::NoModifier);
+    EXPECT_EQ(stored(*document, "formats"), Stored("3"));
+    click(p->formatZip(), Qt::AltModifier);
+    EXPECT_TRUE(p->formatZip()->value());
+    EXPECT_FALSE(p->formatPKG()->value());
+    EXPECT_EQ(stored(*document, "formats"), Stored("1"));
+
+    // The triangle collapses the page and expands it again.
+    const int expanded = p->height();
+    click(p->madeFrame()->triangle(), Qt::NoModifier);
+    run(600);
+    settle();
+    EXPECT_TRUE(p->collapsed());
+    EXPECT_EQ(p->height(), 44);
+    click(p->madeFrame()->triangle(), Qt::NoModifier);
+    run(600);
+    settle();
+    EXPECT_FALSE(p->collapsed());
+    EXPECT_EQ(p->height(), expanded);
 }
 
 TEST_F(PackingFormatsTest, UpdateAsksDropDMGForItsConfigurations)

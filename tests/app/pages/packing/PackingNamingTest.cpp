@@ -3,7 +3,9 @@
 // window beside the other Packing pages.
 #include "tests/support/PageFixture.h"
 
+#include "app/document/header/pageIdentityRow.h"
 #include "app/pages/base/dynamicTextTooltip.h"
+#include "app/pages/base/identityRowSlot.h"
 #include "app/pages/packing/cGroupPackingAdditionalFiles.h"
 #include "app/pages/packing/cGroupPackingAppStoreEncryption.h"
 #include "app/pages/packing/cGroupPackingFormats_45.h"
@@ -222,6 +224,8 @@ TEST_F(PackingNamingTest, TheNameFieldsHelpTagIsMadeAsThePointerEnters)
 TEST_F(PackingNamingTest, ThePackingPagesInAWindow)
 {
     withSampleApp();
+    // The installer identity row as the program has it.
+    pageIdentityRow::install();
     stack->deleteAllItems();
     document->setChannel(1);
     for (controlsHolder* made : std::initializer_list<controlsHolder*>{
@@ -236,6 +240,8 @@ TEST_F(PackingNamingTest, ThePackingPagesInAWindow)
     const QImage image = screenshot(host->widget(), QStringLiteral("pages-packing"));
     EXPECT_TRUE(hasContent(image));
     EXPECT_EQ(document->needsSaving(), 0);
+    stack->deleteAllItems();
+    identityRowSlot::install({});
 }
 
 } // namespace

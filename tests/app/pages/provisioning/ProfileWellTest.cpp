@@ -9,6 +9,7 @@
 #include "app/controls/wrappers/RadoCanvasDelegates.h"
 #include "app/controls/wrappers/TWDropRing.h"
 #include "app/core/appkit/AppKitColours.h"
+#include "app/core/kit/WindowRegistry.h"
 
 #include "tests/app/controls/wrappers/HostedFixture.h"
 #include "tests/support/Fixtures.h"
@@ -475,6 +476,16 @@ TEST_F(ProfileWellTest, RemoveFromTheMenuAsksThroughThePopover)
     EXPECT_EQ(removals, 0);
     EXPECT_EQ(changes, 1);
 
+    // Closed by a click elsewhere: answered as cancelled.
+    interaction().pick(QStringLiteral("Remove Profile"));
+    well->actionButton_Action();
+    ASSERT_NE(well->confirmPopover(), nullptr);
+    well->confirmPopover()->closePopover();
+    QApplication::processEvents();
+    EXPECT_EQ(removals, 0);
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(well->canUseAnimation);
+
     interaction().pick(QStringLiteral("Remove Profile"));
     well->actionButton_Action();
     ASSERT_NE(well->confirmPopover(), nullptr);
@@ -491,12 +502,12 @@ TEST_F(ProfileWellTest, InfoOpensTheRegisteredWindowWithTheShownFileAndDismissin
     const QString path = profile(fields());
     well->profileFile(kx::FileItem(path));
     QStringList opened;
-    TWProvisionProfileWell::profileInformationOpener() = [&](const kx::FileItem& file) { opened << file.nativePath(); };
+    WindowRegistry::instance().profileInformation.open = [&](const kx::FileItem& file) { opened << file.nativePath(); };
     interaction().pick(QStringLiteral("Get Profile Info"));
     well->actionButton_Action();
     interaction().dismissMenu();
     well->actionButton_Action();
-    TWProvisionProfileWell::profileInformationOpener() = nullptr;
+    WindowRegistry::instance().profileInformation.open = nullptr;
     EXPECT_EQ(opened, QStringList{path});
     EXPECT_EQ(changes, 1);
     EXPECT_FALSE(well->canUseAnimation);

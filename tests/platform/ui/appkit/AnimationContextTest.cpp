@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 using namespace appkittest;
 using kx::ui::appkit::AnimationContext;
@@ -116,6 +117,36 @@ TEST_F(AnimationContextTest, AnAnimationLeftOnAClockThatIsGoneEndsOnTheNextClock
     later.advanceMilliseconds(1020);
     EXPECT_EQ(send(next, "frame").toRectF(), QRectF(100, 0, 10, 10));
     EXPECT_EQ(completions, 1);
+}
+
+TEST_F(AnimationContextTest, ANewClockAtAGoneClocksAddressStillRunsTheFrames)
+{
+    ShownWindow shown;
+    const Handle left = makeView("NSView", QRectF(0, 0, 10, 10));
+    const Handle next = makeView("NSView", QRectF(0, 0, 10, 10));
+    for (const Handle view : {left, next})
+        send(shown.content, "addSubview:", {kx::ns::handleValue(view)});
+    // Clocks in one place, as a test fixture made anew for each test has
+    // them: the second takes the first one's address.
+    std::optional<kx::ManualClock> place;
+    place.emplace();
+    const kx::Clock* first = &*place;
+    begin(1.0);
+    send(handle(send(left, "animator")), "setFrame:", {QRectF(100, 0, 10, 10)});
+    end();
+    place->advanceMilliseconds(100);
+    place.reset(); // gone with its frame timer armed
+
+    place.emplace();
+    ASSERT_EQ(&*place, first);
+    begin(1.0);
+    send(handle(send(next, "animator")), "setFrame:", {QRectF(100, 0, 10, 10)});
+    end();
+    place->advanceMilliseconds(1020);
+    EXPECT_EQ(send(next, "frame").toRectF(), QRectF(100, 0, 10, 10));
+    EXPECT_EQ(send(left, "frame").toRectF(), QRectF(100, 0, 10, 10));
+    place.reset();
+    kx::Clock::install(&clock);
 }
 
 TEST_F(AnimationContextTest, TheDefaultCurveAndDurationShapeTheFrames)
