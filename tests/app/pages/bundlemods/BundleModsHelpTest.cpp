@@ -294,6 +294,27 @@ TEST_F(BuildHelpTest, DroppedFoldersBecomeManifestFoldersAndABookGoesToTheAddedF
     EXPECT_EQ(page.manifestFolders()->count, 1);
 }
 
+TEST_F(BuildHelpTest, FolderRowsOfferTheApplicationsLanguagesAndWriteTheChosenCode)
+{
+    cGroupBundleMods2& page = openPage(packaged(), 3);
+    pages();
+    kx::ui::DragItem folders = drag({QDir::home().filePath(QStringLiteral("pages/en"))});
+    page.manifestFolders_dropObject(folders, 0);
+    auto* row = dynamic_cast<helpFolderRow*>(page.manifestFolders()->item(0));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->languageCode()->RowCount(), 0) << "no inventory yet";
+    // The inventory's completion refills the rows' choices.
+    useApplication({QStringLiteral("Contents/Resources/Base.lproj")});
+    QStringList codes;
+    for (int index = 0; index < row->languageCode()->RowCount(); ++index)
+        codes << row->languageCode()->List(index);
+    EXPECT_EQ(codes, (QStringList{"Base", "de", "en", "fr"}));
+    manifest()->setChanged(false);
+    row->languageCode()->setText(QStringLiteral("en"));
+    EXPECT_EQ(manifest()->folder(0)->languageCode(), QStringLiteral("en"));
+    EXPECT_TRUE(manifest()->changed());
+}
+
 TEST_F(BuildHelpTest, BookNamesStayPlainHelpNamesInsideThePackage)
 {
     struct Case {
