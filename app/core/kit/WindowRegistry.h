@@ -86,6 +86,10 @@ struct WindowRegistry {
     // The symbol image maker: a new window.
     struct SymbolImage {
         std::function<kx::ui::Window*()> make;
+        // A new window linked to a bundle contents page, shown as a sheet on
+        // `parent`; it hands each image the user saves to `saved` (the page's
+        // addFileIntoBundle) and closes.
+        std::function<void(kx::ui::Window& parent, std::function<void(const kx::FileItem& saved)> saved)> sheetFor;
     };
     // The notarization history: the one window, shown.
     struct History {
@@ -190,6 +194,7 @@ struct WindowRegistry {
         visit("iconEditor.open", [](auto& r) -> auto& { return r.iconEditor.open; });
         visit("iconEditor.make", [](auto& r) -> auto& { return r.iconEditor.make; });
         visit("symbolImage.make", [](auto& r) -> auto& { return r.symbolImage.make; });
+        visit("symbolImage.sheetFor", [](auto& r) -> auto& { return r.symbolImage.sheetFor; });
         visit("history.show", [](auto& r) -> auto& { return r.history.show; });
         visit("history.accountOf", [](auto& r) -> auto& { return r.history.accountOf; });
         visit("history.open", [](auto& r) -> auto& { return r.history.open; });

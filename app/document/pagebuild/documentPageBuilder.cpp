@@ -151,7 +151,9 @@ void documentPageBuilder::showFullSizePage(std::int64_t page)
 
     kx::ui::PagePanel& panel = m_host.PagePanel1();
     kx::ui::Control& band = m_host.partialToolbar();
-    panel.EmbedWithinPanel(*made, fullSizePage, 0, Tarnkit::bottom(band), panel.width(), panel.height() - band.height());
+    // In the coordinates the panel lies in, as the band's bottom is.
+    panel.EmbedWithinPanel(*made, fullSizePage, panel.left(), Tarnkit::bottom(band), panel.width(),
+                           panel.height() - band.height());
     display(*made, entry.className);
     if (auto* contents = dynamic_cast<cGroupBundleMods2*>(made)) {
         contents->thePanel()->setValue(static_cast<int>(m_host.lastSelectedContentsPane()));

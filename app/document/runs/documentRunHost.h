@@ -60,6 +60,9 @@ public:
     virtual void setMaChecka(std::shared_ptr<kx4CheckingThread> thread) = 0;
     // The window's bundle inventory reader for its source application.
     virtual halvaneLight& halvaneLight1() = 0;
+    // The last job record of the window whose file is an application (the
+    // latest wrap's result); none before one.
+    virtual std::shared_ptr<kxdProgressItem> wrappedApplication() { return nullptr; }
 
     // Registers `method` with the program's run record at `firstCheckpoint`;
     // a window without a diagnostics object answers a tracker that records

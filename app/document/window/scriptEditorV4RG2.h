@@ -338,7 +338,7 @@ public:
                                                     std::int64_t scope) override;
     void progressAddHeader(const QString& caption) override;
     // The record of the topmost job row whose file is an application.
-    virtual std::shared_ptr<kxdProgressItem> wrappedApplication();
+    std::shared_ptr<kxdProgressItem> wrappedApplication() override;
     virtual void performChecking();
     virtual void performWrap(bool wrapOnly);
     virtual void channelChanged();

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 namespace kx::ui {
@@ -14,7 +15,24 @@ namespace {
 struct ChainState {
     MenuResponderChain::Provider provider;
     QHash<const QWidget*, MenuResponder*> bound;
+    // The same bindings by responder, so a responder's end forgets its own
+    // widgets without walking every binding of the program.
+    QHash<const MenuResponder*, QSet<const QWidget*>> widgetsOf;
     MenuResponder* application = nullptr;
+
+    void unbind(const QWidget* widget)
+    {
+        const auto found = bound.constFind(widget);
+        if (found == bound.constEnd())
+            return;
+        const auto owner = widgetsOf.find(found.value());
+        if (owner != widgetsOf.end()) {
+            owner->remove(widget);
+            if (owner->isEmpty())
+                widgetsOf.erase(owner);
+        }
+        bound.erase(found);
+    }
 };
 
 ChainState& state()
@@ -36,11 +54,10 @@ MenuResponder::~MenuResponder()
     ChainState& s = state();
     if (s.application == this)
         s.application = nullptr;
-    for (auto it = s.bound.begin(); it != s.bound.end();) {
-        if (it.value() == this)
-            it = s.bound.erase(it);
-        else
-            ++it;
+    const QSet<const QWidget*> widgets = s.widgetsOf.take(this);
+    for (const QWidget* widget : widgets) {
+        if (s.bound.value(widget) == this)
+            s.bound.remove(widget);
     }
 }
 
@@ -104,14 +121,14 @@ void MenuResponderChain::bind(QWidget* widget, MenuResponder* responder)
     if (!widget)
         return;
     ChainState& s = state();
-    if (!responder) {
-        s.bound.remove(widget);
-        return;
-    }
     const bool known = s.bound.contains(widget);
+    s.unbind(widget);
+    if (!responder)
+        return;
     s.bound.insert(widget, responder);
+    s.widgetsOf[responder].insert(widget);
     if (!known)
-        QObject::connect(widget, &QObject::destroyed, [widget] { state().bound.remove(widget); });
+        QObject::connect(widget, &QObject::destroyed, [widget] { state().unbind(widget); });
 }
 
 void MenuResponderChain::setApplicationResponder(MenuResponder* responder)

@@ -20,4 +20,12 @@ void CGContextRestoreGState(kx::ns::Handle context);
 void CGContextDrawImage(kx::ns::Handle context, const Foundation::NSRect& rect, const Image* image);
 void CGContextDrawImage(BitmapContext* context, const Foundation::NSRect& rect, const Image* image);
 
+// A transparency layer bounded by the rectangle: what is drawn until its end
+// lands on a clear layer, which the end composes back onto what lay there
+// before with source-over (so a source-atop fill inside tints only what the
+// layer holds). Layers nest. Contexts that draw into an image keep layers
+// (list cells, grabs); on any other context both calls change nothing.
+void CGContextBeginTransparencyLayerWithRect(kx::ns::Handle context, const Foundation::NSRect& rect);
+void CGContextEndTransparencyLayer(kx::ns::Handle context);
+
 } // namespace CoreGraphics

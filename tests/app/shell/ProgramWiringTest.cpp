@@ -66,6 +66,7 @@ TEST_F(ProgramWiringTest, EverySlotIsFilledButThoseNamedStillEmpty)
         "windows.iconEditor.open",
         "windows.iconEditor.make",
         "windows.symbolImage.make",
+        "windows.symbolImage.sheetFor",
         "windows.history.show",
         "windows.preferences.show",
         "windows.helpViewer.available",
