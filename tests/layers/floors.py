@@ -44,7 +44,11 @@ FLOORS = [
     # root CMakeLists only because the fuzz tree builds their readers; nothing
     # below the shell links them (they link shared, shared/bridge/gui and
     # platform/ui), so they stand here with the other tools.
-    Floor(7, 'app/document, app/pages, app/tools', ('app/document', 'app/pages', 'app/tools'), SCREEN),
+    # The start view and the manual archive sheet are windows' parts: they
+    # stand here, above the grid and the progress rows they use, while the
+    # submission accounts stay low.
+    Floor(7, 'app/document, app/pages, app/tools', ('app/document', 'app/pages', 'app/tools', 'app/submission/start',
+                                                   'app/submission/manual'), SCREEN),
     # The application object, the wiring list, the window registry, the program.
     Floor(8, 'app/shell', ('app/shell',), SCREEN),
 ]
