@@ -1,0 +1,357 @@
+// The archive inspector: classification by name, the start's checks, zip
+// archives read in process (zips by python3's zipfile with binary and XML
+// Info.plists, a png2icns icon, missing keys, oversized, garbled and
+// non-dictionary plists), and the chain of tool runs for packages and disk
+// images over scripted tools: staple, signature, image facts, attach output
+// table (a mount point with blanks, none at all: the named devices detached),
+// the volume search (top, one folder down, not deeper, links left alone),
+// licence, and a failed detach reporting a second time.
+#include "tests/app/controls/views/ItemViewFixture.h"
+#include "tests/support/Plistlib.h"
+#include "tests/support/Program.h"
+
+#include "app/submission/manual/archiveInfo.h"
+
+#include "app/core/services/FileTypes1.h"
+#include "app/tools/icons/IcnsImageReader.h"
+
+#include "platform/system/StandardFolders.h"
+#include "platform/ui/art/IcnsReader.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+namespace {
+
+class ArchiveInfoTest : public kxtest::ItemViewTest {
+protected:
+    void SetUp() override
+    {
+        ItemViewTest::SetUp();
+        FileTypes1::start();
+        IcnsImageReader::registerReader();
+        home = QDir::homePath();
+        calls = m_sandbox.path(QStringLiteral("calls.txt"));
+    }
+    void TearDown() override
+    {
+        kx::ui::registerIcnsReader({});
+        ItemViewTest::TearDown();
+    }
+
+    // A zip of entries (name → Python bytes expression) by python3's zipfile.
+    QString zipOf(const QString& name, const QStringList& entries)
+    {
+        const QString path = home + QStringLiteral("/") + name;
+        QString script = QStringLiteral("import sys, zipfile, plistlib\nwith zipfile.ZipFile(sys.argv[1], 'w') as z:\n");
+        for (const QString& entry : entries)
+            script += QStringLiteral("    z.writestr(%1)\n").arg(entry);
+        EXPECT_EQ(kxtest::runProgram(QStringLiteral("python3"), {QStringLiteral("-c"), script, path}).exitCode, 0);
+        return path;
+    }
+    std::shared_ptr<archiveInfo> inspect(const QString& path, bool expectTrue, int* calledOut = nullptr)
+    {
+        auto record = archiveInfo::make(kx::FileItem(path));
+        handed = 0;
+        const bool started = record->readInformation([this](archiveInfo&) { ++handed; });
+        EXPECT_EQ(started, expectTrue);
+        if (calledOut)
+            *calledOut = handed;
+        return record;
+    }
+    // Runs the event loop until the handler has been called `count` times and
+    // no step runs any more.
+    void waitFor(const std::shared_ptr<archiveInfo>& record, int count)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while ((handed < count || record->callBackShell()) && timer.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+    }
+    QStringList called() const
+    {
+        QFile file(calls);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts) : QStringList();
+    }
+    // A scripted tool that notes its arguments and runs `body`.
+    void tool(const QString& macPath, const QString& body)
+    {
+        m_sandbox.replaceTool(macPath, ("#!/bin/bash\necho \"" + QFileInfo(macPath).fileName() + " $*\" >> '" + calls + "'\n" + body + "\n")
+                                           .toUtf8());
+    }
+
+    QString home, calls;
+    int handed = 0;
+};
+
+TEST_F(ArchiveInfoTest, NamesAreClassifiedByTheirLastFourCharacters)
+{
+    const struct {
+        const char* name;
+        std::int64_t format;
+        bool compressed;
+    } cases[] = {{"Example.DMG", 1, false}, {"Example.Zip", 2, true}, {"Example.pkg", 3, true}, {"Example.app", 0, false}, {"ab", 0, false}};
+    for (const auto& c : cases) {
+        archiveInfo record(kx::FileItem(home + QStringLiteral("/") + QString::fromLatin1(c.name)));
+        EXPECT_EQ(record.archiveFormat, c.format) << c.name;
+        EXPECT_EQ(record.isCompressed, c.compressed) << c.name;
+    }
+    archiveInfo zip(kx::FileItem(home + QStringLiteral("/A.zip")));
+    EXPECT_EQ(zip.archiveStapled, archiveInfo::notApplicable);
+    EXPECT_EQ(zip.archiveCodesignatureCorrect, archiveInfo::notApplicable);
+    EXPECT_EQ(zip.archiveCodesignature, QStringLiteral("Not Available"));
+    EXPECT_THROW(archiveInfo(kx::FileItem()), kx::NilObjectException);
+}
+
+TEST_F(ArchiveInfoTest, TheStartRefusesMissingUnreadableAndUnknownFiles)
+{
+    QFile(home + QStringLiteral("/Example.app")).open(QIODevice::WriteOnly);
+    const QString locked = home + QStringLiteral("/Locked.zip");
+    QFile(locked).open(QIODevice::WriteOnly);
+    kx::FileItem::setFaultHook([locked](const QString& operation, const QString& path) {
+        return operation == QLatin1String("read") && path == locked ? EACCES : 0;
+    });
+    const struct {
+        QString path;
+        QString message;
+    } cases[] = {
+        {home + QStringLiteral("/Example.dmg"), QStringLiteral("\"Example.dmg\" doesn't exist")},
+        {locked, QStringLiteral("Permissions prevent \"Locked.zip\" from being read")},
+        {home + QStringLiteral("/Example.app"), QStringLiteral("The file \"Example.app\" is not recognized.")},
+    };
+    for (const auto& c : cases) {
+        int calledNow = 0;
+        const auto record = inspect(c.path, false, &calledNow);
+        EXPECT_EQ(calledNow, 1);
+        EXPECT_EQ(record->errorCode, -1);
+        EXPECT_EQ(record->errorMessage, c.message);
+    }
+    kx::FileItem::setFaultHook(nullptr);
+}
+
+TEST_F(ArchiveInfoTest, AZippedApplicationIsReadInProcess)
+{
+    QImage red(128, 128, QImage::Format_ARGB32);
+    red.fill(QColor(255, 0, 0));
+    red.save(home + QStringLiteral("/icon.png"));
+    ASSERT_EQ(kxtest::runProgram(QStringLiteral("png2icns"), {home + QStringLiteral("/AppIcon.icns"), home + QStringLiteral("/icon.png")}).exitCode, 0);
+    const QString keys = QStringLiteral("{'CFBundleIdentifier': 'com.example.tool', 'CFBundleName': 'Tool', "
+                                        "'CFBundleShortVersionString': '1.2', 'CFBundleVersion': '34', 'CFBundleIconFile': 'AppIcon'}");
+    const struct {
+        const char* name;
+        QStringList entries;
+        bool ok;
+        const char* version;
+        bool icon;
+        const char* message;
+    } cases[] = {
+        {"binary", {"'Release/Tool.app/Contents/Info.plist', plistlib.dumps(" + keys + ", fmt=plistlib.FMT_BINARY)",
+                    "'Release/Tool.app/Contents/Resources/AppIcon.icns', open('" + home + "/AppIcon.icns', 'rb').read()"},
+         true, "1.2 (34)", true, ""},
+        {"xml without icon", {"'Tool.app/Contents/Info.plist', plistlib.dumps(" + keys + ")"}, true, "1.2 (34)", false, ""},
+        {"missing keys", {"'Tool.app/Contents/Info.plist', plistlib.dumps({})"}, true, " ()", false, ""},
+        {"no application", {"'readme.txt', b'hello'"}, false, "", false, "No valid macOS apps found in the zip file"},
+        {"garbled", {"'Tool.app/Contents/Info.plist', b'<?xml version=\"1.0\"?><plist><dict><key>'"}, false, "", false, "*"},
+        {"no dictionary", {"'Tool.app/Contents/Info.plist', plistlib.dumps(['a'])"}, false, "", false,
+         "Unable to read the plist file: it holds no dictionary"},
+        {"oversized", {"'Tool.app/Contents/Info.plist', b' ' * (8 * 1024 * 1024 + 1)"}, false, "", false,
+         "Unable to read the plist file: The entry is larger than 8388608 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString zip = zipOf(QString::fromLatin1(c.name).replace(' ', '-') + QStringLiteral(".zip"), c.entries);
+        int calledNow = 0;
+        const auto record = inspect(zip, c.ok, &calledNow);
+        EXPECT_EQ(calledNow, 1) << "handed back before the start returns";
+        if (!c.ok) {
+            EXPECT_EQ(record->errorCode, -1);
+            if (QByteArray(c.message) != "*")
+                EXPECT_EQ(record->errorMessage, QString::fromUtf8(c.message));
+            else
+                EXPECT_FALSE(record->errorMessage.isEmpty());
+            EXPECT_TRUE(record->applications.empty());
+            continue;
+        }
+        EXPECT_EQ(record->errorCode, 0);
+        ASSERT_EQ(record->applications.size(), 1u);
+        const archiveApplication& app = *record->applications.front();
+        EXPECT_EQ(app.versionString, QString::fromUtf8(c.version));
+        EXPECT_EQ(bool(app.icon), c.icon);
+        if (QByteArray(c.name) != "missing keys") {
+            EXPECT_EQ(app.identifier, QStringLiteral("com.example.tool"));
+            EXPECT_EQ(app.displayName, QStringLiteral("Tool"));
+        }
+    }
+}
+
+// ---- the chain ----
+
+TEST_F(ArchiveInfoTest, PackagesAreStapleCheckedAndTheirSignatureRead)
+{
+    const QString pkg = home + QStringLiteral("/Tool (1).pkg");
+    QFile(pkg).open(QIODevice::WriteOnly);
+    const struct {
+        const char* name;
+        const char* stapler;
+        const char* pkgutil;
+        std::int64_t code;
+        archiveInfo::triStatus stapled, correct;
+        const char* signature;
+    } cases[] = {
+        {"unsigned", "exit 1", "echo '   Status: no signature'; exit 1", 1, archiveInfo::no, archiveInfo::notChecked, ""},
+        {"developer id", "exit 0",
+         "printf 'Package \"Tool.pkg\":\\n   Status: signed\\n   Certificate Chain:\\n    1. Developer ID Installer: Sample Dev Ltd (A1B2C3D4E5)\\n    2. Developer ID Certification Authority\\n'",
+         0, archiveInfo::yes, archiveInfo::yes, "Developer ID Installer: Sample Dev Ltd (A1B2C3D4E5)"},
+        {"app store", "exit 0", "printf '    1. 3rd Party Mac Developer Installer: Sample\\n'", 0, archiveInfo::yes, archiveInfo::no,
+         "3rd Party Mac Developer Installer: Sample"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(calls);
+        tool(QStringLiteral("/usr/bin/stapler"), QString::fromUtf8(c.stapler));
+        tool(QStringLiteral("/usr/sbin/pkgutil"), QString::fromUtf8(c.pkgutil));
+        int calledNow = 0;
+        const auto record = inspect(pkg, true, &calledNow);
+        EXPECT_EQ(calledNow, 0) << "not before the chain ends";
+        waitFor(record, 1);
+        EXPECT_EQ(handed, 1);
+        EXPECT_EQ(record->errorCode, c.code);
+        EXPECT_EQ(record->archiveStapled, c.stapled);
+        EXPECT_EQ(record->archiveCodesignature, QString::fromUtf8(c.signature));
+        if (c.code) {
+            EXPECT_EQ(record->errorMessage, QStringLiteral("Unsigned Apple Installer\n\nPlease recreate installer, ensuring it gets "
+                                                           "code signed when being made."));
+        } else {
+            EXPECT_EQ(record->archiveCodesignatureCorrect, c.correct);
+        }
+        EXPECT_EQ(called(), (QStringList{"stapler validate " + pkg, "pkgutil --check-signature " + pkg}));
+    }
+}
+
+class DiskImageChainTest : public ArchiveInfoTest {
+protected:
+    void SetUp() override
+    {
+        ArchiveInfoTest::SetUp();
+        image = home + QStringLiteral("/My Tool.dmg");
+        QFile(image).open(QIODevice::WriteOnly);
+        volume = kx::system::folders::systemPath(QStringLiteral("/Volumes/My Tool 1"));
+        for (const char* app : {"Main.app", "Tools/Viewer.app", "A/B/Deep.app"}) {
+            const QString bundle = volume + QStringLiteral("/") + QString::fromLatin1(app);
+            QDir().mkpath(bundle + QStringLiteral("/Contents"));
+            kxtest::plistlib::write(bundle + QStringLiteral("/Contents/Info.plist"),
+                                    QStringLiteral("{'CFBundleIdentifier': 'com.example.%1', 'CFBundleShortVersionString': '2.0', "
+                                                   "'CFBundleVersion': '7'}")
+                                        .arg(QFileInfo(bundle).baseName()));
+        }
+        QFile::link(QStringLiteral("/Applications"), volume + QStringLiteral("/Applications"));
+        QDir().mkpath(home + QStringLiteral("/Outside.app/Contents"));
+        QFile::link(home + QStringLiteral("/Outside.app"), volume + QStringLiteral("/Linked.app"));
+        tool(QStringLiteral("/usr/bin/stapler"), QStringLiteral("exit 1"));
+        tool(QStringLiteral("/usr/bin/codesign"),
+             QStringLiteral("echo 'Executable=x' >&2; echo 'Authority=Developer ID Application: Sample Dev Ltd (A1B2C3D4E5)' >&2; "
+                            "echo 'Authority=Developer ID Certification Authority' >&2"));
+        setInfo(false);
+        setAttach(QStringLiteral("printf '/dev/disk9          \\tGUID_partition_scheme          \\t\\n/dev/disk9s1        \\tApple_HFS                      \\t/Volumes/My Tool 1\\n'"));
+    }
+    void setInfo(bool licence)
+    {
+        infoScript = QStringLiteral("echo 'warning: something'; cat <<'EOF'\n<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                                    "<key>Format Description</key><string>UDIF read-only compressed (zlib)</string>"
+                                    "<key>Properties</key><dict><key>Compressed</key><true/><key>Encrypted</key><false/>"
+                                    "<key>Software License Agreement</key><%1/></dict></dict></plist>\nEOF\necho trailing")
+                         .arg(licence ? "true" : "false");
+        writeHdiutil();
+    }
+    void setAttach(const QString& script)
+    {
+        attachScript = script;
+        writeHdiutil();
+    }
+    void writeHdiutil()
+    {
+        tool(QStringLiteral("/usr/bin/hdiutil"), QStringLiteral("case \"$1\" in\nimageinfo) %1 ;;\nattach) %2 ;;\ndetach) %3 ;;\nesac")
+                                                     .arg(infoScript, attachScript, detachScript));
+    }
+
+    QString image, volume, infoScript, attachScript, detachScript = QStringLiteral("exit 0");
+};
+
+TEST_F(DiskImageChainTest, AnImageIsExaminedMountedSearchedAndDetached)
+{
+    const auto record = inspect(image, true);
+    waitFor(record, 1);
+    EXPECT_EQ(handed, 1);
+    EXPECT_EQ(record->errorCode, 0) << record->errorMessage.toStdString();
+    EXPECT_EQ(record->archiveStapled, archiveInfo::no);
+    EXPECT_EQ(record->archiveCodesignature, QStringLiteral("Developer ID Application: Sample Dev Ltd (A1B2C3D4E5)"));
+    EXPECT_EQ(record->archiveCodesignatureCorrect, archiveInfo::yes);
+    EXPECT_EQ(record->formatDescription, QStringLiteral("UDIF read-only compressed (zlib)"));
+    EXPECT_TRUE(record->isCompressed);
+    EXPECT_FALSE(record->isEncrytped);
+    QStringList names;
+    for (const auto& app : record->applications) {
+        names << app->displayName + QLatin1Char('|') + app->identifier + QLatin1Char('|') + app->versionString;
+        EXPECT_TRUE(app->icon) << "the workspace icon at least";
+    }
+    EXPECT_EQ(names, (QStringList{"Main|com.example.Main|2.0 (7)", "Viewer|com.example.Viewer|2.0 (7)"}));
+    EXPECT_EQ(called(), (QStringList{"stapler validate " + image, "codesign -vvvv -d " + image, "hdiutil imageinfo -plist " + image,
+                                     "hdiutil attach " + image + " -readonly -nokernel -nobrowse -noverify -noautoopen",
+                                     "hdiutil detach /dev/disk9s1 -force"}));
+    EXPECT_TRUE(record->mountedDevice().isEmpty()) << "cleared by the detach";
+}
+
+TEST_F(DiskImageChainTest, TheAttachOutputDecidesTheMountPoint)
+{
+    const struct {
+        const char* name;
+        QString attach;
+        std::int64_t code;
+        const char* message;
+        QStringList detached;
+    } cases[] = {
+        {"no mount point", QStringLiteral("printf '/dev/disk9\\tGUID_partition_scheme\\t\\n/dev/disk9s1\\tApple_HFS\\t\\n'"), -1,
+         "No path found for DMG.", {"hdiutil detach /dev/disk9 -force", "hdiutil detach /dev/disk9s1 -force"}},
+        {"mount point missing", QStringLiteral("printf '/dev/disk9s1\\tApple_HFS\\t/Volumes/Nowhere\\n'"), -1, "Volume didn't mount.",
+         {"hdiutil detach /dev/disk9s1 -force"}},
+        {"attach fails", QStringLiteral("echo 'hdiutil: attach failed - no mountable file systems'; exit 1"), 1,
+         "hdiutil: attach failed - no mountable file systems\n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(calls);
+        setAttach(c.attach);
+        const auto record = inspect(image, true);
+        waitFor(record, 1);
+        EXPECT_EQ(handed, 1);
+        EXPECT_EQ(record->errorCode, c.code);
+        EXPECT_EQ(record->errorMessage, QString::fromUtf8(c.message));
+        EXPECT_EQ(called().filter(QStringLiteral("detach")), c.detached);
+    }
+}
+
+TEST_F(DiskImageChainTest, ALicenceStopsBeforeTheAttachAndAFailedDetachReportsAgain)
+{
+    setInfo(true);
+    auto record = inspect(image, true);
+    waitFor(record, 1);
+    EXPECT_EQ(record->errorCode, archiveInfo::kLicenceAgreement);
+    EXPECT_TRUE(record->errorMessage.startsWith(QStringLiteral("DMG has a license agreement, which prevents ")));
+    EXPECT_TRUE(called().filter(QStringLiteral("attach")).isEmpty());
+
+    setInfo(false);
+    detachScript = QStringLiteral("echo 'hdiutil: detach failed - No such file or directory'; exit 1");
+    writeHdiutil();
+    record = inspect(image, true);
+    waitFor(record, 2);
+    EXPECT_EQ(handed, 2) << "success, then the failed detach";
+    EXPECT_EQ(record->errorCode, 1);
+    EXPECT_EQ(record->errorMessage, QStringLiteral("hdiutil: detach failed - No such file or directory\n"));
+    EXPECT_EQ(record->applications.size(), 2u);
+}
+
+} // namespace
