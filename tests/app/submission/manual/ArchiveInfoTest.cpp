@@ -11,6 +11,16 @@
 #include "tests/support/Program.h"
 
 #include "app/submission/manual/archiveInfo.h"
+#include "app/submission/manual/manuallyAddArchive.h"
+
+#include "app/core/kit/ControlHelpers.h"
+#include "platform/ui/controls/CheckBox.h"
+#include "platform/ui/controls/ContainerControl.h"
+#include "platform/ui/controls/GroupBox.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/PushButton.h"
+#include "platform/ui/controls/TextArea.h"
+#include "platform/ui/windows/Window.h"
 
 #include "app/core/services/FileTypes1.h"
 #include "app/tools/icons/IcnsImageReader.h"
@@ -352,6 +362,177 @@ TEST_F(DiskImageChainTest, ALicenceStopsBeforeTheAttachAndAFailedDetachReportsAg
     EXPECT_EQ(record->errorCode, 1);
     EXPECT_EQ(record->errorMessage, QStringLiteral("hdiutil: detach failed - No such file or directory\n"));
     EXPECT_EQ(record->applications.size(), 2u);
+}
+
+} // namespace
+
+// ---- the sheet ----
+
+namespace {
+
+class ArchiveSheetTest : public DiskImageChainTest {
+protected:
+    void SetUp() override
+    {
+        DiskImageChainTest::SetUp();
+        host = std::make_shared<kx::ui::Window>();
+        host->setBounds(100, 100, 800, 662);
+        host->Show();
+    }
+    void TearDown() override
+    {
+        if (host && host->isOpen())
+            host->Close();
+        host.reset();
+        DiskImageChainTest::TearDown();
+    }
+    // Opens the file in a new sheet; `look` runs while the sheet shows, after
+    // the inspection has reported (when `settle`).
+    void open(const QString& path, const std::function<void(manuallyAddArchive&)>& look, bool settle = true)
+    {
+        auto sheet = manuallyAddArchive::make();
+        interaction().whenModal([&](QWidget*) {
+            if (settle) {
+                QElapsedTimer timer;
+                timer.start();
+                while (sheet->archive && (sheet->archive->callBackShell() || sheet->groupProgress().visible()) && timer.elapsed() < 20000)
+                    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+                for (int i = 0; i < 20; ++i)
+                    QApplication::processEvents();
+            }
+            look(*sheet);
+            sheet->Close();
+        });
+        sheet->showForFile(kx::FileItem(path), *host);
+    }
+    QString text(manuallyAddArchive& sheet) const
+    {
+        return sheet.errorMessage().text();
+    }
+    std::shared_ptr<kx::ui::Window> host;
+};
+
+TEST_F(ArchiveSheetTest, RightAfterOpeningTheGroupsStandAtTheirTops)
+{
+    tool(QStringLiteral("/usr/bin/stapler"), QStringLiteral("sleep 5"));
+    open(image, [](manuallyAddArchive& sheet) {
+        EXPECT_TRUE(sheet.groupProgress().visible());
+        EXPECT_EQ(sheet.groupProgress().top(), 88);
+        EXPECT_EQ(sheet.groupSubmit().top(), 131);
+        EXPECT_EQ(sheet.groupFileInformation().top(), 223);
+        EXPECT_EQ(sheet.groupSubmit().left(), 20);
+        EXPECT_EQ(sheet.groupProgress().left(), 0);
+        EXPECT_EQ(sheet.height(), 367);
+        EXPECT_EQ(sheet.width(), 384);
+        EXPECT_EQ(sheet.cancelButton().top(), 367 - 20 - 20);
+        EXPECT_EQ(sheet.cancelButton().left(), 144);
+        EXPECT_EQ(sheet.submitButton().left(), 240);
+        EXPECT_FALSE(sheet.submitButton().enabled());
+        EXPECT_EQ(sheet.channel(), 1);
+        EXPECT_EQ(sheet.fileName().text(), QStringLiteral("My Tool.dmg"));
+        EXPECT_TRUE(sheet.fileSize().text().startsWith(QStringLiteral("Size: \t")));
+        EXPECT_TRUE(sheet.fileModified().text().startsWith(QStringLiteral("Modified: \t")));
+    }, false);
+}
+
+TEST_F(ArchiveSheetTest, AZippedApplicationIsShownAndANoApplicationZipIsAnError)
+{
+    const QString good = zipOf(QStringLiteral("Good.ZIP"),
+                               {"'Tool.app/Contents/Info.plist', plistlib.dumps({'CFBundleIdentifier': 'com.example.tool', "
+                                "'CFBundleName': 'Tool', 'CFBundleShortVersionString': '1.2', 'CFBundleVersion': '34'})"});
+    open(good, [this](manuallyAddArchive& sheet) {
+        EXPECT_FALSE(sheet.groupProgress().visible());
+        EXPECT_TRUE(sheet.groupStaticInfo().visible());
+        EXPECT_FALSE(sheet.groupCriticalError().visible());
+        EXPECT_EQ(sheet.bundleName().text(), QStringLiteral("Tool"));
+        EXPECT_EQ(sheet.bundleVersionLabel().text(), QStringLiteral("Version 1.2 (34)"));
+        EXPECT_EQ(sheet.bundleIdentifierLabel().text(), QStringLiteral("com.example.tool"));
+        EXPECT_FALSE(sheet.appSelectorUp().visible());
+        EXPECT_EQ(sheet.channel(), 1);
+        EXPECT_FALSE(sheet.hasError());
+        screenshot(sheet.widget(), QStringLiteral("archive-sheet-application"));
+    });
+    const QString empty = zipOf(QStringLiteral("Empty.zip"), {"'readme.txt', b'hello'"});
+    open(empty, [this](manuallyAddArchive& sheet) {
+        EXPECT_TRUE(sheet.hasError());
+        EXPECT_TRUE(sheet.groupCriticalError().visible());
+        EXPECT_FALSE(sheet.groupSubmit().visible());
+        EXPECT_EQ(text(sheet), QStringLiteral("No valid macOS apps found in the zip file\n"));
+        EXPECT_FALSE(sheet.submitButton().enabled());
+        screenshot(sheet.widget(), QStringLiteral("archive-sheet-error"));
+    });
+}
+
+TEST_F(ArchiveSheetTest, MessagesMakeTheFirstLineBoldAndSizeTheirGroup)
+{
+    const QString empty = zipOf(QStringLiteral("Empty.zip"), {"'readme.txt', b'hello'"});
+    open(empty, [this](manuallyAddArchive& sheet) {
+        sheet.setMessage(QString());
+        EXPECT_EQ(text(sheet), QStringLiteral("Unknown Error!"));
+        const int oneLine = sheet.groupCriticalError().height();
+        sheet.setMessage(QStringLiteral("First\nSecond\nThird"));
+        EXPECT_EQ(text(sheet), QStringLiteral("First\nSecond\nThird\n"));
+        EXPECT_GT(sheet.groupCriticalError().height(), oneLine);
+        EXPECT_EQ(sheet.groupCriticalError().height(), int(Tarnkit::contentSize(sheet.errorMessage()).height));
+        EXPECT_EQ(sheet.errorMessage().height(), sheet.groupCriticalError().height()) << "the area follows its group";
+    });
+}
+
+TEST_F(ArchiveSheetTest, AnUnsignedImageWithTwoApplicationsStepsAndAsksForAnIdentity)
+{
+    tool(QStringLiteral("/usr/bin/codesign"), QStringLiteral("echo 'code object is not signed at all' >&2; exit 1"));
+    open(image, [this](manuallyAddArchive& sheet) {
+        EXPECT_EQ(sheet.bundleName().text(), QStringLiteral("Main"));
+        EXPECT_TRUE(sheet.appSelectorUp().visible());
+        EXPECT_TRUE(sheet.appSelectorUp().enabled());
+        EXPECT_FALSE(sheet.appSelectorDown().enabled());
+        sheet.appSelectorUp_Action(sheet.appSelectorUp());
+        EXPECT_EQ(sheet.bundleName().text(), QStringLiteral("Viewer"));
+        EXPECT_TRUE(sheet.appSelectorDown().enabled());
+        EXPECT_FALSE(sheet.appSelectorUp().enabled());
+        EXPECT_TRUE(sheet.groupCodeSigning().visible());
+        EXPECT_FALSE(sheet.hasReceipt().visible());
+        EXPECT_EQ(sheet.groupCodeSigning().left(), 20);
+        screenshot(sheet.widget(), QStringLiteral("archive-sheet-identity"));
+    });
+}
+
+TEST_F(ArchiveSheetTest, ALicenceIsANoteAndAStapledPackageAnError)
+{
+    setInfo(true);
+    open(image, [](manuallyAddArchive& sheet) {
+        EXPECT_FALSE(sheet.hasError());
+        EXPECT_EQ(sheet.archive->errorCode, 0);
+        EXPECT_TRUE(sheet.groupManualAppInfo().visible());
+        EXPECT_EQ(sheet.errorMessage().text(),
+                  QStringLiteral("\"My Tool.dmg\" has a license agreement\nKestrix is unable to obtain information about the app.\n"));
+    });
+    const QString pkg = home + QStringLiteral("/Stapled.pkg");
+    QFile(pkg).open(QIODevice::WriteOnly);
+    tool(QStringLiteral("/usr/bin/stapler"), QStringLiteral("exit 0"));
+    tool(QStringLiteral("/usr/sbin/pkgutil"), QStringLiteral("printf '    1. Developer ID Installer: Sample\\n'"));
+    open(pkg, [](manuallyAddArchive& sheet) {
+        EXPECT_TRUE(sheet.hasError());
+        EXPECT_EQ(sheet.errorMessage().text(),
+                  QStringLiteral("There's no need to Notarize \"Stapled.pkg\".\n\nIt has already been Notarized and stapled.\n"));
+        EXPECT_EQ(sheet.channel(), 1);
+        EXPECT_FALSE(sheet.groupSubmit().visible());
+    });
+}
+
+TEST_F(ArchiveSheetTest, ABrokenAliasIsNeverInspected)
+{
+    const QString target = home + QStringLiteral("/Gone.zip");
+    QFile(target).open(QIODevice::WriteOnly);
+    const QString link = home + QStringLiteral("/Link.zip");
+    ASSERT_TRUE(QFile::link(target, link));
+    QFile::remove(target);
+    open(link, [](manuallyAddArchive& sheet) {
+        EXPECT_FALSE(sheet.archive);
+        EXPECT_TRUE(sheet.hasError());
+        EXPECT_EQ(sheet.errorMessage().text(),
+                  QStringLiteral("The file \"Link.zip\" is a broken alias, and the original cannot be found.\n"));
+    });
 }
 
 } // namespace
