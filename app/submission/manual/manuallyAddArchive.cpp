@@ -111,11 +111,12 @@ std::vector<manuallyAddArchive::controlRow> makeTable()
                      b.Action.attach([&w](Control& s) { w.cancelButton_Action(as<kx::ui::PushButton>(s)); });
                  }});
     t.push_back({"submitButton", -1, nullptr, 240, 706, 124, 20, true, false, false, true, true, make<kx::ui::PushButton>(),
-                 [](M&, Control& c) {
+                 [](M& w, Control& c) {
                      auto& b = as<kx::ui::PushButton>(c);
                      b.setCaption(M::kCaptionSendToStore());
                      b.setDefault(true);
                      b.setEnabled(false);
+                     b.Action.attach([&w](Control& s) { w.submitButton_Action(as<kx::ui::PushButton>(s)); });
                  }});
     // The groups; updateLayout places them.
     t.push_back({"groupProgress", -1, nullptr, 0, 0, 384, 31, true, true, false, false, true, make<kx::ui::ContainerControl>(),
@@ -157,29 +158,44 @@ std::vector<manuallyAddArchive::controlRow> makeTable()
     t.push_back({"tLabel", 1, "groupManualAppInfo", 40, 0, 67, 20, true, true, false, false, true, make<kx::ui::Label>(),
                  label(QStringLiteral("Version:"))});
     t.push_back({"bundleVersionField", -1, "groupManualAppInfo", 108, 0, 236, 22, true, true, false, false, true,
-                 make<kx::ui::TextField>(), [](M&, Control& c) { as<kx::ui::TextField>(c).setHint(QStringLiteral("Application Version")); }});
+                 make<kx::ui::TextField>(), [](M& w, Control& c) {
+                     as<kx::ui::TextField>(c).setHint(QStringLiteral("Application Version"));
+                     as<kx::ui::TextField>(c).TextChange.attach([&w](Control&) { w.updateSendButton(); });
+                 }});
     t.push_back({"tLabel", 2, "groupManualAppInfo", 40, 25, 67, 20, true, true, false, false, true, make<kx::ui::Label>(),
                  label(QStringLiteral("Identifier:"))});
     t.push_back({"bundleIdentifierComboBox", -1, "groupManualAppInfo", 108, 25, 236, 20, true, true, false, false, true,
-                 make<kx::ui::ComboBox>(), [](M&, Control& c) {
+                 make<kx::ui::ComboBox>(), [](M& w, Control& c) {
                      auto& box = as<kx::ui::ComboBox>(c);
                      box.setHint(QStringLiteral("Bundle Identifier"));
                      box.setAllowAutoComplete(true);
+                     box.Open.attach([&w](Control& s) { w.bundleIdentifierComboBox_Open(as<kx::ui::ComboBox>(s)); });
+                     box.Closing.attach([&w](Control& s) { w.bundleIdentifierComboBox_Close(as<kx::ui::ComboBox>(s)); });
+                     box.TextChange.attach([&w](Control&) { w.updateSendButton(); });
                  }});
     t.push_back({"tLabel", 3, "groupCodeSigning", 20, 27, 67, 20, true, true, false, false, true, make<kx::ui::Label>(),
                  label(QStringLiteral("Identity:"))});
     t.push_back({"signingIdentity", -1, "groupCodeSigning", 88, 29, 202, 20, true, true, false, false, true,
-                 make<kx::ui::PopupMenu>(), none});
+                 make<kx::ui::PopupMenu>(), [](M& w, Control& c) {
+                     auto& popup = as<kx::ui::PopupMenu>(c);
+                     popup.Change.attach([&w](Control& s) { w.signingIdentity_Change(as<kx::ui::PopupMenu>(s)); });
+                     popup.MouseDown.attach([&w](Control& s, int x, int y) {
+                         return w.signingIdentity_MouseDown(as<kx::ui::PopupMenu>(s), x, y);
+                     });
+                 }});
     t.push_back({"reqIcon", 1, "groupCodeSigning", 302, 28, 22, 22, false, true, true, false, true, make<requiredIcon>(),
                  [](M&, Control& c) { c.setHelpTag(M::kRequiredTooltip); }});
     t.push_back({"tLabel", 4, "groupSubmit", 20, 24, 67, 20, true, true, false, false, true, make<kx::ui::Label>(),
                  label(QStringLiteral("Account:"))});
     t.push_back({"accountSelector", -1, "groupSubmit", 88, 26, 202, 20, true, true, false, false, true, make<ASAccountSelector>(),
-                 none});
+                 [](M& w, Control& c) { as<ASAccountSelector>(c).Change.attach([&w](Control&) { w.updateSendButton(); }); }});
     t.push_back({"reqIcon", 0, "groupSubmit", 302, 24, 22, 22, false, true, true, false, true, make<requiredIcon>(),
                  [](M&, Control& c) { c.setHelpTag(M::kRequiredTooltip); }});
     t.push_back({"hasReceipt", -1, "groupSubmit", 20, 50, 304, 20, true, true, false, false, true, make<kx::ui::CheckBox>(),
-                 [](M&, Control& c) { as<kx::ui::CheckBox>(c).setCaption(QStringLiteral("Have upload receipt")); }});
+                 [](M& w, Control& c) {
+                     as<kx::ui::CheckBox>(c).setCaption(QStringLiteral("Have upload receipt"));
+                     as<kx::ui::CheckBox>(c).Action.attach([&w](Control& s) { w.hasReceipt_Action(as<kx::ui::CheckBox>(s)); });
+                 }});
     t.push_back({"uploadReceipt", -1, "groupSubmit", 20, 75, 304, 22, true, true, false, false, false, make<kx::ui::TextField>(),
                  [](M&, Control& c) {
                      auto& field = as<kx::ui::TextField>(c);
@@ -316,18 +332,6 @@ kx::ui::Label& manuallyAddArchive::fileName() const { return as<kx::ui::Label>(n
 kx::ui::Label& manuallyAddArchive::fileModified() const { return as<kx::ui::Label>(named("fileModified")); }
 kx::ui::Label& manuallyAddArchive::fileSize() const { return as<kx::ui::Label>(named("fileSize")); }
 
-// ---- the channel and the send button (their full logic comes with the submission) ----
-
-void manuallyAddArchive::setChannel(int value)
-{
-    mchannel = value;
-}
-
-void manuallyAddArchive::updateSendButton()
-{
-    submitButton().setEnabled(!mhasError && archive && bool(accountSelector().selectedAccount()));
-}
-
 // ---- opening a file ----
 
 void manuallyAddArchive::setIcon(kx::ns::Object* image)
@@ -425,6 +429,7 @@ void manuallyAddArchive::archiveCallBack(archiveInfo& record)
         setChannel(1);
         if (!Tarnkit::containsText(record.archiveCodesignature, QStringLiteral("Developer ID Application"))) {
             groupCodeSigning().setVisible(true);
+            buildCodesigningList();
             hasReceipt().setVisible(false);
         }
     }

@@ -120,6 +120,17 @@ public:
     virtual void appSelectorDown_Open(kx::ui::PushButton& sender);
     virtual void appSelectorDown_Action(kx::ui::PushButton& sender);
     virtual void cancelButton_Action(kx::ui::PushButton& sender);
+    virtual void submitButton_Action(kx::ui::PushButton& sender);
+    virtual void hasReceipt_Action(kx::ui::CheckBox& sender);
+    virtual void bundleIdentifierComboBox_Open(kx::ui::ComboBox& sender);
+    virtual void bundleIdentifierComboBox_Close(kx::ui::ComboBox& sender);
+    virtual bool signingIdentity_MouseDown(kx::ui::PopupMenu& sender, int x, int y);
+    virtual void signingIdentity_Change(kx::ui::PopupMenu& sender);
+    virtual void buildCodesigningList();
+    // A compressed copy where the user chooses; false when cancelled or failed.
+    virtual bool convertDMGfile();
+    // Signs archive->file with the selected identity; false after a failure.
+    virtual bool codesignDMGFile();
 
     void Event_Paint(kx::ui::PaintContext& g, const QList<QRect>& areas) override;
     void Event_Close() override;

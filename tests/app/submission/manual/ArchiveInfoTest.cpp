@@ -12,6 +12,18 @@
 
 #include "app/submission/manual/archiveInfo.h"
 #include "app/submission/manual/manuallyAddArchive.h"
+#include "app/progress/jobs/kxdProgressArchive.h"
+#include "app/submission/accounts/ASAccount.h"
+#include "app/submission/accountviews/ASAccountSelector.h"
+#include "app/controls/small/requiredIcon.h"
+#include "app/core/kit/ShellDocumentWindow.h"
+#include "app/core/kit/WindowRegistry.h"
+#include "shared/document/kestrixDocument.h"
+#include "platform/foundation/Array.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/controls/ComboBox.h"
+#include "platform/ui/controls/TextField.h"
+#include "platform/ui/menus/PopupMenu.h"
 
 #include "app/core/kit/ControlHelpers.h"
 #include "platform/ui/controls/CheckBox.h"
@@ -533,6 +545,239 @@ TEST_F(ArchiveSheetTest, ABrokenAliasIsNeverInspected)
         EXPECT_EQ(sheet.errorMessage().text(),
                   QStringLiteral("The file \"Link.zip\" is a broken alias, and the original cannot be found.\n"));
     });
+}
+
+} // namespace
+
+// ---- the submission ----
+
+namespace {
+
+// A document window as the sheet sees it: a window that is the shell's view too.
+class DocumentHost : public kx::ui::Window, public ShellDocumentWindow {
+public:
+    DocumentHost() : kx::ui::Window(kx::ui::Window::Type::Document) { document_ = kestrixDocument::create(); }
+    kx::ui::Window& window() override { return *this; }
+    std::shared_ptr<kestrixDocument> document() const override { return document_; }
+    void setDocument(std::shared_ptr<kestrixDocument> document) override { document_ = std::move(document); }
+    void updateWindowTitle() override {}
+    void splashScreenShow() override {}
+    void setSourceApp(std::shared_ptr<TWSourceApplication>, bool, bool) override {}
+    void logAppend(const QString&, const QString&, double) override {}
+    void logAppend(const QString&) override {}
+    void logInsert(const QString&) override {}
+    void buildPage(int page) override { pages << page; }
+    bool isBusy() const override { return false; }
+    void deleteAllProgress() override {}
+    void progressAddHeader(const QString&) override {}
+    void insertProgressRow(int index, std::shared_ptr<kxdProgressItem> item) override { rows.insert(rows.begin() + index, item); }
+    void removeProgressRow(std::shared_ptr<kxdProgressItem>) override {}
+    void addProgressMessage(const QString&) override {}
+    int progressRowCount() const override { return int(rows.size()); }
+    void addPackingItemsToProgressWithProgressItem(std::shared_ptr<kxdProgressItem>, bool, std::shared_ptr<TWSourceApplication>,
+                                                   int) override
+    {
+    }
+
+    std::shared_ptr<kestrixDocument> document_;
+    std::vector<std::shared_ptr<kxdProgressItem>> rows;
+    QList<int> pages;
+};
+
+class ArchiveSubmitTest : public DiskImageChainTest {
+protected:
+    void SetUp() override
+    {
+        DiskImageChainTest::SetUp();
+        account = std::make_shared<ASAccount>();
+        account->name = QStringLiteral("Sample Dev");
+        account->ID = QStringLiteral("account-1");
+        ASAccount::allAccounts = {account};
+        doc = std::make_shared<DocumentHost>();
+        doc->setBounds(100, 100, 800, 662);
+        doc->Show();
+        goodZip = zipOf(QStringLiteral("Good.zip"), {"'Tool.app/Contents/Info.plist', plistlib.dumps({'CFBundleIdentifier': "
+                                                     "'com.example.tool', 'CFBundleShortVersionString': '1.2', 'CFBundleVersion': '34'})"});
+    }
+    void TearDown() override
+    {
+        ASAccount::allAccounts.clear();
+        WindowRegistry::reset();
+        if (doc && doc->isOpen())
+            doc->Close();
+        doc.reset();
+        DiskImageChainTest::TearDown();
+    }
+    void open(const QString& path, const std::function<void(manuallyAddArchive&)>& act)
+    {
+        auto sheet = manuallyAddArchive::make();
+        interaction().whenModal([&](QWidget*) {
+            QElapsedTimer timer;
+            timer.start();
+            while (sheet->archive && (sheet->archive->callBackShell() || sheet->groupProgress().visible()) && timer.elapsed() < 20000)
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            for (int i = 0; i < 20; ++i)
+                QApplication::processEvents();
+            act(*sheet);
+            if (sheet->isOpen())
+                sheet->Close();
+        });
+        sheet->showForFile(kx::FileItem(path), *doc);
+    }
+    void chooseAccount(manuallyAddArchive& sheet)
+    {
+        sheet.accountSelector().selectAccountViaID(account->ID);
+        sheet.updateSendButton();
+    }
+    std::shared_ptr<kxdProgressArchive> filed() const
+    {
+        return doc->rows.empty() ? nullptr : std::dynamic_pointer_cast<kxdProgressArchive>(doc->rows.front());
+    }
+
+    std::shared_ptr<ASAccount> account;
+    std::shared_ptr<DocumentHost> doc;
+    QString goodZip;
+};
+
+TEST_F(ArchiveSubmitTest, AZipNeedsAnAccountAndIsFiledReadyToNotarize)
+{
+    open(goodZip, [this](manuallyAddArchive& sheet) {
+        EXPECT_TRUE(sheet.reqIcon(0).visible());
+        EXPECT_FALSE(sheet.submitButton().enabled());
+        EXPECT_EQ(Tarnkit::right(sheet.accountSelector()), sheet.reqIcon(0).left() - 12);
+        chooseAccount(sheet);
+        EXPECT_FALSE(sheet.reqIcon(0).visible());
+        EXPECT_TRUE(sheet.submitButton().enabled());
+        EXPECT_EQ(sheet.submitButton().caption(), QStringLiteral("Notarize"));
+        sheet.submitButton_Action(sheet.submitButton());
+        EXPECT_FALSE(sheet.isOpen());
+    });
+    const auto record = filed();
+    ASSERT_TRUE(record);
+    EXPECT_FALSE(std::dynamic_pointer_cast<kxdProgressDMGAlreadyMade>(record));
+    EXPECT_EQ(record->currentJob(), kxdProgressItem::submit);
+    EXPECT_EQ(record->currentTask(), kxdProgressItem::readyToSubmit);
+    EXPECT_EQ(record->displayStatus, QStringLiteral("\u25C9 Ready to Notarize"));
+    EXPECT_EQ(record->channel, 1u);
+    EXPECT_EQ(record->bundleIdentifier, QStringLiteral("com.example.tool"));
+    EXPECT_EQ(record->bundleVersion, QStringLiteral("1.2 (34)"));
+    EXPECT_EQ(record->identifier, QStringLiteral("Good.zip"));
+    EXPECT_EQ(record->filePath(), goodZip);
+    EXPECT_EQ(record->submissionAccount, account);
+    EXPECT_TRUE(record->submissionReceipt.isEmpty());
+    EXPECT_EQ(doc->pages, QList<int>{5});
+}
+
+TEST_F(ArchiveSubmitTest, AReceiptTurnsTheSubmissionIntoAStatusCheck)
+{
+    open(goodZip, [this](manuallyAddArchive& sheet) {
+        chooseAccount(sheet);
+        sheet.hasReceipt().setValue(true);
+        sheet.hasReceipt_Action(sheet.hasReceipt());
+        EXPECT_EQ(sheet.groupSubmit().height(), 110);
+        EXPECT_TRUE(sheet.uploadReceipt().visible());
+        EXPECT_EQ(sheet.submitButton().caption(), QStringLiteral("Check Results"));
+        sheet.uploadReceipt().setText(QStringLiteral("2f1e-receipt"));
+        sheet.submitButton_Action(sheet.submitButton());
+    });
+    const auto record = filed();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->currentJob(), kxdProgressItem::checkStatus);
+    EXPECT_EQ(record->currentTask(), kxdProgressItem::readyToCheck);
+    EXPECT_EQ(record->submissionReceipt, QStringLiteral("2f1e-receipt"));
+    EXPECT_EQ(record->displayStatus, QStringLiteral("\u25C9 Ready to Check Analysis"));
+}
+
+TEST_F(ArchiveSubmitTest, AnAppStorePackageIsTypedInAndUploaded)
+{
+    const QString pkg = home + QStringLiteral("/Store.pkg");
+    QFile(pkg).open(QIODevice::WriteOnly);
+    tool(QStringLiteral("/usr/sbin/pkgutil"), QStringLiteral("printf '    1. 3rd Party Mac Developer Installer: Sample\\n'"));
+    open(pkg, [this](manuallyAddArchive& sheet) {
+        EXPECT_EQ(sheet.channel(), 2);
+        EXPECT_FALSE(sheet.hasReceipt().visible());
+        EXPECT_EQ(sheet.groupSubmit().height(), 60);
+        EXPECT_EQ(sheet.submitButton().caption(), manuallyAddArchive::kCaptionSendToStore());
+        EXPECT_TRUE(sheet.groupManualAppInfo().visible()) << "a package lists no applications";
+        chooseAccount(sheet);
+        EXPECT_FALSE(sheet.submitButton().enabled()) << "identifier and version are missing";
+        sheet.bundleIdentifierComboBox().setText(QStringLiteral("  com.example.store  "));
+        sheet.bundleVersionField().setText(QStringLiteral("   "));
+        sheet.updateSendButton();
+        EXPECT_FALSE(sheet.submitButton().enabled()) << "a blank version";
+        sheet.bundleVersionField().setText(QStringLiteral(" 3.0 "));
+        sheet.updateSendButton();
+        EXPECT_TRUE(sheet.submitButton().enabled());
+        sheet.submitButton_Action(sheet.submitButton());
+    });
+    const auto record = filed();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->channel, 2u);
+    EXPECT_EQ(record->currentJob(), kxdProgressItem::submit);
+    EXPECT_EQ(record->displayStatus, kxdProgressItem::kCaptionReadyToSubmit.text());
+    EXPECT_EQ(record->bundleVersion, QStringLiteral(" 3.0 ")) << "stored as typed";
+    // The typed identifier went first into the history, trimmed.
+    const auto history = kx::ns::UserDefaults::standard().arrayForKey(QStringLiteral("manuallyAddArchive.bundleidentifierComboBox"));
+    ASSERT_TRUE(history);
+    ASSERT_EQ(history->count(), 1u);
+    EXPECT_EQ(history->objectAtIndex(0)->description(), QStringLiteral("com.example.store"));
+    // A later window lists it, and the same identifier in other case stores nothing new.
+    open(pkg, [](manuallyAddArchive& sheet) {
+        ASSERT_EQ(sheet.bundleIdentifierComboBox().RowCount(), 1);
+        sheet.bundleIdentifierComboBox().setText(QStringLiteral("COM.EXAMPLE.STORE"));
+    });
+    EXPECT_EQ(kx::ns::UserDefaults::standard().arrayForKey(QStringLiteral("manuallyAddArchive.bundleidentifierComboBox"))->count(), 1u);
+}
+
+TEST_F(ArchiveSubmitTest, AnImageWithoutIdentitiesCannotBeSentAndOffersTheDiagnostics)
+{
+    tool(QStringLiteral("/usr/bin/codesign"), QStringLiteral("echo 'code object is not signed at all' >&2; exit 1"));
+    QStringList shown;
+    WindowRegistry::instance().log.show = [&shown](const QString& title, const QString&) { shown << title; };
+    open(image, [&shown](manuallyAddArchive& sheet) {
+        kx::ui::PopupMenu& popup = sheet.signingIdentity();
+        QStringList rows;
+        for (int i = 0; i < popup.RowCount(); ++i)
+            rows << popup.RowValueAt(i);
+        EXPECT_EQ(rows, (QStringList{"Select signing identity", "-", "-", "Code signing diagnostics..."}));
+        sheet.accountSelector().selectAccountViaID(QStringLiteral("account-1"));
+        sheet.updateSendButton();
+        EXPECT_TRUE(sheet.reqIcon(1).visible());
+        EXPECT_FALSE(sheet.submitButton().enabled());
+        popup.setSelectedRowIndex(3);
+        EXPECT_EQ(shown, QStringList{QStringLiteral("Code signing diagnostics")});
+        EXPECT_EQ(popup.selectedRowIndex(), 0) << "back on the row before the click";
+    });
+}
+
+TEST_F(ArchiveSubmitTest, AnUncompressedImageIsConvertedBesideItselfOrRefused)
+{
+    const QString converted = home + QStringLiteral("/My Tool (converted).dmg");
+    infoScript.replace(QStringLiteral("<key>Compressed</key><true/>"), QStringLiteral("<key>Compressed</key><false/>"));
+    writeHdiutil();
+    const auto script = attachScript;
+    tool(QStringLiteral("/usr/bin/hdiutil"),
+         QStringLiteral("case \"$1\" in\nimageinfo) %1 ;;\nattach) %2 ;;\ndetach) exit 0 ;;\nconvert) cp \"$2\" \"$6\" ;;\nesac")
+             .arg(infoScript, script));
+    open(image, [&](manuallyAddArchive& sheet) {
+        EXPECT_FALSE(sheet.archive->isCompressed);
+        interaction().choose({image});
+        EXPECT_FALSE(sheet.convertDMGfile()) << "the original itself";
+        const auto& asked = interaction().questions();
+        bool proposed = false;
+        for (const auto& q : asked)
+            if (q.kind == kxtest::ScriptedInteraction::Question::Kind::SavePanel)
+                proposed = q.savePanel.nameFieldStringValue == QStringLiteral("My Tool (converted).dmg");
+        EXPECT_TRUE(proposed);
+        interaction().cancelPanel();
+        EXPECT_FALSE(sheet.convertDMGfile());
+        interaction().choose({converted});
+        EXPECT_TRUE(sheet.convertDMGfile());
+        EXPECT_EQ(sheet.archive->file.nativePath(), converted);
+    });
+    EXPECT_TRUE(QFileInfo::exists(converted));
+    EXPECT_TRUE(QFileInfo::exists(image)) << "the original is kept";
+    EXPECT_TRUE(called().contains("hdiutil convert " + image + " -format UDZO -o " + converted));
 }
 
 } // namespace
