@@ -411,7 +411,9 @@ void archiveInfo::findApplications()
             children.push_back(folder.childAt(i));
         return children;
     };
-    for (const kx::FileItem& item : childrenOf(m_mountedVolume)) {
+    // The mount point itself may be a link to where the volume lies; below it no link is followed.
+    const QString root = QFileInfo(m_mountedVolume.nativePath()).canonicalFilePath();
+    for (const kx::FileItem& item : childrenOf(kx::FileItem(root.isEmpty() ? m_mountedVolume.nativePath() : root))) {
         if (item.isNull() || isLinkOrAlias(item) || !item.isFolder())
             continue;
         (isApplicationFolder(item) ? found : folders).push_back(item);

@@ -37,11 +37,13 @@
 #include "app/core/services/FileTypes1.h"
 #include "app/tools/icons/IcnsImageReader.h"
 
+#include "platform/core/Shell.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/ui/art/IcnsReader.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -778,6 +780,70 @@ TEST_F(ArchiveSubmitTest, AnUncompressedImageIsConvertedBesideItselfOrRefused)
     EXPECT_TRUE(QFileInfo::exists(converted));
     EXPECT_TRUE(QFileInfo::exists(image)) << "the original is kept";
     EXPECT_TRUE(called().contains("hdiutil convert " + image + " -format UDZO -o " + converted));
+}
+
+} // namespace
+
+// ---- over the stand-in tools ----
+
+namespace {
+
+class RealImageTest : public ArchiveInfoTest {};
+
+TEST_F(RealImageTest, AConvertedImageIsAttachedSearchedAndLetGoAsBsdtarSeesIt)
+{
+    // The volume: applications at the top, one folder down and two down, a
+    // link to /Applications, a folder link and a label with blanks.
+    const QString source = home + QStringLiteral("/volume");
+    for (const char* app : {"Main.app", "Tools/Viewer.app", "A/B/Deep.app"}) {
+        const QString bundle = source + QStringLiteral("/") + QString::fromLatin1(app);
+        QDir().mkpath(bundle + QStringLiteral("/Contents"));
+        kxtest::plistlib::write(bundle + QStringLiteral("/Contents/Info.plist"),
+                                QStringLiteral("{'CFBundleIdentifier': 'com.example.%1', 'CFBundleShortVersionString': '1', "
+                                               "'CFBundleVersion': '2'}")
+                                    .arg(QFileInfo(bundle).baseName()));
+    }
+    QFile::link(QStringLiteral("/Applications"), source + QStringLiteral("/Applications"));
+    QFile::link(QStringLiteral("Tools"), source + QStringLiteral("/Linked Tools"));
+    const QString iso = home + QStringLiteral("/volume.iso");
+    ASSERT_EQ(kxtest::runProgram(QStringLiteral("xorriso"), {"-as", "mkisofs", "-quiet", "-R", "-J", "-V", "My Tool", "-o", iso, source}).exitCode, 0);
+    const QString image = home + QStringLiteral("/My Tool (1).dmg");
+    kx::Shell hdiutil;
+    ASSERT_EQ(hdiutil.run(QStringLiteral("/usr/bin/hdiutil"), {"convert", iso, "-format", "UDZO", "-o", image}).exitCode, 0);
+    EXPECT_EQ(hdiutil.run(QStringLiteral("/usr/bin/hdiutil"), {"convert", iso, "-format", "UDZO", "-o", image}).exitCode, 1)
+        << "an existing output is refused";
+    // What another reader finds in the image.
+    const QString raw = home + QStringLiteral("/raw.img");
+    ASSERT_EQ(kxtest::runProgram(QStringLiteral("dmg2img"), {image, raw}).exitCode, 0);
+    QStringList expected = QString::fromUtf8(kxtest::runProgram(QStringLiteral("bsdtar"), {"-tf", raw}).out).split('\n', Qt::SkipEmptyParts);
+    expected.removeAll(QStringLiteral("."));
+    expected.sort();
+
+    auto record = archiveInfo::make(kx::FileItem(image));
+    QStringList mounted;
+    QString volume;
+    handed = 0;
+    ASSERT_TRUE(record->readInformation([&](archiveInfo& r) {
+        ++handed;
+        volume = r.mountedVolume().nativePath();
+        QDirIterator it(volume, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            mounted << QDir(volume).relativeFilePath(it.next());
+    }));
+    waitFor(record, 1);
+    mounted.sort();
+    EXPECT_EQ(handed, 1);
+    EXPECT_EQ(record->errorCode, 0) << record->errorMessage.toStdString();
+    EXPECT_EQ(mounted, expected);
+    QStringList names;
+    for (const auto& app : record->applications)
+        names << app->displayName;
+    EXPECT_EQ(names, (QStringList{"Main", "Viewer"}));
+    EXPECT_EQ(record->archiveCodesignatureCorrect, archiveInfo::no) << "unsigned";
+    EXPECT_TRUE(record->isCompressed);
+    EXPECT_TRUE(QFileInfo(volume).fileName().startsWith(QStringLiteral("My Tool")));
+    EXPECT_FALSE(QFileInfo::exists(volume)) << "let go again";
+    EXPECT_TRUE(QDir(kx::system::folders::systemPath(QStringLiteral("/Volumes"))).isEmpty());
 }
 
 } // namespace
