@@ -46,6 +46,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -788,7 +789,17 @@ TEST_F(ArchiveSubmitTest, AnUncompressedImageIsConvertedBesideItselfOrRefused)
 
 namespace {
 
-class RealImageTest : public ArchiveInfoTest {};
+class RealImageTest : public ArchiveInfoTest {
+protected:
+    void SetUp() override
+    {
+        ArchiveInfoTest::SetUp();
+        // The attached image's disk on a tmpfs folder of this test's own.
+        ASSERT_TRUE(memory.isValid());
+        m_sandbox.setEnv("XDG_RUNTIME_DIR", QFile::encodeName(memory.path()));
+    }
+    QTemporaryDir memory{QStringLiteral("/dev/shm/kx-archiveinfo-XXXXXX")};
+};
 
 TEST_F(RealImageTest, AConvertedImageIsAttachedSearchedAndLetGoAsBsdtarSeesIt)
 {
