@@ -105,7 +105,7 @@ constexpr const char* kInfoProperties = "Properties:\n"
                                         "\tEncrypted: false\n"
                                         "\tKernel Compatible: true\n"
                                         "\tChecksummed: true\n"
-                                        "\tSoftware License Agreement: false\n"
+                                        "\tSoftware License Agreement: %2\n"
                                         "\tPartitioned: false\n"
                                         "\tCompressed: %1\n";
 } // namespace words
@@ -298,7 +298,7 @@ int imageinfo(const Parsed& request)
             {QStringLiteral("Encrypted"), Number::withBool(false)},
             {QStringLiteral("Kernel Compatible"), Number::withBool(true)},
             {QStringLiteral("Checksummed"), Number::withBool(true)},
-            {QStringLiteral("Software License Agreement"), Number::withBool(false)},
+            {QStringLiteral("Software License Agreement"), Number::withBool(image->hasLicence())},
             {QStringLiteral("Partitioned"), Number::withBool(false)},
             {QStringLiteral("Compressed"), Number::withBool(isCompressed)},
         });
@@ -327,7 +327,9 @@ int imageinfo(const Parsed& request)
                 .arg(compressed);
     text += QString::fromLatin1(words::kInfoFormat).arg(kx::archive::diskImageFormatName(format));
     text += QString::fromLatin1(words::kInfoChecksumValue).arg(checksum);
-    text += QString::fromLatin1(words::kInfoProperties).arg(isCompressed ? QStringLiteral("true") : QStringLiteral("false"));
+    text += QString::fromLatin1(words::kInfoProperties)
+                .arg(isCompressed ? QStringLiteral("true") : QStringLiteral("false"),
+                     image->hasLicence() ? QStringLiteral("true") : QStringLiteral("false"));
     writeOut(text.toUtf8());
     return 0;
 }
