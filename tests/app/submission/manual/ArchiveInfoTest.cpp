@@ -7,7 +7,9 @@
 // the volume search (top, one folder down, not deeper, links left alone),
 // licence, and a failed detach reporting a second time.
 #include "tests/app/controls/views/ItemViewFixture.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/Plistlib.h"
+#include "tests/support/SigningKeychain.h"
 #include "tests/support/Program.h"
 
 #include "app/submission/manual/archiveInfo.h"
@@ -19,6 +21,8 @@
 #include "app/core/kit/ShellDocumentWindow.h"
 #include "app/core/kit/WindowRegistry.h"
 #include "shared/document/kestrixDocument.h"
+#include "shared/kit/gui/InteractionDialogs.h"
+#include "shared/signing/certificateProxy.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/controls/ComboBox.h"
@@ -45,7 +49,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
@@ -592,6 +598,8 @@ protected:
     void SetUp() override
     {
         DiskImageChainTest::SetUp();
+        // The certificate kit is made with today's dates: the clock reads today.
+        clock.advanceMilliseconds(QDateTime::currentMSecsSinceEpoch() - clock.wallMilliseconds());
         account = std::make_shared<ASAccount>();
         account->name = QStringLiteral("Sample Dev");
         account->ID = QStringLiteral("account-1");
@@ -855,6 +863,81 @@ TEST_F(RealImageTest, AConvertedImageIsAttachedSearchedAndLetGoAsBsdtarSeesIt)
     EXPECT_TRUE(QFileInfo(volume).fileName().startsWith(QStringLiteral("My Tool")));
     EXPECT_FALSE(QFileInfo::exists(volume)) << "let go again";
     EXPECT_TRUE(QDir(kx::system::folders::systemPath(QStringLiteral("/Volumes"))).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ArchiveSubmitTest, IdentityRowsAreTeamsAndTheChosenOneSignsTheImageBeforeItIsFiled)
+{
+    ASSERT_EQ(kxtest::installSigningKeychain(kxtest::fixture(QStringLiteral("certs")),
+                                             {"developer-id-application", "expired", "team2-developer-id-application",
+                                              "same-name-developer-id-application", "mac-installer-distribution"}),
+              QString());
+    tool(QStringLiteral("/usr/bin/codesign"),
+         QStringLiteral("if [ \"$1\" = \"-vvvv\" ]; then echo 'code object is not signed at all' >&2; exit 1; fi; exit 0"));
+    open(image, [this](manuallyAddArchive& sheet) {
+        kx::ui::PopupMenu& popup = sheet.signingIdentity();
+        QStringList teams;
+        QList<bool> usable;
+        for (int i = 2; i < popup.RowCount() - 2; ++i) {
+            teams << popup.RowValueAt(i).section(QStringLiteral(" - "), 0, 0);
+            usable << bool(popup.RowTag(i).toObject<certificateProxy>());
+        }
+        // One row per developer team, in the order of their keys; two of one name stay two.
+        EXPECT_EQ(teams, (QStringList{"Other Works Inc", "Sample Dev Ltd", "Sample Dev Ltd"}));
+        EXPECT_EQ(usable, (QList<bool>{true, true, true}));
+        chooseAccount(sheet);
+        EXPECT_FALSE(sheet.submitButton().enabled()) << "no identity yet";
+        EXPECT_TRUE(sheet.reqIcon(1).visible());
+        popup.setSelectedRowIndex(3);
+        EXPECT_FALSE(sheet.reqIcon(1).visible());
+        EXPECT_TRUE(sheet.submitButton().enabled());
+        sheet.submitButton_Action(sheet.submitButton());
+    });
+    const auto record = filed();
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(std::dynamic_pointer_cast<kxdProgressDMGAlreadyMade>(record));
+    EXPECT_EQ(record->channel, 1u);
+    const QStringList signs = called().filter(QStringLiteral("codesign --force --sign"));
+    ASSERT_EQ(signs.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^codesign --force --sign [0-9A-F]{40} ")).match(signs.first()).hasMatch())
+        << signs.first().toStdString();
+    EXPECT_TRUE(signs.first().endsWith(image));
+}
+
+TEST_F(ArchiveSubmitTest, ATeamWithOnlyAppStoreCertificatesIsNotInstalledForNotarization)
+{
+    ASSERT_EQ(kxtest::installSigningKeychain(kxtest::fixture(QStringLiteral("certs")), {"mac-installer-distribution"}), QString());
+    tool(QStringLiteral("/usr/bin/codesign"), QStringLiteral("exit 1"));
+    open(image, [](manuallyAddArchive& sheet) {
+        kx::ui::PopupMenu& popup = sheet.signingIdentity();
+        ASSERT_EQ(popup.RowCount(), 5);
+        EXPECT_TRUE(popup.RowValueAt(2).startsWith(QStringLiteral("Sample Dev Ltd - ")));
+        EXPECT_FALSE(popup.RowTag(2).toObject<certificateProxy>());
+        popup.setSelectedRowIndex(2);
+        EXPECT_FALSE(sheet.submitButton().enabled());
+    });
+}
+
+TEST_F(ArchiveSubmitTest, AFailedSigningShowsTheToolsOutputAndFilesNothing)
+{
+    ASSERT_EQ(kxtest::installSigningKeychain(kxtest::fixture(QStringLiteral("certs")), {"developer-id-application"}), QString());
+    tool(QStringLiteral("/usr/bin/codesign"), QStringLiteral("echo 'codesign: no identity found' >&2; exit 1"));
+    Tarnkit::installInteractionDialogs();
+    open(image, [this](manuallyAddArchive& sheet) {
+        chooseAccount(sheet);
+        sheet.signingIdentity().setSelectedRowIndex(2);
+        ASSERT_TRUE(sheet.submitButton().enabled());
+        sheet.submitButton_Action(sheet.submitButton());
+        EXPECT_TRUE(sheet.isOpen()) << "the sheet stays for another try";
+    });
+    Tarnkit::removeInteractionDialogs();
+    EXPECT_FALSE(filed());
+    ASSERT_FALSE(interaction().dialogs().isEmpty());
+    EXPECT_EQ(interaction().dialogs().last().message, QStringLiteral("There was an error code signing the DMG file."));
+    EXPECT_TRUE(interaction().dialogs().last().explanation.startsWith(QStringLiteral("codesign: no identity found")));
 }
 
 } // namespace
