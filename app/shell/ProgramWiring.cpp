@@ -158,6 +158,8 @@ void wireWindows()
         return AppDataFolder::setDocumentForIdentifier(document, identifier, errorText);
     };
     shell.dataLastSourcesFolder = [] { return AppDataFolder::dataLastSourcesFolder(); };
+    shell.dataDocumentsFolder = [] { return AppDataFolder::dataDocumentsFolder(); };
+    shell.dataAliasesFolder = [] { return AppDataFolder::dataAliasesFolder(); };
     shell.documentForApplicationName = [](const QString& name) { return AppDataFolder::documentForApplicationName(name); };
     shell.kestrix3Datafile = [](const QString& identifier, QString& errorText) {
         return AppDataFolder::kestrix3Datafile(identifier, errorText);

@@ -6,17 +6,23 @@
 #include "platform/system/URLDelivery.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kx::system::workspace {
@@ -40,31 +46,69 @@ bool looksLikeUrl(const QString& text)
     return !text.startsWith('/') && url.isValid() && url.scheme().size() > 1 && !url.isLocalFile();
 }
 
-// CFBundleIdentifier of an XML Info.plist; empty for other forms.
-QString bundleIdentifierOf(const QString& bundle)
+// The top dictionary's string and Boolean entries of an XML Info.plist
+// (Booleans as "true" and "false"); nothing for other forms.
+QHash<QString, QString> topLevelEntries(const QString& bundle)
 {
+    QHash<QString, QString> entries;
     QFile file(bundle + "/Contents/Info.plist");
     if (!file.open(QIODevice::ReadOnly))
-        return {};
+        return entries;
     QXmlStreamReader xml(&file);
     int depth = 0;
-    bool wantValue = false;
+    QString key;
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
             ++depth;
-            // Only the keys of the top dictionary (plist > dict > key) count.
-            if (depth == 3 && xml.name() == QLatin1String("key")) {
-                wantValue = xml.readElementText() == QLatin1String("CFBundleIdentifier");
+            // Only the entries of the top dictionary (plist > dict > key) count.
+            if (depth != 3)
+                continue;
+            const auto name = xml.name();
+            if (name == QLatin1String("key")) {
+                key = xml.readElementText();
                 --depth;
-            } else if (depth == 3 && wantValue) {
-                return xml.name() == QLatin1String("string") ? xml.readElementText().trimmed() : QString();
+            } else if (!key.isNull()) {
+                if (name == QLatin1String("string")) {
+                    entries.insert(key, xml.readElementText().trimmed());
+                    --depth;
+                } else if (name == QLatin1String("true") || name == QLatin1String("false")) {
+                    entries.insert(key, name.toString());
+                }
+                key = QString();
             }
         } else if (token == QXmlStreamReader::EndElement) {
             --depth;
         }
     }
-    return {};
+    return entries;
+}
+
+QString bundleIdentifierOf(const QString& bundle)
+{
+    return topLevelEntries(bundle).value(QStringLiteral("CFBundleIdentifier"));
+}
+
+bool plistTrue(const QString& value)
+{
+    return value == QLatin1String("true") || value == QLatin1String("1")
+           || value.compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0;
+}
+
+// The start time of a process in clock ticks since boot (field 22 of its
+// stat line, counted after the command's closing parenthesis); -1 unknown.
+qint64 startTicks(const QString& procEntry)
+{
+    QFile file(procEntry + "/stat");
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = file.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return -1;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    // Fields after the command start at field 3 (the state).
+    return fields.size() > 19 ? fields.at(19).toLongLong() : -1;
 }
 
 } // namespace
@@ -118,6 +162,50 @@ Expected<void> openWithApplication(const QStringList& files, const QString& appl
     for (const QString& file : files)
         launch(file);
     return {};
+}
+
+QList<RunningApplication> runningApplications()
+{
+    static const QRegularExpression inBundle(QStringLiteral("^(/.*\\.app)/Contents/MacOS/[^/]+$"));
+    const uid_t me = ::getuid();
+    QList<RunningApplication> found;
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString& name : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = name.toLongLong(&number);
+        if (!number)
+            continue;
+        const QString entry = proc.filePath(name);
+        struct stat status {};
+        if (::stat(QFile::encodeName(entry).constData(), &status) != 0 || status.st_uid != me)
+            continue;
+        // A program whose file was replaced or removed reads "... (deleted)" and is passed over.
+        const QRegularExpressionMatch match = inBundle.match(QFileInfo(entry + "/exe").symLinkTarget());
+        if (!match.hasMatch())
+            continue;
+        RunningApplication app;
+        app.processIdentifier = pid;
+        app.bundlePath = match.captured(1);
+        app.startTicks = startTicks(entry);
+        found << app;
+    }
+    std::sort(found.begin(), found.end(), [](const RunningApplication& a, const RunningApplication& b) {
+        return a.startTicks != b.startTicks ? a.startTicks < b.startTicks : a.processIdentifier < b.processIdentifier;
+    });
+    QList<RunningApplication> apps;
+    QSet<QString> seen;
+    for (RunningApplication& app : found) {
+        if (seen.contains(app.bundlePath))
+            continue;
+        seen.insert(app.bundlePath);
+        const QHash<QString, QString> info = topLevelEntries(app.bundlePath);
+        app.bundleIdentifier = info.value(QStringLiteral("CFBundleIdentifier"));
+        app.activationPolicy = plistTrue(info.value(QStringLiteral("LSBackgroundOnly"))) ? 2
+                               : plistTrue(info.value(QStringLiteral("LSUIElement")))    ? 1
+                                                                                         : 0;
+        apps << app;
+    }
+    return apps;
 }
 
 QString applicationForBundleIdentifier(const QString& bundleIdentifier)

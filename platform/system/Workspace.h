@@ -1,6 +1,7 @@
 // Workspace actions: reveal an item in the file manager, open a file or URL,
 // open files with a given application, and find an application by its bundle
-// identifier under the emulated /Applications.
+// identifier under the emulated /Applications, and list the running
+// applications.
 //
 // Every action is recorded when KX_WORKSPACE_RECORD names a file: one line of
 // compact JSON, {"action":"<name>","arguments":[…]}, appended per action (the
@@ -12,6 +13,7 @@
 
 #include "platform/core/Expected.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +41,21 @@ Expected<void> openWithApplication(const QStringList& files, const QString& appl
 // case ignored), searched in <root>/Applications (one level of sub-folders, as
 // in "Utilities"), <root>/System/Applications and ~/Applications; empty when none.
 QString applicationForBundleIdentifier(const QString& bundleIdentifier);
+
+// A program of this user running from an application bundle's
+// Contents/MacOS folder. The activation policy comes from the bundle's XML
+// Info.plist: 2 with LSBackgroundOnly, 1 with LSUIElement, else 0 (regular).
+struct RunningApplication {
+    qint64 processIdentifier = 0;
+    QString bundlePath;
+    QString bundleIdentifier;
+    int activationPolicy = 0;
+    qint64 startTicks = -1;
+};
+
+// The running applications, one per bundle (its first process), in the
+// order they started.
+QList<RunningApplication> runningApplications();
 
 // Appends one record line when KX_WORKSPACE_RECORD is set (for the stand-in tools).
 void record(const QString& action, const QStringList& arguments);

@@ -45,9 +45,12 @@ FLOORS = [
     # below the shell links them (they link shared, shared/bridge/gui and
     # platform/ui), so they stand here with the other tools.
     Floor(7, 'app/document, app/pages, app/tools', ('app/document', 'app/pages', 'app/tools'), SCREEN),
-    # The submission accounts' windows (the account editor and selector, the
-    # notarization history) stand with the other windows, above the records.
-    Floor(7, 'app/submission windows', ('app/submission/accountviews', 'app/submission/history'), SCREEN),
+    # The submission windows (the account editor and selector, the
+    # notarization history, the start view and the manual archive sheet) stand
+    # with the other windows, above the grid, the progress rows and the
+    # records they use; the submission accounts stay low.
+    Floor(7, 'app/submission windows', ('app/submission/accountviews', 'app/submission/history',
+                                        'app/submission/start', 'app/submission/manual'), SCREEN),
     # The application object, the wiring list, the window registry, the program.
     Floor(8, 'app/shell', ('app/shell',), SCREEN),
 ]

@@ -1,6 +1,6 @@
 // What a project document window asks of the application shell that is not a
 // window: the data folder's index from bundle identifiers to documents, its
-// "Documents" and "Last-Sources" folders, the previous generation's data, and
+// "Documents", "Aliases" and "Last-Sources" folders, the previous generation's data, and
 // the application's own opening of a file or of a new document. The shell
 // sits above the document window, so the window reaches these through slots
 // the program's wiring list fills (app/shell/ProgramWiring.cpp); tests fill
@@ -27,6 +27,9 @@ struct DocumentShellServices {
         setDocumentForIdentifier;
     // The data folder's "Last-Sources" folder (not made by the getter).
     std::function<kx::FileItem()> dataLastSourcesFolder;
+    // Its "Documents" and "Aliases" folders (not made by the getters).
+    std::function<kx::FileItem()> dataDocumentsFolder;
+    std::function<kx::FileItem()> dataAliasesFolder;
     // A free place in "Documents" for a document named after `name`.
     std::function<kx::FileItem(const QString& name)> documentForApplicationName;
     // The previous generation's data of the bundle identifier, or none.
@@ -47,6 +50,8 @@ struct DocumentShellServices {
         visit("documentForApplication", [](auto& s) -> auto& { return s.documentForApplication; });
         visit("setDocumentForIdentifier", [](auto& s) -> auto& { return s.setDocumentForIdentifier; });
         visit("dataLastSourcesFolder", [](auto& s) -> auto& { return s.dataLastSourcesFolder; });
+        visit("dataDocumentsFolder", [](auto& s) -> auto& { return s.dataDocumentsFolder; });
+        visit("dataAliasesFolder", [](auto& s) -> auto& { return s.dataAliasesFolder; });
         visit("documentForApplicationName", [](auto& s) -> auto& { return s.documentForApplicationName; });
         visit("kestrix3Datafile", [](auto& s) -> auto& { return s.kestrix3Datafile; });
         visit("openDocument", [](auto& s) -> auto& { return s.openDocument; });

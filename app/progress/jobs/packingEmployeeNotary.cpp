@@ -8,6 +8,7 @@
 #include "app/progress/jobs/NotaryAnswers.h"
 #include "app/progress/jobs/NotaryRemoteLog.h"
 #include "app/progress/jobs/ToolResults.h"
+#include "app/progress/jobs/ZipArchive.h"
 #include "app/progress/jobs/workplace.h"
 #include "app/progress/jobs/workplaceEmployees.h"
 #include "app/progress/jobs/workplaceSubmission.h"
@@ -27,7 +28,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <zip.h>
 
 namespace workplace {
 
@@ -53,40 +53,17 @@ bool sameText(const QString& a, const char* b)
     return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
 
-// The path inside the archive of the outermost application's Info.plist, the
-// first such entry in the archive's order. `opened` tells the two failures apart.
+// The path inside the archive of the main application's Info.plist, found
+// as the archive inspector finds it. `opened` tells the two failures apart.
 QString mainBundleInfoPlistPath(const kx::FileItem& archive, bool& opened, QString& error)
 {
-    int code = 0;
-    zip_t* zip = zip_open(QFile::encodeName(archive.nativePath()).constData(), ZIP_RDONLY, &code);
-    opened = zip != nullptr;
+    const auto zip = ZipArchive::open(archive.nativePath());
+    opened = bool(zip);
     if (!zip) {
-        zip_error_t zipError;
-        zip_error_init_with_code(&zipError, code);
-        error = QString::fromUtf8(zip_error_strerror(&zipError));
-        zip_error_fini(&zipError);
+        error = zip.error();
         return {};
     }
-    QString found;
-    const zip_int64_t entries = zip_get_num_entries(zip, 0);
-    for (zip_int64_t i = 0; i < entries && found.isEmpty(); ++i) {
-        const char* raw = zip_get_name(zip, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
-        if (!raw)
-            continue;
-        const QString name = QString::fromUtf8(raw);
-        if (!name.endsWith(kInfoPlistTail) || name.startsWith(u'/') || name.split(u'/').contains(QStringLiteral("..")))
-            continue;
-        const QString bundle = name.chopped(kInfoPlistTail.size());
-        // The application itself, not one nested inside another.
-        if (bundle.endsWith(QStringLiteral(".app"), Qt::CaseInsensitive)
-            && !bundle.chopped(4).contains(QStringLiteral(".app/"), Qt::CaseInsensitive)
-            && !bundle.startsWith(QStringLiteral("__MACOSX/")))
-            found = name;
-    }
-    zip_close(zip);
-    if (found.isEmpty())
-        error = QStringLiteral("No application was found in the archive.");
-    return found;
+    return ZipArchive::mainBundleInfoPlistPath(**zip, error);
 }
 
 } // namespace

@@ -1,32 +1,289 @@
+// The sheet's design, its paint, opening a file, the inspection's completion,
+// messages, errors and the stacking of the groups.
 #include "app/submission/manual/manuallyAddArchive.h"
 
+#include "app/submission/manual/archiveInfo.h"
+
+#include "app/controls/small/requiredIcon.h"
+#include "app/core/appkit/AppKitImages.h"
+#include "app/core/appkit/iconWell.h"
+#include "app/core/appkit/macOSThemeColors.h"
+#include "app/core/kit/ControlHelpers.h"
+#include "app/core/kit/ShellDocumentWindow.h"
+#include "app/core/services/icons.h"
+#include "app/core/services/sharedStrings.h"
+#include "app/submission/accountviews/ASAccountSelector.h"
+
+#include "shared/document/kestrixDocument.h"
+#include "shared/document/kxdSubmission.h"
 #include "shared/kit/DateFormatting.h"
+#include "shared/kit/DateTimeCaption.h"
+#include "shared/kit/FileNames.h"
+#include "shared/kit/FinderActions.h"
+#include "shared/kit/Formatting.h"
+#include "shared/kit/LetterCase.h"
+#include "shared/kit/TextReplacement.h"
+#include "shared/kit/gui/WorkspaceIcons.h"
 
-#include "platform/core/DateTime.h"
+#include "platform/core/LocalizedText.h"
+#include "platform/core/Pair.h"
+#include "platform/foundation/Runtime.h"
+#include "platform/ui/appkit/NSImage.h"
+#include "platform/ui/controls/CheckBox.h"
+#include "platform/ui/controls/ComboBox.h"
+#include "platform/ui/controls/ContainerControl.h"
+#include "platform/ui/controls/GroupBox.h"
 #include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/ProgressWheel.h"
 #include "platform/ui/controls/PushButton.h"
+#include "platform/ui/controls/StyledText.h"
+#include "platform/ui/controls/TextView.h"
+#include "platform/ui/controls/TextArea.h"
+#include "platform/ui/controls/TextField.h"
+#include "platform/ui/menus/PopupMenu.h"
 
+#include <QAbstractScrollArea>
+#include <QDateTime>
 #include <QLocale>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+
+#include <cmath>
+
+namespace {
+
+const QString kApple = QString(QChar(0xF8FF));
+constexpr kx::LocalizedText captionCheckForResults("manuallyAddArchive.kCaptionCheckForResults", "Check Results");
+
+constexpr int kStackTop = 88;
+constexpr int kGroupGap = 12;
+constexpr int kBoxLeft = 20;
+
+template <class T>
+std::function<std::unique_ptr<kx::ui::Control>()> make()
+{
+    return [] { return std::make_unique<T>(); };
+}
+
+template <class T>
+T& as(kx::ui::Control& control)
+{
+    return static_cast<T&>(control);
+}
+
+std::function<void(manuallyAddArchive&, kx::ui::Control&)> label(const QString& text, bool small = false, bool bold = false,
+                                                                 bool centred = false)
+{
+    return [=](manuallyAddArchive&, kx::ui::Control& c) {
+        auto& l = as<kx::ui::Label>(c);
+        l.setText(text);
+        if (small)
+            l.setFontName(QStringLiteral("SmallSystem"));
+        l.setBold(bold);
+        if (centred)
+            l.setTextAlign(2);
+    };
+}
+
+std::vector<manuallyAddArchive::controlRow> makeTable()
+{
+    using M = manuallyAddArchive;
+    using kx::ui::Control;
+    std::vector<M::controlRow> t;
+    const auto none = [](M&, Control&) {};
+    // Controls no group holds.
+    t.push_back({"bundleIcon", -1, nullptr, 160, 20, 64, 64, true, true, false, false, true, make<iconWell>(), none});
+    t.push_back({"appSelectorDown", -1, nullptr, 20, 37, 30, 30, true, true, false, false, false, make<kx::ui::PushButton>(),
+                 [](M& w, Control& c) {
+                     c.Open.attach([&w](Control& s) { w.appSelectorDown_Open(as<kx::ui::PushButton>(s)); });
+                     as<kx::ui::PushButton>(c).Action.attach([&w](Control& s) { w.appSelectorDown_Action(as<kx::ui::PushButton>(s)); });
+                 }});
+    t.push_back({"appSelectorUp", -1, nullptr, 334, 37, 30, 30, true, true, false, false, false, make<kx::ui::PushButton>(),
+                 [](M& w, Control& c) {
+                     c.Open.attach([&w](Control& s) { w.appSelectorUp_Open(as<kx::ui::PushButton>(s)); });
+                     as<kx::ui::PushButton>(c).Action.attach([&w](Control& s) { w.appSelectorUp_Action(as<kx::ui::PushButton>(s)); });
+                 }});
+    t.push_back({"cancelButton", -1, nullptr, 144, 706, 80, 20, true, false, false, true, true, make<kx::ui::PushButton>(),
+                 [](M& w, Control& c) {
+                     auto& b = as<kx::ui::PushButton>(c);
+                     b.setCaption(QStringLiteral("Cancel"));
+                     b.setCancel(true);
+                     b.Action.attach([&w](Control& s) { w.cancelButton_Action(as<kx::ui::PushButton>(s)); });
+                 }});
+    t.push_back({"submitButton", -1, nullptr, 240, 706, 124, 20, true, false, false, true, true, make<kx::ui::PushButton>(),
+                 [](M& w, Control& c) {
+                     auto& b = as<kx::ui::PushButton>(c);
+                     b.setCaption(M::kCaptionSendToStore());
+                     b.setDefault(true);
+                     b.setEnabled(false);
+                     b.Action.attach([&w](Control& s) { w.submitButton_Action(as<kx::ui::PushButton>(s)); });
+                 }});
+    // The groups; updateLayout places them.
+    t.push_back({"groupProgress", -1, nullptr, 0, 0, 384, 31, true, true, false, false, true, make<kx::ui::ContainerControl>(),
+                 [](M&, Control& c) { as<kx::ui::ContainerControl>(c).setTransparent(true); }});
+    t.push_back({"groupStaticInfo", -1, nullptr, 0, 0, 384, 64, true, true, false, false, false, make<kx::ui::ContainerControl>(),
+                 [](M&, Control& c) { as<kx::ui::ContainerControl>(c).setTransparent(true); }});
+    t.push_back({"groupCriticalError", -1, nullptr, 0, 0, 384, 45, true, true, false, false, true,
+                 make<kx::ui::ContainerControl>(), [](M&, Control& c) { as<kx::ui::ContainerControl>(c).setTransparent(true); }});
+    t.push_back({"groupManualAppInfo", -1, nullptr, 0, 0, 384, 53, true, true, false, false, false,
+                 make<kx::ui::ContainerControl>(), [](M&, Control& c) { as<kx::ui::ContainerControl>(c).setTransparent(true); }});
+    t.push_back({"groupCodeSigning", -1, nullptr, 20, 0, 344, 60, true, true, false, false, false, make<kx::ui::GroupBox>(),
+                 [](M&, Control& c) { as<kx::ui::GroupBox>(c).setCaption(QStringLiteral("Code Sign Disk Image")); }});
+    t.push_back({"groupSubmit", -1, nullptr, 20, 0, 344, 80, true, true, false, false, true, make<kx::ui::GroupBox>(),
+                 [](M&, Control& c) { as<kx::ui::GroupBox>(c).setCaption(QStringLiteral("Submission Information")); }});
+    t.push_back({"groupFileInformation", -1, nullptr, 20, 0, 344, 84, true, true, false, false, true, make<kx::ui::GroupBox>(),
+                 [](M&, Control& c) { as<kx::ui::GroupBox>(c).setCaption(QStringLiteral("File Information")); }});
+    // Inside the groups, relative to them.
+    t.push_back({"ProgressWheel1", -1, "groupProgress", 105, 8, 16, 16, true, true, false, false, true,
+                 make<kx::ui::ProgressWheel>(), none});
+    t.push_back({"tLabel", 0, "groupProgress", 133, 7, 145, 16, true, true, false, false, true, make<kx::ui::Label>(),
+                 label(QStringLiteral("Reading the archive..."))});
+    t.push_back({"bundleName", -1, "groupStaticInfo", 20, 0, 344, 20, true, true, false, false, true, make<kx::ui::Label>(),
+                 label(QStringLiteral("Application Name"), false, true, true)});
+    t.push_back({"bundleVersionLabel", -1, "groupStaticInfo", 20, 20, 344, 20, true, true, false, false, true, make<kx::ui::Label>(),
+                 label(QStringLiteral("Bundle Version"), true, false, true)});
+    t.push_back({"bundleIdentifierLabel", -1, "groupStaticInfo", 20, 37, 344, 20, true, true, false, false, true,
+                 make<kx::ui::Label>(), label(QStringLiteral("Bundle Identifier"), true, false, true)});
+    t.push_back({"errorMessage", -1, "groupCriticalError", 16, 0, 352, 45, true, true, true, true, true, make<kx::ui::TextArea>(),
+                 [](M& w, Control& c) {
+                     auto& area = as<kx::ui::TextArea>(c);
+                     area.setReadOnly(true);
+                     area.setStyled(true);
+                     area.setHasBorder(false);
+                     area.setScrollbarVertical(false);
+                     area.setScrollbarHorizontal(false);
+                     area.setTextAlign(2);
+                     c.Open.attach([&w](Control& s) { w.errorMessage_Open(as<kx::ui::TextArea>(s)); });
+                 }});
+    t.push_back({"tLabel", 1, "groupManualAppInfo", 40, 0, 67, 20, true, true, false, false, true, make<kx::ui::Label>(),
+                 label(QStringLiteral("Version:"))});
+    t.push_back({"bundleVersionField", -1, "groupManualAppInfo", 108, 0, 236, 22, true, true, false, false, true,
+                 make<kx::ui::TextField>(), [](M& w, Control& c) {
+                     as<kx::ui::TextField>(c).setHint(QStringLiteral("Application Version"));
+                     as<kx::ui::TextField>(c).TextChange.attach([&w](Control&) { w.updateSendButton(); });
+                 }});
+    t.push_back({"tLabel", 2, "groupManualAppInfo", 40, 25, 67, 20, true, true, false, false, true, make<kx::ui::Label>(),
+                 label(QStringLiteral("Identifier:"))});
+    t.push_back({"bundleIdentifierComboBox", -1, "groupManualAppInfo", 108, 25, 236, 20, true, true, false, false, true,
+                 make<kx::ui::ComboBox>(), [](M& w, Control& c) {
+                     auto& box = as<kx::ui::ComboBox>(c);
+                     box.setHint(QStringLiteral("Bundle Identifier"));
+                     box.setAllowAutoComplete(true);
+                     box.Open.attach([&w](Control& s) { w.bundleIdentifierComboBox_Open(as<kx::ui::ComboBox>(s)); });
+                     box.Closing.attach([&w](Control& s) { w.bundleIdentifierComboBox_Close(as<kx::ui::ComboBox>(s)); });
+                     box.TextChange.attach([&w](Control&) { w.updateSendButton(); });
+                 }});
+    t.push_back({"tLabel", 3, "groupCodeSigning", 20, 27, 67, 20, true, true, false, false, true, make<kx::ui::Label>(),
+                 label(QStringLiteral("Identity:"))});
+    t.push_back({"signingIdentity", -1, "groupCodeSigning", 88, 29, 202, 20, true, true, false, false, true,
+                 make<kx::ui::PopupMenu>(), [](M& w, Control& c) {
+                     auto& popup = as<kx::ui::PopupMenu>(c);
+                     popup.Change.attach([&w](Control& s) { w.signingIdentity_Change(as<kx::ui::PopupMenu>(s)); });
+                     popup.MouseDown.attach([&w](Control& s, int x, int y) {
+                         return w.signingIdentity_MouseDown(as<kx::ui::PopupMenu>(s), x, y);
+                     });
+                 }});
+    t.push_back({"reqIcon", 1, "groupCodeSigning", 302, 28, 22, 22, false, true, true, false, true, make<requiredIcon>(),
+                 [](M&, Control& c) { c.setHelpTag(M::kRequiredTooltip); }});
+    t.push_back({"tLabel", 4, "groupSubmit", 20, 24, 67, 20, true, true, false, false, true, make<kx::ui::Label>(),
+                 label(QStringLiteral("Account:"))});
+    t.push_back({"accountSelector", -1, "groupSubmit", 88, 26, 202, 20, true, true, false, false, true, make<ASAccountSelector>(),
+                 [](M& w, Control& c) { as<ASAccountSelector>(c).Change.attach([&w](Control&) { w.updateSendButton(); }); }});
+    t.push_back({"reqIcon", 0, "groupSubmit", 302, 24, 22, 22, false, true, true, false, true, make<requiredIcon>(),
+                 [](M&, Control& c) { c.setHelpTag(M::kRequiredTooltip); }});
+    t.push_back({"hasReceipt", -1, "groupSubmit", 20, 50, 304, 20, true, true, false, false, true, make<kx::ui::CheckBox>(),
+                 [](M& w, Control& c) {
+                     as<kx::ui::CheckBox>(c).setCaption(QStringLiteral("Have upload receipt"));
+                     as<kx::ui::CheckBox>(c).Action.attach([&w](Control& s) { w.hasReceipt_Action(as<kx::ui::CheckBox>(s)); });
+                 }});
+    t.push_back({"uploadReceipt", -1, "groupSubmit", 20, 75, 304, 22, true, true, false, false, false, make<kx::ui::TextField>(),
+                 [](M&, Control& c) {
+                     auto& field = as<kx::ui::TextField>(c);
+                     field.setHint(QStringLiteral("Upload Receipt"));
+                     kx::ui::TextStyle style;
+                     style.fontName = QStringLiteral("Menlo");
+                     style.fontSize = 12;
+                     field.setTextStyle(style);
+                 }});
+    t.push_back({"showInFinder", -1, "groupFileInformation", 16, 22, 20, 20, true, true, false, false, true,
+                 make<kx::ui::PushButton>(), [](M& w, Control& c) {
+                     c.setHelpTag(QStringLiteral("Show in Finder"));
+                     c.Open.attach([&w](Control& s) { w.showInFinder_Open(as<kx::ui::PushButton>(s)); });
+                     as<kx::ui::PushButton>(c).Action.attach([&w](Control& s) { w.showInFinder_Action(as<kx::ui::PushButton>(s)); });
+                 }});
+    t.push_back({"fileName", -1, "groupFileInformation", 45, 22, 279, 20, true, true, false, false, true, make<kx::ui::Label>(),
+                 label(QStringLiteral("Untitled"), true, true)});
+    t.push_back({"fileModified", -1, "groupFileInformation", 45, 40, 279, 18, true, true, false, false, true, make<kx::ui::Label>(),
+                 label(QStringLiteral("modified date"), true)});
+    t.push_back({"fileSize", -1, "groupFileInformation", 45, 58, 287, 18, true, true, false, false, true, make<kx::ui::Label>(),
+                 label(QStringLiteral("file size"), true)});
+    return t;
+}
+
+QString quoted(const QString& text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+} // namespace
+
+const QString manuallyAddArchive::kRequiredTooltip =
+    QStringLiteral("You need to select or create an account to be able to submit apps to Apple for either Notarization or for the ")
+    + kApple + QStringLiteral(" App Store.");
+
+QString manuallyAddArchive::kCaptionSendToStore(const QString& language)
+{
+    // The constant holds the private-use logo character, which a constexpr text cannot.
+    static const kx::LocalizedText captionSendToStore("manuallyAddArchive.kCaptionSendToStore", "Send to \xEF\xA3\xBF Store");
+    return captionSendToStore.text(language);
+}
+
+QString manuallyAddArchive::kCaptionCheckForResults(const QString& language)
+{
+    return captionCheckForResults.text(language);
+}
+
+const std::vector<manuallyAddArchive::controlRow>& manuallyAddArchive::controlTable()
+{
+    static const std::vector<controlRow> table = makeTable();
+    return table;
+}
+
+const std::vector<const char*>& manuallyAddArchive::groupOrder()
+{
+    static const std::vector<const char*> order{"groupProgress",    "groupStaticInfo", "groupCriticalError", "groupManualAppInfo",
+                                                "groupCodeSigning", "groupSubmit",     "groupFileInformation"};
+    return order;
+}
 
 manuallyAddArchive::manuallyAddArchive()
     : kx::ui::Window(Type::Sheet)
 {
-    setTitle(QStringLiteral("Submit an Archive"));
-    setWidth(480);
-    setHeight(140);
-    mfileName = addControl(std::make_unique<kx::ui::Label>());
-    mfileName->setName(QStringLiteral("fileName"));
-    mfileName->setFrame(20, 20, 440, 20);
-    mfileName->setBold(true);
-    mfileDetails = addControl(std::make_unique<kx::ui::Label>());
-    mfileDetails->setName(QStringLiteral("fileDetails"));
-    mfileDetails->setFrame(20, 46, 440, 20);
-    mcancel = addControl(std::make_unique<kx::ui::PushButton>());
-    mcancel->setName(QStringLiteral("cancelButton"));
-    mcancel->setCaption(QStringLiteral("Cancel"));
-    mcancel->setFrame(380, 100, 80, 20);
-    mcancel->setCancel(true);
-    mcancel->Action.attach([this](kx::ui::Control&) { Close(); });
+    Paint.seal();
+    setTitle(QStringLiteral("Add Archive"));
+    setWidth(384);
+    setHeight(746);
+    setResizeable(false);
+    for (const controlRow& row : controlTable()) {
+        std::unique_ptr<kx::ui::Control> made = row.make();
+        made->setName(QString::fromLatin1(row.name));
+        if (row.index >= 0)
+            made->setIndex(row.index);
+        made->setFrame(row.left, row.top, row.width, row.height);
+        made->setLocks(row.lockLeft, row.lockTop, row.lockRight, row.lockBottom);
+        made->setVisible(row.visible);
+        kx::ui::Control* placed = nullptr;
+        if (row.parent)
+            placed = named(row.parent).addControl(std::move(made), true);
+        else
+            placed = addControl(std::move(made));
+        row.settings(*this, *placed);
+    }
+}
+
+manuallyAddArchive::~manuallyAddArchive()
+{
+    *m_alive = false;
 }
 
 std::shared_ptr<manuallyAddArchive> manuallyAddArchive::make()
@@ -34,13 +291,288 @@ std::shared_ptr<manuallyAddArchive> manuallyAddArchive::make()
     return std::make_shared<manuallyAddArchive>();
 }
 
+kx::ui::Control& manuallyAddArchive::named(const char* name, int index) const
+{
+    for (kx::ui::Control* control : controls())
+        if (control->name() == QLatin1String(name) && (index < 0 || control->index() == index))
+            return *control;
+    kx::ui::Control* found = findControl(QString::fromLatin1(name), index);
+    if (!found)
+        throw kx::NilObjectException(QStringLiteral("manuallyAddArchive has no control ") + QString::fromLatin1(name));
+    return *found;
+}
+
+iconWell& manuallyAddArchive::bundleIcon() const { return as<iconWell>(named("bundleIcon")); }
+kx::ui::PushButton& manuallyAddArchive::appSelectorDown() const { return as<kx::ui::PushButton>(named("appSelectorDown")); }
+kx::ui::PushButton& manuallyAddArchive::appSelectorUp() const { return as<kx::ui::PushButton>(named("appSelectorUp")); }
+kx::ui::PushButton& manuallyAddArchive::cancelButton() const { return as<kx::ui::PushButton>(named("cancelButton")); }
+kx::ui::PushButton& manuallyAddArchive::submitButton() const { return as<kx::ui::PushButton>(named("submitButton")); }
+kx::ui::ContainerControl& manuallyAddArchive::groupProgress() const { return as<kx::ui::ContainerControl>(named("groupProgress")); }
+kx::ui::ContainerControl& manuallyAddArchive::groupStaticInfo() const { return as<kx::ui::ContainerControl>(named("groupStaticInfo")); }
+kx::ui::ContainerControl& manuallyAddArchive::groupCriticalError() const { return as<kx::ui::ContainerControl>(named("groupCriticalError")); }
+kx::ui::ContainerControl& manuallyAddArchive::groupManualAppInfo() const { return as<kx::ui::ContainerControl>(named("groupManualAppInfo")); }
+kx::ui::GroupBox& manuallyAddArchive::groupCodeSigning() const { return as<kx::ui::GroupBox>(named("groupCodeSigning")); }
+kx::ui::GroupBox& manuallyAddArchive::groupSubmit() const { return as<kx::ui::GroupBox>(named("groupSubmit")); }
+kx::ui::GroupBox& manuallyAddArchive::groupFileInformation() const { return as<kx::ui::GroupBox>(named("groupFileInformation")); }
+kx::ui::ProgressWheel& manuallyAddArchive::ProgressWheel1() const { return as<kx::ui::ProgressWheel>(named("ProgressWheel1")); }
+kx::ui::Label& manuallyAddArchive::tLabel(int index) const { return as<kx::ui::Label>(named("tLabel", index)); }
+kx::ui::Label& manuallyAddArchive::bundleName() const { return as<kx::ui::Label>(named("bundleName")); }
+kx::ui::Label& manuallyAddArchive::bundleVersionLabel() const { return as<kx::ui::Label>(named("bundleVersionLabel")); }
+kx::ui::Label& manuallyAddArchive::bundleIdentifierLabel() const { return as<kx::ui::Label>(named("bundleIdentifierLabel")); }
+kx::ui::TextArea& manuallyAddArchive::errorMessage() const { return as<kx::ui::TextArea>(named("errorMessage")); }
+kx::ui::TextField& manuallyAddArchive::bundleVersionField() const { return as<kx::ui::TextField>(named("bundleVersionField")); }
+kx::ui::ComboBox& manuallyAddArchive::bundleIdentifierComboBox() const { return as<kx::ui::ComboBox>(named("bundleIdentifierComboBox")); }
+kx::ui::PopupMenu& manuallyAddArchive::signingIdentity() const { return as<kx::ui::PopupMenu>(named("signingIdentity")); }
+requiredIcon& manuallyAddArchive::reqIcon(int index) const { return as<requiredIcon>(named("reqIcon", index)); }
+ASAccountSelector& manuallyAddArchive::accountSelector() const { return as<ASAccountSelector>(named("accountSelector")); }
+kx::ui::CheckBox& manuallyAddArchive::hasReceipt() const { return as<kx::ui::CheckBox>(named("hasReceipt")); }
+kx::ui::TextField& manuallyAddArchive::uploadReceipt() const { return as<kx::ui::TextField>(named("uploadReceipt")); }
+kx::ui::PushButton& manuallyAddArchive::showInFinder() const { return as<kx::ui::PushButton>(named("showInFinder")); }
+kx::ui::Label& manuallyAddArchive::fileName() const { return as<kx::ui::Label>(named("fileName")); }
+kx::ui::Label& manuallyAddArchive::fileModified() const { return as<kx::ui::Label>(named("fileModified")); }
+kx::ui::Label& manuallyAddArchive::fileSize() const { return as<kx::ui::Label>(named("fileSize")); }
+
+// ---- opening a file ----
+
+void manuallyAddArchive::setIcon(kx::ns::Object* image)
+{
+    bundleIcon().setNSImage(image);
+}
+
 void manuallyAddArchive::showForFile(const kx::FileItem& file, kx::ui::Window& window)
 {
     mfile = file;
-    mfileName->setText(file.displayName());
-    QString details = QLocale::system().formattedDataSize(file.length());
-    if (const auto modified = file.modificationDate())
-        details += QStringLiteral(", ") + Tarnkit::abbreviatedDateAndTime(*modified);
-    mfileDetails->setText(details);
+    if (mfile.isAlias())
+        mfile = kx::FileItem::resolvingAlias(mfile.parent().child(mfile.name()).nativePath());
+    if (mfile.isNull())
+        mfile = file;
+    const QImage finderIcon = AppKit::iconImageForFile(mfile.nativePath());
+    if (!finderIcon.isNull())
+        setIcon(kx::ui::appkit::NSImage::fromQImage(finderIcon).get());
+    bundleName().setText(mfile.name());
+    fileName().setText(mfile.name());
+    if (const auto modified = mfile.modificationDate()) {
+        const QDateTime when = QDateTime::fromMSecsSinceEpoch(qint64(modified->secondsSinceEpoch() * 1000));
+        fileModified().setText(sharedStrings::kCaptionModified() + QStringLiteral(": \t")
+                               + Tarnkit::replaceMultiple(sharedStrings::kDateTime(),
+                                                          kx::Pair{QStringLiteral("<date>"), Tarnkit::relativeDate(*modified)},
+                                                          kx::Pair{QStringLiteral("<time>"), QLocale::system().toString(when.time(), QLocale::LongFormat)}));
+    }
+    fileSize().setText(sharedStrings::kCaptionSize() + QStringLiteral(": \t") + Tarnkit::formatBytes(quint64(mfile.length())));
+    format = Tarnkit::nameExtension(mfile.name());
+    if (Tarnkit::sameText(format, QStringLiteral("zip")) || Tarnkit::sameText(format, QStringLiteral("dmg")))
+        setChannel(1);
+    if (mfile.isAlias()) {
+        setError(QStringLiteral("The file ") + quoted(mfile.name())
+                 + QStringLiteral(" is a broken alias, and the original cannot be found."));
+    } else {
+        groupCriticalError().setVisible(false);
+        archive = archiveInfo::make(mfile);
+        const std::weak_ptr<bool> alive = m_alive;
+        // A completion after the sheet closed is dropped.
+        archive->readInformation([this, alive](archiveInfo& record) {
+            if (const auto live = alive.lock(); live && *live)
+                archiveCallBack(record);
+        });
+    }
+    updateLayout();
+    scriptEditor = dynamic_cast<ShellDocumentWindow*>(&window);
+    if (scriptEditor)
+        if (const std::shared_ptr<kestrixDocument> document = scriptEditor->document())
+            accountSelector().selectAccountViaID(document->submission()->appleAccountID());
+    updateSendButton();
     ShowModalWithin(window);
+}
+
+// ---- the completion ----
+
+void manuallyAddArchive::showApplication()
+{
+    if (!archive || selectedApplicationIndex < 0 || std::size_t(selectedApplicationIndex) >= archive->applications.size())
+        return;
+    const archiveApplication& app = *archive->applications[std::size_t(selectedApplicationIndex)];
+    bundleIdentifierLabel().setText(app.identifier);
+    bundleName().setText(app.displayName);
+    bundleVersionLabel().setText(QStringLiteral("Version ") + app.versionString);
+    if (archive->errorCode == 0 && app.icon)
+        setIcon(app.icon.get());
+}
+
+void manuallyAddArchive::archiveCallBack(archiveInfo& record)
+{
+    groupProgress().setVisible(false);
+    if (record.errorCode == archiveInfo::kLicenceAgreement) {
+        setMessage(quoted(mfile.name()) + QStringLiteral(" has a license agreement\nKestrix is unable to obtain information about the app."));
+        setIcon(icons::note());
+        groupManualAppInfo().setVisible(true);
+        record.errorCode = 0;
+    } else if (record.errorCode != 0) {
+        setError(record.errorMessage);
+    } else if (record.archiveStapled == archiveInfo::yes) {
+        setError(QStringLiteral("There's no need to Notarize ") + quoted(mfile.name())
+                 + QStringLiteral(".\n\nIt has already been Notarized and stapled."));
+    } else if (record.applications.empty()) {
+        groupManualAppInfo().setVisible(true);
+    } else {
+        showApplication();
+        groupStaticInfo().setVisible(true);
+        if (record.applications.size() >= 2) {
+            appSelectorDown().setVisible(true);
+            appSelectorUp().setVisible(true);
+            appSelectorDown().setEnabled(false);
+            appSelectorUp().setEnabled(true);
+        }
+    }
+    if (Tarnkit::sameText(format, QStringLiteral("pkg"))) {
+        setChannel(Tarnkit::containsText(record.archiveCodesignature, QStringLiteral("Developer ID")) ? 1 : 2);
+    } else if (Tarnkit::sameText(format, QStringLiteral("dmg"))) {
+        setChannel(1);
+        if (!Tarnkit::containsText(record.archiveCodesignature, QStringLiteral("Developer ID Application"))) {
+            groupCodeSigning().setVisible(true);
+            buildCodesigningList();
+            hasReceipt().setVisible(false);
+        }
+    }
+    updateLayout();
+    updateSendButton();
+}
+
+// ---- messages ----
+
+void manuallyAddArchive::setMessage(const QString& message)
+{
+    const QStringList lines = message.isEmpty() ? QStringList() : message.split(QLatin1Char('\n'));
+    groupCriticalError().setVisible(true);
+    kx::ui::TextArea& area = errorMessage();
+    area.setText(QString());
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    QTextCharFormat plain;
+    plain.setFontWeight(QFont::Normal);
+    kx::ui::StyledText* styled = area.styledText();
+    const auto insert = [&](const QString& text, const QTextCharFormat& face) {
+        if (styled)
+            styled->append(text, face, &centred);
+        else
+            area.AppendText(text);
+    };
+    if (lines.isEmpty()) {
+        insert(QStringLiteral("Unknown Error!"), bold);
+    } else {
+        insert(lines.first() + QLatin1Char('\n'), bold);
+        for (qsizetype i = 1; i < lines.size(); ++i)
+            insert(lines[i] + QLatin1Char('\n'), plain);
+    }
+    const double height = Tarnkit::contentSize(area).height;
+    if (height > 0)
+        groupCriticalError().setHeight(std::trunc(height));
+    updateLayout();
+}
+
+void manuallyAddArchive::setError(const QString& message)
+{
+    groupProgress().setVisible(false);
+    groupSubmit().setVisible(false);
+    groupManualAppInfo().setVisible(false);
+    groupCodeSigning().setVisible(false);
+    setMessage(message);
+    mhasError = true;
+    setIcon(icons::caution());
+    updateSendButton();
+    updateLayout();
+}
+
+void manuallyAddArchive::updateLayout()
+{
+    int y = kStackTop;
+    for (std::size_t i = 0; i < groupOrder().size(); ++i) {
+        kx::ui::Control& group = named(groupOrder()[i]);
+        if (!group.visible())
+            continue;
+        group.setLeft(i >= 4 ? kBoxLeft : 0);
+        group.setTop(y);
+        y += group.height() + kGroupGap;
+    }
+    setHeight(y + 8 + cancelButton().height() + 20);
+}
+
+// ---- control set-up and small handlers ----
+
+void manuallyAddArchive::errorMessage_Open(kx::ui::TextArea& sender)
+{
+    // The message stands on the sheet's own background.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(sender.widget())) {
+        area->setFrameShape(QFrame::NoFrame);
+        area->viewport()->setAutoFillBackground(false);
+        QPalette palette = area->viewport()->palette();
+        palette.setColor(QPalette::Base, Qt::transparent);
+        area->viewport()->setPalette(palette);
+        area->setStyleSheet(QStringLiteral("background: transparent"));
+    }
+}
+
+void manuallyAddArchive::Event_Close()
+{
+    // A completion after the sheet closed finds nothing to show.
+    *m_alive = false;
+    kx::ui::Window::Event_Close();
+}
+
+void manuallyAddArchive::showInFinder_Open(kx::ui::PushButton& sender)
+{
+    sender.setBordered(false);
+    if (auto* image = dynamic_cast<kx::ui::appkit::NSImage*>(AppKit::NSImage_withName(QStringLiteral("NSImageNameFollowLinkFreestandingTemplate"))))
+        sender.setImage(QIcon(QPixmap::fromImage(image->rendered(2.0))));
+}
+
+void manuallyAddArchive::showInFinder_Action(kx::ui::PushButton&)
+{
+    // Without a record (a broken alias) the opened file is revealed.
+    Tarnkit::showInFinder(archive ? archive->file : mfile);
+}
+
+void manuallyAddArchive::appSelectorUp_Open(kx::ui::PushButton& sender)
+{
+    if (auto* image = dynamic_cast<kx::ui::appkit::NSImage*>(AppKit::NSImage_withName(QStringLiteral("NSImageNameGoRightTemplate"))))
+        sender.setImage(QIcon(QPixmap::fromImage(image->rendered(2.0))));
+}
+
+void manuallyAddArchive::appSelectorDown_Open(kx::ui::PushButton& sender)
+{
+    if (auto* image = dynamic_cast<kx::ui::appkit::NSImage*>(AppKit::NSImage_withName(QStringLiteral("NSImageNameGoLeftTemplate"))))
+        sender.setImage(QIcon(QPixmap::fromImage(image->rendered(2.0))));
+}
+
+void manuallyAddArchive::appSelectorUp_Action(kx::ui::PushButton&)
+{
+    ++selectedApplicationIndex;
+    showApplication();
+    appSelectorDown().setEnabled(selectedApplicationIndex > 0);
+    appSelectorUp().setEnabled(archive && selectedApplicationIndex < int(archive->applications.size()) - 1);
+}
+
+void manuallyAddArchive::appSelectorDown_Action(kx::ui::PushButton&)
+{
+    --selectedApplicationIndex;
+    showApplication();
+    appSelectorDown().setEnabled(selectedApplicationIndex > 0);
+    appSelectorUp().setEnabled(archive && selectedApplicationIndex < int(archive->applications.size()) - 1);
+}
+
+void manuallyAddArchive::cancelButton_Action(kx::ui::PushButton&)
+{
+    Close();
+}
+
+void manuallyAddArchive::Event_Paint(kx::ui::PaintContext& g, const QList<QRect>&)
+{
+    if (macOSThemeColors::needsUpdating)
+        macOSThemeColors::updateColors();
+    const auto secondary = macOSThemeColors::labelSecondaryColor;
+    bundleVersionLabel().setTextColor(secondary);
+    bundleIdentifierLabel().setTextColor(secondary);
+    g.setDrawingColor(macOSThemeColors::windowFrameColor());
+    g.DrawRectangle(0, -1, g.Width(), g.Height() + 1);
 }

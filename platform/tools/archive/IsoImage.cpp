@@ -250,3 +250,96 @@ Expected<QByteArray> readIsoFile(QByteArrayView image, const QString& path)
 }
 
 } // namespace kx::archive
+
+namespace kx::archive {
+
+QString isoVolumeName(QByteArrayView image)
+{
+    // Volume descriptors start at sector 16; a Joliet one (type 2) holds the
+    // name in UCS-2, the primary one (type 1) in plain characters.
+    constexpr qsizetype kSector = 2048;
+    QString primary;
+    for (qsizetype sector = 16; (sector + 1) * kSector <= image.size() && sector < 64; ++sector) {
+        const QByteArrayView descriptor = image.sliced(sector * kSector, kSector);
+        if (descriptor.sliced(1, 5) != QByteArrayView("CD001"))
+            break;
+        const auto type = quint8(descriptor[0]);
+        if (type == 255)
+            break;
+        const QByteArrayView field = descriptor.sliced(40, 32);
+        if (type == 1) {
+            primary = QString::fromLatin1(field.data(), field.size()).trimmed();
+        } else if (type == 2) {
+            QString joliet;
+            for (qsizetype i = 0; i + 1 < field.size(); i += 2)
+                joliet += QChar(char16_t((quint8(field[i]) << 8) | quint8(field[i + 1])));
+            joliet = joliet.trimmed();
+            if (!joliet.isEmpty())
+                return joliet;
+        }
+    }
+    return primary;
+}
+
+Expected<bool> extractIsoImage(QByteArrayView image, const QString& folder)
+{
+    ArchivePtr reader(archive_read_new());
+    archive_read_support_format_iso9660(reader.get());
+    if (archive_read_open_memory(reader.get(), image.data(), size_t(image.size())) != ARCHIVE_OK)
+        return unexpected(QStringLiteral("not an ISO 9660 image: ") + archiveError(reader.get()));
+    // Nothing may land outside the folder or write through a link on the way.
+    ArchivePtr writer(archive_write_disk_new());
+    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS
+                                                     | ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS | ARCHIVE_EXTRACT_TIME);
+    // Paths stay relative (absolute ones are refused): the writer works in the folder.
+    const QString before = QDir::currentPath();
+    if (!QDir::setCurrent(folder))
+        return unexpected(folder + QStringLiteral(": cannot enter the folder"));
+    struct Back {
+        QString to;
+        ~Back() { QDir::setCurrent(to); }
+    } back{before};
+    archive_entry* entry = nullptr;
+    for (;;) {
+        const int status = archive_read_next_header(reader.get(), &entry);
+        if (status == ARCHIVE_EOF)
+            break;
+        if (status < ARCHIVE_WARN)
+            return unexpected(QStringLiteral("the ISO image cannot be read: ") + archiveError(reader.get()));
+        const auto type = archive_entry_filetype(entry);
+        // Files, folders and links only: no device nodes, sockets or pipes.
+        if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
+            continue;
+        // Copied: the entry's own text changes with it.
+        const QByteArray name = archive_entry_pathname(entry) ? QByteArray(archive_entry_pathname(entry)) : QByteArray();
+        // The image's root is the folder itself.
+        if (name.isEmpty() || name == "." || name == "./")
+            continue;
+        // No set-id or write bits; the owner keeps read (and search) rights.
+        // Folders get theirs when the writer closes, after their contents.
+        archive_entry_set_perm(entry, (archive_entry_perm(entry) & 0555) | (type == AE_IFDIR ? 0500 : 0400));
+        if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN)
+            return unexpected(QString::fromUtf8(name) + QStringLiteral(": ") + archiveError(writer.get()));
+        if (type == AE_IFREG) {
+            const void* block = nullptr;
+            size_t size = 0;
+            la_int64_t offset = 0;
+            for (;;) {
+                const int read = archive_read_data_block(reader.get(), &block, &size, &offset);
+                if (read == ARCHIVE_EOF)
+                    break;
+                if (read < ARCHIVE_WARN)
+                    return unexpected(QString::fromUtf8(name) + QStringLiteral(": ") + archiveError(reader.get()));
+                if (archive_write_data_block(writer.get(), block, size, offset) < ARCHIVE_WARN)
+                    return unexpected(QString::fromUtf8(name) + QStringLiteral(": ") + archiveError(writer.get()));
+            }
+        }
+        if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN)
+            return unexpected(QString::fromUtf8(name) + QStringLiteral(": ") + archiveError(writer.get()));
+    }
+    if (archive_write_close(writer.get()) != ARCHIVE_OK)
+        return unexpected(QStringLiteral("cannot finish the volume: ") + archiveError(writer.get()));
+    return true;
+}
+
+} // namespace kx::archive

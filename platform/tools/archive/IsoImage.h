@@ -42,6 +42,12 @@ Expected<QList<IsoEntry>> listIsoImage(QByteArrayView image);
 // Every entry of an installer package's payload (odc cpio, gzip-compressed or
 // not), in archive order; paths as stored ("./Sample.app/Contents").
 Expected<QList<IsoEntry>> listPayload(QByteArrayView payload);
+// The volume name of an image (its Joliet name when it has one); empty when
+// the image has no volume descriptors.
+QString isoVolumeName(QByteArrayView image);
+// Unpacks an image into `folder`: files, folders and links only, nothing
+// outside the folder or written through a link, no set-id or write bits.
+Expected<bool> extractIsoImage(QByteArrayView image, const QString& folder);
 // The bytes of the file at `path`.
 Expected<QByteArray> readIsoFile(QByteArrayView image, const QString& path);
 

@@ -95,7 +95,8 @@ QByteArray xmlEscaped(const QString& text) { return text.toHtmlEscaped().toUtf8(
 
 } // namespace
 
-Expected<QByteArray> writeUdif(const QByteArray& payloadIn, DiskImageFormat format, const QString& partitionName)
+Expected<QByteArray> writeUdif(const QByteArray& payloadIn, DiskImageFormat format, const QString& partitionName,
+                               const QByteArray& licence)
 {
     if (format == DiskImageFormat::ULFO)
         return compressChunk({}, format);
@@ -178,7 +179,14 @@ Expected<QByteArray> writeUdif(const QByteArray& payloadIn, DiskImageFormat form
         "\t\t\t\t<key>Data</key>\n\t\t\t\t<data>\n" + base64Lines(table) + "\t\t\t\t</data>\n"
         "\t\t\t\t<key>ID</key>\n\t\t\t\t<string>-1</string>\n"
         "\t\t\t\t<key>Name</key>\n\t\t\t\t<string>" + name + "</string>\n"
-        "\t\t\t</dict>\n\t\t</array>\n\t</dict>\n</dict>\n</plist>\n";
+        "\t\t\t</dict>\n\t\t</array>\n";
+    // A software licence agreement: the "LPic" resource that names it.
+    if (!licence.isEmpty())
+        xml += "\t\t<key>LPic</key>\n\t\t<array>\n\t\t\t<dict>\n\t\t\t\t<key>Attributes</key>\n\t\t\t\t<string>0x0000</string>\n"
+               "\t\t\t\t<key>Data</key>\n\t\t\t\t<data>\n" + base64Lines(licence) + "\t\t\t\t</data>\n"
+               "\t\t\t\t<key>ID</key>\n\t\t\t\t<string>5000</string>\n"
+               "\t\t\t\t<key>Name</key>\n\t\t\t\t<string></string>\n\t\t\t</dict>\n\t\t</array>\n";
+    xml += "\t</dict>\n</dict>\n</plist>\n";
 
     const std::uint64_t dataLength = std::uint64_t(image.size());
     const std::uint32_t dataCrc = crc32Of(image);
@@ -221,7 +229,7 @@ struct BlkxEntry {
     QByteArray data;
 };
 
-Expected<QList<BlkxEntry>> readBlkx(QByteArrayView xmlBytes)
+Expected<QList<BlkxEntry>> readBlkx(QByteArrayView xmlBytes, bool* hasLicence = nullptr)
 {
     QXmlStreamReader xml(xmlBytes.toByteArray());
     QList<BlkxEntry> entries;
@@ -237,6 +245,9 @@ Expected<QList<BlkxEntry>> readBlkx(QByteArrayView xmlBytes)
             const auto name = xml.name();
             if (name == QLatin1String("key")) {
                 lastKey = xml.readElementText();
+                if (hasLicence && lastKey == QLatin1String("LPic") && !keyPath.isEmpty()
+                    && keyPath.last() == QLatin1String("resource-fork"))
+                    *hasLicence = true;
             } else if (name == QLatin1String("dict")) {
                 keyPath.append(lastKey);
                 if (keyPath.size() > 32)
@@ -354,7 +365,8 @@ Expected<UdifImage> UdifImage::read(QByteArrayView file)
     if (image.m_sectorCount > UINT64_MAX / kSectorSize)
         return unexpected(QStringLiteral("the trailer claims %1 sectors").arg(image.m_sectorCount));
 
-    const Expected<QList<BlkxEntry>> entries = readBlkx(file.sliced(qsizetype(xmlOffset), qsizetype(xmlLength)));
+    const Expected<QList<BlkxEntry>> entries =
+        readBlkx(file.sliced(qsizetype(xmlOffset), qsizetype(xmlLength)), &image.m_hasLicence);
     if (!entries)
         return unexpected(entries.error());
     for (qsizetype i = 0; i < entries->size(); ++i) {

@@ -32,7 +32,10 @@ inline constexpr std::uint64_t kSectorsPerChunk = 2048;
 
 // The image of `payload` (a whole disk: any multiple of 512 bytes; a tail is
 // padded with zeros). ULFO cannot be written (there is no LZFSE encoder).
-Expected<QByteArray> writeUdif(const QByteArray& payload, DiskImageFormat format, const QString& partitionName);
+// With `licence`, the image carries it as a software licence agreement (an
+// "LPic" resource).
+Expected<QByteArray> writeUdif(const QByteArray& payload, DiskImageFormat format, const QString& partitionName,
+                               const QByteArray& licence = {});
 
 struct UdifChunk {
     std::uint32_t type = 0;
@@ -65,6 +68,8 @@ public:
     std::uint32_t masterChecksum() const { return m_masterChecksum; }
     // The format its compressed chunks name; UDRO when none is compressed.
     DiskImageFormat format() const;
+    // Whether a software licence agreement (an "LPic" resource) comes with the image.
+    bool hasLicence() const { return m_hasLicence; }
 
     // The disk's bytes, every partition at its sectors, checked against the
     // chunk lengths and all the CRC32s; refused when the disk is larger than `limit`.
@@ -75,6 +80,7 @@ private:
     std::uint64_t m_dataForkOffset = 0;
     std::uint64_t m_dataForkLength = 0;
     std::uint64_t m_sectorCount = 0;
+    bool m_hasLicence = false;
     std::uint32_t m_dataForkChecksumType = 0;
     std::uint32_t m_dataForkChecksum = 0;
     std::uint32_t m_masterChecksumType = 0;

@@ -127,4 +127,17 @@ inline constexpr const char* kHiutilBadIndex = "hiutil: %1: Not a valid help ind
 inline constexpr const char* kHiutilAnchorLine = "%1\t%2\n";
 inline constexpr int kHiutilFailed = 1;
 
+// pkgutil --check-signature: exit 0 signed, 1 unsigned or unreadable.
+inline constexpr const char* kPkgutilUsage = "Usage: pkgutil --check-signature <package>\n";
+inline constexpr const char* kPkgutilCannotOpen = "Error: Could not open package: %1\n";
+inline constexpr const char* kPkgutilPackage = "Package \"%1\":\n";
+inline constexpr const char* kPkgutilNoSignature = "   Status: no signature\n";
+inline constexpr const char* kPkgutilSignedDeveloperID =
+    "   Status: signed by a developer certificate issued by Apple for distribution\n";
+inline constexpr const char* kPkgutilSignedTrusted = "   Status: signed by a certificate trusted by macOS\n";
+inline constexpr const char* kPkgutilChain = "   Certificate Chain:\n";
+inline constexpr const char* kPkgutilChainEntry = "    %1. %2\n";
+inline constexpr const char* kPkgutilExpires = "       Expires: %1 +0000\n";
+inline constexpr const char* kPkgutilFingerprint = "       SHA256 Fingerprint:\n";
+
 } // namespace kx::tools::believed

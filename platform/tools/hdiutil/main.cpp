@@ -1,21 +1,29 @@
 // hdiutil: attaches and detaches disks of the emulated Mac.
 //
 //   hdiutil attach [-nomount] [-nobrowse] [-noverify] [-noautofsck] [-noautoopen] … ram://<sectors>
+//   hdiutil attach -readonly … <image>
 //   hdiutil detach [-force] <device>
 //   hdiutil imageinfo [-plist] <image>
+//   hdiutil convert <image> -format UDZO -o <output>
 //
 // Each verb declares its options in one table row: flags, and options that
 // take a value; options may stand before or after the operands, as the real
 // tool allows. A new verb is a row and a function.
 //
-// Only RAM disks are made here (see RamDisks.h); an image file is not
-// attached. imageinfo reads a UDIF image file (the kinds our image writers
-// make) and describes its format from its chunk types.
+// Disks are RAM disks (see RamDisks.h). An image file (UDIF holding an ISO
+// 9660 volume, as our writers make them, or a bare ISO image) is attached
+// read only by unpacking its volume onto a new disk's folder, mounted under
+// /Volumes by its volume name; nothing is written through links or outside
+// the folder, and the files keep no set-id or write bits. imageinfo reads a
+// UDIF image file and describes its format from its chunk types; convert
+// writes a UDZO copy beside its output and renames it into place.
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/String.h"
+#include "platform/core/SafePathComponent.h"
 #include "platform/tools/archive/DiskImageFormat.h"
+#include "platform/tools/archive/IsoImage.h"
 #include "platform/tools/archive/Udif.h"
 #include "platform/tools/common/SystemTool.h"
 #include "platform/tools/disks/RamDisks.h"
@@ -23,12 +31,19 @@
 #include <QFile>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QTemporaryDir>
 #include <QFileInfo>
 #include <QMap>
 #include <QSet>
 #include <QStringList>
 
+#include <QRegularExpression>
+
 #include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <functional>
 
 using namespace kx::tools;
@@ -45,7 +60,8 @@ constexpr const char* kUsage =
     "<verb> is one of the following:\n"
     "attach\n"
     "detach\n"
-    "imageinfo\n";
+    "imageinfo\n"
+    "convert\n";
 constexpr const char* kVerbUsage = "Usage: hdiutil %1 %2\n";
 constexpr const char* kUnknownVerb = "hdiutil: unknown verb \"%1\"\n";
 constexpr const char* kUnknownOption = "hdiutil: %1: unknown option \"%2\"\n";
@@ -56,6 +72,9 @@ constexpr const char* kFailed = "hdiutil: %1 failed - %2\n";
 // mount point columns.
 constexpr const char* kAttachedLine = "%1\t%2\t\n";
 constexpr const char* kEjected = "\"%1\" ejected.\n";
+// An attached image: the whole disk, then its partition with the mount point.
+constexpr const char* kImageDiskLine = "%1\t%2\t\n";
+constexpr const char* kImagePartitionLine = "%1\t%2\t%3\n";
 // macOS's texts for the errno values these verbs report.
 QString systemText(int error)
 {
@@ -66,6 +85,7 @@ QString systemText(int error)
     case ENOTSUP: return QStringLiteral("Operation not supported by device");
     case EBUSY: return QStringLiteral("Resource busy");
     case EACCES: return QStringLiteral("Permission denied");
+    case EEXIST: return QStringLiteral("File exists");
     default: return QStringLiteral("error %1").arg(error);
     }
 }
@@ -85,7 +105,7 @@ constexpr const char* kInfoProperties = "Properties:\n"
                                         "\tEncrypted: false\n"
                                         "\tKernel Compatible: true\n"
                                         "\tChecksummed: true\n"
-                                        "\tSoftware License Agreement: false\n"
+                                        "\tSoftware License Agreement: %2\n"
                                         "\tPartitioned: false\n"
                                         "\tCompressed: %1\n";
 } // namespace words
@@ -120,6 +140,81 @@ int fail(const QString& verb, const char* reason)
     return 1;
 }
 
+// The volume of an image file: the ISO bytes a UDIF image holds, or the
+// file itself when it is an ISO image.
+kx::Expected<QByteArray> volumeOf(const QString& path, int& error)
+{
+    QFile file(path);
+    if (!file.exists()) {
+        error = ENOENT;
+        return kx::unexpected(QString());
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = EACCES;
+        return kx::unexpected(QString());
+    }
+    const QByteArray bytes = file.readAll();
+    if (const auto udif = kx::archive::UdifImage::read(QByteArrayView(bytes))) {
+        auto expanded = udif->expand();
+        if (!expanded) {
+            error = EINVAL;
+            return kx::unexpected(expanded.error());
+        }
+        return *expanded;
+    }
+    if (kx::archive::isoVolumeName(QByteArrayView(bytes)).isNull() && !kx::archive::listIsoImage(QByteArrayView(bytes))) {
+        error = 0;
+        return kx::unexpected(QString());
+    }
+    return bytes;
+}
+
+int attachImage(const Parsed& request, const QString& image)
+{
+    int error = 0;
+    const auto volume = volumeOf(image, error);
+    if (!volume)
+        return error ? fail(request.verb, error) : fail(request.verb, words::kImageNotRecognized);
+    QString label = kx::safePathComponent(kx::archive::isoVolumeName(QByteArrayView(*volume)), QStringLiteral(":"));
+    if (label.isEmpty())
+        label = QFileInfo(image).completeBaseName();
+    label = kx::safePathComponent(label, QStringLiteral(":"));
+    auto disk = disks::attach(qMax<qint64>(1, volume->size() / 512 + 1), !request.flags.contains(QStringLiteral("-nobrowse")));
+    if (!disk)
+        return fail(request.verb, disk.error());
+    if (auto erased = disks::erase(*disk, QStringLiteral("HFS+"), label); !erased) {
+        disks::detach(*disk);
+        return fail(request.verb, erased.error());
+    }
+    ::chmod(QFile::encodeName(disk->contents()).constData(), 0700);
+    if (const auto unpacked = kx::archive::extractIsoImage(QByteArrayView(*volume), disk->contents()); !unpacked) {
+        writeErr(unpacked.error() + QLatin1Char('\n'));
+        disks::detach(*disk);
+        return fail(request.verb, words::kImageNotRecognized);
+    }
+    if (!request.flags.contains(QStringLiteral("-quiet"))) {
+        writeOut(QString::fromLatin1(words::kImageDiskLine).arg(disk->deviceNode(), -20).arg(QStringLiteral("GUID_partition_scheme"), -32).toUtf8());
+        writeOut(QString::fromLatin1(words::kImagePartitionLine)
+                     .arg(disk->deviceNode() + QStringLiteral("s1"), -20)
+                     .arg(QStringLiteral("Apple_HFS"), -32)
+                     .arg(disk->mountPoint)
+                     .toUtf8());
+    }
+    return 0;
+}
+
+// Gives the owner write rights back, so the unpacked volume can go.
+void makeRemovable(const QString& folder)
+{
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        if (info.isDir() && !info.isSymLink())
+            ::chmod(QFile::encodeName(info.filePath()).constData(), 0700);
+    }
+}
+
 int attach(const Parsed& request)
 {
     if (request.operands.size() != 1) {
@@ -127,11 +222,8 @@ int attach(const Parsed& request)
         return 1;
     }
     const QString image = request.operands.first();
-    if (!image.startsWith(QLatin1String("ram://"))) {
-        if (!QFileInfo::exists(image))
-            return fail(request.verb, ENOENT);
-        return fail(request.verb, words::kImageNotRecognized);
-    }
+    if (!image.startsWith(QLatin1String("ram://")))
+        return attachImage(request, image);
     bool ok = false;
     const qint64 sectors = image.mid(6).toLongLong(&ok);
     if (!ok || sectors < 1)
@@ -152,9 +244,15 @@ int detach(const Parsed& request)
         writeErr(QString::fromLatin1(words::kVerbUsage).arg(request.verb, QStringLiteral("[options] <devname>")));
         return 1;
     }
-    auto disk = disks::find(request.operands.first());
+    QString device = request.operands.first();
+    // A partition goes with its whole disk.
+    static const QRegularExpression partition(QStringLiteral("^(/dev/)?(disk\\d+)s\\d+$"));
+    if (const auto match = partition.match(device); match.hasMatch())
+        device = match.captured(1) + match.captured(2);
+    auto disk = disks::find(device);
     if (!disk)
         return fail(request.verb, ENOENT);
+    makeRemovable(disk->contents());
     if (auto detached = disks::detach(*disk); !detached)
         return fail(request.verb, detached.error());
     if (!request.flags.contains(QStringLiteral("-quiet")))
@@ -200,7 +298,7 @@ int imageinfo(const Parsed& request)
             {QStringLiteral("Encrypted"), Number::withBool(false)},
             {QStringLiteral("Kernel Compatible"), Number::withBool(true)},
             {QStringLiteral("Checksummed"), Number::withBool(true)},
-            {QStringLiteral("Software License Agreement"), Number::withBool(false)},
+            {QStringLiteral("Software License Agreement"), Number::withBool(image->hasLicence())},
             {QStringLiteral("Partitioned"), Number::withBool(false)},
             {QStringLiteral("Compressed"), Number::withBool(isCompressed)},
         });
@@ -229,8 +327,46 @@ int imageinfo(const Parsed& request)
                 .arg(compressed);
     text += QString::fromLatin1(words::kInfoFormat).arg(kx::archive::diskImageFormatName(format));
     text += QString::fromLatin1(words::kInfoChecksumValue).arg(checksum);
-    text += QString::fromLatin1(words::kInfoProperties).arg(isCompressed ? QStringLiteral("true") : QStringLiteral("false"));
+    text += QString::fromLatin1(words::kInfoProperties)
+                .arg(isCompressed ? QStringLiteral("true") : QStringLiteral("false"),
+                     image->hasLicence() ? QStringLiteral("true") : QStringLiteral("false"));
     writeOut(text.toUtf8());
+    return 0;
+}
+
+int convert(const Parsed& request)
+{
+    const QString output = request.values.value(QStringLiteral("-o"));
+    const QString format = request.values.value(QStringLiteral("-format"));
+    if (request.operands.size() != 1 || output.isEmpty() || format.isEmpty()) {
+        writeErr(QString::fromLatin1(words::kVerbUsage).arg(request.verb, QStringLiteral("<image> -format <format> -o <outfile>")));
+        return 1;
+    }
+    const auto target = kx::archive::diskImageFormatNamed(format);
+    if (!target)
+        return fail(request.verb, EINVAL);
+    if (QFileInfo(output).exists() || QFileInfo(output).isSymLink())
+        return fail(request.verb, EEXIST);
+    int error = 0;
+    const auto volume = volumeOf(request.operands.first(), error);
+    if (!volume)
+        return error ? fail(request.verb, error) : fail(request.verb, words::kImageNotRecognized);
+    const auto image = kx::archive::writeUdif(*volume, *target, QStringLiteral("whole disk (ISO9660 : 0)"));
+    if (!image)
+        return fail(request.verb, EINVAL);
+    // Written beside the output and renamed at the end: no half image stays.
+    QTemporaryDir staging(QFileInfo(output).absolutePath() + QStringLiteral("/.convert-XXXXXX"));
+    if (!staging.isValid())
+        return fail(request.verb, EACCES);
+    const QString temporary = staging.filePath(QFileInfo(output).fileName());
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly) || file.write(*image) != image->size() || !file.flush())
+        return fail(request.verb, EIO);
+    file.close();
+    if (::link(QFile::encodeName(temporary).constData(), QFile::encodeName(QFileInfo(output).absoluteFilePath()).constData()) != 0)
+        return fail(request.verb, errno);
+    if (!request.flags.contains(QStringLiteral("-quiet")))
+        writeOut(QStringLiteral("created: %1\n").arg(QFileInfo(output).absoluteFilePath()).toUtf8());
     return 0;
 }
 
@@ -239,11 +375,12 @@ const QList<Verb>& verbs()
     static const QList<Verb> table = {
         {"attach", "[options] <image>",
          {"-nomount", "-mount", "-nobrowse", "-noverify", "-verify", "-noautofsck", "-autofsck", "-noautoopen",
-          "-autoopen", "-readonly", "-readwrite", "-noignorebadchecksums", "-ignorebadchecksums"},
+          "-autoopen", "-readonly", "-readwrite", "-nokernel", "-kernel", "-noignorebadchecksums", "-ignorebadchecksums"},
          {"-mountpoint", "-mountroot", "-mountrandom", "-section", "-imagekey", "-shadow", "-encryption"},
          attach},
         {"detach", "[options] <devname>", {"-force"}, {}, detach},
         {"imageinfo", "[options] <image>", {"-checksum", "-stdinpass"}, {"-encryption", "-shadow"}, imageinfo},
+        {"convert", "<image> -format <format> -o <outfile>", {}, {"-format", "-o", "-imagekey"}, convert},
     };
     return table;
 }

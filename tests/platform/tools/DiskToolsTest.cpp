@@ -3,11 +3,14 @@
 // exit codes.
 #include "tests/platform/tools/ToolTest.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <linux/magic.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 
 namespace {
@@ -228,6 +231,80 @@ TEST_F(DiskTools, UnmountAndDetach)
     EXPECT_FALSE(QFileInfo(volumes() + "/Data").isSymLink());
     EXPECT_FALSE(QFileInfo::exists(diskFolder("disk2")));
     EXPECT_EQ(hdiutil({"detach", device}).exitCode, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DiskTools, AnImageIsAttachedReadOnlyWithItsLinksUntouchedAndLetGo)
+{
+    const QString source = sandbox().path("source");
+    QDir().mkpath(source + "/Main.app/Contents");
+    put(source + "/Main.app/Contents/Info.plist", "<plist/>");
+    put(source + "/tool", "#!/bin/sh\n");
+    ::chmod(QFile::encodeName(source + "/tool").constData(), 06777);
+    const QString outside = sandbox().path("outside.txt");
+    put(outside, "keep");
+    QFile::link(outside, source + "/escape");
+    const QString iso = sandbox().path("label.iso");
+    ASSERT_EQ(kxtest::runProgram("xorriso", {"-as", "mkisofs", "-quiet", "-R", "-J", "-V", "Two Words", "-o", iso, source}).exitCode, 0);
+
+    const auto run = hdiutil({"attach", iso, "-readonly", "-nokernel", "-nobrowse", "-noverify", "-noautoopen"});
+    ASSERT_TRUE(run.ok()) << run;
+    const QStringList lines = run.outText().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << run;
+    const QString device = lines[0].section('\t', 0, 0).trimmed();
+    EXPECT_TRUE(device.startsWith(QStringLiteral("/dev/disk"))) << run;
+    EXPECT_EQ(lines[0].section('\t', 1, 1).trimmed(), QStringLiteral("GUID_partition_scheme"));
+    EXPECT_EQ(lines[1].section('\t', 0, 0).trimmed(), device + QStringLiteral("s1"));
+    EXPECT_EQ(lines[1].section('\t', 2), QStringLiteral("/Volumes/Two Words"));
+    const QString mounted = volumes() + "/Two Words";
+    EXPECT_EQ(readFile(mounted + "/Main.app/Contents/Info.plist"), QByteArray("<plist/>"));
+    const QFileInfo tool(mounted + "/tool");
+    EXPECT_EQ(tool.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther), QFile::Permissions());
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(tool.filePath()).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & (S_ISUID | S_ISGID), 0u) << "no set-id bits";
+    EXPECT_TRUE(QFileInfo(mounted + "/escape").isSymLink()) << "links stay links";
+    EXPECT_EQ(readFile(outside), QByteArray("keep"));
+
+    // A second attach of the same label takes the next name.
+    const auto again = hdiutil({"attach", iso, "-readonly"});
+    ASSERT_TRUE(again.ok()) << again;
+    EXPECT_TRUE(again.outText().contains("/Volumes/Two Words 1"));
+    const QString second = again.outText().section('\t', 0, 0).trimmed();
+
+    EXPECT_TRUE(hdiutil({"detach", device + "s1", "-force"}).ok());
+    EXPECT_FALSE(QFileInfo::exists(mounted));
+    EXPECT_FALSE(QFileInfo::exists(diskFolder(device.mid(5))));
+    const auto gone = hdiutil({"detach", device, "-force"});
+    EXPECT_EQ(gone.exitCode, 1);
+    EXPECT_EQ(gone.err.split('\n').first(), QByteArray("hdiutil: detach failed - No such file or directory"));
+    EXPECT_TRUE(hdiutil({"detach", second, "-force"}).ok());
+    EXPECT_TRUE(QDir(volumes()).isEmpty());
+}
+
+TEST_F(DiskTools, ConvertWritesACompressedCopyAndNeverOverwrites)
+{
+    const QString source = sandbox().path("source");
+    QDir().mkpath(source);
+    put(source + "/readme.txt", "hello");
+    const QString iso = sandbox().path("plain.iso");
+    ASSERT_EQ(kxtest::runProgram("xorriso", {"-as", "mkisofs", "-quiet", "-R", "-J", "-V", "Plain", "-o", iso, source}).exitCode, 0);
+    const QByteArray before = readFile(iso);
+    const QString converted = sandbox().path("Tool (converted).dmg");
+    ASSERT_TRUE(hdiutil({"convert", iso, "-format", "UDZO", "-o", converted}).ok());
+    EXPECT_EQ(readFile(iso), before) << "the source is never written";
+    EXPECT_EQ(kxtest::runProgram("7zz", {"t", converted}).exitCode, 0) << "another reader takes the image";
+    const auto info = hdiutil({"imageinfo", converted});
+    EXPECT_TRUE(info.outText().contains("Format: UDZO")) << info;
+    const QByteArray made = readFile(converted);
+    const auto refused = hdiutil({"convert", iso, "-format", "UDZO", "-o", converted});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err.split('\n').first(), QByteArray("hdiutil: convert failed - File exists"));
+    EXPECT_EQ(readFile(converted), made);
+    EXPECT_EQ(QDir(sandbox().path("")).entryList(QStringList{".convert-*"}, QDir::AllEntries | QDir::Hidden).size(), 0);
 }
 
 } // namespace

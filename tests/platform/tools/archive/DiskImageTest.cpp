@@ -233,3 +233,28 @@ TEST(DiskImageReader, BrokenImagesNameTheirFault)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DiskImage, ALicenceAgreementIsCarriedAndReportedByImageinfo)
+{
+    for (const bool licence : {false, true}) {
+        SCOPED_TRACE(licence);
+        const Expected<QByteArray> image =
+            writeUdif(m_iso, DiskImageFormat::UDZO, "whole disk (ISO9660 : 0)", licence ? QByteArray("Terms of use.") : QByteArray());
+        ASSERT_TRUE(image);
+        EXPECT_EQ(UdifImage::read(*image)->hasLicence(), licence);
+        const QString path = sandbox().path(licence ? "Licensed.dmg" : "Free.dmg");
+        writeAll(path, *image);
+        // Still an image other readers take.
+        EXPECT_TRUE(kxtest::runProgram("dmg2img", {"-s", path, sandbox().path("restored.iso")}).ok());
+        const auto info = kxtest::runProgram(sandbox().toolbox() + "/usr/bin/hdiutil", {"imageinfo", "-plist", path});
+        ASSERT_TRUE(info.ok()) << info;
+        const auto read = kxtest::runProgram("python3", {"-c",
+            "import sys, plistlib\nprint(plistlib.loads(sys.stdin.buffer.read())['Properties']['Software License Agreement'])"},
+            [&] { kxtest::RunOptions o; o.input = info.out; return o; }());
+        EXPECT_EQ(read.outText().trimmed(), licence ? QStringLiteral("True") : QStringLiteral("False")) << read;
+    }
+}
+
+} // namespace

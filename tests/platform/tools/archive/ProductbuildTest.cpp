@@ -203,3 +203,37 @@ TEST_F(Productbuild, AnIdentityItCannotUseWritesNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Productbuild, PkgutilListsASignedPackagesChainAndFindsNoSignatureOnAPlainOne)
+{
+    installIdentities();
+    const QString plain = sandbox().path("Plain (1).pkg");
+    ASSERT_TRUE(tool(kProductbuild, {"--component", m_app, "/Applications", plain}).ok());
+    const auto unsigned_ = tool("/usr/sbin/pkgutil", {"--check-signature", plain});
+    EXPECT_EQ(unsigned_.exitCode, 1);
+    EXPECT_EQ(unsigned_.outText(), QStringLiteral("Package \"Plain (1).pkg\":\n   Status: no signature\n"));
+
+    const QString signedPackage = sandbox().path("Signed.pkg");
+    ASSERT_TRUE(tool(kProductbuild, {"--component", m_app, "/Applications", "--sign",
+                                     "Developer ID Installer: Sample Dev Ltd (A1B2C3D4E5)", signedPackage})
+                    .ok());
+    const auto checked = tool("/usr/sbin/pkgutil", {"--check-signature", signedPackage});
+    ASSERT_TRUE(checked.ok()) << checked;
+    const QStringList lines = checked.outText().split('\n');
+    ASSERT_GE(lines.size(), 6);
+    EXPECT_EQ(lines[0], QStringLiteral("Package \"Signed.pkg\":"));
+    EXPECT_EQ(lines[1], QStringLiteral("   Status: signed by a developer certificate issued by Apple for distribution"));
+    EXPECT_EQ(lines[2], QStringLiteral("   Certificate Chain:"));
+    EXPECT_EQ(lines[3], QStringLiteral("    1. Developer ID Installer: Sample Dev Ltd (A1B2C3D4E5)"));
+    EXPECT_TRUE(lines[4].startsWith(QStringLiteral("       Expires: "))) << lines[4].toStdString();
+    EXPECT_EQ(lines[5], QStringLiteral("       SHA256 Fingerprint:"));
+    EXPECT_TRUE(checked.outText().contains(QStringLiteral("    2. Developer ID Certification Authority\n")));
+    EXPECT_TRUE(checked.outText().contains(QStringLiteral("    3. Kestrix Test Root CA\n")));
+
+    const auto garbage = tool("/usr/sbin/pkgutil", {"--check-signature", sandbox().path("missing.pkg")});
+    EXPECT_EQ(garbage.exitCode, 1);
+}
+
+} // namespace

@@ -1,0 +1,355 @@
+#include "app/submission/start/splashScreenIconButton.h"
+
+#include "app/controls/views/TWGridView.h"
+#include "app/core/appkit/AppKitImages.h"
+#include "app/core/kit/AnimationPreferences.h"
+#include "app/core/kit/DocumentShellServices.h"
+#include "app/core/kit/ManagedMenus.h"
+#include "app/core/kit/RecentDocuments.h"
+#include "app/core/services/FileTypes1.h"
+#include "app/core/services/sharedStrings.h"
+
+#include "shared/document/kestrixDocument.h"
+#include "shared/kit/FileNames.h"
+#include "shared/kit/FileOperations.h"
+#include "shared/kit/FinderActions.h"
+#include "shared/kit/LetterCase.h"
+#include "shared/kit/Log.h"
+#include "shared/kit/MessageBoxError.h"
+#include "shared/kit/UniformTypeIdentifiers.h"
+#include "shared/kit/gui/WorkspaceIcons.h"
+
+#include "platform/core/Clock.h"
+#include "platform/core/SafePathComponent.h"
+#include "platform/core/Timer.h"
+#include "platform/foundation/Object.h"
+#include "platform/ui/appkit/NSImage.h"
+#include "platform/ui/art/Theme.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/PushButton.h"
+#include "platform/ui/interaction/Interaction.h"
+#include "platform/ui/kernel/InputState.h"
+#include "platform/ui/menus/MenuItem.h"
+#include "platform/ui/windows/Window.h"
+
+#include <QFileInfo>
+#include <QGraphicsDropShadowEffect>
+#include <QPainter>
+#include <QPixmap>
+
+namespace {
+
+constexpr kx::Color kClear{0, 0, 0, 255};
+// The animation context's default; Option held gives a second.
+constexpr int kDefaultFadeMilliseconds = 250;
+constexpr int kSlowFadeMilliseconds = 1000;
+constexpr int kFrameMilliseconds = 16;
+
+const QString kLocation = QStringLiteral("splashScreenIconButton.ContextualMenuAction");
+
+kx::Color themeColor(const QWidget* widget, const char* name, kx::Color fallback)
+{
+    const kx::ui::Theme& theme = kx::ui::Theme::instance();
+    return theme.color(QLatin1String(name), theme.effectiveAppearance(widget)).value_or(fallback);
+}
+
+QColor toQColor(const kx::Color& c)
+{
+    return QColor(c.red, c.green, c.blue, 255 - c.transparency);
+}
+
+kx::Color mix(const kx::Color& a, const kx::Color& b, double t)
+{
+    const auto channel = [t](int x, int y) { return quint8(qRound(x + (y - x) * t)); };
+    return kx::Color{channel(a.red, b.red), channel(a.green, b.green), channel(a.blue, b.blue),
+                     channel(a.transparency, b.transparency)};
+}
+
+// A named image at menu-item size.
+void setMenuImage(kx::ui::MenuItem* item, const char* name)
+{
+    kx::ns::Object* image = AppKit::NSImage_withName(QString::fromLatin1(name));
+    if (kx::ns::Object* sized = image ? AppKit::NSImage_scaleAndPadToSize(image, 0, 0) : nullptr)
+        Tarnkit::NSImage(item, kx::ns::handleOf(sized));
+}
+
+} // namespace
+
+kx::Color splashScreenIconButton::highlightedColor{0, 0, 0, 255};
+
+splashScreenIconButton::splashScreenIconButton()
+{
+    Open.seal();
+    ConstructContextualMenu.seal();
+    ContextualMenuAction.seal();
+    MouseDown.seal();
+    Paint.seal();
+    setFrame(0, 0, 140, 135);
+    setLocks(true, true, false, false);
+    setTransparent(true);
+    setAcceptFocus(false);
+    setUseFocusRing(false);
+
+    auto label = std::make_unique<kx::ui::Label>();
+    label->setName(QStringLiteral("Label1"));
+    label->setFrame(6, 102, 128, 30);
+    label->setLocks(true, true, true, false);
+    label->setText(QStringLiteral("Untitled"));
+    label->setFontName(QStringLiteral("SmallSystem"));
+    label->setTextAlign(2);
+    label->setMultiline(true);
+    label->setSelectable(false);
+    m_label1 = addControl(std::move(label));
+
+    auto button = std::make_unique<kx::ui::PushButton>();
+    button->setName(QStringLiteral("actionButton"));
+    button->setFrame(22, 0, 96, 96);
+    button->setLocks(true, true, false, false);
+    button->setCaption(QString());
+    m_actionButton = addControl(std::move(button));
+    m_actionButton->Open.attach([this](kx::ui::Control& s) { actionButton_Open(static_cast<kx::ui::PushButton&>(s)); });
+    m_actionButton->Action.attach([this](kx::ui::Control& s) { actionButton_Action(static_cast<kx::ui::PushButton&>(s)); });
+    m_actionButton->MouseEnter.attach([this](kx::ui::Control& s) { actionButton_MouseEnter(static_cast<kx::ui::PushButton&>(s)); });
+    m_actionButton->MouseExit.attach([this](kx::ui::Control& s) { actionButton_MouseExit(static_cast<kx::ui::PushButton&>(s)); });
+    // The icon covers most of the tile: its contextual clicks are the tile's.
+    m_actionButton->ConstructContextualMenu.attach(
+        [this](kx::ui::Control&, kx::ui::MenuItem& base, int x, int y) { return Event_ConstructContextualMenu(base, x, y); });
+    m_actionButton->ContextualMenuAction.attach(
+        [this](kx::ui::Control&, kx::ui::MenuItem& hit) { return Event_ContextualMenuAction(hit); });
+
+    m_fade = std::make_unique<kx::Timer>();
+    m_fade->setPeriod(kFrameMilliseconds);
+    m_fade->setAction([this] { stepFade(); });
+}
+
+splashScreenIconButton::~splashScreenIconButton() = default;
+
+void splashScreenIconButton::setFile(const kx::FileItem& file)
+{
+    mfile = file;
+    if (m_actionButton->widget())
+        m_actionButton->setImage(QIcon(QPixmap::fromImage(getIcon())));
+    m_label1->setText(Tarnkit::nameWithoutExtension(file.name()));
+}
+
+bool splashScreenIconButton::isProjectDocument() const
+{
+    const FileTypes1::FileType* document = FileTypes1::kestrixDocument();
+    return document && !mfile.isNull() && Tarnkit::UTTypeConformsTo(Tarnkit::UTI(mfile), {document->UTI});
+}
+
+QImage splashScreenIconButton::getIcon() const
+{
+    if (mfile.isNull())
+        return {};
+    if (isProjectDocument()) {
+        kx::FileItem icon = mfile.child(QStringLiteral("documentIcon.icns"));
+        if (icon.isAlias())
+            icon = kx::FileItem::resolvingAlias(icon.nativePath());
+        if (!icon.isNull() && icon.exists() && !icon.isAlias()) {
+            auto* image = dynamic_cast<kx::ui::appkit::NSImage*>(AppKit::NSImage_withFolderItem(icon));
+            const QImage rendered = image ? image->rendered(2.0) : QImage();
+            if (!rendered.isNull())
+                return rendered;
+        }
+    }
+    return AppKit::iconImageForFile(mfile.nativePath());
+}
+
+void splashScreenIconButton::Event_Open()
+{
+    // The highlight is the tile's background, with rounded corners.
+    m_background = kClear;
+    Open.raise(*this);
+}
+
+void splashScreenIconButton::actionButton_Open(kx::ui::PushButton& sender)
+{
+    sender.setBordered(false);
+    if (!mfile.isNull())
+        sender.setImage(QIcon(QPixmap::fromImage(getIcon())));
+    if (QWidget* view = sender.widget())
+        view->setProperty("imageScaling", 3);
+}
+
+void splashScreenIconButton::actionButton_Action(kx::ui::PushButton&)
+{
+    if (kx::ui::InputState::isContextualClick())
+        return;
+    kx::ui::Window* window = this->window();
+    const std::weak_ptr<kx::ui::Window> guard = window ? window->guard() : std::weak_ptr<kx::ui::Window>();
+    if (const auto& open = DocumentShellServices::instance().openDocument)
+        open(mfile);
+    if (const std::shared_ptr<kx::ui::Window> still = guard.lock())
+        still->Close();
+}
+
+void splashScreenIconButton::actionButton_MouseEnter(kx::ui::PushButton&)
+{
+    flashyHighlight(true);
+}
+
+void splashScreenIconButton::actionButton_MouseExit(kx::ui::PushButton&)
+{
+    flashyHighlight(false);
+}
+
+bool splashScreenIconButton::glowing() const
+{
+    return widget() && dynamic_cast<QGraphicsDropShadowEffect*>(widget()->graphicsEffect());
+}
+
+void splashScreenIconButton::flashyHighlight(bool highlighted)
+{
+    const kx::Color target = highlighted ? highlightedColor : kClear;
+    if (QWidget* view = widget()) {
+        if (highlighted) {
+            auto* glow = new QGraphicsDropShadowEffect(view);
+            glow->setColor(toQColor(themeColor(view, "selectedTextBackgroundColor", kx::Color{179, 215, 255, 0})));
+            glow->setBlurRadius(kShadowBlur * 2);
+            glow->setOffset(0, 0);
+            view->setGraphicsEffect(glow);
+        } else {
+            view->setGraphicsEffect(nullptr);
+        }
+    }
+    m_fade->setMode(kx::Timer::Mode::Off);
+    if (Tarnkit::animationUse()) {
+        m_fadeFrom = m_background;
+        m_fadeTo = target;
+        m_fadeStarted = kx::Clock::current().microseconds() / 1000;
+        m_fadeMilliseconds = kx::ui::InputState::optionKey() ? kSlowFadeMilliseconds : kDefaultFadeMilliseconds;
+        m_fade->setMode(kx::Timer::Mode::Multiple);
+        return;
+    }
+    m_background = target;
+    Invalidate(false);
+}
+
+void splashScreenIconButton::stepFade()
+{
+    const qint64 elapsed = kx::Clock::current().microseconds() / 1000 - m_fadeStarted;
+    const double t = m_fadeMilliseconds > 0 ? std::min(1.0, double(elapsed) / m_fadeMilliseconds) : 1.0;
+    // Ease in: slow at first.
+    m_background = mix(m_fadeFrom, m_fadeTo, t * t);
+    if (t >= 1.0)
+        m_fade->setMode(kx::Timer::Mode::Off);
+    Invalidate(false);
+}
+
+void splashScreenIconButton::Event_Paint(kx::ui::PaintContext& g, const QList<QRect>& areas)
+{
+    TWGridViewItem::Event_Paint(g, areas);
+    highlightedColor = themeColor(widget(), "selectedTextBackgroundColor", kx::Color{179, 215, 255, 0});
+    if (m_background.transparency == 255)
+        return;
+    QPainter& painter = *g.nativePainter();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(toQColor(m_background));
+    painter.drawRoundedRect(QRectF(0, 0, width(), height()), kCornerRadius, kCornerRadius);
+    painter.restore();
+}
+
+bool splashScreenIconButton::Event_MouseDown(int, int)
+{
+    if (kx::ui::InputState::isContextualClick())
+        Tarnkit::log(QStringLiteral("splashScreenIconButton.MouseDown"));
+    return false;
+}
+
+bool splashScreenIconButton::Event_ConstructContextualMenu(kx::ui::MenuItem& base, int, int)
+{
+    Tarnkit::log(QStringLiteral("splashScreenIconButton.ConstructContextualMenu"));
+    base.append(sharedStrings::kCaptionShowInFinder(), kx::Variant(QStringLiteral("sif")));
+    setMenuImage(Tarnkit::lastItem(&base), "NSImageNameFollowLinkFreestandingTemplate");
+    if (isProjectDocument()) {
+        base.append(QStringLiteral("-"));
+        base.append(sharedStrings::kCaptionMoveToTrash(), kx::Variant(QStringLiteral("trash")));
+        kx::ui::MenuItem* trash = Tarnkit::lastItem(&base);
+        setMenuImage(trash, "NSToolbarDelete");
+        Tarnkit::markAsDestructive(trash);
+    }
+    return true;
+}
+
+bool splashScreenIconButton::Event_ContextualMenuAction(kx::ui::MenuItem& hitItem)
+{
+    const QString tag = hitItem.Tag().toString();
+    if (tag == QLatin1String("sif")) {
+        Tarnkit::showInFinder(mfile);
+        return true;
+    }
+    if (tag == QLatin1String("trash")) {
+        moveToTrash();
+        return true;
+    }
+    return false;
+}
+
+void splashScreenIconButton::moveToTrash()
+{
+    kx::MessageDialog confirm;
+    confirm.message = sharedStrings::kCaptionAreYouSureYouWantToMoveToTrash().replace(QStringLiteral("<name/>"),
+                                                                                      mfile.displayName());
+    confirm.explanation = QStringLiteral("This will move the file to the ") + sharedStrings::kCaptionTrash()
+                          + QStringLiteral(", Remove associations to the document, ")
+                          + QStringLiteral("Remove the item from recent items. This operation cannot be undone.");
+    confirm.actionButton = {sharedStrings::kCaptionMoveToTrash(), true};
+    confirm.cancelButton.visible = true;
+    kx::ui::Window* window = this->window();
+    const auto interaction = kx::ui::Interaction::current();
+    if (!interaction || interaction->showMessageDialog(confirm, window ? window->widget() : nullptr) != kx::MessageDialog::Button::Action)
+        return;
+
+    // What the system keeps about the document is found while the document is
+    // still at its place, and taken out only once the move has succeeded: a
+    // failed move keeps it all.
+    QString reason;
+    kx::FileItem lastSource;
+    if (const auto document = kestrixDocument::createWithFile(mfile, reason)) {
+        const DocumentShellServices& shell = DocumentShellServices::instance();
+        const kx::FileItem folder = shell.dataLastSourcesFolder ? shell.dataLastSourcesFolder() : kx::FileItem();
+        // A UUID that is empty or not one plain name names no entry: a shared
+        // document must not lead outside the folder.
+        const QString uuid = document->UUID;
+        if (!uuid.isEmpty() && kx::safePathComponent(uuid, QStringLiteral("_")) == uuid && !folder.isNull() && folder.exists()) {
+            const kx::FileItem entry = folder.child(uuid);
+            if (entry.exists())
+                lastSource = entry;
+        }
+    }
+    const QString path = mfile.nativePath();
+    std::vector<kx::FileItem> associations;
+    const auto& aliasesOf = DocumentShellServices::instance().dataAliasesFolder;
+    const kx::FileItem aliases = aliasesOf ? aliasesOf() : kx::FileItem();
+    for (int i = aliases.isNull() ? 0 : aliases.count(); i >= 1; --i) {
+        const kx::FileItem alias = aliases.childAt(i - 1);
+        if (alias.isNull() || !alias.isReadable())
+            continue;
+        const kx::FileItem resolved = kx::FileItem::resolvingAlias(alias.nativePath());
+        if (!resolved.isNull() && Tarnkit::sameText(resolved.nativePath(), path))
+            associations.push_back(alias);
+    }
+
+    reason.clear();
+    const kx::FileItem trashed = Tarnkit::moveToTrash(mfile, reason);
+    if (trashed.isNull()) {
+        Tarnkit::msgBoxError(QStringLiteral("There was a problem moving \"") + mfile.displayName() + QStringLiteral("\" to the ")
+                                 + sharedStrings::kCaptionTrash(),
+                             reason, kLocation);
+        return;
+    }
+    if (!lastSource.isNull()) {
+        Tarnkit::log(kLocation + QStringLiteral(" lastApp: ") + lastSource.nativePath());
+        lastSource.remove();
+    }
+    for (kx::FileItem& alias : associations) {
+        Tarnkit::log(kLocation + QStringLiteral(" association: ") + alias.nativePath());
+        alias.remove();
+    }
+    Tarnkit::recentItemsMenuRemoveByPath(path);
+    if (TWGridView* grid = gridView())
+        grid->remove(this, true);
+}
