@@ -62,14 +62,14 @@ void advancedOptions::fillAssociations()
     const kx::FileItem folder = aliasesFolder();
     if (folder.isNull() || !folder.isFolder())
         return;
-    // The entries themselves, unresolved, in the folder's own order.
+    // The entries themselves, unresolved, in the folder's own (name) order,
+    // listed once: asking for each entry by its index lists the folder anew.
     QList<kx::FileItem> entries;
-    const int count = folder.count();
-    for (int index = 0; index < count; ++index) {
-        const kx::FileItem entry = folder.childAt(index);
-        if (!entry.isNull())
-            entries << entry;
-    }
+    const QStringList names = QDir(folder.nativePath())
+                                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                             QDir::Name);
+    for (const QString& name : names)
+        entries << folder.child(name);
     for (const kx::FileItem& entry : entries) {
         if (!samePlace(Tarnkit::resolvedAliasPath(entry), package))
             continue;
