@@ -166,6 +166,12 @@ void wireWindows()
     };
     shell.openDocument = [](const kx::FileItem& file) { AppOpening::Event_OpenDocument(file); };
     shell.newDocument = [] { AppOpening::Event_NewDocument(); };
+    shell.dataAliasesFolder = [] { return AppDataFolder::dataAliasesFolder(); };
+    shell.isIndexableIdentifier = [](const QString& identifier) { return AppDataFolder::isIndexableIdentifier(identifier); };
+    shell.helperAlias = [] {
+        const App* app = App::instance();
+        return app ? app->helperAlias : kx::FileItem();
+    };
 
     // The update engine (below the windows) asks for its window object here;
     // with no update window registered it runs on its own plain object.

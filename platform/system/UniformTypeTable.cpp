@@ -93,6 +93,8 @@ constexpr TypeDeclaration kDeclarations[] = {
      "lumiMini", F},
     // The inventory dump's file, which the save panel of a document window filters by.
     {"com.rado.database.sqlite", "SQLite Database", "public.data", "sqlite", F},
+    // The IDE's project file, which the Scripting page's project chooser admits.
+    {"com.rado.project", "Rado Project", "public.data", "rado_project", F},
 
     // Images.
     {"public.png", "PNG Image", "public.image", "png", F},

@@ -39,6 +39,12 @@ struct DocumentShellServices {
     std::function<void(const kx::FileItem& file)> openDocument;
     // The application's New Document action.
     std::function<void()> newDocument;
+    // The data folder's "Aliases" folder, taken without resolving it.
+    std::function<kx::FileItem()> dataAliasesFolder;
+    // Whether a bundle identifier can name an entry of "Aliases".
+    std::function<bool(const QString& identifier)> isIndexableIdentifier;
+    // The helper link in /Users/Shared; none without a helper in the bundle.
+    std::function<kx::FileItem()> helperAlias;
 
     static DocumentShellServices& instance();
     // Empties every slot (tests).
@@ -56,5 +62,8 @@ struct DocumentShellServices {
         visit("kestrix3Datafile", [](auto& s) -> auto& { return s.kestrix3Datafile; });
         visit("openDocument", [](auto& s) -> auto& { return s.openDocument; });
         visit("newDocument", [](auto& s) -> auto& { return s.newDocument; });
+        visit("dataAliasesFolder", [](auto& s) -> auto& { return s.dataAliasesFolder; });
+        visit("isIndexableIdentifier", [](auto& s) -> auto& { return s.isIndexableIdentifier; });
+        visit("helperAlias", [](auto& s) -> auto& { return s.helperAlias; });
     }
 };

@@ -13,6 +13,9 @@ class kestrixDocument;
 class kxdProgressItem;
 class TWSourceApplication;
 
+namespace kx {
+class SQLiteDatabase;
+}
 namespace kx::ui {
 class Window;
 }
@@ -57,4 +60,8 @@ public:
     virtual void addPackingItemsToProgressWithProgressItem(std::shared_ptr<kxdProgressItem> item, bool startNow,
                                                            std::shared_ptr<TWSourceApplication> wrappedApplication,
                                                            int position) = 0;
+    // The window's bundle inventory, for rows that suggest from it: its
+    // database (none before a scan's results) and whether a scan runs.
+    virtual kx::SQLiteDatabase* inventoryDatabase() { return nullptr; }
+    virtual bool inventoryScanning() { return false; }
 };

@@ -34,6 +34,10 @@ inline const QString kDeveloperAccountHost = QStringLiteral("developer.apple.com
 inline const QString kEncryptionExportCompliancePage =
     QStringLiteral("https://developer.apple.com/documentation/security/complying_with_encryption_export_regulations");
 
+// The maker's page about the IDE's build scripts, which the Scripting
+// page's link opens; none in this build (the link logs a line).
+inline const QString kIDEScriptingPage;
+
 inline QString webPage(const QString& path)
 {
     return kWebSite + path;

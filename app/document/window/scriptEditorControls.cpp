@@ -508,6 +508,8 @@ TWPartialToolbar& scriptEditorV4RG2::partialToolbar() { return controlAt<TWParti
 TWPopupMenu& scriptEditorV4RG2::tbWrapButton() { return controlAt<TWPopupMenu>(25); }
 TWFakeWindowTitle& scriptEditorV4RG2::TWFakeWindowTitle1() { return controlAt<TWFakeWindowTitle>(26); }
 halvaneLight& scriptEditorV4RG2::halvaneLight1() { return controlAt<halvaneLight>(27); }
+kx::SQLiteDatabase* scriptEditorV4RG2::inventoryDatabase() { return halvaneLight1().database(); }
+bool scriptEditorV4RG2::inventoryScanning() { return halvaneLight1().isRunning(); }
 TWDropRing& scriptEditorV4RG2::dropRing() { return controlAt<TWDropRing>(28); }
 scriptEditorToolbar& scriptEditorV4RG2::scriptEditorToolbar1() { return *m_toolbar; }
 NSWindowCloseAnimation& scriptEditorV4RG2::closeAnimation() { return controlAt<NSWindowCloseAnimation>(30); }

@@ -170,6 +170,8 @@ public:
     virtual TWPopupMenu& tbWrapButton();
     virtual TWFakeWindowTitle& TWFakeWindowTitle1();
     halvaneLight& halvaneLight1() override;
+    kx::SQLiteDatabase* inventoryDatabase() override;
+    bool inventoryScanning() override;
     virtual TWDropRing& dropRing();
     virtual scriptEditorToolbar& scriptEditorToolbar1();
     taskProgress& busyIndicator() override;

@@ -1,22 +1,411 @@
 #include "app/pages/advanced/advancedOptions.h"
 
+#include "app/controls/chrome/TWConfirmDeletePopover.h"
+#include "app/controls/chrome/TWWallpaperConcealer.h"
+#include "app/controls/lists/NSScroller.h"
+#include "app/controls/small/TWListboxAquaContentList.h"
+#include "app/controls/wrappers/TWPushButton.h"
+#include "app/core/appkit/AppKitImages.h"
+#include "app/core/appkit/contentCacheCanvas.h"
+#include "app/core/appkit/iconWell.h"
+#include "app/core/appkit/macOSThemeColors.h"
+#include "app/core/kit/BackgroundDrawing.h"
+
+#include "shared/kit/KitStartup.h"
+
+#include "platform/foundation/Runtime.h"
+#include "platform/ui/appkit/NSImage.h"
+#include "platform/ui/art/Graphics.h"
+#include "platform/ui/controls/CheckBox.h"
+#include "platform/ui/controls/GroupBox.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/PushButton.h"
 #include "platform/ui/controls/TabPanel.h"
+#include "platform/ui/controls/TextArea.h"
+#include "platform/ui/controls/TextField.h"
+#include "platform/ui/menus/PopupMenu.h"
+
+#include <QIcon>
+#include <QPixmap>
+
+#include <functional>
+
+using kx::ui::Control;
+
+namespace {
+
+constexpr int kSheet = -1;   // on the sheet itself, outside the tab panel
+constexpr int kGeneral = 0;
+constexpr int kCodeSigning = 1;
+constexpr int kAssociations = 2;
+
+constexpr int kCentred = 2;
+constexpr int kRight = 3;
+constexpr qint64 kExteriorFocusRing = 2;
+
+const QString kSmallFont = QStringLiteral("SmallSystem");
+
+enum class Kind { Label, Check, Field, Area, Group, Caution, Icon, Popup, List, Finder };
+
+// One control of the layout: where it lies, what it shows.
+struct Placement {
+    int tab;
+    Kind kind;
+    const char* name;
+    int index;
+    int left, top, width, height;
+    const char* text;
+    // Labels: bold, small, several lines, right or centred.
+    enum Look { Plain = 0, Bold = 1, Small = 2, Lines = 4, RightAligned = 8, Centred = 16, Checked = 32 };
+    int look = Plain;
+    const char* tooltip = nullptr;
+};
+
+using P = Placement;
+
+// The sheet's controls, back to front, in the places of the design (content
+// coordinates, also inside the tab panel).
+const Placement kLayout[] = {
+    {kSheet, Kind::Label, "tLabel", 2, 20, 20, 460, 20, "Advanced Options", P::Bold},
+    {kSheet, Kind::Label, "tLabel", 3, 20, 41, 500, 59,
+     "These options shouldn't be altered with unless you know what they're going to do, as they can easily cause "
+     "failures of various kinds, including the inability for the application to launch or function.",
+     P::Lines},
+
+    // "General"
+    {kGeneral, Kind::Group, "gBox", 2, 40, 160, 460, 104, ""},
+    {kGeneral, Kind::Check, "replaceMachOVersionShould", -1, 50, 143, 357, 20, "Executable minimum macOS && SDK"},
+    {kGeneral, Kind::Label, "tLabel", 0, 82, 172, 33, 20, "SDK", P::RightAligned},
+    {kGeneral, Kind::Field, "SDKValue", 0, 127, 171, 30, 22, "10", P::Plain,
+     "SDK Major version.\rFor macOS 10.14.0, this would be the first component \"10\"."},
+    {kGeneral, Kind::Label, "fieldSeperator", 0, 157, 172, 12, 20, "\u2022", P::Centred},
+    {kGeneral, Kind::Field, "SDKValue", 1, 169, 171, 30, 22, "14", P::Plain,
+     "SDK Minor version.\rFor macOS 10.14.0, this would be the second component \"14\"."},
+    {kGeneral, Kind::Label, "fieldSeperator", 1, 199, 172, 12, 20, "\u2022", P::Centred},
+    {kGeneral, Kind::Field, "SDKValue", 2, 211, 171, 30, 22, "0", P::Plain,
+     "SDK Bug version.\rFor macOS 10.14.0, this would be the last component \"0\"."},
+    {kGeneral, Kind::Label, "tLabel", 1, 253, 172, 80, 20, "Min macOS", P::RightAligned},
+    {kGeneral, Kind::Field, "minOSValue", 0, 345, 171, 30, 22, "10", P::Plain,
+     "Minimum macOS Version - Major.\rFor macOS 10.11.6, this would be the first component \"10\"."},
+    {kGeneral, Kind::Label, "fieldSeperator", 2, 375, 172, 12, 20, "\u2022", P::Centred},
+    {kGeneral, Kind::Field, "minOSValue", 1, 387, 171, 30, 22, "11", P::Plain,
+     "Minimum macOS Version - Minor Version.\rFor macOS 10.11.6, this would be the second component \"11\"."},
+    {kGeneral, Kind::Label, "fieldSeperator", 3, 417, 172, 12, 20, "\u2022", P::Centred},
+    {kGeneral, Kind::Field, "minOSValue", 2, 428, 171, 30, 22, "6", P::Plain,
+     "Minimum macOS Version - Bug Version.\rFor macOS 10.11.6, this would be the last component \"6\"."},
+    {kGeneral, Kind::Caution, "cautionIcon", 0, 49, 203, 18, 18, ""},
+    {kGeneral, Kind::Label, "tLabel", 4, 72, 201, 419, 20, "Application must be fully tested after altering this value",
+     P::Bold},
+    {kGeneral, Kind::Label, "tLabel", 5, 72, 223, 419, 33,
+     "Alters macOS compatibility behaviour, which may result in crashes, poor performance or unexpected behaviors. "
+     "If problems occur, unselect this option.",
+     P::Small | P::Lines},
+    {kGeneral, Kind::Check, "permissionsReset", -1, 50, 276, 450, 20, "Reset App's Permissions"},
+    {kGeneral, Kind::Group, "gBox", 3, 40, 308, 460, 84, "Additional Wrapping Commands"},
+    {kGeneral, Kind::Area, "addWrapping", -1, 50, 333, 440, 49, ""},
+    {kGeneral, Kind::Group, "gBox", 1, 40, 404, 460, 84, "Additional Notarization Commands"},
+    {kGeneral, Kind::Area, "addNotarization", -1, 50, 429, 440, 49, ""},
+
+    // "Code Signing"
+    {kCodeSigning, Kind::Label, "Label2", -1, 40, 143, 230, 20, "Additional Code Signing Commands"},
+    {kCodeSigning, Kind::Area, "addCodeSigning", -1, 40, 168, 460, 49, ""},
+    {kCodeSigning, Kind::Check, "signingUseCertName", -1, 40, 229, 460, 20, "Use certificate name with code signing API"},
+    {kCodeSigning, Kind::Label, "tLabel", 6, 63, 249, 447, 16,
+     "Lets codesign choose the certificate via name, instead of explicit specification.", P::Small},
+    {kCodeSigning, Kind::Check, "useAppleDeveloperChannelForDebugging", -1, 40, 277, 460, 20,
+     "Use Apple Developer channel for debugging App Store applications"},
+    {kCodeSigning, Kind::Label, "tLabel", 11, 61, 297, 447, 16,
+     "Disable option to debug with the App Store submission certificate", P::Small},
+    {kCodeSigning, Kind::Caution, "cautionIcon", 1, 40, 327, 18, 18, ""},
+    {kCodeSigning, Kind::Label, "tLabel", 7, 63, 327, 437, 20,
+     "Temporarily Force sign Non-Executable files in these locations"},
+    {kCodeSigning, Kind::Check, "forcesignMacOS", -1, 63, 352, 439, 20, "      MacOS subfolder"},
+    {kCodeSigning, Kind::Icon, "tlabelIcon", 0, 84, 352, 16, 20, ""},
+    {kCodeSigning, Kind::Label, "tLabel", 9, 40, 384, 201, 20, "Nested executables entitlements"},
+    {kCodeSigning, Kind::Popup, "nestedEntitlements", -1, 253, 386, 180, 20, ""},
+    {kCodeSigning, Kind::Label, "tLabel", 10, 40, 416, 201, 20, "Automatically added entitlements"},
+    {kCodeSigning, Kind::Icon, "tlabelIcon", 1, 64, 441, 16, 20, ""},
+    {kCodeSigning, Kind::Label, "Label1", -1, 88, 441, 40, 20, "Rado"},
+    {kCodeSigning, Kind::Check, "autoAddEntitlementsRadoScript", -1, 160, 441, 110, 20, "RadoScript", P::Checked},
+    {kCodeSigning, Kind::Check, "autoAddEntitlementsRadoHTMLViewer", -1, 282, 441, 110, 20, "HTMLViewer", P::Checked},
+    {kCodeSigning, Kind::Check, "autoAddEntitlementsElectron", -1, 63, 466, 118, 20, "Electron", P::Checked},
+
+    // "Associations"
+    {kAssociations, Kind::List, "associationsList", -1, 40, 143, 460, 313, ""},
+    {kAssociations, Kind::Finder, "showInFinder", -1, 40, 468, 16, 16, ""},
+};
+
+QString designText(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+} // namespace
 
 advancedOptions::advancedOptions()
     : kx::ui::Window(Type::Sheet)
 {
-    setTitle(QStringLiteral("Advanced Options"));
-    setWidth(600);
-    setHeight(460);
-    mTabPanel1 = addControl(std::make_unique<kx::ui::TabPanel>(
-        QStringList{QStringLiteral("General"), QStringLiteral("Code Signing"), QStringLiteral("Associations")}));
-    mTabPanel1->setName(QStringLiteral("TabPanel1"));
-    mTabPanel1->setFrame(20, 12, 560, 428);
-    mTabPanel1->setLocks(true, true, true, true);
-    mTabPanel1->setValue(0);
+    setTitle(QStringLiteral("Advanced"));
+    setWidth(540);
+    setHeight(554);
+    setMinimumSize(540, 554);
+    setMaximumSize(540, 554);
+    setResizeable(false);
+    setMinimizeButton(false);
+    setMaximizeButton(false);
+    setFullScreenButton(false);
+    buildControls();
 }
 
-void advancedOptions::setDocument(const std::shared_ptr<kestrixDocument>& document)
+advancedOptions::~advancedOptions()
 {
-    mdocument = document;
+    if (m_popover)
+        m_popover->action = nullptr;
+}
+
+void advancedOptions::buildControls()
+{
+    auto addTo = [this](int tab, std::unique_ptr<Control> made) -> Control* {
+        if (tab == kSheet)
+            return addControl(std::move(made));
+        return mTabPanel1->addControlToPage(std::move(made), tab);
+    };
+
+    for (const Placement& place : kLayout) {
+        if (place.tab != kSheet && !mTabPanel1) {
+            // The tab panel comes after the sheet's heading and explanation.
+            mTabPanel1 = addControl(std::make_unique<kx::ui::TabPanel>(QStringList{
+                QStringLiteral("General"), QStringLiteral("Code Signing"), QStringLiteral("Associations")}));
+            mTabPanel1->setName(QStringLiteral("TabPanel1"));
+            mTabPanel1->setFrame(20, 105, 500, 397);
+            mTabPanel1->setValue(0);
+        }
+        std::unique_ptr<Control> made;
+        const QString text = designText(place.text);
+        switch (place.kind) {
+        case Kind::Label: {
+            auto label = std::make_unique<kx::ui::Label>();
+            label->setText(text);
+            label->setBold(place.look & P::Bold);
+            label->setMultiline(place.look & P::Lines);
+            if (place.look & P::Small)
+                label->setFontName(kSmallFont);
+            if (place.look & P::RightAligned)
+                label->setTextAlign(kRight);
+            if (place.look & P::Centred)
+                label->setTextAlign(kCentred);
+            made = std::move(label);
+            break;
+        }
+        case Kind::Check: {
+            auto box = std::make_unique<kx::ui::CheckBox>();
+            box->setCaption(text);
+            box->setValue(place.look & P::Checked);
+            box->Action.attach([this](Control&) { changed(); });
+            made = std::move(box);
+            break;
+        }
+        case Kind::Field: {
+            auto field = std::make_unique<kx::ui::TextField>();
+            field->setHint(text);
+            field->setHelpTag(designText(place.tooltip));
+            field->setTextAlign(kCentred);
+            field->setHasBorder(true);
+            field->setMaximumCharactersAllowed(2);
+            field->setAllowSpellChecking(false);
+            kx::ui::TextField* raw = field.get();
+            field->TextChange.attach([this, raw](Control&) {
+                // Two digit places: anything else typed is dropped.
+                QString digits;
+                for (const QChar c : raw->text())
+                    if (c.isDigit() && c.unicode() < 128)
+                        digits += c;
+                if (digits != raw->text()) {
+                    raw->setText(digits);
+                    return;
+                }
+                changed();
+            });
+            made = std::move(field);
+            break;
+        }
+        case Kind::Area: {
+            auto textArea = std::make_unique<kx::ui::TextArea>();
+            textArea->setStyled(true);
+            textArea->setAllowSpellChecking(true);
+            textArea->setAllowTabs(false);
+            textArea->setScrollbarVertical(true);
+            textArea->setScrollbarHorizontal(false);
+            textArea->setHasBorder(true);
+            textArea->TextChange.attach([this](Control&) { changed(); });
+            textArea->Open.attach([](Control& opened) {
+                kx::ns::sendMessage(opened.handle(), "setFocusRingType:", {kExteriorFocusRing});
+            });
+            made = std::move(textArea);
+            break;
+        }
+        case Kind::Group: {
+            auto box = std::make_unique<kx::ui::GroupBox>();
+            box->setCaption(text);
+            made = std::move(box);
+            break;
+        }
+        case Kind::Caution: {
+            auto well = std::make_unique<iconWell>();
+            well->Open.attach([](iconWell& opened) {
+                opened.setNSImage(AppKit::NSImage_withName(QStringLiteral("NSImageNameCaution")));
+            });
+            made = std::move(well);
+            break;
+        }
+        case Kind::Icon: {
+            auto well = std::make_unique<iconWell>();
+            const int index = place.index;
+            well->Open.attach([index](iconWell& opened) {
+                kx::ns::Object* image = nullptr;
+                if (index == 0)
+                    image = AppKit::NSImage_withName(QStringLiteral("NSImageNameFolder"));
+                else if (index == 1)
+                    image = AppKit::NSImageForBundleIdentifier(QStringLiteral("com.rado.rado"));
+                opened.setNSImage(image);
+            });
+            made = std::move(well);
+            break;
+        }
+        case Kind::Popup: {
+            auto popup = std::make_unique<kx::ui::PopupMenu>();
+            popup->AddRow(QStringLiteral("Automatic"));
+            popup->AddRow(QStringLiteral("-"));
+            popup->AddRow(QStringLiteral("Inheritance Plus"));
+            popup->AddRow(QStringLiteral("Inheritance"));
+            popup->AddRow(QStringLiteral("Main Entitlements"));
+            popup->AddRow(QStringLiteral("None"));
+            popup->setSelectedRowIndex(0);
+            mnestedEntitlements = popup.get();
+            popup->Open.attach([this](Control&) { nestedEntitlements_Open(); });
+            popup->Change.attach([this](Control&) {
+                if (updating != 0)
+                    m_nestedChosen = true;
+                changed();
+            });
+            made = std::move(popup);
+            break;
+        }
+        case Kind::List: {
+            auto list = std::make_unique<TWListboxAquaContentList>();
+            list->setColumnCount(2);
+            list->setInitialValue(QStringLiteral("Bundle Identifier\t "));
+            list->setHasHeading(true);
+            list->setColumnWidths(QStringLiteral("*, 24"));
+            list->setRowHeight(20);
+            list->setSelectionType(kx::ui::ListBox::SelectionType::Multiple);
+            list->setBackgroundStyle(TWListboxForAqua::backgroundStyleValues(1));
+            list->setBorderStyle(TWListboxForAqua::borderStyleValues(0));
+            list->setRowStyle(TWListboxForAqua::rowStyleValues(2));
+            list->setScrollbarStyle(AppKit::NSScrollerStyleValue::system);
+            list->setRemoveColumnIndex(1);
+            list->setWallpaperTinting(TWListboxForAqua::wallpaperTintingValues(0));
+            list->setHighlightRowID(0);
+            massociationsList = list.get();
+            list->Open.attach([this](Control&) { associationsList_Open(); });
+            list->DropObject.attach([this](Control&, kx::ui::DragItem& drag, int action) {
+                associationsList_DropObject(drag, action);
+            });
+            list->confirmDelete.attach([this](TWListboxAquaContentList&) { associationsList_confirmDelete(); });
+            list->cancelRemove.attach([this](TWListboxAquaContentList&, int row) { return associationsList_cancelRemove(row); });
+            made = std::move(list);
+            break;
+        }
+        case Kind::Finder: {
+            auto button = std::make_unique<TWPushButton>();
+            button->border = Tarnkit::borderless;
+            button->controlSize = 0;
+            button->destructive = false;
+            mshowInFinder = button.get();
+            button->Open.attach([](TWPushButton& opened) {
+                // The follow-link arrow, scaled down to the button, never up.
+                opened.setBordered(false);
+                kx::ns::Object* image =
+                    AppKit::NSImage_withName(QStringLiteral("NSImageNameFollowLinkFreestandingTemplate"));
+                const QImage picture = kx::ui::appkit::imageOfValue(kx::ns::handleValue(kx::ns::handleOf(image)));
+                if (!picture.isNull())
+                    opened.setImage(QIcon(QPixmap::fromImage(picture)));
+            });
+            button->Action.attach([this](Control&) { showInFinder_Action(); });
+            made = std::move(button);
+            break;
+        }
+        }
+        made->setName(QString::fromLatin1(place.name));
+        made->setIndex(place.index);
+        made->setFrame(place.left, place.top, place.width, place.height);
+        addTo(place.tab, std::move(made));
+    }
+
+    auto button = [this](const char* name, const QString& caption, int left, int top, int width) {
+        auto* made = addControl(std::make_unique<kx::ui::PushButton>());
+        made->setName(QString::fromLatin1(name));
+        made->setCaption(caption);
+        made->setFrame(left, top, width, 20);
+        return made;
+    };
+    mhelpButton = button("helpButton", QString(), 20, 522, 20);
+    mhelpButton->setButtonStyle(kx::ui::PushButton::Style::Help);
+    mhelpButton->Action.attach([this](Control&) { helpButton_Action(); });
+    mcancelButton = button("cancelButton", QStringLiteral("Cancel"), 348, 514, 80);
+    mcancelButton->setCancel(true);
+    mcancelButton->Action.attach([this](Control&) { cancelButton_Action(); });
+    msaveButton = button("saveButton", QStringLiteral("Save"), 440, 514, 80);
+    msaveButton->setDefault(true);
+    msaveButton->Action.attach([this](Control&) { saveButton_Action(); });
+
+    // Wholly above the content: never shows.
+    auto* cache = addControl(std::make_unique<contentCacheCanvas>());
+    cache->setName(QStringLiteral("contentCacheCanvas1"));
+    cache->setFrame(0, -133, 100, 100);
+    auto* concealer = addControl(std::make_unique<TWWallpaperConcealer>());
+    concealer->setName(QStringLiteral("TWWC"));
+}
+
+Control* advancedOptions::control(const QString& name, int index) const
+{
+    return findControl(name, index);
+}
+
+kx::ui::CheckBox* advancedOptions::check(const char* name) const
+{
+    return dynamic_cast<kx::ui::CheckBox*>(findControl(QString::fromLatin1(name)));
+}
+
+kx::ui::TextField* advancedOptions::SDKValue(int index) const
+{
+    return dynamic_cast<kx::ui::TextField*>(findControl(QStringLiteral("SDKValue"), index));
+}
+
+kx::ui::TextField* advancedOptions::minOSValue(int index) const
+{
+    return dynamic_cast<kx::ui::TextField*>(findControl(QStringLiteral("minOSValue"), index));
+}
+
+kx::ui::TextArea* advancedOptions::area(const char* name) const
+{
+    return dynamic_cast<kx::ui::TextArea*>(findControl(QString::fromLatin1(name)));
+}
+
+void advancedOptions::changed()
+{
+    if (updating == 1)
+        updating = 2;
+}
+
+void advancedOptions::Event_Paint(kx::ui::PaintContext& g, const QList<QRect>& areas)
+{
+    if (macOSThemeColors::needsUpdating)
+        macOSThemeColors::updateColors();
+    if (Tarnkit::pinstripesShouldDraw)
+        Tarnkit::pinstripesForContentDraw(*this, g, 0);
+    // The top edge lies just above the content; left, right and bottom show.
+    g.setDrawingColor(macOSThemeColors::windowFrameColor());
+    g.DrawRectangle(0, -1, g.Width(), g.Height() + 1);
+    kx::ui::Window::Event_Paint(g, areas);
 }

@@ -1,7 +1,301 @@
 #include "app/pages/advanced/scriptingOptions401.h"
 
+#include "app/core/appkit/macOSThemeColors.h"
+#include "app/core/kit/DocumentShellServices.h"
+#include "app/core/services/ShellSettings.h"
+#include "app/pages/advanced/buildScripts.h"
+#include "app/pages/base/placedControl.h"
+
+#include "shared/document/DocumentSourceApplication.h"
+#include "shared/document/kestrixDocument.h"
+#include "shared/kit/FinderActions.h"
+#include "shared/kit/IOExceptionMessage.h"
+#include "shared/kit/Log.h"
+#include "shared/kit/MessageBoxError.h"
+#include "shared/kit/NSMutableDictionary.h"
+#include "shared/kit/gui/IOExceptionDialog.h"
+
+#include "platform/core/RuntimeException.h"
+#include "platform/core/TextOutputStream.h"
+#include "platform/foundation/Runtime.h"
+#include "platform/system/Workspace.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/PagePanel.h"
+#include "platform/ui/controls/PushButton.h"
+#include "platform/ui/controls/SegmentedControl.h"
+#include "platform/ui/controls/TextArea.h"
+#include "platform/ui/interaction/Clipboard.h"
+#include "platform/ui/interaction/Interaction.h"
+#include "platform/ui/interaction/OpenPanel.h"
+#include "platform/ui/windows/Window.h"
+
+#include <QDir>
+
+using pageLayout::placed;
+
+namespace {
+
+constexpr qint64 kExteriorFocusRing = 2;
+const char* const kLocation = "scriptingOptions401.addBuildPressedScript.Action";
+
+// The script areas: Menlo 11, plain text, a vertical bar only.
+void scriptArea(kx::ui::TextArea& area, bool readOnly)
+{
+    kx::ui::TextStyle style;
+    style.fontName = QStringLiteral("Menlo");
+    style.fontSize = 11;
+    area.setTextStyle(style);
+    area.setReadOnly(readOnly);
+    area.setStyled(false);
+    area.setHasBorder(true);
+    area.setScrollbarVertical(true);
+    area.setScrollbarHorizontal(false);
+    area.setAllowTabs(true);
+    area.setAllowSpellChecking(false);
+}
+
+} // namespace
+
 scriptingOptions401::scriptingOptions401()
 {
     setFrame(0, 0, 600, 522);
     setTransparent(true);
+    setHasBackgroundColor(false);
+    setAcceptFocus(false);
+
+    mSegmentedControl1 = placed<kx::ui::SegmentedControl>(*this, "SegmentedControl1", 20, 20, 220, 24);
+    mSegmentedControl1->AddSegment(QStringLiteral("Rado Script"), 110);
+    mSegmentedControl1->AddSegment(QStringLiteral("Shell Script"), 110);
+    mSegmentedControl1->setSegmentSelected(0, true);
+    mSegmentedControl1->SizeToFit();
+    mSegmentedControl1->Action.attach([this](kx::ui::Control&, int index) { SegmentedControl1_Action(index); });
+
+    mcopyBuildScript = placed<kx::ui::PushButton>(*this, "copyBuildScript", 265, 21, 100, 20);
+    mcopyBuildScript->setCaption(QStringLiteral("Copy Script"));
+    mcopyBuildScript->Action.attach([this](kx::ui::Control&) { copyBuildScript_Action(); });
+
+    mideScripting = placed<kx::ui::Label>(*this, "ideScripting", 377, 21, 203, 20);
+    mideScripting->setText(QStringLiteral("Rado Scripts && Kestrix"));
+    mideScripting->setUnderline(true);
+    mideScripting->MouseDown.attach([this](kx::ui::Control&, int x, int y) { return ideScripting_MouseDown(x, y); });
+
+    mPagePanel1 = placed<kx::ui::PagePanel>(*this, "PagePanel1", 0, 56, 600, 466);
+    mPagePanel1->setLocks(true, true, true, true);
+    mPagePanel1->Append();
+    mPagePanel1->Append();
+    mPagePanel1->setValue(0);
+
+    struct LabelRow {
+        int index, left, top, width, height;
+        bool bold, lines, lockBottom, lockRight;
+        const char* text;
+    };
+    const LabelRow labels[] = {
+        {0, 20, 56, 226, 20, true, false, false, false, "Step 1"},
+        {1, 20, 76, 185, 20, false, false, false, false, "Copy the below script."},
+        {2, 20, 312, 226, 20, true, false, true, false, "Step 2"},
+        {3, 20, 333, 560, 74, false, true, true, true,
+         "1. Switch back to the Rado Project.\r2. In the navigator, scroll to the bottom and select the \"macOS\" item.\r"
+         "3. Click on the \"Insert\" item on the menubar, then select \"Build Step\", then \"Script\".\r"
+         "4. Click into the code editing area of the new Build Script and paste (\u2318-V)."},
+        {4, 20, 419, 339, 20, true, false, true, false, "Rado 2020r2.1 - Additional Step"},
+        {5, 20, 442, 560, 68, false, true, true, true,
+         "1. Click \"Add RadoBuildPressed Script\", then select the Rado project for this app.\r"
+         "2. A \"Scripts\" folder will be made next to the project, containing the file \"RadoBuildPressed\".\r"
+         "3. This script will be called when building the project with Rado 2020r2.1."},
+    };
+    for (const LabelRow& row : labels) {
+        auto label = std::make_unique<kx::ui::Label>();
+        label->setName(QStringLiteral("tLabel"));
+        label->setIndex(row.index);
+        label->setFrame(row.left, row.top, row.width, row.height);
+        label->setLocks(true, !row.lockBottom, row.lockRight, row.lockBottom);
+        label->setText(QString::fromUtf8(row.text));
+        label->setBold(row.bold);
+        label->setMultiline(row.lines);
+        label->setSelectable(row.lines);
+        mtLabel[row.index] = mPagePanel1->addControlToPage(std::move(label), 0);
+    }
+
+    auto script = std::make_unique<kx::ui::TextArea>();
+    script->setName(QStringLiteral("radoBuildScript"));
+    script->setFrame(20, 99, 560, 201);
+    script->setLocks(true, true, true, true);
+    scriptArea(*script, true);
+    script->Open.attach([](kx::ui::Control& opened) {
+        kx::ns::sendMessage(opened.handle(), "setFocusRingType:", {kExteriorFocusRing});
+    });
+    mradoBuildScript = mPagePanel1->addControlToPage(std::move(script), 0);
+
+    auto pressed = std::make_unique<kx::ui::PushButton>();
+    pressed->setName(QStringLiteral("addBuildPressedScript"));
+    pressed->setFrame(251, 419, 208, 20);
+    pressed->setLocks(true, false, false, true);
+    pressed->setCaption(QStringLiteral("Add RadoBuildPressed Script"));
+    pressed->Action.attach([this](kx::ui::Control&) { addBuildPressedScript_Action(); });
+    maddBuildPressedScript = mPagePanel1->addControlToPage(std::move(pressed), 0);
+
+    auto shell = std::make_unique<kx::ui::TextArea>();
+    shell->setName(QStringLiteral("shellScript"));
+    shell->setFrame(20, 57, 560, 176);
+    shell->setLocks(true, true, true, false);
+    scriptArea(*shell, false);
+    mshellScript = mPagePanel1->addControlToPage(std::move(shell), 1);
+}
+
+kx::ui::Label* scriptingOptions401::tLabel(int index) const
+{
+    return index >= 0 && index < 6 ? mtLabel[index] : nullptr;
+}
+
+QString scriptingOptions401::ideScriptingAddress()
+{
+    return shell::settings::kIDEScriptingPage;
+}
+
+void scriptingOptions401::Event_pageOpen()
+{
+    const auto& helper = DocumentShellServices::instance().helperAlias;
+    scriptHelper = helper ? helper() : kx::FileItem();
+    updateScript();
+}
+
+void scriptingOptions401::Event_displayData(const std::shared_ptr<kestrixDocument>& document)
+{
+    controlsHolder::Event_displayData(document);
+    if (document && document->scriptGeneratorSettings) {
+        // A stored type other than 1 counts as the IDE script.
+        const int type = document->scriptGeneratorSettings->value(QStringLiteral("type")).toInt() == 1 ? 1 : 0;
+        mSegmentedControl1->setSelectedSegmentIndex(type);
+        showSegment(type);
+    }
+    updateLayout();
+    updateScript();
+}
+
+void scriptingOptions401::Event_updateColors()
+{
+    mideScripting->setTextColor(macOSThemeColors::linkColor);
+    controlsHolder::Event_updateColors();
+}
+
+void scriptingOptions401::showSegment(int index)
+{
+    mPagePanel1->setValue(index);
+    mideScripting->setVisible(index == 0);
+}
+
+void scriptingOptions401::SegmentedControl1_Action(int index)
+{
+    if (!updating)
+        updateScript();
+    showSegment(index);
+    updateLayout();
+}
+
+bool scriptingOptions401::ideScripting_MouseDown(int, int)
+{
+    const QString address = ideScriptingAddress();
+    if (address.isEmpty())
+        Tarnkit::log(QStringLiteral("scriptingOptions401.ideScripting.MouseDown no address for the IDE scripting page "
+                                    "in this build"));
+    else
+        (void)kx::system::workspace::open(address);
+    return false;
+}
+
+QString scriptingOptions401::generateRadoScript(const QStringList&)
+{
+    return buildScripts::filledNow(buildScripts::buildStepTemplate());
+}
+
+QString scriptingOptions401::generateShellScript(const QStringList& extraArguments)
+{
+    buildScripts::ShellInput input;
+    input.helper = scriptHelper;
+    const std::shared_ptr<kestrixDocument> owner = scriptEditor() ? document() : nullptr;
+    input.hasDocument = bool(owner);
+    input.hasSourceApp = owner && owner->sourceApp;
+    if (input.hasSourceApp)
+        input.application = owner->sourceApp->file();
+    return buildScripts::shellLine(input, extraArguments);
+}
+
+void scriptingOptions401::updateScript()
+{
+    const QStringList extra;
+    switch (mSegmentedControl1->selectedSegmentIndex()) {
+    case 0:
+        mradoBuildScript->setText(generateRadoScript(extra));
+        break;
+    case 1:
+        mshellScript->setText(generateShellScript(extra));
+        break;
+    default:
+        break;
+    }
+}
+
+void scriptingOptions401::copyBuildScript_Action()
+{
+    QString text;
+    switch (mPagePanel1->value()) {
+    case 0:
+        text = mradoBuildScript->text();
+        break;
+    case 1:
+        text = mshellScript->text();
+        break;
+    default:
+        return;
+    }
+    kx::ui::Clipboard clipboard;
+    clipboard.clear();
+    clipboard.setText(text);
+    clipboard.close();
+}
+
+void scriptingOptions401::addBuildPressedScript_Action()
+{
+    if (scriptHelper.isNull()) {
+        Tarnkit::msgBoxError(QStringLiteral("Unable to create the script"),
+                             QStringLiteral("The Kestrix helper cannot be found, please relaunch this copy of Kestrix."),
+                             QString::fromLatin1(kLocation));
+        return;
+    }
+    const std::shared_ptr<kx::ui::Interaction> interaction = kx::ui::Interaction::current();
+    if (!interaction)
+        return;
+    kx::ui::OpenPanel panel;
+    panel.allowedFileTypes = {buildScripts::kProjectType};
+    panel.prompt = QStringLiteral("Select the project to add the \"RadoBuildPressed\" script to");
+    QWidget* parent = maddBuildPressedScript->window() ? maddBuildPressedScript->window()->widget() : nullptr;
+    const std::weak_ptr<kx::ui::Control> alive = guard();
+    interaction->beginOpenPanel(panel, parent, [this, alive](const kx::ui::PanelResult& result) {
+        if (alive.expired() || result.response != kx::ui::ModalResponse::OK || result.paths.isEmpty())
+            return;
+        writeBuildPressed(result.paths.first());
+    });
+}
+
+void scriptingOptions401::writeBuildPressed(const QString& projectPath)
+{
+    const kx::FileItem project(projectPath);
+    const kx::FileItem folder = project.parent().child(buildScripts::kScriptsFolder);
+    // A failure to make the folder shows when the file is created.
+    if (!folder.exists())
+        QDir().mkpath(folder.nativePath());
+    const kx::FileItem file = folder.child(buildScripts::kBuildPressedFile);
+    const QString text = buildScripts::filledNow(buildScripts::buildPressedTemplate());
+    try {
+        kx::TextOutputStream stream = kx::TextOutputStream::create(file);
+        stream.write(text);
+        stream.close();
+    } catch (const kx::IOException& failure) {
+        QWidget* parent = maddBuildPressedScript->window() ? maddBuildPressedScript->window()->widget() : nullptr;
+        Tarnkit::IOExceptionDialogShow(failure, file, Tarnkit::kIOExceptionDialogActionCreate(),
+                                       QString::fromLatin1(kLocation), false, parent);
+        return;
+    }
+    Tarnkit::showInFinder(file);
 }

@@ -1,67 +1,315 @@
 #include "app/pages/rows/cGroupPackingAdditionalFileRow.h"
 
+#include "app/controls/chrome/TWConfirmDeletePopover.h"
+#include "app/controls/views/TWStackView.h"
+#include "app/controls/wrappers/TWPushButton.h"
 #include "app/core/appkit/AppKitImages.h"
 #include "app/core/appkit/iconWell.h"
+#include "app/core/appkit/macOSThemeColors.h"
+#include "app/core/kit/AnimationPreferences.h"
+#include "app/core/kit/ControlHelpers.h"
+#include "app/core/kit/ImageConversion.h"
+#include "app/core/kit/ManagedMenus.h"
+#include "app/core/services/icons.h"
+#include "app/core/services/sharedStrings.h"
 
 #include "shared/kit/AppKit.h"
+#include "shared/kit/FileLinks.h"
+#include "shared/kit/FileOperations.h"
+#include "shared/kit/FinderActions.h"
+#include "shared/kit/LetterCase.h"
+#include "shared/kit/MessageBoxError.h"
+#include "shared/kit/UniformTypeIdentifiers.h"
 
-#include "platform/core/AliasHook.h"
 #include "platform/foundation/Runtime.h"
-#include "platform/system/AliasFile.h"
+#include "platform/ui/appkit/NSImage.h"
+#include "platform/ui/art/Picture.h"
 #include "platform/ui/controls/Label.h"
+#include "platform/ui/interaction/DragItem.h"
+#include "platform/ui/kernel/GuardedReference.h"
+#include "platform/ui/kernel/InputState.h"
+#include "platform/ui/menus/ContextualMenu.h"
+#include "platform/ui/menus/MenuItem.h"
 
-#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QIcon>
+#include <QPixmap>
+
+#include <unistd.h>
+
+namespace {
+
+const char* const kLocationShow = "cGroupPackingAdditionalFileRow.showInFinder.Action";
+const char* const kLocationDelete = "cGroupPackingAdditionalFileRow.deleteConfirmed";
+
+QIcon iconOfImage(kx::ns::Object* image)
+{
+    const QImage picture = kx::ui::appkit::imageOfValue(kx::ns::handleValue(kx::ns::handleOf(image)));
+    return picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture));
+}
+
+// A borderless image button scaled down, never up.
+void imageButton(TWPushButton& button, const QString& imageName)
+{
+    button.setBordered(false);
+    button.setImage(iconOfImage(AppKit::NSImage_withName(imageName)));
+}
+
+// A link's destination exactly as stored (a relative one stays relative);
+// empty when it cannot be read.
+QString storedDestination(const QString& path)
+{
+    QByteArray buffer(4096, '\0');
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), buffer.data(), std::size_t(buffer.size()));
+    if (length <= 0 || length >= buffer.size())
+        return {};
+    return QFile::decodeName(buffer.left(length));
+}
+
+kx::ns::Object* workspaceIcon(const QString& path)
+{
+    return kx::ns::objectFromValue(kx::ns::sendMessage(AppKit::NSWorkspace_sharedWorkspace(), "iconForFile:", {path}));
+}
+
+} // namespace
 
 cGroupPackingAdditionalFileRow::cGroupPackingAdditionalFileRow()
 {
-    setFrame(0, 0, 518, 44);
+    setFrame(0, 0, 496, 44);
     setLocks(true, true, true, false);
     setTransparent(true);
+    setHasBackgroundColor(false);
+    setAcceptFocus(false);
+
+    mshowInFinder = addControl(std::make_unique<TWPushButton>());
+    mshowInFinder->setName(QStringLiteral("showInFinder"));
+    mshowInFinder->setFrame(10, 14, 16, 16);
+    mshowInFinder->border = Tarnkit::borderless;
+    mshowInFinder->setVisible(false);
+    mshowInFinder->Open.attach([](TWPushButton& b) {
+        imageButton(b, QStringLiteral("NSImageNameFollowLinkFreestandingTemplate"));
+    });
+    mshowInFinder->Action.attach([this](kx::ui::Control&) { showInFinder_Action(); });
 
     mfileIcon = addControl(std::make_unique<iconWell>());
     mfileIcon->setName(QStringLiteral("fileIcon"));
-    mfileIcon->setFrame(10, 6, 32, 32);
+    mfileIcon->setFrame(30, 6, 32, 32);
+    // The well's own opening leaves it frameless and closed to drops.
+    mfileIcon->Open.attach([this](iconWell&) { updateIcon(); });
+    mfileIcon->MouseDown.attach([this](kx::ui::Control&, int, int) { return fileIcon_MouseDown(); });
 
     mfileName = addControl(std::make_unique<kx::ui::Label>());
     mfileName->setName(QStringLiteral("fileName"));
-    mfileName->setFrame(50, 4, 458, 18);
+    mfileName->setFrame(67, 4, 385, 20);
     mfileName->setLocks(true, true, true, false);
-    mfileName->setBold(true);
 
-    mfileLocation = addControl(std::make_unique<kx::ui::Label>());
-    mfileLocation->setName(QStringLiteral("fileLocation"));
-    mfileLocation->setFrame(50, 22, 458, 18);
-    mfileLocation->setLocks(true, true, true, false);
+    mfilePath = addControl(std::make_unique<kx::ui::Label>());
+    mfilePath->setName(QStringLiteral("filePath"));
+    mfilePath->setFrame(67, 20, 385, 20);
+    mfilePath->setLocks(true, true, true, false);
+    mfilePath->setFontName(QStringLiteral("SmallSystem"));
+
+    mremoveItem = addControl(std::make_unique<TWPushButton>());
+    mremoveItem->setName(QStringLiteral("removeItem"));
+    mremoveItem->setFrame(464, 14, 16, 16);
+    mremoveItem->setLocks(false, true, true, false);
+    mremoveItem->border = Tarnkit::borderless;
+    mremoveItem->Open.attach([](TWPushButton& b) { imageButton(b, QStringLiteral("NSCircleDelete")); });
+    mremoveItem->Action.attach([this](kx::ui::Control&) { confirmDelete(); });
 }
 
-void cGroupPackingAdditionalFileRow::file(const kx::FileItem& item)
+cGroupPackingAdditionalFileRow::~cGroupPackingAdditionalFileRow()
 {
-    mfile = item;
-    mfileName->setText(item.name());
-    mfileLocation->setText(locationText(item));
-    // The workspace's icon of the item itself (an alias file shows as one).
-    mfileIcon->setNSImage(item.isNull() ? nullptr
-                                        : kx::ns::objectFromValue(kx::ns::sendMessage(
-                                              AppKit::NSWorkspace_sharedWorkspace(), "iconForFile:", {item.nativePath()})));
+    if (m_popover)
+        m_popover->action = nullptr;
+}
+
+bool cGroupPackingAdditionalFileRow::isSymbolicLink(const kx::FileItem& item)
+{
+    return !item.isNull() && Tarnkit::UTTypeConformsTo(Tarnkit::UTI(item), {QStringLiteral("public.symlink")});
+}
+
+bool cGroupPackingAdditionalFileRow::aliasNotFound(const kx::FileItem& item)
+{
+    const kx::FileItem target = Tarnkit::resolvedAlias(item);
+    return target.isNull() || !target.exists() || Tarnkit::sameText(target.nativePath(), item.nativePath());
 }
 
 QString cGroupPackingAdditionalFileRow::locationText(const kx::FileItem& item)
 {
     if (item.isNull())
         return {};
-    const QFileInfo info(item.nativePath());
-    if (info.isSymLink())
-        return info.symLinkTarget();
-    if (kx::readAlias(item.nativePath())) {
-        // The path the alias recorded, for the message when its item is gone.
-        const auto record = kx::system::AliasFile::read(item.nativePath());
-        const QString recorded = record ? record->path : QString();
-        const auto resolved = kx::system::AliasFile::resolve(item.nativePath());
-        // An alias that leads back to itself would show itself as its item.
-        if (!resolved || QDir::cleanPath(*resolved) == QDir::cleanPath(item.nativePath()) || !QFileInfo::exists(*resolved))
-            return QStringLiteral("Not Found: ") + recorded;
-        return QFileInfo(*resolved).absolutePath();
+    if (isSymbolicLink(item))
+        return storedDestination(item.nativePath());
+    if (item.isAlias()) {
+        if (aliasNotFound(item))
+            return QStringLiteral("Not Found: ") + Tarnkit::resolvedAliasPath(item);
+        return Tarnkit::resolvedAlias(item).parent().nativePath();
     }
-    return item.parent().nativePath();
+    return Tarnkit::UTIDescription(item);
+}
+
+void cGroupPackingAdditionalFileRow::file(const kx::FileItem& item)
+{
+    updating = true;
+    mfile = item;
+    if (!item.isNull()) {
+        mfileName->setText(item.name());
+        if (!isSymbolicLink(item) && item.isAlias() && aliasNotFound(item))
+            problem = true;
+        mfilePath->setText(locationText(item));
+    }
+    updateIcon();
+    updating = false;
+}
+
+void cGroupPackingAdditionalFileRow::updateIcon()
+{
+    const bool present = !mfile.isNull() && mfile.exists();
+    mshowInFinder->setVisible(present);
+    if (!present || problem)
+        mfileIcon->setNSImage(icons::caution());
+    else
+        mfileIcon->setNSImage(workspaceIcon(mfile.nativePath()));
+}
+
+void cGroupPackingAdditionalFileRow::showInFinder_Action()
+{
+    if (mfile.isNull() || !mfile.exists())
+        return;
+    if (isSymbolicLink(mfile) || !mfile.isAlias()) {
+        Tarnkit::showInFinder(mfile);
+        return;
+    }
+    const kx::FileItem target = Tarnkit::resolvedAlias(mfile);
+    // An alias that cannot be followed comes back as itself; one that leads
+    // to itself resolves to its own path and is revealed.
+    const QString resolvedPath = Tarnkit::resolvedAliasPath(mfile);
+    const bool unfollowed = !target.isNull() && Tarnkit::sameText(target.nativePath(), mfile.nativePath())
+                            && resolvedPath.isEmpty();
+    if (target.isNull() || !target.exists() || unfollowed) {
+        Tarnkit::msgBoxError(QStringLiteral("Unable to find original file"), resolvedPath,
+                             QString::fromLatin1(kLocationShow));
+        return;
+    }
+    Tarnkit::showInFinder(target);
+}
+
+bool cGroupPackingAdditionalFileRow::fileIcon_MouseDown()
+{
+    if (mfile.isNull() || !mfile.exists())
+        return false;
+    const int width = mfileIcon->width();
+    const int height = mfileIcon->height();
+    const double scale = widget() ? widget()->devicePixelRatioF() : 1.0;
+    auto picture = kx::ui::Picture::bitmapForScale(width, height, scale);
+    Tarnkit::drawNSImage(picture->Graphics(), mfileIcon->NSImage(), 0, 0, width, height, 1, 2);
+    // The entry itself, also for a link or an alias: never its item.
+    kx::ui::DragItem drag(mfileIcon->widget(), QRect(0, 0, width, height), picture->toQImage(scale));
+    drag.setFolderItem(mfile);
+    drag.Drag();
+    return false;
+}
+
+bool cGroupPackingAdditionalFileRow::Event_MouseDown(int, int)
+{
+    if (!kx::ui::InputState::isContextualClick())
+        return false;
+    const std::shared_ptr<kx::ui::MenuItem> root = kx::ui::MenuItem::create();
+    auto withImage = [&](const QString& imageName) {
+        if (kx::ns::Object* image = AppKit::NSImage_scaleAndPadToSize(AppKit::NSImage_withName(imageName), 0, 0))
+            Tarnkit::NSImage(Tarnkit::lastItem(root.get()), kx::ns::handleOf(image));
+    };
+    if (mshowInFinder->visible()) {
+        root->append(sharedStrings::kCaptionShowInFinder(), QStringLiteral("sif"));
+        withImage(QStringLiteral("NSImageNameFollowLinkFreestandingTemplate"));
+        root->append(QStringLiteral("-"));
+    }
+    root->append(sharedStrings::kCaptionRemove(), QStringLiteral("rem"));
+    withImage(QStringLiteral("NSCircleDelete"));
+    Tarnkit::markAsDestructive(Tarnkit::lastItem(root.get()));
+
+    setHighlighted(true);
+    QPoint at;
+    if (QWidget* view = widget())
+        at = view->mapFromGlobal(kx::ui::InputState::pointerPosition());
+    kx::ui::MenuItem* chosen = kx::ui::ContextualMenu::popUp(*root, widget(), at);
+    setHighlighted(false);
+    const QString tag = chosen ? chosen->Tag().toString() : QString();
+    if (tag == QLatin1String("sif"))
+        mshowInFinder->Push();
+    else if (tag == QLatin1String("rem"))
+        confirmDelete();
+    return false;
+}
+
+void cGroupPackingAdditionalFileRow::confirmDelete()
+{
+    setHighlighted(true);
+    if (m_popover)
+        m_popover->action = nullptr;
+    m_popover = std::make_shared<TWConfirmDeletePopover>();
+    m_popover->animates(Tarnkit::animationUse());
+    m_popover->autoClose(1);
+    const QString name = mfileName->text();
+    // Links count as aliases here: they go at once.
+    if (!mfile.isNull() && mfile.isAlias()) {
+        m_popover->message(QStringLiteral("Are you sure you want to remove the alias \"") + name + QStringLiteral("\"?"));
+        m_popover->explaination(TWConfirmDeletePopover::kCaptionCannotBeUndone());
+    } else {
+        m_popover->message(QStringLiteral("Are you sure you want to remove the item \"") + name + QStringLiteral("\"?"));
+        m_popover->explaination(QStringLiteral("The item will be moved to the Trash, incase you change your mind."));
+    }
+    m_popover->tag = kx::ui::toVariant(*this);
+    m_popover->deleteButton()->setCaption(sharedStrings::kCaptionRemove());
+    m_popover->action = [this](TWConfirmDeletePopover& popover, kx::ui::PushButton& button) {
+        deleteConfirmed(popover, button);
+    };
+    m_popover->showForControl(*mfileName, 3);
+}
+
+void cGroupPackingAdditionalFileRow::deleteConfirmed(TWConfirmDeletePopover& popover, kx::ui::PushButton& button)
+{
+    setHighlighted(false);
+    if (&button != popover.deleteButton() || mfile.isNull())
+        return;
+    QString failure;
+    if (mfile.isAlias()) {
+        if (!Tarnkit::deleteViaNSWorkspace(mfile, failure)) {
+            Tarnkit::msgBoxError(QStringLiteral("There was an error removing \"") + mfile.name() + QStringLiteral("\"."),
+                                 failure, QString::fromLatin1(kLocationDelete));
+            return;
+        }
+    } else if (Tarnkit::moveToTrash(mfile, failure).isNull()) {
+        Tarnkit::msgBoxError(QStringLiteral("There was an error moving \"") + mfile.name() + QStringLiteral("\" to the Trash."),
+                             failure, QString::fromLatin1(kLocationDelete));
+        return;
+    }
+    if (TWStackView* stack = stackView())
+        stack->remove(this, false);
+}
+
+void cGroupPackingAdditionalFileRow::notificationReceived(const QString& name, const kx::Variant&, const kx::Variant&)
+{
+    if (name == QLatin1String(kSourceFileSet))
+        updateIcon();
+}
+
+void cGroupPackingAdditionalFileRow::Event_Open()
+{
+    twNotificationCenter::listen(this, {QString::fromLatin1(kSourceFileSet)});
+    TWStackViewItem::Event_Open();
+}
+
+void cGroupPackingAdditionalFileRow::Event_Close()
+{
+    twNotificationCenter::stopListening(this);
+    TWStackViewItem::Event_Close();
+}
+
+void cGroupPackingAdditionalFileRow::Event_updateColors()
+{
+    mfilePath->setTextColor(macOSThemeColors::labelSecondaryColor);
+    TWStackViewItem::Event_updateColors();
 }

@@ -42,7 +42,8 @@ void genericMessage::background_Paint(kx::ui::PaintContext& g)
     if (macOSThemeColors::needsUpdating)
         macOSThemeColors::updateColors();
     g.setDrawingColor(macOSThemeColors::gridColor);
-    g.FillRectangle(0, 0, g.Width(), 1);
+    // y 0 of an unflipped native view is its bottom edge: the line lies there.
+    g.FillRectangle(0, g.Height() - 1, g.Width(), 1);
 }
 
 void genericMessage::message_Open()

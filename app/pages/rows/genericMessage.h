@@ -1,5 +1,5 @@
 // A one-line notice in a stack view: a small picture, one line of text and a
-// one-point separator along the row's top. It is made with its text and
+// one-point separator along the row's bottom edge. It is made with its text and
 // picture and does nothing else. The picture is handed to the icon well when
 // the row opens; setting another one later does not change what shows.
 #pragma once

@@ -1,163 +1,285 @@
 #include "app/pages/rows/helpFolderRow.h"
 
-#include "app/pages/helpbook/kxdAppleHelpManifest.h"
-
-#include "app/document/preflight/halvaneLight.h"
-#include "app/document/runs/documentRunHost.h"
-
 #include "app/controls/chrome/TWConfirmDeletePopover.h"
 #include "app/controls/views/TWStackView.h"
+#include "app/controls/wrappers/TWPushButton.h"
 #include "app/core/appkit/AppKitImages.h"
+#include "app/core/appkit/macOSThemeColors.h"
 #include "app/core/kit/AnimationPreferences.h"
-#include "app/core/kit/ControlHelpers.h"
+#include "app/core/kit/ManagedMenus.h"
+#include "app/core/kit/ShellDocumentWindow.h"
+#include "app/core/services/sharedStrings.h"
+#include "app/pages/helpbook/kxdAppleHelpManifest.h"
 
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdCleaning.h"
 #include "shared/kit/AppKit.h"
+#include "shared/kit/NativeWorkspace.h"
 
 #include "platform/core/SQLiteDatabase.h"
 #include "platform/core/SQLiteRowSet.h"
+#include "platform/foundation/Array.h"
+#include "platform/foundation/Error.h"
 #include "platform/foundation/Runtime.h"
+#include "platform/foundation/Url.h"
+#include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/controls/ComboBox.h"
 #include "platform/ui/controls/ImageWell.h"
 #include "platform/ui/controls/Label.h"
-#include "platform/ui/controls/PushButton.h"
+#include "platform/ui/kernel/GuardedReference.h"
+#include "platform/ui/kernel/InputState.h"
+#include "platform/ui/menus/ContextualMenu.h"
+#include "platform/ui/menus/MenuItem.h"
 #include "platform/ui/windows/Window.h"
 
-#include <QFileInfo>
-#include <QSet>
+#include <QIcon>
+#include <QPixmap>
 
 namespace {
 
-template <typename T>
-T* placeOn(kx::ui::Control& parent, const char* name, int left, int top, int width, int height)
+constexpr qint64 kScaleProportionallyUpOrDown = 3;
+constexpr qint64 kFrameNone = 0;
+
+QIcon iconOfImage(kx::ns::Object* image)
 {
-    auto* control = parent.addControl(std::make_unique<T>());
-    control->setName(QString::fromLatin1(name));
-    control->setFrame(left, top, width, height);
-    return control;
+    const QImage picture = kx::ui::appkit::imageOfValue(kx::ns::handleValue(kx::ns::handleOf(image)));
+    return picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture));
+}
+
+void setWellImage(kx::ui::ImageWell& well, kx::ns::Object* image)
+{
+    if (const kx::ns::Handle view = well.handle())
+        kx::ns::sendMessage(view, "setImage:", {image ? kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(image)) : QVariant()});
 }
 
 } // namespace
 
 helpFolderRow::helpFolderRow()
 {
-    setFrame(0, 0, 518, 44);
-    mfolderIcon = placeOn<kx::ui::ImageWell>(*this, "folderIcon", 10, 6, 32, 32);
-    mfolderName = placeOn<kx::ui::Label>(*this, "folderName", 50, 4, 280, 18);
-    mfolderName->setLocks(true, true, true, false);
-    mfolderPath = placeOn<kx::ui::Label>(*this, "folderPath", 50, 22, 280, 16);
-    mfolderPath->setLocks(true, true, true, false);
-    mfolderPath->setFontSize(11);
-    mlanguageCode = placeOn<kx::ui::ComboBox>(*this, "languageCode", 340, 11, 120, 22);
+    setFrame(0, 0, 496, 44);
+    setLocks(true, true, true, false);
+    setTransparent(true);
+    setHasBackgroundColor(false);
+    setAcceptFocus(false);
+
+    mshowInFinder = addControl(std::make_unique<TWPushButton>());
+    mshowInFinder->setName(QStringLiteral("showInFinder"));
+    mshowInFinder->setFrame(10, 14, 16, 16);
+    mshowInFinder->border = Tarnkit::borderless;
+    mshowInFinder->Open.attach([](TWPushButton& b) {
+        // The follow-link arrow, scaled down to the button, never up.
+        b.setBordered(false);
+        b.setImage(iconOfImage(AppKit::NSImage_withName(QStringLiteral("NSImageNameFollowLinkFreestandingTemplate"))));
+    });
+    mshowInFinder->Action.attach([this](kx::ui::Control&) { showInFinder_Action(); });
+
+    mfileIcon = addControl(std::make_unique<kx::ui::ImageWell>());
+    mfileIcon->setName(QStringLiteral("fileIcon"));
+    mfileIcon->setFrame(30, 6, 32, 32);
+    mfileIcon->Open.attach([this](kx::ui::Control& opened) {
+        const kx::ns::Handle view = opened.handle();
+        kx::ns::sendMessage(view, "setImageFrameStyle:", {kFrameNone});
+        kx::ns::sendMessage(view, "setImageScaling:", {kScaleProportionallyUpOrDown});
+        kx::ns::sendMessage(view, "unregisterDraggedTypes");
+        updateIcon();
+    });
+
+    mfileName = addControl(std::make_unique<kx::ui::Label>());
+    mfileName->setName(QStringLiteral("fileName"));
+    mfileName->setFrame(67, 4, 281, 20);
+    mfileName->setLocks(true, true, true, false);
+
+    mfilePath = addControl(std::make_unique<kx::ui::Label>());
+    mfilePath->setName(QStringLiteral("filePath"));
+    mfilePath->setFrame(67, 20, 416, 20);
+    mfilePath->setLocks(true, true, true, false);
+    mfilePath->setFontName(QStringLiteral("SmallSystem"));
+
+    mlanguageCode = addControl(std::make_unique<kx::ui::ComboBox>());
+    mlanguageCode->setName(QStringLiteral("languageCode"));
+    mlanguageCode->setFrame(360, 3, 123, 20);
     mlanguageCode->setLocks(false, true, true, false);
-    mlanguageCode->setHint(QStringLiteral("en"));
-    mlanguageCode->Change.attach([this](kx::ui::Control&) { languageCode_Change(); });
-    mlanguageCode->TextChange.attach([this](kx::ui::Control&) { languageCode_Change(); });
-    mdeleteButton = placeOn<kx::ui::PushButton>(*this, "deleteButton", 470, 11, 38, 22);
-    mdeleteButton->setLocks(false, true, true, false);
-    mdeleteButton->setCaption(QStringLiteral("−"));
-    mdeleteButton->setHelpTag(QStringLiteral("Remove this folder from the Help Book"));
-    mdeleteButton->Action.attach([this](kx::ui::Control&) { confirmDelete(); });
+    mlanguageCode->setHint(QStringLiteral("Language Code"));
+    mlanguageCode->setHelpTag(
+        QStringLiteral("Enter or choose a language code to indicate that this folder is for that language."));
+    mlanguageCode->setAllowAutoComplete(true);
+    mlanguageCode->TextChange.attach([this](kx::ui::Control&) { languageCode_TextChanged(); });
+    mlanguageCode->Open.attach([this](kx::ui::Control&) {
+        const bool was = updating;
+        updating = true;
+        if (mitem)
+            mlanguageCode->setText(mitem->languageCode());
+        updating = was;
+    });
 }
 
-helpFolderRow::~helpFolderRow() = default;
-
-void helpFolderRow::item(const std::shared_ptr<kxdAppleHelpManifestFolder>& folder)
+helpFolderRow::~helpFolderRow()
 {
-    mitem = folder;
+    if (m_popover)
+        m_popover->action = nullptr;
+}
+
+QString helpFolderRow::languageFoldersQuery()
+{
+    // The pattern as a text literal: the database may refuse a double-quoted one.
+    return QStringLiteral("SELECT * FROM files WHERE name LIKE '%.LPROJ' AND attribs <> '16' GROUP BY name ORDER BY name ");
+}
+
+void helpFolderRow::item(const std::shared_ptr<kxdAppleHelpManifestFolder>& value)
+{
     updating = true;
-    const QString path = folder ? folder->path() : QString();
-    const QFileInfo info(path);
-    mfolderName->setText(info.fileName());
-    mfolderPath->setText(info.path());
-    identifier = path;
-    if (kx::ns::Object* image = path.isEmpty() ? nullptr : AppKit::NSImage_withFolderItem(kx::FileItem(path)))
-        Tarnkit::NSImage(*mfolderIcon, kx::ns::handleOf(image));
-    mlanguageCode->setText(folder ? folder->languageCode() : QString());
+    mitem = value;
+    const QString path = value ? value->path() : QString();
+    const QString name = path.section(QLatin1Char('/'), -1);
+    mfileName->setText(name);
+    mfilePath->setText(path.left(path.size() - name.size()));
+    updateIcon();
+    mlanguageCode->setText(value ? value->languageCode() : QString());
     updating = false;
+}
+
+void helpFolderRow::updateIcon()
+{
+    if (!mitem || !mfileIcon->handle())
+        return;
+    const QString path = mitem->path();
+    bool reachable = false;
+    if (!path.isEmpty()) {
+        kx::ns::Ref<kx::ns::Error> error;
+        const kx::ns::Ref<kx::ns::Url> url = kx::ns::Url::fileURLWithPath(path);
+        reachable = url && url->checkResourceIsReachableAndReturnError(error);
+    }
+    if (reachable)
+        setWellImage(*mfileIcon, kx::ns::objectFromValue(kx::ns::sendMessage(AppKit::NSWorkspace_sharedWorkspace(),
+                                                                              "iconForFile:", {path})));
+    else
+        setWellImage(*mfileIcon, AppKit::NSImage_withName(QStringLiteral("NSImageNameCaution")));
+    mshowInFinder->setVisible(reachable);
+}
+
+ShellDocumentWindow* helpFolderRow::documentWindow() const
+{
+    return dynamic_cast<ShellDocumentWindow*>(trueWindow());
 }
 
 void helpFolderRow::updateComboBox()
 {
-    auto* window = dynamic_cast<documentRunHost*>(trueWindow());
-    if (!window)
+    ShellDocumentWindow* owner = documentWindow();
+    if (!owner || owner->inventoryScanning())
         return;
-    halvaneLight& inventory = window->halvaneLight1();
-    if (inventory.isRunning() || !inventory.database())
+    kx::SQLiteDatabase* database = owner->inventoryDatabase();
+    if (!database)
         return;
-    std::unique_ptr<kx::SQLiteRowSet> rows =
-        inventory.database()->select(QStringLiteral("SELECT name FROM files WHERE name LIKE '%.LPROJ' ORDER BY name"));
-    QStringList codes;
-    QSet<QString> seen;
-    while (rows && !rows->atEnd()) {
-        const QString code = kxdCleaning::languageCodeClean(rows->column(QStringLiteral("name")).toString());
-        if (!code.isEmpty() && !seen.contains(code.toLower())) {
-            seen.insert(code.toLower());
-            codes << code;
-        }
-        rows->moveNext();
-    }
+    std::unique_ptr<kx::SQLiteRowSet> rows = database->select(languageFoldersQuery());
+    if (!rows)
+        return;
+    // The field keeps its text.
     const bool was = updating;
     updating = true;
-    const QString kept = mlanguageCode->text();
-    mlanguageCode->DeleteAllRows();
-    for (const QString& code : codes)
-        mlanguageCode->AddRow(code);
-    mlanguageCode->setText(kept);
+    const QString text = mlanguageCode->text();
+    mlanguageCode->RemoveAllRows();
+    for (rows->moveFirst(); !rows->atEnd(); rows->moveNext())
+        mlanguageCode->AddRow(kxdCleaning::languageCodeClean(rows->column(QStringLiteral("name")).toString()));
+    if (mlanguageCode->text() != text)
+        mlanguageCode->setText(text);
     updating = was;
+    rows->close();
 }
 
-void helpFolderRow::languageCode_Change()
+void helpFolderRow::markChanged()
+{
+    ShellDocumentWindow* owner = documentWindow();
+    const std::shared_ptr<kestrixDocument> document = owner ? owner->document() : nullptr;
+    if (!document)
+        return;
+    document->markAsDirty(0);
+    if (const auto manifest = std::dynamic_pointer_cast<kxdAppleHelpManifest>(document->helpManifest))
+        manifest->setChanged(true);
+}
+
+void helpFolderRow::languageCode_TextChanged()
 {
     if (updating || !mitem)
         return;
-    const QString code = mlanguageCode->text();
-    if (code == mitem->languageCode())
-        return;
-    mitem->setLanguageCode(code);
-    if (const std::shared_ptr<kxdAppleHelpManifest> manifest = mitem->parent())
-        manifest->setChanged(true);
-    if (const std::shared_ptr<kestrixDocument> document = owningDocument())
-        document->markAsDirty(0);
+    mitem->setLanguageCode(mlanguageCode->text());
+    markChanged();
 }
 
-std::shared_ptr<kestrixDocument> helpFolderRow::owningDocument() const
+void helpFolderRow::showInFinder_Action()
 {
-    auto* window = dynamic_cast<ShellDocumentWindow*>(trueWindow());
-    return window ? window->document() : nullptr;
+    if (!mitem || mitem->path().isEmpty())
+        return;
+    const kx::ns::Ref<kx::ns::Url> url = kx::ns::Url::fileURLWithPath(mitem->path());
+    if (!url)
+        return;
+    if (AppKit::Workspace* workspace = AppKit::Workspace::sharedWorkspace())
+        workspace->activateFileViewerSelectingURLs(*kx::ns::Array::make({url}));
+}
+
+bool helpFolderRow::Event_MouseDown(int, int)
+{
+    if (!kx::ui::InputState::isContextualClick())
+        return false;
+    const std::shared_ptr<kx::ui::MenuItem> root = kx::ui::MenuItem::create();
+    auto withImage = [&](const QString& imageName) {
+        if (kx::ns::Object* image = AppKit::NSImage_scaleAndPadToSize(AppKit::NSImage_withName(imageName), 0, 0))
+            Tarnkit::NSImage(Tarnkit::lastItem(root.get()), kx::ns::handleOf(image));
+    };
+    root->append(sharedStrings::kCaptionShowInFinder(), QStringLiteral("sif"));
+    withImage(QStringLiteral("NSImageNameFollowLinkFreestandingTemplate"));
+    root->append(QStringLiteral("-"));
+    root->append(sharedStrings::kCaptionRemove(), QStringLiteral("rem"));
+    withImage(QStringLiteral("NSCircleDelete"));
+    Tarnkit::markAsDestructive(Tarnkit::lastItem(root.get()));
+
+    setHighlighted(true);
+    QPoint at;
+    if (QWidget* view = widget())
+        at = view->mapFromGlobal(kx::ui::InputState::pointerPosition());
+    kx::ui::MenuItem* chosen = kx::ui::ContextualMenu::popUp(*root, widget(), at);
+    setHighlighted(false);
+    const QString tag = chosen ? chosen->Tag().toString() : QString();
+    if (tag == QLatin1String("sif"))
+        mshowInFinder->Push();
+    else if (tag == QLatin1String("rem"))
+        confirmDelete();
+    return false;
 }
 
 void helpFolderRow::confirmDelete()
 {
     setHighlighted(true);
-    auto popover = std::make_shared<TWConfirmDeletePopover>();
-    mconfirmPopover = popover;
-    popover->animates(Tarnkit::animationUse());
-    popover->autoClose(1);
-    popover->message(QStringLiteral("You sure you wish to remove the folder \"") + mfolderName->text() +
-                     QStringLiteral("\" from the Help Book?"));
-    popover->explaination(TWConfirmDeletePopover::kCaptionCannotBeUndone());
-    popover->tag = kx::Variant::fromGuardedObject(guard());
-    const std::weak_ptr<kx::ui::Control> alive = guard();
-    popover->action = [this, alive](TWConfirmDeletePopover& source, kx::ui::PushButton& button) {
-        if (!alive.expired())
-            deleteConfirmed(source, button);
+    if (m_popover)
+        m_popover->action = nullptr;
+    m_popover = std::make_shared<TWConfirmDeletePopover>();
+    m_popover->animates(Tarnkit::animationUse());
+    m_popover->autoClose(1);
+    m_popover->message(QStringLiteral("Are you sure you wish to remove the folder \"") + mfileName->text()
+                       + QStringLiteral("\"?"));
+    m_popover->explaination(TWConfirmDeletePopover::kCaptionCannotBeUndone());
+    m_popover->tag = kx::ui::toVariant(*this);
+    m_popover->deleteButton()->setCaption(sharedStrings::kCaptionRemove());
+    m_popover->action = [this](TWConfirmDeletePopover& popover, kx::ui::PushButton& button) {
+        deleteConfirmed(popover, button);
     };
-    popover->showForControl(*mdeleteButton, 3);
+    m_popover->showForControl(*mfileName, 3);
 }
 
 void helpFolderRow::deleteConfirmed(TWConfirmDeletePopover& popover, kx::ui::PushButton& button)
 {
     if (&button == popover.deleteButton() && mitem) {
-        if (const std::shared_ptr<kxdAppleHelpManifest> manifest = mitem->parent()) {
+        // The manifest forgets the folder; the folder itself stays.
+        if (const std::shared_ptr<kxdAppleHelpManifest> manifest = mitem->parent())
             manifest->remove(*mitem);
-            manifest->setChanged(true);
-        }
-        if (const std::shared_ptr<kestrixDocument> document = owningDocument())
-            document->markAsDirty(0);
-        if (TWStackView* view = stackView())
-            view->remove(this, false);
+        markChanged();
+        if (TWStackView* stack = stackView())
+            stack->remove(this, false);
     }
     setHighlighted(false);
+}
+
+void helpFolderRow::Event_updateColors()
+{
+    mfilePath->setTextColor(macOSThemeColors::labelSecondaryColor);
+    TWStackViewItem::Event_updateColors();
 }

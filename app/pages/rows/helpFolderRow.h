@@ -1,18 +1,24 @@
-// One row of the Build Help tab's folder list: one folder of HTML pages of
-// the document's help book manifest, with its language code. The row shows
-// the folder's name, where it lies and its icon; the code is chosen from the
-// language folders the window's bundle inventory found in the application.
-// Its confirmed delete takes the folder out of the manifest, marks the
-// document and takes the row out of its list.
+// One folder of the document's help book: its Finder icon, its name, the
+// folder that holds it, a reveal button, and a combo box with its language
+// code, whose suggestions are the language folders the window's bundle
+// inventory found. A typed code goes straight into the manifest entry and
+// marks the document and its manifest changed (only in a document window).
+// Removal, after a confirmation popover, takes the entry out of the
+// manifest; the folder on disk is never touched. The host learns of it only
+// through its stack view's item-removed event.
+//
+// An entry without a path shows empty labels and the caution picture, and
+// revealing it does nothing.
 #pragma once
 
 #include "app/controls/views/TWStackViewItem.h"
 
 #include <memory>
 
+class ShellDocumentWindow;
 class TWConfirmDeletePopover;
+class TWPushButton;
 class kxdAppleHelpManifestFolder;
-class kestrixDocument;
 
 namespace kx::ui {
 class ComboBox;
@@ -27,32 +33,41 @@ public:
     ~helpFolderRow() override;
 
     std::shared_ptr<kxdAppleHelpManifestFolder> item() const { return mitem; }
-    void item(const std::shared_ptr<kxdAppleHelpManifestFolder>& folder);
+    // Fills the row; changes neither the entry nor the document.
+    void item(const std::shared_ptr<kxdAppleHelpManifestFolder>& value);
 
-    kx::ui::ImageWell* folderIcon() const { return mfolderIcon; }
-    kx::ui::Label* folderName() const { return mfolderName; }
-    kx::ui::Label* folderPath() const { return mfolderPath; }
+    TWPushButton* showInFinder() const { return mshowInFinder; }
+    kx::ui::ImageWell* fileIcon() const { return mfileIcon; }
+    kx::ui::Label* fileName() const { return mfileName; }
+    kx::ui::Label* filePath() const { return mfilePath; }
     kx::ui::ComboBox* languageCode() const { return mlanguageCode; }
-    kx::ui::PushButton* deleteButton() const { return mdeleteButton; }
+    TWConfirmDeletePopover* popover() const { return m_popover.get(); }
 
-    // The codes of the ".lproj" folders the inventory found, sorted; the
-    // row's own code stays its text.
+    // Refills the suggestions from the window's inventory; nothing while it
+    // scans or has no database, or outside a document window.
     virtual void updateComboBox();
+    void updateIcon();
     virtual void confirmDelete();
     void deleteConfirmed(TWConfirmDeletePopover& popover, kx::ui::PushButton& button);
-    TWConfirmDeletePopover* confirmPopover() const { return mconfirmPopover.get(); }
+    void showInFinder_Action();
+    void languageCode_TextChanged();
 
-protected:
-    virtual void languageCode_Change();
+    void Event_updateColors() override;
+    bool Event_MouseDown(int x, int y) override;
+
+    // The statement the suggestions come from.
+    static QString languageFoldersQuery();
 
 private:
-    std::shared_ptr<kestrixDocument> owningDocument() const;
+    ShellDocumentWindow* documentWindow() const;
+    // The manifest's owner marked changed, in a document window only.
+    void markChanged();
 
-    std::shared_ptr<kxdAppleHelpManifestFolder> mitem;
-    kx::ui::ImageWell* mfolderIcon = nullptr;
-    kx::ui::Label* mfolderName = nullptr;
-    kx::ui::Label* mfolderPath = nullptr;
+    TWPushButton* mshowInFinder = nullptr;
+    kx::ui::ImageWell* mfileIcon = nullptr;
+    kx::ui::Label* mfileName = nullptr;
+    kx::ui::Label* mfilePath = nullptr;
     kx::ui::ComboBox* mlanguageCode = nullptr;
-    kx::ui::PushButton* mdeleteButton = nullptr;
-    std::shared_ptr<TWConfirmDeletePopover> mconfirmPopover;
+    std::shared_ptr<kxdAppleHelpManifestFolder> mitem;
+    std::shared_ptr<TWConfirmDeletePopover> m_popover;
 };

@@ -2,13 +2,18 @@
 
 #include "app/pages/base/placedControl.h"
 
+#include "app/core/appkit/AppKitColours.h"
 #include "app/core/appkit/iconWell.h"
+#include "app/core/kit/AnimationPreferences.h"
+#include "app/core/kit/ControlHelpers.h"
 #include "app/core/appkit/macOSThemeColors.h"
 
 #include "shared/bridge/Bundle.h"
+#include "shared/kit/AppKit.h"
 #include "shared/kit/KitStartup.h"
 
 #include "platform/foundation/Runtime.h"
+#include "platform/ui/art/ImageCatalogue.h"
 #include "platform/ui/controls/Label.h"
 
 using pageLayout::placed;
@@ -17,6 +22,8 @@ namespace {
 
 constexpr int kCentred = 2;
 constexpr double kPillRadius = 4;
+constexpr qint64 kScaleProportionallyDown = 0;
+constexpr qint64 kFrameNone = 0;
 
 const int kWellLefts[] = {20, 147, 274};
 const int kLabelLefts[] = {29, 156, 283};
@@ -34,8 +41,14 @@ notificationTypeSelector::notificationTypeSelector()
     const QString captions[] = {kLabelNone(), kLabelBanner(), kLabelAlert()};
     for (int index = 0; index < kChoices; ++index) {
         iconWell* well = placed<iconWell>(*this, "tWell", kWellLefts[index], 20, 92, 61, index);
-        // Pictures scale down only, as the settings show them.
-        well->Open.attach([](iconWell& opened) { opened.setImageScaling(kx::ui::ImageWell::ScaleProportionallyDown); });
+        // Pictures scale down only, without a frame, and take no drops.
+        well->Open.attach([](iconWell& opened) {
+            const kx::ns::Handle view = opened.handle();
+            kx::ns::sendMessage(view, "setImageScaling:", {kScaleProportionallyDown});
+            kx::ns::sendMessage(view, "setImageFrameStyle:", {kFrameNone});
+            kx::ns::sendMessage(view, "setWantsLayer:", {true});
+            kx::ns::sendMessage(view, "unregisterDraggedTypes");
+        });
         well->MouseDown.attach([this, index](kx::ui::Control&, int, int) {
             pressed(index);
             return false;
@@ -45,6 +58,8 @@ notificationTypeSelector::notificationTypeSelector()
         kx::ui::Label* label = placed<kx::ui::Label>(*this, "tLabel", kLabelLefts[index], 82, 73, 24, index);
         label->setText(captions[index]);
         label->setTextAlign(kCentred);
+        // Its layer carries the highlight.
+        label->Open.attach([](kx::ui::Control& opened) { kx::ns::sendMessage(opened.handle(), "setWantsLayer:", {true}); });
         label->MouseDown.attach([this, index](kx::ui::Control&, int, int) {
             pressed(index);
             return false;
@@ -55,8 +70,6 @@ notificationTypeSelector::notificationTypeSelector()
 
 void notificationTypeSelector::setValue(int value)
 {
-    if (value < 0 || value >= kChoices)
-        return;
     setHighlightRing(mvalue, false);
     mvalue = value;
     setHighlightRing(mvalue, true);
@@ -108,8 +121,37 @@ void notificationTypeSelector::setHighlightRing(int index, bool on)
     if (macOSThemeColors::needsUpdating)
         macOSThemeColors::updateColors();
     m_highlight[std::size_t(index)] = on;
-    m_labels[std::size_t(index)]->setTextColor(on ? macOSThemeColors::listSelectedTextColor
-                                                  : macOSThemeColors::labelColor);
+    kx::ui::Label* label = m_labels[std::size_t(index)];
+    kx::ns::Object* native = on ? AppKit::NSColor_controlAccentColor() : AppKit::NSColor_system("clearColor");
+    const QVariant target = native ? kx::ns::sendMessage(native, "CGColor") : QVariant();
+    const kx::ns::Handle layer = label->handle() ? kx::ns::handleFromValue(kx::ns::sendMessage(label->handle(), "layer")) : 0;
+    if (layer) {
+        kx::ns::sendMessage(layer, "setCornerRadius:", {on ? kPillRadius : 0.0});
+        if (Tarnkit::animationUse()) {
+            const QVariant made = kx::ns::sendMessage(kx::ns::Class::named(QStringLiteral("CABasicAnimation")),
+                                                      "animationWithKeyPath:", {QStringLiteral("backgroundColor")});
+            kx::ns::Object* animation = kx::ns::objectFromValue(made);
+            kx::ns::sendMessage(animation, "setFromValue:", {kx::ns::sendMessage(layer, "backgroundColor")});
+            kx::ns::sendMessage(animation, "setToValue:", {target});
+            kx::ns::sendMessage(layer, "addAnimation:forKey:", {made, QStringLiteral("Transition")});
+        }
+    }
+    label->setTextColor(on ? macOSThemeColors::listSelectedTextColor : macOSThemeColors::labelColor);
+    if (layer)
+        kx::ns::sendMessage(layer, "setBackgroundColor:", {target});
+}
+
+void notificationTypeSelector::notificationReceived(const QString& name, const kx::Variant&, const kx::Variant&)
+{
+    if (name != QLatin1String(kAppearanceChanged))
+        return;
+    setHighlightRing(mvalue, true);
+    for (int index = 0; index < kChoices; ++index)
+        if (index != mvalue)
+            m_labels[std::size_t(index)]->setTextColor(std::nullopt);
+    updateLabels = true;
+    if (const kx::ns::Handle view = handle())
+        Tarnkit::NSView_invalidate(view);
     Invalidate(false);
 }
 
@@ -122,8 +164,15 @@ void notificationTypeSelector::pressed(int index)
 
 void notificationTypeSelector::Event_Open()
 {
+    twNotificationCenter::listen(this, {QString::fromLatin1(kAppearanceChanged)});
     ContainerControl::Event_Open();
     loadPictures();
+}
+
+void notificationTypeSelector::Event_Close()
+{
+    twNotificationCenter::stopListening(this);
+    ContainerControl::Event_Close();
 }
 
 void notificationTypeSelector::loadPictures()
@@ -132,8 +181,9 @@ void notificationTypeSelector::loadPictures()
     // the preference pane before. Read once; a missing bundle or picture
     // leaves its well empty.
     const bool extension = Tarnkit::operatingSystemisAtLeastVentura;
-    const QString path = extension ? QStringLiteral("/System/Library/ExtensionKit/Extensions/NotificationsSettings.appex")
-                                   : QStringLiteral("/System/Library/PreferencePanes/Notifications.prefPane");
+    const QString path = kx::ui::ImageCatalogue::systemBundlePath(
+        extension ? QStringLiteral("/System/Library/ExtensionKit/Extensions/NotificationsSettings.appex")
+                  : QStringLiteral("/System/Library/PreferencePanes/Notifications.prefPane"));
     const char* const names[2][kChoices] = {{"ncpref-alerts-none", "ncpref-alerts-banner", "ncpref-alerts-alert"},
                                             {"alertstyle-none", "alertstyle-banner", "alertstyle-alert"}};
     const kx::ns::Ref<Foundation::Bundle> bundle = Foundation::Bundle::bundleWithPath(path);
@@ -149,17 +199,16 @@ void notificationTypeSelector::loadPictures()
 
 void notificationTypeSelector::Event_Paint(kx::ui::PaintContext& g, const QList<QRect>& areas)
 {
-    // The pill behind the highlighted caption (the captions draw no
-    // background of their own).
-    if (macOSThemeColors::needsUpdating)
-        macOSThemeColors::updateColors();
-    for (int index = 0; index < kChoices; ++index) {
-        if (!m_highlight[std::size_t(index)])
-            continue;
-        const kx::ui::Label* label = m_labels[std::size_t(index)];
-        g.setDrawingColor(macOSThemeColors::controlAccentColor);
-        g.FillRoundRectangle(label->left(), label->top(), label->width(), label->height(), kPillRadius * 2,
-                             kPillRadius * 2);
+    // The captions' layers draw the highlight; a paint after an appearance
+    // change refreshes the captions once.
+    if (updateLabels) {
+        if (macOSThemeColors::needsUpdating)
+            macOSThemeColors::updateColors();
+        setHighlightRing(mvalue, true);
+        for (int index = 0; index < kChoices; ++index)
+            if (index != mvalue)
+                m_labels[std::size_t(index)]->setTextColor(macOSThemeColors::labelColor);
+        updateLabels = false;
     }
     ContainerControl::Event_Paint(g, areas);
 }

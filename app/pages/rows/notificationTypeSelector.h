@@ -11,6 +11,8 @@
 // the picker works as before.
 #pragma once
 
+#include "shared/kit/NotificationBus.h"
+
 #include "platform/ui/controls/ContainerControl.h"
 
 #include <QString>
@@ -23,7 +25,7 @@ namespace kx::ui {
 class Label;
 }
 
-class notificationTypeSelector : public kx::ui::ContainerControl {
+class notificationTypeSelector : public kx::ui::ContainerControl, public twNotificationListener {
 public:
     enum Choice { None = 0, Banners = 1, Alerts = 2 };
     static constexpr int kChoices = 3;
@@ -36,7 +38,7 @@ public:
     static QString kLabelAlert() { return QStringLiteral("Alerts"); }
 
     int value() const { return mvalue; }
-    // 0, 1 or 2; any other number is ignored (the picker has no fourth choice).
+    // Stores any number; only 0, 1 and 2 have a caption to highlight.
     void setValue(int value);
     // "none", "banner" or "alert".
     QString stringValue() const;
@@ -49,13 +51,22 @@ public:
     // Whether a choice's caption carries the highlight.
     bool highlighted(int index) const;
 
-    // Shows or removes the highlight of one choice.
+    // Shows or removes the highlight of one choice: the caption's layer
+    // takes the accent colour (animated when the application animates) and
+    // rounded corners, its text the selected-text colour.
     void setHighlightRing(int index, bool on);
+
+    // The bus: an appearance change picks up the new accent colour.
+    void notificationReceived(const QString& name, const kx::Variant& value, const kx::Variant& sender) override;
+    static constexpr const char* kAppearanceChanged = "app.appearanceChanged";
+    // A refresh of the captions is due at the next paint.
+    bool updateLabels = false;
 
     // Raised after a press has chosen; the host reads value or stringValue.
     kx::ui::Event<void(notificationTypeSelector&)> valueChanged{this, "valueChanged"};
 
     void Event_Open() override;
+    void Event_Close() override;
     void Event_Paint(kx::ui::PaintContext& g, const QList<QRect>& areas) override;
 
 protected:

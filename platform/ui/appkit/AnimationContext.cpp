@@ -5,6 +5,9 @@
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/kernel/Application.h"
 #include "platform/ui/appkit/NativeView.h"
+#include "platform/ui/art/QtColor.h"
+
+#include <QColor>
 
 #include <QPointer>
 #include <QWidget>
@@ -136,6 +139,10 @@ QVariant currentValue(QWidget* view, Property property)
     case Property::Frame: return viewFrame(view);
     case Property::Bounds: return viewBounds(view);
     case Property::Alpha: return viewAlpha(view);
+    case Property::BackgroundColor: {
+        const std::optional<kx::Color> color = presentedLayerBackground(view);
+        return color ? toQColor(*color) : QColor(0, 0, 0, 0);
+    }
     }
     return {};
 }
@@ -146,11 +153,18 @@ void setValue(QWidget* view, Property property, const QVariant& value)
     case Property::Frame: setViewFrame(view, value.toRectF()); break;
     case Property::Bounds: setViewBounds(view, value.toRectF()); break;
     case Property::Alpha: setViewAlpha(view, value.toDouble()); break;
+    case Property::BackgroundColor: setPresentedLayerBackground(view, fromQColor(value.value<QColor>())); break;
     }
 }
 
 QVariant interpolate(const QVariant& from, const QVariant& to, double t)
 {
+    if (from.typeId() == QMetaType::QColor) {
+        const QColor a = from.value<QColor>(), b = to.value<QColor>();
+        auto mix = [t](double x, double y) { return x + (y - x) * t; };
+        return QColor::fromRgbF(float(mix(a.redF(), b.redF())), float(mix(a.greenF(), b.greenF())),
+                                float(mix(a.blueF(), b.blueF())), float(mix(a.alphaF(), b.alphaF())));
+    }
     if (from.typeId() == QMetaType::QRectF) {
         const QRectF a = from.toRectF(), b = to.toRectF();
         return QRectF(a.x() + (b.x() - a.x()) * t, a.y() + (b.y() - a.y()) * t,
@@ -472,7 +486,7 @@ void AnimationContext::cancel(QWidget* view, Property property)
 
 void AnimationContext::removeAllAnimations(QWidget* view)
 {
-    for (Property property : {Property::Frame, Property::Bounds, Property::Alpha}) {
+    for (Property property : {Property::Frame, Property::Bounds, Property::Alpha, Property::BackgroundColor}) {
         if (std::optional<Animation> removed = takeRunning(view, property)) {
             setValue(view, property, removed->to);
             if (removed->tracker)

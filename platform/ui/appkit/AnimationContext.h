@@ -47,7 +47,8 @@ private:
 
 class AnimationContext {
 public:
-    enum class Property { Frame, Alpha, Bounds };
+    // BackgroundColor: a layer's presented background, a QColor.
+    enum class Property { Frame, Alpha, Bounds, BackgroundColor };
     using Completion = std::function<void()>;
 
     static constexpr double kDefaultDuration = 0.25;

@@ -108,6 +108,9 @@ public:
     // has no visibility of its own until it is placed).
     bool hidden = false;
     LayerStyle layer;
+    // What a running background animation shows instead of layer.backgroundColor.
+    std::optional<kx::Color> presentedBackground;
+    int backgroundAnimation = 0;   // the latest one's number
     QPointer<LayerOverlay> overlay;
     QSize parentSize;
 
@@ -170,9 +173,9 @@ public:
             overlay->raise();
             overlay->update();
         }
-        if (layer.backgroundColor) {
+        if (const std::optional<kx::Color> shown = presentedBackground ? presentedBackground : layer.backgroundColor) {
             QPalette palette = m_view->palette();
-            palette.setColor(QPalette::Window, toQColor(*layer.backgroundColor));
+            palette.setColor(QPalette::Window, toQColor(*shown));
             m_view->setPalette(palette);
             m_view->setAutoFillBackground(true);
         }
@@ -453,9 +456,83 @@ std::optional<kx::Color> colorArgument(const QVariant& value)
 
 QVariant nothing() { return {}; }
 
+// A basic animation of one layer key path, from one value to another; a
+// duration of 0 takes the default.
+class BasicAnimation : public kx::ns::NativeObject {
+public:
+    static const kx::ns::Class* objectClass()
+    {
+        static const kx::ns::Class* const cls = [] {
+            const kx::ns::Class* made =
+                kx::ns::Class::registerClass(QStringLiteral("CABasicAnimation"), kx::ns::Class::NSObject());
+            made->metaclass()->addMethod("animationWithKeyPath:", [](Handle, const QByteArray&, Args a) -> QVariant {
+                kx::ns::Ref<kx::ns::Object> animation = kx::ns::Ref<kx::ns::Object>::adopt(new BasicAnimation());
+                static_cast<BasicAnimation*>(animation.get())->keyPath = a.value(0).toString();
+                return kx::ns::objectValue(animation);
+            }, "@@:@");
+            auto self = [] { return dynamic_cast<BasicAnimation*>(kx::ns::currentReceiverObject()); };
+            made->addMethod("keyPath", [self](Handle, const QByteArray&, Args) -> QVariant {
+                return self() ? QVariant(self()->keyPath) : QVariant();
+            }, "@@:");
+            made->addMethod("setFromValue:", [self](Handle, const QByteArray&, Args a) -> QVariant {
+                if (BasicAnimation* animation = self())
+                    animation->from = colorArgument(a.value(0));
+                return {};
+            }, "v@:@");
+            made->addMethod("setToValue:", [self](Handle, const QByteArray&, Args a) -> QVariant {
+                if (BasicAnimation* animation = self())
+                    animation->to = colorArgument(a.value(0));
+                return {};
+            }, "v@:@");
+            made->addMethod("setDuration:", [self](Handle, const QByteArray&, Args a) -> QVariant {
+                if (BasicAnimation* animation = self())
+                    animation->duration = std::max(0.0, a.value(0).toDouble());
+                return {};
+            }, "v@:d");
+            made->addMethod("duration", [self](Handle, const QByteArray&, Args) -> QVariant {
+                return self() ? QVariant(self()->duration) : QVariant();
+            }, "d@:");
+            return made;
+        }();
+        return cls;
+    }
+    BasicAnimation() : NativeObject(objectClass()) {}
+
+    QString keyPath;
+    std::optional<kx::Color> from;
+    std::optional<kx::Color> to;
+    double duration = 0;
+};
+
+// Runs on the animation context's clock; a newer animation of the view's
+// background replaces the running one, and only the latest one ends the
+// presented colour, so the layer's own colour shows afterwards.
+void animateBackground(QWidget* view, const BasicAnimation& animation)
+{
+    ViewState& state = ViewState::ensure(view);
+    const int number = ++state.backgroundAnimation;
+    const kx::Color clear{0, 0, 0, 255};
+    const kx::Color from = animation.from ? *animation.from
+                           : state.presentedBackground ? *state.presentedBackground
+                                                       : state.layer.backgroundColor.value_or(clear);
+    const kx::Color to = animation.to ? *animation.to : state.layer.backgroundColor.value_or(clear);
+    setPresentedLayerBackground(view, from);
+    const QPointer<QWidget> guarded(view);
+    AnimationContext::beginGrouping();
+    AnimationContext::setDuration(animation.duration > 0 ? animation.duration : AnimationContext::kDefaultDuration);
+    AnimationContext::setCompletionHandler([guarded, number] {
+        ViewState* now = guarded ? ViewState::of(guarded) : nullptr;
+        if (now && now->backgroundAnimation == number)
+            setPresentedLayerBackground(guarded, std::nullopt);
+    });
+    AnimationContext::animate(view, AnimationContext::Property::BackgroundColor, toQColor(to));
+    AnimationContext::endGrouping();
+}
+
 void installLayerMessages()
 {
     const kx::ns::Class* cls = Layer::objectClass();
+    BasicAnimation::objectClass();
     cls->addMethod("cornerRadius", onLayer([](QWidget* view, Args) { return QVariant(layerStyle(view).cornerRadius); }), "d@:");
     cls->addMethod("setCornerRadius:", onLayer([](QWidget* view, Args a) {
         LayerStyle style = layerStyle(view);
@@ -482,6 +559,19 @@ void installLayerMessages()
         setLayerStyle(view, style);
         return nothing();
     }), "v@:^{CGColor=}");
+    cls->addMethod("backgroundColor", onLayer([](QWidget* view, Args) -> QVariant {
+        const std::optional<kx::Color> color = layerStyle(view).backgroundColor;
+        if (!color)
+            return {};
+        return kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(NSColor::fromQColor(toQColor(*color))));
+    }), "^{CGColor=}@:");
+    cls->addMethod("addAnimation:forKey:", onLayer([](QWidget* view, Args a) {
+        const auto* animation = dynamic_cast<BasicAnimation*>(kx::ns::objectFromValue(a.value(0)));
+        if (!animation || animation->keyPath != QLatin1String("backgroundColor"))
+            return nothing();
+        animateBackground(view, *animation);
+        return nothing();
+    }), "v@:@@");
     cls->addMethod("removeAllAnimations", onLayer([](QWidget* view, Args) {
         AnimationContext::removeAllAnimations(view);
         return nothing();
@@ -636,6 +726,23 @@ void setLayerStyle(QWidget* view, const LayerStyle& style)
         return;
     ViewState& state = ViewState::ensure(view);
     state.layer = style;
+    state.applyLayer();
+}
+
+std::optional<kx::Color> presentedLayerBackground(const QWidget* view)
+{
+    ViewState* state = ViewState::of(view);
+    if (!state)
+        return std::nullopt;
+    return state->presentedBackground ? state->presentedBackground : state->layer.backgroundColor;
+}
+
+void setPresentedLayerBackground(QWidget* view, const std::optional<kx::Color>& color)
+{
+    if (!view)
+        return;
+    ViewState& state = ViewState::ensure(view);
+    state.presentedBackground = color;
     state.applyLayer();
 }
 

@@ -50,6 +50,11 @@ struct LayerStyle {
 };
 LayerStyle layerStyle(const QWidget* view);
 void setLayerStyle(QWidget* view, const LayerStyle& style);
+// The background the layer shows: that of a running "backgroundColor"
+// animation (added with addAnimation:forKey:), else the layer's own.
+std::optional<kx::Color> presentedLayerBackground(const QWidget* view);
+// Sets (none: ends) what an animation shows in place of the layer's own.
+void setPresentedLayerBackground(QWidget* view, const std::optional<kx::Color>& color);
 
 // Installs the view and window messages (once).
 void installViewMessages();

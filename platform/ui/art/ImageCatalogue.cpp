@@ -303,10 +303,18 @@ std::optional<SymbolWeight> ImageCatalogue::weightNamed(const QString& name)
 
 QString ImageCatalogue::coreTypesBundlePath()
 {
-    const QString emulated = kx::system::folders::systemPath(QString::fromLatin1(kCoreTypes));
+    return systemBundlePath(QString::fromLatin1(kCoreTypes));
+}
+
+QString ImageCatalogue::systemBundlePath(const QString& macPath)
+{
+    const QString emulated = kx::system::folders::systemPath(macPath);
     if (QFileInfo(emulated).isDir())
         return emulated;
-    const QString staged = QDir::cleanPath(programFolder() + QStringLiteral("/../system-resources/CoreTypes.bundle"));
+    const QString name = QFileInfo(macPath).fileName();
+    if (name.isEmpty())
+        return {};
+    const QString staged = QDir::cleanPath(programFolder() + QStringLiteral("/../system-resources/") + name);
     if (QFileInfo(staged).isDir())
         return staged;
     return {};

@@ -107,6 +107,9 @@ public:
     // The CoreTypes bundle: the emulated system's when it has one, else the
     // build's staged copy (empty when neither exists).
     static QString coreTypesBundlePath();
+    // A system bundle by its macOS path: the emulated system's, else the copy
+    // the build staged under system-resources; empty when neither is there.
+    static QString systemBundlePath(const QString& macPath);
     // The resource's icns file in that bundle; empty when it has none.
     static QString coreTypesResourcePath(const QString& resource);
 

@@ -131,6 +131,13 @@ TEST_F(PagesTest, MessageRowShowsItsTextAndPictureAtOneHeight)
     EXPECT_EQ(row->message()->width(), row->width() - 52);
     screenshot(window->widget(), QStringLiteral("pages-genericMessage"));
 
+    // The separator runs along the bottom edge; the rest of the row stays
+    // transparent, so the top and the line above the separator match.
+    const QImage grab = row->widget()->grab().toImage();
+    const int x = grab.width() - 5;
+    EXPECT_NE(grab.pixel(x, grab.height() - 1), grab.pixel(x, grab.height() - 2));
+    EXPECT_EQ(grab.pixel(x, 0), grab.pixel(x, grab.height() - 2));
+
     view->deleteAllItems();
     EXPECT_EQ(row->icon(), nullptr);
     settle();

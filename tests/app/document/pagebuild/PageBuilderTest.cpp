@@ -204,9 +204,11 @@ TEST_F(PageBuildTest, FullSizePageIsKeptUntilTheOtherOneIsAskedFor)
     EXPECT_EQ(contents->thePanel()->value(), 4);
     EXPECT_EQ(host.panel->value(), 1);
 
-    // Scripting closes it; coming back makes a new one on the stored tab.
+    // Scripting closes it (and the loop then lets go of it, so it is watched
+    // through its guard); coming back makes a new one on the stored tab.
+    const std::weak_ptr<kx::ui::Control> closing = contents->guard();
     build(documentPageBuilder::Scripting);
-    EXPECT_TRUE(contents->isClosed());
+    EXPECT_TRUE(closing.expired() || contents->isClosed());
     EXPECT_EQ(className(host.held), "scriptingOptions401");
     build(documentPageBuilder::BundleContents);
     auto* again = dynamic_cast<cGroupBundleMods2*>(host.held);

@@ -288,7 +288,7 @@ TEST_F(BuildHelpTest, DroppedFoldersBecomeManifestFoldersAndABookGoesToTheAddedF
     ASSERT_EQ(page.manifestFolders()->count, 2);
     auto* row = dynamic_cast<helpFolderRow*>(page.manifestFolders()->item(0));
     row->confirmDelete();
-    row->deleteConfirmed(*row->confirmPopover(), *row->confirmPopover()->deleteButton());
+    row->deleteConfirmed(*row->popover(), *row->popover()->deleteButton());
     run(50);
     EXPECT_EQ(manifest()->foldercount(), 1);
     EXPECT_EQ(page.manifestFolders()->count, 1);

@@ -121,8 +121,12 @@ TEST_F(NotificationsTest, ThePickerChoosesByCodeWithoutAnEvent)
         EXPECT_TRUE(picker.highlighted(v));
         EXPECT_FALSE(picker.highlighted((v + 1) % 3));
     }
+    // Any number is kept; there is no fourth caption to highlight.
     picker.setValue(7);
-    EXPECT_EQ(picker.value(), 2) << "no fourth choice";
+    EXPECT_EQ(picker.value(), 7);
+    EXPECT_EQ(picker.stringValue(), "");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(picker.highlighted(i)) << i;
     picker.setStringValue(QString());
     EXPECT_EQ(picker.value(), 1);
     EXPECT_EQ(raised, 0);

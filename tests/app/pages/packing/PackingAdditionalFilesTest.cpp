@@ -252,9 +252,11 @@ TEST_F(PackingAdditionalFilesTest, ARowTellsWhereItsItemLeads)
     };
     const Case cases[] = {
         {"Alias", docs},
-        {"Broken", "Not Found: " + gone},
+        // A target gone: nothing resolves, so nothing follows the prefix.
+        {"Broken", "Not Found: "},
         {"Link", file},
-        {"Plain.txt", itemsPath()},
+        // A plain item's detail line is its kind, not a path.
+        {"Plain.txt", "Plain Text Document"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
