@@ -166,7 +166,6 @@ void wireWindows()
     };
     shell.openDocument = [](const kx::FileItem& file) { AppOpening::Event_OpenDocument(file); };
     shell.newDocument = [] { AppOpening::Event_NewDocument(); };
-    shell.dataAliasesFolder = [] { return AppDataFolder::dataAliasesFolder(); };
     shell.isIndexableIdentifier = [](const QString& identifier) { return AppDataFolder::isIndexableIdentifier(identifier); };
     shell.helperAlias = [] {
         const App* app = App::instance();

@@ -27,7 +27,7 @@ struct DocumentShellServices {
         setDocumentForIdentifier;
     // The data folder's "Last-Sources" folder (not made by the getter).
     std::function<kx::FileItem()> dataLastSourcesFolder;
-    // Its "Documents" and "Aliases" folders (not made by the getters).
+    // Its "Documents" and "Aliases" folders (not made or resolved by the getters).
     std::function<kx::FileItem()> dataDocumentsFolder;
     std::function<kx::FileItem()> dataAliasesFolder;
     // A free place in "Documents" for a document named after `name`.
@@ -39,8 +39,6 @@ struct DocumentShellServices {
     std::function<void(const kx::FileItem& file)> openDocument;
     // The application's New Document action.
     std::function<void()> newDocument;
-    // The data folder's "Aliases" folder, taken without resolving it.
-    std::function<kx::FileItem()> dataAliasesFolder;
     // Whether a bundle identifier can name an entry of "Aliases".
     std::function<bool(const QString& identifier)> isIndexableIdentifier;
     // The helper link in /Users/Shared; none without a helper in the bundle.
@@ -62,7 +60,6 @@ struct DocumentShellServices {
         visit("kestrix3Datafile", [](auto& s) -> auto& { return s.kestrix3Datafile; });
         visit("openDocument", [](auto& s) -> auto& { return s.openDocument; });
         visit("newDocument", [](auto& s) -> auto& { return s.newDocument; });
-        visit("dataAliasesFolder", [](auto& s) -> auto& { return s.dataAliasesFolder; });
         visit("isIndexableIdentifier", [](auto& s) -> auto& { return s.isIndexableIdentifier; });
         visit("helperAlias", [](auto& s) -> auto& { return s.helperAlias; });
     }
