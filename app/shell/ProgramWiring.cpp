@@ -34,6 +34,7 @@
 #include "app/core/update/TLUpdateEngineV9.h"
 #include "app/progress/jobs/workplaceSubmission.h"
 #include "app/tools/icons/IcnsImageReader.h"
+#include "app/tools/log/logWindow.h"
 
 #include "platform/system/PlatformHooks.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
@@ -108,7 +109,7 @@ void wireShellServices()
 }
 
 // One entry per window kind, registered from the window's folder. Still
-// empty, until those windows are built: log, packageTools,
+// empty, until those windows are built: packageTools,
 // propertyListEditor, creditsEditor, iconEditor, symbolImage, history,
 // preferences, helpViewer, update, share, about, exceptionReporter and
 // supportRequest. The parts that bring them also register here what lower
@@ -123,6 +124,18 @@ void wireWindows()
         return std::make_shared<scriptEditorV4RG2>();
     };
     windows.mailingList.showAtLaunch = [] { joinMailingListWindow::showAtLaunch(); };
+    // The log viewer follows a document window's own log object.
+    logWindow::setLogOfWindow([](kx::ui::Window& window) -> std::shared_ptr<windowLog> {
+        auto* editor = dynamic_cast<scriptEditorV4RG2*>(&window);
+        return editor ? editor->sharedLog() : nullptr;
+    });
+    windows.log.open = [](const kx::FileItem& file) -> kx::ui::Window* { return logWindow::openFile(file); };
+    windows.log.show = [](const QString& title, const QString& text) { logWindow::showText(title, text); };
+    windows.log.append = [](const QString& title, const QString& text) { logWindow::appendTo(title, text); };
+    windows.log.findFor = [](kx::ui::Window& window) -> kx::ui::Window* { return logWindow::findFor(window); };
+    windows.log.makeFor = [](kx::ui::Window& window, const QString& title) -> kx::ui::Window* {
+        return logWindow::makeFor(window, title);
+    };
     windows.profileInformation.open = [](const kx::FileItem& file) {
         provisionProfileInformation::createWithProfile(file);
     };
