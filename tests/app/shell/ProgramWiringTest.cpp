@@ -76,8 +76,6 @@ TEST_F(ProgramWiringTest, EverySlotIsFilledButThoseNamedStillEmpty)
         "windows.share.show",
         "windows.about.takeMenuItem",
         "windows.exceptionReporter.report",
-        "windows.supportRequest.open",
-        "windows.supportRequest.sheet",
     };
     QStringList empty;
     QStringList all;
