@@ -9,6 +9,7 @@
 #include "app/controls/small/TWFileWell.h"
 #include "app/controls/small/windowLog.h"
 #include "app/controls/wrappers/RadoCanvasDelegates.h"
+#include "app/core/appkit/macOSThemeColors.h"
 
 #include "tests/app/controls/chrome/ChromeFixture.h"
 #include "tests/shared/kit/WorkspaceRecord.h"
@@ -27,6 +28,7 @@
 
 #include "platform/core/ManualClock.h"
 #include "platform/ui/appkit/NSSharingService.h"
+#include "platform/ui/art/QtColor.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PagePanel.h"
 #include "platform/ui/controls/PushButton.h"
@@ -369,6 +371,27 @@ TEST_F(SupportRequestTest, TheWellsMenuOffersCopyUnlessTheClipboardHoldsThatFile
         EXPECT_EQ(built->Item(2)->Text(), "Copy \"well.zip\"");
         EXPECT_EQ(built->Item(2)->Enabled(), c.enabled) << (c.clipboard ? c.clipboard : "empty");
     }
+}
+
+TEST_F(SupportRequestTest, TheFrameLineRunsAlongTheLeftRightAndBottomEdges)
+{
+    // The light frame colour is fully transparent; the dark one shows.
+    macOSThemeColors::isDark = true;
+    macOSThemeColors::needsUpdating = false;
+    auto sheet = opened();
+    sheet->Show();
+    const QImage image = screenshot(sheet->widget(), QStringLiteral("support-frame")).convertToFormat(QImage::Format_RGB32);
+    macOSThemeColors::isDark = false;
+    macOSThemeColors::needsUpdating = true;
+    ASSERT_FALSE(image.isNull());
+    const int w = image.width();
+    const int h = image.height();
+    // Each drawn edge differs from the background just inside it.
+    EXPECT_NE(image.pixel(0, h / 2), image.pixel(3, h / 2));
+    EXPECT_NE(image.pixel(w - 1, h / 2), image.pixel(w - 4, h / 2));
+    EXPECT_NE(image.pixel(w / 2, h - 1), image.pixel(w / 2, h - 4));
+    // The top edge lies outside the drawing area.
+    EXPECT_EQ(image.pixel(w / 2, 0), image.pixel(w / 2, 3));
 }
 
 } // namespace
