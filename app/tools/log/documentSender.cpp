@@ -8,6 +8,7 @@
 #include "app/core/kit/BackgroundDrawing.h"
 #include "app/core/services/ShellSettings.h"
 
+#include "shared/bridge/Bundle.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdCodeSigning.h"
 #include "shared/kit/ApplicationFolders.h"
@@ -28,7 +29,6 @@
 #include "shared/signing/DocumentSigningAdapter.h"
 #include "shared/signing/signingTools.h"
 
-#include "shared/bridge/Bundle.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/foundation/Url.h"
 #include "platform/ui/appkit/NSSharingService.h"
@@ -241,7 +241,7 @@ QStringList documentSender::checkedTags() const
 void documentSender::Event_Open()
 {
     if (!kx::ui::InputState::optionKey()) {
-        const auto probe = kx::ns::Url::URLWithString(QStringLiteral("mailto:") + kMailProbeAddress);
+        const auto probe = kx::ns::Url::URLWithString(QStringLiteral("mailto:") + shell::settings::kMailProbeAddress);
         const auto application = AppKit::Workspace::sharedWorkspace()->URLForApplicationToOpenURL(probe.get());
         const auto bundle = application ? Foundation::Bundle::bundleWithURL(application.get()) : nullptr;
         if (bundle)

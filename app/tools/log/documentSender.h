@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class kestrixDocument;
@@ -29,8 +30,6 @@ class PushButton;
 
 class documentSender : public kx::ui::Window {
 public:
-    // The probe address asks the system which program opens mailto links.
-    static inline const QString kMailProbeAddress = QStringLiteral("mail-probe@tarnwell.invalid");
     static inline const QString kComposeService = QStringLiteral("com.apple.share.Mail.compose");
 
     // The document window's live log, found by the wiring (the document
