@@ -36,10 +36,13 @@
 #include "app/submission/accounts/ASAccount.h"
 #include "app/submission/history/submissionHistory.h"
 #include "app/tools/icons/IcnsImageReader.h"
+#include "app/tools/log/documentSender.h"
+#include "app/tools/log/logWindow.h"
 
 #include "platform/system/PlatformHooks.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 #include "platform/ui/kernel/InputState.h"
+#include "shared/document/kestrixDocument.h"
 #include "shared/kit/UserInput.h"
 #include "shared/kit/gui/InteractionDialogs.h"
 #include "shared/signing/DocumentSigningAdapter.h"
@@ -110,10 +113,10 @@ void wireShellServices()
 }
 
 // One entry per window kind, registered from the window's folder. Still
-// empty, until those windows are built: log, packageTools,
+// empty, until those windows are built: packageTools,
 // propertyListEditor, creditsEditor, iconEditor, symbolImage, history.show,
-// preferences, helpViewer, update, share, about, exceptionReporter and
-// supportRequest. The parts that bring them also register here what lower
+// preferences, helpViewer, update, share, about and exceptionReporter. The
+// parts that bring them also register here what lower
 // libraries ask of them: the restorable window classes
 // (appKitWindowRestora::registerWindowClass; the document window's is), the bundle items' file icons
 // (DocumentFileIcons, for the settings pages) and the help book manifest
@@ -125,6 +128,40 @@ void wireWindows()
         return std::make_shared<scriptEditorV4RG2>();
     };
     windows.mailingList.showAtLaunch = [] { joinMailingListWindow::showAtLaunch(); };
+    // The log viewer and the support request reach a document window's own
+    // log object.
+    const auto logOfWindow = [](kx::ui::Window& window) -> std::shared_ptr<windowLog> {
+        auto* editor = dynamic_cast<scriptEditorV4RG2*>(&window);
+        return editor ? editor->sharedLog() : nullptr;
+    };
+    logWindow::setLogOfWindow(logOfWindow);
+    documentSender::setLogOfWindow(logOfWindow);
+    windows.supportRequest.sheet = [](kx::ui::Window& window, std::shared_ptr<kestrixDocument> document) {
+        documentSender::openOn(window, std::move(document));
+    };
+    // The first document window; when it has no saved document (nothing to
+    // send along) or there is none, the application's plain support mail.
+    windows.supportRequest.open = [] {
+        for (kx::ui::Window* window : kx::ui::Window::windowsFrontToBack()) {
+            auto* editor = dynamic_cast<scriptEditorV4RG2*>(window);
+            if (!editor)
+                continue;
+            if (editor->document() && !editor->document()->file().isNull()) {
+                documentSender::openOn(*editor, editor->document());
+                return;
+            }
+            break;
+        }
+        if (App* app = App::instance())
+            app->generateSupportEmail();
+    };
+    windows.log.open = [](const kx::FileItem& file) -> kx::ui::Window* { return logWindow::openFile(file); };
+    windows.log.show = [](const QString& title, const QString& text) { logWindow::showText(title, text); };
+    windows.log.append = [](const QString& title, const QString& text) { logWindow::appendTo(title, text); };
+    windows.log.findFor = [](kx::ui::Window& window) -> kx::ui::Window* { return logWindow::findFor(window); };
+    windows.log.makeFor = [](kx::ui::Window& window, const QString& title) -> kx::ui::Window* {
+        return logWindow::makeFor(window, title);
+    };
     windows.profileInformation.open = [](const kx::FileItem& file) {
         provisionProfileInformation::createWithProfile(file);
     };

@@ -83,8 +83,8 @@ bool TWListboxForAqua::Event_CellTextPaint(kx::ui::Graphics& g, int row, int col
 {
     if (cellTextPaint.raise(*this, g, row, column, x, y))
         return true;
-    // A check box cell is the framework's to draw (the box, then its text).
-    if (column != 0 || (row < listCount() && cellType(row, 0) == kx::ui::ListBoxCellType::CheckBox))
+    // A check-box cell is the framework's to draw: box, then text beside it.
+    if (column != 0 || (row < listCount() && cellType(row, column) == kx::ui::ListBoxCellType::CheckBox))
         return false;
     double left = x + 2;
     if (mEffectiveRowStyle == 1 && mAllowExpandableRowsUsersSetting && !ExpandableRowAt(row))

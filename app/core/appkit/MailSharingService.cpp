@@ -25,24 +25,52 @@ QString filePath(const QVariant& item)
     return QFileInfo(text).isAbsolute() ? text : QString();
 }
 
-// Runs the mail composer; the reason when it failed.
-std::optional<QString> sendMail(const kx::ui::appkit::NSSharingService& service, const QVariantList& items)
+// Runs the mail composer; the reason when it failed. The compose form takes
+// text items as the body; the plain form attaches files only.
+std::optional<QString> runMail(const kx::ui::appkit::NSSharingService& service, const QVariantList& items,
+                               bool textAsBody)
 {
-    // An argument list: neither the subject nor a path is ever read by a shell.
+    // An argument list: neither the subject, the body nor a path is ever
+    // read by a shell.
     QStringList arguments{QStringLiteral("--subject"), service.subject()};
+    QStringList body;
+    QStringList attachments;
     for (const QVariant& item : items) {
         const QString path = filePath(item);
-        if (path.isEmpty())
+        if (!path.isEmpty()) {
+            attachments << QStringLiteral("--attach") << path;
+        } else if (textAsBody && item.canConvert<QString>() && !kx::ns::objectFromValue(item)) {
+            body << item.toString();
+        } else {
             return QStringLiteral("Mail can only attach files.");
-        arguments << QStringLiteral("--attach") << path;
+        }
     }
-    if (items.isEmpty())
+    if (items.isEmpty() || (attachments.isEmpty() && body.isEmpty()))
         return QStringLiteral("Mail can only attach files.");
+    if (!body.isEmpty())
+        arguments << QStringLiteral("--body") << body.join(QString());
+    arguments << attachments;
+    // Recipients come last, one argument each; none may read as an option.
+    for (const QString& recipient : service.recipients()) {
+        if (recipient.startsWith(u'-'))
+            return QStringLiteral("Not a mail address: ") + recipient;
+        arguments << recipient;
+    }
     kx::Shell shell;
     const kx::ShellResult result = shell.run(kTool, arguments);
     if (result.exitCode == 0)
         return std::nullopt;
     return kTool + QStringLiteral(" exited with status ") + QString::number(result.exitCode);
+}
+
+std::optional<QString> sendMail(const kx::ui::appkit::NSSharingService& service, const QVariantList& items)
+{
+    return runMail(service, items, false);
+}
+
+std::optional<QString> composeMail(const kx::ui::appkit::NSSharingService& service, const QVariantList& items)
+{
+    return runMail(service, items, true);
 }
 
 } // namespace
@@ -53,6 +81,9 @@ bool registerMailSharingService()
     if (!tool.isAbsolute() || !tool.isExecutable())
         return false;
     kx::ui::appkit::NSSharingService::registerService(QStringLiteral("Mail"), QStringLiteral("Mail"), sendMail);
+    // The composer with recipients and a body, as the support request uses it.
+    kx::ui::appkit::NSSharingService::registerService(QStringLiteral("com.apple.share.Mail.compose"),
+                                                      QStringLiteral("Mail"), composeMail);
     return true;
 }
 

@@ -7,7 +7,8 @@
 
 namespace kx::appkit {
 
-// Registers "Mail" when xdg-email resolves; true when it did.
+// Registers "Mail" and the composer "com.apple.share.Mail.compose"
+// (recipients, text items as the body) when xdg-email resolves; true when it did.
 bool registerMailSharingService();
 
 } // namespace kx::appkit

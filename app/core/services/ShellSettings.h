@@ -12,6 +12,8 @@ inline const QString kPublisherName = QStringLiteral("Tarnwell");
 // The program's Info.plist carries it as "TWKXPublisherSupportEmail": the
 // build reads this line (app/shell/program/CMakeLists.txt), keep it on one line.
 inline const QString kSupportAddress = QStringLiteral("support@tarnwell.invalid");
+// Only asks the system which program opens mailto links; never written to.
+inline const QString kMailProbeAddress = QStringLiteral("mail-probe@tarnwell.invalid");
 inline const QString kWebSite = QStringLiteral("https://www.tarnwell.invalid");
 inline const QString kReviewSiteName = QStringLiteral("Review Site");
 inline const QString kReviewPage = QStringLiteral("https://reviews.invalid/kestrix");

@@ -129,6 +129,43 @@ void TextArea::AppendText(const QString& text)
     }
 }
 
+void TextArea::InsertAtEnd(const QString& text)
+{
+    const QString added = withLineFeeds(text);
+    m_text += added;
+    if (auto* edit = qobject_cast<QTextEdit*>(widget())) {
+        QScrollBar* bar = edit->verticalScrollBar();
+        const int kept = bar ? bar->value() : 0;
+        updateWidget([&] {
+            QTextCursor end(edit->document());
+            end.movePosition(QTextCursor::End);
+            end.insertText(added);
+            edit->setTextCursor(end);
+        });
+        if (bar)
+            bar->setValue(kept);
+    }
+    if (!added.isEmpty())
+        Event_TextChange();
+}
+
+double TextArea::verticalScrollFraction() const
+{
+    auto* edit = qobject_cast<QTextEdit*>(widget());
+    QScrollBar* bar = edit ? edit->verticalScrollBar() : nullptr;
+    if (!bar || bar->maximum() <= bar->minimum())
+        return 1.0;
+    return double(bar->value() - bar->minimum()) / double(bar->maximum() - bar->minimum());
+}
+
+void TextArea::ScrollToEnd()
+{
+    if (auto* edit = qobject_cast<QTextEdit*>(widget())) {
+        if (QScrollBar* bar = edit->verticalScrollBar())
+            bar->setValue(bar->maximum());
+    }
+}
+
 StyledText* TextArea::styledText() const
 {
     return m_styledText;

@@ -22,6 +22,15 @@ public:
     void setText(const QString& text);
     // Adds text at the end and scrolls to it.
     void AppendText(const QString& text);
+    // Adds text at the end and puts the insertion point there, leaving the
+    // view where it is; costs only the added text (a growing log calls it
+    // for every line).
+    void InsertAtEnd(const QString& text);
+    // The vertical scroll position as a fraction: 0.0 at the top, 1.0 at the
+    // end (also when nothing scrolls).
+    double verticalScrollFraction() const;
+    // Scrolls so that the end of the text is in view.
+    void ScrollToEnd();
     bool scrollbarVertical() const { return m_scrollVertical; }
     void setScrollbarVertical(bool shown);
     bool scrollbarHorizontal() const { return m_scrollHorizontal; }

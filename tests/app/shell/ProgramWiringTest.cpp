@@ -12,10 +12,13 @@
 #include "app/core/update/TLUpdateEngineV9.h"
 #include "app/document/preflight/XcodeToolsProbe.h"
 #include "app/shell/ProgramWiring.h"
+#include "app/tools/log/logWindow.h"
 
 #include "shared/document/DocumentSigningServices.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdCodeSigning.h"
+
+#include "platform/ui/controls/TextArea.h"
 
 #include "platform/ui/art/IcnsReader.h"
 #include "shared/kit/MessageDialog.h"
@@ -54,11 +57,6 @@ TEST_F(ProgramWiringTest, EverySlotIsFilledButThoseNamedStillEmpty)
         // start-up makes the application's own restoration object meanwhile
         "restoreWindows",
         // windows not built yet
-        "windows.log.open",
-        "windows.log.show",
-        "windows.log.append",
-        "windows.log.findFor",
-        "windows.log.makeFor",
         "windows.packageTools.make",
         "windows.propertyListEditor.open",
         "windows.propertyListEditor.edit",
@@ -77,8 +75,6 @@ TEST_F(ProgramWiringTest, EverySlotIsFilledButThoseNamedStillEmpty)
         "windows.share.show",
         "windows.about.takeMenuItem",
         "windows.exceptionReporter.report",
-        "windows.supportRequest.open",
-        "windows.supportRequest.sheet",
     };
     QStringList empty;
     QStringList all;
@@ -144,19 +140,25 @@ TEST_F(ProgramWiringTest, DocumentsRebuildTheirTeamsThroughTheKeychain)
 }
 
 // A kx4: argument goes straight to the application's URL scheme, whose log
-// address asks the registry's log window (none yet: the line of an empty slot).
+// address reaches the registry's log window: one window per "logID", the
+// second push added on a line of its own.
 TEST_F(ProgramWiringTest, AddressArgumentsReachTheSchemeAndItTheRegistry)
 {
+    const auto logWindowsTitled = [](const QString& title) {
+        QList<logWindow*> found;
+        for (kx::ui::Window* window : kx::ui::Window::windowsFrontToBack()) {
+            if (auto* log = dynamic_cast<logWindow*>(window); log && log->title() == title)
+                found << log;
+        }
+        return found;
+    };
     app->handleArguments({"kx4://logID=Build&log=first%20line"});
     EXPECT_TRUE(logLines("App.HandleAppleEvent no URL handler").isEmpty());
-    EXPECT_EQ(logLines("App.HandleAppleEvent no log window for \"Build\"").size(), 1);
-
-    QStringList appended;
-    WindowRegistry::instance().log.append = [&](const QString& title, const QString& text) {
-        appended << title + "|" + text;
-    };
+    EXPECT_TRUE(logLines("no log window").isEmpty());
     app->handleArguments({"kx4://logID=Build&log=second"});
-    EXPECT_EQ(appended, QStringList{"Build|second"});
+    const QList<logWindow*> windows = logWindowsTitled(QStringLiteral("Build"));
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_EQ(windows.first()->logViewer().text(), QStringLiteral("first line\nsecond"));
 }
 
 // The update engine makes its window object through the registry, and its

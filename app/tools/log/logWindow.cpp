@@ -1,0 +1,385 @@
+#include "app/tools/log/logWindow.h"
+
+#include "app/controls/chrome/NSWindowCloseAnimation.h"
+#include "app/controls/small/windowLog.h"
+#include "app/core/kit/AnimationPreferences.h"
+#include "app/core/kit/DocumentWindows.h"
+
+#include "shared/kit/AtomicSave.h"
+#include "shared/kit/FinderActions.h"
+
+#include "platform/core/RuntimeException.h"
+#include "platform/ui/appkit/NSFont.h"
+#include "platform/ui/controls/TextArea.h"
+#include "platform/ui/interaction/Interaction.h"
+#include "platform/ui/interaction/SavePanel.h"
+#include "platform/ui/menus/MenuBar.h"
+#include "platform/ui/menus/MenuItem.h"
+#include "platform/ui/windows/Screens.h"
+
+#include <QFile>
+
+#include <cmath>
+
+namespace {
+
+constexpr qint64 kDefaultReadLimit = qint64(64) * 1024 * 1024;
+qint64 gReadLimit = kDefaultReadLimit;
+
+logWindow::LogOfWindow& logOfWindow()
+{
+    static logWindow::LogOfWindow lookup;
+    return lookup;
+}
+
+const QString& eol()
+{
+    return windowLog::kEndOfLine;
+}
+
+QList<logWindow*> openLogWindows()
+{
+    QList<logWindow*> found;
+    for (kx::ui::Window* window : kx::ui::Window::windowsFrontToBack()) {
+        if (auto* log = dynamic_cast<logWindow*>(window))
+            found << log;
+    }
+    return found;
+}
+
+} // namespace
+
+void logWindow::setLogOfWindow(LogOfWindow lookup)
+{
+    logOfWindow() = std::move(lookup);
+}
+
+qint64 logWindow::readLimit()
+{
+    return gReadLimit;
+}
+
+void logWindow::setReadLimitForTesting(qint64 bytes)
+{
+    gReadLimit = bytes > 0 ? bytes : kDefaultReadLimit;
+}
+
+logWindow::logWindow() : kx::ui::Window(Type::Document)
+{
+    setTitle(QStringLiteral("Untitled"));
+    setBounds(0, 0, 800, 600);
+    setMinimumSize(64, 64);
+    setMaximumSize(32000, 32000);
+    setResizeable(true);
+    setCloseButton(true);
+    setMinimizeButton(true);
+    setMaximizeButton(true);
+    setFullScreenButton(false);
+    setPlacement(1);
+    setMenuBarVisible(true);
+
+    auto viewer = std::make_unique<kx::ui::TextArea>();
+    viewer->setName(QStringLiteral("logViewer"));
+    viewer->setLeft(0);
+    viewer->setTop(0);
+    viewer->setWidth(800);
+    viewer->setHeight(600);
+    viewer->setLocks(true, true, true, true);
+    kx::ui::TextStyle style;
+    style.fontName = kx::ui::appkit::NSFont::fixedPitchFamily();
+    style.fontSize = 11;
+    viewer->setTextStyle(style);
+    viewer->setReadOnly(true);
+    viewer->setScrollbarVertical(true);
+    viewer->setScrollbarHorizontal(false);
+    viewer->setHasBorder(false);
+    viewer->setStyled(false);
+    viewer->setAllowSpellChecking(false);
+    viewer->setAllowTabs(false);
+    m_logViewer = addControl(std::move(viewer));
+
+    auto animation = std::make_unique<NSWindowCloseAnimation>();
+    animation->setName(QStringLiteral("closeAnimation"));
+    m_closeAnimation = addControl(std::move(animation));
+
+    AddMenuHandlers();
+}
+
+logWindow::~logWindow() = default;
+
+// ---- content ----
+
+kx::ui::Window* logWindow::scriptEditor() const
+{
+    return mScriptEditor.lock().get();
+}
+
+void logWindow::setScriptEditor(kx::ui::Window& documentWindow)
+{
+    mScriptEditor = documentWindow.guard();
+    const std::shared_ptr<windowLog> log = logOfWindow() ? logOfWindow()(documentWindow) : nullptr;
+    QString text = log ? log->allData() : QString();
+    if (!text.endsWith(eol()))
+        text += eol();
+    m_logViewer->setText(text);
+    m_logViewer->setSelectionStart(int(m_logViewer->text().size()));
+}
+
+void logWindow::setLogFile(const kx::FileItem& file)
+{
+    m_logFile = file;
+    Tarnkit::NSDocument(*this, Tarnkit::NSDocumentCreateFromFolderItem(&file));
+    readLogFile();
+}
+
+void logWindow::insertAtEnd(const QString& text)
+{
+    m_logViewer->InsertAtEnd(text);
+}
+
+void logWindow::append(const QString& text)
+{
+    const QString shown = m_logViewer->text();
+    if (!shown.isEmpty() && !shown.endsWith(eol()))
+        insertAtEnd(eol());
+    insertAtEnd(text);
+}
+
+void logWindow::ScrollToBottom()
+{
+    m_logViewer->ScrollToEnd();
+}
+
+void logWindow::readLogFile()
+{
+    if (m_logFile.isNull())
+        return;
+    QFile file(m_logFile.nativePath());
+    if (!file.open(QIODevice::ReadOnly))
+        throw kx::IOException(QStringLiteral("Unable to open ") + m_logFile.nativePath() + QStringLiteral(": ") +
+                                  file.errorString(),
+                              int(file.error()));
+    const qint64 size = file.size();
+    // A file shorter than what was read was rotated or replaced: it is read
+    // again from its start.
+    bool replace = size < m_bytesRead;
+    qint64 start = replace ? 0 : m_bytesRead;
+    QString lead;
+    if (size - start > readLimit()) {
+        start = size - readLimit();
+        replace = true;
+        lead = QStringLiteral("[The first ") + QString::number(start) + QStringLiteral(" bytes of ") +
+               m_logFile.name() + QStringLiteral(" are not shown.]") + eol();
+    }
+    if (!file.seek(start))
+        throw kx::IOException(QStringLiteral("Unable to read ") + m_logFile.nativePath(), int(file.error()));
+    QByteArray bytes = file.read(size - start);
+    if (bytes.size() != size - start)
+        throw kx::IOException(QStringLiteral("Unable to read ") + m_logFile.nativePath() + QStringLiteral(": ") +
+                                  file.errorString(),
+                              int(file.error()));
+    file.close();
+    if (replace) {
+        m_decoder.resetState();
+        // A cut in the middle of a character: its continuation bytes go.
+        if (!lead.isEmpty()) {
+            int skip = 0;
+            while (skip < 3 && skip < bytes.size() && (quint8(bytes[skip]) & 0xC0) == 0x80)
+                ++skip;
+            bytes.remove(0, skip);
+        }
+    }
+    // The decoder keeps an incomplete trailing character for the next read.
+    const QString text = m_decoder.decode(bytes);
+    m_bytesRead = size;
+    if (replace) {
+        m_logViewer->setText(lead + text);
+        m_logViewer->setSelectionStart(int(m_logViewer->text().size()));
+    } else {
+        insertAtEnd(text);
+    }
+    const std::optional<kx::DateTime> modified = m_logFile.modificationDate();
+    m_lastreadDate = modified ? std::floor(modified->secondsSinceEpoch()) : 0;
+    setTitle(m_logFile.displayName() + QStringLiteral(" - ") + (modified ? modified->sqlDateTime() : QString()));
+}
+
+void logWindow::notificationReceived(const QString& name, const kx::Variant& value, const kx::Variant& sender)
+{
+    if (name != windowLog::kEntryAddedNotification)
+        return;
+    kx::ui::Window* editor = scriptEditor();
+    if (!editor || !logOfWindow())
+        return;
+    const std::shared_ptr<windowLog> own = logOfWindow()(*editor);
+    const std::shared_ptr<windowLog> from = sender.toObject<windowLog>();
+    if (!own || own.get() != from.get())
+        return;
+    const bool atEnd = m_logViewer->verticalScrollFraction() == 1.0;
+    insertAtEnd(value.toString() + eol());
+    if (atEnd)
+        ScrollToBottom();
+}
+
+// ---- events ----
+
+void logWindow::Event_Open()
+{
+    twNotificationCenter::listen(this, {windowLog::kEntryAddedNotification});
+    m_animationBehavior = Tarnkit::animationUse() ? 3 : 2;
+    NSWindowDelegates::registerDelegateForWindow(
+        std::weak_ptr<NSWindowDelegates::NSWindowDelegate>(
+            std::static_pointer_cast<logWindow>(shared_from_this())),
+        *this);
+    kx::ui::Window::Event_Open();
+}
+
+void logWindow::Event_Close()
+{
+    NSWindowDelegates::unregisterWindow(*this);
+    twNotificationCenter::stopListening(this);
+    kx::ui::Window::Event_Close();
+}
+
+void logWindow::Event_Activate()
+{
+    if (!m_logFile.isNull() && m_logFile.exists()) {
+        const std::optional<kx::DateTime> modified = m_logFile.modificationDate();
+        if (modified && std::floor(modified->secondsSinceEpoch()) != m_lastreadDate)
+            readLogFile();
+    }
+    kx::ui::Window::Event_Activate();
+}
+
+bool logWindow::Event_CancelClose(bool appQuitting)
+{
+    if (appQuitting)
+        return false;
+    if (m_closeAnimation->shouldAnimate()) {
+        m_closeAnimation->animate();
+        return true;
+    }
+    return false;
+}
+
+void logWindow::Event_EnableMenuItems()
+{
+    if (kx::ui::MenuBar* bar = menuBar()) {
+        if (kx::ui::MenuItem* save = bar->findByName(QStringLiteral("FileSave")))
+            save->setEnabled(true);
+    }
+    kx::ui::Window::Event_EnableMenuItems();
+}
+
+void logWindow::AddMenuHandlers()
+{
+    menuHandlers().add(QStringLiteral("fileClose"), [this](kx::ui::MenuItem&) {
+        Close();
+        return true;
+    });
+    menuHandlers().add(QStringLiteral("fileSave"), [this](kx::ui::MenuItem&) { return _fileSave_Action(); });
+}
+
+bool logWindow::_fileSave_Action()
+{
+    kx::ui::SavePanel panel;
+    panel.allowedFileTypes = {QStringLiteral("Log File")};
+    panel.nameFieldStringValue = title() + QStringLiteral(".log");
+    panel.canSelectHiddenExtension = true;
+    const auto interaction = kx::ui::Interaction::current();
+    if (!interaction)
+        return true;
+    const kx::ui::PanelResult answer = interaction->runSavePanel(panel, widget());
+    if (answer.response != kx::ui::ModalResponse::OK || answer.paths.isEmpty())
+        return true;
+    const kx::FileItem destination(answer.paths.first());
+    // Written beside and swapped in whole: a failed write leaves the old file.
+    QString error;
+    const kx::FileItem folder = Tarnkit::atomicSaveLocation(destination, true, error);
+    if (!folder)
+        throw kx::IOException(QStringLiteral("Unable to save ") + destination.nativePath() + QStringLiteral(": ") + error);
+    const kx::FileItem written = folder.child(destination.name());
+    QFile out(written.nativePath());
+    const QByteArray bytes = m_logViewer->text().toUtf8();
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() || !out.flush()) {
+        const QString reason = out.errorString();
+        out.close();
+        Tarnkit::atomicSaveDiscard(written);
+        throw kx::IOException(QStringLiteral("Unable to save ") + destination.nativePath() + QStringLiteral(": ") + reason);
+    }
+    out.close();
+    if (!Tarnkit::atomicSaveReplace(destination, written, error, true))
+        throw kx::IOException(QStringLiteral("Unable to save ") + destination.nativePath() + QStringLiteral(": ") + error);
+    kx::FileItem saved(destination.nativePath());
+    saved.setExtensionHidden(answer.extensionHidden);
+    Tarnkit::showInFinder(saved);
+    return true;
+}
+
+void logWindow::NSWindow_didChangeScreen(std::int64_t)
+{
+    const kx::ui::ScreenInfo screen = kx::ui::Screens::at(kx::ui::Screens::indexFor(frameRect().toRect()));
+    const QRect visible = screen.availableFrame;
+    const double chrome = Tarnkit::NSWIndow_chromeHeight(handle());
+    if (height() + chrome > visible.height())
+        setHeight(std::trunc(visible.height() - chrome));
+    if (width() > visible.width())
+        setWidth(std::trunc(double(visible.width())));
+}
+
+// ---- openers ----
+
+logWindow* logWindow::openFile(const kx::FileItem& file)
+{
+    auto window = std::make_shared<logWindow>();
+    window->setLogFile(file);
+    window->openWithoutShowing();
+    return window.get();
+}
+
+logWindow* logWindow::showText(const QString& title, const QString& text)
+{
+    auto window = std::make_shared<logWindow>();
+    window->setTitle(title);
+    window->logViewer().setText(text);
+    window->Show();
+    return window.get();
+}
+
+logWindow* logWindow::appendTo(const QString& title, const QString& text)
+{
+    logWindow* target = nullptr;
+    for (logWindow* open : openLogWindows()) {
+        if (open->title().compare(title, Qt::CaseInsensitive) == 0) {
+            target = open;
+            break;
+        }
+    }
+    if (!target) {
+        auto window = std::make_shared<logWindow>();
+        window->setTitle(title);
+        window->Show();
+        target = window.get();
+    }
+    target->append(text);
+    return target;
+}
+
+logWindow* logWindow::findFor(kx::ui::Window& documentWindow)
+{
+    for (logWindow* open : openLogWindows()) {
+        if (open->scriptEditor() == &documentWindow)
+            return open;
+    }
+    return nullptr;
+}
+
+logWindow* logWindow::makeFor(kx::ui::Window& documentWindow, const QString& title)
+{
+    auto window = std::make_shared<logWindow>();
+    window->setScriptEditor(documentWindow);
+    window->setTitle(title);
+    window->ScrollToBottom();
+    // Kept alive until the opener shows it.
+    window->openWithoutShowing();
+    return window.get();
+}

@@ -1,0 +1,356 @@
+// The log viewer: live entries from its own document window's log only, the
+// view following the end only from the very end, pushed text on lines of its
+// own, a file read in steps by bytes (characters cut between reads, invalid
+// bytes, a shorter file, the read cap), saving, the fade and the screen fit.
+#include "app/tools/log/logWindow.h"
+
+#include "app/controls/chrome/NSWindowCloseAnimation.h"
+#include "app/controls/small/windowLog.h"
+#include "app/core/kit/AnimationPreferences.h"
+#include "app/core/kit/DocumentWindows.h"
+
+#include "tests/app/controls/chrome/ChromeFixture.h"
+
+#include "platform/core/DateTime.h"
+#include "platform/core/ManualClock.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/art/Theme.h"
+#include "platform/ui/controls/NativeScroller.h"
+#include "platform/ui/controls/TextArea.h"
+#include "platform/ui/menus/MenuItem.h"
+#include "platform/ui/windows/Screens.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+namespace {
+
+// A document window as far as the log viewer sees one: a window with a log.
+class DocWindow : public kx::ui::Window {
+public:
+    DocWindow() { setTitle(QStringLiteral("Doc")); }
+    std::shared_ptr<windowLog> log = std::make_shared<windowLog>();
+};
+
+class LogWindowTest : public kxtest::ChromeTest {
+protected:
+    void SetUp() override
+    {
+        ChromeTest::SetUp();
+        logWindow::setLogOfWindow([](kx::ui::Window& w) -> std::shared_ptr<windowLog> {
+            auto* doc = dynamic_cast<DocWindow*>(&w);
+            return doc ? doc->log : nullptr;
+        });
+        m_folder = kx::FileItem(QDir::tempPath() + QStringLiteral("/logs"));
+        m_folder.createFolder();
+    }
+    void TearDown() override
+    {
+        logWindow::setLogOfWindow(nullptr);
+        logWindow::setReadLimitForTesting(0);
+        setReduceMotion(false);
+        ChromeTest::TearDown();
+    }
+    static void setReduceMotion(bool on)
+    {
+        auto access = kx::ns::UserDefaults::make(QStringLiteral("com.apple.universalaccess"));
+        access->setBool(on, QStringLiteral("reduceMotion"));
+        kx::ui::Theme::instance().refresh();
+    }
+    void deliver() { clock.advanceMilliseconds(2); }
+    kx::FileItem writeFile(const QString& name, const QByteArray& bytes, qint64 mtime)
+    {
+        const kx::FileItem file = m_folder.child(name);
+        QFile out(file.nativePath());
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+        out.close();
+        setTime(file, mtime);
+        return file;
+    }
+    static void appendFile(const kx::FileItem& file, const QByteArray& bytes, qint64 mtime)
+    {
+        QFile out(file.nativePath());
+        EXPECT_TRUE(out.open(QIODevice::Append));
+        out.write(bytes);
+        out.close();
+        setTime(file, mtime);
+    }
+    static void setTime(const kx::FileItem& file, qint64 seconds)
+    {
+        kx::FileItem(file).setModificationDate(kx::DateTime::fromMSecsSinceEpoch(seconds * 1000));
+    }
+    kx::ManualClock clock;
+    kx::FileItem m_folder;
+};
+
+TEST_F(LogWindowTest, LiveEntriesComeOnlyFromTheOwnDocumentWindowsLog)
+{
+    auto docA = std::make_shared<DocWindow>();
+    auto docB = std::make_shared<DocWindow>();
+    docA->Show();
+    docB->Show();
+    docA->log->data = {QStringLiteral("first")};
+    logWindow* viewer = logWindow::makeFor(*docA, QStringLiteral("\"Doc\" - Wrapping Log"));
+    viewer->Show();
+    // The copied text gets one line end; a text with one gets none.
+    EXPECT_EQ(viewer->logViewer().text(), QStringLiteral("first\n"));
+    EXPECT_EQ(logWindow::findFor(*docA), viewer);
+    EXPECT_EQ(logWindow::findFor(*docB), nullptr);
+
+    docB->log->append(QStringLiteral("from B"));
+    deliver();
+    EXPECT_EQ(viewer->logViewer().text(), QStringLiteral("first\n"));
+    // Another log with the same content is still another log.
+    auto lookalike = std::make_shared<windowLog>();
+    twNotificationCenter::send(windowLog::kEntryAddedNotification, kx::Variant(QStringLiteral("x")),
+                               kx::Variant::fromGuardedObject(std::weak_ptr<windowLog>(lookalike)));
+    twNotificationCenter::send(QStringLiteral("other.name"), kx::Variant(QStringLiteral("y")),
+                               kx::Variant::fromGuardedObject(std::weak_ptr<windowLog>(docA->log)));
+    deliver();
+    EXPECT_EQ(viewer->logViewer().text(), QStringLiteral("first\n"));
+
+    docA->log->data.clear();
+    twNotificationCenter::send(windowLog::kEntryAddedNotification, kx::Variant(QStringLiteral("second")),
+                               kx::Variant::fromGuardedObject(std::weak_ptr<windowLog>(docA->log)));
+    deliver();
+    EXPECT_EQ(viewer->logViewer().text(), QStringLiteral("first\nsecond\n"));
+
+    // A closed document window's viewer keeps its text and takes no more.
+    docA->Close();
+    docA.reset();
+    twNotificationCenter::send(windowLog::kEntryAddedNotification, kx::Variant(QStringLiteral("late")),
+                               kx::Variant::fromGuardedObject(std::weak_ptr<windowLog>(lookalike)));
+    deliver();
+    EXPECT_EQ(viewer->logViewer().text(), QStringLiteral("first\nsecond\n"));
+}
+
+TEST_F(LogWindowTest, OpeningALiveLogAddsOneLineEndOnlyWhenMissing)
+{
+    const struct {
+        QStringList entries;
+        QString shown;
+    } cases[] = {
+        {{}, QStringLiteral("\n")},
+        {{QStringLiteral("a")}, QStringLiteral("a\n")},
+        {{QStringLiteral("a"), QString()}, QStringLiteral("a\n")},
+    };
+    for (const auto& c : cases) {
+        DocWindow doc;
+        doc.log->data = c.entries;
+        logWindow viewer;
+        viewer.setScriptEditor(doc);
+        EXPECT_EQ(viewer.logViewer().text(), c.shown) << c.entries.join(u'|').toStdString();
+    }
+}
+
+TEST_F(LogWindowTest, TheViewFollowsTheEndOnlyFromTheVeryEnd)
+{
+    auto doc = std::make_shared<DocWindow>();
+    doc->Show();
+    for (int i = 0; i < 300; ++i)
+        doc->log->data << QStringLiteral("line %1").arg(i);
+    logWindow* viewer = logWindow::makeFor(*doc, QStringLiteral("live"));
+    viewer->Show();
+    viewer->ScrollToBottom();
+    kx::ui::TextArea& area = viewer->logViewer();
+    EXPECT_EQ(area.verticalScrollFraction(), 1.0);
+
+    doc->log->append(QStringLiteral("entry at the end"));
+    deliver();
+    EXPECT_EQ(area.verticalScrollFraction(), 1.0);
+    EXPECT_TRUE(area.text().endsWith(QStringLiteral("entry at the end\n")));
+
+    // One step up: the view stays while the text grows below.
+    auto* bar = area.verticalScroller();
+    ASSERT_NE(bar, nullptr);
+    // A selection in the middle gives way to the insertion point at the end.
+    area.setSelectionStart(10);
+    area.setSelectionLength(5);
+    bar->setValue(bar->maximum() - 1);
+    const int kept = bar->value();
+    for (int i = 0; i < 20; ++i)
+        doc->log->append(QStringLiteral("more %1").arg(i));
+    deliver();
+    EXPECT_EQ(bar->value(), kept);
+    EXPECT_LT(area.verticalScrollFraction(), 1.0);
+    EXPECT_EQ(area.selectionLength(), 0);
+    EXPECT_EQ(area.selectionStart(), area.text().size());
+    screenshot(viewer->widget(), QStringLiteral("log-live"));
+}
+
+TEST_F(LogWindowTest, PushedTextStartsOnALineOfItsOwn)
+{
+    logWindow* viewer = logWindow::appendTo(QStringLiteral("Pushed"), QStringLiteral("one"));
+    EXPECT_EQ(viewer->logViewer().text(), QStringLiteral("one"));
+    EXPECT_EQ(logWindow::appendTo(QStringLiteral("pushed"), QStringLiteral("two")), viewer);
+    EXPECT_EQ(viewer->logViewer().text(), QStringLiteral("one\ntwo"));
+    viewer->logViewer().setText(QStringLiteral("ends\n"));
+    viewer->append(QStringLiteral("three"));
+    EXPECT_EQ(viewer->logViewer().text(), QStringLiteral("ends\nthree"));
+    // Another title makes another window.
+    EXPECT_NE(logWindow::appendTo(QStringLiteral("Other"), QStringLiteral("x")), viewer);
+}
+
+TEST_F(LogWindowTest, AFileIsReadInStepsOnActivationWhenItChanged)
+{
+    const qint64 t0 = kx::DateTime::fromFields(2025, 3, 3, 14, 5, 9).msecsSinceEpoch() / 1000;
+    const kx::FileItem file = writeFile(QStringLiteral("debug.log"), "caf\xc3\xa9 start\n", t0);
+    logWindow* viewer = logWindow::openFile(file);
+    EXPECT_EQ(viewer->logViewer().text(), QStringLiteral("caf\u00e9 start\n"));
+    EXPECT_EQ(viewer->title(), QStringLiteral("debug.log - 2025-03-03 14:05:09"));
+    EXPECT_EQ(Tarnkit::findWindowForFile(file), viewer);
+
+    // 100 bytes from another writer while the window was in the background.
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import sys; open(sys.argv[1],'ab').write(b'x'*99+b'\\n')"),
+                  file.nativePath()});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    setTime(file, t0 + 61);
+    const qint64 before = viewer->bytesRead();
+    viewer->Event_Activate();
+    EXPECT_EQ(viewer->bytesRead() - before, 100);
+    EXPECT_TRUE(viewer->logViewer().text().endsWith(QString(99, u'x') + u'\n'));
+    EXPECT_EQ(viewer->title(), QStringLiteral("debug.log - 2025-03-03 14:06:10"));
+
+    // No change: nothing is read (a write without a new time stays unseen).
+    appendFile(file, "unseen", t0 + 61);
+    const QString shown = viewer->logViewer().text();
+    viewer->Event_Activate();
+    EXPECT_EQ(viewer->logViewer().text(), shown);
+
+    // Removed: activation does nothing.
+    QFile::remove(file.nativePath());
+    viewer->Event_Activate();
+    EXPECT_EQ(viewer->logViewer().text(), shown);
+}
+
+TEST_F(LogWindowTest, ACharacterCutBetweenTwoReadsShowsWhole)
+{
+    const QByteArray sample = QStringLiteral("a\u00e9\u20ac\U0001F600z\n").toUtf8();
+    for (int cut = 0; cut <= sample.size(); ++cut) {
+        const kx::FileItem file = writeFile(QStringLiteral("cut.log"), sample.left(cut), 1000);
+        logWindow viewer;
+        viewer.setLogFile(file);
+        appendFile(file, sample.mid(cut), 2000);
+        viewer.Event_Activate();
+        EXPECT_EQ(viewer.logViewer().text().toUtf8(), sample) << "cut at " << cut;
+        EXPECT_EQ(viewer.bytesRead(), sample.size());
+        // A third read continues exactly at the end.
+        appendFile(file, "next", 3000);
+        viewer.Event_Activate();
+        EXPECT_TRUE(viewer.logViewer().text().endsWith(QStringLiteral("z\nnext"))) << "cut at " << cut;
+    }
+}
+
+TEST_F(LogWindowTest, InvalidBytesShorterFilesAndTheCap)
+{
+    // Invalid bytes show as U+FFFD and do not shift the next read.
+    const kx::FileItem bad = writeFile(QStringLiteral("bad.log"), "ok \xff\xfe end\n", 1000);
+    logWindow viewer;
+    viewer.setLogFile(bad);
+    EXPECT_EQ(viewer.logViewer().text(), QStringLiteral("ok \ufffd\ufffd end\n"));
+    appendFile(bad, "more", 2000);
+    viewer.Event_Activate();
+    EXPECT_EQ(viewer.logViewer().text(), QStringLiteral("ok \ufffd\ufffd end\nmore"));
+
+    // A file now shorter than what was read is read again from its start.
+    writeFile(QStringLiteral("bad.log"), "new", 3000);
+    viewer.Event_Activate();
+    EXPECT_EQ(viewer.logViewer().text(), QStringLiteral("new"));
+    EXPECT_EQ(viewer.bytesRead(), 3);
+
+    // Past the cap, the last bytes show after a line that says so.
+    logWindow::setReadLimitForTesting(10);
+    const kx::FileItem big = writeFile(QStringLiteral("big.log"), "0123456789abcdefghij", 1000);
+    logWindow capped;
+    capped.setLogFile(big);
+    EXPECT_EQ(capped.logViewer().text(), QStringLiteral("[The first 10 bytes of big.log are not shown.]\nabcdefghij"));
+    appendFile(big, "KL", 2000);
+    capped.Event_Activate();
+    EXPECT_TRUE(capped.logViewer().text().endsWith(QStringLiteral("abcdefghijKL")));
+    EXPECT_EQ(QFile(big.nativePath()).size(), 22);
+}
+
+TEST_F(LogWindowTest, SavingSuggestsTheTitleAndWritesWhatIsShown)
+{
+    logWindow* viewer = logWindow::showText(QStringLiteral("Code Signing Diagnostics"), QStringLiteral("report\ntext"));
+    interaction().answerPanel({});
+    EXPECT_TRUE(viewer->menuHandlers().handles(QStringLiteral("fileSave")));
+    kx::ui::MenuItem item(QStringLiteral("Save"));
+    item.setName(QStringLiteral("fileSave"));
+    EXPECT_TRUE(viewer->menuHandlers().invoke(item));
+    ASSERT_EQ(interaction().questions().size(), 1);
+    EXPECT_EQ(interaction().questions().first().savePanel.nameFieldStringValue,
+              QStringLiteral("Code Signing Diagnostics.log"));
+    EXPECT_EQ(m_folder.count(), 0);
+
+    const kx::FileItem target = m_folder.child(QStringLiteral("Code Signing Diagnostics.log"));
+    writeFile(target.name(), "old", 1000);
+    kx::ui::PanelResult ok;
+    ok.response = kx::ui::ModalResponse::OK;
+    ok.paths = {target.nativePath()};
+    ok.extensionHidden = true;
+    interaction().answerPanel(ok);
+    EXPECT_TRUE(viewer->menuHandlers().invoke(item));
+    QFile in(target.nativePath());
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), QByteArray("report\ntext"));
+    EXPECT_TRUE(target.extensionHidden());
+}
+
+TEST_F(LogWindowTest, ClosingFadesUnlessQuittingOrReducedMotion)
+{
+    auto fading = std::make_shared<logWindow>();
+    fading->Show();
+    EXPECT_FALSE(fading->Close());
+    EXPECT_FALSE(fading->isClosed());
+    clock.advanceMilliseconds(310);
+    EXPECT_TRUE(fading->isClosed());
+
+    auto quitting = std::make_shared<logWindow>();
+    quitting->Show();
+    EXPECT_FALSE(quitting->Event_CancelClose(true));
+
+    setReduceMotion(true);
+    auto reduced = std::make_shared<logWindow>();
+    reduced->Show();
+    EXPECT_TRUE(reduced->Close());
+    EXPECT_TRUE(reduced->isClosed());
+}
+
+TEST_F(LogWindowTest, ANewScreenShrinksWhatDoesNotFitAndKeepsThePosition)
+{
+    auto viewer = std::make_shared<logWindow>();
+    viewer->Show();
+    viewer->setBounds(20, 40, 1000, 1000);
+    const double chrome = Tarnkit::NSWIndow_chromeHeight(viewer->handle());
+    const struct {
+        QRect available;
+        int width;
+        int height;
+    } cases[] = {
+        {QRect(0, 0, 1440, 800), 1000, int(800 - chrome)},
+        {QRect(0, 0, 900, 2000), 900, 1000},
+        {QRect(0, 0, 1000, int(1000 + chrome)), 1000, 1000},
+    };
+    for (const auto& c : cases) {
+        viewer->setBounds(20, 40, 1000, 1000);
+        kx::ui::Screens::script(QList<kx::ui::ScreenInfo>{{QStringLiteral("s"), c.available, c.available, 1.0}});
+        Foundation::NSRect rect{};
+        std::uint64_t options = 7;
+        viewer->NSWindow_willPositionSheetUsingRect(0, 0, rect);
+        viewer->NSWindow_willUseFullScreenPresentationOptions(0, options);
+        EXPECT_EQ(options, 7u);
+        viewer->NSWindow_didChangeScreen(0);
+        EXPECT_EQ(viewer->width(), c.width);
+        EXPECT_EQ(viewer->height(), c.height);
+        EXPECT_EQ(viewer->left(), 20);
+        EXPECT_EQ(viewer->top(), 40);
+    }
+    kx::ui::Screens::script(std::nullopt);
+}
+
+} // namespace

@@ -1,0 +1,397 @@
+// The support request sheet: the mail-program probe decides the route, the
+// checklist follows the document's material (a debug log only as a regular
+// file, named in its caption), Next packs the checked material into one
+// archive beside the collection folder, and either the composer gets it or
+// the second page's well holds it; every way back or out removes the folder.
+#include "app/tools/log/documentSender.h"
+
+#include "app/controls/lists/TWListboxForAqua.h"
+#include "app/controls/small/TWFileWell.h"
+#include "app/controls/small/windowLog.h"
+#include "app/controls/wrappers/RadoCanvasDelegates.h"
+#include "app/core/appkit/macOSThemeColors.h"
+
+#include "tests/app/controls/chrome/ChromeFixture.h"
+#include "tests/shared/kit/WorkspaceRecord.h"
+
+#include "shared/bridge/Bundle.h"
+#include "platform/system/StandardFolders.h"
+#include "shared/document/DocumentSigningServices.h"
+#include "shared/document/kestrixDocument.h"
+#include "shared/document/kxdCodeSigning.h"
+#include "shared/kit/ApplicationFolders.h"
+#include "shared/kit/gui/FileClipboard.h"
+#include "shared/kit/gui/InteractionDialogs.h"
+#include "shared/signing/DocumentSigningAdapter.h"
+
+#include "app/core/appkit/MailSharingService.h"
+
+#include "platform/core/ManualClock.h"
+#include "platform/ui/appkit/NSSharingService.h"
+#include "platform/ui/art/QtColor.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/PagePanel.h"
+#include "platform/ui/controls/PushButton.h"
+#include "platform/ui/kernel/InputState.h"
+#include "platform/ui/menus/MenuItem.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+
+namespace {
+
+class SampleDocument : public kestrixDocument {
+public:
+    static std::shared_ptr<SampleDocument> make()
+    {
+        std::shared_ptr<SampleDocument> document(new SampleDocument());
+        document->construct();
+        return document;
+    }
+    kx::FileItem previous;
+    kx::FileItem debug;
+    kx::FileItem logFilePreviousSession() override { return previous; }
+    kx::FileItem logFileDebugging() override { return debug; }
+};
+
+class DocWindow : public kx::ui::Window {
+public:
+    std::shared_ptr<windowLog> log = std::make_shared<windowLog>();
+};
+
+class SupportRequestTest : public kxtest::ChromeTest {
+protected:
+    void SetUp() override
+    {
+        ChromeTest::SetUp();
+        record.emplace(m_sandbox);
+        RadoCanvasDelegates::init();
+        Tarnkit::installInteractionDialogs();
+        Security::installDocumentSigningServices();
+        documentSender::setLogOfWindow([](kx::ui::Window& w) -> std::shared_ptr<windowLog> {
+            auto* doc = dynamic_cast<DocWindow*>(&w);
+            return doc ? doc->log : nullptr;
+        });
+        const QString package = m_sandbox.path(QStringLiteral("Sample.kx4"));
+        QDir().mkpath(package);
+        writeFile(package + QStringLiteral("/mainData.plist"), "<plist/>");
+        document = SampleDocument::make();
+        document->setFile(kx::FileItem(package));
+    }
+    void TearDown() override
+    {
+        documentSender::setLogOfWindow(nullptr);
+        kx::ui::InputState::scriptKey(kx::ui::InputState::Key::Option, false);
+        kx::FileItem::setFaultHook({});
+        ChromeTest::TearDown();
+    }
+    static void writeFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    void installMailer(const QString& name, const QString& identifier)
+    {
+        const QString bundle = QDir(m_sandbox.root()).filePath(QStringLiteral("Applications/") + name + ".app");
+        QDir().mkpath(bundle + "/Contents/MacOS");
+        QProcess python;
+        python.start(QStringLiteral("python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import plistlib,sys\n"
+                                     "plistlib.dump({'CFBundleIdentifier': sys.argv[2], 'CFBundleExecutable': 'mail',"
+                                     " 'CFBundleURLTypes': [{'CFBundleURLName': 'mail', 'CFBundleURLSchemes': ['mailto']}]},"
+                                     " open(sys.argv[1], 'wb'))"),
+                      bundle + "/Contents/Info.plist", identifier});
+        ASSERT_TRUE(python.waitForFinished(30000));
+    }
+    std::shared_ptr<documentSender> opened()
+    {
+        auto sheet = std::make_shared<documentSender>();
+        sheet->setScriptEditor(editor);
+        sheet->setDocument(document);
+        sheet->Event_Open();
+        return sheet;
+    }
+    QStringList captions(const documentSender& sheet) const
+    {
+        QStringList rows;
+        for (int row = 0; row < sheet.Listbox1().rowCount(); ++row)
+            rows << sheet.Listbox1().cell(row, 0) + (sheet.Listbox1().cellCheck(row, 0) ? "" : " (unchecked)");
+        return rows;
+    }
+    // Names inside the archive, by python3's zipfile.
+    QStringList zipNames(const kx::FileItem& zip) const
+    {
+        QProcess python;
+        python.start(QStringLiteral("python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import zipfile,sys\nfor n in sorted(zipfile.ZipFile(sys.argv[1]).namelist()): print(n)"),
+                      zip.nativePath()});
+        EXPECT_TRUE(python.waitForFinished(30000));
+        return QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    kx::ManualClock clock;
+    std::optional<kxtest::WorkspaceRecord> record;
+    DocWindow editor;
+    std::shared_ptr<SampleDocument> document;
+};
+
+TEST_F(SupportRequestTest, TheProbeDecidesTheCaptionAndPrevious)
+{
+    const struct {
+        const char* name;
+        const char* identifier;
+        bool option;
+        bool appleMail;
+    } cases[] = {
+        {"Mail", "com.apple.mail", false, true},
+        {"Mail", "com.apple.mail", true, false},
+        {"Other Mail", "org.example.mailer", false, false},
+        {nullptr, nullptr, false, false},
+    };
+    for (const auto& c : cases) {
+        QDir(QDir(m_sandbox.root()).filePath(QStringLiteral("Applications"))).removeRecursively();
+        if (c.name)
+            installMailer(QString::fromLatin1(c.name), QString::fromLatin1(c.identifier));
+        kx::ui::InputState::scriptKey(kx::ui::InputState::Key::Option, c.option);
+        auto sheet = opened();
+        const std::string label = std::string(c.name ? c.identifier : "none") + (c.option ? " option" : "");
+        EXPECT_EQ(sheet->emailClientIsAppleMail, c.appleMail) << label;
+        EXPECT_EQ(sheet->nextButton().caption(), c.appleMail ? QStringLiteral("Send") : QStringLiteral("Next")) << label;
+        EXPECT_EQ(sheet->previousButton().visible(), !c.appleMail) << label;
+    }
+}
+
+TEST_F(SupportRequestTest, TheChecklistFollowsTheDocument)
+{
+    auto sheet = opened();
+    EXPECT_EQ(captions(*sheet), (QStringList{"Current wrapping log", "Sample's settings"}));
+
+    // A team, both logs, a manifest, and a package name without an extension.
+    const QString plain = m_sandbox.path(QStringLiteral("Plain"));
+    QDir().mkpath(plain);
+    writeFile(plain + QStringLiteral("/helpManifest.plist"), "<plist/>");
+    document->setFile(kx::FileItem(plain));
+    auto team = DocumentSigningServices::services()->newTeam();
+    team->setName("Sample Dev Ltd");
+    team->setID("A1B2C3D4E5");
+    document->codesigning()->setTeam(team);
+    QDir().mkpath(m_sandbox.path(QStringLiteral("Logs")));
+    writeFile(m_sandbox.path(QStringLiteral("Logs/previous.log")), "before");
+    writeFile(m_sandbox.path(QStringLiteral("Logs/kx-debug.log")), "debug");
+    document->previous = kx::FileItem(m_sandbox.path(QStringLiteral("Logs/previous.log")));
+    document->debug = kx::FileItem(m_sandbox.path(QStringLiteral("Logs/kx-debug.log")));
+    sheet->setDocument(document);
+    const QStringList rows = captions(*sheet);
+    ASSERT_EQ(rows.size(), 6) << rows.join(u'|').toStdString();
+    EXPECT_EQ(rows[0], "Code signing diagnostics");
+    EXPECT_EQ(rows[1], "Current wrapping log");
+    EXPECT_EQ(rows[2], "Previous wrapping log");
+    EXPECT_TRUE(rows[3].startsWith("Debugging Log (kx-debug.log in ")) << rows[3].toStdString();
+    EXPECT_TRUE(rows[3].endsWith("Logs)")) << rows[3].toStdString();
+    EXPECT_EQ(rows[4], "Plain's settings");
+    EXPECT_EQ(rows[5], "Zava Rerader manifest");
+    EXPECT_EQ(sheet->Listbox1().rowTag(3).toString(), "debuggingLog");
+    screenshot(sheet->widget(), QStringLiteral("support-page0"));
+
+    // A debug log that names a folder is not offered.
+    document->debug = kx::FileItem(m_sandbox.path(QStringLiteral("Logs")));
+    sheet->setDocument(document);
+    EXPECT_EQ(captions(*sheet).size(), 5);
+}
+
+TEST_F(SupportRequestTest, NothingCheckedMakesNothingAndPreviousAndCloseTidyUp)
+{
+    auto sheet = opened();
+    for (int row = 0; row < sheet->Listbox1().rowCount(); ++row)
+        sheet->Listbox1().setCellCheck(row, 0, false);
+    sheet->nextButton_Action();
+    EXPECT_EQ(sheet->PagePanel1().value(), 1);
+    EXPECT_FALSE(sheet->TWFileWell1().visible());
+    EXPECT_FALSE(sheet->tLabel(2).visible());
+    EXPECT_TRUE(sheet->emailUUID.isEmpty());
+    EXPECT_FALSE(sheet->nextButton().enabled());
+    EXPECT_TRUE(sheet->previousButton().enabled());
+    sheet->previousButton_Action();
+    EXPECT_EQ(sheet->PagePanel1().value(), 0);
+    EXPECT_TRUE(sheet->nextButton().enabled());
+    EXPECT_FALSE(sheet->previousButton().enabled());
+
+    // After a collection, Previous and Close remove the folder; the archive stays.
+    sheet->Listbox1().setCellCheck(0, 0, true);
+    sheet->nextButton_Action();
+    ASSERT_FALSE(sheet->tempDirectory.isNull());
+    EXPECT_TRUE(sheet->tempDirectory.exists());
+    sheet->previousButton_Action();
+    EXPECT_FALSE(sheet->tempDirectory.exists());
+    sheet->nextButton_Action();
+    EXPECT_TRUE(sheet->tempDirectory.exists());
+    const kx::FileItem folder = sheet->tempDirectory;
+    const kx::FileItem zip = sheet->zipFile;
+    sheet->Show();
+    EXPECT_TRUE(sheet->Close());
+    EXPECT_FALSE(folder.exists());
+    EXPECT_TRUE(zip.exists());
+}
+
+TEST_F(SupportRequestTest, TheArchiveHoldsOneFolderWithTheCheckedMaterial)
+{
+    QDir().mkpath(m_sandbox.path(QStringLiteral("Logs")));
+    writeFile(m_sandbox.path(QStringLiteral("Logs/previous.log")), "before");
+    writeFile(m_sandbox.path(QStringLiteral("Logs/kx-debug.log")), "debug");
+    document->previous = kx::FileItem(m_sandbox.path(QStringLiteral("Logs/previous.log")));
+    document->debug = kx::FileItem(m_sandbox.path(QStringLiteral("Logs/kx-debug.log")));
+    editor.log->data.clear();
+    auto sheet = opened();
+    sheet->nextButton_Action();
+    ASSERT_FALSE(sheet->zipFile.isNull());
+    EXPECT_EQ(sheet->emailUUID.size(), 36) << sheet->emailUUID.toStdString();
+    EXPECT_EQ(sheet->emailUUID, sheet->emailUUID.toUpper());
+    EXPECT_EQ(sheet->zipFile.name(), sheet->emailUUID + ".zip");
+    EXPECT_EQ(sheet->zipFile.parent(), sheet->tempDirectory.parent());
+    EXPECT_EQ(sheet->TWFileWell1().folderitemValue(), sheet->zipFile);
+    const QString top = sheet->emailUUID + "/";
+    EXPECT_EQ(zipNames(sheet->zipFile), (QStringList{top, top + "currentLog.log", top + "kx-debug.log",
+                                                     top + "mainData.plist", top + "previousLog.log"}));
+    QFile empty(sheet->tempDirectory.child("currentLog.log").nativePath());
+    EXPECT_EQ(empty.size(), 0);
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-l"), sheet->zipFile.nativePath()});
+    ASSERT_TRUE(unzip.waitForFinished(30000));
+    EXPECT_EQ(unzip.exitCode(), 0);
+    screenshot(sheet->widget(), QStringLiteral("support-page1"));
+}
+
+TEST_F(SupportRequestTest, WithoutATemporaryLocationTheSupportFolderServes)
+{
+    // A program with an identifier, so that it has a support folder.
+    const QString bundle = QDir(m_sandbox.scratch()).filePath(QStringLiteral("Kestrix.app"));
+    QDir().mkpath(bundle + "/Contents/MacOS");
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import plistlib,sys\nplistlib.dump({'CFBundleIdentifier': 'com.tarnwell.kestrix',"
+                                 " 'CFBundleName': 'Kestrix'}, open(sys.argv[1], 'wb'))"),
+                  bundle + "/Contents/Info.plist"});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    Foundation::Bundle::setMainExecutablePath(bundle + "/Contents/MacOS/Kestrix");
+    QDir().mkpath(kx::system::folders::applicationSupport());
+    // Only the temporary-items location refuses.
+    kx::FileItem::setFaultHook([](const QString& operation, const QString& path) {
+        return operation == "create" && QFileInfo(path).absolutePath() == QDir::tempPath() ? EACCES : 0;
+    });
+    auto sheet = opened();
+    sheet->nextButton_Action();
+    kx::FileItem::setFaultHook({});
+    ASSERT_FALSE(sheet->tempDirectory.isNull());
+    EXPECT_TRUE(editor.log->allData().contains("Unable to create a file in the temporary location, error: "))
+        << editor.log->allData().toStdString();
+    EXPECT_FALSE(sheet->zipFile.isNull());
+    EXPECT_TRUE(sheet->zipFile.nativePath().startsWith(Tarnkit::folderAppSupport().nativePath()))
+        << sheet->zipFile.nativePath().toStdString();
+}
+
+TEST_F(SupportRequestTest, AFailingArchiveToolRevealsTheFolderAndSendsNothing)
+{
+    installMailer(QStringLiteral("Mail"), QStringLiteral("com.apple.mail"));
+    m_sandbox.replaceTool(QStringLiteral("/usr/bin/ditto"), "#!/bin/sh\necho 'ditto: no space'\nexit 1\n");
+    auto sheet = opened();
+    ASSERT_TRUE(sheet->emailClientIsAppleMail);
+    sheet->nextButton_Action();
+    EXPECT_TRUE(sheet->zipFile.isNull());
+    EXPECT_EQ(sheet->PagePanel1().value(), 1);
+    EXPECT_FALSE(sheet->TWFileWell1().visible());
+    bool revealed = false;
+    for (const auto& action : record->actions())
+        revealed |= action.arguments.join(u'|').contains(sheet->tempDirectory.nativePath());
+    EXPECT_TRUE(revealed);
+    ASSERT_FALSE(interaction().questions().isEmpty());
+    EXPECT_TRUE(interaction().questions().first().dialog.message.contains("There was an error creating the zip file"));
+}
+
+TEST_F(SupportRequestTest, AppleMailComposesWithTheArchiveUnlessOptionIsHeld)
+{
+    installMailer(QStringLiteral("Mail"), QStringLiteral("com.apple.mail"));
+    const QString recordFile = m_sandbox.path(QStringLiteral("mail-arguments.txt"));
+    m_sandbox.replaceTool(QStringLiteral("/usr/bin/xdg-email"),
+                          QByteArray("#!/bin/sh\nprintf '%s\\n' \"$@\" > '") + recordFile.toUtf8() + "'\nexit 0\n");
+    ASSERT_TRUE(kx::appkit::registerMailSharingService());
+
+    auto held = opened();
+    kx::ui::InputState::scriptKey(kx::ui::InputState::Key::Option, true);
+    held->nextButton_Action();
+    kx::ui::InputState::scriptKey(kx::ui::InputState::Key::Option, false);
+    EXPECT_EQ(held->PagePanel1().value(), 1);
+    EXPECT_FALSE(QFile::exists(recordFile));
+
+    auto sheet = opened();
+    sheet->Show();
+    sheet->nextButton_Action();
+    EXPECT_TRUE(sheet->isClosed());
+    EXPECT_TRUE(sheet->zipFile.exists());
+    QFile in(recordFile);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QString arguments = QString::fromUtf8(in.readAll());
+    EXPECT_TRUE(arguments.startsWith("--subject\n")) << arguments.toStdString();
+    EXPECT_TRUE(arguments.contains(" Support request [" + sheet->emailUUID + "]\n"));
+    EXPECT_TRUE(arguments.contains("--body\n"));
+    EXPECT_TRUE(arguments.contains("--attach\n" + sheet->zipFile.nativePath() + "\n"));
+    EXPECT_TRUE(arguments.endsWith("support@tarnwell.invalid\n")) << arguments.toStdString();
+}
+
+TEST_F(SupportRequestTest, TheWellsMenuOffersCopyUnlessTheClipboardHoldsThatFile)
+{
+    auto sheet = opened();
+    std::shared_ptr<kx::ui::MenuItem> menu;
+    EXPECT_TRUE(sheet->TWFileWell1_constructActionMenu(menu));
+    EXPECT_TRUE(!menu || menu->Count() == 0);
+
+    const QString zip = m_sandbox.path(QStringLiteral("well.zip"));
+    writeFile(zip, "zip");
+    QFile::link(zip, m_sandbox.path(QStringLiteral("link.zip")));
+    writeFile(m_sandbox.path(QStringLiteral("other.zip")), "zip");
+    sheet->TWFileWell1().folderitemValue(kx::FileItem(zip));
+    const struct {
+        const char* clipboard;
+        bool enabled;
+    } cases[] = {{nullptr, true}, {"other.zip", true}, {"well.zip", false}, {"link.zip", false}};
+    for (const auto& c : cases) {
+        QGuiApplication::clipboard()->clear();
+        if (c.clipboard)
+            Tarnkit::folderitem(QGuiApplication::clipboard(), kx::FileItem(m_sandbox.path(QString::fromLatin1(c.clipboard))));
+        std::shared_ptr<kx::ui::MenuItem> built = std::make_shared<kx::ui::MenuItem>();
+        EXPECT_TRUE(sheet->TWFileWell1_constructActionMenu(built));
+        ASSERT_EQ(built->Count(), 3);
+        EXPECT_EQ(built->Item(0)->Text(), "Show In Finder");
+        EXPECT_EQ(built->Item(2)->Text(), "Copy \"well.zip\"");
+        EXPECT_EQ(built->Item(2)->Enabled(), c.enabled) << (c.clipboard ? c.clipboard : "empty");
+    }
+}
+
+TEST_F(SupportRequestTest, TheFrameLineRunsAlongTheLeftRightAndBottomEdges)
+{
+    // The light frame colour is fully transparent; the dark one shows.
+    macOSThemeColors::isDark = true;
+    macOSThemeColors::needsUpdating = false;
+    auto sheet = opened();
+    sheet->Show();
+    const QImage image = screenshot(sheet->widget(), QStringLiteral("support-frame")).convertToFormat(QImage::Format_RGB32);
+    macOSThemeColors::isDark = false;
+    macOSThemeColors::needsUpdating = true;
+    ASSERT_FALSE(image.isNull());
+    const int w = image.width();
+    const int h = image.height();
+    // Each drawn edge differs from the background just inside it.
+    EXPECT_NE(image.pixel(0, h / 2), image.pixel(3, h / 2));
+    EXPECT_NE(image.pixel(w - 1, h / 2), image.pixel(w - 4, h / 2));
+    EXPECT_NE(image.pixel(w / 2, h - 1), image.pixel(w / 2, h - 4));
+    // The top edge lies outside the drawing area.
+    EXPECT_EQ(image.pixel(w / 2, 0), image.pixel(w / 2, 3));
+}
+
+} // namespace
