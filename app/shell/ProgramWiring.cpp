@@ -32,6 +32,7 @@
 #include "app/core/services/SecurityInterfaceImages.h"
 #include "app/core/update/TLUpdateEngineV9.h"
 #include "app/progress/jobs/workplaceSubmission.h"
+#include "app/tools/diagnostics/TarnkitAppDiagnostics.h"
 #include "app/tools/icons/IcnsImageReader.h"
 
 #include "platform/system/PlatformHooks.h"
@@ -55,6 +56,27 @@ public:
     bool optionKeyDown() const override { return kx::ui::InputState::optionKey(); }
     bool commandKeyDown() const override { return kx::ui::InputState::commandKey(); }
     void setClipboardText(const QString& text) override { QGuiApplication::clipboard()->setText(text); }
+};
+
+// The shell's view of the run record: the application's detector, which its
+// trackers keep alive until the last of them ends.
+class runRecordOfApp : public shell::AppDiagnostics {
+public:
+    runRecordOfApp() : m_detector(TarnkitAppDiagnostics::make<NodwellCrashDetector>()) {}
+    QString checkPointWithMethodName() const override { return m_detector->checkPointWithMethodName(); }
+    std::unique_ptr<shell::AppMethodTracker> startWithMethodName(const QString& method,
+                                                                 const QString& checkpoint) override
+    {
+        struct Tracker : shell::AppMethodTracker {
+            explicit Tracker(std::shared_ptr<TarnkitMethodTracker> t) : tracker(std::move(t)) {}
+            void setCheckpoint(const QString& checkpoint) override { tracker->setCheckpoint(checkpoint); }
+            std::shared_ptr<TarnkitMethodTracker> tracker;
+        };
+        return std::make_unique<Tracker>(m_detector->startWithMethodName(method, checkpoint));
+    }
+
+private:
+    std::shared_ptr<NodwellCrashDetector> m_detector;
 };
 
 // The platform, the kit and the services every window relies on.
@@ -85,12 +107,14 @@ void wireFoundations()
     workplace::installNotarizationClient();
 }
 
-// The shell's own services. Still empty: makeCrashDetector,
-// setDiagnosticsLogMessages, codesigningDiagnostics (the diagnostics), and
-// restoreWindows (start-up then makes the application's restoration object).
+// The shell's own services. Still empty: codesigningDiagnostics (the
+// diagnostics report), and restoreWindows (start-up then makes the
+// application's restoration object).
 void wireShellServices()
 {
     shell::ShellServices& s = shell::services();
+    s.makeCrashDetector = []() -> std::unique_ptr<shell::AppDiagnostics> { return std::make_unique<runRecordOfApp>(); };
+    s.setDiagnosticsLogMessages = [](bool on) { TarnkitAppDiagnostics::logMessages = on; };
     s.quickLookHack = [] { TWQLPreviewController::hack(); };
     s.upgradeDocumentStructure = [](QString& reason) { return AppDataFolder::upgradeDocumentStructure(reason); };
     s.dataAliasesFolder = [] { return AppDataFolder::dataAliasesFolder(); };

@@ -47,9 +47,7 @@ protected:
 TEST_F(ProgramWiringTest, EverySlotIsFilledButThoseNamedStillEmpty)
 {
     const QStringList stillEmpty = {
-        // the diagnostics: crash detector, method logging, the report
-        "makeCrashDetector",
-        "setDiagnosticsLogMessages",
+        // the diagnostics report
         "codesigningDiagnostics",
         // start-up makes the application's own restoration object meanwhile
         "restoreWindows",
