@@ -33,6 +33,7 @@
 #include "app/core/update/TLUpdateEngineV9.h"
 #include "app/progress/jobs/workplaceSubmission.h"
 #include "app/tools/diagnostics/TarnkitAppDiagnostics.h"
+#include "app/tools/diagnostics/TarnkitExceptionReporter.h"
 #include "app/tools/icons/IcnsImageReader.h"
 
 #include "platform/system/PlatformHooks.h"
@@ -133,8 +134,8 @@ void wireShellServices()
 // One entry per window kind, registered from the window's folder. Still
 // empty, until those windows are built: log, packageTools,
 // propertyListEditor, creditsEditor, iconEditor, symbolImage, history,
-// preferences, helpViewer, update, share, about, exceptionReporter and
-// supportRequest. The parts that bring them also register here what lower
+// preferences, helpViewer, update, share, about and supportRequest. The
+// parts that bring them also register here what lower
 // libraries ask of them: the restorable window classes
 // (appKitWindowRestora::registerWindowClass; the document window's is), the bundle items' file icons
 // (DocumentFileIcons, for the settings pages) and the help book manifest
@@ -146,6 +147,10 @@ void wireWindows()
         return std::make_shared<scriptEditorV4RG2>();
     };
     windows.mailingList.showAtLaunch = [] { joinMailingListWindow::showAtLaunch(); };
+    windows.exceptionReporter.report = [](const kx::RuntimeException& error, const QString& publisher,
+                                          const QString& supportAddress, const QString& reference) {
+        TarnkitExceptionReporter::reportException(error, publisher, supportAddress, reference);
+    };
     windows.profileInformation.open = [](const kx::FileItem& file) {
         provisionProfileInformation::createWithProfile(file);
     };

@@ -74,7 +74,6 @@ TEST_F(ProgramWiringTest, EverySlotIsFilledButThoseNamedStillEmpty)
         "windows.update.make",
         "windows.share.show",
         "windows.about.takeMenuItem",
-        "windows.exceptionReporter.report",
         "windows.supportRequest.open",
         "windows.supportRequest.sheet",
     };

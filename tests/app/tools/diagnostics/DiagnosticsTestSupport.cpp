@@ -26,6 +26,22 @@ QStringList openedAddresses(const QString& recordFile)
     return result;
 }
 
+QStringList recordedActions(const QString& recordFile)
+{
+    QStringList result;
+    QFile file(recordFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return result;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const QJsonObject entry = QJsonDocument::fromJson(line).object();
+        result << entry.value(QStringLiteral("action")).toString() + QLatin1Char(' ')
+                      + entry.value(QStringLiteral("arguments")).toArray().first().toString();
+    }
+    return result;
+}
+
 QJsonObject decodedAddress(const QString& address)
 {
     const QString script = QStringLiteral(

@@ -10,6 +10,8 @@ namespace kxtest::diagnostics {
 
 // The arguments of every workspace action recorded in `recordFile`.
 QStringList openedAddresses(const QString& recordFile);
+// "<action> <first argument>" of every workspace action recorded.
+QStringList recordedActions(const QString& recordFile);
 // A "mailto:" or "https:" address: {"scheme", "path", "host", "keys": [...], "values": {key: value}}.
 QJsonObject decodedAddress(const QString& address);
 // md5sum's digest of the bytes, upper case.
