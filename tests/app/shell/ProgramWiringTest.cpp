@@ -73,7 +73,6 @@ TEST_F(ProgramWiringTest, EverySlotIsFilledButThoseNamedStillEmpty)
         "windows.helpViewer.showPage",
         "windows.update.make",
         "windows.share.show",
-        "windows.about.takeMenuItem",
         "windows.supportRequest.open",
         "windows.supportRequest.sheet",
     };
