@@ -35,6 +35,7 @@
 #include "app/tools/diagnostics/TWLargeAboutBox.h"
 #include "app/tools/diagnostics/TarnkitAppDiagnostics.h"
 #include "app/tools/diagnostics/TarnkitExceptionReporter.h"
+#include "app/tools/diagnostics/socialMediaWindow.h"
 #include "app/tools/icons/IcnsImageReader.h"
 
 #include "platform/system/PlatformHooks.h"
@@ -135,7 +136,7 @@ void wireShellServices()
 // One entry per window kind, registered from the window's folder. Still
 // empty, until those windows are built: log, packageTools,
 // propertyListEditor, creditsEditor, iconEditor, symbolImage, history,
-// preferences, helpViewer, update, share and supportRequest. The
+// preferences, helpViewer, update and supportRequest. The
 // parts that bring them also register here what lower
 // libraries ask of them: the restorable window classes
 // (appKitWindowRestora::registerWindowClass; the document window's is), the bundle items' file icons
@@ -148,6 +149,7 @@ void wireWindows()
         return std::make_shared<scriptEditorV4RG2>();
     };
     windows.mailingList.showAtLaunch = [] { joinMailingListWindow::showAtLaunch(); };
+    windows.share.show = [] { socialMediaWindow::shared()->showSections(false); };
     windows.about.takeMenuItem = [](kx::ui::MenuItem* item) { TWLargeAboutBox::setMenuItem(item); };
     windows.exceptionReporter.report = [](const kx::RuntimeException& error, const QString& publisher,
                                           const QString& supportAddress, const QString& reference) {

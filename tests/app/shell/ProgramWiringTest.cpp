@@ -72,7 +72,6 @@ TEST_F(ProgramWiringTest, EverySlotIsFilledButThoseNamedStillEmpty)
         "windows.helpViewer.takeMenuItem",
         "windows.helpViewer.showPage",
         "windows.update.make",
-        "windows.share.show",
         "windows.supportRequest.open",
         "windows.supportRequest.sheet",
     };
