@@ -130,6 +130,16 @@ void TarnkitAppDiagnostics::launchCheck()
         notification.setUserInfoNSDictionary(info.get());
         notification.setActionButtonTitle(QStringLiteral("Report"));
         notification.deliverNotification();
+        // Its Report button mails the crash report of that run.
+        userNotifications::setActivationHandler([weak = weak_from_this()](kx::ns::Object* activated) {
+            const std::shared_ptr<TarnkitAppDiagnostics> self = weak.lock();
+            userNotifications::userNotification chosen(activated);
+            kx::ns::Dictionary* record = chosen.userInfoNSDictionary();
+            if (!self || !record || !boolOf(*record, kFromDetectorKey)
+                || chosen.activationType() != userNotifications::NSUserNotificationActivationTypeActionButtonClicked)
+                return;
+            self->reportCrashes(*record);
+        });
     }
 
     Ref<Dictionary> record = Dictionary::makeMutable();

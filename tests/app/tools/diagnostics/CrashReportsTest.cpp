@@ -12,6 +12,8 @@
 #include "platform/core/SystemLog.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
+#include "platform/foundation/UserDefaults.h"
+#include "shared/bridge/gui/UserNotifications.h"
 
 #include "tests/support/GuiFixture.h"
 
@@ -211,6 +213,27 @@ TEST_F(CrashReportsTest, NoReportUnreadableReportPasswordsAndTheLongMailCut)
     EXPECT_TRUE(cut.contains(QStringLiteral("\n[Cut here; the whole report is ") + path + QStringLiteral(".]\n\n"))) << cut.right(400).toStdString();
     EXPECT_TRUE(cut.contains(QStringLiteral("errorID: ") + diagnostics::md5sum(big)));
     EXPECT_EQ(QFileInfo(path).size(), big.size());
+}
+
+TEST_F(CrashReportsTest, TheNotificationsReportButtonMailsTheCrashReport)
+{
+    write(userFolder(QStringLiteral("DiagnosticReports/Kestrix_1.crash")), "Thread 0 Crashed\n");
+    Ref<Dictionary> record = Dictionary::makeMutable();
+    record->setObject(kx::ns::String::make(QStringLiteral("Doc.build")), QStringLiteral("functionName"));
+    ASSERT_TRUE(kx::ns::UserDefaults::standard().setObject(record, TarnkitAppDiagnostics::kRecordKey));
+    m_detector = TarnkitAppDiagnostics::make<NodwellCrashDetector>();
+    const QList<kx::ns::Object*> delivered = userNotifications::deliveredNotifications();
+    ASSERT_FALSE(delivered.isEmpty());
+
+    // Clicking the notification itself only brings the program forward.
+    userNotifications::activate(delivered.last(), userNotifications::NSUserNotificationActivationTypeContentsClicked);
+    EXPECT_TRUE(diagnostics::openedAddresses(m_record).isEmpty());
+    userNotifications::activate(delivered.last(), userNotifications::NSUserNotificationActivationTypeActionButtonClicked);
+    const QStringList opened = diagnostics::openedAddresses(m_record);
+    ASSERT_EQ(opened.size(), 1);
+    const QString text = body(diagnostics::decodedAddress(opened[0]));
+    EXPECT_TRUE(text.contains(QStringLiteral("ReferencePoint: Doc.build\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("CrashInformation: Thread 0 Crashed")));
 }
 
 } // namespace
