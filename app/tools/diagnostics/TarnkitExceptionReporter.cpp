@@ -388,8 +388,5 @@ void TarnkitExceptionReporter::quitButton_Action()
     removeReportFile(QStringLiteral("quitButton"));
     kx::ns::UserDefaults::standard().removeObjectForKey(TarnkitAppDiagnostics::kRecordKey);
     // At once: the quit sequence does not run.
-    if (exitNow)
-        exitNow(0);
-    else
-        std::_Exit(0);
+    std::_Exit(0);
 }

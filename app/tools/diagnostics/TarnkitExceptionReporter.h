@@ -14,7 +14,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 
 namespace kx::ui {
@@ -38,8 +37,6 @@ public:
     // The report file's name for a moment.
     static QString reportFileName(const kx::DateTime& at);
 
-    // How the process ends on Quit Now (tests run it in a child).
-    static inline std::function<void(int status)> exitNow;
     // The windows open now, oldest first.
     static QList<TarnkitExceptionReporter*> openReporters();
 
