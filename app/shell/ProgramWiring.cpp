@@ -35,6 +35,10 @@
 #include "app/progress/jobs/workplaceSubmission.h"
 #include "app/submission/accounts/ASAccount.h"
 #include "app/submission/history/submissionHistory.h"
+#include "app/tools/diagnostics/TWLargeAboutBox.h"
+#include "app/tools/diagnostics/TarnkitAppDiagnostics.h"
+#include "app/tools/diagnostics/TarnkitExceptionReporter.h"
+#include "app/tools/diagnostics/socialMediaWindow.h"
 #include "app/tools/icons/IcnsImageReader.h"
 #include "app/tools/log/documentSender.h"
 #include "app/tools/log/logWindow.h"
@@ -61,6 +65,27 @@ public:
     bool optionKeyDown() const override { return kx::ui::InputState::optionKey(); }
     bool commandKeyDown() const override { return kx::ui::InputState::commandKey(); }
     void setClipboardText(const QString& text) override { QGuiApplication::clipboard()->setText(text); }
+};
+
+// The shell's view of the run record: the application's detector, which its
+// trackers keep alive until the last of them ends.
+class runRecordOfApp : public shell::AppDiagnostics {
+public:
+    runRecordOfApp() : m_detector(TarnkitAppDiagnostics::make<NodwellCrashDetector>()) {}
+    QString checkPointWithMethodName() const override { return m_detector->checkPointWithMethodName(); }
+    std::unique_ptr<shell::AppMethodTracker> startWithMethodName(const QString& method,
+                                                                 const QString& checkpoint) override
+    {
+        struct Tracker : shell::AppMethodTracker {
+            explicit Tracker(std::shared_ptr<TarnkitMethodTracker> t) : tracker(std::move(t)) {}
+            void setCheckpoint(const QString& checkpoint) override { tracker->setCheckpoint(checkpoint); }
+            std::shared_ptr<TarnkitMethodTracker> tracker;
+        };
+        return std::make_unique<Tracker>(m_detector->startWithMethodName(method, checkpoint));
+    }
+
+private:
+    std::shared_ptr<NodwellCrashDetector> m_detector;
 };
 
 // The platform, the kit and the services every window relies on.
@@ -91,12 +116,14 @@ void wireFoundations()
     workplace::installNotarizationClient();
 }
 
-// The shell's own services. Still empty: makeCrashDetector,
-// setDiagnosticsLogMessages, codesigningDiagnostics (the diagnostics), and
-// restoreWindows (start-up then makes the application's restoration object).
+// The shell's own services. Still empty: codesigningDiagnostics (the
+// diagnostics report), and restoreWindows (start-up then makes the
+// application's restoration object).
 void wireShellServices()
 {
     shell::ShellServices& s = shell::services();
+    s.makeCrashDetector = []() -> std::unique_ptr<shell::AppDiagnostics> { return std::make_unique<runRecordOfApp>(); };
+    s.setDiagnosticsLogMessages = [](bool on) { TarnkitAppDiagnostics::logMessages = on; };
     s.quickLookHack = [] { TWQLPreviewController::hack(); };
     s.upgradeDocumentStructure = [](QString& reason) { return AppDataFolder::upgradeDocumentStructure(reason); };
     s.dataAliasesFolder = [] { return AppDataFolder::dataAliasesFolder(); };
@@ -115,7 +142,7 @@ void wireShellServices()
 // One entry per window kind, registered from the window's folder. Still
 // empty, until those windows are built: packageTools,
 // propertyListEditor, creditsEditor, iconEditor, symbolImage, history.show,
-// preferences, helpViewer, update, share, about and exceptionReporter. The
+// preferences, helpViewer and update. The
 // parts that bring them also register here what lower
 // libraries ask of them: the restorable window classes
 // (appKitWindowRestora::registerWindowClass; the document window's is), the bundle items' file icons
@@ -161,6 +188,12 @@ void wireWindows()
     windows.log.findFor = [](kx::ui::Window& window) -> kx::ui::Window* { return logWindow::findFor(window); };
     windows.log.makeFor = [](kx::ui::Window& window, const QString& title) -> kx::ui::Window* {
         return logWindow::makeFor(window, title);
+    };
+    windows.share.show = [] { socialMediaWindow::shared()->showSections(false); };
+    windows.about.takeMenuItem = [](kx::ui::MenuItem* item) { TWLargeAboutBox::setMenuItem(item); };
+    windows.exceptionReporter.report = [](const kx::RuntimeException& error, const QString& publisher,
+                                          const QString& supportAddress, const QString& reference) {
+        TarnkitExceptionReporter::reportException(error, publisher, supportAddress, reference);
     };
     windows.profileInformation.open = [](const kx::FileItem& file) {
         provisionProfileInformation::createWithProfile(file);

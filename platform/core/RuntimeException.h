@@ -2,10 +2,13 @@
 // derived from RuntimeException, so a handler can catch one kind or all of
 // them. Each carries a message and an error number (errno for I/O failures, 0
 // when there is none), and className() names its kind for the unhandled-
-// exception report and the logs.
+// exception report and the logs. Each also keeps the return addresses of
+// where it was made, which become function names only when a report asks.
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 
@@ -14,17 +17,28 @@ namespace kx {
 class RuntimeException : public std::exception {
 public:
     explicit RuntimeException(QString message = {}, int errorNumber = 0)
-        : m_message(std::move(message)), m_errorNumber(errorNumber), m_what(m_message.toUtf8()) {}
+        : m_message(std::move(message)), m_errorNumber(errorNumber), m_what(m_message.toUtf8()),
+          m_frames(captureCallStack())
+    {
+    }
 
     const QString& message() const { return m_message; }
     int errorNumber() const { return m_errorNumber; }
     const char* what() const noexcept override { return m_what.constData(); }
     virtual QString className() const { return QStringLiteral("RuntimeException"); }
+    // The functions that were running where the exception was made, innermost
+    // first: a name where the program exports one (demangled), else the
+    // module's name and the offset in it.
+    QStringList callStack() const;
 
 private:
+    // At most 64 return addresses, without this function's own.
+    static QList<void*> captureCallStack();
+
     QString m_message;
     int m_errorNumber;
     QByteArray m_what;
+    QList<void*> m_frames;
 };
 
 #define KX_RUNTIME_EXCEPTION(Name)                                                  \

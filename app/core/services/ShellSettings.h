@@ -19,6 +19,11 @@ inline const QString kReviewSiteName = QStringLiteral("Review Site");
 inline const QString kReviewPage = QStringLiteral("https://reviews.invalid/kestrix");
 inline const QString kSocialMediaName = QStringLiteral("Social Media");
 inline const QString kSocialMediaPage = QStringLiteral("https://social.invalid/tarnwell");
+// The hosts of the share pages the share window opens (their paths and query
+// keys are the window's).
+inline const QString kFacebookHost = QStringLiteral("https://www.facebook.com");
+inline const QString kThreadsHost = QStringLiteral("https://www.threads.net");
+inline const QString kXHost = QStringLiteral("https://x.com");
 inline const QString kUpdateFeedAddress;   // none in this build
 inline const QString kUpdateFeedKey;       // none in this build
 inline const QString kAppStoreHost = QStringLiteral("apps.apple.com");

@@ -218,6 +218,21 @@ QList<kx::ns::Object*> deliveredNotifications()
     return result;
 }
 
+namespace {
+
+ActivationHandler& activationHandler()
+{
+    static ActivationHandler handler;
+    return handler;
+}
+
+} // namespace
+
+void setActivationHandler(ActivationHandler handler)
+{
+    activationHandler() = std::move(handler);
+}
+
 void activate(kx::ns::Object* notification, NSUserNotificationActivationType type, const QString& actionIdentifier)
 {
     NotificationObject* n = native(notification);
@@ -229,6 +244,8 @@ void activate(kx::ns::Object* notification, NSUserNotificationActivationType typ
         if (action.identifier == actionIdentifier)
             n->chosen = action;
     }
+    if (const ActivationHandler handler = activationHandler())
+        handler(notification);
 }
 
 } // namespace userNotifications

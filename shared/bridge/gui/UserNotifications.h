@@ -14,6 +14,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace userNotifications {
@@ -75,5 +76,9 @@ public:
 // notification (which the desktop would report).
 QList<kx::ns::Object*> deliveredNotifications();
 void activate(kx::ns::Object* notification, NSUserNotificationActivationType type, const QString& actionIdentifier = {});
+// What the program does when the user activates one of its notifications,
+// called after the activation is recorded; none by default.
+using ActivationHandler = std::function<void(kx::ns::Object* notification)>;
+void setActivationHandler(ActivationHandler handler);
 
 } // namespace userNotifications

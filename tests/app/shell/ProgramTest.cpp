@@ -27,6 +27,7 @@ TEST(ProgramTest, BundleLayout)
     EXPECT_FALSE(helper.isSymLink());
     EXPECT_TRUE(QFileInfo(kBundle + "/Contents/MacOS/pngquant").isExecutable());
     EXPECT_TRUE(QFileInfo(kBundle + "/Contents/Resources").isDir());
+    EXPECT_TRUE(QFileInfo(kBundle + "/Contents/Resources/Credits.rtf").isFile());
 }
 
 TEST(ProgramTest, InfoPlist)
@@ -38,6 +39,7 @@ TEST(ProgramTest, InfoPlist)
     EXPECT_EQ(info.value("CFBundlePackageType").toString(), "APPL");
     EXPECT_FALSE(info.value("CFBundleShortVersionString").toString().isEmpty());
     EXPECT_FALSE(info.value("CFBundleVersion").toString().isEmpty());
+    EXPECT_EQ(info.value("NSHumanReadableCopyright").toString(), "Copyright © 2026 Tarnwell.\nAll rights reserved.");
 
     const QJsonArray urlTypes = info.value("CFBundleURLTypes").toArray();
     ASSERT_EQ(urlTypes.size(), 1);

@@ -50,9 +50,7 @@ protected:
 TEST_F(ProgramWiringTest, EverySlotIsFilledButThoseNamedStillEmpty)
 {
     const QStringList stillEmpty = {
-        // the diagnostics: crash detector, method logging, the report
-        "makeCrashDetector",
-        "setDiagnosticsLogMessages",
+        // the diagnostics report
         "codesigningDiagnostics",
         // start-up makes the application's own restoration object meanwhile
         "restoreWindows",
@@ -72,9 +70,6 @@ TEST_F(ProgramWiringTest, EverySlotIsFilledButThoseNamedStillEmpty)
         "windows.helpViewer.takeMenuItem",
         "windows.helpViewer.showPage",
         "windows.update.make",
-        "windows.share.show",
-        "windows.about.takeMenuItem",
-        "windows.exceptionReporter.report",
     };
     QStringList empty;
     QStringList all;

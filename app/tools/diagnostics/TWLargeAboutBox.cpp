@@ -1,0 +1,255 @@
+#include "app/tools/diagnostics/TWLargeAboutBox.h"
+
+#include "app/controls/chrome/NSWindowCloseAnimation.h"
+#include "app/controls/chrome/TWWallpaperConcealer.h"
+#include "app/controls/wrappers/TWControlAnimator.h"
+#include "app/core/appkit/AppKitImages.h"
+#include "app/core/kit/AnimationPreferences.h"
+#include "app/core/kit/BackgroundDrawing.h"
+#include "app/core/kit/ControlHelpers.h"
+
+#include "shared/bridge/Bundle.h"
+#include "shared/kit/ApplicationFolders.h"
+#include "shared/kit/ApplicationInfo.h"
+#include "shared/kit/KitStartup.h"
+#include "shared/kit/RadoValue.h"
+
+#include "platform/core/MessageDialog.h"
+#include "platform/ui/art/Graphics.h"
+#include "platform/ui/controls/ImageWell.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/StyledText.h"
+#include "platform/ui/controls/TextArea.h"
+#include "platform/ui/controls/TextView.h"
+#include "platform/ui/interaction/Interaction.h"
+#include "platform/ui/menus/MenuItem.h"
+
+#include <QLabel>
+#include <QPalette>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+std::weak_ptr<TWLargeAboutBox>& single()
+{
+    static std::weak_ptr<TWLargeAboutBox> window;
+    return window;
+}
+
+kx::ui::MenuItem*& storedItem()
+{
+    static kx::ui::MenuItem* item = nullptr;
+    return item;
+}
+
+template <typename T>
+T* placed(kx::ui::Window& window, const char* name, int left, int top, int width, int height)
+{
+    auto control = std::make_unique<T>();
+    control->setName(QString::fromLatin1(name));
+    control->setFrame(left, top, width, height);
+    control->setLocks(true, true, false, false);
+    return window.addControl(std::move(control));
+}
+
+QString infoText(const QString& key)
+{
+    return Tarnkit::RadoValue(Foundation::Bundle::mainBundle()->objectForInfoDictionaryKey(key)).toString();
+}
+
+QString localizedName()
+{
+    return Tarnkit::infoLocalizedAppName();
+}
+
+} // namespace
+
+// ---- the single window and its menu item
+
+std::shared_ptr<TWLargeAboutBox> TWLargeAboutBox::shared()
+{
+    if (std::shared_ptr<TWLargeAboutBox> window = single().lock(); window && !window->isClosed())
+        return window;
+    auto window = std::make_shared<TWLargeAboutBox>();
+    single() = window;
+    window->openWithoutShowing();
+    return window;
+}
+
+TWLargeAboutBox* TWLargeAboutBox::open()
+{
+    std::shared_ptr<TWLargeAboutBox> window = single().lock();
+    return window && !window->isClosed() ? window.get() : nullptr;
+}
+
+kx::ui::MenuItem* TWLargeAboutBox::menuItem()
+{
+    return storedItem();
+}
+
+void TWLargeAboutBox::setMenuItem(kx::ui::MenuItem* item)
+{
+    storedItem() = item;
+    if (!item)
+        return;
+    item->setText(QStringLiteral("About <appName/>").replace(QStringLiteral("<appName/>"), localizedName()));
+    item->Action.attach([](kx::ui::MenuItem& chosen) { return menuItemAction(chosen); });
+}
+
+bool TWLargeAboutBox::menuItemAction(kx::ui::MenuItem&)
+{
+    shared()->Show();
+    return true;
+}
+
+QString TWLargeAboutBox::versionText(const QString& shortVersion, const QString& build)
+{
+    const QString version = shortVersion.isEmpty() ? build : shortVersion + QStringLiteral(" (") + build + QLatin1Char(')');
+    return QStringLiteral("Version ") + version;
+}
+
+// ---- the window
+
+TWLargeAboutBox::TWLargeAboutBox() : kx::ui::Window(Type::Document)
+{
+    setTitle(QStringLiteral("About"));
+    setBounds(left(), top(), 600, 324);
+    setMinimumSize(64, 64);
+    setMaximumSize(32000, 32000);
+    setResizeable(false);
+    setCloseButton(true);
+    setMinimizeButton(false);
+    setMaximizeButton(false);
+    setFullScreenButton(false);
+    setBackgroundColor(std::nullopt);
+    setPlacement(3);
+
+    mappName = placed<kx::ui::Label>(*this, "appName", 274, 66, 306, 40);
+    mappName->setFontSize(29);
+    mappVersion = placed<kx::ui::Label>(*this, "appVersion", 274, 108, 306, 20);
+    mappVersion->setFontSize(11);
+    mappCopyright = placed<kx::ui::Label>(*this, "appCopyright", 274, 270, 306, 34);
+    mappCopyright->setFontSize(10);
+    mappCopyright->setMultiline(true);
+    mcredits = placed<kx::ui::TextArea>(*this, "credits", 268, 158, 318, 100);
+    mcredits->setReadOnly(true);
+    mcredits->setStyled(true);
+    mcredits->setHasBorder(false);
+    mcredits->setScrollbarVertical(true);
+    mcredits->setScrollbarHorizontal(false);
+    mcredits->setAllowSpellChecking(false);
+    mappIcon = placed<kx::ui::ImageWell>(*this, "appIcon", 49, 66, 192, 192);
+    mTWWC = addControl(std::make_unique<TWWallpaperConcealer>());
+    mTWWC->setName(QStringLiteral("TWWC"));
+    mcloseAnimation = addControl(std::make_unique<NSWindowCloseAnimation>());
+    mcloseAnimation->setName(QStringLiteral("closeAnimation"));
+
+    mcredits->Open.attach([this](kx::ui::Control&) {
+        // The window's background shows behind the credits.
+        if (kx::ui::StyledText* styled = mcredits->styledText()) {
+            QPalette palette = styled->view()->palette();
+            palette.setColor(QPalette::Base, Qt::transparent);
+            styled->view()->setPalette(palette);
+            styled->view()->viewport()->setAutoFillBackground(false);
+        }
+    });
+    mappIcon->Open.attach([this](kx::ui::Control&) {
+        mappIcon->setFrameStyle(kx::ui::ImageWell::FrameNone);
+        Tarnkit::NSImage(*mappIcon, kx::ns::handleOf(AppKit::NSImage_withName(QStringLiteral("NSApplicationIcon"))));
+        mappIcon->setImageScaling(kx::ui::ImageWell::ScaleProportionallyUpOrDown);
+    });
+}
+
+TWLargeAboutBox::~TWLargeAboutBox() = default;
+
+void TWLargeAboutBox::Event_Open()
+{
+    setTitlebarAppearsTransparent(true);
+    setTitleVisibility(1);
+    setMovableByBackground(true);
+    setStyleMask(styleMask() | 0x8000);
+    manimationBehavior = Tarnkit::animationUse() ? 5 : 2;
+    setMinimizeButton(false);
+    setMaximizeButton(false);
+    setTitle(QStringLiteral("About <appName/>").replace(QStringLiteral("<appName/>"), localizedName()));
+
+    mappCopyright->setText(infoText(QStringLiteral("NSHumanReadableCopyright")));
+    mappName->setText(localizedName());
+    // The version in the label colour, the architecture in the secondary one.
+    const QString version = versionText(infoText(QStringLiteral("CFBundleShortVersionString")),
+                                        infoText(QStringLiteral("CFBundleVersion")));
+    const QString architecture = QStringLiteral(" - ") + Tarnkit::infoArchitecture(true);
+    mappVersion->setText(version + architecture);
+    if (auto* label = qobject_cast<QLabel*>(mappVersion->widget())) {
+        const QColor secondary = label->palette().color(QPalette::PlaceholderText);
+        label->setTextFormat(Qt::RichText);
+        label->setText(version.toHtmlEscaped() + QStringLiteral("<span style=\"color:") + secondary.name(QColor::HexArgb)
+                       + QStringLiteral("\">") + architecture.toHtmlEscaped() + QStringLiteral("</span>"));
+    }
+
+    readCredits();
+    layOut();
+    kx::ui::Window::Event_Open();
+}
+
+void TWLargeAboutBox::readCredits()
+{
+    const kx::FileItem resources = Tarnkit::folderResources();
+    kx::FileItem file = resources.child(QStringLiteral("Credits.rtfd"));
+    if (!file.exists())
+        file = resources.child(QStringLiteral("Credits.rtf"));
+    if (!file.exists())
+        return;
+    kx::ui::StyledText* styled = mcredits->styledText();
+    if (!styled)
+        return;
+    Tarnkit::beginEditing(*mcredits);
+    if (!styled->readRTFDFromFile(file.nativePath())) {
+        kx::MessageDialog box;
+        box.message = QStringLiteral("Unable to open the file \"") + file.displayName() + QLatin1Char('.');
+        kx::ui::Interaction::current()->showMessageDialog(box, widget());
+    }
+    Tarnkit::endEditing(*mcredits);
+}
+
+void TWLargeAboutBox::layOut()
+{
+    mappName->setHeight(std::floor(Tarnkit::contentHeight(*mappName) + 4));
+    mappVersion->setHeight(std::floor(Tarnkit::contentHeight(*mappVersion) + 4));
+    mcredits->setHeight(std::floor(Tarnkit::contentSize(*mcredits).height + 4));
+    mappCopyright->setHeight(std::floor(Tarnkit::contentHeight(*mappCopyright) + 4));
+    const int column = mappName->height() + mappVersion->height() + 6 + mcredits->height() + 6 + mappCopyright->height();
+    if (column + 40 > height())
+        setHeight(column + 40);
+    const int top = (height() - column) / 2;
+    mappName->setTop(top);
+    mappVersion->setTop(mappName->top() + mappName->height());
+    mcredits->setTop(mappVersion->top() + mappVersion->height() + 6);
+    mappCopyright->setTop(mcredits->top() + mcredits->height() + 6);
+    mappIcon->setTop(std::max(int(std::floor((height() - mappIcon->height()) / 3.0)), 66));
+}
+
+void TWLargeAboutBox::Event_Paint(kx::ui::PaintContext& g, const QList<QRect>& areas)
+{
+    if (Tarnkit::backgroundTextureUseHoneyComb())
+        Tarnkit::fillRectangleWithHoneyCombTexture(g, 0, 0, g.Width(), g.Height());
+    kx::ui::Window::Event_Paint(g, areas);
+}
+
+bool TWLargeAboutBox::Event_CancelClose(bool appQuitting)
+{
+    if (appQuitting || !mcloseAnimation->shouldAnimate())
+        return kx::ui::Window::Event_CancelClose(appQuitting);
+    mcloseAnimation->animate();
+    {
+        TWControlAnimator animator(QStringLiteral("TWLargeAboutBox.CancelClose"));
+        animator.register_(mappIcon, 0);
+        mappIcon->setWidth(512);
+        mappIcon->setHeight(512);
+        mappIcon->setLeft((width() - 512) / 2);
+        mappIcon->setTop((height() - 512) / 2);
+    }
+    return true;
+}

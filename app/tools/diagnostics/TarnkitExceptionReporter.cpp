@@ -1,0 +1,392 @@
+#include "app/tools/diagnostics/TarnkitExceptionReporter.h"
+
+#include "app/tools/diagnostics/ReportPasswords.h"
+#include "app/tools/diagnostics/TarnkitAppDiagnostics.h"
+
+#include "app/core/appkit/AppKitImages.h"
+#include "app/core/appkit/AppKitModule.h"
+#include "app/core/kit/AnimationPreferences.h"
+#include "app/core/kit/ControlHelpers.h"
+
+#include "shared/kit/ApplicationInfo.h"
+#include "shared/kit/FinderActions.h"
+#include "shared/kit/IOExceptionMessage.h"
+#include "shared/kit/Log.h"
+#include "shared/kit/SupportReports.h"
+#include "shared/kit/TextReplacement.h"
+
+#include "platform/core/TextOutputStream.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/system/StandardFolders.h"
+#include "platform/ui/controls/ImageWell.h"
+#include "platform/ui/controls/PushButton.h"
+#include "platform/ui/controls/StyledText.h"
+#include "platform/ui/controls/TextView.h"
+#include "platform/ui/controls/TextArea.h"
+#include "platform/ui/kernel/InputState.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTextCharFormat>
+#include <QTextDocument>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+const QString kSlashes = QString(58, QLatin1Char('/'));
+
+QList<TarnkitExceptionReporter*>& reporters()
+{
+    static QList<TarnkitExceptionReporter*> list;
+    return list;
+}
+
+template <typename T>
+T* placed(kx::ui::Window& window, const char* name, int left, int top, int width, int height, bool lockLeft,
+          bool lockTop, bool lockRight, bool lockBottom)
+{
+    auto control = std::make_unique<T>();
+    control->setName(QString::fromLatin1(name));
+    control->setFrame(left, top, width, height);
+    control->setLocks(lockLeft, lockTop, lockRight, lockBottom);
+    return window.addControl(std::move(control));
+}
+
+QString twoDigits(int value)
+{
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+QString dateText(const kx::DateTime& at)
+{
+    return QStringLiteral("%1-%2-%3").arg(at.year(), 4, 10, QLatin1Char('0')).arg(twoDigits(at.month()), twoDigits(at.day()));
+}
+
+QString timeText(const kx::DateTime& at, const QString& separator)
+{
+    return twoDigits(at.hour()) + separator + twoDigits(at.minute()) + separator + twoDigits(at.second());
+}
+
+QString md5Hex(const QString& text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex().toUpper());
+}
+
+QFont systemFont(double size, bool bold)
+{
+    QFont font = QApplication::font();
+    font.setPointSizeF(size);
+    font.setBold(bold);
+    return font;
+}
+
+constexpr double kSystemFontSize = 13;
+constexpr double kSmallSystemFontSize = 11;
+
+} // namespace
+
+// ---- the report
+
+QString TarnkitExceptionReporter::reportText(const kx::RuntimeException& error, const QString& reference)
+{
+    QStringList lines;
+    if (!reference.isEmpty())
+        lines << reference;
+    // Our exceptions carry a message and no separate reason.
+    QString line = error.className() + QStringLiteral(": ") + QString::number(error.errorNumber());
+    if (!error.message().isEmpty())
+        line += QStringLiteral(" message:") + error.message();
+    lines << line;
+    lines << error.callStack();
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool TarnkitExceptionReporter::hiddenLine(const QString& line)
+{
+    const QString trimmed = line.trimmed();
+    if (trimmed.isEmpty())
+        return true;
+    // The exceptions' own constructors.
+    static const QRegularExpression constructor(QStringLiteral("^kx::\\w*Exception::\\w*Exception\\("));
+    if (constructor.match(trimmed).hasMatch() || trimmed.startsWith(QLatin1String("kx::RuntimeException::")))
+        return true;
+    // The event boundary and the application's delivery of events.
+    static const QStringList framework = {
+        QStringLiteral("kx::atEventBoundary"),          QStringLiteral("kx::ui::Application::atBoundary"),
+        QStringLiteral("kx::ui::Application::fromCode"), QStringLiteral("kx::ui::Application::handleException"),
+        QStringLiteral("kx::ui::Application::runModal"), QStringLiteral("kx::ui::Application::notify"),
+    };
+    for (const QString& prefix : framework) {
+        if (trimmed.startsWith(prefix))
+            return true;
+    }
+    // Qt's classes and namespace, the C++ library, the C library (by name, or
+    // by module where the library exports no name).
+    static const QRegularExpression qt(QStringLiteral("^(Q[A-Z]|Qt[A-Z:]|QtPrivate)"));
+    if (qt.match(line).hasMatch())
+        return true;
+    static const QStringList libraries = {QStringLiteral("std::"),   QStringLiteral("libQt"), QStringLiteral("libstdc++"),
+                                          QStringLiteral("libc.so"), QStringLiteral("libgcc"), QStringLiteral("ld-linux")};
+    for (const QString& prefix : libraries) {
+        if (line.startsWith(prefix, Qt::CaseInsensitive))
+            return true;
+    }
+    if (line.startsWith(QLatin1Char('_')) || line.startsWith(QLatin1Char('-')))
+        return true;
+    static const QStringList outer = {QStringLiteral("main"), QStringLiteral("_start"),
+                                      QStringLiteral("__libc_start_main")};
+    for (const QString& name : outer) {
+        if (line.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QString TarnkitExceptionReporter::displayedReport(const QString& report)
+{
+    QStringList kept;
+    for (const QString& line : report.split(QLatin1Char('\n'))) {
+        if (!hiddenLine(line))
+            kept << line;
+    }
+    return kept.join(QLatin1Char('\n'));
+}
+
+QString TarnkitExceptionReporter::reportFileName(const kx::DateTime& at)
+{
+    return Tarnkit::application().executableFile.name() + QLatin1Char('_') + dateText(at) + QLatin1Char(' ')
+           + timeText(at, QStringLiteral("-")) + QLatin1Char('_') + Tarnkit::infoComputerName() + QStringLiteral(".error");
+}
+
+QString TarnkitExceptionReporter::exceptionDialogTitle(const QString& language)
+{
+    Q_UNUSED(language) // English only
+    return QStringLiteral("Sorry, <appName> has encountered a problem. Please click \"Send Report\" to share this report "
+                          "with <vendorName>.");
+}
+
+QList<TarnkitExceptionReporter*> TarnkitExceptionReporter::openReporters()
+{
+    return reporters();
+}
+
+void TarnkitExceptionReporter::reportException(const kx::RuntimeException& error, const QString& vendorName,
+                                               const QString& supportAddress, const QString& reference)
+{
+    // Nothing written, shown or mailed carries a password the program holds.
+    const QString report = ReportPasswords::mask(reportText(error, reference));
+
+    kx::FileItem reportFile;
+    const kx::FileItem logs = kx::FileItem(kx::system::folders::library()).child(QStringLiteral("Logs"));
+    if (!logs.exists() || !logs.isFolder()) {
+        Tarnkit::log(QStringLiteral("TarnkitExceptionReporter.reportException report not written because we can't "
+                                    "access the \"Logs/DiagnosticReports\" folder."));
+    } else {
+        kx::FileItem reports = logs.child(QStringLiteral("DiagnosticReports"));
+        if (!reports.exists())
+            reports.createFolder();
+        if (!reports.exists() || !reports.isFolder()) {
+            Tarnkit::log(QStringLiteral("TarnkitExceptionReporter.reportException report not written because we "
+                                        "can't access the \"DiagnosticReports\" folder."));
+        } else {
+            const kx::DateTime now = kx::DateTime::now();
+            reportFile = reports.child(reportFileName(now));
+            try {
+                Tarnkit::log(QStringLiteral("TarnkitExceptionReporter.reportException writing report data to ")
+                             + reportFile.nativePath());
+                kx::TextOutputStream out = kx::TextOutputStream::append(reportFile);
+                const double offset = std::round(now.gmtOffset());
+                out.writeLine(kSlashes);
+                out.writeLine(QStringLiteral("/// Error Report written @ ") + dateText(now) + QLatin1Char(' ')
+                              + timeText(now, QStringLiteral(":")) + QStringLiteral(" (")
+                              + (offset < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+                              + QString::number(std::abs(qint64(offset))) + QStringLiteral(")"));
+                out.writeLine(kSlashes + QLatin1Char('\n'));
+                out.writeLine(report + QLatin1Char('\n'));
+                out.writeLine(Tarnkit::reportApplicationInfo());
+                out.writeLine(Tarnkit::reportOSInformation());
+                out.writeLine(Tarnkit::reportHardwareInformation());
+                out.close();
+            } catch (const kx::IOException& failure) {
+                Tarnkit::log(QStringLiteral("TarnkitExceptionReporter.reportException Unable to write the error report "
+                                            "to disk, because of a IOException ")
+                             + Tarnkit::IOExceptionMessageMake(failure, reportFile));
+                Tarnkit::log(QStringLiteral("TarnkitExceptionReporter.reportException ") + report);
+            }
+        }
+    }
+
+    if (AppKit::NSAnimationContext_isWithinGroup() > 0)
+        AppKit::NSAnimationContext_endAllGrouping();
+    auto window = std::make_shared<TarnkitExceptionReporter>();
+    window->openWithoutShowing();
+    window->currentReportFile = reportFile;
+
+    const QString appName = Tarnkit::infoLocalizedAppName();
+    const QString message = Tarnkit::replaceMultiple(exceptionDialogTitle(QString()),
+                                                     {kx::Pair(QStringLiteral("<appName>"), appName),
+                                                      kx::Pair(QStringLiteral("<vendorName>"), vendorName)});
+    QString system = Tarnkit::infoOSVersion();
+    const qsizetype version = system.indexOf(QStringLiteral("version "), 0, Qt::CaseInsensitive);
+    if (version >= 0)
+        system.remove(version, 8);
+    const QString versionLine = Tarnkit::infoVersionString() + QLatin1Char(' ') + Tarnkit::infoArchitecture(false)
+                                + QStringLiteral(" - macOS ") + system;
+    window->fill(message, displayedReport(report), versionLine);
+    window->emailAddress = supportAddress;
+    window->errorReport = report;
+    window->setTitle(appName);
+
+    // The window grows with its text up to its screen's visible height;
+    // beyond that the text scrolls, so the buttons stay on the screen.
+    kx::ui::TextArea& text = *window->mexplanation;
+    text.setHeight(std::floor(Tarnkit::contentSize(text).height));
+    double height = std::floor(Tarnkit::bottom(text) + 73);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double most = screen ? std::floor(screen->availableGeometry().height() - window->titleBarHeight()) : height;
+    if (height > most) {
+        height = most;
+        text.setScrollbarVertical(true);
+        text.setHeight(height - 73 - text.top());
+    }
+    window->setHeight(height);
+
+    for (kx::ui::PushButton* button : {window->mactionButton, window->mcancelButton, window->mquitButton})
+        Tarnkit::controlSize(*button, 3);
+    const QFont large = systemFont(Tarnkit::systemFontSizeForControlSize(3), false);
+    window->mquitButton->setWidth(QFontMetrics(large).horizontalAdvance(window->mquitButton->caption()) + 32);
+
+    if (Tarnkit::animationUse())
+        window->manimationBehavior = 5;
+    window->Show();
+    QApplication::beep();
+}
+
+// ---- the window
+
+TarnkitExceptionReporter::TarnkitExceptionReporter() : kx::ui::Window(Type::Document)
+{
+    setBounds(left(), top(), 600, 197);
+    setResizeable(false);
+    setCloseButton(false);
+    setMinimizeButton(false);
+    setMaximizeButton(false);
+    setFullScreenButton(false);
+    setPlacement(3);
+
+    mcautionIcon = placed<kx::ui::ImageWell>(*this, "cautionIcon", 25, 20, 80, 80, true, true, false, false);
+    mexplanation = placed<kx::ui::TextArea>(*this, "explanation", 126, 20, 458, 125, true, true, true, false);
+    mexplanation->setReadOnly(true);
+    mexplanation->setStyled(true);
+    mexplanation->setHasBorder(false);
+    mexplanation->setScrollbarVertical(false);
+    mexplanation->setScrollbarHorizontal(false);
+    mexplanation->setAllowSpellChecking(false);
+    mactionButton = placed<kx::ui::PushButton>(*this, "actionButton", 460, 157, 120, 20, false, false, true, true);
+    mactionButton->setCaption(QStringLiteral("Send Report"));
+    mactionButton->setDefault(true);
+    mcancelButton = placed<kx::ui::PushButton>(*this, "cancelButton", 368, 157, 80, 20, false, false, true, true);
+    mcancelButton->setCaption(QStringLiteral("Cancel"));
+    mcancelButton->setCancel(true);
+    mquitButton = placed<kx::ui::PushButton>(*this, "quitButton", 130, 157, 80, 20, true, false, false, true);
+    mquitButton->setCaption(QStringLiteral("Quit Now"));
+    mappIcon1 = placed<kx::ui::ImageWell>(*this, "appIcon1", 57, 52, 48, 48, true, true, false, false);
+
+    mcautionIcon->Open.attach([this](kx::ui::Control&) {
+        mcautionIcon->setFrameStyle(kx::ui::ImageWell::FrameNone);
+        Tarnkit::NSImage(*mcautionIcon, kx::ns::handleOf(AppKit::NSImage_withName(QStringLiteral("NSImageNameCaution"))));
+        mcautionIcon->setImageScaling(kx::ui::ImageWell::ScaleProportionallyUpOrDown);
+    });
+    mappIcon1->Open.attach([this](kx::ui::Control&) {
+        mappIcon1->setFrameStyle(kx::ui::ImageWell::FrameNone);
+        Tarnkit::NSImage(*mappIcon1, kx::ns::handleOf(AppKit::NSImage_withName(QStringLiteral("NSApplicationIcon"))));
+        mappIcon1->setImageScaling(kx::ui::ImageWell::ScaleProportionallyDown);
+    });
+    mexplanation->Open.attach([this](kx::ui::Control&) {
+        // The window's background shows behind the text.
+        if (kx::ui::StyledText* styled = mexplanation->styledText()) {
+            QPalette palette = styled->view()->palette();
+            palette.setColor(QPalette::Base, Qt::transparent);
+            styled->view()->setPalette(palette);
+            styled->view()->viewport()->setAutoFillBackground(false);
+        }
+    });
+    mactionButton->Action.attach([this](kx::ui::Control&) { actionButton_Action(); });
+    mcancelButton->Action.attach([this](kx::ui::Control&) { cancelButton_Action(); });
+    mquitButton->Action.attach([this](kx::ui::Control&) { quitButton_Action(); });
+    Closing.attach([this](kx::ui::Window&) { reporters().removeAll(this); });
+    reporters().append(this);
+}
+
+TarnkitExceptionReporter::~TarnkitExceptionReporter()
+{
+    reporters().removeAll(this);
+}
+
+void TarnkitExceptionReporter::fill(const QString& message, const QString& displayed, const QString& versionLine)
+{
+    mexplanation->setText(QString());
+    kx::ui::StyledText* styled = mexplanation->styledText();
+    if (!styled)
+        return;
+    const QColor textColor = QApplication::palette().color(QPalette::Text);
+    Tarnkit::beginEditing(*mexplanation);
+    const std::pair<QString, QFont> runs[] = {
+        {message + QStringLiteral("\n\n"), systemFont(kSystemFontSize, true)},
+        {displayed + QStringLiteral("\n\n"), systemFont(kSystemFontSize, false)},
+        {versionLine, systemFont(kSmallSystemFontSize, false)},
+    };
+    for (const auto& [text, font] : runs) {
+        QTextCharFormat format;
+        format.setFont(font);
+        format.setForeground(textColor);
+        const int start = int(styled->document()->characterCount()) - 1;
+        styled->append(text, format);
+        styled->setTextColor({start, int(text.size())}, textColor, QStringLiteral("textColor"));
+    }
+    Tarnkit::endEditing(*mexplanation);
+}
+
+void TarnkitExceptionReporter::removeReportFile(const QString& caller)
+{
+    if (currentReportFile.isNull() || !currentReportFile.exists())
+        return;
+    currentReportFile.remove();
+    Tarnkit::log(QStringLiteral("TarnkitExceptionReporter.") + caller + QStringLiteral(".Action removed report file at ")
+                 + currentReportFile.nativePath());
+}
+
+void TarnkitExceptionReporter::actionButton_Action()
+{
+    if (kx::ui::InputState::optionKey()) {
+        if (!currentReportFile.isNull() && currentReportFile.exists())
+            Tarnkit::showInFinder(currentReportFile);
+        return;
+    }
+    const QString subject = Tarnkit::infoLocalizedAppName() + QStringLiteral(" Error Report");
+    const QString body = QStringLiteral("\n\nError ID: ") + md5Hex(errorReport) + QLatin1Char('\n') + errorReport;
+    Tarnkit::createEmailToVendor(subject, body, emailAddress, true, true);
+    removeReportFile(QStringLiteral("actionButton"));
+    Close();
+}
+
+void TarnkitExceptionReporter::cancelButton_Action()
+{
+    removeReportFile(QStringLiteral("cancelButton"));
+    Close();
+}
+
+void TarnkitExceptionReporter::quitButton_Action()
+{
+    removeReportFile(QStringLiteral("quitButton"));
+    kx::ns::UserDefaults::standard().removeObjectForKey(TarnkitAppDiagnostics::kRecordKey);
+    // At once: the quit sequence does not run.
+    std::_Exit(0);
+}

@@ -1,0 +1,248 @@
+#include "app/tools/diagnostics/socialMediaWindow.h"
+
+#include "app/core/appkit/AppKitImages.h"
+#include "app/core/kit/AnimationPreferences.h"
+#include "app/core/kit/ControlHelpers.h"
+#include "app/core/services/ShellSettings.h"
+
+#include "shared/kit/KitStartup.h"
+
+#include "platform/system/Workspace.h"
+#include "platform/ui/appkit/NSImage.h"
+#include "platform/ui/art/Picture.h"
+#include "platform/ui/controls/ImageWell.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/PushButton.h"
+#include "platform/ui/controls/TextArea.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPainter>
+#include <QTransform>
+#include <QUrl>
+
+namespace {
+
+std::weak_ptr<socialMediaWindow>& single()
+{
+    static std::weak_ptr<socialMediaWindow> window;
+    return window;
+}
+
+template <typename T>
+T* placed(kx::ui::Window& window, const QString& name, int left, int top, int width, int height)
+{
+    auto control = std::make_unique<T>();
+    control->setName(name);
+    control->setFrame(left, top, width, height);
+    control->setLocks(true, true, false, false);
+    return window.addControl(std::move(control));
+}
+
+struct ButtonRow {
+    const char* caption;
+    int left;
+    int top;
+    int width;
+};
+// The five share buttons, by index.
+const ButtonRow kButtons[5] = {
+    {"Share via e-mail", 101, 206, 139},
+    {"Share on Facebook", 240, 206, 157},
+    {"Share on Threads", 398, 206, 139},
+    {"Share on X", 186, 246, 139},
+    {"Copy Message", 325, 246, 157},
+};
+
+QImage imageOf(kx::ns::Object* image)
+{
+    return image ? kx::ui::appkit::imageOfValue(kx::ns::handleValue(kx::ns::handleOf(image))) : QImage();
+}
+
+// The heart in the system red, turned by 30 degrees about its centre, as the
+// image view's bounds rotation draws it.
+QImage tiltedRedHeart(const QImage& heart)
+{
+    if (heart.isNull())
+        return heart;
+    QImage red = heart.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&red);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(red.rect(), QColor(255, 59, 48));
+    }
+    QImage turned(red.size(), QImage::Format_ARGB32_Premultiplied);
+    turned.fill(Qt::transparent);
+    QPainter painter(&turned);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(red.width() / 2.0, red.height() / 2.0);
+    // The view's y axis points up, so a positive angle turns it to the left.
+    painter.rotate(-30);
+    painter.translate(-red.width() / 2.0, -red.height() / 2.0);
+    painter.drawImage(0, 0, red);
+    return turned;
+}
+
+} // namespace
+
+std::shared_ptr<socialMediaWindow> socialMediaWindow::shared()
+{
+    if (std::shared_ptr<socialMediaWindow> window = single().lock(); window && !window->isClosed())
+        return window;
+    auto window = std::make_shared<socialMediaWindow>();
+    single() = window;
+    window->openWithoutShowing();
+    return window;
+}
+
+socialMediaWindow* socialMediaWindow::open()
+{
+    std::shared_ptr<socialMediaWindow> window = single().lock();
+    return window && !window->isClosed() ? window.get() : nullptr;
+}
+
+QString socialMediaWindow::address(const QString& base, const QList<std::pair<QString, QString>>& parameters)
+{
+    if (base.isEmpty())
+        return {};
+    QString result = base;
+    for (qsizetype i = 0; i < parameters.size(); ++i) {
+        result += (i == 0 ? QLatin1Char('?') : QLatin1Char('&')) + parameters[i].first + QLatin1Char('=')
+                  + QString::fromLatin1(QUrl::toPercentEncoding(parameters[i].second));
+    }
+    return result;
+}
+
+socialMediaWindow::socialMediaWindow() : kx::ui::Window(Type::Document)
+{
+    setTitle(QStringLiteral("Spread the word"));
+    setBounds(left(), top(), 600, 380);
+    setResizeable(false);
+    setCloseButton(true);
+    setMinimizeButton(true);
+    setMaximizeButton(false);
+    setFullScreenButton(false);
+    setBackgroundColor(std::nullopt);
+    setPlacement(3);
+
+    mImage = placed<kx::ui::ImageWell>(*this, QStringLiteral("Image"), 57, 27, 32, 32);
+    mtitleMessage1 = placed<kx::ui::Label>(*this, QStringLiteral("titleMessage1"), 109, 19, 400, 48);
+    mtitleMessage1->setBold(true);
+    mtitleMessage1->setFontSize(24);
+    mtitleMessage1->setText(QStringLiteral("Help us to spread the word"));
+    msubTitle1 = placed<kx::ui::Label>(*this, QStringLiteral("subTitle1"), 109, 69, 421, 57);
+    msubTitle1->setMultiline(true);
+    mTextArea1 = placed<kx::ui::TextArea>(*this, QStringLiteral("TextArea1"), 109, 132, 421, 62);
+    mTextArea1->setText(kDefaultMessage);
+    mTextArea1->setStyled(true);
+    mTextArea1->setAllowTabs(false);
+    mTextArea1->setHasBorder(true);
+    mTextArea1->setScrollbarVertical(true);
+    mTextArea1->setScrollbarHorizontal(false);
+    mTextArea1->setAllowSpellChecking(true);
+    for (int index = 0; index < 5; ++index) {
+        const ButtonRow& row = kButtons[index];
+        mshareButton[index] = placed<kx::ui::PushButton>(*this, QStringLiteral("shareButton"), row.left, row.top, row.width, 30);
+        mshareButton[index]->setIndex(index);
+        mshareButton[index]->setCaption(QString::fromUtf8(row.caption));
+        mshareButton[index]->Action.attach([this, index](kx::ui::Control&) { shareButton_Action(index); });
+    }
+    mthankYou = placed<kx::ui::Label>(*this, QStringLiteral("thankYou"), 109, 288, 421, 54);
+    mthankYou->setMultiline(true);
+    mthankYou->setText(QStringLiteral("Thank you for your support\n\nThe Tarnwell team"));
+
+    mImage->Open.attach([this](kx::ui::Control&) {
+        mImage->setImageScaling(kx::ui::ImageWell::ScaleProportionallyUpOrDown);
+        mImage->setFrameStyle(kx::ui::ImageWell::FrameNone);
+    });
+    mTextArea1->Open.attach([this](kx::ui::Control&) { mTextArea1->SelectAll(); });
+    menuHandlers().add(QStringLiteral("FileClose"), [this](kx::ui::MenuItem&) {
+        Close();
+        return true;
+    });
+}
+
+socialMediaWindow::~socialMediaWindow() = default;
+
+kx::ui::PushButton* socialMediaWindow::shareButton(int index) const
+{
+    return index >= 0 && index < 5 ? mshareButton[index] : nullptr;
+}
+
+void socialMediaWindow::styleButtons()
+{
+    for (kx::ui::PushButton* button : mshareButton)
+        Tarnkit::controlSize(*button, 3);
+}
+
+void socialMediaWindow::Event_Open()
+{
+    if (Tarnkit::animationUse())
+        manimationBehavior = 3;
+    mtabbingMode = 2;
+    styleButtons();
+    QImage heart;
+    if (Tarnkit::operatingSystemisAtLeastBigSur) {
+        heart = tiltedRedHeart(imageOf(AppKit::NSImage_withSymbolNameAndFallBack(
+            QStringLiteral("heart.fill"), QStringLiteral("Spread some love"), {})));
+        const QImage copy = imageOf(AppKit::NSImage_withSymbolNameAndFallBack(QStringLiteral("doc.on.doc"),
+                                                                               QStringLiteral("Copy Icon"), {}));
+        if (!copy.isNull())
+            mshareButton[4]->setImage(QIcon(QPixmap::fromImage(copy)));
+    } else {
+        heart = tiltedRedHeart(imageOf(AppKit::NSImage_withClassicIcon(QStringLiteral("favs"))));
+    }
+    if (!heart.isNull())
+        mImage->setImage(kx::ui::Picture::fromQImage(heart));
+    kx::ui::Window::Event_Open();
+}
+
+void socialMediaWindow::showSections(bool plain)
+{
+    Q_UNUSED(plain)
+    setTitle(QStringLiteral("Spread the word"));
+    msubTitle1->setText(
+        QStringLiteral("We need your help to get Kestrix into the hands of other people who could benefit from it."));
+    msubTitle1->setText(msubTitle1->text()
+                        + QStringLiteral(" Please use the field and buttons below to share a short message on your "
+                                         "favorite social media."));
+    styleButtons();
+    Show();
+}
+
+QString socialMediaWindow::composedMessage() const
+{
+    return mTextArea1->text() + QStringLiteral("\n\nTry Kestrix Today ") + shell::settings::kWebSite
+           + QStringLiteral("\n\n#indieMacDev #indiedev");
+}
+
+void socialMediaWindow::shareButton_Action(int index)
+{
+    const QString message = composedMessage();
+    QString target;
+    switch (index) {
+    case 0:
+        target = address(QStringLiteral("mailto:"),
+                         {{QStringLiteral("subject"),
+                           QStringLiteral("Kestrix - Easily publish Mac apps on the Mac App Store or websites")},
+                          {QStringLiteral("body"), message}});
+        break;
+    case 1:
+        target = address(shell::settings::kFacebookHost + QStringLiteral("/sharer/sharer.php"),
+                         {{QStringLiteral("display"), QStringLiteral("page")}, {QStringLiteral("u"), shell::settings::kWebSite}});
+        break;
+    case 2:
+        target = address(shell::settings::kThreadsHost + QStringLiteral("/intent/post"), {{QStringLiteral("text"), message}});
+        break;
+    case 3:
+        target = address(shell::settings::kXHost + QStringLiteral("/intent/tweet"), {{QStringLiteral("text"), message}});
+        break;
+    case 4:
+        QGuiApplication::clipboard()->setText(message);
+        return;
+    default:
+        return;
+    }
+    kx::system::workspace::open(target);
+}

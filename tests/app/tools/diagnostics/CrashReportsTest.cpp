@@ -1,0 +1,240 @@
+// The crash reports of earlier runs: the six folders, the name tests, newest
+// first, the threshold, and the mail (decoded by python3's urllib.parse, its
+// "errorID" checked against md5sum).
+#include "app/tools/diagnostics/TarnkitAppDiagnostics.h"
+
+#include "tests/app/tools/diagnostics/DiagnosticsTestSupport.h"
+
+#include "app/submission/accounts/ASAccount.h"
+#include "shared/kit/ApplicationInfo.h"
+
+#include "platform/core/DateTime.h"
+#include "platform/core/SystemLog.h"
+#include "platform/foundation/Number.h"
+#include "platform/foundation/String.h"
+#include "platform/foundation/UserDefaults.h"
+#include "shared/bridge/gui/UserNotifications.h"
+
+#include "tests/support/GuiFixture.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace kxtest {
+namespace {
+
+using kx::ns::Dictionary;
+using kx::ns::Ref;
+
+class CrashReportsTest : public GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        kx::SystemLog::setSink([this](const QString& line) { m_log << line; });
+        m_saved = Tarnkit::application().executableFile;
+        Tarnkit::application().executableFile = kx::FileItem(QStringLiteral("/Applications/Kestrix.app/Contents/MacOS/Kestrix"));
+        m_record = m_sandbox.path(QStringLiteral("workspace.jsonl"));
+        m_sandbox.setEnv("KX_WORKSPACE_RECORD", m_record.toUtf8());
+        m_detector = TarnkitAppDiagnostics::make<NodwellCrashDetector>();
+    }
+    void TearDown() override
+    {
+        m_detector.reset();
+        ASAccount::resetForTesting();
+        kx::FileItem::setFaultHook({});
+        Tarnkit::application().executableFile = m_saved;
+        kx::SystemLog::setSink({});
+        GuiTest::TearDown();
+    }
+    QString userFolder(const QString& rest) const { return m_sandbox.home() + QStringLiteral("/Library/Logs/") + rest; }
+    QString systemFolder(const QString& rest) const { return m_sandbox.root() + QStringLiteral("/Library/Logs/") + rest; }
+    static QString write(const QString& path, const QByteArray& bytes)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write(bytes);
+        return path;
+    }
+    static double createdAt(const QString& path) { return kx::FileItem(path).creationDate()->totalSeconds(); }
+    static QStringList names(const QList<kx::FileItem>& items)
+    {
+        QStringList result;
+        for (const kx::FileItem& item : items)
+            result << item.name();
+        return result;
+    }
+    // The mail reportCrashes opened, decoded.
+    QJsonObject mailFor(const Dictionary& record)
+    {
+        m_detector->reportCrashes(record);
+        const QStringList opened = diagnostics::openedAddresses(m_record);
+        EXPECT_EQ(opened.size(), 1);
+        QFile::remove(m_record);
+        return opened.isEmpty() ? QJsonObject() : diagnostics::decodedAddress(opened.last());
+    }
+    static QString body(const QJsonObject& mail) { return mail.value(QStringLiteral("values")).toObject().value(QStringLiteral("body")).toString(); }
+
+    QStringList m_log;
+    QString m_record;
+    kx::FileItem m_saved;
+    std::shared_ptr<NodwellCrashDetector> m_detector;
+};
+
+TEST_F(CrashReportsTest, FindsTheProgramsReportsInTheSixFoldersNewestFirst)
+{
+    // The user's Retired and the system's CrashReporter folders are missing.
+    const QStringList kept = {
+        write(userFolder(QStringLiteral("CrashReporter/Kestrix_2026-01-01.crash")), "a"),
+        write(userFolder(QStringLiteral("DiagnosticReports/kestrix-2026.IPS")), "b"),
+        write(userFolder(QStringLiteral("DiagnosticReports/KestrixHelper_1.spin")), "c"),
+        write(systemFolder(QStringLiteral("DiagnosticReports/KESTRIX.Diag")), "d"),
+        write(systemFolder(QStringLiteral("DiagnosticReports/Retired/Kestrix_x.spindump")), "e"),
+        write(userFolder(QStringLiteral("DiagnosticReports/Kestrix_2026-01-02 10-00-00_Mac.error")), "f"),
+    };
+    write(userFolder(QStringLiteral("DiagnosticReports/Kestrix.log")), "ignored");
+    write(userFolder(QStringLiteral("DiagnosticReports/Other_2026.crash")), "ignored");
+    write(systemFolder(QStringLiteral("DiagnosticReports/Kestri.crash")), "ignored");
+    write(userFolder(QStringLiteral("DiagnosticReports/crash")), "ignored");
+
+    m_log.clear();
+    const QList<kx::FileItem> all = m_detector->findCrashReports(0);
+    QStringList expected;
+    for (const QString& path : kept)
+        expected << QFileInfo(path).fileName();
+    QStringList found = names(all);
+    std::sort(found.begin(), found.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
+    // Newest first, over all folders.
+    for (qsizetype i = 1; i < all.size(); ++i)
+        EXPECT_GE(all[i - 1].creationDate()->totalSeconds(), all[i].creationDate()->totalSeconds());
+    EXPECT_EQ(m_log, (QStringList{
+                         QStringLiteral("TarnkitAppDiagnostics.findCrashReports path invalid: \"") + userFolder(QStringLiteral("DiagnosticReports/Retired")) + QStringLiteral("\"."),
+                         QStringLiteral("TarnkitAppDiagnostics.findCrashReports path invalid: \"") + systemFolder(QStringLiteral("CrashReporter")) + QStringLiteral("\"."),
+                     }));
+
+    // The threshold keeps a report made at it and drops one made a second before.
+    for (const QString& path : kept) {
+        const double at = createdAt(path);
+        const QString name = QFileInfo(path).fileName();
+        EXPECT_TRUE(names(m_detector->findCrashReports(at)).contains(name)) << name.toStdString();
+        EXPECT_TRUE(names(m_detector->findCrashReports(at - 1)).contains(name));
+        EXPECT_FALSE(names(m_detector->findCrashReports(at + 1)).contains(name));
+    }
+}
+
+TEST_F(CrashReportsTest, MailCarriesReferenceRestartSleepAndTheNewestReport)
+{
+    const QByteArray crash = "Process: Kestrix\nException Type: EXC_BAD_ACCESS\n";
+    write(userFolder(QStringLiteral("DiagnosticReports/Kestrix_1.ips")), crash);
+
+    struct Case {
+        const char* label;
+        QList<std::pair<QString, Ref<kx::ns::Object>>> keys;
+        QString reference;
+        QString restarted;
+        QString sleepLine;
+    };
+    const QList<Case> cases = {
+        {"nothing set", {}, QStringLiteral("None set"), QStringLiteral("NO"), {}},
+        {"method and checkpoint, restarted, preparing",
+         {{QStringLiteral("functionName"), kx::ns::String::make(QStringLiteral("Doc.build"))},
+          {QStringLiteral("checkPoint"), kx::ns::String::make(QStringLiteral("Saving"))},
+          {TarnkitAppDiagnostics::kRestartedKey, kx::ns::Number::withBool(true)},
+          {QStringLiteral("macAsleep"), kx::ns::Number::withInteger(1)}},
+         QStringLiteral("Doc.build.Saving"), QStringLiteral("YES"), QStringLiteral("Mac Sleep: Preparing")},
+        {"checkpoint only, asleep",
+         {{QStringLiteral("checkPoint"), kx::ns::String::make(QStringLiteral("Saving"))},
+          {QStringLiteral("macAsleep"), kx::ns::Number::withInteger(2)}},
+         QStringLiteral(".Saving"), QStringLiteral("NO"), QStringLiteral("Mac Sleep: Should have been")},
+        {"other sleep value",
+         {{QStringLiteral("functionName"), kx::ns::String::make(QStringLiteral("Doc.build"))},
+          {QStringLiteral("macAsleep"), kx::ns::Number::withInteger(3)}},
+         QStringLiteral("Doc.build"), QStringLiteral("NO"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QJsonObject mail = mailFor(*Dictionary::make(c.keys));
+        EXPECT_EQ(mail.value(QStringLiteral("scheme")).toString(), QStringLiteral("mailto"));
+        EXPECT_EQ(mail.value(QStringLiteral("path")).toString(), QStringLiteral("support@tarnwell.invalid"));
+        const QString subject = mail.value(QStringLiteral("values")).toObject().value(QStringLiteral("subject")).toString();
+        EXPECT_TRUE(subject.startsWith(Tarnkit::infoLocalizedAppName() + QStringLiteral(" Crash Report"))) << subject.toStdString();
+        QStringList lines = {QString(), QString(), QStringLiteral("errorID: ") + diagnostics::md5sum(crash),
+                             QStringLiteral("ReferencePoint: ") + c.reference, QStringLiteral("MacRestarted: ") + c.restarted};
+        if (!c.sleepLine.isEmpty())
+            lines << c.sleepLine;
+        lines << QString() << QStringLiteral("CrashInformation: Process: Kestrix") << QStringLiteral("Exception Type: EXC_BAD_ACCESS");
+        const QString text = lines.join(QLatin1Char('\n'));
+        EXPECT_TRUE(body(mail).startsWith(text + QStringLiteral("\n\n"))) << body(mail).toStdString();
+    }
+}
+
+TEST_F(CrashReportsTest, NoReportUnreadableReportPasswordsAndTheLongMailCut)
+{
+    // No report at all: "None found", the digest of nothing.
+    QString text = body(mailFor(*Dictionary::make()));
+    EXPECT_TRUE(text.contains(QStringLiteral("errorID: ") + diagnostics::md5sum({}) + QLatin1Char('\n')));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nCrashInformation: None found")));
+
+    // An unreadable newest report: the explanation is the crash text.
+    const QString path = write(userFolder(QStringLiteral("DiagnosticReports/Kestrix_1.crash")), "secret");
+    kx::FileItem::setFaultHook([path](const QString& operation, const QString& at) {
+        return operation == QStringLiteral("read") && at == path ? EACCES : 0;
+    });
+    text = body(mailFor(*Dictionary::make()));
+    const qsizetype at = text.indexOf(QStringLiteral("CrashInformation: Unable to read crash report: "));
+    ASSERT_GE(at, 0) << text.toStdString();
+    const QString explanation = text.mid(at + 18).section(QStringLiteral("\n\n"), 0, 0);
+    EXPECT_TRUE(text.contains(QStringLiteral("errorID: ") + diagnostics::md5sum(explanation.toUtf8())));
+    kx::FileItem::setFaultHook({});
+
+    // A password the program holds never leaves in the mail.
+    auto account = ASAccount::newBlank();
+    account->appleIDPassword = QStringLiteral("abcd-efgh-ijkl-mnop");
+    ASAccount::allAccounts = {account};
+    write(path, "Arguments: --password abcd-efgh-ijkl-mnop\n");
+    text = body(mailFor(*Dictionary::make()));
+    EXPECT_FALSE(text.contains(QStringLiteral("abcd-efgh-ijkl-mnop")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Arguments: --password XXXX-XXXX-XXXX-XXXX")));
+    ASAccount::allAccounts.clear();
+
+    // A report too long for one argument of the opener is cut; the file is not.
+    QByteArray big;
+    for (int i = 0; big.size() < 300'000; ++i)
+        big += "Thread 0 frame " + QByteArray::number(i) + " Kestrix & co = 100%\n";
+    write(path, big);
+    m_detector->reportCrashes(*Dictionary::make());
+    const QStringList opened = diagnostics::openedAddresses(m_record);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_LT(opened[0].toUtf8().size(), 128 * 1024);
+    const QString cut = body(diagnostics::decodedAddress(opened[0]));
+    EXPECT_TRUE(cut.contains(QStringLiteral("\n[Cut here; the whole report is ") + path + QStringLiteral(".]\n\n"))) << cut.right(400).toStdString();
+    EXPECT_TRUE(cut.contains(QStringLiteral("errorID: ") + diagnostics::md5sum(big)));
+    EXPECT_EQ(QFileInfo(path).size(), big.size());
+}
+
+TEST_F(CrashReportsTest, TheNotificationsReportButtonMailsTheCrashReport)
+{
+    write(userFolder(QStringLiteral("DiagnosticReports/Kestrix_1.crash")), "Thread 0 Crashed\n");
+    Ref<Dictionary> record = Dictionary::makeMutable();
+    record->setObject(kx::ns::String::make(QStringLiteral("Doc.build")), QStringLiteral("functionName"));
+    ASSERT_TRUE(kx::ns::UserDefaults::standard().setObject(record, TarnkitAppDiagnostics::kRecordKey));
+    m_detector = TarnkitAppDiagnostics::make<NodwellCrashDetector>();
+    const QList<kx::ns::Object*> delivered = userNotifications::deliveredNotifications();
+    ASSERT_FALSE(delivered.isEmpty());
+
+    // Clicking the notification itself only brings the program forward.
+    userNotifications::activate(delivered.last(), userNotifications::NSUserNotificationActivationTypeContentsClicked);
+    EXPECT_TRUE(diagnostics::openedAddresses(m_record).isEmpty());
+    userNotifications::activate(delivered.last(), userNotifications::NSUserNotificationActivationTypeActionButtonClicked);
+    const QStringList opened = diagnostics::openedAddresses(m_record);
+    ASSERT_EQ(opened.size(), 1);
+    const QString text = body(diagnostics::decodedAddress(opened[0]));
+    EXPECT_TRUE(text.contains(QStringLiteral("ReferencePoint: Doc.build\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("CrashInformation: Thread 0 Crashed")));
+}
+
+} // namespace
+} // namespace kxtest
