@@ -340,6 +340,18 @@ void ListBox::InsertRow(int row, const QString& text, int depth)
     rowsInserted(m_model->insert(row, std::move(made)));
 }
 
+void ListBox::InsertRows(int row, std::vector<ListBoxRow> rows)
+{
+    const int count = int(rows.size());
+    if (count == 0)
+        return;
+    for (ListBoxRow& made : rows)
+        made.depth = std::max(0, made.depth);
+    const int at = m_model->insert(row, std::move(rows));
+    for (int i = 0; i < count; ++i)
+        rowsInserted(at + i);
+}
+
 void ListBox::InsertFolder(int row, const QString& text, int depth)
 {
     InsertRow(row, text, depth);

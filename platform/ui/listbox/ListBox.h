@@ -82,6 +82,11 @@ public:
     virtual void AddFolder(const QString& text);
     virtual void InsertRow(int row, const QString& text, int depth = 0);
     virtual void InsertFolder(int row, const QString& text, int depth = 0);
+    // Inserts rows made whole by the caller (cells, tags, depth, folder flag)
+    // at `row` in one step, as that many InsertRow calls at row, row + 1, …
+    // would; the last of them is the row added last. For long runs of rows,
+    // which one at a time would move the rows below each time.
+    void InsertRows(int row, std::vector<ListBoxRow> rows);
     virtual void RemoveRow(int row);
     virtual void DeleteAllRows();
     // The row added or inserted last, -1 when none.
