@@ -128,9 +128,10 @@ protected:
 
 private:
     void createControls();
-    // Fills a new row from its value (caption, Value cell, check box, tag).
-    void fillRow(int row, const kx::Variant& value, const kx::Variant& container, const kx::Variant& locator,
-                 kx::ns::Ref<kx::ns::Object> keep, bool inContainer);
+    // A row for a value: caption, Value cell, check box, folder flag and tag.
+    static kx::ui::ListBoxRow makeRow(const QString& keyText, int depth, const kx::Variant& value,
+                                      const kx::Variant& container, const kx::Variant& locator,
+                                      kx::ns::Ref<kx::ns::Object> keep, bool inContainer);
     void beep();
 
     std::shared_ptr<Foundation::NSDictionary> mdictionary;

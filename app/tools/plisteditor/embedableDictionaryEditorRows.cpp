@@ -135,28 +135,38 @@ QString embedableDictionaryEditor::captionOf(const kx::Variant& value)
     return kCaptionNumber();
 }
 
-void embedableDictionaryEditor::fillRow(int row, const kx::Variant& value, const kx::Variant& container,
-                                        const kx::Variant& locator, kx::ns::Ref<kx::ns::Object> keep,
-                                        bool inContainer)
+kx::ui::ListBoxRow embedableDictionaryEditor::makeRow(const QString& keyText, int depth, const kx::Variant& value,
+                                                     const kx::Variant& container, const kx::Variant& locator,
+                                                     kx::ns::Ref<kx::ns::Object> keep, bool inContainer)
 {
-    meditor->setCellTag(row, 0, captionOf(value));
-    if (isContainer(value)) {
-        meditor->setCell(row, 1, QStringLiteral(" "));
+    kx::ui::ListBoxRow row;
+    row.cells.resize(2);
+    row.depth = depth;
+    row.folder = isContainer(value);
+    row.cells[0].text = keyText;
+    row.cells[0].tag = captionOf(value);
+    kx::ui::ListBoxCell& valueCell = row.cells[1];
+    if (row.folder) {
+        valueCell.text = QStringLiteral(" ");
     } else if (value.kind() == kx::Variant::Boolean) {
-        meditor->setCell(row, 1, QStringLiteral(" "));
-        meditor->setCellType(row, 1, kx::ui::ListBoxCellType::CheckBox);
-        meditor->setCellCheck(row, 1, value.toBool());
+        valueCell.text = QStringLiteral(" ");
+        valueCell.type = kx::ui::ListBoxCellType::CheckBox;
+        valueCell.check = value.toBool() ? kx::ui::ListBoxCheckState::Checked : kx::ui::ListBoxCheckState::Unchecked;
     } else if (!Foundation::NSArray::fromVariant(container)) {
-        meditor->setCell(row, 1, valueText(value));
+        valueCell.text = valueText(value);
     }
-    meditor->setRowTag(row, makeRowTag(value, container, locator, std::move(keep)));
+    row.tag = makeRowTag(value, container, locator, std::move(keep));
     // Below the top level an empty Value cell still shows one space.
-    if (inContainer && meditor->cell(row, 1).isEmpty())
-        meditor->setCell(row, 1, QStringLiteral(" "));
+    if (inContainer && valueCell.text.isEmpty())
+        valueCell.text = QStringLiteral(" ");
+    return row;
 }
 
 // ---- rebuild ----
 
+// The rows go in together and the recorded ones open afterwards, from the
+// bottom up, which leaves the same rows as opening each while appending but
+// moves no row more than once.
 void embedableDictionaryEditor::updateDictionary()
 {
     UpdatingScope scope(updating, meditor, meditor->visible());
@@ -172,18 +182,17 @@ void embedableDictionaryEditor::updateDictionary()
         keys.append(keyList->stringAtIndex(std::int64_t(i)));
     std::sort(keys.begin(), keys.end(), keyBefore);
     const kx::Variant container = containerValue(mdictionary);
+    std::vector<kx::ui::ListBoxRow> rows;
+    rows.reserve(size_t(keys.size()));
+    std::vector<int> toOpen;
     for (const QString& key : keys) {
-        const kx::Variant value = mdictionary->value(key);
-        const bool folder = isContainer(value);
-        if (folder)
-            meditor->AddFolder(key);
-        else
-            meditor->AddRow(QStringList{key, QString()});
-        const int row = meditor->lastIndex();
-        fillRow(row, value, container, key, {}, false);
-        if (folder && expandedRows.contains(key))
-            meditor->setExpanded(row, true);
+        rows.push_back(makeRow(key, 0, mdictionary->value(key), container, key, {}, false));
+        if (rows.back().folder && expandedRows.contains(key))
+            toOpen.push_back(int(rows.size()) - 1);
     }
+    meditor->InsertRows(0, std::move(rows));
+    for (auto it = toOpen.rbegin(); it != toOpen.rend(); ++it)
+        meditor->setExpanded(*it, true);
 }
 
 // ---- expansion and collapse ----
@@ -193,34 +202,33 @@ void embedableDictionaryEditor::editor_ExpandRow(int row)
     UpdatingScope scope(updating);
     const int depth = meditor->rowDepth(row) + 1;
     std::vector<int> toOpen;
+    std::vector<kx::ui::ListBoxRow> children;
     const kx::Variant shown = rowTagParts(meditor->rowTag(row)).value;
     if (const auto dictionary = Foundation::NSDictionary::fromVariant(shown)) {
         const std::shared_ptr<Foundation::NSArray> keys = dictionary->allKeys();
         const kx::Variant container = containerValue(dictionary);
         const std::uint64_t count = keys ? keys->count() : 0;
+        children.reserve(size_t(count));
         for (std::uint64_t i = 0; i < count; ++i) {
             const int at = row + int(i) + 1;
             const QString key = keys->stringAtIndex(std::int64_t(i));
-            const kx::Variant value = dictionary->value(key);
-            if (isContainer(value)) {
-                meditor->InsertFolder(at, key, depth);
-                if (expandedRows.contains(key))
-                    toOpen.push_back(at);
-            } else {
-                meditor->InsertRow(at, key, depth);
-            }
-            fillRow(at, value, container, key, {}, true);
+            children.push_back(makeRow(key, depth, dictionary->value(key), container, key, {}, true));
+            if (children.back().folder && expandedRows.contains(key))
+                toOpen.push_back(at);
         }
     } else if (const auto array = Foundation::NSArray::fromVariant(shown)) {
         const kx::Variant container = containerValue(array);
         const std::uint64_t count = array->count();
+        children.reserve(size_t(count));
         for (std::uint64_t i = 0; i < count; ++i) {
             const int at = row + int(i) + 1;
             const QString position = QStringLiteral("item ") + QString::number(i + 1);
             const kx::Variant value = array->objectAtIndex(std::int64_t(i));
             kx::ns::Ref<kx::ns::Object> element = array->nativeArray()->objectAtIndex(i);
+            QString label;
+            bool opens = false;
             if (const auto inner = Foundation::NSDictionary::fromVariant(value)) {
-                QString label = position;
+                label = position;
                 for (const char* name : {"CFBundleTypeName", "CFBundleURLName", "UTTypeIdentifier"}) {
                     const kx::Variant named = inner->value(QString::fromLatin1(name));
                     if (!named.isNil()) {
@@ -228,22 +236,23 @@ void embedableDictionaryEditor::editor_ExpandRow(int row)
                         break;
                     }
                 }
-                meditor->InsertFolder(at, label, depth);
-                if (expandedRows.contains(label))
-                    toOpen.push_back(at);
+                opens = true;
             } else if (Foundation::NSArray::fromVariant(value)) {
-                meditor->InsertFolder(at, position, depth);
-                if (expandedRows.contains(position))
-                    toOpen.push_back(at);
+                label = position;
+                opens = true;
             } else if (value.kind() == kx::Variant::Boolean) {
-                meditor->InsertRow(at, position, depth);
+                label = position;
             } else {
-                meditor->InsertRow(at, valueText(value), depth);
+                label = valueText(value);
             }
+            if (opens && expandedRows.contains(label))
+                toOpen.push_back(at);
             const qint64 address = qint64(quintptr(element.get()));
-            fillRow(at, value, container, address, std::move(element), true);
+            children.push_back(makeRow(label, depth, value, container, address, std::move(element), true));
         }
     }
+    // All children at once: one at a time would move the rows below each time.
+    meditor->InsertRows(row + 1, std::move(children));
     expandedRows.insert(meditor->cell(row, 0), true);
     // Bottom up, so the rows still to open keep their indexes.
     for (auto it = toOpen.rbegin(); it != toOpen.rend(); ++it)
