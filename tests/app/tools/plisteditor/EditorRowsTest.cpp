@@ -4,6 +4,8 @@
 
 #include "shared/kit/NSArray.h"
 
+#include "platform/core/RuntimeException.h"
+
 #include <QStringList>
 
 #include <vector>
@@ -228,6 +230,46 @@ TEST_F(EditorTest, ARebuildReadsOnlyTheTopLevelAndRecordedRows)
     open(list(), {"A"});
     EXPECT_EQ(list().rowCount(), 3);
     EXPECT_FALSE(list().expanded(1)) << "B was not opened";
+}
+
+// A dictionary that counts its reads and fails on one key, as a bridge error would.
+class CountingDictionary : public Foundation::NSMutableDictionary {
+public:
+    using NSMutableDictionary::NSMutableDictionary;
+    using NSMutableDictionary::value;
+    kx::Variant value(const QString& key) const override
+    {
+        ++reads;
+        if (key == failing)
+            throw kx::RuntimeException(QStringLiteral("cannot read ") + key);
+        return NSMutableDictionary::value(key);
+    }
+    mutable int reads = 0;
+    QString failing;
+};
+
+TEST_F(EditorTest, ARebuildReadsEachTopLevelKeyOnceAndSurvivesAnError)
+{
+    auto source = plist("{'A': {'B': {'C': 1}}, 'D': [1, 2], 'E': 'e', 'Boom': 'x'}");
+    auto counting = std::make_shared<CountingDictionary>(source->Handle(), true);
+    editor->setDictionary(counting);
+    EXPECT_EQ(counting->reads, 4) << "one read per top-level key, none of deeper levels";
+    EXPECT_EQ(list().rowCount(), 4);
+
+    counting->failing = "Boom";
+    EXPECT_THROW(editor->updateDictionary(), kx::RuntimeException);
+    EXPECT_FALSE(editor->updating);
+    EXPECT_TRUE(list().visible()) << "the list's visibility comes back";
+
+    // An expansion that fails clears updating too.
+    counting->failing.clear();
+    editor->updateDictionary();
+    auto nested = std::make_shared<CountingDictionary>(source->objectForKey("A"), true);
+    nested->failing = "B";
+    list().setRowTag(0, embedableDictionaryEditor::makeRowTag(kx::Variant::fromObject(std::shared_ptr<Foundation::NSMutableDictionary>(nested)),
+                                                              embedableDictionaryEditor::containerValue(counting), "A"));
+    EXPECT_THROW(list().setExpanded(0, true), kx::RuntimeException);
+    EXPECT_FALSE(editor->updating);
 }
 
 TEST_F(EditorTest, CaptionsComeFromTheLocalisationTable)
