@@ -7,6 +7,7 @@
 #include "platform/foundation/String.h"
 #include "platform/ui/controls/StyledText.h"
 #include "platform/ui/controls/TextView.h"
+#include "platform/ui/kernel/NativeMessages.h"
 
 #include <QClipboard>
 #include <QImage>
@@ -336,6 +337,29 @@ TEST_F(EditorTest, ColumnWidthsRoundTrip)
     editor->setEditorColumnWidths("200, *");
     EXPECT_EQ(editor->editorColumnWidths(), "200, *");
     EXPECT_EQ(list().columnWidthAt(0), 200);
+}
+
+TEST_F(EditorTest, OpeningTheXmlTextTurnsEveryTypingAidOff)
+{
+    QList<QByteArray> sent;
+    QList<QVariantList> arguments;
+    kx::ui::setMessenger([&](kx::ns::Handle receiver, const QByteArray& selector, const QVariantList& values) {
+        sent << selector;
+        arguments << values;
+        return kx::ns::sendMessage(receiver, selector, values);
+    });
+    embedableDictionaryEditor* fresh = window->addControl(std::make_unique<embedableDictionaryEditor>());
+    QApplication::processEvents();
+    kx::ui::setMessenger(nullptr);
+    const QList<QByteArray> expected{"documentView", "setImportsGraphics:", "setAutomaticLinkDetectionEnabled:",
+                                     "setAutomaticQuoteSubstitutionEnabled:", "setSmartInsertDeleteEnabled:",
+                                     "setAutomaticDashSubstitutionEnabled:", "setAutomaticTextReplacementEnabled:"};
+    const qsizetype first = sent.indexOf("documentView");
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(sent.mid(first, expected.size()), expected);
+    for (qsizetype i = first + 1; i < first + expected.size() && i < arguments.size(); ++i)
+        EXPECT_EQ(arguments.at(i), QVariantList{false}) << sent.at(i).constData();
+    EXPECT_FALSE(fresh->xmlEditor()->styledText()->importsGraphics());
 }
 
 TEST_F(EditorTest, TheXmlTextIsNeverChangedByTypingAidsAndRefusesPictures)
