@@ -95,7 +95,7 @@ void embedableDictionaryEditor::setDictionary(std::shared_ptr<Foundation::NSDict
 
 void embedableDictionaryEditor::Event_Open()
 {
-    expandedRows.clear();
+    expandedRows = kx::Dictionary();
     ContainerControl::Event_Open();
 }
 

@@ -19,11 +19,11 @@
 
 #include "shared/kit/NSDictionary.h"
 
+#include "platform/core/Dictionary.h"
 #include "platform/core/LocalizedText.h"
 #include "platform/core/Variant.h"
 #include "platform/ui/controls/ContainerControl.h"
 
-#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -100,7 +100,8 @@ public:
     kx::ui::Event<void(embedableDictionaryEditor&)> viewChanged{this, "viewChanged"};
 
     // ---- state (the cell handlers of the list read and write it) ----
-    QHash<QString, bool> expandedRows;
+    // The framework's dictionary: names equal but for letter case share an entry.
+    kx::Dictionary expandedRows;
     bool updating = false;
     bool cellEdited = false;
     std::int64_t highlightedRow = -1;

@@ -187,7 +187,7 @@ void embedableDictionaryEditor::updateDictionary()
     std::vector<int> toOpen;
     for (const QString& key : keys) {
         rows.push_back(makeRow(key, 0, mdictionary->value(key), container, key, {}, false));
-        if (rows.back().folder && expandedRows.contains(key))
+        if (rows.back().folder && expandedRows.hasKey(key))
             toOpen.push_back(int(rows.size()) - 1);
     }
     meditor->InsertRows(0, std::move(rows));
@@ -213,7 +213,7 @@ void embedableDictionaryEditor::editor_ExpandRow(int row)
             const int at = row + int(i) + 1;
             const QString key = keys->stringAtIndex(std::int64_t(i));
             children.push_back(makeRow(key, depth, dictionary->value(key), container, key, {}, true));
-            if (children.back().folder && expandedRows.contains(key))
+            if (children.back().folder && expandedRows.hasKey(key))
                 toOpen.push_back(at);
         }
     } else if (const auto array = Foundation::NSArray::fromVariant(shown)) {
@@ -245,7 +245,7 @@ void embedableDictionaryEditor::editor_ExpandRow(int row)
             } else {
                 label = valueText(value);
             }
-            if (opens && expandedRows.contains(label))
+            if (opens && expandedRows.hasKey(label))
                 toOpen.push_back(at);
             const qint64 address = qint64(quintptr(element.get()));
             children.push_back(makeRow(label, depth, value, container, address, std::move(element), true));
@@ -253,7 +253,7 @@ void embedableDictionaryEditor::editor_ExpandRow(int row)
     }
     // All children at once: one at a time would move the rows below each time.
     meditor->InsertRows(row + 1, std::move(children));
-    expandedRows.insert(meditor->cell(row, 0), true);
+    expandedRows.setValue(meditor->cell(row, 0), true);
     // Bottom up, so the rows still to open keep their indexes.
     for (auto it = toOpen.rbegin(); it != toOpen.rend(); ++it)
         meditor->setExpanded(*it, true);

@@ -146,7 +146,7 @@ void embedableDictionaryEditor::setEditorColumnWidths(const QString& widths)
 
 void embedableDictionaryEditor::editor_Open()
 {
-    expandedRows.clear();
+    expandedRows = kx::Dictionary();
     meditor->setColumnCount(2);
     meditor->setHasHeading(true);
     meditor->setHeading(0, QStringLiteral("Key"));

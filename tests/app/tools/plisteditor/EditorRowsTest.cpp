@@ -194,7 +194,7 @@ TEST_F(EditorTest, ExpandedNamesReopenAtAnyDepthAndOutliveDictionaries)
     open(list(), {"Info"});
     // The inner row was made before its name was recorded, so it stays closed.
     EXPECT_EQ(list().rowCount(), 4);
-    EXPECT_TRUE(editor->expandedRows.contains("Info"));
+    EXPECT_TRUE(editor->expandedRows.hasKey("Info"));
 
     editor->updateDictionary();
     // Now the top row opens again, and the inner one, of the same name, with it.
@@ -211,13 +211,17 @@ TEST_F(EditorTest, ExpandedNamesReopenAtAnyDepthAndOutliveDictionaries)
     const std::vector<Row> other{{"Info", D, " ", kNone, 0, true}, {"k", S, "v", kNone, 1, false}};
     EXPECT_EQ(rowsOf(list()), other);
 
+    // Names equal but for letter case share the entry.
+    editor->setDictionary(plist("{'INFO': {'k': 'v'}}"));
+    EXPECT_EQ(list().rowCount(), 2);
+
     // Closing forgets the name, but not those of open rows below it.
     editor->setDictionary(plist("{'Info': {'Deep': {'x': 1}}}"));
     open(list(), {"Deep"});
     EXPECT_EQ(list().rowCount(), 3);
     list().setExpanded(0, false);
-    EXPECT_FALSE(editor->expandedRows.contains("Info"));
-    EXPECT_TRUE(editor->expandedRows.contains("Deep"));
+    EXPECT_FALSE(editor->expandedRows.hasKey("Info"));
+    EXPECT_TRUE(editor->expandedRows.hasKey("Deep"));
     list().setExpanded(0, true);
     EXPECT_EQ(list().rowCount(), 3) << "the open child comes back with its parent";
 }
