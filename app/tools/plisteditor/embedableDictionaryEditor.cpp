@@ -53,6 +53,7 @@ void embedableDictionaryEditor::createControls()
     list->setColumnCount(2);
     list->setColumnWidths(QStringLiteral("*, *"));
     list->setHasHeading(true);
+    list->setInitialValue(QStringLiteral("Key\tValue"));
     list->setAllowExpandableRows(true);
     list->setSelectionType(kx::ui::ListBox::SelectionType::Single);
     list->setHasBorder(false);
