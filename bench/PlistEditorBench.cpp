@@ -5,7 +5,10 @@
 // - ApplyTypedXml: typed XML parsed into the same object and the list rebuilt. Target 400 ms.
 // - ExpandBigArray: opening the array of 10,000 elements. Target 150 ms.
 // - PaintScreen: one screen of the list with both paint hooks. Target 16 ms.
-// Recorded, not asserted.
+// Recorded, not asserted. Release, 15 shared cores at a load of about 35:
+// 64 ms, 95 ms, 196 ms, 13 ms, 4.7 ms. Before a level's rows went in together,
+// opening the big array took about 46 s in a debug build (each row moved the
+// 10,000 below it).
 //   plisteditor_bench WORKDIR [benchmark options]
 #include "app/tools/plisteditor/embedableDictionaryEditor.h"
 
