@@ -97,6 +97,8 @@ void ListBox::copyDesignFrom(const Control& other)
     m_columnTypes = list->m_columnTypes;
     m_hasHeading = list->m_hasHeading;
     m_rowHeight = list->m_rowHeight;
+    m_textFont = list->m_textFont;
+    m_textSize = list->m_textSize;
     m_selectionType = list->m_selectionType;
     m_hasBorder = list->m_hasBorder;
     m_transparent = list->m_transparent;
@@ -818,6 +820,18 @@ void ListBox::setScrollPositionX(int x)
 void ListBox::setRowHeight(int height)
 {
     m_rowHeight = std::max(1, height);
+    updateView();
+}
+
+void ListBox::setTextFont(const QString& name)
+{
+    m_textFont = name;
+    updateView();
+}
+
+void ListBox::setTextSize(double points)
+{
+    m_textSize = points;
     updateView();
 }
 
