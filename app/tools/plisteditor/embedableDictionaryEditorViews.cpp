@@ -151,6 +151,7 @@ void embedableDictionaryEditor::editor_Open()
     meditor->setHasHeading(true);
     meditor->setHeading(0, QStringLiteral("Key"));
     meditor->setHeading(1, QStringLiteral("Value"));
+    meditor->setTextFont(QStringLiteral("SmallSystem"));
     meditor->setRowHeight(20);
 }
 

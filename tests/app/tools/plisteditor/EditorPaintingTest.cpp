@@ -75,6 +75,7 @@ protected:
     {
         QImage scratch(4, 4, QImage::Format_ARGB32_Premultiplied);
         kx::ui::Graphics g(&scratch, 1.0);
+        g.setTextFont(list().textFont());
         return int(column0Width - (g.TextWidth(caption) + 4));
     }
 };
