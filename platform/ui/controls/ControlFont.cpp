@@ -4,6 +4,8 @@
 
 #include <QFontDatabase>
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace kx::ui {
@@ -46,6 +48,13 @@ QFont frameworkFont(const QString& name, double size, FontRole systemRole)
             font.setWeight(*weight);
         } else {
             font.setFamily(name);
+            // The macOS fixed-pitch families are not installed here: their
+            // stand-in must be fixed-pitch too, or code and XML lose their columns.
+            static const char* const fixedPitch[] = {"Menlo", "Monaco", "Courier", "SF Mono"};
+            if (!QFontDatabase::hasFamily(name)
+                && std::any_of(std::begin(fixedPitch), std::end(fixedPitch),
+                               [&](const char* family) { return name.compare(QLatin1String(family), Qt::CaseInsensitive) == 0; }))
+                font.setStyleHint(QFont::TypeWriter);
         }
     }
     if (const int points = wholePoints(size); points > 0)

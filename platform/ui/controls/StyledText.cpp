@@ -1,5 +1,7 @@
 #include "platform/ui/controls/StyledText.h"
 
+#include "platform/core/Timer.h"
+
 #include "platform/ui/interaction/Interaction.h"
 
 #include "platform/ui/menus/ContextualMenu.h"
@@ -85,6 +87,39 @@ void registerTextViewMethods()
                 return QVariant(text && text->performTextFinderAction(action));
             },
             "c@:@");
+        // The typing aids: pictures and links follow the styled text's
+        // switches; quotes, dashes, smart insertion and text replacement are
+        // never substituted here, so their switches have nothing to turn off.
+        native::textViewClass()->addMethod(
+            "setImportsGraphics:",
+            [](kx::ns::Handle receiver, const QByteArray&, const QVariantList& arguments) {
+                if (StyledText* text = styledTextOf(receiver))
+                    text->setImportsGraphics(arguments.value(0).toBool());
+                return QVariant();
+            },
+            "v@:c");
+        native::textViewClass()->addMethod(
+            "setAutomaticLinkDetectionEnabled:",
+            [](kx::ns::Handle receiver, const QByteArray&, const QVariantList& arguments) {
+                if (StyledText* text = styledTextOf(receiver))
+                    text->setAutomaticLinkDetection(arguments.value(0).toBool());
+                return QVariant();
+            },
+            "v@:c");
+        for (const char* selector : {"setAutomaticQuoteSubstitutionEnabled:", "setSmartInsertDeleteEnabled:",
+                                     "setAutomaticDashSubstitutionEnabled:", "setAutomaticTextReplacementEnabled:"})
+            native::textViewClass()->addMethod(
+                selector, [](kx::ns::Handle, const QByteArray&, const QVariantList&) { return QVariant(); }, "v@:c");
+        // The range travels as a list of its location and length.
+        native::textViewClass()->addMethod(
+            "showFindIndicatorForRange:",
+            [](kx::ns::Handle receiver, const QByteArray&, const QVariantList& arguments) {
+                const QVariantList range = arguments.value(0).toList();
+                if (StyledText* text = styledTextOf(receiver); text && range.size() == 2)
+                    text->showFindIndicator({range.at(0).toInt(), range.at(1).toInt()});
+                return QVariant();
+            },
+            "v@:{_NSRange=QQ}");
         return true;
     }();
     (void)registered;
@@ -563,6 +598,39 @@ bool StyledText::find(const QString& text, bool backwards)
         return false;
     m_view->setTextCursor(found);
     return true;
+}
+
+void StyledText::showFindIndicator(TextRange range)
+{
+    const int last = document()->characterCount() - 1;
+    if (range.length <= 0 || range.location < 0 || range.location >= last)
+        return;
+    m_findIndicator = TextRange{range.location, std::min(range.length, last - range.location)};
+    showIndicatorSelection();
+    if (!m_indicatorTimer) {
+        m_indicatorTimer = new kx::Timer(this);
+        m_indicatorTimer->setAction([this] {
+            m_findIndicator.reset();
+            showIndicatorSelection();
+        });
+    }
+    m_indicatorTimer->setPeriod(1000);
+    m_indicatorTimer->setMode(kx::Timer::Mode::Single);
+}
+
+// The indicator is an extra selection, so the text's own selection and
+// formats are never touched.
+void StyledText::showIndicatorSelection()
+{
+    QList<QTextEdit::ExtraSelection> selections;
+    if (m_findIndicator) {
+        QTextEdit::ExtraSelection indicator;
+        indicator.cursor = cursorFor(document(), *m_findIndicator);
+        indicator.format.setBackground(QColor(255, 221, 0));
+        indicator.format.setForeground(QColor(0, 0, 0));
+        selections.append(indicator);
+    }
+    m_view->setExtraSelections(selections);
 }
 
 // ---- contextual menu ----

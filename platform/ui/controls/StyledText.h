@@ -22,12 +22,17 @@
 #include <QTextCharFormat>
 
 #include <functional>
+#include <optional>
 
 class QAction;
 class QMenu;
 class QMimeData;
 class QTextBlock;
 class QTextDocument;
+
+namespace kx {
+class Timer;
+}
 
 namespace kx::ui {
 
@@ -120,6 +125,11 @@ public:
     bool performTextFinderAction(int action);
     // Selects the next (or previous) match of `text`, wrapping around.
     bool find(const QString& text, bool backwards = false);
+    // Highlights the range for a second on the program's clock, as a find
+    // indicator does; the selection stays as it is.
+    void showFindIndicator(TextRange range);
+    // The range highlighted now, if any.
+    std::optional<TextRange> findIndicator() const { return m_findIndicator; }
 
     // ---- contextual menu ----
     // The owner's question (the framework's ConstructContextualMenu): true
@@ -142,8 +152,12 @@ private:
     void detectLinksWhileTyping(int position, int added);
     int linkBlock(const QTextBlock& block, int before);
 
+    void showIndicatorSelection();
+
     QPointer<TextView> m_view;
     QPointer<InspectorBar> m_inspectorBar;
+    QPointer<kx::Timer> m_indicatorTimer;
+    std::optional<TextRange> m_findIndicator;
     QPointer<FindBar> m_findBar;
     bool m_usesFindBar = false;
     int m_editing = 0;

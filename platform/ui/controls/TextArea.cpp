@@ -24,10 +24,31 @@ QString withLineFeeds(const QString& text)
     return lines;
 }
 
+// The scroll view answers for its document view, the text view inside it.
+void registerScrollViewMethods()
+{
+    static const bool registered = [] {
+        native::scrollViewClass()->addMethod(
+            "documentView",
+            [](kx::ns::Handle receiver, const QByteArray&, const QVariantList&) -> QVariant {
+                if (kx::ns::NativeHandles::classOf(receiver) != native::scrollViewClass())
+                    return {};
+                auto* edit = dynamic_cast<QTextEdit*>(reinterpret_cast<QWidget*>(quintptr(receiver)));
+                if (!edit)
+                    return {};
+                return kx::ns::handleValue(kx::ns::Handle(quintptr(edit->viewport())));
+            },
+            "@@:");
+        return true;
+    }();
+    (void)registered;
+}
+
 } // namespace
 
 TextArea::TextArea()
 {
+    registerScrollViewMethods();
     setFrame(0, 0, 200, 100);
 }
 

@@ -97,6 +97,8 @@ void ListBox::copyDesignFrom(const Control& other)
     m_columnTypes = list->m_columnTypes;
     m_hasHeading = list->m_hasHeading;
     m_rowHeight = list->m_rowHeight;
+    m_textFont = list->m_textFont;
+    m_textSize = list->m_textSize;
     m_selectionType = list->m_selectionType;
     m_hasBorder = list->m_hasBorder;
     m_transparent = list->m_transparent;
@@ -338,6 +340,18 @@ void ListBox::InsertRow(int row, const QString& text, int depth)
     made.cells[0].text = text;
     made.depth = std::max(0, depth);
     rowsInserted(m_model->insert(row, std::move(made)));
+}
+
+void ListBox::InsertRows(int row, std::vector<ListBoxRow> rows)
+{
+    const int count = int(rows.size());
+    if (count == 0)
+        return;
+    for (ListBoxRow& made : rows)
+        made.depth = std::max(0, made.depth);
+    const int at = m_model->insert(row, std::move(rows));
+    for (int i = 0; i < count; ++i)
+        rowsInserted(at + i);
 }
 
 void ListBox::InsertFolder(int row, const QString& text, int depth)
@@ -806,6 +820,18 @@ void ListBox::setScrollPositionX(int x)
 void ListBox::setRowHeight(int height)
 {
     m_rowHeight = std::max(1, height);
+    updateView();
+}
+
+void ListBox::setTextFont(const QString& name)
+{
+    m_textFont = name;
+    updateView();
+}
+
+void ListBox::setTextSize(double points)
+{
+    m_textSize = points;
     updateView();
 }
 

@@ -82,6 +82,11 @@ public:
     virtual void AddFolder(const QString& text);
     virtual void InsertRow(int row, const QString& text, int depth = 0);
     virtual void InsertFolder(int row, const QString& text, int depth = 0);
+    // Inserts rows made whole by the caller (cells, tags, depth, folder flag)
+    // at `row` in one step, as that many InsertRow calls at row, row + 1, …
+    // would; the last of them is the row added last. For long runs of rows,
+    // which one at a time would move the rows below each time.
+    void InsertRows(int row, std::vector<ListBoxRow> rows);
     virtual void RemoveRow(int row);
     virtual void DeleteAllRows();
     // The row added or inserted last, -1 when none.
@@ -152,6 +157,12 @@ public:
     void setScrollPositionX(int x);
     int rowHeight() const { return m_rowHeight; }
     void setRowHeight(int height);
+    // The font the cells are drawn and edited in ("System", "SmallSystem",
+    // a family); size 0 is the font's own default.
+    QString textFont() const { return m_textFont; }
+    void setTextFont(const QString& name);
+    double textSize() const { return m_textSize; }
+    void setTextSize(double points);
     // Rows that fit in the list (a row cut off at the bottom counts).
     int visibleRowCount() const;
     // The row or column at a point in the list's coordinates, -1 for none.
@@ -289,6 +300,8 @@ private:
     QList<ListBoxCellType> m_columnTypes;
     bool m_hasHeading = false;
     int m_rowHeight = 22;
+    QString m_textFont = QStringLiteral("System");
+    double m_textSize = 0;
     int m_lastIndex = -1;
     int m_anchor = -1;
     SelectionType m_selectionType = SelectionType::Single;

@@ -1,5 +1,7 @@
 #include "platform/ui/listbox/ListBoxDelegate.h"
 
+#include "platform/ui/controls/ControlFont.h"
+
 #include "platform/ui/kernel/Application.h"
 #include "platform/ui/listbox/ListBox.h"
 #include "platform/ui/listbox/ListBoxView.h"
@@ -15,6 +17,7 @@ QWidget* ListBoxDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
     if (list->cellType(index.row(), index.column()) == ListBoxCellType::TextArea) {
         auto* editor = new QPlainTextEdit(parent);
         editor->setFrameShape(QFrame::NoFrame);
+        editor->setFont(frameworkFont(list->textFont(), list->textSize()));
         connect(editor, &QPlainTextEdit::textChanged, editor, [list, editor] {
             if (editor->property("kxLoaded").toBool())
                 Application::atBoundary([&] { list->editTextChanged(editor->toPlainText()); });
@@ -23,6 +26,7 @@ QWidget* ListBoxDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
     }
     auto* editor = new QLineEdit(parent);
     editor->setFrame(false);
+    editor->setFont(frameworkFont(list->textFont(), list->textSize()));
     // textEdited: the user's changes only, not the text the editor starts with.
     connect(editor, &QLineEdit::textEdited, editor, [list](const QString& text) {
         Application::atBoundary([&] { list->editTextChanged(text); });

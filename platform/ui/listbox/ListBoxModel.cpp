@@ -66,6 +66,17 @@ int ListBoxModel::insert(int at, ListBoxRow row)
     return at;
 }
 
+int ListBoxModel::insert(int at, std::vector<ListBoxRow> rows)
+{
+    at = std::clamp(at, 0, count());
+    if (rows.empty())
+        return at;
+    beginInsertRows({}, at, at + int(rows.size()) - 1);
+    m_rows.insert(m_rows.begin() + at, std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    endInsertRows();
+    return at;
+}
+
 void ListBoxModel::remove(int row, int rows)
 {
     if (!validRow(row) || rows <= 0)

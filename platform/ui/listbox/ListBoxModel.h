@@ -61,6 +61,8 @@ public:
 
     // Inserts at `at` (clamped to 0 … count) and answers the row's index.
     int insert(int at, ListBoxRow row);
+    // Inserts the rows together at `at` (clamped) and answers the first one's index.
+    int insert(int at, std::vector<ListBoxRow> rows);
     void remove(int row, int rows = 1);
     void clear();
 

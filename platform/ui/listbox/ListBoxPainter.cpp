@@ -116,6 +116,8 @@ void ListBoxPainter::paintCell(int row, int column, const QRect& rect, double ra
     ++m_cellsPainted;
     {
         Graphics g(&m_cell, ratio);
+        g.setTextFont(m_list.textFont());
+        g.setTextSize(m_list.textSize());
         const CellLayout parts = layout(row, column, rect.size());
         if (!m_list.Event_CellBackgroundPaint(g, row, column))
             drawBackground(g, row, rect.size());

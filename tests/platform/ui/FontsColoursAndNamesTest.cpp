@@ -63,6 +63,9 @@ TEST_F(FontsColoursAndNamesTest, FontNamesAndSizesFollowTheThemesRolesAndCutFrac
         EXPECT_EQ(font.family(), row.family ? QString::fromLatin1(row.family) : kSystemFamily);
         EXPECT_EQ(font.pixelSize(), row.pixels);
     }
+    // A fixed-pitch family that is not installed still draws fixed-pitch.
+    EXPECT_TRUE(QFontInfo(frameworkFont(QStringLiteral("Menlo"), 11)).fixedPitch());
+    EXPECT_FALSE(QFontInfo(frameworkFont(QStringLiteral("System"), 11)).fixedPitch());
     // The system font of a weight is named "<family>-<Weight>".
     const struct {
         const char* name;

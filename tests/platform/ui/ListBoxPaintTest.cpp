@@ -115,6 +115,32 @@ TEST_F(ListBoxPaintTest, TrueFromAHookKeepsTheListsOwnLayerAway)
     EXPECT_FALSE(hasDarkPixel(image, QRect(0, 40, 300, 20))) << "row 2's text hook answered true";
 }
 
+TEST_F(ListBoxPaintTest, CellsDrawInTheListsFont)
+{
+    auto shown = listWindow({0, 0, 300, 100}, bare);
+    ListBox& list = *shown.list;
+    EXPECT_EQ(list.textFont(), QStringLiteral("System"));
+    list.setTextFont(QStringLiteral("SmallSystem"));
+    QString font;
+    double size = -1;
+    double height = 0;
+    list.CellTextPaint.attach([&](ListBox&, Graphics& g, int, int, int, int) {
+        font = g.TextFont();
+        size = g.TextSize();
+        height = g.TextHeight();
+        return false;
+    });
+    list.view()->viewport()->repaint();
+    EXPECT_EQ(font, QStringLiteral("SmallSystem"));
+    EXPECT_EQ(size, 0);
+    const double small = height;
+    list.setTextFont(QStringLiteral("System"));
+    list.setTextSize(18);
+    list.view()->viewport()->repaint();
+    EXPECT_EQ(size, 18);
+    EXPECT_GT(height, small);
+}
+
 TEST_F(ListBoxPaintTest, ClearInABackgroundHookShowsTheParentThroughATransparentList)
 {
     auto window = std::make_shared<Window>();

@@ -45,6 +45,26 @@ TEST_F(ListBoxRowsTest, RowOperationsKeepCountDepthsAndLastIndex)
         {"RemoveRow of a folder takes its deeper rows", [&] { list.RemoveRow(1); }, {"a", "end"}, 1},
         {"RemoveRow out of range does nothing", [&] { list.RemoveRow(7); }, {"a", "end"}, 1},
         {"DeleteAllRows", [&] { list.DeleteAllRows(); }, {}, -1},
+        {"InsertRows together, the last one last added",
+         [&] {
+             list.AddRow(QStringLiteral("a"));
+             list.AddRow(QStringLiteral("b"));
+             std::vector<ListBoxRow> rows(2);
+             rows[0].cells.resize(2);
+             rows[0].cells[0].text = QStringLiteral("r1");
+             rows[0].cells[1].text = QStringLiteral("r1v");
+             rows[0].depth = 1;
+             rows[0].folder = true;
+             rows[1].cells.resize(1);
+             rows[1].cells[0].text = QStringLiteral("r2");
+             rows[1].depth = -3;
+             list.InsertRows(1, std::move(rows));
+             EXPECT_TRUE(list.rowIsFolder(1));
+             EXPECT_EQ(list.cell(1, 1), QStringLiteral("r1v"));
+         },
+         {"a", "  r1", "r2", "b"}, 2},
+        {"InsertRows of none changes nothing", [&] { list.InsertRows(0, {}); }, {"a", "  r1", "r2", "b"}, 2},
+        {"DeleteAllRows again", [&] { list.DeleteAllRows(); }, {}, -1},
     };
     for (const Step& step : steps) {
         step.run();

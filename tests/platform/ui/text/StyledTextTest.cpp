@@ -2,6 +2,7 @@
 // batches, links, pictures, paragraph formats, the inspector and find bars,
 // the contextual menu, files, and a screenshot of it all.
 
+#include "platform/core/ManualClock.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/art/QtColor.h"
 #include "platform/ui/controls/FindBar.h"
@@ -390,6 +391,44 @@ TEST_F(StyledTextTest, ScreenshotOfAStyledAreaWithItsBars)
     EXPECT_TRUE(hasContent(shot));
     // The inspector bar's background differs from the text's white below it.
     EXPECT_NE(shot.pixelColor(shot.width() - 3, 3), shot.pixelColor(shot.width() / 2, shot.height() - 5));
+}
+
+} // namespace
+
+namespace {
+
+// The text view as native code reaches it: through its scroll view's
+// document view, with the typing-aid switches and the find indicator.
+TEST_F(StyledTextTest, NativeTextViewTakesTypingAidSwitchesAndShowsAFindIndicator)
+{
+    kx::ManualClock clock;
+    kx::Clock::install(&clock);
+    StyledText* text = styledArea(QStringLiteral("one two three"));
+    const kx::ns::Handle view = kx::ns::handleFromValue(kx::ns::sendMessage(m_area->handle(), "documentView"));
+    EXPECT_EQ(view, m_area->textViewHandle());
+
+    for (bool on : {true, false}) {
+        kx::ns::sendMessage(view, "setImportsGraphics:", {on});
+        kx::ns::sendMessage(view, "setAutomaticLinkDetectionEnabled:", {on});
+        EXPECT_EQ(text->importsGraphics(), on);
+        EXPECT_EQ(text->automaticLinkDetection(), on);
+    }
+    for (const char* selector : {"setAutomaticQuoteSubstitutionEnabled:", "setSmartInsertDeleteEnabled:",
+                                 "setAutomaticDashSubstitutionEnabled:", "setAutomaticTextReplacementEnabled:",
+                                 "showFindIndicatorForRange:"})
+        EXPECT_TRUE(kx::ns::respondsToSelector(view, selector)) << selector;
+
+    text->setSelectedRange({0, 3});
+    kx::ns::sendMessage(view, "showFindIndicatorForRange:", {QVariant(QVariantList{4, 3})});
+    ASSERT_TRUE(text->findIndicator().has_value());
+    EXPECT_EQ(*text->findIndicator(), (TextRange{4, 3}));
+    EXPECT_EQ(text->selectedRange(), (TextRange{0, 3})) << "the selection stays";
+    // A range past the end is cut to the text; an empty one shows nothing new.
+    kx::ns::sendMessage(view, "showFindIndicatorForRange:", {QVariant(QVariantList{8, 40})});
+    EXPECT_EQ(*text->findIndicator(), (TextRange{8, 5}));
+    clock.advanceMilliseconds(1001);
+    EXPECT_FALSE(text->findIndicator().has_value());
+    kx::Clock::install(nullptr);
 }
 
 } // namespace

@@ -1,0 +1,142 @@
+// The embeddable editor of one property-list dictionary: an outline list of
+// key/value rows (`editor`) or the dictionary's XML text (`xmlEditor`), one
+// shown at a time. It edits the host's dictionary object in place and never
+// copies it; the host hears of changes through modified, dictionarySet and
+// viewChanged.
+//
+// Row model: the Key cell's tag is the row's type caption; the row tag is
+// Pair(value, Pair(container, locator)), the locator being the key in a
+// dictionary and, in an array, the element's native address as a 64-bit
+// integer. An array element's row also keeps a reference to that object, so
+// the address stays valid while the row exists.
+//
+// The rows are built lazily (a rebuild reads the top level, an expansion its
+// own level); expandedRows records the Key-cell texts of opened rows, so equal
+// names at any depth share one entry.
+#pragma once
+
+#include "app/tools/plisteditor/copyHackedListbox.h"
+
+#include "shared/kit/NSDictionary.h"
+
+#include "platform/core/Dictionary.h"
+#include "platform/core/LocalizedText.h"
+#include "platform/core/Variant.h"
+#include "platform/ui/controls/ContainerControl.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+namespace kx::ui {
+class Graphics;
+class Picture;
+class TextArea;
+} // namespace kx::ui
+
+class embedableDictionaryEditor : public kx::ui::ContainerControl {
+public:
+    embedableDictionaryEditor();
+    ~embedableDictionaryEditor() override;
+
+    // ---- the controls ----
+    kx::ui::TextArea* xmlEditor() const { return mxmlEditor; }
+    copyHackedListbox* editor() const { return meditor; }
+
+    // ---- the dictionary ----
+    std::shared_ptr<Foundation::NSDictionary> dictionary() const { return mdictionary; }
+    // Shows `dictionary` itself (not a copy) in the list and raises dictionarySet.
+    void setDictionary(std::shared_ptr<Foundation::NSDictionary> dictionary);
+    bool isMutable() const { return mmutable; }
+
+    // ---- views, search and column widths ----
+    virtual void toggleView();
+    // 0 the list, 1 the XML text.
+    virtual void setView(std::int64_t view);
+    virtual void addItemToRoot(std::uint64_t value, const QString& caption);
+    virtual void updateDictionary();
+    // Applies typed XML text; false with `error` set when it cannot.
+    virtual bool updateDictionaryFromText(QString& error);
+    virtual QString editorColumnWidths() const;
+    virtual void search(const QString& text);
+    virtual void setEditorColumnWidths(const QString& widths);
+
+    // Finishes the row the list added last for a new entry: its tag, caption
+    // and Value cell; selects it and opens the cell to type into.
+    void completeAdd(std::uint64_t value, const QString& caption, const kx::Variant& container,
+                     const kx::Variant& locator);
+    // The add icon of container rows: 14 × 14 points, one picture for the run.
+    static std::shared_ptr<kx::ui::Picture> addIcon();
+
+    static constexpr kx::LocalizedText kCaptionDictionary{"embedableDictionaryEditor.kCaptionDictionary", "Dictionary"};
+    static constexpr kx::LocalizedText kCaptionArray{"embedableDictionaryEditor.kCaptionArray", "Array"};
+    static constexpr kx::LocalizedText kCaptionBoolean{"embedableDictionaryEditor.kCaptionBoolean", "Boolean"};
+    static constexpr kx::LocalizedText kCaptionString{"embedableDictionaryEditor.kCaptionString", "String"};
+    static constexpr kx::LocalizedText kCaptionNumber{"embedableDictionaryEditor.kCaptionNumber", "Number"};
+
+    // The row tag's parts, empty for a row without one.
+    struct RowTag {
+        kx::Variant value;
+        kx::Variant container;
+        kx::Variant locator;
+    };
+    static RowTag rowTagParts(const kx::Variant& tag);
+    // A row tag; `keep` (when given) lives as long as the tag.
+    static kx::Variant makeRowTag(const kx::Variant& value, const kx::Variant& container, const kx::Variant& locator,
+                                  kx::ns::Ref<kx::ns::Object> keep = {});
+    // A wrapper as a value of its own class (so fromVariant of either class finds it).
+    static kx::Variant containerValue(const std::shared_ptr<Foundation::OSObject>& container);
+    // How a plain value reads in a cell: integers in decimal, reals as the
+    // shortest decimal that reads back the same, dates in their XML form,
+    // data as "<n> bytes".
+    static QString valueText(const kx::Variant& value);
+    // The caption of a converted value.
+    static QString captionOf(const kx::Variant& value);
+
+    // ---- events to the host ----
+    kx::ui::Event<void(embedableDictionaryEditor&)> modified{this, "modified"};
+    kx::ui::Event<void(embedableDictionaryEditor&)> dictionarySet{this, "dictionarySet"};
+    kx::ui::Event<void(embedableDictionaryEditor&)> viewChanged{this, "viewChanged"};
+
+    // ---- state (the cell handlers of the list read and write it) ----
+    // The framework's dictionary: names equal but for letter case share an entry.
+    kx::Dictionary expandedRows;
+    bool updating = false;
+    bool cellEdited = false;
+    std::int64_t highlightedRow = -1;
+    std::int64_t lastrow = 0;
+    std::int64_t currentView = 0;
+    // How often the editor sounded the beep (tests read it).
+    int beeps = 0;
+
+protected:
+    void Event_Open() override;
+    void Event_Paint(kx::ui::PaintContext& g, const QList<QRect>& areas) override;
+
+    // The handlers of the text area and the list.
+    void xmlEditor_TextChange();
+    void xmlEditor_Open();
+    bool editor_CellBackgroundPaint(kx::ui::ListBox& list, kx::ui::Graphics& g, int row, int column);
+    bool editor_CellTextPaint(kx::ui::ListBox& list, kx::ui::Graphics& g, int row, int column, int x, int y);
+    void editor_ExpandRow(int row);
+    void editor_CollapseRow(int row);
+    bool editor_HeaderPressed(int column);
+    void editor_Open();
+    void editor_DoubleClick();
+    void editor_CellTextChange();
+    bool editor_MouseDown(int x, int y);
+
+private:
+    void createControls();
+    // A row for a value: caption, Value cell, check box, folder flag and tag.
+    static kx::ui::ListBoxRow makeRow(const QString& keyText, int depth, const kx::Variant& value,
+                                      const kx::Variant& container, const kx::Variant& locator,
+                                      kx::ns::Ref<kx::ns::Object> keep, bool inContainer);
+    void beep();
+
+    std::shared_ptr<Foundation::NSDictionary> mdictionary;
+    bool mmutable = false;
+    kx::ui::TextArea* mxmlEditor = nullptr;
+    copyHackedListbox* meditor = nullptr;
+};
