@@ -25,6 +25,10 @@ kx::ns::Ref<BitmapContext> CGBitmapContextMake(std::uint64_t width, std::uint64_
                                                std::uint64_t bitsPerComponent, bool alpha);
 std::uint32_t CIImageAlphaOptimal(bool alpha);
 kx::ns::Ref<Color> CGColorCreate(const kx::Color& color);
+// A colour in the generic RGB colour space, components taken as given.
+kx::ns::Ref<Color> CGColorCreateGenericRGB(double red, double green, double blue, double alpha);
+// The RGB spaces by their names ("kCGColorSpaceSRGB", "kCGColorSpaceGenericRGB"); nil for any other name.
+kx::ns::Ref<ColorSpace> CGColorSpaceCreateWithName(const QString& name);
 kx::ns::Ref<Gradient> CGGradientCreateWithColors(const ColorSpace* colorSpace, const QList<kx::ns::Ref<Color>>& colors,
                                                  const QList<double>& locations);
 void CGContextSaveGState(BitmapContext* context);
