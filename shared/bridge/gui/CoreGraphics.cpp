@@ -107,6 +107,11 @@ double property(const kx::ns::Dictionary* properties, const char* key)
 
 } // namespace
 
+kx::ns::Ref<Image> CGImageSourceCreateImageAtIndex(const ImageSource* source, std::uint64_t index)
+{
+    return source ? source->imageAtIndex(index) : nullptr;
+}
+
 std::uint64_t CGImageSourceLargestImage(const ImageSource* source)
 {
     double bestWidth = 0;

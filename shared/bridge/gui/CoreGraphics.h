@@ -36,6 +36,12 @@ void CGContextRestoreGState(BitmapContext* context);
 // A new image of the picture, owned by the caller.
 kx::ns::Ref<Image> copyCGImageInstance(const QImage& picture);
 
+// An image source on the file at the path (a file URL's path): an icns file
+// through the program's registered icns reader, anything else through QtGui;
+// nil when no image reads there. Not in the fuzz tree.
+kx::ns::Ref<ImageSource> CGImageSourceCreateWithURL(const QString& filePath);
+kx::ns::Ref<Image> CGImageSourceCreateImageAtIndex(const ImageSource* source, std::uint64_t index);
+
 std::uint64_t CGImageSourceLargestImage(const ImageSource* source);
 // `orientation`, `width` and `height` go in as the values to beat (callers set
 // them to 0) and come out as the winner's orientation and displayed size.
