@@ -1,5 +1,13 @@
 #include "app/tools/template-icons/LRLayer.h"
 
+#include "app/tools/template-icons/LRLBigSurApplication2.h"
+#include "app/tools/template-icons/LRLCGImage.h"
+#include "app/tools/template-icons/LRLNSImage.h"
+
+#include "shared/kit/LetterCase.h"
+
+#include "platform/core/RuntimeException.h"
+
 void LRLayer::draw(kx::ns::Handle context, LROptions& options)
 {
     onPaint(context, options);
@@ -49,4 +57,22 @@ Foundation::NSPoint LRLayer::actualCenter() const
 bool LRLayer::isWithin(double x, double y) const
 {
     return left <= x && x <= left + width && top <= y && y <= top + height;
+}
+
+std::shared_ptr<LRLayer> LRLayer::createFromJSONItem(const kx::JSONItem& record)
+{
+    if (record.isNull())
+        throw kx::NilObjectException(QStringLiteral("LRLayer.createFromJSONItem"));
+    const QString tag = record.value(QStringLiteral("_class")).toString();
+    std::shared_ptr<LRLayer> layer;
+    if (Tarnkit::sameText(tag, QStringLiteral("LRLCGImage")))
+        layer = std::make_shared<LRLCGImage>();
+    else if (Tarnkit::sameText(tag, QStringLiteral("LRLNSImage")))
+        layer = std::make_shared<LRLNSImage>();
+    else if (Tarnkit::sameText(tag, QStringLiteral("LRLBSApp")))
+        layer = std::make_shared<LRLBigSurApplication2>();
+    else
+        return nullptr;
+    layer->setJSONItem(record);
+    return layer;
 }

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 class LRLayer {
 public:
@@ -44,6 +45,11 @@ public:
     // the names and blending optional. Does not lay the layer out.
     void setJSONItem(const kx::JSONItem& record);
     Foundation::NSPoint actualCenter() const;
+    // A layer of the class the record's "_class" tag names ("LRLCGImage",
+    // "LRLNSImage", "LRLBSApp", letter case ignored), restored from the
+    // record; none for another tag. No "_class" raises kx::KeyNotFoundException,
+    // a none record kx::NilObjectException.
+    static std::shared_ptr<LRLayer> createFromJSONItem(const kx::JSONItem& record);
     // All four edges count as inside.
     bool isWithin(double x, double y) const;
 
