@@ -1,4 +1,6 @@
 #include "app/tools/template-icons/LRLBigSurApplication2.h"
+#include "app/tools/template-icons/LRLCGImage.h"
+#include "app/tools/template-icons/LRLNSImage.h"
 #include "app/tools/template-icons/appIconSettings.h"
 
 #include "app/tools/icons/IcnsImageReader.h"
@@ -91,6 +93,28 @@ protected:
             leftOpen = options.hasTransparencyLayer;
             if (options.hasTransparencyLayer)
                 CoreGraphics::CGContextEndTransparencyLayer(graphics.Handle());
+            NSGraphicsContext::restoreGraphicsState();
+        }
+        return surface.convertToFormat(QImage::Format_ARGB32);
+    }
+
+    // The template and one layer above it in one pass; the renderer's end of
+    // a transparency layer still open after the last layer.
+    static QImage renderPair(LRLBigSurApplication2& below, LRLayer& above)
+    {
+        QImage surface(kArt, kArt, QImage::Format_ARGB32_Premultiplied);
+        surface.fill(Qt::transparent);
+        {
+            kx::ui::Graphics graphics(&surface);
+            auto context = NSGraphicsContext::withGraphics(&graphics, false);
+            NSGraphicsContext::saveGraphicsState();
+            NSGraphicsContext::setCurrent(context.get());
+            LROptions options;
+            for (LRLayer* layer : {static_cast<LRLayer*>(&below), &above}) {
+                layer->layoutUpdated(Foundation::NSMakeRect(0, 0, kArt, kArt), graphics.Height());
+                layer->draw(graphics.Handle(), options);
+            }
+            EXPECT_FALSE(options.hasTransparencyLayer);
             NSGraphicsContext::restoreGraphicsState();
         }
         return surface.convertToFormat(QImage::Format_ARGB32);
@@ -205,6 +229,49 @@ TEST_F(TemplateArtwork, recordHoldsItsTagAndTheCommonKeysOnly)
     const auto record = layer.JSONItem();
     EXPECT_EQ(record.keys(), (QStringList{"centerX", "centerY", "scale", "displayName", "identifier", "blending", "_class"}));
     EXPECT_EQ(record.value(QStringLiteral("_class")).toString(), QStringLiteral("LRLBSApp"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TemplateArtwork, anImageAboveIsClampedToTheShapeOnlyWhenComposedSourceAtop)
+{
+    QTemporaryDir dir;
+    const QString green = dir.filePath(QStringLiteral("green.png"));
+    QImage picture(kArt, kArt, QImage::Format_ARGB32);
+    picture.fill(Qt::green);
+    ASSERT_TRUE(picture.save(green, "PNG"));
+
+    const struct {
+        const char* name;
+        bool clamped;
+    } cases[] = {{"named image, blending 5", true}, {"named image, blending 2", false}, {"image file, blending 5", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LRLBigSurApplication2 below;
+        below.settings = settingsWith(0, 0, Qt::red, Qt::blue);
+        LRLNSImage named;
+        LRLCGImage file;
+        LRLayer* above = &named;
+        if (QByteArray(c.name).startsWith("named")) {
+            named.loadImage(green);
+            named.blending = QByteArray(c.name).endsWith("5") ? 5 : 2;
+        } else {
+            file.loadImage(kx::FileItem(green));
+            file.blending = 5;   // drawn source-over all the same
+            above = &file;
+        }
+        const QImage image = renderPair(below, *above);
+        EXPECT_TRUE(near(image.pixelColor(32, 32), Qt::green));
+        if (c.clamped) {
+            EXPECT_TRUE(near(image.pixelColor(32, 50), QColor(0, 0, 0, 128)));   // the shadow stays
+            EXPECT_EQ(image.pixelColor(4, 4).alpha(), 0);                       // the background too
+        } else {
+            EXPECT_TRUE(near(image.pixelColor(32, 50), Qt::green));
+            EXPECT_TRUE(near(image.pixelColor(4, 4), Qt::green));
+        }
+    }
 }
 
 } // namespace
