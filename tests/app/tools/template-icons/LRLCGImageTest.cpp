@@ -7,6 +7,11 @@
 
 #include "platform/ui/art/Graphics.h"
 
+#include "shared/bridge/Foundation.h"
+#include "shared/kit/AppKit.h"
+#include "shared/kit/gui/AppKitGuiServices.h"
+
+#include "tests/support/GuiFixture.h"
 #include "tests/support/Program.h"
 
 #include <QImage>
@@ -15,6 +20,25 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The program's start-up: image properties read as numbers, icns through the editor's reader.
+class ImageFiles : public kxtest::GuiTest {
+protected:
+    void SetUp() override
+    {
+        kxtest::GuiTest::SetUp();
+        Foundation::init();
+        AppKit::registerGuiServices();
+        AppKit::init();
+        IcnsImageReader::registerReader();
+    }
+    void TearDown() override
+    {
+        kx::ui::registerIcnsReader({});
+        AppKit::registerServices(nullptr);
+        kxtest::GuiTest::TearDown();
+    }
+};
 
 QString writePng(const QTemporaryDir& dir, const QString& name, int width, int height, QColor color)
 {
@@ -25,7 +49,7 @@ QString writePng(const QTemporaryDir& dir, const QString& name, int width, int h
     return path;
 }
 
-TEST(LRLCGImage, fitsTheImageAndTurnsItBottomUp)
+TEST_F(ImageFiles, fitsTheImageAndTurnsItBottomUp)
 {
     QTemporaryDir dir;
     LRLCGImage layer;
@@ -35,7 +59,7 @@ TEST(LRLCGImage, fitsTheImageAndTurnsItBottomUp)
     EXPECT_EQ(layer.dRect, Foundation::NSMakeRect(0, 125, 100, 50));
 }
 
-TEST(LRLCGImage, takesTheLargestImageOfAnIcnsFile)
+TEST_F(ImageFiles, takesTheLargestImageOfAnIcnsFile)
 {
     // png2icns stores its large elements as raw ARGB, which no icns reader
     // takes; the icon editor's own writer stores PNG elements as icon files do.
@@ -44,7 +68,7 @@ TEST(LRLCGImage, takesTheLargestImageOfAnIcnsFile)
     const struct {
         const char* type;
         int size;
-    } elements[] = {{"icp4", 16}, {"icp5", 32}, {"ic07", 128}, {"ic08", 256}, {"ic09", 512}, {"ic10", 1024}};
+    } elements[] = {{"icp4", 16}, {"ic10", 1024}, {"icp5", 32}, {"ic07", 128}, {"ic08", 256}, {"ic09", 512}};
     for (const auto& e : elements) {
         QImage picture(e.size, e.size, QImage::Format_ARGB32);
         picture.fill(e.size == 1024 ? QColor(Qt::blue) : QColor(Qt::green));   // tells which element was read
@@ -58,7 +82,6 @@ TEST(LRLCGImage, takesTheLargestImageOfAnIcnsFile)
     const auto listed = kxtest::runProgram(QStringLiteral("icns2png"), {QStringLiteral("-l"), dir.filePath("icon.icns")});
     ASSERT_TRUE(listed.outText().contains(QStringLiteral("'ic10' 1024x1024"))) << listed.outText().toStdString();
 
-    IcnsImageReader::registerReader();
     LRLCGImage layer;
     layer.loadImage(kx::FileItem(dir.filePath("icon.icns")));
     ASSERT_TRUE(layer.image);
@@ -68,7 +91,7 @@ TEST(LRLCGImage, takesTheLargestImageOfAnIcnsFile)
     EXPECT_EQ(image->image().pixelColor(500, 500), QColor(Qt::blue));
 }
 
-TEST(LRLCGImage, keepsTheFirstImageWhenLaterOnesGrowInOneDimensionOnly)
+TEST_F(ImageFiles, keepsTheFirstImageWhenLaterOnesGrowInOneDimensionOnly)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("pages.tiff");
@@ -86,7 +109,7 @@ TEST(LRLCGImage, keepsTheFirstImageWhenLaterOnesGrowInOneDimensionOnly)
     EXPECT_EQ(layer.image->width(), 64u);
 }
 
-TEST(LRLCGImage, aFileWithoutAnImageLeavesNoneAndKeepsThePath)
+TEST_F(ImageFiles, aFileWithoutAnImageLeavesNoneAndKeepsThePath)
 {
     QTemporaryDir dir;
     LRLCGImage layer;
@@ -103,7 +126,7 @@ TEST(LRLCGImage, aFileWithoutAnImageLeavesNoneAndKeepsThePath)
     EXPECT_EQ(layer.JSONItem().value(QStringLiteral("filePath")).toString(), text.fileName());
 }
 
-TEST(LRLCGImage, recordRoundTripsAndAMissingFileKeepsItsPathWithoutAnImage)
+TEST_F(ImageFiles, recordRoundTripsAndAMissingFileKeepsItsPathWithoutAnImage)
 {
     QTemporaryDir dir;
     LRLCGImage layer;
@@ -130,7 +153,7 @@ TEST(LRLCGImage, recordRoundTripsAndAMissingFileKeepsItsPathWithoutAnImage)
     EXPECT_FALSE(empty.JSONItem().hasKey(QStringLiteral("filePath")));
 }
 
-TEST(LRLCGImage, paintsIntoItsRectangleAndClosesAnOpenTransparencyLayer)
+TEST_F(ImageFiles, paintsIntoItsRectangleAndClosesAnOpenTransparencyLayer)
 {
     QTemporaryDir dir;
     LRLCGImage layer;

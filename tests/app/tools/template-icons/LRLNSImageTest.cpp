@@ -185,3 +185,32 @@ TEST_F(NamedImages, createFromJSONItemPicksTheClassByItsTag)
 }
 
 } // namespace
+
+#include "app/tools/template-icons/temporaryDockIcon.h"
+
+#include "platform/ui/appkit/ApplicationIcon.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+
+namespace {
+
+TEST(temporaryDockIcon, showsTheImageWhileItLivesAndDroppingAnyHolderRestoresTheStandardIcon)
+{
+    const QImage red(32, 32, QImage::Format_ARGB32);
+    const auto first = NSImage::fromQImage(red);
+    const auto second = NSImage::fromQImage(red);
+    const qint64 standard = QGuiApplication::windowIcon().cacheKey();
+    auto holder = std::make_unique<temporaryDockIcon>(first.get());
+    EXPECT_EQ(kx::ui::appkit::applicationIconImage(), first.get());
+    EXPECT_FALSE(QGuiApplication::windowIcon().isNull());
+    auto other = std::make_unique<temporaryDockIcon>(second.get());
+    EXPECT_EQ(kx::ui::appkit::applicationIconImage(), second.get());
+    holder.reset();
+    EXPECT_EQ(kx::ui::appkit::applicationIconImage(), nullptr);
+    EXPECT_EQ(QGuiApplication::windowIcon().cacheKey(), standard);
+    other.reset();
+    EXPECT_EQ(kx::ui::appkit::applicationIconImage(), nullptr);
+}
+
+} // namespace
