@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <vector>
 
 namespace CoreGraphics {
@@ -92,6 +93,85 @@ void CGContextEndTransparencyLayer(kx::ns::Handle context)
     painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter->drawImage(target, drawn);
     painter->restore();
+}
+
+namespace {
+
+QColor qColor(const Color* color)
+{
+    return QColor::fromRgbF(float(color->red()), float(color->green()), float(color->blue()), float(color->alpha()));
+}
+
+QGradientStops stopsOf(const Gradient* gradient, bool reversed)
+{
+    QGradientStops stops;
+    for (qsizetype i = 0; i < gradient->colors().size(); ++i) {
+        const double at = std::clamp(gradient->locations().value(i), 0.0, 1.0);
+        stops.append({reversed ? 1.0 - at : at, qColor(gradient->colors().at(i).get())});
+    }
+    std::stable_sort(stops.begin(), stops.end(), [](const QGradientStop& a, const QGradientStop& b) { return a.first < b.first; });
+    return stops;
+}
+
+// The whole surface in the painter's current coordinates.
+QRectF everywhere(QPainter* painter)
+{
+    const QRect device(0, 0, painter->device()->width(), painter->device()->height());
+    return painter->deviceTransform().inverted().mapRect(QRectF(device));
+}
+
+QPointF onSurface(const Foundation::NSPoint& point, double height)
+{
+    return QPointF(point.x, height - point.y);
+}
+
+} // namespace
+
+void CGContextSetFillColorWithColor(kx::ns::Handle context, const Color* color)
+{
+    double height = 0;
+    if (QPainter* painter = painterOf(context, &height))
+        painter->setBrush(color ? QBrush(qColor(color)) : QBrush());
+}
+
+void CGContextFillRect(kx::ns::Handle context, const Foundation::NSRect& rect)
+{
+    double height = 0;
+    if (QPainter* painter = painterOf(context, &height))
+        painter->fillRect(onSurface(rect, height), painter->brush());
+}
+
+void CGContextDrawLinearGradient(kx::ns::Handle context, const Gradient* gradient, const Foundation::NSPoint& start,
+                                 const Foundation::NSPoint& end, std::uint32_t)
+{
+    double height = 0;
+    QPainter* painter = painterOf(context, &height);
+    if (!painter || !gradient || gradient->colors().isEmpty())
+        return;
+    QLinearGradient fill(onSurface(start, height), onSurface(end, height));
+    fill.setStops(stopsOf(gradient, false));
+    fill.setSpread(QGradient::PadSpread);
+    painter->fillRect(everywhere(painter), fill);
+}
+
+void CGContextDrawRadialGradient(kx::ns::Handle context, const Gradient* gradient, const Foundation::NSPoint& startCenter,
+                                 double startRadius, const Foundation::NSPoint& endCenter, double endRadius,
+                                 std::uint32_t)
+{
+    double height = 0;
+    QPainter* painter = painterOf(context, &height);
+    if (!painter || !gradient || gradient->colors().isEmpty())
+        return;
+    // Qt's radial gradient runs from the focal circle (0) to the centre
+    // circle (1); the larger circle is the centre one.
+    const bool outward = endRadius >= startRadius;
+    const auto& outer = outward ? endCenter : startCenter;
+    const auto& inner = outward ? startCenter : endCenter;
+    QRadialGradient fill(onSurface(outer, height), std::max(startRadius, endRadius), onSurface(inner, height),
+                         std::min(startRadius, endRadius));
+    fill.setStops(stopsOf(gradient, !outward));
+    fill.setSpread(QGradient::PadSpread);
+    painter->fillRect(everywhere(painter), fill);
 }
 
 void CGContextSetBlendMode(kx::ns::Handle context, int mode)

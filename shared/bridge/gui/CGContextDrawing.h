@@ -20,6 +20,23 @@ void CGContextRestoreGState(kx::ns::Handle context);
 void CGContextDrawImage(kx::ns::Handle context, const Foundation::NSRect& rect, const Image* image);
 void CGContextDrawImage(BitmapContext* context, const Foundation::NSRect& rect, const Image* image);
 
+// Filling in the context's blend mode: the fill colour is the painter's
+// brush, a rectangle fills with it.
+void CGContextSetFillColorWithColor(kx::ns::Handle context, const Color* color);
+void CGContextFillRect(kx::ns::Handle context, const Foundation::NSRect& rect);
+
+// Gradients over the whole surface, in the context's blend mode. Only the
+// extending form is drawn (options 3, kCGGradientDrawsBeforeStartLocation |
+// kCGGradientDrawsAfterEndLocation): the end colours continue beyond both ends.
+inline constexpr std::uint32_t kCGGradientDrawsBeforeStartLocation = 1;
+inline constexpr std::uint32_t kCGGradientDrawsAfterEndLocation = 2;
+void CGContextDrawLinearGradient(kx::ns::Handle context, const Gradient* gradient, const Foundation::NSPoint& start,
+                                 const Foundation::NSPoint& end, std::uint32_t options);
+// From the start circle (location 0) to the end circle (location 1).
+void CGContextDrawRadialGradient(kx::ns::Handle context, const Gradient* gradient, const Foundation::NSPoint& startCenter,
+                                 double startRadius, const Foundation::NSPoint& endCenter, double endRadius,
+                                 std::uint32_t options);
+
 // A transparency layer bounded by the rectangle: what is drawn until its end
 // lands on a clear layer, which the end composes back onto what lay there
 // before with source-over (so a source-atop fill inside tints only what the

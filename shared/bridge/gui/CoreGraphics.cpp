@@ -56,6 +56,18 @@ kx::ns::Ref<Color> CGColorCreate(const kx::Color& color)
     return Color::genericRGB(color.red / 255.0, color.green / 255.0, color.blue / 255.0, 1.0 - color.transparency / 255.0);
 }
 
+kx::ns::Ref<Color> CGColorCreateGenericRGB(double red, double green, double blue, double alpha)
+{
+    return Color::genericRGB(red, green, blue, alpha);
+}
+
+kx::ns::Ref<ColorSpace> CGColorSpaceCreateWithName(const QString& name)
+{
+    if (name == QLatin1String("kCGColorSpaceSRGB") || name == QLatin1String("kCGColorSpaceGenericRGB"))
+        return ColorSpace::deviceRGB();
+    return nullptr;
+}
+
 kx::ns::Ref<Gradient> CGGradientCreateWithColors(const ColorSpace* colorSpace, const QList<kx::ns::Ref<Color>>& colors,
                                                  const QList<double>& locations)
 {
@@ -94,6 +106,11 @@ double property(const kx::ns::Dictionary* properties, const char* key)
 }
 
 } // namespace
+
+kx::ns::Ref<Image> CGImageSourceCreateImageAtIndex(const ImageSource* source, std::uint64_t index)
+{
+    return source ? source->imageAtIndex(index) : nullptr;
+}
 
 std::uint64_t CGImageSourceLargestImage(const ImageSource* source)
 {

@@ -25,12 +25,22 @@ kx::ns::Ref<BitmapContext> CGBitmapContextMake(std::uint64_t width, std::uint64_
                                                std::uint64_t bitsPerComponent, bool alpha);
 std::uint32_t CIImageAlphaOptimal(bool alpha);
 kx::ns::Ref<Color> CGColorCreate(const kx::Color& color);
+// A colour in the generic RGB colour space, components taken as given.
+kx::ns::Ref<Color> CGColorCreateGenericRGB(double red, double green, double blue, double alpha);
+// The RGB spaces by their names ("kCGColorSpaceSRGB", "kCGColorSpaceGenericRGB"); nil for any other name.
+kx::ns::Ref<ColorSpace> CGColorSpaceCreateWithName(const QString& name);
 kx::ns::Ref<Gradient> CGGradientCreateWithColors(const ColorSpace* colorSpace, const QList<kx::ns::Ref<Color>>& colors,
                                                  const QList<double>& locations);
 void CGContextSaveGState(BitmapContext* context);
 void CGContextRestoreGState(BitmapContext* context);
 // A new image of the picture, owned by the caller.
 kx::ns::Ref<Image> copyCGImageInstance(const QImage& picture);
+
+// An image source on the file at the path (a file URL's path): an icns file
+// through the program's registered icns reader, anything else through QtGui;
+// nil when no image reads there. Not in the fuzz tree.
+kx::ns::Ref<ImageSource> CGImageSourceCreateWithURL(const QString& filePath);
+kx::ns::Ref<Image> CGImageSourceCreateImageAtIndex(const ImageSource* source, std::uint64_t index);
 
 std::uint64_t CGImageSourceLargestImage(const ImageSource* source);
 // `orientation`, `width` and `height` go in as the values to beat (callers set

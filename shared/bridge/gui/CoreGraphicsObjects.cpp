@@ -125,6 +125,7 @@ kx::ns::Ref<ImageSource> ImageSource::createWithPath(const QString& path)
 {
     QImageReader reader(path);
     QList<kx::ns::Ref<kx::ns::Dictionary>> properties;
+    QList<int> readerIndex;
     const int count = reader.imageCount() > 0 ? reader.imageCount() : 1;
     for (int i = 0; i < count; ++i) {
         if (i > 0 && !reader.jumpToImage(i))
@@ -134,10 +135,48 @@ kx::ns::Ref<ImageSource> ImageSource::createWithPath(const QString& path)
             continue;
         properties.append(kx::ns::Dictionary::make({{QStringLiteral("PixelWidth"), kx::ns::Number::withInteger(size.width())},
                                                     {QStringLiteral("PixelHeight"), kx::ns::Number::withInteger(size.height())}}));
+        readerIndex.append(i);
     }
     if (properties.isEmpty())
         return nullptr;
-    return withProperties(std::move(properties));
+    auto source = withProperties(std::move(properties));
+    source->m_path = path;
+    source->m_readerIndex = std::move(readerIndex);
+    return source;
+}
+
+kx::ns::Ref<ImageSource> ImageSource::withImages(QList<QImage> images)
+{
+    QList<kx::ns::Ref<kx::ns::Dictionary>> properties;
+    for (const QImage& image : images)
+        properties.append(kx::ns::Dictionary::make({{QStringLiteral("PixelWidth"), kx::ns::Number::withInteger(image.width())},
+                                                    {QStringLiteral("PixelHeight"), kx::ns::Number::withInteger(image.height())}}));
+    if (properties.isEmpty())
+        return nullptr;
+    auto source = withProperties(std::move(properties));
+    source->m_images = std::move(images);
+    return source;
+}
+
+kx::ns::Ref<Image> ImageSource::imageAtIndex(std::uint64_t index) const
+{
+    if (!m_images.isEmpty()) {
+        if (index >= std::uint64_t(m_images.size()))
+            return nullptr;
+        QImage image = m_images.at(qsizetype(index));
+        image.setDevicePixelRatio(1.0);
+        return Image::fromImage(image);
+    }
+    if (index >= std::uint64_t(m_readerIndex.size()))
+        return nullptr;
+    QImageReader reader(m_path);
+    const int wanted = m_readerIndex.at(qsizetype(index));
+    if (wanted > 0 && !reader.jumpToImage(wanted))
+        return nullptr;
+    const QImage image = reader.read();
+    if (image.isNull())
+        return nullptr;
+    return Image::fromImage(image);
 }
 
 kx::ns::Ref<kx::ns::Dictionary> ImageSource::propertiesAtIndex(std::uint64_t index) const

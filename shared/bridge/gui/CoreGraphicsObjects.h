@@ -97,15 +97,26 @@ class ImageSource : public kx::ns::Object {
 public:
     // Every image QtGui can read from the file; nil when it reads none.
     static kx::ns::Ref<ImageSource> createWithPath(const QString& path);
+    // A source of images already decoded (an icns file read by the program's
+    // own reader); nil when the list is empty.
+    static kx::ns::Ref<ImageSource> withImages(QList<QImage> images);
     // A source of the given property dictionaries.
     static kx::ns::Ref<ImageSource> withProperties(QList<kx::ns::Ref<kx::ns::Dictionary>> properties);
     std::uint64_t count() const { return std::uint64_t(m_properties.size()); }
     // CGImageSourceCopyPropertiesAtIndex: nil beyond the end.
     kx::ns::Ref<kx::ns::Dictionary> propertiesAtIndex(std::uint64_t index) const;
+    // CGImageSourceCreateImageAtIndex: the decoded image, nil beyond the end,
+    // for a source without a file, or when decoding fails (an image beyond
+    // QtGui's allocation limit among them).
+    kx::ns::Ref<Image> imageAtIndex(std::uint64_t index) const;
 
 private:
     explicit ImageSource(QList<kx::ns::Ref<kx::ns::Dictionary>> properties);
     QList<kx::ns::Ref<kx::ns::Dictionary>> m_properties;
+    QString m_path;
+    QList<QImage> m_images;
+    // The reader's image number of each entry (unreadable images are skipped).
+    QList<int> m_readerIndex;
 };
 
 } // namespace CoreGraphics
