@@ -1,0 +1,164 @@
+// The viewer's generated pages: one template (head, message box, tail), the
+// error page and the search results.
+#include "app/tools/help-viewer/TWHelpViewer.h"
+
+#include "shared/kit/TextReplacement.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QUrl>
+
+#include <algorithm>
+#include <numeric>
+
+const QString& TWHelpViewer::pageHead()
+{
+    static const QString head = QStringLiteral(
+        "<html>\n"
+        "\t<head>\n"
+        "\t\t<title>${title}</title>\n"
+        "\t\t<style type=\"text/css\">\n"
+        "\t\t\tbody { font-family: -apple-system; padding: 20px; font-size: 15px }\n"
+        "\t\t\t\n"
+        "\t\t\t.searchWrapper { display: block; width: 100% }\n"
+        "\t\t\t.searchResult { border-radius: 8px; padding: 15px; margin: 0px 0px 12px 0px; box-sizing: border-box; width: 100% }\n"
+        "\t\t\t.searchResult h4, .searchResult p, .searchResult h5 { margin-top: 0px; margin-bottom: 0px }\n"
+        "\t\t\t.searchResult a  { text-decoration: none }\n"
+        "\t\t\t.searchResult a:link { color: unset }\n"
+        "\t\t\t.searchResult a:visited { color: green }\n"
+        "\t\t\t.searchResult a:hover { text-decoration: underline }\n"
+        "\t\t\t.searchResult h4, .searchResult h5 { display: inline-block }\n"
+        "\t\t\t.searchResult h5.index { float: right; background-color: #0085ff; padding: 5px 10px; border-radius: 16px; color: #fff; margin-left: 12px}\n"
+        "\t\t\t\n"
+        "\t\t\t.searchResult:nth-child(odd) { background: rgba(0, 0, 0, 0.05); }\n"
+        "\t\t\t.searchResult:nth-child(even) { background: rgba(0, 0, 0, 0.025); }\n"
+        "\t\t\t\n"
+        "\t\t\t.messageWrapper { display: flex; justify-content: center }\n"
+        "\t\t\t.messageBox { background-color: rgba(0, 0, 0, 0.15); display: inline-block; margin: 0px 0px 12px 0px;\n"
+        "\t\t\t\ttext-align: center; padding: 20px; border-radius: 16px; max-width: 100% }\n"
+        "\t\t\t.messageBox h2 { margin-top: 0px; margin-bottom: 12px }\n"
+        "\t\t\t.messageBox p { margin-bottom: 0px; margin-top: 12px }\n"
+        "\t\t\t\t\t\t\n"
+        "\t\t\t @media (prefers-color-scheme: dark) {\n"
+        "\t\t\t\thtml, body { color: #eee; background-color: #121212 }\n"
+        "\t\t\t\t.searchResult:nth-child(odd) { background: rgba(255, 255, 255, 0.05); }\n"
+        "\t\t\t\t.searchResult:nth-child(even) { background: rgba(255, 255, 255, 0.1); }\n"
+        "\t\t\t}\n"
+        "\t\t</style>\n"
+        "\t\t<link rel='stylesheet' href='../shared/searchResults.css' type='text/css'/>\n"
+        "\t</head>\n"
+        "\t<body>");
+    return head;
+}
+
+const QString& TWHelpViewer::pageMessageBox()
+{
+    static const QString box = QStringLiteral(
+        "\t\t<div class=\"messageWrapper\">\n"
+        "\t\t\t<div class=\"messageBox\">\n"
+        "\t\t\t\t<h2>${inMessage}</h2>\n"
+        "\t\t\t\t<p>${inExplaination}</p>\n"
+        "\t\t\t</div>\n"
+        "\t\t</div>");
+    return box;
+}
+
+const QString& TWHelpViewer::pageTail()
+{
+    static const QString tail = QStringLiteral("\t</body>\n</html>");
+    return tail;
+}
+
+QString TWHelpViewer::textPreapreForHTML(const QString& text)
+{
+    return Tarnkit::replaceMultiple(text, kx::Pair(QStringLiteral("&"), QStringLiteral("&amp;")),
+                                    kx::Pair(QStringLiteral("<"), QStringLiteral("&lt;")),
+                                    kx::Pair(QStringLiteral(">"), QStringLiteral("&gt;")));
+}
+
+QString TWHelpViewer::errorPageText(const QString& message, const QString& explanation, const QString& publisherName,
+                                    const QString& supportEmail)
+{
+    QString link;
+    if (!publisherName.isEmpty() && !supportEmail.isEmpty()) {
+        const QString report = QStringLiteral("HelpViewer ran into an error: ") + message + QLatin1Char('\n') + explanation;
+        // Everything but the unreserved characters encoded: the link handler decodes it back unchanged.
+        const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(report));
+        link = QStringLiteral("</p><p><a href=\"reportError:") + encoded + QStringLiteral("\">Click here to report this error to ")
+               + publisherName + QStringLiteral("</a>");
+    }
+    const QString page = pageHead() + QLatin1Char('\n') + pageMessageBox() + QLatin1Char('\n') + pageTail();
+    return Tarnkit::replaceMultiple(page, kx::Pair(QStringLiteral("${title}"), textPreapreForHTML(QStringLiteral("Error"))),
+                                    kx::Pair(QStringLiteral("${inMessage}"),
+                                             QStringLiteral("\u26A0\uFE0F ") + textPreapreForHTML(message)),
+                                    kx::Pair(QStringLiteral("${inExplaination}"), textPreapreForHTML(explanation) + link));
+}
+
+QString TWHelpViewer::searchPageText(TWLexiconReader& lexicon, const QString& searchText)
+{
+    QJsonObject tally;
+    for (const QString& word : searchText.split(QLatin1Char(' '))) {
+        if (word.trimmed().isEmpty())
+            continue;
+        const QString value = lexicon.value(word);
+        if (value.trimmed().isEmpty())
+            continue;
+        const QJsonDocument document = QJsonDocument::fromJson(value.toUtf8());
+        if (!document.isArray())
+            continue;
+        for (const QJsonValue& element : document.array()) {
+            const QString path = element.toObject().value(QStringLiteral("rPth")).toString();
+            QJsonObject record = tally.contains(path) ? tally.value(path).toObject() : element.toObject();
+            record.insert(QStringLiteral("resultCount"),
+                          record.value(QStringLiteral("resultCount")).toInteger() + 1);
+            tally.insert(path, record);
+        }
+    }
+
+    QList<QJsonObject> records;
+    QList<qint64> counts;
+    QSet<qint64> distinct;
+    for (auto it = tally.constBegin(); it != tally.constEnd(); ++it) {
+        const QJsonObject record = it.value().toObject();
+        records.append(record);
+        counts.append(record.value(QStringLiteral("resultCount")).toInteger());
+        distinct.insert(counts.last());
+    }
+
+    if (records.isEmpty()) {
+        const QString page = pageHead() + QLatin1Char('\n') + pageMessageBox() + QLatin1Char('\n') + pageTail();
+        return Tarnkit::replaceMultiple(
+            page, kx::Pair(QStringLiteral("${title}"), textPreapreForHTML(QStringLiteral("Search Results"))),
+            kx::Pair(QStringLiteral("${inMessage}"), textPreapreForHTML(QStringLiteral("No matching pages found"))),
+            kx::Pair(QStringLiteral("${inExplaination}"),
+                     textPreapreForHTML(QStringLiteral("There were no results found for \"") + searchText
+                                        + QStringLiteral("\". Error: ") + lexicon.lastErrorMessage)));
+    }
+
+    // Equal counts keep the tally's order.
+    QList<qsizetype> order(records.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return counts[a] < counts[b]; });
+
+    static const QString result = QStringLiteral(
+        "\t\t<div class=\"searchResult\">\n\t\t\t<a href=\"${url}\" title=\"${url}\">\n\t\t\t\t<h4>${pageName}</h4>${relevancy}\n"
+        "\t\t\t\t<p>${description}</p>\n\t\t\t</a>\n\t\t</div>");
+    QStringList entries;
+    for (auto it = order.crbegin(); it != order.crend(); ++it) {
+        const QJsonObject& record = records[*it];
+        const QString relevancy = distinct.size() > 1
+                                      ? QStringLiteral("<h5 class='index'>") + QString::number(counts[*it]) + QStringLiteral("</h5>")
+                                      : QString();
+        entries.append(Tarnkit::replaceMultiple(
+            result, kx::Pair(QStringLiteral("${url}"), record.value(QStringLiteral("rPth")).toString()),
+            kx::Pair(QStringLiteral("${pageName}"), record.value(QStringLiteral("titl")).toString()),
+            kx::Pair(QStringLiteral("${description}"), record.value(QStringLiteral("desc")).toString()),
+            kx::Pair(QStringLiteral("${relevancy}"), relevancy)));
+    }
+    const QString head = Tarnkit::replaceMultiple(
+        pageHead(), kx::Pair(QStringLiteral("${title}"), textPreapreForHTML(QStringLiteral("Search for \"") + searchText
+                                                                             + QLatin1Char('"'))));
+    return head + entries.join(QLatin1Char('\n')) + pageTail();
+}
