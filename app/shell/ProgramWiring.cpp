@@ -35,11 +35,13 @@
 #include "app/progress/jobs/workplaceSubmission.h"
 #include "app/submission/accounts/ASAccount.h"
 #include "app/submission/history/submissionHistory.h"
+#include "app/tools/help-viewer/TWHelpViewer.h"
 #include "app/tools/icons/IcnsImageReader.h"
 
 #include "platform/system/PlatformHooks.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 #include "platform/ui/kernel/InputState.h"
+#include "shared/document/DocumentHelpViewer.h"
 #include "shared/kit/UserInput.h"
 #include "shared/kit/gui/InteractionDialogs.h"
 #include "shared/signing/DocumentSigningAdapter.h"
@@ -112,7 +114,7 @@ void wireShellServices()
 // One entry per window kind, registered from the window's folder. Still
 // empty, until those windows are built: log, packageTools,
 // propertyListEditor, creditsEditor, iconEditor, symbolImage, history.show,
-// preferences, helpViewer, update, share, about, exceptionReporter and
+// preferences, update, share, about, exceptionReporter and
 // supportRequest. The parts that bring them also register here what lower
 // libraries ask of them: the restorable window classes
 // (appKitWindowRestora::registerWindowClass; the document window's is), the bundle items' file icons
@@ -125,6 +127,17 @@ void wireWindows()
         return std::make_shared<scriptEditorV4RG2>();
     };
     windows.mailingList.showAtLaunch = [] { joinMailingListWindow::showAtLaunch(); };
+    // The help viewer: an empty page is the help home.
+    windows.helpViewer.available = [] { return TWHelpViewer::isHelpAvailable(); };
+    windows.helpViewer.setSharingLinkHeader = [](const QString& header) { TWHelpViewer::sharingLinkHeader = header; };
+    windows.helpViewer.takeMenuItem = [](kx::ui::MenuItem* item) { TWHelpViewer::setHelpMenuItem(item); };
+    windows.helpViewer.showPage = [](const QString& page) {
+        if (page.isEmpty())
+            TWHelpViewer::showHelpHome();
+        else
+            TWHelpViewer::showPage(page);
+    };
+    DocumentHelpViewer::setPageOpener([](const QString& page) { TWHelpViewer::showPage(page); });
     windows.profileInformation.open = [](const kx::FileItem& file) {
         provisionProfileInformation::createWithProfile(file);
     };
