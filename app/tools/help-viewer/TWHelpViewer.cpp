@@ -4,6 +4,7 @@
 
 #include "app/core/kit/DocumentWindows.h"
 #include "app/core/kit/ManagedMenus.h"
+#include "app/core/kit/PopupMenuHelpers.h"
 #include "app/core/kit/WebPages.h"
 
 #include "shared/bridge/Bundle.h"
@@ -18,12 +19,15 @@
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/system/Workspace.h"
+#include "platform/ui/controls/PushButton.h"
 #include "platform/ui/controls/SearchField.h"
 #include "platform/ui/kernel/InputState.h"
 #include "platform/ui/menus/MenuItem.h"
 #include "platform/ui/web/HTMLViewer.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QJsonArray>
@@ -100,6 +104,19 @@ TWHelpViewer::TWHelpViewer() : kx::ui::Window(kx::ui::Window::Type::Document)
     search->setEnabled(false);
     SearchField1 = addControl(std::move(search));
     SearchField1->Pressed.attach([this](kx::ui::Control&) { searchPressed(); });
+
+    auto action = std::make_unique<kx::ui::PushButton>();
+    action->setName(QStringLiteral("actionButton"));
+    action->setCaption(QStringLiteral("\u2026"));
+    action->setLeft(240);
+    action->setTop(5);
+    action->setWidth(25);
+    action->setHeight(20);
+    action->setLockLeft(false);
+    action->setLockRight(true);
+    action->setLockTop(true);
+    actionButton = addControl(std::move(action));
+    actionButton->Action.attach([this](kx::ui::Control&) { actionButtonPressed(); });
 
     auto viewer = std::make_unique<kx::ui::HTMLViewer>();
     viewer->setName(QStringLiteral("HTMLViewer1"));
@@ -229,6 +246,54 @@ void TWHelpViewer::setLexicon(std::unique_ptr<TWLexiconReader> reader)
     mlexicon = std::move(reader);
     SearchField1->setEnabled(mlexicon != nullptr);
     SearchField1->setHelpTag(mlexicon ? QStringLiteral("Search Help") : QStringLiteral("Help searching unable at this time"));
+}
+
+std::shared_ptr<kx::ui::MenuItem> TWHelpViewer::actionMenu() const
+{
+    auto root = std::make_shared<kx::ui::MenuItem>();
+    root->append(QStringLiteral("Zoom In"), QStringLiteral("zin"));
+    root->append(QStringLiteral("Zoom Out"), QStringLiteral("zot"));
+    root->append(QStringLiteral("-"));
+    root->append(QStringLiteral("Home"), QStringLiteral("home"));
+    if (!sharingLinkHeader.isEmpty()) {
+        root->append(QStringLiteral("-"));
+        root->append(QStringLiteral("Copy Sharing Link"), QStringLiteral("copy"));
+    }
+    root->append(QStringLiteral("-"));
+    root->append(QStringLiteral("Help Info"), QStringLiteral("hbi"));
+    return root;
+}
+
+void TWHelpViewer::actionButtonPressed()
+{
+    std::shared_ptr<kx::ui::MenuItem> menu = actionMenu();
+    if (kx::ui::MenuItem* chosen = Tarnkit::popUpWithinView(*menu, 0, -8, *actionButton, -1))
+        actionMenuChosen(chosen->Tag().toString());
+}
+
+void TWHelpViewer::actionMenuChosen(const QString& tag)
+{
+    if (tag == QLatin1String("zin"))
+        HTMLViewer1->setPageZoom(HTMLViewer1->pageZoom() + 0.2);
+    else if (tag == QLatin1String("zot"))
+        HTMLViewer1->setPageZoom(HTMLViewer1->pageZoom() - 0.2);
+    else if (tag == QLatin1String("home"))
+        loadPage(indexPageName, true);
+    else if (tag == QLatin1String("copy")) {
+        const QString link = sharingLink();
+        if (!link.isEmpty())
+            QGuiApplication::clipboard()->setText(link);
+    }
+}
+
+QString TWHelpViewer::sharingLink() const
+{
+    if (sharingLinkHeader.isEmpty() || localizedContent.isNull())
+        return {};
+    // Cut by the folder URL's length, not tested to begin the page's URL.
+    const QString folderURL = QUrl::fromLocalFile(localizedContent.nativePath() + QLatin1Char('/')).toString();
+    const QString path = currentURL.mid(folderURL.length());
+    return sharingLinkHeader + QString::fromLatin1(QUrl::toPercentEncoding(path));
 }
 
 // ---- book and pages ----

@@ -21,6 +21,7 @@
 namespace kx::ui {
 class HTMLViewer;
 class MenuItem;
+class PushButton;
 class SearchField;
 } // namespace kx::ui
 
@@ -86,11 +87,20 @@ public:
     // A key reaching the window; true when handled.
     bool keyDown(const QString& key) { return Event_KeyDown(key); }
 
+    // The action menu, made anew at each press (Copy Sharing Link only with a
+    // sharing link header), and the effect of its entries by tag.
+    std::shared_ptr<kx::ui::MenuItem> actionMenu() const;
+    void actionMenuChosen(const QString& tag);
+    void actionButtonPressed();
+    // The current page's sharing link; empty without a content folder or header.
+    QString sharingLink() const;
+
     // The location generated pages resolve against.
     kx::FileItem pageBase() const;
 
     kx::ui::HTMLViewer* HTMLViewer1 = nullptr;
     kx::ui::SearchField* SearchField1 = nullptr;
+    kx::ui::PushButton* actionButton = nullptr;
 
     kx::FileItem book;
     kx::FileItem localizedContent;

@@ -11,11 +11,14 @@
 #include "shared/kit/AppKit.h"
 
 #include "platform/ui/controls/SearchField.h"
+#include "platform/ui/menus/MenuItem.h"
 #include "platform/ui/web/HTMLViewer.h"
 
 #include "tests/support/GuiFixture.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -518,6 +521,54 @@ TEST_F(HelpViewerTest, LinksOutOpenOutsideAndKeysZoomOrClose)
     EXPECT_TRUE(viewer->keyDown(QString(QChar(27))));
     EXPECT_TRUE(viewer->isClosed());
     EXPECT_EQ(TWHelpViewer::current(), nullptr);
+}
+
+TEST_F(HelpViewerTest, ActionMenuZoomsGoesHomeAndCopiesTheSharingLink)
+{
+    makeApplication(QString());
+    const QString at = makeBook(m_sandbox.scratch() + QStringLiteral("/Book.help"), {QStringLiteral("en.lproj")});
+    auto viewer = newViewer();
+    auto captions = [&] {
+        QStringList texts;
+        auto menu = viewer->actionMenu();
+        for (int i = 0; i < menu->Count(); ++i)
+            texts << menu->Item(i)->Text();
+        return texts;
+    };
+    EXPECT_EQ(captions(), QStringList({"Zoom In", "Zoom Out", "-", "Home", "-", "Help Info"}));
+    TWHelpViewer::sharingLinkHeader = QStringLiteral("kx4://showHelp=");
+    EXPECT_EQ(captions(), QStringList({"Zoom In", "Zoom Out", "-", "Home", "-", "Copy Sharing Link", "-", "Help Info"}));
+
+    // Without a content folder nothing is copied.
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    viewer->actionMenuChosen(QStringLiteral("copy"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+
+    viewer->loadHelpBook(kx::FileItem(at));
+    ASSERT_EQ(textOf(*viewer, QStringLiteral("h1")), QStringLiteral("Example Help en.lproj"));
+    viewer->actionMenuChosen(QStringLiteral("copy"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kx4://showHelp=index.html"));
+    viewer->loadPage(QStringLiteral("pages/signing.html"), false);
+    ASSERT_EQ(textOf(*viewer, QStringLiteral("h1")), QStringLiteral("Signing"));
+    viewer->actionMenuChosen(QStringLiteral("copy"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kx4://showHelp=pages%2Fsigning.html"));
+
+    viewer->actionMenuChosen(QStringLiteral("zin"));
+    EXPECT_DOUBLE_EQ(viewer->HTMLViewer1->pageZoom(), 1.2);
+    viewer->actionMenuChosen(QStringLiteral("zot"));
+    viewer->actionMenuChosen(QStringLiteral("zot"));
+    viewer->actionMenuChosen(QStringLiteral("zot"));
+    EXPECT_NEAR(viewer->HTMLViewer1->pageZoom(), 0.6, 1e-9);
+
+    viewer->actionMenuChosen(QStringLiteral("home"));
+    EXPECT_EQ(textOf(*viewer, QStringLiteral("h1")), QStringLiteral("Example Help en.lproj"));
+
+    // The Help menu's item.
+    kx::ui::MenuItem item(QStringLiteral("x"));
+    TWHelpViewer::setHelpMenuItem(&item);
+    EXPECT_EQ(item.Name(), QStringLiteral("helpApplicationHelp"));
+    EXPECT_TRUE(item.Text().endsWith(QStringLiteral(" Help"))) << item.Text().toStdString();
+    EXPECT_EQ(viewer->SearchField1->helpTag(), QStringLiteral("Search Help"));
 }
 
 TEST_F(HelpViewerTest, RendersABookPageAndTheErrorPage)
