@@ -21,6 +21,7 @@
 #include "platform/system/Workspace.h"
 #include "platform/ui/controls/PushButton.h"
 #include "platform/ui/controls/SearchField.h"
+#include "platform/ui/controls/SegmentedButton.h"
 #include "platform/ui/kernel/InputState.h"
 #include "platform/ui/menus/MenuItem.h"
 #include "platform/ui/web/HTMLViewer.h"
@@ -104,6 +105,24 @@ TWHelpViewer::TWHelpViewer() : kx::ui::Window(kx::ui::Window::Type::Document)
     search->setEnabled(false);
     SearchField1 = addControl(std::move(search));
     SearchField1->Pressed.attach([this](kx::ui::Control&) { searchPressed(); });
+
+    // Back and forward: momentary segments, disabled until the history allows.
+    auto nav = std::make_unique<kx::ui::SegmentedButton>();
+    nav->setName(QStringLiteral("navButtons"));
+    nav->setLeft(8);
+    nav->setTop(3);
+    nav->setWidth(50);
+    nav->setHeight(24);
+    nav->setLockTop(true);
+    nav->AddSegment(QStringLiteral("\u2039"), 25);
+    nav->AddSegment(QStringLiteral("\u203A"), 25);
+    nav->setSelectionStyle(kx::ui::SegmentedControl::None);
+    nav->setSegmentEnabled(0, false);
+    nav->setSegmentEnabled(1, false);
+    navButtons = addControl(std::move(nav));
+    navButtons->Pressed.attach([this](kx::ui::Control&, int segment) {
+        navButtonPressed(segment, kx::ui::InputState::optionKey(), kx::ui::InputState::commandKey());
+    });
 
     auto action = std::make_unique<kx::ui::PushButton>();
     action->setName(QStringLiteral("actionButton"));
@@ -238,7 +257,20 @@ void TWHelpViewer::searchPressed()
 
 void TWHelpViewer::updateNavButtons()
 {
-    // The back and forward control belongs to the toolbar, which this window does not have yet.
+    navButtons->setSegmentEnabled(0, HTMLViewer1->CanGoBack());
+    navButtons->setSegmentEnabled(1, HTMLViewer1->CanGoForward());
+}
+
+void TWHelpViewer::navButtonPressed(int segment, bool option, bool command)
+{
+    if (segment == 0 && option && command)
+        displayDiagnosticPage();
+    else if (segment == 0 && option)
+        loadPage(indexPageName, false);
+    else if (segment == 0)
+        HTMLViewer1->GoBack();
+    else if (segment == 1)
+        HTMLViewer1->GoForward();
 }
 
 void TWHelpViewer::setLexicon(std::unique_ptr<TWLexiconReader> reader)
@@ -279,6 +311,8 @@ void TWHelpViewer::actionMenuChosen(const QString& tag)
         HTMLViewer1->setPageZoom(HTMLViewer1->pageZoom() - 0.2);
     else if (tag == QLatin1String("home"))
         loadPage(indexPageName, true);
+    else if (tag == QLatin1String("hbi"))
+        displayDiagnosticPage();
     else if (tag == QLatin1String("copy")) {
         const QString link = sharingLink();
         if (!link.isEmpty())

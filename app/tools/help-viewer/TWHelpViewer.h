@@ -23,6 +23,7 @@ class HTMLViewer;
 class MenuItem;
 class PushButton;
 class SearchField;
+class SegmentedButton;
 } // namespace kx::ui
 
 class TWHelpViewer : public kx::ui::Window {
@@ -74,6 +75,12 @@ public:
     void scrollToAnchor(const QString& anchor);
     void updateNavButtons();
     void displayError(const QString& message, const QString& explanation);
+    // The "Help Information" page, and its text.
+    void displayDiagnosticPage();
+    QString diagnosticPageText() const;
+    // Back (0; with Option the index page, with Option and Command the
+    // information page) and forward (1).
+    void navButtonPressed(int segment, bool option, bool command);
     void searchKeywords(const QString& text);
     TWLexiconReader* lexicon() const { return mlexicon.get(); }
     void setLexicon(std::unique_ptr<TWLexiconReader> reader);
@@ -101,6 +108,7 @@ public:
     kx::ui::HTMLViewer* HTMLViewer1 = nullptr;
     kx::ui::SearchField* SearchField1 = nullptr;
     kx::ui::PushButton* actionButton = nullptr;
+    kx::ui::SegmentedButton* navButtons = nullptr;
 
     kx::FileItem book;
     kx::FileItem localizedContent;

@@ -2,9 +2,18 @@
 // error page and the search results.
 #include "app/tools/help-viewer/TWHelpViewer.h"
 
+#include "shared/kit/ApplicationInfo.h"
+#include "shared/kit/FileNames.h"
+#include "shared/kit/PathTexts.h"
 #include "shared/kit/TextReplacement.h"
 
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/PropertyListFile.h"
+#include "platform/ui/web/HTMLViewer.h"
+
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QLocale>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
@@ -161,4 +170,66 @@ QString TWHelpViewer::searchPageText(TWLexiconReader& lexicon, const QString& se
         pageHead(), kx::Pair(QStringLiteral("${title}"), textPreapreForHTML(QStringLiteral("Search for \"") + searchText
                                                                              + QLatin1Char('"'))));
     return head + entries.join(QLatin1Char('\n')) + pageTail();
+}
+
+namespace {
+
+// Dates of the information page: the locale's medium date and short time.
+QString pageDate(const QDateTime& date)
+{
+    const QLocale locale;
+    return locale.toString(date.date(), QLocale::LongFormat) + QLatin1Char(' ') + locale.toString(date.time(), QLocale::ShortFormat);
+}
+
+} // namespace
+
+QString TWHelpViewer::diagnosticPageText() const
+{
+    QStringList lines{QStringLiteral("<pre>"), QStringLiteral("# Help Book")};
+    // Each line needs its object; the first one missing ends the section.
+    [&] {
+        if (book.isNull())
+            return false;
+        const QString plist = book.nativePath() + QStringLiteral("/Contents/Info.plist");
+        auto read = kx::ns::PropertyListFile::readDictionary(plist);
+        auto text = [&](const QString& key) { return read ? read.value()->stringValueForKey(key) : QString(); };
+        lines << QStringLiteral("Title:      ") + text(QStringLiteral("HPDBookTitle"))
+              << QStringLiteral("Index:      ") + text(QStringLiteral("HPDBookAccessPath"))
+              << QStringLiteral("Identifier: ") + text(QStringLiteral("CFBundleIdentifier"))
+              << QStringLiteral("Version:    ") + text(QStringLiteral("CFBundleShortVersionString")) + QStringLiteral(" (")
+                     + text(QStringLiteral("CFBundleVersion")) + QLatin1Char(')');
+        if (localizedContent.isNull())
+            return false;
+        lines << QStringLiteral("Language:   ") + Tarnkit::nameWithoutExtension(localizedContent.name());
+        if (!book.exists())
+            return false;
+        lines << QStringLiteral("Published:  ") + pageDate(QFileInfo(book.nativePath()).lastModified());
+        const kx::FileItem parent = book.parent();
+        if (parent.isNull())
+            return false;
+        lines << QStringLiteral("Where:      ") + Tarnkit::pathRemoveAncestors(parent.nativePath(), Tarnkit::infoApplicationPath());
+        return true;
+    }() || (lines << QStringLiteral("This is not a valid Apple Help Book, no \"Info.plist\" file was found."), true);
+
+    if (mlexicon) {
+        lines << QString() << QStringLiteral("# TWLexicon") << QStringLiteral("class ver:  1.0")
+              << QStringLiteral("format:     ") + QString::number(mlexicon->dataFormatVersion())
+              << QStringLiteral("Entries:    ") + QString::number(mlexicon->entryCount)
+              << QStringLiteral("Built:      ") + pageDate(QFileInfo(mlexicon->folderItemValue.nativePath()).lastModified());
+        const kx::JSONItem meta = mlexicon->metaValue();
+        if (!meta.isNull() && meta.isObject()) {
+            for (const QString& key : meta.keys())
+                lines << (key + QStringLiteral(":            ")).left(11) + QLatin1Char(' ') + meta.value(key).toString();
+        }
+    }
+    lines << QString() << QStringLiteral("# TWHelpViewer") << QStringLiteral("Version:    1.0 (0.1)") << QString()
+          << QStringLiteral("# System") << QStringLiteral("Language:   ") + currentLocaleIdentifier()
+          << QStringLiteral("OS Version: ") + Tarnkit::infoOSVersion() << QStringLiteral("</pre>");
+    return QString(pageHead()).replace(QStringLiteral("${title}"), QStringLiteral("Help Information")) + lines.join(QLatin1Char('\n'))
+           + pageTail();
+}
+
+void TWHelpViewer::displayDiagnosticPage()
+{
+    HTMLViewer1->LoadPage(diagnosticPageText(), pageBase());
 }

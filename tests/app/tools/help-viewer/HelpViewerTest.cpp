@@ -11,6 +11,7 @@
 #include "shared/kit/AppKit.h"
 
 #include "platform/ui/controls/SearchField.h"
+#include "platform/ui/controls/SegmentedButton.h"
 #include "platform/ui/menus/MenuItem.h"
 #include "platform/ui/web/HTMLViewer.h"
 
@@ -569,6 +570,41 @@ TEST_F(HelpViewerTest, ActionMenuZoomsGoesHomeAndCopiesTheSharingLink)
     EXPECT_EQ(item.Name(), QStringLiteral("helpApplicationHelp"));
     EXPECT_TRUE(item.Text().endsWith(QStringLiteral(" Help"))) << item.Text().toStdString();
     EXPECT_EQ(viewer->SearchField1->helpTag(), QStringLiteral("Search Help"));
+}
+
+TEST_F(HelpViewerTest, InformationPageReportsBookIndexViewerAndSystem)
+{
+    makeApplication(QString());
+    auto viewer = newViewer();
+    // No book: the section ends at once; no index: no index section.
+    const QString bare = viewer->diagnosticPageText();
+    EXPECT_TRUE(bare.contains(QStringLiteral("<title>Help Information</title>")));
+    EXPECT_TRUE(bare.contains(QStringLiteral("<pre>\n# Help Book\nThis is not a valid Apple Help Book, no \"Info.plist\" file was found.\n\n# TWHelpViewer\n"
+                                             "Version:    1.0 (0.1)\n\n# System\nLanguage:   en_GB\nOS Version: ")));
+    EXPECT_FALSE(bare.contains(QStringLiteral("# TWLexicon")));
+
+    const QString at = makeBook(m_sandbox.scratch() + QStringLiteral("/Book.help"), {QStringLiteral("en.lproj")});
+    viewer->loadHelpBook(kx::FileItem(at));
+    const QString full = viewer->diagnosticPageText();
+    EXPECT_TRUE(full.contains(QStringLiteral("\nTitle:      Example Help\nIndex:      index.html\nIdentifier: com.example.help\n"
+                                             "Version:     ()\nLanguage:   en\nPublished:  ")));
+    EXPECT_TRUE(full.contains(QStringLiteral("\nWhere:      ") + m_sandbox.scratch() + QStringLiteral("\n\n# TWLexicon\nclass ver:  1.0\nformat:     1\nEntries:    ")));
+    EXPECT_TRUE(full.endsWith(QStringLiteral("</pre>\t</body>\n</html>")));
+
+    // Back follows the history; Option goes to the index page.
+    ASSERT_EQ(textOf(*viewer, QStringLiteral("h1")), QStringLiteral("Example Help en.lproj"));
+    EXPECT_FALSE(viewer->navButtons->segmentEnabled(0));
+    viewer->loadPage(QStringLiteral("pages/signing.html"), false);
+    ASSERT_EQ(textOf(*viewer, QStringLiteral("h1")), QStringLiteral("Signing"));
+    EXPECT_TRUE(waitFor([&] { return viewer->navButtons->segmentEnabled(0); }));
+    EXPECT_FALSE(viewer->navButtons->segmentEnabled(1));
+    viewer->navButtonPressed(0, true, true);
+    EXPECT_EQ(textOf(*viewer, QStringLiteral("pre")).left(11), QStringLiteral("# Help Book"));
+    QApplication::processEvents();
+    EXPECT_TRUE(hasContent(screenshot(viewer->widget(), QStringLiteral("help-viewer-information"))));
+    viewer->navButtonPressed(0, false, false);
+    EXPECT_EQ(textOf(*viewer, QStringLiteral("h1")), QStringLiteral("Signing"));
+    EXPECT_TRUE(waitFor([&] { return viewer->navButtons->segmentEnabled(1); }));
 }
 
 TEST_F(HelpViewerTest, RendersABookPageAndTheErrorPage)
