@@ -147,6 +147,8 @@ TWHelpViewer::TWHelpViewer() : kx::ui::Window(kx::ui::Window::Type::Document)
     viewer->setLockTop(true);
     viewer->setLockRight(true);
     viewer->setLockBottom(true);
+    // Help pages load nothing from the network; their web links open outside.
+    viewer->setLocalOnly(true);
     HTMLViewer1 = addControl(std::move(viewer));
     HTMLViewer1->CancelLoad.attach([this](kx::ui::Control&, const QString& url) { return cancelLoad(url); });
     HTMLViewer1->Error.attach([this](kx::ui::Control&, int number, const QString& message) { loadError(number, message); });

@@ -23,6 +23,9 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 
@@ -605,6 +608,49 @@ TEST_F(HelpViewerTest, InformationPageReportsBookIndexViewerAndSystem)
     viewer->navButtonPressed(0, false, false);
     EXPECT_EQ(textOf(*viewer, QStringLiteral("h1")), QStringLiteral("Signing"));
     EXPECT_TRUE(waitFor([&] { return viewer->navButtons->segmentEnabled(1); }));
+}
+
+TEST_F(HelpViewerTest, HelpPagesRequestNothingFromTheNetwork)
+{
+    // A loopback server that counts every connection made to it.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
+            ++connections;
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->disconnectFromHost();
+        }
+    });
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
+    const QString secure = QStringLiteral("https://127.0.0.1:%1").arg(server.serverPort());
+    makeApplication(QString());
+    const QString at = makeBook(m_sandbox.scratch() + QStringLiteral("/Book.help"), {QStringLiteral("en.lproj")});
+    writeFile(at + QStringLiteral("/Contents/Resources/en.lproj/remote.html"),
+              page(QStringLiteral("Remote"), QStringLiteral("x"),
+                   QStringLiteral("<img src='%1/i.png' onload='window.kxImg=1' onerror='window.kxImg=1'><script src='%2/s.js'></script><link rel='stylesheet' href='%1/c.css'>"
+                                  "<iframe src='%2/f.html'></iframe><script>fetch('%1/x').catch(function(){});</script>"
+                                  "<p id='done'>done</p>")
+                       .arg(base, secure)));
+    const QString record = m_sandbox.scratch() + QStringLiteral("/workspace.jsonl");
+    qputenv("KX_WORKSPACE_RECORD", record.toUtf8());
+    auto viewer = newViewer();
+    viewer->loadHelpBook(kx::FileItem(at));
+    ASSERT_EQ(textOf(*viewer, QStringLiteral("h1")), QStringLiteral("Example Help en.lproj"));
+    viewer->loadPage(QStringLiteral("remote.html"), false);
+    ASSERT_EQ(textOf(*viewer, QStringLiteral("#done")), QStringLiteral("done"));
+    EXPECT_TRUE(waitFor([&] { return run(*viewer, QStringLiteral("window.kxImg === 1")).toBool(); }));
+    QApplication::processEvents();
+    // A link followed by the page opens outside.
+    run(*viewer, QStringLiteral("location.href = '%1/page';").arg(secure));
+    ASSERT_TRUE(waitFor([&] { return QFile(record).size() > 0; }));
+    // Give any stray request a moment to arrive.
+    EXPECT_EQ(connections, 0);
+    QFile file(record);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains((secure + QStringLiteral("/page")).toUtf8()));
+    qunsetenv("KX_WORKSPACE_RECORD");
 }
 
 TEST_F(HelpViewerTest, RendersABookPageAndTheErrorPage)
