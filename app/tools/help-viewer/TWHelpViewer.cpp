@@ -18,6 +18,7 @@
 
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/PropertyListFile.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/system/Workspace.h"
 #include "platform/ui/controls/PushButton.h"
 #include "platform/ui/controls/SearchField.h"
@@ -25,6 +26,7 @@
 #include "platform/ui/kernel/InputState.h"
 #include "platform/ui/menus/MenuItem.h"
 #include "platform/ui/web/HTMLViewer.h"
+#include "platform/ui/windows/Screens.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -166,6 +168,8 @@ void TWHelpViewer::Event_Open()
     setTitlebarAppearsTransparent(true);
     setWidth(500);
     setMinimumSize(500, 400);
+    if (!kx::ui::InputState::optionKey())
+        setFrameUsingName();
     currentHelpViewerRef = std::static_pointer_cast<TWHelpViewer>(shared_from_this());
     kx::ui::Window::Event_Open();
 }
@@ -173,7 +177,53 @@ void TWHelpViewer::Event_Open()
 void TWHelpViewer::Event_Close()
 {
     currentHelpViewerRef.reset();
+    saveFrameUsingName();
     kx::ui::Window::Event_Close();
+}
+
+namespace {
+const QString kFrameKey = QStringLiteral("NSWindow Frame TWHelpViewer");
+}
+
+void TWHelpViewer::saveFrameUsingName() const
+{
+    const QRectF frame = frameRect();
+    (void)kx::ns::UserDefaults::standard().setString(QStringLiteral("%1 %2 %3 %4")
+                                                         .arg(frame.left())
+                                                         .arg(frame.top())
+                                                         .arg(frame.width())
+                                                         .arg(frame.height()),
+                                                     kFrameKey);
+}
+
+bool TWHelpViewer::setFrameUsingName()
+{
+    const QStringList parts = kx::ns::UserDefaults::standard().stringForKey(kFrameKey).split(QLatin1Char(' '));
+    if (parts.size() != 4)
+        return false;
+    QList<double> values;
+    for (const QString& part : parts) {
+        bool ok = false;
+        values << part.toDouble(&ok);
+        if (!ok)
+            return false;
+    }
+    QRectF frame(values[0], values[1], values[2], values[3]);
+    if (frame.width() <= 0 || frame.height() <= 0)
+        return false;
+    setFrameRect(frame);
+    const int index = kx::ui::Screens::indexFor(frame.toAlignedRect());
+    if (index < 0) {
+        Center();
+        return true;
+    }
+    const QRect visible = kx::ui::Screens::at(index).availableFrame;
+    const double chrome = frameRect().height() - contentRect().height();
+    if (height() + chrome > visible.height())
+        setHeight(int(visible.height() - chrome));
+    if (width() > visible.width())
+        setWidth(visible.width());
+    return true;
 }
 
 bool TWHelpViewer::Event_KeyDown(const QString& key)

@@ -102,6 +102,13 @@ public:
     // The current page's sharing link; empty without a content folder or header.
     QString sharingLink() const;
 
+    // The frame kept under the autosave name "TWHelpViewer" in the standard
+    // defaults ("NSWindow Frame TWHelpViewer": left, top, width and height of
+    // the frame, top-left origin); restoring fits it to its screen's visible
+    // area, and one on no screen is centred on the main screen.
+    void saveFrameUsingName() const;
+    bool setFrameUsingName();
+
     // The location generated pages resolve against.
     kx::FileItem pageBase() const;
 

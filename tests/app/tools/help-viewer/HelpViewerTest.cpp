@@ -13,7 +13,9 @@
 #include "platform/ui/controls/SearchField.h"
 #include "platform/ui/controls/SegmentedButton.h"
 #include "platform/ui/menus/MenuItem.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/web/HTMLViewer.h"
+#include "platform/ui/windows/Screens.h"
 
 #include "tests/support/GuiFixture.h"
 
@@ -651,6 +653,31 @@ TEST_F(HelpViewerTest, HelpPagesRequestNothingFromTheNetwork)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains((secure + QStringLiteral("/page")).toUtf8()));
     qunsetenv("KX_WORKSPACE_RECORD");
+}
+
+TEST_F(HelpViewerTest, FrameIsSavedRestoredAndFittedToTheScreen)
+{
+    makeApplication(QString());
+    auto first = newViewer();
+    first->setFrameRect(QRectF(100, 80, 640, 520));
+    const QRectF saved = first->frameRect();
+    first->Close();
+    EXPECT_FALSE(kx::ns::UserDefaults::standard().stringForKey(QStringLiteral("NSWindow Frame TWHelpViewer")).isEmpty());
+
+    auto second = newViewer();
+    EXPECT_EQ(second->frameRect(), saved);
+    second->Close();
+
+    // Taller and wider than the screen's visible area: fitted, position kept.
+    const kx::ui::ScreenInfo screen = kx::ui::Screens::main();
+    (void)kx::ns::UserDefaults::standard().setString(
+        QStringLiteral("%1 %2 %3 %4").arg(screen.availableFrame.left() + 10).arg(screen.availableFrame.top() + 10)
+            .arg(screen.availableFrame.width() + 300).arg(screen.availableFrame.height() + 300),
+        QStringLiteral("NSWindow Frame TWHelpViewer"));
+    auto third = newViewer();
+    EXPECT_LE(third->frameRect().height(), screen.availableFrame.height());
+    EXPECT_EQ(third->width(), screen.availableFrame.width());
+    EXPECT_EQ(third->frameRect().left(), screen.availableFrame.left() + 10);
 }
 
 TEST_F(HelpViewerTest, RendersABookPageAndTheErrorPage)
