@@ -13,6 +13,7 @@
 #include "shared/kit/KitStartup.h"
 #include "shared/kit/LetterCase.h"
 #include "shared/kit/Log.h"
+#include "shared/kit/MessageBoxError.h"
 #include "shared/kit/SupportReports.h"
 #include "shared/kit/UniformTypeIdentifiers.h"
 
@@ -504,10 +505,8 @@ void TWHelpViewer::loadHelpBook(const kx::FileItem& folder)
 
 void TWHelpViewer::showFolder(const kx::FileItem& folder)
 {
-    // The error boxes of the plain-folder tests come with the message-box service,
-    // which this window does not reach yet: they are logged.
     auto fail = [&](const QString& message, const QString& explanation) {
-        Tarnkit::log(QStringLiteral("TWHelpViewer.showFolder ") + message + QStringLiteral(" ") + explanation);
+        Tarnkit::msgBoxError(message, explanation, QStringLiteral("TWHelpViewer.showFolder"), folder);
     };
     if (!folder.exists())
         return fail(folder.displayName() + QStringLiteral(" doesn't exist"), QStringLiteral("Please check and try again."));
@@ -515,7 +514,12 @@ void TWHelpViewer::showFolder(const kx::FileItem& folder)
         return fail(folder.displayName() + QStringLiteral(" is not a folder"),
                     QStringLiteral("Please use folders with TWHelpViewer.showFolder"));
     if (!folder.isReadable())
-        return fail(QStringLiteral("Security error prevents help from being shown"), folder.name());
+        return fail(QStringLiteral("Security error prevents help from being shown"),
+                    Tarnkit::infoLocalizedAppName() + QStringLiteral(" does not have permission to show the help folder \"")
+                        + folder.name()
+                        + QStringLiteral("\".This may be a simple permissions error on the folder, or it maybe because of the App "
+                                         "Sandbox or even Apple's latest round of \"Security\" innovations. Please check with ")
+                        + Tarnkit::infoPublisherName() + QStringLiteral(" for assistance."));
     if (Tarnkit::sameText(Tarnkit::nameExtension(folder), QStringLiteral("help"))) {
         std::shared_ptr<TWHelpViewer> viewer = current();
         if (!viewer)

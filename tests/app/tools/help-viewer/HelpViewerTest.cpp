@@ -9,6 +9,8 @@
 
 #include "shared/bridge/Bundle.h"
 #include "shared/kit/AppKit.h"
+#include "shared/kit/MessageDialog.h"
+#include "shared/kit/gui/InteractionDialogs.h"
 
 #include "platform/ui/controls/SearchField.h"
 #include "platform/ui/controls/SegmentedButton.h"
@@ -678,6 +680,43 @@ TEST_F(HelpViewerTest, FrameIsSavedRestoredAndFittedToTheScreen)
     EXPECT_LE(third->frameRect().height(), screen.availableFrame.height());
     EXPECT_EQ(third->width(), screen.availableFrame.width());
     EXPECT_EQ(third->frameRect().left(), screen.availableFrame.left() + 10);
+}
+
+TEST_F(HelpViewerTest, BadPlainFoldersShowAnErrorBoxAndOpenNoViewer)
+{
+    makeApplication(QString());
+    const QString base = m_sandbox.scratch();
+    writeFile(base + QStringLiteral("/file"), "x");
+    QDir().mkpath(base + QStringLiteral("/empty"));
+    struct Case {
+        QString folder;
+        QString message;
+        QString explanation;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("missing"), QStringLiteral("missing doesn't exist"), QStringLiteral("Please check and try again.")},
+        {QStringLiteral("file"), QStringLiteral("file is not a folder"), QStringLiteral("Please use folders with TWHelpViewer.showFolder")},
+        {QStringLiteral("empty"), QStringLiteral("Can't find an index page for \"empty\"."),
+         QStringLiteral("Please make sure that there is a page in the root with one of the following names index.html, "
+                        "index.htm, contents.html, contents.htm")},
+    };
+    // The program's dialogs, over the scripted interaction.
+    Tarnkit::setDialogService(std::make_shared<Tarnkit::InteractionDialogService>());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        interaction().clear();
+        interaction().press(ScriptedInteraction::Button::Action);
+        TWHelpViewer::showFolder(kx::FileItem(base + QLatin1Char('/') + c.folder));
+        ASSERT_EQ(interaction().questions().size(), 1);
+        const auto& question = interaction().questions().first();
+        const bool alert = question.kind == ScriptedInteraction::Question::Kind::Alert;
+        EXPECT_EQ(alert ? question.alert.messageText : question.dialog.message, c.message);
+        // The box adds the location and the program's versions below.
+        EXPECT_TRUE((alert ? question.alert.informativeText : question.dialog.explanation)
+                        .startsWith(c.explanation + QStringLiteral("\nTWHelpViewer.showFolder\n")));
+        EXPECT_EQ(TWHelpViewer::current(), nullptr);
+    }
+    Tarnkit::setDialogService(nullptr);
 }
 
 TEST_F(HelpViewerTest, RendersABookPageAndTheErrorPage)
