@@ -56,6 +56,12 @@ public:
     // encoding and modifier ("en_GB.UTF-8" gives "en_GB").
     static QString currentLocaleIdentifier();
 
+    // A developer's check: opens the help home hidden, then closes it when
+    // every path (relative to its language folder, URL form) exists, else
+    // shows the "Missing pages" report. Without a viewer or a language folder
+    // it logs a line and shows nothing.
+    static void checkPagePaths(const QStringList& paths);
+
     // ---- generated pages ----
     static const QString& pageHead();
     static const QString& pageMessageBox();

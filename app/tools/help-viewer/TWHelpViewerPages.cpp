@@ -4,6 +4,7 @@
 
 #include "shared/kit/ApplicationInfo.h"
 #include "shared/kit/FileNames.h"
+#include "shared/kit/Log.h"
 #include "shared/kit/PathTexts.h"
 #include "shared/kit/TextReplacement.h"
 
@@ -232,4 +233,42 @@ QString TWHelpViewer::diagnosticPageText() const
 void TWHelpViewer::displayDiagnosticPage()
 {
     HTMLViewer1->LoadPage(diagnosticPageText(), pageBase());
+}
+
+void TWHelpViewer::checkPagePaths(const QStringList& paths)
+{
+    showHelpHome();
+    std::shared_ptr<TWHelpViewer> viewer = current();
+    if (!viewer) {
+        Tarnkit::log(QStringLiteral("TWHelpViewer.checkPagePaths no help viewer"));
+        return;
+    }
+    viewer->Hide();
+    if (viewer->localizedContent.isNull()) {
+        Tarnkit::log(QStringLiteral("TWHelpViewer.checkPagePaths no language folder"));
+        return;
+    }
+    const QUrl folderURL = QUrl::fromLocalFile(viewer->localizedContent.nativePath() + QLatin1Char('/'));
+    const QString folderName = viewer->localizedContent.name();
+    QStringList missing;
+    for (const QString& path : paths) {
+        const QString location = QUrl(folderURL.toString() + path).toLocalFile();
+        // An alias counts as present whether or not its target exists.
+        if (!QFileInfo(location).exists() && !QFileInfo(location).isSymLink())
+            missing << folderName + QLatin1Char('/') + path;
+    }
+    if (missing.isEmpty()) {
+        viewer->Close();
+        return;
+    }
+    QStringList lines{QString(pageHead()).replace(QStringLiteral("${title}"), QStringLiteral("Missing pages")),
+                      QStringLiteral("<h4>Missing pages</h4>"),
+                      QStringLiteral("<p>When checking within subfolder \"") + folderName + QStringLiteral("\" of ")
+                          + (viewer->book.isNull() ? QStringLiteral("help folder") : QStringLiteral("Built-in help"))
+                          + QStringLiteral("</p><ul>")};
+    for (const QString& entry : missing)
+        lines << QStringLiteral("<li>") + entry + QStringLiteral("</li>");
+    lines << QStringLiteral("</ul>") << pageTail();
+    viewer->HTMLViewer1->LoadPage(lines.join(QLatin1Char('\n')), viewer->pageBase());
+    viewer->Show();
 }

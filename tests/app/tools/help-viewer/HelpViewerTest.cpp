@@ -719,6 +719,24 @@ TEST_F(HelpViewerTest, BadPlainFoldersShowAnErrorBoxAndOpenNoViewer)
     Tarnkit::setDialogService(nullptr);
 }
 
+TEST_F(HelpViewerTest, CheckPagePathsReportsOnlyMissingPages)
+{
+    makeApplication(QStringLiteral("Example Help"));
+    makeBook(resources() + QStringLiteral("/Example Help.help"), {QStringLiteral("en.lproj")});
+    TWHelpViewer::checkPagePaths({QStringLiteral("index.html"), QStringLiteral("pages/signing.html")});
+    EXPECT_EQ(TWHelpViewer::current(), nullptr);
+
+    TWHelpViewer::checkPagePaths({QStringLiteral("index.html"), QStringLiteral("pages/gone.html"), QStringLiteral("pages/gone.html")});
+    auto viewer = TWHelpViewer::current();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->visible());
+    EXPECT_EQ(textOf(*viewer, QStringLiteral("h4")), QStringLiteral("Missing pages"));
+    EXPECT_EQ(run(*viewer, QStringLiteral("document.querySelector('p').textContent")).toString(),
+              QStringLiteral("When checking within subfolder \"en.lproj\" of Built-in help"));
+    EXPECT_EQ(run(*viewer, QStringLiteral("Array.from(document.querySelectorAll('li')).map(function(e){return e.textContent;}).join('|')")).toString(),
+              QStringLiteral("en.lproj/pages/gone.html|en.lproj/pages/gone.html"));
+}
+
 TEST_F(HelpViewerTest, RendersABookPageAndTheErrorPage)
 {
     makeApplication(QString());
