@@ -88,6 +88,10 @@ public:
     // information page) and forward (1).
     void navButtonPressed(int segment, bool option, bool command);
     void searchKeywords(const QString& text);
+    // Saves the shown page's HTML to a file the user chooses (a sheet).
+    void saveHTML();
+    void saveHTMLCallback(const QVariant& result, const QString& errorDescription);
+    QString cachedHTML;
     TWLexiconReader* lexicon() const { return mlexicon.get(); }
     void setLexicon(std::unique_ptr<TWLexiconReader> reader);
 

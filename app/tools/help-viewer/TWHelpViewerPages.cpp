@@ -4,14 +4,20 @@
 
 #include "shared/kit/ApplicationInfo.h"
 #include "shared/kit/FileNames.h"
+#include "shared/kit/FinderActions.h"
+#include "shared/kit/MessageBoxError.h"
 #include "shared/kit/Log.h"
 #include "shared/kit/PathTexts.h"
 #include "shared/kit/TextReplacement.h"
 
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/PropertyListFile.h"
+#include "platform/ui/interaction/Interaction.h"
+#include "platform/ui/interaction/ModalResponse.h"
+#include "platform/ui/interaction/SavePanel.h"
 #include "platform/ui/web/HTMLViewer.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QLocale>
@@ -271,4 +277,42 @@ void TWHelpViewer::checkPagePaths(const QStringList& paths)
     lines << QStringLiteral("</ul>") << pageTail();
     viewer->HTMLViewer1->LoadPage(lines.join(QLatin1Char('\n')), viewer->pageBase());
     viewer->Show();
+}
+
+void TWHelpViewer::saveHTML()
+{
+    // The completion keeps the viewer until it has run.
+    std::shared_ptr<kx::ui::Window> keep = shared_from_this();
+    HTMLViewer1->evaluateJavaScript(QStringLiteral("document.documentElement.outerHTML.toString()"),
+                                    [this, keep](const QVariant& result, const kx::ns::Ref<kx::ns::Error>& error) {
+                                        saveHTMLCallback(result, error ? kx::ui::HTMLViewer::debugDescription(*error) : QString());
+                                    });
+}
+
+void TWHelpViewer::saveHTMLCallback(const QVariant& result, const QString& errorDescription)
+{
+    if (result.isValid()) {
+        cachedHTML = result.toString();
+        if (!cachedHTML.isEmpty()) {
+            kx::ui::SavePanel panel;
+            panel.allowedFileTypes = {QStringLiteral("public.html")};
+            panel.nameFieldStringValue = currentURL.mid(currentURL.lastIndexOf(QLatin1Char('/')) + 1);
+            std::shared_ptr<kx::ui::Window> keep = shared_from_this();
+            const QByteArray bytes = cachedHTML.toUtf8();
+            kx::ui::Interaction::current()->beginSavePanel(panel, widget(), [keep, bytes](const kx::ui::PanelResult& chosen) {
+                if (chosen.response != kx::ui::ModalResponse::OK || chosen.paths.isEmpty())
+                    return;
+                QFile file(chosen.paths.first());
+                if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+                    Tarnkit::msgBoxError(QStringLiteral("Unable to save the page"), file.errorString(),
+                                         QStringLiteral("TWHelpViewer.saveHTMLCallback"), kx::FileItem(chosen.paths.first()));
+                    return;
+                }
+                file.close();
+                Tarnkit::showInFinder(kx::FileItem(chosen.paths.first()));
+            });
+        }
+    }
+    if (!errorDescription.isEmpty())
+        displayError(QStringLiteral("Javascript Error"), errorDescription);
 }

@@ -737,6 +737,42 @@ TEST_F(HelpViewerTest, CheckPagePathsReportsOnlyMissingPages)
               QStringLiteral("en.lproj/pages/gone.html|en.lproj/pages/gone.html"));
 }
 
+TEST_F(HelpViewerTest, SavesTheShownPageThroughTheSaveSheet)
+{
+    makeApplication(QString());
+    const QString at = makeBook(m_sandbox.scratch() + QStringLiteral("/Book.help"), {QStringLiteral("en.lproj")});
+    auto viewer = newViewer();
+    viewer->loadHelpBook(kx::FileItem(at));
+    viewer->loadPage(QStringLiteral("pages/signing.html"), false);
+    ASSERT_TRUE(waitFor([&] { return viewer->title() == QStringLiteral("Signing"); }));
+
+    const QString target = m_sandbox.scratch() + QStringLiteral("/saved.html");
+    writeFile(target, "older and longer content that must go away entirely");
+    interaction().choose({target});
+    viewer->saveHTML();
+    ASSERT_TRUE(waitFor([&] { return interaction().unanswered() == 0 && !interaction().questions().isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(target).size() > 0 && QFile(target).open(QIODevice::ReadOnly); }));
+    const auto& question = interaction().questions().first();
+    EXPECT_EQ(question.savePanel.nameFieldStringValue, QStringLiteral("signing.html"));
+    EXPECT_EQ(question.savePanel.allowedFileTypes, QStringList{QStringLiteral("public.html")});
+    QFile saved(target);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    EXPECT_TRUE(bytes.startsWith("<html>")) << bytes.left(40).toStdString();
+    EXPECT_TRUE(bytes.contains("<h1>Signing</h1>"));
+    EXPECT_FALSE(bytes.contains("older and longer"));
+
+    // A file that cannot be written shows the file error.
+    Tarnkit::setDialogService(std::make_shared<Tarnkit::InteractionDialogService>());
+    interaction().clear();
+    interaction().choose({m_sandbox.scratch() + QStringLiteral("/no/such/folder/x.html")});
+    interaction().press(ScriptedInteraction::Button::Action);
+    viewer->saveHTMLCallback(QStringLiteral("<html></html>"), QString());
+    ASSERT_TRUE(waitFor([&] { return interaction().questions().size() == 2; }));
+    EXPECT_EQ(interaction().questions().last().dialog.message, QStringLiteral("Unable to save the page"));
+    Tarnkit::setDialogService(nullptr);
+}
+
 TEST_F(HelpViewerTest, RendersABookPageAndTheErrorPage)
 {
     makeApplication(QString());
