@@ -39,6 +39,7 @@
 #include "app/tools/diagnostics/TarnkitAppDiagnostics.h"
 #include "app/tools/diagnostics/TarnkitExceptionReporter.h"
 #include "app/tools/diagnostics/socialMediaWindow.h"
+#include "app/tools/help-viewer/TWHelpViewer.h"
 #include "app/tools/icons/IcnsImageReader.h"
 #include "app/tools/log/documentSender.h"
 #include "app/tools/log/logWindow.h"
@@ -47,6 +48,7 @@
 #include "platform/ui/appkit/AppKitRuntime.h"
 #include "platform/ui/kernel/InputState.h"
 #include "shared/document/kestrixDocument.h"
+#include "shared/document/DocumentHelpViewer.h"
 #include "shared/kit/UserInput.h"
 #include "shared/kit/gui/InteractionDialogs.h"
 #include "shared/signing/DocumentSigningAdapter.h"
@@ -142,7 +144,7 @@ void wireShellServices()
 // One entry per window kind, registered from the window's folder. Still
 // empty, until those windows are built: packageTools,
 // propertyListEditor, creditsEditor, iconEditor, symbolImage, history.show,
-// preferences, helpViewer and update. The
+// preferences and update. The
 // parts that bring them also register here what lower
 // libraries ask of them: the restorable window classes
 // (appKitWindowRestora::registerWindowClass; the document window's is), the bundle items' file icons
@@ -195,6 +197,17 @@ void wireWindows()
                                           const QString& supportAddress, const QString& reference) {
         TarnkitExceptionReporter::reportException(error, publisher, supportAddress, reference);
     };
+    // The help viewer: an empty page is the help home.
+    windows.helpViewer.available = [] { return TWHelpViewer::isHelpAvailable(); };
+    windows.helpViewer.setSharingLinkHeader = [](const QString& header) { TWHelpViewer::sharingLinkHeader = header; };
+    windows.helpViewer.takeMenuItem = [](kx::ui::MenuItem* item) { TWHelpViewer::setHelpMenuItem(item); };
+    windows.helpViewer.showPage = [](const QString& page) {
+        if (page.isEmpty())
+            TWHelpViewer::showHelpHome();
+        else
+            TWHelpViewer::showPage(page);
+    };
+    DocumentHelpViewer::setPageOpener([](const QString& page) { TWHelpViewer::showPage(page); });
     windows.profileInformation.open = [](const kx::FileItem& file) {
         provisionProfileInformation::createWithProfile(file);
     };

@@ -118,6 +118,13 @@ void HTMLViewer::prepareApplication()
     web::PageScheme::registerScheme();
 }
 
+void HTMLViewer::setLocalOnly(bool localOnly)
+{
+    m_localOnly = localOnly;
+    if (m_access)
+        m_access->setLocalOnly(localOnly);
+}
+
 // ---- widget ----
 
 QWidget* HTMLViewer::createWidget(QWidget* parent)
@@ -126,6 +133,7 @@ QWidget* HTMLViewer::createWidget(QWidget* parent)
     auto* page = new web::ViewerPage(engine().profile, this, view);
     // Its child, so it lasts as long as the page's own teardown.
     auto* access = new web::ReadAccess(page);
+    access->setLocalOnly(m_localOnly);
     page->setUrlRequestInterceptor(access);
     view->setPage(page);
     m_access = access;
@@ -178,7 +186,10 @@ void HTMLViewer::copyDesignFrom(const Control& other)
 {
     Control::copyDesignFrom(other);
     if (const auto* viewer = dynamic_cast<const HTMLViewer*>(&other))
+    {
         m_drawsBackground = viewer->m_drawsBackground;
+        m_localOnly = viewer->m_localOnly;
+    }
 }
 
 QWebEngineView* HTMLViewer::view() const

@@ -65,6 +65,11 @@ public:
     // The folder file pages may read under now; empty before any file page.
     QString readAccessFolder() const;
 
+    // Local only: the page requests nothing but local files (under the
+    // granted folder) and its own pages; web links still reach CancelLoad.
+    bool localOnly() const { return m_localOnly; }
+    void setLocalOnly(bool localOnly);
+
     // ---- zoom: the page zoom and the text zoom are separate factors ----
     // Kept as given (also 0 or below); the view shows their product, within
     // what the engine can show.
@@ -174,6 +179,7 @@ private:
     double m_pageZoom = 1.0;
     double m_textZoom = 1.0;
     bool m_drawsBackground = true;
+    bool m_localOnly = false;
 };
 
 } // namespace kx::ui

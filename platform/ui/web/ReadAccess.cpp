@@ -1,5 +1,7 @@
 #include "platform/ui/web/ReadAccess.h"
 
+#include "platform/ui/web/PageScheme.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -60,10 +62,32 @@ bool ReadAccess::isInside(const QString& canonicalFile, const QString& canonical
     return canonicalFile.startsWith(prefix);
 }
 
+void ReadAccess::setLocalOnly(bool localOnly)
+{
+    QMutexLocker lock(&m_lock);
+    m_localOnly = localOnly;
+}
+
+bool ReadAccess::localOnly() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_localOnly;
+}
+
+bool ReadAccess::allowsRequest(const QUrl& url) const
+{
+    if (url.isLocalFile())
+        return allows(url.toLocalFile());
+    if (!localOnly())
+        return true;
+    const QString scheme = url.scheme().toLower();
+    return scheme == QString::fromLatin1(PageScheme::schemeName()) || scheme == QLatin1String("data")
+           || scheme == QLatin1String("blob") || scheme == QLatin1String("about");
+}
+
 void ReadAccess::interceptRequest(QWebEngineUrlRequestInfo& info)
 {
-    const QUrl url = info.requestUrl();
-    if (url.isLocalFile() && !allows(url.toLocalFile()))
+    if (!allowsRequest(info.requestUrl()))
         info.block(true);
 }
 

@@ -29,12 +29,21 @@ public:
     // Whether a canonical path is the folder itself or lies under it.
     static bool isInside(const QString& canonicalFile, const QString& canonicalFolder);
 
+    // Local only: besides the file rule, every request but files, the view's
+    // own page scheme and inline data (data:, blob:) is blocked, so a page
+    // loads nothing from the network.
+    void setLocalOnly(bool localOnly);
+    bool localOnly() const;
+    // Whether a request for the address goes ahead under the current rules.
+    bool allowsRequest(const QUrl& url) const;
+
     void interceptRequest(QWebEngineUrlRequestInfo& info) override;
 
 private:
     // Chromium may ask from its own thread.
     mutable QMutex m_lock;
     QString m_folder;
+    bool m_localOnly = false;
 };
 
 } // namespace kx::ui::web

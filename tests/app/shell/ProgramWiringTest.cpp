@@ -65,10 +65,6 @@ TEST_F(ProgramWiringTest, EverySlotIsFilledButThoseNamedStillEmpty)
         "windows.symbolImage.sheetFor",
         "windows.history.show",
         "windows.preferences.show",
-        "windows.helpViewer.available",
-        "windows.helpViewer.setSharingLinkHeader",
-        "windows.helpViewer.takeMenuItem",
-        "windows.helpViewer.showPage",
         "windows.update.make",
     };
     QStringList empty;

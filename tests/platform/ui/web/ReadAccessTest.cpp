@@ -1,11 +1,13 @@
 // Which files a page may read, and the platform's numbers for load failures;
 // no web engine runs here.
 #include "platform/ui/web/LoadErrors.h"
+#include "platform/ui/web/PageScheme.h"
 #include "platform/ui/web/ReadAccess.h"
 #include "tests/support/Sandbox.h"
 
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +58,34 @@ TEST(ReadAccessTest, ConfinesToTheGrantedFolderThroughDotsAndLinks)
     };
     for (const auto& c : cases)
         EXPECT_EQ(access.allows(base + QLatin1String(c.path)), c.allowed) << c.path;
+}
+
+TEST(ReadAccessTest, LocalOnlyRefusesEveryNetworkRequest)
+{
+    kx::ui::web::ReadAccess access;
+    const QString folder = QDir::tempPath();
+    access.grant(folder);
+    struct Case {
+        QString url;
+        bool plain;
+        bool localOnly;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("https://127.0.0.1:8443/i.png"), true, false},
+        {QStringLiteral("http://example.com/s.js"), true, false},
+        {QStringLiteral("ws://example.com/"), true, false},
+        {QStringLiteral("ftp://example.com/f"), true, false},
+        {QUrl::fromLocalFile(folder + QStringLiteral("/page.html")).toString(), true, true},
+        {QStringLiteral("file:///etc/passwd"), false, false},
+        {QString::fromLatin1(kx::ui::web::PageScheme::schemeName()) + QStringLiteral(":/page/1"), true, true},
+        {QStringLiteral("data:image/png;base64,AAAA"), true, true},
+    };
+    for (const Case& c : cases) {
+        access.setLocalOnly(false);
+        EXPECT_EQ(access.allowsRequest(QUrl(c.url)), c.plain) << c.url.toStdString();
+        access.setLocalOnly(true);
+        EXPECT_EQ(access.allowsRequest(QUrl(c.url)), c.localOnly) << c.url.toStdString();
+    }
 }
 
 TEST(LoadErrorsTest, ChromiumNumbersBecomeThePlatformsOnes)
