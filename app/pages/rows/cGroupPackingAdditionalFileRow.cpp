@@ -1,4 +1,5 @@
 #include "app/pages/rows/cGroupPackingAdditionalFileRow.h"
+#include "app/pages/rows/showOrRemoveMenu.h"
 
 #include "app/controls/chrome/TWConfirmDeletePopover.h"
 #include "app/controls/views/TWStackView.h"
@@ -216,27 +217,9 @@ bool cGroupPackingAdditionalFileRow::Event_MouseDown(int, int)
 {
     if (!kx::ui::InputState::isContextualClick())
         return false;
-    const std::shared_ptr<kx::ui::MenuItem> root = kx::ui::MenuItem::create();
-    auto withImage = [&](const QString& imageName) {
-        if (kx::ns::Object* image = AppKit::NSImage_scaleAndPadToSize(AppKit::NSImage_withName(imageName), 0, 0))
-            Tarnkit::NSImage(Tarnkit::lastItem(root.get()), kx::ns::handleOf(image));
-    };
-    if (mshowInFinder->visible()) {
-        root->append(sharedStrings::kCaptionShowInFinder(), QStringLiteral("sif"));
-        withImage(QStringLiteral("NSImageNameFollowLinkFreestandingTemplate"));
-        root->append(QStringLiteral("-"));
-    }
-    root->append(sharedStrings::kCaptionRemove(), QStringLiteral("rem"));
-    withImage(QStringLiteral("NSCircleDelete"));
-    Tarnkit::markAsDestructive(Tarnkit::lastItem(root.get()));
-
     setHighlighted(true);
-    QPoint at;
-    if (QWidget* view = widget())
-        at = view->mapFromGlobal(kx::ui::InputState::pointerPosition());
-    kx::ui::MenuItem* chosen = kx::ui::ContextualMenu::popUp(*root, widget(), at);
+    const QString tag = showOrRemoveMenu(widget(), mshowInFinder->visible());
     setHighlighted(false);
-    const QString tag = chosen ? chosen->Tag().toString() : QString();
     if (tag == QLatin1String("sif"))
         mshowInFinder->Push();
     else if (tag == QLatin1String("rem"))
