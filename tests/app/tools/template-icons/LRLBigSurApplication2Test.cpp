@@ -49,6 +49,11 @@ protected:
         kx::ui::appkit::install();
         IcnsImageReader::registerReader();
         s_dir = new QTemporaryDir;
+        // The icns writer compresses through scratch files in the caches
+        // folder: a home of its own keeps parallel test processes apart.
+        s_home = qgetenv("HOME");
+        qputenv("HOME", s_dir->filePath(QStringLiteral("home")).toUtf8());
+        QDir().mkpath(s_dir->filePath(QStringLiteral("home/Library/Caches")));
         const QString resources = s_dir->filePath(QStringLiteral("Kestrix.app/Contents/Resources/macOSBS"));
         QDir().mkpath(resources);
         QDir().mkpath(s_dir->filePath(QStringLiteral("Kestrix.app/Contents/MacOS")));
@@ -74,6 +79,7 @@ protected:
     static void TearDownTestSuite()
     {
         Foundation::Bundle::setMainExecutablePath(QString());
+        qputenv("HOME", s_home);
         delete s_dir;
     }
 
@@ -121,9 +127,11 @@ protected:
     }
 
     static QTemporaryDir* s_dir;
+    static QByteArray s_home;
 };
 
 QTemporaryDir* TemplateArtwork::s_dir = nullptr;
+QByteArray TemplateArtwork::s_home;
 
 std::shared_ptr<appIconSettings> settingsWith(int mode, double angle, QColor fore, QColor back)
 {
