@@ -111,7 +111,7 @@ const Placement kLayout[] = {
     {kCodeSigning, Kind::Area, "addCodeSigning", -1, 40, 168, 460, 49, ""},
     {kCodeSigning, Kind::Check, "signingUseCertName", -1, 40, 229, 460, 20, "Use certificate name with code signing API"},
     {kCodeSigning, Kind::Label, "tLabel", 6, 63, 249, 447, 16,
-     "Lets codesign choose the certificate via name, instead of explicit specification.", P::Small},
+     "Lets codesign choose the certificate via name, instead of naming its identity explicitly.", P::Small},
     {kCodeSigning, Kind::Check, "useAppleDeveloperChannelForDebugging", -1, 40, 277, 460, 20,
      "Use Apple Developer channel for debugging App Store applications"},
     {kCodeSigning, Kind::Label, "tLabel", 11, 61, 297, 447, 16,
