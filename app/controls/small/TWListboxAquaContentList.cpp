@@ -122,6 +122,17 @@ void TWListboxAquaContentList::setRemoveColumnIndex(int column)
     InvalidateRect();
 }
 
+QRectF TWListboxAquaContentList::removeCellRect(int row) const
+{
+    double x = 0;
+    for (int column = 0; column < m_removeColumnIndex; ++column)
+        x += columnWidthAt(column);
+    double y = double(row - scrollPosition()) * rowHeight();
+    if (hasHeading())
+        y += headerHeight();
+    return QRectF(x, y, columnWidthAt(m_removeColumnIndex), rowHeight());
+}
+
 void TWListboxAquaContentList::setIcon(actionIconValues icon)
 {
     m_icon = icon;

@@ -20,6 +20,7 @@
 #include "platform/core/Variant.h"
 
 #include <QList>
+#include <QRectF>
 
 #include <memory>
 
@@ -43,6 +44,9 @@ public:
 
     // ---- properties ----
     int removeColumnIndex() const { return m_removeColumnIndex; }
+    // Where `row`'s remove cell shows, in the list's coordinates (below the
+    // heading, with the scrolling applied): the place a removal asks from.
+    QRectF removeCellRect(int row) const;
     void setRemoveColumnIndex(int column);
     int mhighlightRowID() const { return m_highlightRowID; }
     int highlightRowID() const { return m_highlightRowID; }

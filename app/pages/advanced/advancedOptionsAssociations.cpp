@@ -158,15 +158,8 @@ void advancedOptions::associationsList_confirmDelete()
     };
 
     // Pointing at the remove icon of the first row asked about.
-    const int removeColumn = massociationsList->removeColumnIndex();
-    double x = 0;
-    for (int column = 0; column < removeColumn; ++column)
-        x += massociationsList->columnWidthAt(column);
-    double y = double(rows.first() - massociationsList->scrollPosition()) * massociationsList->rowHeight();
-    if (massociationsList->hasHeading())
-        y += massociationsList->headerHeight();
-    m_popover->showPopover(*massociationsList, 3, x, y, massociationsList->columnWidthAt(removeColumn),
-                           massociationsList->rowHeight());
+    const QRectF cell = massociationsList->removeCellRect(rows.first());
+    m_popover->showPopover(*massociationsList, 3, cell.x(), cell.y(), cell.width(), cell.height());
 }
 
 void advancedOptions::deleteConfirmed(TWConfirmDeletePopover& popover, kx::ui::PushButton& button)

@@ -508,14 +508,8 @@ void cGroupAccessAppleScript::appList_confirmDelete()
     };
 
     // Pointing at the remove cell of the first row asked about.
-    const int removeColumn = mappList->removeColumnIndex();
-    double x = 0;
-    for (int column = 0; column < removeColumn; ++column)
-        x += mappList->columnWidthAt(column);
-    double y = double(rows.first() - mappList->scrollPosition()) * mappList->rowHeight();
-    if (mappList->hasHeading())
-        y += mappList->headerHeight();
-    m_popover->showPopover(*mappList, 3, x, y, mappList->columnWidthAt(removeColumn), mappList->rowHeight());
+    const QRectF cell = mappList->removeCellRect(rows.first());
+    m_popover->showPopover(*mappList, 3, cell.x(), cell.y(), cell.width(), cell.height());
 }
 
 void cGroupAccessAppleScript::deleteConfirmed(TWConfirmDeletePopover& popover, kx::ui::PushButton& button)

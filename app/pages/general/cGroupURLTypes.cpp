@@ -291,14 +291,8 @@ void cGroupURLTypes::URLList_confirmDelete()
     mconfirmPopover = popover;
 
     // Pointing at the row's remove cell.
-    const int removeColumn = mURLList->removeColumnIndex();
-    double x = 0;
-    for (int column = 0; column < removeColumn; ++column)
-        x += mURLList->columnWidthAt(column);
-    double y = double(row - mURLList->scrollPosition()) * mURLList->rowHeight();
-    if (mURLList->hasHeader())
-        y += mURLList->headerHeight();
-    popover->showPopover(*mURLList, TWPopover::maxYEdge, x, y, mURLList->columnWidthAt(removeColumn), mURLList->rowHeight());
+    const QRectF cell = mURLList->removeCellRect(row);
+    popover->showPopover(*mURLList, TWPopover::maxYEdge, cell.x(), cell.y(), cell.width(), cell.height());
 }
 
 void cGroupURLTypes::deleteConfirmed(TWConfirmDeletePopover& popover, kx::ui::PushButton& button)

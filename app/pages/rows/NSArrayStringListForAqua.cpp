@@ -241,14 +241,8 @@ void NSArrayStringListForAqua::onConfirmDelete()
     };
 
     // Pointing at the remove cell of the first row asked about.
-    const int removeColumn = removeColumnIndex();
-    double x = 0;
-    for (int column = 0; column < removeColumn; ++column)
-        x += columnWidthAt(column);
-    double y = double(rows.first() - scrollPosition()) * rowHeight();
-    if (hasHeading())
-        y += headerHeight();
-    m_popover->showPopover(*this, 3, x, y, columnWidthAt(removeColumn), rowHeight());
+    const QRectF cell = removeCellRect(rows.first());
+    m_popover->showPopover(*this, 3, cell.x(), cell.y(), cell.width(), cell.height());
 }
 
 void NSArrayStringListForAqua::deleteConfirmed(TWConfirmDeletePopover& popover, kx::ui::PushButton& button)
