@@ -58,7 +58,6 @@ TEST_F(ProgramWiringTest, EverySlotIsFilledButThoseNamedStillEmpty)
         "windows.packageTools.make",
         "windows.propertyListEditor.open",
         "windows.propertyListEditor.edit",
-        "windows.creditsEditor.open",
         "windows.iconEditor.open",
         "windows.iconEditor.make",
         "windows.symbolImage.make",
