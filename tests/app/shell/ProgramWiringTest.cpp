@@ -56,8 +56,6 @@ TEST_F(ProgramWiringTest, EverySlotIsFilledButThoseNamedStillEmpty)
         "restoreWindows",
         // windows not built yet
         "windows.packageTools.make",
-        "windows.propertyListEditor.open",
-        "windows.propertyListEditor.edit",
         "windows.iconEditor.open",
         "windows.iconEditor.make",
         "windows.symbolImage.make",
