@@ -215,6 +215,12 @@ TEST_F(TextEditorTest, AFailedWriteSaysSoAndKeepsTheWindowModified)
               QStringLiteral("There was a problem and your file \"Credits.rtfd\" wasn't saved.\n\nPlease use \"Save As\" to "
                              "choose a different location to save to."));
     EXPECT_TRUE(window->contentsChanged());
+    // A close that answers Save keeps the window when the write fails.
+    interaction().press(Button::Action);
+    EXPECT_TRUE(window->Event_CancelClose(false));
+    EXPECT_EQ(interaction().dialogs().size(), 3);
+    EXPECT_TRUE(window->contentsChanged());
+    EXPECT_FALSE(window->isClosed());
     deliver();
     EXPECT_TRUE(m_listener->files.isEmpty());
 }
