@@ -350,6 +350,29 @@ TEST_F(LayerRendererTest, renderAtScaleTwoIsTheSamePictureAtTwiceThePixels)
     EXPECT_EQ(kx::ui::appkit::NSGraphicsContext::current(), before);
 }
 
+TEST_F(LayerRendererTest, namedImagesCompositeByTheirBlending)
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("grey.png"));
+    QImage picture(8, 8, QImage::Format_ARGB32);
+    picture.fill(QColor(128, 128, 128));
+    ASSERT_TRUE(picture.save(png, "PNG"));
+    const struct {
+        std::int64_t blending;
+        QColor seen;
+    } cases[] = {{2, QColor(128, 128, 128)}, {5, QColor(128, 128, 128)}, {14, QColor(128, 0, 0)}};
+    for (const auto& c : cases) {
+        auto image = std::make_shared<LRLNSImage>();
+        image->loadImage(png);
+        image->blending = c.blending;
+        renderer->item = {std::make_shared<SolidLayer>(Qt::red), image};
+        const QColor pixel = pictureOf(renderer->renderAsCGImage(64, 1)).pixelColor(32, 32);
+        EXPECT_NEAR(pixel.red(), c.seen.red(), 1) << c.blending;
+        EXPECT_NEAR(pixel.green(), c.seen.green(), 1) << c.blending;
+        EXPECT_EQ(pixel.alpha(), 255) << c.blending;
+    }
+}
+
 TEST_F(LayerRendererTest, aLayerThatRaisesLeavesTheOnScreenStateAsItWas)
 {
     auto broken = std::make_shared<SolidLayer>(Qt::black);
