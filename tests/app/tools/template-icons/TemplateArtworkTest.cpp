@@ -192,6 +192,12 @@ TEST_F(StagedTemplate, theApplicationTemplateFillsExactlyTheStagedShape)
     EXPECT_GT(shadow.alpha(), 0);
     EXPECT_LT(shadow.alpha(), 255);
     EXPECT_LT(shadow.red(), 60);
+
+    // The App template's relative path names the same artwork for a named-image layer.
+    LRLNSImage named;
+    named.loadImage(QStringLiteral("macOSBS/applicationIcon.icns"));
+    ASSERT_TRUE(named.image);
+    EXPECT_EQ(named.sRect, app->sRect);
 }
 
 TEST_F(StagedTemplate, aRendererShowsTheTemplateAGradientAndAClampedImageWhileHovered)
