@@ -122,6 +122,39 @@ TEST_F(CellEditsTest, CheckBoxesOfAReadOnlyEditorOrContainerStoreNothing)
     EXPECT_TRUE(savedAsPython().contains("'inner': {'flag': True}"));
 }
 
+// A dictionary whose owner refuses every new value.
+class RefusingDictionary : public Foundation::NSMutableDictionary {
+public:
+    using NSMutableDictionary::NSMutableDictionary;
+
+protected:
+    bool cancelValueSet(const QString&, kx::ns::Object*) override { return true; }
+};
+
+TEST_F(CellEditsTest, ACommitThatCannotChangeItsContainer)
+{
+    // In a nested dictionary that cannot change: nothing stored, nothing raised.
+    auto dictionary = plist("{'top': 1}");
+    dictionary->value("inner", kx::ns::Dictionary::make({{"name", kx::ns::String::make("v")}}).get());
+    editor->setDictionary(dictionary);
+    list().setExpanded(rowOf("inner"), true);
+    const int name = rowOf("name");
+    list().setCell(name, 1, "w");
+    editor->cellEdited = true;
+    list().Event_CellAction(name, 1);
+    EXPECT_EQ(modifiedCount, 0);
+    EXPECT_TRUE(savedAsPython().contains("'inner': {'name': 'v'}"));
+
+    // Refused by the dictionary's owner: unchanged, but raised all the same.
+    auto refusing = std::make_shared<RefusingDictionary>(plist("{'s': 'x'}")->Handle());
+    editor->setDictionary(refusing);
+    resetCounts();
+    list().setCell(0, 1, "y");
+    list().Event_CellAction(0, 1);
+    EXPECT_EQ(modifiedCount, 1);
+    EXPECT_EQ(savedAsPython(), "{'s': 'x'}");
+}
+
 TEST_F(CellEditsTest, RenamesMoveTheValueButNeverOntoAnotherEntry)
 {
     struct Case {
