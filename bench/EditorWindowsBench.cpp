@@ -3,7 +3,8 @@
 //   window (the open-document handling's read, then the window). Target 300 ms.
 // - SavePropertyList: that window's Save, XML written atomically. Target 200 ms.
 // - OpenCredits: a 1 MB Credits.rtf read into a credits window. Target 150 ms.
-// Recorded, not asserted.
+// Recorded, not asserted. Release, 15 shared cores at a load of about 27:
+// 306 ms, 68 ms, 242 ms (CPU 205 ms, 41 ms, 184 ms).
 //   editor_windows_bench WORKDIR [benchmark options]
 #include "app/tools/editors/NSDictionaryEditorWindow.h"
 #include "app/tools/editors/textEditor.h"
