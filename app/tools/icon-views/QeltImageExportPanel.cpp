@@ -34,7 +34,7 @@ const QString kLZW = QStringLiteral("tiFFLZWCompression");
 
 constexpr int kQualityDefault = 80;
 constexpr double kLossyDefault = 0.6;
-constexpr int kRightAligned = 2;
+constexpr int kRightAligned = 3;
 
 // Where the caption labels go; `page` -1 is the panel itself.
 struct LabelDesign {
@@ -200,8 +200,15 @@ void QeltImageExportPanel::Event_attachedToPanel()
 {
     const std::shared_ptr<NSSavePanel2019> savePanel = panel();
     const QStringList types = savePanel ? savePanel->allowedFileTypes() : QStringList();
-    if (!types.isEmpty())
-        Tarnkit::selectViaTag(*mformatSelector, kx::Variant(types.first()));
+    if (types.isEmpty())
+        return;
+    // The system reads the allowed types back as identifiers ("jpg" as
+    // "public.jpeg"); our panel keeps what it was given, so an extension is
+    // turned into its identifier here.
+    QString first = types.first();
+    if (!first.contains(QLatin1Char('.')))
+        first = Tarnkit::UTIForExtension(first);
+    Tarnkit::selectViaTag(*mformatSelector, kx::Variant(first));
 }
 
 void QeltImageExportPanel::Event_Activate()
