@@ -7,6 +7,7 @@
 
 #include "app/controls/wrappers/TWPushButton.h"
 
+#include "platform/foundation/String.h"
 #include "platform/ui/controls/ImageWell.h"
 #include "platform/ui/controls/Label.h"
 
@@ -154,6 +155,15 @@ TEST_F(CompareIconTest, Screenshot)
     three[0]->icon()->Event_MouseEnter();
     run(400);
     EXPECT_TRUE(hasContent(screenshot(view->widget(), QStringLiteral("compare-tiles-light"))));
+    auto globals = kx::ns::UserDefaults::make(QStringLiteral(".GlobalPreferences"));
+    globals->setObject(kx::ns::String::make(QStringLiteral("Dark")), QStringLiteral("AppleInterfaceStyle"));
+    kx::ui::Theme::instance().refresh();
+    macOSThemeColors::needsUpdating = true;
+    window->widget()->update();
+    settle();
+    EXPECT_TRUE(hasContent(screenshot(view->widget(), QStringLiteral("compare-tiles-dark"))));
+    globals->removeObjectForKey(QStringLiteral("AppleInterfaceStyle"));
+    kx::ui::Theme::instance().refresh();
 }
 
 } // namespace

@@ -12,10 +12,16 @@
 #include "shared/bridge/Foundation.h"
 #include "shared/bridge/gui/CoreGraphics.h"
 
+#include "app/core/appkit/macOSThemeColors.h"
+
+#include "platform/foundation/String.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/art/Graphics.h"
+#include "platform/ui/art/Theme.h"
 #include "platform/ui/interaction/Clipboard.h"
 #include "platform/ui/menus/MenuItem.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -54,6 +60,18 @@ void putPictureOnClipboard(int side)
         clipboard.setText(QStringLiteral("no picture"));
     }
     clipboard.close();
+}
+
+// The system's appearance, as the user's global defaults set it.
+void setDarkAppearance(bool dark)
+{
+    auto globals = kx::ns::UserDefaults::make(QStringLiteral(".GlobalPreferences"));
+    if (dark)
+        globals->setObject(kx::ns::String::make(QStringLiteral("Dark")), QStringLiteral("AppleInterfaceStyle"));
+    else
+        globals->removeObjectForKey(QStringLiteral("AppleInterfaceStyle"));
+    kx::ui::Theme::instance().refresh();
+    macOSThemeColors::needsUpdating = true;
 }
 
 class IconWellTest : public kxtest::HostedTest {
@@ -297,8 +315,12 @@ TEST_F(IconWellTest, Screenshots)
         left += 200;
     }
     shots->Show();
-    const QImage grab = screenshot(shots->widget(), QStringLiteral("icon-wells-light"));
-    EXPECT_TRUE(hasContent(grab));
+    EXPECT_TRUE(hasContent(screenshot(shots->widget(), QStringLiteral("icon-wells-light"))));
+    setDarkAppearance(true);
+    shots->widget()->update();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(hasContent(screenshot(shots->widget(), QStringLiteral("icon-wells-dark"))));
+    setDarkAppearance(false);
 }
 
 } // namespace
