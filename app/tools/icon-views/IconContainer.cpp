@@ -14,7 +14,9 @@
 #include "platform/ui/art/Picture.h"
 #include "platform/ui/interaction/Clipboard.h"
 #include "platform/ui/kernel/GuardedReference.h"
+#include "platform/ui/menus/MenuBar.h"
 #include "platform/ui/menus/MenuItem.h"
+#include "platform/ui/windows/Window.h"
 
 #include <QPainter>
 
@@ -27,10 +29,19 @@ const CoreGraphics::Image* nativeImage(const IconContainer::ImageRef& image)
     return image ? static_cast<const CoreGraphics::Image*>(image->ptrValue()) : nullptr;
 }
 
-// A copy of the menu bar's item of that name, or nullptr without a bar.
-std::shared_ptr<kx::ui::MenuItem> editItemCopy(const QString& name)
+// The bar whose Edit items the well enables and copies: its window's, else
+// the program's one bar.
+kx::ui::MenuItem* editBar(const kx::ui::Control& control)
 {
-    const std::shared_ptr<MainMenuBar> bar = MainMenuBar::instance();
+    if (kx::ui::Window* host = control.window(); host && host->menuBar())
+        return host->menuBar();
+    return MainMenuBar::instance().get();
+}
+
+// A copy of the bar's item of that name, or nullptr without one.
+std::shared_ptr<kx::ui::MenuItem> editItemCopy(const kx::ui::Control& control, const QString& name)
+{
+    kx::ui::MenuItem* bar = editBar(control);
     kx::ui::MenuItem* item = bar ? bar->findByName(name) : nullptr;
     return item ? item->clone() : nullptr;
 }
@@ -187,7 +198,7 @@ void IconContainer::Event_Open()
 
 void IconContainer::Event_EnableMenuItems()
 {
-    kx::ui::MenuItem* bar = MainMenuBar::instance().get();
+    kx::ui::MenuItem* bar = editBar(*this);
     auto enable = [bar](const char* name) {
         if (kx::ui::MenuItem* item = bar ? bar->findByName(QLatin1String(name)) : nullptr)
             item->setEnabled(true);
@@ -203,8 +214,8 @@ void IconContainer::Event_EnableMenuItems()
 
 bool IconContainer::Event_ConstructContextualMenu(kx::ui::MenuItem& base, int, int)
 {
-    auto add = [&base](const char* name) {
-        if (auto copy = editItemCopy(QLatin1String(name)))
+    auto add = [this, &base](const char* name) {
+        if (auto copy = editItemCopy(*this, QLatin1String(name)))
             base.append(std::move(copy));
     };
     if (mimage) {

@@ -2,6 +2,7 @@
 #include "app/tools/icon-views/IconContainer.h"
 
 #include "app/core/appkit/NSSavePanel2019.h"
+#include "app/core/appkit/NSSavePanelAccessoryView.h"
 #include "app/tools/icon-views/ImageExport.h"
 #include "app/tools/icon-views/QeltImageExportPanel.h"
 
@@ -32,4 +33,7 @@ void IconContainer::exportPanelCompleted(const kx::FileItem& file, NSSavePanel20
     const ImageRef image = mimage;
     ImageExport::exportPanelCompleted(file, panel, image ? static_cast<const CoreGraphics::Image*>(image->ptrValue()) : nullptr,
                                       QStringLiteral("IconContainer.exportPanelCompleted"));
+    // The options view was placed in the well for this one export only.
+    if (NSSavePanelAccessoryView* options = panel.accessoryView(); options && options->parent() == this)
+        options->Close();
 }

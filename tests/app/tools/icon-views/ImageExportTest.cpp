@@ -368,6 +368,9 @@ TEST_F(ImageExportTest, TheWellsExportItemShowsTheSheetAndWrites)
     QImageReader written(target);
     EXPECT_EQ(written.format(), QByteArray("jpeg"));
     EXPECT_EQ(written.size(), QSize(1024, 1024)) << "written at its own pixel size";
+    QCoreApplication::processEvents();
+    for (kx::ui::Control* child : well->controls())
+        EXPECT_TRUE(!dynamic_cast<QeltImageExportPanel*>(child) || child->isClosed()) << "the options view goes with its export";
     MainMenuBar::resetForTesting();
 }
 
