@@ -4,14 +4,18 @@
 #include "app/controls/wrappers/TWControlBorder.h"
 #include "app/controls/wrappers/TWPushButton.h"
 #include "app/core/appkit/AppKitImages.h"
+#include "app/core/appkit/macOSThemeColors.h"
 
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/appkit/NSImage.h"
+#include "platform/ui/art/QtColor.h"
 #include "platform/ui/controls/ImageWell.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/kernel/InputState.h"
 
 #include <QIcon>
+#include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QWidget>
 
@@ -86,19 +90,39 @@ void CompareIcon::icon_Open()
 void CompareIcon::closeWdget_Open()
 {
     const kx::ns::Handle button = mcloseWdget->handle();
-    // The framework's button takes the named image as its own picture.
-    kx::ns::Object* named = AppKit::NSImage_withName(QStringLiteral("NSStopProgressFreestandingTemplate"));
-    if (auto* image = kx::ns::objectCast<kx::ui::appkit::NSImage>(named))
-        mcloseWdget->setImage(QIcon(QPixmap::fromImage(image->bestImage(2.0))));
+    showCloseImage();
     // Invisible from the start, without an animation.
     kx::ns::sendMessage(button, "setAlphaValue:", {0.0});
+}
+
+void CompareIcon::showCloseImage()
+{
+    // The framework's button takes the named image as its own picture; a
+    // template image is drawn in the label colour of the appearance now in
+    // force, as the system draws templates on buttons.
+    kx::ns::Object* named = AppKit::NSImage_withName(QStringLiteral("NSStopProgressFreestandingTemplate"));
+    auto* image = kx::ns::objectCast<kx::ui::appkit::NSImage>(named);
+    if (!image)
+        return;
+    QImage picture = image->bestImage(2.0).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (image->isTemplate()) {
+        if (macOSThemeColors::needsUpdating)
+            macOSThemeColors::updateColors();
+        QPainter painter(&picture);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(picture.rect(), kx::ui::toQColor(macOSThemeColors::labelColor));
+    }
+    mcloseWdget->setImage(QIcon(QPixmap::fromImage(picture)));
 }
 
 void CompareIcon::icon_MouseEnter()
 {
     // Another tile dragged across this one shows no close widget here.
-    if (!kx::ui::InputState::isMouseDown())
-        fadeCloseWidget(1.0);
+    if (kx::ui::InputState::isMouseDown())
+        return;
+    // The appearance may have changed since the widget was last shown.
+    showCloseImage();
+    fadeCloseWidget(1.0);
 }
 
 void CompareIcon::icon_MouseExit()

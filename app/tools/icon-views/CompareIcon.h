@@ -52,6 +52,7 @@ protected:
     virtual void closeWdget_Open();
 
 private:
+    void showCloseImage();
     // The close widget's alpha through its animator (faded) or at once.
     void fadeCloseWidget(double alpha);
 

@@ -159,8 +159,9 @@ TEST_F(CompareIconTest, Screenshot)
     globals->setObject(kx::ns::String::make(QStringLiteral("Dark")), QStringLiteral("AppleInterfaceStyle"));
     kx::ui::Theme::instance().refresh();
     macOSThemeColors::needsUpdating = true;
+    three[0]->icon()->Event_MouseEnter();   // shown again in the new appearance
     window->widget()->update();
-    settle();
+    run(400);
     EXPECT_TRUE(hasContent(screenshot(view->widget(), QStringLiteral("compare-tiles-dark"))));
     globals->removeObjectForKey(QStringLiteral("AppleInterfaceStyle"));
     kx::ui::Theme::instance().refresh();
