@@ -338,6 +338,36 @@ TEST_F(ImageExportTest, UnwritableFoldersTypesAndWritesShowTheBoxAndLeaveNoFile)
     EXPECT_EQ(interaction().dialogs().size(), 2);
 }
 
+TEST_F(ImageExportTest, DestinationsTakeTheirTypesCountsAndSeveralTiffImages)
+{
+    const QStringList types = CoreGraphics::CGImageDestinationCopyTypeIdentifiers();
+    for (const char* type : {"public.png", "public.jpeg", "public.tiff", "com.microsoft.bmp"})
+        EXPECT_TRUE(types.contains(QLatin1String(type))) << type;
+    for (const QString& type : types)
+        EXPECT_FALSE(type.startsWith(QLatin1String("dyn."))) << type.toStdString();
+    EXPECT_EQ(types.count(QStringLiteral("public.tiff")), 1);
+    EXPECT_FALSE(CoreGraphics::CGImageDestinationCreateWithURL(m_sandbox.path(QStringLiteral("x.bin")), QStringLiteral("public.data"), 1));
+    EXPECT_FALSE(CoreGraphics::CGImageDestinationCreateWithURL(m_sandbox.path(QStringLiteral("x.tif")), QStringLiteral("public.tiff"), 0));
+
+    const QString path = m_sandbox.path(QStringLiteral("pages.tif"));
+    auto destination = CoreGraphics::CGImageDestinationCreateWithURL(path, QStringLiteral("public.tiff"), 2);
+    ASSERT_TRUE(destination);
+    EXPECT_FALSE(CoreGraphics::CGImageDestinationFinalize(nullptr));
+    QImage second(16, 8, QImage::Format_ARGB32);
+    second.fill(Qt::green);
+    const auto small = CoreGraphics::copyCGImageInstance(second);
+    const auto properties = ImageExport::imageProperties(kx::JSONItem::parse(QStringLiteral(R"({"format":"public.tiff","tiFFLZWCompression":true})")));
+    CoreGraphics::CGImageDestinationAddImage(destination.get(), image.get(), properties);
+    CoreGraphics::CGImageDestinationAddImage(destination.get(), small.get(), properties);
+    CoreGraphics::CGImageDestinationAddImage(destination.get(), small.get(), properties);   // beyond the count: ignored
+    ASSERT_TRUE(CoreGraphics::CGImageDestinationFinalize(destination.get()));
+    EXPECT_FALSE(CoreGraphics::CGImageDestinationFinalize(destination.get())) << "written once";
+    const QString info = run(QStringLiteral("tiffinfo"), {path});
+    EXPECT_EQ(info.count(QStringLiteral("=== TIFF directory")), 2) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("Image Width: 16 Image Length: 8"))) << info.toStdString();
+    EXPECT_EQ(pil(path, "im.n_frames"), QStringLiteral("2"));
+}
+
 // The well's "Export..." item: the save panel set up as the menu asks, then a confirmed export.
 TEST_F(ImageExportTest, TheWellsExportItemShowsTheSheetAndWrites)
 {
