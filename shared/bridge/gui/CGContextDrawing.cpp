@@ -211,6 +211,13 @@ void CGContextTranslateCTM(kx::ns::Handle context, double tx, double ty)
         graphics->Translate(tx, -ty);
 }
 
+void CGContextSetInterpolationQuality(kx::ns::Handle context, int quality)
+{
+    double height = 0;
+    if (QPainter* painter = painterOf(context, &height))
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, quality != kCGInterpolationNone);
+}
+
 void CGContextDrawImage(kx::ns::Handle context, const Foundation::NSRect& rect, const Image* image)
 {
     double height = 0;

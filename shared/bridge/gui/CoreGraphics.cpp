@@ -120,6 +120,12 @@ kx::ns::Ref<Image> CGImageSourceCreateImageAtIndex(const ImageSource* source, st
     return source ? source->imageAtIndex(index) : nullptr;
 }
 
+kx::ns::Ref<Image> CGImageSourceCreateThumbnailAtIndex(const ImageSource* source, std::uint64_t index,
+                                                       const ThumbnailOptions& options)
+{
+    return source ? source->thumbnailAtIndex(index, options.maxPixelSize, options.withTransform) : nullptr;
+}
+
 std::uint64_t CGImageSourceLargestImage(const ImageSource* source)
 {
     double bestWidth = 0;

@@ -45,6 +45,17 @@ kx::ns::Ref<Image> copyCGImageInstance(const QImage& picture);
 kx::ns::Ref<ImageSource> CGImageSourceCreateWithURL(const QString& filePath);
 kx::ns::Ref<Image> CGImageSourceCreateImageAtIndex(const ImageSource* source, std::uint64_t index);
 
+// The thumbnail options the program uses (kCGImageSourceCreateThumbnailFromImageAlways,
+// kCGImageSourceCreateThumbnailWithTransform, kCGImageSourceThumbnailMaxPixelSize);
+// thumbnails are always made from the image itself.
+struct ThumbnailOptions {
+    bool fromImageAlways = true;
+    bool withTransform = false;
+    std::uint64_t maxPixelSize = 0;   // 0: the image's own size
+};
+kx::ns::Ref<Image> CGImageSourceCreateThumbnailAtIndex(const ImageSource* source, std::uint64_t index,
+                                                       const ThumbnailOptions& options);
+
 std::uint64_t CGImageSourceLargestImage(const ImageSource* source);
 // `orientation`, `width` and `height` go in as the values to beat (callers set
 // them to 0) and come out as the winner's orientation and displayed size.
