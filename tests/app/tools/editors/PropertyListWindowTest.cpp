@@ -11,7 +11,7 @@
 #include "app/core/services/MainMenuBar.h"
 #include "app/tools/plisteditor/embedableDictionaryEditor.h"
 
-#include "tests/app/controls/chrome/ChromeFixture.h"
+#include "tests/app/tools/editors/EditorWindowFixture.h"
 #include "tests/support/Plistlib.h"
 
 #include "shared/bridge/Foundation.h"
@@ -39,16 +39,14 @@ namespace {
 namespace plistlib = kxtest::plistlib;
 using Button = kxtest::ScriptedInteraction::Button;
 
-class PropertyListWindowTest : public kxtest::ChromeTest {
+class PropertyListWindowTest : public kxtest::EditorWindowTest {
 protected:
     void SetUp() override
     {
-        ChromeTest::SetUp();
-        Foundation::init();
+        EditorWindowTest::SetUp();
         // What start-up does: toolbar item requests reach the window.
         RadoToolbarDelegate::hack();
         Tarnkit::installInteractionDialogs();
-        MainMenuBar::resetForTesting();
         kx::ns::UserDefaults::standard().removeObjectForKey(NSDictionaryEditorWindow::kColumnWidthsKey);
         twNotificationCenter::listen(m_listener, {NSDictionaryEditorWindow::kSavedNotification});
     }
@@ -56,17 +54,7 @@ protected:
     {
         twNotificationCenter::stopListening(m_listener.get());
         Tarnkit::removeInteractionDialogs();
-        for (kx::ui::Window* window : kx::ui::Window::windowsFrontToBack())
-            window->setContentsChanged(false);
-        setReduceMotion(false);
-        ChromeTest::TearDown();
-        MainMenuBar::resetForTesting();
-    }
-    static void setReduceMotion(bool on)
-    {
-        auto access = kx::ns::UserDefaults::make(QStringLiteral("com.apple.universalaccess"));
-        access->setBool(on, QStringLiteral("reduceMotion"));
-        kx::ui::Theme::instance().refresh();
+        EditorWindowTest::TearDown();
     }
     kx::FileItem fixture(const QString& name, const QString& python, plistlib::Format format = plistlib::Format::Xml)
     {
@@ -87,19 +75,6 @@ protected:
         return window;
     }
     static void add(NSDictionaryEditorWindow& window, int row) { window.addMenu().setSelectedRowIndex(row); }
-    static bool command(NSDictionaryEditorWindow& window, const QString& name)
-    {
-        kx::ui::MenuItem item(name);
-        item.setName(name);
-        return window.menuHandlers().invoke(item);
-    }
-    static kx::ui::PanelResult chosen(const QString& path)
-    {
-        kx::ui::PanelResult answer;
-        answer.response = kx::ui::ModalResponse::OK;
-        answer.paths = {path};
-        return answer;
-    }
     static QString fileKind(const kx::FileItem& file)
     {
         QProcess tool;
@@ -107,8 +82,6 @@ protected:
         tool.waitForFinished();
         return QString::fromUtf8(tool.readAllStandardOutput());
     }
-    void deliver() { clock.advanceMilliseconds(2); }
-
     struct Listener : twNotificationListener {
         void notificationReceived(const QString&, const kx::Variant& value, const kx::Variant& sender) override
         {
@@ -119,7 +92,6 @@ protected:
         QList<kx::ui::Window*> senders;
     };
     std::shared_ptr<Listener> m_listener = std::make_shared<Listener>();
-    kx::ManualClock clock;
 };
 
 TEST_F(PropertyListWindowTest, AFileOpensWithItsFormatAndIsSavedAsXml)

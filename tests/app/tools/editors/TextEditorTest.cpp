@@ -9,7 +9,7 @@
 
 #include "shared/bridge/Foundation.h"
 
-#include "tests/app/controls/chrome/ChromeFixture.h"
+#include "tests/app/tools/editors/EditorWindowFixture.h"
 
 #include "shared/bridge/ProcessInfo.h"
 
@@ -43,14 +43,11 @@ namespace {
 
 using Button = kxtest::ScriptedInteraction::Button;
 
-class TextEditorTest : public kxtest::ChromeTest {
+class TextEditorTest : public kxtest::EditorWindowTest {
 protected:
     void SetUp() override
     {
-        ChromeTest::SetUp();
-        // The kit's standard defaults, which the honeycomb switch reads.
-        Foundation::init();
-        MainMenuBar::resetForTesting();
+        EditorWindowTest::SetUp();
         m_folder = kx::FileItem(QDir::tempPath() + QStringLiteral("/credits"));
         m_folder.createFolder();
         twNotificationCenter::listen(m_listener, {textEditor::kFileSavedNotification});
@@ -59,18 +56,7 @@ protected:
     void TearDown() override
     {
         twNotificationCenter::stopListening(m_listener.get());
-        // Windows the test leaves with changes close without asking.
-        for (kx::ui::Window* window : kx::ui::Window::windowsFrontToBack())
-            window->setContentsChanged(false);
-        setReduceMotion(false);
-        ChromeTest::TearDown();
-        MainMenuBar::resetForTesting();
-    }
-    static void setReduceMotion(bool on)
-    {
-        auto access = kx::ns::UserDefaults::make(QStringLiteral("com.apple.universalaccess"));
-        access->setBool(on, QStringLiteral("reduceMotion"));
-        kx::ui::Theme::instance().refresh();
+        EditorWindowTest::TearDown();
     }
     std::shared_ptr<textEditor> shown(const kx::FileItem& file)
     {
@@ -92,20 +78,6 @@ protected:
         tool.waitForFinished();
         return QString::fromUtf8(tool.readAllStandardOutput());
     }
-    static kx::ui::PanelResult chosen(const QString& path)
-    {
-        kx::ui::PanelResult answer;
-        answer.response = kx::ui::ModalResponse::OK;
-        answer.paths = {path};
-        return answer;
-    }
-    static bool command(textEditor& window, const QString& name)
-    {
-        kx::ui::MenuItem item(name);
-        item.setName(name);
-        return window.menuHandlers().invoke(item);
-    }
-    void deliver() { clock.advanceMilliseconds(2); }
 
     struct Listener : twNotificationListener {
         void notificationReceived(const QString&, const kx::Variant& value, const kx::Variant& sender) override
@@ -118,7 +90,6 @@ protected:
     };
     std::shared_ptr<Listener> m_listener = std::make_shared<Listener>();
 
-    kx::ManualClock clock;
     kx::FileItem m_folder;
 };
 
