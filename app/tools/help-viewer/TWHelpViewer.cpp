@@ -2,8 +2,15 @@
 // the shared entry points.
 #include "app/tools/help-viewer/TWHelpViewer.h"
 
+#include "app/tools/help-viewer/TWHelpViewToolbar.h"
+
+#include "app/core/appkit/AppKitColours.h"
+#include "app/core/appkit/AppKitImages.h"
+#include "app/core/appkit/AppKitModule.h"
+
 #include "app/core/kit/DocumentWindows.h"
 #include "app/core/kit/ManagedMenus.h"
+#include "app/core/kit/MenuLooks.h"
 #include "app/core/kit/PopupMenuHelpers.h"
 #include "app/core/kit/WebPages.h"
 
@@ -16,6 +23,7 @@
 #include "shared/kit/MessageBoxError.h"
 #include "shared/kit/SupportReports.h"
 #include "shared/kit/UniformTypeIdentifiers.h"
+#include "shared/kit/AppKit.h"
 
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/PropertyListFile.h"
@@ -26,6 +34,10 @@
 #include "platform/ui/controls/SegmentedButton.h"
 #include "platform/ui/kernel/InputState.h"
 #include "platform/ui/menus/MenuItem.h"
+#include "platform/ui/menus/NativeToolbar.h"
+#include "platform/ui/menus/ToolbarItem.h"
+#include "platform/core/LocalizedText.h"
+#include "platform/foundation/Array.h"
 #include "platform/ui/web/HTMLViewer.h"
 #include "platform/ui/windows/Screens.h"
 
@@ -79,6 +91,26 @@ bool staysInside(const QString& path, const kx::FileItem& folder)
     return canonical == root || canonical.startsWith(root + QLatin1Char('/'));
 }
 
+// A system image scaled and padded to 16 by 16; null when the system has none.
+QImage paddedImage(kx::ns::Object* image)
+{
+    if (!image)
+        return {};
+    kx::ns::Object* padded = AppKit::NSImage_scaleAndPadToSize(image, 16, 16);
+    return padded ? Tarnkit::imageOfHandle(kx::ns::handleOf(padded)) : QImage();
+}
+
+// The entry appended last gets the image, when there is one.
+void setLastImage(kx::ui::MenuItem& root, kx::ns::Object* image)
+{
+    kx::ns::Object* padded = image ? AppKit::NSImage_scaleAndPadToSize(image, 16, 16) : nullptr;
+    if (padded)
+        Tarnkit::NSImage(Tarnkit::lastItem(&root), kx::ns::handleOf(padded));
+}
+
+constexpr kx::LocalizedText pleaseContactVendor("TWHelpViewer.kErrorPleaseContactVendor",
+                                                "Please contact the Application Vendor");
+
 } // namespace
 
 kx::FileItem TWHelpViewer::helpFolder;
@@ -117,9 +149,11 @@ TWHelpViewer::TWHelpViewer() : kx::ui::Window(kx::ui::Window::Type::Document)
     nav->setWidth(50);
     nav->setHeight(24);
     nav->setLockTop(true);
-    nav->AddSegment(QStringLiteral("\u2039"), 25);
-    nav->AddSegment(QStringLiteral("\u203A"), 25);
+    nav->AddSegment(QString(), 25);
+    nav->AddSegment(QString(), 25);
     nav->setSelectionStyle(kx::ui::SegmentedControl::None);
+    nav->setSegmentImage(0, paddedImage(AppKit::NSImage_withName(QStringLiteral("NSImageNameGoBackTemplate"))));
+    nav->setSegmentImage(1, paddedImage(AppKit::NSImage_withName(QStringLiteral("NSImageNameGoForwardTemplate"))));
     nav->setSegmentEnabled(0, false);
     nav->setSegmentEnabled(1, false);
     navButtons = addControl(std::move(nav));
@@ -129,7 +163,9 @@ TWHelpViewer::TWHelpViewer() : kx::ui::Window(kx::ui::Window::Type::Document)
 
     auto action = std::make_unique<kx::ui::PushButton>();
     action->setName(QStringLiteral("actionButton"));
-    action->setCaption(QStringLiteral("\u2026"));
+    action->setCaption(QString());
+    action->setImage(QIcon(QPixmap::fromImage(paddedImage(AppKit::NSImage_withName(QStringLiteral("NSImageNameActionTemplate"))))));
+    action->setShowsBorderOnlyWhileMouseInside(true);
     action->setLeft(240);
     action->setTop(5);
     action->setWidth(25);
@@ -143,9 +179,9 @@ TWHelpViewer::TWHelpViewer() : kx::ui::Window(kx::ui::Window::Type::Document)
     auto viewer = std::make_unique<kx::ui::HTMLViewer>();
     viewer->setName(QStringLiteral("HTMLViewer1"));
     viewer->setLeft(0);
-    viewer->setTop(30);
+    viewer->setTop(0);
     viewer->setWidth(400);
-    viewer->setHeight(470);
+    viewer->setHeight(500);
     viewer->setLockLeft(true);
     viewer->setLockTop(true);
     viewer->setLockRight(true);
@@ -158,15 +194,61 @@ TWHelpViewer::TWHelpViewer() : kx::ui::Window(kx::ui::Window::Type::Document)
     HTMLViewer1->DocumentBegin.attach([this](kx::ui::Control&, const QString& url) { documentBegin(url); });
     HTMLViewer1->DocumentComplete.attach([this](kx::ui::Control&, const QString& url) { documentComplete(url); });
     HTMLViewer1->TitleChanged.attach([this](kx::ui::Control&, const QString& title) { setTitle(title); });
+
+    TWHelpViewToolbar1 = std::make_unique<TWHelpViewToolbar>();
+    TWHelpViewToolbar1->Open.attach([this](kx::ui::Toolbar&) { toolbarOpened(); });
+    TWHelpViewToolbar1->Action.attach([this](kx::ui::Toolbar&, kx::ui::ToolbarButton& button) { toolbarAction(button); });
+    menuHandlers().add(QStringLiteral("fileClose"), [this](kx::ui::MenuItem&) {
+        Close();
+        return true;
+    });
 }
 
 TWHelpViewer::~TWHelpViewer() = default;
 
 // ---- window ----
 
+void TWHelpViewer::toolbarOpened()
+{
+    kx::ui::NativeToolbar* native = TWHelpViewToolbar1->nativeToolbar();
+    if (!native || native->count() < 4)
+        return;
+    // The unified compact style shows the items' views without labels.
+    native->setDisplayMode(kx::ui::NativeToolbar::IconOnly);
+    AppKit::NSToolbar_setNSView(TWHelpViewToolbar1->handle(), navButtons->handle(), 0);
+    AppKit::NSToolbar_setNSView(TWHelpViewToolbar1->handle(), actionButton->handle(), 2);
+    AppKit::NSToolbar_setNSView(TWHelpViewToolbar1->handle(), SearchField1->handle(), 3);
+    native->itemAt(0)->setNavigational(true);
+}
+
+void TWHelpViewer::toolbarAction(kx::ui::ToolbarButton& button)
+{
+    if (button.name() != QLatin1String("info"))
+        return;
+    Tarnkit::log(QStringLiteral("TWHelpViewer.TWHelpViewToolbar1.Action ") + quoted(currentURL) + QLatin1Char('.'));
+    if (currentURL == QUrl::fromLocalFile(Foundation::Bundle::mainBundle()->executablePath()).toString())
+        loadPage(indexPageName, false);
+    else
+        displayDiagnosticPage();
+}
+
+QString TWHelpViewer::kErrorPleaseContactVendor(const QString& language)
+{
+    return pleaseContactVendor.text(language);
+}
+
 void TWHelpViewer::Event_Open()
 {
+    setToolbarStyle(4);
     setTitlebarAppearsTransparent(true);
+    if (kx::ns::Object* colours = AppKit::NSColor_alternatingContentBackgroundColors()) {
+        if (auto* list = dynamic_cast<kx::ns::Array*>(colours); list && list->count() > 0)
+            setBackgroundColor(Tarnkit::radoColorFromNSColor(list->objectAtIndex(0).get()));
+    }
+    // Back and forward as separated segments.
+    kx::ns::sendMessage(navButtons->handle(), "setSegmentStyle:", {8});
+    if (!TWHelpViewToolbar1->isAttached())
+        TWHelpViewToolbar1->attach(*this);
     setWidth(500);
     setMinimumSize(500, 400);
     if (!kx::ui::InputState::optionKey())
@@ -336,16 +418,24 @@ void TWHelpViewer::setLexicon(std::unique_ptr<TWLexiconReader> reader)
 std::shared_ptr<kx::ui::MenuItem> TWHelpViewer::actionMenu() const
 {
     auto root = std::make_shared<kx::ui::MenuItem>();
+    const auto named = [](const char* name) { return AppKit::NSImage_withName(QString::fromLatin1(name)); };
     root->append(QStringLiteral("Zoom In"), QStringLiteral("zin"));
+    setLastImage(*root, named("NSTextBigger"));
     root->append(QStringLiteral("Zoom Out"), QStringLiteral("zot"));
+    setLastImage(*root, named("NSTextSmaller"));
     root->append(QStringLiteral("-"));
     root->append(QStringLiteral("Home"), QStringLiteral("home"));
+    setLastImage(*root, named("NSImageNameHomeTemplate"));
     if (!sharingLinkHeader.isEmpty()) {
         root->append(QStringLiteral("-"));
         root->append(QStringLiteral("Copy Sharing Link"), QStringLiteral("copy"));
+        setLastImage(*root, AppKit::NSImage_withSymbolNameAndFallBack(QStringLiteral("doc.on.doc"), QStringLiteral("Copy"),
+                                                                      QStringLiteral("NSImageNameShareTemplate")));
     }
     root->append(QStringLiteral("-"));
     root->append(QStringLiteral("Help Info"), QStringLiteral("hbi"));
+    setLastImage(*root, AppKit::NSImage_withSymbolNameAndFallBack(QStringLiteral("info.circle"), QStringLiteral("Info"),
+                                                                  QStringLiteral("NSGetInfoOutline")));
     return root;
 }
 

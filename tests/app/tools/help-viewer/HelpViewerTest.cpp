@@ -9,12 +9,18 @@
 
 #include "shared/bridge/Bundle.h"
 #include "shared/kit/AppKit.h"
+#include "shared/kit/gui/AppKitGuiServices.h"
 #include "shared/kit/MessageDialog.h"
 #include "shared/kit/gui/InteractionDialogs.h"
 
 #include "platform/ui/controls/SearchField.h"
 #include "platform/ui/controls/SegmentedButton.h"
 #include "platform/ui/menus/MenuItem.h"
+#include "platform/ui/menus/NativeToolbar.h"
+#include "platform/ui/menus/ToolbarItem.h"
+#include "platform/foundation/Runtime.h"
+#include "platform/ui/controls/PushButton.h"
+#include "app/tools/help-viewer/TWHelpViewToolbar.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/web/HTMLViewer.h"
 #include "platform/ui/windows/Screens.h"
@@ -119,7 +125,9 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        AppKit::consoleInit();
+        // The program's bridge: views answer native messages, colours are known.
+        AppKit::registerGuiServices();
+        AppKit::init();
         qputenv("LC_ALL", "en_GB.UTF-8");
         TWHelpViewer::helpFolder = kx::FileItem();
         TWHelpViewer::sharingLinkHeader.clear();
@@ -128,6 +136,7 @@ protected:
     {
         TWHelpViewer::closeHelpViewer();
         Foundation::Bundle::setMainExecutablePath({});
+        AppKit::registerServices(nullptr);
         GuiTest::TearDown();
     }
 
@@ -546,6 +555,16 @@ TEST_F(HelpViewerTest, ActionMenuZoomsGoesHomeAndCopiesTheSharingLink)
     EXPECT_EQ(captions(), QStringList({"Zoom In", "Zoom Out", "-", "Home", "-", "Help Info"}));
     TWHelpViewer::sharingLinkHeader = QStringLiteral("kx4://showHelp=");
     EXPECT_EQ(captions(), QStringList({"Zoom In", "Zoom Out", "-", "Home", "-", "Copy Sharing Link", "-", "Help Info"}));
+    // Every entry but the separators carries a 16 by 16 image.
+    auto menu = viewer->actionMenu();
+    for (int i = 0; i < menu->Count(); ++i) {
+        SCOPED_TRACE(menu->Item(i)->Text().toStdString());
+        const QList<QSize> sizes = menu->Item(i)->image().availableSizes();
+        if (menu->Item(i)->Text() == QStringLiteral("-"))
+            EXPECT_TRUE(sizes.isEmpty());
+        else
+            EXPECT_TRUE(sizes.contains(QSize(16, 16)));
+    }
 
     // Without a content folder nothing is copied.
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
@@ -577,6 +596,45 @@ TEST_F(HelpViewerTest, ActionMenuZoomsGoesHomeAndCopiesTheSharingLink)
     EXPECT_EQ(item.Name(), QStringLiteral("helpApplicationHelp"));
     EXPECT_TRUE(item.Text().endsWith(QStringLiteral(" Help"))) << item.Text().toStdString();
     EXPECT_EQ(viewer->SearchField1->helpTag(), QStringLiteral("Search Help"));
+}
+
+TEST_F(HelpViewerTest, ToolbarHoldsTheControlsAndItsInfoItemShowsInformation)
+{
+    makeApplication(QString());
+    auto viewer = newViewer();
+    kx::ui::NativeToolbar* native = viewer->TWHelpViewToolbar1->nativeToolbar();
+    ASSERT_TRUE(viewer->TWHelpViewToolbar1->isAttached());
+    ASSERT_EQ(native->count(), 4);
+    struct Row {
+        QString name;
+        QString caption;
+        QWidget* view;
+    };
+    const QList<Row> rows{{"navigator", "Navigate", viewer->navButtons->widget()},
+                          {"ToolItem1", "Untitled", nullptr},
+                          {"info", "Action", viewer->actionButton->widget()},
+                          {"searchButton", "Search", viewer->SearchField1->widget()}};
+    for (int i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].name.toStdString());
+        EXPECT_EQ(viewer->TWHelpViewToolbar1->Item(i)->name(), rows[i].name);
+        EXPECT_EQ(viewer->TWHelpViewToolbar1->Item(i)->caption(), rows[i].caption);
+        EXPECT_EQ(native->itemAt(i)->view(), rows[i].view);
+        EXPECT_EQ(native->itemAt(i)->isNavigational(), i == 0);
+    }
+    EXPECT_TRUE(native->itemAt(1)->isSpace());
+    EXPECT_EQ(viewer->toolbarStyle(), 4);
+    EXPECT_TRUE(viewer->titlebarAppearsTransparent());
+    // Back and forward are separated segments with images.
+    EXPECT_EQ(kx::ns::sendMessage(viewer->navButtons->handle(), "segmentStyle").toInt(), 8);
+    EXPECT_FALSE(viewer->navButtons->segmentImage(0).isNull());
+    EXPECT_FALSE(viewer->navButtons->segmentImage(1).isNull());
+    EXPECT_FALSE(viewer->actionButton->image().isNull());
+
+    // Only the "info" item acts: it logs the current address and shows the information page.
+    viewer->TWHelpViewToolbar1->Item(0)->Push();
+    viewer->TWHelpViewToolbar1->Item(2)->Push();
+    EXPECT_EQ(textOf(*viewer, QStringLiteral("pre")).left(11), QStringLiteral("# Help Book"));
+    EXPECT_EQ(TWHelpViewer::kErrorPleaseContactVendor(), QStringLiteral("Please contact the Application Vendor"));
 }
 
 TEST_F(HelpViewerTest, InformationPageReportsBookIndexViewerAndSystem)
