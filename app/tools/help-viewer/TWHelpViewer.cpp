@@ -24,6 +24,7 @@
 #include "shared/kit/SupportReports.h"
 #include "shared/kit/UniformTypeIdentifiers.h"
 #include "shared/kit/AppKit.h"
+#include "shared/kit/HelpManager.h"
 
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/PropertyListFile.h"
@@ -42,6 +43,7 @@
 #include "platform/ui/windows/Screens.h"
 
 #include <QClipboard>
+#include <QDirIterator>
 #include <QDir>
 #include <QGuiApplication>
 #include <QFileInfo>
@@ -812,4 +814,59 @@ void TWHelpViewer::closeHelpViewer()
 {
     if (std::shared_ptr<TWHelpViewer> viewer = current())
         viewer->Close();
+}
+
+// ---- help anchors ----
+
+namespace {
+
+class ViewerHelpManager : public AppKit::HelpManager {
+public:
+    // The program has one help book, so the book's name picks nothing.
+    void openHelpAnchor(const QString& anchor, const QString&) override { TWHelpViewer::showAnchor(anchor); }
+};
+
+} // namespace
+
+kx::ns::Ref<kx::ns::Object> TWHelpViewer::helpManager()
+{
+    return kx::ns::Ref<kx::ns::Object>::adopt(new ViewerHelpManager);
+}
+
+QString TWHelpViewer::pageHoldingAnchor(const kx::FileItem& folder, const QString& anchor)
+{
+    if (folder.isNull() || anchor.isEmpty())
+        return {};
+    const QRegularExpression holder(QStringLiteral("\\b(?:name|id)\\s*=\\s*([\"'])") + QRegularExpression::escape(anchor)
+                                    + QStringLiteral("\\1"));
+    QStringList pages;
+    QDirIterator it(folder.nativePath(), {QStringLiteral("*.html"), QStringLiteral("*.htm")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    const QDir root(folder.nativePath());
+    while (it.hasNext())
+        pages << root.relativeFilePath(it.next());
+    pages.sort();
+    for (const QString& page : pages) {
+        QFile file(root.filePath(page));
+        if (file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(holder))
+            return page;
+    }
+    return {};
+}
+
+void TWHelpViewer::showAnchor(const QString& anchor)
+{
+    if (!current())
+        showHelpHome();
+    std::shared_ptr<TWHelpViewer> viewer = current();
+    if (!viewer || viewer->localizedContent.isNull()) {
+        Tarnkit::log(QStringLiteral("TWHelpViewer.showAnchor no help content for ") + anchor);
+        return;
+    }
+    const QString page = pageHoldingAnchor(viewer->localizedContent, anchor);
+    if (page.isEmpty())
+        Tarnkit::log(QStringLiteral("TWHelpViewer.showAnchor no page holds the anchor ") + anchor);
+    else
+        viewer->loadPage(page + QLatin1Char('#') + anchor, false);
+    Tarnkit::showWhenReady(*viewer);
 }

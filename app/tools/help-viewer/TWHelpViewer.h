@@ -11,6 +11,8 @@
 #include "app/tools/help/TWLexiconReader.h"
 
 #include "platform/core/FileItem.h"
+#include "platform/foundation/Ref.h"
+#include "platform/foundation/Object.h"
 #include "platform/ui/windows/Window.h"
 
 #include <QString>
@@ -60,6 +62,16 @@ public:
     static QString currentLocaleIdentifier();
     // "Please contact the Application Vendor"; no screen shows it.
     static QString kErrorPleaseContactVendor(const QString& language = {});
+
+    // Opens the help home's page that holds the anchor (an element named or
+    // identified by it) and scrolls to it; with no such page the viewer stays
+    // where it is and a line is logged.
+    static void showAnchor(const QString& anchor);
+    // The help manager that opens help anchors in this viewer.
+    static kx::ns::Ref<kx::ns::Object> helpManager();
+    // The path, relative to the folder, of the first page (in path order)
+    // holding the anchor; empty when none does.
+    static QString pageHoldingAnchor(const kx::FileItem& folder, const QString& anchor);
 
     // A developer's check: opens the help home hidden, then closes it when
     // every path (relative to its language folder, URL form) exists, else
