@@ -166,7 +166,6 @@ TWHelpViewer::TWHelpViewer() : kx::ui::Window(kx::ui::Window::Type::Document)
     auto action = std::make_unique<kx::ui::PushButton>();
     action->setName(QStringLiteral("actionButton"));
     action->setCaption(QString());
-    action->setImage(QIcon(QPixmap::fromImage(paddedImage(AppKit::NSImage_withName(QStringLiteral("NSImageNameActionTemplate"))))));
     action->setShowsBorderOnlyWhileMouseInside(true);
     action->setLeft(240);
     action->setTop(5);
@@ -247,6 +246,11 @@ void TWHelpViewer::Event_Open()
         if (auto* list = dynamic_cast<kx::ns::Array*>(colours); list && list->count() > 0)
             setBackgroundColor(Tarnkit::radoColorFromNSColor(list->objectAtIndex(0).get()));
     }
+    // The action image is a template: drawn in the button's text colour.
+    const QImage action = paddedImage(AppKit::NSImage_withName(QStringLiteral("NSImageNameActionTemplate")));
+    if (!action.isNull())
+        actionButton->setImage(QIcon(QPixmap::fromImage(
+            Tarnkit::colorizeImage(action, actionButton->widget()->palette().color(QPalette::ButtonText)))));
     // Back and forward as separated segments.
     kx::ns::sendMessage(navButtons->handle(), "setSegmentStyle:", {8});
     if (!TWHelpViewToolbar1->isAttached())

@@ -22,6 +22,8 @@
 #include "platform/ui/controls/PushButton.h"
 #include "app/tools/help-viewer/TWHelpViewToolbar.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/String.h"
+#include "platform/ui/art/Theme.h"
 #include "platform/ui/web/HTMLViewer.h"
 #include "platform/ui/windows/Screens.h"
 
@@ -831,23 +833,46 @@ TEST_F(HelpViewerTest, SavesTheShownPageThroughTheSaveSheet)
     Tarnkit::setDialogService(nullptr);
 }
 
-TEST_F(HelpViewerTest, RendersABookPageAndTheErrorPage)
+// Light in the ordinary run, dark in the run started with KX_TEST_DARK_PAGES;
+// the pictures of each carry its appearance in their names.
+TEST_F(HelpViewerTest, RendersPagesInTheAppearanceItStartedWith)
 {
+    const bool dark = qEnvironmentVariableIsSet("KX_TEST_DARK_PAGES");
     makeApplication(QString());
     const QString at = makeBook(m_sandbox.scratch() + QStringLiteral("/Book.help"), {QStringLiteral("en.lproj")});
+    // A page whose keywords give the results different counts, so badges show.
+    writeFile(at + QStringLiteral("/Contents/Resources/en.lproj/pages/both.html"),
+              page(QStringLiteral("Signing for notary"), QStringLiteral("signing, notary")));
+    indexFolder(at + QStringLiteral("/Contents/Resources/en.lproj"));
+    auto global = kx::ns::UserDefaults::make(QStringLiteral(".GlobalPreferences"));
+    if (dark) {
+        ASSERT_TRUE(global->setObject(kx::ns::String::make(QStringLiteral("Dark")), QStringLiteral("AppleInterfaceStyle")));
+        ASSERT_TRUE(kx::ui::Theme::instance().refresh());
+    }
+    const QString suffix = dark ? QStringLiteral("-dark") : QString();
     auto viewer = newViewer();
     viewer->loadHelpBook(kx::FileItem(at));
     ASSERT_EQ(textOf(*viewer, QStringLiteral("h1")), QStringLiteral("Example Help en.lproj"));
+    EXPECT_EQ(run(*viewer, QStringLiteral("matchMedia('(prefers-color-scheme: dark)').matches")).toBool(), dark);
     QApplication::processEvents();
-    EXPECT_TRUE(hasContent(screenshot(viewer->widget(), QStringLiteral("help-viewer-book-page"))));
+    EXPECT_TRUE(hasContent(screenshot(viewer->widget(), QStringLiteral("help-viewer-book-page") + suffix)));
     viewer->searchKeywords(QStringLiteral("signing notary"));
     textOf(*viewer, QStringLiteral(".searchResult h4"));
+    EXPECT_EQ(run(*viewer, QStringLiteral("document.querySelectorAll('h5.index').length")).toInt(), 4);
     QApplication::processEvents();
-    EXPECT_TRUE(hasContent(screenshot(viewer->widget(), QStringLiteral("help-viewer-search"))));
+    EXPECT_TRUE(hasContent(screenshot(viewer->widget(), QStringLiteral("help-viewer-search") + suffix)));
     viewer->loadPage(QStringLiteral("nowhere.html"), false);
     errorHeading(*viewer);
     QApplication::processEvents();
-    EXPECT_TRUE(hasContent(screenshot(viewer->widget(), QStringLiteral("help-viewer-error"))));
+    EXPECT_TRUE(hasContent(screenshot(viewer->widget(), QStringLiteral("help-viewer-error") + suffix)));
+    viewer->displayDiagnosticPage();
+    textOf(*viewer, QStringLiteral("pre"));
+    QApplication::processEvents();
+    EXPECT_TRUE(hasContent(screenshot(viewer->widget(), QStringLiteral("help-viewer-information") + suffix)));
+    if (dark) {
+        (void)global->removeObjectForKey(QStringLiteral("AppleInterfaceStyle"));
+        ASSERT_TRUE(kx::ui::Theme::instance().refresh());
+    }
 }
 
 } // namespace
@@ -857,7 +882,9 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    kx::ui::HTMLViewer::prepareApplication();
+    // The engine's colour scheme is fixed at its start: the dark run is a
+    // second run of this program (see CMakeLists.txt).
+    kx::ui::HTMLViewer::prepareApplication(qEnvironmentVariableIsSet("KX_TEST_DARK_PAGES"));
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

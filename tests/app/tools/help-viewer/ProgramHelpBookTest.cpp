@@ -17,10 +17,14 @@
 #include "app/core/appkit/AppServices.h"
 
 #include "platform/foundation/PropertyListFile.h"
+#include "platform/foundation/String.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/art/Theme.h"
 #include "platform/ui/web/HTMLViewer.h"
 
 #include "tests/support/GuiFixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QEventLoop>
@@ -226,6 +230,54 @@ TEST_F(ProgramHelpBookTest, AHelpAnchorOpensThePageThatHoldsIt)
     EXPECT_EQ(TWHelpViewer::current(), viewer);
     EXPECT_TRUE(viewer->currentURL.endsWith(QStringLiteral("/interface/paneGeneral.html#wrappingConsoleApps"))
                 || viewer->currentURL.endsWith(QStringLiteral("/interface/paneGeneral.html")));
+}
+
+// The heading of the shown page once it has loaded and is the expected one.
+QString shownHeading(TWHelpViewer& viewer, const QString& expected)
+{
+    QString heading;
+    waitFor([&] {
+        bool arrived = false;
+        viewer.HTMLViewer1->evaluateJavaScript(
+            QStringLiteral("document.readyState === 'complete' && document.querySelector('h1') ? document.querySelector('h1').textContent : ''"),
+            [&](const QVariant& result, const kx::ns::Ref<kx::ns::Error>&) {
+                heading = result.toString();
+                arrived = true;
+            });
+        waitFor([&] { return arrived; });
+        return heading == expected;
+    });
+    // A few turns for the engine to paint what it laid out.
+    for (int i = 0; i < 5; ++i) {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return heading;
+}
+
+// In the ordinary run light, in the run started with KX_TEST_DARK_PAGES dark.
+TEST_F(ProgramHelpBookTest, RendersItsPagesInTheAppearanceItStartedWith)
+{
+    const bool dark = qEnvironmentVariableIsSet("KX_TEST_DARK_PAGES");
+    const QString suffix = dark ? QStringLiteral("-dark") : QString();
+    auto global = kx::ns::UserDefaults::make(QStringLiteral(".GlobalPreferences"));
+    if (dark) {
+        ASSERT_TRUE(global->setObject(kx::ns::String::make(QStringLiteral("Dark")), QStringLiteral("AppleInterfaceStyle")));
+        ASSERT_TRUE(kx::ui::Theme::instance().refresh());
+    }
+    TWHelpViewer::showHelpHome();
+    auto viewer = TWHelpViewer::current();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(shownHeading(*viewer, QStringLiteral("Kestrix Help")), QStringLiteral("Kestrix Help"));
+    EXPECT_TRUE(hasContent(screenshot(viewer->widget(), QStringLiteral("help-book-index") + suffix)));
+    TWHelpViewer::showPage(QStringLiteral("interface/paneGeneral.html#wrappingConsoleApps"));
+    EXPECT_EQ(shownHeading(*viewer, QStringLiteral("General settings")), QStringLiteral("General settings"));
+    EXPECT_TRUE(hasContent(screenshot(viewer->widget(), QStringLiteral("help-book-page") + suffix)));
+    if (dark) {
+        (void)global->removeObjectForKey(QStringLiteral("AppleInterfaceStyle"));
+        ASSERT_TRUE(kx::ui::Theme::instance().refresh());
+    }
 }
 
 } // namespace
