@@ -15,17 +15,19 @@
 #include "app/core/kit/WebPages.h"
 
 #include "shared/bridge/Bundle.h"
+#include "shared/kit/AppKit.h"
 #include "shared/kit/ApplicationInfo.h"
 #include "shared/kit/FileNames.h"
+#include "shared/kit/HelpManager.h"
 #include "shared/kit/KitStartup.h"
 #include "shared/kit/LetterCase.h"
 #include "shared/kit/Log.h"
 #include "shared/kit/MessageBoxError.h"
 #include "shared/kit/SupportReports.h"
 #include "shared/kit/UniformTypeIdentifiers.h"
-#include "shared/kit/AppKit.h"
-#include "shared/kit/HelpManager.h"
 
+#include "platform/core/LocalizedText.h"
+#include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/foundation/UserDefaults.h"
@@ -37,14 +39,12 @@
 #include "platform/ui/menus/MenuItem.h"
 #include "platform/ui/menus/NativeToolbar.h"
 #include "platform/ui/menus/ToolbarItem.h"
-#include "platform/core/LocalizedText.h"
-#include "platform/foundation/Array.h"
 #include "platform/ui/web/HTMLViewer.h"
 #include "platform/ui/windows/Screens.h"
 
 #include <QClipboard>
-#include <QDirIterator>
 #include <QDir>
+#include <QDirIterator>
 #include <QGuiApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
