@@ -218,6 +218,8 @@ void wireWindows()
             TWHelpViewer::showPage(page);
     };
     DocumentHelpViewer::setPageOpener([](const QString& page) { TWHelpViewer::showPage(page); });
+    // Help anchors (helpShowAnchor) open in the viewer.
+    AppKit::AppServices::setHelpManager(TWHelpViewer::helpManager());
     windows.profileInformation.open = [](const kx::FileItem& file) {
         provisionProfileInformation::createWithProfile(file);
     };
