@@ -74,11 +74,15 @@ void OpenLargeFile(benchmark::State& state)
         text += line(i);
     const kx::FileItem file = writeLog(QStringLiteral("large.log"), text);
     double fraction = 0;
+    double readMs = 0;
+    double showMs = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         logWindow* viewer = logWindow::openFile(file);
+        readMs = double(timer.nsecsElapsed()) / 1e6;
         viewer->Show();
+        showMs = double(timer.nsecsElapsed()) / 1e6 - readMs;
         viewer->ScrollToBottom();
         flush();
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
@@ -88,6 +92,9 @@ void OpenLargeFile(benchmark::State& state)
         closeNow(viewer);
     }
     state.counters["fileBytes"] = double(text.size());
+    // Of the last run: the file read into the text, the window shown.
+    state.counters["read_ms"] = readMs;
+    state.counters["show_ms"] = showMs;
     state.counters["scrollFraction"] = fraction;
 }
 BENCHMARK(OpenLargeFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -62,7 +62,9 @@ QWidget* TextArea::createWidget(QWidget* parent)
     edit->setVerticalScrollBar(new NativeScroller(Qt::Vertical));
     edit->setHorizontalScrollBar(new NativeScroller(Qt::Horizontal));
     QObject::connect(edit, &QTextEdit::textChanged, edit, [this, alive = guard(), edit] {
-        if (alive.expired())
+        // A change the control made itself is already in m_text: reading the
+        // whole text back for it made each append cost the whole text.
+        if (alive.expired() || updatingWidget())
             return;
         // Qt also reports format-only changes; only a different text counts.
         const QString text = edit->toPlainText();
