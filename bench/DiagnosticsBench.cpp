@@ -8,7 +8,12 @@
 //                     throw is the cost of the capture (counter per_throw).
 //   FindCrashReports  the search over 1,000 reports of this program among
 //                     500 of another, newest first. Target: 100 ms.
-// Recorded, not asserted.
+// Recorded, not asserted. A Release build on the shared 15-core machine at a
+// load of 10 to 25: Checkpoint 1.9 to 2.4 ms of CPU, 5 to 13 ms wall, the
+// difference being the defaults file's sync to disk; Throw 16 µs per throw
+// against Plain 7 µs, so the capture costs about 9 µs an exception;
+// FindCrashReports 41 ms (8.4 s in a Debug build before each folder was
+// read once rather than once per entry).
 //   diagnostics_bench [benchmark options]
 #include "app/tools/diagnostics/TarnkitAppDiagnostics.h"
 

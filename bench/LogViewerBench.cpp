@@ -6,7 +6,13 @@
 //                   the view following. Target: 1 s in all.
 //   ActivationRead  1 MB appended to a shown file, read on the viewer's
 //                   activation. Target: 50 ms.
-// Recorded, not asserted.
+// Recorded, not asserted. A Release build, offscreen, on the shared 15-core
+// machine at a load of about 10: OpenLargeFile 493 ms (read_ms 436, of which
+// nearly all is the text document taking 100,000 lines; show_ms 64),
+// LiveEntries 1.14 s with every entry delivered on its own (the worst case),
+// ActivationRead 49.6 ms; at a load of 25: 558 ms, 1.44 s, 81 ms. Before the
+// plain layout and the held painting: 3.4 s, 12 s (2.3 s once the text area
+// stopped reading its text back after its own changes) and 391 ms.
 //   log_viewer_bench [benchmark options]
 #include "app/tools/log/logWindow.h"
 
