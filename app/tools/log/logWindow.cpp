@@ -94,6 +94,8 @@ logWindow::logWindow() : kx::ui::Window(Type::Document)
     viewer->setScrollbarHorizontal(false);
     viewer->setHasBorder(false);
     viewer->setStyled(false);
+    // Logs run to many megabytes: only the lines in view are laid out.
+    viewer->setPlainLayout(true);
     viewer->setAllowSpellChecking(false);
     viewer->setAllowTabs(false);
     m_logViewer = addControl(std::move(viewer));
