@@ -95,7 +95,8 @@ bool Preferences::accountsList_handleContextualMenu(int row, int column, int x, 
     if (row == -1)
         return true;
 
-    kx::ui::MenuItem root;
+    const auto menu = std::make_shared<kx::ui::MenuItem>();
+    kx::ui::MenuItem& root = *menu;
     addItem(root, QStringLiteral("Edit Account Info..."), QStringLiteral("edit"), QStringLiteral("NSToolbarCompose"));
     root.append(QStringLiteral("-"));
     addItem(root, QStringLiteral("Notarization History..."), QStringLiteral("hist"), QStringLiteral("NSToolbarHistory"));

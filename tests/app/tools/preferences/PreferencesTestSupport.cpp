@@ -4,6 +4,7 @@
 #include "app/tools/preferences/helperSelectorMenu.h"
 
 #include "app/controls/chrome/NSWindowCloseAnimation.h"
+#include "app/controls/wrappers/RadoCanvasDelegates.h"
 #include "app/core/appkit/AppServices.h"
 #include "app/core/kit/AnimationPreferences.h"
 #include "app/shell/AppDataFolder.h"
@@ -51,6 +52,7 @@ void PreferencesTest::SetUp()
     kx::ui::appkit::install();
     AppKit::registerGuiServices();
     AppKit::init();
+    RadoCanvasDelegates::init();
     Tarnkit::installInteractionDialogs();
     m_bus = twNotificationCenter::installBus();
     m_keychain = std::make_shared<MemoryKeychain>();
