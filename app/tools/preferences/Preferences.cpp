@@ -278,7 +278,7 @@ Preferences::Preferences(bool withToolbar) : kx::ui::Window(Type::Document)
     setMaximizeButton(false);
     setFullScreenButton(false);
     setBackgroundColor(std::nullopt);
-    setPlacement(1);
+    setPlacement(3);
     createControls();
     if (withToolbar) {
         mtoolie = std::make_unique<preferencesWindowToolbar>();

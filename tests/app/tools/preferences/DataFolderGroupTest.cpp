@@ -6,12 +6,18 @@
 
 #include "app/shell/AppDataFolder.h"
 
+#include "shared/document/kestrixDocument.h"
+
 #include "platform/foundation/UserDefaults.h"
 #include "platform/system/Volume.h"
 #include "platform/ui/controls/PushButton.h"
 #include "platform/ui/controls/TextField.h"
 
 #include <QCoreApplication>
+#include "tests/support/Fixtures.h"
+#include "tests/support/Program.h"
+#include "tests/support/QtPrinters.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,7 +29,7 @@ namespace {
 
 const QString kMoveFailed = QStringLiteral("There was an error that prevented the data folder from being moved.");
 
-class DataFolderTest : public PreferencesTest {
+class DataFolderGroupTest : public PreferencesTest {
 protected:
     void SetUp() override
     {
@@ -72,7 +78,7 @@ protected:
     QString m_data;
 };
 
-TEST_F(DataFolderTest, MoveWithADocumentWindowOpenOnlyAsksToCloseIt)
+TEST_F(DataFolderGroupTest, MoveWithADocumentWindowOpenOnlyAsksToCloseIt)
 {
     auto document = std::make_shared<kx::ui::Window>();
     document->openWithoutShowing();
@@ -90,7 +96,7 @@ TEST_F(DataFolderTest, MoveWithADocumentWindowOpenOnlyAsksToCloseIt)
     document->Close();
 }
 
-TEST_F(DataFolderTest, CancellingOrChoosingNothingChangesNothing)
+TEST_F(DataFolderGroupTest, CancellingOrChoosingNothingChangesNothing)
 {
     interaction().press(kx::MessageDialog::Button::Cancel);
     m_window->dataFolderMove_Action();
@@ -106,7 +112,7 @@ TEST_F(DataFolderTest, CancellingOrChoosingNothingChangesNothing)
     EXPECT_TRUE(QFile::exists(m_data + QStringLiteral("/Aliases/marker")));
 }
 
-TEST_F(DataFolderTest, AnUnwritableDestinationIsRefused)
+TEST_F(DataFolderGroupTest, AnUnwritableDestinationIsRefused)
 {
     // Root passes every permission check: the refusal is emulated.
     const QString locked = folder(QStringLiteral("locked"));
@@ -122,7 +128,7 @@ TEST_F(DataFolderTest, AnUnwritableDestinationIsRefused)
     EXPECT_EQ(stored(), m_data);
 }
 
-TEST_F(DataFolderTest, ADestinationInsideTheDataFolderIsRefused)
+TEST_F(DataFolderGroupTest, ADestinationInsideTheDataFolderIsRefused)
 {
     const QString inside = m_data + QStringLiteral("/Aliases");
     const QString link = m_sandbox.path(QStringLiteral("toData"));
@@ -139,7 +145,7 @@ TEST_F(DataFolderTest, ADestinationInsideTheDataFolderIsRefused)
     }
 }
 
-TEST_F(DataFolderTest, OnOneVolumeTheFolderIsRenamedKeepingItsName)
+TEST_F(DataFolderGroupTest, OnOneVolumeTheFolderIsRenamedKeepingItsName)
 {
     const QString destination = folder(QStringLiteral("moved here"));
     answerMove(destination);
@@ -153,7 +159,29 @@ TEST_F(DataFolderTest, OnOneVolumeTheFolderIsRenamedKeepingItsName)
     EXPECT_EQ(m_window->dataPath().text(), moved);
 }
 
-TEST_F(DataFolderTest, UnreadableVolumesStopTheMove)
+// The helper reads the moved location and the index inside it.
+TEST_F(DataFolderGroupTest, AfterAMoveTheHelperFindsDocumentsThroughTheMovedIndex)
+{
+    const QString app = m_sandbox.path(QStringLiteral("Sample.app"));
+    makeSampleApp(app);
+    QString error;
+    ASSERT_TRUE(AppDataFolder::upgradeDocumentStructure(error)) << error.toStdString();
+    const QString path = folder(QStringLiteral("Kept")) + QStringLiteral("/Renamed.kx4");
+    auto document = kestrixDocument::create();
+    document->setFile(kx::FileItem(path));
+    ASSERT_TRUE(document->save(error)) << error.toStdString();
+    ASSERT_TRUE(AppDataFolder::setDocumentForIdentifier(kx::FileItem(path), QStringLiteral("com.example.sample"), error));
+
+    const QString destination = folder(QStringLiteral("moved"));
+    answerMove(destination);
+    m_window->dataFolderMove_Action();
+    ASSERT_EQ(stored(), destination + QStringLiteral("/Kestrix 4 Data"));
+    const ProgramResult result = runProgram(builtProgram(QStringLiteral("kxhelper")),
+                                            {QStringLiteral("-v"), app, QStringLiteral("-s"), QStringLiteral("x")});
+    EXPECT_TRUE(result.outLines().contains(QStringLiteral("datafile:            ") + path)) << result;
+}
+
+TEST_F(DataFolderGroupTest, UnreadableVolumesStopTheMove)
 {
     const QString destination = folder(QStringLiteral("elsewhere"));
     struct Row {
@@ -189,7 +217,7 @@ QString otherVolume(const QString& here, QString& reason)
     return path;
 }
 
-TEST_F(DataFolderTest, ToAnotherVolumeTheContentIsCopiedAndTheOldFolderTrashed)
+TEST_F(DataFolderGroupTest, ToAnotherVolumeTheContentIsCopiedAndTheOldFolderTrashed)
 {
     QString reason;
     const QString other = otherVolume(m_data, reason);
@@ -207,7 +235,7 @@ TEST_F(DataFolderTest, ToAnotherVolumeTheContentIsCopiedAndTheOldFolderTrashed)
     QDir(other).removeRecursively();
 }
 
-TEST_F(DataFolderTest, AFailingCopyLeavesTheLocationStored)
+TEST_F(DataFolderGroupTest, AFailingCopyLeavesTheLocationStored)
 {
     QString reason;
     const QString other = otherVolume(m_data, reason);
@@ -224,7 +252,7 @@ TEST_F(DataFolderTest, AFailingCopyLeavesTheLocationStored)
     QDir(other).removeRecursively();
 }
 
-TEST_F(DataFolderTest, LinkToAnOldLayoutUpgradesItAndReportsAFailedUpgrade)
+TEST_F(DataFolderGroupTest, LinkToAnOldLayoutUpgradesItAndReportsAFailedUpgrade)
 {
     // The older layout: one folder per application holding its "document alias".
     const QString old = folder(QStringLiteral("old data"));
@@ -253,7 +281,7 @@ TEST_F(DataFolderTest, LinkToAnOldLayoutUpgradesItAndReportsAFailedUpgrade)
     EXPECT_EQ(stored(), stuck);
 }
 
-TEST_F(DataFolderTest, CreateAtAnExistingFolderUsesItUnchanged)
+TEST_F(DataFolderGroupTest, CreateAtAnExistingFolderUsesItUnchanged)
 {
     const QString existing = folder(QStringLiteral("existing"));
     writeFile(existing + QStringLiteral("/note.txt"), "mine");
@@ -274,7 +302,7 @@ TEST_F(DataFolderTest, CreateAtAnExistingFolderUsesItUnchanged)
     EXPECT_TRUE(QFile::exists(m_data + QStringLiteral("/Aliases/marker")));
 }
 
-TEST_F(DataFolderTest, UseDefaultForgetsTheCustomPlaceAndShowsTheDefault)
+TEST_F(DataFolderGroupTest, UseDefaultForgetsTheCustomPlaceAndShowsTheDefault)
 {
     const QString custom = folder(QStringLiteral("custom"));
     AppDataFolder::setDataFolder(kx::FileItem(custom));
@@ -293,7 +321,7 @@ TEST_F(DataFolderTest, UseDefaultForgetsTheCustomPlaceAndShowsTheDefault)
     EXPECT_EQ(m_window->dataPath().text(), m_data);
 }
 
-TEST_F(DataFolderTest, RevealUsesTheFieldsText)
+TEST_F(DataFolderGroupTest, RevealUsesTheFieldsText)
 {
     const QString record = m_sandbox.path(QStringLiteral("workspace.jsonl"));
     m_sandbox.setEnv("KX_WORKSPACE_RECORD", record.toUtf8());
