@@ -194,7 +194,10 @@ void Preferences::dataFolderMove_Action()
         Tarnkit::log(QStringLiteral("Preferences.dataFolderMove.Action same volume"));
         const kx::FileItem moved = destination.child(current.name());
         int code = 0;
-        if (const int injected = kx::FileItem::injectedFault(QStringLiteral("write"), moved.nativePath()))
+        // rename() would replace an empty folder of that name; the move must fail as it does on macOS.
+        if (moved.exists())
+            code = kx::FileItem::errorCodeForErrno(EEXIST);
+        else if (const int injected = kx::FileItem::injectedFault(QStringLiteral("write"), moved.nativePath()))
             code = kx::FileItem::errorCodeForErrno(injected);
         else if (std::rename(QFile::encodeName(current.nativePath()).constData(),
                              QFile::encodeName(moved.nativePath()).constData())

@@ -124,7 +124,10 @@ void helperSelectorMenu::fillRows()
         setRowHelpTag(row, Tarnkit::prettyPath(path));
         if (const QImage icon = smallIcon(path); !icon.isNull())
             setRowImage(row, icon);
-        if (!target.isEmpty() && target.startsWith(path))
+        // The target is resolved: so is the copy's path, and only a whole
+        // folder name matches ("Kestrix.app" is no prefix of "Kestrix.app 2").
+        const QString copy = QFileInfo(path).canonicalFilePath();
+        if (!target.isEmpty() && !copy.isEmpty() && (target == copy || target.startsWith(copy + QLatin1Char('/'))))
             setSelectedRowIndex(row);
     }
 

@@ -159,6 +159,22 @@ TEST_F(DataFolderGroupTest, OnOneVolumeTheFolderIsRenamedKeepingItsName)
     EXPECT_EQ(m_window->dataPath().text(), moved);
 }
 
+TEST_F(DataFolderGroupTest, OnOneVolumeAFolderOfTheSameNameThereStopsTheMove)
+{
+    const QString destination = folder(QStringLiteral("occupied"));
+    QDir().mkpath(destination + QStringLiteral("/Kestrix 4 Data"));
+    answerMove(destination);
+    m_window->dataFolderMove_Action();
+    const kx::MessageDialog& box = interaction().dialogs().last();
+    EXPECT_EQ(box.message, kMoveFailed);
+    bool number = false;
+    box.explanation.section(QLatin1Char('\n'), 0, 0).trimmed().toInt(&number);
+    EXPECT_TRUE(number) << box.explanation.toStdString();
+    EXPECT_EQ(stored(), m_data);
+    EXPECT_TRUE(QFile::exists(m_data + QStringLiteral("/Aliases/marker")));
+    EXPECT_TRUE(QDir(destination + QStringLiteral("/Kestrix 4 Data")).isEmpty());
+}
+
 // The helper reads the moved location and the index inside it.
 TEST_F(DataFolderGroupTest, AfterAMoveTheHelperFindsDocumentsThroughTheMovedIndex)
 {
