@@ -391,8 +391,9 @@ TEST_F(PreferencesWindowTest, PagesAsPictures)
         const QString style = fullColour ? QStringLiteral("-colour") : QStringLiteral("-symbols");
         const char* names[] = {"general", "accounts", "interface"};
         for (int page = 0; page < 3; ++page) {
-            window->toolie_Action(page);
+            window->toolie()->Item(page)->Push();
             QApplication::processEvents();
+            EXPECT_EQ(window->PagePanel1().value(), page);
             EXPECT_TRUE(hasContent(screenshot(window->widget(), QStringLiteral("preferences-") + names[page] + style)));
         }
         EXPECT_EQ(window->accountsList().rowCount(), 2);
