@@ -9,6 +9,7 @@
 #include "app/controls/small/TWListboxAquaContentList.h"
 #include "app/controls/small/textFieldWithTag.h"
 #include "app/controls/wrappers/TWControlAnimator.h"
+#include "app/core/appkit/AppKitImages.h"
 #include "app/core/appkit/contentCacheCanvas.h"
 #include "app/core/appkit/macOSThemeColors.h"
 #include "app/core/kit/AnimationPreferences.h"
@@ -17,11 +18,11 @@
 #include "app/core/kit/ImageConversion.h"
 #include "app/core/services/MainMenuBar.h"
 
-#include "shared/kit/ApplicationFolders.h"
 #include "shared/kit/KitStartup.h"
 #include "shared/kit/Log.h"
 
 #include "platform/core/RuntimeException.h"
+#include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/art/ImageCatalogue.h"
 #include "platform/ui/controls/Canvas.h"
 #include "platform/ui/controls/CheckBox.h"
@@ -446,10 +447,11 @@ void Preferences::updateToolbarIcons()
     if (Tarnkit::fullColorToolbarIconsShouldUse()) {
         icons << kx::ui::ImageCatalogue::named(kx::ui::ImageCatalogue::imageNameConstant(QStringLiteral("NSImageNamePreferencesGeneral"))).icon()
               << kx::ui::ImageCatalogue::named(kx::ui::ImageCatalogue::imageNameConstant(QStringLiteral("NSImageNameUserAccounts"))).icon();
-        // Our own artwork in the bundle's Resources; the symbol where it is missing.
-        const kx::FileItem art = Tarnkit::folderResources().child(QStringLiteral("interfaceIcon.png"));
-        icons << (art.exists() ? QIcon(art.nativePath())
-                               : kx::ui::ImageCatalogue::symbol(QStringLiteral("macwindow.on.rectangle")).icon());
+        // Our own artwork from the bundle's Resources; the symbol where it is missing.
+        const auto* art = dynamic_cast<const kx::ui::appkit::NSImage*>(AppKit::NSImage_withName(QStringLiteral("interfaceIcon")));
+        const QImage drawn = art ? art->rendered(2.0) : QImage();
+        icons << (!drawn.isNull() ? QIcon(QPixmap::fromImage(drawn))
+                                  : kx::ui::ImageCatalogue::symbol(QStringLiteral("macwindow.on.rectangle")).icon());
     } else {
         icons << kx::ui::ImageCatalogue::symbol(QStringLiteral("gearshape")).icon()
               << kx::ui::ImageCatalogue::symbol(QStringLiteral("person.crop.circle")).icon()

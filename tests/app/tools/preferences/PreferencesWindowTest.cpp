@@ -14,6 +14,7 @@
 #include "app/core/kit/AnimationPreferences.h"
 #include "app/submission/accounts/ASAccount.h"
 
+#include "shared/bridge/Foundation.h"
 #include "shared/kit/ApplicationInfo.h"
 #include "shared/kit/KitStartup.h"
 
@@ -28,7 +29,11 @@
 #include "platform/ui/menus/MenuItem.h"
 #include "platform/ui/windows/WindowPrivate.h"
 
+#include "platform/core/RememberedValues.h"
+
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QJsonObject>
 
 namespace kxtest {
@@ -376,6 +381,13 @@ TEST_F(PreferencesWindowTest, WithoutAToolbarTheWindowStillOpens)
 
 TEST_F(PreferencesWindowTest, PagesAsPictures)
 {
+    // The Interface item's artwork where the program stages it.
+    const QString resources = m_ownCopy + QStringLiteral("/Contents/Resources");
+    QDir().mkpath(resources);
+    for (const QString& name : {QStringLiteral("interfaceIcon.png"), QStringLiteral("interfaceIcon@2x.png")})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KX_WINDOW_IMAGES "/") + name, resources + QLatin1Char('/') + name));
+    kx::remembered::forgetAll();
+    Foundation::init();
     Tarnkit::animationDisabledForApplication(true);
     ASAccount::loadAccounts();
     for (auto* account : {"Tarnwell Studio|dev@tarnwell.example", "Side Projects|side@tarnwell.example"}) {
