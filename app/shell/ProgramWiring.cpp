@@ -44,6 +44,8 @@
 #include "app/tools/help-viewer/TWHelpViewer.h"
 #include "app/tools/icons/IcnsImageReader.h"
 #include "app/tools/log/documentSender.h"
+#include "app/tools/editors/NSDictionaryEditorWindow.h"
+#include "app/tools/editors/textEditor.h"
 #include "app/tools/log/logWindow.h"
 #include "app/tools/preferences/Preferences.h"
 #include "app/tools/preferences/PreferencesShell.h"
@@ -147,7 +149,7 @@ void wireShellServices()
 
 // One entry per window kind, registered from the window's folder. Still
 // empty, until those windows are built: packageTools,
-// propertyListEditor, creditsEditor, iconEditor, symbolImage, history.show
+// iconEditor, symbolImage, history.show
 // and update. The
 // parts that bring them also register here what lower
 // libraries ask of them: the restorable window classes
@@ -200,6 +202,14 @@ void wireWindows()
             app->generateSupportEmail();
     };
     windows.log.open = [](const kx::FileItem& file) -> kx::ui::Window* { return logWindow::openFile(file); };
+    windows.creditsEditor.open = [](const kx::FileItem& file) -> kx::ui::Window* { return textEditor::open(file); };
+    windows.propertyListEditor.open = [](std::shared_ptr<Foundation::NSDictionary> dictionary,
+                                         const kx::FileItem& file) -> kx::ui::Window* {
+        return NSDictionaryEditorWindow::open(std::move(dictionary), file);
+    };
+    windows.propertyListEditor.edit = [](std::shared_ptr<Foundation::NSDictionary> dictionary) -> kx::ui::Window* {
+        return NSDictionaryEditorWindow::edit(std::move(dictionary));
+    };
     windows.log.show = [](const QString& title, const QString& text) { logWindow::showText(title, text); };
     windows.log.append = [](const QString& title, const QString& text) { logWindow::appendTo(title, text); };
     windows.log.findFor = [](kx::ui::Window& window) -> kx::ui::Window* { return logWindow::findFor(window); };

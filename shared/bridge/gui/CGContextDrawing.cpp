@@ -193,6 +193,24 @@ void CGContextRestoreGState(kx::ns::Handle context)
         painter->restore();
 }
 
+// The graphics object draws y down: a y-up transform is the flip of its
+// surface height around it, so scaling by sy about the bottom edge becomes a
+// move by height × (1 − sy) before the scale, and a move up a move down.
+void CGContextScaleCTM(kx::ns::Handle context, double sx, double sy)
+{
+    kx::ui::Graphics* graphics = kx::ui::Graphics::fromHandle(context);
+    if (!graphics)
+        return;
+    graphics->Translate(0, graphics->Height() * (1 - sy));
+    graphics->Scale(sx, sy);
+}
+
+void CGContextTranslateCTM(kx::ns::Handle context, double tx, double ty)
+{
+    if (kx::ui::Graphics* graphics = kx::ui::Graphics::fromHandle(context))
+        graphics->Translate(tx, -ty);
+}
+
 void CGContextDrawImage(kx::ns::Handle context, const Foundation::NSRect& rect, const Image* image)
 {
     double height = 0;

@@ -91,6 +91,14 @@ void CGContextRestoreGState(BitmapContext* context)
         context->restoreGState();
 }
 
+kx::ns::Ref<Image> CGBitmapContextCreateImage(BitmapContext* context)
+{
+    if (!context)
+        return {};
+    // A deep copy: the context may be drawn into again or released.
+    return Image::fromImage(context->image().copy());
+}
+
 kx::ns::Ref<Image> copyCGImageInstance(const QImage& picture)
 {
     return Image::fromImage(picture);

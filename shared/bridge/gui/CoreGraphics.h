@@ -33,6 +33,9 @@ kx::ns::Ref<Gradient> CGGradientCreateWithColors(const ColorSpace* colorSpace, c
                                                  const QList<double>& locations);
 void CGContextSaveGState(BitmapContext* context);
 void CGContextRestoreGState(BitmapContext* context);
+// A new image of what the bitmap holds now (a copy: later drawing into the
+// context leaves it as it is), owned by the caller; nil for no context.
+kx::ns::Ref<Image> CGBitmapContextCreateImage(BitmapContext* context);
 // A new image of the picture, owned by the caller.
 kx::ns::Ref<Image> copyCGImageInstance(const QImage& picture);
 

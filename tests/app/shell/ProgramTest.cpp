@@ -28,6 +28,9 @@ TEST(ProgramTest, BundleLayout)
     EXPECT_TRUE(QFileInfo(kBundle + "/Contents/MacOS/pngquant").isExecutable());
     EXPECT_TRUE(QFileInfo(kBundle + "/Contents/Resources").isDir());
     EXPECT_TRUE(QFileInfo(kBundle + "/Contents/Resources/Credits.rtf").isFile());
+    // The template icon maker's artwork.
+    EXPECT_TRUE(QFileInfo(kBundle + "/Contents/Resources/macOSBS/applicationTemplateIcon.icns").isFile());
+    EXPECT_TRUE(QFileInfo(kBundle + "/Contents/Resources/squareshape.squareshape.dashedTemplate").isFile());
 }
 
 TEST(ProgramTest, InfoPlist)

@@ -56,9 +56,6 @@ TEST_F(ProgramWiringTest, EverySlotIsFilledButThoseNamedStillEmpty)
         "restoreWindows",
         // windows not built yet
         "windows.packageTools.make",
-        "windows.propertyListEditor.open",
-        "windows.propertyListEditor.edit",
-        "windows.creditsEditor.open",
         "windows.iconEditor.open",
         "windows.iconEditor.make",
         "windows.symbolImage.make",
