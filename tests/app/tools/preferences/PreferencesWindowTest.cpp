@@ -156,7 +156,12 @@ TEST_F(PreferencesWindowTest, EachSwitchStoresItsKeyInItsSense)
     for (const Row& row : rows) {
         for (const Step& step : row.steps) {
             m_posted.clear();
+            const qint64 icon = window->toolie()->general()->icon().cacheKey();
             window->checkBox(row.control).setValue(step.tick);
+            // The full-colour switch redraws this window's toolbar at once.
+            if (QString(row.control) == "UIUseFullColorIcons") {
+                EXPECT_NE(window->toolie()->general()->icon().cacheKey(), icon) << step.tick;
+            }
             deliver();
             const QJsonObject stored = storedDefaults();
             if (step.stored.isUndefined())
