@@ -11,6 +11,8 @@
 #include "app/shell/AppURLScheme.h"
 #include "app/shell/ShellServices.h"
 #include "app/shell/ShellURLSchemeServices.h"
+#include "app/shell/ShellWindows.h"
+#include "app/shell/quickToolCheck.h"
 #include "app/shell/joinMailingListWindow.h"
 
 #include "app/document/header/pageIdentityRow.h"
@@ -45,6 +47,8 @@
 #include "app/tools/editors/NSDictionaryEditorWindow.h"
 #include "app/tools/editors/textEditor.h"
 #include "app/tools/log/logWindow.h"
+#include "app/tools/preferences/Preferences.h"
+#include "app/tools/preferences/PreferencesShell.h"
 
 #include "platform/system/PlatformHooks.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
@@ -145,8 +149,8 @@ void wireShellServices()
 
 // One entry per window kind, registered from the window's folder. Still
 // empty, until those windows are built: packageTools,
-// iconEditor, symbolImage, history.show,
-// preferences and update. The
+// iconEditor, symbolImage, history.show
+// and update. The
 // parts that bring them also register here what lower
 // libraries ask of them: the restorable window classes
 // (appKitWindowRestora::registerWindowClass; the document window's is), the bundle items' file icons
@@ -159,6 +163,17 @@ void wireWindows()
         return std::make_shared<scriptEditorV4RG2>();
     };
     windows.mailingList.showAtLaunch = [] { joinMailingListWindow::showAtLaunch(); };
+    windows.preferences.show = [] { Preferences::showWindow(); };
+    // What the preferences window asks of the shell above it.
+    PreferencesShell& preferences = PreferencesShell::instance();
+    preferences.dataFolder = [] { return AppDataFolder::dataFolder(); };
+    preferences.setDataFolder = [](const kx::FileItem& folder) { AppDataFolder::setDataFolder(folder); };
+    preferences.upgradeDocumentStructure = [](QString& reason) { return AppDataFolder::upgradeDocumentStructure(reason); };
+    preferences.quickToolCheckIgnore = [] { return quickToolCheck::ignore(); };
+    preferences.setQuickToolCheckIgnore = [](bool ignore) { quickToolCheck::setIgnore(ignore); };
+    preferences.isDocumentWindow = [](const kx::ui::Window& window) {
+        return ShellWindows::documentWindowFor(&window) != nullptr;
+    };
     // The log viewer and the support request reach a document window's own
     // log object.
     const auto logOfWindow = [](kx::ui::Window& window) -> std::shared_ptr<windowLog> {
