@@ -128,7 +128,7 @@ inline constexpr const char* kHiutilAnchorLine = "%1\t%2\n";
 inline constexpr int kHiutilFailed = 1;
 
 // pkgutil --check-signature: exit 0 signed, 1 unsigned or unreadable.
-inline constexpr const char* kPkgutilUsage = "Usage: pkgutil --check-signature <package>\n";
+inline constexpr const char* kPkgutilUsage = "Usage: pkgutil --check-signature <package>\n       pkgutil --payload-files <package>\n";
 inline constexpr const char* kPkgutilCannotOpen = "Error: Could not open package: %1\n";
 inline constexpr const char* kPkgutilPackage = "Package \"%1\":\n";
 inline constexpr const char* kPkgutilNoSignature = "   Status: no signature\n";
@@ -139,5 +139,7 @@ inline constexpr const char* kPkgutilChain = "   Certificate Chain:\n";
 inline constexpr const char* kPkgutilChainEntry = "    %1. %2\n";
 inline constexpr const char* kPkgutilExpires = "       Expires: %1 +0000\n";
 inline constexpr const char* kPkgutilFingerprint = "       SHA256 Fingerprint:\n";
+inline constexpr const char* kPkgutilSha1Fingerprint = "       SHA1 Fingerprint:\n";
+inline constexpr const char* kPkgutilDamaged = "Error: %1: %2\n";
 
 } // namespace kx::tools::believed
