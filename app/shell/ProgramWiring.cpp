@@ -43,6 +43,7 @@
 #include "app/tools/icons/IcnsImageReader.h"
 #include "app/tools/log/documentSender.h"
 #include "app/tools/log/logWindow.h"
+#include "app/tools/packagetools/packageTools.h"
 
 #include "platform/system/PlatformHooks.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
@@ -142,7 +143,7 @@ void wireShellServices()
 }
 
 // One entry per window kind, registered from the window's folder. Still
-// empty, until those windows are built: packageTools,
+// empty, until those windows are built:
 // propertyListEditor, creditsEditor, iconEditor, symbolImage, history.show,
 // preferences and update. The
 // parts that bring them also register here what lower
@@ -184,6 +185,7 @@ void wireWindows()
         if (App* app = App::instance())
             app->generateSupportEmail();
     };
+    windows.packageTools.make = []() -> packageToolsWindowAccess* { return packageTools::make(); };
     windows.log.open = [](const kx::FileItem& file) -> kx::ui::Window* { return logWindow::openFile(file); };
     windows.log.show = [](const QString& title, const QString& text) { logWindow::showText(title, text); };
     windows.log.append = [](const QString& title, const QString& text) { logWindow::appendTo(title, text); };

@@ -55,7 +55,6 @@ TEST_F(ProgramWiringTest, EverySlotIsFilledButThoseNamedStillEmpty)
         // start-up makes the application's own restoration object meanwhile
         "restoreWindows",
         // windows not built yet
-        "windows.packageTools.make",
         "windows.propertyListEditor.open",
         "windows.propertyListEditor.edit",
         "windows.creditsEditor.open",
