@@ -17,6 +17,7 @@
 #include "shared/signing/SecStaticCode.h"
 
 #include "platform/foundation/Runtime.h"
+#include "platform/system/StandardFolders.h"
 #include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/art/Graphics.h"
 #include "platform/ui/art/Picture.h"
@@ -154,7 +155,8 @@ void packageToolsInstalledRow::file(const kx::FileItem& item)
     mfile = item;
     const bool present = !item.isNull() && item.exists();
     mappname->setText(present ? item.displayName() : QString());
-    mfilePath->setText(present ? Tarnkit::shortpath(item.parent().nativePath()) : QString());
+    // The folder as the Finder names it: macOS form, the home folder as "~".
+    mfilePath->setText(present ? Tarnkit::shortpath(kx::system::folders::macPath(item.parent().nativePath())) : QString());
     setIconImage();
     mappname->setWidth(measuredWidth(*mappname));
     mappVersion->setLeft(int(Tarnkit::right(*mappname) + 6));

@@ -7,6 +7,9 @@
 
 #include "tests/app/controls/chrome/ChromeFixture.h"
 
+#include "shared/kit/MessageDialog.h"
+#include "shared/kit/gui/InteractionDialogs.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -17,12 +20,14 @@ protected:
     void SetUp() override
     {
         ChromeTest::SetUp();
+        Tarnkit::setDialogService(std::make_shared<Tarnkit::InteractionDialogService>());
         m_calls = m_sandbox.path("calls.txt");
     }
     void TearDown() override
     {
         for (kx::ui::Window* window : kx::ui::Window::windowsFrontToBack())
             window->Close();
+        Tarnkit::setDialogService(nullptr);
         ChromeTest::TearDown();
     }
 
