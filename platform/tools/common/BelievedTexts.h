@@ -128,6 +128,11 @@ inline constexpr const char* kHiutilAnchorLine = "%1\t%2\n";
 inline constexpr int kHiutilFailed = 1;
 
 // pkgutil --check-signature: exit 0 signed, 1 unsigned or unreadable.
+inline constexpr const char* kInstallerUsage = "Usage: installer [-store] -pkg <pathToPackage> -target <device>\n";
+inline constexpr const char* kInstallerPackageName = "installer: Package name is %1\n";
+inline constexpr const char* kInstallerBasePath = "installer: Installing at base path %1\n";
+inline constexpr const char* kInstallerSuccessful = "installer: The install was successful.\n";
+inline constexpr const char* kInstallerError = "installer: Error - %1\n";
 inline constexpr const char* kPkgutilUsage = "Usage: pkgutil --check-signature <package>\n       pkgutil --payload-files <package>\n";
 inline constexpr const char* kPkgutilCannotOpen = "Error: Could not open package: %1\n";
 inline constexpr const char* kPkgutilPackage = "Package \"%1\":\n";
