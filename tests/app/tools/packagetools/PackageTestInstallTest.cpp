@@ -9,7 +9,11 @@
 #include "app/controls/views/TWStackView.h"
 #include "app/tools/packagetools/packageToolsInstalledRow.h"
 
+#include "tests/support/Fixtures.h"
+#include "tests/support/Program.h"
 #include "tests/support/ScriptedInteraction.h"
+
+#include "platform/core/ToolResolver.h"
 
 #include "platform/core/ManualClock.h"
 #include "platform/core/Timer.h"
@@ -307,6 +311,29 @@ TEST_F(PackageTestInstall, ClosingStopsTheQueryAndFadesUnlessQuitting)
     showTest(*quitting);
     EXPECT_FALSE(quitting->Event_CancelClose(true));
     EXPECT_FALSE(quitting->SpotlightQuery1().isStarted());
+}
+
+} // namespace
+
+namespace {
+
+// The productbuild stand-in's package installed by the installer stand-in
+// through the privileged script, as the button does it.
+TEST_F(PackageTestInstall, ARealPackageIsInstalledIntoTheEmulatedApplicationsFolder)
+{
+    const QString app = m_sandbox.path("Build/Sample.app");
+    kxtest::makeSampleApp(app);
+    const QString path = m_sandbox.path("Out/Sample.pkg");
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const auto made = kxtest::runProgram(kx::tools::resolve("productbuild"), {"--component", app, "/Applications", path});
+    ASSERT_EQ(made.exitCode, 0) << made;
+    packageTools* window = open(path);
+    window->RunInstaller().Push();
+    tick(16);
+    const QStringList lines = logLines(*window);
+    ASSERT_EQ(lines.size(), 7) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.mid(4), QStringList({"Package name is Sample", "Installing at base path /", "The install was successful."}));
+    EXPECT_TRUE(QFileInfo(m_sandbox.root() + "/Applications/Sample.app/Contents/Info.plist").isFile());
 }
 
 } // namespace
