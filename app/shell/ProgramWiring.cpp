@@ -45,6 +45,7 @@
 #include "app/tools/log/logWindow.h"
 #include "app/tools/packagetools/packageTools.h"
 
+#include "platform/ui/interaction/Interaction.h"
 #include "platform/system/PlatformHooks.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 #include "platform/ui/kernel/InputState.h"
@@ -98,6 +99,8 @@ void wireFoundations()
     kx::system::installPlatformHooks();
     // The native classes, the bridge and the icon reader, before any window.
     kx::ui::appkit::install();
+    // A privileged shell script asks for an administrator first.
+    kx::ui::Interaction::installAuthorizationPrompt();
     AppKit::registerAppServices();
     IcnsImageReader::registerReader();
     // The bus before its users; system notifications reach it through the

@@ -25,6 +25,7 @@
 #include "platform/ui/controls/PushButton.h"
 #include "platform/ui/controls/SegmentedControl.h"
 #include "platform/ui/controls/TextArea.h"
+#include "platform/ui/interaction/Interaction.h"
 #include "platform/ui/interaction/ModalResponse.h"
 
 #include <QCoreApplication>
@@ -39,10 +40,7 @@ protected:
     void SetUp() override
     {
         PackageToolsTest::SetUp();
-        kx::ns::AppleScript::setAuthorizationHook([this](const QString&) {
-            ++m_asked;
-            return m_grant;
-        });
+        kx::ui::Interaction::installAuthorizationPrompt();
         scriptTools("", ".\n./Sample.app\n./Sample.app/Contents\n");
     }
     void TearDown() override
@@ -95,9 +93,15 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    int asked()
+    {
+        int count = 0;
+        for (const auto& question : interaction().questions())
+            count += question.kind == kxtest::ScriptedInteraction::Question::Kind::Authorization;
+        return count;
+    }
+
     kx::ManualClock m_clock;
-    int m_asked = 0;
-    bool m_grant = true;
 };
 
 TEST_F(PackageTestInstall, TheTestPageListsCopiesOnTheStartupVolumeAndFollowsChanges)
@@ -245,12 +249,14 @@ TEST_F(PackageTestInstall, TestingLogsMovesCopiesToTheTrashAndRunsTheInstaller16
     EXPECT_TRUE(window->pageSwitcher().segmentEnabled(2));
     EXPECT_TRUE(window->pageSwitcher().segmentSelected(2));
     EXPECT_TRUE(QFileInfo::exists(home + "/.Trash/Sample.app"));
-    EXPECT_EQ(m_asked, 0);
+    EXPECT_EQ(asked(), 0);
 
+    interaction().authorize("admin");
     tick(15);
-    EXPECT_EQ(m_asked, 0);
+    EXPECT_EQ(asked(), 0);
     tick(1);
-    EXPECT_EQ(m_asked, 1);
+    EXPECT_EQ(asked(), 1);
+    EXPECT_EQ(interaction().questions().last().prompt, QString());
     QFile recorded(args);
     ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(recorded.readAll()), "[-store][-pkg][" + path + "][-target][/]");
@@ -268,11 +274,12 @@ TEST_F(PackageTestInstall, TestingLogsMovesCopiesToTheTrashAndRunsTheInstaller16
 
 TEST_F(PackageTestInstall, ARefusedAuthorizationLogsTheScriptAndTheError)
 {
-    m_grant = false;
     const QString path = package();
     packageTools* window = open(path);
     window->RunInstaller().Push();
+    interaction().refuseAuthorization();
     tick(16);
+    EXPECT_EQ(asked(), 1);
     const QStringList lines = logLines(*window);
     ASSERT_EQ(lines.size(), 8);
     EXPECT_EQ(lines[4], "Failed to execute the Apple Script: ");
@@ -329,6 +336,7 @@ TEST_F(PackageTestInstall, ARealPackageIsInstalledIntoTheEmulatedApplicationsFol
     ASSERT_EQ(made.exitCode, 0) << made;
     packageTools* window = open(path);
     window->RunInstaller().Push();
+    interaction().authorize("admin");
     tick(16);
     const QStringList lines = logLines(*window);
     ASSERT_EQ(lines.size(), 7) << lines.join('\n').toStdString();
