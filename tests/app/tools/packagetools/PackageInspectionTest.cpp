@@ -199,3 +199,35 @@ TEST_F(PackageToolsTest, ARealPackageShowsItsPayload)
 }
 
 } // namespace
+
+#include "tests/support/SigningKeychain.h"
+
+namespace {
+
+// A package the productbuild stand-in signed with the kit's Developer ID
+// Installer identity, read by the real pkgutil and stapler stand-ins: two
+// signing lines and no warning (both fingerprint blocks are printed), and
+// "No" beside Notarized, since no ticket is stapled.
+TEST_F(PackageToolsTest, ASignedPackageWithoutATicketShowsItsCertificateAndNo)
+{
+    ASSERT_EQ(kxtest::installSigningKeychain(kxtest::fixture("certs"), {"developer-id-installer"}), QString());
+    const QString app = m_sandbox.path("Build/Sample.app");
+    kxtest::makeSampleApp(app);
+    const QString path = m_sandbox.path("Out/Signed.pkg");
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const auto made = kxtest::runProgram(kx::tools::resolve("productbuild"),
+                                         {"--component", app, "/Applications", "--sign",
+                                          "Developer ID Installer: Sample Dev Ltd (A1B2C3D4E5)", path});
+    ASSERT_EQ(made.exitCode, 0) << made;
+    packageTools* window = open(path);
+    const QStringList lines = window->fileInfo(3).text().split('\n');
+    ASSERT_EQ(lines.size(), 2) << window->fileInfo(3).text().toStdString();
+    EXPECT_EQ(lines[0], "Developer ID Installer: Sample Dev Ltd (A1B2C3D4E5)");
+    EXPECT_TRUE(lines[1].startsWith("Expires: ")) << lines[1].toStdString();
+    EXPECT_TRUE(window->fileInfo(4).visible());
+    EXPECT_EQ(window->fileInfo(4).text(), "No");
+    QCoreApplication::processEvents();
+    screenshot(window->widget(), "package-tools-inspect-signed");
+}
+
+} // namespace
