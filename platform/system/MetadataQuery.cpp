@@ -161,12 +161,18 @@ QList<MetadataQuery::Found> MetadataQuery::gather(const Predicate& predicate, co
             const char* name = entry->d_name;
             if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || isTrashFolder(name))
                 continue;
+            // Only folders are bundles and links are not followed: the entry's
+            // type, where the file system gives it, spares a stat per file.
+            if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN)
+                continue;
             const QByteArray path = (folder == "/" ? QByteArray() : folder) + '/' + name;
             struct stat info {};
-            if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
-                continue; // links are not followed; only folders are bundles
+            if (entry->d_type == DT_UNKNOWN && (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode)))
+                continue;
             children << path;
             if (wanted != name)
+                continue;
+            if (entry->d_type != DT_UNKNOWN && ::lstat(path.constData(), &info) != 0)
                 continue;
             const QString systemPath = QFile::decodeName(path);
             if (!predicate.contentType.isEmpty() && uti::typeOfFile(systemPath) != predicate.contentType)
