@@ -1,5 +1,6 @@
 // The AppleScript emulation: generated shell commands run through /bin/sh with
-// their text unchanged, privileges only for root, everything else refused with
+// their text unchanged, privileges only for root unless an authorization hook
+// grants them, everything else refused with
 // error information.
 
 #include "platform/foundation/AppleScript.h"
