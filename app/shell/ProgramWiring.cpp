@@ -49,7 +49,9 @@
 #include "app/tools/log/logWindow.h"
 #include "app/tools/preferences/Preferences.h"
 #include "app/tools/preferences/PreferencesShell.h"
+#include "app/tools/packagetools/packageTools.h"
 
+#include "platform/ui/interaction/Interaction.h"
 #include "platform/system/PlatformHooks.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 #include "platform/ui/kernel/InputState.h"
@@ -103,6 +105,8 @@ void wireFoundations()
     kx::system::installPlatformHooks();
     // The native classes, the bridge and the icon reader, before any window.
     kx::ui::appkit::install();
+    // A privileged shell script asks for an administrator first.
+    kx::ui::Interaction::installAuthorizationPrompt();
     AppKit::registerAppServices();
     IcnsImageReader::registerReader();
     // The bus before its users; system notifications reach it through the
@@ -148,7 +152,7 @@ void wireShellServices()
 }
 
 // One entry per window kind, registered from the window's folder. Still
-// empty, until those windows are built: packageTools,
+// empty, until those windows are built:
 // iconEditor, symbolImage, history.show
 // and update. The
 // parts that bring them also register here what lower
@@ -201,6 +205,7 @@ void wireWindows()
         if (App* app = App::instance())
             app->generateSupportEmail();
     };
+    windows.packageTools.make = []() -> packageToolsWindowAccess* { return packageTools::make(); };
     windows.log.open = [](const kx::FileItem& file) -> kx::ui::Window* { return logWindow::openFile(file); };
     windows.creditsEditor.open = [](const kx::FileItem& file) -> kx::ui::Window* { return textEditor::open(file); };
     windows.propertyListEditor.open = [](std::shared_ptr<Foundation::NSDictionary> dictionary,

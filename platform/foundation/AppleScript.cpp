@@ -1,5 +1,6 @@
 #include "platform/foundation/AppleScript.h"
 
+#include "platform/core/ToolResolver.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
 
@@ -25,8 +26,15 @@ Handlers& handlers()
 
 struct ShellCommand {
     QString command;
+    QString prompt;
     bool privileged = false;
 };
+
+AppleScript::AuthorizationHook& authorizationHook()
+{
+    static AppleScript::AuthorizationHook hook;
+    return hook;
+}
 
 bool consume(const QString& source, qsizetype& position, QLatin1String word)
 {
@@ -46,10 +54,13 @@ std::optional<ShellCommand> parseShellCommand(const QString& text)
     auto command = AppleScript::readStringLiteral(source, position);
     if (!command)
         return std::nullopt;
-    ShellCommand result{*command};
+    ShellCommand result;
+    result.command = *command;
     if (consume(source, position, QLatin1String(" with prompt "))) {
-        if (!AppleScript::readStringLiteral(source, position))
+        auto prompt = AppleScript::readStringLiteral(source, position);
+        if (!prompt)
             return std::nullopt;
+        result.prompt = *prompt;
     }
     if (consume(source, position, QLatin1String(" with administrator privileges")))
         result.privileged = true;
@@ -60,11 +71,19 @@ std::optional<ShellCommand> parseShellCommand(const QString& text)
 
 AppleScript::Outcome runShell(const ShellCommand& shell)
 {
-    if (shell.privileged && ::geteuid() != 0)
-        return {nullptr, AppleScript::errorInfo(AppleScript::kPrivilegeRefusedError,
-                                                QStringLiteral("Administrator privileges cannot be requested on this platform."))};
+    if (shell.privileged) {
+        const AppleScript::AuthorizationHook hook = authorizationHook();
+        if (hook) {
+            if (!hook(shell.prompt))
+                return {nullptr, AppleScript::errorInfo(AppleScript::kUserCanceledError, QStringLiteral("User canceled."))};
+        } else if (::geteuid() != 0) {
+            return {nullptr, AppleScript::errorInfo(AppleScript::kPrivilegeRefusedError,
+                                                    QStringLiteral("Administrator privileges cannot be requested on this platform."))};
+        }
+    }
     // The command is shell text by definition of "do shell script".
     QProcess process;
+    process.setProcessEnvironment(kx::tools::childEnvironment());
     process.setProgram(QStringLiteral("/bin/sh"));
     process.setArguments({QStringLiteral("-c"), shell.command});
     process.start();
@@ -105,6 +124,25 @@ void AppleScript::registerHandler(Handler handler)
 {
     QMutexLocker locker(&handlers().mutex);
     handlers().list.append(std::move(handler));
+}
+
+void AppleScript::setAuthorizationHook(AuthorizationHook hook)
+{
+    authorizationHook() = std::move(hook);
+}
+
+AppleScript AppleScript::shellScriptWithAuthorization(const QString& command, const QString& prompt)
+{
+    QString source = QStringLiteral("do shell script ") + stringLiteral(command);
+    if (!prompt.isEmpty())
+        source += QStringLiteral(" with prompt ") + stringLiteral(prompt);
+    return AppleScript(source + QStringLiteral(" with administrator privileges"));
+}
+
+QString AppleScript::stringValue(const Object* result)
+{
+    const auto* text = dynamic_cast<const String*>(result);
+    return text ? text->value() : QString();
 }
 
 QString AppleScript::stringLiteral(const QString& text)

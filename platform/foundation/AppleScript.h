@@ -4,9 +4,14 @@
 // privileges), other layers may register handlers for the other shapes they
 // generate, and any other source is not run and answers error information.
 //
-// Administrator privileges cannot be asked for on this platform: a privileged
-// command runs only when the process already is root, and otherwise fails with
-// error number 1 (a refused privilege escalation).
+// Administrator privileges: the GUI installs an authorization hook that asks
+// the user for an administrator's name and password; a refusal gives error
+// -128 "User canceled.", a grant runs the command as the user (the emulated
+// machine belongs to the user). Without a hook (the console helper) a
+// privileged command runs only when the process already is root, and
+// otherwise fails with error number 1 (a refused privilege escalation).
+// Every shell command gets the tool resolver's child environment, so the
+// toolbox's stand-ins come first in PATH.
 #pragma once
 
 #include "platform/foundation/Dictionary.h"
@@ -27,6 +32,7 @@ public:
     // The number given for a source that cannot run here.
     static constexpr std::int64_t kNotAvailableError = -2700;
     static constexpr std::int64_t kPrivilegeRefusedError = 1;
+    static constexpr std::int64_t kUserCanceledError = -128;
 
     // What a run gives: a result (a String for text, an Array for a list; nil
     // when the script gives none) or error information.
@@ -45,6 +51,17 @@ public:
 
     // Handlers are asked in the order registered, after the shell commands.
     static void registerHandler(Handler handler);
+
+    // Asked with the script's prompt (empty: the system's own) before a
+    // privileged command runs; true grants. Null removes it.
+    using AuthorizationHook = std::function<bool(const QString& prompt)>;
+    static void setAuthorizationHook(AuthorizationHook hook);
+
+    // "do shell script" with the command as a string literal, the prompt when
+    // there is one, and administrator privileges.
+    static AppleScript shellScriptWithAuthorization(const QString& command, const QString& prompt);
+    // A result's text: a String's value, an empty text for none.
+    static QString stringValue(const Object* result);
 
     // The string-literal rule: between double quotes, every backslash doubled,
     // then every double quote preceded by a backslash.

@@ -44,6 +44,23 @@ QString systemPath(const QString& macPath)
     return QDir::cleanPath(root + macPath);
 }
 
+QString macPath(const QString& path)
+{
+    if (!path.startsWith('/'))
+        return path;
+    const QString cleaned = QDir::cleanPath(path);
+    const auto inside = [&cleaned](const QString& folder) {
+        return folder.size() > 1 && (cleaned == folder || cleaned.startsWith(folder + QLatin1Char('/')));
+    };
+    const QString homeFolder = QDir::cleanPath(home());
+    if (!home().isEmpty() && inside(homeFolder))
+        return cleaned;
+    const QString root = systemRoot();
+    if (!inside(root))
+        return cleaned;
+    return cleaned == root ? QStringLiteral("/") : cleaned.mid(root.size());
+}
+
 QString usersShared() { return systemPath("/Users/Shared"); }
 QString applications() { return systemPath("/Applications"); }
 QString systemLibrary() { return systemPath("/Library"); }

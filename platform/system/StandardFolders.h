@@ -27,5 +27,9 @@ QString systemLibrary();        // <root>/Library
 // A macOS system path ("/Users/Shared/kxhelper") as it lies on this machine
 // (<root>/Users/Shared/kxhelper). Relative paths are returned unchanged.
 QString systemPath(const QString& macPath);
+// The inverse: a path on this machine in its macOS form. Paths in the home
+// folder stay as they are (the home folder is where HOME says); paths under
+// the emulated root lose the root; any other path is returned cleaned.
+QString macPath(const QString& path);
 
 } // namespace kx::system::folders

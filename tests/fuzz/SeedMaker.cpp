@@ -15,6 +15,7 @@
 #include "platform/security/RequirementCompiler.h"
 #include "platform/security/SignatureBuilder.h"
 #include "platform/system/AliasFile.h"
+#include "platform/tools/archive/Bom.h"
 #include "platform/tools/archive/Udif.h"
 #include "platform/tools/archive/Xar.h"
 #include "shared/document/kxErrorObject.h"
@@ -206,6 +207,34 @@ void archives(const QString& kit)
     writeSeed(QStringLiteral("xar"), QStringLiteral("signed.xar"), need(kx::archive::writeXar(files, signing, time), QStringLiteral("xar")));
     const QByteArray plain = need(kx::archive::writeXar(files, std::nullopt, time), QStringLiteral("xar"));
     writeSeed(QStringLiteral("xar"), QStringLiteral("plain.xar"), plain);
+
+    // A product archive as the packer lays it out: a Distribution naming one
+    // component, whose PackageInfo and bill of materials follow.
+    kx::archive::BomEntry top;
+    top.path = QStringLiteral(".");
+    top.kind = kx::archive::BomEntry::Kind::Folder;
+    top.mode = 0755;
+    kx::archive::BomEntry app = top;
+    app.path = QStringLiteral("./Sample.app");
+    const QByteArray bom = need(kx::archive::writeBom({top, app}), QStringLiteral("bom"));
+    const QByteArray distribution =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<installer-gui-script minSpecVersion=\"2\">\n"
+        "    <pkg-ref id=\"com.example.sample\">\n        <bundle-version/>\n    </pkg-ref>\n"
+        "    <choices-outline><line choice=\"default\"/></choices-outline>\n"
+        "    <pkg-ref id=\"com.example.sample\" version=\"2.1\" installKBytes=\"12\">#Sample.pkg</pkg-ref>\n"
+        "</installer-gui-script>\n";
+    const QByteArray packageInfo =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<pkg-info identifier=\"com.example.sample\" version=\"2.1\" "
+        "install-location=\"/Applications\" auth=\"root\">\n    <payload numberOfFiles=\"2\" installKBytes=\"12\"/>\n</pkg-info>\n";
+    const QList<kx::archive::XarFile> product{{QStringLiteral("Distribution"), false, distribution, 0644, time},
+                                              {QStringLiteral("Sample.pkg"), true, {}, 0755, time},
+                                              {QStringLiteral("Sample.pkg/PackageInfo"), false, packageInfo, 0644, time},
+                                              {QStringLiteral("Sample.pkg/Bom"), false, bom, 0644, time},
+                                              {QStringLiteral("Sample.pkg/Payload"), false, QByteArray(32, 'p'), 0644, time}};
+    writeSeed(QStringLiteral("product-archive"), QStringLiteral("product.pkg"),
+              need(kx::archive::writeXar(product, std::nullopt, time), QStringLiteral("product archive")));
+    writeSeed(QStringLiteral("product-archive"), QStringLiteral("Distribution.xml"), distribution);
+    writeSeed(QStringLiteral("product-archive"), QStringLiteral("PackageInfo.xml"), packageInfo);
 
     // A package as it leaves the packer, and the same with a ticket stapled
     // on, so the trailer and the digest readers start from real layouts.

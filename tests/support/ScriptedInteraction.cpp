@@ -87,6 +87,8 @@ const char* kindName(ScriptedInteraction::Question::Kind kind)
         return "drag";
     case Kind::Modal:
         return "modal window";
+    case Kind::Authorization:
+        return "administrator prompt";
     }
     return "question";
 }
@@ -169,7 +171,8 @@ void ScriptedInteraction::clear()
 
 int ScriptedInteraction::unanswered() const
 {
-    return int(m_buttons.size() + m_panels.size() + m_menus.size() + m_drops.size() + m_scripts.size());
+    return int(m_buttons.size() + m_panels.size() + m_menus.size() + m_drops.size() + m_scripts.size()
+               + m_authorizations.size());
 }
 
 QStringList ScriptedInteraction::visibleCaptions(const kx::MessageDialog& dialog)
@@ -470,6 +473,32 @@ void ScriptedInteraction::runModal(QWidget* window)
         if (guard && guard->isVisible())
             guard->hide();
     }
+}
+
+void ScriptedInteraction::authorize(const QString& name)
+{
+    m_authorizations.push_back(name);
+}
+
+void ScriptedInteraction::refuseAuthorization()
+{
+    m_authorizations.push_back(std::nullopt);
+}
+
+kx::ui::AuthorizationResult ScriptedInteraction::requestAuthorization(const QString& prompt, QWidget* parent)
+{
+    Question question;
+    question.kind = Question::Kind::Authorization;
+    question.parent = parent;
+    question.prompt = prompt;
+    m_questions.append(question);
+    if (m_authorizations.empty()) {
+        ADD_FAILURE() << "an administrator prompt was shown with no answer queued; it was cancelled";
+        return {};
+    }
+    const std::optional<QString> answer = m_authorizations.front();
+    m_authorizations.pop_front();
+    return answer ? kx::ui::AuthorizationResult{true, *answer} : kx::ui::AuthorizationResult{};
 }
 
 void ScriptedInteraction::later(std::function<void()> call)

@@ -32,7 +32,7 @@ public:
     using ModalScript = std::function<void(QWidget* window)>;
 
     struct Question {
-        enum class Kind { MessageDialog, Alert, OpenPanel, SavePanel, Menu, ContextMenu, Drag, Modal };
+        enum class Kind { MessageDialog, Alert, OpenPanel, SavePanel, Menu, ContextMenu, Drag, Modal, Authorization };
         Kind kind = Kind::MessageDialog;
         QWidget* parent = nullptr;   // for menus the view, for drags the source
         bool waits = true;           // false: a begin… with a completion
@@ -47,6 +47,7 @@ public:
         Qt::DropActions dragActions;
         QWidget* window = nullptr;   // runModal
         QString windowTitle;
+        QString prompt;              // an authorization's
     };
 
     // Installs a new scripted service; Interaction::install(nullptr) ends it.
@@ -73,6 +74,9 @@ public:
     void drop(Qt::DropAction action);
     // Modal windows.
     void whenModal(ModalScript script);
+    // Administrator prompts: granted with this name, or cancelled.
+    void authorize(const QString& name);
+    void refuseAuthorization();
 
     const QList<Question>& questions() const { return m_questions; }
     // The message dialogs among them, and their parents.
@@ -97,6 +101,7 @@ public:
     Qt::DropAction startDrag(QWidget* source, QMimeData* data, Qt::DropActions allowed,
                              Qt::DropAction preferred, const QPixmap& image = {}, QPoint hotSpot = {}) override;
     void runModal(QWidget* window) override;
+    kx::ui::AuthorizationResult requestAuthorization(const QString& prompt, QWidget* parent) override;
 
 private:
     struct Response {
@@ -122,6 +127,7 @@ private:
     std::deque<MenuAnswer> m_menus;
     std::deque<Qt::DropAction> m_drops;
     std::deque<ModalScript> m_scripts;
+    std::deque<std::optional<QString>> m_authorizations;
     std::unique_ptr<QObject> m_context;   // owns the deferred completions
 };
 

@@ -128,7 +128,12 @@ inline constexpr const char* kHiutilAnchorLine = "%1\t%2\n";
 inline constexpr int kHiutilFailed = 1;
 
 // pkgutil --check-signature: exit 0 signed, 1 unsigned or unreadable.
-inline constexpr const char* kPkgutilUsage = "Usage: pkgutil --check-signature <package>\n";
+inline constexpr const char* kInstallerUsage = "Usage: installer [-store] -pkg <pathToPackage> -target <device>\n";
+inline constexpr const char* kInstallerPackageName = "installer: Package name is %1\n";
+inline constexpr const char* kInstallerBasePath = "installer: Installing at base path %1\n";
+inline constexpr const char* kInstallerSuccessful = "installer: The install was successful.\n";
+inline constexpr const char* kInstallerError = "installer: Error - %1\n";
+inline constexpr const char* kPkgutilUsage = "Usage: pkgutil --check-signature <package>\n       pkgutil --payload-files <package>\n";
 inline constexpr const char* kPkgutilCannotOpen = "Error: Could not open package: %1\n";
 inline constexpr const char* kPkgutilPackage = "Package \"%1\":\n";
 inline constexpr const char* kPkgutilNoSignature = "   Status: no signature\n";
@@ -139,5 +144,7 @@ inline constexpr const char* kPkgutilChain = "   Certificate Chain:\n";
 inline constexpr const char* kPkgutilChainEntry = "    %1. %2\n";
 inline constexpr const char* kPkgutilExpires = "       Expires: %1 +0000\n";
 inline constexpr const char* kPkgutilFingerprint = "       SHA256 Fingerprint:\n";
+inline constexpr const char* kPkgutilSha1Fingerprint = "       SHA1 Fingerprint:\n";
+inline constexpr const char* kPkgutilDamaged = "Error: %1: %2\n";
 
 } // namespace kx::tools::believed

@@ -1,13 +1,18 @@
 // pkgutil: the signature of an installer package.
 //
 //   pkgutil --check-signature <package>
+//   pkgutil --payload-files <package>
 //
 // The package is read by our xar reader; the certificate chain it carries
-// (leaf first) is listed with each certificate's expiry and SHA-256
-// fingerprint. Nothing else of the real tool is here. The signature itself is
+// (leaf first) is listed with each certificate's expiry and its SHA-256 and
+// SHA-1 fingerprints. The payload listing gives each component's bill of
+// materials, components in the Distribution's order, "." first; a package
+// that cannot be read gives a line on standard error and status 1. Nothing
+// else of the real tool is here. The signature itself is
 // not verified against the table of contents: the chain is what the callers
 // read. The wordings are believed (BelievedTexts.h).
 #include "platform/security/Certificate.h"
+#include "platform/tools/archive/ProductArchiveReader.h"
 #include "platform/tools/archive/Xar.h"
 #include "platform/tools/common/BelievedTexts.h"
 #include "platform/tools/common/SystemTool.h"
@@ -23,9 +28,9 @@ namespace believed = kx::tools::believed;
 
 namespace {
 
-QString fingerprint(const QByteArray& der)
+QString fingerprint(const QByteArray& der, QCryptographicHash::Algorithm algorithm)
 {
-    const QByteArray digest = QCryptographicHash::hash(der, QCryptographicHash::Sha256).toHex().toUpper();
+    const QByteArray digest = QCryptographicHash::hash(der, algorithm).toHex().toUpper();
     QStringList pairs;
     for (qsizetype i = 0; i < digest.size(); i += 2)
         pairs << QString::fromLatin1(digest.mid(i, 2));
@@ -65,10 +70,48 @@ int checkSignature(const QString& path)
     for (qsizetype i = 0; i < chain.size(); ++i) {
         text += QString::fromLatin1(believed::kPkgutilChainEntry).arg(i + 1).arg(chain[i].subjectSummary());
         text += QString::fromLatin1(believed::kPkgutilExpires).arg(chain[i].notAfter().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        text += QString::fromLatin1(believed::kPkgutilFingerprint) + fingerprint(chain[i].der());
+        text += QString::fromLatin1(believed::kPkgutilFingerprint) + fingerprint(chain[i].der(), QCryptographicHash::Sha256);
+        text += QString::fromLatin1(believed::kPkgutilSha1Fingerprint) + fingerprint(chain[i].der(), QCryptographicHash::Sha1);
         text += u'\n';
     }
     writeOut(text.toUtf8());
+    return 0;
+}
+
+int damaged(const QString& path, const QString& reason)
+{
+    writeErr(QString::fromLatin1(believed::kPkgutilDamaged).arg(path, reason));
+    return 1;
+}
+
+int payloadFiles(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        writeErr(QString::fromLatin1(believed::kPkgutilCannotOpen).arg(path));
+        return 1;
+    }
+    const QByteArray bytes = file.readAll();
+    const auto archive = kx::archive::XarArchive::read(QByteArrayView(bytes));
+    if (!archive)
+        return damaged(path, archive.error());
+    const auto components = kx::archive::componentPackages(*archive);
+    if (!components)
+        return damaged(path, components.error());
+    // Everything is read before anything is printed: a damaged package prints
+    // no partial listing.
+    QByteArray out;
+    for (const QString& component : *components) {
+        const auto bom = kx::archive::componentFile(*archive, component, QStringLiteral("Bom"));
+        if (!bom)
+            return damaged(path, bom.error());
+        const auto entries = kx::archive::readBom(QByteArrayView(*bom));
+        if (!entries)
+            return damaged(path, entries.error());
+        for (const kx::archive::BomEntry& entry : *entries)
+            out += entry.path.toUtf8() + '\n';
+    }
+    writeOut(out);
     return 0;
 }
 
@@ -78,9 +121,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments().mid(1);
-    if (arguments.size() != 2 || arguments.first() != QLatin1String("--check-signature")) {
-        writeErr(QByteArray(believed::kPkgutilUsage));
-        return 1;
-    }
-    return checkSignature(arguments.at(1));
+    if (arguments.size() == 2 && arguments.first() == QLatin1String("--check-signature"))
+        return checkSignature(arguments.at(1));
+    if (arguments.size() == 2 && arguments.first() == QLatin1String("--payload-files"))
+        return payloadFiles(arguments.at(1));
+    writeErr(QByteArray(believed::kPkgutilUsage));
+    return 1;
 }

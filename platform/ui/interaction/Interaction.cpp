@@ -1,5 +1,7 @@
 #include "platform/ui/interaction/Interaction.h"
 
+#include "platform/foundation/AppleScript.h"
+
 #include "platform/ui/interaction/WidgetInteraction.h"
 
 namespace kx::ui {
@@ -24,6 +26,17 @@ std::shared_ptr<Interaction> Interaction::current()
 void Interaction::install(std::shared_ptr<Interaction> service)
 {
     installed() = std::move(service);
+}
+
+AuthorizationResult Interaction::requestAuthorization(const QString&, QWidget*)
+{
+    return {};
+}
+
+void Interaction::installAuthorizationPrompt()
+{
+    kx::ns::AppleScript::setAuthorizationHook(
+        [](const QString& prompt) { return Interaction::current()->requestAuthorization(prompt, nullptr).granted; });
 }
 
 } // namespace kx::ui

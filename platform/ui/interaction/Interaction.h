@@ -29,6 +29,13 @@ class QWidget;
 
 namespace kx::ui {
 
+// What an administrator prompt gave: granted with the name typed, or not.
+// The password is checked by nobody on this machine and never kept.
+struct AuthorizationResult {
+    bool granted = false;
+    QString name;
+};
+
 class Interaction {
 public:
     using AlertCompletion = std::function<void(const AlertResult& result)>;
@@ -70,6 +77,13 @@ public:
     // or a sheet when it has a parent and window modality. Any other modal
     // loop of the framework comes here.
     virtual void runModal(QWidget* window) = 0;
+
+    // Asks for an administrator's name and password, with the caller's text
+    // (empty: the system's own), and waits. A service that cannot ask refuses.
+    virtual AuthorizationResult requestAuthorization(const QString& prompt, QWidget* parent);
+
+    // Makes every privileged "do shell script" ask the current service first.
+    static void installAuthorizationPrompt();
 };
 
 } // namespace kx::ui

@@ -3,7 +3,13 @@
 #include "platform/ui/interaction/AlertBox.h"
 #include "platform/ui/interaction/PanelDialog.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDrag>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QEvent>
 #include <QEventLoop>
 #include <QMenu>
@@ -201,6 +207,31 @@ Qt::DropAction WidgetInteraction::startDrag(QWidget* source, QMimeData* data, Qt
         drag->setHotSpot(hotSpot);
     }
     return drag->exec(allowed, preferred);
+}
+
+AuthorizationResult WidgetInteraction::requestAuthorization(const QString& prompt, QWidget* parent)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Authorization"));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(prompt.trimmed().isEmpty()
+                                     ? QStringLiteral("An application wants to make changes. Enter an administrator's name and password to allow this.")
+                                     : prompt,
+                                 &dialog));
+    auto* form = new QFormLayout;
+    auto* name = new QLineEdit(qEnvironmentVariable("USER"), &dialog);
+    auto* password = new QLineEdit(&dialog);
+    password->setEchoMode(QLineEdit::Password);
+    form->addRow(QStringLiteral("User Name:"), name);
+    form->addRow(QStringLiteral("Password:"), password);
+    layout->addLayout(form);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    const bool granted = dialog.exec() == QDialog::Accepted;
+    password->clear();
+    return {granted, granted ? name->text() : QString()};
 }
 
 void WidgetInteraction::runModal(QWidget* window)

@@ -13,6 +13,7 @@ namespace kx::ui {
 class WidgetInteraction : public Interaction {
 public:
     MessageDialog::Button showMessageDialog(const MessageDialog& dialog, QWidget* parent) override;
+    AuthorizationResult requestAuthorization(const QString& prompt, QWidget* parent) override;
 
     AlertResult runAlert(const Alert& alert, QWidget* parent) override;
     void beginAlert(const Alert& alert, QWidget* parent, AlertCompletion completion) override;

@@ -57,7 +57,6 @@ TEST_F(ProgramWiringTest, EverySlotIsFilledButThoseNamedStillEmpty)
         // start-up makes the application's own restoration object meanwhile
         "restoreWindows",
         // windows not built yet
-        "windows.packageTools.make",
         "windows.iconEditor.open",
         "windows.iconEditor.make",
         "windows.symbolImage.make",

@@ -1,5 +1,6 @@
 // The AppleScript emulation: generated shell commands run through /bin/sh with
-// their text unchanged, privileges only for root, everything else refused with
+// their text unchanged, privileges only for root unless an authorization hook
+// grants them, everything else refused with
 // error information.
 
 #include "platform/foundation/AppleScript.h"
@@ -96,4 +97,44 @@ TEST_F(AppleScriptTest, OtherSourcesAreNotRunUnlessAHandlerKnowsThem)
     const auto handled = AppleScript("tell application \"X\"\n   get name of every configuration\nend tell").execute();
     ASSERT_FALSE(handled.errorInfo);
     EXPECT_EQ(refCast<Array>(handled.result)->count(), 2u);
+}
+
+// With an authorization hook (the GUI's), a privileged script asks it with the
+// script's prompt: a refusal is error -128 and runs nothing, a grant runs the
+// command as the user, with the toolbox first in PATH.
+TEST_F(AppleScriptTest, AnAuthorizationHookDecidesPrivilegedCommands)
+{
+    QStringList prompts;
+    bool grant = false;
+    AppleScript::setAuthorizationHook([&](const QString& prompt) {
+        prompts << prompt;
+        return grant;
+    });
+    struct Reset {
+        ~Reset() { AppleScript::setAuthorizationHook(nullptr); }
+    } reset;
+    const QString marker = sandbox().path("ran");
+    sandbox().replaceTool("/usr/sbin/installer", "#!/bin/sh\necho \"stand-in $*\"\n");
+    const AppleScript script = AppleScript::shellScriptWithAuthorization(
+        "touch '" + marker + "'; installer -pkg x", QString());
+    EXPECT_EQ(script.source(), "do shell script \"touch '" + marker + "'; installer -pkg x\" with administrator privileges");
+
+    const auto refused = script.execute();
+    ASSERT_TRUE(refused.errorInfo);
+    EXPECT_EQ(errorNumber(refused), AppleScript::kUserCanceledError);
+    EXPECT_EQ(errorMessage(refused), "User canceled.");
+    EXPECT_FALSE(QFile::exists(marker));
+
+    grant = true;
+    const auto granted = AppleScript::shellScriptWithAuthorization("echo a", "Install \"X\"").execute();
+    ASSERT_FALSE(granted.errorInfo);
+    EXPECT_EQ(AppleScript::stringValue(granted.result.get()), "a");
+    const auto ran = script.execute();
+    ASSERT_FALSE(ran.errorInfo);
+    EXPECT_EQ(AppleScript::stringValue(ran.result.get()), "stand-in -pkg x");
+    EXPECT_TRUE(QFile::exists(marker));
+    EXPECT_EQ(prompts, QStringList({"", "Install \"X\"", ""}));
+    // A script without privileges asks nobody.
+    EXPECT_EQ(AppleScript::stringValue(AppleScript("do shell script \"echo b\"").execute().result.get()), "b");
+    EXPECT_EQ(prompts.size(), 3);
 }

@@ -236,4 +236,63 @@ TEST_F(Productbuild, PkgutilListsASignedPackagesChainAndFindsNoSignatureOnAPlain
     EXPECT_EQ(garbage.exitCode, 1);
 }
 
+// Each certificate's two fingerprint blocks match openssl's digests of the
+// kit's certificates; the payload listing is the bill of materials, "." first,
+// the same paths bsdtar finds in the payload; a damaged package gives only an
+// error line.
+TEST_F(Productbuild, PkgutilPrintsBothFingerprintsAndThePayloadFiles)
+{
+    installIdentities();
+    const QString signedPackage = sandbox().path("Signed Copy.pkg");
+    ASSERT_TRUE(tool(kProductbuild, {"--component", m_app, "/Applications", "--sign",
+                                     "Developer ID Installer: Sample Dev Ltd (A1B2C3D4E5)", signedPackage})
+                    .ok());
+    const auto checked = tool("/usr/sbin/pkgutil", {"--check-signature", signedPackage});
+    ASSERT_TRUE(checked.ok()) << checked;
+    const auto block = [](const QString& heading, const QString& name) {
+        const auto x509 = kxtest::runProgram("openssl", {"x509", "-noout", "-fingerprint", "-" + heading.toLower(), "-in",
+                                                          fixture("certs/" + name + ".pem")});
+        QString hex = x509.outText().trimmed().section('=', 1).remove(':');
+        QStringList pairs;
+        for (int i = 0; i < hex.size(); i += 2)
+            pairs << hex.mid(i, 2);
+        QString text = "       " + heading + " Fingerprint:\n";
+        for (int i = 0; i < pairs.size(); i += 16)
+            text += "           " + pairs.mid(i, 16).join(' ') + "\n";
+        return text;
+    };
+    for (const QString name : {"developer-id-installer", "developer-id-ca", "root-ca"}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString expected = block("SHA256", name) + block("SHA1", name);
+        EXPECT_TRUE(checked.outText().contains(expected)) << checked.outText().toStdString() << "\n" << expected.toStdString();
+    }
+
+    const auto listed = tool("/usr/sbin/pkgutil", {"--payload-files", signedPackage});
+    ASSERT_TRUE(listed.ok()) << listed;
+    QStringList paths = listed.outText().split('\n');
+    ASSERT_EQ(paths.takeLast(), QString());
+    ASSERT_GE(paths.size(), 3);
+    EXPECT_EQ(paths[0], ".");
+    EXPECT_EQ(paths[1], "./Sample.app");
+    const auto payload = kxtest::runProgram("bash", {"-c", "bsdtar -xOf \"$1\" Sample.pkg/Payload | bsdtar -tf -", "-", signedPackage});
+    ASSERT_EQ(payload.exitCode, 0) << payload;
+    QStringList fromPayload = payload.outText().split('\n', Qt::SkipEmptyParts);
+    for (QString& path : fromPayload)
+        if (path.endsWith('/') && path.size() > 1)
+            path.chop(1);
+    QStringList sorted = paths;
+    sorted.sort();
+    fromPayload.sort();
+    EXPECT_EQ(sorted, fromPayload);
+
+    QFile cut(signedPackage);
+    ASSERT_TRUE(cut.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(cut.resize(200));
+    cut.close();
+    const auto damaged = tool("/usr/sbin/pkgutil", {"--payload-files", signedPackage});
+    EXPECT_EQ(damaged.exitCode, 1);
+    EXPECT_EQ(damaged.outText(), QString());
+    EXPECT_TRUE(damaged.errText().startsWith("Error: " + signedPackage + ": ")) << damaged;
+}
+
 } // namespace

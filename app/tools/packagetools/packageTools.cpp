@@ -1,0 +1,430 @@
+#include "app/tools/packagetools/packageTools.h"
+
+#include "app/controls/chrome/NSWindowCloseAnimation.h"
+#include "app/controls/chrome/TWWallpaperConcealer.h"
+#include "app/controls/lists/TWListboxForAqua.h"
+#include "app/controls/small/windowLog.h"
+#include "app/controls/views/TWStackView.h"
+#include "app/core/appkit/AppKitImages.h"
+#include "app/core/appkit/AppKitModule.h"
+#include "app/core/appkit/macOSThemeColors.h"
+#include "app/core/kit/AnimationPreferences.h"
+#include "app/core/kit/BackgroundDrawing.h"
+#include "app/core/kit/DocumentWindows.h"
+#include "app/core/kit/ImageConversion.h"
+#include "app/core/services/sharedStrings.h"
+#include "app/tools/packagetools/packageToolsToolbar.h"
+
+#include "shared/kit/AppKit.h"
+#include "shared/kit/DateFormatting.h"
+#include "shared/kit/FileNames.h"
+#include "shared/kit/Formatting.h"
+#include "shared/kit/KitStartup.h"
+#include "shared/kit/TextReplacement.h"
+#include "shared/kit/UniformTypeIdentifiers.h"
+
+#include "platform/core/Shell.h"
+#include "platform/core/Timer.h"
+#include "platform/foundation/Runtime.h"
+#include "platform/system/MetadataQuery.h"
+#include "platform/ui/controls/CheckBox.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/PagePanel.h"
+#include "platform/ui/controls/PushButton.h"
+#include "platform/ui/controls/SegmentedControl.h"
+#include "platform/ui/controls/TextArea.h"
+#include "platform/ui/menus/NativeToolbar.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QSet>
+
+namespace {
+
+constexpr int kAlignRight = 3;
+
+QString dateAndLongTime(const std::optional<kx::DateTime>& date)
+{
+    if (!date)
+        return QString();
+    const QDateTime moment = QDateTime::fromMSecsSinceEpoch(date->msecsSinceEpoch());
+    return Tarnkit::relativeDate(*date) + QStringLiteral(" at ") + QLocale::system().toString(moment.time(), QLocale::LongFormat);
+}
+
+// The workspace's icon of a file type at 16 points, both densities.
+std::shared_ptr<kx::ui::Picture> iconForFileType(const QString& type)
+{
+    kx::ns::Object* image = kx::ns::objectFromValue(
+        kx::ns::sendMessage(AppKit::NSWorkspace_sharedWorkspace(), "iconForFileType:", {type}));
+    return Tarnkit::radoPictureFromNSImage(image, 16, 16, 1.0, true);
+}
+
+// A tool's standard output; its errors go to the detailed log only.
+kx::ShellResult runTool(const QString& tool, const QStringList& arguments)
+{
+    kx::Shell shell;
+    shell.setMode(kx::Shell::Mode::Synchronous);
+    shell.setOutput(kx::Shell::Output::Separate);
+    return shell.run(tool, arguments);
+}
+
+} // namespace
+
+packageTools::packageTools() : kx::ui::Window(Type::Document)
+{
+    Layout();
+    CreateControls();
+    AddMenuHandlers();
+}
+
+packageTools::~packageTools()
+{
+    if (mSpotlightQuery1) {
+        mSpotlightQuery1->changed = nullptr;
+        mSpotlightQuery1->completed = nullptr;
+    }
+}
+
+packageTools* packageTools::make()
+{
+    auto window = std::make_shared<packageTools>();
+    window->Show();
+    return window.get();
+}
+
+void packageTools::Layout()
+{
+    setTitle(QStringLiteral("Untitled"));
+    setBounds(0, 0, 600, 500);
+    setMinimumSize(500, 400);
+    setMaximumSize(32000, 32000);
+    setCloseButton(true);
+    setMinimizeButton(true);
+    setMaximizeButton(true);
+    setFullScreenButton(false);
+    setResizeable(true);
+    // Centred on the parent window's screen.
+    setPlacement(3);
+}
+
+void packageTools::CreateControls()
+{
+    auto panel = std::make_unique<kx::ui::PagePanel>(3);
+    panel->setName(QStringLiteral("PagePanel1"));
+    panel->setFrame(0, 0, 600, 500);
+    panel->setLocks(true, true, true, true);
+    panel->setValue(0);
+    mPagePanel1 = addControl(std::move(panel));
+    mPagePanel1->Change.attach([this](kx::ui::Control&) { PagePanel1_Change(); });
+
+    // The two label arrays: captions and values, members 0 to 4.
+    struct InfoRow {
+        const char* caption;
+        int captionLeft, top, valueLeft, valueTop, valueWidth, valueHeight;
+        bool fromRight;
+    };
+    const InfoRow rows[] = {
+        {"Created", 20, 20, 132, 20, 250, 20, false},
+        {"Modified", 20, 45, 132, 45, 250, 20, false},
+        {"File Size", 394, 45, 506, 45, 74, 20, true},
+        {"Signing Info", 20, 70, 132, 72, 447, 60, false},
+        {"Notarized", 394, 20, 506, 20, 74, 20, true},
+    };
+    for (int index = 0; index < 5; ++index) {
+        const InfoRow& row = rows[index];
+        auto caption = std::make_unique<kx::ui::Label>();
+        caption->setName(QStringLiteral("tLabel"));
+        caption->setIndex(index);
+        caption->setFrame(row.captionLeft, row.top, 100, 20);
+        caption->setLocks(!row.fromRight, true, row.fromRight, false);
+        caption->setText(QString::fromLatin1(row.caption));
+        caption->setTextAlign(kAlignRight);
+        auto value = std::make_unique<kx::ui::Label>();
+        value->setName(QStringLiteral("fileInfo"));
+        value->setIndex(index);
+        value->setFrame(row.valueLeft, row.valueTop, row.valueWidth, row.valueHeight);
+        // The left-hand values stretch with the window.
+        value->setLocks(!row.fromRight, true, true, false);
+        value->setText(QStringLiteral("Untitled"));
+        value->setMultiline(index == 3);
+        if (index == 4) {
+            caption->setVisible(false);
+            value->setVisible(false);
+        }
+        mtLabel << mPagePanel1->addControlToPage(std::move(caption), 0);
+        mfileInfo << mPagePanel1->addControlToPage(std::move(value), 0);
+    }
+
+    auto contents = std::make_unique<TWListboxForAqua>();
+    contents->setName(QStringLiteral("packageContents"));
+    contents->setFrame(0, 149, 600, 351);
+    contents->setLocks(true, true, true, true);
+    contents->setColumnCount(1);
+    contents->setHasHeading(false);
+    contents->setAllowExpandableRows(true);
+    contents->setRowHeight(24);
+    contents->setSelectionType(kx::ui::ListBox::SelectionType::Single);
+    contents->setBackgroundStyle(1);
+    contents->setBorderStyle(0);
+    contents->setRowStyle(2);
+    contents->setScrollbarStyle(AppKit::NSScrollerStyleValue(3));
+    contents->setWallpaperTinting(0);
+    mpackageContents = mPagePanel1->addControlToPage(std::move(contents), 0);
+    mpackageContents->expandRow.attach([this](TWListboxForAqua&, int row) { packageContents_ExpandRow(row); });
+
+    auto title = std::make_unique<kx::ui::Label>();
+    title->setName(QStringLiteral("installedCopiesTitle"));
+    title->setFrame(20, 20, 428, 77);
+    title->setLocks(true, true, true, false);
+    title->setMultiline(true);
+    title->setText(QStringLiteral(
+        "By default Apple installers upgrade existing copies on the disk \"<diskName/>\", before installing into the "
+        "\"Applications\" folder. Currently installed copies are listed below. Select the check box below to have them "
+        "moved to the <trash/> before commencing."));
+    minstalledCopiesTitle = mPagePanel1->addControlToPage(std::move(title), 1);
+
+    auto run = std::make_unique<kx::ui::PushButton>();
+    run->setName(QStringLiteral("RunInstaller"));
+    run->setFrame(460, 20, 120, 20);
+    run->setLocks(false, true, true, false);
+    run->setCaption(QStringLiteral("Test Installer"));
+    mRunInstaller = mPagePanel1->addControlToPage(std::move(run), 1);
+    mRunInstaller->Action.attach([this](kx::ui::Control&) { RunInstaller_Action(); });
+
+    auto trash = std::make_unique<kx::ui::CheckBox>();
+    trash->setName(QStringLiteral("trashInstalledCopies"));
+    trash->setFrame(20, 103, 560, 20);
+    trash->setLocks(true, true, false, false);
+    trash->setCaption(
+        QStringLiteral("Move listed copies below to the <trash/>, so the Installer can install into \"Applications\"."));
+    mtrashInstalledCopies = mPagePanel1->addControlToPage(std::move(trash), 1);
+    mtrashInstalledCopies->Action.attach([this](kx::ui::Control&) { trashInstalledCopies_Action(); });
+
+    auto apps = std::make_unique<TWStackView>();
+    apps->setName(QStringLiteral("installedApps"));
+    apps->setFrame(0, 135, 600, 365);
+    apps->setLocks(true, true, true, true);
+    apps->setTransparent(true);
+    apps->setDrawsBorder(false);
+    apps->defaultRowHeight = 44;
+    apps->setScrollingLineStep(20);
+    minstalledApps = mPagePanel1->addControlToPage(std::move(apps), 1);
+
+    auto viewer = std::make_unique<kx::ui::TextArea>();
+    viewer->setName(QStringLiteral("logViewer"));
+    viewer->setFrame(0, 0, 600, 500);
+    viewer->setLocks(true, true, true, true);
+    kx::ui::TextStyle style;
+    style.fontName = QStringLiteral("Monaco");
+    style.fontSize = 10;
+    viewer->setTextStyle(style);
+    viewer->setReadOnly(true);
+    viewer->setStyled(true);
+    viewer->setScrollbarVertical(true);
+    viewer->setHasBorder(true);
+    mlogViewer = mPagePanel1->addControlToPage(std::move(viewer), 2);
+
+    mpackageToolsToolbar1 = std::make_unique<packageToolsToolbar>();
+    auto slot = std::make_unique<packageToolsToolbarSlot>(*mpackageToolsToolbar1);
+    slot->setName(QStringLiteral("packageToolsToolbar1"));
+    addControl(std::move(slot));
+
+    auto switcher = std::make_unique<kx::ui::SegmentedControl>();
+    switcher->setName(QStringLiteral("pageSwitcher"));
+    switcher->setFrame(0, 0, 202, 24);
+    switcher->setSelectionStyle(kx::ui::SegmentedControl::Single);
+    for (const char* caption : {"Inspect", "Test", "Result"})
+        switcher->AddSegment(QString::fromLatin1(caption), 67);
+    switcher->setSegmentSelected(0, true);
+    switcher->SizeToFit();
+    mpageSwitcher = addControl(std::move(switcher));
+    mpageSwitcher->Action.attach([this](kx::ui::Control&, int segment) { pageSwitcher_Action(segment); });
+    mpageSwitcher->Open.attach([this](kx::ui::Control&) { pageSwitcher_Open(); });
+
+    mSpotlightQuery1 = std::make_unique<kx::system::MetadataQuery>();
+    mSpotlightQuery1->changed = [this](const QList<kx::system::MetadataItem>& added,
+                                       const QList<kx::system::MetadataItem>& changed,
+                                       const QList<kx::system::MetadataItem>& removed) {
+        SpotlightQuery1_Changed(added, changed, removed);
+    };
+    mSpotlightQuery1->completed = [this] { SpotlightQuery1_Completed(); };
+
+    mdelayedInstaller = std::make_unique<kx::Timer>();
+    mdelayedInstaller->setPeriod(16);
+    mdelayedInstaller->setAction([this] { delayedInstaller_Action(); });
+
+    auto animation = std::make_unique<NSWindowCloseAnimation>();
+    animation->setName(QStringLiteral("closeAnimation"));
+    mcloseAnimation = addControl(std::move(animation));
+    auto concealer = std::make_unique<TWWallpaperConcealer>();
+    concealer->setName(QStringLiteral("TWWC"));
+    mTWWC = addControl(std::move(concealer));
+}
+
+void packageTools::AddMenuHandlers()
+{
+    menuHandlers().add(QStringLiteral("FileClose"), [this](kx::ui::MenuItem&) { return _FileClose_Action(); });
+}
+
+bool packageTools::_FileClose_Action()
+{
+    Close();
+    return true;
+}
+
+// ---- opening and painting ----
+
+void packageTools::pageSwitcher_Open()
+{
+    mpageSwitcher->setSegmentEnabled(2, false);
+}
+
+void packageTools::Event_Open()
+{
+    // The native window's animation behaviour: the document window's, or none.
+    manimationBehavior = Tarnkit::animationUse() ? 3 : 2;
+    if (kx::ui::NativeToolbar* toolbar = mpackageToolsToolbar1->nativeToolbar()) {
+        toolbar->setDisplayMode(kx::ui::NativeToolbar::IconOnly);
+        if (toolbar->count() > 1)
+            AppKit::NSToolbar_setNSView(mpackageToolsToolbar1->handle(), mpageSwitcher->handle(), 1);
+    }
+    mrowIconFolder = Tarnkit::radoPictureFromNSImage(AppKit::NSImage_withName(QStringLiteral("NSImageNameFolder")), 16,
+                                                     16, 1.0, true);
+    mfileIcons.clear();
+    if (!mlog)
+        mlog = std::make_shared<windowLog>();
+    const QString trash = sharedStrings::kCaptionTrash();
+    QString caption = mtrashInstalledCopies->caption();
+    const qsizetype at = caption.indexOf(QLatin1String("<trash/>"));
+    if (at >= 0)
+        caption.replace(at, 8, trash);
+    mtrashInstalledCopies->setCaption(caption);
+    minstalledCopiesTitle->setText(Tarnkit::replaceMultiple(minstalledCopiesTitle->text(),
+                                                            kx::Pair(QStringLiteral("<trash/>"), trash),
+                                                            kx::Pair(QStringLiteral("<diskName/>"), kx::system::startupDiskName())));
+    kx::ui::Window::Event_Open();
+}
+
+void packageTools::Event_Paint(kx::ui::PaintContext& g, const QList<QRect>& areas)
+{
+    if (macOSThemeColors::needsUpdating)
+        macOSThemeColors::updateColors();
+    if (Tarnkit::pinstripesShouldDraw)
+        Tarnkit::pinstripesForContentDraw(*this, g, 0);
+    kx::ui::Window::Event_Paint(g, areas);
+}
+
+void packageTools::setLog(windowLog* log)
+{
+    if (log)
+        mlog = log->shared_from_this();
+}
+
+void packageTools::show()
+{
+    Show();
+}
+
+// ---- inspection ----
+
+void packageTools::installerPackage(const kx::FileItem& package)
+{
+    minstallerPackage = package;
+    fileInfo(0).setText(dateAndLongTime(package.creationDate()));
+    fileInfo(1).setText(dateAndLongTime(package.modificationDate()));
+    fileInfo(2).setText(Tarnkit::formatBytes(quint64(std::max<qint64>(0, package.length())), QStringLiteral(".00")));
+
+    const QString path = package.nativePath();
+    const kx::ShellResult signature = runTool(QStringLiteral("pkgutil"), {QStringLiteral("--check-signature"), path});
+    QString signatureText;
+    bool found = false;
+    for (const QString& line : signature.output.split(u'\n')) {
+        if (!found) {
+            const QString trimmed = line.trimmed();
+            if (trimmed.startsWith(QLatin1String("1. "))) {
+                signatureText = trimmed.mid(3);
+                found = true;
+            }
+            continue;
+        }
+        signatureText += QLatin1Char('\n') + line.trimmed();
+        break;
+    }
+    if (!signature.output.contains(QLatin1String("SHA1 Fingerprint"), Qt::CaseSensitive))
+        signatureText += QStringLiteral("\n⚠️ Missing SHA1 hash, may fail on macOS 10.11 or below.");
+    fileInfo(3).setText(signatureText);
+    if (fileInfo(3).text().contains(QLatin1String("Developer ID Installer:"), Qt::CaseInsensitive)) {
+        const kx::ShellResult stapled = runTool(QStringLiteral("stapler"), {QStringLiteral("validate"), path});
+        fileInfo(4).setText(stapled.exitCode == 0 ? QStringLiteral("Yes") : QStringLiteral("No"));
+        fileInfo(4).setVisible(true);
+        tLabel(4).setVisible(true);
+    }
+
+    const kx::ShellResult listing = runTool(QStringLiteral("pkgutil"), {QStringLiteral("--payload-files"), path});
+    QSet<QString> folders;
+    const qsizetype firstNew = mfiles.size();
+    for (const QString& line : listing.output.split(u'\n')) {
+        // Empty lines (a listing's end, or no listing at all) are skipped like ".".
+        if (line == QLatin1String(".") || line.isEmpty())
+            continue;
+        const QString entryPath = line.mid(2);
+        if (mappname.isEmpty())
+            mappname = entryPath;
+        const qsizetype slash = entryPath.lastIndexOf(u'/');
+        const QString name = slash < 0 ? entryPath : entryPath.mid(slash + 1);
+        const QString parent = slash < 0 ? QString() : entryPath.left(slash);
+        folders.insert(parent);
+        mfiles.append({parent, name, false});
+    }
+    for (qsizetype i = firstNew; i < mfiles.size(); ++i)
+        mfiles[i].isFolder = folders.contains(mfiles[i].parent + QLatin1Char('/') + mfiles[i].name);
+    if (!mfiles.isEmpty()) {
+        const QString rootName = mfiles.first().name;
+        mpackageContents->AddFolder(rootName);
+        const int row = mpackageContents->lastAddedRowIndex();
+        mpackageContents->setRowTag(row, kx::Variant(rootName));
+        mpackageContents->setRowPicture(row, iconForFileType(QStringLiteral("app")));
+    }
+
+    Tarnkit::NSDocument(*this, Tarnkit::NSDocument_createFromFolderItem(&package));
+    setTitle(package.displayName());
+    if (Tarnkit::operatingSystemisAtLeastBigSur)
+        setSubtitle(Tarnkit::UTIDescription(package));
+}
+
+void packageTools::packageContents_ExpandRow(int row)
+{
+    const QString tag = mpackageContents->rowTag(row).toString();
+    const int depth = mpackageContents->rowDepth(row);
+    int at = row + 1;
+    for (const PayloadEntry& entry : mfiles) {
+        if (entry.parent.compare(tag, Qt::CaseInsensitive) != 0)
+            continue;
+        if (entry.isFolder) {
+            mpackageContents->InsertFolder(at, entry.name, depth + 1);
+            mpackageContents->setRowPicture(at, mrowIconFolder);
+        } else {
+            mpackageContents->InsertRow(at, entry.name, depth + 1);
+            mpackageContents->setRowPicture(at, fileIcon(entry.name));
+        }
+        mpackageContents->setRowTag(at, kx::Variant(entry.parent + QLatin1Char('/') + entry.name));
+        ++at;
+    }
+}
+
+std::shared_ptr<kx::ui::Picture> packageTools::fileIcon(const QString& name)
+{
+    QString extension = Tarnkit::nameExtension(name);
+    if (extension.isEmpty())
+        extension = QStringLiteral("_");
+    if (const auto it = mfileIcons.constFind(extension); it != mfileIcons.constEnd())
+        return it.value();
+    std::shared_ptr<kx::ui::Picture> icon = iconForFileType(extension);
+    mfileIcons.insert(extension, icon);
+    return icon;
+}
+
+void packageTools::pageSwitcher_Action(int segment)
+{
+    mPagePanel1->setValue(segment);
+}

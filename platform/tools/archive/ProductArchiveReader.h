@@ -1,0 +1,43 @@
+// Reading a flat installer package back: which component packages it holds,
+// in the order its Distribution names them, and each component's
+// PackageInfo facts and bill of materials.
+//
+// A product archive names its components in the Distribution's <pkg-ref>
+// elements whose text is a reference into the archive ("#" and the
+// percent-encoded folder name). A bare component package (no Distribution)
+// keeps PackageInfo, Bom and Payload at its top level; it is one component
+// named "". Other writers put more in a Distribution (scripts, choices); only
+// the references are read.
+#pragma once
+
+#include "platform/core/Expected.h"
+#include "platform/tools/archive/Bom.h"
+#include "platform/tools/archive/Xar.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace kx::archive {
+
+struct PackageInfoFacts {
+    QString identifier;
+    QString version;
+    QString installLocation; // "/" when the PackageInfo names none
+};
+
+// The components' folder names in Distribution order, each once; "" for a bare
+// component package.
+Expected<QStringList> componentPackages(const XarArchive& archive);
+
+// The file "<component>/<name>" (or "<name>" for ""), read whole.
+Expected<QByteArray> componentFile(const XarArchive& archive, const QString& component, const QString& name);
+
+// The attributes of the PackageInfo's <pkg-info> element.
+Expected<PackageInfoFacts> readPackageInfo(QByteArrayView text);
+
+// The Distribution's references in order (exposed for the fuzz target).
+Expected<QStringList> readDistributionReferences(QByteArrayView text);
+
+} // namespace kx::archive

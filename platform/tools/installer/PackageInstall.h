@@ -1,0 +1,37 @@
+// Installing a flat installer package into the emulated Mac, as the system's
+// installer tool does for the package tools window's test installation.
+//
+// Each component's payload (a cpio archive, gzip-compressed) is extracted
+// into a staging folder on the target volume, then each of its top-level
+// items is renamed into <target> + the component's install-location; an item
+// already there is replaced. Nothing is relocated: a copy of the application
+// elsewhere stays where it is. A failure before the renames leaves the target
+// as it was; a failed rename puts back what was moved so far.
+//
+// Refused: payload entries with an absolute path or a ".." component, links
+// whose target is absolute or climbs out of the target volume, hard links,
+// device nodes, fifos and sockets, and an install-location that leaves the
+// target. Set-user-ID and set-group-ID bits are dropped.
+#pragma once
+
+#include "platform/core/Expected.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace kx::tools::installer {
+
+struct Installed {
+    QString title;     // the Distribution's <title>, else the package's base name
+    int components = 0;
+};
+
+// `targetFolder` is the target volume as it lies on this machine.
+Expected<Installed> installPackage(const QString& packagePath, const QString& targetFolder);
+
+// The check of one payload entry's path and, for a link, its target, in macOS
+// terms below the volume: `installLocation` is absolute ("/Applications").
+// Empty when the entry may be written; otherwise the reason.
+QString refusalOf(const QString& installLocation, const QString& entryPath, const QString& linkTarget);
+
+} // namespace kx::tools::installer

@@ -1,0 +1,64 @@
+// installer: installs a flat installer package on a volume of the emulated Mac.
+//
+//   installer [-store] -pkg <package> -target <volume>
+//
+// The volume "/" is the emulated root; "/Volumes/<name>" one below it. See
+// PackageInstall.h for what is installed where and what is refused. The
+// wordings are believed (BelievedTexts.h).
+#include "platform/system/StandardFolders.h"
+#include "platform/tools/common/BelievedTexts.h"
+#include "platform/tools/common/SystemTool.h"
+#include "platform/tools/installer/PackageInstall.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+using namespace kx::tools;
+namespace believed = kx::tools::believed;
+
+namespace {
+
+int failed(const QString& reason)
+{
+    writeErr(QString::fromLatin1(believed::kInstallerError).arg(reason));
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments().mid(1);
+    QString package;
+    QString target;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& option = arguments[i];
+        if (option == QLatin1String("-store") || option == QLatin1String("-verbose"))
+            continue;
+        if ((option == QLatin1String("-pkg") || option == QLatin1String("-package")) && i + 1 < arguments.size()) {
+            package = arguments[++i];
+            continue;
+        }
+        if ((option == QLatin1String("-target") || option == QLatin1String("-tgt")) && i + 1 < arguments.size()) {
+            target = arguments[++i];
+            continue;
+        }
+        writeErr(QByteArray(believed::kInstallerUsage));
+        return 1;
+    }
+    if (package.isEmpty() || target.isEmpty()) {
+        writeErr(QByteArray(believed::kInstallerUsage));
+        return 1;
+    }
+    if (!target.startsWith(u'/'))
+        return failed(QStringLiteral("The target volume %1 does not exist.").arg(target));
+    const auto installed = installer::installPackage(package, kx::system::folders::systemPath(target));
+    if (!installed)
+        return failed(installed.error());
+    QString text = QString::fromLatin1(believed::kInstallerPackageName).arg(installed->title);
+    text += QString::fromLatin1(believed::kInstallerBasePath).arg(target);
+    text += QString::fromLatin1(believed::kInstallerSuccessful);
+    writeOut(text.toUtf8());
+    return 0;
+}

@@ -1,0 +1,181 @@
+// The installer stand-in: a real product archive of the sample application
+// installed into the emulated root (the bytes as the payload has them, the
+// signature still valid, an older copy replaced, another copy elsewhere left
+// alone), and packages whose payloads or install location would write
+// outside the volume refused with the target left as it was.
+#include "platform/tools/archive/Bom.h"
+#include "platform/tools/archive/Xar.h"
+#include "platform/tools/installer/PackageInstall.h"
+
+#include "tests/platform/tools/ToolTest.h"
+
+#include <QDateTime>
+#include <QDirIterator>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kInstaller = "/usr/sbin/installer";
+
+QString linkText(const QString& path)
+{
+    char target[4096];
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), target, sizeof target);
+    return length < 0 ? QString() : QFile::decodeName(QByteArray(target, int(length)));
+}
+
+class InstallerTest : public kxtest::ToolTest {
+protected:
+    // Every path below the folder with its kind and bytes, for "unchanged".
+    static QStringList tree(const QString& folder)
+    {
+        QStringList lines;
+        QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QFileInfo info(path);
+            lines << QDir(folder).relativeFilePath(path) + (info.isSymLink() ? " -> " + linkText(path)
+                                                            : info.isDir()   ? "/"
+                                                                             : " " + readFile(path).toHex().left(32));
+        }
+        lines.sort();
+        return lines;
+    }
+    // A package of one component whose payload bsdtar makes from `folder`
+    // with the extra options (a rewritten name, absolute paths).
+    QString craftedPackage(const QString& name, const QString& folder, const QStringList& bsdtarOptions,
+                           const QString& installLocation = "/Applications")
+    {
+        const QString payload = sandbox().path(name + ".payload");
+        const auto made = kxtest::runProgram("bsdtar", QStringList{"-c", "-z", "--format", "odc", "-f", payload} +
+                                                           bsdtarOptions + QStringList{"-C", folder, "."});
+        EXPECT_EQ(made.exitCode, 0) << made;
+        const QDateTime now = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+        kx::archive::BomEntry top;
+        top.path = ".";
+        top.kind = kx::archive::BomEntry::Kind::Folder;
+        top.mode = 0755;
+        const auto bom = kx::archive::writeBom({top});
+        EXPECT_TRUE(bom);
+        const QByteArray distribution = "<?xml version=\"1.0\"?><installer-gui-script minSpecVersion=\"2\">"
+                                        "<pkg-ref id=\"x\">#A.pkg</pkg-ref></installer-gui-script>";
+        const QByteArray info = "<?xml version=\"1.0\"?><pkg-info identifier=\"x\" install-location=\"" +
+                                installLocation.toUtf8() + "\"/>";
+        const auto xar = kx::archive::writeXar({{"Distribution", false, distribution, 0644, now},
+                                                {"A.pkg", true, {}, 0755, now},
+                                                {"A.pkg/PackageInfo", false, info, 0644, now},
+                                                {"A.pkg/Bom", false, *bom, 0644, now},
+                                                {"A.pkg/Payload", false, readFile(payload), 0644, now}},
+                                               std::nullopt, now);
+        EXPECT_TRUE(xar);
+        return writeFile(name + ".pkg", *xar);
+    }
+};
+
+TEST_F(InstallerTest, InstallsTheApplicationIntoTheRootAndLeavesOtherCopies)
+{
+    const QString app = sandbox().path("Build/Sample.app");
+    kxtest::makeSampleApp(app);
+    // Inside out: nested code first, the app last.
+    for (const QString& code : {app + "/Contents/Frameworks/Demo.framework/Versions/A", app + "/Contents/PlugIns/Widget.appex",
+                                app + "/Contents/Helpers/sample-tool", app}) {
+        const auto adhoc = tool("/usr/bin/codesign", {"-f", "-s", "-", code});
+        ASSERT_TRUE(adhoc.ok()) << adhoc;
+    }
+    const QString package = sandbox().path("Out/My Sample.pkg");
+    QDir().mkpath(sandbox().path("Out"));
+    ASSERT_TRUE(tool("/usr/bin/productbuild", {"--component", app, "/Applications", package}).ok());
+
+    const QString root = sandbox().root();
+    writeFile("../root/Applications/Sample.app/Contents/Old.txt", "older copy");
+    const QString elsewhere = sandbox().home() + "/Desktop/Old/Sample.app";
+    QDir().mkpath(elsewhere + "/Contents");
+    const QStringList elsewhereBefore = tree(sandbox().home() + "/Desktop");
+
+    const auto result = tool(kInstaller, {"-store", "-pkg", package, "-target", "/"});
+    ASSERT_EQ(result.exitCode, 0) << result;
+    EXPECT_EQ(result.outText(), "installer: Package name is My Sample\ninstaller: Installing at base path /\n"
+                                "installer: The install was successful.\n");
+    const QString installed = root + "/Applications/Sample.app";
+    EXPECT_FALSE(QFile::exists(installed + "/Contents/Old.txt"));
+    EXPECT_EQ(tree(installed), tree(app));
+    for (const QString file : {"Contents/Info.plist", "Contents/MacOS/Sample"}) {
+        SCOPED_TRACE(file.toStdString());
+        const auto fromPayload = kxtest::runProgram(
+            "bash", {"-c", "bsdtar -xOf \"$1\" Sample.pkg/Payload | bsdtar -xOf - \"./Sample.app/$2\"", "-", package, file});
+        ASSERT_EQ(fromPayload.exitCode, 0) << fromPayload;
+        EXPECT_EQ(readFile(installed + "/" + file), fromPayload.out);
+    }
+    const auto verified = tool("/usr/bin/codesign", {"--verify", installed});
+    EXPECT_EQ(verified.exitCode, 0) << verified;
+    EXPECT_EQ(tree(sandbox().home() + "/Desktop"), elsewhereBefore);
+    // No staging folder stays behind.
+    EXPECT_EQ(QDir(root).entryList({".kx-installer-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+}
+
+TEST_F(InstallerTest, RefusesWhatWouldWriteOutsideTheVolumeAndChangesNothing)
+{
+    const QString content = sandbox().path("content");
+    writeFile("content/Sample.app/Contents/Info.plist", "<plist/>");
+    const QString escaping = sandbox().path("escaping");
+    writeFile("escaping/Sample.app/Contents/Info.plist", "<plist/>");
+    ASSERT_TRUE(QFile::link("../../../../../../../etc/passwd", escaping + "/Sample.app/Contents/evil"));
+    const QString absoluteLink = sandbox().path("absolute-link");
+    writeFile("absolute-link/Sample.app/Contents/Info.plist", "<plist/>");
+    ASSERT_TRUE(QFile::link("/etc/passwd", absoluteLink + "/Sample.app/Contents/evil"));
+    const QString setuid = sandbox().path("setuid");
+    const QString tool = writeFile("setuid/Sample.app/Contents/MacOS/tool", "#!/bin/sh\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(tool).constData(), 04755), 0);
+
+    struct Case {
+        const char* name;
+        QString package;
+        const char* reason;
+    };
+    const QList<Case> cases = {
+        {"climbing path", craftedPackage("climbing", content, {"-s", ",^\\./Sample.app/Contents,../x,"}), "climbs out"},
+        {"absolute path", craftedPackage("absolute", content, {"-s", ",^\\./Sample.app,/tmp/kx-abs,", "-P"}), "absolute path"},
+        {"escaping link", craftedPackage("escaping", escaping, {}), "leaves the volume"},
+        {"absolute link", craftedPackage("absolute-link", absoluteLink, {}), "absolute path /etc/passwd"},
+        {"install location", craftedPackage("location", content, {}, "/../../tmp"), "install location"},
+    };
+    const QString root = sandbox().root();
+    writeFile("../root/Applications/Sample.app/Contents/Info.plist", "older");
+    const QStringList before = tree(root);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = this->tool(kInstaller, {"-pkg", c.package, "-target", "/"});
+        EXPECT_EQ(result.exitCode, 1) << result;
+        EXPECT_TRUE(result.errText().startsWith("installer: Error - ")) << result;
+        EXPECT_TRUE(result.errText().contains(c.reason)) << result;
+        EXPECT_EQ(result.outText(), QString());
+        EXPECT_EQ(tree(root), before);
+    }
+    EXPECT_FALSE(QFile::exists("/tmp/kx-abs"));
+
+    // Set-id bits are dropped, the rest of the mode kept.
+    const auto installed = this->tool(kInstaller, {"-pkg", craftedPackage("setuid", setuid, {}), "-target", "/"});
+    ASSERT_EQ(installed.exitCode, 0) << installed;
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(root + "/Applications/Sample.app/Contents/MacOS/tool").constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0755u);
+    EXPECT_FALSE(QFile::exists(root + "/Applications/Sample.app/Contents/Info.plist"));
+}
+
+TEST_F(InstallerTest, WrongCallsAndDamagedPackagesFail)
+{
+    const auto usage = tool(kInstaller, {"-pkg"});
+    EXPECT_EQ(usage.exitCode, 1);
+    EXPECT_TRUE(usage.errText().startsWith("Usage: installer")) << usage;
+    const QString broken = writeFile("broken.pkg", "xar!nothing");
+    const auto damaged = tool(kInstaller, {"-pkg", broken, "-target", "/"});
+    EXPECT_EQ(damaged.exitCode, 1);
+    EXPECT_TRUE(damaged.errText().startsWith("installer: Error - The package is damaged")) << damaged;
+    const auto noVolume = tool(kInstaller, {"-pkg", broken, "-target", "/Volumes/Nothing"});
+    EXPECT_EQ(noVolume.exitCode, 1);
+}
+
+} // namespace
