@@ -135,6 +135,10 @@ void installFontMessages()
         meta->addMethod("systemFontOfSize:", [](Handle, const QByteArray&, Args a) {
             return autoreleased(NSFont::system(a.value(0).toDouble()));
         }, "@@:d");
+        // The menu font is the system font here; a size of 0 is its standard size.
+        meta->addMethod("menuFontOfSize:", [](Handle, const QByteArray&, Args a) {
+            return autoreleased(NSFont::system(a.value(0).toDouble()));
+        }, "@@:d");
         meta->addMethod("boldSystemFontOfSize:", [](Handle, const QByteArray&, Args a) {
             return autoreleased(NSFont::boldSystem(a.value(0).toDouble()));
         }, "@@:d");

@@ -65,7 +65,6 @@ TEST_F(ProgramWiringTest, EverySlotIsFilledButThoseNamedStillEmpty)
         "windows.symbolImage.sheetFor",
         "windows.history.show",
         "windows.preferences.show",
-        "windows.update.make",
     };
     QStringList empty;
     QStringList all;
