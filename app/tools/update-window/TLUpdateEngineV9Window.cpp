@@ -457,7 +457,9 @@ void TLUpdateEngineV9Window::PagePanel1_Change(kx::ui::PagePanel& sender)
         prefsIncludePrereleases().setValue(TLUpdateEngineV9::showPrereleases());
         PrefsLastDataUpdate().setText(engine().fileSync().localFileLastDate());
         updating = false;
-        Tarnkit::smoothResize(*this, width(), double(prefsResetCache().top() + prefsResetCache().height() + 20), true);
+        // The page's own coordinates: the panel may reach under the title bar.
+        const int bottom = prefsResetCache().top() + prefsResetCache().height() - sender.top();
+        Tarnkit::smoothResize(*this, width(), double(bottom + 20), true);
         break;
     }
     default:
@@ -678,9 +680,8 @@ void TLUpdateEngineV9Window::Event_Open()
         panel.setTop(panel.top() - 10);
         panel.setHeight(panel.height() + 10);
         kx::ui::TextArea& notes = changeInformation();
+        notes.setHasBorder(false);
         if (notes.handle()) {
-            kx::ns::sendMessage(notes.handle(), "setDrawsBackground:", {false});
-            kx::ns::sendMessage(notes.handle(), "setBorderType:", {0});
             const kx::ns::Handle clip = kx::ns::handleFromValue(kx::ns::sendMessage(notes.handle(), "contentView"));
             if (clip) {
                 kx::ns::sendMessage(clip, "setPostsBoundsChangedNotifications:", {true});
@@ -728,7 +729,7 @@ bool TLUpdateEngineV9Window::Event_ContextualMenuAction(kx::ui::MenuItem& hitIte
 
 bool TLUpdateEngineV9Window::Event_CancelClose(bool)
 {
-    if (!engine().isDownloading)
+    if (!m_engine || !m_engine->isDownloading)
         return false;
     kx::MessageDialog dialog;
     dialog.message = QStringLiteral("Are you sure you wish to Close the current download?");

@@ -22,6 +22,7 @@
 #include "platform/foundation/Runtime.h"
 #include "platform/system/AtomicReplace.h"
 #include "platform/system/Workspace.h"
+#include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PagePanel.h"
@@ -37,6 +38,8 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
+#include <QPixmap>
 
 namespace {
 
@@ -300,12 +303,9 @@ void TLUpdateEngineV9Window::buttonUpdateAction_Action(kx::ui::PushButton& sende
 
 void TLUpdateEngineV9Window::backButton_Open(kx::ui::PushButton& sender)
 {
-    if (!sender.handle())
-        return;
-    kx::ns::sendMessage(sender.handle(), "setImage:",
-                        {kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(
-                            AppKit::NSImage_withName(QStringLiteral("NSImageNameGoLeftTemplate"))))});
-    kx::ns::sendMessage(sender.handle(), "setImagePosition:", {2});
+    // The image left of the caption, as the button lays it out.
+    if (auto* image = dynamic_cast<kx::ui::appkit::NSImage*>(AppKit::NSImage_withName(QStringLiteral("NSImageNameGoLeftTemplate"))))
+        sender.setImage(QIcon(QPixmap::fromImage(image->bestImage(2.0))));
 }
 
 void TLUpdateEngineV9Window::backButton_Action(kx::ui::PushButton&)
