@@ -90,7 +90,7 @@ TLUpdateEngineV9::TLUpdateEngineV9(QObject* parent)
     connect(m_fileSync, &PelarFileSync::syncError, this, &TLUpdateEngineV9::fileSync_Error);
     connect(m_fileSync, &PelarFileSync::connectionChanged, this, [this] {
         addToLog(QStringLiteral("TLUpdateEngineV9.fileSync.connectionChanged isConnected: ")
-                 + (m_fileSync->isConnected() ? QStringLiteral("True") : QStringLiteral("False")));
+                 + (m_fileSync->isConnected() ? QStringLiteral("YES") : QStringLiteral("NO")));
     });
     connect(m_fileSync, &PelarFileSync::updatingLocalContent, this,
             [] { addToLog(QStringLiteral("TLUpdateEngineV9.fileSync.updatingLocalContent")); });

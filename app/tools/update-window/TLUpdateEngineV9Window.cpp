@@ -41,6 +41,7 @@
 #include <QCoreApplication>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QPalette>
 #include <QScrollBar>
 #include <QWidget>
 
@@ -539,6 +540,10 @@ void TLUpdateEngineV9Window::drawUpdatePage()
         changeInformation().setText(QString());
         UpdateReleaseNotes::render(*styled, item.lookup(QStringLiteral("i"), {}).toString(), appearanceName());
         styled->updateLinks();
+        // The notes open at their top.
+        styled->setSelectedRange({0, 0});
+        if (auto* view = qobject_cast<QAbstractScrollArea*>(changeInformation().widget()))
+            view->verticalScrollBar()->setValue(0);
     }
     Tarnkit::smoothResize(*this, 600, 500, true);
     PagePanel1().setValue(updatePage);
@@ -681,6 +686,13 @@ void TLUpdateEngineV9Window::Event_Open()
         panel.setHeight(panel.height() + 10);
         kx::ui::TextArea& notes = changeInformation();
         notes.setHasBorder(false);
+        // The scroll view draws no background: the window's shows through.
+        if (auto* view = qobject_cast<QAbstractScrollArea*>(notes.widget())) {
+            view->viewport()->setAutoFillBackground(false);
+            QPalette palette = view->palette();
+            palette.setColor(QPalette::Base, Qt::transparent);
+            view->setPalette(palette);
+        }
         if (notes.handle()) {
             const kx::ns::Handle clip = kx::ns::handleFromValue(kx::ns::sendMessage(notes.handle(), "contentView"));
             if (clip) {
