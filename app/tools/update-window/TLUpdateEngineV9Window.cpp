@@ -557,7 +557,11 @@ void TLUpdateEngineV9Window::drawDownloadView()
         // A download starts: the notes give way to the progress bar.
         m_notesHiddenForDownload = true;
         changeInformation().setVisible(false);
-        Tarnkit::smoothResize(*this, width(), double(changeInformation().top() + 20), true);
+        // The window goes below its usual minimum, down to the title and
+        // the bar; the notes' return (Cancel) puts the minimum back.
+        const int compact = changeInformation().top() - PagePanel1().top() + 20;
+        setMinimumSize(minimumWidth(), qMin(minimumHeight(), compact));
+        Tarnkit::smoothResize(*this, width(), double(compact), true);
         buttonUpdateAction().setVisible(true);
         buttonUpdateAction().setTop(optionsButton().top());
         optionsButton().setVisible(false);

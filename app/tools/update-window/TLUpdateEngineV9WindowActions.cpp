@@ -123,14 +123,15 @@ void TLUpdateEngineV9Window::rebuildOptionsButton()
     }
     menu.AddRow(QStringLiteral("Ignore Version ") + item.lookup(QStringLiteral("v"), {}).toString(),
                 kx::Variant(QStringLiteral("ignore")));
-    if (Tarnkit::sameText(TLUpdateEngineV9::ignoreUpdateID(), item.lookup(QStringLiteral("h"), {}).toString()))
-        if (kx::ui::MenuItem* row = menu.itemAtIndex(menu.LastAddedRowIndex()))
-            row->setChecked(true);
+    const int ignoreRow = menu.LastAddedRowIndex();
     menu.AddSeparator();
     menu.AddRow(QStringLiteral("Settings"), kx::Variant(QStringLiteral("prefs")));
     for (int row = 2; row < menu.RowCount(); ++row)
         if (kx::ns::Object* image = rowImage(menu.RowTagAt(row).toString()))
             Tarnkit::rowNSImage(menu, row, kx::ns::handleOf(image));
+    if (Tarnkit::sameText(TLUpdateEngineV9::ignoreUpdateID(), item.lookup(QStringLiteral("h"), {}).toString()))
+        if (kx::ui::MenuItem* row = menu.itemAtIndex(ignoreRow))
+            row->setChecked(true);
 }
 
 bool TLUpdateEngineV9Window::optionsButton_MouseDown(kx::ui::PopupMenu&, int, int)
@@ -260,6 +261,7 @@ void TLUpdateEngineV9Window::buttonUpdateAction_Action(kx::ui::PushButton& sende
     if (Tarnkit::sameText(caption, TLUpdateEngineV9::kCaptionCancel())) {
         e.cancelDownload();
         changeInformation().setVisible(true);
+        setMinimumSize(minimumWidth(), 200);
         Tarnkit::smoothResize(*this, width(), 400, true);
         setMaximumSize(maximumWidth(), 32000);
         buttonUpdateAction().setVisible(false);
