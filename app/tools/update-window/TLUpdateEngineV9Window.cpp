@@ -538,7 +538,8 @@ void TLUpdateEngineV9Window::drawUpdatePage()
     updateSubTitle().setText(size > 0 ? Tarnkit::formatBytes(quint64(size)) + QStringLiteral(" download. ") + current : current);
     if (kx::ui::StyledText* styled = changeInformation().styledText()) {
         changeInformation().setText(QString());
-        UpdateReleaseNotes::render(*styled, item.lookup(QStringLiteral("i"), {}).toString(), appearanceName());
+        UpdateReleaseNotes::render(*styled, item.lookup(QStringLiteral("i"), {}).toString(),
+                                   widget() ? kx::ui::Theme::instance().effectiveAppearance(widget()) : appearanceName());
         styled->updateLinks();
         // The notes open at their top.
         styled->setSelectedRange({0, 0});
@@ -706,8 +707,8 @@ void TLUpdateEngineV9Window::Event_Open()
             }
         }
     }
-    // The engine's half: this Mac's facts and the feed address.
-    engine().open();
+    // This Mac's facts and the feed address are the engine's half of the
+    // opening: sharedUpdateWindow calls its open() once this has run.
 }
 
 bool TLUpdateEngineV9Window::Event_KeyDown(const QString& key)
@@ -761,6 +762,18 @@ bool TLUpdateEngineV9Window::Event_CancelClose(bool)
 
 void TLUpdateEngineV9Window::Event_Paint(kx::ui::PaintContext& g, const QList<QRect>&)
 {
+    // The background colour set at opening, in the appearance the window
+    // draws in now (the layer keeps the colour it had when set).
+    if (Tarnkit::operatingSystemisAtLeastBigSur && widget()) {
+        const QList<kx::Color> colours = kx::ui::Theme::instance().colors(
+            QStringLiteral("alternatingContentBackgroundColors"), kx::ui::Theme::instance().effectiveAppearance(widget()));
+        if (!colours.isEmpty()) {
+            g.SaveState();
+            g.setDrawingColor(colours.first());
+            g.FillRectangle(0, 0, g.Width(), g.Height());
+            g.RestoreState();
+        }
+    }
     if (Tarnkit::windowBackgroundUseTexture)
         Tarnkit::pinstripesForContentDraw(*this, g, 0);
     if (!showsPocket || PagePanel1().value() != updatePage)

@@ -312,3 +312,23 @@ TEST_F(UpdateWindowTest, KeysAndTheContextMenuOpenTheLog)
     clock.advanceMilliseconds(5);
     screenshot(w.widget(), QStringLiteral("update-log"));
 }
+
+TEST_F(UpdateWindowTest, PagesDrawInTheDarkAppearance)
+{
+    QJsonObject item = goodItem();
+    item["i"] = "# What's new\n## Signing\n= 1 Faster\n= 12 Twelve\n---\n^ small print\nbody text";
+    TLUpdateEngineV9Window& w = makeWindow();
+    w.setAppearanceName(QStringLiteral("NSAppearanceNameDarkAqua"));
+    w.engine().updateData = QString::fromUtf8(updatetest::signPayload(feedText({item})));
+    w.engine().run();
+    clock.advanceMilliseconds(300);
+    ASSERT_EQ(w.PagePanel1().value(), 2);
+    const QImage page = screenshot(w.widget(), QStringLiteral("update-page-dark"));
+    const QPoint origin = w.contentWidget()->mapTo(w.widget(), QPoint(0, 0));
+    EXPECT_LT(page.pixelColor(origin + QPoint(300, 10)).lightness(), 80);
+    w.showPreferences();
+    clock.advanceMilliseconds(300);
+    screenshot(w.widget(), QStringLiteral("update-preferences-dark"));
+    w.engine().displayError(QStringLiteral("Unable to check for new version"), QStringLiteral("-1 offline"));
+    screenshot(w.widget(), QStringLiteral("update-error-dark"));
+}
