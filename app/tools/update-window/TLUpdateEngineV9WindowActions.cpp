@@ -110,14 +110,16 @@ void TLUpdateEngineV9Window::rebuildOptionsButton()
     Tarnkit::rowNSImage(menu, 0, kx::ns::handleOf(actionImage()));
     menu.AddSeparator();
     const qint64 c = item.lookup(QStringLiteral("c"), 0).toInt64();
-    if (c > 0) {
+    const QString u = item.lookup(QStringLiteral("u"), QString()).toString();
+    // An archive without an address can be neither fetched nor opened.
+    if (c > 0 && !u.isEmpty()) {
         menu.AddRow(QStringLiteral("Update Now"), kx::Variant(QStringLiteral("now")));
         if (engine().haveAlreadyDownloadThisFile())
             menu.AddRow(QStringLiteral("Save this update..."), kx::Variant(QStringLiteral("moveUpdateFile")));
         else
             menu.AddRow(QStringLiteral("Download this update..."), kx::Variant(QStringLiteral("download")));
         menu.AddSeparator();
-    } else if (!item.lookup(QStringLiteral("u"), QString()).toString().isEmpty()) {
+    } else if (c <= 0 && !u.isEmpty()) {
         menu.AddRow(QStringLiteral("Update Now"), kx::Variant(QStringLiteral("now")));
         menu.AddSeparator();
     }

@@ -84,6 +84,9 @@ TEST_F(UpdateActionsTest, TheOptionsMenuTakesOneOfFourShapes)
     TestHttpsServer server;
     const QByteArray archive(3000, 'a');
     QJsonObject noArchive = goodItem();
+    QJsonObject noAddress = goodItem();
+    noAddress["c"] = 3000;
+    noAddress["s"] = 5000;
     QJsonObject page = goodItem();
     page["u"] = "https://example.com/kestrix";
     page["c"] = 0;
@@ -96,6 +99,7 @@ TEST_F(UpdateActionsTest, TheOptionsMenuTakesOneOfFourShapes)
     const QStringList tail{QStringLiteral("Ignore Version 4.1"), QStringLiteral("-"), QStringLiteral("Settings")};
     const Shape shapes[] = {
         {"nothing to fetch", noArchive, false, QStringList{"", "-"} + tail},
+        {"an archive without address", noAddress, false, QStringList{"", "-"} + tail},
         {"a page", page, false, QStringList{"", "-", "Update Now", "-"} + tail},
         {"an archive", archiveItem(server, archive, "Kestrix.zip"), false,
          QStringList{"", "-", "Update Now", "Download this update...", "-"} + tail},
@@ -486,4 +490,19 @@ TEST_F(UpdateActionsTest, ResetCacheTrashesTheArchiveFeedAndFolderOrRevealsTheFo
         EXPECT_TRUE(TLUpdateEngineV9::preferences()->stringValueForKey(QStringLiteral("lastDownloadedFile")).isEmpty());
     }
     EXPECT_TRUE(QFile::exists(QDir::homePath() + QStringLiteral("/.Trash/kestrix4.tluf")));
+}
+
+TEST_F(UpdateActionsTest, ProductPageOpensOnlyTheFirstAddressAndCloseClosesTheWindow)
+{
+    TLUpdateEngineV9Window& w = makeWindow();
+    const auto guard = w.guard();
+    w.engine().productPageURL = QStringLiteral("https://example.com/product");
+    w.productPageButton().Push();
+    EXPECT_EQ(workspaceActions(), QStringList{QStringLiteral("open https://example.com/product")});
+
+    auto close = kx::ui::MenuItem::create(QStringLiteral("Close"));
+    close->setName(QStringLiteral("fileClose"));
+    ASSERT_TRUE(w.handlesMenu(QStringLiteral("fileClose")));
+    EXPECT_TRUE(w.menuAction(*close));
+    EXPECT_TRUE(w.isClosed());
 }
