@@ -26,6 +26,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 using namespace updatewindowtest;
 using updatetest::Response;
@@ -228,6 +229,15 @@ TEST_F(UpdateActionsTest, UpdateNowDownloadsIntoTheCacheFolderAndShowsItsProgres
     QFile got(w.engine().downloadedFile().nativePath());
     ASSERT_TRUE(got.open(QIODevice::ReadOnly));
     EXPECT_EQ(got.readAll(), archive);   // the old file was deleted first
+    // The download quarantine, as the file system tool reads it.
+    QProcess getfattr;
+    getfattr.start(QStringLiteral("getfattr"), {QStringLiteral("--only-values"), QStringLiteral("-n"),
+                                                QStringLiteral("user.com.apple.quarantine"), got.fileName()});
+    ASSERT_TRUE(getfattr.waitForFinished(10000));
+    const QList<QByteArray> fields = getfattr.readAllStandardOutput().split(';');
+    ASSERT_EQ(fields.size(), 4);
+    EXPECT_EQ(fields[0], "0083");
+    EXPECT_EQ(fields[2], "Kestrix");
     screenshot(w.widget(), QStringLiteral("update-archive-ready"));
 }
 
@@ -383,8 +393,19 @@ TEST_F(UpdateActionsTest, CancelAndTheCloseGuardDuringADownload)
     answer = true;
 
     // No download: closing asks nothing.
+    const int asked = int(interaction().dialogs().size());
+    w.engine().isDownloading = true;
+    interaction().pressCaption(QStringLiteral("Close"));
     EXPECT_TRUE(w.Close());
-    EXPECT_EQ(interaction().dialogs().size(), 1);
+    EXPECT_EQ(interaction().dialogs().size(), asked + 1);
+    EXPECT_TRUE(guard.expired() || guard.lock()->isClosed());
+}
+
+TEST_F(UpdateActionsTest, AWindowWithoutDownloadClosesWithoutAQuestion)
+{
+    TLUpdateEngineV9Window& w = windowShowing({goodItem()});
+    EXPECT_TRUE(w.Close());
+    EXPECT_TRUE(interaction().dialogs().isEmpty());
 }
 
 TEST_F(UpdateActionsTest, TheNextCheckLabelFollowsTheFrequencyAndTheLastCheck)

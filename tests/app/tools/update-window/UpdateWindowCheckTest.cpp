@@ -49,6 +49,8 @@ TEST_F(UpdateWindowTest, ASignedFeedWithAnItemShowsTheUpdatePage)
     EXPECT_EQ(w.PagePanel1().value(), 0);
     EXPECT_EQ(w.progressTitle().text(), QStringLiteral("Checking for updates..."));
     EXPECT_TRUE(w.ProgressWheel1().visible());
+    EXPECT_EQ(w.ProgressWheel1().left(), (500 - (w.progressTitle().width() + 32 + 12)) / 2);
+    screenshot(w.widget(), QStringLiteral("update-busy"));
     ASSERT_TRUE(waitUntil([&] { return w.PagePanel1().value() == 2 || w.alertIcon().visible(); }));
     clock.advanceMilliseconds(300);
     ASSERT_EQ(w.PagePanel1().value(), 2) << w.progressTitle().text().toStdString() << ": "
@@ -331,4 +333,6 @@ TEST_F(UpdateWindowTest, PagesDrawInTheDarkAppearance)
     screenshot(w.widget(), QStringLiteral("update-preferences-dark"));
     w.engine().displayError(QStringLiteral("Unable to check for new version"), QStringLiteral("-1 offline"));
     screenshot(w.widget(), QStringLiteral("update-error-dark"));
+    w.showLog();
+    screenshot(w.widget(), QStringLiteral("update-log-dark"));
 }
