@@ -10,9 +10,13 @@
 #include "platform/ui/text/RichTextFormat.h"
 
 #include <QTextCharFormat>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextOption>
+
+#include <map>
+#include <utility>
 
 namespace UpdateReleaseNotes {
 
@@ -113,14 +117,30 @@ void render(kx::ui::StyledText& text, const QString& notes, const QString& appea
     QTextCharFormat body;
     body.setForeground(textColour);
     body.setProperty(kx::ui::text::ColorRoleProperty, QStringLiteral("textColor"));
-    for (const QString& line : notes.split(QLatin1Char('\n'))) {
-        const Line shown = markup(line);
-        if (shown.kind == Line::Kind::separator) {
-            text.append(shown.text, separator, &plain);
-            continue;
+    // One cursor for the whole text: every line starts a paragraph of its
+    // own, which takes the line's paragraph style.
+    if (QTextDocument* document = text.document()) {
+        QTextCursor cursor(document);
+        cursor.movePosition(QTextCursor::End);
+        cursor.beginEditBlock();
+        // The few fonts of the notes are made once each.
+        std::map<std::pair<double, double>, QFont> fonts;
+        for (const QString& line : notes.split(QLatin1Char('\n'))) {
+            const Line shown = markup(line);
+            if (shown.kind == Line::Kind::separator) {
+                cursor.setBlockFormat(plain);
+                cursor.insertText(shown.text, separator);
+                continue;
+            }
+            const std::pair key{shown.fontSize, shown.weight};
+            auto font = fonts.find(key);
+            if (font == fonts.end())
+                font = fonts.emplace(key, kx::ui::appkit::NSFont::system(shown.fontSize, shown.weight)->font()).first;
+            body.setFont(font->second);
+            cursor.setBlockFormat(shown.list ? listStyle : plain);
+            cursor.insertText(shown.text + QLatin1Char('\n'), body);
         }
-        body.setFont(kx::ui::appkit::NSFont::system(shown.fontSize, shown.weight)->font());
-        text.append(shown.text + QLatin1Char('\n'), body, shown.list ? &listStyle : &plain);
+        cursor.endEditBlock();
     }
     text.endEditing();
 }
