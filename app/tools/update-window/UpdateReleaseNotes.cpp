@@ -97,13 +97,12 @@ void render(kx::ui::StyledText& text, const QString& notes, const QString& appea
     listStyle.setBottomMargin(plain.bottomMargin() + kListParagraphSpacing);
 
     const QColor textColour = themeColour("textColor", appearance, Qt::black);
+    // The rule is the thick strike-through of the blanks, in the colour of
+    // the area under a page; the separator has no font or colour of its own.
     QTextCharFormat separator;
-    separator.setFontStrikeOut(true);
-    // The rule is the strike-through of the blanks, drawn in the colour of
-    // the area under a page and bold, so it reads as a short thick line.
-    separator.setForeground(themeColour("underPageBackgroundColor", appearance, QColor(0x97, 0x97, 0x99)));
-    separator.setFontWeight(QFont::Black);
-    separator.setProperty(kx::ui::text::ColorRoleProperty, QStringLiteral("underPageBackgroundColor"));
+    separator.setProperty(kx::ui::text::StrikethroughStyleProperty, kStrikethroughThick);
+    separator.setProperty(kx::ui::text::StrikethroughColorProperty,
+                          themeColour("underPageBackgroundColor", appearance, QColor(0x97, 0x97, 0x99)));
 
     text.beginEditing();
     if (QTextDocument* document = text.document()) {

@@ -26,6 +26,7 @@ Line markup(const QString& line);
 
 // The separator's text and the list style's numbers.
 inline const QString kSeparator = QStringLiteral("\n\u00A0 \t \u00A0\n\n");
+constexpr int kStrikethroughThick = 2;
 constexpr double kListIndent = 23;
 constexpr double kListParagraphSpacing = 5;
 // The text view's container inset, horizontal and vertical.

@@ -13,11 +13,13 @@
 #include "platform/ui/controls/PushButton.h"
 #include "platform/ui/controls/StyledText.h"
 #include "platform/ui/controls/TextView.h"
+#include "platform/ui/text/RichTextFormat.h"
 #include "platform/ui/controls/TextArea.h"
 #include "platform/ui/menus/MenuItem.h"
 
 #include <QAbstractScrollArea>
 #include <QScrollBar>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -232,7 +234,20 @@ TEST_F(UpdateWindowTest, ReleaseNotesCarryTheirFontsListStyleAndSeparator)
     EXPECT_EQ(list.textIndent(), -23);
     EXPECT_EQ(list.bottomMargin(), 5);
     EXPECT_EQ(blocks[3].text(), QStringLiteral("\u00A0 \t \u00A0"));
-    EXPECT_TRUE(blocks[3].begin().fragment().charFormat().fontStrikeOut());
+    const QTextCharFormat rule = blocks[3].begin().fragment().charFormat();
+    EXPECT_EQ(rule.intProperty(kx::ui::text::StrikethroughStyleProperty), 2);
+    EXPECT_TRUE(rule.hasProperty(kx::ui::text::StrikethroughColorProperty));
+    EXPECT_FALSE(rule.hasProperty(QTextFormat::ForegroundBrush));
+    // The text view draws the rule across the blanks, 2 points thick.
+    auto* view = qobject_cast<QAbstractScrollArea*>(window->changeInformation().widget());
+    ASSERT_TRUE(view);
+    const QImage shown = view->viewport()->grab().toImage();
+    const QRectF box = document->documentLayout()->blockBoundingRect(blocks[3]);
+    int ruled = 0;
+    for (int y = int(box.top()); y < int(box.bottom()); ++y)
+        ruled += shown.pixelColor(int(box.left()) + 4, y).lightness() < 230 ? 1 : 0;
+    EXPECT_GE(ruled, 2);
+    EXPECT_LE(ruled, 4);
     EXPECT_EQ(blocks[3].blockFormat().leftMargin(), 0);
     EXPECT_EQ(blocks[5].text(), QStringLiteral("body"));
     EXPECT_EQ(blocks[5].blockFormat().tabPositions().size(), 0);
