@@ -1,8 +1,10 @@
 // The release notes of an offered update rendered into the update page's
 // text view: 2,000 lines of every mark-up kind (headings of four levels,
 // small print, numbered and bulleted items, separators, plain lines with an
-// address) in one edit batch, laid out once. Target: under 100 ms.
-// Figures are recorded in the closing note.
+// address) in one edit batch, laid out once, the links found. Target: under
+// 100 ms. A Release build on the shared machine at a load of about 14, five
+// repetitions of five: median 83.8 ms (mean 85.8 ms). Through one append per
+// line instead of one cursor for all of them, the median was 94.8 ms.
 #include "app/tools/update-window/UpdateReleaseNotes.h"
 
 #include "bench/GuiBenchMain.h"
