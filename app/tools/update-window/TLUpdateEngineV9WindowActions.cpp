@@ -38,8 +38,12 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QPixmap>
+
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -174,15 +178,17 @@ void TLUpdateEngineV9Window::optionsButton_Change(kx::ui::PopupMenu& sender)
         const kx::FileItem cache = TLUpdateEngineV9::cacheFolder();
         if (cache) {
             // A failed folder or file step ends here with the error page.
-            if (!cache.exists() && !QDir().mkpath(cache.nativePath())) {
-                drawErrorState(QStringLiteral("Unable to download new version"),
-                               QStringLiteral("The folder ") + quoted(cache.nativePath()) + QStringLiteral(" cannot be created."));
-                return;
+            if (!QFileInfo(cache.nativePath()).isDir()) {
+                std::error_code error;
+                std::filesystem::create_directories(QFile::encodeName(cache.nativePath()).toStdString(), error);
+                if (error) {
+                    engine().displayError(QStringLiteral("Unable to download new version"), QString::fromStdString(error.message()));
+                    return;
+                }
             }
             const kx::FileItem target = cache.child(name);
-            if (target.exists() && !QFile::remove(target.nativePath())) {
-                drawErrorState(QStringLiteral("Unable to download new version"),
-                               QStringLiteral("The file ") + quoted(target.nativePath()) + QStringLiteral(" cannot be deleted."));
+            if (QFile old(target.nativePath()); old.exists() && !old.remove()) {
+                engine().displayError(QStringLiteral("Unable to download new version"), old.errorString());
                 return;
             }
             startDownloadInto(target);
@@ -247,7 +253,7 @@ void TLUpdateEngineV9Window::downloadOrMove()
     // one step, so a failure leaves both where they were.
     const auto moved = kx::system::replaceItem(target.nativePath(), e.downloadedFile().nativePath());
     if (!moved) {
-        drawErrorState(QStringLiteral("Unable to download new version"), moved.error());
+        engine().displayError(QStringLiteral("Unable to download new version"), moved.error());
         return;
     }
     e.setDownloadedFile(target);

@@ -527,3 +527,22 @@ TEST_F(UpdateActionsTest, ProductPageOpensOnlyTheFirstAddressAndCloseClosesTheWi
     EXPECT_TRUE(w.menuAction(*close));
     EXPECT_TRUE(w.isClosed());
 }
+
+TEST_F(UpdateActionsTest, ACacheFolderThatCannotBeMadeShowsTheDownloadError)
+{
+    TestHttpsServer server;
+    const QByteArray archive(2000, 'f');
+    TLUpdateEngineV9Window& w = windowShowing({archiveItem(server, archive, "Kestrix.zip")});
+    const kx::FileItem cache = TLUpdateEngineV9::cacheFolder();
+    QFile blocker(cache.nativePath());   // a file where the folder goes
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    choose(w, QStringLiteral("now"));
+    EXPECT_FALSE(w.engine().isDownloading);
+    EXPECT_EQ(w.PagePanel1().value(), 0);
+    EXPECT_EQ(w.progressTitle().text(), QStringLiteral("Unable to download new version"));
+    EXPECT_FALSE(w.progressMessage().text().isEmpty());
+    EXPECT_FALSE(w.engine().downloadedFile());
+    EXPECT_TRUE(server.hits().isEmpty() || server.hitCount("GET") == 0);
+    QFile::remove(cache.nativePath());
+}
