@@ -5,7 +5,7 @@
 // 1 log, 2 update, 3 preferences) and turns its controls' events into the
 // engine's operations.
 //
-// The controls are declared once, in memberTable() (TLUpdateEngineV9Window.cpp).
+// The controls are declared once, in memberTable() (TLUpdateEngineV9WindowDesign.cpp).
 // The feed sync, the download connection and the three timers are the
 // engine's members; the window adds the observer of the notes' scrolling.
 // Handlers keep the names they have in the design ("<member>_<event>").
