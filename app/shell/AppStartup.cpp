@@ -254,9 +254,11 @@ void App::startupSteps10to19()
                 item->setEnabled(enabled);
         });
         // The enabling rule disables every item without automatic enabling
-        // before each menu shows: the engine's state comes back here.
+        // before each menu shows: the item is enabled again at every
+        // refresh, and choosing it while the checker is off does nothing
+        // (checkNow looks at disable).
         updates->EnableMenu.detach();
-        updates->EnableMenu.attach([](kx::ui::MenuItem& item) { item.setEnabled(!TLUpdateEngineV9::disable()); });
+        updates->EnableMenu.attach([](kx::ui::MenuItem& item) { item.setEnabled(true); });
     }
     TLUpdateEngineV9::checkAtLaunch();
 

@@ -34,6 +34,7 @@
 #include "app/core/services/NotificationCenter.h"
 #include "app/core/services/SecurityInterfaceImages.h"
 #include "app/core/update/TLUpdateEngineV9.h"
+#include "app/tools/update-window/TLUpdateEngineV9Window.h"
 #include "app/progress/jobs/workplaceSubmission.h"
 #include "app/submission/accounts/ASAccount.h"
 #include "app/submission/history/submissionHistory.h"
@@ -153,8 +154,7 @@ void wireShellServices()
 
 // One entry per window kind, registered from the window's folder. Still
 // empty, until those windows are built:
-// iconEditor, symbolImage, history.show
-// and update. The
+// iconEditor, symbolImage and history.show. The
 // parts that bring them also register here what lower
 // libraries ask of them: the restorable window classes
 // (appKitWindowRestora::registerWindowClass; the document window's is), the bundle items' file icons
@@ -222,6 +222,7 @@ void wireWindows()
         return logWindow::makeFor(window, title);
     };
     windows.share.show = [] { socialMediaWindow::shared()->showSections(false); };
+    windows.update.make = [] { return TLUpdateEngineV9Window::make(); };
     windows.about.takeMenuItem = [](kx::ui::MenuItem* item) { TWLargeAboutBox::setMenuItem(item); };
     windows.exceptionReporter.report = [](const kx::RuntimeException& error, const QString& publisher,
                                           const QString& supportAddress, const QString& reference) {

@@ -90,7 +90,7 @@ TLUpdateEngineV9::TLUpdateEngineV9(QObject* parent)
     connect(m_fileSync, &PelarFileSync::syncError, this, &TLUpdateEngineV9::fileSync_Error);
     connect(m_fileSync, &PelarFileSync::connectionChanged, this, [this] {
         addToLog(QStringLiteral("TLUpdateEngineV9.fileSync.connectionChanged isConnected: ")
-                 + (m_fileSync->isConnected() ? QStringLiteral("True") : QStringLiteral("False")));
+                 + (m_fileSync->isConnected() ? QStringLiteral("YES") : QStringLiteral("NO")));
     });
     connect(m_fileSync, &PelarFileSync::updatingLocalContent, this,
             [] { addToLog(QStringLiteral("TLUpdateEngineV9.fileSync.updatingLocalContent")); });
@@ -338,6 +338,7 @@ void TLUpdateEngineV9::displayError(const QString& message, const QString& expla
 {
     m_progressTitle = message;
     m_progressMessage = explanation;
+    ++m_errorsDisplayed;
     Q_EMIT errorDisplayed(message, explanation);
     addToLog(QStringLiteral("TLUpdateEngineV9.displayError ") + message + QStringLiteral("; ") + explanation);
 }
@@ -367,6 +368,7 @@ void TLUpdateEngineV9::fileSync_Error(qint64 number, const QString& message)
 
 void TLUpdateEngineV9::processUpdateData()
 {
+    const int errorsBefore = m_errorsDisplayed;
     currentUpdate = findMatchingRecord();
     if (!currentUpdate) {
         const QString own = Tarnkit::infoArchitecture(false);
@@ -383,6 +385,9 @@ void TLUpdateEngineV9::processUpdateData()
             m_safeClose->setMode(kx::Timer::Mode::Single);
             return;
         }
+        // An error the matching showed stays on the page.
+        if (m_errorsDisplayed != errorsBefore)
+            return;
         Q_EMIT noUpdateFound();
         return;
     }

@@ -220,4 +220,5 @@ private:
     DownloadView m_downloadView;
     QString m_progressTitle;
     QString m_progressMessage;
+    int m_errorsDisplayed = 0;
 };

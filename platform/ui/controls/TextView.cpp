@@ -1,7 +1,15 @@
 #include "platform/ui/controls/TextView.h"
 
+#include "platform/ui/text/RichTextFormat.h"
+
+#include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace kx::ui {
@@ -18,6 +26,53 @@ bool TextView::event(QEvent* event)
         }
     }
     return QTextEdit::event(event);
+}
+
+void TextView::paintEvent(QPaintEvent* event)
+{
+    QTextEdit::paintEvent(event);
+    QTextDocument* doc = document();
+    const QRectF visible(horizontalScrollBar()->value(), verticalScrollBar()->value(), viewport()->width(),
+                         viewport()->height());
+    QPainter* painter = nullptr;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        const QRectF box = doc->documentLayout()->blockBoundingRect(block);
+        if (box.bottom() < visible.top())
+            continue;
+        if (box.top() > visible.bottom())
+            break;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            const int style = format.intProperty(text::StrikethroughStyleProperty);
+            if (style <= 0)
+                continue;
+            if (!painter) {
+                painter = new QPainter(viewport());
+                painter->translate(-visible.topLeft());
+            }
+            const QColor colour = format.hasProperty(text::StrikethroughColorProperty)
+                                      ? qvariant_cast<QColor>(format.property(text::StrikethroughColorProperty))
+                                      : format.foreground().color();
+            const QFontMetricsF metrics(format.font());
+            const double thickness = qMax(1.0, metrics.lineWidth()) * (style == 2 ? 2.0 : 1.0);
+            const QTextLayout* layout = block.layout();
+            const int start = fragment.position() - block.position();
+            const int end = start + fragment.length();
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                const int from = qMax(start, line.textStart());
+                const int to = qMin(end, line.textStart() + line.textLength());
+                if (from >= to)
+                    continue;
+                const double y = box.top() + line.y() + line.ascent() - metrics.strikeOutPos();
+                painter->fillRect(QRectF(box.left() + line.cursorToX(from), y - thickness / 2,
+                                         line.cursorToX(to) - line.cursorToX(from), thickness),
+                                  colour);
+            }
+        }
+    }
+    delete painter;
 }
 
 void TextView::addTopBar(QWidget* bar)

@@ -2,7 +2,9 @@
 // inside its scroll view. Return and Enter stay in the text while it is
 // editable, so a window's default button does not take them. Styled text
 // hooks in here: bars above the text (the inspector and find bars), what a
-// paste or drop inserts, and the contextual menu.
+// paste or drop inserts, the contextual menu, and the strike-throughs of a
+// style and colour of their own (text::StrikethroughStyleProperty), which
+// Qt's own strike-out cannot draw.
 #pragma once
 
 #include <QTextEdit>
@@ -31,6 +33,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;

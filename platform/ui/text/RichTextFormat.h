@@ -24,6 +24,10 @@ enum FormatProperty {
     FontRoleProperty,
     // The file name an attachment had inside an RTFD package.
     AttachmentNameProperty,
+    // A strike-through the text view draws itself (int: 1 single, 2 thick),
+    // in its own colour (a QColor; none: the text's).
+    StrikethroughStyleProperty,
+    StrikethroughColorProperty,
 };
 
 QString colorRole(const QTextCharFormat& format);

@@ -10,6 +10,7 @@
 #include "app/core/kit/WindowRegistry.h"
 #include "app/core/services/appKitWindowRestora.h"
 #include "app/core/update/TLUpdateEngineV9.h"
+#include "app/tools/update-window/TLUpdateEngineV9Window.h"
 #include "app/document/preflight/XcodeToolsProbe.h"
 #include "app/shell/ProgramWiring.h"
 #include "app/tools/log/logWindow.h"
@@ -62,7 +63,6 @@ TEST_F(ProgramWiringTest, EverySlotIsFilledButThoseNamedStillEmpty)
         "windows.symbolImage.make",
         "windows.symbolImage.sheetFor",
         "windows.history.show",
-        "windows.update.make",
     };
     QStringList empty;
     QStringList all;
@@ -197,12 +197,19 @@ TEST_F(ProgramWiringTest, TheUpdateEngineAsksTheRegistryForItsWindow)
     ASSERT_TRUE(TLUpdateEngineV9::sharedUpdateWindow());
 
     TLUpdateEngineV9::resetSharedState();
+    ProgramWiring::wire(*app);
+    // The wiring registers the update window, which owns the engine object.
+    TLUpdateEngineV9* wired = TLUpdateEngineV9::sharedUpdateWindow();
+    ASSERT_TRUE(wired);
+    EXPECT_TRUE(TLUpdateEngineV9Window::ofEngine(wired));
+
+    TLUpdateEngineV9::resetSharedState();
+    ProgramWiring::wire(*app);
     TLUpdateEngineV9* registered = nullptr;
     WindowRegistry::instance().update.make = [&registered] {
         registered = new TLUpdateEngineV9();
         return registered;
     };
-    ProgramWiring::wire(*app);
     EXPECT_EQ(TLUpdateEngineV9::sharedUpdateWindow(), registered);
     EXPECT_TRUE(registered);
 }

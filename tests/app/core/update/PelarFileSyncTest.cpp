@@ -2,7 +2,7 @@
 
 #include "app/core/update/UpdateAlert.h"
 
-#include "tests/app/core/update/UpdateTestSupport.h"
+#include "tests/support/UpdateTestSupport.h"
 #include "tests/support/Sandbox.h"
 
 #include "platform/core/ExtendedAttributes.h"

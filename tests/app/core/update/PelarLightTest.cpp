@@ -1,6 +1,6 @@
 #include "app/core/update/PelarLight.h"
 
-#include "tests/app/core/update/UpdateTestSupport.h"
+#include "tests/support/UpdateTestSupport.h"
 
 #include <QFile>
 #include <QNetworkReply>

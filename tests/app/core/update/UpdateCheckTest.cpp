@@ -1,5 +1,5 @@
-#include "tests/app/core/update/UpdateEngineTestSupport.h"
-#include "tests/app/core/update/UpdateTestSupport.h"
+#include "tests/support/UpdateEngineTestSupport.h"
+#include "tests/support/UpdateTestSupport.h"
 
 #include "shared/bridge/Bundle.h"
 

@@ -18,7 +18,7 @@
 
 #include "platform/core/Shell.h"
 
-#include "tests/app/core/update/UpdateTestSupport.h"
+#include "tests/support/UpdateTestSupport.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Program.h"
 

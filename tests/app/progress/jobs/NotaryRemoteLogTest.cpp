@@ -7,7 +7,7 @@
 
 #include "app/progress/jobs/NotaryRemoteLog.h"
 
-#include "tests/app/core/update/UpdateTestSupport.h"
+#include "tests/support/UpdateTestSupport.h"
 
 #include <QTcpServer>
 

@@ -86,6 +86,9 @@ TEST_F(AppKitObjectsTest, FontsByRoleWeightAndName)
     EXPECT_EQ(send("NSFont", "systemFontSize").toDouble(), 13);
     EXPECT_EQ(send("NSFont", "smallSystemFontSize").toDouble(), 11);
     EXPECT_EQ(sendTo(send("NSFont", "systemFontOfSize:", {0.0}), "pointSize").toDouble(), 13);
+    // The menu font is the system font; 0 asks for its standard size.
+    EXPECT_EQ(sendTo(send("NSFont", "menuFontOfSize:", {0.0}), "pointSize").toDouble(), 13);
+    EXPECT_EQ(sendTo(send("NSFont", "menuFontOfSize:", {15.0}), "pointSize").toDouble(), 15);
     const QVariant bold = send("NSFont", "boldSystemFontOfSize:", {11.0});
     EXPECT_EQ(sendTo(bold, "fontName").toString(), family + "-Bold");
 

@@ -1,4 +1,4 @@
-#include "tests/app/core/update/UpdateTestSupport.h"
+#include "tests/support/UpdateTestSupport.h"
 #include "tests/support/Program.h"
 
 #include "app/core/network/HttpsNetwork.h"

@@ -1,8 +1,8 @@
-#include "tests/app/core/update/UpdateEngineTestSupport.h"
+#include "tests/support/UpdateEngineTestSupport.h"
 
 #include "app/core/update/UpdateFeedShape.h"
 
-#include "tests/app/core/update/UpdateTestSupport.h"
+#include "tests/support/UpdateTestSupport.h"
 
 #include "shared/bridge/Bundle.h"
 
