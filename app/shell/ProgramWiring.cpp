@@ -143,7 +143,7 @@ void wireShellServices()
 
 // One entry per window kind, registered from the window's folder. Still
 // empty, until those windows are built: packageTools,
-// propertyListEditor, creditsEditor, iconEditor, symbolImage, history.show,
+// propertyListEditor, creditsEditor, iconEditor, symbolImage,
 // preferences and update. The
 // parts that bring them also register here what lower
 // libraries ask of them: the restorable window classes
@@ -219,6 +219,7 @@ void wireWindows()
     windows.history.open = [](std::shared_ptr<ASAccount> account) -> kx::ui::Window* {
         return submissionHistory::open(account);
     };
+    windows.history.show = []() -> kx::ui::Window* { return submissionHistory::make(); };
     // Pages host the header's certificate row, which they cannot make themselves.
     pageIdentityRow::install();
     // Documents load and make their help book manifests through it.

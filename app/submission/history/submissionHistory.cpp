@@ -129,6 +129,9 @@ void submissionHistory::run(const QString& tag, const QStringList& arguments)
 void submissionHistory::updateList()
 {
     mhistoryList->DeleteAllRows();
+    // A window not yet given its account has nothing to ask for.
+    if (!maccount)
+        return;
     run(kGetHistory, QStringList{QStringLiteral("altool"), QStringLiteral("--notarization-history"), QStringLiteral("0")}
                          + maccount->altoolAccountArguments(true));
     showProgress(QStringLiteral("Getting Notarization History..."), true);
@@ -313,12 +316,18 @@ submissionHistory* submissionHistory::findFor(const QString& accountID)
     return nullptr;
 }
 
-submissionHistory* submissionHistory::open(const std::shared_ptr<ASAccount>& account)
+submissionHistory* submissionHistory::make()
 {
     auto window = std::make_shared<submissionHistory>();
     window->Show();
     // Kept alive by itself until it closes.
     window->openWithoutShowing();
-    window->setAccount(account);
     return window.get();
+}
+
+submissionHistory* submissionHistory::open(const std::shared_ptr<ASAccount>& account)
+{
+    submissionHistory* window = make();
+    window->setAccount(account);
+    return window;
 }

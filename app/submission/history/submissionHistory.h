@@ -57,6 +57,9 @@ public:
 
     // The history window showing the account with this identifier, or null.
     static submissionHistory* findFor(const QString& accountID);
+    // A new window, shown, its account still to be given (it asks for
+    // nothing until then).
+    static submissionHistory* make();
     // A new window, shown, then given the account.
     static submissionHistory* open(const std::shared_ptr<ASAccount>& account);
 

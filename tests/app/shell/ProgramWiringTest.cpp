@@ -63,7 +63,6 @@ TEST_F(ProgramWiringTest, EverySlotIsFilledButThoseNamedStillEmpty)
         "windows.iconEditor.make",
         "windows.symbolImage.make",
         "windows.symbolImage.sheetFor",
-        "windows.history.show",
         "windows.preferences.show",
         "windows.update.make",
     };

@@ -256,5 +256,21 @@ TEST_F(HistoryTest, OneWindowPerAccount)
     shown->Close();
 }
 
+TEST_F(HistoryTest, AWindowMadeWithoutItsAccountAsksForNothingUntilGivenOne)
+{
+    scriptedAltool(line("2024-01-05 10:11:12 +0000", kKnown, "success", "0", "Package Approved"));
+    submissionHistory* made = submissionHistory::make();
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made->visible());
+    made->updateList(); // the View menu's reload
+    EXPECT_FALSE(made->Shell1()->isRunning());
+    EXPECT_EQ(made->myprogressWindow(), nullptr);
+    EXPECT_TRUE(arguments().isEmpty());
+    made->setAccount(account);
+    ASSERT_TRUE(waitFor([&] { return idle(*made); }));
+    EXPECT_EQ(made->historyList()->rowCount(), 1);
+    made->Close();
+}
+
 } // namespace
 } // namespace kxtest

@@ -529,10 +529,13 @@ TEST_F(NotaryTest, ANamedServiceFolderKeepsItsModesAndAnotherStateOfItsOwn)
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(shared).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0755u);
-    EXPECT_EQ(admin({"settings"}).outText(), "in-progress-polls\t3\nlog-base-url\t\nfault\tnone\n");
+    EXPECT_EQ(admin({"settings"}).outText(), "in-progress-polls\t3\nhistory-page-size\t50\nlog-base-url\t\nfault\tnone\n");
+    EXPECT_EQ(admin({"set", "history-page-size", "0"}).exitCode, 1) << "a page holds one request at least";
+    admin({"set", "history-page-size", "20"});
+    EXPECT_TRUE(admin({"settings"}).outText().contains("\nhistory-page-size\t20\n"));
     // The default service, where the fixture's account is, is untouched.
     sandbox().setEnv("KX_NOTARY_SERVICE", std::nullopt);
-    EXPECT_EQ(admin({"settings"}).outText(), "in-progress-polls\t1\nlog-base-url\t\nfault\tnone\n");
+    EXPECT_EQ(admin({"settings"}).outText(), "in-progress-polls\t1\nhistory-page-size\t50\nlog-base-url\t\nfault\tnone\n");
 }
 
 } // namespace
