@@ -85,8 +85,8 @@ int printHistory(const NotaryService& service, const Options& options)
     for (const Submission& submission : service.submissions())
         if (submission.appleId.compare(options.user, Qt::CaseInsensitive) == 0)
             mine.prepend(submission);
-    const int pageSize = believed::kAltoolHistoryPageSize;
     const Settings settings = service.settings();
+    const int pageSize = std::max(1, settings.historyPageSize);
     QString out = QString::fromUtf8(believed::kAltoolHistorySuccess) + QStringLiteral("\n\n");
     out += QStringLiteral("   Notarization History - page %1\n\n").arg(page);
     const auto row = [](const QString& date, const QString& id, const QString& status, const QString& code,

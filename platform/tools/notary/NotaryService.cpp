@@ -287,11 +287,16 @@ Expected<void> NotaryService::setSetting(const QString& key, const QString& valu
         const int polls = value.toInt(&number);
         if (!number || polls < 0)
             return unexpected(QStringLiteral("in-progress-polls takes a count of 0 or more"));
+    } else if (key == QStringLiteral("history-page-size")) {
+        bool number = false;
+        const int size = value.toInt(&number);
+        if (!number || size < 1)
+            return unexpected(QStringLiteral("history-page-size takes a count of 1 or more"));
     } else if (key == QStringLiteral("fault")) {
         if (faultFromName(value) == Fault::None && value != QStringLiteral("none"))
             return unexpected(QStringLiteral("faults: none, connect-timeout, agreement, internal, record-not-found"));
     } else if (key != QStringLiteral("log-base-url")) {
-        return unexpected(QStringLiteral("settings: in-progress-polls, log-base-url, fault"));
+        return unexpected(QStringLiteral("settings: in-progress-polls, history-page-size, log-base-url, fault"));
     }
     Lock lock(m_folder);
     QJsonObject state = load();
@@ -309,6 +314,8 @@ Settings NotaryService::settings() const
     Settings settings;
     if (json.contains(QStringLiteral("in-progress-polls")))
         settings.inProgressPolls = json.value(QStringLiteral("in-progress-polls")).toString().toInt();
+    if (json.contains(QStringLiteral("history-page-size")))
+        settings.historyPageSize = json.value(QStringLiteral("history-page-size")).toString().toInt();
     settings.logBaseUrl = json.value(QStringLiteral("log-base-url")).toString();
     settings.fault = faultFromName(json.value(QStringLiteral("fault")).toString());
     return settings;

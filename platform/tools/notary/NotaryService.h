@@ -53,6 +53,7 @@ struct Submission {
 struct Settings {
     int inProgressPolls = 1;
     QString logBaseUrl;                 // none in this build: altool gives no LogFileURL
+    int historyPageSize = 50;           // requests on one page of altool's history
     Fault fault = Fault::None;
 };
 

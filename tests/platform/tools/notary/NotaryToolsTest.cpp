@@ -530,7 +530,8 @@ TEST_F(NotaryTest, ANamedServiceFolderKeepsItsModesAndAnotherStateOfItsOwn)
     ASSERT_EQ(::stat(QFile::encodeName(shared).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0755u);
     EXPECT_EQ(admin({"settings"}).outText(), "in-progress-polls\t3\nhistory-page-size\t50\nlog-base-url\t\nfault\tnone\n");
-    EXPECT_EQ(admin({"set", "history-page-size", "0"}).exitCode, 1) << "a page holds one request at least";
+    const auto refused = kxtest::runProgram(kxtest::builtProgram("kx-notary"), {"set", "history-page-size", "0"}, {});
+    EXPECT_EQ(refused.exitCode, 1) << "a page holds one request at least";
     admin({"set", "history-page-size", "20"});
     EXPECT_TRUE(admin({"settings"}).outText().contains("\nhistory-page-size\t20\n"));
     // The default service, where the fixture's account is, is untouched.
