@@ -907,6 +907,51 @@ TEST_F(ArchiveSubmitTest, IdentityRowsAreTeamsAndTheChosenOneSignsTheImageBefore
     EXPECT_TRUE(signs.first().endsWith(image));
 }
 
+TEST_F(ArchiveSubmitTest, AnUncompressedImageIsConvertedThenTheCopySignedOrTheFailureShown)
+{
+    ASSERT_EQ(kxtest::installSigningKeychain(kxtest::fixture(QStringLiteral("certs")), {"developer-id-application"}), QString());
+    tool(QStringLiteral("/usr/bin/codesign"),
+         QStringLiteral("if [ \"$1\" = \"-vvvv\" ]; then echo 'code object is not signed at all' >&2; exit 1; fi; exit 0"));
+    const QString converted = home + QStringLiteral("/My Tool (converted).dmg");
+    const QString failing = home + QStringLiteral("/convert-fails");
+    infoScript.replace(QStringLiteral("<key>Compressed</key><true/>"), QStringLiteral("<key>Compressed</key><false/>"));
+    writeHdiutil();
+    tool(QStringLiteral("/usr/bin/hdiutil"),
+         QStringLiteral("case \"$1\" in\nimageinfo) %1 ;;\nattach) %2 ;;\ndetach) exit 0 ;;\n"
+                        "convert) if [ -e '%3' ]; then echo 'hdiutil: convert failed - File exists'; exit 1; fi; cp \"$2\" \"$6\" ;;\nesac")
+             .arg(infoScript, attachScript, failing));
+    QFile(failing).open(QIODevice::WriteOnly);
+    Tarnkit::installInteractionDialogs();
+    open(image, [&](manuallyAddArchive& sheet) {
+        chooseAccount(sheet);
+        sheet.signingIdentity().setSelectedRowIndex(2);
+        ASSERT_TRUE(sheet.submitButton().enabled());
+        // The tool refuses: its output in the box, nothing signed or filed.
+        interaction().choose({converted});
+        sheet.submitButton_Action(sheet.submitButton());
+        EXPECT_TRUE(sheet.isOpen());
+        ASSERT_FALSE(interaction().dialogs().isEmpty());
+        EXPECT_EQ(interaction().dialogs().last().message, QStringLiteral("There was an error converting the DMG file."));
+        EXPECT_TRUE(interaction().dialogs().last().explanation.startsWith(QStringLiteral("hdiutil: convert failed - File exists")));
+        EXPECT_TRUE(interaction().dialogs().last().explanation.contains(QStringLiteral("manuallyAddArchive.convertDMGfile")));
+        EXPECT_TRUE(called().filter(QStringLiteral("codesign --force")).isEmpty());
+        // Converted: the copy is signed and filed, the original kept.
+        QFile::remove(failing);
+        interaction().choose({converted});
+        sheet.submitButton_Action(sheet.submitButton());
+    });
+    Tarnkit::removeInteractionDialogs();
+    const auto record = filed();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->file.nativePath(), converted);
+    EXPECT_EQ(record->identifier, QStringLiteral("My Tool (converted).dmg"));
+    const QStringList signs = called().filter(QStringLiteral("codesign --force --sign"));
+    ASSERT_EQ(signs.size(), 1);
+    EXPECT_TRUE(signs.first().endsWith(converted)) << signs.first().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(image)) << "the original is kept";
+    EXPECT_TRUE(QFileInfo::exists(converted));
+}
+
 TEST_F(ArchiveSubmitTest, ATeamWithOnlyAppStoreCertificatesIsNotInstalledForNotarization)
 {
     ASSERT_EQ(kxtest::installSigningKeychain(kxtest::fixture(QStringLiteral("certs")), {"mac-installer-distribution"}), QString());
