@@ -15,6 +15,15 @@
 #include "app/progress/jobs/workplace.h"
 #include "app/submission/accounts/ASAccount.h"
 #include "app/submission/accounts/ASKeychain.h"
+#include "app/submission/history/submissionHistory.h"
+
+#include "app/controls/lists/TWListboxForAqua.h"
+#include "app/controls/small/shellWithTag.h"
+#include "app/controls/wrappers/RadoCanvasDelegates.h"
+
+#include "shared/kit/gui/AppKitGuiServices.h"
+
+#include "platform/ui/appkit/AppKitRuntime.h"
 
 #include "platform/core/Shell.h"
 
@@ -25,6 +34,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace kxtest {
 namespace {
@@ -353,6 +363,45 @@ TEST_F(NotaryEndToEndTest, FaultMatrixHasNoFalseSuccess)
         EXPECT_FALSE(lines.contains("Apple Analysis was successful") && job->currentTask() != kxdProgressItem::error);
     }
     notary({"set", "fault", "none"});
+    expectNoPasswordAnywhere();
+}
+
+TEST_F(NotaryEndToEndTest, TheHistoryNamesUploadsByTheirReceiptAndOthersByTheirId)
+{
+    kx::ui::appkit::install();
+    AppKit::registerGuiServices();
+    AppKit::init();
+    RadoCanvasDelegates::init();
+    installXcode("14.3"); // altool, which the history asks, is there too
+    // Uploaded through the queue: its receipt names the archive.
+    const QString zip = signedZip("Sample.zip", false);
+    auto job = submit(zip);
+    ASSERT_TRUE(pollUntilDone(job)) << logText().toStdString();
+    ASSERT_EQ(job->currentTask(), kxdProgressItem::completed) << logText().toStdString();
+    const QString known = job->submissionReceipt;
+    // Uploaded by hand, past the queue: the map does not know it.
+    kx::Shell altool;
+    const auto uploaded = altool.run("xcrun", {"altool", "--notarize-app", "-f", zip, "--primary-bundle-id", "com.example.sample",
+                                               "-u", "dev@example.com", "-p", "@keychain:Kestrix-AppleID: Team"});
+    ASSERT_EQ(uploaded.exitCode, 0) << uploaded.output.toStdString();
+    const QString unknown = QRegularExpression("RequestUUID = (\\S+)").match(uploaded.output).captured(1);
+    ASSERT_EQ(unknown.size(), 36) << uploaded.output.toStdString();
+
+    // The dates are the service's, on the wall clock: the program's clock reads today.
+    m_clock.advanceMilliseconds(QDateTime::currentMSecsSinceEpoch() - m_clock.wallMilliseconds());
+    submissionHistory* window = submissionHistory::open(m_account);
+    ASSERT_TRUE(runUntil([window] { return !window->Shell1()->isRunning() && !window->myprogressWindow(); }));
+    TWListboxForAqua* list = window->historyList();
+    QStringList rows;
+    for (int row = 0; row < list->rowCount(); ++row)
+        rows << list->cell(row, 0) + "|" + list->cell(row, 1) + "|" + list->rowTag(row).toString();
+    // Newest first: the hand-made one is still in progress, the other accepted.
+    EXPECT_EQ(rows, (QStringList{"in progr|" + unknown + "|" + unknown, "success |Sample.zip    1.0|" + known}))
+        << rows.join("\n").toStdString();
+    EXPECT_TRUE(list->cell(1, 2).startsWith("Today at ")) << list->cell(1, 2).toStdString();
+    window->Close();
+    runUntil([window] { return window->isClosed(); }, 5000);
+    AppKit::registerServices(nullptr);
     expectNoPasswordAnywhere();
 }
 
