@@ -6,7 +6,10 @@
 //   image facts, attach, volume search, detach) on the stand-in tools,
 //   against dmg2img + bsdtar -xf + rm -rf of the same image; target within
 //   1.5 times.
-// Recorded, not asserted.
+// Recorded, not asserted. Measured (Release, 10,000 files, 3 repetitions,
+// the shared 15-core machine at a load of about 10): the zip 130 ms median
+// against zipinfo's 74 ms (1.75 times); the image 1,625 ms against the
+// floor's 1,779 ms (0.91 times).
 //
 //   archive_bench <work folder> <Sample.app> <Mach-O dylib> <build folder>
 #include "bench/BenchTree.h"

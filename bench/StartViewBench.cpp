@@ -2,7 +2,12 @@
 // rebuilt (the folder read, sorted, 1,000 tiles made and laid out), and one
 // keystroke of the search field (every tile's caption matched, the layout
 // redone). Targets (recorded, not asserted): a rebuild within 300 ms, a
-// keystroke within 16 ms.
+// keystroke within 16 ms. Measured (Release, the shared 15-core machine at
+// a load of about 10): a rebuild 430 ms, most of it the widget layer's
+// embedding of 1,000 tiles and Qt's posted-event compression; a keystroke
+// 30 ms on average over a cycle that hides or shows about 900 of the 1,000
+// tiles at each step, nearly all of it Qt's showing, hiding and repainting
+// of the tiles' widgets.
 //
 //   start_view_bench
 #include "bench/KitBenchMain.h"

@@ -16,6 +16,17 @@
 #include "app/submission/accounts/ASAccount.h"
 #include "app/submission/accounts/ASKeychain.h"
 #include "app/submission/history/submissionHistory.h"
+#include "app/submission/manual/archiveInfo.h"
+#include "app/submission/manual/manuallyAddArchive.h"
+#include "app/submission/accountviews/ASAccountSelector.h"
+
+#include "app/core/kit/ShellDocumentWindow.h"
+#include "app/core/services/FileTypes1.h"
+#include "shared/document/kestrixDocument.h"
+#include "platform/ui/controls/CheckBox.h"
+#include "platform/ui/controls/ContainerControl.h"
+#include "platform/ui/controls/PushButton.h"
+#include "platform/ui/controls/TextField.h"
 
 #include "app/controls/lists/TWListboxForAqua.h"
 #include "app/controls/small/shellWithTag.h"
@@ -40,6 +51,36 @@ namespace kxtest {
 namespace {
 
 constexpr const char* kDeveloperId = "Developer ID Application: Sample Dev Ltd (A1B2C3D4E5)";
+
+// A document window as the archive sheet sees it: the rows it files are kept.
+class SheetHost : public kx::ui::Window, public ShellDocumentWindow {
+public:
+    SheetHost() : kx::ui::Window(kx::ui::Window::Type::Document) { document_ = kestrixDocument::create(); }
+    kx::ui::Window& window() override { return *this; }
+    std::shared_ptr<kestrixDocument> document() const override { return document_; }
+    void setDocument(std::shared_ptr<kestrixDocument> document) override { document_ = std::move(document); }
+    void updateWindowTitle() override {}
+    void splashScreenShow() override {}
+    void setSourceApp(std::shared_ptr<TWSourceApplication>, bool, bool) override {}
+    void logAppend(const QString&, const QString&, double) override {}
+    void logAppend(const QString&) override {}
+    void logInsert(const QString&) override {}
+    void buildPage(int) override {}
+    bool isBusy() const override { return false; }
+    void deleteAllProgress() override {}
+    void progressAddHeader(const QString&) override {}
+    void insertProgressRow(int index, std::shared_ptr<kxdProgressItem> item) override { rows.insert(rows.begin() + index, item); }
+    void removeProgressRow(std::shared_ptr<kxdProgressItem>) override {}
+    void addProgressMessage(const QString&) override {}
+    int progressRowCount() const override { return int(rows.size()); }
+    void addPackingItemsToProgressWithProgressItem(std::shared_ptr<kxdProgressItem>, bool, std::shared_ptr<TWSourceApplication>,
+                                                   int) override
+    {
+    }
+
+    std::shared_ptr<kestrixDocument> document_;
+    std::vector<std::shared_ptr<kxdProgressItem>> rows;
+};
 
 class NotaryEndToEndTest : public NotaryTest {
 protected:
@@ -401,6 +442,78 @@ TEST_F(NotaryEndToEndTest, TheHistoryNamesUploadsByTheirReceiptAndOthersByTheirI
     EXPECT_TRUE(list->cell(1, 2).startsWith("Today at ")) << list->cell(1, 2).toStdString();
     window->Close();
     runUntil([window] { return window->isClosed(); }, 5000);
+    AppKit::registerServices(nullptr);
+    expectNoPasswordAnywhere();
+}
+
+TEST_F(NotaryEndToEndTest, AZipSubmittedByHandIsAcceptedAndWithAReceiptCheckedAndStapled)
+{
+    kx::ui::appkit::install();
+    AppKit::registerGuiServices();
+    AppKit::init();
+    RadoCanvasDelegates::init();
+    FileTypes1::start();
+    installXcode("14.3");
+    m_account->ID = "account-1";
+    ASAccount::allAccounts = {m_account};
+    const QString zip = signedZip("Sample.zip", false);
+    for (const bool receipt : {false, true}) {
+        SCOPED_TRACE(receipt ? "with a receipt" : "uploaded");
+        QString given;
+        if (receipt) {
+            // Uploaded earlier, elsewhere: the sheet is given its request id.
+            kx::Shell altool;
+            const auto uploaded = altool.run("xcrun", {"altool", "--notarize-app", "-f", zip, "--primary-bundle-id", "com.example.sample",
+                                                       "-u", "dev@example.com", "-p", "@keychain:Kestrix-AppleID: Team"});
+            ASSERT_EQ(uploaded.exitCode, 0) << uploaded.output.toStdString();
+            given = QRegularExpression("RequestUUID = (\\S+)").match(uploaded.output).captured(1);
+        }
+        auto host = std::make_shared<SheetHost>();
+        host->setBounds(100, 100, 800, 662);
+        host->Show();
+        auto sheet = manuallyAddArchive::make();
+        QStringList applications;
+        interaction().whenModal([&](QWidget*) {
+            runUntil([&] { return sheet->archive && !sheet->archive->callBackShell() && !sheet->groupProgress().visible(); }, 20000);
+            for (const auto& app : sheet->archive->applications)
+                applications << app->displayName + " " + app->identifier;
+            sheet->accountSelector().selectAccountViaID(m_account->ID);
+            sheet->updateSendButton();
+            if (receipt) {
+                sheet->hasReceipt().setValue(true);
+                sheet->uploadReceipt().setText(given);
+            }
+            EXPECT_TRUE(sheet->submitButton().enabled());
+            sheet->submitButton_Action(sheet->submitButton());
+        });
+        sheet->showForFile(kx::FileItem(zip), *host);
+        EXPECT_EQ(applications, QStringList{"Sample com.example.sample"});
+        ASSERT_EQ(host->rows.size(), 1u);
+        auto record = std::dynamic_pointer_cast<kxdProgressArchive>(host->rows.front());
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->channel, 1u);
+        EXPECT_EQ(record->currentJob(), receipt ? kxdProgressItem::checkStatus : kxdProgressItem::submit);
+        record->setRow(m_row);
+        workplace::addItem(record);
+        ASSERT_TRUE(pollUntilDone(record)) << logText().toStdString();
+        EXPECT_EQ(record->currentTask(), kxdProgressItem::completed) << logText().toStdString();
+        EXPECT_TRUE(record->errors.isEmpty()) << logText().toStdString();
+        if (receipt) {
+            // A status check ends with the ticket stapled.
+            EXPECT_EQ(record->submissionReceipt, given);
+            EXPECT_TRUE(record->stapled) << logText().toStdString();
+            EXPECT_TRUE(assessment(zip).contains("source=Notarized Developer ID"));
+        } else {
+            // A submission with no processed application behind it ends once
+            // accepted: there is no bundle of ours to staple, and the zip stays as it was.
+            EXPECT_FALSE(record->stapled);
+            EXPECT_TRUE(logText().contains("Apple Analysis was successful")) << logText().toStdString();
+            EXPECT_TRUE(receipts().contains(record->submissionReceipt + "|")) << receipts().toStdString();
+            EXPECT_FALSE(assessment(zip).contains("source=Notarized Developer ID"));
+        }
+        host->Close();
+    }
+    ASAccount::allAccounts.clear();
     AppKit::registerServices(nullptr);
     expectNoPasswordAnywhere();
 }
