@@ -1,6 +1,7 @@
 // kx-notary: administers the local notary service.
 //   kx-notary add-account <apple id> <team id>      (the password on standard input)
 //   kx-notary register <apple id> <bundle identifier>
+//   kx-notary add-provider <apple id> <long name> <short name>
 //   kx-notary set <in-progress-polls|history-page-size|log-base-url|fault> <value>
 //   kx-notary settings
 //   kx-notary submissions
@@ -21,6 +22,7 @@ int usage()
 {
     writeErr(QByteArray("usage: kx-notary add-account <apple id> <team id>   (password on standard input)\n"
                         "       kx-notary register <apple id> <bundle identifier>\n"
+                        "       kx-notary add-provider <apple id> <long name> <short name>\n"
                         "       kx-notary set in-progress-polls|history-page-size|log-base-url|fault <value>\n"
                         "       kx-notary settings\n"
                         "       kx-notary submissions\n"
@@ -57,6 +59,8 @@ int main(int argc, char** argv)
     }
     if (command == QStringLiteral("register") && arguments.size() == 3)
         return finish(service.registerIdentifier(arguments[1], arguments[2]));
+    if (command == QStringLiteral("add-provider") && arguments.size() == 4)
+        return finish(service.addProvider(arguments[1], arguments[2], arguments[3]));
     if (command == QStringLiteral("set") && arguments.size() == 3)
         return finish(service.setSetting(arguments[1], arguments[2]));
     if (command == QStringLiteral("settings") && arguments.size() == 1) {

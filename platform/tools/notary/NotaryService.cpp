@@ -351,6 +351,39 @@ AccessResult NotaryService::access(const QString& appleId, const QByteArray& pas
     return AccessResult::Granted;
 }
 
+Expected<void> NotaryService::addProvider(const QString& appleId, const QString& longName, const QString& shortName)
+{
+    if (longName.isEmpty() || shortName.isEmpty() || shortName.contains(u' '))
+        return unexpected(QStringLiteral("a provider needs a long name and a short name without blanks"));
+    Lock lock(m_folder);
+    QJsonObject state = load();
+    QJsonObject accounts = state.value(QStringLiteral("accounts")).toObject();
+    if (!accounts.contains(appleId))
+        return unexpected(QStringLiteral("no account %1").arg(appleId));
+    QJsonObject account = accounts.value(appleId).toObject();
+    QJsonArray providers = account.value(QStringLiteral("providers")).toArray();
+    providers.append(QJsonObject{{QStringLiteral("long"), longName}, {QStringLiteral("short"), shortName}});
+    account.insert(QStringLiteral("providers"), providers);
+    accounts.insert(appleId, account);
+    state.insert(QStringLiteral("accounts"), accounts);
+    if (!save(state))
+        return unexpected(QStringLiteral("the service's state cannot be written"));
+    return {};
+}
+
+QList<Provider> NotaryService::providersOf(const QString& appleId) const
+{
+    const QJsonObject account = load().value(QStringLiteral("accounts")).toObject().value(appleId).toObject();
+    QList<Provider> providers;
+    for (const QJsonValue& entry : account.value(QStringLiteral("providers")).toArray())
+        providers.append({entry.toObject().value(QStringLiteral("long")).toString(),
+                          entry.toObject().value(QStringLiteral("short")).toString()});
+    const QString team = account.value(QStringLiteral("teamId")).toString();
+    if (providers.isEmpty() && !team.isEmpty())
+        providers.append({team, team});
+    return providers;
+}
+
 std::optional<QString> NotaryService::teamOf(const QString& appleId) const
 {
     const QJsonObject accounts = load().value(QStringLiteral("accounts")).toObject();

@@ -422,6 +422,19 @@ TEST_F(NotaryTest, AltoolListsTheAccountsTeamAsItsProviderOnlyForGoodCredentials
     EXPECT_EQ(text.exitCode, 0) << text;
     EXPECT_TRUE(text.outText().contains(QStringLiteral("\t%1\n").arg(kTeam))) << text;
 
+    // Providers added to the account replace the default one, in their order.
+    admin({"add-provider", kAppleId, "Sample Dev Ltd", "SAMPLEDEV"});
+    admin({"add-provider", kAppleId, "Other Works Incorporated of Somewhere", "OTHERWORKS"});
+    EXPECT_NE(kxtest::runProgram(kxtest::builtProgram("kx-notary"), {"add-provider", "nobody@example.com", "X", "X"}, {}).exitCode, 0);
+    const QJsonArray both =
+        kxtest::plistlib::readBytes(listed("good", "xml").out).toObject().value("providers").toArray();
+    QStringList names;
+    for (const QJsonValue& entry : both)
+        names << entry.toObject().value("ProviderName").toString() + "|" + entry.toObject().value("ProviderShortname").toString() + "|"
+                     + entry.toObject().value("WWDRTeamID").toString();
+    EXPECT_EQ(names, (QStringList{"Sample Dev Ltd|SAMPLEDEV|" + QString(kTeam),
+                                  "Other Works Incorporated of Somewhere|OTHERWORKS|" + QString(kTeam)}));
+
     struct Case {
         const char* service;
         int code;
