@@ -11,6 +11,7 @@
 #include "app/core/kit/AnimationPreferences.h"
 #include "app/core/kit/BackgroundDrawing.h"
 #include "app/core/kit/WindowRegistry.h"
+#include "app/core/services/MainMenuBar.h"
 #include "shared/kit/DateFormatting.h"
 #include "shared/kit/DateTimeCaption.h"
 #include "shared/kit/KitStartup.h"
@@ -52,6 +53,8 @@ submissionHistory::submissionHistory()
     setHeight(400);
     setMinimumSize(64, 64);
     setResizeable(true);
+    // The program's one bar, shared with its other windows.
+    setMenuBar(MainMenuBar::instance());
 
     auto list = std::make_unique<TWListboxForAqua>();
     list->setName(QStringLiteral("historyList"));
@@ -249,6 +252,7 @@ void submissionHistory::infoCompleted(const QString& output)
 
 void submissionHistory::Event_Open()
 {
+    m_animationBehavior = Tarnkit::animationUse() ? 3 : 2;
     receiptUUIDResolver = notarizationReceiptMap::sharedDatabase();
     // The frame the last history window had.
     const QString stored = kx::ns::UserDefaults::standard().stringForKey(frameKey());
