@@ -24,6 +24,7 @@
 #include "app/core/services/FileTypes1.h"
 #include "shared/document/kestrixDocument.h"
 #include "platform/ui/controls/CheckBox.h"
+#include "platform/ui/controls/ComboBox.h"
 #include "platform/ui/controls/ContainerControl.h"
 #include "platform/ui/controls/PushButton.h"
 #include "platform/ui/controls/TextField.h"
@@ -510,6 +511,86 @@ TEST_F(NotaryEndToEndTest, AZipSubmittedByHandIsAcceptedAndWithAReceiptCheckedAn
             EXPECT_TRUE(logText().contains("Apple Analysis was successful")) << logText().toStdString();
             EXPECT_TRUE(receipts().contains(record->submissionReceipt + "|")) << receipts().toStdString();
             EXPECT_FALSE(assessment(zip).contains("source=Notarized Developer ID"));
+        }
+        host->Close();
+    }
+    ASAccount::allAccounts.clear();
+    AppKit::registerServices(nullptr);
+    expectNoPasswordAnywhere();
+}
+
+TEST_F(NotaryEndToEndTest, PackagesSubmittedByHandAreNotarizedOrUploadedByTheirSigningChannel)
+{
+    kx::ui::appkit::install();
+    AppKit::registerGuiServices();
+    AppKit::init();
+    RadoCanvasDelegates::init();
+    FileTypes1::start();
+    installXcode("14.3");
+    const QString keychain = m_sandbox.home() + "/Library/Keychains/login.keychain-db";
+    for (const char* extension : {".pem", ".key"})
+        QFile::copy(fixture(QStringLiteral("certs/mac-installer-distribution") + extension),
+                    keychain + "/mac-installer-distribution" + extension);
+    const auto registered = runProgram(builtProgram("kx-notary"), {"register", "dev@example.com", "com.example.sample"});
+    ASSERT_TRUE(registered.ok()) << registered;
+    m_account->ID = "account-1";
+    ASAccount::allAccounts = {m_account};
+    signedZip("Unused.zip", false); // leaves the signed application in build/
+    const struct {
+        const char* name;
+        const char* identity;
+        quint64 channel;
+        const char* logged;
+    } cases[] = {
+        {"Developer ID", "Developer ID Installer: Sample Dev Ltd (A1B2C3D4E5)", 1, "Apple Analysis was successful"},
+        {"App Store", "3rd Party Mac Developer Installer: Sample Dev Ltd (A1B2C3D4E5)", 2, "Submitting package to Apple Store.pkg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString pkg = m_sandbox.path(QStringLiteral("%1.pkg").arg(c.channel == 1 ? "Sample" : "Store"));
+        kx::Shell productbuild;
+        const auto built = productbuild.run("/usr/bin/productbuild", {"--component", m_sandbox.path("build/Sample.app"), "/Applications",
+                                                                     "--sign", c.identity, pkg});
+        ASSERT_EQ(built.exitCode, 0) << built.output.toStdString();
+        auto host = std::make_shared<SheetHost>();
+        host->setBounds(100, 100, 800, 662);
+        host->Show();
+        auto sheet = manuallyAddArchive::make();
+        bool manualFields = false;
+        interaction().whenModal([&](QWidget*) {
+            runUntil([&] { return sheet->archive && !sheet->archive->callBackShell() && !sheet->groupProgress().visible(); }, 20000);
+            // A package lists no applications: identifier and version are typed.
+            manualFields = sheet->groupManualAppInfo().visible();
+            sheet->bundleIdentifierComboBox().setText("com.example.sample");
+            sheet->bundleVersionField().setText("1.0");
+            sheet->accountSelector().selectAccountViaID(m_account->ID);
+            sheet->updateSendButton();
+            EXPECT_TRUE(sheet->submitButton().enabled());
+            sheet->submitButton_Action(sheet->submitButton());
+        });
+        sheet->showForFile(kx::FileItem(pkg), *host);
+        EXPECT_TRUE(manualFields);
+        ASSERT_EQ(host->rows.size(), 1u);
+        auto record = std::dynamic_pointer_cast<kxdProgressArchive>(host->rows.front());
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->channel, c.channel);
+        EXPECT_EQ(record->bundleIdentifier, "com.example.sample");
+        const qsizetype before = log().size();
+        record->setRow(m_row);
+        workplace::addItem(record);
+        ASSERT_TRUE(pollUntilDone(record)) << logText().toStdString();
+        const QString lines = log().mid(before).join('\n');
+        EXPECT_EQ(record->currentTask(), kxdProgressItem::completed) << lines.toStdString();
+        EXPECT_TRUE(record->errors.isEmpty()) << lines.toStdString();
+        EXPECT_TRUE(lines.contains(c.logged)) << lines.toStdString();
+        if (c.channel == 2) {
+            // Validated first, then uploaded once: the service refuses a second upload.
+            EXPECT_TRUE(lines.contains("Validating package with Apple")) << lines.toStdString();
+            kx::Shell altool;
+            const auto again = altool.run("xcrun", {"altool", "--upload-app", "-f", pkg, "-t", "osx", "-u", "dev@example.com", "-p",
+                                                    "@keychain:Kestrix-AppleID: Team"});
+            EXPECT_NE(again.exitCode, 0) << again.output.toStdString();
+            EXPECT_TRUE(again.output.contains("(-18000)")) << again.output.toStdString();
         }
         host->Close();
     }
