@@ -809,6 +809,49 @@ protected:
     QTemporaryDir memory{QStringLiteral("/dev/shm/kx-archiveinfo-XXXXXX")};
 };
 
+TEST_F(RealImageTest, ASignedImageNamesItsAuthorityAndOnlyDeveloperIdCounts)
+{
+    ASSERT_EQ(kxtest::installSigningKeychain(kxtest::fixture(QStringLiteral("certs")), {"developer-id-application", "apple-distribution"}),
+              QString());
+    const QString source = home + QStringLiteral("/signed-volume");
+    QDir().mkpath(source + QStringLiteral("/Main.app/Contents"));
+    kxtest::plistlib::write(source + QStringLiteral("/Main.app/Contents/Info.plist"),
+                            QStringLiteral("{'CFBundleIdentifier': 'com.example.main', 'CFBundleShortVersionString': '1', 'CFBundleVersion': '2'}"));
+    const QString iso = home + QStringLiteral("/signed.iso");
+    ASSERT_EQ(kxtest::runProgram(QStringLiteral("xorriso"), {"-as", "mkisofs", "-quiet", "-R", "-V", "Signed", "-o", iso, source}).exitCode, 0);
+    const struct {
+        const char* identity; // nullptr: left unsigned
+        const char* authority;
+        archiveInfo::triStatus correct;
+    } cases[] = {
+        {"Developer ID Application: Sample Dev Ltd (A1B2C3D4E5)", "Developer ID Application: Sample Dev Ltd (A1B2C3D4E5)", archiveInfo::yes},
+        {"Apple Distribution: Sample Dev Ltd (A1B2C3D4E5)", "Apple Distribution: Sample Dev Ltd (A1B2C3D4E5)", archiveInfo::no},
+        {nullptr, "", archiveInfo::no},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.identity ? c.identity : "unsigned");
+        const QString image = home + QStringLiteral("/Signed %1.dmg").arg(++n);
+        kx::Shell shell;
+        ASSERT_EQ(shell.run(QStringLiteral("/usr/bin/hdiutil"), {"convert", iso, "-format", "UDZO", "-o", image}).exitCode, 0);
+        if (c.identity) {
+            const auto signedImage = shell.run(QStringLiteral("/usr/bin/codesign"), {"--force", "--timestamp=none", "--sign", c.identity, image});
+            ASSERT_EQ(signedImage.exitCode, 0) << signedImage.output.toStdString();
+        }
+        auto record = inspect(image, true);
+        waitFor(record, 1);
+        EXPECT_EQ(record->errorCode, 0) << record->errorMessage.toStdString();
+        if (c.identity) {
+            EXPECT_EQ(record->archiveCodesignature, QString::fromUtf8(c.authority));
+        }
+        EXPECT_EQ(record->archiveCodesignatureCorrect, c.correct);
+        EXPECT_EQ(record->archiveStapled, archiveInfo::no);
+        ASSERT_EQ(record->applications.size(), 1u);
+        EXPECT_EQ(record->applications.front()->identifier, QStringLiteral("com.example.main"));
+    }
+    EXPECT_TRUE(QDir(kx::system::folders::systemPath(QStringLiteral("/Volumes"))).isEmpty()) << "every image let go";
+}
+
 TEST_F(RealImageTest, AConvertedImageIsAttachedSearchedAndLetGoAsBsdtarSeesIt)
 {
     // The volume: applications at the top, one folder down and two down, a
