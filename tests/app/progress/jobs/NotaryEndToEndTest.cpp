@@ -27,6 +27,8 @@
 #include "platform/ui/controls/ComboBox.h"
 #include "platform/ui/controls/ContainerControl.h"
 #include "platform/ui/controls/PushButton.h"
+#include "platform/ui/controls/GroupBox.h"
+#include "platform/ui/controls/TextArea.h"
 #include "platform/ui/controls/TextField.h"
 
 #include "app/controls/lists/TWListboxForAqua.h"
@@ -593,6 +595,28 @@ TEST_F(NotaryEndToEndTest, PackagesSubmittedByHandAreNotarizedOrUploadedByTheirS
             EXPECT_TRUE(again.output.contains("(-18000)")) << again.output.toStdString();
         }
         host->Close();
+        if (c.channel == 1) {
+            // Stapled now, the package is refused when it comes again.
+            kx::Shell stapler;
+            const auto stapled = stapler.run("xcrun", {"stapler", "staple", pkg});
+            ASSERT_EQ(stapled.exitCode, 0) << stapled.output.toStdString();
+            auto again = std::make_shared<SheetHost>();
+            again->Show();
+            auto second = manuallyAddArchive::make();
+            QString shown;
+            bool sendable = true;
+            interaction().whenModal([&](QWidget*) {
+                runUntil([&] { return second->archive && !second->archive->callBackShell() && !second->groupProgress().visible(); }, 20000);
+                shown = second->errorMessage().text();
+                sendable = second->groupSubmit().visible();
+                second->Close();
+            });
+            second->showForFile(kx::FileItem(pkg), *again);
+            EXPECT_EQ(shown, "There's no need to Notarize \"Sample.pkg\".\n\nIt has already been Notarized and stapled.\n");
+            EXPECT_FALSE(sendable);
+            EXPECT_TRUE(again->rows.empty());
+            again->Close();
+        }
     }
     ASAccount::allAccounts.clear();
     AppKit::registerServices(nullptr);
