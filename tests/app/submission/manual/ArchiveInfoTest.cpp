@@ -809,6 +809,49 @@ protected:
     QTemporaryDir memory{QStringLiteral("/dev/shm/kx-archiveinfo-XXXXXX")};
 };
 
+TEST_F(RealImageTest, PackagesMadeByProductbuildAreReadByTheStandInTools)
+{
+    ASSERT_EQ(kxtest::installSigningKeychain(kxtest::fixture(QStringLiteral("certs")),
+                                             {"developer-id-installer", "mac-installer-distribution"}),
+              QString());
+    const QString app = home + QStringLiteral("/build/Sample.app");
+    kxtest::makeSampleApp(app);
+    const struct {
+        const char* identity; // nullptr: unsigned
+        std::int64_t code;
+        archiveInfo::triStatus correct;
+        bool stamped;
+    } cases[] = {
+        {nullptr, 1, archiveInfo::notChecked, false},
+        {"Developer ID Installer: Sample Dev Ltd (A1B2C3D4E5)", 0, archiveInfo::yes, true},
+        {"3rd Party Mac Developer Installer: Sample Dev Ltd (A1B2C3D4E5)", 0, archiveInfo::no, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.identity ? c.identity : "unsigned");
+        const QString pkg = home + QStringLiteral("/Sample %1 (made).pkg").arg(++n);
+        QStringList arguments{"--component", app, "/Applications"};
+        if (c.identity)
+            arguments << "--sign" << QString::fromUtf8(c.identity);
+        if (c.stamped)
+            arguments << "--timestamp";
+        kx::Shell productbuild;
+        const auto built = productbuild.run(QStringLiteral("/usr/bin/productbuild"), arguments + QStringList{pkg});
+        ASSERT_EQ(built.exitCode, 0) << built.output.toStdString();
+        auto record = inspect(pkg, true);
+        waitFor(record, 1);
+        EXPECT_EQ(record->errorCode, c.code) << record->errorMessage.toStdString();
+        EXPECT_EQ(record->archiveStapled, archiveInfo::no);
+        if (c.identity) {
+            EXPECT_EQ(record->archiveCodesignature, QString::fromUtf8(c.identity));
+            EXPECT_EQ(record->archiveCodesignatureCorrect, c.correct);
+        } else {
+            EXPECT_TRUE(record->errorMessage.startsWith(QStringLiteral("Unsigned Apple Installer")));
+        }
+        EXPECT_TRUE(record->applications.empty()) << "a package lists no applications";
+    }
+}
+
 TEST_F(RealImageTest, ASignedImageNamesItsAuthorityAndOnlyDeveloperIdCounts)
 {
     ASSERT_EQ(kxtest::installSigningKeychain(kxtest::fixture(QStringLiteral("certs")), {"developer-id-application", "apple-distribution"}),
