@@ -434,6 +434,7 @@ TEST_F(NotaryEndToEndTest, TheHistoryNamesUploadsByTheirReceiptAndOthersByTheirI
     // The dates are the service's, on the wall clock: the program's clock reads today.
     m_clock.advanceMilliseconds(QDateTime::currentMSecsSinceEpoch() - m_clock.wallMilliseconds());
     submissionHistory* window = submissionHistory::open(m_account);
+    const auto held = window->weak_from_this().lock(); // past its close
     ASSERT_TRUE(runUntil([window] { return !window->Shell1()->isRunning() && !window->myprogressWindow(); }));
     TWListboxForAqua* list = window->historyList();
     QStringList rows;

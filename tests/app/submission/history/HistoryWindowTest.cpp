@@ -266,6 +266,7 @@ TEST_F(HistoryTest, OpeningSetsTheAnimationBehaviourAndTheMenuBarAndClosingKeeps
         SCOPED_TRACE(animated ? "animated" : "no animation");
         Tarnkit::animationDisabledForApplication(!animated);
         submissionHistory* window = submissionHistory::open(account);
+        const auto held = window->weak_from_this().lock(); // past its close
         EXPECT_EQ(window->animationBehavior(), animated ? 3 : 2);
         EXPECT_EQ(window->menuBar(), MainMenuBar::instance().get());
         ASSERT_TRUE(waitFor([&] { return idle(*window); }));
