@@ -9,6 +9,11 @@
 #include "shared/kit/KitStartup.h"
 #include "shared/kit/gui/AppKitGuiServices.h"
 
+#include <QString>
+
+#include <cstdio>
+#include <optional>
+
 namespace kxbench {
 
 template <typename SetUp>
@@ -26,6 +31,22 @@ int runKitBenchmarks(int argc, char** argv, FrameworkApplication framework, SetU
 inline int runKitBenchmarks(int argc, char** argv, FrameworkApplication framework)
 {
     return runKitBenchmarks(argc, argv, framework, [] {});
+}
+
+// The work folder named by the first argument, taken off the arguments so
+// that the benchmark library reads only its own; none, and the usage line,
+// when it is missing.
+inline std::optional<QString> takeWorkFolder(int& argc, char**& argv, const char* program)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s WORKDIR [benchmark options]\n", program);
+        return std::nullopt;
+    }
+    const QString work = QString::fromLocal8Bit(argv[1]);
+    --argc;
+    ++argv;
+    argv[0] = argv[-1];
+    return work;
 }
 
 } // namespace kxbench

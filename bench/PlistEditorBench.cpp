@@ -5,10 +5,16 @@
 // - ApplyTypedXml: typed XML parsed into the same object and the list rebuilt. Target 400 ms.
 // - ExpandBigArray: opening the array of 10,000 elements. Target 150 ms.
 // - PaintScreen: one screen of the list with both paint hooks. Target 16 ms.
+// - PasteBigDictionary: the whole dictionary's XML pasted into it (merge and
+//   rebuild). Target 200 ms.
+// - CopyOneRow: one selected row copied to the clipboard. Target 5 ms.
+// - AddIntoBigArray: one Add into the open array of 10,000. Target 10 ms.
 // Recorded, not asserted. Release, 15 shared cores at a load of about 35:
 // 64 ms, 95 ms, 196 ms, 13 ms, 4.7 ms. Before a level's rows went in together,
 // opening the big array took about 46 s in a debug build (each row moved the
-// 10,000 below it).
+// 10,000 below it). Paste, copy and Add, Release at a load of about 7:
+// 211-224 ms (of which parsing the XML about 120 ms and the rebuild about
+// 75 ms), 0.07-0.09 ms, 6.2-6.8 ms.
 //   plisteditor_bench WORKDIR [benchmark options]
 #include "app/tools/plisteditor/embedableDictionaryEditor.h"
 
@@ -17,14 +23,20 @@
 #include "shared/kit/NSMutableDictionary.h"
 
 #include "platform/core/FileItem.h"
+#include "shared/kit/FoundationConversions.h"
+
 #include "platform/ui/controls/TextArea.h"
+#include "platform/ui/interaction/Clipboard.h"
+#include "platform/ui/menus/ContextualMenu.h"
 #include "platform/ui/windows/Window.h"
 
 #include "KitBenchMain.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QAction>
 #include <QDir>
+#include <QMenu>
 #include <QProcess>
 #include <QTextEdit>
 
@@ -122,24 +134,68 @@ void PaintScreen(benchmark::State& state)
     }
 }
 
+void PasteBigDictionary(benchmark::State& state)
+{
+    Host host;
+    host.editor->setDictionary(host.dictionary);
+    kx::ns::Ref<kx::ns::Error> error;
+    const kx::MemoryBlock xml =
+        Foundation::NSDictionaryToString(host.dictionary->Handle(), Foundation::NSPropertyListXMLFormat_v1_0, error);
+    {
+        kx::ui::Clipboard clipboard;
+        clipboard.setText(QString::fromUtf8(xml.toByteArray()));
+        clipboard.close();
+    }
+    for (auto _ : state)
+        host.editor->editor()->Paste();
+    state.counters["rows"] = host.editor->editor()->rowCount();
+}
+
+void CopyOneRow(benchmark::State& state)
+{
+    Host host;
+    host.editor->setDictionary(host.dictionary);
+    host.editor->editor()->setListIndex(host.editor->editor()->rowCount() / 2);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(host.editor->editor()->copy());
+}
+
+void AddIntoBigArray(benchmark::State& state)
+{
+    Host host;
+    host.editor->setDictionary(host.dictionary);
+    const int row = bigRow(*host.editor);
+    host.editor->editor()->setExpanded(row, true);
+    // The Add menu answered at once with its String item.
+    kx::ui::ContextualMenu::setPopper([](QMenu* menu, const QPoint&, QAction*) -> QAction* {
+        for (QAction* action : menu->actions())
+            if (action->text() == QLatin1String("String"))
+                return action;
+        return nullptr;
+    });
+    for (auto _ : state)
+        host.editor->editor()->Event_CellClick(row, 1, 5, 5);
+    kx::ui::ContextualMenu::setPopper({});
+    state.counters["elements"] = double(host.editor->editor()->rowCount());
+}
+
 BENCHMARK(SetDictionary)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(XmlView)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(ApplyTypedXml)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ExpandBigArray)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(PaintScreen)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(PasteBigDictionary)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(CopyOneRow)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(AddIntoBigArray)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: plisteditor_bench WORKDIR [benchmark options]\n");
+    const std::optional<QString> folder = kxbench::takeWorkFolder(argc, argv, "plisteditor_bench");
+    if (!folder)
         return 2;
-    }
-    const QString work = QString::fromLocal8Bit(argv[1]);
-    --argc;
-    ++argv;
-    argv[0] = argv[-1];
+    const QString work = *folder;
     return kxbench::runKitBenchmarks(argc, argv, kxbench::FrameworkApplication::without, [&] {
         Foundation::init();
         AppKit::init();

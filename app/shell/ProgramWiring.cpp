@@ -11,6 +11,8 @@
 #include "app/shell/AppURLScheme.h"
 #include "app/shell/ShellServices.h"
 #include "app/shell/ShellURLSchemeServices.h"
+#include "app/shell/ShellWindows.h"
+#include "app/shell/quickToolCheck.h"
 #include "app/shell/joinMailingListWindow.h"
 
 #include "app/document/header/pageIdentityRow.h"
@@ -42,7 +44,11 @@
 #include "app/tools/help-viewer/TWHelpViewer.h"
 #include "app/tools/icons/IcnsImageReader.h"
 #include "app/tools/log/documentSender.h"
+#include "app/tools/editors/NSDictionaryEditorWindow.h"
+#include "app/tools/editors/textEditor.h"
 #include "app/tools/log/logWindow.h"
+#include "app/tools/preferences/Preferences.h"
+#include "app/tools/preferences/PreferencesShell.h"
 
 #include "platform/system/PlatformHooks.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
@@ -143,8 +149,8 @@ void wireShellServices()
 
 // One entry per window kind, registered from the window's folder. Still
 // empty, until those windows are built: packageTools,
-// propertyListEditor, creditsEditor, iconEditor, symbolImage,
-// preferences and update. The
+// iconEditor, symbolImage
+// and update. The
 // parts that bring them also register here what lower
 // libraries ask of them: the restorable window classes
 // (appKitWindowRestora::registerWindowClass; the document window's is), the bundle items' file icons
@@ -157,6 +163,17 @@ void wireWindows()
         return std::make_shared<scriptEditorV4RG2>();
     };
     windows.mailingList.showAtLaunch = [] { joinMailingListWindow::showAtLaunch(); };
+    windows.preferences.show = [] { Preferences::showWindow(); };
+    // What the preferences window asks of the shell above it.
+    PreferencesShell& preferences = PreferencesShell::instance();
+    preferences.dataFolder = [] { return AppDataFolder::dataFolder(); };
+    preferences.setDataFolder = [](const kx::FileItem& folder) { AppDataFolder::setDataFolder(folder); };
+    preferences.upgradeDocumentStructure = [](QString& reason) { return AppDataFolder::upgradeDocumentStructure(reason); };
+    preferences.quickToolCheckIgnore = [] { return quickToolCheck::ignore(); };
+    preferences.setQuickToolCheckIgnore = [](bool ignore) { quickToolCheck::setIgnore(ignore); };
+    preferences.isDocumentWindow = [](const kx::ui::Window& window) {
+        return ShellWindows::documentWindowFor(&window) != nullptr;
+    };
     // The log viewer and the support request reach a document window's own
     // log object.
     const auto logOfWindow = [](kx::ui::Window& window) -> std::shared_ptr<windowLog> {
@@ -185,6 +202,14 @@ void wireWindows()
             app->generateSupportEmail();
     };
     windows.log.open = [](const kx::FileItem& file) -> kx::ui::Window* { return logWindow::openFile(file); };
+    windows.creditsEditor.open = [](const kx::FileItem& file) -> kx::ui::Window* { return textEditor::open(file); };
+    windows.propertyListEditor.open = [](std::shared_ptr<Foundation::NSDictionary> dictionary,
+                                         const kx::FileItem& file) -> kx::ui::Window* {
+        return NSDictionaryEditorWindow::open(std::move(dictionary), file);
+    };
+    windows.propertyListEditor.edit = [](std::shared_ptr<Foundation::NSDictionary> dictionary) -> kx::ui::Window* {
+        return NSDictionaryEditorWindow::edit(std::move(dictionary));
+    };
     windows.log.show = [](const QString& title, const QString& text) { logWindow::showText(title, text); };
     windows.log.append = [](const QString& title, const QString& text) { logWindow::appendTo(title, text); };
     windows.log.findFor = [](kx::ui::Window& window) -> kx::ui::Window* { return logWindow::findFor(window); };
@@ -208,6 +233,8 @@ void wireWindows()
             TWHelpViewer::showPage(page);
     };
     DocumentHelpViewer::setPageOpener([](const QString& page) { TWHelpViewer::showPage(page); });
+    // Help anchors (helpShowAnchor) open in the viewer.
+    AppKit::AppServices::setHelpManager(TWHelpViewer::helpManager());
     windows.profileInformation.open = [](const kx::FileItem& file) {
         provisionProfileInformation::createWithProfile(file);
     };

@@ -44,15 +44,9 @@ public:
 };
 
 // A window with a log that the quit sequence keeps in its document's log
-// file: QuitLogWindow, declared below the windows (app/core/kit) so that the
-// document window can implement it.
-
-// A property-list editor: closed first at quit when it has unsaved changes,
-// so that it asks its own question.
-class QuitEditorWindow {
-public:
-    virtual ~QuitEditorWindow() = default;
-};
+// file: QuitLogWindow; and an editor window closed first at quit:
+// QuitEditorWindow. Both are declared below the windows (app/core/kit) so
+// that the windows can implement them.
 
 struct ShellServices {
     // Crash detection (made at step 3 of start-up).

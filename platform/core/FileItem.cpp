@@ -7,7 +7,10 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <QFile>
+
 #include <cerrno>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +27,31 @@ constexpr quint16 kHasHiddenExtension = 0x0010;
 constexpr quint16 kIsInvisible = 0x4000;
 // macOS keeps the lock as a file flag; here it is an attribute of our own.
 const QString kLockAttribute = QStringLiteral("kx.uchg");
+// Linux refuses user attributes on symbolic links (and an attribute written
+// through one lands on its target), so a link's lock is kept on the folder
+// holding it, under the link's name, with the link's inode and change time:
+// a link made anew starts unlocked, as on macOS, even when it reuses the inode.
+const QString kLinkLockPrefix = QStringLiteral("kx.uchg.link.");
+
+// The identity of the symbolic link at `path`; nothing when it is not one.
+std::optional<QByteArray> linkIdentity(const QString& path)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISLNK(status.st_mode))
+        return std::nullopt;
+    return QByteArray::number(qulonglong(status.st_ino)) + ':' + QByteArray::number(qlonglong(status.st_ctim.tv_sec)) + '.'
+           + QByteArray::number(qlonglong(status.st_ctim.tv_nsec));
+}
+
+QString linkFolder(const QString& path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+QString linkLockName(const QString& path)
+{
+    return kLinkLockPrefix + QFileInfo(path).fileName();
+}
 
 FileItem::FaultHook& faultHook()
 {
@@ -223,6 +251,10 @@ bool FileItem::locked() const
 {
     if (isNull())
         return false;
+    if (const auto identity = linkIdentity(m_path)) {
+        const auto value = xattr::get(linkFolder(m_path), linkLockName(m_path));
+        return value && *value == *identity;
+    }
     const auto value = xattr::get(m_path, kLockAttribute);
     return value && *value == "1";
 }
@@ -233,6 +265,14 @@ bool FileItem::setLocked(bool lock)
         return fail(ENOENT);
     if (const int error = injected("setattr", m_path))
         return fail(error);
+    if (const auto identity = linkIdentity(m_path)) {
+        const QString folder = linkFolder(m_path);
+        const auto done = lock ? xattr::set(folder, linkLockName(m_path), *identity)
+                               : xattr::remove(folder, linkLockName(m_path));
+        if (!done && !(!lock && done.error().error == ENODATA))
+            return fail(done.error().error);
+        return succeed();
+    }
     const auto done = lock ? xattr::set(m_path, kLockAttribute, "1") : xattr::remove(m_path, kLockAttribute);
     if (!done && !(!lock && done.error().error == ENODATA))
         return fail(done.error().error);

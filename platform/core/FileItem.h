@@ -7,7 +7,9 @@
 // the system's errno in lastErrno(); the error stays until the next operation.
 //
 // The Finder's lock and hidden-extension flags live in extended attributes
-// (kx::xattr). A locked item refuses to be written or removed, as on macOS.
+// (kx::xattr); a symbolic link's lock is its own, kept on its folder (Linux
+// holds no user attributes on links). A locked item refuses to be written or
+// removed, as on macOS.
 // "Alias" means a symbolic link, or an alias file that the installed alias
 // reader (kx::readAlias) recognises.
 #pragma once

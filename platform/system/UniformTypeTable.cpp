@@ -104,6 +104,7 @@ constexpr TypeDeclaration kDeclarations[] = {
     {"public.heic", "HEIC Image", "public.image", "heic", F},
     {"com.compuserve.gif", "GIF Image", "public.image", "gif", F},
     {"com.microsoft.bmp", "Windows BMP Image", "public.image", "bmp", F},
+    {"org.webmproject.webp", "WebP image", "public.image", "webp", F},
     {"com.microsoft.ico", "Windows Icon Image", "public.image", "ico", F},
     {"com.apple.icns", "Apple Icon Image", "public.image", "icns", F},
 

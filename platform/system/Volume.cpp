@@ -102,8 +102,24 @@ QByteArray sysBlock(std::uint64_t device, const char* file)
 
 } // namespace
 
+namespace {
+Volume::QueryFault& queryFault()
+{
+    static Volume::QueryFault fault;
+    return fault;
+}
+} // namespace
+
+void Volume::setQueryFault(QueryFault fault)
+{
+    queryFault() = std::move(fault);
+}
+
 Expected<Volume> Volume::containing(const QString& path)
 {
+    if (queryFault())
+        if (const QString reason = queryFault()(path); !reason.isEmpty())
+            return unexpected(reason);
     const QByteArray native = path.toUtf8();
     struct stat item {};
     if (path.isEmpty() || ::stat(native.constData(), &item) != 0) {

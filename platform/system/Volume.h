@@ -12,6 +12,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <functional>
 
 namespace kx::system {
 
@@ -19,6 +20,10 @@ class Volume {
 public:
     // The volume of an existing item; a missing item is an error, as on macOS.
     static Expected<Volume> containing(const QString& path);
+    // Test hook: asked first by containing(); a non-empty answer is the
+    // reason the query fails for that path (empty hook: none fail).
+    using QueryFault = std::function<QString(const QString& path)>;
+    static void setQueryFault(QueryFault fault);
 
     // The volume resource keys, in the order the destination report lists them.
     static const QStringList& reportKeys();

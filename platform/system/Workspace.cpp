@@ -319,10 +319,13 @@ QList<RunningApplication> runningApplications()
     return apps;
 }
 
-QString applicationForBundleIdentifier(const QString& bundleIdentifier)
+namespace {
+
+QStringList applicationsWith(const QString& bundleIdentifier, bool firstOnly)
 {
+    QStringList found;
     if (bundleIdentifier.isEmpty())
-        return {};
+        return found;
     const QStringList places{folders::applications(), folders::systemPath("/System/Applications"),
                              folders::home() + "/Applications"};
     for (const QString& place : places) {
@@ -337,11 +340,36 @@ QString applicationForBundleIdentifier(const QString& bundleIdentifier)
                     candidates << inner.absoluteFilePath();
         }
         for (const QString& candidate : candidates) {
-            if (bundleIdentifierOf(candidate).compare(bundleIdentifier, Qt::CaseInsensitive) == 0)
-                return candidate;
+            if (bundleIdentifierOf(candidate).compare(bundleIdentifier, Qt::CaseInsensitive) == 0) {
+                found << candidate;
+                if (firstOnly)
+                    return found;
+            }
         }
     }
-    return {};
+    return found;
+}
+
+} // namespace
+
+QString applicationForBundleIdentifier(const QString& bundleIdentifier)
+{
+    const QStringList found = applicationsWith(bundleIdentifier, true);
+    return found.isEmpty() ? QString() : found.first();
+}
+
+QStringList applicationsForBundleIdentifier(const QString& bundleIdentifier, const QString& runningCopy)
+{
+    QStringList found = applicationsWith(bundleIdentifier, false);
+    if (!runningCopy.isEmpty()) {
+        const QString own = QFileInfo(runningCopy).absoluteFilePath();
+        bool listed = false;
+        for (const QString& path : found)
+            listed = listed || QFileInfo(path).canonicalFilePath() == QFileInfo(own).canonicalFilePath();
+        if (!listed)
+            found << own;
+    }
+    return found;
 }
 
 } // namespace kx::system::workspace

@@ -41,6 +41,10 @@ Expected<void> openWithApplication(const QStringList& files, const QString& appl
 // case ignored), searched in <root>/Applications (one level of sub-folders, as
 // in "Utilities"), <root>/System/Applications and ~/Applications; empty when none.
 QString applicationForBundleIdentifier(const QString& bundleIdentifier);
+// Every application bundle with this identifier in the same places, in that
+// search order, then `runningCopy` (the asking program's own bundle, which
+// the system always knows) when it is not among them already.
+QStringList applicationsForBundleIdentifier(const QString& bundleIdentifier, const QString& runningCopy = {});
 
 // A program of this user running from an application bundle's
 // Contents/MacOS folder. The activation policy comes from the bundle's XML

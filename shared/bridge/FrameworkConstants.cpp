@@ -104,10 +104,20 @@ struct Table {
             {"NSFontWeightRegular", 0.0},     {"NSFontWeightMedium", 0.23}, {"NSFontWeightSemibold", 0.3},
             {"NSFontWeightBold", 0.4},        {"NSFontWeightHeavy", 0.56},  {"NSFontWeightBlack", 0.62},
         };
+        // Text styles, whose values name themselves: the font messages take
+        // them by these names.
+        const char* const textStyles[] = {
+            "NSFontTextStyleLargeTitle", "NSFontTextStyleTitle1",      "NSFontTextStyleTitle2",
+            "NSFontTextStyleTitle3",     "NSFontTextStyleHeadline",    "NSFontTextStyleSubheadline",
+            "NSFontTextStyleBody",       "NSFontTextStyleCallout",     "NSFontTextStyleFootnote",
+            "NSFontTextStyleCaption1",   "NSFontTextStyleCaption2",
+        };
         for (const char* name : {"Cocoa", "AppKit"}) {
             FrameworkBundle& appKit = framework(QLatin1String(name));
             for (const auto& [symbol, value] : weights)
                 appKit.add(QLatin1String(symbol), value);
+            for (const char* style : textStyles)
+                appKit.add(QLatin1String(style), QLatin1String(style));
         }
         framework(QStringLiteral("Foundation"));
         framework(QStringLiteral("CoreFoundation"));

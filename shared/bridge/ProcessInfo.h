@@ -1,6 +1,8 @@
 // NSProcessInfo of this machine: the running system's version (the emulated
 // macOS version), its readable version text, the physical memory, the process
 // identifier and the program's start time. One shared object per process.
+// Sudden termination is a count of the program's objections to it: the
+// system could end the program unasked only while the count is 0.
 #pragma once
 
 #include "shared/bridge/NSOperatingSystemVersion.h"
@@ -10,6 +12,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 
 namespace Foundation {
@@ -31,10 +34,15 @@ public:
     // Bytes the program holds now (its resident set).
     std::uint64_t residentMemory() const;
 
+    void disableSuddenTermination() { ++m_suddenTerminationObjections; }
+    void enableSuddenTermination() { --m_suddenTerminationObjections; }
+    int suddenTerminationObjections() const { return m_suddenTerminationObjections; }
+
     QString description() const override { return QStringLiteral("<NSProcessInfo>"); }
 
 private:
     ProcessInfo();
+    std::atomic<int> m_suddenTerminationObjections{0};
 };
 
 } // namespace Foundation

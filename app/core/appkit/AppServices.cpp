@@ -10,6 +10,20 @@
 
 namespace AppKit {
 
+namespace {
+kx::ns::Ref<kx::ns::Object> gHelpManager;
+}
+
+kx::ns::Object* AppServices::helpManager() const
+{
+    return gHelpManager.get();
+}
+
+void AppServices::setHelpManager(kx::ns::Ref<kx::ns::Object> manager)
+{
+    gHelpManager = std::move(manager);
+}
+
 void AppServices::init()
 {
     GuiServices::init();

@@ -5,11 +5,17 @@
 
 #include "shared/kit/gui/AppKitGuiServices.h"
 
+#include "platform/foundation/Ref.h"
+
 namespace AppKit {
 
 class AppServices : public GuiServices {
 public:
     void init() override;
+    kx::ns::Object* helpManager() const override;
+    // The program's help manager (its help viewer), kept for the whole run;
+    // nil removes it.
+    static void setHelpManager(kx::ns::Ref<kx::ns::Object> manager);
 };
 
 // Registers the program's bridge (before AppKit::init runs).

@@ -6,6 +6,7 @@
 #include "platform/foundation/Runtime.h"
 #include "platform/foundation/Url.h"
 #include "platform/ui/art/Theme.h"
+#include "platform/ui/windows/Screens.h"
 #include "platform/ui/windows/Window.h"
 #include "platform/ui/appkit/NSDocument.h"
 #include "platform/ui/appkit/NSWindowController.h"
@@ -13,8 +14,11 @@
 #include "shared/kit/Identifiers.h"
 #include "shared/kit/KitStartup.h"
 #include "shared/kit/LetterCase.h"
+#include "shared/kit/SameFile.h"
 
 #include <QMainWindow>
+
+#include <cmath>
 #include <QPointer>
 #include <QToolBar>
 #include <QWidget>
@@ -144,7 +148,13 @@ Window* findWindowForFile(const kx::FileItem& item)
         } else {
             shown = window->representedFile();
         }
-        if (!shown.isEmpty() && sameText(shown, path))
+        if (shown.isEmpty())
+            continue;
+        // Two existing items are one file when the disk says so (a link, another
+        // spelling); otherwise only the paths can be compared.
+        const kx::FileItem shownItem(shown);
+        const bool bothExist = shownItem.exists() && item.exists();
+        if (bothExist ? Tarnkit::sameFile(shownItem, item) : sameText(shown, path))
             return window;
     }
     return nullptr;
@@ -246,6 +256,17 @@ void toggleTheme(Window& window)
         name = QString::fromLatin1(kx::ui::Theme::kVibrantDark);
     window.setAppearanceName(name);
     NSView_invalidate(contentViewOf(window));
+}
+
+void fitIntoScreen(Window& window)
+{
+    const kx::ui::ScreenInfo screen = kx::ui::Screens::at(kx::ui::Screens::indexFor(window.frameRect().toRect()));
+    const QRect visible = screen.availableFrame;
+    const double chrome = NSWIndow_chromeHeight(window.handle());
+    if (window.height() + chrome > visible.height())
+        window.setHeight(int(std::trunc(visible.height() - chrome)));
+    if (window.width() > visible.width())
+        window.setWidth(int(std::trunc(double(visible.width()))));
 }
 
 double NSWIndow_chromeHeight(Handle nativeWindow)

@@ -37,8 +37,10 @@ kx::ns::Handle NSDocument(const kx::ui::Window& window);
 kx::ns::Handle NSDocumentCreateFromFolderItem(const kx::FileItem* item);
 kx::ns::Handle NSDocument_createFromFolderItem(const kx::FileItem* item);
 
-// The open window that shows the file, front to back; letter case ignored.
-// A window with a document matches by its document's file only.
+// The open window that shows the file, front to back: when both exist, the
+// same file on disk (through a link, another spelling); otherwise the same
+// path, letter case ignored. A window with a document matches by its
+// document's file only.
 kx::ui::Window* findWindowForFile(const kx::FileItem& item);
 // The file the window represents; none when it has none.
 std::optional<kx::FileItem> representedFolderitem(const kx::ui::Window& window);
@@ -69,5 +71,9 @@ bool isDark(const kx::ui::Window& window);
 
 // Title bar and toolbar height of the native window, in points.
 double NSWIndow_chromeHeight(kx::ns::Handle nativeWindow);
+// After a move to another screen: a window taller or wider than the screen's
+// visible area (title bar and toolbar counted) shrinks to it, whole points;
+// its position stays.
+void fitIntoScreen(kx::ui::Window& window);
 
 } // namespace Tarnkit

@@ -1,6 +1,7 @@
-// A window with a log that the quit sequence keeps in its document's log
-// file. The quit sequence (app/shell) finds such windows among the open ones;
-// the document window implements it. Declared here, below the windows, so
+// Windows the quit sequence treats apart: one with a log that it keeps in
+// its document's log file, and an editor it closes first. The quit sequence
+// (app/shell) finds such windows among the open ones; the document window and
+// the property-list editor implement them. Declared here, below the windows, so
 // that they can. Main thread only.
 #pragma once
 
@@ -21,6 +22,13 @@ public:
     virtual kx::FileItem logFilePreviousSession() = 0;
     // The whole log, its entries joined by line ends.
     virtual QString logAllData() const = 0;
+};
+
+// A property-list editor: closed first at quit when it has unsaved changes,
+// so that it asks its own question.
+class QuitEditorWindow {
+public:
+    virtual ~QuitEditorWindow() = default;
 };
 
 } // namespace shell

@@ -267,9 +267,8 @@ QList<kx::FileItem> TarnkitAppDiagnostics::findCrashReports(double threshold)
                          + QStringLiteral("\"."));
             continue;
         }
-        const int count = folder.count();
-        for (int i = 0; i < count; ++i) {
-            const kx::FileItem entry = folder.childAt(i);
+        // The folder read once: asking for each entry by index lists it again.
+        for (const kx::FileItem& entry : folder.children()) {
             const kx::FileItem item = entry.isAlias() ? kx::FileItem::resolvingAlias(entry.nativePath()) : entry;
             if (item.isNull())
                 continue;

@@ -257,6 +257,10 @@ void TarnkitExceptionReporter::reportException(const kx::RuntimeException& error
         text.setHeight(height - 73 - text.top());
     }
     window->setHeight(height);
+    // Filling leaves the insertion point, and so the view, at the end; a
+    // report that scrolls opens on its message.
+    text.setSelectionStart(0);
+    text.setSelectionLength(0);
 
     for (kx::ui::PushButton* button : {window->mactionButton, window->mcancelButton, window->mquitButton})
         Tarnkit::controlSize(*button, 3);

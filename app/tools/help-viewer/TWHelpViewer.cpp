@@ -2,14 +2,23 @@
 // the shared entry points.
 #include "app/tools/help-viewer/TWHelpViewer.h"
 
+#include "app/tools/help-viewer/TWHelpViewToolbar.h"
+
+#include "app/core/appkit/AppKitColours.h"
+#include "app/core/appkit/AppKitImages.h"
+#include "app/core/appkit/AppKitModule.h"
+
 #include "app/core/kit/DocumentWindows.h"
 #include "app/core/kit/ManagedMenus.h"
+#include "app/core/kit/MenuLooks.h"
 #include "app/core/kit/PopupMenuHelpers.h"
 #include "app/core/kit/WebPages.h"
 
 #include "shared/bridge/Bundle.h"
+#include "shared/kit/AppKit.h"
 #include "shared/kit/ApplicationInfo.h"
 #include "shared/kit/FileNames.h"
+#include "shared/kit/HelpManager.h"
 #include "shared/kit/KitStartup.h"
 #include "shared/kit/LetterCase.h"
 #include "shared/kit/Log.h"
@@ -17,6 +26,8 @@
 #include "shared/kit/SupportReports.h"
 #include "shared/kit/UniformTypeIdentifiers.h"
 
+#include "platform/core/LocalizedText.h"
+#include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/foundation/UserDefaults.h"
@@ -26,11 +37,14 @@
 #include "platform/ui/controls/SegmentedButton.h"
 #include "platform/ui/kernel/InputState.h"
 #include "platform/ui/menus/MenuItem.h"
+#include "platform/ui/menus/NativeToolbar.h"
+#include "platform/ui/menus/ToolbarItem.h"
 #include "platform/ui/web/HTMLViewer.h"
 #include "platform/ui/windows/Screens.h"
 
 #include <QClipboard>
 #include <QDir>
+#include <QDirIterator>
 #include <QGuiApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -79,6 +93,26 @@ bool staysInside(const QString& path, const kx::FileItem& folder)
     return canonical == root || canonical.startsWith(root + QLatin1Char('/'));
 }
 
+// A system image scaled and padded to 16 by 16; null when the system has none.
+QImage paddedImage(kx::ns::Object* image)
+{
+    if (!image)
+        return {};
+    kx::ns::Object* padded = AppKit::NSImage_scaleAndPadToSize(image, 16, 16);
+    return padded ? Tarnkit::imageOfHandle(kx::ns::handleOf(padded)) : QImage();
+}
+
+// The entry appended last gets the image, when there is one.
+void setLastImage(kx::ui::MenuItem& root, kx::ns::Object* image)
+{
+    kx::ns::Object* padded = image ? AppKit::NSImage_scaleAndPadToSize(image, 16, 16) : nullptr;
+    if (padded)
+        Tarnkit::NSImage(Tarnkit::lastItem(&root), kx::ns::handleOf(padded));
+}
+
+constexpr kx::LocalizedText pleaseContactVendor("TWHelpViewer.kErrorPleaseContactVendor",
+                                                "Please contact the Application Vendor");
+
 } // namespace
 
 kx::FileItem TWHelpViewer::helpFolder;
@@ -117,9 +151,11 @@ TWHelpViewer::TWHelpViewer() : kx::ui::Window(kx::ui::Window::Type::Document)
     nav->setWidth(50);
     nav->setHeight(24);
     nav->setLockTop(true);
-    nav->AddSegment(QStringLiteral("\u2039"), 25);
-    nav->AddSegment(QStringLiteral("\u203A"), 25);
+    nav->AddSegment(QString(), 25);
+    nav->AddSegment(QString(), 25);
     nav->setSelectionStyle(kx::ui::SegmentedControl::None);
+    nav->setSegmentImage(0, paddedImage(AppKit::NSImage_withName(QStringLiteral("NSImageNameGoBackTemplate"))));
+    nav->setSegmentImage(1, paddedImage(AppKit::NSImage_withName(QStringLiteral("NSImageNameGoForwardTemplate"))));
     nav->setSegmentEnabled(0, false);
     nav->setSegmentEnabled(1, false);
     navButtons = addControl(std::move(nav));
@@ -129,7 +165,8 @@ TWHelpViewer::TWHelpViewer() : kx::ui::Window(kx::ui::Window::Type::Document)
 
     auto action = std::make_unique<kx::ui::PushButton>();
     action->setName(QStringLiteral("actionButton"));
-    action->setCaption(QStringLiteral("\u2026"));
+    action->setCaption(QString());
+    action->setShowsBorderOnlyWhileMouseInside(true);
     action->setLeft(240);
     action->setTop(5);
     action->setWidth(25);
@@ -143,9 +180,9 @@ TWHelpViewer::TWHelpViewer() : kx::ui::Window(kx::ui::Window::Type::Document)
     auto viewer = std::make_unique<kx::ui::HTMLViewer>();
     viewer->setName(QStringLiteral("HTMLViewer1"));
     viewer->setLeft(0);
-    viewer->setTop(30);
+    viewer->setTop(0);
     viewer->setWidth(400);
-    viewer->setHeight(470);
+    viewer->setHeight(500);
     viewer->setLockLeft(true);
     viewer->setLockTop(true);
     viewer->setLockRight(true);
@@ -158,15 +195,66 @@ TWHelpViewer::TWHelpViewer() : kx::ui::Window(kx::ui::Window::Type::Document)
     HTMLViewer1->DocumentBegin.attach([this](kx::ui::Control&, const QString& url) { documentBegin(url); });
     HTMLViewer1->DocumentComplete.attach([this](kx::ui::Control&, const QString& url) { documentComplete(url); });
     HTMLViewer1->TitleChanged.attach([this](kx::ui::Control&, const QString& title) { setTitle(title); });
+
+    TWHelpViewToolbar1 = std::make_unique<TWHelpViewToolbar>();
+    TWHelpViewToolbar1->Open.attach([this](kx::ui::Toolbar&) { toolbarOpened(); });
+    TWHelpViewToolbar1->Action.attach([this](kx::ui::Toolbar&, kx::ui::ToolbarButton& button) { toolbarAction(button); });
+    menuHandlers().add(QStringLiteral("fileClose"), [this](kx::ui::MenuItem&) {
+        Close();
+        return true;
+    });
 }
 
 TWHelpViewer::~TWHelpViewer() = default;
 
 // ---- window ----
 
+void TWHelpViewer::toolbarOpened()
+{
+    kx::ui::NativeToolbar* native = TWHelpViewToolbar1->nativeToolbar();
+    if (!native || native->count() < 4)
+        return;
+    // The unified compact style shows the items' views without labels.
+    native->setDisplayMode(kx::ui::NativeToolbar::IconOnly);
+    AppKit::NSToolbar_setNSView(TWHelpViewToolbar1->handle(), navButtons->handle(), 0);
+    AppKit::NSToolbar_setNSView(TWHelpViewToolbar1->handle(), actionButton->handle(), 2);
+    AppKit::NSToolbar_setNSView(TWHelpViewToolbar1->handle(), SearchField1->handle(), 3);
+    native->itemAt(0)->setNavigational(true);
+}
+
+void TWHelpViewer::toolbarAction(kx::ui::ToolbarButton& button)
+{
+    if (button.name() != QLatin1String("info"))
+        return;
+    Tarnkit::log(QStringLiteral("TWHelpViewer.TWHelpViewToolbar1.Action ") + quoted(currentURL) + QLatin1Char('.'));
+    if (currentURL == QUrl::fromLocalFile(Foundation::Bundle::mainBundle()->executablePath()).toString())
+        loadPage(indexPageName, false);
+    else
+        displayDiagnosticPage();
+}
+
+QString TWHelpViewer::kErrorPleaseContactVendor(const QString& language)
+{
+    return pleaseContactVendor.text(language);
+}
+
 void TWHelpViewer::Event_Open()
 {
+    setToolbarStyle(4);
     setTitlebarAppearsTransparent(true);
+    if (kx::ns::Object* colours = AppKit::NSColor_alternatingContentBackgroundColors()) {
+        if (auto* list = dynamic_cast<kx::ns::Array*>(colours); list && list->count() > 0)
+            setBackgroundColor(Tarnkit::radoColorFromNSColor(list->objectAtIndex(0).get()));
+    }
+    // The action image is a template: drawn in the button's text colour.
+    const QImage action = paddedImage(AppKit::NSImage_withName(QStringLiteral("NSImageNameActionTemplate")));
+    if (!action.isNull())
+        actionButton->setImage(QIcon(QPixmap::fromImage(
+            Tarnkit::colorizeImage(action, actionButton->widget()->palette().color(QPalette::ButtonText)))));
+    // Back and forward as separated segments.
+    kx::ns::sendMessage(navButtons->handle(), "setSegmentStyle:", {8});
+    if (!TWHelpViewToolbar1->isAttached())
+        TWHelpViewToolbar1->attach(*this);
     setWidth(500);
     setMinimumSize(500, 400);
     if (!kx::ui::InputState::optionKey())
@@ -336,16 +424,24 @@ void TWHelpViewer::setLexicon(std::unique_ptr<TWLexiconReader> reader)
 std::shared_ptr<kx::ui::MenuItem> TWHelpViewer::actionMenu() const
 {
     auto root = std::make_shared<kx::ui::MenuItem>();
+    const auto named = [](const char* name) { return AppKit::NSImage_withName(QString::fromLatin1(name)); };
     root->append(QStringLiteral("Zoom In"), QStringLiteral("zin"));
+    setLastImage(*root, named("NSTextBigger"));
     root->append(QStringLiteral("Zoom Out"), QStringLiteral("zot"));
+    setLastImage(*root, named("NSTextSmaller"));
     root->append(QStringLiteral("-"));
     root->append(QStringLiteral("Home"), QStringLiteral("home"));
+    setLastImage(*root, named("NSImageNameHomeTemplate"));
     if (!sharingLinkHeader.isEmpty()) {
         root->append(QStringLiteral("-"));
         root->append(QStringLiteral("Copy Sharing Link"), QStringLiteral("copy"));
+        setLastImage(*root, AppKit::NSImage_withSymbolNameAndFallBack(QStringLiteral("doc.on.doc"), QStringLiteral("Copy"),
+                                                                      QStringLiteral("NSImageNameShareTemplate")));
     }
     root->append(QStringLiteral("-"));
     root->append(QStringLiteral("Help Info"), QStringLiteral("hbi"));
+    setLastImage(*root, AppKit::NSImage_withSymbolNameAndFallBack(QStringLiteral("info.circle"), QStringLiteral("Info"),
+                                                                  QStringLiteral("NSGetInfoOutline")));
     return root;
 }
 
@@ -722,4 +818,59 @@ void TWHelpViewer::closeHelpViewer()
 {
     if (std::shared_ptr<TWHelpViewer> viewer = current())
         viewer->Close();
+}
+
+// ---- help anchors ----
+
+namespace {
+
+class ViewerHelpManager : public AppKit::HelpManager {
+public:
+    // The program has one help book, so the book's name picks nothing.
+    void openHelpAnchor(const QString& anchor, const QString&) override { TWHelpViewer::showAnchor(anchor); }
+};
+
+} // namespace
+
+kx::ns::Ref<kx::ns::Object> TWHelpViewer::helpManager()
+{
+    return kx::ns::Ref<kx::ns::Object>::adopt(new ViewerHelpManager);
+}
+
+QString TWHelpViewer::pageHoldingAnchor(const kx::FileItem& folder, const QString& anchor)
+{
+    if (folder.isNull() || anchor.isEmpty())
+        return {};
+    const QRegularExpression holder(QStringLiteral("\\b(?:name|id)\\s*=\\s*([\"'])") + QRegularExpression::escape(anchor)
+                                    + QStringLiteral("\\1"));
+    QStringList pages;
+    QDirIterator it(folder.nativePath(), {QStringLiteral("*.html"), QStringLiteral("*.htm")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    const QDir root(folder.nativePath());
+    while (it.hasNext())
+        pages << root.relativeFilePath(it.next());
+    pages.sort();
+    for (const QString& page : pages) {
+        QFile file(root.filePath(page));
+        if (file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(holder))
+            return page;
+    }
+    return {};
+}
+
+void TWHelpViewer::showAnchor(const QString& anchor)
+{
+    if (!current())
+        showHelpHome();
+    std::shared_ptr<TWHelpViewer> viewer = current();
+    if (!viewer || viewer->localizedContent.isNull()) {
+        Tarnkit::log(QStringLiteral("TWHelpViewer.showAnchor no help content for ") + anchor);
+        return;
+    }
+    const QString page = pageHoldingAnchor(viewer->localizedContent, anchor);
+    if (page.isEmpty())
+        Tarnkit::log(QStringLiteral("TWHelpViewer.showAnchor no page holds the anchor ") + anchor);
+    else
+        viewer->loadPage(page + QLatin1Char('#') + anchor, false);
+    Tarnkit::showWhenReady(*viewer);
 }

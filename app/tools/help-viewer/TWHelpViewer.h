@@ -11,6 +11,8 @@
 #include "app/tools/help/TWLexiconReader.h"
 
 #include "platform/core/FileItem.h"
+#include "platform/foundation/Ref.h"
+#include "platform/foundation/Object.h"
 #include "platform/ui/windows/Window.h"
 
 #include <QString>
@@ -24,7 +26,10 @@ class MenuItem;
 class PushButton;
 class SearchField;
 class SegmentedButton;
+class ToolbarButton;
 } // namespace kx::ui
+
+class TWHelpViewToolbar;
 
 class TWHelpViewer : public kx::ui::Window {
 public:
@@ -55,6 +60,18 @@ public:
     // The process locale's identifier: LC_ALL, else LANG, without its
     // encoding and modifier ("en_GB.UTF-8" gives "en_GB").
     static QString currentLocaleIdentifier();
+    // "Please contact the Application Vendor"; no screen shows it.
+    static QString kErrorPleaseContactVendor(const QString& language = {});
+
+    // Opens the help home's page that holds the anchor (an element named or
+    // identified by it) and scrolls to it; with no such page the viewer stays
+    // where it is and a line is logged.
+    static void showAnchor(const QString& anchor);
+    // The help manager that opens help anchors in this viewer.
+    static kx::ns::Ref<kx::ns::Object> helpManager();
+    // The path, relative to the folder, of the first page (in path order)
+    // holding the anchor; empty when none does.
+    static QString pageHoldingAnchor(const kx::FileItem& folder, const QString& anchor);
 
     // A developer's check: opens the help home hidden, then closes it when
     // every path (relative to its language folder, URL form) exists, else
@@ -101,6 +118,8 @@ public:
     void documentBegin(const QString& url);
     void documentComplete(const QString& url);
     void searchPressed();
+    // The toolbar's own action for an item; only "info" does anything.
+    void toolbarAction(kx::ui::ToolbarButton& button);
     // A key reaching the window; true when handled.
     bool keyDown(const QString& key) { return Event_KeyDown(key); }
 
@@ -126,6 +145,7 @@ public:
     kx::ui::SearchField* SearchField1 = nullptr;
     kx::ui::PushButton* actionButton = nullptr;
     kx::ui::SegmentedButton* navButtons = nullptr;
+    std::unique_ptr<TWHelpViewToolbar> TWHelpViewToolbar1;
 
     kx::FileItem book;
     kx::FileItem localizedContent;
@@ -141,5 +161,7 @@ protected:
 private:
     // The new viewer, registered.
     static std::shared_ptr<TWHelpViewer> make();
+    // Puts the controls into the toolbar's items once it opens.
+    void toolbarOpened();
     std::unique_ptr<TWLexiconReader> mlexicon;
 };

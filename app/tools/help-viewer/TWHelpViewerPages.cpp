@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QLocale>
+#include <QMap>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
@@ -114,7 +115,13 @@ QString TWHelpViewer::errorPageText(const QString& message, const QString& expla
 
 QString TWHelpViewer::searchPageText(TWLexiconReader& lexicon, const QString& searchText)
 {
-    QJsonObject tally;
+    // By page path in key order (the tally's order): the first listing's
+    // record and the number of listings.
+    struct Tallied {
+        QJsonObject record;
+        qint64 count = 0;
+    };
+    QMap<QString, Tallied> tally;
     for (const QString& word : searchText.split(QLatin1Char(' '))) {
         if (word.trimmed().isEmpty())
             continue;
@@ -124,23 +131,24 @@ QString TWHelpViewer::searchPageText(TWLexiconReader& lexicon, const QString& se
         const QJsonDocument document = QJsonDocument::fromJson(value.toUtf8());
         if (!document.isArray())
             continue;
-        for (const QJsonValue& element : document.array()) {
-            const QString path = element.toObject().value(QStringLiteral("rPth")).toString();
-            QJsonObject record = tally.contains(path) ? tally.value(path).toObject() : element.toObject();
-            record.insert(QStringLiteral("resultCount"),
-                          record.value(QStringLiteral("resultCount")).toInteger() + 1);
-            tally.insert(path, record);
+        const QJsonArray listing = document.array();
+        for (const QJsonValue& element : listing) {
+            const QJsonObject record = element.toObject();
+            Tallied& entry = tally[record.value(QStringLiteral("rPth")).toString()];
+            if (entry.count++ == 0)
+                entry.record = record;
         }
     }
 
     QList<QJsonObject> records;
     QList<qint64> counts;
     QSet<qint64> distinct;
-    for (auto it = tally.constBegin(); it != tally.constEnd(); ++it) {
-        const QJsonObject record = it.value().toObject();
-        records.append(record);
-        counts.append(record.value(QStringLiteral("resultCount")).toInteger());
-        distinct.insert(counts.last());
+    records.reserve(tally.size());
+    counts.reserve(tally.size());
+    for (auto it = tally.cbegin(); it != tally.cend(); ++it) {
+        records.append(it->record);
+        counts.append(it->count);
+        distinct.insert(it->count);
     }
 
     if (records.isEmpty()) {
@@ -162,16 +170,20 @@ QString TWHelpViewer::searchPageText(TWLexiconReader& lexicon, const QString& se
         "\t\t<div class=\"searchResult\">\n\t\t\t<a href=\"${url}\" title=\"${url}\">\n\t\t\t\t<h4>${pageName}</h4>${relevancy}\n"
         "\t\t\t\t<p>${description}</p>\n\t\t\t</a>\n\t\t</div>");
     QStringList entries;
+    entries.reserve(order.size());
     for (auto it = order.crbegin(); it != order.crend(); ++it) {
         const QJsonObject& record = records[*it];
         const QString relevancy = distinct.size() > 1
                                       ? QStringLiteral("<h5 class='index'>") + QString::number(counts[*it]) + QStringLiteral("</h5>")
                                       : QString();
-        entries.append(Tarnkit::replaceMultiple(
-            result, kx::Pair(QStringLiteral("${url}"), record.value(QStringLiteral("rPth")).toString()),
-            kx::Pair(QStringLiteral("${pageName}"), record.value(QStringLiteral("titl")).toString()),
-            kx::Pair(QStringLiteral("${description}"), record.value(QStringLiteral("desc")).toString()),
-            kx::Pair(QStringLiteral("${relevancy}"), relevancy)));
+        // The placeholders replaced in order, as replaceMultiple does, without
+        // its conversions: a search lists up to thousands of entries.
+        QString entry = result;
+        entry.replace(QStringLiteral("${url}"), record.value(QStringLiteral("rPth")).toString());
+        entry.replace(QStringLiteral("${pageName}"), record.value(QStringLiteral("titl")).toString());
+        entry.replace(QStringLiteral("${description}"), record.value(QStringLiteral("desc")).toString());
+        entry.replace(QStringLiteral("${relevancy}"), relevancy);
+        entries.append(entry);
     }
     const QString head = Tarnkit::replaceMultiple(
         pageHead(), kx::Pair(QStringLiteral("${title}"), textPreapreForHTML(QStringLiteral("Search for \"") + searchText

@@ -135,6 +135,8 @@ kx::Expected<kx::MemoryBlock> TWLexiconCreator::build()
     memoryBlockValue = block;
     theStream = std::make_shared<kx::BinaryStream>(block);
     theStream->setLittleEndian(mlittleEndian);
+    // The block has its final size from the start.
+    mdataLength = theStream->length();
     closeStreamOnDestruction = true;
 
     kx::BinaryStream& out = *theStream;

@@ -83,6 +83,7 @@ std::unique_ptr<TWLexiconReader> TWLexiconReader::createReaderWithBinaryStream(s
 
     std::unique_ptr<TWLexiconReader> reader(new TWLexiconReader());
     reader->theStream = stream;
+    reader->mdataLength = stream->length();
 
     QByteArray start;
     if (!reader->readBytesAt(0, 8, start)) {
@@ -225,7 +226,7 @@ bool TWLexiconReader::fitsInData(quint64 offset, quint64 count) const
 {
     if (!theStream)
         return false;
-    const qint64 length = theStream->length();
+    const qint64 length = mdataLength;
     if (length < 0)
         return false;
     return offset <= quint64(length) && count <= quint64(length) - offset;

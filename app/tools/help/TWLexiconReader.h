@@ -88,6 +88,9 @@ protected:
     int mformatVersionCurrent = 0;
     bool closeStreamOnDestruction = false;
     quint64 indiciesStart = 0;
+    // The data's length, read once: an index is not written while it is read,
+    // and every lookup asks it several times per bucket entry.
+    qint64 mdataLength = -1;
 
 private:
     QString notFoundInIndex(const QString& key, quint64 slot) const;

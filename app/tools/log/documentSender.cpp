@@ -17,6 +17,7 @@
 #include "shared/kit/FileNames.h"
 #include "shared/kit/FileOperations.h"
 #include "shared/kit/FinderActions.h"
+#include "shared/kit/IOExceptionMessage.h"
 #include "shared/kit/Identifiers.h"
 #include "shared/kit/KitStartup.h"
 #include "shared/kit/Log.h"
@@ -29,6 +30,8 @@
 #include "shared/signing/DocumentSigningAdapter.h"
 #include "shared/signing/signingTools.h"
 
+#include "platform/core/RuntimeException.h"
+#include "platform/core/TextOutputStream.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/foundation/Url.h"
 #include "platform/ui/appkit/NSSharingService.h"
@@ -93,11 +96,16 @@ bool isRegularFile(const kx::FileItem& item)
     return !item.isNull() && QFileInfo(item.nativePath()).isFile();
 }
 
-bool writeText(const kx::FileItem& file, const QString& text)
+// Writes the file; on failure logs `failureLead` with the failure explained.
+void writeText(const kx::FileItem& file, const QString& text, const QString& failureLead)
 {
-    QFile out(file.nativePath());
-    const QByteArray bytes = text.toUtf8();
-    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size() && out.flush();
+    try {
+        kx::TextOutputStream out = kx::TextOutputStream::create(file);
+        out.write(text);
+        out.close();
+    } catch (const kx::IOException& failure) {
+        Tarnkit::log(failureLead + Tarnkit::IOExceptionMessageMake(failure, file));
+    }
 }
 
 void copyInto(const kx::FileItem& item, const kx::FileItem& folder, const QString& name)
@@ -391,17 +399,13 @@ void documentSender::collectFiles()
                 team = documentTeam->team();
             const QString text = signingTools::codesigningDiagnostics(team) + eol() + eol() +
                                  signingTools::destinationDiagnostics(mdocument);
-            const kx::FileItem file = tempDirectory.child(QStringLiteral("codesigningdianostics.txt"));
-            if (!writeText(file, text))
-                Tarnkit::log(QStringLiteral("Unable to write the code signing diagnostics to disk because of an error: ") +
-                             file.nativePath());
+            writeText(tempDirectory.child(QStringLiteral("codesigningdianostics.txt")), text,
+                      QStringLiteral("Unable to write the code signing diagnostics to disk because of an error: "));
         } else if (tag == QStringLiteral("currentLog")) {
             kx::ui::Window* editor = scriptEditor();
             const std::shared_ptr<windowLog> log = editor && logOfWindow() ? logOfWindow()(*editor) : nullptr;
-            const kx::FileItem file = tempDirectory.child(QStringLiteral("currentLog.log"));
-            if (!writeText(file, log ? log->allData() : QString()))
-                Tarnkit::log(QStringLiteral("Unable to write the current log to disk because of an error: ") +
-                             file.nativePath());
+            writeText(tempDirectory.child(QStringLiteral("currentLog.log")), log ? log->allData() : QString(),
+                      QStringLiteral("Unable to write the current log to disk because of an error: "));
         } else if (tag == QStringLiteral("previousLog")) {
             const kx::FileItem previous = mdocument->logFilePreviousSession();
             if (!previous.isNull() && previous.exists())

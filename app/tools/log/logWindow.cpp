@@ -94,6 +94,8 @@ logWindow::logWindow() : kx::ui::Window(Type::Document)
     viewer->setScrollbarHorizontal(false);
     viewer->setHasBorder(false);
     viewer->setStyled(false);
+    // Logs run to many megabytes: only the lines in view are laid out.
+    viewer->setPlainLayout(true);
     viewer->setAllowSpellChecking(false);
     viewer->setAllowTabs(false);
     m_logViewer = addControl(std::move(viewer));
@@ -317,13 +319,7 @@ bool logWindow::_fileSave_Action()
 
 void logWindow::NSWindow_didChangeScreen(std::int64_t)
 {
-    const kx::ui::ScreenInfo screen = kx::ui::Screens::at(kx::ui::Screens::indexFor(frameRect().toRect()));
-    const QRect visible = screen.availableFrame;
-    const double chrome = Tarnkit::NSWIndow_chromeHeight(handle());
-    if (height() + chrome > visible.height())
-        setHeight(std::trunc(visible.height() - chrome));
-    if (width() > visible.width())
-        setWidth(std::trunc(double(visible.width())));
+    Tarnkit::fitIntoScreen(*this);
 }
 
 // ---- openers ----

@@ -7,6 +7,7 @@
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/controls/TextArea.h"
 #include "platform/ui/kernel/NativeMessages.h"
+#include "platform/ui/menus/MenuItem.h"
 
 #include <QApplication>
 
@@ -19,6 +20,7 @@ embedableDictionaryEditor::embedableDictionaryEditor()
     setUseFocusRing(false);
     setHasBackgroundColor(false);
     createControls();
+    AddMenuHandlers();
     highlightedRow = -1;
 }
 
@@ -63,8 +65,22 @@ void embedableDictionaryEditor::createControls()
     list->setRowHeight(24);
     list->setVisible(false);
     meditor = addControl(std::move(list));
-    // The cell action, cell click, key, change, clipboard and menu handlers
-    // belong to the cell edits and are connected with them.
+    // The list's own Cut, Copy and Paste: while it has the focus they come first.
+    copyHackedListbox* l = meditor;
+    l->menuHandlers().add(QStringLiteral("EditCopy"), [l](kx::ui::MenuItem&) { return l->_EditCopy_Action(); });
+    l->menuHandlers().add(QStringLiteral("EditCut"), [l](kx::ui::MenuItem&) { return l->_EditCut_Action(); });
+    l->menuHandlers().add(QStringLiteral("EditPaste"), [l](kx::ui::MenuItem&) { return l->_EditPaste_Action(); });
+    meditor->CellAction.attach([this](kx::ui::ListBox&, int row, int column) { editor_CellAction(row, column); });
+    meditor->CellClick.attach(
+        [this](kx::ui::ListBox&, int row, int column, int x, int y) { return editor_CellClick(row, column, x, y); });
+    meditor->CellKeyDown.attach([this](kx::ui::ListBox&, int row, int column, const QString& key) {
+        return editor_CellKeyDown(row, column, key);
+    });
+    meditor->Change.attach([this](kx::ui::Control&) { editor_Change(); });
+    meditor->EnableMenuItems.attach([this](kx::ui::Control&) { editor_EnableMenuItems(); });
+    meditor->copyToClipboard.attach([this](copyHackedListbox&) { return editor_copyToClipboard(); });
+    meditor->removeSelectedRows.attach([this](copyHackedListbox&) { editor_removeSelectedRows(); });
+    meditor->pasteFromClipboard.attach([this](copyHackedListbox&) { editor_pasteFromClipboard(); });
     meditor->CellBackgroundPaint.attach([this](kx::ui::ListBox& l, kx::ui::Graphics& g, int row, int column) {
         return editor_CellBackgroundPaint(l, g, row, column);
     });

@@ -17,6 +17,7 @@
 
 #include "app/tools/plisteditor/copyHackedListbox.h"
 
+#include "shared/kit/NSArray.h"
 #include "shared/kit/NSDictionary.h"
 
 #include "platform/core/Dictionary.h"
@@ -93,6 +94,15 @@ public:
     static QString valueText(const kx::Variant& value);
     // The caption of a converted value.
     static QString captionOf(const kx::Variant& value);
+    // The index of the array element a row's locator names, found by
+    // identity (an equal element elsewhere in the array is another one);
+    // kx::ns::kNotFound when the array no longer holds it.
+    static std::uint64_t elementIndex(const Foundation::NSArray& array, const kx::Variant& locator);
+
+    // ---- menu commands ----
+    // The editor's own menu action, for "EditCopy" only.
+    void AddMenuHandlers();
+    bool _EditCopy_Action();
 
     // ---- events to the host ----
     kx::ui::Event<void(embedableDictionaryEditor&)> modified{this, "modified"};
@@ -126,6 +136,16 @@ protected:
     void editor_DoubleClick();
     void editor_CellTextChange();
     bool editor_MouseDown(int x, int y);
+    // Cell edits and cell clicks.
+    void editor_CellAction(int row, int column);
+    bool editor_CellClick(int row, int column, int x, int y);
+    // The clipboard and the keys.
+    bool editor_copyToClipboard();
+    void editor_removeSelectedRows();
+    void editor_pasteFromClipboard();
+    bool editor_CellKeyDown(int row, int column, const QString& key);
+    void editor_EnableMenuItems();
+    void editor_Change();
 
 private:
     void createControls();
@@ -134,6 +154,24 @@ private:
                                       const kx::Variant& container, const kx::Variant& locator,
                                       kx::ns::Ref<kx::ns::Object> keep, bool inContainer);
     void beep();
+    // A Foundation value made of a cell's text for a type caption; nil for a
+    // caption that takes no text (Boolean, Dictionary, Array).
+    static kx::ns::Ref<kx::ns::Object> valueFromText(const QString& caption, const QString& text);
+    // Stores a value for a row: under its key in a dictionary, in place of its
+    // element in an array (the row then names the new element). False when the
+    // container is not mutable: nothing reached it.
+    bool storeRowValue(int row, const RowTag& tag, const kx::ns::Ref<kx::ns::Object>& value);
+    void renameRow(int row, const RowTag& tag, const QString& newKey);
+    // The context menu and the Add menu of a click; both answer true.
+    bool showContextMenu(int row, const RowTag& tag);
+    bool showAddMenu(int row, const RowTag& tag);
+    bool endHandledClick();
+    void removeRow(int row, const RowTag& tag);
+    void changeType(int row, const RowTag& tag, const QString& target);
+    void addToContainer(int row, const kx::Variant& container, const QString& choice);
+    // The rows Copy and Cut act on: the row of an open context menu when it
+    // is not selected, else the selected rows; in ascending order.
+    QList<int> rowsConcerned() const;
 
     std::shared_ptr<Foundation::NSDictionary> mdictionary;
     bool mmutable = false;

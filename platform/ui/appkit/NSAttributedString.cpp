@@ -3,6 +3,9 @@
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/foundation/String.h"
+#include "platform/ui/appkit/NSColor.h"
+#include "platform/ui/appkit/NSFont.h"
+#include "platform/ui/menus/MenuItem.h"
 #include "platform/ui/text/RichTextFile.h"
 
 #include <QTextCursor>
@@ -100,6 +103,27 @@ void installAttributedStringMessages()
             NSAttributedString* string = receiver();
             return string ? QVariant(string->attributes()) : QVariant();
         }, "@@:Q^{_NSRange=QQ}");
+
+        // A menu item's title in a font and colour of its own (the item keeps
+        // its text); a missing font or colour is the menu's.
+        const kx::ns::Class* menuItem =
+            kx::ns::Class::registerClass(QStringLiteral("NSMenuItem"), kx::ns::Class::NSObject());
+        menuItem->addMethod("setAttributedTitle:", [](Handle receiverHandle, const QByteArray&, Args a) -> QVariant {
+            kx::ui::MenuItem* item = kx::ui::MenuItem::fromHandle(receiverHandle);
+            auto* title = dynamic_cast<NSAttributedString*>(kx::ns::objectFromValue(a.value(0)));
+            if (!item)
+                return {};
+            if (!title) {
+                item->setTitleFont(QFont());
+                item->setTitleColor(QColor());
+                return {};
+            }
+            auto* font = dynamic_cast<NSFont*>(kx::ns::objectFromValue(title->attributes().value(QStringLiteral("NSFont"))));
+            item->setTitleFont(font ? font->font() : QFont());
+            NSColor* color = colorFromValue(title->attributes().value(QStringLiteral("NSColor")));
+            item->setTitleColor(color ? color->resolved() : QColor());
+            return {};
+        }, "v@:@");
         return true;
     }();
     (void)installed;

@@ -127,6 +127,64 @@ kx::ns::Ref<NSFont> NSFont::named(const QString& name, double size)
     return kx::ns::Ref<NSFont>::adopt(new NSFont(name, sized(name, points), points));
 }
 
+namespace {
+
+struct RoleFont {
+    const char* selector;
+    FontRole role;
+    const char* name;
+};
+
+// The role fonts' class messages, and the names their fonts keep.
+constexpr RoleFont kRoleFonts[] = {
+    {"controlContentFontOfSize:", FontRole::ControlContent, "controlContentFont"},
+    {"labelFontOfSize:", FontRole::Label, "labelFont"},
+    {"menuFontOfSize:", FontRole::Menu, "menuFont"},
+    {"menuBarFontOfSize:", FontRole::MenuBar, "menuBarFont"},
+    {"messageFontOfSize:", FontRole::Message, "messageFont"},
+    {"paletteFontOfSize:", FontRole::Palette, "paletteFont"},
+    {"titleBarFontOfSize:", FontRole::TitleBar, "titleBarFont"},
+    {"toolTipsFontOfSize:", FontRole::ToolTips, "toolTipsFont"},
+};
+
+constexpr const char* kTextStyles[] = {
+    "NSFontTextStyleLargeTitle", "NSFontTextStyleTitle1",      "NSFontTextStyleTitle2", "NSFontTextStyleTitle3",
+    "NSFontTextStyleHeadline",   "NSFontTextStyleSubheadline", "NSFontTextStyleBody",   "NSFontTextStyleCallout",
+    "NSFontTextStyleFootnote",   "NSFontTextStyleCaption1",    "NSFontTextStyleCaption2",
+};
+
+} // namespace
+
+QString NSFont::roleName(FontRole role)
+{
+    for (const RoleFont& font : kRoleFonts) {
+        if (font.role == role)
+            return QLatin1String(font.name);
+    }
+    for (const char* style : kTextStyles) {
+        if (Theme::textStyleNamed(QLatin1String(style)) == role)
+            return QLatin1String(style);
+    }
+    return {};
+}
+
+kx::ns::Ref<NSFont> NSFont::ofRole(FontRole role, double size)
+{
+    const double points = sizeOr(size, Theme::fontSize(role));
+    QFont font = Theme::font(role);
+    font.setPixelSize(std::max(1, int(std::lround(points))));
+    QString name = QString::fromLatin1(Theme::kFontFamily) + u'-' + weightName(font.weight() >= QFont::Bold ? 0.4 : 0.0);
+    auto made = kx::ns::Ref<NSFont>::adopt(new NSFont(std::move(name), font, points));
+    made->m_role = roleName(role);
+    return made;
+}
+
+kx::ns::Ref<NSFont> NSFont::preferredForTextStyle(const QString& style)
+{
+    const std::optional<FontRole> role = Theme::textStyleNamed(style);
+    return role ? ofRole(*role, 0) : nullptr;
+}
+
 void installFontMessages()
 {
     static const bool installed = [] {
@@ -147,6 +205,16 @@ void installFontMessages()
         meta->addMethod("fontWithName:size:", [](Handle, const QByteArray&, Args a) {
             return autoreleased(NSFont::named(a.value(0).toString(), a.value(1).toDouble()));
         }, "@@:@d");
+        for (const RoleFont& font : kRoleFonts) {
+            const FontRole role = font.role;
+            meta->addMethod(font.selector, [role](Handle, const QByteArray&, Args a) {
+                return autoreleased(NSFont::ofRole(role, a.value(0).toDouble()));
+            }, "@@:d");
+        }
+        // The options (symbolic traits, none so far) change nothing here.
+        meta->addMethod("preferredFontForTextStyle:options:", [](Handle, const QByteArray&, Args a) {
+            return autoreleased(NSFont::preferredForTextStyle(a.value(0).toString()));
+        }, "@@:@@");
         meta->addMethod("systemFontSize", [](Handle, const QByteArray&, Args) { return QVariant(NSFont::kSystemSize); }, "d@:");
         meta->addMethod("smallSystemFontSize", [](Handle, const QByteArray&, Args) { return QVariant(NSFont::kSmallSystemSize); }, "d@:");
         meta->addMethod("labelFontSize", [](Handle, const QByteArray&, Args) { return QVariant(10.0); }, "d@:");

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/foundation/NativeObject.h"
+#include "platform/ui/art/Theme.h"
 
 #include <QFont>
 
@@ -24,6 +25,13 @@ public:
     static kx::ns::Ref<NSFont> boldSystem(double size);
     // Nil when the name is neither a system font name nor an installed family.
     static kx::ns::Ref<NSFont> named(const QString& name, double size);
+    // The font of a role at `size` (0: the role's own size).
+    static kx::ns::Ref<NSFont> ofRole(FontRole role, double size);
+    // The font of a text style ("NSFontTextStyleBody"); nil for other names.
+    static kx::ns::Ref<NSFont> preferredForTextStyle(const QString& style);
+    // The role's name as styled text keeps it ("menuFont"); text styles
+    // answer their style name.
+    static QString roleName(FontRole role);
 
     // The weight's name: "Regular" for 0, "Medium" for 0.23, … (nearest).
     static QString weightName(double weight);
@@ -33,12 +41,15 @@ public:
     const QFont& font() const { return m_font; }
     // The size asked for; the QFont holds it in pixels, whole.
     double pointSize() const { return m_pointSize; }
+    // The role the font was asked for by, empty for other fonts.
+    QString role() const { return m_role; }
 
 private:
     NSFont(QString name, QFont font, double pointSize);
     QString m_name;
     QFont m_font;
     double m_pointSize;
+    QString m_role;
 };
 
 void installFontMessages();

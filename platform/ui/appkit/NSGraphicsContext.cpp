@@ -172,6 +172,7 @@ QPainter::CompositionMode NSGraphicsContext::compositionMode(int operation)
     case 9: return QPainter::CompositionMode_DestinationAtop;
     case 10: return QPainter::CompositionMode_Xor;
     case 13: return QPainter::CompositionMode_Plus;
+    case 14: return QPainter::CompositionMode_Multiply;
     default: return QPainter::CompositionMode_SourceOver;
     }
 }

@@ -11,7 +11,7 @@
 // operations are the platform's numbers: 0 clear, 1 copy, 2 source over,
 // 3 source in, 4 source out, 5 source atop, 6 destination over, 7
 // destination in, 8 destination out, 9 destination atop, 10 xor, 13 plus
-// lighter. A pattern colour fills by tiling its image.
+// lighter, 14 multiply. A pattern colour fills by tiling its image.
 #pragma once
 
 #include "platform/foundation/NativeObject.h"

@@ -34,10 +34,23 @@ kx::ns::Implementation onWindow(Fn fn)
 
 } // namespace
 
+QList<TabMessage>& recordedTabMessages()
+{
+    static QList<TabMessage> messages;
+    return messages;
+}
+
 void installWindowChromeMessages()
 {
     static const bool installed = [] {
         const kx::ns::Class* cls = kx::ui::native::windowClass()->superclass();
+        for (const char* selector : {"selectNextTab:", "selectPreviousTab:", "moveTabToNewWindow:"}) {
+            const QByteArray name(selector);
+            cls->addMethod(selector, [name](Handle self, const QByteArray&, Args a) -> QVariant {
+                recordedTabMessages().append({self, name, kx::ns::handleFromValue(a.value(0))});
+                return {};
+            }, "v@:@");
+        }
         cls->addMethod("representedURL", onWindow([](kx::ui::Window& w, Args) -> QVariant {
             if (w.representedFile().isEmpty())
                 return {};

@@ -5,12 +5,14 @@
 #include "platform/ui/controls/StyledText.h"
 #include "platform/ui/controls/TextView.h"
 
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
 
 #include <algorithm>
+#include <type_traits>
 
 namespace kx::ui {
 
@@ -24,6 +26,46 @@ QString withLineFeeds(const QString& text)
     return lines;
 }
 
+// Runs `use` on the widget as whichever text view it is (the styled one or
+// the plain one laid out as it comes into view); the two share these calls.
+template <class Use>
+bool onEdit(QWidget* widget, Use&& use)
+{
+    if (auto* edit = qobject_cast<QTextEdit*>(widget)) {
+        use(edit);
+        return true;
+    }
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) {
+        use(edit);
+        return true;
+    }
+    return false;
+}
+
+// Runs a change that scrolls the view with the view's painting held: a
+// scroll then moves no picture on the screen, and the view paints once, at
+// the next turn of the event loop (a log followed line by line scrolled its
+// whole picture for every line, up to three times).
+template <class Change>
+void withPaintingHeld(QAbstractScrollArea* area, Change&& change)
+{
+    QWidget* view = area->viewport();
+    if (!view->updatesEnabled()) {
+        change();
+        return;
+    }
+    view->setUpdatesEnabled(false);
+    change();
+    view->setUpdatesEnabled(true);
+}
+
+// The plain text view: a long read-only text (a log) lays out only the lines
+// that come into view, where the styled view lays out the whole text first.
+class PlainTextView : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+};
+
 // The scroll view answers for its document view, the text view inside it.
 void registerScrollViewMethods()
 {
@@ -33,7 +75,7 @@ void registerScrollViewMethods()
             [](kx::ns::Handle receiver, const QByteArray&, const QVariantList&) -> QVariant {
                 if (kx::ns::NativeHandles::classOf(receiver) != native::scrollViewClass())
                     return {};
-                auto* edit = dynamic_cast<QTextEdit*>(reinterpret_cast<QWidget*>(quintptr(receiver)));
+                auto* edit = dynamic_cast<QAbstractScrollArea*>(reinterpret_cast<QWidget*>(quintptr(receiver)));
                 if (!edit)
                     return {};
                 return kx::ns::handleValue(kx::ns::Handle(quintptr(edit->viewport())));
@@ -54,6 +96,8 @@ TextArea::TextArea()
 
 QWidget* TextArea::createWidget(QWidget* parent)
 {
+    if (m_plainLayout)
+        return createPlainWidget(parent);
     auto* edit = new TextView(parent);
     edit->setAcceptRichText(m_styled);
     m_styledText = new StyledText(edit);
@@ -62,7 +106,9 @@ QWidget* TextArea::createWidget(QWidget* parent)
     edit->setVerticalScrollBar(new NativeScroller(Qt::Vertical));
     edit->setHorizontalScrollBar(new NativeScroller(Qt::Horizontal));
     QObject::connect(edit, &QTextEdit::textChanged, edit, [this, alive = guard(), edit] {
-        if (alive.expired())
+        // A change the control made itself is already in m_text: reading the
+        // whole text back for it made each append cost the whole text.
+        if (alive.expired() || updatingWidget())
             return;
         // Qt also reports format-only changes; only a different text counts.
         const QString text = edit->toPlainText();
@@ -76,6 +122,31 @@ QWidget* TextArea::createWidget(QWidget* parent)
     // A viewport that goes with its window's widgets takes its handle along.
     QObject::connect(edit->viewport(), &QObject::destroyed, [handle = m_textViewHandle] { kx::ns::NativeHandles::remove(handle); });
     return edit;
+}
+
+QWidget* TextArea::createPlainWidget(QWidget* parent)
+{
+    auto* edit = new PlainTextView(parent);
+    edit->setVerticalScrollBar(new NativeScroller(Qt::Vertical));
+    edit->setHorizontalScrollBar(new NativeScroller(Qt::Horizontal));
+    QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this, alive = guard(), edit] {
+        if (alive.expired() || updatingWidget())
+            return;
+        const QString text = edit->toPlainText();
+        fromUser([this, text] {
+            if (changeValue(m_text, text))
+                Event_TextChange();
+        });
+    });
+    m_textViewHandle = kx::ns::Handle(quintptr(edit->viewport()));
+    kx::ns::NativeHandles::add(m_textViewHandle, native::textViewClass());
+    QObject::connect(edit->viewport(), &QObject::destroyed, [handle = m_textViewHandle] { kx::ns::NativeHandles::remove(handle); });
+    return edit;
+}
+
+void TextArea::setPlainLayout(bool plain)
+{
+    m_plainLayout = plain;
 }
 
 QString TextArea::nativeClassName() const
@@ -92,28 +163,35 @@ void TextArea::widgetDestroying()
 
 void TextArea::applyDesign()
 {
-    auto* edit = qobject_cast<QTextEdit*>(widget());
-    if (!edit)
-        return;
-    updateWidget([&] {
-        m_style.applyTo(edit);
-        if (edit->toPlainText() != m_text)
-            edit->setPlainText(m_text);
-        edit->setReadOnly(m_readOnly);
-        edit->setFrameShape(m_hasBorder ? QFrame::StyledPanel : QFrame::NoFrame);
-        edit->setVerticalScrollBarPolicy(m_scrollVertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-        edit->setHorizontalScrollBarPolicy(m_scrollHorizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-        edit->setLineWrapMode(m_scrollHorizontal ? QTextEdit::NoWrap : QTextEdit::WidgetWidth);
-        edit->setTabChangesFocus(!m_allowTabs);
-        showAlignment();
+    onEdit(widget(), [&](auto* edit) {
+        using Edit = std::remove_pointer_t<decltype(edit)>;
+        updateWidget([&] {
+            m_style.applyTo(edit);
+            if (edit->toPlainText() != m_text)
+                edit->setPlainText(m_text);
+            edit->setReadOnly(m_readOnly);
+            edit->setFrameShape(m_hasBorder ? QFrame::StyledPanel : QFrame::NoFrame);
+            edit->setVerticalScrollBarPolicy(m_scrollVertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+            edit->setHorizontalScrollBarPolicy(m_scrollHorizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+            edit->setLineWrapMode(m_scrollHorizontal ? Edit::NoWrap : Edit::WidgetWidth);
+            edit->setTabChangesFocus(!m_allowTabs);
+            showAlignment();
+        });
     });
 }
 
 void TextArea::showAlignment()
 {
     auto* edit = qobject_cast<QTextEdit*>(widget());
-    if (!edit)
+    if (!edit) {
+        // The plain view keeps one alignment for the whole text.
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(widget())) {
+            QTextOption option = plain->document()->defaultTextOption();
+            option.setAlignment(horizontalAlignment(m_textAlign));
+            updateWidget([&] { plain->document()->setDefaultTextOption(option); });
+        }
         return;
+    }
     const Qt::Alignment align = horizontalAlignment(m_textAlign);
     updateWidget([&] {
         QTextCursor cursor(edit->document());
@@ -132,10 +210,8 @@ void TextArea::setText(const QString& text)
 {
     if (!changeValue(m_text, withLineFeeds(text)))
         return;
-    if (auto* edit = qobject_cast<QTextEdit*>(widget())) {
-        updateWidget([&] { edit->setPlainText(m_text); });
+    if (onEdit(widget(), [&](auto* edit) { updateWidget([&] { edit->setPlainText(m_text); }); }))
         showAlignment();
-    }
     Event_TextChange();
 }
 
@@ -144,36 +220,38 @@ void TextArea::AppendText(const QString& text)
     if (text.isEmpty())
         return;
     setText(m_text + withLineFeeds(text));
-    if (auto* edit = qobject_cast<QTextEdit*>(widget())) {
+    onEdit(widget(), [](auto* edit) {
         edit->moveCursor(QTextCursor::End);
         edit->ensureCursorVisible();
-    }
+    });
 }
 
 void TextArea::InsertAtEnd(const QString& text)
 {
     const QString added = withLineFeeds(text);
     m_text += added;
-    if (auto* edit = qobject_cast<QTextEdit*>(widget())) {
-        QScrollBar* bar = edit->verticalScrollBar();
-        const int kept = bar ? bar->value() : 0;
-        updateWidget([&] {
-            QTextCursor end(edit->document());
-            end.movePosition(QTextCursor::End);
-            end.insertText(added);
-            edit->setTextCursor(end);
+    onEdit(widget(), [&](auto* edit) {
+        withPaintingHeld(edit, [&] {
+            QScrollBar* bar = edit->verticalScrollBar();
+            const int kept = bar ? bar->value() : 0;
+            updateWidget([&] {
+                QTextCursor end(edit->document());
+                end.movePosition(QTextCursor::End);
+                end.insertText(added);
+                edit->setTextCursor(end);
+            });
+            if (bar)
+                bar->setValue(kept);
         });
-        if (bar)
-            bar->setValue(kept);
-    }
+    });
     if (!added.isEmpty())
         Event_TextChange();
 }
 
 double TextArea::verticalScrollFraction() const
 {
-    auto* edit = qobject_cast<QTextEdit*>(widget());
-    QScrollBar* bar = edit ? edit->verticalScrollBar() : nullptr;
+    auto* area = qobject_cast<QAbstractScrollArea*>(widget());
+    QScrollBar* bar = area ? area->verticalScrollBar() : nullptr;
     if (!bar || bar->maximum() <= bar->minimum())
         return 1.0;
     return double(bar->value() - bar->minimum()) / double(bar->maximum() - bar->minimum());
@@ -181,9 +259,9 @@ double TextArea::verticalScrollFraction() const
 
 void TextArea::ScrollToEnd()
 {
-    if (auto* edit = qobject_cast<QTextEdit*>(widget())) {
-        if (QScrollBar* bar = edit->verticalScrollBar())
-            bar->setValue(bar->maximum());
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget())) {
+        if (QScrollBar* bar = area->verticalScrollBar())
+            withPaintingHeld(area, [bar] { bar->setValue(bar->maximum()); });
     }
 }
 
@@ -201,14 +279,13 @@ void TextArea::setStyled(bool styled)
 
 void TextArea::showReadOnly()
 {
-    if (auto* edit = qobject_cast<QTextEdit*>(widget()))
-        edit->setReadOnly(m_readOnly);
+    onEdit(widget(), [&](auto* edit) { edit->setReadOnly(m_readOnly); });
 }
 
 void TextArea::showBorder()
 {
-    if (auto* edit = qobject_cast<QTextEdit*>(widget()))
-        edit->setFrameShape(m_hasBorder ? QFrame::StyledPanel : QFrame::NoFrame);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget()))
+        area->setFrameShape(m_hasBorder ? QFrame::StyledPanel : QFrame::NoFrame);
 }
 
 void TextArea::setScrollbarVertical(bool shown)
@@ -226,41 +303,41 @@ void TextArea::setScrollbarHorizontal(bool shown)
 void TextArea::setAllowTabs(bool allow)
 {
     m_allowTabs = allow;
-    if (auto* edit = qobject_cast<QTextEdit*>(widget()))
-        edit->setTabChangesFocus(!allow);
+    onEdit(widget(), [&](auto* edit) { edit->setTabChangesFocus(!allow); });
 }
 
 NativeScroller* TextArea::verticalScroller() const
 {
-    auto* edit = qobject_cast<QTextEdit*>(widget());
-    return edit ? static_cast<NativeScroller*>(edit->verticalScrollBar()) : nullptr;
+    auto* area = qobject_cast<QAbstractScrollArea*>(widget());
+    return area ? static_cast<NativeScroller*>(area->verticalScrollBar()) : nullptr;
 }
 
 NativeScroller* TextArea::horizontalScroller() const
 {
-    auto* edit = qobject_cast<QTextEdit*>(widget());
-    return edit ? static_cast<NativeScroller*>(edit->horizontalScrollBar()) : nullptr;
+    auto* area = qobject_cast<QAbstractScrollArea*>(widget());
+    return area ? static_cast<NativeScroller*>(area->horizontalScrollBar()) : nullptr;
 }
 
 // ---- selection ----
 
 void TextArea::showSelection(int start, int length)
 {
-    if (auto* edit = qobject_cast<QTextEdit*>(widget())) {
+    onEdit(widget(), [&](auto* edit) {
         QTextCursor cursor = edit->textCursor();
         cursor.setPosition(start);
         cursor.setPosition(start + length, QTextCursor::KeepAnchor);
         edit->setTextCursor(cursor);
-    }
+    });
 }
 
 std::optional<std::pair<int, int>> TextArea::widgetSelection() const
 {
-    auto* edit = qobject_cast<QTextEdit*>(widget());
-    if (!edit)
-        return std::nullopt;
-    const QTextCursor cursor = edit->textCursor();
-    return std::pair(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
+    std::optional<std::pair<int, int>> selection;
+    onEdit(widget(), [&](auto* edit) {
+        const QTextCursor cursor = edit->textCursor();
+        selection = std::pair(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
+    });
+    return selection;
 }
 
 void TextArea::copyDesignFrom(const Control& other)
@@ -273,6 +350,7 @@ void TextArea::copyDesignFrom(const Control& other)
         m_scrollHorizontal = area->m_scrollHorizontal;
         m_allowTabs = area->m_allowTabs;
         m_styled = area->m_styled;
+        m_plainLayout = area->m_plainLayout;
     }
 }
 

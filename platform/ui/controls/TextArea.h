@@ -43,8 +43,15 @@ public:
     // services (formats on ranges, links, pictures, bars, RTF) apply.
     bool styled() const { return m_styled; }
     void setStyled(bool styled);
-    // The text view's styled-text services; null until the control is placed.
+    // The text view's styled-text services; null until the control is placed,
+    // and for the plain layout.
     StyledText* styledText() const;
+    // The plain layout, for a long plain text such as a log: only the lines
+    // that come into view are laid out (the styled view lays out the whole
+    // text before it shows), and there are no styled-text services. Chosen
+    // before the control is placed.
+    bool plainLayout() const { return m_plainLayout; }
+    void setPlainLayout(bool plain);
 
     // The document view's handle ("RDOTextView"), 0 until placed.
     kx::ns::Handle textViewHandle() const { return m_textViewHandle; }
@@ -53,6 +60,7 @@ public:
 
 protected:
     QWidget* createWidget(QWidget* parent) override;
+    QWidget* createPlainWidget(QWidget* parent);
     QString nativeClassName() const override;
     void widgetDestroying() override;
     std::unique_ptr<Control> makeEmpty() const override { return std::make_unique<TextArea>(); }
@@ -68,6 +76,7 @@ private:
     bool m_scrollVertical = true;
     bool m_scrollHorizontal = false;
     bool m_allowTabs = true;
+    bool m_plainLayout = false;
     kx::ns::Handle m_textViewHandle = 0;
     bool m_styled = false;
     QPointer<StyledText> m_styledText;

@@ -222,6 +222,9 @@ public:
     Event<void(ListBox&, int row, int column)> CellGotFocus{this, "CellGotFocus"};
     Event<void(ListBox&, int row, int column)> CellTextChange{this, "CellTextChange"};
     Event<void(ListBox&, int row, int column)> CellLostFocus{this, "CellLostFocus"};
+    // A key pressed in a cell's editor (the key as keyText() gives it); true
+    // consumes it, so the editor and the list never see it.
+    Event<bool(ListBox&, int row, int column, const QString& key)> CellKeyDown{this, "CellKeyDown"};
     Event<bool(ListBox&, Graphics& g, int row, int column)> CellBackgroundPaint{this, "CellBackgroundPaint"};
     Event<bool(ListBox&, Graphics& g, int row, int column, int x, int y)> CellTextPaint{this, "CellTextPaint"};
     Event<bool(ListBox&, Graphics& g, int row, int& x, int& y, int& width, int& height)> DisclosureWidgetPaint{
@@ -242,6 +245,7 @@ public:
     virtual void Event_CellGotFocus(int row, int column) { CellGotFocus.raise(*this, row, column); }
     virtual void Event_CellTextChange(int row, int column) { CellTextChange.raise(*this, row, column); }
     virtual void Event_CellLostFocus(int row, int column) { CellLostFocus.raise(*this, row, column); }
+    virtual bool Event_CellKeyDown(int row, int column, const QString& key) { return CellKeyDown.raise(*this, row, column, key); }
     virtual bool Event_CellBackgroundPaint(Graphics& g, int row, int column) { return CellBackgroundPaint.raise(*this, g, row, column); }
     virtual bool Event_CellTextPaint(Graphics& g, int row, int column, int x, int y)
     {

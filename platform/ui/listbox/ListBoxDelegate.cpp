@@ -3,9 +3,11 @@
 #include "platform/ui/controls/ControlFont.h"
 
 #include "platform/ui/kernel/Application.h"
+#include "platform/ui/kernel/KeyText.h"
 #include "platform/ui/listbox/ListBox.h"
 #include "platform/ui/listbox/ListBoxView.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -72,6 +74,20 @@ void ListBoxDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionVi
     const auto parts = view->painter().layout(index.row(), index.column(), cell.size());
     const int inset = std::max(0, parts.textX - 2);
     editor->setGeometry(cell.adjusted(inset, 0, 0, 0));
+}
+
+bool ListBoxDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    ListBox* list = m_list;
+    if (event->type() == QEvent::KeyPress && list && list->editingRow() >= 0) {
+        const int row = list->editingRow(), column = list->editingColumn();
+        const QString key = keyText(*static_cast<QKeyEvent*>(event));
+        bool consumed = false;
+        Application::atBoundary([&] { consumed = list->Event_CellKeyDown(row, column, key); });
+        if (consumed)
+            return true;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }
 
 } // namespace kx::ui

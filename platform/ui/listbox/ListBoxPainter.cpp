@@ -132,6 +132,8 @@ void ListBoxPainter::paintCell(int row, int column, const QRect& rect, double ra
         }
         g.setDrawingColor(frameworkColor(m_list.view()->palette().color(QPalette::Text)));
         const int baseline = int((rect.height() - g.TextHeight()) / 2 + g.TextAscent());
+        // The check box is the list's whatever the text hook draws.
+        drawCheckBox(g, row, column, parts);
         if (!m_list.Event_CellTextPaint(g, row, column, parts.textX, baseline))
             drawContent(g, row, column, parts, baseline);
         g.end();
@@ -164,7 +166,7 @@ void ListBoxPainter::drawTriangle(Graphics& g, int row, const QRect& box)
     g.FillPolygon(shape);
 }
 
-void ListBoxPainter::drawContent(Graphics& g, int row, int column, const CellLayout& parts, int baseline)
+void ListBoxPainter::drawCheckBox(Graphics& g, int row, int column, const CellLayout& parts)
 {
     const ListBoxModel& model = m_list.model();
     if (!model.validRow(row))
@@ -182,6 +184,13 @@ void ListBoxPainter::drawContent(Graphics& g, int row, int column, const CellLay
         QPainter* painter = g.nativePainter();
         m_list.view()->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, painter, m_list.view());
     }
+}
+
+void ListBoxPainter::drawContent(Graphics& g, int row, int column, const CellLayout& parts, int baseline)
+{
+    const ListBoxModel& model = m_list.model();
+    if (!model.validRow(row))
+        return;
     if (!parts.picture.isEmpty())
         g.DrawPicture(*model.row(row).picture, parts.picture.x(), parts.picture.y());
     const QString text = m_list.cell(row, column);

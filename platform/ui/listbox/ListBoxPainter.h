@@ -2,9 +2,9 @@
 // the last row included, is drawn into an image of its own with a Graphics
 // whose origin is the cell's top-left: the background hook, then the list's
 // own background unless the hook answered true; for a folder in the first
-// column the disclosure hook, then the triangle; then the text hook, with the
-// point where the list would draw the text, then the list's own check box,
-// picture and text. The cell images are laid over a transparent layer that
+// column the disclosure hook, then the triangle; then a check-box cell's box;
+// then the text hook, with the point where the list would draw the text, and
+// unless it answered true the list's own picture and text. The cell images are laid over a transparent layer that
 // covers the area being painted, which the view draws over what lies beneath.
 #pragma once
 
@@ -52,6 +52,9 @@ private:
     void paintCell(int row, int column, const QRect& rect, double ratio);
     void drawBackground(Graphics& g, int row, const QSize& cell);
     void drawTriangle(Graphics& g, int row, const QRect& box);
+    // The check box of a check-box cell, drawn before the text hook runs.
+    void drawCheckBox(Graphics& g, int row, int column, const CellLayout& parts);
+    // The picture and the text (what CellTextPaint may take over).
     void drawContent(Graphics& g, int row, int column, const CellLayout& parts, int baseline);
 
     ListBox& m_list;

@@ -16,6 +16,8 @@
 // Operations called before the control is placed wait until it is.
 #pragma once
 
+#include <optional>
+
 #include "platform/core/FileItem.h"
 #include "platform/foundation/Error.h"
 #include "platform/ui/controls/Control.h"
@@ -45,8 +47,12 @@ public:
     ~HTMLViewer() override;
 
     // What a program that shows web views does in main before its
-    // QApplication: shared GL contexts and the view's own URL scheme.
-    static void prepareApplication();
+    // QApplication: shared GL contexts and the view's own URL scheme. Pages
+    // see the dark appearance ("prefers-color-scheme: dark") when `dark` says
+    // so, by default when the system appearance is dark at this moment: the
+    // web engine takes its colour scheme once, at its start, so a later
+    // switch shows in the window's controls but not in its pages.
+    static void prepareApplication(std::optional<bool> dark = std::nullopt);
 
     // ---- loading ----
     void LoadURL(const QString& url);

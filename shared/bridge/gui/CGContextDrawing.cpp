@@ -193,6 +193,31 @@ void CGContextRestoreGState(kx::ns::Handle context)
         painter->restore();
 }
 
+// The graphics object draws y down: a y-up transform is the flip of its
+// surface height around it, so scaling by sy about the bottom edge becomes a
+// move by height × (1 − sy) before the scale, and a move up a move down.
+void CGContextScaleCTM(kx::ns::Handle context, double sx, double sy)
+{
+    kx::ui::Graphics* graphics = kx::ui::Graphics::fromHandle(context);
+    if (!graphics)
+        return;
+    graphics->Translate(0, graphics->Height() * (1 - sy));
+    graphics->Scale(sx, sy);
+}
+
+void CGContextTranslateCTM(kx::ns::Handle context, double tx, double ty)
+{
+    if (kx::ui::Graphics* graphics = kx::ui::Graphics::fromHandle(context))
+        graphics->Translate(tx, -ty);
+}
+
+void CGContextSetInterpolationQuality(kx::ns::Handle context, int quality)
+{
+    double height = 0;
+    if (QPainter* painter = painterOf(context, &height))
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, quality != kCGInterpolationNone);
+}
+
 void CGContextDrawImage(kx::ns::Handle context, const Foundation::NSRect& rect, const Image* image)
 {
     double height = 0;

@@ -17,6 +17,15 @@ namespace CoreGraphics {
 void CGContextSetBlendMode(kx::ns::Handle context, int mode);
 void CGContextSaveGState(kx::ns::Handle context);
 void CGContextRestoreGState(kx::ns::Handle context);
+// The context's transform, in its own y-up coordinates: what is drawn next
+// is scaled (translated) before the transform held, as Core Graphics does.
+void CGContextScaleCTM(kx::ns::Handle context, double sx, double sy);
+void CGContextTranslateCTM(kx::ns::Handle context, double tx, double ty);
+// Interpolation of images drawn next: kCGInterpolationNone draws each pixel
+// as a solid block; any other quality smooths (the default).
+inline constexpr int kCGInterpolationDefault = 0;
+inline constexpr int kCGInterpolationNone = 1;
+void CGContextSetInterpolationQuality(kx::ns::Handle context, int quality);
 void CGContextDrawImage(kx::ns::Handle context, const Foundation::NSRect& rect, const Image* image);
 void CGContextDrawImage(BitmapContext* context, const Foundation::NSRect& rect, const Image* image);
 

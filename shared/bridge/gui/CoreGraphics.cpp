@@ -91,6 +91,14 @@ void CGContextRestoreGState(BitmapContext* context)
         context->restoreGState();
 }
 
+kx::ns::Ref<Image> CGBitmapContextCreateImage(BitmapContext* context)
+{
+    if (!context)
+        return {};
+    // A deep copy: the context may be drawn into again or released.
+    return Image::fromImage(context->image().copy());
+}
+
 kx::ns::Ref<Image> copyCGImageInstance(const QImage& picture)
 {
     return Image::fromImage(picture);
@@ -110,6 +118,12 @@ double property(const kx::ns::Dictionary* properties, const char* key)
 kx::ns::Ref<Image> CGImageSourceCreateImageAtIndex(const ImageSource* source, std::uint64_t index)
 {
     return source ? source->imageAtIndex(index) : nullptr;
+}
+
+kx::ns::Ref<Image> CGImageSourceCreateThumbnailAtIndex(const ImageSource* source, std::uint64_t index,
+                                                       const ThumbnailOptions& options)
+{
+    return source ? source->thumbnailAtIndex(index, options.maxPixelSize, options.withTransform) : nullptr;
 }
 
 std::uint64_t CGImageSourceLargestImage(const ImageSource* source)

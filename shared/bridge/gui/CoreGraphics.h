@@ -33,6 +33,9 @@ kx::ns::Ref<Gradient> CGGradientCreateWithColors(const ColorSpace* colorSpace, c
                                                  const QList<double>& locations);
 void CGContextSaveGState(BitmapContext* context);
 void CGContextRestoreGState(BitmapContext* context);
+// A new image of what the bitmap holds now (a copy: later drawing into the
+// context leaves it as it is), owned by the caller; nil for no context.
+kx::ns::Ref<Image> CGBitmapContextCreateImage(BitmapContext* context);
 // A new image of the picture, owned by the caller.
 kx::ns::Ref<Image> copyCGImageInstance(const QImage& picture);
 
@@ -41,6 +44,17 @@ kx::ns::Ref<Image> copyCGImageInstance(const QImage& picture);
 // nil when no image reads there. Not in the fuzz tree.
 kx::ns::Ref<ImageSource> CGImageSourceCreateWithURL(const QString& filePath);
 kx::ns::Ref<Image> CGImageSourceCreateImageAtIndex(const ImageSource* source, std::uint64_t index);
+
+// The thumbnail options the program uses (kCGImageSourceCreateThumbnailFromImageAlways,
+// kCGImageSourceCreateThumbnailWithTransform, kCGImageSourceThumbnailMaxPixelSize);
+// thumbnails are always made from the image itself.
+struct ThumbnailOptions {
+    bool fromImageAlways = true;
+    bool withTransform = false;
+    std::uint64_t maxPixelSize = 0;   // 0: the image's own size
+};
+kx::ns::Ref<Image> CGImageSourceCreateThumbnailAtIndex(const ImageSource* source, std::uint64_t index,
+                                                       const ThumbnailOptions& options);
 
 std::uint64_t CGImageSourceLargestImage(const ImageSource* source);
 // `orientation`, `width` and `height` go in as the values to beat (callers set

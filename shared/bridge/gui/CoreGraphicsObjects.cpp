@@ -4,6 +4,9 @@
 
 #include <QImageReader>
 
+#include <algorithm>
+#include <cmath>
+
 namespace CoreGraphics {
 
 namespace {
@@ -173,6 +176,58 @@ kx::ns::Ref<Image> ImageSource::imageAtIndex(std::uint64_t index) const
     const int wanted = m_readerIndex.at(qsizetype(index));
     if (wanted > 0 && !reader.jumpToImage(wanted))
         return nullptr;
+    const QImage image = reader.read();
+    if (image.isNull())
+        return nullptr;
+    return Image::fromImage(image);
+}
+
+namespace {
+
+// The size whose longer side is at most `bound`, never larger than `size`.
+QSize boundedSize(QSize size, std::uint64_t bound)
+{
+    const int longer = std::max(size.width(), size.height());
+    if (bound == 0 || longer <= 0 || std::uint64_t(longer) <= bound)
+        return size;
+    const double factor = double(bound) / double(longer);
+    return QSize(std::max(1, int(std::lround(size.width() * factor))), std::max(1, int(std::lround(size.height() * factor))));
+}
+
+} // namespace
+
+kx::ns::Ref<Image> ImageSource::thumbnailAtIndex(std::uint64_t index, std::uint64_t maxPixelSize, bool transform) const
+{
+    if (!m_images.isEmpty()) {
+        if (index >= std::uint64_t(m_images.size()))
+            return nullptr;
+        QImage image = m_images.at(qsizetype(index));
+        image.setDevicePixelRatio(1.0);
+        const QSize wanted = boundedSize(image.size(), maxPixelSize);
+        if (wanted != image.size())
+            image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return Image::fromImage(image);
+    }
+    if (index >= std::uint64_t(m_readerIndex.size()))
+        return nullptr;
+    QImageReader reader(m_path);
+    const int wanted = m_readerIndex.at(qsizetype(index));
+    if (wanted > 0 && !reader.jumpToImage(wanted))
+        return nullptr;
+    // The scaled size is in the stored orientation; the transform follows it.
+    reader.setAutoTransform(transform);
+    const QSize stored = reader.size();
+    const QSize scaled = boundedSize(stored, maxPixelSize);
+    if (stored.isValid() && scaled != stored) {
+        // A decoder that cannot scale while reading hands over the whole
+        // image, which is then scaled at 32 bits per pixel: beyond the
+        // reader's allocation limit that is refused, never attempted.
+        const bool scalesWhileReading = reader.supportsOption(QImageIOHandler::ScaledSize);
+        const double decodedBytes = double(stored.width()) * double(stored.height()) * 4.0;
+        if (!scalesWhileReading && decodedBytes > double(QImageReader::allocationLimit()) * 1024.0 * 1024.0)
+            return nullptr;
+        reader.setScaledSize(scaled);
+    }
     const QImage image = reader.read();
     if (image.isNull())
         return nullptr;

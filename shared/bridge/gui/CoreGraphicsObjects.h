@@ -109,6 +109,12 @@ public:
     // for a source without a file, or when decoding fails (an image beyond
     // QtGui's allocation limit among them).
     kx::ns::Ref<Image> imageAtIndex(std::uint64_t index) const;
+    // CGImageSourceCreateThumbnailAtIndex, always from the image itself: its
+    // longer side at most maxPixelSize (0: no bound), never enlarged, with
+    // the file's orientation applied when `transform`. Decoders that can
+    // scale while reading (JPEG) do, so a large photo is never decoded whole.
+    // Nil as imageAtIndex.
+    kx::ns::Ref<Image> thumbnailAtIndex(std::uint64_t index, std::uint64_t maxPixelSize, bool transform) const;
 
 private:
     explicit ImageSource(QList<kx::ns::Ref<kx::ns::Dictionary>> properties);

@@ -10,7 +10,9 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QIcon>
+#include <QHash>
 #include <QMimeDatabase>
+#include <QMutex>
 #include <QPainter>
 #include <QStyle>
 
@@ -39,6 +41,22 @@ QImage render(const QIcon& icon, const QRect& area = QRect(0, 0, kIconPixels, kI
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawPixmap(area, pixmap);
     return image;
+}
+
+// A theme icon drawn once per name: the theme's folder and document icons
+// stand for many items, and drawing one at the full size means decoding it.
+QImage renderThemed(const QIcon& icon)
+{
+    const QString name = icon.name();
+    if (name.isEmpty())
+        return render(icon);
+    static QMutex mutex;
+    static QHash<QString, QImage> drawn;
+    QMutexLocker lock(&mutex);
+    auto found = drawn.constFind(name);
+    if (found == drawn.cend())
+        found = drawn.insert(name, render(icon));
+    return *found;
 }
 
 QIcon standardIcon(QStyle::StandardPixmap which)
@@ -89,7 +107,7 @@ QImage iconImageForFile(const QString& path)
     const QImage own = bundleIcon(path);
     if (!own.isNull())
         return own;
-    return render(QFileIconProvider().icon(QFileInfo(path)));
+    return renderThemed(QFileIconProvider().icon(QFileInfo(path)));
 }
 
 QImage iconImageForFileType(const QString& type)

@@ -28,6 +28,25 @@ TEST(ProgramTest, BundleLayout)
     EXPECT_TRUE(QFileInfo(kBundle + "/Contents/MacOS/pngquant").isExecutable());
     EXPECT_TRUE(QFileInfo(kBundle + "/Contents/Resources").isDir());
     EXPECT_TRUE(QFileInfo(kBundle + "/Contents/Resources/Credits.rtf").isFile());
+    // The template icon maker's artwork.
+    EXPECT_TRUE(QFileInfo(kBundle + "/Contents/Resources/macOSBS/applicationTemplateIcon.icns").isFile());
+    EXPECT_TRUE(QFileInfo(kBundle + "/Contents/Resources/squareshape.squareshape.dashedTemplate").isFile());
+    // The help book with the keyword index of its language folder.
+    const QString book = kBundle + "/Contents/Resources/Kestrix Help.help/Contents";
+    EXPECT_TRUE(QFileInfo(book + "/Resources/en.lproj/index.html").isFile());
+    EXPECT_GT(QFileInfo(book + "/Resources/en.lproj/TWHelpViewer.tlex").size(), 0);
+}
+
+TEST(ProgramTest, HelpBookInfoPlist)
+{
+    const QJsonObject program = plistlib::read(kBundle + "/Contents/Info.plist").toObject();
+    EXPECT_EQ(program.value("CFBundleHelpBookFolder").toString(), "Kestrix Help.help");
+    const QJsonObject book = plistlib::read(kBundle + "/Contents/Resources/Kestrix Help.help/Contents/Info.plist").toObject();
+    EXPECT_EQ(book.value("CFBundleIdentifier").toString(), program.value("CFBundleHelpBookName").toString());
+    EXPECT_EQ(book.value("HPDBookAccessPath").toString(), "index.html");
+    EXPECT_EQ(book.value("HPDBookTitle").toString(), "Kestrix Help");
+    EXPECT_EQ(book.value("CFBundleShortVersionString").toString(), program.value("CFBundleShortVersionString").toString());
+    EXPECT_EQ(book.value("CFBundleVersion").toString(), program.value("CFBundleVersion").toString());
 }
 
 TEST(ProgramTest, InfoPlist)

@@ -18,7 +18,9 @@
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdCodeSigning.h"
 
+#include "platform/core/ManualClock.h"
 #include "platform/ui/controls/TextArea.h"
+#include "platform/ui/menus/MenuItem.h"
 
 #include "platform/ui/art/IcnsReader.h"
 #include "shared/kit/MessageDialog.h"
@@ -56,14 +58,10 @@ TEST_F(ProgramWiringTest, EverySlotIsFilledButThoseNamedStillEmpty)
         "restoreWindows",
         // windows not built yet
         "windows.packageTools.make",
-        "windows.propertyListEditor.open",
-        "windows.propertyListEditor.edit",
-        "windows.creditsEditor.open",
         "windows.iconEditor.open",
         "windows.iconEditor.make",
         "windows.symbolImage.make",
         "windows.symbolImage.sheetFor",
-        "windows.preferences.show",
         "windows.update.make",
     };
     QStringList empty;
@@ -149,6 +147,47 @@ TEST_F(ProgramWiringTest, AddressArgumentsReachTheSchemeAndItTheRegistry)
     const QList<logWindow*> windows = logWindowsTitled(QStringLiteral("Build"));
     ASSERT_EQ(windows.size(), 1);
     EXPECT_EQ(windows.first()->logViewer().text(), QStringLiteral("first line\nsecond"));
+}
+
+// The document window's View-menu log command opens the log viewer on that
+// window's own log: entries written afterwards arrive, and the command asked
+// again brings the same viewer forward.
+TEST_F(ProgramWiringTest, TheLogCommandShowsTheDocumentWindowsOwnLog)
+{
+    kx::ManualClock clock;
+    ProgramWiring::wire(*app);
+    std::shared_ptr<ShellDocumentWindow> made = WindowRegistry::instance().document.make();
+    auto* editor = dynamic_cast<scriptEditorV4RG2*>(&made->window());
+    ASSERT_NE(editor, nullptr);
+    editor->sharedLog()->append(QStringLiteral("before the viewer"));
+    kx::ui::MenuItem command(QStringLiteral("Current Wrapping Log"));
+    command.setName(QStringLiteral("ViewWrappingLog"));
+    ASSERT_TRUE(editor->menuHandlers().invoke(command));
+    auto* viewer = dynamic_cast<logWindow*>(WindowRegistry::instance().log.findFor(*editor));
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->visible());
+    EXPECT_EQ(viewer->title(), QLatin1Char('"') + editor->title() + QStringLiteral("\" - Wrapping Log"));
+    EXPECT_EQ(viewer->scriptEditor(), editor);
+    EXPECT_TRUE(viewer->logViewer().text().contains(QStringLiteral("\tbefore the viewer\n")))
+        << viewer->logViewer().text().toStdString();
+
+    editor->sharedLog()->append(QStringLiteral("after the viewer"));
+    clock.advanceMilliseconds(2);   // the bus delivers
+    EXPECT_TRUE(viewer->logViewer().text().contains(QStringLiteral("after the viewer\n")))
+        << viewer->logViewer().text().toStdString();
+
+    ASSERT_TRUE(editor->menuHandlers().invoke(command));
+    // Earlier tests may leave other viewers open; this window has one.
+    int viewers = 0;
+    for (kx::ui::Window* window : kx::ui::Window::windowsFrontToBack()) {
+        if (auto* log = dynamic_cast<logWindow*>(window); log && log->scriptEditor() == editor)
+            ++viewers;
+    }
+    EXPECT_EQ(viewers, 1);
+    EXPECT_EQ(kx::ui::Window::frontmost(), viewer);
+    viewer->Event_CancelClose(true);
+    viewer->Close();
+    made->window().Close();
 }
 
 // The update engine makes its window object through the registry, and its

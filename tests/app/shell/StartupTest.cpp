@@ -12,6 +12,9 @@
 #include "app/shell/AppURLScheme.h"
 #include "app/shell/URLDeliveryServer.h"
 #include "app/shell/joinMailingListWindow.h"
+#include "app/tools/help-viewer/TWHelpViewer.h"
+
+#include "shared/bridge/Bundle.h"
 
 #include "platform/foundation/UserDefaults.h"
 #include "platform/system/URLDelivery.h"
@@ -23,6 +26,8 @@
 #include "shared/kit/NotificationBus.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QDeadlineTimer>
 
 #include <QImage>
@@ -163,6 +168,44 @@ TEST_F(StartupTest, WithoutHelpBookTheHelpItemGoesAndItsSeparatorsStay)
     EXPECT_TRUE(help->Child("UntitledSeparator15"));
     EXPECT_FALSE(calls.contains("helpMenuItem"));
 }
+
+// With the program's own Info.plist and the viewer, not a double, answering:
+// with a help book (true) or without.
+class StartupHelpBookTest : public AppShellTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StartupHelpBookTest, TheHelpViewerInstallsItsItemOnlyWithAHelpBook)
+{
+    const bool withBook = GetParam();
+    QFile plist(QStringLiteral(KX_PROGRAM_INFO_PLIST));
+    ASSERT_TRUE(plist.open(QIODevice::ReadOnly));
+    writeFile(bundle() + QStringLiteral("/Contents/Info.plist"), plist.readAll());
+    if (withBook)
+        writeFile(bundle() + QStringLiteral("/Contents/Resources/Kestrix Help.help/Contents/Info.plist"),
+                  "<plist version=\"1.0\"><dict/></plist>\n");
+    Foundation::Bundle::setMainExecutablePath(bundle() + QStringLiteral("/Contents/MacOS/Kestrix"));
+    TWHelpViewer::sharingLinkHeader.clear();
+    WindowRegistry::HelpViewer& viewer = WindowRegistry::instance().helpViewer;
+    viewer.available = {};
+    viewer.setSharingLinkHeader = {};
+    viewer.takeMenuItem = {};
+    makeApp();
+    open();
+    kx::ui::MenuItem* help = app->menuBar()->findByName("HelpMenu");
+    ASSERT_TRUE(help);
+    // Names compare ignoring letter case: the menu's item under its new name.
+    kx::ui::MenuItem* item = help->Child("helpApplicationHelp");
+    EXPECT_EQ(item != nullptr, withBook);
+    if (item) {
+        EXPECT_EQ(item->Text(), QStringLiteral("Kestrix Help"));
+        EXPECT_EQ(item->Name(), QStringLiteral("helpApplicationHelp"));
+    }
+    EXPECT_EQ(TWHelpViewer::sharingLinkHeader, withBook ? QStringLiteral("kx4://showHelp=") : QString());
+    TWHelpViewer::sharingLinkHeader.clear();
+    Foundation::Bundle::setMainExecutablePath({});
+}
+
+INSTANTIATE_TEST_SUITE_P(HelpBook, StartupHelpBookTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "WithBook" : "WithoutBook"; });
 
 TEST_F(StartupTest, WrongTypedDefaultsReadAsFalseWithoutRaising)
 {

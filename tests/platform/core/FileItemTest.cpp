@@ -88,6 +88,35 @@ TEST_F(FileItemTest, HiddenExtensionAndLockLiveInAttributes)
     EXPECT_FALSE(file.exists());
 }
 
+// A link's lock is the link's own: its target stays unlocked, a dangling
+// link can be locked, and a link made anew at the same place starts unlocked.
+TEST_F(FileItemTest, ALinksLockIsItsOwn)
+{
+    const QString target = makeFile("helper");
+    const QString link = sandbox().path("shared-link");
+    const QString dangling = sandbox().path("dangling-link");
+    ASSERT_TRUE(QFile::link(target, link));
+    ASSERT_TRUE(QFile::link(sandbox().path("gone"), dangling));
+
+    ASSERT_TRUE(FileItem(link).setLocked(true));
+    EXPECT_TRUE(FileItem(link).locked());
+    EXPECT_FALSE(FileItem(target).locked());
+    EXPECT_TRUE(FileItem(target).isWriteable());
+    ASSERT_TRUE(FileItem(dangling).setLocked(true));
+    EXPECT_TRUE(FileItem(dangling).locked());
+
+    ASSERT_TRUE(FileItem(link).setLocked(false));
+    EXPECT_FALSE(FileItem(link).locked());
+    ASSERT_TRUE(FileItem(link).setLocked(false));   // unlocking an unlocked link
+
+    // Made anew at once, so that it may well get the old link's inode.
+    const QString other = makeFile("other");
+    ASSERT_TRUE(FileItem(link).setLocked(true));
+    ASSERT_TRUE(QFile::remove(link));
+    ASSERT_TRUE(QFile::link(other, link));
+    EXPECT_FALSE(FileItem(link).locked());
+}
+
 TEST_F(FileItemTest, LinksAndAliases)
 {
     const QString target = makeFile("target.txt");

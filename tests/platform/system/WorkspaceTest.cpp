@@ -117,5 +117,22 @@ TEST_F(Workspace, FindsApplicationsByBundleIdentifier)
     EXPECT_EQ(applicationForBundleIdentifier(""), "");
 }
 
+// Every copy with the identifier, in the search order (by name within a
+// folder), then the running copy
+// when the search did not find it.
+TEST_F(Workspace, EveryCopyOfAnApplication)
+{
+    const QString applications = sandbox().root() + "/Applications";
+    const QString first = makeApplication(applications, "Tool", "com.example.tool");
+    const QString older = makeApplication(applications + "/Old", "Tool 3", "com.example.tool");
+    const QString mine = makeApplication(sandbox().home() + "/Applications", "Tool Beta", "com.example.tool");
+    const QString running = makeApplication(sandbox().path("Downloads"), "Tool", "com.example.tool");
+    EXPECT_EQ(applicationsForBundleIdentifier("com.example.tool"), (QStringList{older, first, mine}));
+    EXPECT_EQ(applicationsForBundleIdentifier("com.example.tool", running), (QStringList{older, first, mine, running}));
+    // Found already: not twice.
+    EXPECT_EQ(applicationsForBundleIdentifier("com.example.tool", older), (QStringList{older, first, mine}));
+    EXPECT_TRUE(applicationsForBundleIdentifier("com.example.absent").isEmpty());
+}
+
 } // namespace
 } // namespace kx::system::workspace

@@ -108,6 +108,47 @@ TEST_F(ListBoxNativeTest, TypedEditRaisesGotFocusTextChangesOneActionThenLostFoc
     EXPECT_EQ(log, (QStringList{"GotFocus 1,0", "LostFocus 1,0"}));
 }
 
+TEST_F(ListBoxNativeTest, KeysTypedInACellEditorGoToCellKeyDownFirst)
+{
+    auto shown = listWindow({10, 10, 300, 200}, [](ListBox& list) {
+        list.setColumnCount(2);
+        list.AddRow(QStringLiteral("key"), QStringLiteral("value"));
+        list.AddRow(QStringLiteral("other"), QString());
+    });
+    ListBox& list = *shown.list;
+    QStringList keys;
+    // Tab is taken (and moves the editing on by hand); every other key passes.
+    list.CellKeyDown.attach([&](ListBox& l, int row, int column, const QString& key) {
+        keys << QStringLiteral("%1,%2 %3").arg(row).arg(column).arg(key == QStringLiteral("\t") ? QStringLiteral("tab") : key);
+        if (key != QStringLiteral("\t"))
+            return false;
+        l.EditCell(row, column + 1);
+        return true;
+    });
+    list.EditCell(0, 0);
+    QApplication::processEvents();
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral("x"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(keys, (QStringList{"0,0 x", "0,0 tab"}));
+    EXPECT_EQ(list.cell(0, 0), QStringLiteral("x")) << "the typed key reached the editor and was committed";
+    EXPECT_EQ(list.editingRow(), 0);
+    EXPECT_EQ(list.editingColumn(), 1) << "the handler's own move, not the table's";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QApplication::processEvents();
+
+    // Without a handler the editor has every key.
+    list.CellKeyDown.detach();
+    list.EditCell(1, 1);
+    QApplication::processEvents();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ok"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(list.cell(1, 1), QStringLiteral("ok"));
+}
+
 TEST_F(ListBoxNativeTest, CheckBoxCellsToggleByClickWithAnActionAndSilentlyByCode)
 {
     auto shown = listWindow({10, 10, 300, 200}, [](ListBox& list) {

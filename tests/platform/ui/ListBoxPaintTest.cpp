@@ -113,6 +113,14 @@ TEST_F(ListBoxPaintTest, TrueFromAHookKeepsTheListsOwnLayerAway)
     EXPECT_EQ(image.pixelColor(290, 2), highlight) << "the row's other cell keeps it";
     EXPECT_TRUE(hasDarkPixel(image, QRect(0, 20, 100, 20))) << "row 1's text is the list's";
     EXPECT_FALSE(hasDarkPixel(image, QRect(0, 40, 300, 20))) << "row 2's text hook answered true";
+
+    // A check-box cell keeps its box when the text hook draws the text.
+    list.setCellType(2, 0, ListBoxCellType::CheckBox);
+    list.setCellCheck(2, 0, true);
+    QApplication::processEvents();
+    const QImage boxed = list.view()->grab().toImage();
+    EXPECT_TRUE(hasDarkPixel(boxed, QRect(0, 40, 30, 20))) << "the box is the list's";
+    EXPECT_FALSE(hasDarkPixel(boxed, QRect(30, 40, 270, 20))) << "the text is still the hook's";
 }
 
 TEST_F(ListBoxPaintTest, CellsDrawInTheListsFont)

@@ -152,6 +152,51 @@ TEST_F(TextControlsTest, TextAreaIsAScrollViewOfATextViewWithNativeScrollers)
     EXPECT_EQ(kx::ns::NativeHandles::classOf(textView), nullptr) << "a closed area leaves no live text view";
 }
 
+// The plain layout (for long logs) is another widget behind the same
+// control: handles, text, appending, selection and scrolling behave as in the
+// styled view; only the styled-text services are absent.
+TEST_F(TextControlsTest, ThePlainLayoutBehavesAsTheStyledView)
+{
+    for (const bool plain : {false, true}) {
+        SCOPED_TRACE(plain ? "plain layout" : "styled view");
+        auto window = kxtest::shownWindow();
+        auto made = std::make_unique<TextArea>();
+        made->setName(QStringLiteral("area"));
+        made->setFrame(10, 10, 200, 60);
+        made->setPlainLayout(plain);
+        TextArea* area = window->addControl(std::move(made));
+        EXPECT_EQ(area->plainLayout(), plain);
+        EXPECT_EQ(area->styledText() == nullptr, plain);
+        EXPECT_EQ(kx::ns::NativeHandles::classOf(area->handle())->name(), QStringLiteral("RDOScrollView"));
+        EXPECT_EQ(kx::ns::NativeHandles::classOf(area->textViewHandle())->name(), QStringLiteral("RDOTextView"));
+        EXPECT_EQ(kx::ns::handleFromValue(kx::ns::sendMessage(area->handle(), "documentView")), area->textViewHandle());
+        ASSERT_TRUE(area->verticalScroller());
+
+        QStringList lines;
+        for (int i = 0; i < 40; ++i)
+            lines << QStringLiteral("line %1").arg(i);
+        area->setText(lines.join(QLatin1Char('\r')));
+        EXPECT_EQ(area->text(), lines.join(QLatin1Char('\n')));
+        area->setSelectionStart(0);
+        QApplication::processEvents();
+        EXPECT_TRUE(area->verticalScroller()->isVisible());
+        EXPECT_EQ(area->verticalScrollFraction(), 0.0);
+
+        // Appending leaves the view where it is and the insertion point at the end.
+        area->InsertAtEnd(QStringLiteral("\r\nmore"));
+        EXPECT_EQ(area->text(), lines.join(QLatin1Char('\n')) + QStringLiteral("\nmore"));
+        EXPECT_EQ(area->verticalScrollFraction(), 0.0);
+        EXPECT_EQ(area->selectionStart(), int(area->text().size()));
+        area->ScrollToEnd();
+        EXPECT_EQ(area->verticalScrollFraction(), 1.0);
+        area->setSelectionStart(5);
+        area->setSelectionLength(2);
+        EXPECT_EQ(area->selectedText(), QStringLiteral("0\n"));
+        area->Close();
+        QApplication::processEvents();
+    }
+}
+
 TEST_F(TextControlsTest, ReturnTypesANewLineInATextAreaButPressesTheDefaultButtonFromAField)
 {
     auto window = kxtest::shownWindow();

@@ -6,6 +6,7 @@
 #include "tests/app/document/window/WindowFixture.h"
 
 #include "tests/shared/kit/WorkspaceRecord.h"
+#include "tests/support/Plistlib.h"
 
 #include "app/core/kit/WindowRegistry.h"
 #include "app/core/services/MainMenuBar.h"
@@ -14,9 +15,13 @@
 #include "app/pages/advanced/advancedOptions.h"
 #include "app/progress/rows/progressMessage.h"
 #include "app/submission/accounts/ASAccount.h"
+#include "app/tools/editors/NSDictionaryEditorWindow.h"
+#include "app/tools/plisteditor/embedableDictionaryEditor.h"
+#include "app/controls/wrappers/TWPopupMenu.h"
 
 #include "shared/bridge/Bundle.h"
 #include "shared/document/DocumentDictionary.h"
+#include "shared/document/DocumentSettingsKeys.h"
 #include "shared/document/kxdSubmission.h"
 #include "shared/kit/ApplicationInfo.h"
 #include "shared/kit/NSMutableDictionary.h"
@@ -243,6 +248,40 @@ TEST_F(CommandsTest, EditorsWorkOnTheDocumentsOwnDictionariesInTitleOrder)
     // Without a registered editor the command still counts as handled.
     WindowRegistry::instance().propertyListEditor.edit = nullptr;
     EXPECT_TRUE(choose("EditEditEntitlements"));
+}
+
+TEST_F(CommandsTest, TheRealEditorsSaveReachesTheDocumentAndItsSettingsFile)
+{
+    WindowRegistry::instance().propertyListEditor.edit = [](std::shared_ptr<Foundation::NSDictionary> dictionary) {
+        return static_cast<kx::ui::Window*>(NSDictionaryEditorWindow::edit(std::move(dictionary)));
+    };
+    std::shared_ptr<kestrixDocument> document = saved();
+    open(document);
+    QString error;
+    ASSERT_TRUE(document->save(error)) << error.toStdString();
+    EXPECT_TRUE(choose("EditEditEntitlements"));
+    run(20);
+    NSDictionaryEditorWindow* plist = nullptr;
+    for (kx::ui::Window* window : kx::ui::Window::windowsFrontToBack())
+        if (auto* found = dynamic_cast<NSDictionaryEditorWindow*>(window))
+            plist = found;
+    ASSERT_NE(plist, nullptr);
+    EXPECT_TRUE(plist->isDocumentMode());
+    EXPECT_EQ(plist->editor().dictionary().get(), document->entitlements().get());
+
+    plist->addMenu().setSelectedRowIndex(3);
+    EXPECT_TRUE(document->entitlements()->hasKey(QStringLiteral("Untitled # 1")));
+    EXPECT_TRUE(plist->menuHandlers().handles(QStringLiteral("FileSave")));
+    EXPECT_FALSE(plist->performSave(false));
+    run(20);
+    EXPECT_EQ(document->needsSaving(), 0) << "the document window saved on hearing of it";
+    const QJsonObject settings =
+        kxtest::plistlib::read(document->file().nativePath() + QStringLiteral("/mainData.plist")).toObject();
+    EXPECT_EQ(settings.value(DocumentSettingsKeys::kEntitlements).toObject().value(QStringLiteral("Untitled # 1")).toBool(),
+              true)
+        << QJsonDocument(settings).toJson().toStdString();
+    plist->setContentsChanged(false);
+    plist->Close();
 }
 
 TEST_F(CommandsTest, ShowInFinderRevealsTheSavedDocument)

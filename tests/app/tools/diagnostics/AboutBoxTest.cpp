@@ -11,6 +11,7 @@
 #include "shared/bridge/Foundation.h"
 #include "shared/kit/AppKit.h"
 #include "shared/kit/ApplicationInfo.h"
+#include "shared/kit/KitStartup.h"
 
 #include "platform/core/ManualClock.h"
 #include "platform/core/RememberedValues.h"
@@ -25,6 +26,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 namespace kxtest {
 namespace {
@@ -50,6 +52,7 @@ protected:
         if (TWLargeAboutBox* open = TWLargeAboutBox::open())
             open->Event_CancelClose(true), open->Close();
         Tarnkit::animationDisabledForApplication(false);
+        Tarnkit::setBackgroundTextureUseHoneyComb(true);
         Foundation::Bundle::setMainExecutablePath({});
         kx::remembered::forgetAll();
         GuiTest::TearDown();
@@ -213,6 +216,36 @@ TEST_F(AboutBoxTest, ClosingFadesWhileTheIconGrowsUnlessQuittingOrAnimationIsOff
     EXPECT_TRUE(box->Close());
     EXPECT_TRUE(box->isClosed());
     EXPECT_EQ(box->appIcon()->width(), 192);
+}
+
+TEST_F(AboutBoxTest, TheHoneycombFillsTheBackgroundOnlyWhenSwitchedOn)
+{
+    // Distinct colours in an empty corner below the icon, left of the texts.
+    auto coloursInCorner = [](const QImage& shot) {
+        const QImage image = shot.convertToFormat(QImage::Format_RGB32);
+        QSet<QRgb> colours;
+        for (int y = image.height() - 40; y < image.height() - 4; ++y)
+            for (int x = 4; x < 44; ++x)
+                colours.insert(image.pixel(x, y));
+        return colours.size();
+    };
+    const struct {
+        bool honeycomb;
+        const char* shot;
+    } cases[] = {{true, "about-honeycomb"}, {false, "about-plain"}};
+    for (const auto& c : cases) {
+        Tarnkit::setBackgroundTextureUseHoneyComb(c.honeycomb);
+        auto box = TWLargeAboutBox::shared();
+        box->Show();
+        const QImage shot = screenshot(box->widget(), QString::fromLatin1(c.shot));
+        ASSERT_FALSE(shot.isNull());
+        if (c.honeycomb)
+            EXPECT_GT(coloursInCorner(shot), 1) << "the texture's cells and their edges";
+        else
+            EXPECT_EQ(coloursInCorner(shot), 1) << "the window's plain background";
+        box->Event_CancelClose(true);
+        box->Close();
+    }
 }
 
 } // namespace

@@ -342,6 +342,9 @@ TEST_F(ExceptionReporterTest, ALongReportScrollsInsideTheScreenAndPasswordsAreMa
     EXPECT_TRUE(window->explanation()->scrollbarVertical());
     EXPECT_EQ(window->actionButton()->top() + window->actionButton()->height() + 20, window->height());
     EXPECT_LE(window->explanation()->top() + window->explanation()->height() + 73, window->height());
+    // It opens on its message, not on the end of its stack.
+    EXPECT_LT(window->explanation()->verticalScrollFraction(), 1.0);
+    EXPECT_EQ(window->explanation()->verticalScrollFraction(), 0.0);
     screenshot(window->widget(), QStringLiteral("exception-report-long"));
 
     // Masked in the report, the window, the file and the mail.

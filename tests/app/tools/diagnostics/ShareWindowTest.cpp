@@ -15,6 +15,7 @@
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PushButton.h"
 #include "platform/ui/controls/TextArea.h"
+#include "platform/ui/menus/MenuItem.h"
 
 #include "tests/support/GuiFixture.h"
 
@@ -147,6 +148,23 @@ TEST_F(ShareWindowTest, OneWindowThatKeepsTheEditedMessageUntilClosed)
     EXPECT_TRUE(window->Close());
     window.reset();
     auto fresh = socialMediaWindow::shared();
+    EXPECT_EQ(fresh->TextArea1()->text(), socialMediaWindow::kDefaultMessage);
+}
+
+TEST_F(ShareWindowTest, TheCloseCommandClosesAndDiscardsTheEditedMessage)
+{
+    auto window = socialMediaWindow::shared();
+    window->showSections(false);
+    window->TextArea1()->setText(QStringLiteral("My own words"));
+    kx::ui::MenuItem item(QStringLiteral("Close"));
+    item.setName(QStringLiteral("FileClose"));
+    ASSERT_TRUE(window->menuHandlers().handles(QStringLiteral("FileClose")));
+    EXPECT_TRUE(window->menuHandlers().invoke(item));
+    EXPECT_TRUE(window->isClosed());
+    EXPECT_EQ(socialMediaWindow::open(), nullptr);
+    window.reset();
+    auto fresh = socialMediaWindow::shared();
+    EXPECT_FALSE(fresh->visible());
     EXPECT_EQ(fresh->TextArea1()->text(), socialMediaWindow::kDefaultMessage);
 }
 

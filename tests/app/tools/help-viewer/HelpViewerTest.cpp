@@ -9,13 +9,21 @@
 
 #include "shared/bridge/Bundle.h"
 #include "shared/kit/AppKit.h"
+#include "shared/kit/gui/AppKitGuiServices.h"
 #include "shared/kit/MessageDialog.h"
 #include "shared/kit/gui/InteractionDialogs.h"
 
 #include "platform/ui/controls/SearchField.h"
 #include "platform/ui/controls/SegmentedButton.h"
 #include "platform/ui/menus/MenuItem.h"
+#include "platform/ui/menus/NativeToolbar.h"
+#include "platform/ui/menus/ToolbarItem.h"
+#include "platform/foundation/Runtime.h"
+#include "platform/ui/controls/PushButton.h"
+#include "app/tools/help-viewer/TWHelpViewToolbar.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/String.h"
+#include "platform/ui/art/Theme.h"
 #include "platform/ui/web/HTMLViewer.h"
 #include "platform/ui/windows/Screens.h"
 
@@ -119,7 +127,9 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        AppKit::consoleInit();
+        // The program's bridge: views answer native messages, colours are known.
+        AppKit::registerGuiServices();
+        AppKit::init();
         qputenv("LC_ALL", "en_GB.UTF-8");
         TWHelpViewer::helpFolder = kx::FileItem();
         TWHelpViewer::sharingLinkHeader.clear();
@@ -128,6 +138,7 @@ protected:
     {
         TWHelpViewer::closeHelpViewer();
         Foundation::Bundle::setMainExecutablePath({});
+        AppKit::registerServices(nullptr);
         GuiTest::TearDown();
     }
 
@@ -546,6 +557,16 @@ TEST_F(HelpViewerTest, ActionMenuZoomsGoesHomeAndCopiesTheSharingLink)
     EXPECT_EQ(captions(), QStringList({"Zoom In", "Zoom Out", "-", "Home", "-", "Help Info"}));
     TWHelpViewer::sharingLinkHeader = QStringLiteral("kx4://showHelp=");
     EXPECT_EQ(captions(), QStringList({"Zoom In", "Zoom Out", "-", "Home", "-", "Copy Sharing Link", "-", "Help Info"}));
+    // Every entry but the separators carries a 16 by 16 image.
+    auto menu = viewer->actionMenu();
+    for (int i = 0; i < menu->Count(); ++i) {
+        SCOPED_TRACE(menu->Item(i)->Text().toStdString());
+        const QList<QSize> sizes = menu->Item(i)->image().availableSizes();
+        if (menu->Item(i)->Text() == QStringLiteral("-"))
+            EXPECT_TRUE(sizes.isEmpty());
+        else
+            EXPECT_TRUE(sizes.contains(QSize(16, 16)));
+    }
 
     // Without a content folder nothing is copied.
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
@@ -577,6 +598,45 @@ TEST_F(HelpViewerTest, ActionMenuZoomsGoesHomeAndCopiesTheSharingLink)
     EXPECT_EQ(item.Name(), QStringLiteral("helpApplicationHelp"));
     EXPECT_TRUE(item.Text().endsWith(QStringLiteral(" Help"))) << item.Text().toStdString();
     EXPECT_EQ(viewer->SearchField1->helpTag(), QStringLiteral("Search Help"));
+}
+
+TEST_F(HelpViewerTest, ToolbarHoldsTheControlsAndItsInfoItemShowsInformation)
+{
+    makeApplication(QString());
+    auto viewer = newViewer();
+    kx::ui::NativeToolbar* native = viewer->TWHelpViewToolbar1->nativeToolbar();
+    ASSERT_TRUE(viewer->TWHelpViewToolbar1->isAttached());
+    ASSERT_EQ(native->count(), 4);
+    struct Row {
+        QString name;
+        QString caption;
+        QWidget* view;
+    };
+    const QList<Row> rows{{"navigator", "Navigate", viewer->navButtons->widget()},
+                          {"ToolItem1", "Untitled", nullptr},
+                          {"info", "Action", viewer->actionButton->widget()},
+                          {"searchButton", "Search", viewer->SearchField1->widget()}};
+    for (int i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].name.toStdString());
+        EXPECT_EQ(viewer->TWHelpViewToolbar1->Item(i)->name(), rows[i].name);
+        EXPECT_EQ(viewer->TWHelpViewToolbar1->Item(i)->caption(), rows[i].caption);
+        EXPECT_EQ(native->itemAt(i)->view(), rows[i].view);
+        EXPECT_EQ(native->itemAt(i)->isNavigational(), i == 0);
+    }
+    EXPECT_TRUE(native->itemAt(1)->isSpace());
+    EXPECT_EQ(viewer->toolbarStyle(), 4);
+    EXPECT_TRUE(viewer->titlebarAppearsTransparent());
+    // Back and forward are separated segments with images.
+    EXPECT_EQ(kx::ns::sendMessage(viewer->navButtons->handle(), "segmentStyle").toInt(), 8);
+    EXPECT_FALSE(viewer->navButtons->segmentImage(0).isNull());
+    EXPECT_FALSE(viewer->navButtons->segmentImage(1).isNull());
+    EXPECT_FALSE(viewer->actionButton->image().isNull());
+
+    // Only the "info" item acts: it logs the current address and shows the information page.
+    viewer->TWHelpViewToolbar1->Item(0)->Push();
+    viewer->TWHelpViewToolbar1->Item(2)->Push();
+    EXPECT_EQ(textOf(*viewer, QStringLiteral("pre")).left(11), QStringLiteral("# Help Book"));
+    EXPECT_EQ(TWHelpViewer::kErrorPleaseContactVendor(), QStringLiteral("Please contact the Application Vendor"));
 }
 
 TEST_F(HelpViewerTest, InformationPageReportsBookIndexViewerAndSystem)
@@ -773,23 +833,46 @@ TEST_F(HelpViewerTest, SavesTheShownPageThroughTheSaveSheet)
     Tarnkit::setDialogService(nullptr);
 }
 
-TEST_F(HelpViewerTest, RendersABookPageAndTheErrorPage)
+// Light in the ordinary run, dark in the run started with KX_TEST_DARK_PAGES;
+// the pictures of each carry its appearance in their names.
+TEST_F(HelpViewerTest, RendersPagesInTheAppearanceItStartedWith)
 {
+    const bool dark = qEnvironmentVariableIsSet("KX_TEST_DARK_PAGES");
     makeApplication(QString());
     const QString at = makeBook(m_sandbox.scratch() + QStringLiteral("/Book.help"), {QStringLiteral("en.lproj")});
+    // A page whose keywords give the results different counts, so badges show.
+    writeFile(at + QStringLiteral("/Contents/Resources/en.lproj/pages/both.html"),
+              page(QStringLiteral("Signing for notary"), QStringLiteral("signing, notary")));
+    indexFolder(at + QStringLiteral("/Contents/Resources/en.lproj"));
+    auto global = kx::ns::UserDefaults::make(QStringLiteral(".GlobalPreferences"));
+    if (dark) {
+        ASSERT_TRUE(global->setObject(kx::ns::String::make(QStringLiteral("Dark")), QStringLiteral("AppleInterfaceStyle")));
+        ASSERT_TRUE(kx::ui::Theme::instance().refresh());
+    }
+    const QString suffix = dark ? QStringLiteral("-dark") : QString();
     auto viewer = newViewer();
     viewer->loadHelpBook(kx::FileItem(at));
     ASSERT_EQ(textOf(*viewer, QStringLiteral("h1")), QStringLiteral("Example Help en.lproj"));
+    EXPECT_EQ(run(*viewer, QStringLiteral("matchMedia('(prefers-color-scheme: dark)').matches")).toBool(), dark);
     QApplication::processEvents();
-    EXPECT_TRUE(hasContent(screenshot(viewer->widget(), QStringLiteral("help-viewer-book-page"))));
+    EXPECT_TRUE(hasContent(screenshot(viewer->widget(), QStringLiteral("help-viewer-book-page") + suffix)));
     viewer->searchKeywords(QStringLiteral("signing notary"));
     textOf(*viewer, QStringLiteral(".searchResult h4"));
+    EXPECT_EQ(run(*viewer, QStringLiteral("document.querySelectorAll('h5.index').length")).toInt(), 4);
     QApplication::processEvents();
-    EXPECT_TRUE(hasContent(screenshot(viewer->widget(), QStringLiteral("help-viewer-search"))));
+    EXPECT_TRUE(hasContent(screenshot(viewer->widget(), QStringLiteral("help-viewer-search") + suffix)));
     viewer->loadPage(QStringLiteral("nowhere.html"), false);
     errorHeading(*viewer);
     QApplication::processEvents();
-    EXPECT_TRUE(hasContent(screenshot(viewer->widget(), QStringLiteral("help-viewer-error"))));
+    EXPECT_TRUE(hasContent(screenshot(viewer->widget(), QStringLiteral("help-viewer-error") + suffix)));
+    viewer->displayDiagnosticPage();
+    textOf(*viewer, QStringLiteral("pre"));
+    QApplication::processEvents();
+    EXPECT_TRUE(hasContent(screenshot(viewer->widget(), QStringLiteral("help-viewer-information") + suffix)));
+    if (dark) {
+        (void)global->removeObjectForKey(QStringLiteral("AppleInterfaceStyle"));
+        ASSERT_TRUE(kx::ui::Theme::instance().refresh());
+    }
 }
 
 } // namespace
@@ -799,7 +882,9 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    kx::ui::HTMLViewer::prepareApplication();
+    // The engine's colour scheme is fixed at its start: the dark run is a
+    // second run of this program (see CMakeLists.txt).
+    kx::ui::HTMLViewer::prepareApplication(qEnvironmentVariableIsSet("KX_TEST_DARK_PAGES"));
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -20,6 +20,7 @@
 #include "platform/ui/menus/MenuItem.h"
 #include "platform/ui/windows/Screens.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -178,6 +179,25 @@ TEST_F(LogWindowTest, TheViewFollowsTheEndOnlyFromTheVeryEnd)
     EXPECT_EQ(area.selectionLength(), 0);
     EXPECT_EQ(area.selectionStart(), area.text().size());
     screenshot(viewer->widget(), QStringLiteral("log-live"));
+
+    // A long entry wraps at the window's width; nothing scrolls sideways.
+    viewer->ScrollToBottom();
+    doc->log->append(QStringLiteral("Signing Contents/Frameworks/Engine.framework with the identity "
+                                    "\"Developer ID Application: Sample Dev Ltd (A1B2C3D4E5)\" ").repeated(3));
+    deliver();
+    viewer->ScrollToBottom();
+    QApplication::processEvents();
+    ASSERT_NE(area.horizontalScroller(), nullptr);
+    EXPECT_FALSE(area.horizontalScroller()->isVisible());
+    const QImage wrapped = screenshot(viewer->widget(), QStringLiteral("log-live-wrapped"));
+    ASSERT_FALSE(wrapped.isNull());
+    // Text reaches the right-hand side of the view on the wrapped lines.
+    const QImage image = wrapped.convertToFormat(QImage::Format_RGB32);
+    const int x = image.width() * 3 / 4;
+    int inked = 0;
+    for (int y = image.height() - 80; y < image.height(); ++y)
+        inked += image.pixel(x, y) != image.pixel(x, image.height() - 81) ? 1 : 0;
+    EXPECT_GT(inked, 0);
 }
 
 TEST_F(LogWindowTest, PushedTextStartsOnALineOfItsOwn)

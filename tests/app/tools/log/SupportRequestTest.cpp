@@ -25,6 +25,13 @@
 #include "shared/signing/DocumentSigningAdapter.h"
 
 #include "app/core/appkit/MailSharingService.h"
+#include "platform/core/RuntimeException.h"
+#include "tests/shared/bridge/LogCapture.h"
+#include "shared/document/kxdSubmission.h"
+#include "shared/kit/UserInput.h"
+#include "shared/kit/ApplicationInfo.h"
+#include "app/core/services/ShellSettings.h"
+#include "app/submission/accounts/ASAccount.h"
 
 #include "platform/core/ManualClock.h"
 #include "platform/ui/appkit/NSSharingService.h"
@@ -39,7 +46,11 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+
+#include <cstring>
 
 namespace {
 
@@ -371,6 +382,20 @@ TEST_F(SupportRequestTest, TheWellsMenuOffersCopyUnlessTheClipboardHoldsThatFile
         EXPECT_EQ(built->Item(2)->Text(), "Copy \"well.zip\"");
         EXPECT_EQ(built->Item(2)->Enabled(), c.enabled) << (c.clipboard ? c.clipboard : "empty");
     }
+
+    // Choosing the copy item puts the well's file on the clipboard; the menu
+    // opened again shows the item disabled.
+    QGuiApplication::clipboard()->clear();
+    std::shared_ptr<kx::ui::MenuItem> first = std::make_shared<kx::ui::MenuItem>();
+    ASSERT_TRUE(sheet->TWFileWell1_constructActionMenu(first));
+    ASSERT_TRUE(first->Item(2)->Enabled());
+    sheet->TWFileWell1_menuAction(*first->Item(2));
+    ASSERT_TRUE(Tarnkit::folderitemAvailable(QGuiApplication::clipboard()));
+    EXPECT_EQ(Tarnkit::folderitem(QGuiApplication::clipboard()).nativePath(), zip);
+    std::shared_ptr<kx::ui::MenuItem> again = std::make_shared<kx::ui::MenuItem>();
+    ASSERT_TRUE(sheet->TWFileWell1_constructActionMenu(again));
+    ASSERT_EQ(again->Count(), 3);
+    EXPECT_FALSE(again->Item(2)->Enabled());
 }
 
 TEST_F(SupportRequestTest, TheFrameLineRunsAlongTheLeftRightAndBottomEdges)
@@ -392,6 +417,160 @@ TEST_F(SupportRequestTest, TheFrameLineRunsAlongTheLeftRightAndBottomEdges)
     EXPECT_NE(image.pixel(w / 2, h - 1), image.pixel(w / 2, h - 4));
     // The top edge lies outside the drawing area.
     EXPECT_EQ(image.pixel(w / 2, 0), image.pixel(w / 2, 3));
+}
+
+// The mail address "Create e-mail" opens (or copies, with Option held), read
+// back by python3's urllib.parse.
+class ScriptedUserInput : public Tarnkit::UserInput {
+public:
+    bool option = false;
+    QString clipboard;
+    bool optionKeyDown() const override { return option; }
+    void setClipboardText(const QString& text) override { clipboard = text; }
+};
+
+QJsonObject decodedMailto(const QString& address)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import json,sys,urllib.parse as u\n"
+                                 "p=u.urlsplit(sys.argv[1])\n"
+                                 "q=dict(u.parse_qsl(p.query, keep_blank_values=True))\n"
+                                 "print(json.dumps({'scheme':p.scheme,'to':u.unquote(p.path),'subject':q.get('subject'),"
+                                 "'body':q.get('body')}))"),
+                  address});
+    EXPECT_TRUE(python.waitForFinished(30000));
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
+
+TEST_F(SupportRequestTest, CreateEMailOpensAMailToTheMakerThatAsksForTheArchive)
+{
+    auto input = std::make_shared<ScriptedUserInput>();
+    Tarnkit::registerUserInput(input);
+    auto sheet = opened();
+    sheet->nextButton_Action();
+    ASSERT_EQ(sheet->emailUUID.size(), 36);
+    sheet->buttonCreateEMail_Action();
+    QStringList mailtos;
+    for (const auto& action : record->actions())
+        for (const QString& argument : action.arguments)
+            if (argument.startsWith(QStringLiteral("mailto:")))
+                mailtos << argument;
+    ASSERT_EQ(mailtos.size(), 1);
+    const QJsonObject mail = decodedMailto(mailtos.first());
+    EXPECT_EQ(mail.value("to").toString(), shell::settings::kSupportAddress);
+    const QString subject = mail.value("subject").toString();
+    EXPECT_TRUE(subject.startsWith(Tarnkit::infoLocalizedAppName() + " Support request [" + sheet->emailUUID + "]"))
+        << subject.toStdString();
+    EXPECT_TRUE(mail.value("body").toString().startsWith("Attach the file below\n\n"))
+        << mail.value("body").toString().toStdString();
+
+    // Option held: the same address goes to the clipboard, nothing opens.
+    input->option = true;
+    const qsizetype before = record->actions().size();
+    sheet->buttonCreateEMail_Action();
+    EXPECT_EQ(record->actions().size(), before);
+    EXPECT_TRUE(input->clipboard.startsWith("mailto:" + shell::settings::kSupportAddress + "?"))
+        << input->clipboard.toStdString();
+    EXPECT_EQ(decodedMailto(input->clipboard).value("subject"), mail.value("subject"));
+    Tarnkit::registerUserInput(nullptr);
+}
+
+TEST_F(SupportRequestTest, AnUnwritableItemIsLoggedWithItsExplanationAndTheRestIsSent)
+{
+    auto team = DocumentSigningServices::services()->newTeam();
+    team->setName("Sample Dev Ltd");
+    team->setID("A1B2C3D4E5");
+    document->codesigning()->setTeam(team);
+    editor.log->append(QStringLiteral("a line"));
+    kx::FileItem::setFaultHook([](const QString& operation, const QString& path) {
+        const QString name = QFileInfo(path).fileName();
+        return operation == "write" && (name == "codesigningdianostics.txt" || name == "currentLog.log") ? ENOSPC : 0;
+    });
+    kxtest::LogCapture log;
+    auto sheet = opened();
+    sheet->nextButton_Action();
+    kx::FileItem::setFaultHook({});
+    const struct {
+        const char* lead;
+        const char* file;
+    } cases[] = {
+        {"Unable to write the code signing diagnostics to disk because of an error: ", "codesigningdianostics.txt"},
+        {"Unable to write the current log to disk because of an error: ", "currentLog.log"},
+    };
+    for (const auto& c : cases) {
+        const kx::FileItem file = sheet->tempDirectory.child(QString::fromLatin1(c.file));
+        const QStringList lines = log.lines.filter(QString::fromLatin1(c.lead));
+        ASSERT_EQ(lines.size(), 1) << log.lines.join(u'\n').toStdString();
+        // The system's words for the failure, the file, and the error number.
+        EXPECT_TRUE(lines[0].startsWith(QString::fromLatin1(c.lead) + QString::fromLocal8Bit(strerror(ENOSPC))))
+            << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(file.nativePath())) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].endsWith(" errorCode: " + QString::number(ENOSPC))) << lines[0].toStdString();
+        EXPECT_FALSE(file.exists()) << c.file;
+    }
+    // The other material still reaches the archive.
+    ASSERT_FALSE(sheet->zipFile.isNull());
+    EXPECT_EQ(zipNames(sheet->zipFile), (QStringList{sheet->emailUUID + "/", sheet->emailUUID + "/mainData.plist"}));
+}
+
+TEST_F(SupportRequestTest, TheUnpackedArchiveHoldsNoPassword)
+{
+    const QString password = QStringLiteral("abcd-efgh-ijkl-mnop");
+    auto account = ASAccount::newBlank();
+    account->name = QStringLiteral("Sample Account");
+    account->appleID = QStringLiteral("dev@example.invalid");
+    account->appleIDPassword = password;
+    account->useKeychain = false;
+    ASAccount::allAccounts = {account};
+
+    // A document as the program saves it, bound to the account and a team,
+    // and a log holding what a submission run writes about the account.
+    auto team = DocumentSigningServices::services()->newTeam();
+    team->setName("Sample Dev Ltd");
+    team->setID("A1B2C3D4E5");
+    document->codesigning()->setTeam(team);
+    document->submission()->setAppleAccountID(account->ID);
+    QString error;
+    ASSERT_TRUE(document->save(error)) << error.toStdString();
+    editor.log->append(QStringLiteral("altool ") + account->altoolAccountInfo(false));
+    editor.log->append(account->obscurePassword(QStringLiteral("notarytool --password ") + password));
+    QDir().mkpath(m_sandbox.path(QStringLiteral("Logs")));
+    writeFile(m_sandbox.path(QStringLiteral("Logs/previous.log")), "a previous run\n");
+    document->previous = kx::FileItem(m_sandbox.path(QStringLiteral("Logs/previous.log")));
+
+    auto sheet = opened();
+    ASSERT_EQ(sheet->Listbox1().rowCount(), 4) << captions(*sheet).join(u'|').toStdString();
+    sheet->nextButton_Action();
+    ASSERT_FALSE(sheet->zipFile.isNull());
+
+    // Every member unpacked; the password in no letter case, and nothing left out.
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import zipfile,sys\n"
+                                 "z=zipfile.ZipFile(sys.argv[1])\n"
+                                 "for n in sorted(z.namelist()):\n"
+                                 "    if n.endswith('/'): continue\n"
+                                 "    data=z.read(n)\n"
+                                 "    print(n, len(data), sys.argv[2].lower().encode() in data.lower())"),
+                  sheet->zipFile.nativePath(), password});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    const QStringList members = QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    const QString top = sheet->emailUUID + "/";
+    ASSERT_EQ(members.size(), 4) << members.join(u'|').toStdString();
+    const QStringList names = {"codesigningdianostics.txt", "currentLog.log", "mainData.plist", "previousLog.log"};
+    for (int i = 0; i < members.size(); ++i) {
+        const QStringList fields = members[i].split(u' ');
+        ASSERT_EQ(fields.size(), 3) << members[i].toStdString();
+        EXPECT_EQ(fields[0], top + names[i]);
+        EXPECT_GT(fields[1].toInt(), 0) << members[i].toStdString();
+        EXPECT_EQ(fields[2], "False") << members[i].toStdString();
+    }
+    // The material does speak of the account: what is missing is only its password.
+    EXPECT_TRUE(editor.log->allData().contains(account->appleID));
+    ASAccount::allAccounts.clear();
 }
 
 } // namespace

@@ -1,0 +1,580 @@
+// The property-list editor window: layout, the two modes, saving, closing,
+// import and export, the toolbar and the menu commands.
+#include "app/tools/editors/NSDictionaryEditorWindow.h"
+
+#include "app/controls/chrome/NSSearchToolbarItem.h"
+#include "app/controls/chrome/NSWindowCloseAnimation.h"
+#include "app/controls/chrome/RadoToolbarDelegate.h"
+#include "app/controls/wrappers/NSSearchField.h"
+#include "app/controls/wrappers/TWPopupMenu.h"
+#include "app/core/appkit/AppKitImages.h"
+#include "app/core/appkit/AppKitModule.h"
+#include "app/core/kit/AnimationPreferences.h"
+#include "app/core/kit/DocumentWindows.h"
+#include "app/core/kit/PopupMenuHelpers.h"
+#include "app/core/kit/RecentDocuments.h"
+#include "app/core/kit/SaveChangesPrompt.h"
+#include "app/core/services/MainMenuBar.h"
+#include "app/core/services/NotificationCenter.h"
+#include "app/tools/plisteditor/embedableDictionaryEditor.h"
+
+#include "shared/bridge/Foundation.h"
+#include "shared/kit/FileNames.h"
+#include "shared/kit/FoundationConversions.h"
+#include "shared/kit/MessageBoxError.h"
+#include "shared/kit/NSMutableDictionary.h"
+#include "shared/kit/SameFile.h"
+#include "shared/kit/folderitemReference.h"
+
+#include "platform/core/MessageDialog.h"
+#include "platform/foundation/Array.h"
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Number.h"
+#include "platform/foundation/Runtime.h"
+#include "platform/foundation/String.h"
+#include "platform/foundation/Url.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/system/UniformTypes.h"
+#include "platform/ui/appkit/NSImage.h"
+#include "platform/ui/controls/SegmentedControl.h"
+#include "platform/ui/controls/TextField.h"
+#include "platform/ui/interaction/Interaction.h"
+#include "platform/ui/interaction/OpenPanel.h"
+#include "platform/ui/interaction/SavePanel.h"
+#include "platform/ui/menus/MenuBar.h"
+#include "platform/ui/menus/MenuItem.h"
+#include "platform/ui/menus/NativeToolbar.h"
+#include "platform/ui/menus/ToolbarButton.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+constexpr int kSize = 600;
+const QString kPropertyListType = QStringLiteral("com.apple.property-list");
+
+QString quoted(const QString& text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+std::shared_ptr<kx::ui::Interaction> interaction()
+{
+    return kx::ui::Interaction::current();
+}
+
+QImage symbolImage(const QString& name, const QString& description)
+{
+    const kx::ns::Class* images = kx::ns::Class::named(QStringLiteral("NSImage"));
+    auto* image = dynamic_cast<kx::ui::appkit::NSImage*>(kx::ns::objectFromValue(
+        kx::ns::sendMessage(images, "imageWithSystemSymbolName:accessibilityDescription:", {name, description})));
+    return image ? image->rendered(2.0) : QImage();
+}
+
+// The format a property-list file is in, by its first six bytes.
+QString formatSubtitle(const kx::FileItem& file)
+{
+    QFile in(file.nativePath());
+    if (!in.open(QIODevice::ReadOnly))
+        return QStringLiteral("Error dtermining file format");
+    const QByteArray head = in.read(6);
+    if (in.error() != QFileDevice::NoError)
+        return QStringLiteral("Error dtermining file format");
+    return head == QByteArrayLiteral("bplist") ? QStringLiteral("Binary Property List") : QStringLiteral("XML Property List");
+}
+
+// Puts the toolbar on the window as the controls open, first among them, so
+// the toolbar delegate finds it when it opens.
+class ToolbarSlot : public kx::ui::NonVisualControl {
+public:
+    explicit ToolbarSlot(kx::ui::Toolbar& toolbar) : m_toolbar(toolbar) {}
+    void Event_Open() override
+    {
+        if (kx::ui::Window* host = window(); host && !m_toolbar.isAttached())
+            m_toolbar.attach(*host);
+        kx::ui::NonVisualControl::Event_Open();
+    }
+
+private:
+    kx::ui::Toolbar& m_toolbar;
+};
+
+} // namespace
+
+// ---- the toolbar ----
+
+DictionaryEditorToolBar2::DictionaryEditorToolBar2() : kx::ui::Toolbar(QStringLiteral("DictionaryEditorToolBar2"))
+{
+    using Style = kx::ui::ToolbarButton::Style;
+    const auto make = [this](const char* name, const char* caption, Style style) {
+        auto button = std::make_unique<kx::ui::ToolbarButton>(QString::fromLatin1(caption));
+        button->setName(QString::fromLatin1(name));
+        button->setEnabled(true);
+        button->setStyle(style);
+        button->setHelpTag(QString());
+        return Append(std::move(button));
+    };
+    ToolItem1 = make("ToolItem1", "Add", Style::PushButton);
+    ToolItem6 = make("ToolItem6", "Untitled", Style::Space);
+    ToolItem7 = make("ToolItem7", "Untitled", Style::Space);
+    ToolItem2 = make("ToolItem2", "Untitled", Style::FlexibleSpace);
+    ToolItem4 = make("ToolItem4", "Mode", Style::PushButton);
+    ToolItem5 = make("ToolItem5", "Untitled", Style::FlexibleSpace);
+    ToolItem3 = make("ToolItem3", "Search", Style::PushButton);
+}
+
+// ---- construction ----
+
+NSDictionaryEditorWindow::NSDictionaryEditorWindow()
+    : kx::ui::Window(Type::Document), m_toolbar(std::make_unique<DictionaryEditorToolBar2>())
+{
+    Layout();
+    CreateControls();
+    AddMenuHandlers();
+}
+
+NSDictionaryEditorWindow::~NSDictionaryEditorWindow() = default;
+
+void NSDictionaryEditorWindow::Layout()
+{
+    setMenuBar(MainMenuBar::instance());
+    setTitle(QStringLiteral("Untitled"));
+    setBounds(0, 0, kSize, kSize);
+    setMinimumSize(64, 64);
+    setMaximumSize(32000, 32000);
+    setResizeable(true);
+    setCloseButton(true);
+    setMinimizeButton(true);
+    setMaximizeButton(true);
+    setFullScreenButton(false);
+    setPlacement(3);
+    setMenuBarVisible(true);
+}
+
+void NSDictionaryEditorWindow::CreateControls()
+{
+    addControl(std::make_unique<ToolbarSlot>(*m_toolbar));
+
+    auto field = std::make_unique<kx::ui::TextField>();
+    field->setName(QStringLiteral("TextField1"));
+    field->setFrame(0, -101, 80, 22);
+    m_textField = addControl(std::move(field));
+
+    auto editor = std::make_unique<embedableDictionaryEditor>();
+    editor->setName(QStringLiteral("editor"));
+    editor->setFrame(0, 0, kSize, kSize);
+    editor->setLocks(true, true, true, true);
+    m_editor = addControl(std::move(editor));
+    m_editor->modified.attach([this](embedableDictionaryEditor&) { editor_modified(); });
+    m_editor->dictionarySet.attach([this](embedableDictionaryEditor&) { editor_dictionarySet(); });
+    m_editor->viewChanged.attach([this](embedableDictionaryEditor&) { editor_viewChanged(); });
+
+    // The toolbar's controls wait above the content until the window puts
+    // them into their items.
+    auto add = std::make_unique<TWPopupMenu>();
+    add->setName(QStringLiteral("addMenu"));
+    add->setFrame(0, -60, 60, 20);
+    add->isDropDown = true;
+    add->controlStyle = 11;
+    add->AddRow(QStringLiteral("Add"));
+    add->setSelectedRowIndex(0);
+    m_addMenu = addControl(std::move(add));
+    m_addMenu->Open.attach([this](TWPopupMenu&) { addMenu_Open(); });
+    m_addMenu->Change.attach([this](kx::ui::Control&) { addMenu_Change(); });
+
+    auto search = std::make_unique<NSSearchField>();
+    search->setName(QStringLiteral("NSSearchField1"));
+    search->setFrame(0, -60, 160, 22);
+    search->placeholder(QStringLiteral("Search"));
+    search->searchAction(NSSearchField::searchAsTyped);
+    m_searchField = addControl(std::move(search));
+    m_searchField->performSearchEvent.attach([this](NSSearchField&) { NSSearchField1_performSearch(); });
+
+    auto mode = std::make_unique<kx::ui::SegmentedControl>();
+    mode->setName(QStringLiteral("tbViewMode"));
+    mode->setFrame(0, -60, 120, 24);
+    mode->AddSegment(QStringLiteral("List"), 60);
+    mode->AddSegment(QStringLiteral("XML"), 60);
+    mode->setSelectionStyle(kx::ui::SegmentedControl::Single);
+    mode->setSelectedSegmentIndex(0);
+    m_viewMode = addControl(std::move(mode));
+    m_viewMode->Open.attach([this](kx::ui::Control&) { tbViewMode_Open(); });
+    m_viewMode->Action.attach([this](kx::ui::Control&, int segment) { tbViewMode_Action(segment); });
+
+    auto delegate = std::make_unique<RadoToolbarDelegate>();
+    delegate->setName(QStringLiteral("toolbarDelegate"));
+    m_toolbarDelegate = addControl(std::move(delegate));
+    m_toolbarDelegate->itemForIdentifier.attach([this](RadoToolbarDelegate&, const QString& identifier, bool inserted) {
+        return toolbarDelegate_itemForIdentifier(identifier, inserted);
+    });
+
+    auto animation = std::make_unique<NSWindowCloseAnimation>();
+    animation->setName(QStringLiteral("closeAnimation"));
+    m_closeAnimation = addControl(std::move(animation));
+}
+
+NSDictionaryEditorWindow* NSDictionaryEditorWindow::open(std::shared_ptr<Foundation::NSDictionary> dictionary,
+                                                         const kx::FileItem& file)
+{
+    auto window = std::make_shared<NSDictionaryEditorWindow>();
+    // The dictionary first: the title tells whether it can be changed.
+    window->editor().setDictionary(std::move(dictionary));
+    window->setFile(file);
+    window->openWithoutShowing();
+    return window.get();
+}
+
+NSDictionaryEditorWindow* NSDictionaryEditorWindow::edit(std::shared_ptr<Foundation::NSDictionary> dictionary)
+{
+    auto window = std::make_shared<NSDictionaryEditorWindow>();
+    window->setSourceDictionary(std::move(dictionary));
+    window->openWithoutShowing();
+    return window.get();
+}
+
+// ---- the two modes ----
+
+kx::FileItem NSDictionaryEditorWindow::file() const
+{
+    return mfile ? mfile->folderitemValue() : kx::FileItem();
+}
+
+void NSDictionaryEditorWindow::setFile(const kx::FileItem& file)
+{
+    if (file.isNull()) {
+        mfile.reset();
+        return;
+    }
+    mfile = std::make_unique<folderitemReference>(file, false);
+    const kx::ns::Handle document = Tarnkit::NSDocumentCreateFromFolderItem(&file);
+    Tarnkit::NSDocument(*this, document);
+    Tarnkit::NSDocumentAddToRecentItems(document);
+    setTitle(file.displayName() + (m_editor->isMutable() ? QString() : QStringLiteral(" - Locked")));
+    const QString subtitle = formatSubtitle(file);
+    if (!subtitle.isEmpty())
+        setSubtitle(subtitle);
+}
+
+void NSDictionaryEditorWindow::setSourceDictionary(std::shared_ptr<Foundation::NSDictionary> dictionary)
+{
+    msourceDictionary = dictionary;
+    m_editor->setDictionary(std::move(dictionary));
+}
+
+// ---- saving ----
+
+bool NSDictionaryEditorWindow::performSave(bool saveAs)
+{
+    QString error;
+    if (!m_editor->updateDictionaryFromText(error)) {
+        QApplication::beep();
+        kx::MessageDialog box;
+        box.message = QStringLiteral("There was a error processing the XML values.\n\n") + error;
+        if (const auto service = interaction())
+            service->showMessageDialog(box, widget());
+        return false;
+    }
+    const std::shared_ptr<Foundation::NSDictionary> dictionary = m_editor->dictionary();
+    if (isDocumentMode()) {
+        twNotificationCenter::send(kSavedNotification, kx::Variant::fromObject(msourceDictionary),
+                                   kx::Variant::fromGuardedObject(guard()));
+        setContentsChanged(false);
+        return false;
+    }
+    kx::FileItem target = file();
+    if (target.isNull() || saveAs) {
+        kx::ui::SavePanel panel;
+        panel.allowedFileTypes = {kPropertyListType};
+        panel.nameFieldStringValue = Tarnkit::nameWithoutExtension(title()) + QStringLiteral(".plist");
+        const auto service = interaction();
+        if (!service)
+            return false;
+        const kx::ui::PanelResult answer = service->runSavePanel(panel, widget());
+        if (answer.response != kx::ui::ModalResponse::OK || answer.paths.isEmpty())
+            return false;
+        target = kx::FileItem(answer.paths.first());
+    }
+    // A link is saved through: the file it names is written, not replaced by
+    // a new file under the link's name.
+    if (const QFileInfo info(target.nativePath()); info.isSymLink() && info.exists())
+        target = kx::FileItem(info.canonicalFilePath());
+    if (!dictionary || !dictionary->writeToFile(target, 100, error)) {
+        Tarnkit::msgBoxError(QStringLiteral("There was a problem saving to the file ") + quoted(target.name()) + QLatin1Char('.'),
+                             error, QStringLiteral("NSDictionaryEditorWindow.performSave"));
+        return false;
+    }
+    twNotificationCenter::send(kSavedNotification, kx::Variant::fromObject(dictionary), kx::Variant::fromGuardedObject(guard()));
+    setContentsChanged(false);
+    // Saved over the bound file (by any spelling or link), the binding stays.
+    const kx::FileItem bound = file();
+    if (bound.isNull() || !Tarnkit::sameFile(bound, target))
+        setFile(target);
+    return true;
+}
+
+// ---- events ----
+
+void NSDictionaryEditorWindow::Event_Open()
+{
+    arrangeToolbar();
+    const QString widths = kx::ns::UserDefaults::standard().stringForKey(kColumnWidthsKey);
+    if (!widths.trimmed().isEmpty())
+        m_editor->setEditorColumnWidths(widths);
+    m_animationBehavior = Tarnkit::animationUse() ? 3 : 2;
+    setHeight(height() + 1);
+    setHeight(height() - 1);
+    kx::ui::Window::Event_Open();
+}
+
+void NSDictionaryEditorWindow::arrangeToolbar()
+{
+    kx::ui::NativeToolbar* native = m_toolbar->nativeToolbar();
+    if (!m_toolbar->isAttached() || !native || native->count() < 7)
+        return;
+    AppKit::NSToolbar_setNSView(m_toolbar->handle(), m_addMenu->handle(), 0);
+    AppKit::NSToolbar_setNSView(m_toolbar->handle(), m_viewMode->handle(), 4);
+    setToolbarStyle(3);
+    for (int index : {6, 5, 3, 2, 1})
+        native->removeItemAtIndex(index);
+    m_toolbarDelegate->insertItemWithItemIdentifier(kSearchItemIdentifier, 2);
+}
+
+bool NSDictionaryEditorWindow::Event_CancelClose(bool appQuitting)
+{
+    if (contentsChanged() && !isDocumentMode()) {
+        QString type = kx::system::uti::description(kPropertyListType);
+        const kx::MessageDialog question = Tarnkit::askToSaveChangesPrepareDialog(*this, type, file().isNull());
+        const auto service = interaction();
+        const kx::MessageDialog::Button answer =
+            service ? service->showMessageDialog(question, widget()) : kx::MessageDialog::Button::Cancel;
+        if (answer == kx::MessageDialog::Button::Action) {
+            if (!performSave(false))
+                return true;
+        } else if (answer == kx::MessageDialog::Button::Cancel) {
+            return true;
+        }
+    }
+    kx::ns::UserDefaults::standard().setString(m_editor->editorColumnWidths(), kColumnWidthsKey);
+    if (!appQuitting && m_closeAnimation->shouldAnimate()) {
+        setContentsChanged(false);
+        m_closeAnimation->animate();
+        return true;
+    }
+    return false;
+}
+
+void NSDictionaryEditorWindow::editor_modified()
+{
+    setContentsChanged(true);
+}
+
+void NSDictionaryEditorWindow::editor_dictionarySet()
+{
+    m_addMenu->setEnabled(std::dynamic_pointer_cast<Foundation::NSMutableDictionary>(m_editor->dictionary()) != nullptr);
+}
+
+void NSDictionaryEditorWindow::editor_viewChanged()
+{
+    m_viewMode->setSelectedSegmentIndex(int(m_editor->currentView));
+}
+
+// ---- the toolbar's controls ----
+
+void NSDictionaryEditorWindow::addMenu_Open()
+{
+    Tarnkit::item(*m_addMenu, 0, QString());
+    m_addMenu->setWidth(40);
+    if (kx::ns::Object* plus = AppKit::NSImage_withName(QStringLiteral("NSAddTemplate"))) {
+        kx::ns::sendMessage(plus, "setTemplate:", {true});
+        Tarnkit::rowNSImage(*m_addMenu, 0, kx::ns::handleOf(plus));
+    }
+    for (const char* row : {"String", "Number", "Boolean", "-", "Dictionary", "Array"})
+        m_addMenu->AddRow(QString::fromLatin1(row));
+}
+
+void NSDictionaryEditorWindow::addMenu_Change()
+{
+    kx::ns::Ref<kx::ns::Object> value;
+    QString caption;
+    switch (m_addMenu->selectedRowIndex()) {
+    case 1:
+        value = kx::ns::String::make(QStringLiteral("Hello there"));
+        caption = embedableDictionaryEditor::kCaptionString();
+        break;
+    case 2:
+        value = kx::ns::Number::withInteger(127);
+        caption = embedableDictionaryEditor::kCaptionNumber();
+        break;
+    case 3:
+        value = kx::ns::Number::withBool(true);
+        caption = embedableDictionaryEditor::kCaptionBoolean();
+        break;
+    case 5:
+        value = kx::ns::Dictionary::makeMutable();
+        caption = embedableDictionaryEditor::kCaptionDictionary();
+        break;
+    case 6:
+        value = kx::ns::Array::makeMutable();
+        caption = embedableDictionaryEditor::kCaptionArray();
+        break;
+    default:
+        break;
+    }
+    // The dictionary keeps its own reference; `value` lives until then.
+    m_editor->addItemToRoot(std::uint64_t(quintptr(value.get())), caption);
+}
+
+void NSDictionaryEditorWindow::tbViewMode_Open()
+{
+    m_viewMode->setSegmentCaption(0, QString());
+    m_viewMode->setSegmentHelpTag(0, QStringLiteral("List View"));
+    m_viewMode->setSegmentWidth(0, 30);
+    m_viewMode->setSegmentCaption(1, QString());
+    m_viewMode->setSegmentHelpTag(1, QStringLiteral("XML View"));
+    m_viewMode->setSegmentWidth(1, 30);
+    m_viewMode->setSegmentImage(0, symbolImage(QStringLiteral("list.triangle"), QStringLiteral("list")));
+    m_viewMode->setSegmentImage(1, symbolImage(QStringLiteral("note.text"), QStringLiteral("Notes")));
+    m_viewMode->setWidth(60);
+}
+
+void NSDictionaryEditorWindow::tbViewMode_Action(int segment)
+{
+    m_editor->setView(segment);
+}
+
+void NSDictionaryEditorWindow::NSSearchField1_performSearch()
+{
+    m_editor->search(m_searchField->stringValue());
+}
+
+std::int64_t NSDictionaryEditorWindow::toolbarDelegate_itemForIdentifier(const QString& identifier, bool)
+{
+    if (identifier != kSearchItemIdentifier)
+        return 0;
+    auto item = std::make_unique<NSSearchToolbarItem>(identifier, QStringLiteral("Search"));
+    item->searchField(kx::ns::Handle(m_searchField->NSSearchFieldHandle()));
+    const auto handle = std::int64_t(item->itemHandle());
+    // Kept with the window: the toolbar holds its own reference as well.
+    m_searchItems.push_back(std::move(item));
+    return handle;
+}
+
+// ---- menus ----
+
+void NSDictionaryEditorWindow::AddMenuHandlers()
+{
+    kx::ui::MenuHandlers& handlers = menuHandlers();
+    handlers.add(QStringLiteral("FileClose"), [this](kx::ui::MenuItem&) {
+        Close();
+        return true;
+    });
+    handlers.add(QStringLiteral("FileSave"), [this](kx::ui::MenuItem&) {
+        performSave(false);
+        return true;
+    });
+    handlers.add(QStringLiteral("FileSaveAs"), [this](kx::ui::MenuItem&) {
+        performSave(true);
+        return true;
+    });
+    handlers.add(QStringLiteral("ViewToggle"), [this](kx::ui::MenuItem&) {
+        m_editor->toggleView();
+        return true;
+    });
+    handlers.add(QStringLiteral("FileImport"), [this](kx::ui::MenuItem&) { return _FileImport_Action(); });
+    handlers.add(QStringLiteral("FileExport"), [this](kx::ui::MenuItem&) { return _FileExport_Action(); });
+}
+
+void NSDictionaryEditorWindow::Event_EnableMenuItems()
+{
+    if (kx::ui::MenuBar* bar = menuBar()) {
+        for (const char* name : {"FileSave", "FileSaveAs", "FileExport", "FileImport"}) {
+            if (kx::ui::MenuItem* item = bar->findByName(QString::fromLatin1(name)))
+                item->setEnabled(true);
+        }
+    }
+    kx::ui::Window::Event_EnableMenuItems();
+}
+
+bool NSDictionaryEditorWindow::_FileImport_Action()
+{
+    const auto service = interaction();
+    if (!service)
+        return true;
+    kx::ui::OpenPanel panel;
+    panel.prompt = QStringLiteral("Import Property List");
+    panel.allowedFileTypes = {kPropertyListType};
+    const kx::ui::PanelResult answer = service->runOpenPanel(panel, widget());
+    if (answer.response != kx::ui::ModalResponse::OK || answer.paths.isEmpty())
+        return true;
+    const kx::FileItem chosen(answer.paths.first());
+    kx::ns::Ref<kx::ns::Error> error;
+    const kx::ns::Ref<kx::ns::Url> url = kx::ns::Url::fileURLWithPath(chosen.nativePath());
+    const kx::ns::Ref<kx::ns::Dictionary> read =
+        Foundation::NSDictionaryWithURL(Foundation::NSDictionaryClass(), url.get(), error);
+    if (!read) {
+        const QString description = error ? error->localizedDescription() : QString();
+        const QString suggestion = error && error->userInfo()
+                                       ? error->userInfo()->stringValueForKey(QStringLiteral("NSLocalizedRecoverySuggestion"))
+                                       : QString();
+        Tarnkit::msgBoxError(QStringLiteral("There was a problem opening the property list ") + quoted(chosen.name()),
+                             description + QLatin1Char('\n') + suggestion, QStringLiteral("NSDictionaryEditorWindow.FileImport"),
+                             chosen);
+        return true;
+    }
+    kx::ns::Dictionary* target = m_editor->dictionary() ? m_editor->dictionary()->nativeDictionary() : nullptr;
+    if (!target || !std::dynamic_pointer_cast<Foundation::NSMutableDictionary>(m_editor->dictionary())) {
+        // A locked file's dictionary cannot take entries.
+        kx::MessageDialog box;
+        box.message = QStringLiteral("This property list is locked and cannot be changed.");
+        service->showMessageDialog(box, widget());
+        return true;
+    }
+    kx::MessageDialog question;
+    question.message = QStringLiteral("Would you like to append or replace?");
+    question.explanation = QStringLiteral("You can append the contents of ") + quoted(chosen.name()) +
+                           QStringLiteral(" to the current property list, or ") +
+                           QStringLiteral("you can replace the current property list with the contents of ") +
+                           quoted(chosen.name()) + QLatin1Char('.');
+    question.actionButton = {QStringLiteral("Replace"), true};
+    question.cancelButton.visible = true;
+    question.alternateButton = {QStringLiteral("Append"), true};
+    switch (service->showMessageDialog(question, widget())) {
+    case kx::MessageDialog::Button::Action:
+        target->removeAllObjects();
+        target->addEntriesFromDictionary(*read);
+        break;
+    case kx::MessageDialog::Button::Alternate:
+        target->addEntriesFromDictionary(*read);
+        break;
+    default:
+        return true;
+    }
+    m_editor->updateDictionary();
+    // An import is an edit: a file window asks before it closes without it.
+    setContentsChanged(true);
+    return false;
+}
+
+bool NSDictionaryEditorWindow::_FileExport_Action()
+{
+    const auto service = interaction();
+    if (!service)
+        return true;
+    kx::ui::SavePanel panel;
+    panel.prompt = QStringLiteral("Export Current Property List");
+    panel.allowedFileTypes = {kPropertyListType};
+    panel.nameFieldStringValue = Tarnkit::nameWithoutExtension(title()) + QStringLiteral(".plist");
+    const kx::ui::PanelResult answer = service->runSavePanel(panel, widget());
+    if (answer.response != kx::ui::ModalResponse::OK || answer.paths.isEmpty())
+        return true;
+    const kx::FileItem target(answer.paths.first());
+    QString error;
+    const std::shared_ptr<Foundation::NSDictionary> dictionary = m_editor->dictionary();
+    if (!dictionary || !dictionary->writeToFile(target, 100, error))
+        Tarnkit::msgBoxError(QStringLiteral("There was a problem saving to the file ") + quoted(target.name()) + QLatin1Char('.'),
+                             error, QStringLiteral("NSDictionaryEditorWindow.FileExport"));
+    return false;
+}

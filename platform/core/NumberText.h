@@ -1,0 +1,25 @@
+// The framework's reading of text as a number, in the user's number format:
+// the number the text begins with (blanks before it skipped), written with
+// the locale's decimal separator and, between digits, its grouping
+// separator; whatever follows is ignored. Text that begins with no number
+// reads as 0: "10%" is 10, " 7 apples" 7, "abc" 0, and under de_DE "1,5" is
+// 1.5 and "1.234,5" 1234.5.
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+#include <optional>
+
+namespace kx {
+
+double numberFromText(const QString& text, const QLocale& locale);
+// In the user's number format (numberLocale()).
+double numberFromText(const QString& text);
+
+// The user's number format: the system locale, unless one was set.
+QLocale numberLocale();
+// Sets the format numberFromText(text) reads in (tests); none: the system's.
+void setNumberLocale(std::optional<QLocale> locale);
+
+} // namespace kx

@@ -1,0 +1,430 @@
+// The property-list editor window: file and document mode, saving as XML
+// (read back by plistlib), the close question and fade, column widths, the
+// toolbar and its add pull-down, import and export, the menu commands.
+#include "app/tools/editors/NSDictionaryEditorWindow.h"
+
+#include "app/controls/chrome/NSSearchToolbarItem.h"
+#include "app/controls/chrome/NSWindowCloseAnimation.h"
+#include "app/controls/chrome/RadoToolbarDelegate.h"
+#include "app/controls/wrappers/NSSearchField.h"
+#include "app/controls/wrappers/TWPopupMenu.h"
+#include "app/core/services/MainMenuBar.h"
+#include "app/tools/plisteditor/embedableDictionaryEditor.h"
+
+#include "tests/app/tools/editors/EditorWindowFixture.h"
+#include "tests/support/Plistlib.h"
+
+#include "shared/bridge/Foundation.h"
+#include "shared/kit/NSMutableDictionary.h"
+#include "shared/kit/gui/InteractionDialogs.h"
+
+#include "platform/core/ManualClock.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/art/Theme.h"
+#include "platform/ui/controls/SegmentedControl.h"
+#include "platform/ui/controls/TextArea.h"
+#include "platform/ui/menus/MenuBar.h"
+#include "platform/ui/menus/MenuItem.h"
+#include "platform/ui/menus/NativeToolbar.h"
+#include "platform/ui/menus/ToolbarItem.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QProcess>
+
+namespace {
+
+namespace plistlib = kxtest::plistlib;
+using Button = kxtest::ScriptedInteraction::Button;
+
+class PropertyListWindowTest : public kxtest::EditorWindowTest {
+protected:
+    void SetUp() override
+    {
+        EditorWindowTest::SetUp();
+        // What start-up does: toolbar item requests reach the window.
+        RadoToolbarDelegate::hack();
+        Tarnkit::installInteractionDialogs();
+        kx::ns::UserDefaults::standard().removeObjectForKey(NSDictionaryEditorWindow::kColumnWidthsKey);
+        twNotificationCenter::listen(m_listener, {NSDictionaryEditorWindow::kSavedNotification});
+    }
+    void TearDown() override
+    {
+        twNotificationCenter::stopListening(m_listener.get());
+        Tarnkit::removeInteractionDialogs();
+        EditorWindowTest::TearDown();
+    }
+    kx::FileItem fixture(const QString& name, const QString& python, plistlib::Format format = plistlib::Format::Xml)
+    {
+        const QString path = m_sandbox.path(name);
+        EXPECT_TRUE(plistlib::write(path, python, format));
+        return kx::FileItem(path);
+    }
+    // As the open-document handling makes it: the dictionary read, then the file.
+    NSDictionaryEditorWindow* opened(const kx::FileItem& file, bool locked = false)
+    {
+        QString error;
+        std::shared_ptr<Foundation::NSDictionary> dictionary =
+            locked ? Foundation::NSDictionary::createWithFile(file, error)
+                   : std::shared_ptr<Foundation::NSDictionary>(Foundation::NSMutableDictionary::createWithFile(file));
+        NSDictionaryEditorWindow* window = NSDictionaryEditorWindow::open(dictionary, file);
+        window->Show();
+        QCoreApplication::processEvents();
+        return window;
+    }
+    static void add(NSDictionaryEditorWindow& window, int row) { window.addMenu().setSelectedRowIndex(row); }
+    static QString fileKind(const kx::FileItem& file)
+    {
+        QProcess tool;
+        tool.start(QStringLiteral("file"), {QStringLiteral("-b"), file.nativePath()});
+        tool.waitForFinished();
+        return QString::fromUtf8(tool.readAllStandardOutput());
+    }
+    struct Listener : twNotificationListener {
+        void notificationReceived(const QString&, const kx::Variant& value, const kx::Variant& sender) override
+        {
+            values << Foundation::NSDictionary::fromVariant(value).get();
+            senders << sender.toObject<kx::ui::Window>().get();
+        }
+        QList<Foundation::NSDictionary*> values;
+        QList<kx::ui::Window*> senders;
+    };
+    std::shared_ptr<Listener> m_listener = std::make_shared<Listener>();
+};
+
+TEST_F(PropertyListWindowTest, AFileOpensWithItsFormatAndIsSavedAsXml)
+{
+    const struct {
+        const char* name;
+        plistlib::Format format;
+        const char* subtitle;
+    } cases[] = {
+        {"binary.plist", plistlib::Format::Binary, "Binary Property List"},
+        {"text.plist", plistlib::Format::Xml, "XML Property List"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const kx::FileItem file = fixture(QString::fromLatin1(c.name), QStringLiteral("{'Name': 'Sample'}"), c.format);
+        NSDictionaryEditorWindow* window = opened(file);
+        EXPECT_EQ(window->title(), QString::fromLatin1(c.name));
+        EXPECT_EQ(window->subtitle(), QString::fromLatin1(c.subtitle));
+        EXPECT_TRUE(window->addMenu().enabled());
+        EXPECT_FALSE(window->isDocumentMode());
+
+        add(*window, 2);
+        EXPECT_TRUE(window->contentsChanged());
+        EXPECT_TRUE(command(*window, QStringLiteral("FileSave")));
+        EXPECT_TRUE(interaction().questions().isEmpty()) << "the bound file needs no panel";
+        EXPECT_FALSE(window->contentsChanged());
+        EXPECT_TRUE(fileKind(file).contains(QStringLiteral("XML"))) << fileKind(file).toStdString();
+        const QJsonObject read = plistlib::readWithTypes(file.nativePath());
+        EXPECT_EQ(read.value(QStringLiteral("Name")).toString(), QStringLiteral("Sample"));
+        EXPECT_EQ(read.value(QStringLiteral("Untitled # 1")).toInt(), 127);
+        // Still the same file, so the subtitle stays until it is opened again.
+        EXPECT_EQ(window->subtitle(), QString::fromLatin1(c.subtitle));
+        window->Close();
+    }
+    deliver();
+    EXPECT_EQ(m_listener->values.size(), 2);
+}
+
+TEST_F(PropertyListWindowTest, LockedAndTinyFilesAndSuggestedNames)
+{
+    const kx::FileItem locked = fixture(QStringLiteral("Info.plist"), QStringLiteral("{'A': 1}"));
+    NSDictionaryEditorWindow* window = opened(locked, true);
+    EXPECT_EQ(window->title(), QStringLiteral("Info.plist - Locked"));
+    EXPECT_FALSE(window->addMenu().enabled());
+
+    const kx::FileItem tiny(m_sandbox.path(QStringLiteral("tiny.plist")));
+    QFile out(tiny.nativePath());
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("bpl");
+    out.close();
+    NSDictionaryEditorWindow* small = NSDictionaryEditorWindow::open(Foundation::NSMutableDictionary::createWithCapacity(1), tiny);
+    EXPECT_EQ(small->subtitle(), QStringLiteral("XML Property List"));
+
+    const struct {
+        const char* title;
+        const char* suggested;
+    } names[] = {
+        {"Info.plist", "Info.plist"},
+        {"Info.plist - Locked", "Info.plist"},
+        {"Settings - Locked", "Settings - Locked.plist"},
+    };
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.title);
+        interaction().clear();
+        window->setTitle(QString::fromLatin1(n.title));
+        interaction().cancelPanel();
+        EXPECT_FALSE(window->performSave(true));
+        ASSERT_EQ(interaction().questions().size(), 1);
+        EXPECT_EQ(interaction().questions().first().savePanel.nameFieldStringValue, QString::fromLatin1(n.suggested));
+        interaction().cancelPanel();
+        EXPECT_TRUE(command(*window, QStringLiteral("FileExport")));
+        EXPECT_EQ(interaction().questions().last().savePanel.nameFieldStringValue, QString::fromLatin1(n.suggested));
+        EXPECT_EQ(interaction().questions().last().savePanel.prompt, QStringLiteral("Export Current Property List"));
+    }
+}
+
+TEST_F(PropertyListWindowTest, SaveAsBindsAnotherFileButNotTheSameOneByALink)
+{
+    const kx::FileItem file = fixture(QStringLiteral("Settings.plist"), QStringLiteral("{'A': 1}"));
+    const kx::FileItem link(m_sandbox.path(QStringLiteral("Link.plist")));
+    ASSERT_TRUE(QFile::link(file.nativePath(), link.nativePath()));
+    NSDictionaryEditorWindow* window = opened(file);
+
+    interaction().answerPanel(chosen(link.nativePath()));
+    EXPECT_TRUE(window->performSave(true));
+    EXPECT_EQ(window->file().nativePath(), file.nativePath()) << "the same file by a link stays bound as it was";
+    EXPECT_EQ(window->title(), QStringLiteral("Settings.plist"));
+
+    const kx::FileItem other(m_sandbox.path(QStringLiteral("Other.plist")));
+    interaction().answerPanel(chosen(other.nativePath()));
+    EXPECT_TRUE(command(*window, QStringLiteral("FileSaveAs")));
+    EXPECT_EQ(window->file().nativePath(), other.nativePath());
+    EXPECT_EQ(window->title(), QStringLiteral("Other.plist"));
+    EXPECT_EQ(window->subtitle(), QStringLiteral("XML Property List"));
+    EXPECT_EQ(plistlib::read(other.nativePath()).toObject().value(QStringLiteral("A")).toInt(), 1);
+}
+
+TEST_F(PropertyListWindowTest, DocumentModeEditsTheDocumentsObjectAndSavesOverTheBus)
+{
+    const std::shared_ptr<Foundation::NSMutableDictionary> documents = Foundation::NSMutableDictionary::createWithCapacity(1);
+    NSDictionaryEditorWindow* window = NSDictionaryEditorWindow::edit(documents);
+    window->Show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isDocumentMode());
+    EXPECT_EQ(window->editor().dictionary().get(), documents.get());
+
+    add(*window, 1);
+    EXPECT_TRUE(documents->hasKey(QStringLiteral("Untitled # 1"))) << "edited in place";
+    EXPECT_TRUE(window->contentsChanged());
+    for (bool saveAs : {false, true}) {
+        window->setContentsChanged(true);
+        EXPECT_FALSE(window->performSave(saveAs));
+        EXPECT_FALSE(window->contentsChanged());
+    }
+    EXPECT_TRUE(interaction().questions().isEmpty()) << "nothing is written, nothing asked";
+    deliver();
+    ASSERT_EQ(m_listener->values.size(), 2);
+    EXPECT_EQ(m_listener->values.first(), documents.get());
+    EXPECT_EQ(m_listener->senders.first(), window);
+
+    // A changed document window closes without a question and posts nothing.
+    setReduceMotion(true);
+    add(*window, 3);
+    EXPECT_FALSE(window->Event_CancelClose(false));
+    EXPECT_TRUE(interaction().dialogs().isEmpty());
+    deliver();
+    EXPECT_EQ(m_listener->values.size(), 2);
+}
+
+TEST_F(PropertyListWindowTest, ClosingAsksInFileModeAndStoresTheColumnWidths)
+{
+    const struct {
+        const char* name;
+        Button answer;
+        bool quitting;
+        bool animation;
+        bool keptOpen;
+        bool saved;
+    } cases[] = {
+        {"don't save, fade", Button::Alternate, false, true, true, false},
+        {"don't save, no animation", Button::Alternate, false, false, false, false},
+        {"cancel", Button::Cancel, false, true, true, false},
+        {"save while quitting", Button::Action, true, true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setReduceMotion(!c.animation);
+        interaction().clear();
+        const kx::FileItem file = fixture(QStringLiteral("close.plist"), QStringLiteral("{'A': 1}"));
+        NSDictionaryEditorWindow* window = opened(file);
+        add(*window, 3);
+        kx::ns::UserDefaults::standard().removeObjectForKey(NSDictionaryEditorWindow::kColumnWidthsKey);
+        interaction().press(c.answer);
+        EXPECT_EQ(window->Event_CancelClose(c.quitting), c.keptOpen);
+        ASSERT_EQ(interaction().dialogs().size(), 1);
+        EXPECT_EQ(interaction().dialogs().first().message,
+                  QStringLiteral("Do you want to save changes made to the Property List \"close.plist\"?"));
+        EXPECT_EQ(plistlib::read(file.nativePath()).toObject().contains(QStringLiteral("Untitled # 1")), c.saved);
+        const bool cancelled = c.answer == Button::Cancel;
+        EXPECT_EQ(kx::ns::UserDefaults::standard().stringForKey(NSDictionaryEditorWindow::kColumnWidthsKey).isEmpty(),
+                  cancelled);
+        if (c.keptOpen && !cancelled) {
+            clock.advanceMilliseconds(310);
+            EXPECT_TRUE(window->isClosed());
+            EXPECT_EQ(interaction().dialogs().size(), 1) << "no second question";
+        }
+        window->setContentsChanged(false);
+        window->Close();
+    }
+
+    // The widths come back at the next open; a blank value is ignored.
+    kx::ns::UserDefaults::standard().removeObjectForKey(NSDictionaryEditorWindow::kColumnWidthsKey);
+    const QString standard = opened(fixture(QStringLiteral("plain.plist"), QStringLiteral("{}")))->editor().editorColumnWidths();
+    kx::ns::UserDefaults::standard().setString(QStringLiteral("200, *"), NSDictionaryEditorWindow::kColumnWidthsKey);
+    NSDictionaryEditorWindow* next = opened(fixture(QStringLiteral("next.plist"), QStringLiteral("{}")));
+    EXPECT_EQ(next->editor().editorColumnWidths().section(QLatin1Char(','), 0, 0).trimmed(), QStringLiteral("200"));
+    kx::ns::UserDefaults::standard().setString(QStringLiteral("   "), NSDictionaryEditorWindow::kColumnWidthsKey);
+    NSDictionaryEditorWindow* blank = opened(fixture(QStringLiteral("blank.plist"), QStringLiteral("{}")));
+    EXPECT_EQ(blank->editor().editorColumnWidths(), standard);
+}
+
+TEST_F(PropertyListWindowTest, TheToolbarHoldsAddModeAndSearch)
+{
+    NSDictionaryEditorWindow* window = opened(fixture(QStringLiteral("Bar.plist"), QStringLiteral("{'Zeta': 1, 'Alpha': 2}")));
+    kx::ui::NativeToolbar* native = window->DictionaryEditorToolBar21().nativeToolbar();
+    ASSERT_NE(native, nullptr);
+    ASSERT_EQ(native->count(), 3);
+    EXPECT_EQ(native->itemAt(2)->itemIdentifier(), NSDictionaryEditorWindow::kSearchItemIdentifier);
+    EXPECT_EQ(window->toolbarStyle(), 3);
+    EXPECT_EQ(window->addMenu().width(), 40);
+    EXPECT_EQ(window->addMenu().RowValueAt(0), QString());
+    EXPECT_EQ(window->tbViewMode().width(), 60);
+    EXPECT_EQ(window->tbViewMode().segmentHelpTag(0), QStringLiteral("List View"));
+    EXPECT_EQ(window->tbViewMode().segmentHelpTag(1), QStringLiteral("XML View"));
+    EXPECT_EQ(window->tbViewMode().segmentWidth(1), 30);
+    ASSERT_FALSE(window->searchItems().empty());
+    QCoreApplication::processEvents();
+    screenshot(window->widget(), QStringLiteral("plist-window-list"));
+
+    // The switch and the editor's view follow each other.
+    window->tbViewMode_Action(1);
+    EXPECT_EQ(window->editor().currentView, 1);
+    window->editor().setView(0);
+    EXPECT_EQ(window->tbViewMode().selectedSegmentIndex(), 0);
+    window->editor().toggleView();
+    EXPECT_EQ(window->tbViewMode().selectedSegmentIndex(), 1);
+    QCoreApplication::processEvents();
+    screenshot(window->widget(), QStringLiteral("plist-window-xml"));
+    window->editor().setView(0);
+
+    // Rows that are no type add nothing.
+    for (int row : {0, 4})
+        add(*window, row);
+    EXPECT_FALSE(window->contentsChanged());
+    const struct {
+        int row;
+        const char* type;
+    } rows[] = {{1, "str"}, {2, "int"}, {3, "bool"}, {5, "dict"}, {6, "list"}};
+    for (const auto& r : rows)
+        add(*window, r.row);
+    ASSERT_TRUE(window->performSave(false));
+    const QJsonObject read = plistlib::readWithTypes(window->file().nativePath());
+    const QJsonObject types = read.value(QStringLiteral("__types__")).toObject();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(types.value(QStringLiteral("Untitled # %1").arg(i + 1)).toString(), QString::fromLatin1(rows[i].type)) << i;
+    EXPECT_EQ(read.value(QStringLiteral("Untitled # 1")).toString(), QStringLiteral("Hello there"));
+    EXPECT_EQ(read.value(QStringLiteral("Untitled # 3")).toBool(), true);
+}
+
+TEST_F(PropertyListWindowTest, SaveAppliesPendingXmlAndRefusesBadXml)
+{
+    const kx::FileItem file = fixture(QStringLiteral("Xml.plist"), QStringLiteral("{'A': 1}"));
+    NSDictionaryEditorWindow* window = opened(file);
+    window->editor().setView(1);
+    kx::ui::TextArea& xml = *window->editor().xmlEditor();
+    xml.setText(QStringLiteral("<plist version=\"1.0\"><dict><key>B</key><integer>2</integer></dict></plist>"));
+    xml.Event_TextChange();
+    // The export takes the dictionary as it is, without the typed text.
+    const kx::FileItem exported(m_sandbox.path(QStringLiteral("Exported.plist")));
+    interaction().answerPanel(chosen(exported.nativePath()));
+    EXPECT_FALSE(command(*window, QStringLiteral("FileExport")));
+    EXPECT_TRUE(plistlib::read(exported.nativePath()).toObject().contains(QStringLiteral("A")));
+    EXPECT_EQ(window->file().nativePath(), file.nativePath()) << "an export binds nothing";
+
+    EXPECT_TRUE(window->performSave(false));
+    EXPECT_TRUE(plistlib::read(file.nativePath()).toObject().contains(QStringLiteral("B")));
+
+    window->setContentsChanged(true);
+    xml.setText(QStringLiteral("<plist><dict><key>broken"));
+    xml.Event_TextChange();
+    EXPECT_FALSE(window->performSave(false));
+    ASSERT_FALSE(interaction().dialogs().isEmpty());
+    EXPECT_TRUE(interaction().dialogs().last().message.startsWith(QStringLiteral("There was a error processing the XML values.\n\n")));
+    EXPECT_TRUE(window->contentsChanged());
+}
+
+TEST_F(PropertyListWindowTest, ImportAppendsOrReplacesAndMarksTheWindow)
+{
+    const kx::FileItem incoming = fixture(QStringLiteral("Incoming.plist"), QStringLiteral("{'Shared': 'new', 'Extra': 5}"));
+    const kx::FileItem empty = fixture(QStringLiteral("Empty.plist"), QStringLiteral("{}"));
+    const struct {
+        const char* name;
+        kx::FileItem file;
+        Button answer;
+        QStringList keys;
+        bool marked;
+    } cases[] = {
+        {"append", incoming, Button::Alternate, {"Extra", "Own", "Shared"}, true},
+        {"replace with nothing", empty, Button::Action, {}, true},
+        {"cancel", incoming, Button::Cancel, {"Own", "Shared"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        interaction().clear();
+        NSDictionaryEditorWindow* window = opened(fixture(QStringLiteral("Target.plist"), QStringLiteral("{'Shared': 'old', 'Own': 1}")));
+        interaction().answerPanel(chosen(c.file.nativePath()));
+        interaction().press(c.answer);
+        command(*window, QStringLiteral("FileImport"));
+        EXPECT_EQ(interaction().questions().first().openPanel.prompt, QStringLiteral("Import Property List"));
+        ASSERT_EQ(interaction().dialogs().size(), 1);
+        EXPECT_EQ(interaction().dialogs().first().message, QStringLiteral("Would you like to append or replace?"));
+        QStringList keys = window->editor().dictionary()->nativeDictionary()->keys();
+        keys.sort();
+        EXPECT_EQ(keys, c.keys);
+        if (c.answer == Button::Alternate) {
+            EXPECT_EQ(window->editor().dictionary()->value(QStringLiteral("Shared")).toString(), QStringLiteral("new"));
+        }
+        EXPECT_EQ(window->contentsChanged(), c.marked);
+        window->setContentsChanged(false);
+        window->Close();
+    }
+
+    // A file without a dictionary at its top: the box names it, nothing changes.
+    interaction().clear();
+    const kx::FileItem list = fixture(QStringLiteral("List.plist"), QStringLiteral("[1, 2]"));
+    NSDictionaryEditorWindow* window = opened(fixture(QStringLiteral("Kept.plist"), QStringLiteral("{'Own': 1}")));
+    interaction().answerPanel(chosen(list.nativePath()));
+    EXPECT_TRUE(command(*window, QStringLiteral("FileImport")));
+    ASSERT_EQ(interaction().dialogs().size(), 1);
+    EXPECT_EQ(interaction().dialogs().first().message, QStringLiteral("There was a problem opening the property list \"List.plist\""));
+    EXPECT_EQ(interaction().dialogs().first().actionButton.caption, QStringLiteral("Show \"List.plist\""));
+    EXPECT_EQ(window->editor().dictionary()->count(), 1);
+    EXPECT_FALSE(window->contentsChanged());
+
+    // A locked file's dictionary takes nothing.
+    interaction().clear();
+    NSDictionaryEditorWindow* locked = opened(fixture(QStringLiteral("Locked.plist"), QStringLiteral("{'Own': 1}")), true);
+    interaction().answerPanel(chosen(incoming.nativePath()));
+    EXPECT_TRUE(command(*locked, QStringLiteral("FileImport")));
+    ASSERT_EQ(interaction().dialogs().size(), 1);
+    EXPECT_EQ(interaction().dialogs().first().message, QStringLiteral("This property list is locked and cannot be changed."));
+    EXPECT_EQ(locked->editor().dictionary()->count(), 1);
+}
+
+TEST_F(PropertyListWindowTest, FileCommandsAreEnabledInBothModes)
+{
+    NSDictionaryEditorWindow* file = opened(fixture(QStringLiteral("Menu.plist"), QStringLiteral("{}")));
+    NSDictionaryEditorWindow* document = NSDictionaryEditorWindow::edit(Foundation::NSMutableDictionary::createWithCapacity(1));
+    document->Show();
+    for (NSDictionaryEditorWindow* window : {file, document}) {
+        kx::ui::MenuBar* bar = window->menuBar();
+        ASSERT_NE(bar, nullptr);
+        for (const char* name : {"FileSave", "FileSaveAs", "FileExport", "FileImport"}) {
+            kx::ui::MenuItem* item = bar->findByName(QString::fromLatin1(name));
+            ASSERT_NE(item, nullptr) << name;
+            item->setEnabled(false);
+            window->Event_EnableMenuItems();
+            EXPECT_TRUE(item->Enabled()) << name;
+        }
+        EXPECT_TRUE(window->menuHandlers().handles(QStringLiteral("FileClose")));
+    }
+    EXPECT_EQ(file->classIdentifier(), QStringLiteral("plistEditor"));
+    EXPECT_TRUE(file->storeData().isNull());
+}
+
+} // namespace
