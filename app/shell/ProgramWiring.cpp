@@ -154,7 +154,7 @@ void wireShellServices()
 
 // One entry per window kind, registered from the window's folder. Still
 // empty, until those windows are built:
-// iconEditor, symbolImage and history.show. The
+// iconEditor and symbolImage. The
 // parts that bring them also register here what lower
 // libraries ask of them: the restorable window classes
 // (appKitWindowRestora::registerWindowClass; the document window's is), the bundle items' file icons
@@ -252,6 +252,7 @@ void wireWindows()
     windows.history.open = [](std::shared_ptr<ASAccount> account) -> kx::ui::Window* {
         return submissionHistory::open(account);
     };
+    windows.history.show = []() -> kx::ui::Window* { return submissionHistory::make(); };
     // Pages host the header's certificate row, which they cannot make themselves.
     pageIdentityRow::install();
     // Documents load and make their help book manifests through it.

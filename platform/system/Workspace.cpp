@@ -20,6 +20,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,15 +47,125 @@ bool looksLikeUrl(const QString& text)
     return !text.startsWith('/') && url.isValid() && url.scheme().size() > 1 && !url.isLocalFile();
 }
 
-// The top dictionary's string and Boolean entries of an XML Info.plist
-// (Booleans as "true" and "false"); nothing for other forms.
+// Info.plists larger than this are not read for the few keys taken here.
+constexpr qint64 kMaxInfoPlistBytes = 8 * 1024 * 1024;
+
+// A big-endian unsigned number of `size` bytes (1 to 8) at `at`, or none
+// when it does not lie inside `bytes`.
+std::optional<quint64> bigEndian(const QByteArray& bytes, quint64 at, int size)
+{
+    if (size < 1 || size > 8 || at > quint64(bytes.size()) || quint64(bytes.size()) - at < quint64(size))
+        return std::nullopt;
+    quint64 value = 0;
+    for (int i = 0; i < size; ++i)
+        value = (value << 8) | quint8(bytes.at(qsizetype(at) + i));
+    return value;
+}
+
+// The top dictionary's string and Boolean entries of a binary property list
+// ("bplist00"). Only that one level is read: each key and value is one object
+// looked up through the offset table, every offset and count checked against
+// the file, so no input makes it loop, recurse or read outside the bytes.
+QHash<QString, QString> binaryTopLevelEntries(const QByteArray& bytes)
+{
+    QHash<QString, QString> entries;
+    constexpr int kTrailer = 32;
+    if (bytes.size() < 8 + kTrailer || !bytes.startsWith("bplist00"))
+        return entries;
+    const quint64 trailer = quint64(bytes.size()) - kTrailer;
+    const int offsetSize = quint8(bytes.at(qsizetype(trailer) + 6));
+    const int refSize = quint8(bytes.at(qsizetype(trailer) + 7));
+    const auto objects = bigEndian(bytes, trailer + 8, 8);
+    const auto top = bigEndian(bytes, trailer + 16, 8);
+    const auto table = bigEndian(bytes, trailer + 24, 8);
+    if (!objects || !top || !table || *top >= *objects || offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8
+        || *table >= trailer || *objects > (trailer - *table) / quint64(offsetSize))
+        return entries;
+    const auto objectAt = [&](quint64 index) -> std::optional<quint64> {
+        if (index >= *objects)
+            return std::nullopt;
+        const auto offset = bigEndian(bytes, *table + index * quint64(offsetSize), offsetSize);
+        if (!offset || *offset < 8 || *offset >= *table)
+            return std::nullopt;
+        return offset;
+    };
+    // An object's marker and count; the count follows as an integer object
+    // when the marker's low half is 15. `next` is where its contents begin.
+    const auto header = [&](quint64 at, quint64& count, quint64& next) -> std::optional<quint8> {
+        const auto marker = bigEndian(bytes, at, 1);
+        if (!marker)
+            return std::nullopt;
+        count = *marker & 0x0F;
+        next = at + 1;
+        if (count == 0x0F && (*marker >> 4) != 0) {
+            const auto integer = bigEndian(bytes, next, 1);
+            if (!integer || (*integer >> 4) != 0x1 || (*integer & 0x0F) > 3)
+                return std::nullopt;
+            const int size = 1 << (*integer & 0x0F);
+            const auto value = bigEndian(bytes, next + 1, size);
+            if (!value)
+                return std::nullopt;
+            count = *value;
+            next += 1 + quint64(size);
+        }
+        // The contents lie before the offset table.
+        if (next > *table)
+            return std::nullopt;
+        return quint8(*marker);
+    };
+    // A string object (ASCII or UTF-16), or with `booleans` a Boolean too
+    // ("true", "false").
+    const auto valueAt = [&](quint64 index, bool booleans) -> std::optional<QString> {
+        const auto at = objectAt(index);
+        if (!at)
+            return std::nullopt;
+        quint64 count = 0;
+        quint64 next = 0;
+        const auto marker = header(*at, count, next);
+        if (!marker)
+            return std::nullopt;
+        if (booleans && (*marker == 0x08 || *marker == 0x09))
+            return QString::fromLatin1(*marker == 0x09 ? "true" : "false");
+        const quint64 unit = (*marker >> 4) == 0x5 ? 1 : (*marker >> 4) == 0x6 ? 2 : 0;
+        if (unit == 0 || count > (*table - next) / unit)
+            return std::nullopt;
+        if (unit == 1)
+            return QString::fromLatin1(bytes.constData() + next, qsizetype(count));
+        QString text;
+        text.reserve(qsizetype(count));
+        for (quint64 i = 0; i < count; ++i)
+            text.append(QChar(char16_t(*bigEndian(bytes, next + 2 * i, 2))));
+        return text;
+    };
+    quint64 count = 0;
+    quint64 next = 0;
+    const auto at = objectAt(*top);
+    const auto marker = at ? header(*at, count, next) : std::nullopt;
+    if (!marker || (*marker >> 4) != 0xD || count > (*table - next) / (2 * quint64(refSize)))
+        return entries;
+    for (quint64 i = 0; i < count; ++i) {
+        const auto keyRef = bigEndian(bytes, next + i * quint64(refSize), refSize);
+        const auto valueRef = bigEndian(bytes, next + (count + i) * quint64(refSize), refSize);
+        const auto key = keyRef ? valueAt(*keyRef, false) : std::nullopt;
+        const auto value = valueRef ? valueAt(*valueRef, true) : std::nullopt;
+        if (key && value)
+            entries.insert(*key, value->trimmed());
+    }
+    return entries;
+}
+
+// The top dictionary's string and Boolean entries of an Info.plist, XML or
+// binary (Booleans as "true" and "false"); nothing for other forms.
 QHash<QString, QString> topLevelEntries(const QString& bundle)
 {
     QHash<QString, QString> entries;
     QFile file(bundle + "/Contents/Info.plist");
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxInfoPlistBytes)
         return entries;
-    QXmlStreamReader xml(&file);
+    const QByteArray bytes = file.readAll();
+    if (bytes.startsWith("bplist"))
+        return binaryTopLevelEntries(bytes);
+    QXmlStreamReader xml(bytes);
     int depth = 0;
     QString key;
     while (!xml.atEnd()) {

@@ -156,6 +156,13 @@ void cGroupPackingSubmitToApple::accountSelector_Change()
     // No account stores the empty text: the key stays.
     doc->submission()->setAppleAccountID(account ? account->ID : QString());
     doc->markAsDirty(0);
+    // The selector remembers only what its owner asks for: the stored account
+    // is asked for again, so a later rebuild keeps showing it. With no
+    // account stored, nothing stays remembered.
+    if (account)
+        maccountSelector->selectAccountViaID(account->ID);
+    else
+        maccountSelector->lastSelectedID.clear();
 }
 
 void cGroupPackingSubmitToApple::accountEditButton_Action()

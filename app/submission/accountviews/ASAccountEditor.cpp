@@ -132,7 +132,7 @@ void ASAccountEditor::layOut()
     maccountName = made<kx::ui::TextField>(*this, "accountName", 200, 96, 288, 22);
     maccountName->setHint(QStringLiteral("short name to help identify this account"));
     mdialogTitle = made<kx::ui::Label>(*this, "dialogTitle", 20, 20, 560, 20);
-    mdialogTitle->setText(kTitleCreate);
+    mdialogTitle->setText(kTitleCreate());
     mdialogTitle->setBold(true);
     mdialogTitle->setTextAlign(kCentred);
 
@@ -166,7 +166,7 @@ void ASAccountEditor::layOut()
     mgroupProvider = made<kx::ui::GroupBox>(*this, "groupProvider", 20, 356, 560, 71);
     mgroupProvider->setVisible(false);
     mproviderInfo = made<kx::ui::Label>(*mgroupProvider, "providerInfo", 68, 399, 492, 20);
-    mproviderInfo->setText(kProviderInfoDefault);
+    mproviderInfo->setText(kProviderInfoDefault());
     mproviderInfo->setMultiline(true);
     mproviderInfo->setFontName(QStringLiteral("SmallSystem"));
     mproviderLookupButton = made<kx::ui::PushButton>(*mgroupProvider, "providerLookupButton", 501, 369, 60, 18);
@@ -324,7 +324,7 @@ void ASAccountEditor::accountTeamIdentifier_Open()
 
 void ASAccountEditor::createAccount(kx::ui::Window& parent)
 {
-    mdialogTitle->setText(kTitleCreate);
+    mdialogTitle->setText(kTitleCreate());
     mgroupProvider->setEnabled(false);
     parentWindow = parent.guard();
     ShowModalWithin(parent);
@@ -349,7 +349,7 @@ void ASAccountEditor::editAccount(const std::shared_ptr<ASAccount>& account, kx:
     if (!account->asc_provider.isEmpty())
         mascProvider->AddRow(account->asc_provider);
     mmanualExtras->setText(account->manualExtra);
-    QString title = kTitleEdit;
+    QString title = kTitleEdit();
     const qsizetype at = title.indexOf(QStringLiteral("<name/>"));
     if (at >= 0)
         title.replace(at, 7, account->name);
@@ -366,7 +366,7 @@ void ASAccountEditor::enableSaveButton()
         && !mappleIDPassword->text().trimmed().isEmpty();
     msaveButton->setEnabled(complete);
     mproviderLookupButton->setEnabled(complete);
-    mproviderInfo->setText(complete ? kProviderInfoLookup : kProviderInfoDefault);
+    mproviderInfo->setText(complete ? kProviderInfoLookup : kProviderInfoDefault());
 }
 
 void ASAccountEditor::ascProviderUse_Action()
@@ -454,7 +454,7 @@ void ASAccountEditor::saveButton_Action()
     else
         working->cloneTo(*rvalue);
 
-    if (mdialogTitle->text() == kTitleCreate) {
+    if (mdialogTitle->text() == kTitleCreate()) {
         ASAccount::allAccounts.append(rvalue);
         ASAccount::saveAllAccounts();
         twNotificationCenter::send(kAccountCreated, kx::Variant::fromObject(rvalue),

@@ -16,6 +16,8 @@
 // tool and drops its answer.
 #pragma once
 
+#include "platform/core/LocalizedText.h"
+
 #include "platform/ui/windows/Window.h"
 
 #include <QList>
@@ -43,9 +45,11 @@ class TextField;
 
 class ASAccountEditor : public kx::ui::Window {
 public:
-    static inline const QString kTitleCreate = QStringLiteral("Create an Apple submission account");
-    static inline const QString kTitleEdit = QStringLiteral("Edit \"<name/>\" Apple submission account");
-    static inline const QString kProviderInfoDefault = QStringLiteral("Enter valid account info to look up team shortnames");
+    // Localisable: shown in the current language, English when it has none.
+    static constexpr kx::LocalizedText kTitleCreate{"ASAccountEditor.kTitleCreate", "Create an Apple submission account"};
+    static constexpr kx::LocalizedText kTitleEdit{"ASAccountEditor.kTitleEdit", "Edit \"<name/>\" Apple submission account"};
+    static constexpr kx::LocalizedText kProviderInfoDefault{"ASAccountEditor.kProviderInfoDefault",
+                                                            "Enter valid account info to look up team shortnames"};
     static inline const QString kProviderInfoLookup = QStringLiteral("Click \"Lookup\" to search for team shortnames");
     static inline const QString kHelpPage = QStringLiteral("interface/appleSubmissionAccountEditor.html");
     // Apple's article on app-specific passwords, which the header points to.

@@ -50,10 +50,8 @@ void ASAccountSelector::userPicked()
         editor->createAccount(*owner);
         return;
     }
-    // The user's pick is remembered too (the caption as no account): a later
-    // rebuild must show the account the owner stored, not an older one.
-    const auto account = tag.toObject<ASAccount>();
-    lastSelectedID = account ? account->ID : QString();
+    // The pick is not remembered: a rebuild selects the account last asked
+    // for by identifier. An owner that stores the pick asks for it again.
     raiseChange();
 }
 
@@ -61,7 +59,7 @@ void ASAccountSelector::rebuildList()
 {
     updating = true;
     RemoveAllRows();
-    AddRow(kCaptionSelectAnAccount);
+    AddRow(kCaptionSelectAnAccount());
     AddSeparator();
     int chosen = 0;
     if (!ASAccount::allAccounts.isEmpty()) {
@@ -72,7 +70,7 @@ void ASAccountSelector::rebuildList()
         }
         AddSeparator();
     }
-    AddRow(kCaptionAddAnAccount, kAddTag);
+    AddRow(kCaptionAddAnAccount(), kAddTag);
     setSelectedRowIndex(chosen);
     if (chosen == 0 && !lastSelectedID.isEmpty())
         raiseChange();

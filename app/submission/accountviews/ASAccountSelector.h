@@ -2,9 +2,9 @@
 // accounts: a caption row, the accounts in list order, and a row that adds
 // one through the account editor sheet. It follows the editor's bus posts
 // (an account saved, created or deleted) and keeps its selection on the
-// account last asked for: by its owner through an identifier, by the user's
-// pick (which the owner stores on Change), or by an account created from
-// this selector's own window.
+// account last asked for: by its owner through an identifier or by an
+// account created from this selector's own window. The user's pick alone is
+// not remembered; an owner that stores it selects it again by identifier.
 //
 // Change reaches the owner when the user picks the caption or an account,
 // when a rebuild finds the remembered account gone, and when an account
@@ -14,6 +14,7 @@
 
 #include "shared/kit/NotificationBus.h"
 
+#include "platform/core/LocalizedText.h"
 #include "platform/ui/menus/PopupMenu.h"
 
 #include <memory>
@@ -22,8 +23,9 @@ class ASAccount;
 
 class ASAccountSelector : public kx::ui::PopupMenu, public twNotificationListener {
 public:
-    static inline const QString kCaptionSelectAnAccount = QStringLiteral("Select an account");
-    static inline const QString kCaptionAddAnAccount = QStringLiteral("Add an account...");
+    // Localisable: shown in the current language, English when it has none.
+    static constexpr kx::LocalizedText kCaptionSelectAnAccount{"ASAccountSelector.kCaptionSelectAnAccount", "Select an account"};
+    static constexpr kx::LocalizedText kCaptionAddAnAccount{"ASAccountSelector.kCaptionAddAnAccount", "Add an account..."};
     static inline const QString kAddTag = QStringLiteral("accountAdd");
     static inline const QString kAccountChanged = QStringLiteral("com.tarnwell.kestrix4.ASAccountEditor.Account.Changed");
     static inline const QString kAccountCreated = QStringLiteral("com.tarnwell.kestrix4.ASAccountEditor.Account.created");

@@ -11,6 +11,7 @@
 #include "app/core/kit/AnimationPreferences.h"
 #include "app/core/kit/BackgroundDrawing.h"
 #include "app/core/kit/WindowRegistry.h"
+#include "app/core/services/MainMenuBar.h"
 #include "shared/kit/DateFormatting.h"
 #include "shared/kit/DateTimeCaption.h"
 #include "shared/kit/KitStartup.h"
@@ -52,6 +53,8 @@ submissionHistory::submissionHistory()
     setHeight(400);
     setMinimumSize(64, 64);
     setResizeable(true);
+    // The program's one bar, shared with its other windows.
+    setMenuBar(MainMenuBar::instance());
 
     auto list = std::make_unique<TWListboxForAqua>();
     list->setName(QStringLiteral("historyList"));
@@ -129,6 +132,9 @@ void submissionHistory::run(const QString& tag, const QStringList& arguments)
 void submissionHistory::updateList()
 {
     mhistoryList->DeleteAllRows();
+    // A window not yet given its account has nothing to ask for.
+    if (!maccount)
+        return;
     run(kGetHistory, QStringList{QStringLiteral("altool"), QStringLiteral("--notarization-history"), QStringLiteral("0")}
                          + maccount->altoolAccountArguments(true));
     showProgress(QStringLiteral("Getting Notarization History..."), true);
@@ -246,6 +252,7 @@ void submissionHistory::infoCompleted(const QString& output)
 
 void submissionHistory::Event_Open()
 {
+    m_animationBehavior = Tarnkit::animationUse() ? 3 : 2;
     receiptUUIDResolver = notarizationReceiptMap::sharedDatabase();
     // The frame the last history window had.
     const QString stored = kx::ns::UserDefaults::standard().stringForKey(frameKey());
@@ -313,12 +320,18 @@ submissionHistory* submissionHistory::findFor(const QString& accountID)
     return nullptr;
 }
 
-submissionHistory* submissionHistory::open(const std::shared_ptr<ASAccount>& account)
+submissionHistory* submissionHistory::make()
 {
     auto window = std::make_shared<submissionHistory>();
     window->Show();
     // Kept alive by itself until it closes.
     window->openWithoutShowing();
-    window->setAccount(account);
     return window.get();
+}
+
+submissionHistory* submissionHistory::open(const std::shared_ptr<ASAccount>& account)
+{
+    submissionHistory* window = make();
+    window->setAccount(account);
+    return window;
 }

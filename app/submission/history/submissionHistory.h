@@ -41,6 +41,9 @@ public:
     ~submissionHistory() override;
 
     std::shared_ptr<ASAccount> account() const { return maccount; }
+    // The native window's animation behaviour: 3 (document window) while the
+    // application animates, 2 (none) otherwise; set when the window opens.
+    std::int64_t animationBehavior() const { return m_animationBehavior; }
     // Stores the account, titles the window after it and reloads the list.
     void setAccount(const std::shared_ptr<ASAccount>& account);
     // Starts the history request.
@@ -57,6 +60,9 @@ public:
 
     // The history window showing the account with this identifier, or null.
     static submissionHistory* findFor(const QString& accountID);
+    // A new window, shown, its account still to be given (it asks for
+    // nothing until then).
+    static submissionHistory* make();
     // A new window, shown, then given the account.
     static submissionHistory* open(const std::shared_ptr<ASAccount>& account);
 
@@ -86,6 +92,7 @@ private:
     std::unique_ptr<kx::Timer> mTimer1;
     // Completions of stopped requests still to come, dropped.
     int m_dropped = 0;
+    std::int64_t m_animationBehavior = 0;
     // The request to start when the stopped one has ended.
     std::optional<std::pair<QString, QStringList>> m_pending;
 };

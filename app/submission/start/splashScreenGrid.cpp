@@ -102,10 +102,8 @@ std::vector<kx::FileItem> managedDocuments()
     const auto& folderOf = DocumentShellServices::instance().dataDocumentsFolder;
     if (!folderOf)
         return files;
-    const kx::FileItem folder = folderOf();
-    const int count = folder.count();
-    for (int i = 0; i < count; ++i) {
-        const kx::FileItem child = folder.childAt(i);
+    // One listing of the folder (asking child by child lists it again each time).
+    for (const kx::FileItem& child : folderOf().children()) {
         if (!child.isNull() && isProjectDocumentType(Tarnkit::UTI(child)))
             files.push_back(child);
     }

@@ -33,6 +33,7 @@
 #include "platform/ui/windows/Window.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QPixmap>
@@ -152,6 +153,15 @@ QImage splashScreenIconButton::getIcon() const
             if (!rendered.isNull())
                 return rendered;
         }
+        // Documents without a picture of their own share the workspace's
+        // generic one (package or file), made once: decoding it anew for each
+        // of a thousand tiles took seconds.
+        static QHash<bool, QImage> generic;
+        const bool package = QFileInfo(mfile.nativePath()).isDir();
+        auto cached = generic.constFind(package);
+        if (cached == generic.cend())
+            cached = generic.insert(package, AppKit::iconImageForFile(mfile.nativePath()));
+        return *cached;
     }
     return AppKit::iconImageForFile(mfile.nativePath());
 }

@@ -85,8 +85,8 @@ int printHistory(const NotaryService& service, const Options& options)
     for (const Submission& submission : service.submissions())
         if (submission.appleId.compare(options.user, Qt::CaseInsensitive) == 0)
             mine.prepend(submission);
-    const int pageSize = believed::kAltoolHistoryPageSize;
     const Settings settings = service.settings();
+    const int pageSize = std::max(1, settings.historyPageSize);
     QString out = QString::fromUtf8(believed::kAltoolHistorySuccess) + QStringLiteral("\n\n");
     out += QStringLiteral("   Notarization History - page %1\n\n").arg(page);
     const auto row = [](const QString& date, const QString& id, const QString& status, const QString& code,
@@ -114,16 +114,17 @@ int printHistory(const NotaryService& service, const Options& options)
     return 0;
 }
 
-// The account's teams; the local service knows one per account, its own.
-void printProviders(const Options& options, const QString& teamId)
+// The account's providers as the local service keeps them (by default one,
+// named by the account's team).
+void printProviders(const Options& options, const QString& teamId, const QList<Provider>& known)
 {
     const auto providers = ns::Array::makeMutable();
-    if (!teamId.isEmpty()) {
+    for (const Provider& provider : known) {
         const QString publicId =
-            QUuid::createUuidV5(QUuid(QStringLiteral("{6ba7b811-9dad-11d1-80b4-00c04fd430c8}")), teamId)
+            QUuid::createUuidV5(QUuid(QStringLiteral("{6ba7b811-9dad-11d1-80b4-00c04fd430c8}")), provider.shortName)
                 .toString(QUuid::WithoutBraces);
-        providers->addObject(ns::Dictionary::make({{QString::fromUtf8(believed::kAltoolProviderName), text(teamId)},
-                                                   {QString::fromUtf8(believed::kAltoolProviderShortname), text(teamId)},
+        providers->addObject(ns::Dictionary::make({{QString::fromUtf8(believed::kAltoolProviderName), text(provider.longName)},
+                                                   {QString::fromUtf8(believed::kAltoolProviderShortname), text(provider.shortName)},
                                                    {QString::fromUtf8(believed::kAltoolProviderPublicID), text(publicId)},
                                                    {QString::fromUtf8(believed::kAltoolProviderTeamID), text(teamId)}}));
     }
@@ -279,7 +280,7 @@ int main(int argc, char** argv)
     if (options.action == QStringLiteral("notarization-history"))
         return printHistory(service, options);
     if (options.action == QStringLiteral("list-providers")) {
-        printProviders(options, service.teamOf(options.user).value_or(QString()));
+        printProviders(options, service.teamOf(options.user).value_or(QString()), service.providersOf(options.user));
         return 0;
     }
 

@@ -229,8 +229,10 @@ struct BlkxEntry {
     QByteArray data;
 };
 
-Expected<QList<BlkxEntry>> readBlkx(QByteArrayView xmlBytes, bool* hasLicence = nullptr)
+Expected<QList<BlkxEntry>> readBlkx(QByteArrayView xmlBytes, bool* hasLicence = nullptr, QByteArray* licence = nullptr)
 {
+    bool inLicence = false;
+    int licenceArrayDepth = -1;
     QXmlStreamReader xml(xmlBytes.toByteArray());
     QList<BlkxEntry> entries;
     QStringList keyPath; // keys of the dictionaries we are in
@@ -257,11 +259,22 @@ Expected<QList<BlkxEntry>> readBlkx(QByteArrayView xmlBytes, bool* hasLicence = 
                 lastKey.clear();
             } else if (name == QLatin1String("array")) {
                 ++arrayDepth;
+                if (lastKey == QLatin1String("LPic") && keyPath.size() >= 1
+                    && keyPath.last() == QLatin1String("resource-fork")) {
+                    inLicence = true;
+                    licenceArrayDepth = arrayDepth;
+                }
                 if (lastKey == QLatin1String("blkx") && keyPath.size() >= 1
                     && keyPath.last() == QLatin1String("resource-fork")) {
                     inBlkx = true;
                     blkxArrayDepth = arrayDepth;
                 }
+            } else if (inLicence && name == QLatin1String("data") && lastKey == QLatin1String("Data")) {
+                // The first licence resource is the agreement.
+                const QByteArray data = QByteArray::fromBase64(xml.readElementText().toLatin1());
+                if (licence && licence->isEmpty())
+                    *licence = data;
+                lastKey.clear();
             } else if (inBlkx && name == QLatin1String("data") && lastKey == QLatin1String("Data")) {
                 current.data = QByteArray::fromBase64(xml.readElementText().toLatin1());
                 lastKey.clear();
@@ -281,6 +294,8 @@ Expected<QList<BlkxEntry>> readBlkx(QByteArrayView xmlBytes, bool* hasLicence = 
             } else if (name == QLatin1String("array")) {
                 if (inBlkx && arrayDepth == blkxArrayDepth)
                     inBlkx = false;
+                if (inLicence && arrayDepth == licenceArrayDepth)
+                    inLicence = false;
                 --arrayDepth;
             }
         }
@@ -366,7 +381,7 @@ Expected<UdifImage> UdifImage::read(QByteArrayView file)
         return unexpected(QStringLiteral("the trailer claims %1 sectors").arg(image.m_sectorCount));
 
     const Expected<QList<BlkxEntry>> entries =
-        readBlkx(file.sliced(qsizetype(xmlOffset), qsizetype(xmlLength)), &image.m_hasLicence);
+        readBlkx(file.sliced(qsizetype(xmlOffset), qsizetype(xmlLength)), &image.m_hasLicence, &image.m_licence);
     if (!entries)
         return unexpected(entries.error());
     for (qsizetype i = 0; i < entries->size(); ++i) {

@@ -70,6 +70,8 @@ public:
     DiskImageFormat format() const;
     // Whether a software licence agreement (an "LPic" resource) comes with the image.
     bool hasLicence() const { return m_hasLicence; }
+    // The agreement's bytes (the first "LPic" resource's data).
+    const QByteArray& licence() const { return m_licence; }
 
     // The disk's bytes, every partition at its sectors, checked against the
     // chunk lengths and all the CRC32s; refused when the disk is larger than `limit`.
@@ -81,6 +83,7 @@ private:
     std::uint64_t m_dataForkLength = 0;
     std::uint64_t m_sectorCount = 0;
     bool m_hasLicence = false;
+    QByteArray m_licence;
     std::uint32_t m_dataForkChecksumType = 0;
     std::uint32_t m_dataForkChecksum = 0;
     std::uint32_t m_masterChecksumType = 0;

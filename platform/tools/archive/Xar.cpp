@@ -13,6 +13,10 @@ namespace kx::archive {
 
 namespace {
 
+// The epoch of the table of contents' signing time.
+const QDateTime kReferenceDate(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+
+
 constexpr std::uint32_t kMagic = 0x78617221; // "xar!"
 constexpr std::uint16_t kHeaderSize = 28;
 constexpr qsizetype kChecksumSize = 20;
@@ -143,6 +147,9 @@ Expected<QByteArray> writeXar(const QList<XarFile>& files, const std::optional<X
         xml.writeEndElement();
         xml.writeEndElement();
         xml.writeEndElement();
+        if (signing->timestamp)
+            xml.writeTextElement(QStringLiteral("signature-creation-time"),
+                                 QString::number(double(kReferenceDate.msecsTo(signing->timestamp->toUTC())) / 1000.0, 'f', 3));
     }
     int nextId = 1;
     for (const QString& name : root.order)
@@ -198,6 +205,7 @@ public:
     std::optional<std::pair<std::uint64_t, std::uint64_t>> signature;
     QString signatureStyle;
     QList<QByteArray> certificates;
+    std::optional<QDateTime> signatureTime;
     QList<XarEntry> entries;
 
     bool run()
@@ -215,6 +223,12 @@ public:
                 signatureStyle = m_xml.attributes().value(QLatin1String("style")).toString();
                 if (!readSignature())
                     return false;
+            } else if (m_xml.name() == QLatin1String("signature-creation-time")) {
+                bool number = false;
+                const double seconds = m_xml.readElementText().trimmed().toDouble(&number);
+                // A time that is no number, or lies beyond any calendar, is no stamp.
+                if (number && seconds > -1e11 && seconds < 1e11)
+                    signatureTime = kReferenceDate.addMSecs(qint64(seconds * 1000.0));
             } else if (m_xml.name() == QLatin1String("file")) {
                 if (!readFile(QString(), 0))
                     return false;
@@ -402,6 +416,7 @@ Expected<XarArchive> XarArchive::read(QByteArrayView bytes)
         archive.m_signature =
             bytes.sliced(qsizetype(archive.m_heapStart + parser.signature->first), qsizetype(parser.signature->second)).toByteArray();
         archive.m_certificates = parser.certificates;
+        archive.m_signatureTime = parser.signatureTime;
     }
     archive.m_entries = parser.entries;
     return archive;

@@ -39,6 +39,9 @@ struct XarSigning {
     QList<QByteArray> certificates;      // DER, leaf first
     // Signs the SHA-1 digest of the compressed table of contents.
     std::function<Expected<QByteArray>(const QByteArray& digest)> sign;
+    // A stamped signature records its time ("signature-creation-time",
+    // seconds since 2001-01-01 UTC) in the signed table of contents.
+    std::optional<QDateTime> timestamp;
 };
 
 Expected<QByteArray> writeXar(const QList<XarFile>& files, const std::optional<XarSigning>& signing, const QDateTime& created);
@@ -71,6 +74,8 @@ public:
     bool isSigned() const { return !m_signature.isEmpty(); }
     const QByteArray& signature() const { return m_signature; }
     const QList<QByteArray>& certificates() const { return m_certificates; }
+    // When the signature was stamped; none for an unstamped or unsigned archive.
+    const std::optional<QDateTime>& signatureTime() const { return m_signatureTime; }
 
     // A file's extracted bytes, checked against its length, size and checksum.
     Expected<QByteArray> data(const XarEntry& entry) const;
@@ -83,6 +88,7 @@ private:
     QByteArray m_checksum;
     QByteArray m_signature;
     QList<QByteArray> m_certificates;
+    std::optional<QDateTime> m_signatureTime;
     QList<XarEntry> m_entries;
 };
 

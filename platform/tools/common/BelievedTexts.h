@@ -140,6 +140,7 @@ inline constexpr const char* kPkgutilNoSignature = "   Status: no signature\n";
 inline constexpr const char* kPkgutilSignedDeveloperID =
     "   Status: signed by a developer certificate issued by Apple for distribution\n";
 inline constexpr const char* kPkgutilSignedTrusted = "   Status: signed by a certificate trusted by macOS\n";
+inline constexpr const char* kPkgutilTimestamp = "   Signed with a trusted timestamp on: %1 +0000\n";
 inline constexpr const char* kPkgutilChain = "   Certificate Chain:\n";
 inline constexpr const char* kPkgutilChainEntry = "    %1. %2\n";
 inline constexpr const char* kPkgutilExpires = "       Expires: %1 +0000\n";

@@ -142,7 +142,9 @@ int fail(const QString& verb, const char* reason)
 
 // The volume of an image file: the ISO bytes a UDIF image holds, or the
 // file itself when it is an ISO image.
-kx::Expected<QByteArray> volumeOf(const QString& path, int& error)
+// The volume's bytes; `licence`, when given, receives the image's licence
+// agreement (none for an ISO image).
+kx::Expected<QByteArray> volumeOf(const QString& path, int& error, QByteArray* licence = nullptr)
 {
     QFile file(path);
     if (!file.exists()) {
@@ -160,6 +162,8 @@ kx::Expected<QByteArray> volumeOf(const QString& path, int& error)
             error = EINVAL;
             return kx::unexpected(expanded.error());
         }
+        if (licence)
+            *licence = udif->licence();
         return *expanded;
     }
     if (kx::archive::isoVolumeName(QByteArrayView(bytes)).isNull() && !kx::archive::listIsoImage(QByteArrayView(bytes))) {
@@ -348,10 +352,12 @@ int convert(const Parsed& request)
     if (QFileInfo(output).exists() || QFileInfo(output).isSymLink())
         return fail(request.verb, EEXIST);
     int error = 0;
-    const auto volume = volumeOf(request.operands.first(), error);
+    QByteArray licence;
+    const auto volume = volumeOf(request.operands.first(), error, &licence);
     if (!volume)
         return error ? fail(request.verb, error) : fail(request.verb, words::kImageNotRecognized);
-    const auto image = kx::archive::writeUdif(*volume, *target, QStringLiteral("whole disk (ISO9660 : 0)"));
+    // The copy keeps the source's licence agreement.
+    const auto image = kx::archive::writeUdif(*volume, *target, QStringLiteral("whole disk (ISO9660 : 0)"), licence);
     if (!image)
         return fail(request.verb, EINVAL);
     // Written beside the output and renamed at the end: no half image stays.

@@ -3,8 +3,8 @@
 //   iTMSTransporter -m provider -u <apple id> -p <password | @env:NAME> -v <level>
 // It asks the local notary service: right credentials print a few bracketed
 // log lines, "Provider listing:", an indented column line and one line per
-// provider (its number, long name and short name; the service knows one per
-// account, named by its team) and exit 0; wrong ones print a log line with
+// provider (its number, long name and short name, as the service keeps them
+// for the account: by default one named by its team) and exit 0; wrong ones print a log line with
 // "ERROR: " and the reason and exit 1. The wordings are believed.
 #include "platform/tools/common/BelievedTexts.h"
 #include "platform/tools/common/SystemTool.h"
@@ -71,11 +71,11 @@ int main(int argc, char** argv)
         writeOut(out.toUtf8());
         return 1;
     }
-    const QString team = service.teamOf(user).value_or(QString());
     out += QStringLiteral("\nProvider listing:\n");
     out += QStringLiteral("   - Long Name -                   - Short Name -\n");
-    if (!team.isEmpty())
-        out += QStringLiteral("1  %1%2\n").arg(team.leftJustified(32), team);
+    int number = 0;
+    for (const Provider& provider : service.providersOf(user))
+        out += QStringLiteral("%1  %2%3\n").arg(++number).arg(provider.longName.leftJustified(31) + u' ', provider.shortName);
     out += QStringLiteral("\n") + logLine(QStringLiteral("INFO"), QStringLiteral("Done."));
     writeOut(out.toUtf8());
     return 0;

@@ -1,7 +1,8 @@
 // kx-notary: administers the local notary service.
 //   kx-notary add-account <apple id> <team id>      (the password on standard input)
 //   kx-notary register <apple id> <bundle identifier>
-//   kx-notary set <in-progress-polls|log-base-url|fault> <value>
+//   kx-notary add-provider <apple id> <long name> <short name>
+//   kx-notary set <in-progress-polls|history-page-size|log-base-url|fault> <value>
 //   kx-notary settings
 //   kx-notary submissions
 // The service folder is $KX_NOTARY_SERVICE (default ~/.kx-notary-service).
@@ -21,7 +22,8 @@ int usage()
 {
     writeErr(QByteArray("usage: kx-notary add-account <apple id> <team id>   (password on standard input)\n"
                         "       kx-notary register <apple id> <bundle identifier>\n"
-                        "       kx-notary set in-progress-polls|log-base-url|fault <value>\n"
+                        "       kx-notary add-provider <apple id> <long name> <short name>\n"
+                        "       kx-notary set in-progress-polls|history-page-size|log-base-url|fault <value>\n"
                         "       kx-notary settings\n"
                         "       kx-notary submissions\n"
                         "faults: none, connect-timeout, agreement, internal, record-not-found\n"));
@@ -57,12 +59,15 @@ int main(int argc, char** argv)
     }
     if (command == QStringLiteral("register") && arguments.size() == 3)
         return finish(service.registerIdentifier(arguments[1], arguments[2]));
+    if (command == QStringLiteral("add-provider") && arguments.size() == 4)
+        return finish(service.addProvider(arguments[1], arguments[2], arguments[3]));
     if (command == QStringLiteral("set") && arguments.size() == 3)
         return finish(service.setSetting(arguments[1], arguments[2]));
     if (command == QStringLiteral("settings") && arguments.size() == 1) {
         const Settings settings = service.settings();
-        writeOut(QStringLiteral("in-progress-polls\t%1\nlog-base-url\t%2\nfault\t%3\n")
+        writeOut(QStringLiteral("in-progress-polls\t%1\nhistory-page-size\t%2\nlog-base-url\t%3\nfault\t%4\n")
                      .arg(settings.inProgressPolls)
+                     .arg(settings.historyPageSize)
                      .arg(settings.logBaseUrl, faultName(settings.fault))
                      .toUtf8());
         return 0;

@@ -287,11 +287,16 @@ Expected<void> NotaryService::setSetting(const QString& key, const QString& valu
         const int polls = value.toInt(&number);
         if (!number || polls < 0)
             return unexpected(QStringLiteral("in-progress-polls takes a count of 0 or more"));
+    } else if (key == QStringLiteral("history-page-size")) {
+        bool number = false;
+        const int size = value.toInt(&number);
+        if (!number || size < 1)
+            return unexpected(QStringLiteral("history-page-size takes a count of 1 or more"));
     } else if (key == QStringLiteral("fault")) {
         if (faultFromName(value) == Fault::None && value != QStringLiteral("none"))
             return unexpected(QStringLiteral("faults: none, connect-timeout, agreement, internal, record-not-found"));
     } else if (key != QStringLiteral("log-base-url")) {
-        return unexpected(QStringLiteral("settings: in-progress-polls, log-base-url, fault"));
+        return unexpected(QStringLiteral("settings: in-progress-polls, history-page-size, log-base-url, fault"));
     }
     Lock lock(m_folder);
     QJsonObject state = load();
@@ -309,6 +314,8 @@ Settings NotaryService::settings() const
     Settings settings;
     if (json.contains(QStringLiteral("in-progress-polls")))
         settings.inProgressPolls = json.value(QStringLiteral("in-progress-polls")).toString().toInt();
+    if (json.contains(QStringLiteral("history-page-size")))
+        settings.historyPageSize = json.value(QStringLiteral("history-page-size")).toString().toInt();
     settings.logBaseUrl = json.value(QStringLiteral("log-base-url")).toString();
     settings.fault = faultFromName(json.value(QStringLiteral("fault")).toString());
     return settings;
@@ -342,6 +349,39 @@ AccessResult NotaryService::access(const QString& appleId, const QByteArray& pas
     if (!teamId.isEmpty() && account.value(QStringLiteral("teamId")).toString() != teamId)
         return AccessResult::BadCredentials;
     return AccessResult::Granted;
+}
+
+Expected<void> NotaryService::addProvider(const QString& appleId, const QString& longName, const QString& shortName)
+{
+    if (longName.isEmpty() || shortName.isEmpty() || shortName.contains(u' '))
+        return unexpected(QStringLiteral("a provider needs a long name and a short name without blanks"));
+    Lock lock(m_folder);
+    QJsonObject state = load();
+    QJsonObject accounts = state.value(QStringLiteral("accounts")).toObject();
+    if (!accounts.contains(appleId))
+        return unexpected(QStringLiteral("no account %1").arg(appleId));
+    QJsonObject account = accounts.value(appleId).toObject();
+    QJsonArray providers = account.value(QStringLiteral("providers")).toArray();
+    providers.append(QJsonObject{{QStringLiteral("long"), longName}, {QStringLiteral("short"), shortName}});
+    account.insert(QStringLiteral("providers"), providers);
+    accounts.insert(appleId, account);
+    state.insert(QStringLiteral("accounts"), accounts);
+    if (!save(state))
+        return unexpected(QStringLiteral("the service's state cannot be written"));
+    return {};
+}
+
+QList<Provider> NotaryService::providersOf(const QString& appleId) const
+{
+    const QJsonObject account = load().value(QStringLiteral("accounts")).toObject().value(appleId).toObject();
+    QList<Provider> providers;
+    for (const QJsonValue& entry : account.value(QStringLiteral("providers")).toArray())
+        providers.append({entry.toObject().value(QStringLiteral("long")).toString(),
+                          entry.toObject().value(QStringLiteral("short")).toString()});
+    const QString team = account.value(QStringLiteral("teamId")).toString();
+    if (providers.isEmpty() && !team.isEmpty())
+        providers.append({team, team});
+    return providers;
 }
 
 std::optional<QString> NotaryService::teamOf(const QString& appleId) const

@@ -53,10 +53,17 @@ struct Submission {
 struct Settings {
     int inProgressPolls = 1;
     QString logBaseUrl;                 // none in this build: altool gives no LogFileURL
+    int historyPageSize = 50;           // requests on one page of altool's history
     Fault fault = Fault::None;
 };
 
 enum class AccessResult { Granted, BadCredentials, Fault };
+
+// A team the account may act for: its long and its short name.
+struct Provider {
+    QString longName;
+    QString shortName;
+};
 
 class NotaryService {
 public:
@@ -69,6 +76,9 @@ public:
     // Administration (kx-notary).
     Expected<void> addAccount(const QString& appleId, const QString& teamId, const QByteArray& password);
     Expected<void> registerIdentifier(const QString& appleId, const QString& identifier);
+    // Adds a provider to an existing account (its list then replaces the
+    // default one named by the account's team).
+    Expected<void> addProvider(const QString& appleId, const QString& longName, const QString& shortName);
     Expected<void> setSetting(const QString& key, const QString& value);
     Settings settings() const;
     QList<Submission> submissions() const;
@@ -79,6 +89,9 @@ public:
     // The team an account belongs to (its one provider); empty for an
     // account without one, none for an unknown account.
     std::optional<QString> teamOf(const QString& appleId) const;
+    // The account's providers in the order they were added; without any
+    // added, one named by its team (none for an account without a team).
+    QList<Provider> providersOf(const QString& appleId) const;
 
     // Judges and stores the archive; the new submission.
     Expected<Submission> submit(const QString& archivePath, const QString& appleId, const QString& teamId);

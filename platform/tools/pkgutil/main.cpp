@@ -66,6 +66,8 @@ int checkSignature(const QString& path)
             chain << *certificate;
     const bool developerID = chain.size() > 1 && chain[1].subjectSummary() == QLatin1String("Developer ID Certification Authority");
     text += QString::fromLatin1(developerID ? believed::kPkgutilSignedDeveloperID : believed::kPkgutilSignedTrusted);
+    if (const auto& stamped = archive->signatureTime())
+        text += QString::fromLatin1(believed::kPkgutilTimestamp).arg(stamped->toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     text += QString::fromLatin1(believed::kPkgutilChain);
     for (qsizetype i = 0; i < chain.size(); ++i) {
         text += QString::fromLatin1(believed::kPkgutilChainEntry).arg(i + 1).arg(chain[i].subjectSummary());

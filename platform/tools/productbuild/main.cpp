@@ -1,7 +1,7 @@
 // productbuild: makes a product archive (flat installer package) of one
 // application bundle, signed with an installer identity when asked.
 //
-//   productbuild --component <app> <install location> [--sign <identity>] <product.pkg>
+//   productbuild --component <app> <install location> [--sign <identity> [--timestamp]] <product.pkg>
 //
 // The package is built in a temporary folder beside the output and renamed
 // into place, so an output appears whole or not at all; an unknown identity
@@ -104,6 +104,7 @@ int main(int argc, char** argv)
     QString component;
     QString location;
     QString identityName;
+    bool timestamp = false;
     QStringList outputs;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
@@ -112,6 +113,10 @@ int main(int argc, char** argv)
                 return usage();
             component = arguments[++i];
             location = arguments[++i];
+        } else if (argument == QLatin1String("--timestamp")) {
+            timestamp = true;
+        } else if (argument == QLatin1String("--timestamp=none")) {
+            timestamp = false;
         } else if (argument == QLatin1String("--sign")) {
             if (i + 1 >= arguments.size())
                 return usage();
@@ -146,6 +151,9 @@ int main(int argc, char** argv)
         for (const security::Certificate& certificate : chain)
             sign.certificates.append(certificate.der());
         sign.sign = [key](const QByteArray& digest) { return signDigest(key, digest); };
+        // --timestamp records the signing time in the signed table of contents.
+        if (timestamp)
+            sign.timestamp = QDateTime::currentDateTimeUtc();
         signing = sign;
         say(wording::kSigningProduct, {identity.certificate().subjectSummary(), identity.certificate().keychainPath()});
         for (qsizetype i = 1; i < chain.size(); ++i)

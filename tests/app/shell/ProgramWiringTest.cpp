@@ -62,7 +62,6 @@ TEST_F(ProgramWiringTest, EverySlotIsFilledButThoseNamedStillEmpty)
         "windows.iconEditor.make",
         "windows.symbolImage.make",
         "windows.symbolImage.sheetFor",
-        "windows.history.show",
     };
     QStringList empty;
     QStringList all;

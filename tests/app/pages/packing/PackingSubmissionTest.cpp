@@ -216,6 +216,15 @@ TEST_F(PackingSubmissionTest, TheEditorsPostsReachThePage)
     EXPECT_EQ(selector->selectedRowValue(), "Beta");
     EXPECT_EQ(document->submission()->appleAccountID(), "ID-B");
     EXPECT_EQ(document->needsSaving(), 0);
+    // The caption picked: no account stored, and none comes back on a rebuild.
+    selector->setSelectedRowIndex(0);
+    EXPECT_EQ(document->submission()->appleAccountID(), "");
+    document->setNeedsSaving(0);
+    twNotificationCenter::send(kChanged);
+    run(20); // the bus delivers from a deferred call
+    EXPECT_EQ(selector->selectedRowValue(), "Select an account");
+    EXPECT_EQ(document->submission()->appleAccountID(), "");
+    EXPECT_EQ(document->needsSaving(), 0);
     selector->selectAccountViaID(QStringLiteral("ID-A"));
 
     // Created from another window: this page keeps its choice.

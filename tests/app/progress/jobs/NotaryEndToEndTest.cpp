@@ -15,6 +15,29 @@
 #include "app/progress/jobs/workplace.h"
 #include "app/submission/accounts/ASAccount.h"
 #include "app/submission/accounts/ASKeychain.h"
+#include "app/submission/history/submissionHistory.h"
+#include "app/submission/manual/archiveInfo.h"
+#include "app/submission/manual/manuallyAddArchive.h"
+#include "app/submission/accountviews/ASAccountSelector.h"
+
+#include "app/core/kit/ShellDocumentWindow.h"
+#include "app/core/services/FileTypes1.h"
+#include "shared/document/kestrixDocument.h"
+#include "platform/ui/controls/CheckBox.h"
+#include "platform/ui/controls/ComboBox.h"
+#include "platform/ui/controls/ContainerControl.h"
+#include "platform/ui/controls/PushButton.h"
+#include "platform/ui/controls/GroupBox.h"
+#include "platform/ui/controls/TextArea.h"
+#include "platform/ui/controls/TextField.h"
+
+#include "app/controls/lists/TWListboxForAqua.h"
+#include "app/controls/small/shellWithTag.h"
+#include "app/controls/wrappers/RadoCanvasDelegates.h"
+
+#include "shared/kit/gui/AppKitGuiServices.h"
+
+#include "platform/ui/appkit/AppKitRuntime.h"
 
 #include "platform/core/Shell.h"
 
@@ -25,11 +48,42 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace kxtest {
 namespace {
 
 constexpr const char* kDeveloperId = "Developer ID Application: Sample Dev Ltd (A1B2C3D4E5)";
+
+// A document window as the archive sheet sees it: the rows it files are kept.
+class SheetHost : public kx::ui::Window, public ShellDocumentWindow {
+public:
+    SheetHost() : kx::ui::Window(kx::ui::Window::Type::Document) { document_ = kestrixDocument::create(); }
+    kx::ui::Window& window() override { return *this; }
+    std::shared_ptr<kestrixDocument> document() const override { return document_; }
+    void setDocument(std::shared_ptr<kestrixDocument> document) override { document_ = std::move(document); }
+    void updateWindowTitle() override {}
+    void splashScreenShow() override {}
+    void setSourceApp(std::shared_ptr<TWSourceApplication>, bool, bool) override {}
+    void logAppend(const QString&, const QString&, double) override {}
+    void logAppend(const QString&) override {}
+    void logInsert(const QString&) override {}
+    void buildPage(int) override {}
+    bool isBusy() const override { return false; }
+    void deleteAllProgress() override {}
+    void progressAddHeader(const QString&) override {}
+    void insertProgressRow(int index, std::shared_ptr<kxdProgressItem> item) override { rows.insert(rows.begin() + index, item); }
+    void removeProgressRow(std::shared_ptr<kxdProgressItem>) override {}
+    void addProgressMessage(const QString&) override {}
+    int progressRowCount() const override { return int(rows.size()); }
+    void addPackingItemsToProgressWithProgressItem(std::shared_ptr<kxdProgressItem>, bool, std::shared_ptr<TWSourceApplication>,
+                                                   int) override
+    {
+    }
+
+    std::shared_ptr<kestrixDocument> document_;
+    std::vector<std::shared_ptr<kxdProgressItem>> rows;
+};
 
 class NotaryEndToEndTest : public NotaryTest {
 protected:
@@ -353,6 +407,220 @@ TEST_F(NotaryEndToEndTest, FaultMatrixHasNoFalseSuccess)
         EXPECT_FALSE(lines.contains("Apple Analysis was successful") && job->currentTask() != kxdProgressItem::error);
     }
     notary({"set", "fault", "none"});
+    expectNoPasswordAnywhere();
+}
+
+TEST_F(NotaryEndToEndTest, TheHistoryNamesUploadsByTheirReceiptAndOthersByTheirId)
+{
+    kx::ui::appkit::install();
+    AppKit::registerGuiServices();
+    AppKit::init();
+    RadoCanvasDelegates::init();
+    installXcode("14.3"); // altool, which the history asks, is there too
+    // Uploaded through the queue: its receipt names the archive.
+    const QString zip = signedZip("Sample.zip", false);
+    auto job = submit(zip);
+    ASSERT_TRUE(pollUntilDone(job)) << logText().toStdString();
+    ASSERT_EQ(job->currentTask(), kxdProgressItem::completed) << logText().toStdString();
+    const QString known = job->submissionReceipt;
+    // Uploaded by hand, past the queue: the map does not know it.
+    kx::Shell altool;
+    const auto uploaded = altool.run("xcrun", {"altool", "--notarize-app", "-f", zip, "--primary-bundle-id", "com.example.sample",
+                                               "-u", "dev@example.com", "-p", "@keychain:Kestrix-AppleID: Team"});
+    ASSERT_EQ(uploaded.exitCode, 0) << uploaded.output.toStdString();
+    const QString unknown = QRegularExpression("RequestUUID = (\\S+)").match(uploaded.output).captured(1);
+    ASSERT_EQ(unknown.size(), 36) << uploaded.output.toStdString();
+
+    // The dates are the service's, on the wall clock: the program's clock reads today.
+    m_clock.advanceMilliseconds(QDateTime::currentMSecsSinceEpoch() - m_clock.wallMilliseconds());
+    submissionHistory* window = submissionHistory::open(m_account);
+    const auto held = window->weak_from_this().lock(); // past its close
+    ASSERT_TRUE(runUntil([window] { return !window->Shell1()->isRunning() && !window->myprogressWindow(); }));
+    TWListboxForAqua* list = window->historyList();
+    QStringList rows;
+    for (int row = 0; row < list->rowCount(); ++row)
+        rows << list->cell(row, 0) + "|" + list->cell(row, 1) + "|" + list->rowTag(row).toString();
+    // Newest first: the hand-made one is still in progress, the other accepted.
+    EXPECT_EQ(rows, (QStringList{"in progr|" + unknown + "|" + unknown, "success |Sample.zip    1.0|" + known}))
+        << rows.join("\n").toStdString();
+    EXPECT_TRUE(list->cell(1, 2).startsWith("Today at ")) << list->cell(1, 2).toStdString();
+    window->Close();
+    runUntil([window] { return window->isClosed(); }, 5000);
+    AppKit::registerServices(nullptr);
+    expectNoPasswordAnywhere();
+}
+
+TEST_F(NotaryEndToEndTest, AZipSubmittedByHandIsAcceptedAndWithAReceiptCheckedAndStapled)
+{
+    kx::ui::appkit::install();
+    AppKit::registerGuiServices();
+    AppKit::init();
+    RadoCanvasDelegates::init();
+    FileTypes1::start();
+    installXcode("14.3");
+    m_account->ID = "account-1";
+    ASAccount::allAccounts = {m_account};
+    const QString zip = signedZip("Sample.zip", false);
+    for (const bool receipt : {false, true}) {
+        SCOPED_TRACE(receipt ? "with a receipt" : "uploaded");
+        QString given;
+        if (receipt) {
+            // Uploaded earlier, elsewhere: the sheet is given its request id.
+            kx::Shell altool;
+            const auto uploaded = altool.run("xcrun", {"altool", "--notarize-app", "-f", zip, "--primary-bundle-id", "com.example.sample",
+                                                       "-u", "dev@example.com", "-p", "@keychain:Kestrix-AppleID: Team"});
+            ASSERT_EQ(uploaded.exitCode, 0) << uploaded.output.toStdString();
+            given = QRegularExpression("RequestUUID = (\\S+)").match(uploaded.output).captured(1);
+        }
+        auto host = std::make_shared<SheetHost>();
+        host->setBounds(100, 100, 800, 662);
+        host->Show();
+        auto sheet = manuallyAddArchive::make();
+        QStringList applications;
+        interaction().whenModal([&](QWidget*) {
+            runUntil([&] { return sheet->archive && !sheet->archive->callBackShell() && !sheet->groupProgress().visible(); }, 20000);
+            for (const auto& app : sheet->archive->applications)
+                applications << app->displayName + " " + app->identifier;
+            sheet->accountSelector().selectAccountViaID(m_account->ID);
+            sheet->updateSendButton();
+            if (receipt) {
+                sheet->hasReceipt().setValue(true);
+                sheet->uploadReceipt().setText(given);
+            }
+            EXPECT_TRUE(sheet->submitButton().enabled());
+            sheet->submitButton_Action(sheet->submitButton());
+        });
+        sheet->showForFile(kx::FileItem(zip), *host);
+        EXPECT_EQ(applications, QStringList{"Sample com.example.sample"});
+        ASSERT_EQ(host->rows.size(), 1u);
+        auto record = std::dynamic_pointer_cast<kxdProgressArchive>(host->rows.front());
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->channel, 1u);
+        EXPECT_EQ(record->currentJob(), receipt ? kxdProgressItem::checkStatus : kxdProgressItem::submit);
+        record->setRow(m_row);
+        workplace::addItem(record);
+        ASSERT_TRUE(pollUntilDone(record)) << logText().toStdString();
+        EXPECT_EQ(record->currentTask(), kxdProgressItem::completed) << logText().toStdString();
+        EXPECT_TRUE(record->errors.isEmpty()) << logText().toStdString();
+        if (receipt) {
+            // A status check ends with the ticket stapled.
+            EXPECT_EQ(record->submissionReceipt, given);
+            EXPECT_TRUE(record->stapled) << logText().toStdString();
+            EXPECT_TRUE(assessment(zip).contains("source=Notarized Developer ID"));
+        } else {
+            // A submission with no processed application behind it ends once
+            // accepted: there is no bundle of ours to staple, and the zip stays as it was.
+            EXPECT_FALSE(record->stapled);
+            EXPECT_TRUE(logText().contains("Apple Analysis was successful")) << logText().toStdString();
+            EXPECT_TRUE(receipts().contains(record->submissionReceipt + "|")) << receipts().toStdString();
+            EXPECT_FALSE(assessment(zip).contains("source=Notarized Developer ID"));
+        }
+        host->Close();
+    }
+    ASAccount::allAccounts.clear();
+    AppKit::registerServices(nullptr);
+    expectNoPasswordAnywhere();
+}
+
+TEST_F(NotaryEndToEndTest, PackagesSubmittedByHandAreNotarizedOrUploadedByTheirSigningChannel)
+{
+    kx::ui::appkit::install();
+    AppKit::registerGuiServices();
+    AppKit::init();
+    RadoCanvasDelegates::init();
+    FileTypes1::start();
+    installXcode("14.3");
+    const QString keychain = m_sandbox.home() + "/Library/Keychains/login.keychain-db";
+    for (const char* extension : {".pem", ".key"})
+        QFile::copy(fixture(QStringLiteral("certs/mac-installer-distribution") + extension),
+                    keychain + "/mac-installer-distribution" + extension);
+    const auto registered = runProgram(builtProgram("kx-notary"), {"register", "dev@example.com", "com.example.sample"});
+    ASSERT_TRUE(registered.ok()) << registered;
+    m_account->ID = "account-1";
+    ASAccount::allAccounts = {m_account};
+    signedZip("Unused.zip", false); // leaves the signed application in build/
+    const struct {
+        const char* name;
+        const char* identity;
+        quint64 channel;
+        const char* logged;
+    } cases[] = {
+        {"Developer ID", "Developer ID Installer: Sample Dev Ltd (A1B2C3D4E5)", 1, "Apple Analysis was successful"},
+        {"App Store", "3rd Party Mac Developer Installer: Sample Dev Ltd (A1B2C3D4E5)", 2, "Submitting package to Apple Store.pkg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString pkg = m_sandbox.path(QStringLiteral("%1.pkg").arg(c.channel == 1 ? "Sample" : "Store"));
+        kx::Shell productbuild;
+        const auto built = productbuild.run("/usr/bin/productbuild", {"--component", m_sandbox.path("build/Sample.app"), "/Applications",
+                                                                     "--sign", c.identity, pkg});
+        ASSERT_EQ(built.exitCode, 0) << built.output.toStdString();
+        auto host = std::make_shared<SheetHost>();
+        host->setBounds(100, 100, 800, 662);
+        host->Show();
+        auto sheet = manuallyAddArchive::make();
+        bool manualFields = false;
+        interaction().whenModal([&](QWidget*) {
+            runUntil([&] { return sheet->archive && !sheet->archive->callBackShell() && !sheet->groupProgress().visible(); }, 20000);
+            // A package lists no applications: identifier and version are typed.
+            manualFields = sheet->groupManualAppInfo().visible();
+            sheet->bundleIdentifierComboBox().setText("com.example.sample");
+            sheet->bundleVersionField().setText("1.0");
+            sheet->accountSelector().selectAccountViaID(m_account->ID);
+            sheet->updateSendButton();
+            EXPECT_TRUE(sheet->submitButton().enabled());
+            sheet->submitButton_Action(sheet->submitButton());
+        });
+        sheet->showForFile(kx::FileItem(pkg), *host);
+        EXPECT_TRUE(manualFields);
+        ASSERT_EQ(host->rows.size(), 1u);
+        auto record = std::dynamic_pointer_cast<kxdProgressArchive>(host->rows.front());
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->channel, c.channel);
+        EXPECT_EQ(record->bundleIdentifier, "com.example.sample");
+        const qsizetype before = log().size();
+        record->setRow(m_row);
+        workplace::addItem(record);
+        ASSERT_TRUE(pollUntilDone(record)) << logText().toStdString();
+        const QString lines = log().mid(before).join('\n');
+        EXPECT_EQ(record->currentTask(), kxdProgressItem::completed) << lines.toStdString();
+        EXPECT_TRUE(record->errors.isEmpty()) << lines.toStdString();
+        EXPECT_TRUE(lines.contains(c.logged)) << lines.toStdString();
+        if (c.channel == 2) {
+            // Validated first, then uploaded once: the service refuses a second upload.
+            EXPECT_TRUE(lines.contains("Validating package with Apple")) << lines.toStdString();
+            kx::Shell altool;
+            const auto again = altool.run("xcrun", {"altool", "--upload-app", "-f", pkg, "-t", "osx", "-u", "dev@example.com", "-p",
+                                                    "@keychain:Kestrix-AppleID: Team"});
+            EXPECT_NE(again.exitCode, 0) << again.output.toStdString();
+            EXPECT_TRUE(again.output.contains("(-18000)")) << again.output.toStdString();
+        }
+        host->Close();
+        if (c.channel == 1) {
+            // Stapled now, the package is refused when it comes again.
+            kx::Shell stapler;
+            const auto stapled = stapler.run("xcrun", {"stapler", "staple", pkg});
+            ASSERT_EQ(stapled.exitCode, 0) << stapled.output.toStdString();
+            auto again = std::make_shared<SheetHost>();
+            again->Show();
+            auto second = manuallyAddArchive::make();
+            QString shown;
+            bool sendable = true;
+            interaction().whenModal([&](QWidget*) {
+                runUntil([&] { return second->archive && !second->archive->callBackShell() && !second->groupProgress().visible(); }, 20000);
+                shown = second->errorMessage().text();
+                sendable = second->groupSubmit().visible();
+                second->Close();
+            });
+            second->showForFile(kx::FileItem(pkg), *again);
+            EXPECT_EQ(shown, "There's no need to Notarize \"Sample.pkg\".\n\nIt has already been Notarized and stapled.\n");
+            EXPECT_FALSE(sendable);
+            EXPECT_TRUE(again->rows.empty());
+            again->Close();
+        }
+    }
+    ASAccount::allAccounts.clear();
+    AppKit::registerServices(nullptr);
     expectNoPasswordAnywhere();
 }
 

@@ -212,6 +212,25 @@ TEST_F(ChecksTest, LookupAgainstTheNotaryService)
                   EXPECT_TRUE(interaction().dialogs().isEmpty());
               });
     }
+
+    // Two providers of the account: both short names, the second one's long
+    // name wider than its column.
+    for (const QStringList& provider : {QStringList{"Sample Dev Ltd", "SAMPLEDEV"},
+                                        QStringList{"Other Works Incorporated of Somewhere", "OTHERWORKS"}})
+        ASSERT_TRUE(runProgram(builtProgram("kx-notary"), QStringList{"add-provider", "dev@example.com"} + provider).ok());
+    m_sandbox.setEnv("DEVELOPER_DIR", QByteArray("/Applications/Xcode.app/Contents/Developer"));
+    QDir(m_sandbox.root() + "/Applications").removeRecursively();
+    installXcode("Xcode", "13.2.1");
+    const QString at = m_sandbox.root() + "/Applications/Xcode.app/Contents/Developer/usr/bin/iTMSTransporter";
+    QDir().mkpath(QFileInfo(at).absolutePath());
+    ASSERT_TRUE(QFile::link(transporter, at));
+    typed(nullptr, "dev@example.com", kPassword, [](Editor& e) { e.providerLookupButton()->Push(); },
+          [](Editor& e) {
+              QStringList shown;
+              for (int i = 0; i < e.ascProvider()->RowCount(); ++i)
+                  shown << e.ascProvider()->RowValueAt(i);
+              EXPECT_EQ(shown, (QStringList{"SAMPLEDEV", "OTHERWORKS"}));
+          });
     noPasswordAnywhere(kPassword);
     noPasswordAnywhere("wrong-pass-word");
 }

@@ -98,12 +98,12 @@ TEST_F(EditorTest, NewAccountSheetStartsEmptyWithTheProviderGroupOff)
     ASAccount::allAccounts = {account("Work"), account("work")};
     ASSERT_TRUE(open(nullptr, [&](Editor& e) {
         EXPECT_EQ(e.existingAccountNames, (QSet<QString>{"work"}));
-        EXPECT_EQ(e.dialogTitle()->text(), Editor::kTitleCreate);
+        EXPECT_EQ(e.dialogTitle()->text(), Editor::kTitleCreate());
         EXPECT_EQ(e.title(), "Add Developer Account Info");
         EXPECT_FALSE(e.saveButton()->enabled());
         EXPECT_FALSE(e.providerLookupButton()->enabled());
         EXPECT_FALSE(e.groupProvider()->enabled());
-        EXPECT_EQ(e.providerInfo()->text(), Editor::kProviderInfoDefault);
+        EXPECT_EQ(e.providerInfo()->text(), Editor::kProviderInfoDefault());
         e.ascProviderUse()->setValue(true);
         EXPECT_TRUE(e.groupProvider()->enabled());
         e.accountName()->setText("x");
@@ -124,6 +124,34 @@ TEST_F(EditorTest, NewAccountSheetStartsEmptyWithTheProviderGroupOff)
     }));
     deliver();
     EXPECT_TRUE(recorder->posts.isEmpty()) << "Cancel posts nothing";
+}
+
+TEST_F(EditorTest, HeadingsAndTeamInfoFollowTheCurrentLanguage)
+{
+    kx::LocalizedText::addTranslations("de", {{"ASAccountEditor.kTitleCreate", "Konto anlegen"},
+                                              {"ASAccountEditor.kTitleEdit", "Konto \"<name/>\" bearbeiten"},
+                                              {"ASAccountEditor.kProviderInfoDefault", "Kontodaten fehlen"}});
+    kx::LocalizedText::setCurrentLanguage("de");
+    const auto edited = listed("Work Team");
+    ASSERT_TRUE(open(edited, [&](Editor& e) {
+        EXPECT_EQ(e.dialogTitle()->text(), "Konto \"Work Team\" bearbeiten");
+        e.cancelButton()->Push();
+    }));
+    // A new account in the translated sheet is still saved as a new one.
+    ASSERT_TRUE(open(nullptr, [&](Editor& e) {
+        EXPECT_EQ(e.dialogTitle()->text(), "Konto anlegen");
+        EXPECT_EQ(e.providerInfo()->text(), "Kontodaten fehlen");
+        e.accountName()->setText("New Team");
+        e.appleID()->setText("new@example.com");
+        e.appleIDPassword()->setText("pw-2");
+        e.saveButton()->Push();
+    }));
+    kx::LocalizedText::removeAllTranslations();
+    kx::LocalizedText::setCurrentLanguage({});
+    deliver();
+    ASSERT_EQ(recorder->posts.size(), 1);
+    EXPECT_EQ(recorder->posts.first().name, Editor::kAccountCreated);
+    EXPECT_EQ(ASAccount::allAccounts.size(), 2);
 }
 
 TEST_F(EditorTest, CleanTextTable)

@@ -68,6 +68,18 @@ TEST_F(SelectorTest, RowsSelectionAndTheEditorsPosts)
     deliver();
     EXPECT_EQ(selector->selectedAccount(), beta) << "a rebuild selects the remembered account again";
 
+    // The user's pick is not remembered: Alpha picked (one Change), a rebuild
+    // selects Beta again and raises nothing.
+    selector->setSelectedRowIndex(2);
+    EXPECT_EQ(selector->selectedAccount(), alpha);
+    EXPECT_EQ(changes.value(selector), 1);
+    EXPECT_EQ(selector->lastSelectedID.toUpper(), beta->ID);
+    twNotificationCenter::send(ASAccountEditor::kAccountChanged);
+    deliver();
+    EXPECT_EQ(selector->selectedAccount(), beta);
+    EXPECT_EQ(changes.value(selector), 1);
+    changes[selector] = 0;
+
     // The add row, cancelled: it stays selected, nothing reaches the owner.
     interaction().whenModal([&](QWidget*) {
         for (kx::ui::Window* window : kx::ui::Window::windowsFrontToBack())

@@ -10,7 +10,9 @@
 #include "app/controls/lists/TWListboxForAqua.h"
 #include "app/controls/small/shellWithTag.h"
 #include "app/controls/wrappers/RadoCanvasDelegates.h"
+#include "app/core/kit/AnimationPreferences.h"
 #include "app/core/kit/WindowRegistry.h"
+#include "app/core/services/MainMenuBar.h"
 #include "app/core/services/NotificationCenter.h"
 #include "app/submission/accounts/ASAccount.h"
 #include "app/submission/accounts/notarizationReceiptMap.h"
@@ -23,6 +25,7 @@
 #include "shared/kit/gui/InteractionDialogs.h"
 
 #include "platform/core/SystemLog.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 #include "platform/ui/controls/Label.h"
 
@@ -254,6 +257,44 @@ TEST_F(HistoryTest, OneWindowPerAccount)
     EXPECT_EQ(submissionHistory::findFor("other"), nullptr);
     ASSERT_TRUE(waitFor([&] { return idle(*shown); }));
     shown->Close();
+}
+
+TEST_F(HistoryTest, OpeningSetsTheAnimationBehaviourAndTheMenuBarAndClosingKeepsTheFrame)
+{
+    scriptedAltool("");
+    for (const bool animated : {true, false}) {
+        SCOPED_TRACE(animated ? "animated" : "no animation");
+        Tarnkit::animationDisabledForApplication(!animated);
+        submissionHistory* window = submissionHistory::open(account);
+        const auto held = window->weak_from_this().lock(); // past its close
+        EXPECT_EQ(window->animationBehavior(), animated ? 3 : 2);
+        EXPECT_EQ(window->menuBar(), MainMenuBar::instance().get());
+        ASSERT_TRUE(waitFor([&] { return idle(*window); }));
+        window->Close();
+        ASSERT_TRUE(waitFor([&] { return window->isClosed(); }));
+    }
+    Tarnkit::animationDisabledForApplication(false);
+    // What the closed window kept: origin and size.
+    const QStringList kept = kx::ns::UserDefaults::standard().stringForKey("NSWindow Frame submissionHistory").split(' ');
+    ASSERT_EQ(kept.size(), 4);
+    EXPECT_EQ(kept.at(2), "800");
+    EXPECT_EQ(kept.at(3), "400");
+}
+
+TEST_F(HistoryTest, AWindowMadeWithoutItsAccountAsksForNothingUntilGivenOne)
+{
+    scriptedAltool(line("2024-01-05 10:11:12 +0000", kKnown, "success", "0", "Package Approved"));
+    submissionHistory* made = submissionHistory::make();
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made->visible());
+    made->updateList(); // the View menu's reload
+    EXPECT_FALSE(made->Shell1()->isRunning());
+    EXPECT_EQ(made->myprogressWindow(), nullptr);
+    EXPECT_TRUE(arguments().isEmpty());
+    made->setAccount(account);
+    ASSERT_TRUE(waitFor([&] { return idle(*made); }));
+    EXPECT_EQ(made->historyList()->rowCount(), 1);
+    made->Close();
 }
 
 } // namespace

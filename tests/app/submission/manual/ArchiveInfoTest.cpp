@@ -809,6 +809,92 @@ protected:
     QTemporaryDir memory{QStringLiteral("/dev/shm/kx-archiveinfo-XXXXXX")};
 };
 
+TEST_F(RealImageTest, PackagesMadeByProductbuildAreReadByTheStandInTools)
+{
+    ASSERT_EQ(kxtest::installSigningKeychain(kxtest::fixture(QStringLiteral("certs")),
+                                             {"developer-id-installer", "mac-installer-distribution"}),
+              QString());
+    const QString app = home + QStringLiteral("/build/Sample.app");
+    kxtest::makeSampleApp(app);
+    const struct {
+        const char* identity; // nullptr: unsigned
+        std::int64_t code;
+        archiveInfo::triStatus correct;
+        bool stamped;
+    } cases[] = {
+        {nullptr, 1, archiveInfo::notChecked, false},
+        {"Developer ID Installer: Sample Dev Ltd (A1B2C3D4E5)", 0, archiveInfo::yes, true},
+        {"3rd Party Mac Developer Installer: Sample Dev Ltd (A1B2C3D4E5)", 0, archiveInfo::no, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.identity ? c.identity : "unsigned");
+        const QString pkg = home + QStringLiteral("/Sample %1 (made).pkg").arg(++n);
+        QStringList arguments{"--component", app, "/Applications"};
+        if (c.identity)
+            arguments << "--sign" << QString::fromUtf8(c.identity);
+        if (c.stamped)
+            arguments << "--timestamp";
+        kx::Shell productbuild;
+        const auto built = productbuild.run(QStringLiteral("/usr/bin/productbuild"), arguments + QStringList{pkg});
+        ASSERT_EQ(built.exitCode, 0) << built.output.toStdString();
+        auto record = inspect(pkg, true);
+        waitFor(record, 1);
+        EXPECT_EQ(record->errorCode, c.code) << record->errorMessage.toStdString();
+        EXPECT_EQ(record->archiveStapled, archiveInfo::no);
+        if (c.identity) {
+            EXPECT_EQ(record->archiveCodesignature, QString::fromUtf8(c.identity));
+            EXPECT_EQ(record->archiveCodesignatureCorrect, c.correct);
+        } else {
+            EXPECT_TRUE(record->errorMessage.startsWith(QStringLiteral("Unsigned Apple Installer")));
+        }
+        EXPECT_TRUE(record->applications.empty()) << "a package lists no applications";
+    }
+}
+
+TEST_F(RealImageTest, ASignedImageNamesItsAuthorityAndOnlyDeveloperIdCounts)
+{
+    ASSERT_EQ(kxtest::installSigningKeychain(kxtest::fixture(QStringLiteral("certs")), {"developer-id-application", "apple-distribution"}),
+              QString());
+    const QString source = home + QStringLiteral("/signed-volume");
+    QDir().mkpath(source + QStringLiteral("/Main.app/Contents"));
+    kxtest::plistlib::write(source + QStringLiteral("/Main.app/Contents/Info.plist"),
+                            QStringLiteral("{'CFBundleIdentifier': 'com.example.main', 'CFBundleShortVersionString': '1', 'CFBundleVersion': '2'}"));
+    const QString iso = home + QStringLiteral("/signed.iso");
+    ASSERT_EQ(kxtest::runProgram(QStringLiteral("xorriso"), {"-as", "mkisofs", "-quiet", "-R", "-V", "Signed", "-o", iso, source}).exitCode, 0);
+    const struct {
+        const char* identity; // nullptr: left unsigned
+        const char* authority;
+        archiveInfo::triStatus correct;
+    } cases[] = {
+        {"Developer ID Application: Sample Dev Ltd (A1B2C3D4E5)", "Developer ID Application: Sample Dev Ltd (A1B2C3D4E5)", archiveInfo::yes},
+        {"Apple Distribution: Sample Dev Ltd (A1B2C3D4E5)", "Apple Distribution: Sample Dev Ltd (A1B2C3D4E5)", archiveInfo::no},
+        {nullptr, "", archiveInfo::no},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.identity ? c.identity : "unsigned");
+        const QString image = home + QStringLiteral("/Signed %1.dmg").arg(++n);
+        kx::Shell shell;
+        ASSERT_EQ(shell.run(QStringLiteral("/usr/bin/hdiutil"), {"convert", iso, "-format", "UDZO", "-o", image}).exitCode, 0);
+        if (c.identity) {
+            const auto signedImage = shell.run(QStringLiteral("/usr/bin/codesign"), {"--force", "--timestamp=none", "--sign", c.identity, image});
+            ASSERT_EQ(signedImage.exitCode, 0) << signedImage.output.toStdString();
+        }
+        auto record = inspect(image, true);
+        waitFor(record, 1);
+        EXPECT_EQ(record->errorCode, 0) << record->errorMessage.toStdString();
+        if (c.identity) {
+            EXPECT_EQ(record->archiveCodesignature, QString::fromUtf8(c.authority));
+        }
+        EXPECT_EQ(record->archiveCodesignatureCorrect, c.correct);
+        EXPECT_EQ(record->archiveStapled, archiveInfo::no);
+        ASSERT_EQ(record->applications.size(), 1u);
+        EXPECT_EQ(record->applications.front()->identifier, QStringLiteral("com.example.main"));
+    }
+    EXPECT_TRUE(QDir(kx::system::folders::systemPath(QStringLiteral("/Volumes"))).isEmpty()) << "every image let go";
+}
+
 TEST_F(RealImageTest, AConvertedImageIsAttachedSearchedAndLetGoAsBsdtarSeesIt)
 {
     // The volume: applications at the top, one folder down and two down, a
@@ -905,6 +991,51 @@ TEST_F(ArchiveSubmitTest, IdentityRowsAreTeamsAndTheChosenOneSignsTheImageBefore
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^codesign --force --sign [0-9A-F]{40} ")).match(signs.first()).hasMatch())
         << signs.first().toStdString();
     EXPECT_TRUE(signs.first().endsWith(image));
+}
+
+TEST_F(ArchiveSubmitTest, AnUncompressedImageIsConvertedThenTheCopySignedOrTheFailureShown)
+{
+    ASSERT_EQ(kxtest::installSigningKeychain(kxtest::fixture(QStringLiteral("certs")), {"developer-id-application"}), QString());
+    tool(QStringLiteral("/usr/bin/codesign"),
+         QStringLiteral("if [ \"$1\" = \"-vvvv\" ]; then echo 'code object is not signed at all' >&2; exit 1; fi; exit 0"));
+    const QString converted = home + QStringLiteral("/My Tool (converted).dmg");
+    const QString failing = home + QStringLiteral("/convert-fails");
+    infoScript.replace(QStringLiteral("<key>Compressed</key><true/>"), QStringLiteral("<key>Compressed</key><false/>"));
+    writeHdiutil();
+    tool(QStringLiteral("/usr/bin/hdiutil"),
+         QStringLiteral("case \"$1\" in\nimageinfo) %1 ;;\nattach) %2 ;;\ndetach) exit 0 ;;\n"
+                        "convert) if [ -e '%3' ]; then echo 'hdiutil: convert failed - File exists'; exit 1; fi; cp \"$2\" \"$6\" ;;\nesac")
+             .arg(infoScript, attachScript, failing));
+    QFile(failing).open(QIODevice::WriteOnly);
+    Tarnkit::installInteractionDialogs();
+    open(image, [&](manuallyAddArchive& sheet) {
+        chooseAccount(sheet);
+        sheet.signingIdentity().setSelectedRowIndex(2);
+        ASSERT_TRUE(sheet.submitButton().enabled());
+        // The tool refuses: its output in the box, nothing signed or filed.
+        interaction().choose({converted});
+        sheet.submitButton_Action(sheet.submitButton());
+        EXPECT_TRUE(sheet.isOpen());
+        ASSERT_FALSE(interaction().dialogs().isEmpty());
+        EXPECT_EQ(interaction().dialogs().last().message, QStringLiteral("There was an error converting the DMG file."));
+        EXPECT_TRUE(interaction().dialogs().last().explanation.startsWith(QStringLiteral("hdiutil: convert failed - File exists")));
+        EXPECT_TRUE(interaction().dialogs().last().explanation.contains(QStringLiteral("manuallyAddArchive.convertDMGfile")));
+        EXPECT_TRUE(called().filter(QStringLiteral("codesign --force")).isEmpty());
+        // Converted: the copy is signed and filed, the original kept.
+        QFile::remove(failing);
+        interaction().choose({converted});
+        sheet.submitButton_Action(sheet.submitButton());
+    });
+    Tarnkit::removeInteractionDialogs();
+    const auto record = filed();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->file.nativePath(), converted);
+    EXPECT_EQ(record->identifier, QStringLiteral("My Tool (converted).dmg"));
+    const QStringList signs = called().filter(QStringLiteral("codesign --force --sign"));
+    ASSERT_EQ(signs.size(), 1);
+    EXPECT_TRUE(signs.first().endsWith(converted)) << signs.first().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(image)) << "the original is kept";
+    EXPECT_TRUE(QFileInfo::exists(converted));
 }
 
 TEST_F(ArchiveSubmitTest, ATeamWithOnlyAppStoreCertificatesIsNotInstalledForNotarization)

@@ -141,7 +141,8 @@ protected:
         return names;
     }
     // A bundle around a copy of /bin/sleep, started; its Info.plist by plistlib.
-    void runBundle(const QString& name, const QString& identifier, const QString& extraKeys = {})
+    void runBundle(const QString& name, const QString& identifier, const QString& extraKeys = {},
+                   kxtest::plistlib::Format format = kxtest::plistlib::Format::Xml)
     {
         const QString bundle = home + QStringLiteral("/Running/") + name + QStringLiteral(".app");
         QDir().mkpath(bundle + QStringLiteral("/Contents/MacOS"));
@@ -150,7 +151,8 @@ protected:
         QFile(executable).setPermissions(QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
         ASSERT_TRUE(kxtest::plistlib::write(bundle + QStringLiteral("/Contents/Info.plist"),
                                             QStringLiteral("{'CFBundleIdentifier': %1%2}")
-                                                .arg(kxtest::plistlib::pythonString(identifier), extraKeys)));
+                                                .arg(kxtest::plistlib::pythonString(identifier), extraKeys),
+                                            format));
         auto* process = new QProcess();
         process->start(executable, {QStringLiteral("60")});
         ASSERT_TRUE(process->waitForStarted());
@@ -366,18 +368,34 @@ TEST_F(StartViewTest, RunningListsRegularBundlesAndLeavesOutAppleAdobeAndAgents)
     runBundle(QStringLiteral("Daemon"), QStringLiteral("com.example.daemon"), QStringLiteral(", 'LSBackgroundOnly': True"));
     runBundle(QStringLiteral("System"), QStringLiteral("com.apple.system"));
     runBundle(QStringLiteral("Capital"), QStringLiteral("com.Apple.capital"));
+    // Binary Info.plists are read as well; a garbled one gives no keys.
+    const auto binary = kxtest::plistlib::Format::Binary;
+    runBundle(QStringLiteral("Packed"), QStringLiteral("com.example.packed"), {}, binary);
+    runBundle(QStringLiteral("PackedAgent"), QStringLiteral("com.example.packed-agent"), QStringLiteral(", 'LSUIElement': True"), binary);
+    runBundle(QStringLiteral("PackedSystem"), QStringLiteral("com.apple.packed"), {}, binary);
+    runBundle(QStringLiteral("Garbled"), QStringLiteral("com.apple.garbled"), {}, binary);
+    {
+        QFile garbled(home + QStringLiteral("/Running/Garbled.app/Contents/Info.plist"));
+        ASSERT_TRUE(garbled.open(QIODevice::ReadWrite));
+        QByteArray bytes = garbled.readAll();
+        bytes.chop(40); // no trailer: nothing can be read
+        bytes.append(QByteArray(32, '\xff'));
+        garbled.seek(0);
+        garbled.write(bytes);
+        garbled.resize(bytes.size());
+    }
     splashScreen& v = show();
     v.gridViewSelector().setSelectedSegmentIndex(1);
     v.gridViewSelector_Action(v.gridViewSelector());
-    EXPECT_EQ(tiles(), (QStringList{"Regular.app", "Capital.app"}));
+    EXPECT_EQ(tiles(), (QStringList{"Regular.app", "Capital.app", "Packed.app", "Garbled.app"}));
 
     // Activation refreshes the list only while "Running" is selected.
     runBundle(QStringLiteral("Later"), QStringLiteral("com.example.later"));
     v.Event_Activate();
-    EXPECT_EQ(tiles(), (QStringList{"Regular.app", "Capital.app", "Later.app"}));
+    EXPECT_EQ(tiles(), (QStringList{"Regular.app", "Capital.app", "Packed.app", "Garbled.app", "Later.app"}));
     v.gridViewSelector().setSelectedSegmentIndex(0);
     v.Event_Activate();
-    EXPECT_EQ(tiles().size(), 3) << "Recent is not rebuilt on activation";
+    EXPECT_EQ(tiles().size(), 5) << "Recent is not rebuilt on activation";
 }
 
 TEST_F(StartViewTest, ARebuildMatchesFullNamesAndTypingMatchesCaptions)

@@ -254,6 +254,20 @@ TEST_F(DiskImage, ALicenceAgreementIsCarriedAndReportedByImageinfo)
             "import sys, plistlib\nprint(plistlib.loads(sys.stdin.buffer.read())['Properties']['Software License Agreement'])"},
             [&] { kxtest::RunOptions o; o.input = info.out; return o; }());
         EXPECT_EQ(read.outText().trimmed(), licence ? QStringLiteral("True") : QStringLiteral("False")) << read;
+
+        // A converted copy carries the same agreement, or none.
+        const QString copy = sandbox().path(licence ? "Licensed copy.dmg" : "Free copy.dmg");
+        const auto converted =
+            kxtest::runProgram(sandbox().toolbox() + "/usr/bin/hdiutil", {"convert", path, "-format", "UDZO", "-o", copy});
+        ASSERT_TRUE(converted.ok()) << converted;
+        QFile file(copy);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray copied = file.readAll();
+        const auto reread = UdifImage::read(copied);
+        ASSERT_TRUE(reread);
+        EXPECT_EQ(reread->hasLicence(), licence);
+        EXPECT_EQ(reread->licence(), licence ? QByteArray("Terms of use.") : QByteArray());
+        EXPECT_TRUE(kxtest::runProgram("dmg2img", {"-s", copy, sandbox().path("restored-copy.iso")}).ok());
     }
 }
 

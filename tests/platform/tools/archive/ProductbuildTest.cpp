@@ -3,8 +3,11 @@
 
 #include "tests/platform/tools/ToolTest.h"
 
+#include <QDateTime>
 #include <QDirIterator>
 #include <QRegularExpression>
+
+#include <cstdlib>
 
 #include <sys/stat.h>
 
@@ -231,6 +234,24 @@ TEST_F(Productbuild, PkgutilListsASignedPackagesChainAndFindsNoSignatureOnAPlain
     EXPECT_EQ(lines[5], QStringLiteral("       SHA256 Fingerprint:"));
     EXPECT_TRUE(checked.outText().contains(QStringLiteral("    2. Developer ID Certification Authority\n")));
     EXPECT_TRUE(checked.outText().contains(QStringLiteral("    3. Kestrix Test Root CA\n")));
+
+    EXPECT_FALSE(checked.outText().contains("timestamp")) << "signed without --timestamp";
+
+    // Stamped: the time, between the status and the chain.
+    const QString stamped = sandbox().path("Stamped.pkg");
+    ASSERT_TRUE(tool(kProductbuild, {"--component", m_app, "/Applications", "--sign",
+                                     "Developer ID Installer: Sample Dev Ltd (A1B2C3D4E5)", "--timestamp", stamped})
+                    .ok());
+    const auto withTime = tool("/usr/sbin/pkgutil", {"--check-signature", stamped});
+    ASSERT_TRUE(withTime.ok()) << withTime;
+    const QStringList timed = withTime.outText().split('\n');
+    ASSERT_GE(timed.size(), 4);
+    const QString prefix = QStringLiteral("   Signed with a trusted timestamp on: ");
+    ASSERT_TRUE(timed[2].startsWith(prefix)) << timed[2].toStdString();
+    const QDateTime when = QDateTime::fromString(timed[2].mid(prefix.size()), QStringLiteral("yyyy-MM-dd HH:mm:ss +0000"));
+    EXPECT_LE(std::abs(QDateTime(when.date(), when.time(), Qt::UTC).secsTo(QDateTime::currentDateTimeUtc())), 120)
+        << timed[2].toStdString();
+    EXPECT_EQ(timed[3], QStringLiteral("   Certificate Chain:"));
 
     const auto garbage = tool("/usr/sbin/pkgutil", {"--check-signature", sandbox().path("missing.pkg")});
     EXPECT_EQ(garbage.exitCode, 1);

@@ -422,6 +422,19 @@ TEST_F(NotaryTest, AltoolListsTheAccountsTeamAsItsProviderOnlyForGoodCredentials
     EXPECT_EQ(text.exitCode, 0) << text;
     EXPECT_TRUE(text.outText().contains(QStringLiteral("\t%1\n").arg(kTeam))) << text;
 
+    // Providers added to the account replace the default one, in their order.
+    admin({"add-provider", kAppleId, "Sample Dev Ltd", "SAMPLEDEV"});
+    admin({"add-provider", kAppleId, "Other Works Incorporated of Somewhere", "OTHERWORKS"});
+    EXPECT_NE(kxtest::runProgram(kxtest::builtProgram("kx-notary"), {"add-provider", "nobody@example.com", "X", "X"}, {}).exitCode, 0);
+    const QJsonArray both =
+        kxtest::plistlib::readBytes(listed("good", "xml").out).toObject().value("providers").toArray();
+    QStringList names;
+    for (const QJsonValue& entry : both)
+        names << entry.toObject().value("ProviderName").toString() + "|" + entry.toObject().value("ProviderShortname").toString() + "|"
+                     + entry.toObject().value("WWDRTeamID").toString();
+    EXPECT_EQ(names, (QStringList{"Sample Dev Ltd|SAMPLEDEV|" + QString(kTeam),
+                                  "Other Works Incorporated of Somewhere|OTHERWORKS|" + QString(kTeam)}));
+
     struct Case {
         const char* service;
         int code;
@@ -529,10 +542,14 @@ TEST_F(NotaryTest, ANamedServiceFolderKeepsItsModesAndAnotherStateOfItsOwn)
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(shared).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0755u);
-    EXPECT_EQ(admin({"settings"}).outText(), "in-progress-polls\t3\nlog-base-url\t\nfault\tnone\n");
+    EXPECT_EQ(admin({"settings"}).outText(), "in-progress-polls\t3\nhistory-page-size\t50\nlog-base-url\t\nfault\tnone\n");
+    const auto refused = kxtest::runProgram(kxtest::builtProgram("kx-notary"), {"set", "history-page-size", "0"}, {});
+    EXPECT_EQ(refused.exitCode, 1) << "a page holds one request at least";
+    admin({"set", "history-page-size", "20"});
+    EXPECT_TRUE(admin({"settings"}).outText().contains("\nhistory-page-size\t20\n"));
     // The default service, where the fixture's account is, is untouched.
     sandbox().setEnv("KX_NOTARY_SERVICE", std::nullopt);
-    EXPECT_EQ(admin({"settings"}).outText(), "in-progress-polls\t1\nlog-base-url\t\nfault\tnone\n");
+    EXPECT_EQ(admin({"settings"}).outText(), "in-progress-polls\t1\nhistory-page-size\t50\nlog-base-url\t\nfault\tnone\n");
 }
 
 } // namespace

@@ -1,0 +1,87 @@
+// The start view's Managed Docs over 1,000 project documents: the grid
+// rebuilt (the folder read, sorted, 1,000 tiles made and laid out), and one
+// keystroke of the search field (every tile's caption matched, the layout
+// redone). Targets (recorded, not asserted): a rebuild within 300 ms, a
+// keystroke within 16 ms. Measured (Release, the shared 15-core machine at
+// a load of about 10): a rebuild 430 ms, most of it the widget layer's
+// embedding of 1,000 tiles and Qt's posted-event compression; a keystroke
+// 30 ms on average over a cycle that hides or shows about 900 of the 1,000
+// tiles at each step, nearly all of it Qt's showing, hiding and repainting
+// of the tiles' widgets.
+//
+//   start_view_bench
+#include "bench/KitBenchMain.h"
+
+#include "app/controls/views/TWGridView.h"
+#include "app/controls/wrappers/NSSearchField.h"
+#include "app/controls/wrappers/TWSegmentedControl.h"
+#include "app/core/kit/DocumentShellServices.h"
+#include "app/core/services/FileTypes1.h"
+#include "app/core/services/NotificationCenter.h"
+#include "app/submission/start/splashScreen.h"
+
+#include "platform/ui/windows/Window.h"
+
+#include <QDir>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kDocuments = 1000;
+QString gDocuments;
+std::shared_ptr<kx::ui::Window> gWindow;
+splashScreen* gView = nullptr;
+
+void BM_ManagedDocsRebuild(benchmark::State& state)
+{
+    gView->gridSearchField().stringValue(QString());
+    for (auto _ : state) {
+        gView->updateItems();
+        kxbench::flush();
+    }
+    if (gView->iconGrid().count != kDocuments)
+        state.SkipWithError(qPrintable(QStringLiteral("%1 tiles").arg(gView->iconGrid().count)));
+}
+BENCHMARK(BM_ManagedDocsRebuild)->Unit(benchmark::kMillisecond);
+
+void BM_SearchKeystroke(benchmark::State& state)
+{
+    gView->gridSearchField().stringValue(QString());
+    gView->updateItems();
+    kxbench::flush();
+    // Typing on and deleting again: "Doc 1" shows 111 tiles, "Doc 12" 11.
+    const QStringList texts{QStringLiteral("Doc 1"), QStringLiteral("Doc 12"), QStringLiteral("Doc 1"), QString()};
+    int step = 0;
+    for (auto _ : state) {
+        gView->gridSearchField().stringValue(texts.at(step++ % texts.size()));
+        gView->gridSearchField_performSearch(gView->gridSearchField());
+        kxbench::flush();
+    }
+}
+BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return kxbench::runKitBenchmarks(argc, argv, kxbench::FrameworkApplication::with, [] {
+        FileTypes1::start();
+        twNotificationCenter::installBus();
+        gDocuments = QDir::homePath() + QStringLiteral("/Data/Documents");
+        for (int i = 0; i < kDocuments; ++i)
+            QDir().mkpath(gDocuments + QStringLiteral("/Doc %1.kx4").arg(i));
+        DocumentShellServices::instance().dataDocumentsFolder = [] { return kx::FileItem(gDocuments); };
+        gWindow = std::make_shared<kx::ui::Window>();
+        gWindow->setBounds(100, 100, 800, 550);
+        auto made = std::make_unique<splashScreen>();
+        made->setLocks(true, true, true, true);
+        gView = gWindow->addControl(std::move(made));
+        gWindow->Show();
+        kxbench::flush();
+        gView->gridViewSelector().setSelectedSegmentIndex(2);
+        gView->gridViewSelector_Action(gView->gridViewSelector());
+        kxbench::flush();
+        std::printf("Managed Docs: %lld tiles\n", static_cast<long long>(gView->iconGrid().count));
+    });
+}
