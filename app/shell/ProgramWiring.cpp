@@ -36,6 +36,7 @@
 #include "app/submission/accounts/ASAccount.h"
 #include "app/submission/history/submissionHistory.h"
 #include "app/tools/diagnostics/TWLargeAboutBox.h"
+#include "app/tools/symbol-images/addSFSymbolWindow.h"
 #include "app/tools/diagnostics/TarnkitAppDiagnostics.h"
 #include "app/tools/diagnostics/TarnkitExceptionReporter.h"
 #include "app/tools/diagnostics/socialMediaWindow.h"
@@ -145,7 +146,7 @@ void wireShellServices()
 
 // One entry per window kind, registered from the window's folder. Still
 // empty, until those windows are built: packageTools,
-// iconEditor, symbolImage, history.show,
+// iconEditor, history.show,
 // preferences and update. The
 // parts that bring them also register here what lower
 // libraries ask of them: the restorable window classes
@@ -185,6 +186,11 @@ void wireWindows()
         }
         if (App* app = App::instance())
             app->generateSupportEmail();
+    };
+    windows.symbolImage.make = []() -> kx::ui::Window* { return addSFSymbolWindow::make(); };
+    windows.symbolImage.sheetFor = [](kx::ui::Window& parent, std::function<std::shared_ptr<kestrixDocument>()> document,
+                                      std::function<void(const kx::FileItem&)> saved) {
+        addSFSymbolWindow::sheetFor(parent, {std::move(document), std::move(saved)});
     };
     windows.log.open = [](const kx::FileItem& file) -> kx::ui::Window* { return logWindow::openFile(file); };
     windows.creditsEditor.open = [](const kx::FileItem& file) -> kx::ui::Window* { return textEditor::open(file); };

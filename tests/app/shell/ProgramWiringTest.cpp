@@ -58,8 +58,6 @@ TEST_F(ProgramWiringTest, EverySlotIsFilledButThoseNamedStillEmpty)
         "windows.packageTools.make",
         "windows.iconEditor.open",
         "windows.iconEditor.make",
-        "windows.symbolImage.make",
-        "windows.symbolImage.sheetFor",
         "windows.history.show",
         "windows.preferences.show",
         "windows.update.make",
