@@ -350,7 +350,7 @@ TEST_F(SymbolImageWindowTest, ControlsFollowTheNameAndTheBoxes)
     EXPECT_TRUE(w.cancelButton().enabled());
     EXPECT_TRUE(w.helpButton().enabled());
 
-    w.symbolName().setText(QStringLiteral("heart.fill"));
+    w.symbolName().setText(QStringLiteral("star"));
     ASSERT_TRUE(w.currentImage());
     EXPECT_TRUE(w.imageInfo().text().startsWith(QStringLiteral("Size: ")));
     EXPECT_FALSE(w.imageInfo().text().contains(QLatin1Char('.')));
@@ -363,7 +363,7 @@ TEST_F(SymbolImageWindowTest, ControlsFollowTheNameAndTheBoxes)
     w.sizeCheckbox(0).setValue(true);
     EXPECT_EQ(w.iconSizesToMake, (QList<std::int64_t>{16, 32}));
     EXPECT_TRUE(w.saveButton().enabled());
-    EXPECT_EQ(w.fileName().text(), QStringLiteral("heart.fillTemplate.tiff"));
+    EXPECT_EQ(w.fileName().text(), QStringLiteral("starTemplate.tiff"));
     ASSERT_TRUE(w.currentPreview());
     EXPECT_TRUE(w.currentPreview()->isTemplate());
     EXPECT_EQ(w.currentPreview()->size(), QSizeF(16, 16));
@@ -374,7 +374,7 @@ TEST_F(SymbolImageWindowTest, ControlsFollowTheNameAndTheBoxes)
     EXPECT_EQ(w.iconSizesToMake, (QList<std::int64_t>{16, 32}));
     EXPECT_NE(w.currentPreview(), before);
     w.colorizeImage().setValue(true);
-    EXPECT_EQ(w.fileName().text(), QStringLiteral("heart.fillColorized.tiff"));
+    EXPECT_EQ(w.fileName().text(), QStringLiteral("starColorized.tiff"));
     // Every box off: the last preview stays, Save goes off.
     w.sizeCheckbox(0).setValue(false);
     EXPECT_TRUE(w.iconSizesToMake.isEmpty());
@@ -458,7 +458,7 @@ TEST_F(SymbolImageWindowTest, RendersTheFittedOrCoveringRectangleWithOffsets)
 
     // Colourising lands only on the symbol's pixels and keeps their alpha,
     // the anti-aliased edge included.
-    w.symbolName().setText(QStringLiteral("heart.fill"));
+    w.symbolName().setText(QStringLiteral("star"));
     const QImage outline = w.CGImageOfSize(32)->image().convertToFormat(QImage::Format_ARGB32);
     w.colorizeImage().setValue(true);
     w.NSColorWell1().radoColor(kx::Color{0, 200, 0, 0});
@@ -532,7 +532,7 @@ TEST_F(SymbolImageWindowTest, ThePreviewIsDrawnFittedOrAtActualSize)
 {
     addSFSymbolWindow& w = open();
     EXPECT_TRUE(w.previewRect().isEmpty());
-    w.symbolName().setText(QStringLiteral("heart.fill"));
+    w.symbolName().setText(QStringLiteral("star"));
     w.customSize().setText(QStringLiteral("64"));
     w.sizeCheckbox(6).setValue(true);
     ASSERT_TRUE(w.currentPreview());
@@ -559,24 +559,24 @@ TEST_F(SymbolImageWindowTest, ThePreviewIsDrawnFittedOrAtActualSize)
 TEST_F(SymbolImageWindowTest, SaveWritesEverySizeIntoThePackageAndAddsOneItem)
 {
     addSFSymbolWindow& first = open();
-    first.symbolName().setText(QStringLiteral("heart.fill"));
+    first.symbolName().setText(QStringLiteral("star"));
     first.sizeCheckbox(0).setValue(true);
-    EXPECT_EQ(first.fileName().text(), QStringLiteral("heart.fillTemplate.tiff"));
+    EXPECT_EQ(first.fileName().text(), QStringLiteral("starTemplate.tiff"));
     first.saveButton().Push();
     run();
-    const QString saved = QDir(packagePath()).filePath(QStringLiteral("heart.fillTemplate.tiff"));
+    const QString saved = QDir(packagePath()).filePath(QStringLiteral("starTemplate.tiff"));
     EXPECT_EQ(tiffSizes(saved), (QStringList{QStringLiteral("16x16"), QStringLiteral("32x32")}));
     EXPECT_TRUE(tiffInfo(saved).contains(QStringLiteral("Samples/Pixel: 4")));
-    EXPECT_EQ(bundlePaths(), QStringList{QStringLiteral("heart.fillTemplate.tiff")});
+    EXPECT_EQ(bundlePaths(), QStringList{QStringLiteral("starTemplate.tiff")});
     EXPECT_EQ(document->bundleContents()->item(0)->options(), kxdBundleItem::kInsidePackage);
     EXPECT_EQ(document->bundleContents()->item(0)->destination(), 0);
     EXPECT_TRUE(first.isClosed());
-    EXPECT_EQ(QDir(packagePath()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("heart.fillTemplate.tiff")})
+    EXPECT_EQ(QDir(packagePath()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("starTemplate.tiff")})
         << "no temporary file is left";
 
     // The same again (restored from the record) replaces the file and adds nothing.
     addSFSymbolWindow& again = open();
-    EXPECT_EQ(again.fileName().text(), QStringLiteral("heart.fillTemplate.tiff"));
+    EXPECT_EQ(again.fileName().text(), QStringLiteral("starTemplate.tiff"));
     again.sizeCheckbox(5).setValue(true);
     again.saveButton().Push();
     run();
@@ -588,28 +588,28 @@ TEST_F(SymbolImageWindowTest, SaveWritesEverySizeIntoThePackageAndAddsOneItem)
     coloured.colorizeImage().setValue(true);
     coloured.saveButton().Push();
     run();
-    EXPECT_TRUE(QFile::exists(QDir(packagePath()).filePath(QStringLiteral("heart.fillColorized.tiff"))));
-    EXPECT_EQ(bundlePaths(), (QStringList{QStringLiteral("heart.fillTemplate.tiff"), QStringLiteral("heart.fillColorized.tiff")}));
+    EXPECT_TRUE(QFile::exists(QDir(packagePath()).filePath(QStringLiteral("starColorized.tiff"))));
+    EXPECT_EQ(bundlePaths(), (QStringList{QStringLiteral("starTemplate.tiff"), QStringLiteral("starColorized.tiff")}));
 }
 
 TEST_F(SymbolImageWindowTest, AnItemOfAFileSpelledInOtherLettersIsAnotherFile)
 {
-    // On this system "Heart.fillTemplate.tiff" and "heart.fillTemplate.tiff" are two files.
-    const QString other = QDir(packagePath()).filePath(QStringLiteral("Heart.fillTemplate.tiff"));
+    // On this system "StarTemplate.tiff" and "starTemplate.tiff" are two files.
+    const QString other = QDir(packagePath()).filePath(QStringLiteral("StarTemplate.tiff"));
     QFile file(other);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     auto item = std::make_shared<kxdBundleItem>(nullptr, document->bundleContents());
-    item->setPath(QStringLiteral("Heart.fillTemplate.tiff"));
+    item->setPath(QStringLiteral("StarTemplate.tiff"));
     item->setOptions(kxdBundleItem::kInsidePackage);
     document->bundleContents()->append(item);
 
     addSFSymbolWindow& w = open();
-    w.symbolName().setText(QStringLiteral("heart.fill"));
+    w.symbolName().setText(QStringLiteral("star"));
     w.sizeCheckbox(0).setValue(true);
     w.saveButton().Push();
     run();
-    EXPECT_EQ(bundlePaths(), (QStringList{QStringLiteral("Heart.fillTemplate.tiff"), QStringLiteral("heart.fillTemplate.tiff")}));
+    EXPECT_EQ(bundlePaths(), (QStringList{QStringLiteral("StarTemplate.tiff"), QStringLiteral("starTemplate.tiff")}));
     EXPECT_EQ(QFileInfo(other).size(), 0) << "the other file is left alone";
 }
 
@@ -634,7 +634,7 @@ TEST_F(SymbolImageWindowTest, AFailedSaveIsReportedAndChangesNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         addSFSymbolWindow& w = open();
-        w.symbolName().setText(QStringLiteral("heart.fill"));
+        w.symbolName().setText(QStringLiteral("star"));
         w.sizeCheckbox(0).setValue(true);
         c.prepare(*this);
         const int before = int(interaction().questions().size());
@@ -642,12 +642,12 @@ TEST_F(SymbolImageWindowTest, AFailedSaveIsReportedAndChangesNothing)
         run();
         ASSERT_EQ(int(interaction().questions().size()), before + 1);
         const auto& shown = interaction().questions().last().dialog;
-        EXPECT_EQ(shown.message, QStringLiteral("Unable to create the image \"heart.fillTemplate.tiff\" at this location."));
+        EXPECT_EQ(shown.message, QStringLiteral("Unable to create the image \"starTemplate.tiff\" at this location."));
         EXPECT_TRUE(shown.explanation.contains(c.reason)) << shown.explanation.toStdString();
         EXPECT_TRUE(bundlePaths().isEmpty());
         EXPECT_TRUE(handed.isEmpty());
         EXPECT_FALSE(w.isClosed());
-        EXPECT_FALSE(QFile::exists(QDir(packagePath()).filePath(QStringLiteral("heart.fillTemplate.tiff"))));
+        EXPECT_FALSE(QFile::exists(QDir(packagePath()).filePath(QStringLiteral("starTemplate.tiff"))));
         CoreGraphics::ImageDestination::setWriteFaultForTesting(nullptr);
         pageAlive = true;
         document->setFile(kx::FileItem(packagePath()));
@@ -659,7 +659,7 @@ TEST_F(SymbolImageWindowTest, AFailedSaveIsReportedAndChangesNothing)
 TEST_F(SymbolImageWindowTest, FileSaveSuggestsTheNameAndLeavesTheDocumentAlone)
 {
     addSFSymbolWindow& w = open();
-    w.symbolName().setText(QStringLiteral("heart.fill"));
+    w.symbolName().setText(QStringLiteral("star"));
     w.colorizeImage().setValue(true);
     w.sizeCheckbox(1).setValue(true);
     const QString elsewhere = QDir::home().filePath(QStringLiteral("chosen.tiff"));
@@ -669,7 +669,7 @@ TEST_F(SymbolImageWindowTest, FileSaveSuggestsTheNameAndLeavesTheDocumentAlone)
     EXPECT_TRUE(w.menuAction(item));
     run();
     ASSERT_FALSE(interaction().questions().isEmpty());
-    EXPECT_EQ(interaction().questions().last().savePanel.nameFieldStringValue, QStringLiteral("heart.fill.tiff"));
+    EXPECT_EQ(interaction().questions().last().savePanel.nameFieldStringValue, QStringLiteral("star.tiff"));
     EXPECT_EQ(tiffSizes(elsewhere), (QStringList{QStringLiteral("18x18"), QStringLiteral("36x36")}));
     EXPECT_TRUE(bundlePaths().isEmpty());
     EXPECT_FALSE(w.isClosed());
@@ -690,7 +690,7 @@ TEST_F(SymbolImageWindowTest, Screenshots)
         setDarkAppearance(dark);
         const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
         addSFSymbolWindow& w = open();
-        w.symbolName().setText(QStringLiteral("heart.fill"));
+        w.symbolName().setText(QStringLiteral("star"));
         w.sizeCheckbox(0).setValue(true);
         w.sizeCheckbox(5).setValue(true);
         EXPECT_TRUE(hasContent(screenshot(w.widget(), QStringLiteral("symbol-image") + suffix)));
