@@ -7,9 +7,11 @@
 #include "app/controls/wrappers/TWCheckBox.h"
 #include "app/core/appkit/AppKitColours.h"
 #include "app/core/appkit/macOSThemeColors.h"
+#include "app/core/kit/BackgroundDrawing.h"
 #include "app/core/kit/ControlHelpers.h"
 #include "app/core/kit/WindowRegistry.h"
 
+#include "shared/kit/KitStartup.h"
 #include "shared/kit/RadoValue.h"
 
 #include "platform/core/NumberText.h"
@@ -227,6 +229,8 @@ void addSFSymbolWindow::Event_Paint(kx::ui::PaintContext& g, const QList<QRect>&
 {
     if (macOSThemeColors::needsUpdating)
         macOSThemeColors::updateColors();
+    if (Tarnkit::pinstripesShouldDraw)
+        Tarnkit::pinstripesForContentDraw(*this, g, 0);
     if (!mgridPattern)
         createGridPattern();
     QPainter* painter = g.nativePainter();

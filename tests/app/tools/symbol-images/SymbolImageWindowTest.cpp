@@ -567,6 +567,16 @@ TEST_F(SymbolImageWindowTest, SaveWritesEverySizeIntoThePackageAndAddsOneItem)
     const QString saved = QDir(packagePath()).filePath(QStringLiteral("starTemplate.tiff"));
     EXPECT_EQ(tiffSizes(saved), (QStringList{QStringLiteral("16x16"), QStringLiteral("32x32")}));
     EXPECT_TRUE(tiffInfo(saved).contains(QStringLiteral("Samples/Pixel: 4")));
+    // A second reader: every page RGBA, in ascending sizes.
+    QProcess pil;
+    // The system python, which has python3-pil (scripts/setup).
+    pil.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(
+        "import sys\nfrom PIL import Image, ImageSequence\n"
+        "im = Image.open(sys.argv[1])\n"
+        "print(' '.join('%s:%dx%d' % (f.mode, f.width, f.height) for f in ImageSequence.Iterator(im)))"), saved});
+    pil.waitForFinished(20000);
+    EXPECT_EQ(QString::fromUtf8(pil.readAllStandardOutput()).trimmed(), QStringLiteral("RGBA:16x16 RGBA:32x32"))
+        << pil.readAllStandardError().toStdString();
     EXPECT_EQ(bundlePaths(), QStringList{QStringLiteral("starTemplate.tiff")});
     EXPECT_EQ(document->bundleContents()->item(0)->options(), kxdBundleItem::kInsidePackage);
     EXPECT_EQ(document->bundleContents()->item(0)->destination(), 0);
@@ -578,8 +588,10 @@ TEST_F(SymbolImageWindowTest, SaveWritesEverySizeIntoThePackageAndAddsOneItem)
     addSFSymbolWindow& again = open();
     EXPECT_EQ(again.fileName().text(), QStringLiteral("starTemplate.tiff"));
     again.sizeCheckbox(5).setValue(true);
-    again.saveButton().Push();
+    // Return is the default button's.
+    QTest::keyClick(again.symbolName().widget(), Qt::Key_Return);
     run();
+    EXPECT_TRUE(again.isClosed());
     EXPECT_EQ(tiffSizes(saved), (QStringList{QStringLiteral("16x16"), QStringLiteral("32x32"), QStringLiteral("64x64")}));
     EXPECT_EQ(bundlePaths().size(), 1);
 
