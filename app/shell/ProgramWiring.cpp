@@ -39,6 +39,7 @@
 #include "app/submission/accounts/ASAccount.h"
 #include "app/submission/history/submissionHistory.h"
 #include "app/tools/diagnostics/TWLargeAboutBox.h"
+#include "app/tools/symbol-images/addSFSymbolWindow.h"
 #include "app/tools/diagnostics/TarnkitAppDiagnostics.h"
 #include "app/tools/diagnostics/TarnkitExceptionReporter.h"
 #include "app/tools/diagnostics/socialMediaWindow.h"
@@ -153,8 +154,7 @@ void wireShellServices()
 }
 
 // One entry per window kind, registered from the window's folder. Still
-// empty, until those windows are built:
-// iconEditor and symbolImage. The
+// empty, until those windows are built: iconEditor. The
 // parts that bring them also register here what lower
 // libraries ask of them: the restorable window classes
 // (appKitWindowRestora::registerWindowClass; the document window's is), the bundle items' file icons
@@ -206,6 +206,11 @@ void wireWindows()
             app->generateSupportEmail();
     };
     windows.packageTools.make = []() -> packageToolsWindowAccess* { return packageTools::make(); };
+    windows.symbolImage.make = []() -> kx::ui::Window* { return addSFSymbolWindow::make(); };
+    windows.symbolImage.sheetFor = [](kx::ui::Window& parent, std::function<std::shared_ptr<kestrixDocument>()> document,
+                                      std::function<void(const kx::FileItem&)> saved) {
+        addSFSymbolWindow::sheetFor(parent, {std::move(document), std::move(saved)});
+    };
     windows.log.open = [](const kx::FileItem& file) -> kx::ui::Window* { return logWindow::openFile(file); };
     windows.creditsEditor.open = [](const kx::FileItem& file) -> kx::ui::Window* { return textEditor::open(file); };
     windows.propertyListEditor.open = [](std::shared_ptr<Foundation::NSDictionary> dictionary,

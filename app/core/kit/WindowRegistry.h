@@ -87,9 +87,12 @@ struct WindowRegistry {
     struct SymbolImage {
         std::function<kx::ui::Window*()> make;
         // A new window linked to a bundle contents page, shown as a sheet on
-        // `parent`; it hands each image the user saves to `saved` (the page's
-        // addFileIntoBundle) and closes.
-        std::function<void(kx::ui::Window& parent, std::function<void(const kx::FileItem& saved)> saved)> sheetFor;
+        // `parent`; it writes each image the user saves into the package of
+        // `document` (the page's document while the page lives, null after),
+        // hands it to `saved` (the page's addFileIntoBundle) and closes.
+        std::function<void(kx::ui::Window& parent, std::function<std::shared_ptr<kestrixDocument>()> document,
+                           std::function<void(const kx::FileItem& saved)> saved)>
+            sheetFor;
     };
     // The notarization history: the one window, shown.
     struct History {

@@ -165,7 +165,7 @@ void cGroupBundleMods2::addToBundle_Change()
             return;
         }
         const std::weak_ptr<kx::ui::Control> page = guard();
-        sheet(*window, [this, page](const kx::FileItem& saved) {
+        sheet(*window, [this, page]() { return page.expired() ? nullptr : document(); }, [this, page](const kx::FileItem& saved) {
             if (!page.expired())
                 addFileIntoBundle(saved);
         });

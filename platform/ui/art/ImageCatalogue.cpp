@@ -1,4 +1,5 @@
 #include "platform/ui/art/ImageCatalogue.h"
+#include "platform/ui/art/SymbolFont.h"
 
 #include "platform/system/StandardFolders.h"
 #include "platform/ui/art/CatalogueArt.h"
@@ -233,10 +234,17 @@ CatalogueImage ImageCatalogue::classicIcon(const QString& code)
 CatalogueImage ImageCatalogue::symbol(const QString& name, SymbolWeight weight, qreal pointSize)
 {
     const art::SymbolArt* entry = symbolIndex().value(name);
-    if (!entry)
-        return {};
     const qreal points = pointSize > 0 ? pointSize : kDefaultSymbolPoints;
     const qreal side = std::ceil(points * kSymbolFrame);
+    if (!entry) {
+        // The names our own drawings leave to the icon font.
+        const QPainterPath outline = art::symbolFontOutline(name, weight);
+        if (outline.isEmpty())
+            return {};
+        return CatalogueImage(name, QSizeF(side, side), true, [outline](QPainter& p, const QRectF& rect) {
+            onGrid(p, rect, [&](QPainter& grid) { grid.fillPath(outline, Qt::black); });
+        });
+    }
     const qreal line = art::lineWidth(weight);
     auto draw = entry->draw;
     return CatalogueImage(entry->name, QSizeF(side, side), true,

@@ -60,8 +60,6 @@ TEST_F(ProgramWiringTest, EverySlotIsFilledButThoseNamedStillEmpty)
         // windows not built yet
         "windows.iconEditor.open",
         "windows.iconEditor.make",
-        "windows.symbolImage.make",
-        "windows.symbolImage.sheetFor",
     };
     QStringList empty;
     QStringList all;

@@ -167,9 +167,11 @@ TEST_F(BundleModsFilesTest, TheSymbolImageWindowHandsItsImageToTheList)
     const QString saved = outside(QStringLiteral("star.png"));
     int sheets = 0;
     WindowRegistry::instance().symbolImage.sheetFor = [&](kx::ui::Window& parent,
+                                                          std::function<std::shared_ptr<kestrixDocument>()> document,
                                                           std::function<void(const kx::FileItem&)> done) {
         ++sheets;
         EXPECT_EQ(&parent, static_cast<kx::ui::Window*>(editor.get()));
+        EXPECT_EQ(document(), doc) << "the sheet writes into the page's document";
         done(kx::FileItem(saved));
     };
     page.addToBundle_Change();
