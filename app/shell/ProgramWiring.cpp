@@ -44,6 +44,7 @@
 #include "app/tools/log/documentSender.h"
 #include "app/tools/editors/NSDictionaryEditorWindow.h"
 #include "app/tools/editors/textEditor.h"
+#include "app/tools/icon-editor/iconEditor.h"
 #include "app/tools/log/logWindow.h"
 
 #include "platform/system/PlatformHooks.h"
@@ -145,7 +146,7 @@ void wireShellServices()
 
 // One entry per window kind, registered from the window's folder. Still
 // empty, until those windows are built: packageTools,
-// iconEditor, symbolImage, history.show,
+// symbolImage, history.show,
 // preferences and update. The
 // parts that bring them also register here what lower
 // libraries ask of them: the restorable window classes
@@ -188,6 +189,10 @@ void wireWindows()
     };
     windows.log.open = [](const kx::FileItem& file) -> kx::ui::Window* { return logWindow::openFile(file); };
     windows.creditsEditor.open = [](const kx::FileItem& file) -> kx::ui::Window* { return textEditor::open(file); };
+    windows.iconEditor.open = [](const kx::FileItem& file, QString& errorText) -> kx::ui::Window* {
+        return iconEditor::open(file, errorText).get();
+    };
+    windows.iconEditor.make = []() -> std::shared_ptr<ShellIconEditor> { return std::make_shared<iconEditor>(); };
     windows.propertyListEditor.open = [](std::shared_ptr<Foundation::NSDictionary> dictionary,
                                          const kx::FileItem& file) -> kx::ui::Window* {
         return NSDictionaryEditorWindow::open(std::move(dictionary), file);

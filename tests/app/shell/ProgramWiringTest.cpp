@@ -56,8 +56,6 @@ TEST_F(ProgramWiringTest, EverySlotIsFilledButThoseNamedStillEmpty)
         "restoreWindows",
         // windows not built yet
         "windows.packageTools.make",
-        "windows.iconEditor.open",
-        "windows.iconEditor.make",
         "windows.symbolImage.make",
         "windows.symbolImage.sheetFor",
         "windows.history.show",

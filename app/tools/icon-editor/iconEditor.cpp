@@ -1,0 +1,569 @@
+// The icon editor's frame and its Grid view: opening, the icon and its file,
+// the view, zoom and backdrop selectors, switching views (with the Compare
+// page's rebuild), the grid canvas's backdrop and the wells bound to the
+// icon's elements.
+#include "app/tools/icon-editor/iconEditor.h"
+
+#include "app/controls/chrome/NSWindowCloseAnimation.h"
+#include "app/controls/lists/TWScrollView.h"
+#include "app/controls/views/TWGridView.h"
+#include "app/controls/wrappers/TWCheckBox.h"
+#include "app/controls/wrappers/TWPushButton.h"
+#include "app/core/appkit/AppKitImages.h"
+#include "app/core/appkit/AppKitModule.h"
+#include "app/core/kit/AnimationPreferences.h"
+#include "app/core/kit/ControlHelpers.h"
+#include "app/core/kit/DocumentWindows.h"
+#include "app/core/kit/ViewEffect.h"
+#include "app/tools/icon-views/CompareIcon.h"
+#include "app/tools/icon-views/IconContainer.h"
+#include "app/tools/icon-views/iconEditorToolbar.h"
+#include "app/tools/icon-views/iconPreviewCanvas.h"
+#include "app/tools/icons/icnsElement.h"
+#include "app/tools/icons/icnsObject.h"
+#include "app/tools/template-icons/appIconSettings.h"
+#include "app/tools/template-icons/layerRenderer.h"
+
+#include "shared/kit/AppKit.h"
+#include "shared/kit/KitStartup.h"
+#include "shared/kit/UniformTypeIdentifiers.h"
+#include "shared/kit/folderitemReference.h"
+
+#include "platform/foundation/Class.h"
+#include "platform/foundation/Runtime.h"
+#include "platform/ui/appkit/NSImage.h"
+#include "platform/ui/art/Picture.h"
+#include "platform/ui/controls/Canvas.h"
+#include "platform/ui/controls/ImageWell.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/PagePanel.h"
+#include "platform/ui/controls/SegmentedButton.h"
+#include "platform/ui/controls/Slider.h"
+#include "platform/ui/listbox/ListBox.h"
+#include "platform/ui/menus/NativeToolbar.h"
+
+#include <QPainter>
+
+namespace {
+
+constexpr std::uint32_t kGridShadowColour = 0xB2000000;
+
+// An NSColor class colour ("labelColor") as the framework's colour.
+kx::Color systemColour(const char* selector)
+{
+    const kx::ns::Class* colours = kx::ns::Class::named(QStringLiteral("NSColor"));
+    const QVariant answer = kx::ns::sendMessage(colours, selector);
+    return Tarnkit::radoColorFromNSColor(kx::ns::objectFromValue(answer));
+}
+
+// The system's alternating content background colours, first and second.
+std::pair<kx::Color, kx::Color> alternatingColours()
+{
+    const kx::ns::Class* colours = kx::ns::Class::named(QStringLiteral("NSColor"));
+    const char* selector = kx::ns::respondsToSelector(colours, "alternatingContentBackgroundColors")
+                               ? "alternatingContentBackgroundColors"
+                               : "controlAlternatingRowBackgroundColors";
+    const QVariant answer = kx::ns::sendMessage(colours, selector);
+    auto* list = dynamic_cast<kx::ns::Array*>(kx::ns::objectFromValue(answer));
+    kx::Color first{255, 255, 255, 0};
+    kx::Color second{244, 245, 245, 0};
+    if (list && list->count() > 0)
+        first = Tarnkit::radoColorFromNSColor(list->objectAtIndex(0).get());
+    if (list && list->count() > 1)
+        second = Tarnkit::radoColorFromNSColor(list->objectAtIndex(1).get());
+    return {first, second};
+}
+
+QColor qcolour(kx::Color c)
+{
+    return QColor(c.red, c.green, c.blue, 255 - c.transparency);
+}
+
+QImage filledSquare(kx::Color colour)
+{
+    QImage square(32, 32, QImage::Format_ARGB32_Premultiplied);
+    square.setDevicePixelRatio(2);
+    square.fill(qcolour(colour));
+    return square;
+}
+
+QImage symbol(const char* name, const char* description, const char* fallback)
+{
+    auto* image = dynamic_cast<kx::ui::appkit::NSImage*>(AppKit::NSImageWithSymbolNameAndFallBack(
+        QString::fromLatin1(name), QString::fromLatin1(description), QString::fromLatin1(fallback)));
+    return image ? image->rendered(2.0) : QImage();
+}
+
+QImage named(const char* name)
+{
+    auto* image = dynamic_cast<kx::ui::appkit::NSImage*>(AppKit::NSImage_withName(QString::fromLatin1(name)));
+    return image ? image->rendered(2.0) : QImage();
+}
+
+QImage rendered(kx::ns::Object* object)
+{
+    auto* image = dynamic_cast<kx::ui::appkit::NSImage*>(object);
+    return image ? image->rendered(2.0) : QImage();
+}
+
+// The part of a path after its last "/" (all of it without one).
+QString lastComponent(const QString& path)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? path : path.mid(slash + 1);
+}
+
+} // namespace
+
+iconEditor::iconEditor() : kx::ui::Window(Type::Document)
+{
+    Layout();
+    CreateControls();
+}
+
+iconEditor::~iconEditor() = default;
+
+std::shared_ptr<iconEditor> iconEditor::open(const kx::FileItem& file, QString& errorText)
+{
+    std::shared_ptr<icnsObject> icon = icnsObject::openICNSFile(file, errorText);
+    if (!icon)
+        return nullptr;
+    auto window = std::make_shared<iconEditor>();
+    window->openWithoutShowing();
+    window->setIcns(icon);
+    window->setFile(file);
+    return window;
+}
+
+// ---- properties ----
+
+void iconEditor::setIcns(std::shared_ptr<icnsObject> icon)
+{
+    micns = std::move(icon);
+    updateIconListing();
+}
+
+kx::FileItem iconEditor::file() const
+{
+    return mfile ? mfile->folderitemValue() : kx::FileItem();
+}
+
+void iconEditor::setFile(const kx::FileItem& file)
+{
+    if (file.isNull())
+        return;
+    mfile = std::make_unique<folderitemReference>(file, false);
+    Tarnkit::NSDocument(*this, Tarnkit::NSDocumentCreateFromFolderItem(&file));
+    setTitle(file.displayName());
+    if (Tarnkit::operatingSystemisAtLeastBigSur) {
+        const QString description = Tarnkit::UTIDescription(file);
+        if (!description.trimmed().isEmpty())
+            setSubtitle(description);
+    }
+}
+
+void iconEditor::setBgNSColor(std::optional<backdrop> value)
+{
+    mbgNSColor = std::move(value);
+    Refresh();
+    for (kx::ui::Control* control : allControls())
+        control->Invalidate(true);
+}
+
+void iconEditor::setManifestFile(const kx::FileItem& file)
+{
+    mmanifestFile = file;
+}
+
+void iconEditor::create(const kx::FileItem&, const QString&, double) {}
+
+void iconEditor::hideMakeButton()
+{
+    content().setValue(1);
+    editView().setSegmentEnabled(0, false);
+}
+
+void iconEditor::showWhenReady()
+{
+    Show();
+}
+
+void iconEditor::setVisible(bool visible)
+{
+    if (visible)
+        Show();
+    else
+        Hide();
+}
+
+// ---- the window's events ----
+
+void iconEditor::Event_Open()
+{
+    if (Tarnkit::operatingSystemisAtLeastBigSur)
+        setToolbarStyle(3);
+    m_animationBehavior = Tarnkit::animationUse() ? 3 : 2;
+    NSWindowDelegates::registerDelegateForWindow(
+        std::weak_ptr<NSWindowDelegates::NSWindowDelegate>(std::static_pointer_cast<iconEditor>(shared_from_this())), *this);
+    makeFileName().setText(QString());
+    makeFileInfo().setText(QString());
+    appTemplateSettings = std::make_shared<appIconSettings>();
+    if (!micns)
+        setIcns(std::make_shared<icnsObject>());
+    TWScrollView& scroll = TWScrollView1();
+    scroll.setScrollbarHorizontally(true);
+    scroll.setScrollbarVertically(true);
+    scroll.setScrollbarStyle(AppKit::NSScrollerStyleValue::system);
+    scroll.contentsCenterHorizontally = true;
+    scroll.setDocument(&iconGrid());
+    for (int i = 0; i < 10; ++i)
+        sizeCheckBox(i).setValue(true);
+    setToGrid();
+    twNotificationCenter::listen(this, {QStringLiteral("app.appearanceChanged")});
+    // The toolbar opens with the window: it takes the three selectors.
+    iconEditorToolbar1_Open();
+    kx::ui::Window::Event_Open();
+}
+
+void iconEditor::Event_Close()
+{
+    NSWindowDelegates::unregisterWindow(*this);
+    twNotificationCenter::stopListening(this);
+    kx::ui::Window::Event_Close();
+}
+
+void iconEditor::Event_Paint(kx::ui::PaintContext& g, const QList<QRect>& areas)
+{
+    if (!mbgNSColor)
+        createGridPattern();
+    kx::ui::Window::Event_Paint(g, areas);
+}
+
+void iconEditor::notificationReceived(const QString& name, const kx::Variant&, const kx::Variant&)
+{
+    if (name == QLatin1String("app.appearanceChanged"))
+        setToGrid();
+}
+
+// ---- frame controls ----
+
+void iconEditor::editView_Pressed(int segment)
+{
+    if (segment >= 0 && segment <= 3)
+        content().setValue(segment);
+}
+
+void iconEditor::editView_Open()
+{
+    kx::ui::SegmentedButton& view = editView();
+    const bool bigSur = Tarnkit::operatingSystemisAtLeastBigSur;
+    view.setSegmentHelpTag(0, QStringLiteral("Make View - Use a template to make the icon"));
+    view.setSegmentImage(0, symbol("cursorarrow.and.square.on.square.dashed", "Make", "cursorarrow.and.square.on.square.dashedTemplate"));
+    view.setSegmentHelpTag(1, QStringLiteral("Grid View - Shows the most common icons in a grid layout"));
+    view.setSegmentImage(1, bigSur ? symbol("square.grid.3x2", "Grid", "NSImageNameIconViewTemplate") : named("NSImageNameIconViewTemplate"));
+    view.setSegmentHelpTag(2, QStringLiteral("List View - Shows all the elements in the current ICNS file."));
+    view.setSegmentImage(2, named("NSImageNameListViewTemplate"));
+    view.setSegmentHelpTag(3, QStringLiteral("Compare View - Allows you to compare this icon with others."));
+    if (bigSur) {
+        view.setSegmentImage(3, symbol("square.and.line.vertical.and.square", "compare", ""));
+    } else {
+        // Two 6-point squares at the side edges, vertically centred.
+        QImage picture(28, 20, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(2);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.fillRect(QRectF(0, 2, 6, 6), Qt::black);
+        painter.fillRect(QRectF(8, 2, 6, 6), Qt::black);
+        painter.end();
+        view.setSegmentImage(3, picture);
+    }
+    for (int i = 0; i < 4; ++i)
+        view.setSegmentCaption(i, QString());
+}
+
+void iconEditor::iconEditorToolbar1_Open()
+{
+    if (!m_toolbar)
+        return;
+    if (!m_toolbar->isAttached())
+        m_toolbar->attach(*this);
+    kx::ui::NativeToolbar* native = m_toolbar->nativeToolbar();
+    if (!native || native->count() < 1)
+        return;
+    AppKit::NSToolbar_setNSView(m_toolbar->handle(), editView().handle(), 0);
+    AppKit::NSToolbar_setNSView(m_toolbar->handle(), zoomButton().handle(), 2);
+    AppKit::NSToolbar_setNSView(m_toolbar->handle(), background().handle(), 3);
+}
+
+void iconEditor::zoomButton_Pressed(int segment)
+{
+    const int page = content().value();
+    if (page == 0) {
+        kx::ui::Slider& slider = Slider1();
+        if (segment == 0)
+            slider.setValue(slider.value() + 100);
+        else if (segment == 1)
+            slider.setValue(slider.value() - 100);
+        else if (segment == 2)
+            slider.setValue(600);
+    } else if (page == 2) {
+        iconPreviewCanvas& preview = listViewPreview();
+        if (segment == 0)
+            preview.ZoomIn();
+        else if (segment == 1)
+            preview.ZoomOut();
+        else if (segment == 2)
+            preview.Zoomto100();
+    }
+}
+
+void iconEditor::zoomButton_Open()
+{
+    kx::ui::SegmentedButton& zoom = zoomButton();
+    zoom.setSegmentHelpTag(0, QStringLiteral("Zoom In"));
+    zoom.setSegmentHelpTag(1, QStringLiteral("Zoom out"));
+    zoom.setSegmentHelpTag(2, QStringLiteral("Zoom to 100%"));
+    zoom.setSegmentImage(0, symbol("plus.magnifyingglass", "Zoom In", "plus.magnifyingglassTemplate"));
+    zoom.setSegmentImage(1, symbol("minus.magnifyingglass", "Zoom Out", "minus.magnifyingglassTemplate"));
+    zoom.setSegmentImage(2, symbol("1.magnifyingglass", "Zoom to 100%", "1.magnifyingglassTemplate"));
+    for (int i = 0; i < 3; ++i)
+        zoom.setSegmentCaption(i, QString());
+}
+
+namespace {
+
+kx::Color selectionColour()
+{
+    const kx::ns::Class* colours = kx::ns::Class::named(QStringLiteral("NSColor"));
+    return systemColour(kx::ns::respondsToSelector(colours, "selectedContentBackgroundColor") ? "selectedContentBackgroundColor"
+                                                                                               : "alternateSelectedControlColor");
+}
+
+} // namespace
+
+void iconEditor::background_Pressed(int segment)
+{
+    switch (segment) {
+    case 0:
+        setBgNSColor(std::nullopt);
+        break;
+    case 1:
+        setBgNSColor(backdrop{QImage(), systemColour("labelColor")});
+        break;
+    case 2:
+        setBgNSColor(backdrop{QImage(), selectionColour()});
+        break;
+    case 3:
+        setBgNSColor(backdrop{QImage(), kx::Color{0, 0, 0, 255}});
+        break;
+    default:
+        return;
+    }
+    if (segment == 3) {
+        if (QWidget* view = iconGrid().widget())
+            Tarnkit::ViewEffect::ensure(view)->removeShadow();
+    } else {
+        Tarnkit::addShadow(iconGrid(), 0, 3, 9, kGridShadowColour);
+    }
+}
+
+void iconEditor::background_Open()
+{
+    kx::ui::SegmentedButton& choice = background();
+    choice.setSegmentImage(1, filledSquare(systemColour("labelColor")));
+    choice.setSegmentImage(2, filledSquare(selectionColour()));
+    for (int i = 1; i <= 3; ++i)
+        choice.setSegmentCaption(i, QString());
+}
+
+void iconEditor::content_Change()
+{
+    const int page = content().value();
+    if (page >= 0 && page <= 2)
+        editView().setSelectedSegmentIndex(page);
+    zoomButton().setEnabled(page == 0 || page == 2);
+    if (page == 3)
+        rebuildCompare();
+    content().Invalidate(true);
+}
+
+void iconEditor::rebuildCompare()
+{
+    TWGridView& grid = compareView();
+    grid.deleteAllItems();
+    auto* own = new CompareIcon();
+    own->setIconSize(compareIconSize);
+    own->caption()->setText(title());
+    grid.append(own);
+    const QIcon picture = micns ? micns->NSImage() : QIcon();
+    const QImage image = picture.pixmap(QSize(compareIconSize, compareIconSize), 2.0).toImage();
+    own->icon()->setImage(image.isNull() ? nullptr : kx::ui::Picture::fromQImage(image, 2));
+    own->closeWdget()->setVisible(false);
+
+    for (const QString& path : comparePaths) {
+        auto* tile = new CompareIcon();
+        tile->setIconSize(compareIconSize);
+        tile->path = path;
+        grid.append(tile);
+        const kx::FileItem item(path);
+        QImage shown;
+        if (!item.exists()) {
+            tile->caption()->setText(lastComponent(path));
+            shown = rendered(AppKit::NSImage_withClassicIcon(QStringLiteral("unfs")));
+        } else if (Tarnkit::UTTypeConformsTo(Tarnkit::UTI(item), {QStringLiteral("public.image")})) {
+            tile->caption()->setText(item.displayName());
+            shown = rendered(AppKit::NSImage_withFolderItem(item));
+        } else {
+            tile->caption()->setText(item.displayName());
+            // The workspace shows a file by its type's icon here.
+            shown = rendered(AppKit::NSImageForFileType(Tarnkit::UTI(item)));
+        }
+        tile->icon()->setImage(shown.isNull() ? nullptr : kx::ui::Picture::fromQImage(shown, 2));
+    }
+}
+
+// ---- the Grid view ----
+
+void iconEditor::iconGrid_Open()
+{
+    Tarnkit::addShadow(iconGrid(), 0, 3, 9, kGridShadowColour);
+}
+
+bool iconEditor::gridShadowShown() const
+{
+    QWidget* view = iconGrid().widget();
+    auto* effect = view ? dynamic_cast<Tarnkit::ViewEffect*>(view->graphicsEffect()) : nullptr;
+    return effect && effect->hasShadow();
+}
+
+void iconEditor::iconGrid_Paint(kx::ui::PaintContext& g)
+{
+    if (!mbgNSColor)
+        createGridPattern();
+    if (!mbgNSColor)
+        return;
+    QPainter& painter = *g.nativePainter();
+    painter.save();
+    const QRectF bounds(0, 0, iconGrid().width(), iconGrid().height());
+    if (!mbgNSColor->pattern.isNull()) {
+        QBrush brush(mbgNSColor->pattern);
+        // The pattern starts at the bottom-left corner, as the native phase (0, h) puts it.
+        brush.setTransform(QTransform::fromTranslate(0, g.Height()));
+        painter.fillRect(bounds, brush);
+    } else {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(bounds, qcolour(mbgNSColor->color));
+    }
+    painter.restore();
+}
+
+void iconEditor::createGridPattern()
+{
+    const auto [first, second] = alternatingColours();
+    QImage tile(32, 32, QImage::Format_ARGB32_Premultiplied);
+    tile.setDevicePixelRatio(2);
+    tile.fill(qcolour(first));
+    {
+        QPainter painter(&tile);
+        painter.fillRect(QRectF(0, 0, 8, 8), qcolour(second));
+        painter.fillRect(QRectF(8, 8, 8, 8), qcolour(second));
+    }
+    setBgNSColor(backdrop{tile, first});
+    background().setSegmentImage(0, tile);
+    background().setSegmentCaption(0, QString());
+}
+
+void iconEditor::setToGrid()
+{
+    setBgNSColor(std::nullopt);
+}
+
+void iconEditor::iWell_changed(IconContainer& well)
+{
+    if (updating)
+        return;
+    setContentsChanged(true);
+    removeItem(well.identifier, false);
+    if (well.image()) {
+        auto element = std::make_shared<icnsElement>();
+        element->setIdentifier(well.identifier);
+        element->image = well.image();
+        if (well.imageData)
+            element->data = *well.imageData;
+        if (micns)
+            micns->elements.append(element);
+        addListRow(element);
+    }
+}
+
+void iconEditor::addListRow(const std::shared_ptr<icnsElement>& element)
+{
+    kx::ui::ListBox& list = Listbox1();
+    if (element->image) {
+        const double scale = element->multiplier();
+        const auto w = double(element->image->width());
+        const auto h = double(element->image->height());
+        list.AddRow(QStringList{element->identifier(), QString::number(w / scale), QString::number(h / scale),
+                                QStringLiteral("@") + QString::number(scale) + QStringLiteral("x")});
+    } else {
+        list.AddRow(QStringList{element->identifier()});
+    }
+    list.setRowTag(list.lastIndex(), kx::Variant::fromObject(element));
+}
+
+void iconEditor::updateIconListing()
+{
+    updating = true;
+    kx::ui::ListBox& list = Listbox1();
+    list.DeleteAllRows();
+    if (micns) {
+        for (const std::shared_ptr<icnsElement>& element : micns->elements) {
+            if (!element)
+                continue;
+            if (!element->image)
+                element->dataToImage();
+            if (element->image) {
+                list.AddRow(QStringList{element->identifier(), QString::number(element->image->width()),
+                                        QString::number(element->image->height()),
+                                        QStringLiteral("@") + QString::number(element->multiplier()) + QStringLiteral("x")});
+            } else {
+                list.AddRow(QStringList{element->identifier()});
+            }
+            list.setRowTag(list.lastIndex(), kx::Variant::fromObject(element));
+        }
+    }
+    for (int i = 0; i < 10; ++i)
+        iWell(i).setImage(nullptr);
+    if (micns) {
+        for (const std::shared_ptr<icnsElement>& element : micns->elements) {
+            if (!element)
+                continue;
+            for (int i = 0; i < 10; ++i)
+                if (iWell(i).identifier == element->identifier())
+                    iWell(i).setImage(element->image);
+        }
+    }
+    updating = false;
+}
+
+void iconEditor::removeItem(const QString& identifier, bool updateWells)
+{
+    if (micns) {
+        for (int i = int(micns->elements.size()) - 1; i >= 0; --i)
+            if (micns->elements[i] && micns->elements[i]->identifier() == identifier)
+                micns->elements.removeAt(i);
+    }
+    kx::ui::ListBox& list = Listbox1();
+    for (int row = list.rowCount() - 1; row >= 0; --row) {
+        const auto element = list.rowTag(row).toObject<icnsElement>();
+        if ((element && element->identifier() == identifier) || (!element && list.cell(row, 0) == identifier))
+            list.RemoveRow(row);
+    }
+    if (updateWells) {
+        updating = true;
+        for (int i = 0; i < 10; ++i)
+            if (iWell(i).identifier == identifier)
+                iWell(i).setImage(nullptr);
+        updating = false;
+    }
+}

@@ -1,0 +1,446 @@
+// The icon editor window: its control tree walked from the tables, the view,
+// zoom and backdrop selectors, switching pages and the Compare rebuild, and
+// the Grid view's wells bound to the icon's elements (icons made by png2icns
+// and by the program's own writer).
+#include "app/tools/icon-editor/iconEditor.h"
+
+#include "tests/app/controls/chrome/ChromeFixture.h"
+
+#include "app/controls/chrome/NSWindowCloseAnimation.h"
+#include "app/controls/lists/TWScrollView.h"
+#include "app/controls/views/TWGridView.h"
+#include "app/controls/wrappers/TWCheckBox.h"
+#include "app/controls/wrappers/TWPushButton.h"
+#include "app/core/services/MainMenuBar.h"
+#include "app/tools/icon-views/CompareIcon.h"
+#include "app/tools/icon-views/IconContainer.h"
+#include "app/tools/icon-views/iconPreviewCanvas.h"
+#include "app/tools/icons/icnsElement.h"
+#include "app/tools/icons/icnsObject.h"
+#include "app/tools/template-icons/layerRenderer.h"
+
+#include "shared/bridge/Foundation.h"
+
+#include "platform/ui/art/Theme.h"
+#include "platform/ui/controls/Canvas.h"
+#include "platform/ui/controls/ImageWell.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/PagePanel.h"
+#include "platform/ui/controls/SegmentedButton.h"
+#include "platform/ui/controls/Slider.h"
+#include "platform/ui/listbox/ListBox.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+class IconEditorTest : public kxtest::ChromeTest {
+protected:
+    void SetUp() override
+    {
+        ChromeTest::SetUp();
+        Foundation::init();
+        MainMenuBar::resetForTesting();
+        ASSERT_TRUE(m_dir.isValid());
+    }
+    void TearDown() override
+    {
+        iconEditor::createHook() = nullptr;
+        for (kx::ui::Window* window : kx::ui::Window::windowsFrontToBack())
+            window->setContentsChanged(false);
+        ChromeTest::TearDown();
+        MainMenuBar::resetForTesting();
+    }
+    std::shared_ptr<iconEditor> shown()
+    {
+        auto window = std::make_shared<iconEditor>();
+        window->Show();
+        return window;
+    }
+    // A square PNG of one colour.
+    QString png(const QString& name, int size, QColor colour)
+    {
+        QImage picture(size, size, QImage::Format_ARGB32);
+        picture.fill(colour);
+        const QString path = m_dir.filePath(name);
+        EXPECT_TRUE(picture.save(path, "PNG"));
+        return path;
+    }
+    // An icon made by png2icns from PNGs of the sizes.
+    kx::FileItem png2icns(const QString& name, std::initializer_list<int> sizes)
+    {
+        QStringList args{m_dir.filePath(name)};
+        for (int size : sizes)
+            args << png(QStringLiteral("in%1.png").arg(size), size, QColor(200, 40, 40));
+        QProcess tool;
+        tool.start(QStringLiteral("png2icns"), args);
+        EXPECT_TRUE(tool.waitForFinished());
+        EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        return kx::FileItem(m_dir.filePath(name));
+    }
+    // An icon of PNG elements of these types, as the editor's writer keeps them.
+    static std::shared_ptr<icnsObject> icon(const QList<QPair<QString, int>>& elements)
+    {
+        auto made = std::make_shared<icnsObject>();
+        for (const auto& [type, pixels] : elements) {
+            QImage picture(pixels, pixels, QImage::Format_ARGB32);
+            picture.fill(QColor(30, 120, 200));
+            auto element = std::make_shared<icnsElement>();
+            element->setIdentifier(type);
+            element->setImage(picture);
+            made->elements.append(element);
+        }
+        return made;
+    }
+    static QStringList rows(kx::ui::ListBox& list)
+    {
+        QStringList out;
+        for (int row = 0; row < list.rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < 4; ++column)
+                cells << list.cell(row, column);
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(IconEditorTest, TheControlTreeFollowsTheTables)
+{
+    auto window = std::make_shared<iconEditor>();
+    EXPECT_EQ(window->width(), 1000);
+    EXPECT_EQ(window->height(), 636);
+    EXPECT_EQ(window->minimumWidth(), 600);
+    EXPECT_EQ(window->minimumHeight(), 600);
+    EXPECT_EQ(window->title(), QStringLiteral("Untitled"));
+    EXPECT_FALSE(window->fullScreenButton());
+    EXPECT_TRUE(window->resizeable());
+
+    int walked = 0;
+    for (int builder = 0; builder < 3; ++builder) {
+        for (const iconEditor::controlRow& row : iconEditor::controlTable(builder)) {
+            SCOPED_TRACE(std::string(row.name) + " " + std::to_string(row.index));
+            ++walked;
+            if (!row.make) {
+                EXPECT_NE(window->iconEditorToolbar1(), nullptr);
+                continue;
+            }
+            kx::ui::Control* control = window->findControl(QString::fromLatin1(row.name), row.index);
+            ASSERT_NE(control, nullptr);
+            EXPECT_EQ(control->index(), row.index);
+            if (row.hasFrame && row.parent && row.parent == std::string_view("iconGrid")) {
+                const QRect onCanvas = control->frame().translated(-window->iconGrid().left(), -window->iconGrid().top());
+                EXPECT_EQ(onCanvas, QRect(row.left, row.top, row.width, row.height));
+            } else if (row.hasFrame) {
+                // The selectors' widths are the platform's once fitted.
+                if (dynamic_cast<kx::ui::SegmentedButton*>(control))
+                    EXPECT_EQ(control->frame().topLeft(), QPoint(row.left, row.top));
+                else
+                    EXPECT_EQ(control->frame(), QRect(row.left, row.top, row.width, row.height));
+                EXPECT_EQ(control->lockLeft(), row.lockLeft);
+                EXPECT_EQ(control->lockTop(), row.lockTop);
+                EXPECT_EQ(control->lockRight(), row.lockRight);
+                EXPECT_EQ(control->lockBottom(), row.lockBottom);
+            }
+            EXPECT_EQ(control->visible(), row.visible);
+            if (row.parent) {
+                ASSERT_NE(control->parent(), nullptr);
+                EXPECT_EQ(control->parent()->name(), QString::fromLatin1(row.parent));
+            } else {
+                EXPECT_EQ(control->parent(), nullptr);
+            }
+            if (row.page >= 0) {
+                EXPECT_EQ(window->content().panelIndexOf(*control), row.page);
+            }
+        }
+    }
+    EXPECT_EQ(walked, 1 + 8 + 10 + 11 + 4 + 10 + 7 + 8 + 1 + 5);
+
+    // The typed accessors reach their controls; the captions have no member 6.
+    EXPECT_EQ(window->iWell(9).identifier, QStringLiteral("ic10"));
+    EXPECT_EQ(window->iWell(9).pixelSize(), 1024);
+    EXPECT_EQ(window->tLabel(8).text(), QStringLiteral("512 x 512 @2x"));
+    EXPECT_EQ(window->tLabel(15).text(), QStringLiteral("@2x"));
+    EXPECT_THROW(window->tLabel(6), std::exception);
+    EXPECT_EQ(window->findControl(QStringLiteral("tLabel"), 6), nullptr);
+
+    // Made state: the Make page, "Make" and "One" selected, nothing zoomed.
+    EXPECT_EQ(window->content().value(), 0);
+    EXPECT_EQ(window->editView().selectedSegmentIndex(), 0);
+    EXPECT_EQ(window->background().selectedSegmentIndex(), 0);
+    EXPECT_EQ(window->zoomButton().selectedSegmentIndex(), -1);
+    EXPECT_EQ(window->Slider1().value(), 600);
+    EXPECT_EQ(window->compareSizeSlider().value(), 400);
+    EXPECT_EQ(window->compareIconSize, 128);
+    EXPECT_TRUE(window->comparePaths.isEmpty());
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(window->sizeCheckBox(i).value()) << i;
+    EXPECT_FALSE(window->bsappIconOptions().visible());
+    EXPECT_EQ(window->makeFileName().text(), QStringLiteral("Untitled"));
+}
+
+TEST_F(IconEditorTest, AFailureWhileTheViewSelectorIsMadeLeavesTheLaterFrameControlsUnbuilt)
+{
+    QStringList made;
+    iconEditor::createHook() = [&made](const QString& name, int) {
+        if (name == QLatin1String("editView"))
+            throw std::runtime_error("no selector");
+        made << name;
+    };
+    EXPECT_THROW(iconEditor(), std::runtime_error);
+    EXPECT_TRUE(made.contains(QStringLiteral("TWScrollView1")));
+    for (const char* later : {"iconEditorToolbar1", "zoomButton", "background", "closeAnimation"})
+        EXPECT_FALSE(made.contains(QString::fromLatin1(later))) << later;
+
+    // A failure in the first builder stops the second as well.
+    made.clear();
+    iconEditor::createHook() = [&made](const QString& name, int) {
+        if (name == QLatin1String("makeIconWell"))
+            throw std::runtime_error("no well");
+        made << name;
+    };
+    EXPECT_THROW(iconEditor(), std::runtime_error);
+    EXPECT_TRUE(made.contains(QStringLiteral("Slider1")));
+    EXPECT_FALSE(made.contains(QStringLiteral("compareView")));
+}
+
+TEST_F(IconEditorTest, GrowingTheWindowMovesAndStretchesByTheLocks)
+{
+    auto window = shown();
+    const int dw = 200, dh = 100;
+    struct expected {
+        const char* name;
+        int dx, dy, dWidth, dHeight;
+    };
+    const expected rows[] = {
+        {"Listbox1", 0, 0, 0, dh},          {"GroupBox1", 0, 0, dw, dh},       {"listViewPreview", 0, 0, dw, dh},
+        {"GroupBox2", 0, 0, dw, dh},         {"makePreview", 0, 0, dw, dh},     {"compareView", 0, 0, dw, dh},
+        {"TWScrollView1", 0, 0, dw, dh},     {"Slider1", dw, 0, 0, dh},         {"compareSizeSlider", dw, 0, 0, dh},
+        {"Canvas1", 0, dh, 0, 0},            {"makeIconButton", 0, dh, 0, 0},   {"GroupBox3", 0, 0, 0, dh},
+        {"templateList", 0, 0, 0, dh},       {"makeIconWell", 0, 0, 0, 0},      {"makeFileName", 0, 0, 0, 0},
+        {"makeFileInfo", 0, 0, 0, 0},        {"bsappIconOptions", 0, 0, 0, 0},
+    };
+    QList<QRect> before;
+    for (const expected& row : rows)
+        before << window->findControl(QString::fromLatin1(row.name))->frame();
+    window->setBounds(window->left(), window->top(), 1000 + dw, 636 + dh);
+    for (int i = 0; i < int(std::size(rows)); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        const QRect now = window->findControl(QString::fromLatin1(rows[i].name))->frame();
+        EXPECT_EQ(now.left() - before[i].left(), rows[i].dx);
+        EXPECT_EQ(now.top() - before[i].top(), rows[i].dy);
+        EXPECT_EQ(now.width() - before[i].width(), rows[i].dWidth);
+        EXPECT_EQ(now.height() - before[i].height(), rows[i].dHeight);
+    }
+}
+
+TEST_F(IconEditorTest, ThePageKeepsTheSelectorAndTheZoomControlInStep)
+{
+    auto window = shown();
+    const struct {
+        int page;
+        int selected; // -1: unchanged from the previous row
+        bool zoom;
+    } rows[] = {{1, 1, false}, {2, 2, true}, {3, 2, false}, {0, 0, true}, {3, 0, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.page);
+        window->editView_Pressed(row.page);
+        EXPECT_EQ(window->content().value(), row.page);
+        EXPECT_EQ(window->editView().selectedSegmentIndex(), row.selected);
+        EXPECT_EQ(window->zoomButton().enabled(), row.zoom);
+    }
+    // Other segment numbers change nothing.
+    window->editView_Pressed(4);
+    window->editView_Pressed(-1);
+    EXPECT_EQ(window->content().value(), 3);
+
+    // The code showing the Grid (the Make view withdrawn) moves the selector too.
+    window->editView_Pressed(0);
+    window->hideMakeButton();
+    EXPECT_EQ(window->content().value(), 1);
+    EXPECT_EQ(window->editView().selectedSegmentIndex(), 1);
+    EXPECT_FALSE(window->editView().segmentEnabled(0));
+    EXPECT_FALSE(window->zoomButton().enabled());
+}
+
+TEST_F(IconEditorTest, ZoomActsOnTheMakeSliderAndTheListPreviewOnly)
+{
+    auto window = shown();
+    const struct {
+        int page;
+        int segment;
+        int slider;
+    } rows[] = {{0, 1, 500}, {0, 1, 400}, {0, 0, 500}, {0, 2, 600}, {0, 0, 700}, {0, 0, 700}, {1, 1, 700}, {3, 1, 700}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.page << " " << row.segment);
+        window->content().setValue(row.page);
+        window->zoomButton_Pressed(row.segment);
+        EXPECT_EQ(window->Slider1().value(), row.slider);
+    }
+    window->content().setValue(2);
+    iconPreviewCanvas& preview = window->listViewPreview();
+    preview.Zoom = 1;
+    window->zoomButton_Pressed(0);
+    const double zoomedIn = preview.Zoom;
+    EXPECT_GT(zoomedIn, 1);
+    window->zoomButton_Pressed(1);
+    EXPECT_LT(preview.Zoom, zoomedIn);
+    // A press leaves no segment selected.
+    window->zoomButton().clickSegment(0);
+    EXPECT_EQ(window->zoomButton().selectedSegmentIndex(), -1);
+}
+
+TEST_F(IconEditorTest, TheBackdropSelectorSetsTheColourAndTheGridShadow)
+{
+    auto window = shown();
+    window->editView_Pressed(1);
+    window->iconGrid().widget()->grab();
+    ASSERT_TRUE(window->bgNSColor().has_value()) << "the first paint makes the checker";
+    EXPECT_FALSE(window->bgNSColor()->pattern.isNull());
+    EXPECT_FALSE(window->background().segmentImage(0).isNull());
+
+    const struct {
+        int segment;
+        bool nil; // the checker is made again at the next paint
+        bool clear;
+        bool shadow;
+    } rows[] = {{3, false, true, false}, {1, false, false, true}, {2, false, false, true}, {0, true, false, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.segment);
+        window->background_Pressed(row.segment);
+        EXPECT_EQ(!window->bgNSColor().has_value(), row.nil);
+        if (!row.nil) {
+            EXPECT_EQ(window->bgNSColor()->color.transparency == 255, row.clear);
+            EXPECT_TRUE(window->bgNSColor()->pattern.isNull());
+        }
+        EXPECT_EQ(window->gridShadowShown(), row.shadow);
+    }
+    // An unknown segment changes nothing.
+    window->background_Pressed(1);
+    const kx::Color label = window->bgNSColor()->color;
+    window->background_Pressed(7);
+    ASSERT_TRUE(window->bgNSColor().has_value());
+    EXPECT_EQ(window->bgNSColor()->color.packed(), label.packed());
+
+    // An appearance change through the bus goes back to the checker.
+    twNotificationCenter::send(QStringLiteral("app.appearanceChanged"));
+    bus->timerFired();
+    EXPECT_FALSE(window->bgNSColor().has_value());
+}
+
+TEST_F(IconEditorTest, TheWellsAndRowsFollowTheIcon)
+{
+    auto window = shown();
+    window->setIcns(icon({{QStringLiteral("ic10"), 1024}, {QStringLiteral("is32"), 16}, {QStringLiteral("ic04"), 16}}));
+    EXPECT_EQ(rows(window->Listbox1()),
+              (QStringList{QStringLiteral("ic10|1024|1024|@2x"), QStringLiteral("is32|16|16|@1x"), QStringLiteral("ic04|16|16|@1x")}));
+    ASSERT_TRUE(window->iWell(9).image());
+    EXPECT_EQ(window->iWell(9).image()->width(), 1024u);
+    ASSERT_TRUE(window->iWell(0).image());
+    for (int i = 1; i < 9; ++i)
+        EXPECT_FALSE(window->iWell(i).image()) << i;
+    EXPECT_FALSE(window->contentsChanged()) << "filling the wells is no edit";
+
+    // A changed well replaces its element and row, and marks the window.
+    QImage picture(64, 64, QImage::Format_ARGB32);
+    picture.fill(Qt::green);
+    auto element = std::make_shared<icnsElement>();
+    element->setImage(picture);
+    window->iWell(3).setImage(element->image);
+    EXPECT_TRUE(window->contentsChanged());
+    ASSERT_TRUE(window->icns()->elementViaIdentifier(QStringLiteral("ic12")));
+    EXPECT_EQ(rows(window->Listbox1()).last(), QStringLiteral("ic12|32|32|@2x"));
+
+    // Emptying a well removes every element of its type.
+    window->iWell(9).setImage(nullptr);
+    EXPECT_FALSE(window->icns()->elementViaIdentifier(QStringLiteral("ic10")));
+    EXPECT_EQ(window->Listbox1().rowCount(), 3);
+
+    // Setting the same icon again rebuilds the rows once each.
+    window->setIcns(window->icns());
+    EXPECT_EQ(window->Listbox1().rowCount(), 3);
+}
+
+TEST_F(IconEditorTest, AnIconFileOpensIntoTheGridAndTheList)
+{
+    const kx::FileItem file = png2icns(QStringLiteral("made.icns"), {16, 32, 128, 256, 512});
+    QString error;
+    auto window = iconEditor::open(file, error);
+    ASSERT_TRUE(window) << error.toStdString();
+    window->Show();
+    EXPECT_EQ(window->title(), QStringLiteral("made.icns"));
+    EXPECT_EQ(window->file().nativePath(), file.nativePath());
+    EXPECT_GE(window->Listbox1().rowCount(), 5);
+    int filled = 0;
+    for (int i = 0; i < 10; ++i)
+        filled += window->iWell(i).image() ? 1 : 0;
+    EXPECT_GE(filled, 3);
+
+    const kx::FileItem damaged(m_dir.filePath(QStringLiteral("damaged.icns")));
+    QFile out(damaged.nativePath());
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("icnx\0\0\0\x10garbage!", 16);
+    out.close();
+    error.clear();
+    EXPECT_FALSE(iconEditor::open(damaged, error));
+    EXPECT_EQ(error, QStringLiteral("This is not a ICNS file."));
+}
+
+TEST_F(IconEditorTest, TheCompareRebuildPutsTheEditedIconFirst)
+{
+    auto window = shown();
+    window->setIcns(icon({{QStringLiteral("ic07"), 128}}));
+    const QString picture = png(QStringLiteral("picture.png"), 64, Qt::red);
+    window->comparePaths = {m_dir.filePath(QStringLiteral("gone.icns")), m_dir.filePath(QStringLiteral("gone/")), picture,
+                            m_dir.path()};
+    window->editView_Pressed(3);
+    TWGridView& grid = window->compareView();
+    ASSERT_EQ(grid.count, 5);
+    const struct {
+        const char* caption;
+        bool closeShown;
+        bool image;
+    } rows[] = {{"Untitled", false, true}, {"gone.icns", true, true}, {"", true, true}, {"picture.png", true, true},
+                {nullptr, true, true}};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        auto* tile = dynamic_cast<CompareIcon*>(grid.item(i));
+        ASSERT_NE(tile, nullptr);
+        if (rows[i].caption) {
+            EXPECT_EQ(tile->caption()->text(), QString::fromLatin1(rows[i].caption));
+        }
+        EXPECT_EQ(tile->closeWdget()->visible(), rows[i].closeShown);
+        EXPECT_EQ(tile->path, i == 0 ? QString() : window->comparePaths[i - 1]);
+        EXPECT_EQ(tile->icon()->image() != nullptr, rows[i].image);
+    }
+    // Coming back gives the same tiles once each.
+    window->editView_Pressed(1);
+    window->editView_Pressed(3);
+    EXPECT_EQ(grid.count, 5);
+}
+
+TEST_F(IconEditorTest, ScreenshotsOfTheGridListAndCompareViews)
+{
+    auto window = shown();
+    window->setIcns(icon({{QStringLiteral("is32"), 16}, {QStringLiteral("ic11"), 32}, {QStringLiteral("il32"), 32},
+                          {QStringLiteral("ic07"), 128}, {QStringLiteral("ic08"), 256}, {QStringLiteral("ic09"), 512}}));
+    window->editView_Pressed(1);
+    const QImage grid = screenshot(window->widget(), QStringLiteral("icon-editor-grid"));
+    EXPECT_TRUE(hasContent(grid));
+    window->background_Pressed(1);
+    screenshot(window->widget(), QStringLiteral("icon-editor-grid-label"));
+    window->background_Pressed(3);
+    screenshot(window->widget(), QStringLiteral("icon-editor-grid-clear"));
+    window->editView_Pressed(2);
+    window->Listbox1().setListIndex(3);
+    screenshot(window->widget(), QStringLiteral("icon-editor-list"));
+    window->editView_Pressed(3);
+    screenshot(window->widget(), QStringLiteral("icon-editor-compare"));
+    window->editView_Pressed(0);
+    screenshot(window->widget(), QStringLiteral("icon-editor-make"));
+}
+
+} // namespace
