@@ -119,6 +119,7 @@ iconEditor::iconEditor() : kx::ui::Window(Type::Document)
 {
     Layout();
     CreateControls();
+    AddMenuHandlers();
 }
 
 iconEditor::~iconEditor() = default;
@@ -168,11 +169,6 @@ void iconEditor::setBgNSColor(std::optional<backdrop> value)
     Refresh();
     for (kx::ui::Control* control : allControls())
         control->Invalidate(true);
-}
-
-void iconEditor::setManifestFile(const kx::FileItem& file)
-{
-    mmanifestFile = file;
 }
 
 void iconEditor::create(const kx::FileItem&, const QString&, double) {}

@@ -15,6 +15,7 @@
 
 #include "platform/core/Color.h"
 #include "platform/core/FileItem.h"
+#include "platform/core/JSONItem.h"
 #include "platform/ui/art/PaintContext.h"
 #include "platform/ui/windows/Window.h"
 
@@ -166,6 +167,22 @@ public:
     void createGridPattern();
     void setToGrid();
 
+    // ---- saving, the manifest and the commands ----
+    // Saves the icon (asking for a place with saveAs or without a file);
+    // true when saved or when there was nothing to save.
+    bool performSave(bool saveAs, const QString& caller);
+    std::shared_ptr<icnsObject> makeICNS();
+    // Empties the PNG elements' data and encodes them afresh, compressed.
+    void shrinkIcon();
+    kx::JSONItem manifest();
+    bool setManifest(const kx::JSONItem& json, QString& error);
+    bool hasManifest();
+    bool saveManifest(const kx::FileItem& file, QString& error);
+    bool _FileSave_Action();
+    bool _FileSaveAs_Action();
+    bool _FileClose_Action();
+    bool _FileShrinkIcon_Action();
+
     // The drop shadow the grid canvas carries (shown: false for the clear backdrop).
     bool gridShadowShown() const;
 
@@ -173,6 +190,10 @@ public:
     void Event_Open() override;
     void Event_Close() override;
     void Event_Paint(kx::ui::PaintContext& g, const QList<QRect>& areas) override;
+    bool Event_CancelClose(bool appQuitting) override;
+    void Event_EnableMenuItems() override;
+    void Event_Activate() override;
+    void Event_Deactivate() override;
 
     void notificationReceived(const QString& name, const kx::Variant& value, const kx::Variant& sender) override;
 
@@ -194,6 +215,7 @@ public:
 private:
     void Layout();
     void CreateControls();
+    void AddMenuHandlers();
     void _CreateControls0();
     void _CreateControls1();
     void _CreateControls2();
