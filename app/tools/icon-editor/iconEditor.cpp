@@ -42,6 +42,7 @@
 #include "platform/ui/listbox/ListBox.h"
 #include "platform/ui/menus/NativeToolbar.h"
 
+#include <QHash>
 #include <QPainter>
 
 namespace {
@@ -496,6 +497,7 @@ void iconEditor::addListRow(const std::shared_ptr<icnsElement>& element)
 {
     kx::ui::ListBox& list = Listbox1();
     if (element->image) {
+        // Points, not pixels: a 1024-pixel "ic10" reads 512.
         const double scale = element->multiplier();
         const auto w = double(element->image->width());
         const auto h = double(element->image->height());
@@ -510,33 +512,30 @@ void iconEditor::addListRow(const std::shared_ptr<icnsElement>& element)
 void iconEditor::updateIconListing()
 {
     updating = true;
-    kx::ui::ListBox& list = Listbox1();
-    list.DeleteAllRows();
-    if (micns) {
-        for (const std::shared_ptr<icnsElement>& element : micns->elements) {
-            if (!element)
-                continue;
-            if (!element->image)
-                element->dataToImage();
-            if (element->image) {
-                list.AddRow(QStringList{element->identifier(), QString::number(element->image->width()),
-                                        QString::number(element->image->height()),
-                                        QStringLiteral("@") + QString::number(element->multiplier()) + QStringLiteral("x")});
-            } else {
-                list.AddRow(QStringList{element->identifier()});
-            }
-            list.setRowTag(list.lastIndex(), kx::Variant::fromObject(element));
-        }
+    Listbox1().DeleteAllRows();
+    QHash<QString, IconContainer*> wells;
+    for (int i = 0; i < 10; ++i) {
+        IconContainer& well = iWell(i);
+        wells.insert(well.identifier, &well);
+        well.setImage(nullptr);
     }
-    for (int i = 0; i < 10; ++i)
-        iWell(i).setImage(nullptr);
     if (micns) {
         for (const std::shared_ptr<icnsElement>& element : micns->elements) {
             if (!element)
                 continue;
-            for (int i = 0; i < 10; ++i)
-                if (iWell(i).identifier == element->identifier())
-                    iWell(i).setImage(element->image);
+            if (!element->image) {
+                // A damaged element is listed by its type alone.
+                try {
+                    element->dataToImage();
+                } catch (const std::exception&) {
+                    element->image = nullptr;
+                }
+                if (element->image && element->qimage().isNull())
+                    element->image = nullptr;
+            }
+            addListRow(element);
+            if (IconContainer* well = wells.value(element->identifier()))
+                well->setImage(element->image);
         }
     }
     updating = false;
@@ -544,6 +543,8 @@ void iconEditor::updateIconListing()
 
 void iconEditor::removeItem(const QString& identifier, bool updateWells)
 {
+    updating = true;
+    setContentsChanged(true);
     if (micns) {
         for (int i = int(micns->elements.size()) - 1; i >= 0; --i)
             if (micns->elements[i] && micns->elements[i]->identifier() == identifier)
@@ -552,14 +553,13 @@ void iconEditor::removeItem(const QString& identifier, bool updateWells)
     kx::ui::ListBox& list = Listbox1();
     for (int row = list.rowCount() - 1; row >= 0; --row) {
         const auto element = list.rowTag(row).toObject<icnsElement>();
-        if ((element && element->identifier() == identifier) || (!element && list.cell(row, 0) == identifier))
+        if (element && element->identifier() == identifier)
             list.RemoveRow(row);
     }
     if (updateWells) {
-        updating = true;
-        for (int i = 0; i < 10; ++i)
+        for (int i = 9; i >= 0; --i)
             if (iWell(i).identifier == identifier)
                 iWell(i).setImage(nullptr);
-        updating = false;
     }
+    updating = false;
 }

@@ -336,7 +336,7 @@ TEST_F(IconEditorTest, TheWellsAndRowsFollowTheIcon)
     auto window = shown();
     window->setIcns(icon({{QStringLiteral("ic10"), 1024}, {QStringLiteral("is32"), 16}, {QStringLiteral("ic04"), 16}}));
     EXPECT_EQ(rows(window->Listbox1()),
-              (QStringList{QStringLiteral("ic10|1024|1024|@2x"), QStringLiteral("is32|16|16|@1x"), QStringLiteral("ic04|16|16|@1x")}));
+              (QStringList{QStringLiteral("ic10|512|512|@2x"), QStringLiteral("is32|16|16|@1x"), QStringLiteral("ic04|16|16|@1x")}));
     ASSERT_TRUE(window->iWell(9).image());
     EXPECT_EQ(window->iWell(9).image()->width(), 1024u);
     ASSERT_TRUE(window->iWell(0).image());
@@ -359,9 +359,38 @@ TEST_F(IconEditorTest, TheWellsAndRowsFollowTheIcon)
     EXPECT_FALSE(window->icns()->elementViaIdentifier(QStringLiteral("ic10")));
     EXPECT_EQ(window->Listbox1().rowCount(), 3);
 
+    // Two elements of one type become one, last, from the well.
+    window->setIcns(icon({{QStringLiteral("ic07"), 128}, {QStringLiteral("icsb"), 18}, {QStringLiteral("ic07"), 128},
+                          {QStringLiteral("icsB"), 36}}));
+    window->setContentsChanged(false);
+    window->iWell(4).setImage(element->image);
+    EXPECT_EQ(rows(window->Listbox1()),
+              (QStringList{QStringLiteral("icsb|18|18|@1x"), QStringLiteral("icsB|18|18|@2x"), QStringLiteral("ic07|64|64|@1x")}));
+    EXPECT_EQ(window->icns()->elements.size(), 3);
+    EXPECT_EQ(window->icns()->elements.last()->identifier(), QStringLiteral("ic07"));
+    // Types are told apart by letter case.
+    window->iWell(4).setImage(nullptr);
+    window->setIcns(window->icns());
+    EXPECT_EQ(rows(window->Listbox1()), (QStringList{QStringLiteral("icsb|18|18|@1x"), QStringLiteral("icsB|18|18|@2x")}));
+
     // Setting the same icon again rebuilds the rows once each.
     window->setIcns(window->icns());
-    EXPECT_EQ(window->Listbox1().rowCount(), 3);
+    EXPECT_EQ(window->Listbox1().rowCount(), 2);
+}
+
+TEST_F(IconEditorTest, ADamagedElementIsListedByItsTypeAlone)
+{
+    auto made = icon({{QStringLiteral("ic08"), 256}});
+    auto broken = std::make_shared<icnsElement>();
+    broken->setIdentifier(QStringLiteral("ic07"));
+    broken->data = kx::MemoryBlock::fromBytes(QByteArray("\x89PNG\r\n\x1a\ngarbage", 15));
+    made->elements.prepend(broken);
+    auto window = shown();
+    window->setIcns(made);
+    EXPECT_EQ(rows(window->Listbox1()), (QStringList{QStringLiteral("ic07|||"), QStringLiteral("ic08|256|256|@1x")}));
+    EXPECT_FALSE(window->iWell(4).image());
+    EXPECT_TRUE(window->iWell(5).image());
+    EXPECT_EQ(made->elements.size(), 2) << "nothing lost";
 }
 
 TEST_F(IconEditorTest, AnIconFileOpensIntoTheGridAndTheList)
