@@ -192,7 +192,7 @@ void wireWindows()
     windows.iconEditor.open = [](const kx::FileItem& file, QString& errorText) -> kx::ui::Window* {
         return iconEditor::open(file, errorText).get();
     };
-    windows.iconEditor.make = []() -> std::shared_ptr<ShellIconEditor> { return std::make_shared<iconEditor>(); };
+    windows.iconEditor.make = []() -> std::shared_ptr<ShellIconEditor> { return iconEditor::make(); };
     windows.propertyListEditor.open = [](std::shared_ptr<Foundation::NSDictionary> dictionary,
                                          const kx::FileItem& file) -> kx::ui::Window* {
         return NSDictionaryEditorWindow::open(std::move(dictionary), file);

@@ -24,6 +24,7 @@
 #include "app/tools/template-icons/appIconSettings.h"
 #include "app/tools/template-icons/layerRenderer.h"
 
+#include "shared/bridge/gui/CoreGraphics.h"
 #include "shared/kit/AppKit.h"
 #include "shared/kit/KitStartup.h"
 #include "shared/kit/UniformTypeIdentifiers.h"
@@ -34,12 +35,15 @@
 #include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/art/Picture.h"
 #include "platform/ui/controls/Canvas.h"
+#include "platform/ui/controls/CheckBox.h"
+#include "platform/ui/controls/GroupBox.h"
 #include "platform/ui/controls/ImageWell.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PagePanel.h"
 #include "platform/ui/controls/SegmentedButton.h"
 #include "platform/ui/controls/Slider.h"
 #include "platform/ui/listbox/ListBox.h"
+#include "platform/ui/menus/PopupMenu.h"
 #include "platform/ui/menus/NativeToolbar.h"
 
 #include <QHash>
@@ -125,13 +129,21 @@ iconEditor::iconEditor() : kx::ui::Window(Type::Document)
 
 iconEditor::~iconEditor() = default;
 
+std::shared_ptr<iconEditor> iconEditor::make()
+{
+    // Opened at once, as the callers expect: they set the icon, file and
+    // manifest of a window that has done its set-up.
+    auto window = std::make_shared<iconEditor>();
+    window->openWithoutShowing();
+    return window;
+}
+
 std::shared_ptr<iconEditor> iconEditor::open(const kx::FileItem& file, QString& errorText)
 {
     std::shared_ptr<icnsObject> icon = icnsObject::openICNSFile(file, errorText);
     if (!icon)
         return nullptr;
-    auto window = std::make_shared<iconEditor>();
-    window->openWithoutShowing();
+    auto window = make();
     window->setIcns(icon);
     window->setFile(file);
     return window;
@@ -180,6 +192,38 @@ void iconEditor::hideMakeButton()
     editView().setSegmentEnabled(0, false);
 }
 
+void iconEditor::showAppOptions(bool show, bool animate)
+{
+    kx::ui::Canvas& options = bsappIconOptions();
+    kx::ui::GroupBox& box = GroupBox3();
+    const int canvasTop = Canvas1().top();
+    const auto fade = [animate](kx::ui::Control& control, double alpha) {
+        if (animate && Tarnkit::animationUse())
+            Tarnkit::alphaValueAnimates(control, alpha);
+        else
+            Tarnkit::alphaValue(control, alpha);
+    };
+    if (!show) {
+        box.setHeight(canvasTop - 9 - box.top());
+        // The panel stays where it is, only transparent.
+        fade(options, 0);
+    } else {
+        if (appTemplateSettings) {
+            BSAppIconColorMode().setSelectedRowIndex(appTemplateSettings->mode());
+            BSAppIconAngle().setValue(int(359 - appTemplateSettings->angle));
+            BSAppIconClampToShape().setValue(appTemplateSettings->clampingDisabled());
+        }
+        options.setTop(canvasTop - (options.height() + 12));
+        options.setLockTop(false);
+        options.setLockBottom(true);
+        options.setVisible(true);
+        Tarnkit::alphaValue(options, 0);
+        fade(options, 1);
+        box.setHeight(options.top() - 12 - box.top());
+    }
+    options.setEnabled(show);
+}
+
 void iconEditor::showWhenReady()
 {
     Show();
@@ -199,23 +243,24 @@ void iconEditor::Event_Open()
 {
     if (Tarnkit::operatingSystemisAtLeastBigSur)
         setToolbarStyle(3);
-    m_animationBehavior = Tarnkit::animationUse() ? 3 : 2;
-    NSWindowDelegates::registerDelegateForWindow(
-        std::weak_ptr<NSWindowDelegates::NSWindowDelegate>(std::static_pointer_cast<iconEditor>(shared_from_this())), *this);
     makeFileName().setText(QString());
     makeFileInfo().setText(QString());
     appTemplateSettings = std::make_shared<appIconSettings>();
-    if (!micns)
-        setIcns(std::make_shared<icnsObject>());
     TWScrollView& scroll = TWScrollView1();
     scroll.setScrollbarHorizontally(true);
     scroll.setScrollbarVertically(true);
     scroll.setScrollbarStyle(AppKit::NSScrollerStyleValue::system);
     scroll.contentsCenterHorizontally = true;
     scroll.setDocument(&iconGrid());
+    NSWindowDelegates::registerDelegateForWindow(
+        std::weak_ptr<NSWindowDelegates::NSWindowDelegate>(std::static_pointer_cast<iconEditor>(shared_from_this())), *this);
+    m_animationBehavior = Tarnkit::animationUse() ? 3 : 2;
+    setIcns(std::make_shared<icnsObject>());
     for (int i = 0; i < 10; ++i)
         sizeCheckBox(i).setValue(true);
     setToGrid();
+    templateList().setParent(&GroupBox3());
+    showAppOptions(false, false);
     twNotificationCenter::listen(this, {QStringLiteral("app.appearanceChanged")});
     // The toolbar opens with the window: it takes the three selectors.
     iconEditorToolbar1_Open();
@@ -234,6 +279,44 @@ void iconEditor::Event_Paint(kx::ui::PaintContext& g, const QList<QRect>& areas)
     if (!mbgNSColor)
         createGridPattern();
     kx::ui::Window::Event_Paint(g, areas);
+}
+
+bool iconEditor::Event_DragEnter(kx::ui::DragItem&, int)
+{
+    if (content().value() == 1) {
+        for (int i = 0; i < 10; ++i)
+            if (iWell(i).identifier != QLatin1String("icsb"))
+                iWell(i).setHighlight(true);
+    }
+    return false;
+}
+
+void iconEditor::Event_DragExit(kx::ui::DragItem&, int)
+{
+    for (int i = 0; i < 10; ++i)
+        iWell(i).setHighlight(false);
+}
+
+void iconEditor::Event_DropObject(kx::ui::DragItem& item, int)
+{
+    const kx::FileItem dropped = item.FolderItem();
+    if (dropped.isNull())
+        return;
+    const kx::ns::Ref<CoreGraphics::ImageSource> source = CoreGraphics::CGImageSourceCreateWithURL(dropped.nativePath());
+    // A file without an image source is ignored.
+    if (!source)
+        return;
+    const kx::ns::Ref<CoreGraphics::Image> image =
+        CoreGraphics::CGImageSourceCreateImageAtIndex(source.get(), CoreGraphics::CGImageSourceLargestImage(source.get()));
+    if (content().value() != 1)
+        return;
+    for (int i = 9; i >= 0; --i) {
+        IconContainer& well = iWell(i);
+        if (well.identifier == QLatin1String("icsb"))
+            continue;
+        well.createFromCGImage(image.get());
+        well.setHighlight(false);
+    }
 }
 
 void iconEditor::notificationReceived(const QString& name, const kx::Variant&, const kx::Variant&)

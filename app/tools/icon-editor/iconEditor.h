@@ -91,6 +91,8 @@ public:
     iconEditor();
     ~iconEditor() override;
 
+    // A new, hidden editor that has opened (the registry's maker).
+    static std::shared_ptr<iconEditor> make();
     // A new, hidden editor of the icon file; nullptr (and the reader's
     // message) when it cannot be read.
     static std::shared_ptr<iconEditor> open(const kx::FileItem& file, QString& errorText);
@@ -147,6 +149,8 @@ public:
     // ---- what the openers ask ----
     void create(const kx::FileItem& source, const QString& templateName, double scale) override;
     void hideMakeButton() override;
+    // Shows or hides the application-icon options under the template list.
+    void showAppOptions(bool show, bool animate);
     void showWhenReady() override;
     void setVisible(bool visible) override;
 
@@ -191,6 +195,9 @@ public:
     void Event_Close() override;
     void Event_Paint(kx::ui::PaintContext& g, const QList<QRect>& areas) override;
     bool Event_CancelClose(bool appQuitting) override;
+    bool Event_DragEnter(kx::ui::DragItem& item, int action) override;
+    void Event_DragExit(kx::ui::DragItem& item, int action) override;
+    void Event_DropObject(kx::ui::DragItem& item, int action) override;
     void Event_EnableMenuItems() override;
     void Event_Activate() override;
     void Event_Deactivate() override;

@@ -15,6 +15,7 @@
 #include "app/tools/icon-views/CompareIcon.h"
 #include "app/tools/icon-views/IconContainer.h"
 #include "app/tools/icon-views/iconPreviewCanvas.h"
+#include "app/tools/icons/IcnsImageReader.h"
 #include "app/tools/icons/icnsElement.h"
 #include "app/tools/icons/icnsObject.h"
 #include "app/tools/template-icons/layerRenderer.h"
@@ -28,6 +29,8 @@
 #include "platform/ui/controls/PagePanel.h"
 #include "platform/ui/controls/SegmentedButton.h"
 #include "platform/ui/controls/Slider.h"
+#include "platform/ui/controls/GroupBox.h"
+#include "platform/ui/interaction/DragItem.h"
 #include "platform/ui/listbox/ListBox.h"
 
 #include <QDir>
@@ -43,6 +46,8 @@ protected:
         ChromeTest::SetUp();
         Foundation::init();
         MainMenuBar::resetForTesting();
+        // Image sources read icon files through the program's reader.
+        IcnsImageReader::registerReader();
         ASSERT_TRUE(m_dir.isValid());
     }
     void TearDown() override
@@ -449,6 +454,63 @@ TEST_F(IconEditorTest, TheCompareRebuildPutsTheEditedIconFirst)
     window->editView_Pressed(1);
     window->editView_Pressed(3);
     EXPECT_EQ(grid.count, 5);
+}
+
+TEST_F(IconEditorTest, OpeningSetsUpTheMakeViewAndTheAnimation)
+{
+    auto window = shown();
+    EXPECT_TRUE(window->makeFileName().text().isEmpty());
+    EXPECT_TRUE(window->makeFileInfo().text().isEmpty());
+    EXPECT_NE(window->appTemplateSettings, nullptr);
+    ASSERT_NE(window->icns(), nullptr);
+    EXPECT_TRUE(window->icns()->elements.isEmpty());
+    EXPECT_EQ(window->templateList().parent(), &window->GroupBox3());
+    EXPECT_EQ(window->GroupBox3().height(), 518 - 9 - 252) << "the hidden options leave the box down to the size grid";
+    EXPECT_FALSE(window->bsappIconOptions().enabled());
+    EXPECT_EQ(window->TWScrollView1().document(), &window->iconGrid());
+    EXPECT_EQ(window->animationBehavior(), 3);
+
+    window->showAppOptions(true, false);
+    EXPECT_EQ(window->bsappIconOptions().top(), 434);
+    EXPECT_TRUE(window->bsappIconOptions().lockBottom());
+    EXPECT_FALSE(window->bsappIconOptions().lockTop());
+    EXPECT_EQ(window->GroupBox3().height(), 170);
+    EXPECT_TRUE(window->bsappIconOptions().enabled());
+}
+
+TEST_F(IconEditorTest, AFileDroppedOnTheGridFillsEveryWellAtItsSize)
+{
+    const struct {
+        const char* name;
+        int page;
+        bool filled;
+    } rows[] = {{"grid", 1, true}, {"make", 0, false}, {"list", 2, false}, {"compare", 3, false}};
+    const kx::FileItem made = png2icns(QStringLiteral("drop.icns"), {16, 32, 128, 256, 512});
+    const kx::FileItem picture(png(QStringLiteral("drop.png"), 300, Qt::blue));
+    for (const kx::FileItem& file : {made, picture}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(file.name().toStdString() + " " + row.name);
+            auto window = shown();
+            window->editView_Pressed(row.page);
+            kx::ui::DragItem item;
+            item.setFolderItem(file);
+            EXPECT_FALSE(window->Event_DragEnter(item, 0));
+            EXPECT_EQ(window->iWell(9).highlight(), row.filled);
+            window->Event_DropObject(item, 0);
+            for (int i = 0; i < 10; ++i) {
+                IconContainer& well = window->iWell(i);
+                ASSERT_EQ(well.image() != nullptr, row.filled) << i;
+                if (row.filled) {
+                    EXPECT_EQ(int(well.image()->width()), well.pixelSize()) << i;
+                }
+                EXPECT_FALSE(well.highlight());
+            }
+            EXPECT_EQ(window->icns()->elements.size(), row.filled ? 10 : 0);
+            window->Event_DragEnter(item, 0);
+            window->Event_DragExit(item, 0);
+            EXPECT_FALSE(window->iWell(0).highlight());
+        }
+    }
 }
 
 TEST_F(IconEditorTest, ScreenshotsOfTheGridListAndCompareViews)
