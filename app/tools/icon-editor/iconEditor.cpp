@@ -14,6 +14,7 @@
 #include "app/core/kit/AnimationPreferences.h"
 #include "app/core/kit/ControlHelpers.h"
 #include "app/core/kit/DocumentWindows.h"
+#include "app/core/kit/RecentDocuments.h"
 #include "app/core/kit/ViewEffect.h"
 #include "app/tools/icon-views/CompareIcon.h"
 #include "app/tools/icon-views/IconContainer.h"
@@ -146,6 +147,7 @@ std::shared_ptr<iconEditor> iconEditor::open(const kx::FileItem& file, QString& 
     auto window = make();
     window->setIcns(icon);
     window->setFile(file);
+    window->hideMakeButton();
     return window;
 }
 
@@ -167,13 +169,14 @@ void iconEditor::setFile(const kx::FileItem& file)
     if (file.isNull())
         return;
     mfile = std::make_unique<folderitemReference>(file, false);
-    Tarnkit::NSDocument(*this, Tarnkit::NSDocumentCreateFromFolderItem(&file));
+    const kx::ns::Handle document = Tarnkit::NSDocumentCreateFromFolderItem(&file);
+    Tarnkit::NSDocument(*this, document);
+    Tarnkit::NSDocumentAddToRecentItems(document);
     setTitle(file.displayName());
-    if (Tarnkit::operatingSystemisAtLeastBigSur) {
-        const QString description = Tarnkit::UTIDescription(file);
-        if (!description.trimmed().isEmpty())
-            setSubtitle(description);
-    }
+    const kx::FileItem bound = this->file();
+    const QString description = bound.isNull() ? QString() : Tarnkit::UTIDescription(bound);
+    if (Tarnkit::operatingSystemisAtLeastBigSur && !description.trimmed().isEmpty())
+        setSubtitle(description);
 }
 
 void iconEditor::setBgNSColor(std::optional<backdrop> value)

@@ -12,6 +12,7 @@
 #include "app/controls/wrappers/TWCheckBox.h"
 #include "app/controls/wrappers/TWPushButton.h"
 #include "app/core/services/MainMenuBar.h"
+#include "shared/kit/UniformTypeIdentifiers.h"
 #include "app/tools/icon-views/CompareIcon.h"
 #include "app/tools/icon-views/IconContainer.h"
 #include "app/tools/icon-views/iconPreviewCanvas.h"
@@ -22,6 +23,7 @@
 
 #include "shared/bridge/Foundation.h"
 
+#include "platform/ui/appkit/NSDocumentController.h"
 #include "platform/ui/art/Theme.h"
 #include "platform/ui/controls/Canvas.h"
 #include "platform/ui/controls/ImageWell.h"
@@ -406,6 +408,8 @@ TEST_F(IconEditorTest, AnIconFileOpensIntoTheGridAndTheList)
     ASSERT_TRUE(window) << error.toStdString();
     window->Show();
     EXPECT_EQ(window->title(), QStringLiteral("made.icns"));
+    EXPECT_EQ(window->content().value(), 1) << "an opened icon file shows the Grid without the Make view";
+    EXPECT_FALSE(window->editView().segmentEnabled(0));
     EXPECT_EQ(window->file().nativePath(), file.nativePath());
     EXPECT_GE(window->Listbox1().rowCount(), 5);
     int filled = 0;
@@ -421,6 +425,38 @@ TEST_F(IconEditorTest, AnIconFileOpensIntoTheGridAndTheList)
     error.clear();
     EXPECT_FALSE(iconEditor::open(damaged, error));
     EXPECT_EQ(error, QStringLiteral("This is not a ICNS file."));
+}
+
+TEST_F(IconEditorTest, TheFileBindsTitleSubtitleAndRecents)
+{
+    auto window = shown();
+    // Not there yet: the name's extension gives the type.
+    const QString path = m_dir.filePath(QStringLiteral("later.icns"));
+    window->setFile(kx::FileItem(path));
+    EXPECT_EQ(window->title(), QStringLiteral("later.icns"));
+    EXPECT_FALSE(window->subtitle().isEmpty());
+    EXPECT_EQ(window->subtitle(), Tarnkit::UTIDescription(kx::FileItem(path)));
+    EXPECT_EQ(kx::ui::appkit::NSDocumentController::shared()->recentDocumentPaths().value(0), path);
+
+    // Nothing leaves the binding as it was.
+    window->setFile(kx::FileItem());
+    EXPECT_EQ(window->title(), QStringLiteral("later.icns"));
+    EXPECT_EQ(window->file().nativePath(), path);
+
+    // Renamed while open: the file reads back at its new place.
+    QFile(path).open(QIODevice::WriteOnly);
+    window->setFile(kx::FileItem(path));
+    const QString renamed = m_dir.filePath(QStringLiteral("renamed.icns"));
+    ASSERT_TRUE(QFile::rename(path, renamed));
+    EXPECT_EQ(window->file().nativePath(), renamed);
+}
+
+TEST_F(IconEditorTest, BeforeBigSurNoSubtitleIsSet)
+{
+    system("10.15");
+    auto window = shown();
+    window->setFile(kx::FileItem(m_dir.filePath(QStringLiteral("old.icns"))));
+    EXPECT_TRUE(window->subtitle().isEmpty());
 }
 
 TEST_F(IconEditorTest, TheCompareRebuildPutsTheEditedIconFirst)
