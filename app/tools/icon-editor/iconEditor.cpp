@@ -100,6 +100,14 @@ QImage symbol(const char* name, const char* description, const char* fallback)
     return image ? image->rendered(2.0) : QImage();
 }
 
+QImage systemSymbol(const char* name, const char* description)
+{
+    const kx::ns::Class* images = kx::ns::Class::named(QStringLiteral("NSImage"));
+    auto* image = dynamic_cast<kx::ui::appkit::NSImage*>(kx::ns::objectFromValue(kx::ns::sendMessage(
+        images, "imageWithSystemSymbolName:accessibilityDescription:", {QString::fromLatin1(name), QString::fromLatin1(description)})));
+    return image ? image->rendered(2.0) : QImage();
+}
+
 QImage named(const char* name)
 {
     auto* image = dynamic_cast<kx::ui::appkit::NSImage*>(AppKit::NSImage_withName(QString::fromLatin1(name)));
@@ -339,27 +347,14 @@ void iconEditor::editView_Pressed(int segment)
 void iconEditor::editView_Open()
 {
     kx::ui::SegmentedButton& view = editView();
-    const bool bigSur = Tarnkit::operatingSystemisAtLeastBigSur;
     view.setSegmentHelpTag(0, QStringLiteral("Make View - Use a template to make the icon"));
     view.setSegmentImage(0, symbol("cursorarrow.and.square.on.square.dashed", "Make", "cursorarrow.and.square.on.square.dashedTemplate"));
     view.setSegmentHelpTag(1, QStringLiteral("Grid View - Shows the most common icons in a grid layout"));
-    view.setSegmentImage(1, bigSur ? symbol("square.grid.3x2", "Grid", "NSImageNameIconViewTemplate") : named("NSImageNameIconViewTemplate"));
+    view.setSegmentImage(1, systemSymbol("square.grid.3x2", "Grid"));
     view.setSegmentHelpTag(2, QStringLiteral("List View - Shows all the elements in the current ICNS file."));
     view.setSegmentImage(2, named("NSImageNameListViewTemplate"));
     view.setSegmentHelpTag(3, QStringLiteral("Compare View - Allows you to compare this icon with others."));
-    if (bigSur) {
-        view.setSegmentImage(3, symbol("square.and.line.vertical.and.square", "compare", ""));
-    } else {
-        // Two 6-point squares at the side edges, vertically centred.
-        QImage picture(28, 20, QImage::Format_ARGB32_Premultiplied);
-        picture.setDevicePixelRatio(2);
-        picture.fill(Qt::transparent);
-        QPainter painter(&picture);
-        painter.fillRect(QRectF(0, 2, 6, 6), Qt::black);
-        painter.fillRect(QRectF(8, 2, 6, 6), Qt::black);
-        painter.end();
-        view.setSegmentImage(3, picture);
-    }
+    view.setSegmentImage(3, systemSymbol("square.and.line.vertical.and.square", "compare"));
     for (int i = 0; i < 4; ++i)
         view.setSegmentCaption(i, QString());
 }
@@ -398,6 +393,25 @@ void iconEditor::zoomButton_Pressed(int segment)
         else if (segment == 2)
             preview.Zoomto100();
     }
+}
+
+bool iconEditor::_ViewZoomIn_Action()
+{
+    zoomButton_Pressed(0);
+    return true;
+}
+
+bool iconEditor::_ViewZoomOut_Action()
+{
+    zoomButton_Pressed(1);
+    return true;
+}
+
+bool iconEditor::_ViewZoomto100_Action()
+{
+    // On the Make page as the "100%" segment does.
+    zoomButton_Pressed(2);
+    return true;
 }
 
 void iconEditor::zoomButton_Open()

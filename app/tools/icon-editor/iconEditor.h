@@ -160,6 +160,9 @@ public:
     void iconEditorToolbar1_Open();
     void zoomButton_Pressed(int segment);
     void zoomButton_Open();
+    bool _ViewZoomIn_Action();
+    bool _ViewZoomOut_Action();
+    bool _ViewZoomto100_Action();
     void background_Pressed(int segment);
     void background_Open();
     void content_Change();

@@ -63,6 +63,9 @@ void iconEditor::AddMenuHandlers()
     handlers.add(QStringLiteral("FileSaveAs"), [this](kx::ui::MenuItem&) { return _FileSaveAs_Action(); });
     handlers.add(QStringLiteral("FileClose"), [this](kx::ui::MenuItem&) { return _FileClose_Action(); });
     handlers.add(QStringLiteral("FileShrinkIcon"), [this](kx::ui::MenuItem&) { return _FileShrinkIcon_Action(); });
+    handlers.add(QStringLiteral("ViewZoomIn"), [this](kx::ui::MenuItem&) { return _ViewZoomIn_Action(); });
+    handlers.add(QStringLiteral("ViewZoomOut"), [this](kx::ui::MenuItem&) { return _ViewZoomOut_Action(); });
+    handlers.add(QStringLiteral("ViewZoomto100"), [this](kx::ui::MenuItem&) { return _ViewZoomto100_Action(); });
 }
 
 bool iconEditor::_FileSave_Action()

@@ -34,6 +34,7 @@
 #include "platform/ui/controls/GroupBox.h"
 #include "platform/ui/interaction/DragItem.h"
 #include "platform/ui/listbox/ListBox.h"
+#include "platform/ui/menus/MenuItem.h"
 
 #include <QDir>
 #include <QProcess>
@@ -295,6 +296,23 @@ TEST_F(IconEditorTest, ZoomActsOnTheMakeSliderAndTheListPreviewOnly)
     EXPECT_GT(zoomedIn, 1);
     window->zoomButton_Pressed(1);
     EXPECT_LT(preview.Zoom, zoomedIn);
+    // The menu commands act as the segments, also while the control is disabled.
+    window->content().setValue(0);
+    window->Slider1().setValue(300);
+    const auto command = [&](const char* name) {
+        kx::ui::MenuItem item{QString::fromLatin1(name)};
+        item.setName(QString::fromLatin1(name));
+        return window->menuHandlers().invoke(item);
+    };
+    EXPECT_TRUE(command("ViewZoomIn"));
+    EXPECT_EQ(window->Slider1().value(), 400);
+    EXPECT_TRUE(command("ViewZoomOut"));
+    EXPECT_EQ(window->Slider1().value(), 300);
+    EXPECT_TRUE(command("ViewZoomto100"));
+    EXPECT_EQ(window->Slider1().value(), 600);
+    window->content().setValue(1);
+    EXPECT_TRUE(command("ViewZoomIn"));
+    EXPECT_EQ(window->Slider1().value(), 600);
     // A press leaves no segment selected.
     window->zoomButton().clickSegment(0);
     EXPECT_EQ(window->zoomButton().selectedSegmentIndex(), -1);
