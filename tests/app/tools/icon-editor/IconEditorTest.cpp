@@ -25,6 +25,9 @@
 
 #include "platform/ui/appkit/NSDocumentController.h"
 #include "platform/ui/art/Theme.h"
+#include "platform/foundation/String.h"
+#include "platform/foundation/UserDefaults.h"
+#include "app/core/appkit/macOSThemeColors.h"
 #include "platform/ui/controls/Canvas.h"
 #include "platform/ui/controls/ImageWell.h"
 #include "platform/ui/controls/Label.h"
@@ -42,6 +45,18 @@
 
 namespace {
 
+// The system's appearance, as the user's global defaults set it.
+void setDarkAppearance(bool dark)
+{
+    auto globals = kx::ns::UserDefaults::make(QStringLiteral(".GlobalPreferences"));
+    if (dark)
+        globals->setObject(kx::ns::String::make(QStringLiteral("Dark")), QStringLiteral("AppleInterfaceStyle"));
+    else
+        globals->removeObjectForKey(QStringLiteral("AppleInterfaceStyle"));
+    kx::ui::Theme::instance().refresh();
+    macOSThemeColors::needsUpdating = true;
+}
+
 class IconEditorTest : public kxtest::ChromeTest {
 protected:
     void SetUp() override
@@ -56,6 +71,7 @@ protected:
     void TearDown() override
     {
         iconEditor::createHook() = nullptr;
+        setDarkAppearance(false);
         for (kx::ui::Window* window : kx::ui::Window::windowsFrontToBack())
             window->setContentsChanged(false);
         ChromeTest::TearDown();
@@ -565,6 +581,27 @@ TEST_F(IconEditorTest, AFileDroppedOnTheGridFillsEveryWellAtItsSize)
             EXPECT_FALSE(window->iWell(0).highlight());
         }
     }
+}
+
+TEST_F(IconEditorTest, TheCheckerIsMadeInTheAppearanceOfThePaint)
+{
+    auto window = shown();
+    window->setIcns(icon({{QStringLiteral("ic07"), 128}, {QStringLiteral("ic08"), 256}}));
+    window->editView_Pressed(1);
+    const QImage light = window->iconGrid().widget()->grab().toImage();
+    setDarkAppearance(true);
+    twNotificationCenter::send(QStringLiteral("app.appearanceChanged"));
+    bus->timerFired();
+    const QImage dark = screenshot(window->widget(), QStringLiteral("icon-editor-grid-dark"));
+    const QImage darkGrid = window->iconGrid().widget()->grab().toImage();
+    const QColor before = light.pixelColor(light.width() / 2 + 300, 10);
+    const QColor after = darkGrid.pixelColor(darkGrid.width() / 2 + 300, 10);
+    EXPECT_LT(after.lightness(), before.lightness()) << "the checker follows the appearance";
+    window->editView_Pressed(2);
+    screenshot(window->widget(), QStringLiteral("icon-editor-list-dark"));
+    window->editView_Pressed(3);
+    screenshot(window->widget(), QStringLiteral("icon-editor-compare-dark"));
+    EXPECT_TRUE(hasContent(dark));
 }
 
 TEST_F(IconEditorTest, ScreenshotsOfTheGridListAndCompareViews)
