@@ -7,6 +7,7 @@
 #include "app/controls/chrome/NSWindowCloseAnimation.h"
 #include "app/controls/lists/TWScrollView.h"
 #include "app/controls/views/TWGridView.h"
+#include "app/controls/wrappers/RadoCanvasDelegates.h"
 #include "app/controls/wrappers/TWCheckBox.h"
 #include "app/controls/wrappers/TWPushButton.h"
 #include "app/core/appkit/AppKitImages.h"
@@ -36,6 +37,7 @@
 #include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/art/Picture.h"
 #include "platform/ui/controls/Canvas.h"
+#include "platform/ui/controls/CanvasView.h"
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/GroupBox.h"
 #include "platform/ui/controls/ImageWell.h"
@@ -266,6 +268,10 @@ void iconEditor::Event_Open()
     NSWindowDelegates::registerDelegateForWindow(
         std::weak_ptr<NSWindowDelegates::NSWindowDelegate>(std::static_pointer_cast<iconEditor>(shared_from_this())), *this);
     m_animationBehavior = Tarnkit::animationUse() ? 3 : 2;
+    RadoCanvasDelegates::init();
+    for (int i = 0; i < 10; ++i)
+        RadoCanvasDelegates::registerDelegateForCanvas(RadoCanvasDelegates::weakDelegate(this), &iWell(i));
+    RadoCanvasDelegates::registerDelegateForCanvas(RadoCanvasDelegates::weakDelegate(this), &makeIconWell());
     setIcns(std::make_shared<icnsObject>());
     for (int i = 0; i < 10; ++i)
         sizeCheckBox(i).setValue(true);
@@ -281,6 +287,9 @@ void iconEditor::Event_Open()
 void iconEditor::Event_Close()
 {
     NSWindowDelegates::unregisterWindow(*this);
+    for (int i = 0; i < 10; ++i)
+        RadoCanvasDelegates::unregisterCanvas(&iWell(i));
+    RadoCanvasDelegates::unregisterCanvas(&makeIconWell());
     twNotificationCenter::stopListening(this);
     kx::ui::Window::Event_Close();
 }
@@ -328,6 +337,20 @@ void iconEditor::Event_DropObject(kx::ui::DragItem& item, int)
         well.createFromCGImage(image.get());
         well.setHighlight(false);
     }
+}
+
+bool iconEditor::drawFocusRingMask(kx::ns::Handle view)
+{
+    kx::ui::Graphics* mask = kx::ui::CanvasView::focusRingMask();
+    if (!mask)
+        return true;
+    IconContainer* well = &makeIconWell();
+    for (int i = 0; i < 10; ++i)
+        if (iWell(i).handle() == view)
+            well = &iWell(i);
+    mask->setDrawingColor(kx::Color{0, 0, 0, 0});
+    mask->FillRoundRectangle(0, 0, well->width(), well->height(), 12, 12);
+    return true;
 }
 
 void iconEditor::notificationReceived(const QString& name, const kx::Variant&, const kx::Variant&)

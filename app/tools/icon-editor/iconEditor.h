@@ -8,6 +8,7 @@
 // them opens. Main thread only.
 #pragma once
 
+#include "app/controls/wrappers/RadoCanvasDelegate.h"
 #include "app/core/appkit/NSWindowDelegates.h"
 #include "app/core/kit/ShellIconEditor.h"
 
@@ -59,7 +60,8 @@ class Slider;
 class iconEditor : public kx::ui::Window,
                    public ShellIconEditor,
                    public NSWindowDelegates::NSWindowDelegate,
-                   public twNotificationListener {
+                   public twNotificationListener,
+                   public RadoCanvasDelegate {
 public:
     // One control of the tree. Frames are in the window's content
     // coordinates at the design size.
@@ -217,6 +219,16 @@ public:
     void NSWindow_willPositionSheetUsingRect(std::int64_t, std::int64_t, Foundation::NSRect&) override {}
     void NSWindow_willUseFullScreenPresentationOptions(std::int64_t, std::uint64_t&) override {}
     void NSWindow_newWindowForTab(std::int64_t) override {}
+
+    // ---- the wells' native views ----
+    void gesture_rotate(kx::ns::Handle, const QVariantMap&) override {}
+    void gesture_magnify(kx::ns::Handle, const QVariantMap&) override {}
+    void gesture_smartMagnify(kx::ns::Handle, const QVariantMap&) override {}
+    // A rounded ring (radius 6) round the focused well.
+    bool drawFocusRingMask(kx::ns::Handle view) override;
+    bool disableBoundsClipping(kx::ns::Handle) override { return false; }
+    void viewDidChangeEffectiveAppearance(kx::ns::Handle) override { setToGrid(); }
+    void viewDidChangeBackingProperties(kx::ns::Handle) override {}
 
     // The native window's animation behaviour chosen at opening: 3 the
     // document window's, 2 none.

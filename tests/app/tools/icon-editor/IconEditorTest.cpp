@@ -366,7 +366,13 @@ TEST_F(IconEditorTest, TheBackdropSelectorSetsTheColourAndTheGridShadow)
     ASSERT_TRUE(window->bgNSColor().has_value());
     EXPECT_EQ(window->bgNSColor()->color.packed(), label.packed());
 
+    // So does one of a well's native view.
+    window->background_Pressed(1);
+    static_cast<RadoCanvasDelegate&>(*window).viewDidChangeEffectiveAppearance(window->iWell(3).handle());
+    EXPECT_FALSE(window->bgNSColor().has_value());
+
     // An appearance change through the bus goes back to the checker.
+    window->background_Pressed(1);
     twNotificationCenter::send(QStringLiteral("app.appearanceChanged"));
     bus->timerFired();
     EXPECT_FALSE(window->bgNSColor().has_value());
