@@ -547,6 +547,10 @@ void iconEditor::rebuildCompare()
 void iconEditor::iconGrid_Open()
 {
     Tarnkit::addShadow(iconGrid(), 0, 3, 9, kGridShadowColour);
+    kx::ns::sendMessage(iconGrid().handle(), "setWantsLayer:", {true});
+    const kx::ns::Handle layer = kx::ns::handleFromValue(kx::ns::sendMessage(iconGrid().handle(), "layer"));
+    if (layer)
+        kx::ns::sendMessage(layer, "setCornerRadius:", {16.0});
 }
 
 bool iconEditor::gridShadowShown() const

@@ -25,6 +25,7 @@
 
 #include "platform/ui/appkit/NSDocumentController.h"
 #include "platform/ui/art/Theme.h"
+#include "platform/foundation/Runtime.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/UserDefaults.h"
 #include "app/core/appkit/macOSThemeColors.h"
@@ -544,6 +545,9 @@ TEST_F(IconEditorTest, OpeningSetsUpTheMakeViewAndTheAnimation)
     EXPECT_EQ(window->GroupBox3().height(), 518 - 9 - 252) << "the hidden options leave the box down to the size grid";
     EXPECT_FALSE(window->bsappIconOptions().enabled());
     EXPECT_EQ(window->TWScrollView1().document(), &window->iconGrid());
+    EXPECT_TRUE(window->gridShadowShown());
+    const kx::ns::Handle layer = kx::ns::handleFromValue(kx::ns::sendMessage(window->iconGrid().handle(), "layer"));
+    EXPECT_EQ(kx::ns::sendMessage(layer, "cornerRadius").toDouble(), 16.0);
     EXPECT_EQ(window->animationBehavior(), 3);
 
     window->showAppOptions(true, false);
