@@ -48,6 +48,7 @@
 #include "app/tools/log/documentSender.h"
 #include "app/tools/editors/NSDictionaryEditorWindow.h"
 #include "app/tools/editors/textEditor.h"
+#include "app/tools/icon-editor/iconEditor.h"
 #include "app/tools/log/logWindow.h"
 #include "app/tools/preferences/Preferences.h"
 #include "app/tools/preferences/PreferencesShell.h"
@@ -153,9 +154,8 @@ void wireShellServices()
     });
 }
 
-// One entry per window kind, registered from the window's folder. Still
-// empty, until those windows are built: iconEditor. The
-// parts that bring them also register here what lower
+// One entry per window kind, registered from the window's folder. The
+// windows also register here what lower
 // libraries ask of them: the restorable window classes
 // (appKitWindowRestora::registerWindowClass; the document window's is), the bundle items' file icons
 // (DocumentFileIcons, for the settings pages) and the help book manifest
@@ -213,6 +213,10 @@ void wireWindows()
     };
     windows.log.open = [](const kx::FileItem& file) -> kx::ui::Window* { return logWindow::openFile(file); };
     windows.creditsEditor.open = [](const kx::FileItem& file) -> kx::ui::Window* { return textEditor::open(file); };
+    windows.iconEditor.open = [](const kx::FileItem& file, QString& errorText) -> kx::ui::Window* {
+        return iconEditor::open(file, errorText).get();
+    };
+    windows.iconEditor.make = []() -> std::shared_ptr<ShellIconEditor> { return iconEditor::make(); };
     windows.propertyListEditor.open = [](std::shared_ptr<Foundation::NSDictionary> dictionary,
                                          const kx::FileItem& file) -> kx::ui::Window* {
         return NSDictionaryEditorWindow::open(std::move(dictionary), file);

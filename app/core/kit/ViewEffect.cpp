@@ -74,6 +74,13 @@ void ViewEffect::setShadow(QPointF offset, double blurRadius, QColor color)
     update();
 }
 
+void ViewEffect::removeShadow()
+{
+    m_hasShadow = false;
+    updateBoundingRect();
+    update();
+}
+
 QRectF ViewEffect::boundingRectFor(const QRectF& rect) const
 {
     if (!m_hasShadow)

@@ -22,6 +22,8 @@ public:
 
     // Offset in top-down widget coordinates.
     void setShadow(QPointF offset, double blurRadius, QColor color);
+    // The native setShadow: nil.
+    void removeShadow();
     bool hasShadow() const { return m_hasShadow; }
     QPointF shadowOffset() const { return m_offset; }
     double shadowBlurRadius() const { return m_blur; }

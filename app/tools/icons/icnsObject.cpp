@@ -1,5 +1,6 @@
 #include "app/tools/icons/icnsObject.h"
 
+#include "shared/kit/AtomicSave.h"
 #include "shared/kit/IOExceptionMessage.h"
 #include "shared/kit/Log.h"
 
@@ -170,9 +171,18 @@ bool icnsObject::writeToICNSFile(const kx::FileItem& file, QString& error, const
 {
     Q_UNUSED(location);
     const bool hidden = file.exists() && file.extensionHidden();
+    // The new icon is written beside the old one and swapped in whole, so a
+    // failed write (a full disk) leaves the icon the user had.
+    QString reason;
+    const kx::FileItem folder = Tarnkit::atomicSaveLocation(file, true, reason);
+    if (folder.isNull()) {
+        error = Tarnkit::IOExceptionMessageMake(kx::IOException(reason, int(QFileDevice::OpenError)), file);
+        return false;
+    }
+    const kx::FileItem temporary = folder.child(file.name());
     try {
         const QByteArray bytes = createICNSData().toByteArray();
-        QFile out(file.nativePath());
+        QFile out(temporary.nativePath());
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw kx::IOException(out.errorString(), int(out.error()));
         if (out.write(bytes) != bytes.size() || !out.flush())
@@ -180,6 +190,11 @@ bool icnsObject::writeToICNSFile(const kx::FileItem& file, QString& error, const
         out.close();
     } catch (const kx::IOException& failure) {
         error = Tarnkit::IOExceptionMessageMake(failure, file);
+        Tarnkit::atomicSaveDiscard(temporary);
+        return false;
+    }
+    if (!Tarnkit::atomicSaveReplace(file, temporary, reason, true)) {
+        error = Tarnkit::IOExceptionMessageMake(kx::IOException(reason, int(QFileDevice::WriteError)), file);
         return false;
     }
     if (hidden) {

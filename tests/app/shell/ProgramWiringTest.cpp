@@ -57,9 +57,6 @@ TEST_F(ProgramWiringTest, EverySlotIsFilledButThoseNamedStillEmpty)
         "codesigningDiagnostics",
         // start-up makes the application's own restoration object meanwhile
         "restoreWindows",
-        // windows not built yet
-        "windows.iconEditor.open",
-        "windows.iconEditor.make",
     };
     QStringList empty;
     QStringList all;

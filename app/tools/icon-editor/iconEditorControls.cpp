@@ -1,0 +1,529 @@
+// The icon editor's settings and its control tree: three tables, one per
+// builder, in creation order. A builder stops at the first failure, and so do
+// the ones after it; the construction test walks the tables.
+#include "app/tools/icon-editor/iconEditor.h"
+
+#include "app/controls/chrome/NSWindowCloseAnimation.h"
+#include "app/controls/lists/TWScrollView.h"
+#include "app/controls/views/TWGridView.h"
+#include "app/controls/wrappers/NSColorWell.h"
+#include "app/controls/wrappers/TWCheckBox.h"
+#include "app/core/services/MainMenuBar.h"
+#include "app/tools/icon-views/IconContainer.h"
+#include "app/tools/icon-views/iconEditorToolbar.h"
+#include "app/tools/icon-views/iconPreviewCanvas.h"
+#include "app/tools/template-icons/layerRenderer.h"
+
+#include "platform/ui/controls/Canvas.h"
+#include "platform/ui/controls/CheckBox.h"
+#include "platform/ui/controls/GroupBox.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/PagePanel.h"
+#include "platform/ui/controls/PushButton.h"
+#include "platform/ui/controls/SegmentedButton.h"
+#include "platform/ui/controls/Slider.h"
+#include "platform/ui/listbox/ListBox.h"
+#include "platform/ui/menus/PopupMenu.h"
+
+#include <stdexcept>
+
+namespace {
+
+using kx::ui::Control;
+using W = iconEditor;
+
+template <typename T>
+std::function<std::unique_ptr<Control>()> make()
+{
+    return [] { return std::make_unique<T>(); };
+}
+
+template <typename T>
+std::function<void(Control&)> set(std::function<void(T&)> apply)
+{
+    return [apply](Control& control) { apply(static_cast<T&>(control)); };
+}
+
+template <typename T>
+std::function<void(W&, Control&)> on(std::function<void(W&, T&)> attach)
+{
+    return [attach](W& window, Control& control) { attach(window, static_cast<T&>(control)); };
+}
+
+// The Grid view's wells: index, type, points, scale, left, top.
+struct wellRow {
+    int index;
+    const char* identifier;
+    int size;
+    double multiplier;
+    int left, top;
+};
+constexpr wellRow kWells[] = {
+    {0, "is32", 16, 1, 62, 87},    {1, "ic11", 16, 2, 90, 87},    {2, "il32", 32, 1, 46, 135},
+    {3, "ic12", 32, 2, 90, 135},   {4, "ic07", 128, 1, 20, 200},  {5, "ic08", 256, 1, 164, 20},
+    {6, "ic14", 256, 2, 164, 308}, {7, "ic13", 128, 2, 20, 359},  {8, "ic09", 512, 1, 432, 20},
+    {9, "ic10", 512, 2, 956, 20},
+};
+
+// Captions: index, text, left, top, width (height 20).
+struct captionRow {
+    int index;
+    const char* text;
+    int left, top, width;
+};
+constexpr captionRow kGridCaptions[] = {
+    {0, "16 x 16", 62, 103, 43},        {1, "32 x 32", 46, 168, 76},         {2, "128 x 128", 20, 328, 128},
+    {5, "128 x 128 @2x", 20, 487, 128}, {3, "256 x 256", 164, 276, 256},     {4, "256 x 256 @2x", 164, 564, 256},
+    {7, "512 x 512", 432, 532, 512},    {8, "512 x 512 @2x", 956, 532, 512},
+};
+// The size grid's captions, made 15 down to 9.
+constexpr captionRow kSizeCaptions[] = {
+    {15, "@2x", 60, 561, 37}, {14, "@1x", 60, 540, 37}, {13, "512", 250, 518, 30}, {12, "256", 213, 518, 30},
+    {11, "128", 178, 518, 30}, {10, "32", 141, 518, 30}, {9, "16", 104, 518, 30},
+};
+// The size boxes' places, member 0 to 9.
+constexpr int kBoxLeft[] = {109, 146, 183, 220, 255, 109, 146, 183, 220, 255};
+
+void smallFont(kx::ui::Label& label)
+{
+    label.setFontName(QStringLiteral("SmallSystem"));
+}
+
+constexpr int kLeftAlign = 0, kCentreAlign = 2, kRightAlign = 3;
+
+kx::ui::SegmentedButton::Segment segment(const char* caption, int width, bool selected)
+{
+    kx::ui::SegmentedButton::Segment s;
+    s.caption = QString::fromLatin1(caption);
+    s.selected = selected;
+    s.width = width;
+    return s;
+}
+
+std::vector<W::controlRow> table0()
+{
+    std::vector<W::controlRow> t;
+    t.push_back({"iconGrid", -1, nullptr, -1, true, 20, 664, 1492, 595, true, true, false, false, true,
+                 make<kx::ui::Canvas>(), set<kx::ui::Canvas>([](auto& c) {
+                     c.setAcceptFocus(false);
+                     c.setTransparent(true);
+                 }),
+                 on<kx::ui::Canvas>([](W& w, auto& c) {
+                     c.Paint.attach([&w](kx::ui::Canvas&, kx::ui::PaintContext& g, const QList<QRect>&) { w.iconGrid_Paint(g); });
+                     c.Open.attach([&w](Control&) { w.iconGrid_Open(); });
+                 })});
+    for (const captionRow& c : kGridCaptions) {
+        const QString text = QString::fromLatin1(c.text);
+        t.push_back({"tLabel", c.index, "iconGrid", -1, true, c.left, c.top, c.width, 20, true, true, false, false, true,
+                     make<kx::ui::Label>(), set<kx::ui::Label>([text](auto& l) {
+                         l.setText(text);
+                         smallFont(l);
+                         l.setTextAlign(kCentreAlign);
+                         l.setMultiline(false);
+                         l.setSelectable(false);
+                     }),
+                     nullptr});
+    }
+    for (const wellRow& r : kWells) {
+        const QString identifier = QString::fromLatin1(r.identifier);
+        const int size = r.size;
+        const double multiplier = r.multiplier;
+        t.push_back({"iWell", r.index, "iconGrid", -1, true, r.left, r.top, r.size, r.size, true, true, false, false, true,
+                     make<IconContainer>(), set<IconContainer>([identifier, size, multiplier](auto& well) {
+                         well.identifier = identifier;
+                         well.imageSize = size;
+                         well.multiplier = multiplier;
+                         well.setLabel(QString());
+                         well.setAcceptFocus(true);
+                         well.setUseFocusRing(true);
+                         well.setTransparent(true);
+                     }),
+                     on<IconContainer>([](W& w, auto& well) {
+                         well.menuHandlers().add(QStringLiteral("EditCopy"), [&well](kx::ui::MenuItem&) { return well._EditCopy_Action(); });
+                         well.menuHandlers().add(QStringLiteral("EditPaste"), [&well](kx::ui::MenuItem&) { return well._EditPaste_Action(); });
+                         well.menuHandlers().add(QStringLiteral("EditClear"), [&well](kx::ui::MenuItem&) { return well._EditClear_Action(); });
+                         well.menuHandlers().add(QStringLiteral("EditCut"), [&well](kx::ui::MenuItem&) { return well._EditCut_Action(); });
+                         well.changed.attach([&w](IconContainer& c) { w.iWell_changed(c); });
+                     })});
+    }
+    t.push_back({"content", -1, nullptr, -1, true, 0, 0, 1000, 636, true, true, true, true, true,
+                 [] { return std::make_unique<kx::ui::PagePanel>(4); }, set<kx::ui::PagePanel>([](auto& p) { p.setValue(0); }),
+                 on<kx::ui::PagePanel>([](W& w, auto& p) { p.Change.attach([&w](Control&) { w.content_Change(); }); })});
+    t.push_back({"Listbox1", -1, "content", 2, true, 20, 20, 300, 596, true, true, false, true, true,
+                 make<kx::ui::ListBox>(), set<kx::ui::ListBox>([](auto& l) {
+                     l.setColumnCount(4);
+                     l.setColumnWidths(QStringLiteral("*, 50, 50, 50"));
+                     l.setHasHeading(true);
+                     l.setInitialValue(QStringLiteral("ID\tWidth\tHeight\t@x"));
+                     l.setRowHeight(24);
+                     l.setHasBorder(true);
+                     l.setHasVerticalScrollbar(true);
+                     l.setAllowAutoHideScrollbars(true);
+                     l.setHasHorizontalScrollbar(false);
+                     l.setAllowExpandableRows(true);
+                     l.setSortedColumn(-1);
+                 }),
+                 nullptr});
+    t.push_back({"GroupBox1", -1, "content", 2, true, 332, 20, 648, 596, true, true, true, true, true, make<kx::ui::GroupBox>(),
+                 set<kx::ui::GroupBox>([](auto& g) { g.setCaption(QString()); }), nullptr});
+    t.push_back({"listViewPreview", -1, "GroupBox1", -1, true, 336, 24, 640, 588, true, true, true, true, true,
+                 make<iconPreviewCanvas>(), set<iconPreviewCanvas>([](auto& p) {
+                     p.multiplier = 0;
+                     p.Zoom = 0;
+                     p.setTransparent(true);
+                     p.setAcceptFocus(false);
+                 }),
+                 nullptr});
+    t.push_back({"GroupBox2", -1, "content", 0, true, 332, 20, 612, 596, true, true, true, true, true, make<kx::ui::GroupBox>(),
+                 set<kx::ui::GroupBox>([](auto& g) { g.setCaption(QString()); }), nullptr});
+    t.push_back({"makePreview", -1, "GroupBox2", -1, true, 336, 24, 604, 588, true, true, true, true, true, make<layerRenderer>(),
+                 set<layerRenderer>([](auto& r) {
+                     r.setIconSize(512);
+                     r.dragWhat = 0;
+                     r.setTransparent(true);
+                 }),
+                 nullptr});
+    t.push_back({"makeFileName", -1, "content", 0, true, 20, 200, 300, 20, true, true, false, false, true, make<kx::ui::Label>(),
+                 set<kx::ui::Label>([](auto& l) {
+                     l.setText(QStringLiteral("Untitled"));
+                     l.setBold(true);
+                     l.setTextAlign(kCentreAlign);
+                 }),
+                 nullptr});
+    t.push_back({"makeFileInfo", -1, "content", 0, true, 20, 220, 300, 20, true, true, false, false, true, make<kx::ui::Label>(),
+                 set<kx::ui::Label>([](auto& l) {
+                     l.setText(QStringLiteral("Modified: Today"));
+                     smallFont(l);
+                     l.setTextAlign(kCentreAlign);
+                 }),
+                 nullptr});
+    t.push_back({"GroupBox3", -1, "content", 0, true, 20, 252, 300, 185, true, true, false, true, true, make<kx::ui::GroupBox>(),
+                 set<kx::ui::GroupBox>([](auto& g) { g.setCaption(QString()); }), nullptr});
+    t.push_back({"Slider1", -1, "content", 0, true, 950, 20, 30, 596, false, true, true, true, true, make<kx::ui::Slider>(),
+                 set<kx::ui::Slider>([](auto& s) {
+                     s.setMinimum(0);
+                     s.setMaximum(700);
+                     s.setValue(600);
+                     s.setLineStep(1);
+                     s.setPageStep(100);
+                     s.setTickStyle(kx::ui::Slider::TickStyle::TopLeft);
+                     s.setLiveScroll(true);
+                 }),
+                 on<kx::ui::Slider>([](W&, auto& s) { s.Open.attach([&s](Control&) { s.setVertical(true); }); })});
+    t.push_back({"makeIconWell", -1, "content", 0, true, 20, 20, 300, 175, true, true, false, false, true, make<IconContainer>(),
+                 set<IconContainer>([](auto& well) {
+                     well.imageSize = 1024;
+                     well.setLabel(QStringLiteral("Drag & drop image here"));
+                     well.multiplier = 1.0;
+                     well.setAcceptFocus(true);
+                     well.setTransparent(true);
+                 }),
+                 on<IconContainer>([](W&, auto& well) {
+                     well.menuHandlers().add(QStringLiteral("EditCopy"), [&well](kx::ui::MenuItem&) { return well._EditCopy_Action(); });
+                     well.menuHandlers().add(QStringLiteral("EditPaste"), [&well](kx::ui::MenuItem&) { return well._EditPaste_Action(); });
+                     well.menuHandlers().add(QStringLiteral("EditClear"), [&well](kx::ui::MenuItem&) { return well._EditClear_Action(); });
+                     well.menuHandlers().add(QStringLiteral("EditCut"), [&well](kx::ui::MenuItem&) { return well._EditCut_Action(); });
+                 })});
+    return t;
+}
+
+std::vector<W::controlRow> table1()
+{
+    std::vector<W::controlRow> t;
+    t.push_back({"compareView", -1, "content", 3, true, 20, 20, 918, 596, true, true, true, true, true, make<TWGridView>(),
+                 set<TWGridView>([](auto& g) {
+                     g.setStyle(1);
+                     g.setScrollingLineStep(0);
+                     g.hPadding = 0;
+                     g.vPadding = 0;
+                     g.setAutohideScrollbars(false);
+                     g.useAnimationOnResize = false;
+                 }),
+                 nullptr});
+    t.push_back({"compareSizeSlider", -1, "content", 3, true, 950, 20, 30, 596, false, true, true, true, true, make<kx::ui::Slider>(),
+                 set<kx::ui::Slider>([](auto& s) {
+                     s.setMinimum(0);
+                     s.setMaximum(700);
+                     s.setValue(400);
+                     s.setLineStep(1);
+                     s.setPageStep(100);
+                     s.setTickStyle(kx::ui::Slider::TickStyle::TopLeft);
+                     s.setLiveScroll(true);
+                 }),
+                 on<kx::ui::Slider>([](W&, auto& s) { s.Open.attach([&s](Control&) { s.setVertical(true); }); })});
+    t.push_back({"makeIconButton", -1, "content", 0, true, 124, 596, 100, 20, true, false, false, true, true, make<kx::ui::PushButton>(),
+                 set<kx::ui::PushButton>([](auto& b) {
+                     b.setCaption(QStringLiteral("Make Icon"));
+                     b.setDefault(true);
+                 }),
+                 nullptr});
+    t.push_back({"Canvas1", -1, "content", 0, true, 20, 518, 300, 66, true, false, false, true, true, make<kx::ui::Canvas>(),
+                 set<kx::ui::Canvas>([](auto& c) { c.setTransparent(true); }), nullptr});
+    for (int i = 9; i >= 0; --i) {
+        const int top = i < 5 ? 540 : 561;
+        t.push_back({"sizeCheckBox", i, "Canvas1", -1, true, kBoxLeft[i], top, 20, i == 0 ? 18 : 20, true, true, false, false, true,
+                     make<TWCheckBox>(), set<TWCheckBox>([](auto& b) {
+                         b.setCaption(QString());
+                         b.setValue(true);
+                         b.controlSize = 0;
+                     }),
+                     nullptr});
+    }
+    for (const captionRow& c : kSizeCaptions) {
+        const QString text = QString::fromLatin1(c.text);
+        const int align = c.index >= 14 ? kRightAlign : kCentreAlign;
+        t.push_back({"tLabel", c.index, "Canvas1", -1, true, c.left, c.top, c.width, 20, true, true, false, false, true,
+                     make<kx::ui::Label>(), set<kx::ui::Label>([text, align](auto& l) {
+                         l.setText(text);
+                         l.setTextAlign(align);
+                     }),
+                     nullptr});
+    }
+    t.push_back({"templateList", -1, "content", 0, true, 23, 255, 294, 179, true, true, false, true, true, make<TWGridView>(),
+                 set<TWGridView>([](auto& g) {
+                     g.setStyle(1);
+                     g.setScrollingLineStep(20);
+                     g.hPadding = 0;
+                     g.vPadding = 0;
+                     g.setAutohideScrollbars(false);
+                     g.useAnimationOnResize = false;
+                 }),
+                 nullptr});
+    t.push_back({"bsappIconOptions", -1, "content", 0, true, 20, 442, 300, 72, true, true, false, false, false, make<kx::ui::Canvas>(),
+                 set<kx::ui::Canvas>([](auto& c) { c.setTransparent(true); }), nullptr});
+    t.push_back({"Label1", -1, "bsappIconOptions", -1, true, 40, 483, 57, 20, true, true, false, false, true, make<kx::ui::Label>(),
+                 set<kx::ui::Label>([](auto& l) {
+                     l.setText(QStringLiteral("Color"));
+                     l.setTextAlign(kRightAlign);
+                 }),
+                 nullptr});
+    t.push_back({"BSAppIconForeColorPicker", -1, "bsappIconOptions", -1, true, 109, 483, 50, 23, true, true, false, false, true,
+                 make<NSColorWell>(), set<NSColorWell>([](auto& c) { c.radoColor(kx::Color{}); }), nullptr});
+    t.push_back({"BSAppIconBackColorPicker", -1, "bsappIconOptions", -1, true, 171, 483, 50, 23, true, true, false, false, false,
+                 make<NSColorWell>(), set<NSColorWell>([](auto& c) { c.radoColor(kx::Color{}); }), nullptr});
+    t.push_back({"BSAppIconColorMode", -1, "bsappIconOptions", -1, true, 109, 453, 154, 20, true, true, false, false, true,
+                 make<kx::ui::PopupMenu>(), set<kx::ui::PopupMenu>([](auto& p) {
+                     p.AddRow(QStringLiteral("Solid Color"));
+                     p.AddRow(QStringLiteral("Linear Gradient"));
+                     p.AddRow(QStringLiteral("Radial Gradient"));
+                     p.setSelectedRowIndex(0);
+                 }),
+                 nullptr});
+    t.push_back({"BSAppIconAngle", -1, "bsappIconOptions", -1, true, 233, 480, 30, 27, true, true, false, false, false,
+                 make<kx::ui::Slider>(), set<kx::ui::Slider>([](auto& s) {
+                     s.setMinimum(0);
+                     s.setMaximum(359);
+                     s.setValue(0);
+                     s.setLineStep(1);
+                     s.setPageStep(20);
+                     s.setTickStyle(kx::ui::Slider::TickStyle::None);
+                     s.setLiveScroll(true);
+                 }),
+                 on<kx::ui::Slider>([](W&, auto& s) { s.Open.attach([&s](Control&) { s.setSliderType(kx::ui::Slider::Type::Circular); }); })});
+    t.push_back({"BSAppIconClampToShape", -1, "bsappIconOptions", -1, true, 275, 465, 25, 25, true, true, false, false, true,
+                 make<kx::ui::CheckBox>(), set<kx::ui::CheckBox>([](auto& b) {
+                     b.setCaption(QString());
+                     b.setValue(false);
+                     b.setHelpTag(QStringLiteral("Template Clamping; When enabled, the image is clamped to be within the template only."));
+                 }),
+                 nullptr});
+    t.push_back({"TWScrollView1", -1, "content", 1, true, 0, 0, 1000, 636, true, true, true, true, true, make<TWScrollView>(),
+                 set<TWScrollView>([](auto& s) {
+                     s.setScrollbarHorizontally(true);
+                     s.setScrollbarVertically(true);
+                     s.setScrollbarStyle(AppKit::NSScrollerStyleValue(3));
+                     s.setScrollingLineStep(30);
+                     s.contentsCenterHorizontally = false;
+                     s.contentsCenterVertically = false;
+                     s.hPadding = 0;
+                 }),
+                 nullptr});
+    return t;
+}
+
+std::vector<W::controlRow> table2()
+{
+    std::vector<W::controlRow> t;
+    t.push_back({"editView", -1, nullptr, -1, true, 204, -65, 145, 24, true, true, false, false, true, make<kx::ui::SegmentedButton>(),
+                 set<kx::ui::SegmentedButton>([](auto& b) {
+                     b.setSelectionStyle(kx::ui::SegmentedControl::Single);
+                     b.setButtonStyle(0);
+                     b.AddSegment(segment("Make", 36, true));
+                     b.AddSegment(segment("Grid", 36, false));
+                     b.AddSegment(segment("List", 36, false));
+                     b.AddSegment(segment("Compare", 36, false));
+                     b.SizeToFit();
+                 }),
+                 on<kx::ui::SegmentedButton>([](W& w, auto& b) {
+                     b.Pressed.attach([&w](Control&, int n) { w.editView_Pressed(n); });
+                     b.Open.attach([&w](Control&) { w.editView_Open(); });
+                 })});
+    t.push_back({"iconEditorToolbar1", -1, nullptr, -1, false, 0, 0, 0, 0, false, false, false, false, true, nullptr, nullptr, nullptr});
+    t.push_back({"zoomButton", -1, nullptr, -1, true, 392, -65, 90, 24, true, true, false, false, true, make<kx::ui::SegmentedButton>(),
+                 set<kx::ui::SegmentedButton>([](auto& b) {
+                     b.setSelectionStyle(kx::ui::SegmentedControl::None);
+                     b.setButtonStyle(0);
+                     b.AddSegment(segment("In", 30, false));
+                     b.AddSegment(segment("Out", 30, false));
+                     b.AddSegment(segment("100%", 30, false));
+                     b.SizeToFit();
+                 }),
+                 on<kx::ui::SegmentedButton>([](W& w, auto& b) {
+                     b.Pressed.attach([&w](Control&, int n) { w.zoomButton_Pressed(n); });
+                     b.Open.attach([&w](Control&) { w.zoomButton_Open(); });
+                 })});
+    t.push_back({"background", -1, nullptr, -1, true, 540, -65, 120, 24, true, true, false, false, true, make<kx::ui::SegmentedButton>(),
+                 set<kx::ui::SegmentedButton>([](auto& b) {
+                     b.setSelectionStyle(kx::ui::SegmentedControl::Single);
+                     b.setButtonStyle(0);
+                     b.AddSegment(segment("One", 30, true));
+                     b.AddSegment(segment("Two", 30, false));
+                     b.AddSegment(segment("Three", 30, false));
+                     b.AddSegment(segment("Four", 30, false));
+                     b.SizeToFit();
+                 }),
+                 on<kx::ui::SegmentedButton>([](W& w, auto& b) {
+                     b.Pressed.attach([&w](Control&, int n) { w.background_Pressed(n); });
+                     b.Open.attach([&w](Control&) { w.background_Open(); });
+                 })});
+    t.push_back({"closeAnimation", -1, nullptr, -1, false, 0, 0, 0, 0, false, false, false, false, true, make<NSWindowCloseAnimation>(),
+                 nullptr, nullptr});
+    return t;
+}
+
+} // namespace
+
+const std::vector<iconEditor::controlRow>& iconEditor::controlTable(int builder)
+{
+    static const std::vector<controlRow> tables[3] = {table0(), table1(), table2()};
+    return tables[builder];
+}
+
+std::function<void(const QString& name, int index)>& iconEditor::createHook()
+{
+    static std::function<void(const QString&, int)> hook;
+    return hook;
+}
+
+void iconEditor::Layout()
+{
+    setMenuBar(MainMenuBar::instance());
+    setType(Type::Document);
+    setTitle(QStringLiteral("Untitled"));
+    setBounds(0, 0, 1000, 636);
+    setMinimumSize(600, 600);
+    setMaximumSize(32000, 32000);
+    setCloseButton(true);
+    setMinimizeButton(true);
+    setMaximizeButton(true);
+    setFullScreenButton(false);
+    setResizeable(true);
+    setComposite(false);
+    setMacProcID(0);
+    setPlacement(2);
+    setMenuBarVisible(true);
+    setBackgroundColor(std::nullopt);
+}
+
+void iconEditor::CreateControls()
+{
+    _CreateControls0();
+    _CreateControls1();
+    _CreateControls2();
+}
+
+void iconEditor::_CreateControls0() { createControls(0); }
+void iconEditor::_CreateControls1() { createControls(1); }
+void iconEditor::_CreateControls2() { createControls(2); }
+
+void iconEditor::createControls(int builder)
+{
+    for (const controlRow& row : controlTable(builder))
+        createControl(row);
+}
+
+void iconEditor::createControl(const controlRow& row)
+{
+    const QString name = QString::fromLatin1(row.name);
+    if (createHook())
+        createHook()(name, row.index);
+    if (!row.make) {
+        m_toolbar = std::make_unique<iconEditorToolbar>();
+        return;
+    }
+    std::unique_ptr<Control> made = row.make();
+    made->setName(name);
+    if (row.index >= 0)
+        made->setIndex(row.index);
+    if (row.hasFrame) {
+        made->setFrame(row.left, row.top, row.width, row.height);
+        made->setLocks(row.lockLeft, row.lockTop, row.lockRight, row.lockBottom);
+    }
+    made->setVisible(row.visible);
+    if (row.settings)
+        row.settings(*made);
+    Control* placed = nullptr;
+    if (!row.parent) {
+        placed = addControl(std::move(made));
+    } else {
+        Control& parent = lookup(row.parent);
+        if (row.page >= 0)
+            placed = static_cast<kx::ui::PagePanel&>(parent).addControlToPage(std::move(made), row.page);
+        else
+            // The grid canvas's wells and captions are placed on the canvas
+            // itself, which starts outside the content and scrolls.
+            placed = parent.addControl(std::move(made), row.parent == std::string_view("iconGrid"));
+    }
+    if (row.handlers)
+        row.handlers(*this, *placed);
+}
+
+kx::ui::Control& iconEditor::lookup(const char* name, int index) const
+{
+    Control* found = findControl(QString::fromLatin1(name), index);
+    if (!found)
+        throw std::logic_error(std::string("iconEditor: no control ") + name + (index >= 0 ? "(" + std::to_string(index) + ")" : ""));
+    return *found;
+}
+
+template <typename T>
+T& iconEditor::typed(const char* name, int index) const
+{
+    auto* control = dynamic_cast<T*>(&lookup(name, index));
+    if (!control)
+        throw std::logic_error(std::string("iconEditor: control of another class: ") + name);
+    return *control;
+}
+
+kx::ui::Canvas& iconEditor::iconGrid() const { return typed<kx::ui::Canvas>("iconGrid"); }
+kx::ui::Label& iconEditor::tLabel(int index) const { return typed<kx::ui::Label>("tLabel", index); }
+IconContainer& iconEditor::iWell(int index) const { return typed<IconContainer>("iWell", index); }
+kx::ui::PagePanel& iconEditor::content() const { return typed<kx::ui::PagePanel>("content"); }
+kx::ui::ListBox& iconEditor::Listbox1() const { return typed<kx::ui::ListBox>("Listbox1"); }
+kx::ui::GroupBox& iconEditor::GroupBox1() const { return typed<kx::ui::GroupBox>("GroupBox1"); }
+iconPreviewCanvas& iconEditor::listViewPreview() const { return typed<iconPreviewCanvas>("listViewPreview"); }
+kx::ui::GroupBox& iconEditor::GroupBox2() const { return typed<kx::ui::GroupBox>("GroupBox2"); }
+layerRenderer& iconEditor::makePreview() const { return typed<layerRenderer>("makePreview"); }
+kx::ui::Label& iconEditor::makeFileName() const { return typed<kx::ui::Label>("makeFileName"); }
+kx::ui::Label& iconEditor::makeFileInfo() const { return typed<kx::ui::Label>("makeFileInfo"); }
+kx::ui::GroupBox& iconEditor::GroupBox3() const { return typed<kx::ui::GroupBox>("GroupBox3"); }
+kx::ui::Slider& iconEditor::Slider1() const { return typed<kx::ui::Slider>("Slider1"); }
+IconContainer& iconEditor::makeIconWell() const { return typed<IconContainer>("makeIconWell"); }
+TWGridView& iconEditor::compareView() const { return typed<TWGridView>("compareView"); }
+kx::ui::Slider& iconEditor::compareSizeSlider() const { return typed<kx::ui::Slider>("compareSizeSlider"); }
+kx::ui::PushButton& iconEditor::makeIconButton() const { return typed<kx::ui::PushButton>("makeIconButton"); }
+kx::ui::Canvas& iconEditor::Canvas1() const { return typed<kx::ui::Canvas>("Canvas1"); }
+TWCheckBox& iconEditor::sizeCheckBox(int index) const { return typed<TWCheckBox>("sizeCheckBox", index); }
+TWGridView& iconEditor::templateList() const { return typed<TWGridView>("templateList"); }
+kx::ui::Canvas& iconEditor::bsappIconOptions() const { return typed<kx::ui::Canvas>("bsappIconOptions"); }
+kx::ui::Label& iconEditor::Label1() const { return typed<kx::ui::Label>("Label1"); }
+NSColorWell& iconEditor::BSAppIconForeColorPicker() const { return typed<NSColorWell>("BSAppIconForeColorPicker"); }
+NSColorWell& iconEditor::BSAppIconBackColorPicker() const { return typed<NSColorWell>("BSAppIconBackColorPicker"); }
+kx::ui::PopupMenu& iconEditor::BSAppIconColorMode() const { return typed<kx::ui::PopupMenu>("BSAppIconColorMode"); }
+kx::ui::Slider& iconEditor::BSAppIconAngle() const { return typed<kx::ui::Slider>("BSAppIconAngle"); }
+kx::ui::CheckBox& iconEditor::BSAppIconClampToShape() const { return typed<kx::ui::CheckBox>("BSAppIconClampToShape"); }
+TWScrollView& iconEditor::TWScrollView1() const { return typed<TWScrollView>("TWScrollView1"); }
+kx::ui::SegmentedButton& iconEditor::editView() const { return typed<kx::ui::SegmentedButton>("editView"); }
+kx::ui::SegmentedButton& iconEditor::zoomButton() const { return typed<kx::ui::SegmentedButton>("zoomButton"); }
+kx::ui::SegmentedButton& iconEditor::background() const { return typed<kx::ui::SegmentedButton>("background"); }
+NSWindowCloseAnimation& iconEditor::closeAnimation() const { return typed<NSWindowCloseAnimation>("closeAnimation"); }

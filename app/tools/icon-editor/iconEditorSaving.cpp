@@ -1,0 +1,341 @@
+// The icon editor's saving: one routine for the five forms (icon file, icon
+// set, application icon set, asset catalogue, manifest) chosen by the
+// destination's type, the close prompt and fade, the File commands, Shrink,
+// the icon made from the Make view, and the manifest of the Make view.
+#include "app/tools/icon-editor/iconEditor.h"
+
+#include "app/controls/chrome/NSWindowCloseAnimation.h"
+#include "app/controls/wrappers/TWCheckBox.h"
+#include "app/core/kit/SaveChangesPrompt.h"
+#include "app/core/services/FileTypes1.h"
+#include "app/core/services/NotificationCenter.h"
+#include "app/tools/icon-views/IconContainer.h"
+#include "app/tools/icons/icnsElement.h"
+#include "app/tools/icons/icnsObject.h"
+#include "app/tools/template-icons/appIconSettings.h"
+#include "app/tools/template-icons/layerRenderer.h"
+
+#include "shared/kit/AtomicSave.h"
+#include "shared/kit/FileNames.h"
+#include "shared/kit/JSONFiles.h"
+#include "shared/kit/MessageBoxError.h"
+#include "shared/kit/UniformTypeIdentifiers.h"
+
+#include "platform/core/MessageDialog.h"
+#include "platform/foundation/Runtime.h"
+#include "platform/system/UniformTypes.h"
+#include "platform/ui/interaction/Interaction.h"
+#include "platform/ui/interaction/SavePanel.h"
+#include "platform/ui/menus/MenuBar.h"
+#include "platform/ui/menus/MenuItem.h"
+
+#include <QFile>
+
+#include <exception>
+
+namespace {
+
+const QString kLocation = QStringLiteral("iconEditor.performSave");
+const QString kManifestType = QStringLiteral("com.tarnwell.pictoforge-Lumivar-Mini-Icon-Manifest");
+
+QString quoted(const QString& text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// makeICNS's rows: type, size, scale, member 0 to 9.
+struct madeElement {
+    const char* type;
+    int size;
+    double scale;
+};
+constexpr madeElement kMade[] = {
+    {"is32", 16, 1}, {"il32", 32, 1}, {"ic07", 128, 1}, {"ic08", 256, 1}, {"ic09", 512, 1},
+    {"ic11", 32, 1}, {"ic12", 32, 2}, {"ic13", 128, 2}, {"ic14", 256, 2}, {"ic10", 512, 2},
+};
+
+} // namespace
+
+void iconEditor::AddMenuHandlers()
+{
+    kx::ui::MenuHandlers& handlers = menuHandlers();
+    handlers.add(QStringLiteral("FileSave"), [this](kx::ui::MenuItem&) { return _FileSave_Action(); });
+    handlers.add(QStringLiteral("FileSaveAs"), [this](kx::ui::MenuItem&) { return _FileSaveAs_Action(); });
+    handlers.add(QStringLiteral("FileClose"), [this](kx::ui::MenuItem&) { return _FileClose_Action(); });
+    handlers.add(QStringLiteral("FileShrinkIcon"), [this](kx::ui::MenuItem&) { return _FileShrinkIcon_Action(); });
+    handlers.add(QStringLiteral("ViewZoomIn"), [this](kx::ui::MenuItem&) { return _ViewZoomIn_Action(); });
+    handlers.add(QStringLiteral("ViewZoomOut"), [this](kx::ui::MenuItem&) { return _ViewZoomOut_Action(); });
+    handlers.add(QStringLiteral("ViewZoomto100"), [this](kx::ui::MenuItem&) { return _ViewZoomto100_Action(); });
+}
+
+bool iconEditor::_FileSave_Action()
+{
+    performSave(false, QStringLiteral("iconEditor.FileSave"));
+    return true;
+}
+
+bool iconEditor::_FileSaveAs_Action()
+{
+    performSave(true, QStringLiteral("iconEditor.FileSaveAs"));
+    return true;
+}
+
+bool iconEditor::_FileClose_Action()
+{
+    Close();
+    return true;
+}
+
+bool iconEditor::_FileShrinkIcon_Action()
+{
+    shrinkIcon();
+    return true;
+}
+
+void iconEditor::Event_EnableMenuItems()
+{
+    if (kx::ui::MenuBar* bar = menuBar()) {
+        for (const char* name : {"FileSave", "FileSaveAs"})
+            if (kx::ui::MenuItem* item = bar->findByName(QString::fromLatin1(name)))
+                item->setEnabled(true);
+    }
+    kx::ui::Window::Event_EnableMenuItems();
+}
+
+void iconEditor::Event_Activate()
+{
+    if (kx::ui::MenuBar* bar = menuBar()) {
+        if (kx::ui::MenuItem* duplicate = bar->findByName(QStringLiteral("FileDuplicate")))
+            duplicate->setVisible(false);
+        if (kx::ui::MenuItem* saveAs = bar->findByName(QStringLiteral("FileSaveAs")))
+            saveAs->setAlternate(false);
+    }
+    Refresh();
+    kx::ui::Window::Event_Activate();
+}
+
+void iconEditor::Event_Deactivate()
+{
+    if (kx::ui::MenuBar* bar = menuBar()) {
+        if (kx::ui::MenuItem* duplicate = bar->findByName(QStringLiteral("FileDuplicate")))
+            duplicate->setVisible(true);
+        if (kx::ui::MenuItem* saveAs = bar->findByName(QStringLiteral("FileSaveAs")))
+            saveAs->setAlternate(true);
+    }
+    Refresh();
+    kx::ui::Window::Event_Deactivate();
+}
+
+bool iconEditor::Event_CancelClose(bool appQuitting)
+{
+    if (contentsChanged()) {
+        const QString type = kx::system::uti::description(kManifestType);
+        const kx::MessageDialog question = Tarnkit::askToSaveChangesPrepareDialog(*this, type, false);
+        const auto interaction = kx::ui::Interaction::current();
+        const kx::MessageDialog::Button answer =
+            interaction ? interaction->showMessageDialog(question, widget()) : kx::MessageDialog::Button::Cancel;
+        if (answer == kx::MessageDialog::Button::Action) {
+            if (!performSave(false, QStringLiteral("iconEditor.CancelClose")))
+                return true;
+        } else if (answer == kx::MessageDialog::Button::Cancel) {
+            return true;
+        }
+    }
+    // The fade closes the window again when it ends; that close finds the
+    // window unmodified and the fade running, and goes through.
+    if (!appQuitting && closeAnimation().shouldAnimate()) {
+        setContentsChanged(false);
+        closeAnimation().animate();
+        return true;
+    }
+    return false;
+}
+
+bool iconEditor::performSave(bool saveAs, const QString& caller)
+{
+    kx::FileItem destination = file();
+    if (destination.isNull() || saveAs) {
+        if (!micns || micns->elements.isEmpty()) {
+            Tarnkit::msgBoxError(QStringLiteral("There are currently no icon elements to save"),
+                                 QStringLiteral("Please click on \"Make Icon\" to create an icon"), kLocation);
+            return true;
+        }
+        kx::ui::SavePanel panel;
+        QList<const FileTypes1::FileType*> types{FileTypes1::icns(), FileTypes1::iconset(), FileTypes1::appIconSet()};
+        if (hasManifest())
+            types << FileTypes1::iconManifest();
+        types << FileTypes1::assetsFile();
+        for (const FileTypes1::FileType* type : types)
+            if (type)
+                panel.allowedFileTypes << type->UTI;
+        panel.nameFieldStringValue = Tarnkit::nameWithoutExtension(title());
+        const auto interaction = kx::ui::Interaction::current();
+        if (!interaction)
+            return false;
+        const kx::ui::PanelResult answer = interaction->runSavePanel(panel, widget());
+        if (answer.response != kx::ui::ModalResponse::OK || answer.paths.isEmpty())
+            return false;
+        destination = kx::FileItem(answer.paths.first());
+    }
+
+    QString error;
+    const FileTypes1::FileType* manifestType = FileTypes1::iconManifest();
+    if (manifestType && Tarnkit::UTTypeConformsTo(Tarnkit::UTI(destination), {manifestType->UTI})) {
+        if (!saveManifest(destination, error)) {
+            Tarnkit::msgBoxError(QStringLiteral("Unable to save to file ") + quoted(destination.displayName()), error, kLocation);
+            return false;
+        }
+    } else {
+        const QString extension = Tarnkit::nameExtension(destination.name()).toLower();
+        bool written = false;
+        QString failure;
+        if (extension == QLatin1String("icns")) {
+            written = micns && micns->writeToICNSFile(destination, error, caller);
+            failure = QStringLiteral("There was an error saving the ICNS file ");
+        } else if (extension == QLatin1String("iconset") || extension == QLatin1String("appiconset")) {
+            written = micns && micns->writeToIconset(destination, error);
+            failure = QStringLiteral("There was an error saving the Iconset ");
+        } else if (extension == QLatin1String("generatedassetscar")) {
+            written = micns && micns->createAssestsCar(destination, error);
+            failure = QStringLiteral("There was an error creating the Assets.car file ");
+        } else {
+            // No writer takes the name: report it rather than rebind the
+            // window to a file that was never written.
+            Tarnkit::msgBoxError(QStringLiteral("Unable to save to file ") + quoted(destination.displayName()),
+                                 QStringLiteral("No writer takes the name extension \"%1\".")
+                                     .arg(Tarnkit::nameExtension(destination.name())),
+                                 kLocation);
+            return false;
+        }
+        if (!written) {
+            Tarnkit::msgBoxError(failure + quoted(destination.displayName()) + QLatin1Char('.'), error, kLocation);
+            return false;
+        }
+        if (!mmanifestFile.isNull()) {
+            QString ignored;
+            saveManifest(mmanifestFile, ignored);
+        }
+    }
+    setFile(destination);
+    setContentsChanged(false);
+    twNotificationCenter::send(QString::fromLatin1(kIconFileSaved), kx::Variant(file()),
+                               kx::Variant::fromObject<ShellIconEditor>(std::static_pointer_cast<iconEditor>(shared_from_this())));
+    return true;
+}
+
+std::shared_ptr<icnsObject> iconEditor::makeICNS()
+{
+    auto icon = std::make_shared<icnsObject>();
+    for (int i = 0; i < 10; ++i) {
+        if (!sizeCheckBox(i).value())
+            continue;
+        auto element = std::make_shared<icnsElement>();
+        element->setIdentifier(QString::fromLatin1(kMade[i].type));
+        element->image = std::shared_ptr<Foundation::CGImage>(makePreview().renderAsCGImage(kMade[i].size, kMade[i].scale));
+        icon->elements.append(element);
+    }
+    return icon;
+}
+
+void iconEditor::shrinkIcon()
+{
+    if (micns) {
+        for (const std::shared_ptr<icnsElement>& element : micns->elements) {
+            if (!element || element->dataFormat() != icnsElement::formatValues::png)
+                continue;
+            // Re-encoding needs the picture: one that cannot be decoded keeps its bytes.
+            if (!element->image || element->qimage().isNull()) {
+                try {
+                    element->dataToImage();
+                } catch (const std::exception&) {
+                }
+            }
+            if (!element->image || element->qimage().isNull())
+                continue;
+            element->data = nullptr;
+            element->maskData = nullptr;
+        }
+        micns->createICNSData();
+    }
+    setContentsChanged(true);
+}
+
+// ---- the manifest ----
+
+kx::JSONItem iconEditor::manifest()
+{
+    kx::JSONItem document;
+    document.setValue(QStringLiteral("layers"), kx::Variant(makePreview().data()));
+    if (appTemplateSettings)
+        document.setValue(QStringLiteral("appTemplateSettings"), kx::Variant(appTemplateSettings->JSONValue()));
+    return document;
+}
+
+bool iconEditor::hasManifest()
+{
+    return makePreview().count() > 0;
+}
+
+bool iconEditor::setManifest(const kx::JSONItem& json, QString& error)
+{
+    bool result = true;
+    if (json.isNull())
+        return result;
+    // A record the renderer rejects ends the layers there; the ones read
+    // before it stay and the caller reports the reason.
+    try {
+        if (json.isObject() && json.hasKey(QStringLiteral("layers"))) {
+            const kx::JSONItem layers = json.child(QStringLiteral("layers"));
+            if (!layers.isNull())
+                makePreview().setData(layers);
+        } else {
+            makePreview().setData(json);
+        }
+    } catch (const std::exception& failure) {
+        error = QString::fromUtf8(failure.what());
+        result = false;
+    }
+    if (json.isObject() && json.hasKey(QStringLiteral("appTemplateSettings")) && appTemplateSettings) {
+        const kx::JSONItem settings = json.child(QStringLiteral("appTemplateSettings"));
+        if (!settings.isNull())
+            appTemplateSettings->setJSONValue(settings);
+    }
+    return result;
+}
+
+bool iconEditor::saveManifest(const kx::FileItem& destination, QString& error)
+{
+    const kx::FileItem folder = Tarnkit::atomicSaveLocation(destination, true, error);
+    if (folder.isNull())
+        return false;
+    const kx::FileItem temporary = folder.child(destination.name());
+    QFile out(temporary.nativePath());
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        error = out.errorString();
+        Tarnkit::atomicSaveDiscard(temporary);
+        return false;
+    }
+    const QByteArray text = manifest().toString().toUtf8();
+    if (out.write(text) != text.size() || !out.flush()) {
+        error = out.errorString();
+        out.close();
+        Tarnkit::atomicSaveDiscard(temporary);
+        return false;
+    }
+    out.close();
+    return Tarnkit::atomicSaveReplace(destination, temporary, error, true);
+}
+
+void iconEditor::setManifestFile(const kx::FileItem& manifestFile)
+{
+    mmanifestFile = manifestFile;
+    if (manifestFile.isNull() || !manifestFile.exists())
+        return;
+    QString error;
+    const kx::JSONItem json = Tarnkit::OpenAsJSONItem(manifestFile, error);
+    if (!json.isNull())
+        setManifest(json, error);
+    if (!error.isEmpty())
+        Tarnkit::msgBoxError(QStringLiteral("There was a problem restoring the icon manifest ") + quoted(manifestFile.displayName()),
+                             error, QStringLiteral("iconEditor.manifestFile.Set"));
+}

@@ -1,0 +1,385 @@
+// The icon editor's saving, read back by the program's reader, icns2png and
+// the JSON reader: one table of destinations, the empty icon, a failing write
+// that keeps the old file, the saved notification, the close prompt and
+// fade, the icon made from the Make view, Shrink and the manifest file.
+#include "app/tools/icon-editor/iconEditor.h"
+
+#include "tests/app/controls/chrome/ChromeFixture.h"
+
+#include "app/controls/chrome/NSWindowCloseAnimation.h"
+#include "app/controls/wrappers/TWCheckBox.h"
+#include "app/core/services/FileTypes1.h"
+#include "app/core/services/MainMenuBar.h"
+#include "app/tools/icons/icnsElement.h"
+#include "app/tools/icons/icnsObject.h"
+#include "app/tools/template-icons/layerRenderer.h"
+
+#include "shared/bridge/Foundation.h"
+#include "shared/kit/gui/InteractionDialogs.h"
+
+#include "platform/core/ManualClock.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/art/Theme.h"
+#include "platform/ui/menus/MenuBar.h"
+#include "platform/ui/menus/MenuItem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <optional>
+
+namespace {
+
+using Button = kxtest::ScriptedInteraction::Button;
+
+class IconEditorSavingTest : public kxtest::ChromeTest {
+protected:
+    void SetUp() override
+    {
+        ChromeTest::SetUp();
+        Foundation::init();
+        FileTypes1::start();
+        Tarnkit::installInteractionDialogs();
+        MainMenuBar::resetForTesting();
+        ASSERT_TRUE(m_dir.isValid());
+        twNotificationCenter::listen(m_listener, {QString::fromLatin1(ShellIconEditor::kIconFileSaved)});
+    }
+    void TearDown() override
+    {
+        kx::FileItem::setFaultHook(nullptr);
+        twNotificationCenter::stopListening(m_listener.get());
+        for (kx::ui::Window* window : kx::ui::Window::windowsFrontToBack())
+            window->setContentsChanged(false);
+        setReduceMotion(false);
+        Tarnkit::removeInteractionDialogs();
+        ChromeTest::TearDown();
+        MainMenuBar::resetForTesting();
+    }
+    static void setReduceMotion(bool on)
+    {
+        auto access = kx::ns::UserDefaults::make(QStringLiteral("com.apple.universalaccess"));
+        access->setBool(on, QStringLiteral("reduceMotion"));
+        kx::ui::Theme::instance().refresh();
+    }
+    static std::shared_ptr<icnsObject> icon(const QList<QPair<QString, int>>& elements)
+    {
+        auto made = std::make_shared<icnsObject>();
+        for (const auto& [type, pixels] : elements) {
+            QImage picture(pixels, pixels, QImage::Format_ARGB32);
+            picture.fill(QColor(30, 120, 200));
+            auto element = std::make_shared<icnsElement>();
+            element->setIdentifier(type);
+            element->setImage(picture);
+            made->elements.append(element);
+        }
+        return made;
+    }
+    std::shared_ptr<iconEditor> shown(std::shared_ptr<icnsObject> icns)
+    {
+        auto window = std::make_shared<iconEditor>();
+        window->Show();
+        window->setIcns(std::move(icns));
+        return window;
+    }
+    static kx::ui::PanelResult chosen(const QString& path)
+    {
+        kx::ui::PanelResult answer;
+        answer.response = kx::ui::ModalResponse::OK;
+        answer.paths = {path};
+        return answer;
+    }
+    static QString icns2png(const QString& path)
+    {
+        QProcess tool;
+        tool.start(QStringLiteral("icns2png"), {QStringLiteral("-l"), path});
+        tool.waitForFinished();
+        return QString::fromUtf8(tool.readAllStandardOutput());
+    }
+    void deliver() { bus->timerFired(); }
+
+    struct Listener : twNotificationListener {
+        void notificationReceived(const QString&, const kx::Variant& value, const kx::Variant& sender) override
+        {
+            files << value.toFileItem().nativePath();
+            senders << sender.toObject<ShellIconEditor>().get();
+        }
+        QStringList files;
+        QList<ShellIconEditor*> senders;
+    };
+    std::shared_ptr<Listener> m_listener = std::make_shared<Listener>();
+    kx::ManualClock clock;
+    QTemporaryDir m_dir;
+};
+
+TEST_F(IconEditorSavingTest, TheDestinationsTypeChoosesTheWriter)
+{
+    m_sandbox.replaceTool("/usr/bin/actool", "#!/bin/sh\n: > \"$2Assets.car\"\n");
+    const struct {
+        const char* name;
+        const char* written;  // what must exist afterwards, relative to the destination; nullptr: nothing
+        const char* message;  // nullptr: none
+        bool bound;
+    } rows[] = {
+        {"one.icns", "", nullptr, true},
+        {"two.ICNS", "", nullptr, true},
+        {"three.iconset", "/icon_128x128.png", nullptr, true},
+        {"four.appiconset", "/Contents.json", nullptr, true},
+        {"five.generatedAssetsCar", "/Assets.car", nullptr, true},
+        {"six.lumiMini", "", nullptr, true},
+        {"seven.txt", nullptr, "Unable to save to file \"seven.txt\"", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        interaction().clear();
+        auto window = shown(icon({{QStringLiteral("ic07"), 128}, {QStringLiteral("is32"), 16}}));
+        window->setContentsChanged(true);
+        const QString path = m_dir.filePath(QString::fromLatin1(row.name));
+        interaction().answerPanel(chosen(path));
+        const bool result = window->performSave(true, QStringLiteral("iconEditor.FileSaveAs"));
+        EXPECT_EQ(result, row.bound);
+        ASSERT_EQ(interaction().questions().first().kind, kxtest::ScriptedInteraction::Question::Kind::SavePanel);
+        const QStringList offered = interaction().questions().first().savePanel.allowedFileTypes;
+        EXPECT_EQ(offered.size(), 4) << "no manifest type without a layer";
+        EXPECT_EQ(interaction().questions().first().savePanel.nameFieldStringValue, QStringLiteral("Untitled"));
+        if (row.written) {
+            EXPECT_TRUE(QFileInfo::exists(path + QString::fromLatin1(row.written))) << row.written;
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(path));
+        }
+        if (row.message) {
+            ASSERT_FALSE(interaction().dialogs().isEmpty());
+            EXPECT_EQ(interaction().dialogs().last().message, QString::fromLatin1(row.message));
+            EXPECT_TRUE(interaction().dialogs().last().explanation.startsWith(
+                QStringLiteral("No writer takes the name extension \"txt\".\niconEditor.performSave")));
+        } else {
+            EXPECT_TRUE(interaction().dialogs().isEmpty()) << interaction().dialogs().value(0).explanation.toStdString();
+        }
+        EXPECT_EQ(window->title(), row.bound ? QString::fromLatin1(row.name) : QStringLiteral("Untitled"));
+        EXPECT_EQ(window->contentsChanged(), !row.bound);
+    }
+    // The icon files read back with their elements, by our reader and icns2png.
+    for (const char* name : {"one.icns", "two.ICNS"}) {
+        QString error;
+        const auto read = icnsObject::openICNSFile(kx::FileItem(m_dir.filePath(QString::fromLatin1(name))), error);
+        ASSERT_TRUE(read) << error.toStdString();
+        EXPECT_TRUE(read->elementViaIdentifier(QStringLiteral("ic07")));
+        EXPECT_TRUE(read->elementViaIdentifier(QStringLiteral("is32")));
+        EXPECT_TRUE(icns2png(m_dir.filePath(QString::fromLatin1(name))).contains(QStringLiteral("ic07"))) << name;
+    }
+    QFile manifest(m_dir.filePath(QStringLiteral("six.lumiMini")));
+    ASSERT_TRUE(manifest.open(QIODevice::ReadOnly));
+    const QJsonObject document = QJsonDocument::fromJson(manifest.readAll()).object();
+    EXPECT_TRUE(document.contains(QStringLiteral("layers")));
+    EXPECT_TRUE(document.contains(QStringLiteral("appTemplateSettings")));
+}
+
+TEST_F(IconEditorSavingTest, AnIconWithoutElementsIsNotOfferedASheet)
+{
+    auto window = shown(std::make_shared<icnsObject>());
+    EXPECT_TRUE(window->performSave(true, QStringLiteral("iconEditor.FileSaveAs")));
+    ASSERT_EQ(interaction().dialogs().size(), 1);
+    EXPECT_EQ(interaction().dialogs().first().message, QStringLiteral("There are currently no icon elements to save"));
+    EXPECT_TRUE(interaction().dialogs().first().explanation.startsWith(QStringLiteral("Please click on \"Make Icon\" to create an icon")));
+    for (const auto& question : interaction().questions())
+        EXPECT_NE(question.kind, kxtest::ScriptedInteraction::Question::Kind::SavePanel);
+
+    // With a file bound, Save writes it without asking, elements or not.
+    const kx::FileItem bound(m_dir.filePath(QStringLiteral("bound.icns")));
+    window->setFile(bound);
+    interaction().clear();
+    EXPECT_TRUE(window->performSave(false, QStringLiteral("iconEditor.FileSave")));
+    EXPECT_TRUE(interaction().questions().isEmpty());
+    EXPECT_TRUE(bound.exists());
+}
+
+TEST_F(IconEditorSavingTest, AFailingWriteKeepsTheOldIconAndTheEdits)
+{
+    const QString path = m_dir.filePath(QStringLiteral("kept.icns"));
+    auto window = shown(icon({{QStringLiteral("ic07"), 128}}));
+    window->setFile(kx::FileItem(path));
+    ASSERT_TRUE(window->performSave(false, QStringLiteral("iconEditor.FileSave")));
+    QFile before(path);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray old = before.readAll();
+    before.close();
+
+    window->setIcns(icon({{QStringLiteral("ic08"), 256}}));
+    window->setContentsChanged(true);
+    deliver();
+    m_listener->files.clear();
+    kx::FileItem::setFaultHook([path](const QString& operation, const QString& at) {
+        return operation == QLatin1String("write") && at == path ? ENOSPC : 0;
+    });
+    EXPECT_FALSE(window->performSave(false, QStringLiteral("iconEditor.FileSave")));
+    kx::FileItem::setFaultHook(nullptr);
+    ASSERT_FALSE(interaction().dialogs().isEmpty());
+    EXPECT_EQ(interaction().dialogs().last().message, QStringLiteral("There was an error saving the ICNS file \"kept.icns\"."));
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), old) << "the icon the user had is whole";
+    EXPECT_TRUE(window->contentsChanged());
+    deliver();
+    EXPECT_TRUE(m_listener->files.isEmpty());
+}
+
+TEST_F(IconEditorSavingTest, TheSavedNotificationCarriesTheFileAndTheWindow)
+{
+    auto window = shown(icon({{QStringLiteral("ic07"), 128}}));
+    const QString path = m_dir.filePath(QStringLiteral("told.icns"));
+    interaction().answerPanel(chosen(path));
+    EXPECT_TRUE(window->_FileSave_Action());
+    deliver();
+    ASSERT_EQ(m_listener->files.size(), 1);
+    EXPECT_EQ(m_listener->files.first(), path);
+    EXPECT_EQ(m_listener->senders.first(), static_cast<ShellIconEditor*>(window.get()));
+}
+
+TEST_F(IconEditorSavingTest, ClosingAsksAboutChangesAndFadesUnlessQuitting)
+{
+    const struct {
+        const char* name;
+        bool modified;
+        std::optional<Button> answer;
+        bool quitting;
+        bool animation;
+        bool saveFails;
+        bool keptOpen;
+    } cases[] = {
+        {"unchanged, fade", false, {}, false, true, false, true},
+        {"unchanged, no animation", false, {}, false, false, false, false},
+        {"don't save, fade", true, Button::Alternate, false, true, false, true},
+        {"cancel", true, Button::Cancel, false, true, false, true},
+        {"save", true, Button::Action, false, false, false, false},
+        {"save fails", true, Button::Action, false, true, true, true},
+        {"save while quitting", true, Button::Action, true, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setReduceMotion(!c.animation);
+        interaction().clear();
+        auto window = shown(icon({{QStringLiteral("ic07"), 128}}));
+        const QString path = m_dir.filePath(QStringLiteral("closing.icns"));
+        window->setFile(kx::FileItem(path));
+        window->setContentsChanged(c.modified);
+        if (c.answer)
+            interaction().press(*c.answer);
+        if (c.saveFails) {
+            kx::FileItem::setFaultHook([path](const QString& operation, const QString& at) {
+                return operation == QLatin1String("write") && at == path ? ENOSPC : 0;
+            });
+        }
+        EXPECT_EQ(window->Event_CancelClose(c.quitting), c.keptOpen);
+        kx::FileItem::setFaultHook(nullptr);
+        if (c.modified) {
+            ASSERT_FALSE(interaction().dialogs().isEmpty());
+            EXPECT_EQ(interaction().dialogs().first().message,
+                      QStringLiteral("Do you want to save changes made to the Lumivar Mini Icon Manifest \"closing.icns\"?"));
+        } else {
+            EXPECT_TRUE(interaction().dialogs().isEmpty());
+        }
+        const bool fading = c.keptOpen && !c.saveFails && (!c.answer || *c.answer != Button::Cancel);
+        EXPECT_EQ(window->contentsChanged(), c.modified && !fading && (c.saveFails || c.answer == Button::Cancel ||
+                                                                       (c.answer == Button::Alternate && !fading)));
+        if (fading) {
+            clock.advanceMilliseconds(310);
+            EXPECT_TRUE(window->isClosed());
+        }
+        window->setContentsChanged(false);
+        window->Close();
+    }
+}
+
+TEST_F(IconEditorSavingTest, TheMenuStatesFollowActivation)
+{
+    auto window = shown(icon({}));
+    kx::ui::MenuBar* bar = window->menuBar();
+    ASSERT_NE(bar, nullptr);
+    kx::ui::MenuItem* duplicate = bar->findByName(QStringLiteral("FileDuplicate"));
+    kx::ui::MenuItem* saveAs = bar->findByName(QStringLiteral("FileSaveAs"));
+    ASSERT_NE(duplicate, nullptr);
+    ASSERT_NE(saveAs, nullptr);
+    window->Event_Activate();
+    EXPECT_FALSE(duplicate->Visible());
+    EXPECT_FALSE(saveAs->isAlternate());
+    window->Event_Deactivate();
+    EXPECT_TRUE(duplicate->Visible());
+    EXPECT_TRUE(saveAs->isAlternate());
+}
+
+TEST_F(IconEditorSavingTest, TheMakeViewRendersTheTickedSizes)
+{
+    auto window = shown(icon({}));
+    for (int i = 0; i < 10; ++i)
+        window->sizeCheckBox(i).setValue(i == 5 || i == 9);
+    const auto made = window->makeICNS();
+    ASSERT_EQ(made->elements.size(), 2);
+    EXPECT_EQ(made->elements[0]->identifier(), QStringLiteral("ic11"));
+    ASSERT_TRUE(made->elements[0]->image);
+    EXPECT_EQ(made->elements[0]->image->width(), 32u);
+    EXPECT_EQ(made->elements[1]->identifier(), QStringLiteral("ic10"));
+    ASSERT_TRUE(made->elements[1]->image);
+    EXPECT_EQ(made->elements[1]->image->width(), 1024u);
+    for (int i = 0; i < 10; ++i)
+        window->sizeCheckBox(i).setValue(false);
+    EXPECT_TRUE(window->makeICNS()->elements.isEmpty());
+}
+
+TEST_F(IconEditorSavingTest, ShrinkReencodesThePNGElementsAndKeepsWhatCannotBeDecoded)
+{
+    auto made = icon({{QStringLiteral("ic07"), 128}});
+    auto broken = std::make_shared<icnsElement>();
+    broken->setIdentifier(QStringLiteral("ic08"));
+    broken->data = kx::MemoryBlock::fromBytes(QByteArray("\x89PNG\r\n\x1a\ngarbage", 15));
+    made->elements.append(broken);
+    auto window = shown(made);
+    window->setContentsChanged(false);
+    window->shrinkIcon();
+    EXPECT_TRUE(window->contentsChanged());
+    EXPECT_EQ(broken->data.toByteArray(), QByteArray("\x89PNG\r\n\x1a\ngarbage", 15)) << "no data lost";
+    const auto shrunk = made->elementViaIdentifier(QStringLiteral("ic07"));
+    ASSERT_FALSE(shrunk->data.isNull());
+    EXPECT_TRUE(shrunk->data.toByteArray().startsWith("\x89PNG"));
+}
+
+TEST_F(IconEditorSavingTest, AManifestThatCannotBeRestoredIsReported)
+{
+    const QString damaged = m_dir.filePath(QStringLiteral("damaged.lumiMini"));
+    QFile out(damaged);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("{ \"layers\": [ ");
+    out.close();
+    const QString badRecord = m_dir.filePath(QStringLiteral("record.lumiMini"));
+    QFile record(badRecord);
+    ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+    record.write(R"({"layers":[{"class":"LRLNSImage","identifier":"x"}]})");
+    record.close();
+    const struct {
+        QString path;
+        const char* message; // nullptr: nothing shown
+    } rows[] = {
+        {m_dir.filePath(QStringLiteral("missing.lumiMini")), nullptr},
+        {damaged, "There was a problem restoring the icon manifest \"damaged.lumiMini\""},
+        {badRecord, "There was a problem restoring the icon manifest \"record.lumiMini\""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path.toStdString());
+        interaction().clear();
+        auto window = shown(icon({}));
+        window->setManifestFile(kx::FileItem(row.path));
+        EXPECT_EQ(window->manifestFile().nativePath(), row.path);
+        if (row.message) {
+            ASSERT_EQ(interaction().dialogs().size(), 1);
+            EXPECT_EQ(interaction().dialogs().first().message, QString::fromLatin1(row.message));
+            EXPECT_FALSE(interaction().dialogs().first().explanation.isEmpty());
+        } else {
+            EXPECT_TRUE(interaction().dialogs().isEmpty());
+        }
+    }
+}
+
+} // namespace
