@@ -106,14 +106,10 @@ BENCHMARK(CompareTwenty)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: icon_editor_bench WORKDIR [benchmark options]\n");
+    const std::optional<QString> folder = kxbench::takeWorkFolder(argc, argv, "icon_editor_bench");
+    if (!folder)
         return 2;
-    }
-    const QString work = QString::fromLocal8Bit(argv[1]);
-    --argc;
-    ++argv;
-    argv[0] = argv[-1];
+    const QString work = *folder;
     return kxbench::runKitBenchmarks(argc, argv, kxbench::FrameworkApplication::without, [&] {
         Foundation::init();
         IcnsImageReader::registerReader();
