@@ -633,6 +633,38 @@ TEST_F(IconEditorTest, ScreenshotsOfTheGridListAndCompareViews)
     screenshot(window->widget(), QStringLiteral("icon-editor-compare"));
     window->editView_Pressed(0);
     screenshot(window->widget(), QStringLiteral("icon-editor-make"));
+    window->background_Pressed(0);
+    window->editView_Pressed(2);
+    screenshot(window->widget(), QStringLiteral("icon-editor-list-checker"));
+}
+
+TEST_F(IconEditorTest, TheWindowPaintsTheBackdropBehindTheMakeListAndComparePreviews)
+{
+    auto window = shown();
+    // Two neighbouring checker squares, 8 points apart, in the middle of the
+    // page's preview frame; equal colours: no checker there.
+    const auto checkered = [&](const kx::ui::Control& behind) {
+        const QImage shot = window->widget()->grab().toImage();
+        const QPoint centre = behind.widget()->mapTo(window->widget(), behind.widget()->rect().center());
+        const qreal scale = shot.devicePixelRatio();
+        const QColor a = shot.pixelColor(QPoint(centre.x(), centre.y()) * scale);
+        const QColor b = shot.pixelColor(QPoint(centre.x() + 8, centre.y()) * scale);
+        return a != b;
+    };
+    const struct {
+        int page;
+        int backdrop;
+        bool checker;
+    } rows[] = {{2, 0, true}, {0, 0, true}, {3, 0, true}, {2, 1, false}, {2, 3, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.page << " " << row.backdrop);
+        window->background_Pressed(row.backdrop);
+        window->editView_Pressed(row.page);
+        const kx::ui::Control& behind = row.page == 0 ? static_cast<kx::ui::Control&>(window->GroupBox2())
+                                      : row.page == 2 ? static_cast<kx::ui::Control&>(window->GroupBox1())
+                                                      : static_cast<kx::ui::Control&>(window->compareView());
+        EXPECT_EQ(checkered(behind), row.checker);
+    }
 }
 
 } // namespace
