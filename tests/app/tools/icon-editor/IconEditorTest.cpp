@@ -12,6 +12,7 @@
 #include "app/controls/wrappers/TWCheckBox.h"
 #include "app/controls/wrappers/TWPushButton.h"
 #include "app/core/services/MainMenuBar.h"
+#include "shared/kit/KitStartup.h"
 #include "shared/kit/UniformTypeIdentifiers.h"
 #include "app/tools/icon-views/CompareIcon.h"
 #include "app/tools/icon-views/IconContainer.h"
@@ -42,6 +43,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 namespace {
@@ -636,6 +638,30 @@ TEST_F(IconEditorTest, ScreenshotsOfTheGridListAndCompareViews)
     window->background_Pressed(0);
     window->editView_Pressed(2);
     screenshot(window->widget(), QStringLiteral("icon-editor-list-checker"));
+}
+
+TEST_F(IconEditorTest, PinstripesAreDrawnOnlyWhenTheSettingAsks)
+{
+    auto window = shown();
+    window->editView_Pressed(2);
+    // A column of the window's own background, between the list and its preview.
+    const auto striped = [&] {
+        const QImage shot = window->widget()->grab().toImage();
+        const QPoint gap = window->GroupBox1().widget()->mapTo(window->widget(), QPoint(-6, 200));
+        const qreal scale = shot.devicePixelRatio();
+        QSet<QRgb> colours;
+        for (int y = 0; y < 4; ++y)
+            colours << shot.pixel(QPoint(gap.x(), gap.y() + y) * scale);
+        return colours.size() > 1;
+    };
+    const bool before = Tarnkit::pinstripesShouldDraw;
+    Tarnkit::pinstripesShouldDraw = false;
+    EXPECT_FALSE(striped());
+    Tarnkit::pinstripesShouldDraw = true;
+    EXPECT_TRUE(striped());
+    Tarnkit::pinstripesShouldDraw = before;
+    EXPECT_EQ(window->makeFileInfo().textColor(), std::optional<kx::Color>(macOSThemeColors::labelSecondaryColor))
+        << "the file info takes the secondary label colour as the window paints";
 }
 
 TEST_F(IconEditorTest, TheWindowPaintsTheBackdropBehindTheMakeListAndComparePreviews)
