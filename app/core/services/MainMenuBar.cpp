@@ -69,6 +69,9 @@ QList<MainMenuBar::Menu> MainMenuBar::table()
         separator(S("UntitledSeparator18")),
         item(S("FileExport"), S("Export..."), {}, false),
         item(S("FileImport"), S("Import..."), {}, false),
+        // The icon editor answers this and the other icon commands below;
+        // enabled only while the front window does.
+        item(S("FileShrinkIcon"), S("Shrink Icon"), {}, true),
         separator(S("UntitledSeparator0")),
         item(S("FileShowinFinder"), sharedStrings::kCaptionShowInFinder(), {}, false),
         separator(S("UntitledSeparator1")),
@@ -84,6 +87,8 @@ QList<MainMenuBar::Menu> MainMenuBar::table()
         item(S("EditCopy"), S("&Copy"), S("Cmd+C"), true),
         item(S("EditPaste"), S("&Paste"), S("Cmd+V"), true),
         item(S("EditPasteandMatchStyle"), S("Paste and Match Style"), S("Cmd+Shift+Option+V"), false),
+        item(S("editcopyAsIcon"), S("Copy as Icon"), {}, true),
+        item(S("editPasteIcon"), S("Paste Icon"), {}, true),
         item(S("EditClear"), S("&Delete"), {}, true),
         separator(S("EditSeparator2")),
         item(S("EditSelectAll"), S("Select &All"), S("Cmd+A"), true),
@@ -118,6 +123,11 @@ QList<MainMenuBar::Menu> MainMenuBar::table()
         separator(S("UntitledSeparator13")),
         item(S("ViewNotarizationHistory"), S("Notarization History..."), {}, false),
         separator(S("UntitledSeparator9")),
+        // No key equivalents: the help viewer takes Cmd+= and Cmd+- itself.
+        item(S("ViewZoomIn"), S("Zoom In"), {}, true),
+        item(S("ViewZoomOut"), S("Zoom Out"), {}, true),
+        item(S("ViewZoomto100"), S("Actual Size"), {}, true),
+        item(S("viewIntheDock"), S("Show in Dock"), {}, true),
     }});
 
     menus.append({S("WindowMenu"), S("Window"), {}});

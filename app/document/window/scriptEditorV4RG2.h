@@ -82,17 +82,18 @@ class NSDictionary;
 #define KX_DOCUMENT_BAR_ITEMS(X) \
     X(FileMenu) X(FileNew) X(FileOpen) X(FileOpenRecent) X(UntitledSeparator) X(FileClose) X(FileCloseAll) \
     X(FileSave) X(FileDuplicate) X(FileSaveAs) X(FileRename) X(FileMovefileto) X(UntitledSeparator18) \
-    X(FileExport) X(FileImport) X(UntitledSeparator0) X(FileShowinFinder) X(UntitledSeparator1) \
+    X(FileExport) X(FileImport) X(FileShrinkIcon) X(UntitledSeparator0) X(FileShowinFinder) X(UntitledSeparator1) \
     X(FileWrapApplication) X(UntitledSeparator12) X(FileQuit) \
     X(EditMenu) X(EditUndo) X(EditSeparator1) X(EditCut) X(EditCopy) X(EditPaste) X(EditPasteandMatchStyle) \
-    X(EditClear) X(EditSeparator2) X(EditSelectAll) X(UntitledSeparator2) X(EditFind) X(EditFindNext) \
+    X(editcopyAsIcon) X(editPasteIcon) X(EditClear) X(EditSeparator2) X(EditSelectAll) X(UntitledSeparator2) \
+    X(EditFind) X(EditFindNext) \
     X(UntitledSeparator19) X(EditEditInfoplist) X(EditEditEntitlements) X(EditEditinheritedentitlements) \
     X(EditDebuggingEntitlements) X(UntitledSeparator5) X(EditAdvancedOptions) X(UntitledSeparator17) \
     X(UntitledSeparator16) X(UntitledSeparator4) X(EditPreferences) X(EditDumpHalvaneLightDatabase) \
     X(ViewMenu) X(ViewNextTab) X(ViewPreviousTab) X(ViewMoveTabtoWindow) X(ViewMergeAllWindows) \
     X(UntitledSeparator7) X(ViewWrappingLog) X(ViewLastWrappingSessionLog) X(ViewDebugLog) \
     X(UntitledSeparator3) X(ViewClearResults) X(UntitledSeparator13) X(ViewNotarizationHistory) \
-    X(UntitledSeparator9) \
+    X(UntitledSeparator9) X(ViewZoomIn) X(ViewZoomOut) X(ViewZoomto100) X(viewIntheDock) \
     X(WindowMenu) \
     X(HelpMenu) X(HelpAboutAppname) X(UntitledSeparator6) X(HelpCheckforUpdates) X(UntitledSeparator8) \
     X(HelpCodesigningDiagnostics) X(UntitledSeparator10) X(HelpContactTarnwellforsupportorFeedback) \

@@ -7,12 +7,16 @@
 #include "app/controls/chrome/NSWindowCloseAnimation.h"
 #include "app/controls/lists/TWScrollView.h"
 #include "app/controls/views/TWGridView.h"
+#include "app/controls/wrappers/NSColorWell.h"
+#include "app/controls/wrappers/TWControlAnimator.h"
 #include "app/controls/wrappers/RadoCanvasDelegates.h"
 #include "app/controls/wrappers/TWCheckBox.h"
 #include "app/controls/wrappers/TWPushButton.h"
 #include "app/core/appkit/AppKitImages.h"
 #include "app/core/appkit/AppKitModule.h"
+#include "app/core/appkit/macOSThemeColors.h"
 #include "app/core/kit/AnimationPreferences.h"
+#include "app/core/kit/BackgroundDrawing.h"
 #include "app/core/kit/ControlHelpers.h"
 #include "app/core/kit/DocumentWindows.h"
 #include "app/core/kit/RecentDocuments.h"
@@ -49,8 +53,11 @@
 #include "platform/ui/menus/PopupMenu.h"
 #include "platform/ui/menus/NativeToolbar.h"
 
+#include <algorithm>
+
 #include <QHash>
 #include <QPainter>
+#include <QPainterPath>
 
 namespace {
 
@@ -80,6 +87,15 @@ std::pair<kx::Color, kx::Color> alternatingColours()
     if (list && list->count() > 1)
         second = Tarnkit::radoColorFromNSColor(list->objectAtIndex(1).get());
     return {first, second};
+}
+
+// A settings colour as the framework's; nil is opaque black.
+kx::Color frameworkColour(const CoreGraphics::Color* colour)
+{
+    if (!colour)
+        return kx::Color{};
+    const auto byte = [](double v) { return quint8(qRound(std::clamp(v, 0.0, 1.0) * 255)); };
+    return kx::Color{byte(colour->red()), byte(colour->green()), byte(colour->blue()), quint8(255 - byte(colour->alpha()))};
 }
 
 QColor qcolour(kx::Color c)
@@ -210,6 +226,12 @@ void iconEditor::showAppOptions(bool show, bool animate)
     kx::ui::Canvas& options = bsappIconOptions();
     kx::ui::GroupBox& box = GroupBox3();
     const int canvasTop = Canvas1().top();
+    // Animates the box's frame change when it goes at the end of this call.
+    std::unique_ptr<TWControlAnimator> animator;
+    if (animate && Tarnkit::animationUse()) {
+        animator = std::make_unique<TWControlAnimator>(QStringLiteral("iconEditor.showAppOptions"));
+        animator->register_(&box, 0);
+    }
     const auto fade = [animate](kx::ui::Control& control, double alpha) {
         if (animate && Tarnkit::animationUse())
             Tarnkit::alphaValueAnimates(control, alpha);
@@ -224,6 +246,8 @@ void iconEditor::showAppOptions(bool show, bool animate)
         if (appTemplateSettings) {
             BSAppIconColorMode().setSelectedRowIndex(appTemplateSettings->mode());
             BSAppIconAngle().setValue(int(359 - appTemplateSettings->angle));
+            BSAppIconForeColorPicker().radoColor(frameworkColour(appTemplateSettings->foreColor()));
+            BSAppIconBackColorPicker().radoColor(frameworkColour(appTemplateSettings->backColor()));
             BSAppIconClampToShape().setValue(appTemplateSettings->clampingDisabled());
         }
         options.setTop(canvasTop - (options.height() + 12));
@@ -298,6 +322,45 @@ void iconEditor::Event_Paint(kx::ui::PaintContext& g, const QList<QRect>& areas)
 {
     if (!mbgNSColor)
         createGridPattern();
+    if (macOSThemeColors::needsUpdating)
+        macOSThemeColors::updateColors();
+    if (Tarnkit::pinstripesShouldDraw)
+        Tarnkit::pinstripesForContentDraw(*this, g, 0);
+    makeFileInfo().setTextColor(macOSThemeColors::labelSecondaryColor);
+    // The backdrop behind the page's preview; the Grid card paints its own.
+    const kx::ui::Control* behind = nullptr;
+    switch (content().value()) {
+    case 0:
+        behind = &GroupBox2();
+        break;
+    case 2:
+        behind = &GroupBox1();
+        break;
+    case 3:
+        behind = &compareView();
+        break;
+    default:
+        break;
+    }
+    QPainter* painter = g.nativePainter();
+    if (mbgNSColor && behind && behind->width() > 0 && painter) {
+        const QRectF inset(behind->left() + 4, behind->top() + 4, behind->width() - 8, behind->height() - 8);
+        QPainterPath rounded;
+        rounded.addRoundedRect(inset, 6, 6);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        if (!mbgNSColor->pattern.isNull()) {
+            QBrush brush(mbgNSColor->pattern);
+            // The native phase (0, y + height) starts the checker at the inset's bottom.
+            brush.setTransform(QTransform::fromTranslate(0, inset.y() + inset.height()));
+            painter->fillPath(rounded, brush);
+        } else {
+            // A copy, so the clear backdrop clears.
+            painter->setCompositionMode(QPainter::CompositionMode_Source);
+            painter->fillPath(rounded, qcolour(mbgNSColor->color));
+        }
+        painter->restore();
+    }
     kx::ui::Window::Event_Paint(g, areas);
 }
 

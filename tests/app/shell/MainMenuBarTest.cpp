@@ -42,7 +42,7 @@ TEST_F(MainMenuBarTest, TreeFollowsTheTable)
         }
     }
     names.removeDuplicates();
-    EXPECT_EQ(names.size(), 20 + 24 + 13 + 18) << "names are unique in the bar";
+    EXPECT_EQ(names.size(), 21 + 26 + 17 + 18) << "names are unique in the bar";
 }
 
 TEST_F(MainMenuBarTest, RowsThatOtherPartsRelyOn)
@@ -74,6 +74,14 @@ TEST_F(MainMenuBarTest, RowsThatOtherPartsRelyOn)
         {"HelpContactTarnwellforsupportorFeedback", "Contact Tarnwell...", "", true, true, Kind::Plain},
         {"HelpTryaPrereleaseversionofKestrix", "Try a Pre-release version of Kestrix", "", true, false, Kind::Plain},
         {"HelpStartDetailedLogging", "Start Detailed Logging...", "", true, false, Kind::Plain},
+        // The icon editor's commands: no keys, enabled by whoever answers them.
+        {"FileShrinkIcon", "Shrink Icon", "", true, true, Kind::Plain},
+        {"editcopyAsIcon", "Copy as Icon", "", true, true, Kind::Plain},
+        {"editPasteIcon", "Paste Icon", "", true, true, Kind::Plain},
+        {"ViewZoomIn", "Zoom In", "", true, true, Kind::Plain},
+        {"ViewZoomOut", "Zoom Out", "", true, true, Kind::Plain},
+        {"ViewZoomto100", "Actual Size", "", true, true, Kind::Plain},
+        {"viewIntheDock", "Show in Dock", "", true, true, Kind::Plain},
     };
     for (const Expect& e : rows) {
         SCOPED_TRACE(e.name);
@@ -109,7 +117,10 @@ TEST_F(MainMenuBarTest, StartupTakesItemsOverAndEnablingWithNoWindow)
                           Case{"HelpCodesigningDiagnostics", true}, Case{"HelpWriteareviewofKestrix", true},
                           Case{"HelpContactTarnwellforsupportorFeedback", true},
                           Case{"HelpSpreadthewordaboutKestrix", true}, Case{"HelpCheckforUpdates", true},
-                          Case{"FileQuit", true}, Case{"FileNew", true}, Case{"FileOpen", true}}) {
+                          Case{"FileQuit", true}, Case{"FileNew", true}, Case{"FileOpen", true},
+                          Case{"ViewZoomIn", false}, Case{"ViewZoomOut", false}, Case{"ViewZoomto100", false},
+                          Case{"viewIntheDock", false}, Case{"editcopyAsIcon", false},
+                          Case{"editPasteIcon", false}, Case{"FileShrinkIcon", false}}) {
         SCOPED_TRACE(c.name);
         kx::ui::MenuItem* item = bar->findByName(c.name);
         ASSERT_TRUE(item);

@@ -129,7 +129,9 @@ TEST_F(MenuTest, TwentyHandlersAreBoundByNameWithoutRegardToCase)
         EXPECT_TRUE(editor->handlesMenu(QString::fromLatin1(name))) << name;
         ASSERT_TRUE(bar().findByName(QString::fromLatin1(name))) << name << " is an item of the bar";
     }
-    for (const char* other : {"FileNew", "FileExport", "EditPasteandMatchStyle", "ViewNextTab", "EditPreferences"})
+    for (const char* other : {"FileNew", "FileExport", "EditPasteandMatchStyle", "ViewNextTab", "EditPreferences",
+                              "ViewZoomIn", "ViewZoomOut", "ViewZoomto100", "viewIntheDock", "editcopyAsIcon",
+                              "editPasteIcon", "FileShrinkIcon"})
         EXPECT_FALSE(editor->handlesMenu(QString::fromLatin1(other))) << other;
 }
 
@@ -182,7 +184,10 @@ TEST_F(MenuTest, EnablingRules)
         "FileMovefileto", "EditEditInfoplist", "EditEditEntitlements", "EditEditinheritedentitlements",
         "EditDebuggingEntitlements", "EditAdvancedOptions", "ViewWrappingLog", "ViewLastWrappingSessionLog",
         "ViewDebugLog", "ViewClearResults", "ViewNotarizationHistory", "EditDumpHalvaneLightDatabase", "FileExport",
-        "FileImport", "EditPasteandMatchStyle"};
+        "FileImport", "EditPasteandMatchStyle",
+        // The icon editor's commands: this window answers none of them.
+        "ViewZoomIn", "ViewZoomOut", "ViewZoomto100", "viewIntheDock", "editcopyAsIcon", "editPasteIcon",
+        "FileShrinkIcon"};
     const QString package = QDir::home().filePath(QStringLiteral("Rules.kxproj"));
     const QString debugLog = QDir::home().filePath(QStringLiteral("debug.log"));
     QDir().mkpath(package);

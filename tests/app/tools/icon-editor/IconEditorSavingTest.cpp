@@ -7,11 +7,15 @@
 #include "tests/app/controls/chrome/ChromeFixture.h"
 
 #include "app/controls/chrome/NSWindowCloseAnimation.h"
+#include "app/controls/wrappers/NSColorWell.h"
 #include "app/controls/wrappers/TWCheckBox.h"
+#include "app/controls/wrappers/TWControlAnimator.h"
+#include "app/core/kit/ControlHelpers.h"
 #include "app/core/services/FileTypes1.h"
 #include "app/core/services/MainMenuBar.h"
 #include "app/tools/icons/icnsElement.h"
 #include "app/tools/icons/icnsObject.h"
+#include "app/tools/template-icons/appIconSettings.h"
 #include "app/tools/template-icons/layerRenderer.h"
 
 #include "shared/bridge/Foundation.h"
@@ -20,8 +24,13 @@
 #include "platform/core/ManualClock.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/art/Theme.h"
+#include "platform/ui/controls/Canvas.h"
+#include "platform/ui/controls/GroupBox.h"
+#include "platform/ui/controls/PagePanel.h"
+#include "platform/ui/controls/Slider.h"
 #include "platform/ui/menus/MenuBar.h"
 #include "platform/ui/menus/MenuItem.h"
+#include "platform/ui/menus/MenuResponder.h"
 
 #include <QDir>
 #include <QFile>
@@ -379,6 +388,76 @@ TEST_F(IconEditorSavingTest, AManifestThatCannotBeRestoredIsReported)
         } else {
             EXPECT_TRUE(interaction().dialogs().isEmpty());
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(IconEditorSavingTest, TheBarEnablesTheIconCommandsThisWindowAnswers)
+{
+    auto window = shown(icon({}));
+    kx::ui::MenuBar* bar = window->menuBar();
+    ASSERT_NE(bar, nullptr);
+    // The program's chain: the front window, which here is the test's.
+    kx::ui::MenuResponderChain::setProvider([&window] { return QList<kx::ui::MenuResponder*>{window.get()}; });
+    window->Event_Activate();
+    bar->updateEnabling();
+    for (const char* name : {"ViewZoomIn", "ViewZoomOut", "ViewZoomto100", "FileShrinkIcon"}) {
+        SCOPED_TRACE(name);
+        kx::ui::MenuItem* item = bar->findByName(QString::fromLatin1(name));
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(item->Enabled());
+        EXPECT_TRUE(item->KeyboardShortcut().isEmpty());
+    }
+    // Chosen from the bar, the command reaches the window.
+    window->content().setValue(0);
+    window->Slider1().setValue(300);
+    EXPECT_TRUE(kx::ui::dispatchMenuCommand(*bar->findByName(QStringLiteral("ViewZoomIn"))));
+    EXPECT_EQ(window->Slider1().value(), 400);
+    kx::ui::MenuResponderChain::setProvider([] { return QList<kx::ui::MenuResponder*>{}; });
+    bar->updateEnabling();
+    EXPECT_FALSE(bar->findByName(QStringLiteral("ViewZoomIn"))->Enabled()) << "no window answers it";
+    kx::ui::MenuResponderChain::setProvider({});
+}
+
+TEST_F(IconEditorSavingTest, TheApplicationOptionsShowTheSettingsAndAnimateTheBoxOnlyWhenAsked)
+{
+    auto window = shown(icon({}));
+    window->appTemplateSettings->setForeColor(CoreGraphics::Color::genericRGB(1, 0, 0, 1));
+    window->appTemplateSettings->setBackColor(CoreGraphics::Color::genericRGB(0, 0.2, 1, 1));
+    window->appTemplateSettings->angle = 90;
+
+    window->showAppOptions(true, false);
+    EXPECT_EQ(window->BSAppIconForeColorPicker().radoColor(), (kx::Color{255, 0, 0, 0}));
+    EXPECT_EQ(window->BSAppIconBackColorPicker().radoColor(), (kx::Color{0, 51, 255, 0}));
+    EXPECT_EQ(window->BSAppIconAngle().value(), 269);
+    EXPECT_EQ(window->bsappIconOptions().top(), 434);
+    EXPECT_EQ(window->GroupBox3().height(), 170);
+    EXPECT_TRUE(window->bsappIconOptions().enabled());
+
+    // Hidden again: transparent, disabled, where it was shown.
+    window->showAppOptions(false, false);
+    EXPECT_EQ(Tarnkit::alphaValue(window->bsappIconOptions()), 0);
+    EXPECT_FALSE(window->bsappIconOptions().enabled());
+    EXPECT_EQ(window->bsappIconOptions().top(), 434);
+    EXPECT_EQ(window->GroupBox3().height(), 257);
+
+    // The box's frame change animates only when asked and animations are on.
+    struct Case {
+        bool animate;
+        bool reduceMotion;
+        int groups;
+    };
+    for (const Case& c : {Case{false, false, 0}, Case{true, true, 0}, Case{true, false, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.animate << " " << c.reduceMotion);
+        setReduceMotion(c.reduceMotion);
+        window->showAppOptions(false, false);
+        const int before = TWControlAnimator::queuedCount();
+        window->showAppOptions(true, c.animate);
+        EXPECT_EQ(TWControlAnimator::queuedCount() - before, c.groups);
+        EXPECT_EQ(window->GroupBox3().height(), 170) << "the stored frame is the end state";
     }
 }
 

@@ -12,6 +12,7 @@
 #include "app/controls/wrappers/TWCheckBox.h"
 #include "app/controls/wrappers/TWPushButton.h"
 #include "app/core/services/MainMenuBar.h"
+#include "shared/kit/KitStartup.h"
 #include "shared/kit/UniformTypeIdentifiers.h"
 #include "app/tools/icon-views/CompareIcon.h"
 #include "app/tools/icon-views/IconContainer.h"
@@ -42,6 +43,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 namespace {
@@ -633,6 +635,62 @@ TEST_F(IconEditorTest, ScreenshotsOfTheGridListAndCompareViews)
     screenshot(window->widget(), QStringLiteral("icon-editor-compare"));
     window->editView_Pressed(0);
     screenshot(window->widget(), QStringLiteral("icon-editor-make"));
+    window->background_Pressed(0);
+    window->editView_Pressed(2);
+    screenshot(window->widget(), QStringLiteral("icon-editor-list-checker"));
+}
+
+TEST_F(IconEditorTest, PinstripesAreDrawnOnlyWhenTheSettingAsks)
+{
+    auto window = shown();
+    window->editView_Pressed(2);
+    // A column of the window's own background, between the list and its preview.
+    const auto striped = [&] {
+        const QImage shot = window->widget()->grab().toImage();
+        const QPoint gap = window->GroupBox1().widget()->mapTo(window->widget(), QPoint(-6, 200));
+        const qreal scale = shot.devicePixelRatio();
+        QSet<QRgb> colours;
+        for (int y = 0; y < 4; ++y)
+            colours << shot.pixel(QPoint(gap.x(), gap.y() + y) * scale);
+        return colours.size() > 1;
+    };
+    const bool before = Tarnkit::pinstripesShouldDraw;
+    Tarnkit::pinstripesShouldDraw = false;
+    EXPECT_FALSE(striped());
+    Tarnkit::pinstripesShouldDraw = true;
+    EXPECT_TRUE(striped());
+    Tarnkit::pinstripesShouldDraw = before;
+    EXPECT_EQ(window->makeFileInfo().textColor(), std::optional<kx::Color>(macOSThemeColors::labelSecondaryColor))
+        << "the file info takes the secondary label colour as the window paints";
+}
+
+TEST_F(IconEditorTest, TheWindowPaintsTheBackdropBehindTheMakeListAndComparePreviews)
+{
+    auto window = shown();
+    // Two neighbouring checker squares, 8 points apart, in the middle of the
+    // page's preview frame; equal colours: no checker there.
+    const auto checkered = [&](const kx::ui::Control& behind) {
+        const QImage shot = window->widget()->grab().toImage();
+        const QPoint centre = behind.widget()->mapTo(window->widget(), behind.widget()->rect().center());
+        const qreal scale = shot.devicePixelRatio();
+        const QColor a = shot.pixelColor(QPoint(centre.x(), centre.y()) * scale);
+        const QColor b = shot.pixelColor(QPoint(centre.x() + 8, centre.y()) * scale);
+        return a != b;
+    };
+    const struct {
+        int page;
+        int backdrop;
+        bool checker;
+    } rows[] = {{2, 0, true}, {0, 0, true}, {3, 0, true}, {2, 1, false}, {2, 3, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.page << " " << row.backdrop);
+        window->background_Pressed(row.backdrop);
+        window->editView_Pressed(row.page);
+        const kx::ui::Control& behind = row.page == 0 ? static_cast<kx::ui::Control&>(window->GroupBox2())
+                                      : row.page == 2 ? static_cast<kx::ui::Control&>(window->GroupBox1())
+                                                      : static_cast<kx::ui::Control&>(window->compareView());
+        EXPECT_EQ(checkered(behind), row.checker);
+    }
 }
 
 } // namespace
