@@ -46,6 +46,9 @@ class layerRenderer;
 namespace kx::ui {
 class Canvas;
 class CheckBox;
+class DragItem;
+class Graphics;
+class MenuItem;
 class Control;
 class GroupBox;
 class Label;
@@ -191,6 +194,24 @@ public:
     bool _FileSaveAs_Action();
     bool _FileClose_Action();
     bool _FileShrinkIcon_Action();
+
+    // ---- the List view and the icon clipboard ----
+    void attachListbox1(kx::ui::ListBox& list);
+    void Listbox1_Open();
+    void Listbox1_Change();
+    bool Listbox1_CompareRows(int row1, int row2, int column, int& result);
+    bool Listbox1_CellBackgroundPaint(kx::ui::Graphics& g, int row, int column);
+    bool Listbox1_ConstructContextualMenu(kx::ui::MenuItem& base, int x, int y);
+    bool Listbox1_ContextualMenuAction(kx::ui::MenuItem& hitItem);
+    bool Listbox1_DragEnter();
+    void Listbox1_DragExit();
+    void Listbox1_DropObject(kx::ui::DragItem& item);
+    // A file dropped on the list, handled from the event loop.
+    void handleDroppedFile(const kx::FileItem& file);
+    // Tests: sees each file handleDroppedFile is given.
+    static std::function<void(iconEditor&, const kx::FileItem&)>& droppedFileHook();
+    bool _editcopyAsIcon_Action();
+    bool _editPasteIcon_Action();
 
     // The drop shadow the grid canvas carries (shown: false for the clear backdrop).
     bool gridShadowShown() const;

@@ -163,7 +163,7 @@ std::vector<W::controlRow> table0()
                      l.setAllowExpandableRows(true);
                      l.setSortedColumn(-1);
                  }),
-                 nullptr});
+                 on<kx::ui::ListBox>([](W& w, auto& l) { w.attachListbox1(l); })});
     t.push_back({"GroupBox1", -1, "content", 2, true, 332, 20, 648, 596, true, true, true, true, true, make<kx::ui::GroupBox>(),
                  set<kx::ui::GroupBox>([](auto& g) { g.setCaption(QString()); }), nullptr});
     t.push_back({"listViewPreview", -1, "GroupBox1", -1, true, 336, 24, 640, 588, true, true, true, true, true,
