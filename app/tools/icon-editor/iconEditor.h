@@ -212,6 +212,16 @@ public:
     static std::function<void(iconEditor&, const kx::FileItem&)>& droppedFileHook();
     bool _editcopyAsIcon_Action();
     bool _editPasteIcon_Action();
+    void attachCompareView(TWGridView& grid);
+    void compareView_Open();
+    void compareView_dropObject(kx::ui::DragItem& item);
+    void compareView_itemAdded(CompareIcon& tile);
+    void compareView_itemRemoved(CompareIcon& tile);
+    void compareView_itemOrderChanged();
+    void compareIconRemoved(CompareIcon& tile);
+    void compareSizeSlider_ValueChanged();
+    // The tile size in points for a slider position 0 to 700.
+    static int compareSizeForSlider(int value);
 
     // The drop shadow the grid canvas carries (shown: false for the clear backdrop).
     bool gridShadowShown() const;
