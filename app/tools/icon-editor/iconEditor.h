@@ -42,6 +42,7 @@ class icnsObject;
 class iconEditorToolbar;
 class iconPreviewCanvas;
 class layerRenderer;
+class temporaryDockIcon;
 
 namespace kx::ui {
 class Canvas;
@@ -222,6 +223,10 @@ public:
     void compareSizeSlider_ValueChanged();
     // The tile size in points for a slider position 0 to 700.
     static int compareSizeForSlider(int value);
+    bool _viewIntheDock_Action();
+    void updateDockIcon();
+    // The Dock preview's holder while the preview is on.
+    std::shared_ptr<temporaryDockIcon> maDockIcon;
 
     // The drop shadow the grid canvas carries (shown: false for the clear backdrop).
     bool gridShadowShown() const;

@@ -68,6 +68,7 @@ void iconEditor::AddMenuHandlers()
     handlers.add(QStringLiteral("ViewZoomto100"), [this](kx::ui::MenuItem&) { return _ViewZoomto100_Action(); });
     handlers.add(QStringLiteral("editcopyAsIcon"), [this](kx::ui::MenuItem&) { return _editcopyAsIcon_Action(); });
     handlers.add(QStringLiteral("editPasteIcon"), [this](kx::ui::MenuItem&) { return _editPasteIcon_Action(); });
+    handlers.add(QStringLiteral("viewIntheDock"), [this](kx::ui::MenuItem&) { return _viewIntheDock_Action(); });
 }
 
 bool iconEditor::_FileSave_Action()
