@@ -11,6 +11,7 @@
 #include "app/controls/wrappers/RadoCanvasDelegate.h"
 #include "app/core/appkit/NSWindowDelegates.h"
 #include "app/core/kit/ShellIconEditor.h"
+#include "app/core/services/TWRestorableWindow.h"
 
 #include "shared/kit/NotificationBus.h"
 
@@ -65,7 +66,8 @@ class iconEditor : public kx::ui::Window,
                    public ShellIconEditor,
                    public NSWindowDelegates::NSWindowDelegate,
                    public twNotificationListener,
-                   public RadoCanvasDelegate {
+                   public RadoCanvasDelegate,
+                   public TWRestorableWindow {
 public:
     // One control of the tree. Frames are in the window's content
     // coordinates at the design size.
@@ -227,6 +229,10 @@ public:
     void updateDockIcon();
     // The Dock preview's holder while the preview is on.
     std::shared_ptr<temporaryDockIcon> maDockIcon;
+    kx::JSONItem storeData() override;
+    QString classIdentifier() override;
+    void restoreData(const kx::JSONItem& contents, bool& declined) override;
+    bool doNotRestore() override { return false; }
 
     // The drop shadow the grid canvas carries (shown: false for the clear backdrop).
     bool gridShadowShown() const;
