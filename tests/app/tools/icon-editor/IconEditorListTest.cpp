@@ -34,6 +34,7 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMimeData>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -451,6 +452,36 @@ TEST_F(IconEditorListTest, PasteWithoutIconDataOrWithDamagedDataChangesNothing)
         EXPECT_FALSE(window->contentsChanged());
         EXPECT_EQ(window->makePreview().item.size(), layers);
     }
+}
+
+TEST_F(IconEditorListTest, ScreenshotOfTheListWithASelectedIc10RowZoomed)
+{
+    auto window = shown();
+    auto made = std::make_shared<icnsObject>();
+    for (const auto& [type, pixels] : QList<QPair<QString, int>>{{"is32", 16}, {"il32", 32}, {"ic07", 128}, {"ic10", 1024}}) {
+        QImage picture(pixels, pixels, QImage::Format_ARGB32);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(40, 110, 210));
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(QRectF(pixels * 0.1, pixels * 0.1, pixels * 0.8, pixels * 0.8), pixels * 0.18, pixels * 0.18);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QRectF(pixels * 0.35, pixels * 0.35, pixels * 0.3, pixels * 0.3));
+        painter.end();
+        auto element = std::make_shared<icnsElement>();
+        element->setIdentifier(type);
+        element->setImage(picture);
+        made->elements.append(element);
+    }
+    window->setIcns(made);
+    window->editView_Pressed(2);
+    kx::ui::ListBox& list = window->Listbox1();
+    list.setListIndex(rowOf(list, QStringLiteral("ic10")));
+    window->Listbox1_Change();
+    window->zoomButton_Pressed(0);
+    const QImage shot = screenshot(window->widget(), QStringLiteral("icon-editor-list-ic10"));
+    EXPECT_TRUE(hasContent(shot));
 }
 
 } // namespace
