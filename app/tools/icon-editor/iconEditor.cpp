@@ -681,6 +681,8 @@ void iconEditor::iWell_changed(IconContainer& well)
             micns->elements.append(element);
         addListRow(element);
     }
+    if (maDockIcon)
+        updateDockIcon();
 }
 
 void iconEditor::addListRow(const std::shared_ptr<icnsElement>& element)

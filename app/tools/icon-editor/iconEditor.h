@@ -11,6 +11,7 @@
 #include "app/controls/wrappers/RadoCanvasDelegate.h"
 #include "app/core/appkit/NSWindowDelegates.h"
 #include "app/core/kit/ShellIconEditor.h"
+#include "app/core/services/TWRestorableWindow.h"
 
 #include "shared/kit/NotificationBus.h"
 
@@ -42,10 +43,14 @@ class icnsObject;
 class iconEditorToolbar;
 class iconPreviewCanvas;
 class layerRenderer;
+class temporaryDockIcon;
 
 namespace kx::ui {
 class Canvas;
 class CheckBox;
+class DragItem;
+class Graphics;
+class MenuItem;
 class Control;
 class GroupBox;
 class Label;
@@ -61,7 +66,8 @@ class iconEditor : public kx::ui::Window,
                    public ShellIconEditor,
                    public NSWindowDelegates::NSWindowDelegate,
                    public twNotificationListener,
-                   public RadoCanvasDelegate {
+                   public RadoCanvasDelegate,
+                   public TWRestorableWindow {
 public:
     // One control of the tree. Frames are in the window's content
     // coordinates at the design size.
@@ -191,6 +197,42 @@ public:
     bool _FileSaveAs_Action();
     bool _FileClose_Action();
     bool _FileShrinkIcon_Action();
+
+    // ---- the List view and the icon clipboard ----
+    void attachListbox1(kx::ui::ListBox& list);
+    void Listbox1_Open();
+    void Listbox1_Change();
+    bool Listbox1_CompareRows(int row1, int row2, int column, int& result);
+    bool Listbox1_CellBackgroundPaint(kx::ui::Graphics& g, int row, int column);
+    bool Listbox1_ConstructContextualMenu(kx::ui::MenuItem& base, int x, int y);
+    bool Listbox1_ContextualMenuAction(kx::ui::MenuItem& hitItem);
+    bool Listbox1_DragEnter();
+    void Listbox1_DragExit();
+    void Listbox1_DropObject(kx::ui::DragItem& item);
+    // A file dropped on the list, handled from the event loop.
+    void handleDroppedFile(const kx::FileItem& file);
+    // Tests: sees each file handleDroppedFile is given.
+    static std::function<void(iconEditor&, const kx::FileItem&)>& droppedFileHook();
+    bool _editcopyAsIcon_Action();
+    bool _editPasteIcon_Action();
+    void attachCompareView(TWGridView& grid);
+    void compareView_Open();
+    void compareView_dropObject(kx::ui::DragItem& item);
+    void compareView_itemAdded(CompareIcon& tile);
+    void compareView_itemRemoved(CompareIcon& tile);
+    void compareView_itemOrderChanged();
+    void compareIconRemoved(CompareIcon& tile);
+    void compareSizeSlider_ValueChanged();
+    // The tile size in points for a slider position 0 to 700.
+    static int compareSizeForSlider(int value);
+    bool _viewIntheDock_Action();
+    void updateDockIcon();
+    // The Dock preview's holder while the preview is on.
+    std::shared_ptr<temporaryDockIcon> maDockIcon;
+    kx::JSONItem storeData() override;
+    QString classIdentifier() override;
+    void restoreData(const kx::JSONItem& contents, bool& declined) override;
+    bool doNotRestore() override { return false; }
 
     // The drop shadow the grid canvas carries (shown: false for the clear backdrop).
     bool gridShadowShown() const;

@@ -163,7 +163,7 @@ std::vector<W::controlRow> table0()
                      l.setAllowExpandableRows(true);
                      l.setSortedColumn(-1);
                  }),
-                 nullptr});
+                 on<kx::ui::ListBox>([](W& w, auto& l) { w.attachListbox1(l); })});
     t.push_back({"GroupBox1", -1, "content", 2, true, 332, 20, 648, 596, true, true, true, true, true, make<kx::ui::GroupBox>(),
                  set<kx::ui::GroupBox>([](auto& g) { g.setCaption(QString()); }), nullptr});
     t.push_back({"listViewPreview", -1, "GroupBox1", -1, true, 336, 24, 640, 588, true, true, true, true, true,
@@ -239,7 +239,7 @@ std::vector<W::controlRow> table1()
                      g.setAutohideScrollbars(false);
                      g.useAnimationOnResize = false;
                  }),
-                 nullptr});
+                 on<TWGridView>([](W& w, auto& g) { w.attachCompareView(g); })});
     t.push_back({"compareSizeSlider", -1, "content", 3, true, 950, 20, 30, 596, false, true, true, true, true, make<kx::ui::Slider>(),
                  set<kx::ui::Slider>([](auto& s) {
                      s.setMinimum(0);
@@ -250,7 +250,10 @@ std::vector<W::controlRow> table1()
                      s.setTickStyle(kx::ui::Slider::TickStyle::TopLeft);
                      s.setLiveScroll(true);
                  }),
-                 on<kx::ui::Slider>([](W&, auto& s) { s.Open.attach([&s](Control&) { s.setVertical(true); }); })});
+                 on<kx::ui::Slider>([](W& w, auto& s) {
+                     s.Open.attach([&s](Control&) { s.setVertical(true); });
+                     s.ValueChanged.attach([&w](Control&) { w.compareSizeSlider_ValueChanged(); });
+                 })});
     t.push_back({"makeIconButton", -1, "content", 0, true, 124, 596, 100, 20, true, false, false, true, true, make<kx::ui::PushButton>(),
                  set<kx::ui::PushButton>([](auto& b) {
                      b.setCaption(QStringLiteral("Make Icon"));

@@ -66,6 +66,9 @@ void iconEditor::AddMenuHandlers()
     handlers.add(QStringLiteral("ViewZoomIn"), [this](kx::ui::MenuItem&) { return _ViewZoomIn_Action(); });
     handlers.add(QStringLiteral("ViewZoomOut"), [this](kx::ui::MenuItem&) { return _ViewZoomOut_Action(); });
     handlers.add(QStringLiteral("ViewZoomto100"), [this](kx::ui::MenuItem&) { return _ViewZoomto100_Action(); });
+    handlers.add(QStringLiteral("editcopyAsIcon"), [this](kx::ui::MenuItem&) { return _editcopyAsIcon_Action(); });
+    handlers.add(QStringLiteral("editPasteIcon"), [this](kx::ui::MenuItem&) { return _editPasteIcon_Action(); });
+    handlers.add(QStringLiteral("viewIntheDock"), [this](kx::ui::MenuItem&) { return _viewIntheDock_Action(); });
 }
 
 bool iconEditor::_FileSave_Action()

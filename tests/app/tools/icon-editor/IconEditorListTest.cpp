@@ -1,0 +1,487 @@
+// The icon editor's List view (preview, sorting, contextual menu and its
+// actions, dropped files) and the whole-icon clipboard by page; icons from
+// png2icns and the program's writer, clipboard bytes read back by the
+// program's reader and Qt's icns reader.
+#include "app/tools/icon-editor/iconEditor.h"
+
+#include "tests/app/controls/chrome/ChromeFixture.h"
+
+#include "app/controls/wrappers/TWCheckBox.h"
+#include "app/core/services/FileTypes1.h"
+#include "app/core/services/MainMenuBar.h"
+#include "app/tools/icon-views/IconContainer.h"
+#include "app/tools/icon-views/iconPreviewCanvas.h"
+#include "app/tools/icons/IcnsImageReader.h"
+#include "app/tools/icons/icnsElement.h"
+#include "app/tools/icons/icnsObject.h"
+#include "app/tools/template-icons/LRLayer.h"
+#include "app/tools/template-icons/layerRenderer.h"
+
+#include "shared/bridge/Foundation.h"
+#include "shared/bridge/gui/CGImage.h"
+#include "shared/kit/FileType.h"
+
+#include "platform/core/ManualClock.h"
+#include "platform/core/MemoryBlock.h"
+#include "platform/ui/controls/PagePanel.h"
+#include "platform/ui/interaction/Clipboard.h"
+#include "platform/ui/interaction/DragItem.h"
+#include "platform/ui/listbox/ListBox.h"
+#include "platform/ui/menus/MenuItem.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QMimeData>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+class IconEditorListTest : public kxtest::ChromeTest {
+protected:
+    void SetUp() override
+    {
+        ChromeTest::SetUp();
+        Foundation::init();
+        MainMenuBar::resetForTesting();
+        IcnsImageReader::registerReader();
+        FileTypes1::start();
+        ASSERT_TRUE(m_dir.isValid());
+        QGuiApplication::clipboard()->clear();
+    }
+    void TearDown() override
+    {
+        iconEditor::droppedFileHook() = nullptr;
+        for (kx::ui::Window* window : kx::ui::Window::windowsFrontToBack())
+            window->setContentsChanged(false);
+        ChromeTest::TearDown();
+        MainMenuBar::resetForTesting();
+    }
+    static std::shared_ptr<iconEditor> shown()
+    {
+        auto window = std::make_shared<iconEditor>();
+        window->Show();
+        return window;
+    }
+    // An icon of PNG elements of these types, each of its own colour.
+    static std::shared_ptr<icnsObject> icon(const QList<QPair<QString, int>>& elements)
+    {
+        auto made = std::make_shared<icnsObject>();
+        int hue = 0;
+        for (const auto& [type, pixels] : elements) {
+            QImage picture(pixels, pixels, QImage::Format_ARGB32);
+            picture.fill(QColor::fromHsv((hue += 40) % 360, 200, 200));
+            auto element = std::make_shared<icnsElement>();
+            element->setIdentifier(type);
+            element->setImage(picture);
+            made->elements.append(element);
+        }
+        return made;
+    }
+    static QStringList types(const iconEditor& window)
+    {
+        QStringList out;
+        for (const auto& element : window.icns()->elements)
+            out << element->identifier();
+        return out;
+    }
+    static QStringList firstCells(kx::ui::ListBox& list)
+    {
+        QStringList out;
+        for (int row = 0; row < list.rowCount(); ++row)
+            out << list.cell(row, 0);
+        return out;
+    }
+    static int rowOf(kx::ui::ListBox& list, const QString& type)
+    {
+        for (int row = 0; row < list.rowCount(); ++row)
+            if (list.cell(row, 0) == type)
+                return row;
+        return -1;
+    }
+    // A point inside the row, or below the last one for -1.
+    static QPoint pointOn(kx::ui::ListBox& list, int row)
+    {
+        for (int y = 0; y < list.height(); ++y) {
+            const int hit = list.RowFromXY(10, y);
+            if (row >= 0 ? hit == row : (hit < 0 && y > 30 && list.RowFromXY(10, y - 1) < 0 && y > 24 * (list.rowCount() + 1)))
+                return {10, y + (row >= 0 ? 4 : 0)};
+        }
+        return {-1, -1};
+    }
+    static QStringList menu(iconEditor& window, QPoint at)
+    {
+        kx::ui::MenuItem base;
+        window.Listbox1_ConstructContextualMenu(base, at.x(), at.y());
+        QStringList out;
+        for (int i = 0; i < base.Count(); ++i)
+            out << base.Item(i)->Text();
+        return out;
+    }
+    static void act(iconEditor& window, const char* tag)
+    {
+        kx::ui::MenuItem item(QStringLiteral("x"), kx::Variant(QString::fromLatin1(tag)));
+        window.Listbox1_ContextualMenuAction(item);
+    }
+    static IconContainer* well(iconEditor& window, const QString& type)
+    {
+        for (int i = 0; i < 10; ++i)
+            if (window.iWell(i).identifier == type)
+                return &window.iWell(i);
+        return nullptr;
+    }
+    static bool invoke(iconEditor& window, const char* name)
+    {
+        kx::ui::MenuItem item(QString::fromLatin1(name));
+        item.setName(QString::fromLatin1(name));
+        return window.menuHandlers().invoke(item);
+    }
+    static QString icnsType() { return QStringLiteral("com.apple.icns"); }
+    kx::FileItem png2icns(const QString& name, std::initializer_list<int> sizes)
+    {
+        QStringList args{m_dir.filePath(name)};
+        for (int size : sizes) {
+            QImage picture(size, size, QImage::Format_ARGB32);
+            picture.fill(QColor(200, 40, 40));
+            const QString path = m_dir.filePath(QStringLiteral("in%1.png").arg(size));
+            EXPECT_TRUE(picture.save(path, "PNG"));
+            args << path;
+        }
+        QProcess tool;
+        tool.start(QStringLiteral("png2icns"), args);
+        EXPECT_TRUE(tool.waitForFinished());
+        EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        return kx::FileItem(m_dir.filePath(name));
+    }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(IconEditorListTest, TheSelectionShowsItsElementInThePreview)
+{
+    auto window = shown();
+    window->setIcns(icon({{QStringLiteral("ic07"), 128}, {QStringLiteral("ic10"), 1024}}));
+    window->editView_Pressed(2);
+    kx::ui::ListBox& list = window->Listbox1();
+    list.setListIndex(rowOf(list, QStringLiteral("ic10")));
+    window->Listbox1_Change();
+    ASSERT_NE(window->listViewPreview().image(), nullptr);
+    EXPECT_EQ(window->listViewPreview().image()->width(), 1024u);
+    EXPECT_EQ(window->listViewPreview().multiplier, 2.0);
+    list.setListIndex(rowOf(list, QStringLiteral("ic07")));
+    window->Listbox1_Change();
+    EXPECT_EQ(window->listViewPreview().multiplier, 1.0);
+    list.setListIndex(-1);
+    window->Listbox1_Change();
+    EXPECT_EQ(window->listViewPreview().image(), nullptr);
+    EXPECT_EQ(window->listViewPreview().multiplier, 1.0);
+}
+
+TEST_F(IconEditorListTest, TheContextualMenuDependsOnTheRowAndTheClipboard)
+{
+    auto window = shown();
+    window->setIcns(icon({{QStringLiteral("it32"), 128}, {QStringLiteral("ic08"), 256}}));
+    window->editView_Pressed(2);
+    kx::ui::ListBox& list = window->Listbox1();
+    const QStringList it32{"Cut", "Copy", "-", "Convert", "-", "Clear", "-", "Export..."};
+    const QStringList ic08{"Cut", "Copy", "-", "-", "Clear", "-", "Export..."};
+    struct Case {
+        int row;
+        bool picture;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {rowOf(list, "it32"), false, it32},
+        {rowOf(list, "it32"), true, QStringList{"Cut", "Copy", "Paste", "-", "Convert", "-", "Clear", "-", "Export..."}},
+        {rowOf(list, "ic08"), false, ic08},
+        {rowOf(list, "ic08"), true, QStringList{"Cut", "Copy", "Paste", "-", "-", "Clear", "-", "Export..."}},
+        {-1, false, {}},
+        {-1, true, QStringList{"Paste"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        SCOPED_TRACE(c.picture);
+        QGuiApplication::clipboard()->clear();
+        if (c.picture) {
+            QImage picture(8, 8, QImage::Format_ARGB32);
+            picture.fill(Qt::green);
+            QGuiApplication::clipboard()->setImage(picture);
+        }
+        const QPoint at = pointOn(list, c.row);
+        ASSERT_EQ(list.RowFromXY(at.x(), at.y()), c.row);
+        EXPECT_EQ(menu(*window, at), c.expected);
+    }
+}
+
+TEST_F(IconEditorListTest, ConvertRenamesTheSelectedIt32AndKeepsAnIc07ThatWasThere)
+{
+    auto window = shown();
+    window->setIcns(icon({{QStringLiteral("ic07"), 128}, {QStringLiteral("it32"), 128}, {QStringLiteral("ic08"), 256}}));
+    window->editView_Pressed(2);
+    kx::ui::ListBox& list = window->Listbox1();
+    const auto it32 = window->icns()->elements[1];
+    list.setListIndex(rowOf(list, QStringLiteral("it32")));
+    window->setContentsChanged(false);
+    act(*window, "convert");
+    EXPECT_EQ(types(*window), (QStringList{"ic07", "ic07", "ic08"}));
+    EXPECT_EQ(firstCells(list), (QStringList{"ic07", "ic07", "ic08"}));
+    EXPECT_EQ(well(*window, QStringLiteral("ic07"))->image(), it32->image);
+    EXPECT_TRUE(window->contentsChanged());
+    // The wells did not write back: both elements stay.
+    EXPECT_EQ(window->icns()->elements.size(), 3);
+
+    // Another type: only the changed mark.
+    list.setListIndex(rowOf(list, QStringLiteral("ic08")));
+    window->setContentsChanged(false);
+    act(*window, "convert");
+    EXPECT_EQ(types(*window), (QStringList{"ic07", "ic07", "ic08"}));
+    EXPECT_TRUE(window->contentsChanged());
+}
+
+TEST_F(IconEditorListTest, CutClearAndCopyActOnTheSelectedRowNotTheClickedOne)
+{
+    auto window = shown();
+    window->setIcns(icon({{QStringLiteral("ic07"), 128}, {QStringLiteral("ic07"), 128}, {QStringLiteral("ic08"), 256},
+                          {QStringLiteral("is32"), 16}}));
+    window->editView_Pressed(2);
+    kx::ui::ListBox& list = window->Listbox1();
+    const QImage ic07 = window->icns()->elements[0]->qimage();
+
+    // Nothing selected: nothing happens.
+    list.setListIndex(-1);
+    window->setContentsChanged(false);
+    for (const char* tag : {"cut", "copy", "clear", "convert", "paste"})
+        act(*window, tag);
+    EXPECT_EQ(window->icns()->elements.size(), 4);
+    EXPECT_FALSE(window->contentsChanged());
+
+    list.setListIndex(0);
+    act(*window, "cut");
+    EXPECT_EQ(types(*window), (QStringList{"ic08", "is32"}));
+    EXPECT_EQ(firstCells(list), (QStringList{"ic08", "is32"}));
+    EXPECT_EQ(well(*window, QStringLiteral("ic07"))->image(), nullptr);
+    EXPECT_TRUE(window->contentsChanged());
+    const QImage cut = QGuiApplication::clipboard()->image();
+    EXPECT_EQ(cut.size(), QSize(128, 128));
+    EXPECT_EQ(cut.pixel(5, 5), ic07.pixel(5, 5));
+
+    list.setListIndex(rowOf(list, QStringLiteral("is32")));
+    act(*window, "copy");
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(16, 16));
+    EXPECT_EQ(types(*window), (QStringList{"ic08", "is32"}));
+
+    act(*window, "clear");
+    EXPECT_EQ(types(*window), (QStringList{"ic08"}));
+    EXPECT_EQ(well(*window, QStringLiteral("is32"))->image(), nullptr);
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(16, 16));
+}
+
+TEST_F(IconEditorListTest, PasteReplacesTheSelectedTypeAtItsPixelSize)
+{
+    auto window = shown();
+    window->setIcns(icon({{QStringLiteral("ic13"), 256}, {QStringLiteral("ic13"), 256}, {QStringLiteral("ic08"), 256}}));
+    window->editView_Pressed(2);
+    kx::ui::ListBox& list = window->Listbox1();
+    QImage picture(40, 20, QImage::Format_ARGB32);
+    picture.fill(QColor(0, 255, 0));
+    QGuiApplication::clipboard()->setImage(picture);
+    list.setListIndex(rowOf(list, QStringLiteral("ic13")));
+    window->setContentsChanged(false);
+    act(*window, "paste");
+    EXPECT_EQ(types(*window), (QStringList{"ic08", "ic13"}));
+    EXPECT_EQ(firstCells(list), (QStringList{"ic08", "ic13"}));
+    const auto pasted = window->icns()->elements.last();
+    EXPECT_EQ(pasted->qimage().size(), QSize(256, 256));
+    EXPECT_EQ(QColor(pasted->qimage().pixel(128, 128)), QColor(0, 255, 0));
+    EXPECT_EQ(well(*window, QStringLiteral("ic13"))->image(), pasted->image);
+    EXPECT_EQ(list.cell(1, 1), QStringLiteral("128"));
+    EXPECT_TRUE(window->contentsChanged());
+}
+
+TEST_F(IconEditorListTest, WidthAndHeightSortByPixelWidthAlike)
+{
+    auto window = shown();
+    window->setIcns(icon({{QStringLiteral("ic10"), 1024}, {QStringLiteral("il32"), 32}, {QStringLiteral("is32"), 16},
+                          {QStringLiteral("ic11"), 32}, {QStringLiteral("ic07"), 128}}));
+    window->editView_Pressed(2);
+    kx::ui::ListBox& list = window->Listbox1();
+    int result = 7;
+    EXPECT_FALSE(window->Listbox1_CompareRows(0, 1, 0, result));
+    EXPECT_FALSE(window->Listbox1_CompareRows(0, 1, 3, result));
+    // "ic11" (16 points, 32 pixels) sorts level with "il32".
+    EXPECT_TRUE(window->Listbox1_CompareRows(rowOf(list, "ic11"), rowOf(list, "il32"), 1, result));
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(window->Listbox1_CompareRows(rowOf(list, "ic10"), rowOf(list, "is32"), 2, result));
+    EXPECT_EQ(result, 1);
+
+    QList<QStringList> orders;
+    for (int column : {1, 2}) {
+        window->setIcns(window->icns());
+        list.setSortedColumn(column);
+        list.Sort();
+        orders << firstCells(list);
+    }
+    EXPECT_EQ(orders[0], orders[1]);
+    EXPECT_EQ(orders[0].first(), QStringLiteral("is32"));
+    EXPECT_EQ(orders[0].last(), QStringLiteral("ic10"));
+}
+
+TEST_F(IconEditorListTest, ADroppedFileIsHandledSixteenMillisecondsLater)
+{
+    kx::ManualClock clock;
+    auto window = shown();
+    window->editView_Pressed(2);
+    QStringList handled;
+    iconEditor::droppedFileHook() = [&](iconEditor&, const kx::FileItem& file) { handled << file.nativePath(); };
+    const kx::FileItem file = png2icns(QStringLiteral("dropped.icns"), {32});
+    kx::ui::DragItem drag;
+    drag.setFolderItem(file);
+    EXPECT_FALSE(window->Listbox1_DragEnter());
+    window->Listbox1_DropObject(drag);
+    EXPECT_EQ(window->Listbox1().rowCount(), 0);
+    clock.advanceMilliseconds(15);
+    EXPECT_TRUE(handled.isEmpty());
+    clock.advanceMilliseconds(1);
+    EXPECT_EQ(handled, QStringList{file.nativePath()});
+}
+
+TEST_F(IconEditorListTest, CopyOnGridPastesOnTheListOfAnotherWindow)
+{
+    auto from = shown();
+    from->setIcns(icon({{QStringLiteral("ic07"), 128}, {QStringLiteral("is32"), 16}}));
+    from->editView_Pressed(1);
+    from->setContentsChanged(false);
+    EXPECT_TRUE(invoke(*from, "editcopyAsIcon"));
+    EXPECT_FALSE(from->contentsChanged());
+    const QByteArray bytes = kx::ui::Clipboard().rawData(icnsType());
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_TRUE(bytes.startsWith("icns"));
+
+    // Qt's own icns reader reads the bytes too.
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer, "icns");
+    EXPECT_TRUE(reader.canRead()) << reader.errorString().toStdString();
+    EXPECT_EQ(reader.imageCount(), 2);
+
+    auto to = shown();
+    to->setIcns(icon({{QStringLiteral("ic10"), 1024}}));
+    to->editView_Pressed(2);
+    to->setContentsChanged(false);
+    EXPECT_TRUE(invoke(*to, "editPasteIcon"));
+    EXPECT_EQ(types(*to), (QStringList{"ic07", "is32"}));
+    EXPECT_EQ(firstCells(to->Listbox1()), (QStringList{"ic07", "is32"}));
+    EXPECT_NE(to->icns(), from->icns());
+    EXPECT_TRUE(to->contentsChanged());
+}
+
+TEST_F(IconEditorListTest, CopyByPage)
+{
+    auto window = shown();
+    window->setIcns(icon({{QStringLiteral("ic07"), 128}}));
+    // Compare: the clipboard stays as it was.
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    window->editView_Pressed(3);
+    EXPECT_TRUE(invoke(*window, "editcopyAsIcon"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+    EXPECT_FALSE(kx::ui::Clipboard().rawDataAvailable(icnsType()));
+
+    // Make with no size ticked: an icon without elements.
+    window->editView_Pressed(0);
+    for (int i = 0; i < 10; ++i)
+        window->sizeCheckBox(i).setValue(false);
+    EXPECT_TRUE(invoke(*window, "editcopyAsIcon"));
+    const QByteArray bytes = kx::ui::Clipboard().rawData(icnsType());
+    QString error;
+    auto parsed = icnsObject::createFromData(kx::MemoryBlock::fromBytes(bytes), error);
+    ASSERT_NE(parsed, nullptr) << error.toStdString();
+    EXPECT_TRUE(parsed->elements.isEmpty());
+    EXPECT_EQ(types(*window), QStringList{"ic07"});
+}
+
+TEST_F(IconEditorListTest, PasteOnMakeKeepsOneMainImageAtTheEnd)
+{
+    auto window = shown();
+    window->editView_Pressed(0);
+    layerRenderer& renderer = window->makePreview();
+    const std::size_t layers = renderer.item.size();
+    for (const kx::FileItem& file : {png2icns(QStringLiteral("a.icns"), {32, 128}), png2icns(QStringLiteral("b.icns"), {256})}) {
+        kx::ui::Clipboard clipboard;
+        QFile in(file.nativePath());
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        clipboard.setRawData(icnsType(), in.readAll());
+        clipboard.close();
+        window->setContentsChanged(false);
+        EXPECT_TRUE(invoke(*window, "editPasteIcon"));
+        EXPECT_FALSE(window->contentsChanged());
+    }
+    int mains = 0;
+    for (const auto& layer : renderer.item)
+        mains += layer->identifier == QLatin1String("mainImage");
+    EXPECT_EQ(mains, 1);
+    ASSERT_FALSE(renderer.item.empty());
+    EXPECT_EQ(renderer.item.back()->identifier, QStringLiteral("mainImage"));
+    EXPECT_EQ(renderer.item.back()->displayName, QStringLiteral("Pasted image"));
+    EXPECT_LE(renderer.item.size(), layers + 1);
+}
+
+TEST_F(IconEditorListTest, PasteWithoutIconDataOrWithDamagedDataChangesNothing)
+{
+    auto window = shown();
+    window->setIcns(icon({{QStringLiteral("ic07"), 128}}));
+    const auto before = window->icns();
+    struct Case {
+        int page;
+        bool damaged;
+    };
+    for (const Case c : {Case{1, false}, Case{2, false}, Case{0, false}, Case{1, true}, Case{2, true}, Case{0, true}}) {
+        SCOPED_TRACE(c.page);
+        QGuiApplication::clipboard()->setText(QStringLiteral("text only"));
+        if (c.damaged) {
+            kx::ui::Clipboard clipboard;
+            clipboard.setRawData(icnsType(), QByteArray("icns\x00\x00\x00\x40garbage", 15));
+            clipboard.close();
+        }
+        window->editView_Pressed(c.page);
+        const std::size_t layers = window->makePreview().item.size();
+        window->setContentsChanged(false);
+        EXPECT_TRUE(invoke(*window, "editPasteIcon"));
+        EXPECT_EQ(window->icns(), before);
+        EXPECT_FALSE(window->contentsChanged());
+        EXPECT_EQ(window->makePreview().item.size(), layers);
+    }
+}
+
+TEST_F(IconEditorListTest, ScreenshotOfTheListWithASelectedIc10RowZoomed)
+{
+    auto window = shown();
+    auto made = std::make_shared<icnsObject>();
+    for (const auto& [type, pixels] : QList<QPair<QString, int>>{{"is32", 16}, {"il32", 32}, {"ic07", 128}, {"ic10", 1024}}) {
+        QImage picture(pixels, pixels, QImage::Format_ARGB32);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(40, 110, 210));
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(QRectF(pixels * 0.1, pixels * 0.1, pixels * 0.8, pixels * 0.8), pixels * 0.18, pixels * 0.18);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QRectF(pixels * 0.35, pixels * 0.35, pixels * 0.3, pixels * 0.3));
+        painter.end();
+        auto element = std::make_shared<icnsElement>();
+        element->setIdentifier(type);
+        element->setImage(picture);
+        made->elements.append(element);
+    }
+    window->setIcns(made);
+    window->editView_Pressed(2);
+    kx::ui::ListBox& list = window->Listbox1();
+    list.setListIndex(rowOf(list, QStringLiteral("ic10")));
+    window->Listbox1_Change();
+    window->zoomButton_Pressed(0);
+    const QImage shot = screenshot(window->widget(), QStringLiteral("icon-editor-list-ic10"));
+    EXPECT_TRUE(hasContent(shot));
+}
+
+} // namespace
