@@ -41,6 +41,7 @@ class icnsElement;
 class icnsObject;
 class iconEditorToolbar;
 class iconPreviewCanvas;
+class iconTemplateItem;
 class layerRenderer;
 
 namespace kx::ui {
@@ -194,6 +195,21 @@ public:
 
     // The drop shadow the grid canvas carries (shown: false for the clear backdrop).
     bool gridShadowShown() const;
+
+    // ---- the Make view: template list, templates and making the icon ----
+    // Connects the template list, the size boxes and "Make Icon" to the window.
+    void connectMakeView();
+    void templateList_Open();
+    void templateList_updateLayout();
+    // The gap around the template list's 90-point columns for a content
+    // width and an entry count; never negative.
+    static double templateListPadding(double width, std::int64_t count);
+    void templateItemClicked(iconTemplateItem& item);
+    void templateApply(const QString& path, const QString& name);
+    void updateMakeButton();
+    void sizeCheckBox_Action();
+    void makeIconButton_Action();
+    void appearanceChanged();
 
     // ---- the window's events ----
     void Event_Open() override;
