@@ -210,6 +210,12 @@ public:
     void sizeCheckBox_Action();
     void makeIconButton_Action();
     void appearanceChanged();
+    // The source well's image as the "mainImage" layer, and the preview size.
+    void makeIconWell_changed();
+    void makeIconWell_updatedFromFile(const kx::FileItem& file);
+    // The preview's side for a slider value: stages blended, truncated.
+    static std::int64_t previewSizeForSlider(int value);
+    void Slider1_ValueChanged();
 
     // ---- the window's events ----
     void Event_Open() override;

@@ -24,6 +24,7 @@
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PagePanel.h"
 #include "platform/ui/controls/PushButton.h"
+#include "platform/ui/controls/Slider.h"
 #include "platform/ui/kernel/InputState.h"
 
 #include <algorithm>
@@ -93,6 +94,12 @@ void iconEditor::connectMakeView()
     makeIconButton().Action.attach([this](kx::ui::Control&) { makeIconButton_Action(); });
     for (int i = 0; i < 10; ++i)
         sizeCheckBox(i).Action.attach([this](kx::ui::Control&) { sizeCheckBox_Action(); });
+    IconContainer& well = makeIconWell();
+    well.changed.attach([this](IconContainer&) { makeIconWell_changed(); });
+    well.updatedFromFile.attach([this](IconContainer&, const kx::FileItem& file) { makeIconWell_updatedFromFile(file); });
+    // The Make view's well takes every image, an empty one too.
+    well.preventChange.attach([](IconContainer&, const IconContainer::ImageRef&) { return false; });
+    Slider1().ValueChanged.attach([this](kx::ui::Control&) { Slider1_ValueChanged(); });
 }
 
 void iconEditor::templateList_Open()

@@ -30,7 +30,9 @@
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PagePanel.h"
 #include "platform/ui/controls/PushButton.h"
+#include "platform/ui/controls/Slider.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -361,12 +363,114 @@ TEST_F(IconEditorMakeTest, CreateStartsOverFromAnImageAndATemplate)
     EXPECT_NE(std::dynamic_pointer_cast<LRLBigSurApplication2>(window->makePreview().item[0]), nullptr);
 }
 
+TEST_F(IconEditorMakeTest, TheSliderBlendsTheStagesAndTruncates)
+{
+    const struct {
+        int value;
+        std::int64_t size;
+    } cases[] = {{0, 16}, {50, 24}, {99, 31}, {100, 32}, {150, 40}, {333, 85}, {350, 96}, {600, 512}, {650, 768}, {699, 1018}, {700, 1024}};
+    for (const auto& c : cases)
+        EXPECT_EQ(iconEditor::previewSizeForSlider(c.value), c.size) << c.value;
+    auto window = shown();
+    window->Slider1().setValue(650);
+    EXPECT_EQ(window->makePreview().iconSize(), 768);
+    window->Slider1().setValue(99);
+    EXPECT_EQ(window->makePreview().iconSize(), 31);
+}
+
+TEST_F(IconEditorMakeTest, TheWellsFileBecomesTheMainImageLayer)
+{
+    auto window = shown();
+    EXPECT_TRUE(window->makeFileName().text().isEmpty());
+    const QString a = imageFile(QStringLiteral("A.png"), Qt::red);
+    const QString b = imageFile(QStringLiteral("B.png"), Qt::blue);
+    QString error;
+    layerRenderer& stack = window->makePreview();
+    const auto mainLayers = [&stack] {
+        std::vector<std::shared_ptr<LRLNSImage>> found;
+        for (const auto& layer : stack.item)
+            if (layer->identifier == QStringLiteral("mainImage"))
+                found.push_back(std::dynamic_pointer_cast<LRLNSImage>(layer));
+        return found;
+    };
+    ASSERT_TRUE(window->makeIconWell().createFromFile(kx::FileItem(a), error)) << error.toStdString();
+    ASSERT_EQ(mainLayers().size(), 1u);
+    const auto first = mainLayers()[0];
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->displayName, QStringLiteral("A.png"));
+    EXPECT_EQ(window->makeFileName().text(), QStringLiteral("A.png"));
+    EXPECT_TRUE(window->makeFileInfo().text().startsWith(QStringLiteral("Modified: Today at "))) << window->makeFileInfo().text().toStdString();
+    EXPECT_TRUE(window->makeFileInfo().text().contains(QStringLiteral("; "))) << window->makeFileInfo().text().toStdString();
+
+    // The same file unchanged: the layer stays, placement kept, no reload.
+    first->scale = 0.75;
+    const auto readAt = first->lastReadDate;
+    ASSERT_TRUE(window->makeIconWell().createFromFile(kx::FileItem(a), error));
+    ASSERT_EQ(mainLayers().size(), 1u);
+    EXPECT_EQ(mainLayers()[0], first);
+    EXPECT_EQ(first->scale, 0.75);
+
+    // Saved anew: the same layer re-reads it.
+    QFile touched(a);
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    touched.close();
+    ASSERT_TRUE(window->makeIconWell().createFromFile(kx::FileItem(a), error));
+    EXPECT_EQ(mainLayers()[0], first);
+    ASSERT_TRUE(first->lastReadDate && readAt);
+    EXPECT_NE(first->lastReadDate->totalSeconds(), readAt->totalSeconds());
+
+    // Through a link: the same file.
+    const QString link = m_bundle.filePath(QStringLiteral("link.png"));
+    ASSERT_TRUE(QFile::link(a, link));
+    ASSERT_TRUE(window->makeIconWell().createFromFile(kx::FileItem(link), error));
+    EXPECT_EQ(mainLayers()[0], first);
+
+    // Another file, whose name differs only in case: a new layer of its own.
+    const QString lower = imageFile(QStringLiteral("a.png"), Qt::green);
+    ASSERT_TRUE(window->makeIconWell().createFromFile(kx::FileItem(lower), error));
+    ASSERT_EQ(mainLayers().size(), 1u);
+    EXPECT_NE(mainLayers()[0], first);
+    EXPECT_EQ(mainLayers()[0]->path, kx::FileItem(lower).nativePath());
+
+    ASSERT_TRUE(window->makeIconWell().createFromFile(kx::FileItem(b), error));
+    ASSERT_EQ(mainLayers().size(), 1u);
+    EXPECT_EQ(mainLayers()[0]->displayName, QStringLiteral("B.png"));
+    EXPECT_EQ(stack.selectedLayer, mainLayers()[0]);
+    EXPECT_TRUE(window->makeIconButton().enabled());
+
+    // Clearing takes the layer and the labels away, twice over.
+    for (int round = 0; round < 2; ++round) {
+        window->makeIconWell().setImage(nullptr);
+        EXPECT_TRUE(mainLayers().empty());
+        EXPECT_TRUE(window->makeFileName().text().isEmpty());
+        EXPECT_TRUE(window->makeFileInfo().text().isEmpty());
+        EXPECT_FALSE(window->makeIconButton().enabled());
+    }
+}
+
+TEST_F(IconEditorMakeTest, CreateScalesTheNewImage)
+{
+    auto window = shown();
+    window->create(kx::FileItem(imageFile(QStringLiteral("c.png"), Qt::yellow)), QStringLiteral("docu"), 0.5);
+    layerRenderer& stack = window->makePreview();
+    ASSERT_EQ(stack.count(), 2);
+    EXPECT_EQ(stack.item[0]->identifier, QStringLiteral("template"));
+    EXPECT_EQ(stack.item[1]->identifier, QStringLiteral("mainImage"));
+    EXPECT_EQ(stack.item[1]->scale, 0.5);
+    window->create(kx::FileItem(imageFile(QStringLiteral("d.png"), Qt::yellow)), QString(), 1.0);
+    ASSERT_EQ(stack.count(), 1);
+    EXPECT_EQ(stack.item[0]->scale, 1.0);
+}
+
 TEST_F(IconEditorMakeTest, ScreenshotsOfTheMakeView)
 {
     auto window = shown();
     QString error;
     ASSERT_TRUE(window->makeIconWell().createFromFile(kx::FileItem(imageFile(QStringLiteral("b.png"), QColor(40, 160, 90))), error));
     window->templateApply(QStringLiteral("macOSBS/applicationIcon.icns"), QStringLiteral("App"));
+    window->makePreview().item.back()->scale = 0.6;
+    window->makePreview().updateLayout();
     EXPECT_TRUE(hasContent(screenshot(window->widget(), QStringLiteral("icon-editor-make-app"))));
     window->templateApply(items(*window)[2]->path(), QStringLiteral("Document"));
     screenshot(window->widget(), QStringLiteral("icon-editor-make-document"));
