@@ -216,6 +216,10 @@ public:
     // The preview's side for a slider value: stages blended, truncated.
     static std::int64_t previewSizeForSlider(int value);
     void Slider1_ValueChanged();
+    // The manifest's main image into the source well (false: its reason in
+    // error), and its template re-applied from the list's matching items.
+    bool loadManifestSource(QString& error);
+    void applyManifestTemplate();
 
     // ---- the window's events ----
     void Event_Open() override;
