@@ -29,12 +29,14 @@
 #include "platform/ui/controls/ImageWell.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PagePanel.h"
+#include "platform/ui/menus/PopupMenu.h"
 #include "platform/ui/controls/PushButton.h"
 #include "platform/ui/controls/Slider.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
@@ -461,6 +463,74 @@ TEST_F(IconEditorMakeTest, CreateScalesTheNewImage)
     window->create(kx::FileItem(imageFile(QStringLiteral("d.png"), Qt::yellow)), QString(), 1.0);
     ASSERT_EQ(stack.count(), 1);
     EXPECT_EQ(stack.item[0]->scale, 1.0);
+}
+
+TEST_F(IconEditorMakeTest, AManifestSavedAndReopenedRebuildsTheView)
+{
+    const QString source = imageFile(QStringLiteral("source.png"), QColor(200, 60, 60));
+    const QString manifestPath = m_bundle.filePath(QStringLiteral("icon.lumiMini"));
+    {
+        auto window = shown();
+        window->create(kx::FileItem(source), QStringLiteral("macOSBS/applicationIcon.icns"), 0.5);
+        window->appTemplateSettings->setMode(1);
+        window->appTemplateSettings->angle = 45;
+        QString error;
+        ASSERT_TRUE(window->saveManifest(kx::FileItem(manifestPath), error)) << error.toStdString();
+        window->setContentsChanged(false);
+        window->Close();
+    }
+    // What was written is plain JSON with the stack and the settings.
+    QProcess reader;
+    reader.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import json,sys; d=json.load(open(sys.argv[1])); "
+                                                       "print(len(d['layers']), d['layers'][0]['identifier'], d['layers'][1]['identifier'], "
+                                                       "'appTemplateSettings' in d)"),
+                  manifestPath});
+    reader.waitForFinished();
+    EXPECT_EQ(QString::fromUtf8(reader.readAllStandardOutput()).trimmed(), QStringLiteral("2 template mainImage True"));
+
+    auto window = shown();
+    window->setManifestFile(kx::FileItem(manifestPath));
+    EXPECT_TRUE(interaction().dialogs().isEmpty());
+    layerRenderer& stack = window->makePreview();
+    ASSERT_EQ(stack.count(), 2);
+    EXPECT_NE(std::dynamic_pointer_cast<LRLBigSurApplication2>(stack.item[0]), nullptr);
+    EXPECT_EQ(std::dynamic_pointer_cast<LRLBigSurApplication2>(stack.item[0])->settings.get(), window->appTemplateSettings.get());
+    EXPECT_EQ(stack.item[1]->identifier, QStringLiteral("mainImage"));
+    EXPECT_EQ(stack.item[1]->scale, 0.5);
+    EXPECT_NE(window->makeIconWell().image(), nullptr) << "the well holds the source again";
+    EXPECT_EQ(window->makeFileName().text(), QStringLiteral("source.png"));
+    EXPECT_EQ(window->appTemplateSettings->mode(), 1);
+    EXPECT_TRUE(itemWithPath(*window, QStringLiteral("macOSBS/applicationIcon.icns"))->selected());
+    EXPECT_EQ(window->BSAppIconColorMode().selectedRowIndex(), 1);
+
+    // The source gone: false with the well's reason, the rest applied.
+    ASSERT_TRUE(QFile::remove(source));
+    auto again = shown();
+    again->setManifestFile(kx::FileItem(manifestPath));
+    ASSERT_EQ(interaction().dialogs().size(), 1);
+    EXPECT_EQ(interaction().dialogs().first().message, QStringLiteral("There was a problem restoring the icon manifest \"icon.lumiMini\""));
+    EXPECT_TRUE(interaction().dialogs().first().explanation.contains(QStringLiteral("source.png")));
+    EXPECT_EQ(again->makePreview().count(), 2);
+    EXPECT_TRUE(itemWithPath(*again, QStringLiteral("macOSBS/applicationIcon.icns"))->selected());
+}
+
+TEST_F(IconEditorMakeTest, AManifestWithoutSourceOrKnownTemplateKeepsTheRest)
+{
+    auto window = shown();
+    iconTemplateItem* folder = items(*window)[3];
+    folder->Event_MouseDown(1, 1);
+    window->appTemplateSettings->angle = 30;
+    auto manifest = kx::JSONItem::parse(QStringLiteral(R"({"layers":[{"_class":"LRLNSImage","identifier":"template","path":"docu",
+        "centerX":0.5,"centerY":0.5,"scale":1}]})"));
+    QString error;
+    EXPECT_TRUE(window->setManifest(manifest, error));
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_EQ(window->appTemplateSettings->angle, 30) << "no settings in the manifest: kept";
+    EXPECT_EQ(window->makeIconWell().image(), nullptr);
+    EXPECT_TRUE(folder->selected()) << "a path no item has leaves the selection";
+    // Stacked onto the layers already there.
+    EXPECT_EQ(window->makePreview().count(), 2);
 }
 
 TEST_F(IconEditorMakeTest, ScreenshotsOfTheMakeView)
