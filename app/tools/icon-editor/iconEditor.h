@@ -220,6 +220,14 @@ public:
     // error), and its template re-applied from the list's matching items.
     bool loadManifestSource(QString& error);
     void applyManifestTemplate();
+    // The application-icon options: each stores into appTemplateSettings.
+    void connectAppOptions();
+    void BSAppIconForeColorPicker_colorChanged();
+    void BSAppIconBackColorPicker_colorChanged();
+    void BSAppIconColorMode_Change();
+    void BSAppIconAngle_ValueChanged();
+    void BSAppIconClampToShape_Action();
+    void optionStored();
 
     // ---- the window's events ----
     void Event_Open() override;

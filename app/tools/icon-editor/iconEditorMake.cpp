@@ -100,6 +100,7 @@ void iconEditor::connectMakeView()
     // The Make view's well takes every image, an empty one too.
     well.preventChange.attach([](IconContainer&, const IconContainer::ImageRef&) { return false; });
     Slider1().ValueChanged.attach([this](kx::ui::Control&) { Slider1_ValueChanged(); });
+    connectAppOptions();
 }
 
 void iconEditor::templateList_Open()
