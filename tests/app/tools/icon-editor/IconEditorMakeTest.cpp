@@ -6,6 +6,7 @@
 #include "tests/app/controls/chrome/ChromeFixture.h"
 
 #include "app/controls/views/TWGridView.h"
+#include "app/controls/wrappers/NSColorWell.h"
 #include "app/controls/wrappers/TWCheckBox.h"
 #include "app/core/services/MainMenuBar.h"
 #include "app/tools/icon-views/IconContainer.h"
@@ -25,6 +26,7 @@
 
 #include "platform/ui/art/IcnsReader.h"
 #include "platform/ui/controls/Canvas.h"
+#include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/GroupBox.h"
 #include "platform/ui/controls/ImageWell.h"
 #include "platform/ui/controls/Label.h"
@@ -531,6 +533,69 @@ TEST_F(IconEditorMakeTest, AManifestWithoutSourceOrKnownTemplateKeepsTheRest)
     EXPECT_TRUE(folder->selected()) << "a path no item has leaves the selection";
     // Stacked onto the layers already there.
     EXPECT_EQ(window->makePreview().count(), 2);
+}
+
+TEST_F(IconEditorMakeTest, TheOptionsStoreIntoTheSharedSettings)
+{
+    auto window = shown();
+    appIconSettings& settings = *window->appTemplateSettings;
+    NSColorWell& fore = window->BSAppIconForeColorPicker();
+
+    // An empty stack: the colour and clamp handlers store nothing.
+    fore.radoColor(kx::Color{255, 0, 0, 0});
+    fore.colorChangedEvent.raise(fore);
+    window->BSAppIconClampToShape().setValue(true);
+    EXPECT_FALSE(settings.clampingDisabled());
+    EXPECT_NEAR(settings.foreColor()->green(), 1.0, 1e-9) << "still the white it started with";
+    EXPECT_FALSE(window->contentsChanged());
+    // Mode and angle store anyway.
+    window->BSAppIconColorMode().setSelectedRowIndex(0);
+    EXPECT_FALSE(window->contentsChanged()) << "the row already stored marks nothing";
+    EXPECT_FALSE(window->BSAppIconBackColorPicker().visible());
+    EXPECT_FALSE(window->BSAppIconAngle().visible());
+    window->BSAppIconColorMode().setSelectedRowIndex(2);
+    EXPECT_EQ(settings.mode(), 2);
+    EXPECT_TRUE(window->BSAppIconBackColorPicker().visible());
+    EXPECT_TRUE(window->BSAppIconAngle().visible());
+    EXPECT_TRUE(window->contentsChanged());
+    const struct {
+        int value;
+        double angle;
+    } angles[] = {{90, 269}, {0, 359}, {359, 0}};
+    for (const auto& a : angles) {
+        window->BSAppIconAngle().setValue(a.value);
+        EXPECT_EQ(settings.angle, a.angle) << a.value;
+    }
+
+    // With layers the colours arrive in generic RGB and the clamp sets the blending.
+    window->templateApply(QStringLiteral("macOSBS/applicationIcon.icns"), QStringLiteral("App"));
+    auto image = mainImage(*window);
+    window->setContentsChanged(false);
+    fore.radoColor(kx::Color{255, 0, 0, 0});
+    fore.colorChangedEvent.raise(fore);
+    EXPECT_NEAR(settings.foreColor()->red(), 1.0, 1e-6);
+    EXPECT_NEAR(settings.foreColor()->green(), 0.0, 1e-6);
+    EXPECT_TRUE(window->contentsChanged());
+    const struct {
+        bool checked;
+        std::int64_t blending;
+    } clamps[] = {{true, 2}, {false, 5}};
+    for (const auto& c : clamps) {
+        window->BSAppIconClampToShape().setValue(c.checked);
+        EXPECT_EQ(settings.clampingDisabled(), c.checked);
+        EXPECT_EQ(image->blending, c.blending);
+    }
+    // A main image of another class keeps its blending; none at all is fine.
+    window->makePreview().item.pop_back();
+    auto other = std::make_shared<LRLCGImage>();
+    other->identifier = QStringLiteral("mainImage");
+    other->blending = 7;
+    window->makePreview().item.push_back(other);
+    window->BSAppIconClampToShape().setValue(true);
+    EXPECT_EQ(other->blending, 7);
+    window->makePreview().item.pop_back();
+    window->BSAppIconClampToShape().setValue(false);
+    EXPECT_FALSE(settings.clampingDisabled());
 }
 
 TEST_F(IconEditorMakeTest, ScreenshotsOfTheMakeView)
