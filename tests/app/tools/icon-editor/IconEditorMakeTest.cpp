@@ -576,6 +576,11 @@ TEST_F(IconEditorMakeTest, TheOptionsStoreIntoTheSharedSettings)
     EXPECT_NEAR(settings.foreColor()->red(), 1.0, 1e-6);
     EXPECT_NEAR(settings.foreColor()->green(), 0.0, 1e-6);
     EXPECT_TRUE(window->contentsChanged());
+    // Shown again, the wells take the stored colours back.
+    fore.radoColor(kx::Color{0, 0, 255, 0});
+    window->showAppOptions(true, false);
+    EXPECT_EQ(fore.radoColor().red, 255);
+    EXPECT_EQ(fore.radoColor().blue, 0);
     const struct {
         bool checked;
         std::int64_t blending;
