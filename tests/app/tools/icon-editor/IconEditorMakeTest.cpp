@@ -22,6 +22,11 @@
 
 #include "shared/bridge/Bundle.h"
 #include "shared/bridge/Foundation.h"
+#include "shared/bridge/gui/CoreGraphics.h"
+#include "app/core/appkit/macOSThemeColors.h"
+#include "platform/foundation/String.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/art/Theme.h"
 #include "shared/kit/gui/InteractionDialogs.h"
 
 #include "platform/ui/art/IcnsReader.h"
@@ -42,6 +47,18 @@
 #include <QTemporaryDir>
 
 namespace {
+
+// The system's appearance, as the user's global defaults set it.
+void setDarkAppearance(bool dark)
+{
+    auto globals = kx::ns::UserDefaults::make(QStringLiteral(".GlobalPreferences"));
+    if (dark)
+        globals->setObject(kx::ns::String::make(QStringLiteral("Dark")), QStringLiteral("AppleInterfaceStyle"));
+    else
+        globals->removeObjectForKey(QStringLiteral("AppleInterfaceStyle"));
+    kx::ui::Theme::instance().refresh();
+    macOSThemeColors::needsUpdating = true;
+}
 
 class IconEditorMakeTest : public kxtest::ChromeTest {
 protected:
@@ -605,15 +622,28 @@ TEST_F(IconEditorMakeTest, TheOptionsStoreIntoTheSharedSettings)
 
 TEST_F(IconEditorMakeTest, ScreenshotsOfTheMakeView)
 {
-    auto window = shown();
-    QString error;
-    ASSERT_TRUE(window->makeIconWell().createFromFile(kx::FileItem(imageFile(QStringLiteral("b.png"), QColor(40, 160, 90))), error));
-    window->templateApply(QStringLiteral("macOSBS/applicationIcon.icns"), QStringLiteral("App"));
-    window->makePreview().item.back()->scale = 0.6;
-    window->makePreview().updateLayout();
-    EXPECT_TRUE(hasContent(screenshot(window->widget(), QStringLiteral("icon-editor-make-app"))));
-    window->templateApply(items(*window)[2]->path(), QStringLiteral("Document"));
-    screenshot(window->widget(), QStringLiteral("icon-editor-make-document"));
+    for (const bool dark : {false, true}) {
+        setDarkAppearance(dark);
+        const QString suffix = dark ? QStringLiteral("-dark") : QString();
+        auto window = shown();
+        QString error;
+        ASSERT_TRUE(window->makeIconWell().createFromFile(kx::FileItem(imageFile(QStringLiteral("b.png"), QColor(40, 160, 90))), error));
+        window->templateApply(QStringLiteral("macOSBS/applicationIcon.icns"), QStringLiteral("App"));
+        window->makePreview().item.back()->scale = 0.6;
+        window->BSAppIconColorMode().setSelectedRowIndex(1);
+        window->appTemplateSettings->setForeColor(CoreGraphics::CGColorCreateGenericRGB(0.9, 0.3, 0.2, 1));
+        window->appTemplateSettings->setBackColor(CoreGraphics::CGColorCreateGenericRGB(0.2, 0.3, 0.9, 1));
+        window->BSAppIconClampToShape().setValue(false);
+        window->showAppOptions(true, false);
+        window->makePreview().updateLayout();
+        EXPECT_TRUE(hasContent(screenshot(window->widget(), QStringLiteral("icon-editor-make-app") + suffix)));
+        window->templateApply(items(*window)[2]->path(), QStringLiteral("Document"));
+        window->templateList().setScrollPosition(120);
+        screenshot(window->widget(), QStringLiteral("icon-editor-make-document") + suffix);
+        window->setContentsChanged(false);
+        window->Close();
+    }
+    setDarkAppearance(false);
 }
 
 } // namespace
