@@ -248,7 +248,6 @@ void iconEditor::showAppOptions(bool show, bool animate)
             BSAppIconForeColorPicker().radoColor(frameworkColour(appTemplateSettings->foreColor()));
             BSAppIconBackColorPicker().radoColor(frameworkColour(appTemplateSettings->backColor()));
             BSAppIconClampToShape().setValue(appTemplateSettings->clampingDisabled());
-            loadOptionColours();
         }
         options.setTop(canvasTop - (options.height() + 12));
         options.setLockTop(false);

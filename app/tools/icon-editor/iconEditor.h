@@ -228,8 +228,6 @@ public:
     void BSAppIconAngle_ValueChanged();
     void BSAppIconClampToShape_Action();
     void optionStored();
-    // The colour wells from the settings' colours.
-    void loadOptionColours();
 
     // ---- the window's events ----
     void Event_Open() override;

@@ -9,15 +9,10 @@
 #include "app/tools/template-icons/appIconSettings.h"
 #include "app/tools/template-icons/layerRenderer.h"
 
-#include "shared/bridge/gui/CoreGraphics.h"
-
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/Slider.h"
 #include "platform/ui/menus/PopupMenu.h"
-
-#include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -28,23 +23,7 @@ kx::ns::Ref<CoreGraphics::Color> genericColour(const NSColorWell& well)
     return Tarnkit::CGColorCreateFromNSColor(colour);
 }
 
-kx::Color frameworkColour(const CoreGraphics::Color* colour)
-{
-    const auto channel = [](double value) { return quint8(std::lround(std::clamp(value, 0.0, 1.0) * 255.0)); };
-    return kx::Color{channel(colour->red()), channel(colour->green()), channel(colour->blue()), quint8(255 - channel(colour->alpha()))};
-}
-
 } // namespace
-
-void iconEditor::loadOptionColours()
-{
-    if (!appTemplateSettings)
-        return;
-    if (const CoreGraphics::Color* fore = appTemplateSettings->foreColor())
-        BSAppIconForeColorPicker().radoColor(frameworkColour(fore));
-    if (const CoreGraphics::Color* back = appTemplateSettings->backColor())
-        BSAppIconBackColorPicker().radoColor(frameworkColour(back));
-}
 
 void iconEditor::connectAppOptions()
 {
