@@ -151,6 +151,7 @@ iconEditor::iconEditor() : kx::ui::Window(Type::Document)
 {
     Layout();
     CreateControls();
+    connectMakeView();
     AddMenuHandlers();
 }
 
@@ -212,8 +213,6 @@ void iconEditor::setBgNSColor(std::optional<backdrop> value)
     for (kx::ui::Control* control : allControls())
         control->Invalidate(true);
 }
-
-void iconEditor::create(const kx::FileItem&, const QString&, double) {}
 
 void iconEditor::hideMakeButton()
 {

@@ -42,6 +42,7 @@ class icnsElement;
 class icnsObject;
 class iconEditorToolbar;
 class iconPreviewCanvas;
+class iconTemplateItem;
 class layerRenderer;
 class temporaryDockIcon;
 
@@ -236,6 +237,39 @@ public:
 
     // The drop shadow the grid canvas carries (shown: false for the clear backdrop).
     bool gridShadowShown() const;
+
+    // ---- the Make view: template list, templates and making the icon ----
+    // Connects the template list, the size boxes and "Make Icon" to the window.
+    void connectMakeView();
+    void templateList_Open();
+    void templateList_updateLayout();
+    // The gap around the template list's 90-point columns for a content
+    // width and an entry count; never negative.
+    static double templateListPadding(double width, std::int64_t count);
+    void templateItemClicked(iconTemplateItem& item);
+    void templateApply(const QString& path, const QString& name);
+    void updateMakeButton();
+    void sizeCheckBox_Action();
+    void makeIconButton_Action();
+    void appearanceChanged();
+    // The source well's image as the "mainImage" layer, and the preview size.
+    void makeIconWell_changed();
+    void makeIconWell_updatedFromFile(const kx::FileItem& file);
+    // The preview's side for a slider value: stages blended, truncated.
+    static std::int64_t previewSizeForSlider(int value);
+    void Slider1_ValueChanged();
+    // The manifest's main image into the source well (false: its reason in
+    // error), and its template re-applied from the list's matching items.
+    bool loadManifestSource(QString& error);
+    void applyManifestTemplate();
+    // The application-icon options: each stores into appTemplateSettings.
+    void connectAppOptions();
+    void BSAppIconForeColorPicker_colorChanged();
+    void BSAppIconBackColorPicker_colorChanged();
+    void BSAppIconColorMode_Change();
+    void BSAppIconAngle_ValueChanged();
+    void BSAppIconClampToShape_Action();
+    void optionStored();
 
     // ---- the window's events ----
     void Event_Open() override;

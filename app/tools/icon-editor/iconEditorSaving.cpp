@@ -298,11 +298,14 @@ bool iconEditor::setManifest(const kx::JSONItem& json, QString& error)
         error = QString::fromUtf8(failure.what());
         result = false;
     }
+    if (!loadManifestSource(error))
+        result = false;
     if (json.isObject() && json.hasKey(QStringLiteral("appTemplateSettings")) && appTemplateSettings) {
         const kx::JSONItem settings = json.child(QStringLiteral("appTemplateSettings"));
         if (!settings.isNull())
             appTemplateSettings->setJSONValue(settings);
     }
+    applyManifestTemplate();
     return result;
 }
 

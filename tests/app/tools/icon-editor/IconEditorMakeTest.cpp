@@ -1,0 +1,649 @@
+// The Make view: the template list and its items, applying templates under
+// the user's image, starting over from an image and making the icon, over a
+// program bundle whose Resources are the staged template artwork.
+#include "app/tools/icon-editor/iconEditor.h"
+
+#include "tests/app/controls/chrome/ChromeFixture.h"
+
+#include "app/controls/views/TWGridView.h"
+#include "app/controls/wrappers/NSColorWell.h"
+#include "app/controls/wrappers/TWCheckBox.h"
+#include "app/core/services/MainMenuBar.h"
+#include "app/tools/icon-views/IconContainer.h"
+#include "app/tools/icons/IcnsImageReader.h"
+#include "app/tools/icons/icnsElement.h"
+#include "app/tools/icons/icnsObject.h"
+#include "app/tools/template-icons/LRLBigSurApplication2.h"
+#include "app/tools/template-icons/LRLCGImage.h"
+#include "app/tools/template-icons/LRLNSImage.h"
+#include "app/tools/template-icons/appIconSettings.h"
+#include "app/tools/template-icons/iconTemplateItem.h"
+#include "app/tools/template-icons/layerRenderer.h"
+
+#include "shared/bridge/Bundle.h"
+#include "shared/bridge/Foundation.h"
+#include "shared/bridge/gui/CoreGraphics.h"
+#include "app/core/appkit/macOSThemeColors.h"
+#include "platform/foundation/String.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/art/Theme.h"
+#include "shared/kit/gui/InteractionDialogs.h"
+
+#include "platform/ui/art/IcnsReader.h"
+#include "platform/ui/controls/Canvas.h"
+#include "platform/ui/controls/CheckBox.h"
+#include "platform/ui/controls/GroupBox.h"
+#include "platform/ui/controls/ImageWell.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/PagePanel.h"
+#include "platform/ui/menus/PopupMenu.h"
+#include "platform/ui/controls/PushButton.h"
+#include "platform/ui/controls/Slider.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+// The system's appearance, as the user's global defaults set it.
+void setDarkAppearance(bool dark)
+{
+    auto globals = kx::ns::UserDefaults::make(QStringLiteral(".GlobalPreferences"));
+    if (dark)
+        globals->setObject(kx::ns::String::make(QStringLiteral("Dark")), QStringLiteral("AppleInterfaceStyle"));
+    else
+        globals->removeObjectForKey(QStringLiteral("AppleInterfaceStyle"));
+    kx::ui::Theme::instance().refresh();
+    macOSThemeColors::needsUpdating = true;
+}
+
+class IconEditorMakeTest : public kxtest::ChromeTest {
+protected:
+    void SetUp() override
+    {
+        ChromeTest::SetUp();
+        Foundation::init();
+        IcnsImageReader::registerReader();
+        Tarnkit::installInteractionDialogs();
+        MainMenuBar::resetForTesting();
+        ASSERT_TRUE(m_bundle.isValid());
+        const QString contents = m_bundle.filePath(QStringLiteral("Kestrix.app/Contents"));
+        QDir().mkpath(contents + QStringLiteral("/MacOS"));
+        QFile plist(contents + QStringLiteral("/Info.plist"));
+        ASSERT_TRUE(plist.open(QIODevice::WriteOnly));
+        plist.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                    "<key>CFBundleIdentifier</key><string>test.kestrix</string></dict></plist>\n");
+        plist.close();
+        ASSERT_TRUE(QFile::link(QStringLiteral(KX_TEMPLATE_ARTWORK_DIR), contents + QStringLiteral("/Resources")));
+        m_resources = contents + QStringLiteral("/Resources/");
+        Foundation::Bundle::setMainExecutablePath(contents + QStringLiteral("/MacOS/Kestrix"));
+    }
+    void TearDown() override
+    {
+        for (kx::ui::Window* window : kx::ui::Window::windowsFrontToBack())
+            window->setContentsChanged(false);
+        Foundation::Bundle::setMainExecutablePath(QString());
+        kx::ui::registerIcnsReader({});
+        Tarnkit::removeInteractionDialogs();
+        ChromeTest::TearDown();
+        MainMenuBar::resetForTesting();
+    }
+    std::shared_ptr<iconEditor> shown()
+    {
+        auto window = std::make_shared<iconEditor>();
+        window->Show();
+        return window;
+    }
+    static std::vector<iconTemplateItem*> items(iconEditor& window)
+    {
+        std::vector<iconTemplateItem*> found;
+        TWGridView& grid = window.templateList();
+        for (std::int64_t i = 0; i < grid.count; ++i)
+            if (auto* item = dynamic_cast<iconTemplateItem*>(grid.item(i)))
+                found.push_back(item);
+        return found;
+    }
+    static iconTemplateItem* itemWithPath(iconEditor& window, const QString& path)
+    {
+        for (iconTemplateItem* item : items(window))
+            if (item->path() == path)
+                return item;
+        return nullptr;
+    }
+    // A user's image layer as the source well makes it.
+    static std::shared_ptr<LRLNSImage> mainImage(iconEditor& window)
+    {
+        auto layer = std::make_shared<LRLNSImage>();
+        layer->identifier = QStringLiteral("mainImage");
+        window.makePreview().item.push_back(layer);
+        return layer;
+    }
+    QString imageFile(const QString& name, QColor colour)
+    {
+        QImage picture(1024, 1024, QImage::Format_ARGB32);
+        picture.fill(colour);
+        const QString path = m_bundle.filePath(name);
+        EXPECT_TRUE(picture.save(path, "PNG"));
+        return path;
+    }
+    QTemporaryDir m_bundle;
+    QString m_resources;
+};
+
+TEST_F(IconEditorMakeTest, TheListHoldsTheTemplatesInOrder)
+{
+    auto window = shown();
+    struct row {
+        const char* caption; // nullptr: a header with title `path`
+        QString path;
+        std::int64_t operation;
+    };
+    const QString bs = m_resources + QStringLiteral("macOSBS/"), cat = m_resources + QStringLiteral("macOSCatalina/"),
+                  other = m_resources + QStringLiteral("otherIcons/");
+    const std::vector<row> expected = {
+        {"None", QString(), 2},
+        {nullptr, QStringLiteral("macOS Big Sur and newer"), 0},
+        {"App", QStringLiteral("macOSBS/applicationIcon.icns"), 5},
+        {"Document", bs + QStringLiteral("documentIcon.icns"), 14},
+        {"Folder", bs + QStringLiteral("folderIcon.icns"), 2},
+        {"DMG", bs + QStringLiteral("dmgIcon.icns"), 2},
+        {"External", bs + QStringLiteral("Removable.icns"), 2},
+        {"Internal", bs + QStringLiteral("StartupDisk.icns"), 2},
+        {"Assistant", bs + QStringLiteral("Assistant.icns"), 2},
+        {nullptr, QStringLiteral("macOS Catalina and below"), 0},
+        {"Document", cat + QStringLiteral("documentIcon.icns"), 14},
+        {"Folder", cat + QStringLiteral("folderIcon.icns"), 2},
+        {"DMG", cat + QStringLiteral("dmgIcon.icns"), 2},
+        {"External", cat + QStringLiteral("driveIcon.icns"), 2},
+        {"Internal", cat + QStringLiteral("disk.icns"), 2},
+        {"Assistant", cat + QStringLiteral("Assistant.icns"), 2},
+        {nullptr, QStringLiteral("Others"), 0},
+        {"Bundle", other + QStringLiteral("KEXT.icns"), 2},
+        {"Installer", other + QStringLiteral("package.icns"), 2},
+    };
+    TWGridView& grid = window->templateList();
+    ASSERT_EQ(grid.count, std::int64_t(expected.size()));
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const row& r = expected[i];
+        if (!r.caption) {
+            auto* header = dynamic_cast<iconTemplateHeader*>(grid.item(std::int64_t(i)));
+            ASSERT_NE(header, nullptr) << i;
+            EXPECT_EQ(header->Label1().text(), r.path) << i;
+            continue;
+        }
+        auto* item = dynamic_cast<iconTemplateItem*>(grid.item(std::int64_t(i)));
+        ASSERT_NE(item, nullptr) << i;
+        EXPECT_EQ(item->Label1().text(), QString::fromLatin1(r.caption)) << i;
+        EXPECT_EQ(QDir::cleanPath(item->path()), r.path.isEmpty() || !r.path.startsWith(QLatin1Char('/')) ? r.path : QDir::cleanPath(r.path))
+            << i;
+        EXPECT_EQ(item->operation, r.operation) << r.caption;
+        // Every staged template shows its artwork; "None" the system's icon.
+        EXPECT_NE(item->icon().image(), nullptr) << r.caption;
+    }
+    EXPECT_EQ(grid.parent(), &window->GroupBox3());
+    EXPECT_EQ(grid.insets.top, 6);
+    EXPECT_EQ(grid.insets.bottom, 6);
+}
+
+TEST_F(IconEditorMakeTest, ColumnsShareTheLeftOverWidthAndNeverGoNegative)
+{
+    const struct {
+        double width;
+        std::int64_t count;
+        double padding;
+    } cases[] = {{294, 19, 6}, {270, 19, 0}, {269, 19, 89.0 / 3}, {180, 19, 0}, {100, 19, 5}, {80, 19, 0}, {0, 19, 0},
+                 {294, 2, 38}, {294, 0, 102}, {60, 0, 0}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(iconEditor::templateListPadding(c.width, c.count), c.padding, 1e-9) << c.width << " " << c.count;
+}
+
+TEST_F(IconEditorMakeTest, ItemsFindTheirIconsByNameTypeOrCode)
+{
+    const struct {
+        QString path;
+        bool icon;
+    } cases[] = {
+        {QString(), false},
+        {QStringLiteral("no such image here"), false},
+        {QStringLiteral("pdf"), false},
+        {QStringLiteral(".pdf"), true},
+        {QStringLiteral("docu"), true},
+        {QStringLiteral("NSFolder"), true},
+        {QStringLiteral("macOSBS/folderIcon.icns"), true},
+    };
+    for (const auto& c : cases) {
+        iconTemplateItem item(QStringLiteral("Caption"), c.path);
+        EXPECT_EQ(item.icon().image() != nullptr, c.icon) << c.path.toStdString();
+        EXPECT_EQ(item.path(), c.path);
+        EXPECT_EQ(item.Label1().text(), QStringLiteral("Caption"));
+    }
+    iconTemplateItem plain;
+    EXPECT_EQ(plain.Label1().text(), QStringLiteral("Application"));
+    EXPECT_TRUE(plain.path().isEmpty());
+}
+
+TEST_F(IconEditorMakeTest, AClickSelectsTheItemEveryTimeAndRemovalDetachesIt)
+{
+    auto window = shown();
+    iconTemplateItem* folder = items(*window)[3];
+    ASSERT_EQ(folder->Label1().text(), QStringLiteral("Folder"));
+    int clicks = 0;
+    EXPECT_FALSE(folder->Event_MouseDown(5, 5)) << "the item tracks no drag";
+    EXPECT_TRUE(folder->selected());
+    // The window's handler applied the template: the folder lies at the bottom.
+    ASSERT_FALSE(window->makePreview().item.empty());
+    EXPECT_EQ(window->makePreview().item.front()->identifier, QStringLiteral("template"));
+    EXPECT_EQ(window->makePreview().item.front()->displayName, QStringLiteral("Folder"));
+    EXPECT_TRUE(window->contentsChanged());
+
+    folder->clicked.detach();
+    folder->clicked.attach([&clicks](iconTemplateItem&) { ++clicks; });
+    folder->Event_MouseDown(5, 5);
+    EXPECT_EQ(clicks, 1) << "an already selected item raises clicked again";
+    EXPECT_TRUE(folder->selected());
+
+    TWGridView& grid = window->templateList();
+    iconTemplateItem* dmg = items(*window)[4];
+    grid.remove(dmg, false);
+    EXPECT_FALSE(dmg->clicked.isAttached());
+    auto* header = grid.item(1);
+    grid.remove(header, false);
+    EXPECT_EQ(grid.count, 17);
+}
+
+TEST_F(IconEditorMakeTest, ApplyingATemplateBuildsOneLayerAndSetsTheImagesBlending)
+{
+    const QString bsDocument = m_resources + QStringLiteral("macOSBS/documentIcon.icns");
+    const QString bsFolder = m_resources + QStringLiteral("macOSBS/folderIcon.icns");
+    const struct {
+        const char* name;
+        QString path;
+        bool clampingDisabled;
+        bool app; // the template layer is the application artwork
+        bool layer;
+        std::int64_t blending;
+        int selected; // items selected afterwards
+        int boxHeight;
+    } cases[] = {
+        {"App clamped", QStringLiteral("macOSBS/applicationIcon.icns"), false, true, true, 5, 1, 170},
+        {"App unclamped", QStringLiteral("macOSBS/applicationIcon.icns"), true, true, true, 2, 1, 170},
+        {"APPL", QStringLiteral("APPL"), false, true, true, 2, 0, 170},
+        {"Document", bsDocument, false, false, true, 14, 1, 257},
+        {"Folder", bsFolder, false, false, true, 2, 1, 257},
+        {"None", QString(), false, false, false, 2, 1, 257},
+        {"unknown", QStringLiteral("/no/such/template.icns"), false, false, true, 2, 0, 257},
+    };
+    for (const auto& c : cases) {
+        auto window = shown();
+        // The list holds native paths; take the list's own spelling of the file.
+        QString path = c.path;
+        for (iconTemplateItem* candidate : items(*window))
+            if (!c.path.isEmpty() && QDir::cleanPath(candidate->path()) == QDir::cleanPath(c.path))
+                path = candidate->path();
+        window->appTemplateSettings->setClampingDisabled(c.clampingDisabled);
+        auto image = mainImage(*window);
+        window->templateApply(path, QString::fromLatin1(c.name));
+        window->templateApply(path, QString::fromLatin1(c.name));
+        layerRenderer& stack = window->makePreview();
+        ASSERT_EQ(stack.count(), c.layer ? 2 : 1) << c.name;
+        if (c.layer) {
+            const auto& bottom = stack.item.front();
+            EXPECT_EQ(bottom->identifier, QStringLiteral("template")) << c.name;
+            EXPECT_EQ(bottom->displayName, QString::fromLatin1(c.name)) << c.name;
+            auto app = std::dynamic_pointer_cast<LRLBigSurApplication2>(bottom);
+            EXPECT_EQ(app != nullptr, c.app) << c.name;
+            if (app) {
+                EXPECT_EQ(app->settings.get(), window->appTemplateSettings.get()) << "shared, not copied";
+            } else {
+                EXPECT_NE(std::dynamic_pointer_cast<LRLNSImage>(bottom), nullptr) << c.name;
+            }
+        }
+        EXPECT_EQ(image->blending, c.blending) << c.name;
+        int selected = 0;
+        for (iconTemplateItem* item : items(*window)) {
+            selected += item->selected();
+            if (item->selected()) {
+                EXPECT_EQ(item->path(), path) << c.name;
+            }
+        }
+        EXPECT_EQ(selected, c.selected) << c.name;
+        EXPECT_EQ(window->GroupBox3().height(), c.boxHeight) << c.name;
+        EXPECT_EQ(window->bsappIconOptions().enabled(), c.app) << c.name;
+        window->setContentsChanged(false);
+        window->Close();
+    }
+}
+
+TEST_F(IconEditorMakeTest, TwoItemsWithOnePathAreBothSelectedAndTheLaterOneBlends)
+{
+    auto window = shown();
+    std::vector<iconTemplateItem*> all = items(*window);
+    all[3]->setPath(QStringLiteral("docu"));
+    all[4]->setPath(QStringLiteral("docu"));
+    all[4]->operation = 14;
+    auto image = mainImage(*window);
+    window->templateApply(QStringLiteral("docu"), QStringLiteral("docu"));
+    EXPECT_TRUE(all[3]->selected());
+    EXPECT_TRUE(all[4]->selected());
+    EXPECT_EQ(image->blending, 14);
+    // A main image of another class keeps its blending.
+    window->makePreview().item.pop_back();
+    auto other = std::make_shared<LRLCGImage>();
+    other->identifier = QStringLiteral("mainImage");
+    other->blending = 7;
+    window->makePreview().item.push_back(other);
+    window->templateApply(QString(), QString());
+    EXPECT_EQ(other->blending, 7);
+}
+
+TEST_F(IconEditorMakeTest, MakeIconNeedsAnImageAndATickedSize)
+{
+    auto window = shown();
+    window->updateMakeButton();
+    EXPECT_FALSE(window->makeIconButton().enabled()) << "empty well";
+    QString error;
+    ASSERT_TRUE(window->makeIconWell().createFromFile(kx::FileItem(imageFile(QStringLiteral("a.png"), Qt::red)), error)) << error.toStdString();
+    window->updateMakeButton();
+    EXPECT_TRUE(window->makeIconButton().enabled());
+    for (int i = 0; i < 10; ++i)
+        window->sizeCheckBox(i).setValue(false);
+    EXPECT_FALSE(window->makeIconButton().enabled()) << "no size ticked";
+    window->sizeCheckBox(5).setValue(true);
+    EXPECT_TRUE(window->makeIconButton().enabled());
+
+    window->makeIconButton().Push();
+    ASSERT_TRUE(window->icns());
+    ASSERT_EQ(window->icns()->elements.size(), 1);
+    EXPECT_EQ(window->icns()->elements[0]->identifier(), QStringLiteral("ic11"));
+    EXPECT_EQ(window->icns()->elements[0]->image->width(), 32u);
+    EXPECT_EQ(window->content().value(), 1);
+    EXPECT_TRUE(window->contentsChanged());
+}
+
+TEST_F(IconEditorMakeTest, CreateStartsOverFromAnImageAndATemplate)
+{
+    auto window = shown();
+    mainImage(*window);
+    window->create(kx::FileItem(), QStringLiteral("docu"), 0.5);
+    ASSERT_EQ(window->makePreview().count(), 1) << "the old layers are gone";
+    EXPECT_EQ(window->makePreview().item[0]->displayName, QStringLiteral("docu"));
+    EXPECT_TRUE(interaction().dialogs().isEmpty());
+
+    const QString broken = m_bundle.filePath(QStringLiteral("broken.png"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not an image");
+    file.close();
+    window->create(kx::FileItem(broken), QStringLiteral("macOSBS/applicationIcon.icns"), 0.5);
+    ASSERT_EQ(interaction().dialogs().size(), 1);
+    EXPECT_EQ(interaction().dialogs().first().message, QStringLiteral("Unable to use the image file \"broken.png\""));
+    ASSERT_EQ(window->makePreview().count(), 1) << "the template is applied all the same";
+    EXPECT_NE(std::dynamic_pointer_cast<LRLBigSurApplication2>(window->makePreview().item[0]), nullptr);
+}
+
+TEST_F(IconEditorMakeTest, TheSliderBlendsTheStagesAndTruncates)
+{
+    const struct {
+        int value;
+        std::int64_t size;
+    } cases[] = {{0, 16}, {50, 24}, {99, 31}, {100, 32}, {150, 40}, {333, 85}, {350, 96}, {600, 512}, {650, 768}, {699, 1018}, {700, 1024}};
+    for (const auto& c : cases)
+        EXPECT_EQ(iconEditor::previewSizeForSlider(c.value), c.size) << c.value;
+    auto window = shown();
+    window->Slider1().setValue(650);
+    EXPECT_EQ(window->makePreview().iconSize(), 768);
+    window->Slider1().setValue(99);
+    EXPECT_EQ(window->makePreview().iconSize(), 31);
+}
+
+TEST_F(IconEditorMakeTest, TheWellsFileBecomesTheMainImageLayer)
+{
+    auto window = shown();
+    EXPECT_TRUE(window->makeFileName().text().isEmpty());
+    const QString a = imageFile(QStringLiteral("A.png"), Qt::red);
+    const QString b = imageFile(QStringLiteral("B.png"), Qt::blue);
+    QString error;
+    layerRenderer& stack = window->makePreview();
+    const auto mainLayers = [&stack] {
+        std::vector<std::shared_ptr<LRLNSImage>> found;
+        for (const auto& layer : stack.item)
+            if (layer->identifier == QStringLiteral("mainImage"))
+                found.push_back(std::dynamic_pointer_cast<LRLNSImage>(layer));
+        return found;
+    };
+    ASSERT_TRUE(window->makeIconWell().createFromFile(kx::FileItem(a), error)) << error.toStdString();
+    ASSERT_EQ(mainLayers().size(), 1u);
+    const auto first = mainLayers()[0];
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->displayName, QStringLiteral("A.png"));
+    EXPECT_EQ(window->makeFileName().text(), QStringLiteral("A.png"));
+    EXPECT_TRUE(window->makeFileInfo().text().startsWith(QStringLiteral("Modified: Today at "))) << window->makeFileInfo().text().toStdString();
+    EXPECT_TRUE(window->makeFileInfo().text().contains(QStringLiteral("; "))) << window->makeFileInfo().text().toStdString();
+
+    // The same file unchanged: the layer stays, placement kept, no reload.
+    first->scale = 0.75;
+    const auto readAt = first->lastReadDate;
+    ASSERT_TRUE(window->makeIconWell().createFromFile(kx::FileItem(a), error));
+    ASSERT_EQ(mainLayers().size(), 1u);
+    EXPECT_EQ(mainLayers()[0], first);
+    EXPECT_EQ(first->scale, 0.75);
+
+    // Saved anew: the same layer re-reads it.
+    QFile touched(a);
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    touched.close();
+    ASSERT_TRUE(window->makeIconWell().createFromFile(kx::FileItem(a), error));
+    EXPECT_EQ(mainLayers()[0], first);
+    ASSERT_TRUE(first->lastReadDate && readAt);
+    EXPECT_NE(first->lastReadDate->totalSeconds(), readAt->totalSeconds());
+
+    // Through a link: the same file.
+    const QString link = m_bundle.filePath(QStringLiteral("link.png"));
+    ASSERT_TRUE(QFile::link(a, link));
+    ASSERT_TRUE(window->makeIconWell().createFromFile(kx::FileItem(link), error));
+    EXPECT_EQ(mainLayers()[0], first);
+
+    // Another file, whose name differs only in case: a new layer of its own.
+    const QString lower = imageFile(QStringLiteral("a.png"), Qt::green);
+    ASSERT_TRUE(window->makeIconWell().createFromFile(kx::FileItem(lower), error));
+    ASSERT_EQ(mainLayers().size(), 1u);
+    EXPECT_NE(mainLayers()[0], first);
+    EXPECT_EQ(mainLayers()[0]->path, kx::FileItem(lower).nativePath());
+
+    ASSERT_TRUE(window->makeIconWell().createFromFile(kx::FileItem(b), error));
+    ASSERT_EQ(mainLayers().size(), 1u);
+    EXPECT_EQ(mainLayers()[0]->displayName, QStringLiteral("B.png"));
+    EXPECT_EQ(stack.selectedLayer, mainLayers()[0]);
+    EXPECT_TRUE(window->makeIconButton().enabled());
+
+    // Clearing takes the layer and the labels away, twice over.
+    for (int round = 0; round < 2; ++round) {
+        window->makeIconWell().setImage(nullptr);
+        EXPECT_TRUE(mainLayers().empty());
+        EXPECT_TRUE(window->makeFileName().text().isEmpty());
+        EXPECT_TRUE(window->makeFileInfo().text().isEmpty());
+        EXPECT_FALSE(window->makeIconButton().enabled());
+    }
+}
+
+TEST_F(IconEditorMakeTest, CreateScalesTheNewImage)
+{
+    auto window = shown();
+    window->create(kx::FileItem(imageFile(QStringLiteral("c.png"), Qt::yellow)), QStringLiteral("docu"), 0.5);
+    layerRenderer& stack = window->makePreview();
+    ASSERT_EQ(stack.count(), 2);
+    EXPECT_EQ(stack.item[0]->identifier, QStringLiteral("template"));
+    EXPECT_EQ(stack.item[1]->identifier, QStringLiteral("mainImage"));
+    EXPECT_EQ(stack.item[1]->scale, 0.5);
+    window->create(kx::FileItem(imageFile(QStringLiteral("d.png"), Qt::yellow)), QString(), 1.0);
+    ASSERT_EQ(stack.count(), 1);
+    EXPECT_EQ(stack.item[0]->scale, 1.0);
+}
+
+TEST_F(IconEditorMakeTest, AManifestSavedAndReopenedRebuildsTheView)
+{
+    const QString source = imageFile(QStringLiteral("source.png"), QColor(200, 60, 60));
+    const QString manifestPath = m_bundle.filePath(QStringLiteral("icon.lumiMini"));
+    {
+        auto window = shown();
+        window->create(kx::FileItem(source), QStringLiteral("macOSBS/applicationIcon.icns"), 0.5);
+        window->appTemplateSettings->setMode(1);
+        window->appTemplateSettings->angle = 45;
+        QString error;
+        ASSERT_TRUE(window->saveManifest(kx::FileItem(manifestPath), error)) << error.toStdString();
+        window->setContentsChanged(false);
+        window->Close();
+    }
+    // What was written is plain JSON with the stack and the settings.
+    QProcess reader;
+    reader.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import json,sys; d=json.load(open(sys.argv[1])); "
+                                                       "print(len(d['layers']), d['layers'][0]['identifier'], d['layers'][1]['identifier'], "
+                                                       "'appTemplateSettings' in d)"),
+                  manifestPath});
+    reader.waitForFinished();
+    EXPECT_EQ(QString::fromUtf8(reader.readAllStandardOutput()).trimmed(), QStringLiteral("2 template mainImage True"));
+
+    auto window = shown();
+    window->setManifestFile(kx::FileItem(manifestPath));
+    EXPECT_TRUE(interaction().dialogs().isEmpty());
+    layerRenderer& stack = window->makePreview();
+    ASSERT_EQ(stack.count(), 2);
+    EXPECT_NE(std::dynamic_pointer_cast<LRLBigSurApplication2>(stack.item[0]), nullptr);
+    EXPECT_EQ(std::dynamic_pointer_cast<LRLBigSurApplication2>(stack.item[0])->settings.get(), window->appTemplateSettings.get());
+    EXPECT_EQ(stack.item[1]->identifier, QStringLiteral("mainImage"));
+    EXPECT_EQ(stack.item[1]->scale, 0.5);
+    EXPECT_NE(window->makeIconWell().image(), nullptr) << "the well holds the source again";
+    EXPECT_EQ(window->makeFileName().text(), QStringLiteral("source.png"));
+    EXPECT_EQ(window->appTemplateSettings->mode(), 1);
+    EXPECT_TRUE(itemWithPath(*window, QStringLiteral("macOSBS/applicationIcon.icns"))->selected());
+    EXPECT_EQ(window->BSAppIconColorMode().selectedRowIndex(), 1);
+
+    // The source gone: false with the well's reason, the rest applied.
+    ASSERT_TRUE(QFile::remove(source));
+    auto again = shown();
+    again->setManifestFile(kx::FileItem(manifestPath));
+    ASSERT_EQ(interaction().dialogs().size(), 1);
+    EXPECT_EQ(interaction().dialogs().first().message, QStringLiteral("There was a problem restoring the icon manifest \"icon.lumiMini\""));
+    EXPECT_TRUE(interaction().dialogs().first().explanation.contains(QStringLiteral("source.png")));
+    EXPECT_EQ(again->makePreview().count(), 2);
+    EXPECT_TRUE(itemWithPath(*again, QStringLiteral("macOSBS/applicationIcon.icns"))->selected());
+}
+
+TEST_F(IconEditorMakeTest, AManifestWithoutSourceOrKnownTemplateKeepsTheRest)
+{
+    auto window = shown();
+    iconTemplateItem* folder = items(*window)[3];
+    folder->Event_MouseDown(1, 1);
+    window->appTemplateSettings->angle = 30;
+    auto manifest = kx::JSONItem::parse(QStringLiteral(R"({"layers":[{"_class":"LRLNSImage","identifier":"template","path":"docu",
+        "centerX":0.5,"centerY":0.5,"scale":1}]})"));
+    QString error;
+    EXPECT_TRUE(window->setManifest(manifest, error));
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_EQ(window->appTemplateSettings->angle, 30) << "no settings in the manifest: kept";
+    EXPECT_EQ(window->makeIconWell().image(), nullptr);
+    EXPECT_TRUE(folder->selected()) << "a path no item has leaves the selection";
+    // Stacked onto the layers already there.
+    EXPECT_EQ(window->makePreview().count(), 2);
+}
+
+TEST_F(IconEditorMakeTest, TheOptionsStoreIntoTheSharedSettings)
+{
+    auto window = shown();
+    appIconSettings& settings = *window->appTemplateSettings;
+    NSColorWell& fore = window->BSAppIconForeColorPicker();
+
+    // An empty stack: the colour and clamp handlers store nothing.
+    fore.radoColor(kx::Color{255, 0, 0, 0});
+    fore.colorChangedEvent.raise(fore);
+    window->BSAppIconClampToShape().setValue(true);
+    EXPECT_FALSE(settings.clampingDisabled());
+    EXPECT_NEAR(settings.foreColor()->green(), 1.0, 1e-9) << "still the white it started with";
+    EXPECT_FALSE(window->contentsChanged());
+    // Mode and angle store anyway.
+    window->BSAppIconColorMode().setSelectedRowIndex(0);
+    EXPECT_FALSE(window->contentsChanged()) << "the row already stored marks nothing";
+    EXPECT_FALSE(window->BSAppIconBackColorPicker().visible());
+    EXPECT_FALSE(window->BSAppIconAngle().visible());
+    window->BSAppIconColorMode().setSelectedRowIndex(2);
+    EXPECT_EQ(settings.mode(), 2);
+    EXPECT_TRUE(window->BSAppIconBackColorPicker().visible());
+    EXPECT_TRUE(window->BSAppIconAngle().visible());
+    EXPECT_TRUE(window->contentsChanged());
+    const struct {
+        int value;
+        double angle;
+    } angles[] = {{90, 269}, {0, 359}, {359, 0}};
+    for (const auto& a : angles) {
+        window->BSAppIconAngle().setValue(a.value);
+        EXPECT_EQ(settings.angle, a.angle) << a.value;
+    }
+
+    // With layers the colours arrive in generic RGB and the clamp sets the blending.
+    window->templateApply(QStringLiteral("macOSBS/applicationIcon.icns"), QStringLiteral("App"));
+    auto image = mainImage(*window);
+    window->setContentsChanged(false);
+    fore.radoColor(kx::Color{255, 0, 0, 0});
+    fore.colorChangedEvent.raise(fore);
+    EXPECT_NEAR(settings.foreColor()->red(), 1.0, 1e-6);
+    EXPECT_NEAR(settings.foreColor()->green(), 0.0, 1e-6);
+    EXPECT_TRUE(window->contentsChanged());
+    // Shown again, the wells take the stored colours back.
+    fore.radoColor(kx::Color{0, 0, 255, 0});
+    window->showAppOptions(true, false);
+    EXPECT_EQ(fore.radoColor().red, 255);
+    EXPECT_EQ(fore.radoColor().blue, 0);
+    const struct {
+        bool checked;
+        std::int64_t blending;
+    } clamps[] = {{true, 2}, {false, 5}};
+    for (const auto& c : clamps) {
+        window->BSAppIconClampToShape().setValue(c.checked);
+        EXPECT_EQ(settings.clampingDisabled(), c.checked);
+        EXPECT_EQ(image->blending, c.blending);
+    }
+    // A main image of another class keeps its blending; none at all is fine.
+    window->makePreview().item.pop_back();
+    auto other = std::make_shared<LRLCGImage>();
+    other->identifier = QStringLiteral("mainImage");
+    other->blending = 7;
+    window->makePreview().item.push_back(other);
+    window->BSAppIconClampToShape().setValue(true);
+    EXPECT_EQ(other->blending, 7);
+    window->makePreview().item.pop_back();
+    window->BSAppIconClampToShape().setValue(false);
+    EXPECT_FALSE(settings.clampingDisabled());
+}
+
+TEST_F(IconEditorMakeTest, ScreenshotsOfTheMakeView)
+{
+    for (const bool dark : {false, true}) {
+        setDarkAppearance(dark);
+        const QString suffix = dark ? QStringLiteral("-dark") : QString();
+        auto window = shown();
+        QString error;
+        ASSERT_TRUE(window->makeIconWell().createFromFile(kx::FileItem(imageFile(QStringLiteral("b.png"), QColor(40, 160, 90))), error));
+        window->templateApply(QStringLiteral("macOSBS/applicationIcon.icns"), QStringLiteral("App"));
+        window->makePreview().item.back()->scale = 0.6;
+        window->BSAppIconColorMode().setSelectedRowIndex(1);
+        window->appTemplateSettings->setForeColor(CoreGraphics::CGColorCreateGenericRGB(0.9, 0.3, 0.2, 1));
+        window->appTemplateSettings->setBackColor(CoreGraphics::CGColorCreateGenericRGB(0.2, 0.3, 0.9, 1));
+        window->BSAppIconClampToShape().setValue(false);
+        window->showAppOptions(true, false);
+        window->makePreview().updateLayout();
+        EXPECT_TRUE(hasContent(screenshot(window->widget(), QStringLiteral("icon-editor-make-app") + suffix)));
+        window->templateApply(items(*window)[2]->path(), QStringLiteral("Document"));
+        window->templateList().setScrollPosition(120);
+        screenshot(window->widget(), QStringLiteral("icon-editor-make-document") + suffix);
+        window->setContentsChanged(false);
+        window->Close();
+    }
+    setDarkAppearance(false);
+}
+
+} // namespace
