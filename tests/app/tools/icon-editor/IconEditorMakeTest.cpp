@@ -3,6 +3,7 @@
 // program bundle whose Resources are the staged template artwork.
 #include "app/tools/icon-editor/iconEditor.h"
 
+#include "tests/app/tools/AppearanceSwitch.h"
 #include "tests/app/controls/chrome/ChromeFixture.h"
 
 #include "app/controls/views/TWGridView.h"
@@ -48,17 +49,7 @@
 
 namespace {
 
-// The system's appearance, as the user's global defaults set it.
-void setDarkAppearance(bool dark)
-{
-    auto globals = kx::ns::UserDefaults::make(QStringLiteral(".GlobalPreferences"));
-    if (dark)
-        globals->setObject(kx::ns::String::make(QStringLiteral("Dark")), QStringLiteral("AppleInterfaceStyle"));
-    else
-        globals->removeObjectForKey(QStringLiteral("AppleInterfaceStyle"));
-    kx::ui::Theme::instance().refresh();
-    macOSThemeColors::needsUpdating = true;
-}
+using kxtest::setDarkAppearance;
 
 class IconEditorMakeTest : public kxtest::ChromeTest {
 protected:

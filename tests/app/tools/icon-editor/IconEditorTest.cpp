@@ -4,6 +4,7 @@
 // and by the program's own writer).
 #include "app/tools/icon-editor/iconEditor.h"
 
+#include "tests/app/tools/AppearanceSwitch.h"
 #include "tests/app/controls/chrome/ChromeFixture.h"
 
 #include "app/controls/chrome/NSWindowCloseAnimation.h"
@@ -48,17 +49,7 @@
 
 namespace {
 
-// The system's appearance, as the user's global defaults set it.
-void setDarkAppearance(bool dark)
-{
-    auto globals = kx::ns::UserDefaults::make(QStringLiteral(".GlobalPreferences"));
-    if (dark)
-        globals->setObject(kx::ns::String::make(QStringLiteral("Dark")), QStringLiteral("AppleInterfaceStyle"));
-    else
-        globals->removeObjectForKey(QStringLiteral("AppleInterfaceStyle"));
-    kx::ui::Theme::instance().refresh();
-    macOSThemeColors::needsUpdating = true;
-}
+using kxtest::setDarkAppearance;
 
 class IconEditorTest : public kxtest::ChromeTest {
 protected:

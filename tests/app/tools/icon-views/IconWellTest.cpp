@@ -7,6 +7,7 @@
 #include "app/controls/wrappers/RadoCanvasDelegates.h"
 #include "app/core/services/MainMenuBar.h"
 
+#include "tests/app/tools/AppearanceSwitch.h"
 #include "tests/app/controls/wrappers/HostedFixture.h"
 
 #include "shared/bridge/Foundation.h"
@@ -26,6 +27,8 @@
 #include <QPainter>
 
 namespace {
+
+using kxtest::setDarkAppearance;
 
 IconContainer::ImageRef imageOf(const QImage& picture)
 {
@@ -60,18 +63,6 @@ void putPictureOnClipboard(int side)
         clipboard.setText(QStringLiteral("no picture"));
     }
     clipboard.close();
-}
-
-// The system's appearance, as the user's global defaults set it.
-void setDarkAppearance(bool dark)
-{
-    auto globals = kx::ns::UserDefaults::make(QStringLiteral(".GlobalPreferences"));
-    if (dark)
-        globals->setObject(kx::ns::String::make(QStringLiteral("Dark")), QStringLiteral("AppleInterfaceStyle"));
-    else
-        globals->removeObjectForKey(QStringLiteral("AppleInterfaceStyle"));
-    kx::ui::Theme::instance().refresh();
-    macOSThemeColors::needsUpdating = true;
 }
 
 class IconWellTest : public kxtest::HostedTest {

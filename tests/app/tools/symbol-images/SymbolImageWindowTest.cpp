@@ -4,6 +4,7 @@
 // the size lists, the preview, and the TIFF it saves (read by tiffinfo).
 #include "app/tools/symbol-images/addSFSymbolWindow.h"
 
+#include "tests/app/tools/AppearanceSwitch.h"
 #include "tests/app/controls/wrappers/HostedFixture.h"
 #include "tests/support/Plistlib.h"
 
@@ -51,20 +52,12 @@ using kx::ui::appkit::NSImage;
 
 namespace {
 
+using kxtest::setDarkAppearance;
+
 void run()
 {
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
-}
-
-void setDarkAppearance(bool dark)
-{
-    auto globals = kx::ns::UserDefaults::make(QStringLiteral(".GlobalPreferences"));
-    if (dark)
-        globals->setObject(kx::ns::String::make(QStringLiteral("Dark")), QStringLiteral("AppleInterfaceStyle"));
-    else
-        globals->removeObjectForKey(QStringLiteral("AppleInterfaceStyle"));
-    kx::ui::Theme::instance().refresh();
 }
 
 // The pixels of at least this alpha, as a rectangle (top-down rows).
