@@ -6,6 +6,7 @@
 // control exists before any of them opens; the layout test walks the table.
 #include "app/document/window/scriptEditorV4RG2.h"
 
+#include "app/core/kit/ControlTables.h"
 #include "app/document/header/IdentitySelectorV14pte3.h"
 #include "app/document/header/cGroupAppInfoShort.h"
 #include "app/document/pagebuild/documentPageBuilder.h"
@@ -45,17 +46,8 @@ namespace {
 using kx::ui::Control;
 using W = scriptEditorV4RG2;
 
-template <typename T>
-std::function<std::unique_ptr<Control>()> make()
-{
-    return [] { return std::make_unique<T>(); };
-}
-
-template <typename T>
-std::function<void(Control&)> set(std::function<void(T&)> apply)
-{
-    return [apply](Control& control) { apply(static_cast<T&>(control)); };
-}
+using controlTables::make;
+using controlTables::set;
 
 template <typename T>
 std::function<void(W&, Control&)> on(std::function<void(W&, T&)> attach)

@@ -2,6 +2,7 @@
 // messages, errors and the stacking of the groups.
 #include "app/submission/manual/manuallyAddArchive.h"
 
+#include "app/core/kit/ControlTables.h"
 #include "app/submission/manual/archiveInfo.h"
 
 #include "app/controls/small/requiredIcon.h"
@@ -59,17 +60,8 @@ constexpr int kStackTop = 88;
 constexpr int kGroupGap = 12;
 constexpr int kBoxLeft = 20;
 
-template <class T>
-std::function<std::unique_ptr<kx::ui::Control>()> make()
-{
-    return [] { return std::make_unique<T>(); };
-}
-
-template <class T>
-T& as(kx::ui::Control& control)
-{
-    return static_cast<T&>(control);
-}
+using controlTables::make;
+using controlTables::as;
 
 std::function<void(manuallyAddArchive&, kx::ui::Control&)> label(const QString& text, bool small = false, bool bold = false,
                                                                  bool centred = false)

@@ -14,6 +14,7 @@
 #include "app/core/kit/AnimationPreferences.h"
 #include "app/core/kit/BackgroundDrawing.h"
 #include "app/core/kit/ControlHelpers.h"
+#include "app/core/kit/ControlTables.h"
 #include "app/core/kit/DocumentShellServices.h"
 #include "app/core/services/FileTypes1.h"
 
@@ -67,17 +68,8 @@ QImage applicationIcon()
     return icon ? icon->rendered(2.0) : QImage();
 }
 
-template <class T>
-T& as(kx::ui::Control& control)
-{
-    return static_cast<T&>(control);
-}
-
-template <class T>
-std::function<std::unique_ptr<kx::ui::Control>()> make()
-{
-    return [] { return std::make_unique<T>(); };
-}
+using controlTables::make;
+using controlTables::as;
 
 std::vector<splashScreen::controlRow> makeTable()
 {

@@ -8,6 +8,7 @@
 #include "app/controls/views/TWGridView.h"
 #include "app/controls/wrappers/NSColorWell.h"
 #include "app/controls/wrappers/TWCheckBox.h"
+#include "app/core/kit/ControlTables.h"
 #include "app/core/services/MainMenuBar.h"
 #include "app/tools/icon-views/IconContainer.h"
 #include "app/tools/icon-views/iconEditorToolbar.h"
@@ -32,17 +33,8 @@ namespace {
 using kx::ui::Control;
 using W = iconEditor;
 
-template <typename T>
-std::function<std::unique_ptr<Control>()> make()
-{
-    return [] { return std::make_unique<T>(); };
-}
-
-template <typename T>
-std::function<void(Control&)> set(std::function<void(T&)> apply)
-{
-    return [apply](Control& control) { apply(static_cast<T&>(control)); };
-}
+using controlTables::make;
+using controlTables::set;
 
 template <typename T>
 std::function<void(W&, Control&)> on(std::function<void(W&, T&)> attach)

@@ -14,6 +14,7 @@
 #include "app/core/appkit/macOSThemeColors.h"
 #include "app/core/kit/AnimationPreferences.h"
 #include "app/core/kit/BackgroundDrawing.h"
+#include "app/core/kit/ControlTables.h"
 #include "app/core/kit/DocumentWindows.h"
 #include "app/core/kit/ImageConversion.h"
 #include "app/core/services/MainMenuBar.h"
@@ -42,17 +43,8 @@ std::weak_ptr<Preferences>& single()
     return window;
 }
 
-template <class T>
-std::function<std::unique_ptr<kx::ui::Control>()> make()
-{
-    return [] { return std::make_unique<T>(); };
-}
-
-template <class T>
-T& as(kx::ui::Control& control)
-{
-    return static_cast<T&>(control);
-}
+using controlTables::make;
+using controlTables::as;
 
 using Settings = std::function<void(Preferences&, kx::ui::Control&)>;
 

@@ -5,6 +5,7 @@
 #include "app/controls/chrome/TWWallpaperConcealer.h"
 #include "app/controls/wrappers/NSColorWell.h"
 #include "app/controls/wrappers/TWCheckBox.h"
+#include "app/core/kit/ControlTables.h"
 
 #include "platform/core/RuntimeException.h"
 #include "platform/ui/appkit/NSImage.h"
@@ -21,17 +22,8 @@ namespace {
 using W = addSFSymbolWindow;
 using kx::ui::Control;
 
-template <class T>
-std::function<std::unique_ptr<Control>()> make()
-{
-    return [] { return std::make_unique<T>(); };
-}
-
-template <class T>
-T& as(Control& control)
-{
-    return static_cast<T&>(control);
-}
+using controlTables::make;
+using controlTables::as;
 
 // A label's fixed text and alignment (0 left, 2 centre, 3 right).
 std::function<void(W&, Control&)> label(const QString& text, int align = 0)

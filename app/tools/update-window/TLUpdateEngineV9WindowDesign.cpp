@@ -16,6 +16,7 @@
 #include "platform/ui/controls/TextArea.h"
 #include "platform/ui/menus/PopupMenu.h"
 
+#include "app/core/kit/ControlTables.h"
 #include "app/core/kit/DocumentWindows.h"
 
 #include <QCoreApplication>
@@ -27,17 +28,8 @@ namespace {
 using W = TLUpdateEngineV9Window;
 using kx::ui::Control;
 
-template <class T>
-std::function<std::unique_ptr<Control>()> make()
-{
-    return [] { return std::make_unique<T>(); };
-}
-
-template <class T>
-T& as(Control& control)
-{
-    return static_cast<T&>(control);
-}
+using controlTables::make;
+using controlTables::as;
 
 std::function<void(W&, Control&)> label(const QString& text, double size = 0, bool multiline = false, int align = 0)
 {
