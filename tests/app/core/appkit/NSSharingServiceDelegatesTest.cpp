@@ -122,12 +122,14 @@ TEST_F(NSSharingServiceDelegatesTest, TwoRegistrationsMakeTwoInstancesAndTheFirs
 {
     kxtest::LogCapture log;
     auto owner = std::make_shared<Owner>();
-    NSSharingServiceDelegates::registerDelegate(owner);
+    // The map is the process's: earlier tests may have left entries in it.
     NSSharingServiceDelegates::registerDelegate(owner);
     NSObjectToRadoMap* map = NSSharingServiceDelegates::forwardingMap();
-    ASSERT_EQ(map->map().size(), 2);
-    const std::int64_t first = map->map()[0].handle;
-    const std::int64_t second = map->map()[1].handle;
+    const auto earlier = map->map().size() - 1;
+    NSSharingServiceDelegates::registerDelegate(owner);
+    ASSERT_EQ(map->map().size(), earlier + 2);
+    const std::int64_t first = map->map()[earlier].handle;
+    const std::int64_t second = map->map()[earlier + 1].handle;
     EXPECT_NE(first, second);
     EXPECT_EQ(NSSharingServiceDelegates::delegateHandle(owner.get()), first);
     map->lookup(second);

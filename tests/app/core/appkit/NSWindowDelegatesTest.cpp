@@ -224,6 +224,10 @@ TEST_F(NSWindowDelegatesTest, ThrowingDelegateAnswersZerosAndTheErrorReachesTheA
 
 TEST_F(NSWindowDelegatesTest, ClosedWindowIsUnregisteredAndGoneWindowHearsNothing)
 {
+    // The map is the process's: entries of earlier tests' windows outlive
+    // them, and a new window can take a gone one's handle.
+    if (auto* map = NSWindowDelegates::forwardingMap())
+        map->unregisterViaWeakRef(nullptr);
     kxtest::LogCapture log;
     auto closing = openWindow();
     auto gone = openWindow();

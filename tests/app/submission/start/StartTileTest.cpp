@@ -15,6 +15,7 @@
 #include "app/controls/wrappers/TWSegmentedControl.h"
 #include "app/core/kit/AnimationPreferences.h"
 #include "app/core/kit/DocumentShellServices.h"
+#include "app/core/kit/ManagedMenus.h"
 #include "app/core/kit/RecentDocuments.h"
 #include "app/core/kit/RecentDocumentsStore.h"
 #include "app/core/services/FileTypes1.h"
@@ -252,6 +253,13 @@ protected:
         recent = open.get();
         show();
         ASSERT_EQ(tile(0)->file().name(), QStringLiteral("Doomed.kx4"));
+    }
+    void TearDown() override
+    {
+        // The program has one Open Recent menu for its whole run: the next
+        // test's menu must be the one the trash takes the entry out of.
+        Tarnkit::managedMenuItems().clear();
+        StartTileTest::TearDown();
     }
     void chooseTrash()
     {
