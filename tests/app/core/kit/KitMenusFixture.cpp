@@ -1,5 +1,7 @@
 #include "tests/app/core/kit/KitMenusFixture.h"
 
+#include "app/core/kit/ManagedMenus.h"
+
 #include "app/core/kit/RecentDocumentsStore.h"
 
 #include "shared/bridge/Bundle.h"
@@ -86,6 +88,9 @@ void KitMenusTest::TearDown()
             window->Close();
     }
     m_windows.clear();
+    // The program registers its managed menus once for its whole run; each
+    // test builds its own.
+    Tarnkit::managedMenuItems().clear();
     kx::ui::MenuItem::setModifierSource({});
     kx::ui::MenuBar::setWindowListProvider({});
     m_app.reset();
