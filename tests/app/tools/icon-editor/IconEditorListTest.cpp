@@ -1,7 +1,7 @@
 // The icon editor's List view (preview, sorting, contextual menu and its
-// actions, dropped files) and the whole-icon clipboard by page; icons from
-// png2icns and the program's writer, clipboard bytes read back by the
-// program's reader and Qt's icns reader.
+// actions, dropped files, export) and the whole-icon clipboard by page; icons
+// from png2icns and the program's writer, clipboard bytes read back by the
+// program's reader and Qt's icns reader, exported files by python3-pil.
 #include "app/tools/icon-editor/iconEditor.h"
 #include "app/tools/icon-editor/insertImageToIcon.h"
 
