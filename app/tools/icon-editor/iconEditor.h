@@ -32,6 +32,7 @@
 class CompareIcon;
 class IconContainer;
 class NSColorWell;
+class NSSavePanel2019;
 class NSWindowCloseAnimation;
 class TWCheckBox;
 class TWGridView;
@@ -210,10 +211,13 @@ public:
     bool Listbox1_DragEnter();
     void Listbox1_DragExit();
     void Listbox1_DropObject(kx::ui::DragItem& item);
-    // A file dropped on the list, handled from the event loop.
+    // The save panel for one element's image, and its completion (nothing
+    // happens without an element).
+    void showExportPanel(const std::shared_ptr<icnsElement>& element);
+    void exportPanelCompleted(const kx::FileItem& file, NSSavePanel2019& panel, const std::shared_ptr<icnsElement>& element);
+    // A file dropped on the list, handled from the event loop: the
+    // insert-image sheet on this window.
     void handleDroppedFile(const kx::FileItem& file);
-    // Tests: sees each file handleDroppedFile is given.
-    static std::function<void(iconEditor&, const kx::FileItem&)>& droppedFileHook();
     bool _editcopyAsIcon_Action();
     bool _editPasteIcon_Action();
     void attachCompareView(TWGridView& grid);

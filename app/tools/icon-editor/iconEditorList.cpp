@@ -1,11 +1,17 @@
 // The List view: the preview of the selected element, sorting by pixel
 // width, the alternating row backgrounds, the contextual menu and its
-// actions on the selected row's element, and image files dropped on the list.
+// actions on the selected row's element (export included), and image files
+// dropped on the list, which open the insert-image sheet.
 #include "app/tools/icon-editor/iconEditor.h"
+#include "app/tools/icon-editor/insertImageToIcon.h"
 
 #include "app/controls/wrappers/TWDropRing.h"
+#include "app/core/appkit/NSSavePanel2019.h"
+#include "app/core/appkit/NSSavePanelAccessoryView.h"
 #include "app/core/kit/ListBoxDrawing.h"
 #include "app/tools/icon-views/IconContainer.h"
+#include "app/tools/icon-views/ImageExport.h"
+#include "app/tools/icon-views/QeltImageExportPanel.h"
 #include "app/tools/icon-views/iconPreviewCanvas.h"
 #include "app/tools/icons/icnsElement.h"
 #include "app/tools/icons/icnsObject.h"
@@ -37,12 +43,6 @@ qint64 pixelWidth(const std::shared_ptr<icnsElement>& element)
 }
 
 } // namespace
-
-std::function<void(iconEditor&, const kx::FileItem&)>& iconEditor::droppedFileHook()
-{
-    static std::function<void(iconEditor&, const kx::FileItem&)> hook;
-    return hook;
-}
 
 void iconEditor::attachListbox1(kx::ui::ListBox& list)
 {
@@ -152,6 +152,9 @@ bool iconEditor::Listbox1_ContextualMenuAction(kx::ui::MenuItem& hitItem)
         setContentsChanged(true);
     } else if (tag == QLatin1String("clear")) {
         removeItem(element->identifier(), true);
+    } else if (tag == QLatin1String("export")) {
+        if (element->image)
+            showExportPanel(element);
     } else if (tag == QLatin1String("paste")) {
         // The clipboard's picture becomes this type's element at its pixel size, as a well's paste does.
         const QImage picture = kx::ui::Clipboard().picture();
@@ -205,8 +208,45 @@ void iconEditor::Listbox1_DropObject(kx::ui::DragItem& item)
     });
 }
 
+void iconEditor::showExportPanel(const std::shared_ptr<icnsElement>& element)
+{
+    auto panel = std::make_shared<NSSavePanel2019>();
+    panel->setTitle(QStringLiteral("Export as an Image"));
+    panel->setActionButtonCaption(QStringLiteral("Export"));
+    panel->setCanCreateDirectories(true);
+    panel->setCanSelectHiddenExtension(true);
+    panel->setShowsTagField(true);
+    panel->setSuggestedFileName(QStringLiteral("icon (") + element->identifier() + QStringLiteral(").jpg"));
+    panel->allowedFileTypes({QStringLiteral("jpg")});
+    // Placed out of sight in the window so that its controls exist.
+    auto options = std::make_unique<QeltImageExportPanel>();
+    options->setFrame(0, -QeltImageExportPanel::kHeight, QeltImageExportPanel::kWidth, QeltImageExportPanel::kHeight);
+    QeltImageExportPanel* view = addControl(std::move(options));
+    panel->setAccessoryView(*view);
+    // The panel carries no value of its own: the element rides in the completion.
+    const std::weak_ptr<kx::ui::Window> alive = guard();
+    panel->showWithin(*this, [this, alive, element](const kx::FileItem& file, const std::shared_ptr<NSSavePanel2019>& shown) {
+        if (!alive.expired() && shown)
+            exportPanelCompleted(file, *shown, element);
+    });
+}
+
+void iconEditor::exportPanelCompleted(const kx::FileItem& file, NSSavePanel2019& panel, const std::shared_ptr<icnsElement>& element)
+{
+    if (!element)
+        return;
+    const auto* image = element->image ? static_cast<const CoreGraphics::Image*>(element->image->ptrValue()) : nullptr;
+    ImageExport::exportPanelCompleted(file, panel, image, QStringLiteral("iconEditor.exportPanelCompleted"));
+    // The options view was placed in the window for this one export only.
+    if (NSSavePanelAccessoryView* options = panel.accessoryView(); options && options->window() == this)
+        options->Close();
+}
+
 void iconEditor::handleDroppedFile(const kx::FileItem& file)
 {
-    if (auto& hook = droppedFileHook())
-        hook(*this, file);
+    // A new sheet for every dropped file; it keeps itself alive while shown.
+    auto sheet = std::make_shared<insertImageToIcon>();
+    sheet->setDocument(*this);
+    sheet->setFile(file);
+    sheet->ShowWithin(*this);
 }

@@ -94,6 +94,7 @@ void ListBox::copyDesignFrom(const Control& other)
         m_model->setHeading(column, list->heading(column));
     m_columnWidths = list->m_columnWidths;
     m_columnOffsets = list->m_columnOffsets;
+    m_columnAlignments = list->m_columnAlignments;
     m_columnTypes = list->m_columnTypes;
     m_hasHeading = list->m_hasHeading;
     m_rowHeight = list->m_rowHeight;
@@ -236,6 +237,21 @@ void ListBox::setColumnAlignmentOffsetAt(int column, int offset)
     while (m_columnOffsets.size() <= column)
         m_columnOffsets << 0;
     m_columnOffsets[column] = offset;
+    InvalidateRect();
+}
+
+ListBox::Alignment ListBox::columnAlignmentAt(int column) const
+{
+    return column >= 0 && column < m_columnAlignments.size() ? m_columnAlignments[column] : Alignment::Default;
+}
+
+void ListBox::setColumnAlignmentAt(int column, Alignment alignment)
+{
+    if (column < 0)
+        return;
+    while (m_columnAlignments.size() <= column)
+        m_columnAlignments << Alignment::Default;
+    m_columnAlignments[column] = alignment;
     InvalidateRect();
 }
 

@@ -71,6 +71,10 @@ public:
     void setColumnAlignmentOffsetAt(int column, int offset);
     ListBoxCellType columnTypeAt(int column) const;
     void setColumnTypeAt(int column, ListBoxCellType type);
+    // How a column's cell texts sit in their cells, as the framework numbers it.
+    enum class Alignment { Default = 0, Left = 1, Center = 2, Right = 3 };
+    Alignment columnAlignmentAt(int column) const;
+    void setColumnAlignmentAt(int column, Alignment alignment);
 
     // ---- rows ----
     int listCount() const;
@@ -302,6 +306,7 @@ private:
     QString m_columnWidths;
     QList<int> m_columnOffsets;
     QList<ListBoxCellType> m_columnTypes;
+    QList<Alignment> m_columnAlignments;
     bool m_hasHeading = false;
     int m_rowHeight = 22;
     QString m_textFont = QStringLiteral("System");

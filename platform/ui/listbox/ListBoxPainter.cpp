@@ -200,7 +200,14 @@ void ListBoxPainter::drawContent(Graphics& g, int row, int column, const CellLay
     if (selected)
         g.setDrawingColor(frameworkColor(m_list.view()->palette().color(QPalette::HighlightedText)));
     const double room = g.Width() - parts.textX - ListBoxPainter::textPadding;
-    g.DrawText(text, parts.textX, baseline, std::max(1.0, room), true);
+    // A text narrower than the room moves right or to the middle; a wider one keeps the left edge.
+    double x = parts.textX;
+    const double spare = room - g.TextWidth(text);
+    if (spare > 0 && m_list.columnAlignmentAt(column) == ListBox::Alignment::Right)
+        x += spare;
+    else if (spare > 0 && m_list.columnAlignmentAt(column) == ListBox::Alignment::Center)
+        x += spare / 2;
+    g.DrawText(text, x, baseline, std::max(1.0, room - (x - parts.textX)), true);
 }
 
 } // namespace kx::ui

@@ -123,6 +123,45 @@ TEST_F(ListBoxPaintTest, TrueFromAHookKeepsTheListsOwnLayerAway)
     EXPECT_FALSE(hasDarkPixel(boxed, QRect(30, 40, 270, 20))) << "the text is still the hook's";
 }
 
+// The dark columns of a cell's text, as the leftmost and rightmost x.
+QPair<int, int> inkSpan(const QImage& image, const QRect& area)
+{
+    int first = -1, last = -1;
+    for (int x = area.left(); x <= area.right(); ++x)
+        if (hasDarkPixel(image, QRect(x, area.top(), 1, area.height()))) {
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+    return {first, last};
+}
+
+TEST_F(ListBoxPaintTest, ColumnAlignmentMovesShortTextsRightOrToTheMiddle)
+{
+    auto shown = listWindow({0, 0, 300, 100}, [](ListBox& list) {
+        bare(list);
+        list.setCell(0, 1, QStringLiteral("12"));
+        list.setCell(1, 1, QStringLiteral("12"));
+        list.setCell(2, 1, QString(60, QLatin1Char('W')));
+    });
+    ListBox& list = *shown.list;
+    EXPECT_EQ(list.columnAlignmentAt(1), ListBox::Alignment::Default);
+    const auto spanOf = [&](int row) {
+        QApplication::processEvents();
+        return inkSpan(list.view()->grab().toImage(), QRect(100, row * 20, 200, 20));
+    };
+    const QPair<int, int> left = spanOf(0);
+    list.setColumnAlignmentAt(1, ListBox::Alignment::Right);
+    const QPair<int, int> right = spanOf(0);
+    EXPECT_GT(right.second, 290) << "ends at the cell's padding";
+    EXPECT_EQ(right.second - right.first, left.second - left.first) << "the same text, moved";
+    EXPECT_NEAR(spanOf(2).first, left.first, 2) << "a text wider than the cell keeps its left edge";
+    list.setColumnAlignmentAt(1, ListBox::Alignment::Center);
+    const QPair<int, int> middle = spanOf(1);
+    EXPECT_NEAR((middle.first + middle.second) / 2.0, 200.0, 3.0);
+    EXPECT_EQ(spanOf(0).first, middle.first) << "every row of the column";
+}
+
 TEST_F(ListBoxPaintTest, CellsDrawInTheListsFont)
 {
     auto shown = listWindow({0, 0, 300, 100}, bare);

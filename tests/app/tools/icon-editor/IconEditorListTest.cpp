@@ -1,15 +1,20 @@
 // The icon editor's List view (preview, sorting, contextual menu and its
-// actions, dropped files) and the whole-icon clipboard by page; icons from
-// png2icns and the program's writer, clipboard bytes read back by the
-// program's reader and Qt's icns reader.
+// actions, dropped files, export) and the whole-icon clipboard by page; icons
+// from png2icns and the program's writer, clipboard bytes read back by the
+// program's reader and Qt's icns reader, exported files by python3-pil.
 #include "app/tools/icon-editor/iconEditor.h"
+#include "app/tools/icon-editor/insertImageToIcon.h"
 
 #include "tests/app/controls/chrome/ChromeFixture.h"
+#include "tests/support/Program.h"
 
 #include "app/controls/wrappers/TWCheckBox.h"
+#include "app/controls/wrappers/TWPushButton.h"
+#include "app/core/appkit/NSSavePanel2019.h"
 #include "app/core/services/FileTypes1.h"
 #include "app/core/services/MainMenuBar.h"
 #include "app/tools/icon-views/IconContainer.h"
+#include "app/tools/icon-views/QeltImageExportPanel.h"
 #include "app/tools/icon-views/iconPreviewCanvas.h"
 #include "app/tools/icons/IcnsImageReader.h"
 #include "app/tools/icons/icnsElement.h"
@@ -28,9 +33,12 @@
 #include "platform/ui/interaction/DragItem.h"
 #include "platform/ui/listbox/ListBox.h"
 #include "platform/ui/menus/MenuItem.h"
+#include "platform/ui/menus/PopupMenu.h"
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMimeData>
@@ -54,7 +62,6 @@ protected:
     }
     void TearDown() override
     {
-        iconEditor::droppedFileHook() = nullptr;
         for (kx::ui::Window* window : kx::ui::Window::windowsFrontToBack())
             window->setContentsChanged(false);
         ChromeTest::TearDown();
@@ -328,13 +335,18 @@ TEST_F(IconEditorListTest, WidthAndHeightSortByPixelWidthAlike)
     EXPECT_EQ(orders[0].last(), QStringLiteral("ic10"));
 }
 
-TEST_F(IconEditorListTest, ADroppedFileIsHandledSixteenMillisecondsLater)
+TEST_F(IconEditorListTest, ADroppedFileOpensTheInsertSheetSixteenMillisecondsLater)
 {
     kx::ManualClock clock;
     auto window = shown();
     window->editView_Pressed(2);
-    QStringList handled;
-    iconEditor::droppedFileHook() = [&](iconEditor&, const kx::FileItem& file) { handled << file.nativePath(); };
+    const auto sheets = [&] {
+        QList<insertImageToIcon*> found;
+        for (kx::ui::Window* open : kx::ui::Window::windowsFrontToBack())
+            if (auto* sheet = dynamic_cast<insertImageToIcon*>(open); sheet && sheet->isOpen())
+                found << sheet;
+        return found;
+    };
     const kx::FileItem file = png2icns(QStringLiteral("dropped.icns"), {32});
     kx::ui::DragItem drag;
     drag.setFolderItem(file);
@@ -342,9 +354,71 @@ TEST_F(IconEditorListTest, ADroppedFileIsHandledSixteenMillisecondsLater)
     window->Listbox1_DropObject(drag);
     EXPECT_EQ(window->Listbox1().rowCount(), 0);
     clock.advanceMilliseconds(15);
-    EXPECT_TRUE(handled.isEmpty());
+    EXPECT_TRUE(sheets().isEmpty());
     clock.advanceMilliseconds(1);
-    EXPECT_EQ(handled, QStringList{file.nativePath()});
+    ASSERT_EQ(sheets().size(), 1);
+    insertImageToIcon* sheet = sheets().first();
+    EXPECT_EQ(sheet->sheetParent(), window.get());
+    EXPECT_EQ(sheet->document(), window.get());
+    EXPECT_EQ(sheet->file().nativePath(), file.nativePath());
+    EXPECT_EQ(window->Listbox1().rowCount(), 0) << "the list is unchanged";
+    sheet->cancelButton().Push();
+}
+
+// "Export..." of a row: the save panel as the menu sets it up, then the
+// confirmed export of the selected row's element, read back by python3-pil.
+TEST_F(IconEditorListTest, ExportWritesTheSelectedRowsElement)
+{
+    kx::ManualClock clock;
+    auto window = shown();
+    auto made = icon({{"is32", 16}, {"ic10", 1024}});
+    QImage marked = made->elements[1]->qimage();
+    marked.setPixelColor(1000, 20, QColor(10, 200, 30));
+    made->elements[1]->setImage(marked);
+    window->setIcns(made);
+    window->editView_Pressed(2);
+    kx::ui::ListBox& list = window->Listbox1();
+    list.setListIndex(rowOf(list, QStringLiteral("ic10")));
+    const QString target = m_dir.filePath(QStringLiteral("exported.png"));
+    interaction().choose({target});
+    act(*window, "export");
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(interaction().questions().isEmpty());
+    const auto& asked = interaction().questions().last();
+    EXPECT_EQ(asked.savePanel.title, QStringLiteral("Export as an Image"));
+    EXPECT_EQ(asked.savePanel.prompt, QStringLiteral("Export"));
+    EXPECT_EQ(asked.savePanel.nameFieldStringValue, QStringLiteral("icon (ic10).jpg"));
+    EXPECT_TRUE(asked.savePanel.canSelectHiddenExtension && asked.savePanel.showsTagField);
+    // PNG chosen in the options view before the answer arrives.
+    QeltImageExportPanel* options = nullptr;
+    for (kx::ui::Control* child : window->controls())
+        if (auto* view = dynamic_cast<QeltImageExportPanel*>(child))
+            options = view;
+    ASSERT_TRUE(options);
+    EXPECT_LT(options->top(), 0) << "out of sight";
+    for (int row = 0; row < options->formatSelector()->RowCount(); ++row)
+        if (options->formatSelector()->RowTagAt(row).toString() == QLatin1String("public.png"))
+            options->formatSelector()->setSelectedRowIndex(row);
+    clock.advanceMilliseconds(5);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(QFile::exists(target));
+    const auto read = kxtest::runProgram(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(import sys
+from PIL import Image
+im = Image.open(sys.argv[1])
+print(im.format, im.size[0], im.size[1], im.convert("RGBA").getpixel((1000, 20)))
+)"), target});
+    ASSERT_TRUE(read.ok()) << read.errText().toStdString();
+    EXPECT_EQ(read.outText().trimmed(), QStringLiteral("PNG 1024 1024 (10, 200, 30, 255)"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(options->isClosed()) << "the options view goes with its export";
+    EXPECT_TRUE(interaction().dialogs().isEmpty());
+
+    // A completion without an element writes nothing and shows nothing.
+    const QString other = m_dir.filePath(QStringLiteral("nothing.png"));
+    auto panel = std::make_shared<NSSavePanel2019>();
+    window->exportPanelCompleted(kx::FileItem(other), *panel, nullptr);
+    EXPECT_FALSE(QFile::exists(other));
+    EXPECT_TRUE(interaction().dialogs().isEmpty());
 }
 
 TEST_F(IconEditorListTest, CopyOnGridPastesOnTheListOfAnotherWindow)

@@ -1,0 +1,274 @@
+// The insert-image sheet: its control table and slot table, the loading of
+// the dropped file, and the two buttons.
+#include "app/tools/icon-editor/insertImageToIcon.h"
+
+#include "app/controls/wrappers/TWPushButton.h"
+#include "app/core/appkit/macOSThemeColors.h"
+#include "app/core/kit/BackgroundDrawing.h"
+#include "app/core/kit/ControlHelpers.h"
+#include "app/core/kit/ControlTables.h"
+#include "app/tools/icon-editor/iconEditor.h"
+#include "app/tools/icon-views/IconContainer.h"
+#include "app/tools/icons/icnsElement.h"
+#include "app/tools/icons/icnsObject.h"
+
+#include "shared/bridge/gui/CoreGraphics.h"
+#include "shared/kit/KitStartup.h"
+
+#include "platform/core/NumberText.h"
+#include "platform/core/RuntimeException.h"
+#include "platform/ui/art/Picture.h"
+#include "platform/ui/controls/ImageWell.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/listbox/ListBox.h"
+
+#include <cmath>
+
+namespace {
+
+using W = insertImageToIcon;
+using kx::ui::Control;
+
+using controlTables::as;
+using controlTables::make;
+
+// A centred one-line label with its design text, in the system font or its small size.
+std::function<void(W&, Control&)> label(const QString& font)
+{
+    return [font](W&, Control& c) {
+        auto& l = as<kx::ui::Label>(c);
+        l.setFontName(font);
+        l.setTextAlign(2);
+        l.setMultiline(false);
+        l.setText(QStringLiteral("Add Image"));
+    };
+}
+
+std::function<void(W&, Control&)> button(const QString& caption, bool isDefault, void (W::*action)())
+{
+    return [=](W& w, Control& c) {
+        auto& b = as<TWPushButton>(c);
+        b.setCaption(caption);
+        b.controlSize = 3;
+        if (isDefault) {
+            b.setDefault(true);
+            b.setEnabled(false);
+        } else {
+            b.setCancel(true);
+        }
+        b.Action.attach([&w, action](Control&) { (w.*action)(); });
+    };
+}
+
+std::vector<W::controlRow> makeTable()
+{
+    std::vector<W::controlRow> t;
+    t.push_back({"ImageWell1", 118, 20, 64, 64, true, true, false, false, make<kx::ui::ImageWell>(),
+                 [](W& w, Control& c) { c.Open.attach([&w](Control&) { w.ImageWell1_Open(); }); }});
+    t.push_back({"fileName", 30, 88, 250, 20, true, true, false, false, make<kx::ui::Label>(), label(QStringLiteral("System"))});
+    t.push_back({"imageSize", 30, 106, 250, 20, true, true, false, false, make<kx::ui::Label>(),
+                 label(QStringLiteral("SmallSystem"))});
+    t.push_back({"Listbox1", 20, 138, 260, 326, true, true, false, true, make<kx::ui::ListBox>(), [](W& w, Control& c) {
+                     auto& l = as<kx::ui::ListBox>(c);
+                     l.setColumnCount(4);
+                     l.setColumnWidths(QStringLiteral("*, 50, 40, 50"));
+                     l.setHasHeading(true);
+                     l.setInitialValue(QStringLiteral("ID\tSize\t@x\tOS"));
+                     l.setHasBorder(true);
+                     l.setHasVerticalScrollbar(false);
+                     l.setHasHorizontalScrollbar(false);
+                     l.setSelectionType(kx::ui::ListBox::SelectionType::Single);
+                     l.setGridLines(false);
+                     for (const W::slotRow& slot : W::slotTable())
+                         l.AddRow(QString::fromLatin1(slot.type), QString::fromLatin1(slot.size), QString::fromLatin1(slot.scale),
+                                  QString::fromLatin1(slot.os));
+                     l.Open.attach([&w](Control&) { w.Listbox1_Open(); });
+                     l.CellAction.attach([&w](kx::ui::ListBox&, int row, int column) { w.Listbox1_CellAction(row, column); });
+                 }});
+    t.push_back({"cancelButton", 108, 476, 80, 20, true, false, false, true, make<TWPushButton>(),
+                 button(QStringLiteral("Cancel"), false, &W::cancelButton_Action)});
+    t.push_back({"addButton", 200, 476, 80, 20, true, false, false, true, make<TWPushButton>(),
+                 button(QStringLiteral("Add"), true, &W::addButton_Action)});
+    return t;
+}
+
+} // namespace
+
+const std::vector<insertImageToIcon::controlRow>& insertImageToIcon::controlTable()
+{
+    static const std::vector<controlRow> table = makeTable();
+    return table;
+}
+
+const std::vector<insertImageToIcon::slotRow>& insertImageToIcon::slotTable()
+{
+    static const std::vector<slotRow> table = {
+        {"ic10", "512", "2x", "10.7"}, {"ic09", "512", "1x", "10.5"}, {"ic14", "256", "2x", "10.8"},
+        {"ic08", "256", "1x", "10.5"}, {"ic13", "128", "2x", "10.8"}, {"ic07", "128", "1x", "10.7"},
+        {"it32", "128", "1x", "10.0"}, {"icp6", "64", "1x", "10.7"},  {"ih32", "48", "1x", "8.5"},
+        {"ic12", "32", "2x", "10.8"},  {"icp5", "32", "1x", "10.7"},  {"ic05", "32", "1x", "???"},
+        {"il32", "32", "1x", "8.5"},   {"icsB", "18", "2x", "???"},   {"icsb", "18", "1x", "???"},
+        {"ic11", "16", "2x", "10.8"},  {"icp4", "16", "1x", "10.7"},  {"ic04", "16", "1x", "???"},
+        {"is32", "16", "1x", "8.5"},
+    };
+    return table;
+}
+
+insertImageToIcon::insertImageToIcon()
+    : kx::ui::Window(Type::Sheet)
+{
+    setTitle(QStringLiteral("Untitled"));
+    setWidth(kWidth);
+    setHeight(kHeight);
+    setResizeable(false);
+    setCloseButton(false);
+    setMinimizeButton(false);
+    setMaximizeButton(false);
+    setFullScreenButton(false);
+    for (const controlRow& row : controlTable()) {
+        std::unique_ptr<Control> made = row.make();
+        made->setName(QString::fromLatin1(row.name));
+        made->setFrame(row.left, row.top, row.width, row.height);
+        made->setLocks(row.lockLeft, row.lockTop, row.lockRight, row.lockBottom);
+        row.settings(*this, *addControl(std::move(made)));
+    }
+}
+
+insertImageToIcon::~insertImageToIcon() = default;
+
+kx::ui::Control& insertImageToIcon::named(const char* name) const
+{
+    kx::ui::Control* found = findControl(QString::fromLatin1(name));
+    if (!found)
+        throw kx::NilObjectException(QStringLiteral("insertImageToIcon has no control ") + QString::fromLatin1(name));
+    return *found;
+}
+
+kx::ui::ImageWell& insertImageToIcon::ImageWell1() const { return as<kx::ui::ImageWell>(named("ImageWell1")); }
+kx::ui::Label& insertImageToIcon::fileName() const { return as<kx::ui::Label>(named("fileName")); }
+kx::ui::Label& insertImageToIcon::imageSize() const { return as<kx::ui::Label>(named("imageSize")); }
+kx::ui::ListBox& insertImageToIcon::Listbox1() const { return as<kx::ui::ListBox>(named("Listbox1")); }
+TWPushButton& insertImageToIcon::cancelButton() const { return as<TWPushButton>(named("cancelButton")); }
+TWPushButton& insertImageToIcon::addButton() const { return as<TWPushButton>(named("addButton")); }
+
+// ---- properties ----
+
+iconEditor* insertImageToIcon::document() const
+{
+    return mdocumentAlive.expired() ? nullptr : mdocument;
+}
+
+void insertImageToIcon::setDocument(iconEditor& editor)
+{
+    mdocument = &editor;
+    mdocumentAlive = editor.guard();
+}
+
+void insertImageToIcon::setFile(const kx::FileItem& file)
+{
+    mfile = file;
+    const kx::ns::Ref<CoreGraphics::ImageSource> source = CoreGraphics::CGImageSourceCreateWithURL(file.nativePath());
+    // No source: the design texts stay and the well stays empty.
+    if (!source)
+        return;
+    mimage = CoreGraphics::CGImageSourceCreateImageAtIndex(source.get(), CoreGraphics::CGImageSourceLargestImage(source.get()));
+    fileName().setText(file.displayName());
+    if (mimage) {
+        imageSize().setText(QStringLiteral("Dimensions: ") + QString::number(mimage->width()) + QStringLiteral(" x ")
+                            + QString::number(mimage->height()));
+        ImageWell1().setImage(kx::ui::Picture::fromQImages(int(mimage->width()), int(mimage->height()), {mimage->image()}));
+    }
+    updateMakeButton();
+}
+
+int insertImageToIcon::pixelsOfRow(const QString& size, const QString& scale)
+{
+    int pixels = int(std::trunc(kx::numberFromText(size)));
+    if (scale.compare(QLatin1String("2x"), Qt::CaseInsensitive) == 0)
+        pixels *= 2;
+    return pixels;
+}
+
+// ---- handlers ----
+
+void insertImageToIcon::updateMakeButton()
+{
+    kx::ui::ListBox& list = Listbox1();
+    bool wanted = false;
+    for (int row = 0; row < list.rowCount() && !wanted; ++row)
+        wanted = list.cellCheck(row, 0);
+    // Without an image there is nothing to add.
+    wanted = wanted && mimage;
+    if (addButton().enabled() != wanted)
+        addButton().setEnabled(wanted);
+}
+
+void insertImageToIcon::addButton_Action()
+{
+    iconEditor* editor = document();
+    if (!editor || !mimage || !editor->icns())
+        return;
+    const std::shared_ptr<icnsObject> icon = editor->icns();
+    kx::ui::ListBox& list = Listbox1();
+    for (int row = 0; row < list.rowCount(); ++row) {
+        if (!list.cellCheck(row, 0))
+            continue;
+        auto element = std::make_shared<icnsElement>();
+        element->setIdentifier(list.cell(row, 0));
+        element->image = IconContainer::createSizedCGImageFromCGImage(mimage.get(), pixelsOfRow(list.cell(row, 1), list.cell(row, 2)),
+                                                                      1, false);
+        // An element of the same type already there stays.
+        icon->elements.append(element);
+    }
+    editor->setIcns(icon);
+    editor->setContentsChanged(true);
+    Close();
+}
+
+void insertImageToIcon::cancelButton_Action()
+{
+    Close();
+}
+
+void insertImageToIcon::Listbox1_Open()
+{
+    kx::ui::ListBox& list = Listbox1();
+    for (int column = 1; column <= 3; ++column)
+        list.setColumnAlignmentAt(column, kx::ui::ListBox::Alignment::Right);
+    list.setColumnTypeAt(0, kx::ui::ListBoxCellType::CheckBox);
+}
+
+void insertImageToIcon::Listbox1_CellAction(int, int)
+{
+    updateMakeButton();
+}
+
+void insertImageToIcon::ImageWell1_Open()
+{
+    ImageWell1().setFrameStyle(kx::ui::ImageWell::FrameNone);
+    ImageWell1().setImageScaling(kx::ui::ImageWell::ScaleProportionallyUpOrDown);
+}
+
+void insertImageToIcon::Event_Open()
+{
+    // From 11 on the two buttons share the list's width.
+    if (Tarnkit::operatingSystemisAtLeastBigSur) {
+        const kx::ui::ListBox& list = Listbox1();
+        const int width = int(std::trunc((list.width() - 12) / 2.0));
+        cancelButton().setWidth(width);
+        addButton().setWidth(width);
+        cancelButton().setLeft(list.left());
+        addButton().setLeft(Tarnkit::right(cancelButton()) + 12);
+    }
+    kx::ui::Window::Event_Open();
+}
+
+void insertImageToIcon::Event_Paint(kx::ui::PaintContext& g, const QList<QRect>& areas)
+{
+    if (macOSThemeColors::needsUpdating)
+        macOSThemeColors::updateColors();
+    if (Tarnkit::pinstripesShouldDraw)
+        Tarnkit::pinstripesForContentDraw(*this, g, 0);
+    imageSize().setTextColor(macOSThemeColors::labelSecondaryColor);
+    kx::ui::Window::Event_Paint(g, areas);
+}
