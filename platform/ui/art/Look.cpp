@@ -8,9 +8,11 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QProxyStyle>
 #include <QStyle>
-#include <QThread>
 #include <QStyleFactory>
+#include <QStyleOption>
+#include <QThread>
 
 namespace kx::ui {
 
@@ -58,6 +60,36 @@ void registerMarkFont()
     }
 }
 
+// Fusion draws check boxes and radio buttons filled with the text background
+// and framed a shade darker than the window: on a dark window both are
+// nearly black, and an unchecked box cannot be seen. On dark palettes they
+// are drawn as the system draws them there: filled with the button colour,
+// framed in a grey that stands out of the window.
+class LookStyle : public QProxyStyle {
+public:
+    explicit LookStyle(QStyle* base) : QProxyStyle(base) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (option && (element == PE_IndicatorCheckBox || element == PE_IndicatorRadioButton)
+            && option->palette.color(QPalette::Window).lightness() < 128) {
+            auto draw = [&](auto lit) {
+                // Fusion frames the indicator in the window colour darkened by 140 %.
+                lit.palette.setColor(QPalette::Window, QColor(0x9A, 0x9A, 0x9A));
+                lit.palette.setColor(QPalette::Base, option->palette.color(QPalette::Button));
+                QProxyStyle::drawPrimitive(element, &lit, painter, widget);
+            };
+            if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option))
+                draw(*button);
+            else
+                draw(*option);
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
 } // namespace
 
 bool registerFonts()
@@ -88,9 +120,9 @@ void installLook(QApplication& application)
     }
     installedOn = &application;
     registerFonts();
-    if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0) {
+    if (!dynamic_cast<LookStyle*>(QApplication::style())) {
         if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-            QApplication::setStyle(fusion);
+            QApplication::setStyle(new LookStyle(fusion));
     }
     application.setFont(Theme::font(FontRole::System));
     theme.refresh();

@@ -7,11 +7,15 @@
 #include "platform/ui/art/ImageCatalogue.h"
 #include "platform/ui/listbox/ListBox.h"
 #include "platform/ui/art/Picture.h"
+#include "platform/ui/art/Theme.h"
 #include "tests/platform/ui/ListBoxTestSupport.h"
 #include "tests/support/GuiFixture.h"
 
 #include <QPainter>
 #include <QTest>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -121,6 +125,22 @@ TEST_F(ListBoxPaintTest, TrueFromAHookKeepsTheListsOwnLayerAway)
     const QImage boxed = list.view()->grab().toImage();
     EXPECT_TRUE(hasDarkPixel(boxed, QRect(0, 40, 30, 20))) << "the box is the list's";
     EXPECT_FALSE(hasDarkPixel(boxed, QRect(30, 40, 270, 20))) << "the text is still the hook's";
+}
+
+TEST_F(ListBoxPaintTest, AnUncheckedBoxStandsOutOfADarkList)
+{
+    auto shown = listWindow({0, 0, 300, 100}, bare);
+    ListBox& list = *shown.list;
+    list.view()->setPalette(Theme::instance().palette(QString::fromLatin1(Theme::kDarkAqua)));
+    list.setCellType(0, 0, ListBoxCellType::CheckBox);
+    QApplication::processEvents();
+    const QImage image = list.view()->grab().toImage();
+    const int background = qGray(image.pixel(60, 2));
+    int strongest = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 24; ++x)
+            strongest = std::max(strongest, std::abs(qGray(image.pixel(x, y)) - background));
+    EXPECT_GE(strongest, 60) << "the box's frame against the row, in grey levels";
 }
 
 // The dark columns of a cell's text, as the leftmost and rightmost x.

@@ -26,6 +26,7 @@
 #include <QMenuBar>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QTest>
 
@@ -378,7 +379,9 @@ TEST_F(WiringTest, AContextualClickIsAskedOfTheServiceAsItsViewsContextualMenu)
 
 TEST_F(WiringTest, TheApplicationInstallsTheLookOnce)
 {
-    EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+    const auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
+    ASSERT_NE(style, nullptr) << "Fusion, with the indicators drawn for dark windows";
+    EXPECT_EQ(style->baseStyle()->name().toLower(), QStringLiteral("fusion"));
     EXPECT_EQ(QApplication::font().family(), QString::fromLatin1(kx::ui::Theme::kFontFamily));
     EXPECT_EQ(QApplication::font().pixelSize(), 13);
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), kx::ui::Theme::instance().palette().color(QPalette::Window));
