@@ -9,10 +9,19 @@
 //   image clamped above it. Target 150 ms.
 // - HundredRenders: 100 renders at 512 × 2; the counter rss_growth_kb is the
 //   resident memory they leave behind (flat: every bitmap is released).
+// - MakeIconButton: the icon editor's Make Icon button with all ten sizes
+//   ticked, the App template in a linear gradient and the 1024-pixel image
+//   clamped to it: the ten renders into a new icon and the icon's listing
+//   (grid wells and list rows). Target 150 ms.
 // Release, 15 shared cores at a load of about 11 (wall, then CPU): 28 ms
 // (15 ms), 30 ms (16 ms), 14 ms (10 ms), 105 ms (45 ms), growth 0 kB.
+// MakeIconButton, Release, load about 5, median of 7 runs: 58 ms (21 ms);
+// MakeIcon beside it 65 ms (39 ms).
 //   template_render_bench WORKDIR [benchmark options]
+#include "app/tools/icon-editor/iconEditor.h"
+#include "app/tools/icon-views/IconContainer.h"
 #include "app/tools/icons/IcnsImageReader.h"
+#include "app/tools/icons/icnsObject.h"
 #include "app/tools/template-icons/LRLBigSurApplication2.h"
 #include "app/tools/template-icons/LRLCGImage.h"
 #include "app/tools/template-icons/appIconSettings.h"
@@ -22,6 +31,9 @@
 #include "shared/bridge/Foundation.h"
 #include "shared/bridge/gui/CoreGraphics.h"
 #include "shared/kit/AppKit.h"
+
+#include "platform/ui/listbox/ListBox.h"
+#include "platform/ui/menus/PopupMenu.h"
 
 #include "KitBenchMain.h"
 
@@ -135,11 +147,35 @@ void HundredRenders(benchmark::State& state)
     state.counters["rss_growth_kb"] = double(residentKilobytes() - before);
 }
 
+void MakeIconButton(benchmark::State& state)
+{
+    auto window = iconEditor::make();
+    QString error;
+    if (!window->makeIconWell().createFromFile(kx::FileItem(gImage), error)) {
+        state.SkipWithError(error.toUtf8().constData());
+        return;
+    }
+    window->appTemplateSettings->setClampingDisabled(false);
+    window->templateApply(QStringLiteral("macOSBS/applicationIcon.icns"), QStringLiteral("App"));
+    window->BSAppIconColorMode().setSelectedRowIndex(1);
+    for (auto _ : state) {
+        window->makeIconButton_Action();
+        benchmark::DoNotOptimize(window->icns());
+    }
+    // 10 elements listed in 10 rows when every size was made.
+    state.counters["elements"] = window->icns() ? double(window->icns()->elements.size()) : 0;
+    state.counters["rows"] = window->Listbox1().rowCount();
+    window->setContentsChanged(false);
+    window->Close();
+    kxbench::flush();
+}
+
 BENCHMARK(AppTemplate)->Unit(benchmark::kMillisecond);
 BENCHMARK(LinearGradient)->Unit(benchmark::kMillisecond);
 BENCHMARK(ImageLayer)->Unit(benchmark::kMillisecond);
 BENCHMARK(MakeIcon)->Unit(benchmark::kMillisecond);
 BENCHMARK(HundredRenders)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(MakeIconButton)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -272,6 +272,7 @@ public:
     void BSAppIconBackColorPicker_colorChanged();
     void BSAppIconColorMode_Change();
     void BSAppIconAngle_ValueChanged();
+    void BSAppIconClampToShape_Open();
     void BSAppIconClampToShape_Action();
     void optionStored();
 

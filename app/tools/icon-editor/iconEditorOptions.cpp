@@ -4,12 +4,14 @@
 #include "app/tools/icon-editor/iconEditor.h"
 
 #include "app/controls/wrappers/NSColorWell.h"
+#include "app/core/appkit/AppKitImages.h"
 #include "app/core/kit/ColorConversion.h"
 #include "app/tools/template-icons/LRLNSImage.h"
 #include "app/tools/template-icons/appIconSettings.h"
 #include "app/tools/template-icons/layerRenderer.h"
 
 #include "platform/foundation/Runtime.h"
+#include "platform/ui/appkit/NativeButton.h"
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/Slider.h"
 #include "platform/ui/menus/PopupMenu.h"
@@ -23,6 +25,11 @@ kx::ns::Ref<CoreGraphics::Color> genericColour(const NSColorWell& well)
     return Tarnkit::CGColorCreateFromNSColor(colour);
 }
 
+QVariant imageArgument(kx::ns::Object* image)
+{
+    return image ? kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(image)) : QVariant();
+}
+
 } // namespace
 
 void iconEditor::connectAppOptions()
@@ -31,6 +38,7 @@ void iconEditor::connectAppOptions()
     BSAppIconBackColorPicker().colorChangedEvent.attach([this](NSColorWell&) { BSAppIconBackColorPicker_colorChanged(); });
     BSAppIconColorMode().Change.attach([this](kx::ui::Control&) { BSAppIconColorMode_Change(); });
     BSAppIconAngle().ValueChanged.attach([this](kx::ui::Control&) { BSAppIconAngle_ValueChanged(); });
+    BSAppIconClampToShape().Open.attach([this](kx::ui::Control&) { BSAppIconClampToShape_Open(); });
     BSAppIconClampToShape().Action.attach([this](kx::ui::Control&) { BSAppIconClampToShape_Action(); });
 }
 
@@ -74,6 +82,22 @@ void iconEditor::BSAppIconAngle_ValueChanged()
         return;
     appTemplateSettings->angle = angle;
     optionStored();
+}
+
+void iconEditor::BSAppIconClampToShape_Open()
+{
+    // Pictures in place of the check mark: the plain square while clamping
+    // is off (checked), the square over a dashed one while it is on.
+    kx::ui::appkit::installButtonMessages();
+    const kx::ns::Handle box = BSAppIconClampToShape().handle();
+    kx::ns::sendMessage(box, "setAlternateImage:",
+                        {imageArgument(AppKit::NSImageWithSymbolNameAndFallBack(
+                            QStringLiteral("squareshape"), QStringLiteral("Unclamped"), QStringLiteral("squareshapeTemplate.tiff")))});
+    kx::ns::sendMessage(box, "setImage:",
+                        {imageArgument(AppKit::NSImageWithSymbolNameAndFallBack(
+                            QStringLiteral("squareshape.squareshape.dashed"), QStringLiteral("Clamped to template"),
+                            QStringLiteral("squareshape.squareshape.dashedTemplate")))});
+    kx::ns::sendMessage(box, "setImageScaling:", {3});
 }
 
 void iconEditor::BSAppIconClampToShape_Action()

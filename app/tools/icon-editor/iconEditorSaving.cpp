@@ -182,6 +182,8 @@ bool iconEditor::performSave(bool saveAs, const QString& caller)
     }
 
     QString error;
+    bool manifestSaved = true;
+    QString manifestError;
     const FileTypes1::FileType* manifestType = FileTypes1::iconManifest();
     if (manifestType && Tarnkit::UTTypeConformsTo(Tarnkit::UTI(destination), {manifestType->UTI})) {
         if (!saveManifest(destination, error)) {
@@ -214,15 +216,20 @@ bool iconEditor::performSave(bool saveAs, const QString& caller)
             Tarnkit::msgBoxError(failure + quoted(destination.displayName()) + QLatin1Char('.'), error, kLocation);
             return false;
         }
-        if (!mmanifestFile.isNull()) {
-            QString ignored;
-            saveManifest(mmanifestFile, ignored);
-        }
+        // The manifest beside the icon is the icon's editable source: when it
+        // cannot be written the user is told and the window keeps its
+        // changes, though the icon file itself is saved.
+        if (!mmanifestFile.isNull())
+            manifestSaved = saveManifest(mmanifestFile, manifestError);
     }
     setFile(destination);
-    setContentsChanged(false);
+    setContentsChanged(!manifestSaved);
     twNotificationCenter::send(QString::fromLatin1(kIconFileSaved), kx::Variant(file()),
                                kx::Variant::fromObject<ShellIconEditor>(std::static_pointer_cast<iconEditor>(shared_from_this())));
+    if (!manifestSaved) {
+        Tarnkit::msgBoxError(QStringLiteral("Unable to save to file ") + quoted(mmanifestFile.displayName()), manifestError, kLocation);
+        return false;
+    }
     return true;
 }
 

@@ -204,14 +204,19 @@ NSImage* NSImage::named(const QString& name)
         found = fromFile(file);
     if (found) {
         // "<name>@2x.<extension>" beside it is the same picture at twice the
-        // pixels; a name ending in "Template" is a template image.
+        // pixels; a name ending in "Template", before an image extension
+        // when it has one, is a template image.
         const QFileInfo info(file);
         QImage doubled(info.dir().filePath(info.completeBaseName() + QStringLiteral("@2x.") + info.suffix()));
         if (!doubled.isNull()) {
             doubled.setDevicePixelRatio(2.0);
             found->addRepresentation(NSImageRep::make(doubled));
         }
-        if (name.endsWith(QLatin1String("Template")))
+        QString stem = name;
+        for (const char* extension : {".png", ".icns", ".tiff", ".tif", ".jpg", ".pdf"})
+            if (stem.endsWith(QLatin1String(extension), Qt::CaseInsensitive))
+                stem.chop(qsizetype(qstrlen(extension)));
+        if (stem.endsWith(QLatin1String("Template")))
             found->setTemplate(true);
     }
     if (!found)

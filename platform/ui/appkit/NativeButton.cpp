@@ -1,17 +1,22 @@
 #include "platform/ui/appkit/NativeButton.h"
 
 #include "platform/foundation/Runtime.h"
+#include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/kernel/NativeClasses.h"
+#include "platform/ui/art/Picture.h"
 #include "platform/ui/art/QtColor.h"
 #include "platform/ui/art/Theme.h"
 #include "platform/ui/appkit/NSAttributedString.h"
 #include "platform/ui/appkit/NSColor.h"
 #include "platform/ui/appkit/NSFont.h"
+#include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/appkit/NativeTargetAction.h"
 #include "platform/ui/appkit/NativeView.h"
 
 #include <QPainter>
 #include <QPainterPath>
+
+#include <cmath>
 
 namespace kx::ui::appkit {
 
@@ -37,6 +42,61 @@ NSAttributedString* attributedFromValue(const QVariant& value)
 QVariant objectResult(kx::ns::Object* object)
 {
     return object ? kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(object)) : QVariant();
+}
+
+constexpr const char* kImagesName = "kx.appkit.buttonImages";
+
+// A button's own references to its image and alternate image; gone with
+// the widget.
+class ButtonImages : public QObject {
+public:
+    explicit ButtonImages(QWidget* view) : QObject(view) { setObjectName(QLatin1String(kImagesName)); }
+    kx::ns::Ref<NSImage> image;
+    kx::ns::Ref<NSImage> alternate;
+    int scaling = 0;
+
+    static ButtonImages* of(const QWidget* view)
+    {
+        return view ? view->findChild<ButtonImages*>(QLatin1String(kImagesName), Qt::FindDirectChildrenOnly) : nullptr;
+    }
+    static ButtonImages& make(QWidget* view)
+    {
+        ButtonImages* images = of(view);
+        return images ? *images : *new ButtonImages(view);
+    }
+};
+
+// The image as a picture: its size in whole points, one bitmap per representation.
+kx::ui::PictureRef pictureOf(const NSImage* image)
+{
+    if (!image || image->representations().isEmpty())
+        return nullptr;
+    const int width = std::max(1, int(std::ceil(image->size().width() - 1e-9)));
+    const int height = std::max(1, int(std::ceil(image->size().height() - 1e-9)));
+    QList<QImage> bitmaps;
+    for (const auto& rep : image->representations())
+        bitmaps.append(rep->image());
+    return kx::ui::Picture::fromQImages(width, height, bitmaps);
+}
+
+// What a check box of the framework shows of the images kept for it.
+void showImages(QWidget* view, const ButtonImages& images)
+{
+    if (kx::ui::CheckBox* box = kx::ui::CheckBox::ofWidget(view)) {
+        box->setImage(pictureOf(images.image.get()), images.image && images.image->isTemplate());
+        box->setAlternateImage(pictureOf(images.alternate.get()), images.alternate && images.alternate->isTemplate());
+        box->setImageScaling(images.scaling);
+    }
+    view->update();
+}
+
+template <typename Body>
+kx::ns::Implementation onView(Body body)
+{
+    return [body](Handle receiver, const QByteArray&, Args arguments) -> QVariant {
+        QWidget* view = viewOfHandle(receiver);
+        return view ? body(view, arguments) : QVariant();
+    };
 }
 
 } // namespace
@@ -214,6 +274,39 @@ void installButtonMessages()
             QWidget* view = viewOfHandle(receiver);
             return view ? view->property("NSHasDestructiveAction").toBool() : false;
         }, "c@:");
+        // Every button's image (shown while off) and alternate image (while
+        // on) and their scaling (the image view's numbers); a check box of
+        // the framework draws them in place of its mark.
+        cls->addMethod("image", onView([](QWidget* view, Args) -> QVariant {
+            const ButtonImages* images = ButtonImages::of(view);
+            return objectResult(images ? images->image.get() : nullptr);
+        }), "@@:");
+        cls->addMethod("setImage:", onView([](QWidget* view, Args a) -> QVariant {
+            ButtonImages& images = ButtonImages::make(view);
+            images.image = kx::ns::Ref<NSImage>(imageFromValue(a.value(0)));
+            showImages(view, images);
+            return {};
+        }), "v@:@");
+        cls->addMethod("alternateImage", onView([](QWidget* view, Args) -> QVariant {
+            const ButtonImages* images = ButtonImages::of(view);
+            return objectResult(images ? images->alternate.get() : nullptr);
+        }), "@@:");
+        cls->addMethod("setAlternateImage:", onView([](QWidget* view, Args a) -> QVariant {
+            ButtonImages& images = ButtonImages::make(view);
+            images.alternate = kx::ns::Ref<NSImage>(imageFromValue(a.value(0)));
+            showImages(view, images);
+            return {};
+        }), "v@:@");
+        cls->addMethod("imageScaling", onView([](QWidget* view, Args) -> QVariant {
+            const ButtonImages* images = ButtonImages::of(view);
+            return images ? images->scaling : 0;
+        }), "Q@:");
+        cls->addMethod("setImageScaling:", onView([](QWidget* view, Args a) -> QVariant {
+            ButtonImages& images = ButtonImages::make(view);
+            images.scaling = a.value(0).toInt();
+            showImages(view, images);
+            return {};
+        }), "v@:Q");
 
         return true;
     }();

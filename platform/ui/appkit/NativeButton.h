@@ -48,8 +48,9 @@ private:
     kx::ns::Ref<NSAttributedString> m_alternate;
 };
 
-// Registers "NSButton"'s messages for made buttons and the destructive
-// look of every button (once).
+// Registers "NSButton"'s messages for made buttons, and for every button
+// the destructive look, the control size and the image and alternate image
+// (drawn by the framework's check boxes) (once).
 void installButtonMessages();
 
 } // namespace kx::ui::appkit

@@ -1,19 +1,43 @@
 #include "platform/ui/controls/CheckBox.h"
 
 #include <QCheckBox>
+#include <QPainter>
+
+#include <algorithm>
 
 namespace kx::ui {
-
-namespace {
 
 // The mixed state is for code to show; a click never leads into it.
 class CheckBoxWidget : public QCheckBox {
 public:
-    using QCheckBox::QCheckBox;
+    CheckBoxWidget(const CheckBox* box, QWidget* parent) : QCheckBox(parent), m_box(box) {}
+    void detach() { m_box = nullptr; }
+    CheckBox* box() const { return const_cast<CheckBox*>(m_box); }
 
 protected:
     void nextCheckState() override { setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked); }
+
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (!m_box || !m_box->shownImage()) {
+            QCheckBox::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        m_box->paintImage(painter, size(), devicePixelRatioF());
+    }
+
+    // The whole frame answers a click when a picture stands in for the mark.
+    bool hitButton(const QPoint& position) const override
+    {
+        return (m_box && m_box->shownImage()) ? rect().contains(position) : QCheckBox::hitButton(position);
+    }
+
+private:
+    const CheckBox* m_box;
 };
+
+namespace {
 
 Qt::CheckState qtState(CheckBox::VisualState state)
 {
@@ -37,9 +61,22 @@ CheckBox::VisualState frameworkState(int state)
 
 CheckBox::CheckBox() = default;
 
+CheckBox::~CheckBox()
+{
+    // The widget is deleted later, from the loop; it must not paint this box.
+    if (auto* box = dynamic_cast<CheckBoxWidget*>(widget()))
+        box->detach();
+}
+
+CheckBox* CheckBox::ofWidget(QWidget* widget)
+{
+    auto* box = dynamic_cast<CheckBoxWidget*>(widget);
+    return box ? box->box() : nullptr;
+}
+
 QWidget* CheckBox::createWidget(QWidget* parent)
 {
-    auto* box = new CheckBoxWidget(parent);
+    auto* box = new CheckBoxWidget(this, parent);
     QObject::connect(box, &QCheckBox::stateChanged, box, [this, alive = guard()](int state) {
         if (alive.expired())
             return;
@@ -86,12 +123,76 @@ void CheckBox::setVisualState(VisualState state)
     Event_Action();
 }
 
+void CheckBox::setImage(PictureRef image, bool isTemplate)
+{
+    m_image = std::move(image);
+    m_imageTemplate = isTemplate;
+    Invalidate();
+}
+
+void CheckBox::setAlternateImage(PictureRef image, bool isTemplate)
+{
+    m_alternateImage = std::move(image);
+    m_alternateTemplate = isTemplate;
+    Invalidate();
+}
+
+void CheckBox::setImageScaling(int scaling)
+{
+    m_scaling = scaling;
+    Invalidate();
+}
+
+PictureRef CheckBox::shownImage() const
+{
+    return m_state == VisualState::Checked ? m_alternateImage : m_image;
+}
+
+void CheckBox::paintImage(QPainter& painter, const QSize& size, double scale) const
+{
+    const PictureRef picture = shownImage();
+    const QSizeF area(size);
+    const QSizeF natural(picture->Width(), picture->Height());
+    QSizeF shown = natural;
+    switch (m_scaling) {
+    case 1: shown = area; break;                                       // both axes to fit
+    case 2: break;                                                     // none
+    case 3: shown = natural.scaled(area, Qt::KeepAspectRatio); break; // up or down
+    default:
+        if (natural.width() > area.width() || natural.height() > area.height())
+            shown = natural.scaled(area, Qt::KeepAspectRatio);
+        break;
+    }
+    if (shown.isEmpty())
+        return;
+    const QRectF target((area.width() - shown.width()) / 2, (area.height() - shown.height()) / 2, shown.width(), shown.height());
+    const PictureRef best = picture->BestRepresentation(target.width(), target.height(), scale);
+    QImage pixels = (best ? best->bitmap() : picture->bitmap()).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (pixels.isNull())
+        return;
+    const bool isTemplate = m_state == VisualState::Checked ? m_alternateTemplate : m_imageTemplate;
+    if (isTemplate && widget()) {
+        QPainter tint(&pixels);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(pixels.rect(), widget()->palette().color(QPalette::WindowText));
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (widget() && !widget()->isEnabled())
+        painter.setOpacity(0.4);
+    painter.drawImage(target, pixels);
+}
+
 void CheckBox::copyDesignFrom(const Control& other)
 {
     Control::copyDesignFrom(other);
     if (const auto* box = dynamic_cast<const CheckBox*>(&other)) {
         copyCaptionDesign(*box);
         m_state = box->m_state;
+        m_image = box->m_image;
+        m_alternateImage = box->m_alternateImage;
+        m_imageTemplate = box->m_imageTemplate;
+        m_alternateTemplate = box->m_alternateTemplate;
+        m_scaling = box->m_scaling;
     }
 }
 

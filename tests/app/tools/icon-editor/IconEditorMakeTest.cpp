@@ -7,8 +7,10 @@
 #include "tests/app/controls/chrome/ChromeFixture.h"
 
 #include "app/controls/views/TWGridView.h"
+#include "app/controls/wrappers/TWControlAnimator.h"
 #include "app/controls/wrappers/NSColorWell.h"
 #include "app/controls/wrappers/TWCheckBox.h"
+#include "app/core/appkit/AppKitImages.h"
 #include "app/core/services/MainMenuBar.h"
 #include "app/tools/icon-views/IconContainer.h"
 #include "app/tools/icons/IcnsImageReader.h"
@@ -30,7 +32,10 @@
 #include "platform/ui/art/Theme.h"
 #include "shared/kit/gui/InteractionDialogs.h"
 
+#include "platform/core/ManualClock.h"
+#include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/art/IcnsReader.h"
+#include "platform/ui/kernel/InputState.h"
 #include "platform/ui/controls/Canvas.h"
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/GroupBox.h"
@@ -74,6 +79,7 @@ protected:
     }
     void TearDown() override
     {
+        kx::ui::InputState::resetScript();
         for (kx::ui::Window* window : kx::ui::Window::windowsFrontToBack())
             window->setContentsChanged(false);
         Foundation::Bundle::setMainExecutablePath(QString());
@@ -119,6 +125,17 @@ protected:
         const QString path = m_bundle.filePath(name);
         EXPECT_TRUE(picture.save(path, "PNG"));
         return path;
+    }
+    static void setReduceMotion(bool on)
+    {
+        auto access = kx::ns::UserDefaults::make(QStringLiteral("com.apple.universalaccess"));
+        access->setBool(on, QStringLiteral("reduceMotion"));
+        kx::ui::Theme::instance().refresh();
+    }
+    // The image a native button message answers.
+    static kx::ui::appkit::NSImage* buttonImage(kx::ui::Control& button, const char* selector)
+    {
+        return dynamic_cast<kx::ui::appkit::NSImage*>(kx::ns::objectFromValue(kx::ns::sendMessage(button.handle(), selector)));
     }
     QTemporaryDir m_bundle;
     QString m_resources;
@@ -628,6 +645,13 @@ TEST_F(IconEditorMakeTest, ScreenshotsOfTheMakeView)
         window->showAppOptions(true, false);
         window->makePreview().updateLayout();
         EXPECT_TRUE(hasContent(screenshot(window->widget(), QStringLiteral("icon-editor-make-app") + suffix)));
+        // Unclamped: the box shows the plain square, the image covers the shape's corners.
+        window->BSAppIconClampToShape().setValue(true);
+        window->makePreview().item.back()->scale = 0.8;
+        window->makePreview().updateLayout();
+        screenshot(window->widget(), QStringLiteral("icon-editor-make-app-unclamped") + suffix);
+        window->BSAppIconClampToShape().setValue(false);
+        window->makePreview().item.back()->scale = 0.6;
         window->templateApply(items(*window)[2]->path(), QStringLiteral("Document"));
         window->templateList().setScrollPosition(120);
         screenshot(window->widget(), QStringLiteral("icon-editor-make-document") + suffix);
@@ -635,6 +659,101 @@ TEST_F(IconEditorMakeTest, ScreenshotsOfTheMakeView)
         window->Close();
     }
     setDarkAppearance(false);
+}
+
+// Option held at the click enables "Make Icon" over an empty well, until
+// the button's rule next runs; the options panel's box animates only while a
+// mouse button is down, and then on the clock from its old height.
+TEST_F(IconEditorMakeTest, OptionEnablesMakeIconAndOnlyAHeldButtonAnimatesTheBox)
+{
+    using kx::ui::InputState;
+    kx::ManualClock clock;
+    setReduceMotion(false);
+    auto window = shown();
+    iconTemplateItem* app = itemWithPath(*window, QStringLiteral("macOSBS/applicationIcon.icns"));
+    iconTemplateItem* folder = items(*window)[3];
+    ASSERT_NE(app, nullptr);
+    ASSERT_EQ(folder->Label1().text(), QStringLiteral("Folder"));
+    QWidget* box = window->GroupBox3().widget();
+    const struct {
+        const char* what;
+        iconTemplateItem* item;
+        bool option;
+        Qt::MouseButtons buttons;
+        bool makeEnabled;
+        int groups;
+        int height; // the box's end height
+    } cases[] = {
+        {"App", app, false, Qt::NoButton, false, 0, 170},
+        {"Folder, Option", folder, true, Qt::NoButton, true, 0, 257},
+        {"App, button held", app, false, Qt::LeftButton, false, 1, 170},
+        {"Folder, Option and a button held", folder, true, Qt::RightButton, true, 1, 257},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        window->updateMakeButton();
+        ASSERT_FALSE(window->makeIconButton().enabled()) << "the well is empty";
+        const int before = box->height();
+        InputState::scriptKey(InputState::Key::Option, c.option);
+        InputState::scriptMouseButtons(c.buttons);
+        const int queued = TWControlAnimator::queuedCount();
+        c.item->Event_MouseDown(5, 5);
+        InputState::resetScript();
+        EXPECT_EQ(window->makeIconButton().enabled(), c.makeEnabled);
+        EXPECT_EQ(window->GroupBox3().height(), c.height) << "the stored frame is the end state";
+        EXPECT_EQ(TWControlAnimator::queuedCount() - queued, c.groups);
+        EXPECT_EQ(box->height(), c.groups ? before : c.height) << "an animation starts where the box was";
+        clock.advanceMilliseconds(5000); // Option held slows the animation tenfold
+        EXPECT_EQ(box->height(), c.height);
+        // The override lasts until the rule runs again.
+        window->sizeCheckBox(0).setValue(false);
+        EXPECT_FALSE(window->makeIconButton().enabled());
+        window->sizeCheckBox(0).setValue(true);
+    }
+}
+
+// The clamp box's two pictures: the dashed squares (clamped) while
+// unchecked, the plain square (unclamped) while checked, scaled to the box.
+TEST_F(IconEditorMakeTest, TheClampBoxShowsTheSquareSymbols)
+{
+    auto window = shown();
+    kx::ui::CheckBox& clamp = window->BSAppIconClampToShape();
+    kx::ui::appkit::NSImage* image = buttonImage(clamp, "image");
+    kx::ui::appkit::NSImage* alternate = buttonImage(clamp, "alternateImage");
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(alternate, nullptr);
+    EXPECT_EQ(image->symbolName(), QStringLiteral("squareshape.squareshape.dashed"));
+    EXPECT_EQ(alternate->symbolName(), QStringLiteral("squareshape"));
+    EXPECT_EQ(kx::ns::sendMessage(clamp.handle(), "imageScaling").toInt(), 3);
+    ASSERT_NE(clamp.shownImage(), nullptr);
+    EXPECT_EQ(clamp.shownImage(), clamp.image());
+    clamp.setValue(true);
+    EXPECT_EQ(clamp.shownImage(), clamp.alternateImage());
+}
+
+// Without symbol images (10.15) the box takes the two template images of
+// the program's resources.
+TEST_F(IconEditorMakeTest, BeforeBigSurTheClampBoxTakesTheResourceImages)
+{
+    system("10.15");
+    // The system's answer is taken once per run; ctest runs each case alone.
+    auto* probe = dynamic_cast<kx::ui::appkit::NSImage*>(
+        AppKit::NSImageWithSymbolNameAndFallBack(QStringLiteral("squareshape"), QString(), QStringLiteral("squareshapeTemplate.tiff")));
+    if (probe && !probe->symbolName().isEmpty())
+        GTEST_SKIP() << "symbol images were already chosen in this run";
+    auto window = shown();
+    kx::ui::CheckBox& clamp = window->BSAppIconClampToShape();
+    kx::ui::appkit::NSImage* image = buttonImage(clamp, "image");
+    kx::ui::appkit::NSImage* alternate = buttonImage(clamp, "alternateImage");
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(alternate, nullptr);
+    EXPECT_TRUE(image->symbolName().isEmpty());
+    EXPECT_TRUE(alternate->symbolName().isEmpty());
+    EXPECT_EQ(image, kx::ui::appkit::NSImage::named(QStringLiteral("squareshape.squareshape.dashedTemplate")));
+    EXPECT_EQ(alternate, kx::ui::appkit::NSImage::named(QStringLiteral("squareshapeTemplate.tiff")));
+    EXPECT_TRUE(image->isTemplate());
+    EXPECT_TRUE(alternate->isTemplate()) << "the name ends in Template before its extension";
+    EXPECT_NE(clamp.shownImage(), nullptr);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "app/core/services/MainMenuBar.h"
 #include "app/tools/icons/icnsElement.h"
 #include "app/tools/icons/icnsObject.h"
+#include "app/tools/template-icons/LRLCGImage.h"
 #include "app/tools/template-icons/appIconSettings.h"
 #include "app/tools/template-icons/layerRenderer.h"
 
@@ -34,6 +35,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -234,6 +236,59 @@ TEST_F(IconEditorSavingTest, AFailingWriteKeepsTheOldIconAndTheEdits)
     EXPECT_TRUE(window->contentsChanged());
     deliver();
     EXPECT_TRUE(m_listener->files.isEmpty());
+}
+
+// A manifest that cannot be written, saved as the window's file or beside
+// the icon: the user is told, the old manifest stays whole and the window
+// keeps its changes (a close that saves first stays open).
+TEST_F(IconEditorSavingTest, AFailingManifestWriteIsReportedAndKeepsTheOldFile)
+{
+    const struct {
+        const char* what;
+        bool besideIcon; // the manifest goes with an icon file save
+        const char* operation; // the step that fails: no temporary folder, or the swap
+    } cases[] = {
+        {"manifest file, no temporary folder", false, "create"},
+        {"manifest file, swap", false, "write"},
+        {"beside the icon, no temporary folder", true, "create"},
+        {"beside the icon, swap", true, "write"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        interaction().clear();
+        const QString manifestPath = m_dir.filePath(QStringLiteral("kept.lumiMini"));
+        const QString iconPath = m_dir.filePath(QStringLiteral("made.icns"));
+        QFile::remove(manifestPath);
+        QFile::remove(iconPath);
+        auto window = shown(icon({{QStringLiteral("ic07"), 128}}));
+        window->makePreview().item.push_back(std::make_shared<LRLCGImage>());
+        if (c.besideIcon) {
+            window->setManifestFile(kx::FileItem(manifestPath));
+            window->setFile(kx::FileItem(iconPath));
+        } else {
+            window->setFile(kx::FileItem(manifestPath));
+        }
+        QFile old(manifestPath);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("{\"old\":true}");
+        old.close();
+        window->setContentsChanged(true);
+        kx::FileItem::setFaultHook([&](const QString& operation, const QString& at) {
+            return operation == QLatin1String(c.operation) && at == manifestPath ? EACCES : 0;
+        });
+        EXPECT_FALSE(window->performSave(false, QStringLiteral("iconEditor.FileSave")));
+        kx::FileItem::setFaultHook(nullptr);
+        ASSERT_EQ(interaction().dialogs().size(), 1);
+        EXPECT_EQ(interaction().dialogs().first().message, QStringLiteral("Unable to save to file \"kept.lumiMini\""));
+        EXPECT_FALSE(interaction().dialogs().first().explanation.isEmpty());
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), QByteArray("{\"old\":true}")) << "the old manifest is whole";
+        old.close();
+        EXPECT_TRUE(window->contentsChanged());
+        EXPECT_EQ(QFileInfo::exists(iconPath), c.besideIcon) << "the icon file itself was written";
+        window->setContentsChanged(false);
+        window->Close();
+    }
 }
 
 TEST_F(IconEditorSavingTest, TheSavedNotificationCarriesTheFileAndTheWindow)

@@ -3,13 +3,14 @@
 // fonts by role, weight and name, system cursors with their two
 // representations and hot spots, sharing services telling their delegate,
 // the one document controller, attributed strings, named images kept once,
-// and a button's control size.
+// a button's control size, and a check box's image and alternate image.
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/NativeObject.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/Url.h"
 #include "platform/ui/art/Theme.h"
+#include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/appkit/NSAlert.h"
 #include "platform/ui/appkit/NSCursor.h"
 #include "platform/ui/appkit/NSFont.h"
@@ -21,6 +22,7 @@
 
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QTest>
 
 using namespace appkittest;
 using kx::ui::appkit::NSAlert;
@@ -241,6 +243,51 @@ TEST_F(AppKitObjectsTest, ButtonsKeepTheirControlSizeAndFont)
         EXPECT_EQ(widget->property("NSControlSize").toInt(), size) << "where the kit's helpers keep it";
     }
     EXPECT_EQ(widget->font(), font) << "the size alone leaves the font";
+}
+
+// The box's picture in place of its mark: the image while unchecked, the
+// alternate image while checked, scaled up to fit at scaling 3; a template
+// image in the box's text colour. Clicking anywhere on the picture toggles.
+TEST_F(AppKitObjectsTest, ImageCheckBoxesShowTheImageOfTheirState)
+{
+    kx::ui::appkit::installButtonMessages();
+    ShownWindow shown(200, 100);
+    auto made = std::make_unique<kx::ui::CheckBox>();
+    made->setFrame(20, 20, 25, 25);
+    kx::ui::CheckBox* box = shown.window->addControl(std::move(made));
+    const auto square = [](QColor colour) {
+        QImage image(8, 8, QImage::Format_ARGB32);
+        image.fill(colour);
+        return kx::ui::appkit::NSImage::fromQImage(image);
+    };
+    const auto off = square(Qt::red);
+    const auto on = square(Qt::black);
+    on->setTemplate(true);
+    const Handle button = box->handle();
+    EXPECT_EQ(send(button, "image"), QVariant()) << "none until given";
+    send(button, "setImage:", {kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(off.get()))});
+    send(button, "setAlternateImage:", {kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(on.get()))});
+    send(button, "setImageScaling:", {3});
+    EXPECT_EQ(kx::ns::objectFromValue(send(button, "image")), off.get());
+    EXPECT_EQ(kx::ns::objectFromValue(send(button, "alternateImage")), on.get());
+    EXPECT_EQ(send(button, "imageScaling").toInt(), 3);
+
+    const auto pixel = [&](QPoint at) {
+        const QImage grabbed = box->widget()->grab().toImage();
+        return grabbed.pixelColor(at * grabbed.devicePixelRatio());
+    };
+    EXPECT_EQ(pixel({12, 12}), QColor(Qt::red)) << "unchecked: the image";
+    EXPECT_EQ(pixel({1, 12}), QColor(Qt::red)) << "scaled up to the full 25 points";
+    box->setValue(true);
+    const QColor text = box->widget()->palette().color(QPalette::WindowText);
+    EXPECT_EQ(pixel({12, 12}).rgb(), text.rgb()) << "checked: the template image in the text colour";
+
+    QTest::mouseClick(box->widget(), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_FALSE(box->value()) << "the picture's corner is the box too";
+    EXPECT_EQ(pixel({12, 12}), QColor(Qt::red));
+
+    send(button, "setImage:", {QVariant()});
+    EXPECT_EQ(box->shownImage(), nullptr) << "no image: the mark again";
 }
 
 } // namespace
