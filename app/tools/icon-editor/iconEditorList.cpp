@@ -210,19 +210,9 @@ void iconEditor::Listbox1_DropObject(kx::ui::DragItem& item)
 
 void iconEditor::showExportPanel(const std::shared_ptr<icnsElement>& element)
 {
-    auto panel = std::make_shared<NSSavePanel2019>();
-    panel->setTitle(QStringLiteral("Export as an Image"));
-    panel->setActionButtonCaption(QStringLiteral("Export"));
-    panel->setCanCreateDirectories(true);
-    panel->setCanSelectHiddenExtension(true);
-    panel->setShowsTagField(true);
-    panel->setSuggestedFileName(QStringLiteral("icon (") + element->identifier() + QStringLiteral(").jpg"));
-    panel->allowedFileTypes({QStringLiteral("jpg")});
-    // Placed out of sight in the window so that its controls exist.
-    auto options = std::make_unique<QeltImageExportPanel>();
-    options->setFrame(0, -QeltImageExportPanel::kHeight, QeltImageExportPanel::kWidth, QeltImageExportPanel::kHeight);
-    QeltImageExportPanel* view = addControl(std::move(options));
-    panel->setAccessoryView(*view);
+    const std::shared_ptr<NSSavePanel2019> panel = ImageExport::makeExportPanel(element->identifier());
+    // Placed in the window so that its controls exist.
+    panel->setAccessoryView(*addControl(ImageExport::makeOptionsView()));
     // The panel carries no value of its own: the element rides in the completion.
     const std::weak_ptr<kx::ui::Window> alive = guard();
     panel->showWithin(*this, [this, alive, element](const kx::FileItem& file, const std::shared_ptr<NSSavePanel2019>& shown) {

@@ -8,19 +8,9 @@
 
 void IconContainer::showExportPanel()
 {
-    auto panel = std::make_shared<NSSavePanel2019>();
-    panel->setTitle(QStringLiteral("Export as an Image"));
-    panel->setActionButtonCaption(QStringLiteral("Export"));
-    panel->setCanCreateDirectories(true);
-    panel->setCanSelectHiddenExtension(true);
-    panel->setShowsTagField(true);
-    panel->setSuggestedFileName(QStringLiteral("icon (") + identifier + QStringLiteral(").jpg"));
-    panel->allowedFileTypes({QStringLiteral("jpg")});
-    // Placed out of sight in the well so that its controls exist.
-    auto options = std::make_unique<QeltImageExportPanel>();
-    options->setFrame(0, -QeltImageExportPanel::kHeight, QeltImageExportPanel::kWidth, QeltImageExportPanel::kHeight);
-    QeltImageExportPanel* view = addControl(std::move(options));
-    panel->setAccessoryView(*view);
+    const std::shared_ptr<NSSavePanel2019> panel = ImageExport::makeExportPanel(identifier);
+    // Placed in the well so that its controls exist.
+    panel->setAccessoryView(*addControl(ImageExport::makeOptionsView()));
     std::weak_ptr<kx::ui::Control> alive = guard();
     panel->showWithin(*this, [this, alive](const kx::FileItem& file, const std::shared_ptr<NSSavePanel2019>& shown) {
         if (!alive.expired() && shown)

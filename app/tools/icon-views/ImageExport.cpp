@@ -74,6 +74,26 @@ QImage imageAtBitDepth(const QImage& image, const kx::JSONItem& record)
     return image;
 }
 
+std::shared_ptr<NSSavePanel2019> makeExportPanel(const QString& identifier)
+{
+    auto panel = std::make_shared<NSSavePanel2019>();
+    panel->setTitle(QStringLiteral("Export as an Image"));
+    panel->setActionButtonCaption(QStringLiteral("Export"));
+    panel->setCanCreateDirectories(true);
+    panel->setCanSelectHiddenExtension(true);
+    panel->setShowsTagField(true);
+    panel->setSuggestedFileName(QStringLiteral("icon (") + identifier + QStringLiteral(").jpg"));
+    panel->allowedFileTypes({QStringLiteral("jpg")});
+    return panel;
+}
+
+std::unique_ptr<QeltImageExportPanel> makeOptionsView()
+{
+    auto options = std::make_unique<QeltImageExportPanel>();
+    options->setFrame(0, -QeltImageExportPanel::kHeight, QeltImageExportPanel::kWidth, QeltImageExportPanel::kHeight);
+    return options;
+}
+
 void exportPanelCompleted(const kx::FileItem& file, NSSavePanel2019& panel, const CoreGraphics::Image* image,
                           const QString& location)
 {

@@ -18,6 +18,7 @@
 #include <memory>
 
 class NSSavePanel2019;
+class QeltImageExportPanel;
 
 namespace ImageExport {
 
@@ -30,6 +31,14 @@ kx::ns::Ref<kx::ns::Dictionary> imageProperties(const kx::JSONItem& record);
 // component for PNG and TIFF, float components for TIFF at 32 (PNG at 16);
 // the image itself for everything else.
 QImage imageAtBitDepth(const QImage& image, const kx::JSONItem& record);
+
+// The "Export as an Image" save panel for the element `identifier` names,
+// offering "icon (<identifier>).jpg".
+std::shared_ptr<NSSavePanel2019> makeExportPanel(const QString& identifier);
+
+// The panel's options view, framed out of sight above its host so that its
+// controls exist while the panel is shown.
+std::unique_ptr<QeltImageExportPanel> makeOptionsView();
 
 // The completion after the caller's own checks: reads the record, closes the
 // panel and writes `image` (none: nothing is written, one log line says so).

@@ -409,8 +409,12 @@ print(im.format, im.size[0], im.size[1], im.convert("RGBA").getpixel((1000, 20))
 )"), target});
     ASSERT_TRUE(read.ok()) << read.errText().toStdString();
     EXPECT_EQ(read.outText().trimmed(), QStringLiteral("PNG 1024 1024 (10, 200, 30, 255)"));
+    // A closed control is let go of from the event loop.
     QCoreApplication::processEvents();
-    EXPECT_TRUE(options->isClosed()) << "the options view goes with its export";
+    bool optionsLeft = false;
+    for (kx::ui::Control* child : window->controls())
+        optionsLeft = optionsLeft || dynamic_cast<QeltImageExportPanel*>(child);
+    EXPECT_FALSE(optionsLeft) << "the options view goes with its export";
     EXPECT_TRUE(interaction().dialogs().isEmpty());
 
     // A completion without an element writes nothing and shows nothing.
