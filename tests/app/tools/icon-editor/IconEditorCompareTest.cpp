@@ -3,7 +3,7 @@
 // included) and the rebuild on returning to the page.
 #include "app/tools/icon-editor/iconEditor.h"
 
-#include "tests/app/controls/chrome/ChromeFixture.h"
+#include "tests/app/tools/icon-editor/IconEditorFixture.h"
 
 #include "app/controls/views/TWGridView.h"
 #include "app/core/services/MainMenuBar.h"
@@ -30,23 +30,8 @@
 
 namespace {
 
-class IconEditorCompareTest : public kxtest::ChromeTest {
+class IconEditorCompareTest : public kxtest::IconEditorFixture {
 protected:
-    void SetUp() override
-    {
-        ChromeTest::SetUp();
-        Foundation::init();
-        MainMenuBar::resetForTesting();
-        IcnsImageReader::registerReader();
-        ASSERT_TRUE(m_dir.isValid());
-    }
-    void TearDown() override
-    {
-        for (kx::ui::Window* window : kx::ui::Window::windowsFrontToBack())
-            window->setContentsChanged(false);
-        ChromeTest::TearDown();
-        MainMenuBar::resetForTesting();
-    }
     std::shared_ptr<iconEditor> onCompare()
     {
         auto window = std::make_shared<iconEditor>();
@@ -117,7 +102,6 @@ protected:
             out << tile(window, int(i))->path;
         return out;
     }
-    QTemporaryDir m_dir;
 };
 
 TEST_F(IconEditorCompareTest, TheGridIsSetUpWhenItOpens)

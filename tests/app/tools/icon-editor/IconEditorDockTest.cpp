@@ -2,7 +2,7 @@
 // page, refreshed by a well change, ended with the window.
 #include "app/tools/icon-editor/iconEditor.h"
 
-#include "tests/app/controls/chrome/ChromeFixture.h"
+#include "tests/app/tools/icon-editor/IconEditorFixture.h"
 
 #include "app/core/services/MainMenuBar.h"
 #include "app/tools/icon-views/IconContainer.h"
@@ -24,22 +24,12 @@ namespace {
 
 using kx::ui::appkit::applicationIconImage;
 
-class IconEditorDockTest : public kxtest::ChromeTest {
+class IconEditorDockTest : public kxtest::IconEditorFixture {
 protected:
-    void SetUp() override
-    {
-        ChromeTest::SetUp();
-        Foundation::init();
-        MainMenuBar::resetForTesting();
-        IcnsImageReader::registerReader();
-    }
     void TearDown() override
     {
-        for (kx::ui::Window* window : kx::ui::Window::windowsFrontToBack())
-            window->setContentsChanged(false);
         kx::ui::appkit::setApplicationIconImage(nullptr);
-        ChromeTest::TearDown();
-        MainMenuBar::resetForTesting();
+        IconEditorFixture::TearDown();
     }
     static std::shared_ptr<iconEditor> shown(const QList<QPair<QString, int>>& elements)
     {

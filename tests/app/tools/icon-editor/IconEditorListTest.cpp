@@ -5,7 +5,7 @@
 #include "app/tools/icon-editor/iconEditor.h"
 #include "app/tools/icon-editor/insertImageToIcon.h"
 
-#include "tests/app/controls/chrome/ChromeFixture.h"
+#include "tests/app/tools/icon-editor/IconEditorFixture.h"
 #include "tests/support/Program.h"
 
 #include "app/controls/wrappers/TWCheckBox.h"
@@ -48,30 +48,12 @@
 
 namespace {
 
-class IconEditorListTest : public kxtest::ChromeTest {
+class IconEditorListTest : public kxtest::IconEditorFixture {
 protected:
     void SetUp() override
     {
-        ChromeTest::SetUp();
-        Foundation::init();
-        MainMenuBar::resetForTesting();
-        IcnsImageReader::registerReader();
-        FileTypes1::start();
-        ASSERT_TRUE(m_dir.isValid());
+        IconEditorFixture::SetUp();
         QGuiApplication::clipboard()->clear();
-    }
-    void TearDown() override
-    {
-        for (kx::ui::Window* window : kx::ui::Window::windowsFrontToBack())
-            window->setContentsChanged(false);
-        ChromeTest::TearDown();
-        MainMenuBar::resetForTesting();
-    }
-    static std::shared_ptr<iconEditor> shown()
-    {
-        auto window = std::make_shared<iconEditor>();
-        window->Show();
-        return window;
     }
     // An icon of PNG elements of these types, each of its own colour.
     static std::shared_ptr<icnsObject> icon(const QList<QPair<QString, int>>& elements)
@@ -147,23 +129,6 @@ protected:
         return window.menuHandlers().invoke(item);
     }
     static QString icnsType() { return QStringLiteral("com.apple.icns"); }
-    kx::FileItem png2icns(const QString& name, std::initializer_list<int> sizes)
-    {
-        QStringList args{m_dir.filePath(name)};
-        for (int size : sizes) {
-            QImage picture(size, size, QImage::Format_ARGB32);
-            picture.fill(QColor(200, 40, 40));
-            const QString path = m_dir.filePath(QStringLiteral("in%1.png").arg(size));
-            EXPECT_TRUE(picture.save(path, "PNG"));
-            args << path;
-        }
-        QProcess tool;
-        tool.start(QStringLiteral("png2icns"), args);
-        EXPECT_TRUE(tool.waitForFinished());
-        EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
-        return kx::FileItem(m_dir.filePath(name));
-    }
-    QTemporaryDir m_dir;
 };
 
 TEST_F(IconEditorListTest, TheSelectionShowsItsElementInThePreview)

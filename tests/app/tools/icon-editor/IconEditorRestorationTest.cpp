@@ -4,7 +4,7 @@
 // back by python3's json) into windows reopened on their files.
 #include "app/tools/icon-editor/iconEditor.h"
 
-#include "tests/app/controls/chrome/ChromeFixture.h"
+#include "tests/app/tools/icon-editor/IconEditorFixture.h"
 
 #include "app/core/services/FileTypes1.h"
 #include "app/core/services/TWWindowRestoration.h"
@@ -36,24 +36,8 @@
 
 namespace {
 
-class IconEditorRestorationTest : public kxtest::ChromeTest {
+class IconEditorRestorationTest : public kxtest::IconEditorFixture {
 protected:
-    void SetUp() override
-    {
-        ChromeTest::SetUp();
-        Foundation::init();
-        MainMenuBar::resetForTesting();
-        IcnsImageReader::registerReader();
-        FileTypes1::start();
-        ASSERT_TRUE(m_dir.isValid());
-    }
-    void TearDown() override
-    {
-        for (kx::ui::Window* window : kx::ui::Window::windowsFrontToBack())
-            window->setContentsChanged(false);
-        ChromeTest::TearDown();
-        MainMenuBar::resetForTesting();
-    }
     kx::FileItem touched(const QString& name)
     {
         QFile file(m_dir.filePath(name));
@@ -61,13 +45,6 @@ protected:
         file.write("{}");
         return kx::FileItem(m_dir.filePath(name));
     }
-    static std::shared_ptr<iconEditor> shown()
-    {
-        auto window = std::make_shared<iconEditor>();
-        window->Show();
-        return window;
-    }
-    QTemporaryDir m_dir;
 };
 
 TEST_F(IconEditorRestorationTest, TheRecordsKeysFollowTheFileAndTheComparedFiles)

@@ -5,7 +5,7 @@
 // Escape, and a file without an image.
 #include "app/tools/icon-editor/insertImageToIcon.h"
 
-#include "tests/app/controls/chrome/ChromeFixture.h"
+#include "tests/app/tools/icon-editor/IconEditorFixture.h"
 #include "tests/app/tools/AppearanceSwitch.h"
 
 #include "app/controls/wrappers/TWPushButton.h"
@@ -34,34 +34,12 @@ namespace {
 
 using kx::ui::ListBox;
 
-class InsertImageToIconTest : public kxtest::ChromeTest {
+class InsertImageToIconTest : public kxtest::IconEditorFixture {
 protected:
-    void SetUp() override
-    {
-        ChromeTest::SetUp();
-        Foundation::init();
-        MainMenuBar::resetForTesting();
-        IcnsImageReader::registerReader();
-        FileTypes1::start();
-        ASSERT_TRUE(m_dir.isValid());
-    }
-    void TearDown() override
-    {
-        for (kx::ui::Window* window : kx::ui::Window::windowsFrontToBack())
-            window->setContentsChanged(false);
-        ChromeTest::TearDown();
-        MainMenuBar::resetForTesting();
-    }
     static void run()
     {
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
-    }
-    static std::shared_ptr<iconEditor> shown()
-    {
-        auto window = std::make_shared<iconEditor>();
-        window->Show();
-        return window;
     }
     // A PNG of that size: opaque red, or transparent with an opaque red frame
     // one pixel wide (which shows where the image lands).
@@ -72,22 +50,6 @@ protected:
         const QString path = m_dir.filePath(name);
         EXPECT_TRUE(picture.save(path, "PNG"));
         return kx::FileItem(path);
-    }
-    kx::FileItem png2icns(const QString& name, std::initializer_list<int> sizes)
-    {
-        QStringList args{m_dir.filePath(name)};
-        for (int size : sizes) {
-            QImage picture(size, size, QImage::Format_ARGB32);
-            picture.fill(QColor(30, 30, 200));
-            const QString path = m_dir.filePath(QStringLiteral("in%1.png").arg(size));
-            EXPECT_TRUE(picture.save(path, "PNG"));
-            args << path;
-        }
-        QProcess tool;
-        tool.start(QStringLiteral("png2icns"), args);
-        EXPECT_TRUE(tool.waitForFinished());
-        EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
-        return kx::FileItem(m_dir.filePath(name));
     }
     // The sheet the editor shows for a dropped file.
     static insertImageToIcon* sheetFor(iconEditor& editor, const kx::FileItem& file)
@@ -139,7 +101,6 @@ protected:
                     bounds |= QRect(x, y, 1, 1);
         return bounds;
     }
-    QTemporaryDir m_dir;
 };
 
 TEST_F(InsertImageToIconTest, TheSheetHoldsTheSlotTableAndShowsTheFilesLargestImage)
@@ -330,7 +291,7 @@ TEST_F(InsertImageToIconTest, CancelAndEscapeChangeNothing)
 TEST_F(InsertImageToIconTest, AnIconFileShowsAndUsesItsLargestImage)
 {
     auto editor = shown();
-    insertImageToIcon* sheet = sheetFor(*editor, png2icns(QStringLiteral("several.icns"), {16, 128, 32}));
+    insertImageToIcon* sheet = sheetFor(*editor, png2icns(QStringLiteral("several.icns"), {16, 128, 32}, QColor(30, 30, 200)));
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->imageSize().text(), QStringLiteral("Dimensions: 128 x 128"));
     ASSERT_TRUE(sheet->image());
