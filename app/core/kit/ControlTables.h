@@ -3,7 +3,10 @@
 // class once; these turn that into what the table's builder calls.
 #pragma once
 
+#include "platform/core/RuntimeException.h"
 #include "platform/ui/controls/Control.h"
+
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -29,6 +32,17 @@ template <class T>
 std::function<void(kx::ui::Control&)> set(std::function<void(T&)> apply)
 {
     return [apply](kx::ui::Control& control) { apply(static_cast<T&>(control)); };
+}
+
+// The table's control of that name (and index, in a control set) in its
+// window or view. The table makes every control it names, so a missing one is
+// a fault of the program, raised as such with the owner's class.
+template <class Owner>
+kx::ui::Control& named(const Owner& owner, const char* ownerClass, const QString& name, int index = -1)
+{
+    if (kx::ui::Control* found = owner.findControl(name, index))
+        return *found;
+    throw kx::NilObjectException(QString::fromLatin1(ownerClass) + QStringLiteral(" has no control ") + name);
 }
 
 } // namespace controlTables

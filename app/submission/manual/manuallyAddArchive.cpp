@@ -288,10 +288,7 @@ kx::ui::Control& manuallyAddArchive::named(const char* name, int index) const
     for (kx::ui::Control* control : controls())
         if (control->name() == QLatin1String(name) && (index < 0 || control->index() == index))
             return *control;
-    kx::ui::Control* found = findControl(QString::fromLatin1(name), index);
-    if (!found)
-        throw kx::NilObjectException(QStringLiteral("manuallyAddArchive has no control ") + QString::fromLatin1(name));
-    return *found;
+    return controlTables::named(*this, "manuallyAddArchive", QString::fromLatin1(name), index);
 }
 
 iconWell& manuallyAddArchive::bundleIcon() const { return as<iconWell>(named("bundleIcon")); }

@@ -138,10 +138,7 @@ insertImageToIcon::~insertImageToIcon() = default;
 
 kx::ui::Control& insertImageToIcon::named(const char* name) const
 {
-    kx::ui::Control* found = findControl(QString::fromLatin1(name));
-    if (!found)
-        throw kx::NilObjectException(QStringLiteral("insertImageToIcon has no control ") + QString::fromLatin1(name));
-    return *found;
+    return controlTables::named(*this, "insertImageToIcon", QString::fromLatin1(name));
 }
 
 kx::ui::ImageWell& insertImageToIcon::ImageWell1() const { return as<kx::ui::ImageWell>(named("ImageWell1")); }

@@ -317,10 +317,7 @@ void Preferences::createControls()
 
 kx::ui::Control& Preferences::named(const QString& name, int index) const
 {
-    kx::ui::Control* found = findControl(name, index);
-    if (!found)
-        throw kx::NilObjectException(QStringLiteral("Preferences has no control ") + name);
-    return *found;
+    return controlTables::named(*this, "Preferences", name, index);
 }
 
 kx::ui::PagePanel& Preferences::PagePanel1() const { return as<kx::ui::PagePanel>(named(QStringLiteral("PagePanel1"))); }

@@ -237,10 +237,7 @@ addSFSymbolWindow* addSFSymbolWindow::sheetFor(kx::ui::Window& parent, symbolIma
 
 kx::ui::Control& addSFSymbolWindow::named(const char* name, int index) const
 {
-    kx::ui::Control* found = findControl(QString::fromLatin1(name), index);
-    if (!found)
-        throw kx::NilObjectException(QStringLiteral("addSFSymbolWindow has no control ") + QString::fromLatin1(name));
-    return *found;
+    return controlTables::named(*this, "addSFSymbolWindow", QString::fromLatin1(name), index);
 }
 
 kx::ui::TextField& addSFSymbolWindow::symbolName() const { return as<kx::ui::TextField>(named("symbolName")); }
