@@ -64,6 +64,14 @@ QVariantMap notification(const QString& name, kx::ns::Handle window)
 
 class NSWindowDelegatesTest : public kxtest::GuiTest {
 protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        // The map is the process's: entries of earlier tests' windows outlive
+        // them, and a new window can take a gone one's handle.
+        if (auto* map = NSWindowDelegates::forwardingMap())
+            map->unregisterViaWeakRef(nullptr);
+    }
     std::shared_ptr<DelegateWindow> openWindow()
     {
         auto window = std::make_shared<DelegateWindow>();
@@ -224,10 +232,6 @@ TEST_F(NSWindowDelegatesTest, ThrowingDelegateAnswersZerosAndTheErrorReachesTheA
 
 TEST_F(NSWindowDelegatesTest, ClosedWindowIsUnregisteredAndGoneWindowHearsNothing)
 {
-    // The map is the process's: entries of earlier tests' windows outlive
-    // them, and a new window can take a gone one's handle.
-    if (auto* map = NSWindowDelegates::forwardingMap())
-        map->unregisterViaWeakRef(nullptr);
     kxtest::LogCapture log;
     auto closing = openWindow();
     auto gone = openWindow();
