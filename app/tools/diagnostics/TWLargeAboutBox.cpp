@@ -7,6 +7,7 @@
 #include "app/core/kit/AnimationPreferences.h"
 #include "app/core/kit/BackgroundDrawing.h"
 #include "app/core/kit/ControlHelpers.h"
+#include "app/core/kit/SingleWindow.h"
 
 #include "shared/bridge/Bundle.h"
 #include "shared/kit/ApplicationFolders.h"
@@ -31,12 +32,6 @@
 #include <cmath>
 
 namespace {
-
-std::weak_ptr<TWLargeAboutBox>& single()
-{
-    static std::weak_ptr<TWLargeAboutBox> window;
-    return window;
-}
 
 kx::ui::MenuItem*& storedItem()
 {
@@ -70,18 +65,12 @@ QString localizedName()
 
 std::shared_ptr<TWLargeAboutBox> TWLargeAboutBox::shared()
 {
-    if (std::shared_ptr<TWLargeAboutBox> window = single().lock(); window && !window->isClosed())
-        return window;
-    auto window = std::make_shared<TWLargeAboutBox>();
-    single() = window;
-    window->openWithoutShowing();
-    return window;
+    return Tarnkit::sharedSingleWindow<TWLargeAboutBox>();
 }
 
 TWLargeAboutBox* TWLargeAboutBox::open()
 {
-    std::shared_ptr<TWLargeAboutBox> window = single().lock();
-    return window && !window->isClosed() ? window.get() : nullptr;
+    return Tarnkit::openSingleWindow<TWLargeAboutBox>();
 }
 
 kx::ui::MenuItem* TWLargeAboutBox::menuItem()

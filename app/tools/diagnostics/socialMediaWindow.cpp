@@ -3,6 +3,7 @@
 #include "app/core/appkit/AppKitImages.h"
 #include "app/core/kit/AnimationPreferences.h"
 #include "app/core/kit/ControlHelpers.h"
+#include "app/core/kit/SingleWindow.h"
 #include "app/core/services/ShellSettings.h"
 
 #include "shared/kit/KitStartup.h"
@@ -23,12 +24,6 @@
 #include <QUrl>
 
 namespace {
-
-std::weak_ptr<socialMediaWindow>& single()
-{
-    static std::weak_ptr<socialMediaWindow> window;
-    return window;
-}
 
 template <typename T>
 T* placed(kx::ui::Window& window, const QString& name, int left, int top, int width, int height)
@@ -88,18 +83,12 @@ QImage tiltedRedHeart(const QImage& heart)
 
 std::shared_ptr<socialMediaWindow> socialMediaWindow::shared()
 {
-    if (std::shared_ptr<socialMediaWindow> window = single().lock(); window && !window->isClosed())
-        return window;
-    auto window = std::make_shared<socialMediaWindow>();
-    single() = window;
-    window->openWithoutShowing();
-    return window;
+    return Tarnkit::sharedSingleWindow<socialMediaWindow>();
 }
 
 socialMediaWindow* socialMediaWindow::open()
 {
-    std::shared_ptr<socialMediaWindow> window = single().lock();
-    return window && !window->isClosed() ? window.get() : nullptr;
+    return Tarnkit::openSingleWindow<socialMediaWindow>();
 }
 
 QString socialMediaWindow::address(const QString& base, const QList<std::pair<QString, QString>>& parameters)

@@ -17,6 +17,7 @@
 #include "app/core/kit/ControlTables.h"
 #include "app/core/kit/DocumentWindows.h"
 #include "app/core/kit/ImageConversion.h"
+#include "app/core/kit/SingleWindow.h"
 #include "app/core/services/MainMenuBar.h"
 
 #include "shared/kit/KitStartup.h"
@@ -36,12 +37,6 @@
 #include "platform/ui/menus/MenuItem.h"
 
 namespace {
-
-std::weak_ptr<Preferences>& single()
-{
-    static std::weak_ptr<Preferences> window;
-    return window;
-}
 
 using controlTables::make;
 using controlTables::as;
@@ -234,18 +229,12 @@ std::vector<Preferences::controlRow> makeTable()
 
 std::shared_ptr<Preferences> Preferences::shared()
 {
-    if (std::shared_ptr<Preferences> window = single().lock(); window && !window->isClosed())
-        return window;
-    auto window = std::make_shared<Preferences>();
-    single() = window;
-    window->openWithoutShowing();
-    return window;
+    return Tarnkit::sharedSingleWindow<Preferences>();
 }
 
 Preferences* Preferences::open()
 {
-    std::shared_ptr<Preferences> window = single().lock();
-    return window && !window->isClosed() ? window.get() : nullptr;
+    return Tarnkit::openSingleWindow<Preferences>();
 }
 
 void Preferences::showWindow()
