@@ -103,9 +103,23 @@ QWidget* TextArea::createWidget(QWidget* parent)
     m_styledText = new StyledText(edit);
     m_styledText->constructContextualMenu = [this](MenuItem& base, int x, int y) { return Event_ConstructContextualMenu(base, x, y); };
     m_styledText->contextualMenuAction = [this](MenuItem& item) { return Event_ContextualMenuAction(item); };
+    wireEditor(edit);
+    return edit;
+}
+
+QWidget* TextArea::createPlainWidget(QWidget* parent)
+{
+    auto* edit = new PlainTextView(parent);
+    wireEditor(edit);
+    return edit;
+}
+
+template <class Edit>
+void TextArea::wireEditor(Edit* edit)
+{
     edit->setVerticalScrollBar(new NativeScroller(Qt::Vertical));
     edit->setHorizontalScrollBar(new NativeScroller(Qt::Horizontal));
-    QObject::connect(edit, &QTextEdit::textChanged, edit, [this, alive = guard(), edit] {
+    QObject::connect(edit, &Edit::textChanged, edit, [this, alive = guard(), edit] {
         // A change the control made itself is already in m_text: reading the
         // whole text back for it made each append cost the whole text.
         if (alive.expired() || updatingWidget())
@@ -121,27 +135,6 @@ QWidget* TextArea::createWidget(QWidget* parent)
     kx::ns::NativeHandles::add(m_textViewHandle, native::textViewClass());
     // A viewport that goes with its window's widgets takes its handle along.
     QObject::connect(edit->viewport(), &QObject::destroyed, [handle = m_textViewHandle] { kx::ns::NativeHandles::remove(handle); });
-    return edit;
-}
-
-QWidget* TextArea::createPlainWidget(QWidget* parent)
-{
-    auto* edit = new PlainTextView(parent);
-    edit->setVerticalScrollBar(new NativeScroller(Qt::Vertical));
-    edit->setHorizontalScrollBar(new NativeScroller(Qt::Horizontal));
-    QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this, alive = guard(), edit] {
-        if (alive.expired() || updatingWidget())
-            return;
-        const QString text = edit->toPlainText();
-        fromUser([this, text] {
-            if (changeValue(m_text, text))
-                Event_TextChange();
-        });
-    });
-    m_textViewHandle = kx::ns::Handle(quintptr(edit->viewport()));
-    kx::ns::NativeHandles::add(m_textViewHandle, native::textViewClass());
-    QObject::connect(edit->viewport(), &QObject::destroyed, [handle = m_textViewHandle] { kx::ns::NativeHandles::remove(handle); });
-    return edit;
 }
 
 void TextArea::setPlainLayout(bool plain)

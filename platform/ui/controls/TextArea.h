@@ -73,6 +73,11 @@ protected:
     void applyDesign() override;
 
 private:
+    // What both editors share: the native scroll bars, the user's text
+    // changes, and the text view's native handle.
+    template <class Edit>
+    void wireEditor(Edit* edit);
+
     bool m_scrollVertical = true;
     bool m_scrollHorizontal = false;
     bool m_allowTabs = true;
