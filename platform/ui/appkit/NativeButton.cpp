@@ -10,6 +10,7 @@
 #include "platform/ui/appkit/NSColor.h"
 #include "platform/ui/appkit/NSFont.h"
 #include "platform/ui/appkit/NSImage.h"
+#include "platform/ui/appkit/NativeImageView.h"
 #include "platform/ui/appkit/NativeTargetAction.h"
 #include "platform/ui/appkit/NativeView.h"
 
@@ -66,37 +67,15 @@ public:
     }
 };
 
-// The image as a picture: its size in whole points, one bitmap per representation.
-kx::ui::PictureRef pictureOf(const NSImage* image)
-{
-    if (!image || image->representations().isEmpty())
-        return nullptr;
-    const int width = std::max(1, int(std::ceil(image->size().width() - 1e-9)));
-    const int height = std::max(1, int(std::ceil(image->size().height() - 1e-9)));
-    QList<QImage> bitmaps;
-    for (const auto& rep : image->representations())
-        bitmaps.append(rep->image());
-    return kx::ui::Picture::fromQImages(width, height, bitmaps);
-}
-
 // What a check box of the framework shows of the images kept for it.
 void showImages(QWidget* view, const ButtonImages& images)
 {
     if (kx::ui::CheckBox* box = kx::ui::CheckBox::ofWidget(view)) {
-        box->setImage(pictureOf(images.image.get()), images.image && images.image->isTemplate());
-        box->setAlternateImage(pictureOf(images.alternate.get()), images.alternate && images.alternate->isTemplate());
+        box->setImage(pictureOfImage(images.image.get()), images.image && images.image->isTemplate());
+        box->setAlternateImage(pictureOfImage(images.alternate.get()), images.alternate && images.alternate->isTemplate());
         box->setImageScaling(images.scaling);
     }
     view->update();
-}
-
-template <typename Body>
-kx::ns::Implementation onView(Body body)
-{
-    return [body](Handle receiver, const QByteArray&, Args arguments) -> QVariant {
-        QWidget* view = viewOfHandle(receiver);
-        return view ? body(view, arguments) : QVariant();
-    };
 }
 
 } // namespace

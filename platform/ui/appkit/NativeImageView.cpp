@@ -37,24 +37,10 @@ public:
     }
 };
 
-// The image as the well's picture: its size in whole points, one
-// representation per bitmap.
-PictureRef pictureOf(const NSImage* image)
-{
-    if (!image || image->representations().isEmpty())
-        return nullptr;
-    const int width = std::max(1, int(std::ceil(image->size().width() - 1e-9)));
-    const int height = std::max(1, int(std::ceil(image->size().height() - 1e-9)));
-    QList<QImage> bitmaps;
-    for (const auto& rep : image->representations())
-        bitmaps.append(rep->image());
-    return Picture::fromQImages(width, height, bitmaps);
-}
-
 // What the well shows: a template image in the tint colour when one is set.
 PictureRef shownPicture(const ImageHolder& holder)
 {
-    PictureRef picture = pictureOf(holder.image.get());
+    PictureRef picture = pictureOfImage(holder.image.get());
     if (!picture || !holder.tint || !holder.image->isTemplate())
         return picture;
     const QColor colour = holder.tint->resolved();
@@ -70,16 +56,19 @@ PictureRef shownPicture(const ImageHolder& holder)
     return Picture::fromQImages(picture->Width(), picture->Height(), bitmaps);
 }
 
-template <typename Body>
-kx::ns::Implementation onView(Body body)
-{
-    return [body](Handle receiver, const QByteArray&, Args arguments) -> QVariant {
-        QWidget* view = viewOfHandle(receiver);
-        return view ? body(view, arguments) : QVariant();
-    };
-}
-
 } // namespace
+
+PictureRef pictureOfImage(const NSImage* image)
+{
+    if (!image || image->representations().isEmpty())
+        return nullptr;
+    const int width = std::max(1, int(std::ceil(image->size().width() - 1e-9)));
+    const int height = std::max(1, int(std::ceil(image->size().height() - 1e-9)));
+    QList<QImage> bitmaps;
+    for (const auto& rep : image->representations())
+        bitmaps.append(rep->image());
+    return Picture::fromQImages(width, height, bitmaps);
+}
 
 NSImage* imageOfView(const QWidget* view)
 {

@@ -331,15 +331,6 @@ QVariant viewValue(QWidget* view)
     return view ? kx::ns::handleValue(handleOfView(view)) : QVariant();
 }
 
-template <typename Body>
-kx::ns::Implementation onView(Body body)
-{
-    return [body](Handle receiver, const QByteArray&, Args arguments) -> QVariant {
-        QWidget* view = viewOfHandle(receiver);
-        return view ? body(view, arguments) : QVariant();
-    };
-}
-
 double backingScale(const QWidget* view)
 {
     const QWidget* top = view->window();

@@ -27,6 +27,17 @@ namespace kx::ui::appkit {
 
 // The widget behind a live view or window handle; nullptr for anything else.
 QWidget* viewOfHandle(kx::ns::Handle handle);
+
+// A message answered on the widget of a live view handle; nothing for any
+// other receiver.
+template <typename Body>
+kx::ns::Implementation onView(Body body)
+{
+    return [body](kx::ns::Handle receiver, const QByteArray&, const QVariantList& arguments) -> QVariant {
+        QWidget* view = viewOfHandle(receiver);
+        return view ? body(view, arguments) : QVariant();
+    };
+}
 // A widget's handle; a widget that has none yet (a window's content area, a
 // widget made by Qt) is registered as a plain "NSView" while it lives.
 kx::ns::Handle handleOfView(QWidget* widget);

@@ -35,7 +35,9 @@ void TextView::paintEvent(QPaintEvent* event)
     const QRectF visible(horizontalScrollBar()->value(), verticalScrollBar()->value(), viewport()->width(),
                          viewport()->height());
     QPainter* painter = nullptr;
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+    // From the block at the view's top: walking down from the first block
+    // made every paint cost the text scrolled past.
+    for (QTextBlock block = cursorForPosition(QPoint(0, 0)).block(); block.isValid(); block = block.next()) {
         const QRectF box = doc->documentLayout()->blockBoundingRect(block);
         if (box.bottom() < visible.top())
             continue;

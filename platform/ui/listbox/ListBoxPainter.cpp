@@ -202,11 +202,12 @@ void ListBoxPainter::drawContent(Graphics& g, int row, int column, const CellLay
     const double room = g.Width() - parts.textX - ListBoxPainter::textPadding;
     // A text narrower than the room moves right or to the middle; a wider one keeps the left edge.
     double x = parts.textX;
-    const double spare = room - g.TextWidth(text);
-    if (spare > 0 && m_list.columnAlignmentAt(column) == ListBox::Alignment::Right)
-        x += spare;
-    else if (spare > 0 && m_list.columnAlignmentAt(column) == ListBox::Alignment::Center)
-        x += spare / 2;
+    const ListBox::Alignment alignment = m_list.columnAlignmentAt(column);
+    if (alignment == ListBox::Alignment::Right || alignment == ListBox::Alignment::Center) {
+        // Measured only where it moves the text: most columns are left aligned.
+        if (const double spare = room - g.TextWidth(text); spare > 0)
+            x += alignment == ListBox::Alignment::Right ? spare : spare / 2;
+    }
     g.DrawText(text, x, baseline, std::max(1.0, room - (x - parts.textX)), true);
 }
 
