@@ -381,8 +381,9 @@ void iconEditor::Event_DragExit(kx::ui::DragItem&, int)
 
 void iconEditor::Event_DropObject(kx::ui::DragItem& item, int)
 {
+    // Only the Grid takes a dropped image; no need to read it elsewhere.
     const kx::FileItem dropped = item.FolderItem();
-    if (dropped.isNull())
+    if (dropped.isNull() || content().value() != 1)
         return;
     const kx::ns::Ref<CoreGraphics::ImageSource> source = CoreGraphics::CGImageSourceCreateWithURL(dropped.nativePath());
     // A file without an image source is ignored.
@@ -390,8 +391,6 @@ void iconEditor::Event_DropObject(kx::ui::DragItem& item, int)
         return;
     const kx::ns::Ref<CoreGraphics::Image> image =
         CoreGraphics::CGImageSourceCreateImageAtIndex(source.get(), CoreGraphics::CGImageSourceLargestImage(source.get()));
-    if (content().value() != 1)
-        return;
     for (int i = 9; i >= 0; --i) {
         IconContainer& well = iWell(i);
         if (well.identifier == QLatin1String("icsb"))

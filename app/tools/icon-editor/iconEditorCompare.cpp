@@ -28,17 +28,12 @@ QImage renderedImage(kx::ns::Object* object)
     return image ? image->rendered(2.0) : QImage();
 }
 
-// Start and end sizes of each hundred of the slider.
-constexpr int kBands[8][2] = {{16, 32}, {32, 48}, {48, 64}, {64, 128}, {128, 256}, {256, 512}, {512, 1024}, {1024, 1024}};
-
 } // namespace
 
 int iconEditor::compareSizeForSlider(int value)
 {
-    const double a = double(value) / 100.0;
-    const int k = std::clamp(int(std::floor(a)), 0, 7);
-    const double f = a - k;
-    return int(f * kBands[k][1] + (1.0 - f) * kBands[k][0]);
+    // The same stages as the Make view's preview slider.
+    return int(previewSizeForSlider(value));
 }
 
 void iconEditor::attachCompareView(TWGridView& grid)

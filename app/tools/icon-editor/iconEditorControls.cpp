@@ -130,11 +130,8 @@ std::vector<W::controlRow> table0()
                          well.setUseFocusRing(true);
                          well.setTransparent(true);
                      }),
+                     // The well registers its own edit commands.
                      on<IconContainer>([](W& w, auto& well) {
-                         well.menuHandlers().add(QStringLiteral("EditCopy"), [&well](kx::ui::MenuItem&) { return well._EditCopy_Action(); });
-                         well.menuHandlers().add(QStringLiteral("EditPaste"), [&well](kx::ui::MenuItem&) { return well._EditPaste_Action(); });
-                         well.menuHandlers().add(QStringLiteral("EditClear"), [&well](kx::ui::MenuItem&) { return well._EditClear_Action(); });
-                         well.menuHandlers().add(QStringLiteral("EditCut"), [&well](kx::ui::MenuItem&) { return well._EditCut_Action(); });
                          well.changed.attach([&w](IconContainer& c) { w.iWell_changed(c); });
                      })});
     }
@@ -205,17 +202,12 @@ std::vector<W::controlRow> table0()
     t.push_back({"makeIconWell", -1, "content", 0, true, 20, 20, 300, 175, true, true, false, false, true, make<IconContainer>(),
                  set<IconContainer>([](auto& well) {
                      well.imageSize = 1024;
-                     well.setLabel(QStringLiteral("Drag & drop image here"));
+                     well.setLabel(IconContainer::kHintDragAndDrop());
                      well.multiplier = 1.0;
                      well.setAcceptFocus(true);
                      well.setTransparent(true);
                  }),
-                 on<IconContainer>([](W&, auto& well) {
-                     well.menuHandlers().add(QStringLiteral("EditCopy"), [&well](kx::ui::MenuItem&) { return well._EditCopy_Action(); });
-                     well.menuHandlers().add(QStringLiteral("EditPaste"), [&well](kx::ui::MenuItem&) { return well._EditPaste_Action(); });
-                     well.menuHandlers().add(QStringLiteral("EditClear"), [&well](kx::ui::MenuItem&) { return well._EditClear_Action(); });
-                     well.menuHandlers().add(QStringLiteral("EditCut"), [&well](kx::ui::MenuItem&) { return well._EditCut_Action(); });
-                 })});
+                 nullptr});
     return t;
 }
 
@@ -475,10 +467,7 @@ void iconEditor::createControl(const controlRow& row)
 
 kx::ui::Control& iconEditor::lookup(const char* name, int index) const
 {
-    Control* found = findControl(QString::fromLatin1(name), index);
-    if (!found)
-        throw std::logic_error(std::string("iconEditor: no control ") + name + (index >= 0 ? "(" + std::to_string(index) + ")" : ""));
-    return *found;
+    return controlTables::named(*this, "iconEditor", QString::fromLatin1(name), index);
 }
 
 template <typename T>

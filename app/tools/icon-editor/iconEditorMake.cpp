@@ -161,10 +161,8 @@ void iconEditor::templateItemClicked(iconTemplateItem& item)
 {
     if (kx::ui::InputState::optionKey())
         makeIconButton().setEnabled(true);
+    // Lays the preview out, redraws it and marks the window changed.
     templateApply(item.path(), item.Label1().text());
-    makePreview().updateLayout();
-    makePreview().Invalidate(false);
-    setContentsChanged(true);
 }
 
 void iconEditor::templateApply(const QString& path, const QString& name)
@@ -228,8 +226,6 @@ void iconEditor::create(const kx::FileItem& source, const QString& templatePath,
             renderer.item.back()->scale = scale;
     }
     templateApply(templatePath, templatePath);
-    renderer.updateLayout();
-    renderer.Invalidate(false);
 }
 
 // ---- making the icon ----
