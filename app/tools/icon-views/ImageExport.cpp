@@ -30,7 +30,7 @@ QString quoted(const QString& text)
 
 QString formatOf(const kx::JSONItem& record)
 {
-    return record.lookup(QStringLiteral("format"), kx::Variant(QString())).toString();
+    return record.lookup(imageExportOptions::kFormat, kx::Variant(QString())).toString();
 }
 
 bool conforms(const QString& format, const char* type)
@@ -44,16 +44,16 @@ kx::ns::Ref<kx::ns::Dictionary> imageProperties(const kx::JSONItem& record)
 {
     const QString format = formatOf(record);
     kx::ns::Ref<kx::ns::Dictionary> properties = kx::ns::Dictionary::makeMutable();
-    properties->setObject(kx::ns::Number::withDouble(record.lookup(QStringLiteral("lossyCompression"), kx::Variant(0.6)).toDouble()),
+    properties->setObject(kx::ns::Number::withDouble(record.lookup(imageExportOptions::kLossyCompression, kx::Variant(imageExportOptions::kLossyDefault)).toDouble()),
                           QStringLiteral("kCGImageDestinationLossyCompressionQuality"));
     kx::ns::Ref<kx::ns::Dictionary> tiff = kx::ns::Dictionary::makeMutable();
-    if (conforms(format, "public.tiff") && record.lookup(QStringLiteral("tiFFLZWCompression"), kx::Variant(false)).toBool())
+    if (conforms(format, "public.tiff") && record.lookup(imageExportOptions::kLZW, kx::Variant(false)).toBool())
         tiff->setObject(kx::ns::Number::withUnsignedInt(5), QStringLiteral("Compression"));
     tiff->setObject(kx::ns::String::make(Tarnkit::infoLocalizedAppName() + QLatin1Char(' ') + Tarnkit::infoVersionString()),
                     QStringLiteral("Software"));
     tiff->setObject(kx::ns::String::make(Tarnkit::infoOSVersion()), QStringLiteral("HostComputer"));
     properties->setObject(tiff, QStringLiteral("{TIFF}"));
-    if (conforms(format, "public.jpeg") && record.lookup(QStringLiteral("progressJPEG"), kx::Variant(false)).toBool()) {
+    if (conforms(format, "public.jpeg") && record.lookup(imageExportOptions::kProgressJPEG, kx::Variant(false)).toBool()) {
         kx::ns::Ref<kx::ns::Dictionary> jfif = kx::ns::Dictionary::makeMutable();
         jfif->setObject(kx::ns::Number::withBool(true), QStringLiteral("IsProgressive"));
         properties->setObject(jfif, QStringLiteral("{JFIF}"));
@@ -64,7 +64,7 @@ kx::ns::Ref<kx::ns::Dictionary> imageProperties(const kx::JSONItem& record)
 QImage imageAtBitDepth(const QImage& image, const kx::JSONItem& record)
 {
     const QString format = formatOf(record);
-    const qint64 depth = record.lookup(QStringLiteral("bitdepth"), kx::Variant(8)).toInt64();
+    const qint64 depth = record.lookup(imageExportOptions::kBitDepth, kx::Variant(8)).toInt64();
     const bool tiff = conforms(format, "public.tiff");
     const bool png = conforms(format, "public.png");
     if (depth == 32 && tiff)

@@ -26,14 +26,9 @@ constexpr kx::LocalizedText captionQuality("QeltImageExportPanel.kCaptionQuality
 constexpr kx::LocalizedText labelCaptionFormat("QeltImageExportPanel.tLabel.kCaptionFormat", "Format");
 constexpr kx::LocalizedText labelCaptionQuality("QeltImageExportPanel.tLabel.kCaptionQuality", "Quality");
 
-const QString kFormat = QStringLiteral("format");
-const QString kLossyCompression = QStringLiteral("lossyCompression");
-const QString kBitDepth = QStringLiteral("bitdepth");
-const QString kProgressJPEG = QStringLiteral("progressJPEG");
-const QString kLZW = QStringLiteral("tiFFLZWCompression");
+using namespace imageExportOptions;
 
 constexpr int kQualityDefault = 80;
-constexpr double kLossyDefault = 0.6;
 constexpr int kRightAligned = 3;
 
 // Where the caption labels go; `page` -1 is the panel itself.

@@ -15,6 +15,17 @@
 
 #include <optional>
 
+// The keys of the options record the panel gives and the export reads, and
+// the lossy compression taken when the record has none.
+namespace imageExportOptions {
+inline const QString kFormat = QStringLiteral("format");
+inline const QString kLossyCompression = QStringLiteral("lossyCompression");
+inline const QString kBitDepth = QStringLiteral("bitdepth");
+inline const QString kProgressJPEG = QStringLiteral("progressJPEG");
+inline const QString kLZW = QStringLiteral("tiFFLZWCompression");
+inline constexpr double kLossyDefault = 0.6;
+} // namespace imageExportOptions
+
 namespace kx::ui {
 class CheckBox;
 class PagePanel;
