@@ -86,11 +86,6 @@ bool isTrashFolder(const char* name)
 
 } // namespace
 
-QString startupDiskName()
-{
-    return QStringLiteral("Macintosh HD");
-}
-
 MetadataQuery::Predicate MetadataQuery::parse(const QString& text)
 {
     Predicate predicate;

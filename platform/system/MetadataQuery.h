@@ -108,7 +108,5 @@ private:
     std::unique_ptr<kx::Timer> m_timer;
 };
 
-// The startup volume's name.
-QString startupDiskName();
 
 } // namespace kx::system

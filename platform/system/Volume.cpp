@@ -179,10 +179,15 @@ const QStringList& Volume::reportKeys()
     return keys;
 }
 
+QString startupDiskName()
+{
+    return QStringLiteral("Macintosh HD");
+}
+
 QString Volume::name() const
 {
     if (isRootFileSystem())
-        return QStringLiteral("Macintosh HD");
+        return startupDiskName();
     return m_mountPoint.section('/', -1, -1, QString::SectionSkipEmpty);
 }
 

@@ -16,6 +16,9 @@
 
 namespace kx::system {
 
+// The startup volume's name.
+QString startupDiskName();
+
 class Volume {
 public:
     // The volume of an existing item; a missing item is an error, as on macOS.

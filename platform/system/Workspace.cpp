@@ -363,9 +363,9 @@ QStringList applicationsForBundleIdentifier(const QString& bundleIdentifier, con
     QStringList found = applicationsWith(bundleIdentifier, false);
     if (!runningCopy.isEmpty()) {
         const QString own = QFileInfo(runningCopy).absoluteFilePath();
-        bool listed = false;
-        for (const QString& path : found)
-            listed = listed || QFileInfo(path).canonicalFilePath() == QFileInfo(own).canonicalFilePath();
+        const QString ownFile = QFileInfo(own).canonicalFilePath();
+        const bool listed = std::any_of(found.begin(), found.end(),
+                                        [&ownFile](const QString& path) { return QFileInfo(path).canonicalFilePath() == ownFile; });
         if (!listed)
             found << own;
     }

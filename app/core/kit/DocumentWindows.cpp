@@ -140,6 +140,7 @@ Handle NSDocument_createFromFolderItem(const kx::FileItem* item)
 Window* findWindowForFile(const kx::FileItem& item)
 {
     const QString path = item.nativePath();
+    const bool itemExists = item.exists();
     for (Window* window : Window::windowsFrontToBack()) {
         QString shown;
         if (const Handle document = NSDocument(*window)) {
@@ -153,7 +154,7 @@ Window* findWindowForFile(const kx::FileItem& item)
         // Two existing items are one file when the disk says so (a link, another
         // spelling); otherwise only the paths can be compared.
         const kx::FileItem shownItem(shown);
-        const bool bothExist = shownItem.exists() && item.exists();
+        const bool bothExist = itemExists && shownItem.exists();
         if (bothExist ? Tarnkit::sameFile(shownItem, item) : sameText(shown, path))
             return window;
     }

@@ -27,6 +27,7 @@
 #include "platform/core/Timer.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/system/MetadataQuery.h"
+#include "platform/system/Volume.h"
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PagePanel.h"

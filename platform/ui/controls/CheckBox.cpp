@@ -1,5 +1,8 @@
 #include "platform/ui/controls/CheckBox.h"
 
+#include "platform/ui/art/ImageCatalogue.h"
+#include "platform/ui/controls/ImageWell.h"
+
 #include <QCheckBox>
 #include <QPainter>
 
@@ -152,17 +155,7 @@ void CheckBox::paintImage(QPainter& painter, const QSize& size, double scale) co
 {
     const PictureRef picture = shownImage();
     const QSizeF area(size);
-    const QSizeF natural(picture->Width(), picture->Height());
-    QSizeF shown = natural;
-    switch (m_scaling) {
-    case 1: shown = area; break;                                       // both axes to fit
-    case 2: break;                                                     // none
-    case 3: shown = natural.scaled(area, Qt::KeepAspectRatio); break; // up or down
-    default:
-        if (natural.width() > area.width() || natural.height() > area.height())
-            shown = natural.scaled(area, Qt::KeepAspectRatio);
-        break;
-    }
+    const QSizeF shown = ImageWell::scaledSize(QSizeF(picture->Width(), picture->Height()), area, m_scaling);
     if (shown.isEmpty())
         return;
     const QRectF target((area.width() - shown.width()) / 2, (area.height() - shown.height()) / 2, shown.width(), shown.height());
@@ -171,11 +164,8 @@ void CheckBox::paintImage(QPainter& painter, const QSize& size, double scale) co
     if (pixels.isNull())
         return;
     const bool isTemplate = m_state == VisualState::Checked ? m_alternateTemplate : m_imageTemplate;
-    if (isTemplate && widget()) {
-        QPainter tint(&pixels);
-        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(pixels.rect(), widget()->palette().color(QPalette::WindowText));
-    }
+    if (isTemplate && widget())
+        pixels = ImageCatalogue::tinted(pixels, widget()->palette().color(QPalette::WindowText));
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (widget() && !widget()->isEnabled())
         painter.setOpacity(0.4);

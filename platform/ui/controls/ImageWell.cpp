@@ -89,24 +89,22 @@ QRectF ImageWell::imageRect(const QSizeF& wellSize) const
         return {};
     const double inset = frameInset();
     const QRectF area(inset, inset, std::max(0.0, wellSize.width() - 2 * inset), std::max(0.0, wellSize.height() - 2 * inset));
-    const QSizeF natural(m_image->Width(), m_image->Height());
-    QSizeF shown = natural;
-    switch (m_scaling) {
-    case ScaleAxesIndependently:
-        shown = area.size();
-        break;
-    case ScaleNone:
-        break;
-    case ScaleProportionallyUpOrDown:
-        shown = natural.scaled(area.size(), Qt::KeepAspectRatio);
-        break;
+    const QSizeF shown = scaledSize(QSizeF(m_image->Width(), m_image->Height()), area.size(), m_scaling);
+    return QRectF(area.center().x() - shown.width() / 2, area.center().y() - shown.height() / 2, shown.width(), shown.height());
+}
+
+QSizeF ImageWell::scaledSize(const QSizeF& natural, const QSizeF& area, int scaling)
+{
+    switch (scaling) {
+    case ScaleAxesIndependently: return area;
+    case ScaleNone: return natural;
+    case ScaleProportionallyUpOrDown: return natural.scaled(area, Qt::KeepAspectRatio);
     default:
         // Down only: a picture that fits keeps its size.
         if (natural.width() > area.width() || natural.height() > area.height())
-            shown = natural.scaled(area.size(), Qt::KeepAspectRatio);
-        break;
+            return natural.scaled(area, Qt::KeepAspectRatio);
+        return natural;
     }
-    return QRectF(area.center().x() - shown.width() / 2, area.center().y() - shown.height() / 2, shown.width(), shown.height());
 }
 
 void ImageWell::paint(QPainter& painter, const QSize& size, double scale) const

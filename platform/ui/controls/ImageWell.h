@@ -31,6 +31,9 @@ public:
 
     // Where the picture is drawn inside a well of that size (for tests and paint).
     QRectF imageRect(const QSizeF& wellSize) const;
+    // The size a picture of that natural size is shown at in the area, by
+    // the scaling (one of Scaling).
+    static QSizeF scaledSize(const QSizeF& natural, const QSizeF& area, int scaling);
 
 protected:
     QWidget* createWidget(QWidget* parent) override;
