@@ -8,6 +8,7 @@
 #include "app/core/appkit/AppKitImages.h"
 #include "app/core/appkit/NSViewNotificationsHandler.h"
 #include "app/core/kit/BackgroundDrawing.h"
+#include "app/core/kit/ControlTables.h"
 #include "app/core/kit/DocumentWindows.h"
 #include "app/core/kit/PopupMenuHelpers.h"
 
@@ -46,15 +47,7 @@
 
 #include <cmath>
 
-namespace {
-
-template <class T>
-T& as(kx::ui::Control& control)
-{
-    return static_cast<T&>(control);
-}
-
-} // namespace
+using controlTables::as;
 
 // ---- layout ----
 

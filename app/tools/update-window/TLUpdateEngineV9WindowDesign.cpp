@@ -294,9 +294,7 @@ void TLUpdateEngineV9Window::connectEngine()
 
 Control& TLUpdateEngineV9Window::member(const char* name, int index) const
 {
-    Control* control = findControl(QString::fromLatin1(name), index);
-    Q_ASSERT(control);
-    return *control;
+    return controlTables::named(*this, "TLUpdateEngineV9Window", QString::fromLatin1(name), index);
 }
 
 kx::ui::PagePanel& W::PagePanel1() const { return as<kx::ui::PagePanel>(member("PagePanel1")); }
