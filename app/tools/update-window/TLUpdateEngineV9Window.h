@@ -51,7 +51,6 @@ public:
         int page;
         int left, top, width, height;
         bool lockLeft, lockTop, lockRight, lockBottom;
-        int tab;
         bool visible;
         std::function<std::unique_ptr<kx::ui::Control>()> make;
         // Design properties, then the event handlers.
