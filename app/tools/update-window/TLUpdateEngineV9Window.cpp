@@ -205,6 +205,13 @@ void TLUpdateEngineV9Window::drawNoUpdateState()
     Tarnkit::smoothResize(*this, width(), 200, true);
 }
 
+QString TLUpdateEngineV9Window::downloadSubtitle() const
+{
+    const qint64 size = engine().currentUpdate.lookup(QStringLiteral("c"), 0).toInt64();
+    const QString current = QStringLiteral("Current version is ") + Tarnkit::infoVersionString() + QStringLiteral(".");
+    return size > 0 ? Tarnkit::formatBytes(quint64(size)) + QStringLiteral(" download. ") + current : current;
+}
+
 void TLUpdateEngineV9Window::drawUpdatePage()
 {
     const kx::JSONItem& item = engine().currentUpdate;
@@ -214,9 +221,7 @@ void TLUpdateEngineV9Window::drawUpdatePage()
                             {kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(
                                 AppKit::NSImage_withName(QStringLiteral("NSApplicationIcon"))))});
     updateTitle().setText(item.lookup(QStringLiteral("v"), {}).toString() + QStringLiteral(" is available for this Mac."));
-    const qint64 size = item.lookup(QStringLiteral("c"), 0).toInt64();
-    const QString current = QStringLiteral("Current version is ") + Tarnkit::infoVersionString() + QStringLiteral(".");
-    updateSubTitle().setText(size > 0 ? Tarnkit::formatBytes(quint64(size)) + QStringLiteral(" download. ") + current : current);
+    updateSubTitle().setText(downloadSubtitle());
     if (kx::ui::StyledText* styled = changeInformation().styledText()) {
         changeInformation().setText(QString());
         UpdateReleaseNotes::render(*styled, item.lookup(QStringLiteral("i"), {}).toString(),

@@ -168,6 +168,11 @@ private:
     void startDownloadInto(const kx::FileItem& target);
     void downloadOrMove();
     QString archiveName() const;
+    // The save panel for the update's archive; a null item when cancelled.
+    kx::FileItem chooseArchiveTarget();
+    // The update page's subtitle: the download's size, when known, and the
+    // version running now.
+    QString downloadSubtitle() const;
 
     QPointer<TLUpdateEngineV9> m_engine;
     bool m_notesHiddenForDownload = false;
