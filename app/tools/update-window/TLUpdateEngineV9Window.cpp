@@ -194,7 +194,6 @@ void TLUpdateEngineV9Window::drawErrorState(const QString& message, const QStrin
 void TLUpdateEngineV9Window::drawNoUpdateState()
 {
     progressTitle().setText(QStringLiteral("No updates available at this time"));
-    progressTitle().setWidth(naturalWidth(progressTitle()));
     progressMessage().setText(QString());
     updateProgress();
     checkAgainButton(1).setVisible(true);
