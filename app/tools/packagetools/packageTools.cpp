@@ -295,11 +295,8 @@ void packageTools::Event_Open()
     if (!mlog)
         mlog = std::make_shared<windowLog>();
     const QString trash = sharedStrings::kCaptionTrash();
-    QString caption = mtrashInstalledCopies->caption();
-    const qsizetype at = caption.indexOf(QLatin1String("<trash/>"));
-    if (at >= 0)
-        caption.replace(at, 8, trash);
-    mtrashInstalledCopies->setCaption(caption);
+    mtrashInstalledCopies->setCaption(
+        Tarnkit::replaceMultiple(mtrashInstalledCopies->caption(), kx::Pair(QStringLiteral("<trash/>"), trash)));
     minstalledCopiesTitle->setText(Tarnkit::replaceMultiple(minstalledCopiesTitle->text(),
                                                             kx::Pair(QStringLiteral("<trash/>"), trash),
                                                             kx::Pair(QStringLiteral("<diskName/>"), kx::system::startupDiskName())));

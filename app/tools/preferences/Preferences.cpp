@@ -351,8 +351,6 @@ void Preferences::Event_Open()
 
     updating = true;
     manimationBehavior = Tarnkit::animationUse() ? 3 : 2;
-    mtabbingAllowed = false;
-    setMaximizeButton(false);
     if (Tarnkit::operatingSystemisAtLeastBigSur)
         setToolbarStyle(2);
     if (const kx::ui::NativeToolbar* native = kx::ui::Toolbar::ofWindow(handle()); native && native->count() >= 1) {

@@ -113,7 +113,6 @@ public:
     int pageHeight(int page) const;
     // The native window's animation behaviour Open chose (3 document window, 2 none).
     int animationBehavior() const { return manimationBehavior; }
-    bool tabbingAllowed() const { return mtabbingAllowed; }
 
     // ---- control accessors ----
     kx::ui::Control& named(const QString& name, int index = -1) const;
@@ -185,5 +184,4 @@ private:
     std::unique_ptr<preferencesWindowToolbar> mtoolie;
     std::shared_ptr<TWConfirmDeletePopover> mconfirmation;
     int manimationBehavior = 0;
-    bool mtabbingAllowed = true;
 };

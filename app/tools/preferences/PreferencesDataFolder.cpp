@@ -15,6 +15,7 @@
 #include "shared/kit/SameFile.h"
 
 #include "platform/core/MessageDialog.h"
+#include "platform/system/ExclusiveRename.h"
 #include "platform/system/Volume.h"
 #include "platform/ui/art/ImageCatalogue.h"
 #include "platform/ui/controls/PushButton.h"
@@ -22,11 +23,6 @@
 #include "platform/ui/interaction/Interaction.h"
 #include "platform/ui/interaction/OpenPanel.h"
 #include "platform/ui/interaction/SavePanel.h"
-
-#include <QFile>
-
-#include <cerrno>
-#include <cstdio>
 
 namespace {
 
@@ -194,15 +190,12 @@ void Preferences::dataFolderMove_Action()
         Tarnkit::log(QStringLiteral("Preferences.dataFolderMove.Action same volume"));
         const kx::FileItem moved = destination.child(current.name());
         int code = 0;
-        // rename() would replace an empty folder of that name; the move must fail as it does on macOS.
-        if (moved.exists())
-            code = kx::FileItem::errorCodeForErrno(EEXIST);
-        else if (const int injected = kx::FileItem::injectedFault(QStringLiteral("write"), moved.nativePath()))
+        // A plain rename would replace an empty folder of that name; the move must fail as it does on macOS.
+        if (const int injected = kx::FileItem::injectedFault(QStringLiteral("write"), moved.nativePath()))
             code = kx::FileItem::errorCodeForErrno(injected);
-        else if (std::rename(QFile::encodeName(current.nativePath()).constData(),
-                             QFile::encodeName(moved.nativePath()).constData())
-                 != 0)
-            code = kx::FileItem::errorCodeForErrno(errno);
+        else
+            code = kx::FileItem::errorCodeForErrno(
+                kx::system::renameWithoutReplacing(current.nativePath(), moved.nativePath()));
         if (code != 0) {
             Tarnkit::msgBoxError(kMoveFailed, QString::number(code), kMoveLocation);
             return;

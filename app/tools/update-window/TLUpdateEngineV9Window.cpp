@@ -8,6 +8,7 @@
 #include "app/core/appkit/AppKitImages.h"
 #include "app/core/appkit/NSViewNotificationsHandler.h"
 #include "app/core/kit/BackgroundDrawing.h"
+#include "app/core/kit/ControlTables.h"
 #include "app/core/kit/DocumentWindows.h"
 #include "app/core/kit/PopupMenuHelpers.h"
 
@@ -46,15 +47,7 @@
 
 #include <cmath>
 
-namespace {
-
-template <class T>
-T& as(kx::ui::Control& control)
-{
-    return static_cast<T&>(control);
-}
-
-} // namespace
+using controlTables::as;
 
 // ---- layout ----
 
@@ -201,7 +194,6 @@ void TLUpdateEngineV9Window::drawErrorState(const QString& message, const QStrin
 void TLUpdateEngineV9Window::drawNoUpdateState()
 {
     progressTitle().setText(QStringLiteral("No updates available at this time"));
-    progressTitle().setWidth(naturalWidth(progressTitle()));
     progressMessage().setText(QString());
     updateProgress();
     checkAgainButton(1).setVisible(true);
@@ -210,6 +202,13 @@ void TLUpdateEngineV9Window::drawNoUpdateState()
     ProgressWheel1().setVisible(false);
     progressTitle().setLeft(centredLeft(progressTitle().width()));
     Tarnkit::smoothResize(*this, width(), 200, true);
+}
+
+QString TLUpdateEngineV9Window::downloadSubtitle() const
+{
+    const qint64 size = engine().currentUpdate.lookup(QStringLiteral("c"), 0).toInt64();
+    const QString current = QStringLiteral("Current version is ") + Tarnkit::infoVersionString() + QStringLiteral(".");
+    return size > 0 ? Tarnkit::formatBytes(quint64(size)) + QStringLiteral(" download. ") + current : current;
 }
 
 void TLUpdateEngineV9Window::drawUpdatePage()
@@ -221,9 +220,7 @@ void TLUpdateEngineV9Window::drawUpdatePage()
                             {kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(
                                 AppKit::NSImage_withName(QStringLiteral("NSApplicationIcon"))))});
     updateTitle().setText(item.lookup(QStringLiteral("v"), {}).toString() + QStringLiteral(" is available for this Mac."));
-    const qint64 size = item.lookup(QStringLiteral("c"), 0).toInt64();
-    const QString current = QStringLiteral("Current version is ") + Tarnkit::infoVersionString() + QStringLiteral(".");
-    updateSubTitle().setText(size > 0 ? Tarnkit::formatBytes(quint64(size)) + QStringLiteral(" download. ") + current : current);
+    updateSubTitle().setText(downloadSubtitle());
     if (kx::ui::StyledText* styled = changeInformation().styledText()) {
         changeInformation().setText(QString());
         UpdateReleaseNotes::render(*styled, item.lookup(QStringLiteral("i"), {}).toString(),

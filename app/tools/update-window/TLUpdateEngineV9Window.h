@@ -51,7 +51,6 @@ public:
         int page;
         int left, top, width, height;
         bool lockLeft, lockTop, lockRight, lockBottom;
-        int tab;
         bool visible;
         std::function<std::unique_ptr<kx::ui::Control>()> make;
         // Design properties, then the event handlers.
@@ -169,6 +168,11 @@ private:
     void startDownloadInto(const kx::FileItem& target);
     void downloadOrMove();
     QString archiveName() const;
+    // The save panel for the update's archive; a null item when cancelled.
+    kx::FileItem chooseArchiveTarget();
+    // The update page's subtitle: the download's size, when known, and the
+    // version running now.
+    QString downloadSubtitle() const;
 
     QPointer<TLUpdateEngineV9> m_engine;
     bool m_notesHiddenForDownload = false;

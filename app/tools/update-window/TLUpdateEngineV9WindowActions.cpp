@@ -153,6 +153,18 @@ QString TLUpdateEngineV9Window::archiveName() const
     return engine().currentUpdate.lookup(QStringLiteral("u"), {}).toString().section(QLatin1Char('/'), -1);
 }
 
+kx::FileItem TLUpdateEngineV9Window::chooseArchiveTarget()
+{
+    const QString name = archiveName();
+    kx::ui::SavePanel panel;
+    panel.allowedFileTypes = {Tarnkit::nameExtension(name)};
+    panel.nameFieldStringValue = name;
+    const kx::ui::PanelResult chosen = kx::ui::Interaction::current()->runSavePanel(panel, widget());
+    if (chosen.response != kx::ui::ModalResponse::OK || chosen.paths.isEmpty())
+        return {};
+    return kx::FileItem(chosen.paths.first());
+}
+
 void TLUpdateEngineV9Window::startDownloadInto(const kx::FileItem& target)
 {
     m_notesHiddenForDownload = false;
@@ -194,13 +206,8 @@ void TLUpdateEngineV9Window::optionsButton_Change(kx::ui::PopupMenu& sender)
             startDownloadInto(target);
             return;
         }
-        kx::ui::SavePanel panel;
-        panel.allowedFileTypes = {Tarnkit::nameExtension(name)};
-        panel.nameFieldStringValue = name;
-        const kx::ui::PanelResult chosen = kx::ui::Interaction::current()->runSavePanel(panel, widget());
-        if (chosen.response != kx::ui::ModalResponse::OK || chosen.paths.isEmpty())
-            return;
-        startDownloadInto(kx::FileItem(chosen.paths.first()));
+        if (const kx::FileItem target = chooseArchiveTarget())
+            startDownloadInto(target);
         return;
     }
     if (Tarnkit::sameText(tag, QStringLiteral("download")) || Tarnkit::sameText(tag, QStringLiteral("moveUpdateFile"))) {
@@ -236,14 +243,9 @@ void TLUpdateEngineV9Window::optionsButton_Change(kx::ui::PopupMenu& sender)
 void TLUpdateEngineV9Window::downloadOrMove()
 {
     TLUpdateEngineV9& e = engine();
-    const QString name = archiveName();
-    kx::ui::SavePanel panel;
-    panel.allowedFileTypes = {Tarnkit::nameExtension(name)};
-    panel.nameFieldStringValue = name;
-    const kx::ui::PanelResult chosen = kx::ui::Interaction::current()->runSavePanel(panel, widget());
-    if (chosen.response != kx::ui::ModalResponse::OK || chosen.paths.isEmpty())
+    const kx::FileItem target = chooseArchiveTarget();
+    if (!target)
         return;
-    const kx::FileItem target(chosen.paths.first());
     if (!e.haveAlreadyDownloadThisFile()) {
         startDownloadInto(target);
         return;
@@ -278,10 +280,7 @@ void TLUpdateEngineV9Window::buttonUpdateAction_Action(kx::ui::PushButton& sende
         m_notesHiddenForDownload = false;
         const kx::JSONItem& item = e.currentUpdate;
         updateTitle().setText(item.lookup(QStringLiteral("v"), {}).toString() + QStringLiteral(" is now available for this Mac."));
-        const qint64 size = item.lookup(QStringLiteral("c"), 0).toInt64();
-        const QString current = QStringLiteral("Current version is ") + Tarnkit::infoVersionString() + QStringLiteral(".");
-        updateSubTitle().setText(size > 0 ? Tarnkit::formatBytes(quint64(size)) + QStringLiteral(" download. ") + current
-                                          : current);
+        updateSubTitle().setText(downloadSubtitle());
         return;
     }
     if (!Tarnkit::sameText(caption, TLUpdateEngineV9::kCaptionUpdate()))

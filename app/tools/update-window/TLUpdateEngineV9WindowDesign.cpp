@@ -70,8 +70,8 @@ std::vector<W::memberRow> makeTable()
 {
     std::vector<W::memberRow> t;
     const auto none = [](W&, Control&) {};
-    // name, index, page, left, top, width, height, locks (l t r b), tab, visible
-    t.push_back({"logViewer", -1, 1, 0, 46, 600, 354, true, true, true, true, 0, true, make<kx::ui::TextArea>(),
+    // name, index, page, left, top, width, height, locks (l t r b), visible
+    t.push_back({"logViewer", -1, 1, 0, 46, 600, 354, true, true, true, true, true, make<kx::ui::TextArea>(),
                  [](W&, Control& c) {
                      auto& area = as<kx::ui::TextArea>(c);
                      textAreaSettings(area);
@@ -83,38 +83,38 @@ std::vector<W::memberRow> makeTable()
                      style.fontSize = 11;
                      area.setTextStyle(style);
                  }});
-    t.push_back({"progressTitle", -1, 0, 64, 20, 516, 32, true, true, true, false, 0, true, make<kx::ui::Label>(),
+    t.push_back({"progressTitle", -1, 0, 64, 20, 516, 32, true, true, true, false, true, make<kx::ui::Label>(),
                  [](W& w, Control& c) {
                      label(QStringLiteral("Untitled"), 18)(w, c);
                      c.Open.attach([&w](Control& s) { w.progressTitle_Open(as<kx::ui::Label>(s)); });
                  }});
-    t.push_back({"ProgressWheel1", -1, 0, 20, 20, 32, 32, true, true, false, false, 1, true, make<kx::ui::ProgressWheel>(),
+    t.push_back({"ProgressWheel1", -1, 0, 20, 20, 32, 32, true, true, false, false, true, make<kx::ui::ProgressWheel>(),
                  none});
-    t.push_back({"alertIcon", -1, 0, 20, 64, 32, 32, true, true, false, false, 2, false, make<kx::ui::ImageWell>(),
+    t.push_back({"alertIcon", -1, 0, 20, 64, 32, 32, true, true, false, false, false, make<kx::ui::ImageWell>(),
                  [](W& w, Control& c) {
                      c.Open.attach([&w](Control& s) { w.alertIcon_Open(as<kx::ui::ImageWell>(s)); });
                  }});
-    t.push_back({"progressMessage", -1, 0, 64, 50, 516, 71, true, true, true, false, 3, false, make<kx::ui::Label>(),
+    t.push_back({"progressMessage", -1, 0, 64, 50, 516, 71, true, true, true, false, false, make<kx::ui::Label>(),
                  label(QStringLiteral("Untitled"), 0, true)});
-    t.push_back({"checkAgainButton", 1, 0, 470, 360, 110, 20, false, false, true, true, 4, false,
+    t.push_back({"checkAgainButton", 1, 0, 470, 360, 110, 20, false, false, true, true, false,
                  make<kx::ui::PushButton>(), button(QStringLiteral("Check Again"), [](W& w, kx::ui::PushButton& b) {
                      b.setDefault(true);
                      b.Action.attach([&w](Control& s) { w.checkAgainButton_Action(as<kx::ui::PushButton>(s)); });
                  })});
-    t.push_back({"productPageButton", -1, 0, 348, 360, 110, 20, false, false, true, true, 5, false,
+    t.push_back({"productPageButton", -1, 0, 348, 360, 110, 20, false, false, true, true, false,
                  make<kx::ui::PushButton>(), button(QStringLiteral("Product Page"), [](W& w, kx::ui::PushButton& b) {
                      b.Action.attach([&w](Control& s) { w.productPageButton_Action(as<kx::ui::PushButton>(s)); });
                  })});
-    t.push_back({"appIcon", -1, 2, 20, 20, 48, 48, true, true, false, false, 0, true, make<kx::ui::ImageWell>(),
+    t.push_back({"appIcon", -1, 2, 20, 20, 48, 48, true, true, false, false, true, make<kx::ui::ImageWell>(),
                  [](W& w, Control& c) {
                      c.Open.attach([&w](Control& s) { w.appIcon_Open(as<kx::ui::ImageWell>(s)); });
                  }});
-    t.push_back({"updateTitle", -1, 2, 80, 23, 398, 20, true, true, true, false, 1, true, make<kx::ui::Label>(),
+    t.push_back({"updateTitle", -1, 2, 80, 23, 398, 20, true, true, true, false, true, make<kx::ui::Label>(),
                  [](W& w, Control& c) {
                      label(QStringLiteral("Untitled"), 15)(w, c);
                      c.Open.attach([&w](Control& s) { w.updateTitle_Open(as<kx::ui::Label>(s)); });
                  }});
-    t.push_back({"optionsButton", -1, 2, 530, 23, 50, 26, false, true, true, false, 2, true, make<kx::ui::PopupMenu>(),
+    t.push_back({"optionsButton", -1, 2, 530, 23, 50, 26, false, true, true, false, true, make<kx::ui::PopupMenu>(),
                  [](W& w, Control& c) {
                      auto& p = as<kx::ui::PopupMenu>(c);
                      for (const char* row : {"", "-", "Update Now", "Download Update...", "-", "Update Later", "-",
@@ -130,23 +130,23 @@ std::vector<W::memberRow> makeTable()
                      c.MouseDown.attach(
                          [&w](Control& s, int x, int y) { return w.optionsButton_MouseDown(as<kx::ui::PopupMenu>(s), x, y); });
                  }});
-    t.push_back({"updateSubTitle", -1, 2, 80, 45, 398, 20, true, true, true, false, 3, true, make<kx::ui::Label>(),
+    t.push_back({"updateSubTitle", -1, 2, 80, 45, 398, 20, true, true, true, false, true, make<kx::ui::Label>(),
                  label(QStringLiteral("Untitled"), 0, true)});
-    t.push_back({"changeInformation", -1, 2, -1, 84, 602, 317, true, true, true, true, 4, true, make<kx::ui::TextArea>(),
+    t.push_back({"changeInformation", -1, 2, -1, 84, 602, 317, true, true, true, true, true, make<kx::ui::TextArea>(),
                  [](W&, Control& c) { textAreaSettings(as<kx::ui::TextArea>(c)); }});
     for (int member : {0, 1})
-        t.push_back({"backButton", member, member == 0 ? 1 : 3, 20, 13, 70, 20, true, true, false, false, member == 0 ? 1 : 0,
+        t.push_back({"backButton", member, member == 0 ? 1 : 3, 20, 13, 70, 20, true, true, false, false,
                      true, make<kx::ui::PushButton>(), button(QStringLiteral("Back"), [](W& w, kx::ui::PushButton& b) {
                          b.Open.attach([&w](Control& s) { w.backButton_Open(as<kx::ui::PushButton>(s)); });
                          b.Action.attach([&w](Control& s) { w.backButton_Action(as<kx::ui::PushButton>(s)); });
                      })});
-    t.push_back({"preferencesButton", -1, 0, 20, 360, 100, 20, true, false, false, true, 6, false,
+    t.push_back({"preferencesButton", -1, 0, 20, 360, 100, 20, true, false, false, true, false,
                  make<kx::ui::PushButton>(), button(QStringLiteral("Settings"), [](W& w, kx::ui::PushButton& b) {
                      b.Action.attach([&w](Control& s) { w.preferencesButton_Action(as<kx::ui::PushButton>(s)); });
                  })});
-    t.push_back({"prefsLabel", 0, 3, 136, 52, 130, 20, true, true, false, false, 1, true, make<kx::ui::Label>(),
+    t.push_back({"prefsLabel", 0, 3, 136, 52, 130, 20, true, true, false, false, true, make<kx::ui::Label>(),
                  label(QStringLiteral("Check frequency"), 0, false, 3)});
-    t.push_back({"prefsFrequencyMenu", -1, 3, 278, 54, 170, 20, true, true, false, false, 2, true,
+    t.push_back({"prefsFrequencyMenu", -1, 3, 278, 54, 170, 20, true, true, false, false, true,
                  make<kx::ui::PopupMenu>(), [](W& w, Control& c) {
                      auto& p = as<kx::ui::PopupMenu>(c);
                      p.AddRows({QStringLiteral("Every Launch"), QStringLiteral("Daily"), QStringLiteral("Weekly"),
@@ -157,41 +157,41 @@ std::vector<W::memberRow> makeTable()
                      c.Open.attach([&w](Control& s) { w.prefsFrequencyMenu_Open(as<kx::ui::PopupMenu>(s)); });
                      p.Change.attach([&w](Control& s) { w.prefsFrequencyMenu_Change(as<kx::ui::PopupMenu>(s)); });
                  }});
-    t.push_back({"prefsLabel", 1, 3, 136, 84, 130, 20, true, true, false, false, 3, true, make<kx::ui::Label>(),
+    t.push_back({"prefsLabel", 1, 3, 136, 84, 130, 20, true, true, false, false, true, make<kx::ui::Label>(),
                  label(QStringLiteral("Prereleases"), 0, false, 3)});
-    t.push_back({"prefsIncludePrereleases", -1, 3, 278, 84, 170, 20, true, true, false, false, 4, true,
+    t.push_back({"prefsIncludePrereleases", -1, 3, 278, 84, 170, 20, true, true, false, false, true,
                  make<kx::ui::CheckBox>(), [](W& w, Control& c) {
                      auto& box = as<kx::ui::CheckBox>(c);
                      box.setCaption(QStringLiteral("Include when checking"));
                      box.Action.attach([&w](Control& s) { w.prefsIncludePrereleases_Action(as<kx::ui::CheckBox>(s)); });
                  }});
-    t.push_back({"checkAgainButton", 0, 3, 245, 227, 110, 20, true, true, false, false, 5, true, make<kx::ui::PushButton>(),
+    t.push_back({"checkAgainButton", 0, 3, 245, 227, 110, 20, true, true, false, false, true, make<kx::ui::PushButton>(),
                  button(QStringLiteral("Check Again"), [](W& w, kx::ui::PushButton& b) {
                      b.setDefault(true);
                      b.Action.attach([&w](Control& s) { w.checkAgainButton_Action(as<kx::ui::PushButton>(s)); });
                  })});
-    t.push_back({"downloadProgress", -1, 2, 80, 61, 398, 20, true, true, true, false, 5, false,
+    t.push_back({"downloadProgress", -1, 2, 80, 61, 398, 20, true, true, true, false, false,
                  make<kx::ui::ProgressBar>(), [](W&, Control& c) { as<kx::ui::ProgressBar>(c).setMaximum(0); }});
-    t.push_back({"buttonUpdateAction", -1, 2, 490, 57, 90, 20, false, true, true, false, 6, false,
+    t.push_back({"buttonUpdateAction", -1, 2, 490, 57, 90, 20, false, true, true, false, false,
                  make<kx::ui::PushButton>(), button(QStringLiteral("Cancel"), [](W& w, kx::ui::PushButton& b) {
                      b.setCancel(true);
                      b.Action.attach([&w](Control& s) { w.buttonUpdateAction_Action(as<kx::ui::PushButton>(s)); });
                  })});
-    t.push_back({"prefsResetCache", -1, 3, 244, 259, 110, 20, true, true, false, false, 6, true, make<kx::ui::PushButton>(),
+    t.push_back({"prefsResetCache", -1, 3, 244, 259, 110, 20, true, true, false, false, true, make<kx::ui::PushButton>(),
                  button(QStringLiteral("Reset Cache"), [](W& w, kx::ui::PushButton& b) {
                      b.Action.attach([&w](Control& s) { w.prefsResetCache_Action(as<kx::ui::PushButton>(s)); });
                  })});
-    t.push_back({"prefsLabel", 2, 3, 136, 116, 130, 20, true, true, false, false, 7, true, make<kx::ui::Label>(),
+    t.push_back({"prefsLabel", 2, 3, 136, 116, 130, 20, true, true, false, false, true, make<kx::ui::Label>(),
                  label(QStringLiteral("Data last updated"), 0, false, 3)});
-    t.push_back({"PrefsLastDataUpdate", -1, 3, 278, 116, 270, 20, true, true, false, false, 8, true, make<kx::ui::Label>(),
+    t.push_back({"PrefsLastDataUpdate", -1, 3, 278, 116, 270, 20, true, true, false, false, true, make<kx::ui::Label>(),
                  label(QString())});
-    t.push_back({"prefsLabel", 3, 3, 136, 148, 130, 20, true, true, false, false, 9, true, make<kx::ui::Label>(),
+    t.push_back({"prefsLabel", 3, 3, 136, 148, 130, 20, true, true, false, false, true, make<kx::ui::Label>(),
                  label(QStringLiteral("Next update check"), 0, false, 3)});
-    t.push_back({"prefsNextCheckDate", -1, 3, 278, 148, 270, 20, true, true, false, false, 10, true, make<kx::ui::Label>(),
+    t.push_back({"prefsNextCheckDate", -1, 3, 278, 148, 270, 20, true, true, false, false, true, make<kx::ui::Label>(),
                  label(QString())});
     // The invisible observer of the notes' scrolling (the feed sync, the
     // download connection and the timers are the engine's).
-    t.push_back({"NSViewNotificationsHandler1", -1, -1, 0, 0, 0, 0, true, true, false, false, 0, true,
+    t.push_back({"NSViewNotificationsHandler1", -1, -1, 0, 0, 0, 0, true, true, false, false, true,
                  make<NSViewNotificationsHandler>(), [](W& w, Control& c) {
                      as<NSViewNotificationsHandler>(c).notificationArrived.attach(
                          [&w](NSViewNotificationsHandler& s, const QString& name, std::int64_t object, const QVariantMap&) {
@@ -294,9 +294,7 @@ void TLUpdateEngineV9Window::connectEngine()
 
 Control& TLUpdateEngineV9Window::member(const char* name, int index) const
 {
-    Control* control = findControl(QString::fromLatin1(name), index);
-    Q_ASSERT(control);
-    return *control;
+    return controlTables::named(*this, "TLUpdateEngineV9Window", QString::fromLatin1(name), index);
 }
 
 kx::ui::PagePanel& W::PagePanel1() const { return as<kx::ui::PagePanel>(member("PagePanel1")); }

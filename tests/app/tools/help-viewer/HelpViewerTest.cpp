@@ -27,43 +27,23 @@
 #include "platform/ui/web/HTMLViewer.h"
 #include "platform/ui/windows/Screens.h"
 
+#include "tests/app/tools/help-viewer/HelpViewerWait.h"
 #include "tests/support/GuiFixture.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 #include <QUrl>
 
-#include <functional>
 #include <optional>
 
 namespace kxtest {
 namespace {
-
-constexpr int kPatience = 30000;   // ms; Chromium's start alone takes 1–2 s
-
-bool waitFor(const std::function<bool()>& condition)
-{
-    if (condition())
-        return true;
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (condition())
-            loop.quit();
-    });
-    check.start(20);
-    QTimer::singleShot(kPatience, &loop, &QEventLoop::quit);
-    loop.exec();
-    return condition();
-}
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {

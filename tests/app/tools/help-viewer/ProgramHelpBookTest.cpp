@@ -22,6 +22,7 @@
 #include "platform/ui/art/Theme.h"
 #include "platform/ui/web/HTMLViewer.h"
 
+#include "tests/app/tools/help-viewer/HelpViewerWait.h"
 #include "tests/support/GuiFixture.h"
 
 #include <QApplication>
@@ -36,26 +37,8 @@
 #include <QSet>
 #include <QTimer>
 
-#include <functional>
-
 namespace kxtest {
 namespace {
-
-bool waitFor(const std::function<bool()>& condition)
-{
-    if (condition())
-        return true;
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (condition())
-            loop.quit();
-    });
-    check.start(20);
-    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-    loop.exec();
-    return condition();
-}
 
 QString readText(const QString& path)
 {

@@ -10,6 +10,7 @@
 #include "app/core/update/UpdateAlert.h"
 #include "tests/app/controls/chrome/ChromeFixture.h"
 #include "tests/shared/kit/WorkspaceRecord.h"
+#include "tests/support/UpdateEngineTestSupport.h"
 
 #include "platform/core/ManualClock.h"
 
@@ -20,6 +21,10 @@
 #include <memory>
 
 namespace updatewindowtest {
+
+using updatetest::feedText;
+using updatetest::goodItem;
+using updatetest::logLines;
 
 class UpdateWindowTest : public kxtest::ChromeTest {
 protected:
@@ -32,11 +37,6 @@ protected:
     // The same window holding `feed` signed with the feed key, processed.
     TLUpdateEngineV9Window& windowShowing(const QJsonArray& items);
 
-    static QByteArray feedText(const QJsonArray& items);
-    // An item that passes every test of the matching.
-    static QJsonObject goodItem(const QString& hash = QStringLiteral("hash-1"));
-    // The update log without its time column.
-    static QStringList logLines();
     // The workspace actions recorded since the test began ("reveal …", "open …").
     QStringList workspaceActions() const;
     // The rows of a popup, separators as "-".
