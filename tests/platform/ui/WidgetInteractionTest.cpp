@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 
 namespace kx::ui {
@@ -420,6 +422,38 @@ TEST(PanelTypes, TypeNamesBecomeExtensions)
         EXPECT_TRUE(images.extensions.contains(extension)) << extension;
     EXPECT_FALSE(images.extensions.contains("txt"));
     TypeNames::setResolver({});
+}
+
+// The administrator prompt: the default text for a blank prompt, the user's
+// name filled in, the password hidden; OK grants, Cancel does not.
+TEST_F(WidgetInteractionTest, TheAuthorizationPromptAsksForANameAndAHiddenPassword)
+{
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        whenShown<QDialog>([&](QDialog* dialog) {
+            EXPECT_EQ(dialog->windowTitle(), "Authorization");
+            const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
+            const bool explained = std::any_of(labels.begin(), labels.end(), [](QLabel* label) {
+                return label->text().startsWith("An application wants to make changes.");
+            });
+            EXPECT_TRUE(explained);
+            const QList<QLineEdit*> fields = dialog->findChildren<QLineEdit*>();
+            ASSERT_EQ(fields.size(), 2);
+            EXPECT_EQ(fields[0]->text(), qEnvironmentVariable("USER"));
+            EXPECT_EQ(fields[1]->echoMode(), QLineEdit::Password);
+            fields[0]->setText("admin");
+            QTest::keyClicks(fields[1], "secret");
+            if (ok) {
+                EXPECT_TRUE(hasContent(screenshot(dialog, "authorization-prompt")));
+                dialog->accept();
+            } else {
+                dialog->reject();
+            }
+        });
+        const AuthorizationResult answer = service.requestAuthorization("  ", &window);
+        EXPECT_EQ(answer.granted, ok);
+        EXPECT_EQ(answer.name, ok ? QString("admin") : QString());
+    }
 }
 
 } // namespace
