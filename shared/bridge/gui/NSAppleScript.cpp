@@ -76,12 +76,10 @@ std::unique_ptr<NSAppleEventDescriptor> NSAppleScript::execute(kx::ns::Ref<kx::n
 std::unique_ptr<NSAppleScript> NSAppleScript::shellScriptWithAuthorization(const QString& command, const QString& prompt)
 {
     // The command goes in as given: rewriting \" into " would change a path
-    // that holds \" (callers quote their paths themselves).
-    QString source = QStringLiteral("do shell script ") + kx::ns::AppleScript::stringLiteral(command);
-    if (!prompt.trimmed().isEmpty())
-        source += QStringLiteral(" with prompt ") + kx::ns::AppleScript::stringLiteral(prompt);
-    source += QStringLiteral(" with administrator privileges");
-    return std::make_unique<NSAppleScript>(source);
+    // that holds \" (callers quote their paths themselves). A blank prompt
+    // leaves the system's own.
+    const QString shownPrompt = prompt.trimmed().isEmpty() ? QString() : prompt;
+    return std::make_unique<NSAppleScript>(kx::ns::AppleScript::shellScriptWithAuthorization(command, shownPrompt).source());
 }
 
 std::unique_ptr<NSAppleScript> NSAppleScript::shellScript(const QString& command)
