@@ -154,6 +154,11 @@ bool Theme::darkFor(const QString& appearance) const
     return appearance.isEmpty() ? isDark() : isDarkAppearance(appearance);
 }
 
+ThemeSettings Theme::readSystemSettings()
+{
+    return readSettings();
+}
+
 bool Theme::refresh()
 {
     const ThemeSettings now = readSettings();

@@ -95,6 +95,9 @@ public:
     // The settings and colours may be read from any thread (a worker that
     // colours what it reports); everything else is the main thread's.
     ThemeSettings settings() const;
+    // The settings as the user's defaults hold them now, read without the
+    // theme (before the application object is made, say).
+    static ThemeSettings readSystemSettings();
     bool isDark() const { return settings().dark; }
     bool reduceMotion() const { return settings().reduceMotion; }
     bool increaseContrast() const { return settings().increaseContrast; }

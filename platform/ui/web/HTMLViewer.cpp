@@ -2,7 +2,7 @@
 
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/String.h"
-#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/art/Theme.h"
 #include "platform/ui/kernel/Application.h"
 #include "platform/ui/menus/MenuItem.h"
 #include "platform/ui/web/LoadErrors.h"
@@ -117,12 +117,7 @@ void HTMLViewer::prepareApplication(std::optional<bool> dark)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     web::PageScheme::registerScheme();
-    // The system appearance as the theme reads it: only "Dark" is dark.
-    const bool useDark = dark.value_or([] {
-        const auto global = kx::ns::UserDefaults::persistentDomainForName(QStringLiteral(".GlobalPreferences"));
-        return global && global->stringValueForKey(QStringLiteral("AppleInterfaceStyle"))
-                                 .compare(QLatin1String("Dark"), Qt::CaseInsensitive) == 0;
-    }());
+    const bool useDark = dark.value_or(Theme::readSystemSettings().dark);
     if (useDark) {
         QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
         if (!flags.contains("--force-dark-mode"))
