@@ -261,7 +261,7 @@ Expected<void> NotaryService::addAccount(const QString& appleId, const QString& 
     return {};
 }
 
-Expected<void> NotaryService::registerIdentifier(const QString& appleId, const QString& identifier)
+Expected<void> NotaryService::updateAccount(const QString& appleId, const std::function<void(QJsonObject&)>& change)
 {
     Lock lock(m_folder);
     QJsonObject state = load();
@@ -269,15 +269,22 @@ Expected<void> NotaryService::registerIdentifier(const QString& appleId, const Q
     if (!accounts.contains(appleId))
         return unexpected(QStringLiteral("no account %1").arg(appleId));
     QJsonObject account = accounts.value(appleId).toObject();
-    QJsonArray identifiers = account.value(QStringLiteral("identifiers")).toArray();
-    if (!identifiers.contains(identifier))
-        identifiers.append(identifier);
-    account.insert(QStringLiteral("identifiers"), identifiers);
+    change(account);
     accounts.insert(appleId, account);
     state.insert(QStringLiteral("accounts"), accounts);
     if (!save(state))
         return unexpected(QStringLiteral("the service's state cannot be written"));
     return {};
+}
+
+Expected<void> NotaryService::registerIdentifier(const QString& appleId, const QString& identifier)
+{
+    return updateAccount(appleId, [&identifier](QJsonObject& account) {
+        QJsonArray identifiers = account.value(QStringLiteral("identifiers")).toArray();
+        if (!identifiers.contains(identifier))
+            identifiers.append(identifier);
+        account.insert(QStringLiteral("identifiers"), identifiers);
+    });
 }
 
 Expected<void> NotaryService::setSetting(const QString& key, const QString& value)
@@ -355,20 +362,11 @@ Expected<void> NotaryService::addProvider(const QString& appleId, const QString&
 {
     if (longName.isEmpty() || shortName.isEmpty() || shortName.contains(u' '))
         return unexpected(QStringLiteral("a provider needs a long name and a short name without blanks"));
-    Lock lock(m_folder);
-    QJsonObject state = load();
-    QJsonObject accounts = state.value(QStringLiteral("accounts")).toObject();
-    if (!accounts.contains(appleId))
-        return unexpected(QStringLiteral("no account %1").arg(appleId));
-    QJsonObject account = accounts.value(appleId).toObject();
-    QJsonArray providers = account.value(QStringLiteral("providers")).toArray();
-    providers.append(QJsonObject{{QStringLiteral("long"), longName}, {QStringLiteral("short"), shortName}});
-    account.insert(QStringLiteral("providers"), providers);
-    accounts.insert(appleId, account);
-    state.insert(QStringLiteral("accounts"), accounts);
-    if (!save(state))
-        return unexpected(QStringLiteral("the service's state cannot be written"));
-    return {};
+    return updateAccount(appleId, [&longName, &shortName](QJsonObject& account) {
+        QJsonArray providers = account.value(QStringLiteral("providers")).toArray();
+        providers.append(QJsonObject{{QStringLiteral("long"), longName}, {QStringLiteral("short"), shortName}});
+        account.insert(QStringLiteral("providers"), providers);
+    });
 }
 
 QList<Provider> NotaryService::providersOf(const QString& appleId) const

@@ -27,6 +27,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace kx::notary {
@@ -117,6 +118,9 @@ private:
     class Lock;
     QJsonObject load() const;
     bool save(const QJsonObject& state) const;
+    // Loads the state under the lock, changes the account (which must
+    // exist) and saves it.
+    Expected<void> updateAccount(const QString& appleId, const std::function<void(QJsonObject&)>& change);
     QString submissionFolder(const QString& id) const;
     bool issueTickets(const QString& id);
 

@@ -23,6 +23,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <optional>
+
 using namespace kx::tools;
 namespace believed = kx::tools::believed;
 
@@ -41,15 +43,23 @@ QString fingerprint(const QByteArray& der, QCryptographicHash::Algorithm algorit
     return text;
 }
 
-int checkSignature(const QString& path)
+// The package file's bytes; none, with the tool's message, when it cannot be opened.
+std::optional<QByteArray> packageBytes(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         writeErr(QString::fromLatin1(believed::kPkgutilCannotOpen).arg(path));
-        return 1;
+        return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
-    const auto archive = kx::archive::XarArchive::read(QByteArrayView(bytes));
+    return file.readAll();
+}
+
+int checkSignature(const QString& path)
+{
+    const std::optional<QByteArray> bytes = packageBytes(path);
+    if (!bytes)
+        return 1;
+    const auto archive = kx::archive::XarArchive::read(QByteArrayView(*bytes));
     if (!archive) {
         writeErr(QString::fromLatin1(believed::kPkgutilCannotOpen).arg(path));
         return 1;
@@ -88,13 +98,10 @@ int damaged(const QString& path, const QString& reason)
 
 int payloadFiles(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        writeErr(QString::fromLatin1(believed::kPkgutilCannotOpen).arg(path));
+    const std::optional<QByteArray> bytes = packageBytes(path);
+    if (!bytes)
         return 1;
-    }
-    const QByteArray bytes = file.readAll();
-    const auto archive = kx::archive::XarArchive::read(QByteArrayView(bytes));
+    const auto archive = kx::archive::XarArchive::read(QByteArrayView(*bytes));
     if (!archive)
         return damaged(path, archive.error());
     const auto components = kx::archive::componentPackages(*archive);
