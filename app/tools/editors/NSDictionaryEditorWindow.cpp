@@ -36,7 +36,6 @@
 #include "platform/foundation/Url.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/system/UniformTypes.h"
-#include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/controls/SegmentedControl.h"
 #include "platform/ui/controls/TextField.h"
 #include "platform/ui/interaction/Interaction.h"
@@ -64,14 +63,6 @@ QString quoted(const QString& text)
 std::shared_ptr<kx::ui::Interaction> interaction()
 {
     return kx::ui::Interaction::current();
-}
-
-QImage symbolImage(const QString& name, const QString& description)
-{
-    const kx::ns::Class* images = kx::ns::Class::named(QStringLiteral("NSImage"));
-    auto* image = dynamic_cast<kx::ui::appkit::NSImage*>(kx::ns::objectFromValue(
-        kx::ns::sendMessage(images, "imageWithSystemSymbolName:accessibilityDescription:", {name, description})));
-    return image ? image->rendered(2.0) : QImage();
 }
 
 // The format a property-list file is in, by its first six bytes.
@@ -435,8 +426,8 @@ void NSDictionaryEditorWindow::tbViewMode_Open()
     m_viewMode->setSegmentCaption(1, QString());
     m_viewMode->setSegmentHelpTag(1, QStringLiteral("XML View"));
     m_viewMode->setSegmentWidth(1, 30);
-    m_viewMode->setSegmentImage(0, symbolImage(QStringLiteral("list.triangle"), QStringLiteral("list")));
-    m_viewMode->setSegmentImage(1, symbolImage(QStringLiteral("note.text"), QStringLiteral("Notes")));
+    m_viewMode->setSegmentImage(0, AppKit::NSImage_symbolPixels(QStringLiteral("list.triangle"), QStringLiteral("list")));
+    m_viewMode->setSegmentImage(1, AppKit::NSImage_symbolPixels(QStringLiteral("note.text"), QStringLiteral("Notes")));
     m_viewMode->setWidth(60);
 }
 
