@@ -27,10 +27,8 @@
 #include "shared/kit/folderitemReference.h"
 
 #include "platform/core/MessageDialog.h"
-#include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Error.h"
-#include "platform/foundation/Number.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/Url.h"
@@ -50,6 +48,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <iterator>
+
 namespace {
 
 constexpr int kSize = 600;
@@ -64,6 +64,16 @@ std::shared_ptr<kx::ui::Interaction> interaction()
 {
     return kx::ui::Interaction::current();
 }
+
+// The add menu's rows below its icon, each with the editor's choice it adds.
+struct AddRow {
+    const char* text;
+    const char* choice;
+};
+constexpr AddRow kAddRows[] = {
+    {"String", "addString"}, {"Number", "addNumber"},   {"Boolean", "addBool"},
+    {"-", ""},               {"Dictionary", "addDict"}, {"Array", "addArray"},
+};
 
 // The format a property-list file is in, by its first six bytes.
 QString formatSubtitle(const kx::FileItem& file)
@@ -382,38 +392,16 @@ void NSDictionaryEditorWindow::addMenu_Open()
         kx::ns::sendMessage(plus, "setTemplate:", {true});
         Tarnkit::rowNSImage(*m_addMenu, 0, kx::ns::handleOf(plus));
     }
-    for (const char* row : {"String", "Number", "Boolean", "-", "Dictionary", "Array"})
-        m_addMenu->AddRow(QString::fromLatin1(row));
+    for (const AddRow& row : kAddRows)
+        m_addMenu->AddRow(QString::fromLatin1(row.text));
 }
 
 void NSDictionaryEditorWindow::addMenu_Change()
 {
-    kx::ns::Ref<kx::ns::Object> value;
-    QString caption;
-    switch (m_addMenu->selectedRowIndex()) {
-    case 1:
-        value = kx::ns::String::make(QStringLiteral("Hello there"));
-        caption = embedableDictionaryEditor::kCaptionString();
-        break;
-    case 2:
-        value = kx::ns::Number::withInteger(127);
-        caption = embedableDictionaryEditor::kCaptionNumber();
-        break;
-    case 3:
-        value = kx::ns::Number::withBool(true);
-        caption = embedableDictionaryEditor::kCaptionBoolean();
-        break;
-    case 5:
-        value = kx::ns::Dictionary::makeMutable();
-        caption = embedableDictionaryEditor::kCaptionDictionary();
-        break;
-    case 6:
-        value = kx::ns::Array::makeMutable();
-        caption = embedableDictionaryEditor::kCaptionArray();
-        break;
-    default:
-        break;
-    }
+    // Row 0 is the icon the menu shows.
+    const int row = m_addMenu->selectedRowIndex() - 1;
+    const char* choice = row >= 0 && row < int(std::size(kAddRows)) ? kAddRows[row].choice : "";
+    const auto [value, caption] = embedableDictionaryEditor::newEntry(QString::fromLatin1(choice));
     // The dictionary keeps its own reference; `value` lives until then.
     m_editor->addItemToRoot(std::uint64_t(quintptr(value.get())), caption);
 }
