@@ -156,7 +156,6 @@ protected:
     void editor_pasteFromClipboard();
     bool editor_CellKeyDown(int row, int column, const QString& key);
     void editor_EnableMenuItems();
-    void editor_Change();
 
 private:
     void createControls();
