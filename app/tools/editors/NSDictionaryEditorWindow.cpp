@@ -345,26 +345,12 @@ void NSDictionaryEditorWindow::arrangeToolbar()
 
 bool NSDictionaryEditorWindow::Event_CancelClose(bool appQuitting)
 {
-    if (contentsChanged() && !isDocumentMode()) {
-        QString type = kx::system::uti::description(kPropertyListType);
-        const kx::MessageDialog question = Tarnkit::askToSaveChangesPrepareDialog(*this, type, file().isNull());
-        const auto service = interaction();
-        const kx::MessageDialog::Button answer =
-            service ? service->showMessageDialog(question, widget()) : kx::MessageDialog::Button::Cancel;
-        if (answer == kx::MessageDialog::Button::Action) {
-            if (!performSave(false))
-                return true;
-        } else if (answer == kx::MessageDialog::Button::Cancel) {
-            return true;
-        }
-    }
-    kx::ns::UserDefaults::standard().setString(m_editor->editorColumnWidths(), kColumnWidthsKey);
-    if (!appQuitting && m_closeAnimation->shouldAnimate()) {
-        setContentsChanged(false);
-        m_closeAnimation->animate();
+    if (contentsChanged() && !isDocumentMode()
+        && Tarnkit::askToSaveChangesBeforeClose(*this, kx::system::uti::description(kPropertyListType), file().isNull(),
+                                                [this] { return performSave(false); }))
         return true;
-    }
-    return false;
+    kx::ns::UserDefaults::standard().setString(m_editor->editorColumnWidths(), kColumnWidthsKey);
+    return Tarnkit::fadeOutBeforeClose(*this, *m_closeAnimation, appQuitting);
 }
 
 void NSDictionaryEditorWindow::editor_modified()
