@@ -117,12 +117,6 @@ bool symbolImagesExist()
     return kx::ns::respondsToSelector(imageClass(), "imageWithSystemSymbolName:accessibilityDescription:");
 }
 
-kx::ns::Object* symbolImage(const QString& symbolName, const QString& description)
-{
-    return objectOf(kx::ns::sendMessage(imageClass(), "imageWithSystemSymbolName:accessibilityDescription:",
-                                        {symbolName, description}));
-}
-
 } // namespace
 
 void installImageHelpers()
@@ -215,13 +209,25 @@ kx::ns::Object* NSImage_withFolderItem(const kx::FileItem& item)
     return autoreleased(loadImage(url));
 }
 
+kx::ns::Object* NSImage_withSymbolName(const QString& symbolName, const QString& description)
+{
+    return objectOf(kx::ns::sendMessage(imageClass(), "imageWithSystemSymbolName:accessibilityDescription:",
+                                        {symbolName, description}));
+}
+
+QImage NSImage_symbolPixels(const QString& symbolName, const QString& description)
+{
+    const NSImage* image = imageOf(NSImage_withSymbolName(symbolName, description));
+    return image ? image->rendered(2.0) : QImage();
+}
+
 kx::ns::Object* NSImage_withSymbolNameAndFallBack(const QString& symbolName, const QString& description,
                                                   const QString& fallbackName)
 {
     // Asked once: the system cannot gain or lose symbol images while it runs.
     static const bool useSymbol = symbolImagesExist();
     if (useSymbol)
-        if (kx::ns::Object* image = symbolImage(symbolName, description))
+        if (kx::ns::Object* image = NSImage_withSymbolName(symbolName, description))
             return image;
     return NSImage_withName(fallbackName);
 }
@@ -231,7 +237,7 @@ kx::ns::Object* NSImageWithSymbolNameAndFallBack(const QString& symbolName, cons
 {
     static const bool useSymbol = symbolImagesExist();
     if (useSymbol)
-        return symbolImage(symbolName, description);
+        return NSImage_withSymbolName(symbolName, description);
     return NSImage_withName(fallbackName);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/core/FileItem.h"
 #include "platform/foundation/Object.h"
 
+#include <QImage>
 #include <QRectF>
 #include <QString>
 
@@ -30,6 +31,11 @@ kx::ns::Object* NSImage_withName(const QString& name);
 kx::ns::Object* NSImage_withPath(const QString& path);
 // A none item raises kx::NilObjectException.
 kx::ns::Object* NSImage_withFolderItem(const kx::FileItem& item);
+// The system symbol of that name, or nil when the system has none by it.
+kx::ns::Object* NSImage_withSymbolName(const QString& symbolName, const QString& description);
+// The same symbol drawn at twice its point size, as a control shows it on a
+// sharp screen; a null image when there is none.
+QImage NSImage_symbolPixels(const QString& symbolName, const QString& description);
 kx::ns::Object* NSImage_withSymbolNameAndFallBack(const QString& symbolName, const QString& description,
                                                   const QString& fallbackName);
 kx::ns::Object* NSImageWithSymbolNameAndFallBack(const QString& symbolName, const QString& description,

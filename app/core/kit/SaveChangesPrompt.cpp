@@ -4,6 +4,7 @@
 #include "shared/kit/TextReplacement.h"
 
 #include "platform/core/LocalizedText.h"
+#include "platform/ui/interaction/Interaction.h"
 #include "platform/ui/windows/Window.h"
 
 namespace Tarnkit {
@@ -60,6 +61,18 @@ kx::MessageDialog askToSaveChangesPrepareDialog(const kx::ui::Window& window, co
     dialog.cancelButton.caption = kDialogCaptionCancel();
     dialog.cancelButton.visible = true;
     return dialog;
+}
+
+bool askToSaveChangesBeforeClose(kx::ui::Window& window, const QString& type, bool untitled,
+                                 const std::function<bool()>& save)
+{
+    const kx::MessageDialog question = askToSaveChangesPrepareDialog(window, type, untitled);
+    const auto interaction = kx::ui::Interaction::current();
+    const kx::MessageDialog::Button answer =
+        interaction ? interaction->showMessageDialog(question, window.widget()) : kx::MessageDialog::Button::Cancel;
+    if (answer == kx::MessageDialog::Button::Action)
+        return !save();
+    return answer == kx::MessageDialog::Button::Cancel;
 }
 
 } // namespace Tarnkit

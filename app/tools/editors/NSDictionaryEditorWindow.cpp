@@ -27,16 +27,13 @@
 #include "shared/kit/folderitemReference.h"
 
 #include "platform/core/MessageDialog.h"
-#include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Error.h"
-#include "platform/foundation/Number.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/Url.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/system/UniformTypes.h"
-#include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/controls/SegmentedControl.h"
 #include "platform/ui/controls/TextField.h"
 #include "platform/ui/interaction/Interaction.h"
@@ -50,6 +47,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+
+#include <iterator>
 
 namespace {
 
@@ -66,13 +65,15 @@ std::shared_ptr<kx::ui::Interaction> interaction()
     return kx::ui::Interaction::current();
 }
 
-QImage symbolImage(const QString& name, const QString& description)
-{
-    const kx::ns::Class* images = kx::ns::Class::named(QStringLiteral("NSImage"));
-    auto* image = dynamic_cast<kx::ui::appkit::NSImage*>(kx::ns::objectFromValue(
-        kx::ns::sendMessage(images, "imageWithSystemSymbolName:accessibilityDescription:", {name, description})));
-    return image ? image->rendered(2.0) : QImage();
-}
+// The add menu's rows below its icon, each with the editor's choice it adds.
+struct AddRow {
+    const char* text;
+    const char* choice;
+};
+constexpr AddRow kAddRows[] = {
+    {"String", "addString"}, {"Number", "addNumber"},   {"Boolean", "addBool"},
+    {"-", ""},               {"Dictionary", "addDict"}, {"Array", "addArray"},
+};
 
 // The format a property-list file is in, by its first six bytes.
 QString formatSubtitle(const kx::FileItem& file)
@@ -344,26 +345,12 @@ void NSDictionaryEditorWindow::arrangeToolbar()
 
 bool NSDictionaryEditorWindow::Event_CancelClose(bool appQuitting)
 {
-    if (contentsChanged() && !isDocumentMode()) {
-        QString type = kx::system::uti::description(kPropertyListType);
-        const kx::MessageDialog question = Tarnkit::askToSaveChangesPrepareDialog(*this, type, file().isNull());
-        const auto service = interaction();
-        const kx::MessageDialog::Button answer =
-            service ? service->showMessageDialog(question, widget()) : kx::MessageDialog::Button::Cancel;
-        if (answer == kx::MessageDialog::Button::Action) {
-            if (!performSave(false))
-                return true;
-        } else if (answer == kx::MessageDialog::Button::Cancel) {
-            return true;
-        }
-    }
-    kx::ns::UserDefaults::standard().setString(m_editor->editorColumnWidths(), kColumnWidthsKey);
-    if (!appQuitting && m_closeAnimation->shouldAnimate()) {
-        setContentsChanged(false);
-        m_closeAnimation->animate();
+    if (contentsChanged() && !isDocumentMode()
+        && Tarnkit::askToSaveChangesBeforeClose(*this, kx::system::uti::description(kPropertyListType), file().isNull(),
+                                                [this] { return performSave(false); }))
         return true;
-    }
-    return false;
+    kx::ns::UserDefaults::standard().setString(m_editor->editorColumnWidths(), kColumnWidthsKey);
+    return Tarnkit::fadeOutBeforeClose(*this, *m_closeAnimation, appQuitting);
 }
 
 void NSDictionaryEditorWindow::editor_modified()
@@ -391,38 +378,16 @@ void NSDictionaryEditorWindow::addMenu_Open()
         kx::ns::sendMessage(plus, "setTemplate:", {true});
         Tarnkit::rowNSImage(*m_addMenu, 0, kx::ns::handleOf(plus));
     }
-    for (const char* row : {"String", "Number", "Boolean", "-", "Dictionary", "Array"})
-        m_addMenu->AddRow(QString::fromLatin1(row));
+    for (const AddRow& row : kAddRows)
+        m_addMenu->AddRow(QString::fromLatin1(row.text));
 }
 
 void NSDictionaryEditorWindow::addMenu_Change()
 {
-    kx::ns::Ref<kx::ns::Object> value;
-    QString caption;
-    switch (m_addMenu->selectedRowIndex()) {
-    case 1:
-        value = kx::ns::String::make(QStringLiteral("Hello there"));
-        caption = embedableDictionaryEditor::kCaptionString();
-        break;
-    case 2:
-        value = kx::ns::Number::withInteger(127);
-        caption = embedableDictionaryEditor::kCaptionNumber();
-        break;
-    case 3:
-        value = kx::ns::Number::withBool(true);
-        caption = embedableDictionaryEditor::kCaptionBoolean();
-        break;
-    case 5:
-        value = kx::ns::Dictionary::makeMutable();
-        caption = embedableDictionaryEditor::kCaptionDictionary();
-        break;
-    case 6:
-        value = kx::ns::Array::makeMutable();
-        caption = embedableDictionaryEditor::kCaptionArray();
-        break;
-    default:
-        break;
-    }
+    // Row 0 is the icon the menu shows.
+    const int row = m_addMenu->selectedRowIndex() - 1;
+    const char* choice = row >= 0 && row < int(std::size(kAddRows)) ? kAddRows[row].choice : "";
+    const auto [value, caption] = embedableDictionaryEditor::newEntry(QString::fromLatin1(choice));
     // The dictionary keeps its own reference; `value` lives until then.
     m_editor->addItemToRoot(std::uint64_t(quintptr(value.get())), caption);
 }
@@ -435,8 +400,8 @@ void NSDictionaryEditorWindow::tbViewMode_Open()
     m_viewMode->setSegmentCaption(1, QString());
     m_viewMode->setSegmentHelpTag(1, QStringLiteral("XML View"));
     m_viewMode->setSegmentWidth(1, 30);
-    m_viewMode->setSegmentImage(0, symbolImage(QStringLiteral("list.triangle"), QStringLiteral("list")));
-    m_viewMode->setSegmentImage(1, symbolImage(QStringLiteral("note.text"), QStringLiteral("Notes")));
+    m_viewMode->setSegmentImage(0, AppKit::NSImage_symbolPixels(QStringLiteral("list.triangle"), QStringLiteral("list")));
+    m_viewMode->setSegmentImage(1, AppKit::NSImage_symbolPixels(QStringLiteral("note.text"), QStringLiteral("Notes")));
     m_viewMode->setWidth(60);
 }
 

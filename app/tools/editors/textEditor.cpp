@@ -277,26 +277,11 @@ void textEditor::Event_ContentsChanged()
 
 bool textEditor::Event_CancelClose(bool appQuitting)
 {
-    if (contentsChanged()) {
-        const kx::MessageDialog question = Tarnkit::askToSaveChangesPrepareDialog(*this, QStringLiteral("Credits"), false);
-        const auto interaction = kx::ui::Interaction::current();
-        const kx::MessageDialog::Button answer =
-            interaction ? interaction->showMessageDialog(question, widget()) : kx::MessageDialog::Button::Cancel;
-        if (answer == kx::MessageDialog::Button::Action) {
-            if (!performSave(false))
-                return true;
-        } else if (answer == kx::MessageDialog::Button::Cancel) {
-            return true;
-        }
-    }
-    // The fade closes the window again when it ends; that close finds the
-    // window unmodified and the fade done, and goes through.
-    if (!appQuitting && m_closeAnimation->shouldAnimate()) {
-        setContentsChanged(false);
-        m_closeAnimation->animate();
+    if (contentsChanged()
+        && Tarnkit::askToSaveChangesBeforeClose(*this, QStringLiteral("Credits"), false,
+                                                [this] { return performSave(false); }))
         return true;
-    }
-    return false;
+    return Tarnkit::fadeOutBeforeClose(*this, *m_closeAnimation, appQuitting);
 }
 
 void textEditor::centreTextArea()

@@ -4,6 +4,7 @@
 #include "app/tools/editors/textEditor.h"
 
 #include "app/controls/wrappers/TWControlAnimator.h"
+#include "app/core/appkit/AppKitImages.h"
 #include "app/core/kit/AnimationPreferences.h"
 #include "app/core/kit/ControlHelpers.h"
 #include "app/core/kit/DocumentWindows.h"
@@ -18,7 +19,6 @@
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/appkit/NSColor.h"
 #include "platform/ui/appkit/NSFont.h"
-#include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/controls/SegmentedControl.h"
 #include "platform/ui/controls/StyledText.h"
 #include "platform/ui/controls/TextArea.h"
@@ -79,14 +79,6 @@ kx::ns::Object* classMessage(const char* className, const char* selector, const 
 QString pointSizeText(double size)
 {
     return QString::number(size, 'g', 10);
-}
-
-QImage symbolImage(const char* name)
-{
-    auto* image = dynamic_cast<kx::ui::appkit::NSImage*>(
-        classMessage("NSImage", "imageWithSystemSymbolName:accessibilityDescription:",
-                     {QString::fromLatin1(name), QStringLiteral("pah")}));
-    return image ? image->rendered(2.0) : QImage();
 }
 
 // The row's title in its font and colour on the native item.
@@ -252,8 +244,8 @@ void textEditor::otherOptions_Open()
 {
     constexpr int kSeparatedSegments = 8;
     kx::ns::sendMessage(m_options->handle(), "setSegmentStyle:", {kSeparatedSegments});
-    m_options->setSegmentImage(0, symbolImage("lightbulb"));
-    m_options->setSegmentImage(1, symbolImage(kInwardSymbol));
+    m_options->setSegmentImage(0, AppKit::NSImage_symbolPixels(QStringLiteral("lightbulb"), QStringLiteral("pah")));
+    m_options->setSegmentImage(1, AppKit::NSImage_symbolPixels(QString::fromLatin1(kInwardSymbol), QStringLiteral("pah")));
     m_widthSymbol = QString::fromLatin1(kInwardSymbol);
     m_options->setSegmentHelpTag(0, QStringLiteral("Toggle Theme - switches the window between light and dark mode."));
     m_options->setSegmentHelpTag(1, QStringLiteral("Width Toggle - Switches the width of the text area between full "
@@ -308,13 +300,13 @@ void textEditor::otherOptions_Pressed(int segmentIndex)
     } else if (m_text->width() == kWideCentredWidth) {
         m_text->setWidth(kNarrowCentredWidth);
         m_text->setLeft(centredLeft(kNarrowCentredWidth));
-        m_options->setSegmentImage(1, symbolImage(kOutwardSymbol));
+        m_options->setSegmentImage(1, AppKit::NSImage_symbolPixels(QString::fromLatin1(kOutwardSymbol), QStringLiteral("pah")));
         m_widthSymbol = QString::fromLatin1(kOutwardSymbol);
     } else {
         m_text->setLockRight(true);
         m_text->setWidth(width());
         m_text->setLeft(0);
-        m_options->setSegmentImage(1, symbolImage(kInwardSymbol));
+        m_options->setSegmentImage(1, AppKit::NSImage_symbolPixels(QString::fromLatin1(kInwardSymbol), QStringLiteral("pah")));
         m_widthSymbol = QString::fromLatin1(kInwardSymbol);
     }
 }

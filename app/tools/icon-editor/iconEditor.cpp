@@ -118,14 +118,6 @@ QImage symbol(const char* name, const char* description, const char* fallback)
     return image ? image->rendered(2.0) : QImage();
 }
 
-QImage systemSymbol(const char* name, const char* description)
-{
-    const kx::ns::Class* images = kx::ns::Class::named(QStringLiteral("NSImage"));
-    auto* image = dynamic_cast<kx::ui::appkit::NSImage*>(kx::ns::objectFromValue(kx::ns::sendMessage(
-        images, "imageWithSystemSymbolName:accessibilityDescription:", {QString::fromLatin1(name), QString::fromLatin1(description)})));
-    return image ? image->rendered(2.0) : QImage();
-}
-
 QImage named(const char* name)
 {
     auto* image = dynamic_cast<kx::ui::appkit::NSImage*>(AppKit::NSImage_withName(QString::fromLatin1(name)));
@@ -434,11 +426,11 @@ void iconEditor::editView_Open()
     view.setSegmentHelpTag(0, QStringLiteral("Make View - Use a template to make the icon"));
     view.setSegmentImage(0, symbol("cursorarrow.and.square.on.square.dashed", "Make", "cursorarrow.and.square.on.square.dashedTemplate"));
     view.setSegmentHelpTag(1, QStringLiteral("Grid View - Shows the most common icons in a grid layout"));
-    view.setSegmentImage(1, systemSymbol("square.grid.3x2", "Grid"));
+    view.setSegmentImage(1, AppKit::NSImage_symbolPixels(QStringLiteral("square.grid.3x2"), QStringLiteral("Grid")));
     view.setSegmentHelpTag(2, QStringLiteral("List View - Shows all the elements in the current ICNS file."));
     view.setSegmentImage(2, named("NSImageNameListViewTemplate"));
     view.setSegmentHelpTag(3, QStringLiteral("Compare View - Allows you to compare this icon with others."));
-    view.setSegmentImage(3, systemSymbol("square.and.line.vertical.and.square", "compare"));
+    view.setSegmentImage(3, AppKit::NSImage_symbolPixels(QStringLiteral("square.and.line.vertical.and.square"), QStringLiteral("compare")));
     for (int i = 0; i < 4; ++i)
         view.setSegmentCaption(i, QString());
 }

@@ -131,27 +131,13 @@ void iconEditor::Event_Deactivate()
 
 bool iconEditor::Event_CancelClose(bool appQuitting)
 {
-    if (contentsChanged()) {
-        const QString type = kx::system::uti::description(kManifestType);
-        const kx::MessageDialog question = Tarnkit::askToSaveChangesPrepareDialog(*this, type, false);
-        const auto interaction = kx::ui::Interaction::current();
-        const kx::MessageDialog::Button answer =
-            interaction ? interaction->showMessageDialog(question, widget()) : kx::MessageDialog::Button::Cancel;
-        if (answer == kx::MessageDialog::Button::Action) {
-            if (!performSave(false, QStringLiteral("iconEditor.CancelClose")))
-                return true;
-        } else if (answer == kx::MessageDialog::Button::Cancel) {
-            return true;
-        }
-    }
-    // The fade closes the window again when it ends; that close finds the
-    // window unmodified and the fade running, and goes through.
-    if (!appQuitting && closeAnimation().shouldAnimate()) {
-        setContentsChanged(false);
-        closeAnimation().animate();
+    // A failed save keeps the window open.
+    if (contentsChanged()
+        && Tarnkit::askToSaveChangesBeforeClose(*this, kx::system::uti::description(kManifestType), false, [this] {
+               return performSave(false, QStringLiteral("iconEditor.CancelClose"));
+           }))
         return true;
-    }
-    return false;
+    return Tarnkit::fadeOutBeforeClose(*this, closeAnimation(), appQuitting);
 }
 
 bool iconEditor::performSave(bool saveAs, const QString& caller)

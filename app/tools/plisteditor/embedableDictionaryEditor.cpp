@@ -76,7 +76,6 @@ void embedableDictionaryEditor::createControls()
     meditor->CellKeyDown.attach([this](kx::ui::ListBox&, int row, int column, const QString& key) {
         return editor_CellKeyDown(row, column, key);
     });
-    meditor->Change.attach([this](kx::ui::Control&) { editor_Change(); });
     meditor->EnableMenuItems.attach([this](kx::ui::Control&) { editor_EnableMenuItems(); });
     meditor->copyToClipboard.attach([this](copyHackedListbox&) { return editor_copyToClipboard(); });
     meditor->removeSelectedRows.attach([this](copyHackedListbox&) { editor_removeSelectedRows(); });

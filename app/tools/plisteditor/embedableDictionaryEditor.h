@@ -67,6 +67,17 @@ public:
     // and Value cell; selects it and opens the cell to type into.
     void completeAdd(std::uint64_t value, const QString& caption, const kx::Variant& container,
                      const kx::Variant& locator);
+    // What an Add menu choice adds: its starting value and the caption of its
+    // type. The choices are the menu tags "addString", "addNumber", "addBool",
+    // "addDict" and "addArray"; any other tag gives no value and no caption.
+    struct NewEntry {
+        kx::ns::Ref<kx::ns::Object> value;
+        QString caption;
+    };
+    static NewEntry newEntry(const QString& choice);
+    // The first "Untitled # n" (n from 1) that `dictionary` has no key for;
+    // keys are matched exactly, so "untitled # 1" leaves the number 1 free.
+    static QString firstFreeKey(const Foundation::NSDictionary& dictionary);
     // The add icon of container rows: 14 × 14 points, one picture for the run.
     static std::shared_ptr<kx::ui::Picture> addIcon();
 
@@ -145,7 +156,6 @@ protected:
     void editor_pasteFromClipboard();
     bool editor_CellKeyDown(int row, int column, const QString& key);
     void editor_EnableMenuItems();
-    void editor_Change();
 
 private:
     void createControls();

@@ -1,16 +1,44 @@
-// New entries: at the top level under the first free "Untitled # n" key, and
-// the finishing of a new row that both ways of adding share; the add icon.
+// New entries: the value and caption of each kind, at the top level under the
+// first free "Untitled # n" key, and the finishing of a new row that both ways
+// of adding share; the add icon.
 #include "app/tools/plisteditor/embedableDictionaryEditor.h"
 
+#include "shared/kit/FoundationConversions.h"
 #include "shared/kit/NSMutableArray.h"
 #include "shared/kit/NSMutableDictionary.h"
 #include "shared/kit/RadoValue.h"
 #include "shared/bridge/gui/CGContextDrawing.h"
 
+#include "platform/foundation/Array.h"
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/Number.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/art/Graphics.h"
 #include "platform/ui/art/Picture.h"
 
+embedableDictionaryEditor::NewEntry embedableDictionaryEditor::newEntry(const QString& choice)
+{
+    if (choice == QLatin1String("addString"))
+        return {Foundation::NSString(QStringLiteral("Hello there")), kCaptionString()};
+    if (choice == QLatin1String("addNumber"))
+        return {kx::ns::Number::withInteger(127), kCaptionNumber()};
+    if (choice == QLatin1String("addBool"))
+        return {kx::ns::Number::withBool(true), kCaptionBoolean()};
+    if (choice == QLatin1String("addDict"))
+        return {kx::ns::Dictionary::makeMutable(), kCaptionDictionary()};
+    if (choice == QLatin1String("addArray"))
+        return {kx::ns::Array::makeMutable(), kCaptionArray()};
+    return {};
+}
+
+QString embedableDictionaryEditor::firstFreeKey(const Foundation::NSDictionary& dictionary)
+{
+    for (std::uint64_t n = 1;; ++n) {
+        QString key = QStringLiteral("Untitled # ") + QString::number(n);
+        if (!dictionary.hasKey(key))
+            return key;
+    }
+}
 
 void embedableDictionaryEditor::addItemToRoot(std::uint64_t value, const QString& caption)
 {
@@ -19,13 +47,7 @@ void embedableDictionaryEditor::addItemToRoot(std::uint64_t value, const QString
     auto dictionary = std::dynamic_pointer_cast<Foundation::NSMutableDictionary>(mdictionary);
     if (!dictionary)
         return;
-    // Keys are matched exactly: "untitled # 1" leaves the number 1 free.
-    QString key;
-    for (std::uint64_t n = 1;; ++n) {
-        key = QStringLiteral("Untitled # ") + QString::number(n);
-        if (!dictionary->hasKey(key))
-            break;
-    }
+    const QString key = firstFreeKey(*dictionary);
     dictionary->value(key, kx::ns::objectOfHandle(value));
     modified.raise(*this);
     // At the very end, after an open last row's children too; the next

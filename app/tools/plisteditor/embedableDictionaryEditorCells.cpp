@@ -369,26 +369,9 @@ bool embedableDictionaryEditor::showAddMenu(int row, const RowTag& tag)
 
 void embedableDictionaryEditor::addToContainer(int row, const kx::Variant& container, const QString& choice)
 {
-    kx::ns::Ref<kx::ns::Object> value;
-    QString caption;
-    if (choice == QLatin1String("addString")) {
-        value = kx::ns::Ref<kx::ns::Object>(Foundation::NSString(QStringLiteral("Hello there")).get());
-        caption = kCaptionString();
-    } else if (choice == QLatin1String("addNumber")) {
-        value = asObject(kx::ns::Number::withInteger(127));
-        caption = kCaptionNumber();
-    } else if (choice == QLatin1String("addBool")) {
-        value = asObject(kx::ns::Number::withBool(true));
-        caption = kCaptionBoolean();
-    } else if (choice == QLatin1String("addDict")) {
-        value = kx::ns::Ref<kx::ns::Object>(Foundation::NSMutableDictionary::createWithCapacity(1)->Handle());
-        caption = kCaptionDictionary();
-    } else if (choice == QLatin1String("addArray")) {
-        value = kx::ns::Ref<kx::ns::Object>(Foundation::NSMutableArray::createWithCapacity(1)->Handle());
-        caption = kCaptionArray();
-    } else {
+    const auto [value, caption] = newEntry(choice);
+    if (!value)
         return;
-    }
     const auto dictionary = Foundation::NSMutableDictionary::fromVariant(container);
     const auto array = Foundation::NSMutableArray::fromVariant(container);
     if (!dictionary && !array) {
@@ -402,11 +385,7 @@ void embedableDictionaryEditor::addToContainer(int row, const kx::Variant& conta
     QString text;
     kx::Variant locator;
     if (dictionary) {
-        for (std::uint64_t n = 1;; ++n) {
-            text = QStringLiteral("Untitled # ") + QString::number(n);
-            if (!dictionary->hasKey(text))
-                break;
-        }
+        text = firstFreeKey(*dictionary);
         dictionary->value(text, value.get());
         locator = text;
     } else {

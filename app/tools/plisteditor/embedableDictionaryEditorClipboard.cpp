@@ -155,7 +155,3 @@ void embedableDictionaryEditor::editor_EnableMenuItems()
     }
     clipboard.close();
 }
-
-void embedableDictionaryEditor::editor_Change()
-{
-}

@@ -6,6 +6,7 @@
 #include "app/controls/wrappers/NSColorWell.h"
 #include "app/controls/wrappers/TWCheckBox.h"
 #include "app/core/appkit/AppKitColours.h"
+#include "app/core/appkit/AppKitImages.h"
 #include "app/core/appkit/macOSThemeColors.h"
 #include "app/core/kit/BackgroundDrawing.h"
 #include "app/core/kit/ControlHelpers.h"
@@ -85,11 +86,7 @@ void selectRow(kx::ui::PopupMenu& popup, std::int64_t row)
 void addSFSymbolWindow::symbolName_TextChange()
 {
     const QString typed = symbolName().text();
-    kx::ns::Object* found = nullptr;
-    if (const kx::ns::Class* images = kx::ns::Class::named(QStringLiteral("NSImage")))
-        found = kx::ns::objectFromValue(kx::ns::sendMessage(images, "imageWithSystemSymbolName:accessibilityDescription:",
-                                                            {typed.trimmed(), typed}));
-    setCurrentImage(dynamic_cast<NSImage*>(found));
+    setCurrentImage(dynamic_cast<NSImage*>(AppKit::NSImage_withSymbolName(typed.trimmed(), typed)));
     updateSaveButton();
 }
 

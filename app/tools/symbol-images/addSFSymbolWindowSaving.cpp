@@ -2,19 +2,19 @@
 // file written into the document package and handed to the bundle contents,
 // and the File menu's Save anywhere.
 //
-// A write goes to a hidden name beside the target and is swapped into place
-// only when complete, so a failed save never leaves a broken file under the
-// name the bundle contents lists; every failure is shown to the user.
+// A write goes to a temporary folder on the target's volume and is swapped
+// into place only when complete, so a failed save never leaves a broken file
+// under the name the bundle contents lists; every failure is shown to the user.
 #include "app/tools/symbol-images/addSFSymbolWindow.h"
 
 #include "shared/bridge/gui/CGImageDestination.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdBundleContents.h"
 #include "shared/document/kxdBundleItem.h"
+#include "shared/kit/AtomicSave.h"
 #include "shared/kit/MessageBoxError.h"
 #include "shared/kit/SameFile.h"
 
-#include "platform/system/AtomicReplace.h"
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PushButton.h"
@@ -22,36 +22,21 @@
 #include "platform/ui/interaction/Interaction.h"
 #include "platform/ui/interaction/SavePanel.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
 namespace {
 
 const QString kLocation = QStringLiteral("addSFSymbolWindow.saveButton_Action");
 
-// The hidden name a file is written under before it takes its own.
-QString temporaryPath(const QString& target)
-{
-    const QFileInfo info(target);
-    return info.dir().filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".saving"));
-}
-
-// Writes through the temporary name; false with the reason when the target
-// was not (re)placed.
+// Writes into a fresh folder on the target's volume and swaps the complete
+// file into place; false with the reason when the target was not (re)placed.
+// An abandoned write is removed: a partly written image is worth nothing.
 bool writeInPlace(addSFSymbolWindow& window, const kx::FileItem& target, QString& reason)
 {
-    const QString path = target.nativePath();
-    const QString temporary = temporaryPath(path);
-    QFile::remove(temporary);
-    if (!window.saveToFile(kx::FileItem(temporary), reason)) {
-        QFile::remove(temporary);
+    const kx::FileItem folder = Tarnkit::atomicSaveLocation(target, true, reason);
+    if (!folder)
         return false;
-    }
-    const kx::Expected<void> placed = kx::system::replaceItem(path, temporary);
-    if (!placed.has_value()) {
-        reason = placed.error();
-        QFile::remove(temporary);
+    const kx::FileItem written = folder.child(target.name());
+    if (!window.saveToFile(written, reason) || !Tarnkit::atomicSaveReplace(target, written, reason, true)) {
+        Tarnkit::atomicSaveDiscard(written);
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 // What the chrome tests share: the GUI's AppKit start-up, the bus, the
-// emulated system's version flags, and windows to place controls in.
+// emulated system's version flags and Reduce Motion setting, and windows to
+// place controls in.
 #pragma once
 
 #include "app/core/services/NotificationCenter.h"
@@ -7,8 +8,10 @@
 #include "shared/kit/gui/AppKitGuiServices.h"
 #include "tests/support/GuiFixture.h"
 
-#include "platform/ui/windows/Window.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
+#include "platform/ui/art/Theme.h"
+#include "platform/ui/windows/Window.h"
 
 #include <QString>
 
@@ -44,6 +47,15 @@ protected:
         m_sandbox.setMacOSVersion(QString::fromLatin1(version));
         Tarnkit::operatingSystemisAtLeastBigSur = Tarnkit::operatingSystemIsAtLeastVersion(10, 16, 0);
         Tarnkit::operatingSystemisAtLeastMojave = Tarnkit::operatingSystemIsAtLeastVersion(10, 14, 0);
+    }
+
+    // The system's Reduce Motion setting, as the accessibility preferences
+    // keep it; the theme reads it anew.
+    static void setReduceMotion(bool on)
+    {
+        auto access = kx::ns::UserDefaults::make(QStringLiteral("com.apple.universalaccess"));
+        access->setBool(on, QStringLiteral("reduceMotion"));
+        kx::ui::Theme::instance().refresh();
     }
 
     std::shared_ptr<kx::ui::Window> window(int width = 400, int height = 240)

@@ -8,9 +8,7 @@
 #include "tests/app/controls/chrome/ChromeFixture.h"
 
 #include "platform/core/ManualClock.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/kernel/Application.h"
-#include "platform/ui/art/Theme.h"
 #include "platform/ui/appkit/NativeView.h"
 
 namespace {
@@ -46,12 +44,6 @@ protected:
         setReduceMotion(false);
         Tarnkit::animationDisabledForApplication(false);
         ChromeTest::TearDown();
-    }
-    static void setReduceMotion(bool on)
-    {
-        auto access = kx::ns::UserDefaults::make(QStringLiteral("com.apple.universalaccess"));
-        access->setBool(on, QStringLiteral("reduceMotion"));
-        kx::ui::Theme::instance().refresh();
     }
     kx::ManualClock clock;
 };

@@ -7,6 +7,7 @@
 // of xcrun keeps each child's /proc/<pid>/cmdline, and no password may appear
 // there, in the job's log or in the keychain's and the service's files.
 
+#include "tests/app/progress/jobs/DocumentHost.h"
 #include "tests/app/progress/jobs/NotaryHarness.h"
 
 #include "app/progress/jobs/NotaryRemoteLog.h"
@@ -54,36 +55,6 @@ namespace kxtest {
 namespace {
 
 constexpr const char* kDeveloperId = "Developer ID Application: Sample Dev Ltd (A1B2C3D4E5)";
-
-// A document window as the archive sheet sees it: the rows it files are kept.
-class SheetHost : public kx::ui::Window, public ShellDocumentWindow {
-public:
-    SheetHost() : kx::ui::Window(kx::ui::Window::Type::Document) { document_ = kestrixDocument::create(); }
-    kx::ui::Window& window() override { return *this; }
-    std::shared_ptr<kestrixDocument> document() const override { return document_; }
-    void setDocument(std::shared_ptr<kestrixDocument> document) override { document_ = std::move(document); }
-    void updateWindowTitle() override {}
-    void splashScreenShow() override {}
-    void setSourceApp(std::shared_ptr<TWSourceApplication>, bool, bool) override {}
-    void logAppend(const QString&, const QString&, double) override {}
-    void logAppend(const QString&) override {}
-    void logInsert(const QString&) override {}
-    void buildPage(int) override {}
-    bool isBusy() const override { return false; }
-    void deleteAllProgress() override {}
-    void progressAddHeader(const QString&) override {}
-    void insertProgressRow(int index, std::shared_ptr<kxdProgressItem> item) override { rows.insert(rows.begin() + index, item); }
-    void removeProgressRow(std::shared_ptr<kxdProgressItem>) override {}
-    void addProgressMessage(const QString&) override {}
-    int progressRowCount() const override { return int(rows.size()); }
-    void addPackingItemsToProgressWithProgressItem(std::shared_ptr<kxdProgressItem>, bool, std::shared_ptr<TWSourceApplication>,
-                                                   int) override
-    {
-    }
-
-    std::shared_ptr<kestrixDocument> document_;
-    std::vector<std::shared_ptr<kxdProgressItem>> rows;
-};
 
 class NotaryEndToEndTest : public NotaryTest {
 protected:
@@ -139,6 +110,31 @@ protected:
         ASSERT_TRUE(version.open(QIODevice::WriteOnly));
         version.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                       "<key>CFBundleShortVersionString</key><string>" + versionText + "</string></dict></plist>\n");
+    }
+
+    // The AppKit layer and the canvas delegates the GUI tests' windows need.
+    static void startGui()
+    {
+        kx::ui::appkit::install();
+        AppKit::registerGuiServices();
+        AppKit::init();
+        RadoCanvasDelegates::init();
+    }
+
+    // An upload past the queue, as a developer makes it by hand: the request
+    // id the service answered with, and all that altool printed.
+    struct HandUpload {
+        QString requestId;
+        QString output;
+    };
+    static void uploadByHand(const QString& zip, HandUpload& upload)
+    {
+        kx::Shell altool;
+        const auto uploaded = altool.run("xcrun", {"altool", "--notarize-app", "-f", zip, "--primary-bundle-id", "com.example.sample",
+                                                   "-u", "dev@example.com", "-p", "@keychain:Kestrix-AppleID: Team"});
+        upload.output = uploaded.output;
+        ASSERT_EQ(uploaded.exitCode, 0) << uploaded.output.toStdString();
+        upload.requestId = QRegularExpression("RequestUUID = (\\S+)").match(uploaded.output).captured(1);
     }
 
     QString signedZip(const QString& name, bool defective)
@@ -412,10 +408,7 @@ TEST_F(NotaryEndToEndTest, FaultMatrixHasNoFalseSuccess)
 
 TEST_F(NotaryEndToEndTest, TheHistoryNamesUploadsByTheirReceiptAndOthersByTheirId)
 {
-    kx::ui::appkit::install();
-    AppKit::registerGuiServices();
-    AppKit::init();
-    RadoCanvasDelegates::init();
+    startGui();
     installXcode("14.3"); // altool, which the history asks, is there too
     // Uploaded through the queue: its receipt names the archive.
     const QString zip = signedZip("Sample.zip", false);
@@ -424,12 +417,10 @@ TEST_F(NotaryEndToEndTest, TheHistoryNamesUploadsByTheirReceiptAndOthersByTheirI
     ASSERT_EQ(job->currentTask(), kxdProgressItem::completed) << logText().toStdString();
     const QString known = job->submissionReceipt;
     // Uploaded by hand, past the queue: the map does not know it.
-    kx::Shell altool;
-    const auto uploaded = altool.run("xcrun", {"altool", "--notarize-app", "-f", zip, "--primary-bundle-id", "com.example.sample",
-                                               "-u", "dev@example.com", "-p", "@keychain:Kestrix-AppleID: Team"});
-    ASSERT_EQ(uploaded.exitCode, 0) << uploaded.output.toStdString();
-    const QString unknown = QRegularExpression("RequestUUID = (\\S+)").match(uploaded.output).captured(1);
-    ASSERT_EQ(unknown.size(), 36) << uploaded.output.toStdString();
+    HandUpload upload;
+    ASSERT_NO_FATAL_FAILURE(uploadByHand(zip, upload));
+    const QString unknown = upload.requestId;
+    ASSERT_EQ(unknown.size(), 36) << upload.output.toStdString();
 
     // The dates are the service's, on the wall clock: the program's clock reads today.
     m_clock.advanceMilliseconds(QDateTime::currentMSecsSinceEpoch() - m_clock.wallMilliseconds());
@@ -452,10 +443,7 @@ TEST_F(NotaryEndToEndTest, TheHistoryNamesUploadsByTheirReceiptAndOthersByTheirI
 
 TEST_F(NotaryEndToEndTest, AZipSubmittedByHandIsAcceptedAndWithAReceiptCheckedAndStapled)
 {
-    kx::ui::appkit::install();
-    AppKit::registerGuiServices();
-    AppKit::init();
-    RadoCanvasDelegates::init();
+    startGui();
     FileTypes1::start();
     installXcode("14.3");
     m_account->ID = "account-1";
@@ -466,13 +454,11 @@ TEST_F(NotaryEndToEndTest, AZipSubmittedByHandIsAcceptedAndWithAReceiptCheckedAn
         QString given;
         if (receipt) {
             // Uploaded earlier, elsewhere: the sheet is given its request id.
-            kx::Shell altool;
-            const auto uploaded = altool.run("xcrun", {"altool", "--notarize-app", "-f", zip, "--primary-bundle-id", "com.example.sample",
-                                                       "-u", "dev@example.com", "-p", "@keychain:Kestrix-AppleID: Team"});
-            ASSERT_EQ(uploaded.exitCode, 0) << uploaded.output.toStdString();
-            given = QRegularExpression("RequestUUID = (\\S+)").match(uploaded.output).captured(1);
+            HandUpload upload;
+            ASSERT_NO_FATAL_FAILURE(uploadByHand(zip, upload));
+            given = upload.requestId;
         }
-        auto host = std::make_shared<SheetHost>();
+        auto host = std::make_shared<DocumentHost>();
         host->setBounds(100, 100, 800, 662);
         host->Show();
         auto sheet = manuallyAddArchive::make();
@@ -524,10 +510,7 @@ TEST_F(NotaryEndToEndTest, AZipSubmittedByHandIsAcceptedAndWithAReceiptCheckedAn
 
 TEST_F(NotaryEndToEndTest, PackagesSubmittedByHandAreNotarizedOrUploadedByTheirSigningChannel)
 {
-    kx::ui::appkit::install();
-    AppKit::registerGuiServices();
-    AppKit::init();
-    RadoCanvasDelegates::init();
+    startGui();
     FileTypes1::start();
     installXcode("14.3");
     const QString keychain = m_sandbox.home() + "/Library/Keychains/login.keychain-db";
@@ -555,7 +538,7 @@ TEST_F(NotaryEndToEndTest, PackagesSubmittedByHandAreNotarizedOrUploadedByTheirS
         const auto built = productbuild.run("/usr/bin/productbuild", {"--component", m_sandbox.path("build/Sample.app"), "/Applications",
                                                                      "--sign", c.identity, pkg});
         ASSERT_EQ(built.exitCode, 0) << built.output.toStdString();
-        auto host = std::make_shared<SheetHost>();
+        auto host = std::make_shared<DocumentHost>();
         host->setBounds(100, 100, 800, 662);
         host->Show();
         auto sheet = manuallyAddArchive::make();
@@ -601,7 +584,7 @@ TEST_F(NotaryEndToEndTest, PackagesSubmittedByHandAreNotarizedOrUploadedByTheirS
             kx::Shell stapler;
             const auto stapled = stapler.run("xcrun", {"stapler", "staple", pkg});
             ASSERT_EQ(stapled.exitCode, 0) << stapled.output.toStdString();
-            auto again = std::make_shared<SheetHost>();
+            auto again = std::make_shared<DocumentHost>();
             again->Show();
             auto second = manuallyAddArchive::make();
             QString shown;

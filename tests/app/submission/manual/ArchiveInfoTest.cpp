@@ -7,6 +7,7 @@
 // the volume search (top, one folder down, not deeper, links left alone),
 // licence, and a failed detach reporting a second time.
 #include "tests/app/controls/views/ItemViewFixture.h"
+#include "tests/app/progress/jobs/DocumentHost.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Plistlib.h"
 #include "tests/support/SigningKeychain.h"
@@ -562,36 +563,7 @@ TEST_F(ArchiveSheetTest, ABrokenAliasIsNeverInspected)
 
 namespace {
 
-// A document window as the sheet sees it: a window that is the shell's view too.
-class DocumentHost : public kx::ui::Window, public ShellDocumentWindow {
-public:
-    DocumentHost() : kx::ui::Window(kx::ui::Window::Type::Document) { document_ = kestrixDocument::create(); }
-    kx::ui::Window& window() override { return *this; }
-    std::shared_ptr<kestrixDocument> document() const override { return document_; }
-    void setDocument(std::shared_ptr<kestrixDocument> document) override { document_ = std::move(document); }
-    void updateWindowTitle() override {}
-    void splashScreenShow() override {}
-    void setSourceApp(std::shared_ptr<TWSourceApplication>, bool, bool) override {}
-    void logAppend(const QString&, const QString&, double) override {}
-    void logAppend(const QString&) override {}
-    void logInsert(const QString&) override {}
-    void buildPage(int page) override { pages << page; }
-    bool isBusy() const override { return false; }
-    void deleteAllProgress() override {}
-    void progressAddHeader(const QString&) override {}
-    void insertProgressRow(int index, std::shared_ptr<kxdProgressItem> item) override { rows.insert(rows.begin() + index, item); }
-    void removeProgressRow(std::shared_ptr<kxdProgressItem>) override {}
-    void addProgressMessage(const QString&) override {}
-    int progressRowCount() const override { return int(rows.size()); }
-    void addPackingItemsToProgressWithProgressItem(std::shared_ptr<kxdProgressItem>, bool, std::shared_ptr<TWSourceApplication>,
-                                                   int) override
-    {
-    }
-
-    std::shared_ptr<kestrixDocument> document_;
-    std::vector<std::shared_ptr<kxdProgressItem>> rows;
-    QList<int> pages;
-};
+using kxtest::DocumentHost;
 
 class ArchiveSubmitTest : public DiskImageChainTest {
 protected:

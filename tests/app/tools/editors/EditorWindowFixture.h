@@ -11,8 +11,6 @@
 #include "shared/bridge/Foundation.h"
 
 #include "platform/core/ManualClock.h"
-#include "platform/foundation/UserDefaults.h"
-#include "platform/ui/art/Theme.h"
 #include "platform/ui/interaction/FilePanel.h"
 #include "platform/ui/menus/MenuItem.h"
 #include "platform/ui/windows/Window.h"
@@ -35,12 +33,6 @@ protected:
         setReduceMotion(false);
         ChromeTest::TearDown();
         MainMenuBar::resetForTesting();
-    }
-    static void setReduceMotion(bool on)
-    {
-        auto access = kx::ns::UserDefaults::make(QStringLiteral("com.apple.universalaccess"));
-        access->setBool(on, QStringLiteral("reduceMotion"));
-        kx::ui::Theme::instance().refresh();
     }
     static bool command(kx::ui::Window& window, const QString& name)
     {

@@ -28,7 +28,6 @@
 #include "shared/bridge/gui/CoreGraphics.h"
 #include "app/core/appkit/macOSThemeColors.h"
 #include "platform/foundation/String.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/art/Theme.h"
 #include "shared/kit/gui/InteractionDialogs.h"
 
@@ -125,12 +124,6 @@ protected:
         const QString path = m_bundle.filePath(name);
         EXPECT_TRUE(picture.save(path, "PNG"));
         return path;
-    }
-    static void setReduceMotion(bool on)
-    {
-        auto access = kx::ns::UserDefaults::make(QStringLiteral("com.apple.universalaccess"));
-        access->setBool(on, QStringLiteral("reduceMotion"));
-        kx::ui::Theme::instance().refresh();
     }
     // The image a native button message answers.
     static kx::ui::appkit::NSImage* buttonImage(kx::ui::Control& button, const char* selector)

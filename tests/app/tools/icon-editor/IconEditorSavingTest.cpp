@@ -23,8 +23,6 @@
 #include "shared/kit/gui/InteractionDialogs.h"
 
 #include "platform/core/ManualClock.h"
-#include "platform/foundation/UserDefaults.h"
-#include "platform/ui/art/Theme.h"
 #include "platform/ui/controls/Canvas.h"
 #include "platform/ui/controls/GroupBox.h"
 #include "platform/ui/controls/PagePanel.h"
@@ -70,12 +68,6 @@ protected:
         Tarnkit::removeInteractionDialogs();
         ChromeTest::TearDown();
         MainMenuBar::resetForTesting();
-    }
-    static void setReduceMotion(bool on)
-    {
-        auto access = kx::ns::UserDefaults::make(QStringLiteral("com.apple.universalaccess"));
-        access->setBool(on, QStringLiteral("reduceMotion"));
-        kx::ui::Theme::instance().refresh();
     }
     static std::shared_ptr<icnsObject> icon(const QList<QPair<QString, int>>& elements)
     {

@@ -13,8 +13,6 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/core/ManualClock.h"
-#include "platform/foundation/UserDefaults.h"
-#include "platform/ui/art/Theme.h"
 #include "platform/ui/controls/NativeScroller.h"
 #include "platform/ui/controls/TextArea.h"
 #include "platform/ui/menus/MenuItem.h"
@@ -52,12 +50,6 @@ protected:
         logWindow::setReadLimitForTesting(0);
         setReduceMotion(false);
         ChromeTest::TearDown();
-    }
-    static void setReduceMotion(bool on)
-    {
-        auto access = kx::ns::UserDefaults::make(QStringLiteral("com.apple.universalaccess"));
-        access->setBool(on, QStringLiteral("reduceMotion"));
-        kx::ui::Theme::instance().refresh();
     }
     void deliver() { clock.advanceMilliseconds(2); }
     kx::FileItem writeFile(const QString& name, const QByteArray& bytes, qint64 mtime)

@@ -7,6 +7,7 @@
 #include "tests/app/tools/AppearanceSwitch.h"
 #include "tests/app/controls/wrappers/HostedFixture.h"
 #include "tests/support/Plistlib.h"
+#include "tests/support/Program.h"
 
 #include "app/controls/wrappers/NSColorWell.h"
 #include "app/controls/wrappers/RadoCanvasDelegates.h"
@@ -43,7 +44,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
-#include <QProcess>
 #include <QTest>
 
 #include <cmath>
@@ -91,22 +91,28 @@ kx::ns::Ref<NSImage> testSymbol()
 
 QString tiffInfo(const QString& path)
 {
-    QProcess tool;
-    tool.start(QStringLiteral("tiffinfo"), {path});
-    tool.waitForFinished(20000);
-    return QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+    kxtest::RunOptions options;
+    options.timeoutMs = 20000;
+    const kxtest::ProgramResult shown = kxtest::runProgram(QStringLiteral("tiffinfo"), {path}, options);
+    return QString::fromUtf8(shown.out + shown.err);
 }
 
-// "Image Width: 16 Image Length: 16" of each directory, in file order.
-QStringList tiffSizes(const QString& path)
+// "Image Width: 16 Image Length: 16" of each directory in tiffinfo's text, in
+// file order.
+QStringList tiffSizesIn(const QString& info)
 {
     QStringList sizes;
     static const QRegularExpression size(QStringLiteral("Image Width: (\\d+) Image Length: (\\d+)"));
-    for (auto match = size.globalMatch(tiffInfo(path)); match.hasNext();) {
+    for (auto match = size.globalMatch(info); match.hasNext();) {
         const auto found = match.next();
         sizes << found.captured(1) + QLatin1Char('x') + found.captured(2);
     }
     return sizes;
+}
+
+QStringList tiffSizes(const QString& path)
+{
+    return tiffSizesIn(tiffInfo(path));
 }
 
 class SymbolImageWindowTest : public kxtest::HostedTest {
@@ -558,18 +564,18 @@ TEST_F(SymbolImageWindowTest, SaveWritesEverySizeIntoThePackageAndAddsOneItem)
     first.saveButton().Push();
     run();
     const QString saved = QDir(packagePath()).filePath(QStringLiteral("starTemplate.tiff"));
-    EXPECT_EQ(tiffSizes(saved), (QStringList{QStringLiteral("16x16"), QStringLiteral("32x32")}));
-    EXPECT_TRUE(tiffInfo(saved).contains(QStringLiteral("Samples/Pixel: 4")));
+    const QString info = tiffInfo(saved);
+    EXPECT_EQ(tiffSizesIn(info), (QStringList{QStringLiteral("16x16"), QStringLiteral("32x32")}));
+    EXPECT_TRUE(info.contains(QStringLiteral("Samples/Pixel: 4")));
     // A second reader: every page RGBA, in ascending sizes.
-    QProcess pil;
+    kxtest::RunOptions options;
+    options.timeoutMs = 20000;
     // The system python, which has python3-pil (scripts/setup).
-    pil.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(
+    const kxtest::ProgramResult pil = kxtest::runProgram(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(
         "import sys\nfrom PIL import Image, ImageSequence\n"
         "im = Image.open(sys.argv[1])\n"
-        "print(' '.join('%s:%dx%d' % (f.mode, f.width, f.height) for f in ImageSequence.Iterator(im)))"), saved});
-    pil.waitForFinished(20000);
-    EXPECT_EQ(QString::fromUtf8(pil.readAllStandardOutput()).trimmed(), QStringLiteral("RGBA:16x16 RGBA:32x32"))
-        << pil.readAllStandardError().toStdString();
+        "print(' '.join('%s:%dx%d' % (f.mode, f.width, f.height) for f in ImageSequence.Iterator(im)))"), saved}, options);
+    EXPECT_EQ(pil.outText().trimmed(), QStringLiteral("RGBA:16x16 RGBA:32x32")) << pil.err.toStdString();
     EXPECT_EQ(bundlePaths(), QStringList{QStringLiteral("starTemplate.tiff")});
     EXPECT_EQ(document->bundleContents()->item(0)->options(), kxdBundleItem::kInsidePackage);
     EXPECT_EQ(document->bundleContents()->item(0)->destination(), 0);
