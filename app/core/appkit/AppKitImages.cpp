@@ -215,10 +215,15 @@ kx::ns::Object* NSImage_withSymbolName(const QString& symbolName, const QString&
                                         {symbolName, description}));
 }
 
+QImage NSImage_pixels(kx::ns::Object* object)
+{
+    const NSImage* image = imageOf(object);
+    return image ? image->rendered(2.0) : QImage();
+}
+
 QImage NSImage_symbolPixels(const QString& symbolName, const QString& description)
 {
-    const NSImage* image = imageOf(NSImage_withSymbolName(symbolName, description));
-    return image ? image->rendered(2.0) : QImage();
+    return NSImage_pixels(NSImage_withSymbolName(symbolName, description));
 }
 
 kx::ns::Object* NSImage_withSymbolNameAndFallBack(const QString& symbolName, const QString& description,

@@ -33,8 +33,10 @@ kx::ns::Object* NSImage_withPath(const QString& path);
 kx::ns::Object* NSImage_withFolderItem(const kx::FileItem& item);
 // The system symbol of that name, or nil when the system has none by it.
 kx::ns::Object* NSImage_withSymbolName(const QString& symbolName, const QString& description);
-// The same symbol drawn at twice its point size, as a control shows it on a
-// sharp screen; a null image when there is none.
+// An image object drawn at twice its point size, as a control shows it on a
+// sharp screen; a null image for nil or anything that is no image.
+QImage NSImage_pixels(kx::ns::Object* image);
+// The same symbol drawn so; a null image when there is none.
 QImage NSImage_symbolPixels(const QString& symbolName, const QString& description);
 kx::ns::Object* NSImage_withSymbolNameAndFallBack(const QString& symbolName, const QString& description,
                                                   const QString& fallbackName);

@@ -113,21 +113,13 @@ QImage filledSquare(kx::Color colour)
 
 QImage symbol(const char* name, const char* description, const char* fallback)
 {
-    auto* image = dynamic_cast<kx::ui::appkit::NSImage*>(AppKit::NSImageWithSymbolNameAndFallBack(
-        QString::fromLatin1(name), QString::fromLatin1(description), QString::fromLatin1(fallback)));
-    return image ? image->rendered(2.0) : QImage();
+    return AppKit::NSImage_pixels(AppKit::NSImageWithSymbolNameAndFallBack(QString::fromLatin1(name), QString::fromLatin1(description),
+                                                                           QString::fromLatin1(fallback)));
 }
 
 QImage named(const char* name)
 {
-    auto* image = dynamic_cast<kx::ui::appkit::NSImage*>(AppKit::NSImage_withName(QString::fromLatin1(name)));
-    return image ? image->rendered(2.0) : QImage();
-}
-
-QImage rendered(kx::ns::Object* object)
-{
-    auto* image = dynamic_cast<kx::ui::appkit::NSImage*>(object);
-    return image ? image->rendered(2.0) : QImage();
+    return AppKit::NSImage_pixels(AppKit::NSImage_withName(QString::fromLatin1(name)));
 }
 
 // The part of a path after its last "/" (all of it without one).
@@ -582,14 +574,14 @@ void iconEditor::rebuildCompare()
         QImage shown;
         if (!item.exists()) {
             tile->caption()->setText(lastComponent(path));
-            shown = rendered(AppKit::NSImage_withClassicIcon(QStringLiteral("unfs")));
+            shown = AppKit::NSImage_pixels(AppKit::NSImage_withClassicIcon(QStringLiteral("unfs")));
         } else if (Tarnkit::UTTypeConformsTo(Tarnkit::UTI(item), {QStringLiteral("public.image")})) {
             tile->caption()->setText(item.displayName());
-            shown = rendered(AppKit::NSImage_withFolderItem(item));
+            shown = AppKit::NSImage_pixels(AppKit::NSImage_withFolderItem(item));
         } else {
             tile->caption()->setText(item.displayName());
             // The workspace shows a file by its type's icon here.
-            shown = rendered(AppKit::NSImageForFileType(Tarnkit::UTI(item)));
+            shown = AppKit::NSImage_pixels(AppKit::NSImageForFileType(Tarnkit::UTI(item)));
         }
         tile->icon()->setImage(shown.isNull() ? nullptr : kx::ui::Picture::fromQImage(shown, 2));
     }

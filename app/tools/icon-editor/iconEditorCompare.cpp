@@ -20,15 +20,6 @@
 
 #include <cmath>
 
-namespace {
-
-QImage renderedImage(kx::ns::Object* object)
-{
-    auto* image = dynamic_cast<kx::ui::appkit::NSImage*>(object);
-    return image ? image->rendered(2.0) : QImage();
-}
-
-} // namespace
 
 int iconEditor::compareSizeForSlider(int value)
 {
@@ -79,10 +70,10 @@ void iconEditor::compareView_dropObject(kx::ui::DragItem& item)
         comparePaths.append(file.nativePath());
         QImage shown;
         if (Tarnkit::UTTypeConformsTo(Tarnkit::UTI(file), {QStringLiteral("public.image")})) {
-            shown = renderedImage(AppKit::NSImage_withFolderItem(file));
+            shown = AppKit::NSImage_pixels(AppKit::NSImage_withFolderItem(file));
         } else {
             // The icon the file browser shows for the item.
-            shown = renderedImage(kx::ns::objectFromValue(
+            shown = AppKit::NSImage_pixels(kx::ns::objectFromValue(
                 kx::ns::sendMessage(AppKit::NSWorkspace_sharedWorkspace(), "iconForFile:", {file.nativePath()})));
         }
         tile->icon()->setImage(shown.isNull() ? nullptr : kx::ui::Picture::fromQImage(shown, 2));
