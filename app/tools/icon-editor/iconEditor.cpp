@@ -40,6 +40,7 @@
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/art/Picture.h"
+#include "platform/ui/art/QtColor.h"
 #include "platform/ui/controls/Canvas.h"
 #include "platform/ui/controls/CanvasView.h"
 #include "platform/ui/controls/CheckBox.h"
@@ -62,14 +63,6 @@
 namespace {
 
 constexpr std::uint32_t kGridShadowColour = 0xB2000000;
-
-// An NSColor class colour ("labelColor") as the framework's colour.
-kx::Color systemColour(const char* selector)
-{
-    const kx::ns::Class* colours = kx::ns::Class::named(QStringLiteral("NSColor"));
-    const QVariant answer = kx::ns::sendMessage(colours, selector);
-    return Tarnkit::radoColorFromNSColor(kx::ns::objectFromValue(answer));
-}
 
 // The system's alternating content background colours, first and second.
 std::pair<kx::Color, kx::Color> alternatingColours()
@@ -98,16 +91,11 @@ kx::Color frameworkColour(const CoreGraphics::Color* colour)
     return kx::Color{byte(colour->red()), byte(colour->green()), byte(colour->blue()), quint8(255 - byte(colour->alpha()))};
 }
 
-QColor qcolour(kx::Color c)
-{
-    return QColor(c.red, c.green, c.blue, 255 - c.transparency);
-}
-
 QImage filledSquare(kx::Color colour)
 {
     QImage square(32, 32, QImage::Format_ARGB32_Premultiplied);
     square.setDevicePixelRatio(2);
-    square.fill(qcolour(colour));
+    square.fill(kx::ui::toQColor(colour));
     return square;
 }
 
@@ -340,7 +328,7 @@ void iconEditor::Event_Paint(kx::ui::PaintContext& g, const QList<QRect>& areas)
         } else {
             // A copy, so the clear backdrop clears.
             painter->setCompositionMode(QPainter::CompositionMode_Source);
-            painter->fillPath(rounded, qcolour(mbgNSColor->color));
+            painter->fillPath(rounded, kx::ui::toQColor(mbgNSColor->color));
         }
         painter->restore();
     }
@@ -500,7 +488,7 @@ namespace {
 kx::Color selectionColour()
 {
     const kx::ns::Class* colours = kx::ns::Class::named(QStringLiteral("NSColor"));
-    return systemColour(kx::ns::respondsToSelector(colours, "selectedContentBackgroundColor") ? "selectedContentBackgroundColor"
+    return Tarnkit::radoSystemColor(kx::ns::respondsToSelector(colours, "selectedContentBackgroundColor") ? "selectedContentBackgroundColor"
                                                                                                : "alternateSelectedControlColor");
 }
 
@@ -513,7 +501,7 @@ void iconEditor::background_Pressed(int segment)
         setBgNSColor(std::nullopt);
         break;
     case 1:
-        setBgNSColor(backdrop{QImage(), systemColour("labelColor")});
+        setBgNSColor(backdrop{QImage(), Tarnkit::radoSystemColor("labelColor")});
         break;
     case 2:
         setBgNSColor(backdrop{QImage(), selectionColour()});
@@ -535,7 +523,7 @@ void iconEditor::background_Pressed(int segment)
 void iconEditor::background_Open()
 {
     kx::ui::SegmentedButton& choice = background();
-    choice.setSegmentImage(1, filledSquare(systemColour("labelColor")));
+    choice.setSegmentImage(1, filledSquare(Tarnkit::radoSystemColor("labelColor")));
     choice.setSegmentImage(2, filledSquare(selectionColour()));
     for (int i = 1; i <= 3; ++i)
         choice.setSegmentCaption(i, QString());
@@ -621,7 +609,7 @@ void iconEditor::iconGrid_Paint(kx::ui::PaintContext& g)
         painter.fillRect(bounds, brush);
     } else {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(bounds, qcolour(mbgNSColor->color));
+        painter.fillRect(bounds, kx::ui::toQColor(mbgNSColor->color));
     }
     painter.restore();
 }
@@ -631,11 +619,11 @@ void iconEditor::createGridPattern()
     const auto [first, second] = alternatingColours();
     QImage tile(32, 32, QImage::Format_ARGB32_Premultiplied);
     tile.setDevicePixelRatio(2);
-    tile.fill(qcolour(first));
+    tile.fill(kx::ui::toQColor(first));
     {
         QPainter painter(&tile);
-        painter.fillRect(QRectF(0, 0, 8, 8), qcolour(second));
-        painter.fillRect(QRectF(8, 8, 8, 8), qcolour(second));
+        painter.fillRect(QRectF(0, 0, 8, 8), kx::ui::toQColor(second));
+        painter.fillRect(QRectF(8, 8, 8, 8), kx::ui::toQColor(second));
     }
     setBgNSColor(backdrop{tile, first});
     background().setSegmentImage(0, tile);
