@@ -35,16 +35,7 @@ protected:
     {
         auto window = std::make_shared<iconEditor>();
         window->Show();
-        auto made = std::make_shared<icnsObject>();
-        for (const auto& [type, pixels] : elements) {
-            QImage picture(pixels, pixels, QImage::Format_ARGB32);
-            picture.fill(QColor(30, 120, 200));
-            auto element = std::make_shared<icnsElement>();
-            element->setIdentifier(type);
-            element->setImage(picture);
-            made->elements.append(element);
-        }
-        window->setIcns(made);
+        window->setIcns(kxtest::solidIcon(elements));
         return window;
     }
     static void command(iconEditor& window)

@@ -11,6 +11,8 @@
 #include "app/core/services/FileTypes1.h"
 #include "app/core/services/MainMenuBar.h"
 #include "app/tools/icons/IcnsImageReader.h"
+#include "app/tools/icons/icnsElement.h"
+#include "app/tools/icons/icnsObject.h"
 
 #include "shared/bridge/Foundation.h"
 
@@ -19,14 +21,35 @@
 
 #include <QColor>
 #include <QImage>
+#include <QList>
+#include <QPair>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 
 namespace kxtest {
+
+// An icon of PNG elements of these types and pixel sizes, each filled with the
+// colour `colour` gives for its place (one blue for all without it).
+inline std::shared_ptr<icnsObject> solidIcon(const QList<QPair<QString, int>>& elements,
+                                             const std::function<QColor(int)>& colour = {})
+{
+    auto made = std::make_shared<icnsObject>();
+    for (int i = 0; i < elements.size(); ++i) {
+        const auto& [type, pixels] = elements[i];
+        QImage picture(pixels, pixels, QImage::Format_ARGB32);
+        picture.fill(colour ? colour(i) : QColor(30, 120, 200));
+        auto element = std::make_shared<icnsElement>();
+        element->setIdentifier(type);
+        element->setImage(picture);
+        made->elements.append(element);
+    }
+    return made;
+}
 
 class IconEditorFixture : public ChromeTest {
 protected:

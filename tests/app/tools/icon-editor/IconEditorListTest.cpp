@@ -58,17 +58,7 @@ protected:
     // An icon of PNG elements of these types, each of its own colour.
     static std::shared_ptr<icnsObject> icon(const QList<QPair<QString, int>>& elements)
     {
-        auto made = std::make_shared<icnsObject>();
-        int hue = 0;
-        for (const auto& [type, pixels] : elements) {
-            QImage picture(pixels, pixels, QImage::Format_ARGB32);
-            picture.fill(QColor::fromHsv((hue += 40) % 360, 200, 200));
-            auto element = std::make_shared<icnsElement>();
-            element->setIdentifier(type);
-            element->setImage(picture);
-            made->elements.append(element);
-        }
-        return made;
+        return kxtest::solidIcon(elements, [](int i) { return QColor::fromHsv(40 * (i + 1) % 360, 200, 200); });
     }
     static QStringList types(const iconEditor& window)
     {

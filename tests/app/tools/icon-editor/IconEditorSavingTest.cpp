@@ -5,6 +5,7 @@
 #include "app/tools/icon-editor/iconEditor.h"
 
 #include "tests/app/controls/chrome/ChromeFixture.h"
+#include "tests/app/tools/icon-editor/IconEditorFixture.h"
 
 #include "app/controls/chrome/NSWindowCloseAnimation.h"
 #include "app/controls/wrappers/NSColorWell.h"
@@ -71,16 +72,7 @@ protected:
     }
     static std::shared_ptr<icnsObject> icon(const QList<QPair<QString, int>>& elements)
     {
-        auto made = std::make_shared<icnsObject>();
-        for (const auto& [type, pixels] : elements) {
-            QImage picture(pixels, pixels, QImage::Format_ARGB32);
-            picture.fill(QColor(30, 120, 200));
-            auto element = std::make_shared<icnsElement>();
-            element->setIdentifier(type);
-            element->setImage(picture);
-            made->elements.append(element);
-        }
-        return made;
+        return kxtest::solidIcon(elements);
     }
     std::shared_ptr<iconEditor> shown(std::shared_ptr<icnsObject> icns)
     {

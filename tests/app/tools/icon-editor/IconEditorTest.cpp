@@ -6,6 +6,7 @@
 
 #include "tests/app/tools/AppearanceSwitch.h"
 #include "tests/app/controls/chrome/ChromeFixture.h"
+#include "tests/app/tools/icon-editor/IconEditorFixture.h"
 
 #include "app/controls/chrome/NSWindowCloseAnimation.h"
 #include "app/controls/lists/TWScrollView.h"
@@ -101,16 +102,7 @@ protected:
     // An icon of PNG elements of these types, as the editor's writer keeps them.
     static std::shared_ptr<icnsObject> icon(const QList<QPair<QString, int>>& elements)
     {
-        auto made = std::make_shared<icnsObject>();
-        for (const auto& [type, pixels] : elements) {
-            QImage picture(pixels, pixels, QImage::Format_ARGB32);
-            picture.fill(QColor(30, 120, 200));
-            auto element = std::make_shared<icnsElement>();
-            element->setIdentifier(type);
-            element->setImage(picture);
-            made->elements.append(element);
-        }
-        return made;
+        return kxtest::solidIcon(elements);
     }
     static QStringList rows(kx::ui::ListBox& list)
     {
