@@ -52,13 +52,6 @@ kx::ns::Object* actionImage()
     return AppKit::NSImage_withName(QStringLiteral("NSimageNameActionTemplate"));
 }
 
-kx::ns::Object* symbol(const QString& name, const QString& description)
-{
-    const QVariant made = kx::ns::sendMessage(kx::ns::Class::named(QStringLiteral("NSImage")),
-                                              "imageWithSystemSymbolName:accessibilityDescription:", {name, description});
-    return kx::ns::objectFromValue(made);
-}
-
 // The row image of a tag, 16 × 16; null for a tag without one.
 kx::ns::Object* rowImage(const QString& tag)
 {
@@ -75,7 +68,7 @@ kx::ns::Object* rowImage(const QString& tag)
     for (const Row& row : rows) {
         if (!Tarnkit::sameText(tag, QLatin1String(row.tag)))
             continue;
-        kx::ns::Object* image = symbol(QLatin1String(row.symbol), QLatin1String(row.description));
+        kx::ns::Object* image = AppKit::NSImage_withSymbolName(QLatin1String(row.symbol), QLatin1String(row.description));
         if (image && Tarnkit::sameText(tag, QStringLiteral("ignore"))) {
             const QVariant menuFont = kx::ns::sendMessage(kx::ns::Class::named(QStringLiteral("NSFont")), "menuFontOfSize:", {0.0});
             const double size = kx::ns::sendMessage(kx::ns::objectFromValue(menuFont), "pointSize").toDouble();
