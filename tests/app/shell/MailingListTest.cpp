@@ -10,6 +10,7 @@
 
 #include "tests/support/GuiFixture.h"
 #include "tests/support/Program.h"
+#include "tests/support/WebEngineWait.h"
 
 #include <QApplication>
 #include <QFile>
@@ -26,24 +27,6 @@
 
 namespace kxtest {
 namespace {
-
-constexpr int kPatience = 30000;   // ms; Chromium's start alone takes 1–2 s
-
-bool waitFor(const std::function<bool()>& condition)
-{
-    if (condition())
-        return true;
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (condition())
-            loop.quit();
-    });
-    check.start(20);
-    QTimer::singleShot(kPatience, &loop, &QEventLoop::quit);
-    loop.exec();
-    return condition();
-}
 
 class MailingListTest : public GuiTest {
 protected:

@@ -27,7 +27,7 @@
 #include "platform/ui/web/HTMLViewer.h"
 #include "platform/ui/windows/Screens.h"
 
-#include "tests/app/tools/help-viewer/HelpViewerWait.h"
+#include "tests/support/WebEngineWait.h"
 #include "tests/support/GuiFixture.h"
 
 #include <QApplication>

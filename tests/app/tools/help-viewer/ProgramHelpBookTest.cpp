@@ -22,7 +22,7 @@
 #include "platform/ui/art/Theme.h"
 #include "platform/ui/web/HTMLViewer.h"
 
-#include "tests/app/tools/help-viewer/HelpViewerWait.h"
+#include "tests/support/WebEngineWait.h"
 #include "tests/support/GuiFixture.h"
 
 #include <QApplication>

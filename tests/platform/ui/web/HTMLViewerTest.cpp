@@ -9,6 +9,7 @@
 #include "platform/ui/web/NativeWebView.h"
 #include "tests/platform/ui/ControlsATestSupport.h"
 #include "tests/support/GuiFixture.h"
+#include "tests/support/WebEngineWait.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -30,7 +31,7 @@ namespace {
 using kx::ui::Control;
 using kx::ui::HTMLViewer;
 
-constexpr int kPatience = 30000; // ms; Chromium's start alone takes 1–2 s
+using kxtest::waitFor;
 
 class HTMLViewerTest : public kxtest::GuiTest {
 protected:
@@ -56,22 +57,6 @@ protected:
         GuiTest::TearDown();
     }
 
-    // Runs the loop until the condition holds; false after kPatience.
-    static bool waitFor(const std::function<bool()>& condition)
-    {
-        if (condition())
-            return true;
-        QEventLoop loop;
-        QTimer check;
-        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-            if (condition())
-                loop.quit();
-        });
-        check.start(20);
-        QTimer::singleShot(kPatience, &loop, &QEventLoop::quit);
-        loop.exec();
-        return condition();
-    }
     bool waitForLog(const QString& line)
     {
         return waitFor([&] { return log.contains(line); });

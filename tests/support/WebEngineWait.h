@@ -1,5 +1,5 @@
-// Waiting on the web engine in the help viewer's tests. Chromium runs on real
-// time, so a wait is bounded and ends as soon as the page's own state says so.
+// Waiting on the web engine in tests. Chromium runs on real time, so a wait
+// is bounded and ends as soon as the page's own state says so.
 #pragma once
 
 #include <QEventLoop>
