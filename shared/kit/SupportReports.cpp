@@ -13,6 +13,7 @@
 #include "shared/kit/TextReplacement.h"
 #include "shared/kit/UserInput.h"
 
+#include "platform/core/Clock.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Dictionary.h"
 #include "platform/core/Shell.h"
@@ -22,7 +23,6 @@
 #include "platform/system/StandardFolders.h"
 #include "platform/system/Workspace.h"
 
-#include <QFile>
 #include <QLocale>
 #include <QStringList>
 #include <QUrl>
@@ -157,10 +157,9 @@ QString reportHardwareInformation()
 
 quint64 tickCount()
 {
-    QFile uptime(QStringLiteral("/proc/uptime"));
-    if (!uptime.open(QIODevice::ReadOnly))
-        return 0;
-    return quint64(uptime.readAll().split(' ').value(0).toDouble() * 60.0);
+    // The program's clock counts from the system's start, as the system's own
+    // tick count does; reading it (not /proc/uptime) lets tests hold it still.
+    return quint64(kx::Clock::current().ticks());
 }
 
 QString emailReferenceTag(quint64 ticks)
