@@ -321,7 +321,8 @@ TEST_F(StartViewTest, TheOpenPanelsOpenTheChosenFileAndCloseTheWindow)
         ASSERT_EQ(questions.size(), c.asked ? 1 : 0);
         if (c.asked) {
             EXPECT_EQ(questions[0].openPanel.allowedFileTypes, c.types);
-            EXPECT_EQ(questions[0].openPanel.prompt, QString::fromUtf8(c.prompt));
+            EXPECT_EQ(questions[0].openPanel.message, QString::fromUtf8(c.prompt));
+            EXPECT_TRUE(questions[0].openPanel.prompt.isEmpty()) << "the button keeps its own caption";
             EXPECT_EQ(questions[0].openPanel.directory,
                       c.inDocuments ? home + QStringLiteral("/Data/Documents") : QString());
         }
