@@ -178,6 +178,46 @@ TEST_F(OpeningTest, AnApplicationsDocumentIsMadeThenReused)
     EXPECT_EQ(m_windows.at(1)->window().top(), 160);
 }
 
+// One document, one window: at launch window restoration reopens the
+// application's document and the command line names the application, both
+// before the first window shows. Whichever road comes second finds the
+// window the first one made, and the application is bound to it.
+TEST_F(OpeningTest, TwoRoadsToOneDocumentInOneTurnMakeOneWindow)
+{
+    const QString app = m_sandbox.path("Sample.app");
+    makeSampleApp(app);
+    AppOpening::Event_OpenDocument(kx::FileItem(app));
+    ASSERT_EQ(m_windows.size(), 1) << boxes().join('\n').toStdString();
+    const QString package = documents() + QStringLiteral("/Sample.kx4");
+    QString error;
+    ASSERT_TRUE(m_windows.first()->document()->save(error)) << error.toStdString();
+    m_clock.advanceMilliseconds(1);
+    m_windows.first()->window().Close();
+
+    struct Case {
+        const char* name;
+        QStringList roads;
+    };
+    for (const Case& c : {Case{"the document, then the application", {package, app}},
+                          Case{"the application, then the document", {app, package}}}) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = m_windows.size();
+        for (const QString& road : c.roads)
+            AppOpening::Event_OpenDocument(kx::FileItem(road));
+        ASSERT_EQ(m_windows.size(), before + 1) << boxes().join('\n').toStdString();
+        ShellWindowDouble& window = *m_windows.last();
+        EXPECT_TRUE(window.calls.contains(QStringLiteral("setSourceApp Sample.app 0 1")));
+        m_clock.advanceMilliseconds(1);
+        EXPECT_TRUE(window.window().visible());
+        int shown = 0;
+        for (kx::ui::Window* open : kx::ui::Window::windowsFrontToBack())
+            shown += open->title() == window.window().title();
+        EXPECT_EQ(shown, 1);
+        window.window().Close();
+    }
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
+}
+
 // A document finds its last source through the link named by its UUID; a
 // UUID that is not a name of its own reaches no link outside the folder.
 TEST_F(OpeningTest, TheLastSourceComesBackOnlyThroughALinkInsideItsFolder)
