@@ -233,6 +233,18 @@ class FolderTest(unittest.TestCase):
         self.assertNotIn('adding', again.stderr)
         self.assertEqual(listing(mac), before)
 
+        # An Xcode the user put in an older folder is theirs: only what is
+        # missing is added.
+        shutil.rmtree(os.path.join(mac, 'root/System/Library/Keychains/NotaryAuthority.keychain'))
+        version_plist = os.path.join(mac, 'root/Applications/Xcode.app/Contents/version.plist')
+        with open(version_plist, 'wb') as f:
+            plistlib.dump({'CFBundleShortVersionString': '14.3', 'ProductBuildVersion': '14E222b'}, f)
+        open(os.path.join(mac, '.kestrix-mac'), 'w').close()
+        self.assertEqual(self.run_script(mac=mac).returncode, 0)
+        with open(version_plist, 'rb') as f:
+            self.assertEqual(plistlib.load(f)['CFBundleShortVersionString'], '14.3')
+        self.assertTrue(os.path.isfile(os.path.join(mac, 'root/System/Library/Keychains/NotaryAuthority.keychain/notary.key')))
+
     def test_default_folder_is_in_the_users_data(self):
         result = self.run_script()
         self.assertEqual(result.returncode, 0, result.stderr)
