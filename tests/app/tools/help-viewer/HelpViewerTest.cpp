@@ -29,6 +29,7 @@
 
 #include "tests/support/WebEngineWait.h"
 #include "tests/support/GuiFixture.h"
+#include "tests/support/UnansweredMessageCheck.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -867,5 +868,7 @@ int main(int argc, char** argv)
     kx::ui::HTMLViewer::prepareApplication(qEnvironmentVariableIsSet("KX_TEST_DARK_PAGES"));
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    // As in every GUI test program: a message no class answers fails the test.
+    ::testing::UnitTest::GetInstance()->listeners().Append(new kxtest::UnansweredMessageCheck);
     return RUN_ALL_TESTS();
 }
