@@ -71,7 +71,17 @@ protected:
 private:
     void handleLine(const QString& line);
     void refuse(const QString& message);
+    // The helper's reason in words: the "!E:" lines it printed, else its
+    // standard error; empty when it said nothing.
+    QString reasonInWords(const QString& diagnostics) const;
     HelperLineAssembler m_assembler;
+    // The "!E:" lines of this run, each as one sentence.
+    QStringList m_reportedErrors;
+    // Error records that came without a message: they are set at the end of
+    // the run, when the helper's reason is known, so no row says only "failed".
+    QList<std::shared_ptr<kxErrorObject>> m_unexplainedRecords;
+    // Whether an error record with a message has been set during this run.
+    bool m_explainedRecord = false;
 };
 
 class packingEmployee : public employeeBase {
