@@ -79,6 +79,7 @@ void progressRow::actionButton_Action(TWPushButton& button)
         if (!mitem->errors.isEmpty())
             mitem->errors.first()->showHelp();
     } else if (code == 16) {
+        mitem->errorsReset();
         mitem->warningsReset();
         workplace::addItem(mitem);
         button.setVisible(false);
@@ -95,6 +96,7 @@ void progressRow::startSubmission(TWPushButton& button)
     auto archive = std::dynamic_pointer_cast<kxdProgressArchive>(mitem);
     if (!archive || !archive->readyForAppleSubmissionHelper())
         return;
+    archive->errorsReset();
     archive->setCurrentJob(kxdProgressItem::submit);
     archive->warningsReset();
     workplace::addItem(archive);
@@ -287,6 +289,7 @@ void progressRow::retrySubmission()
                 archive->submissionAccount = account;
         }
     }
+    archive->errorsReset();
     archive->setCurrentJob(kxdProgressItem::submit);
     archive->warningsReset();
     workplace::addItem(archive);

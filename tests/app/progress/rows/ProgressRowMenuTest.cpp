@@ -15,6 +15,7 @@
 #include "platform/core/ExtendedAttributes.h"
 #include "platform/ui/menus/MenuItem.h"
 #include "platform/ui/menus/PopupMenu.h"
+#include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PushButton.h"
 #include "platform/ui/appkit/NSSharingService.h"
 
@@ -400,6 +401,51 @@ TEST_F(ProgressRowMenuTest, RetryIsOfferedAfterAFailedSubmissionAndQueuesTheSubm
     row->showActionMenu(row->actionMenu);
     EXPECT_EQ(item->currentJob(), kxdProgressItem::submit);
     EXPECT_TRUE(workplace::itemQueue.contains(item));
+}
+
+// A submission started again shows the new run's result alone, a failure or
+// a success: the error of the failed run stays in the log, not above it.
+TEST_F(ProgressRowMenuTest, ARetriedSubmissionShowsOnlyTheNewResult)
+{
+    stapler(65);
+    workplace::setSubmissionStarter({});
+    const auto fail = [](kxdProgressArchive& record, const QString& why) {
+        record.setError(std::make_shared<kxErrorObject>(1, QStringLiteral("t"), why, QString(), QString()), QStringLiteral("test"));
+    };
+    for (const bool failsAgain : {true, false}) {
+        SCOPED_TRACE(failsAgain ? "fails again" : "succeeds");
+        auto [row, item] = completedApp(failsAgain ? QStringLiteral("Again.app") : QStringLiteral("Works.app"));
+        item->channel = 1;
+        item->setCurrentJob(kxdProgressItem::submit);
+        fail(*item, QStringLiteral("The upload was refused."));
+        item->setSubmissionStatus(kxdProgressArchive::submissionFailed);
+        settle();
+        ASSERT_TRUE(row->progressLabel->text().contains(QStringLiteral("The upload was refused.")));
+
+        interaction().pick(QStringLiteral("Retry Submission"));
+        row->showActionMenu(row->actionMenu);
+        settle();
+        ASSERT_TRUE(workplace::itemQueue.contains(item));
+        EXPECT_TRUE(item->errors.isEmpty());
+        EXPECT_FALSE(row->progressLabel->text().contains(QStringLiteral("refused"))) << row->progressLabel->text().toStdString();
+
+        if (failsAgain) {
+            fail(*item, QStringLiteral("The service is down."));
+            settle();
+            EXPECT_TRUE(row->progressLabel->text().endsWith(QStringLiteral(" failed The service is down.")));
+            EXPECT_EQ(row->progressLabel->text().count(QStringLiteral("failed")), 1) << row->progressLabel->text().toStdString();
+        } else {
+            // The upload's last task ends the job.
+            item->setCurrentTask(item->tasks.last());
+            item->incrementTask();
+            ASSERT_EQ(item->currentTask(), kxdProgressItem::completed);
+            settle();
+            EXPECT_FALSE(row->progressLabel->text().contains(QStringLiteral("failed"))) << row->progressLabel->text().toStdString();
+            EXPECT_FALSE(row->progressLabel->text().isEmpty());
+        }
+        EXPECT_TRUE(logLines().join(u'\n').contains(QStringLiteral("The upload was refused."))) << "the log keeps it";
+        workplace::removeFromQueue(item);
+    }
 }
 
 TEST_F(ProgressRowMenuTest, ActionButtonCodesQueueTheRightJob)
