@@ -173,6 +173,8 @@ private:
     // Set when a failed swap leaves the archive in its temporary folder,
     // which must then stay where the user can take it.
     bool m_keepTemporaryFolder = false;
+    // What the stapler was given: the copy in the temporary folder.
+    QString m_stapleTarget;
     // The copy of the application thinned for productbuild, in the temporary
     // folder; removed as soon as productbuild has ended, however it ended.
     kx::FileItem m_thinnedCopy;
