@@ -217,8 +217,10 @@ void wrappingEmployee::Event_Completed()
     if (exitCode() != 0) {
         removeEmployee(this);
         removeFromQueue(self);
-        // A run that already said what went wrong needs no second, emptier line.
-        if (!reason.isEmpty() || (!m_explainedRecord && m_unexplainedRecords.isEmpty())) {
+        // The end is a record of its own unless the run's records already
+        // carry the reason: no second, emptier line, nor the same one twice.
+        const bool recorded = m_explainedRecord || !m_unexplainedRecords.isEmpty();
+        if (!recorded || (!reason.isEmpty() && m_unexplainedRecords.isEmpty())) {
             const QString message = reason.isEmpty()
                 ? QStringLiteral("The helper stopped with status %1 without saying why; the wrapping log may tell more.")
                       .arg(exitCode())

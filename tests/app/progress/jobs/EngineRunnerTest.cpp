@@ -233,7 +233,7 @@ TEST_F(EngineRunnerTest, EveryFailureHasItsReasonInWords)
          {"Unable to open the document \"X\". Unable to read mainData."}},
         {"empty record then standard error",
          "printf '!KXEO\\t{\"code\":255,\"message\":\"\",\"type\":\"t\"}\\n'\necho 'disk full' >&2\nexit 1\n",
-         {"disk full", "disk full"}},
+         {"disk full"}},
         {"empty record, exit 0", "printf '!KXEO\\t{\"code\":9,\"message\":\" \",\"type\":\"t\"}\\n'\n",
          {"without describing it"}},
         {"record with words then a silent exit",
