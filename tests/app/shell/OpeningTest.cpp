@@ -18,6 +18,7 @@
 #include "platform/core/ManualClock.h"
 
 #include "tests/support/Fixtures.h"
+#include "tests/support/Plistlib.h"
 #include "tests/app/shell/ShellFixture.h"
 #include "platform/system/PlatformHooks.h"
 
@@ -215,6 +216,28 @@ TEST_F(OpeningTest, TwoRoadsToOneDocumentInOneTurnMakeOneWindow)
         EXPECT_EQ(shown, 1);
         window.window().Close();
     }
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
+}
+
+// The package made for a new application holds its settings from the start:
+// a document nobody changed is never saved later, and the next start (which
+// reopens the package) and the helper both need them.
+TEST_F(OpeningTest, ANewApplicationsDocumentIsWrittenAtOnce)
+{
+    const QString app = m_sandbox.path("Sample.app");
+    makeSampleApp(app);
+    AppOpening::Event_OpenDocument(kx::FileItem(app));
+    ASSERT_EQ(m_windows.size(), 1) << boxes().join('\n').toStdString();
+    const QString package = documents() + QStringLiteral("/Sample.kx4");
+    EXPECT_TRUE(kxtest::plistlib::read(package + QStringLiteral("/mainData.plist")).isObject());
+    EXPECT_EQ(m_windows.first()->document()->needsSaving(), 0);
+
+    QString error;
+    const auto reopened = kestrixDocument::createWithFile(kx::FileItem(package), error);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(error, QString());
+    EXPECT_FALSE(reopened->locked);
+    EXPECT_EQ(reopened->UUID, m_windows.first()->document()->UUID) << "the last source is found by it";
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
 }
 

@@ -486,6 +486,7 @@ TEST_F(HelpViewerTest, LinksOutOpenOutsideAndKeysZoomOrClose)
     const QString at = makeBook(m_sandbox.scratch() + QStringLiteral("/Book.help"), {QStringLiteral("en.lproj")});
     const QString record = m_sandbox.scratch() + QStringLiteral("/workspace.jsonl");
     qputenv("KX_WORKSPACE_RECORD", record.toUtf8());
+    m_sandbox.installMailApplication();
     auto viewer = newViewer();
     viewer->loadHelpBook(kx::FileItem(at));
     ASSERT_EQ(textOf(*viewer, QStringLiteral("h1")), QStringLiteral("Example Help en.lproj"));
