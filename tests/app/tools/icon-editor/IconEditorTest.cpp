@@ -43,6 +43,7 @@
 #include "platform/ui/listbox/ListBox.h"
 #include "platform/ui/menus/MenuItem.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
 #include <QSet>
@@ -409,6 +410,33 @@ TEST_F(IconEditorTest, TheWellsAndRowsFollowTheIcon)
     // Setting the same icon again rebuilds the rows once each.
     window->setIcns(window->icns());
     EXPECT_EQ(window->Listbox1().rowCount(), 2);
+}
+
+// The toolbar band gets its selectors once the window opens and grows then:
+// the content keeps its designed 1000 x 636 under it, so the controls laid
+// out to its bottom edge (the Make button, the sliders, the Grid's
+// scroller) stay inside the window.
+TEST_F(IconEditorTest, TheControlsStayInsideTheWindowUnderItsToolbar)
+{
+    auto window = shown();
+    QCoreApplication::processEvents();
+    QWidget* content = window->contentWidget();
+    ASSERT_GT(window->widget()->height() - content->height(), 60) << "the menu bar and the toolbar's band are above";
+    EXPECT_EQ(content->size(), QSize(1000, 636));
+    EXPECT_EQ(window->contentRect().size(), QSizeF(1000, 636));
+    const QRect inside(QPoint(0, 0), content->size());
+    for (int page = 0; page < 4; ++page) {
+        window->content().setValue(page);
+        QCoreApplication::processEvents();
+        for (const char* name : {"makeIconButton", "Slider1", "compareSizeSlider", "Listbox1", "GroupBox1", "TWScrollView1"}) {
+            kx::ui::Control* control = window->findControl(QString::fromLatin1(name));
+            ASSERT_TRUE(control && control->widget()) << name;
+            QWidget* widget = control->widget();
+            if (!widget->isVisible())
+                continue;
+            EXPECT_TRUE(inside.contains(QRect(widget->mapTo(content, QPoint(0, 0)), widget->size()))) << name << " on page " << page;
+        }
+    }
 }
 
 TEST_F(IconEditorTest, The128SlotShowsTheClassicIt32OfAnIconWithoutIc07)
