@@ -22,8 +22,9 @@ namespace {
 const char* const kFontFolder = "/usr/share/fonts/truetype/liberation2";
 
 // Texts of the system write the vendor's mark as U+F8FF, a private-use
-// character that no font here draws. Every family falls back to the mark font
-// first, so the mark shows in every control and picture, whatever its font.
+// character that no font here draws; captions write the information sign
+// U+24D8, which the UI fonts lack. Every family falls back to the mark font
+// first, so both show in every control and picture, whatever its font.
 void registerMarkFont()
 {
     const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(kMarkFont), qsizetype(kMarkFontSize));
