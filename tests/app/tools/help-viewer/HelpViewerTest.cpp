@@ -186,7 +186,9 @@ protected:
 TEST(HelpViewerPages, TemplateTextsKeepTheirExactBytes)
 {
     const QByteArray head = TWHelpViewer::pageHead().toUtf8();
-    EXPECT_EQ(head.size(), 1676);
+    // The body's font list names the program's UI font after the system's.
+    EXPECT_EQ(head.size(), 1676 + 31);
+    EXPECT_TRUE(head.contains("\t\t\tbody { font-family: -apple-system, \"Liberation Sans\", sans-serif; padding: 20px; font-size: 15px }\n"));
     EXPECT_EQ(head.count('\n') + 1, 34);
     EXPECT_EQ(TWHelpViewer::pageMessageBox().toUtf8().size(), 132);
     EXPECT_EQ(TWHelpViewer::pageTail().toUtf8(), QByteArray("\t</body>\n</html>"));
