@@ -45,7 +45,11 @@ cGroupAccessPersonalData::cGroupAccessPersonalData()
 {
     pageFrame& made = makeFrame({.title = QStringLiteral("Personal Data"), .icon = userImage,
                                  .identifier = rowIdentifier(), .width = kDesignWidth, .height = kDesignHeight});
+    // Designed 800 wide, the page is shown narrower: a title locked at the
+    // right would lose its width with the page (186 - 222 at 578), so it
+    // keeps its own.
     made.sectionTitle()->setWidth(186);
+    made.sectionTitle()->setLocks(true, true, false, false);
     // The frame's body is the layout's captionless box, locked left, top and
     // right: collapsing clips it rather than squeezing its rows.
     mgeneral = made.body();

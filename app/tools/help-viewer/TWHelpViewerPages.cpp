@@ -12,6 +12,7 @@
 
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/PropertyListFile.h"
+#include "platform/ui/art/Theme.h"
 #include "platform/ui/interaction/Interaction.h"
 #include "platform/ui/interaction/ModalResponse.h"
 #include "platform/ui/interaction/SavePanel.h"
@@ -32,12 +33,15 @@
 
 const QString& TWHelpViewer::pageHead()
 {
+    // The system's own font name, then the program's UI font: the web
+    // engine knows no "-apple-system" here and would fall back to its
+    // default serif font.
     static const QString head = QStringLiteral(
         "<html>\n"
         "\t<head>\n"
         "\t\t<title>${title}</title>\n"
         "\t\t<style type=\"text/css\">\n"
-        "\t\t\tbody { font-family: -apple-system; padding: 20px; font-size: 15px }\n"
+        "\t\t\tbody { font-family: -apple-system, \"%1\", sans-serif; padding: 20px; font-size: 15px }\n"
         "\t\t\t\n"
         "\t\t\t.searchWrapper { display: block; width: 100% }\n"
         "\t\t\t.searchResult { border-radius: 8px; padding: 15px; margin: 0px 0px 12px 0px; box-sizing: border-box; width: 100% }\n"
@@ -66,7 +70,7 @@ const QString& TWHelpViewer::pageHead()
         "\t\t</style>\n"
         "\t\t<link rel='stylesheet' href='../shared/searchResults.css' type='text/css'/>\n"
         "\t</head>\n"
-        "\t<body>");
+        "\t<body>").arg(QString::fromLatin1(kx::ui::Theme::kFontFamily));
     return head;
 }
 

@@ -56,13 +56,36 @@
 
 #include <algorithm>
 
-#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace {
 
 constexpr std::uint32_t kGridShadowColour = 0xB2000000;
+
+// The Grid's 128-point slot is the "ic07" well. An icon of the classic kind
+// holds its 128-point picture as "it32" with a "t8mk" mask (png2icns writes
+// it so); the slot shows that one while the icon has no "ic07".
+QString fallbackType(const QString& wellType)
+{
+    return wellType == QLatin1String("ic07") ? QStringLiteral("it32") : QString();
+}
+
+// The element a well of this type shows: the last of its type (a damaged one
+// shows nothing), else the last of its fallback type.
+std::shared_ptr<icnsElement> shownElement(const icnsObject* icon, const QString& wellType)
+{
+    if (!icon)
+        return nullptr;
+    for (const QString& type : {wellType, fallbackType(wellType)}) {
+        if (type.isEmpty())
+            continue;
+        for (auto it = icon->elements.crbegin(); it != icon->elements.crend(); ++it)
+            if (*it && (*it)->identifier() == type)
+                return *it;
+    }
+    return nullptr;
+}
 
 // The system's alternating content background colours, first and second.
 std::pair<kx::Color, kx::Color> alternatingColours()
@@ -640,7 +663,12 @@ void iconEditor::iWell_changed(IconContainer& well)
     if (updating)
         return;
     setContentsChanged(true);
+    // The slot stood for what it showed: a fallback element it showed goes
+    // with the change, as its own type's would.
+    const std::shared_ptr<icnsElement> shown = shownElement(micns.get(), well.identifier);
     removeItem(well.identifier, false);
+    if (shown && shown->identifier() != well.identifier)
+        removeItem(shown->identifier(), false);
     if (well.image()) {
         auto element = std::make_shared<icnsElement>();
         element->setIdentifier(well.identifier);
@@ -675,12 +703,8 @@ void iconEditor::updateIconListing()
 {
     updating = true;
     Listbox1().DeleteAllRows();
-    QHash<QString, IconContainer*> wells;
-    for (int i = 0; i < 10; ++i) {
-        IconContainer& well = iWell(i);
-        wells.insert(well.identifier, &well);
-        well.setImage(nullptr);
-    }
+    for (int i = 0; i < 10; ++i)
+        iWell(i).setImage(nullptr);
     if (micns) {
         for (const std::shared_ptr<icnsElement>& element : micns->elements) {
             if (!element)
@@ -696,11 +720,28 @@ void iconEditor::updateIconListing()
                     element->image = nullptr;
             }
             addListRow(element);
-            if (IconContainer* well = wells.value(element->identifier()))
-                well->setImage(element->image);
         }
     }
+    for (int i = 0; i < 10; ++i) {
+        IconContainer& well = iWell(i);
+        const std::shared_ptr<icnsElement> element = shownElement(micns.get(), well.identifier);
+        well.setImage(element ? element->image : nullptr);
+    }
     updating = false;
+}
+
+void iconEditor::showElementsOfType(const QString& type)
+{
+    const bool wasUpdating = updating;
+    updating = true;
+    for (int i = 0; i < 10; ++i) {
+        IconContainer& well = iWell(i);
+        if (well.identifier != type && fallbackType(well.identifier) != type)
+            continue;
+        const std::shared_ptr<icnsElement> element = shownElement(micns.get(), well.identifier);
+        well.setImage(element ? element->image : nullptr);
+    }
+    updating = wasUpdating;
 }
 
 void iconEditor::removeItem(const QString& identifier, bool updateWells)
@@ -718,10 +759,8 @@ void iconEditor::removeItem(const QString& identifier, bool updateWells)
         if (element && element->identifier() == identifier)
             list.RemoveRow(row);
     }
-    if (updateWells) {
-        for (int i = 9; i >= 0; --i)
-            if (iWell(i).identifier == identifier)
-                iWell(i).setImage(nullptr);
-    }
+    // The wells of that type empty, or show their fallback that remains.
+    if (updateWells)
+        showElementsOfType(identifier);
     updating = false;
 }

@@ -331,6 +331,9 @@ private:
     kx::ui::Canvas& Canvas1() const;
     void updateIconListing();
     void removeItem(const QString& identifier, bool updateWells);
+    // The wells that show elements of the type (their own or their
+    // fallback's) shown again from the icon.
+    void showElementsOfType(const QString& type);
     void addListRow(const std::shared_ptr<icnsElement>& element);
     void rebuildCompare();
 

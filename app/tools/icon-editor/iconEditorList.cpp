@@ -173,11 +173,7 @@ bool iconEditor::Listbox1_ContextualMenuAction(kx::ui::MenuItem& hitItem)
         if (micns)
             micns->elements.append(pasted);
         addListRow(pasted);
-        updating = true;
-        for (int i = 0; i < 10; ++i)
-            if (iWell(i).identifier == type)
-                iWell(i).setImage(pasted->image);
-        updating = false;
+        showElementsOfType(type);
         setContentsChanged(true);
     }
     return true;

@@ -24,6 +24,7 @@
 #include "shared/kit/Log.h"
 
 #include "platform/core/RuntimeException.h"
+#include "platform/core/Timer.h"
 #include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/art/ImageCatalogue.h"
 #include "platform/ui/controls/Canvas.h"
@@ -384,9 +385,28 @@ void Preferences::toolie_Action(int index)
         setHeight(pageHeight(index));
         return;
     }
-    if (height() != pageHeight(index))
+    if (mslideAfterResize)
+        mslideAfterResize->setMode(kx::Timer::Mode::Off);
+    if (height() != pageHeight(index)) {
         Tarnkit::smoothResize(*this, width(), pageHeight(index), false);
+        // The platform's animated resize returns once it has ended; ours runs
+        // on. The slide's frames are bottom-up, measured from the content's
+        // height when recorded: recorded now, the page would end up shifted
+        // by the change of height, its first rows under the toolbar. So it
+        // starts once the window has its new height.
+        if (!mslideAfterResize)
+            mslideAfterResize = std::make_unique<kx::Timer>();
+        mslideAfterResize->setPeriod(Tarnkit::kSmoothResizeMilliseconds + 16);
+        mslideAfterResize->setAction([this, index] { slideToPage(index); });
+        mslideAfterResize->setMode(kx::Timer::Mode::Single);
+        return;
+    }
+    slideToPage(index);
+}
 
+void Preferences::slideToPage(int index)
+{
+    kx::ui::PagePanel& panel = PagePanel1();
     contentCacheCanvas& canvas = contentCacheCanvas1();
     canvas.setCachedImage(Tarnkit::copyViewAsCGImage(panel));
     canvas.setFrame(panel.left(), panel.top(), panel.width(), panel.height());

@@ -25,6 +25,9 @@
 #include <vector>
 
 class ASAccount;
+namespace kx {
+class Timer;
+}
 class NSWindowCloseAnimation;
 class TWConfirmDeletePopover;
 class TWListboxAquaContentList;
@@ -130,6 +133,8 @@ public:
     TWConfirmDeletePopover* confirmation() const { return mconfirmation.get(); }
 
     // ---- page switching and toolbar ----
+    // Shows the page; with animation the window first takes the page's
+    // height, smoothly, then the page slides in.
     void toolie_Action(int index);
     void PagePanel1_Change();
     void updateToolbarIcons();
@@ -178,10 +183,14 @@ public:
 
 private:
     void createControls();
+    // The slide of toolie_Action, at the window's final height.
+    void slideToPage(int index);
     void showMessage(const QString& message, const QString& explanation);
     bool confirm(const QString& message, const QString& explanation, const QString& action);
 
     std::unique_ptr<preferencesWindowToolbar> mtoolie;
     std::shared_ptr<TWConfirmDeletePopover> mconfirmation;
     int manimationBehavior = 0;
+    // Waits for the smooth resize before the slide starts.
+    std::unique_ptr<kx::Timer> mslideAfterResize;
 };

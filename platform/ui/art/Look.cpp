@@ -3,11 +3,14 @@
 #include "platform/ui/art/MarkFont.h"
 #include "platform/ui/art/Theme.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
@@ -22,8 +25,9 @@ namespace {
 const char* const kFontFolder = "/usr/share/fonts/truetype/liberation2";
 
 // Texts of the system write the vendor's mark as U+F8FF, a private-use
-// character that no font here draws. Every family falls back to the mark font
-// first, so the mark shows in every control and picture, whatever its font.
+// character that no font here draws; captions write the information sign
+// U+24D8, which the UI fonts lack. Every family falls back to the mark font
+// first, so both show in every control and picture, whatever its font.
 void registerMarkFont()
 {
     const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(kMarkFont), qsizetype(kMarkFontSize));
@@ -87,6 +91,47 @@ public:
             return;
         }
         QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    // Fusion fills a scroll bar's knob with the button colour, which is
+    // white on light palettes: a white knob on a light track. The knob is
+    // drawn as the system draws it instead, a rounded bar of the text colour
+    // at part strength (black on light, white on dark), over what Fusion
+    // draws of the rest.
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override
+    {
+        const auto* bar = control == CC_ScrollBar ? qstyleoption_cast<const QStyleOptionSlider*>(option) : nullptr;
+        if (!bar || !(bar->subControls & SC_ScrollBarSlider)) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        QStyleOptionSlider rest(*bar);
+        rest.subControls &= ~SC_ScrollBarSlider;
+        if (rest.subControls)
+            QProxyStyle::drawComplexControl(control, &rest, painter, widget);
+        if (bar->minimum == bar->maximum)
+            return;
+        const QRect slot = subControlRect(CC_ScrollBar, bar, SC_ScrollBarSlider, widget);
+        if (slot.isEmpty())
+            return;
+        const bool horizontal = bar->orientation == Qt::Horizontal;
+        // Inset across the bar, as the system's knob leaves a margin round it.
+        const int across = horizontal ? slot.height() : slot.width();
+        const int inset = std::clamp(across / 5, 1, 3);
+        const QRectF knob = QRectF(slot).adjusted(horizontal ? 1 : inset, horizontal ? inset : 1, horizontal ? -1 : -inset,
+                                                  horizontal ? -inset : -1);
+        const bool dark = bar->palette.color(QPalette::Window).lightness() < 128;
+        const bool active = (bar->activeSubControls & SC_ScrollBarSlider) && (bar->state & (State_MouseOver | State_Sunken));
+        QColor ink = dark ? QColor(Qt::white) : QColor(Qt::black);
+        ink.setAlphaF(active ? 0.6 : 0.45);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(ink);
+        const double radius = (horizontal ? knob.height() : knob.width()) / 2;
+        painter->drawRoundedRect(knob, radius, radius);
+        painter->restore();
     }
 };
 

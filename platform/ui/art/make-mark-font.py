@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Makes the program's mark font and writes it as a C++ source.
 
-The font has one glyph, at U+F8FF: the image catalogue's neutral vendor mark
+The font has two glyphs. At U+F8FF: the image catalogue's neutral vendor mark
 (the "applelogo" symbol of SymbolArt.cpp: a disc with a four-pointed star cut
 out of it). Texts of the system hold that private-use character; no font on
 the machines we run on draws it, so the look registers this one as every UI
-font's fallback.
+font's fallback. At U+24D8: the circled small i that captions use as an
+information sign ("ⓘ These entitlements must match ..."), which the UI
+fonts and their fallbacks here lack.
 
 usage: make-mark-font.py <out.cpp> [<out.ttf>]
 """
@@ -58,13 +60,47 @@ def mark_glyph():
     return pen.glyph()
 
 
+def circle(pen, radius, clockwise, centre=(12, 12)):
+    """A circle of the symbol grid as eight quadratic arcs."""
+    steps = 8
+    control = radius / math.cos(math.pi / steps)
+
+    def on(k, r):
+        # k counts sixteenths of a turn from the top.
+        turn = k * 2 * math.pi / (2 * steps)
+        angle = math.pi / 2 - (turn if clockwise else -turn)
+        return point(centre[0] + r * math.cos(angle), centre[1] - r * math.sin(angle))
+
+    pen.moveTo(on(0, radius))
+    for k in range(steps):
+        pen.qCurveTo(on(2 * k + 1, control), on(2 * k + 2, radius))
+    pen.closePath()
+
+
+def info_glyph():
+    """U+24D8: a ring with a small i in it, on the mark's disc of radius 10."""
+    pen = TTGlyphPen(None)
+    circle(pen, 10.0, clockwise=True)
+    circle(pen, 8.6, clockwise=False)  # the ring's hole
+    circle(pen, 1.35, clockwise=True, centre=(12, 7.6))  # the dot
+    # The stem, clockwise in font units (y up): top left, top right, ...
+    left, right, top, bottom = 10.9, 13.1, 10.4, 17.2
+    pen.moveTo(point(left, top))
+    pen.lineTo(point(right, top))
+    pen.lineTo(point(right, bottom))
+    pen.lineTo(point(left, bottom))
+    pen.closePath()
+    return pen.glyph()
+
+
 def build():
     builder = FontBuilder(UNITS_PER_EM, isTTF=True)
-    builder.setupGlyphOrder([".notdef", "mark"])
-    builder.setupCharacterMap({0xF8FF: "mark"})
+    builder.setupGlyphOrder([".notdef", "mark", "info"])
+    builder.setupCharacterMap({0xF8FF: "mark", 0x24D8: "info"})
     empty = TTGlyphPen(None).glyph()
-    builder.setupGlyf({".notdef": empty, "mark": mark_glyph()})
-    builder.setupHorizontalMetrics({".notdef": (ADVANCE, 0), "mark": (ADVANCE, point(2, 12)[0])})
+    builder.setupGlyf({".notdef": empty, "mark": mark_glyph(), "info": info_glyph()})
+    left_bearing = point(2, 12)[0]
+    builder.setupHorizontalMetrics({".notdef": (ADVANCE, 0), "mark": (ADVANCE, left_bearing), "info": (ADVANCE, left_bearing)})
     builder.setupHorizontalHeader(ascent=ASCENT, descent=-DESCENT)
     builder.setupNameTable({"familyName": FAMILY, "styleName": "Regular"})
     builder.setupOS2(sTypoAscender=ASCENT, sTypoDescender=-DESCENT, usWinAscent=ASCENT, usWinDescent=DESCENT)

@@ -385,6 +385,8 @@ void Window::Private::applyGeometry()
     const int extraTop = m_widget->content()->geometry().top();
     const int extraHeight = std::max(0, m_widget->height() - m_widget->content()->height());
     m_widget->setGeometry(m_left, m_top - extraTop, std::max(1, m_width), std::max(1, m_height + extraHeight));
+    // As asked: a shown window on a display server learns its size later.
+    m_frameSize = QSize(std::max(1, m_width), std::max(1, m_height + extraHeight));
 }
 
 void Window::Private::contentResized(int dx, int dy)

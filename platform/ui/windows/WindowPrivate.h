@@ -94,6 +94,9 @@ public:
     MenuHandlers m_menuHandlers;
     std::shared_ptr<MenuBar> m_ownMenuBar;
     bool m_barsChanging = false;
+    // The frame's size as last set or followed; a content resize under an
+    // unchanged frame is a bar's, not the user's.
+    QSize m_frameSize;
 
     std::vector<std::unique_ptr<Control>> m_controls;
     std::vector<Control*> m_controlOrder;

@@ -161,6 +161,20 @@ void WindowContent::resizeEvent(QResizeEvent* event)
     const int dw = width() - state.m_width, dh = height() - state.m_height;
     if (!dw && !dh)
         return;
+    // The frame kept its size: a bar above the content grew or shrank (the
+    // toolbar band laid out anew once its items have their views). As with
+    // the menu bar, the content keeps its size and the frame follows, so
+    // what is laid out to the content's bottom edge stays in the window.
+    // The frame grows where it stands: where it is placed is not this one's to say.
+    if (!dw && top->size() == state.m_frameSize) {
+        const QSize frame(top->width(), top->height() - dh);
+        state.m_barsChanging = true;
+        top->resize(frame);
+        state.m_frameSize = frame;
+        state.m_barsChanging = false;
+        return;
+    }
+    state.m_frameSize = top->size();
     state.m_width = width();
     state.m_height = height();
     Application::atBoundary([&] {

@@ -154,6 +154,42 @@ TEST_F(FontsColoursAndNamesTest, EveryFontDrawsTheVendorMarkFromTheMarkFont)
     }
 }
 
+TEST_F(FontsColoursAndNamesTest, EveryFontDrawsTheInformationSign)
+{
+    // U+24D8, a ring with a small i: ink on the ring all round, paper
+    // between ring and letter, the i's stem in the middle below its dot. A
+    // missing-glyph box (or nothing) has no stem in its middle.
+    const struct {
+        const char* font;
+        bool bold;
+    } rows[] = {{"System", false}, {"SmallSystem", false}, {"System", true}, {"Menlo", false}, {"Liberation Serif", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.font << (row.bold ? " bold" : ""));
+        auto* made = add(std::make_unique<Label>(), 10, 10, 200, 60);
+        made->setFontName(QString::fromLatin1(row.font));
+        made->setFontSize(40);
+        made->setBold(row.bold);
+        made->setText(QStringLiteral("\u24D8"));
+        const QImage sign = made->widget()->grab().toImage();
+        const QRect box = inkBox(sign);
+        ASSERT_FALSE(box.isEmpty());
+        EXPECT_GT(box.height(), 20);
+        EXPECT_NEAR(box.width(), box.height(), 3);
+        const QPointF centre = QRectF(box).center();
+        const double r = box.width() / 2.0;
+        const QRgb paper = sign.pixel(0, 0);
+        auto inked = [&](double dx, double dy) {
+            return qGray(sign.pixel(int(centre.x() + dx * r), int(centre.y() + dy * r))) < qGray(paper) - 96;
+        };
+        for (const auto& [dx, dy] : {std::pair{0.0, 0.96}, {0.0, -0.96}, {0.96, 0.0}, {-0.96, 0.0}, {0.68, 0.68}, {-0.68, -0.68}})
+            EXPECT_TRUE(inked(dx, dy)) << "ring " << dx << ' ' << dy;
+        for (const auto& [dx, dy] : {std::pair{0.5, 0.0}, {-0.5, 0.0}, {0.5, 0.5}, {-0.5, -0.5}})
+            EXPECT_FALSE(inked(dx, dy)) << "paper " << dx << ' ' << dy;
+        EXPECT_TRUE(inked(0, 0.2)) << "the stem";
+        EXPECT_TRUE(inked(0, -0.37)) << "the dot";
+    }
+}
+
 TEST_F(FontsColoursAndNamesTest, GraphicsTextStylesAndControlsAgreeOnEveryFont)
 {
     QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);

@@ -427,6 +427,36 @@ TEST_F(ToolbarTest, AFrameworkWindowCarriesTheToolbar)
     window->Close();
 }
 
+// A band that grows or shrinks after the window shows (a control becomes an
+// item's view, the band is emptied) moves the window's edge, not the
+// content's: what is laid out to the content's bottom edge stays on screen.
+TEST_F(ToolbarTest, TheContentKeepsItsSizeWhenTheBandChangesHeight)
+{
+    auto window = std::make_shared<Window>();
+    window->setTitle(QStringLiteral("Untitled"));
+    window->setBounds(100, 100, 640, 240);
+    Toolbar toolbar(QStringLiteral("grows"));
+    toolbar.Append(std::make_unique<ToolbarButton>(QStringLiteral("View")));
+    toolbar.attach(*window);
+    window->Show();
+    QApplication::processEvents();
+    ASSERT_EQ(window->contentWidget()->size(), QSize(640, 240));
+    const int outer = window->widget()->height();
+
+    auto* tall = new QWidget(window->contentWidget());
+    tall->setGeometry(0, -80, 120, 60);
+    ToolbarItem* item = toolbar.Item(0)->item();
+    item->setView(tall);
+    item->setMinSize(QSizeF(120, 60));
+    item->setMaxSize(QSizeF(120, 60));
+    toolbar.refresh();
+    QApplication::processEvents();
+    ASSERT_GT(window->widget()->height() - window->contentWidget()->height(), outer - 240) << "the band grew";
+    EXPECT_EQ(window->contentWidget()->size(), QSize(640, 240));
+    EXPECT_EQ(window->contentRect().size(), QSizeF(640, 240));
+    window->Close();
+}
+
 TEST_F(ToolbarTest, AClosedWindowNoLongerAnswersTheToolbar)
 {
     Toolbar toolbar;

@@ -1,6 +1,7 @@
 // What the user does to combo boxes, segmented controls, sliders and scroll
 // bars, and the shapes and ranges those controls keep.
 #include "platform/foundation/Runtime.h"
+#include "platform/ui/art/Theme.h"
 #include "platform/ui/controls/ComboBox.h"
 #include "platform/ui/controls/NativeScroller.h"
 #include "platform/ui/menus/PopupMenu.h"
@@ -15,6 +16,8 @@
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QToolTip>
 
@@ -335,6 +338,42 @@ TEST_F(ValueControlsTest, ScrollBarIsTheNativeScrollerAndFollowsItsShape)
 
     bar->setFrame(10, 10, 200, 16);
     EXPECT_EQ(scroller->orientation(), Qt::Horizontal);
+}
+
+// The knob stands out of its track in light and in dark: a light knob on a
+// light track (Fusion's button white) cannot be seen.
+TEST_F(ValueControlsTest, ScrollBarKnobsContrastWithTheirTrackInLightAndDark)
+{
+    for (const char* appearance : {kx::ui::Theme::kAqua, kx::ui::Theme::kDarkAqua}) {
+        for (const bool vertical : {true, false}) {
+            SCOPED_TRACE(testing::Message() << appearance << (vertical ? " vertical" : " horizontal"));
+            auto* bar = vertical ? add(std::make_unique<ScrollBar>(), 10, 10, 16, 200) : add(std::make_unique<ScrollBar>(), 40, 10, 200, 16);
+            bar->setMaximum(1000);
+            bar->setPageStep(250);
+            bar->setValue(0);
+            window->Show();
+            NativeScroller* scroller = bar->scroller();
+            scroller->setPalette(kx::ui::Theme::instance().palette(QString::fromLatin1(appearance)));
+            const QImage image = scroller->grab().toImage();
+            QStyleOptionSlider option;
+            option.initFrom(scroller);
+            option.orientation = scroller->orientation();
+            option.minimum = scroller->minimum();
+            option.maximum = scroller->maximum();
+            option.pageStep = scroller->pageStep();
+            option.sliderPosition = option.sliderValue = scroller->value();
+            const QRect knob = scroller->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, scroller);
+            ASSERT_FALSE(knob.isEmpty());
+            const QPoint inKnob = knob.center();
+            // The track: halfway between the knob's end and the bar's end.
+            const QPoint inTrack = vertical ? QPoint(inKnob.x(), (knob.bottom() + scroller->height()) / 2)
+                                            : QPoint((knob.right() + scroller->width()) / 2, inKnob.y());
+            const int knobGrey = qGray(image.pixel(inKnob));
+            const int trackGrey = qGray(image.pixel(inTrack));
+            EXPECT_GE(std::abs(knobGrey - trackGrey), 60) << "knob " << knobGrey << " track " << trackGrey;
+            bar->setVisible(false);
+        }
+    }
 }
 
 } // namespace

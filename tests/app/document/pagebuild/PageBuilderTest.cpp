@@ -135,6 +135,30 @@ TEST_F(PageBuildTest, ProfilePagesServeTheirChannelsInOrder)
     EXPECT_EQ(channels, (std::vector<std::int64_t>{1, 2, 8}));
 }
 
+// Pages are designed at several widths and follow the stack's: at the
+// window's width every section title still has room for its whole text.
+TEST_F(PageBuildTest, EverySectionTitleHasRoomForItsTextAtTheStacksWidth)
+{
+    makeDocument();
+    for (std::int64_t page : {documentPageBuilder::General, documentPageBuilder::ProvisionProfiles,
+                              documentPageBuilder::Capabilities, documentPageBuilder::Packing}) {
+        build(page);
+        int titles = 0;
+        for (TWStackViewItem* row : host.stack->items) {
+            auto* title = dynamic_cast<kx::ui::Label*>(static_cast<controlsHolder*>(row)->findControl(QStringLiteral("sectionTitle")));
+            if (!title)
+                continue;
+            ++titles;
+            ASSERT_TRUE(title->widget());
+            const QString text = QString(title->text()).replace(QStringLiteral("&&"), QStringLiteral("&"));
+            const int needed = title->widget()->fontMetrics().horizontalAdvance(text);
+            EXPECT_GE(title->width(), needed) << className(row).toStdString() << " at " << row->width();
+            EXPECT_LE(title->left() + title->width(), row->width()) << className(row).toStdString();
+        }
+        EXPECT_GT(titles, 0) << page;
+    }
+}
+
 TEST_F(PageBuildTest, GeneralFollowsTheDocumentAtEachBuild)
 {
     auto document = makeDocument();

@@ -187,7 +187,9 @@ protected:
 TEST(HelpViewerPages, TemplateTextsKeepTheirExactBytes)
 {
     const QByteArray head = TWHelpViewer::pageHead().toUtf8();
-    EXPECT_EQ(head.size(), 1676);
+    // The body's font list names the program's UI font after the system's.
+    EXPECT_EQ(head.size(), 1676 + 31);
+    EXPECT_TRUE(head.contains("\t\t\tbody { font-family: -apple-system, \"Liberation Sans\", sans-serif; padding: 20px; font-size: 15px }\n"));
     EXPECT_EQ(head.count('\n') + 1, 34);
     EXPECT_EQ(TWHelpViewer::pageMessageBox().toUtf8().size(), 132);
     EXPECT_EQ(TWHelpViewer::pageTail().toUtf8(), QByteArray("\t</body>\n</html>"));
@@ -841,6 +843,19 @@ TEST_F(HelpViewerTest, RendersPagesInTheAppearanceItStartedWith)
     viewer->searchKeywords(QStringLiteral("signing notary"));
     textOf(*viewer, QStringLiteral(".searchResult h4"));
     EXPECT_EQ(run(*viewer, QStringLiteral("document.querySelectorAll('h5.index').length")).toInt(), 4);
+    // The results are set in the program's sans-serif UI font: a text in the
+    // results' own font measures as in that font, not as in the engine's serif.
+    const QString widths = run(*viewer, QStringLiteral("(function(){var e=document.querySelector('.searchResult p');"
+                                                       "function w(f){var s=document.createElement('span');"
+                                                       "s.textContent='Wrapping signed applications';if(f)s.style.fontFamily=f;"
+                                                       "e.appendChild(s);var r=s.getBoundingClientRect().width;s.remove();return r;}"
+                                                       "return [w(''),w('\"%1\"'),w('serif')].join(' ');})()")
+                                                  .arg(QString::fromLatin1(kx::ui::Theme::kFontFamily)))
+                               .toString();
+    const QStringList measured = widths.split(QLatin1Char(' '));
+    ASSERT_EQ(measured.size(), 3) << widths.toStdString();
+    EXPECT_EQ(measured[0], measured[1]) << "result text vs the UI font: " << widths.toStdString();
+    EXPECT_NE(measured[0], measured[2]) << "result text vs serif: " << widths.toStdString();
     QApplication::processEvents();
     EXPECT_TRUE(hasContent(screenshot(viewer->widget(), QStringLiteral("help-viewer-search") + suffix)));
     viewer->loadPage(QStringLiteral("nowhere.html"), false);

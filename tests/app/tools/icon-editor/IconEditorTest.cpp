@@ -43,6 +43,7 @@
 #include "platform/ui/listbox/ListBox.h"
 #include "platform/ui/menus/MenuItem.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
 #include <QSet>
@@ -409,6 +410,74 @@ TEST_F(IconEditorTest, TheWellsAndRowsFollowTheIcon)
     // Setting the same icon again rebuilds the rows once each.
     window->setIcns(window->icns());
     EXPECT_EQ(window->Listbox1().rowCount(), 2);
+}
+
+// The toolbar band gets its selectors once the window opens and grows then:
+// the content keeps its designed 1000 x 636 under it, so the controls laid
+// out to its bottom edge (the Make button, the sliders, the Grid's
+// scroller) stay inside the window.
+TEST_F(IconEditorTest, TheControlsStayInsideTheWindowUnderItsToolbar)
+{
+    auto window = shown();
+    QCoreApplication::processEvents();
+    QWidget* content = window->contentWidget();
+    ASSERT_GT(window->widget()->height() - content->height(), 60) << "the menu bar and the toolbar's band are above";
+    EXPECT_EQ(content->size(), QSize(1000, 636));
+    EXPECT_EQ(window->contentRect().size(), QSizeF(1000, 636));
+    const QRect inside(QPoint(0, 0), content->size());
+    for (int page = 0; page < 4; ++page) {
+        window->content().setValue(page);
+        QCoreApplication::processEvents();
+        for (const char* name : {"makeIconButton", "Slider1", "compareSizeSlider", "Listbox1", "GroupBox1", "TWScrollView1"}) {
+            kx::ui::Control* control = window->findControl(QString::fromLatin1(name));
+            ASSERT_TRUE(control && control->widget()) << name;
+            QWidget* widget = control->widget();
+            if (!widget->isVisible())
+                continue;
+            EXPECT_TRUE(inside.contains(QRect(widget->mapTo(content, QPoint(0, 0)), widget->size()))) << name << " on page " << page;
+        }
+    }
+}
+
+TEST_F(IconEditorTest, The128SlotShowsTheClassicIt32OfAnIconWithoutIc07)
+{
+    // png2icns writes a 128-pixel picture as it32 with a t8mk mask.
+    const kx::FileItem file = png2icns(QStringLiteral("classic.icns"), {16, 32, 128});
+    QString error;
+    auto window = iconEditor::open(file, error);
+    ASSERT_TRUE(window) << error.toStdString();
+    window->Show();
+    ASSERT_TRUE(window->icns()->elementViaIdentifier(QStringLiteral("it32")));
+    ASSERT_FALSE(window->icns()->elementViaIdentifier(QStringLiteral("ic07")));
+    IconContainer& slot = window->iWell(4);
+    ASSERT_EQ(slot.identifier, QStringLiteral("ic07"));
+    ASSERT_TRUE(slot.image()) << "the Grid's 128 x 128 slot is empty";
+    EXPECT_EQ(slot.image()->width(), 128u);
+    const QImage shown = window->icns()->elementViaIdentifier(QStringLiteral("it32"))->qimage();
+    EXPECT_EQ(QColor(shown.pixel(64, 64)), QColor(200, 40, 40));
+    EXPECT_EQ(QColor(shown.pixel(64, 64)).alpha(), 255) << "the mask is applied";
+    EXPECT_FALSE(window->contentsChanged()) << "showing it is no edit";
+
+    // An ic07 is what the slot shows when there is one.
+    window->setIcns(kxtest::solidIcon({{QStringLiteral("it32"), 128}, {QStringLiteral("ic07"), 128}},
+                              [](int i) { return i == 0 ? QColor(Qt::red) : QColor(Qt::blue); }));
+    EXPECT_EQ(slot.image(), window->icns()->elementViaIdentifier(QStringLiteral("ic07"))->image);
+    // Clearing the ic07 row lets the it32 show again.
+    window->editView_Pressed(2);
+    kx::ui::ListBox& list = window->Listbox1();
+    for (int row = 0; row < list.rowCount(); ++row)
+        if (list.cell(row, 0) == QLatin1String("ic07"))
+            list.setListIndex(row);
+    kx::ui::MenuItem clear(QStringLiteral("Clear"), kx::Variant(QStringLiteral("clear")));
+    window->Listbox1_ContextualMenuAction(clear);
+    EXPECT_EQ(slot.image(), window->icns()->elementViaIdentifier(QStringLiteral("it32"))->image);
+
+    // Emptying the slot while it shows the it32 removes it: it does not come back.
+    slot.setImage(nullptr);
+    EXPECT_FALSE(window->icns()->elementViaIdentifier(QStringLiteral("it32")));
+    window->setIcns(window->icns());
+    EXPECT_FALSE(slot.image());
+    window->setContentsChanged(false);
 }
 
 TEST_F(IconEditorTest, ADamagedElementIsListedByItsTypeAlone)

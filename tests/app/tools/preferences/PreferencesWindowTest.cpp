@@ -313,6 +313,34 @@ TEST_F(PreferencesWindowTest, PageSwitchesFitTheHeightAndSlideFromTheSideOfTheLa
     EXPECT_EQ(window->lastButtonIndex, 0);
 }
 
+// An animated switch to a page of another height: once the window and the
+// slide have ended, the page stands at the content's top, its first row 20
+// points below the toolbar, whichever way the height went.
+TEST_F(PreferencesWindowTest, AnAnimatedSwitchLeavesThePageAtTheTopOfTheResizedWindow)
+{
+    kx::ManualClock& clock = *m_clock;
+    auto window = openWindow();
+    const struct {
+        int page;
+        const char* firstRow;
+        int height;
+    } steps[] = {{2, "clearProgressWhenWrapping", 252}, {1, "accountsList", 400}, {0, "dataLocation", 368}, {2, "clearProgressWhenWrapping", 252}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.page);
+        window->toolie_Action(step.page);
+        for (int i = 0; i < 100; ++i) {
+            clock.advanceMilliseconds(16);
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(window->PagePanel1().value(), step.page);
+        EXPECT_EQ(window->height(), step.height);
+        EXPECT_EQ(window->PagePanel1().frame(), QRect(0, 0, 600, 400));
+        kx::ui::Control* first = window->findControl(QString::fromLatin1(step.firstRow));
+        ASSERT_TRUE(first && first->widget());
+        EXPECT_EQ(first->widget()->mapTo(window->contentWidget(), QPoint(0, 0)).y(), step.page == 0 ? 12 : 20);
+    }
+}
+
 TEST_F(PreferencesWindowTest, TheToolbarKeepsOnePressedAndChoosesThePage)
 {
     Tarnkit::animationDisabledForApplication(true);
