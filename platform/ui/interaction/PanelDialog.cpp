@@ -93,12 +93,12 @@ public:
 
     bool hasChildren(const QModelIndex& parent) const override
     {
-        return !isPackage(parent) && QIdentityProxyModel::hasChildren(parent);
+        return !closedPackage(parent) && QIdentityProxyModel::hasChildren(parent);
     }
 
     bool canFetchMore(const QModelIndex& parent) const override
     {
-        return !isPackage(parent) && QIdentityProxyModel::canFetchMore(parent);
+        return !closedPackage(parent) && QIdentityProxyModel::canFetchMore(parent);
     }
 
     Qt::ItemFlags flags(const QModelIndex& index) const override
@@ -127,6 +127,17 @@ public:
 
 private:
     static constexpr int kKindColumn = 2;   // the file system model's "Type"
+
+    // A package shows no contents, unless the user has opened it (the panel
+    // shows it or a folder inside it).
+    bool closedPackage(const QModelIndex& index) const
+    {
+        if (!isPackage(index))
+            return false;
+        const QString path = QDir::cleanPath(pathOf(index));
+        const QString shown = QDir::cleanPath(m_panel->directory().absolutePath());
+        return shown != path && !shown.startsWith(path + u'/');
+    }
 
     QIcon iconOf(const QString& path) const
     {
@@ -258,8 +269,12 @@ bool PanelDialog::showPackageMenu(QAbstractItemView* view, QPoint position)
     QMenu menu(view);
     QAction* contents = menu.addAction(showPackageContentsTitle());
     const auto service = Interaction::current();
-    if (service && service->popUpContextMenu(&menu, view->viewport(), position) == contents)
+    if (service && service->popUpContextMenu(&menu, view->viewport(), position) == contents) {
         setDirectory(path);
+        // The package's name no longer names anything in the folder shown.
+        if (auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            field->clear();
+    }
     return true;
 }
 

@@ -345,6 +345,8 @@ TEST_F(PackagePanelTest, PackagesShowTheirKindAndOnlyTheirContentsCommandEntersT
     ASSERT_EQ(interaction().questions().size(), 1);
     EXPECT_EQ(interaction().questions().first().menuTitles, QStringList{PanelDialog::showPackageContentsTitle()});
     EXPECT_EQ(shownFolder(dialog), QDir(apps + "/Sample.app").canonicalPath());
+    EXPECT_TRUE(view->model()->hasChildren(view->rootIndex())) << "an opened package shows what it holds";
+    EXPECT_TRUE(dialog->findChild<QLineEdit*>("fileNameEdit")->text().isEmpty());
     EXPECT_TRUE(rowOf(view, "Contents").isValid());
     EXPECT_FALSE(answer);
     dialog->reject();
