@@ -189,7 +189,7 @@ TEST_F(PropertyListWindowTest, LockedAndTinyFilesAndSuggestedNames)
         interaction().cancelPanel();
         EXPECT_TRUE(command(*window, QStringLiteral("FileExport")));
         EXPECT_EQ(interaction().questions().last().savePanel.nameFieldStringValue, QString::fromLatin1(n.suggested));
-        EXPECT_EQ(interaction().questions().last().savePanel.prompt, QStringLiteral("Export Current Property List"));
+        EXPECT_EQ(interaction().questions().last().savePanel.message, QStringLiteral("Export Current Property List"));
     }
 }
 
@@ -395,7 +395,7 @@ TEST_F(PropertyListWindowTest, ImportAppendsOrReplacesAndMarksTheWindow)
         interaction().answerPanel(chosen(c.file.nativePath()));
         interaction().press(c.answer);
         command(*window, QStringLiteral("FileImport"));
-        EXPECT_EQ(interaction().questions().first().openPanel.prompt, QStringLiteral("Import Property List"));
+        EXPECT_EQ(interaction().questions().first().openPanel.message, QStringLiteral("Import Property List"));
         ASSERT_EQ(interaction().dialogs().size(), 1);
         EXPECT_EQ(interaction().dialogs().first().message, QStringLiteral("Would you like to append or replace?"));
         QStringList keys = window->editor().dictionary()->nativeDictionary()->keys();
