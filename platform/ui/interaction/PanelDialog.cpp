@@ -23,7 +23,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QHeaderView>
 #include <QStyle>
+#include <QTreeView>
 
 namespace kx::ui {
 
@@ -208,6 +210,15 @@ PanelDialog::PanelDialog(const OpenPanel& panel, QWidget* parent)
 void PanelDialog::treatPackagesAsItems()
 {
     setProxyModel(new PackageItemsModel(this, this));
+    // The detail list's size and kind columns fit what they show ("Kestrix
+    // Document", "Rich Text Document with Attachments" is cut), rather than
+    // leaving the name column everything.
+    if (auto* tree = findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        const QFontMetrics metrics = tree->fontMetrics();
+        const int padding = 3 * tree->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, tree) + 8;
+        tree->header()->resizeSection(1, metrics.horizontalAdvance(QStringLiteral("999.9 KB")) + padding);
+        tree->header()->resizeSection(2, metrics.horizontalAdvance(QStringLiteral("Kestrix Document")) + padding);
+    }
     for (const char* name : {"listView", "treeView"}) {
         auto* view = findChild<QAbstractItemView*>(QString::fromLatin1(name));
         if (!view)

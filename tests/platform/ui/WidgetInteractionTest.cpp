@@ -26,7 +26,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QHeaderView>
 #include <QTimer>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -320,6 +322,10 @@ TEST_F(PackagePanelTest, PackagesShowTheirKindAndOnlyTheirContentsCommandEntersT
     EXPECT_FALSE(view->model()->hasChildren(app));
     EXPECT_TRUE(app.flags() & Qt::ItemIsEnabled);
     EXPECT_FALSE(document.flags() & Qt::ItemIsEnabled) << "a package of a type the panel does not open";
+    auto* details = dialog->findChild<QTreeView*>("treeView");
+    ASSERT_NE(details, nullptr);
+    EXPECT_GE(details->header()->sectionSize(2), details->fontMetrics().horizontalAdvance("Kestrix Document"))
+        << "the kind shows in full";
     EXPECT_TRUE(hasContent(screenshot(dialog, "open-panel-packages")));
 
     // A package of another type is neither entered nor chosen.
