@@ -23,7 +23,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QDateTime>
 #include <QHeaderView>
+#include <QLocale>
 #include <QStyle>
 #include <QTreeView>
 
@@ -216,8 +218,15 @@ void PanelDialog::treatPackagesAsItems()
     if (auto* tree = findChild<QTreeView*>(QStringLiteral("treeView"))) {
         const QFontMetrics metrics = tree->fontMetrics();
         const int padding = 3 * tree->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, tree) + 8;
-        tree->header()->resizeSection(1, metrics.horizontalAdvance(QStringLiteral("999.9 KB")) + padding);
-        tree->header()->resizeSection(2, metrics.horizontalAdvance(QStringLiteral("Kestrix Document")) + padding);
+        QHeaderView* header = tree->header();
+        header->resizeSection(1, metrics.horizontalAdvance(QStringLiteral("999.9 KB")) + padding);
+        header->resizeSection(2, metrics.horizontalAdvance(QStringLiteral("Kestrix Document")) + padding);
+        // Dates as the list writes them, in the user's own format.
+        const QDateTime latest(QDate(2026, 12, 28), QTime(23, 59, 59));
+        header->resizeSection(3, metrics.horizontalAdvance(QLocale::system().toString(latest, QLocale::ShortFormat)) + padding);
+        // The name takes what is left, so nothing needs scrolling sideways.
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        header->setStretchLastSection(false);
     }
     for (const char* name : {"listView", "treeView"}) {
         auto* view = findChild<QAbstractItemView*>(QString::fromLatin1(name));
