@@ -241,6 +241,9 @@ void PanelDialog::treatPackagesAsItems()
 
 bool PanelDialog::admitsPackage(const QString& path) const
 {
+    // A package is an item, never a folder to choose.
+    if (!m_chooseFiles)
+        return false;
     if (m_types.any)
         return true;
     return m_types.extensions.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive);
@@ -454,6 +457,15 @@ void PanelDialog::returnAccessory()
 
 void PanelDialog::accept()
 {
+    if (!m_save && fileMode() == QFileDialog::Directory) {
+        // A folder chooser takes no package, unless it was opened to choose
+        // the folder shown.
+        const QString shown = QDir::cleanPath(directory().absolutePath());
+        for (const QString& path : selectedFiles()) {
+            if (QDir::cleanPath(path) != shown && isFilePackage(path))
+                return;
+        }
+    }
     if (!m_save && fileMode() != QFileDialog::Directory) {
         const QStringList chosen = selectedFiles();
         bool folders = false;

@@ -358,6 +358,38 @@ TEST_F(PackagePanelTest, PackagesShowTheirKindAndOnlyTheirContentsCommandEntersT
     dialog->reject();
 }
 
+TEST_F(PackagePanelTest, AFolderChooserTakesFoldersButNoPackage)
+{
+    for (const bool multiple : {false, true}) {
+        SCOPED_TRACE(multiple ? "several" : "one");
+        OpenPanel panel;
+        panel.canChooseFiles = false;
+        panel.canChooseDirectories = true;
+        panel.allowsMultipleSelection = multiple;
+        panel.directory = apps;
+        answer.reset();
+        service.beginOpenPanel(panel, &window, [this](const PanelResult& result) { answer = result; });
+        QPointer<PanelDialog> dialog = window.findChild<PanelDialog*>();
+        ASSERT_TRUE(dialog);
+        QAbstractItemView* view = listOf(dialog);
+        const QModelIndex app = rowOf(view, "Sample.app");
+        ASSERT_TRUE(app.isValid());
+        EXPECT_FALSE(app.flags() & Qt::ItemIsEnabled);
+        auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(field, nullptr);
+        field->setText("Sample.app");
+        dialog->accept();
+        EXPECT_FALSE(answer) << "an application is no folder to choose";
+        field->clear();
+        const QModelIndex folder = rowOf(view, "Projects");
+        view->selectionModel()->select(folder, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        dialog->accept();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->paths, QStringList{apps + "/Projects"});
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(WidgetInteractionTest, AnAppModalSavePanelWithAnAccessoryViewWaitsForItsAnswer)
 {
     // The accessory lives in its window above the visible area until the panel takes it.
