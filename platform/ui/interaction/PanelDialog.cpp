@@ -23,7 +23,11 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QLocale>
 #include <QStyle>
+#include <QTreeView>
 
 namespace kx::ui {
 
@@ -93,12 +97,12 @@ public:
 
     bool hasChildren(const QModelIndex& parent) const override
     {
-        return !isPackage(parent) && QIdentityProxyModel::hasChildren(parent);
+        return !closedPackage(parent) && QIdentityProxyModel::hasChildren(parent);
     }
 
     bool canFetchMore(const QModelIndex& parent) const override
     {
-        return !isPackage(parent) && QIdentityProxyModel::canFetchMore(parent);
+        return !closedPackage(parent) && QIdentityProxyModel::canFetchMore(parent);
     }
 
     Qt::ItemFlags flags(const QModelIndex& index) const override
@@ -127,6 +131,17 @@ public:
 
 private:
     static constexpr int kKindColumn = 2;   // the file system model's "Type"
+
+    // A package shows no contents, unless the user has opened it (the panel
+    // shows it or a folder inside it).
+    bool closedPackage(const QModelIndex& index) const
+    {
+        if (!isPackage(index))
+            return false;
+        const QString path = QDir::cleanPath(pathOf(index));
+        const QString shown = QDir::cleanPath(m_panel->directory().absolutePath());
+        return shown != path && !shown.startsWith(path + u'/');
+    }
 
     QIcon iconOf(const QString& path) const
     {
@@ -197,6 +212,22 @@ PanelDialog::PanelDialog(const OpenPanel& panel, QWidget* parent)
 void PanelDialog::treatPackagesAsItems()
 {
     setProxyModel(new PackageItemsModel(this, this));
+    // The detail list's size and kind columns fit what they show ("Kestrix
+    // Document", "Rich Text Document with Attachments" is cut), rather than
+    // leaving the name column everything.
+    if (auto* tree = findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        const QFontMetrics metrics = tree->fontMetrics();
+        const int padding = 3 * tree->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, tree) + 8;
+        QHeaderView* header = tree->header();
+        header->resizeSection(1, metrics.horizontalAdvance(QStringLiteral("999.9 KB")) + padding);
+        header->resizeSection(2, metrics.horizontalAdvance(QStringLiteral("Kestrix Document")) + padding);
+        // Dates as the list writes them, in the user's own format.
+        const QDateTime latest(QDate(2026, 12, 28), QTime(23, 59, 59));
+        header->resizeSection(3, metrics.horizontalAdvance(QLocale::system().toString(latest, QLocale::ShortFormat)) + padding);
+        // The name takes what is left, so nothing needs scrolling sideways.
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        header->setStretchLastSection(false);
+    }
     for (const char* name : {"listView", "treeView"}) {
         auto* view = findChild<QAbstractItemView*>(QString::fromLatin1(name));
         if (!view)
@@ -210,6 +241,9 @@ void PanelDialog::treatPackagesAsItems()
 
 bool PanelDialog::admitsPackage(const QString& path) const
 {
+    // A package is an item, never a folder to choose.
+    if (!m_chooseFiles)
+        return false;
     if (m_types.any)
         return true;
     return m_types.extensions.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive);
@@ -258,8 +292,12 @@ bool PanelDialog::showPackageMenu(QAbstractItemView* view, QPoint position)
     QMenu menu(view);
     QAction* contents = menu.addAction(showPackageContentsTitle());
     const auto service = Interaction::current();
-    if (service && service->popUpContextMenu(&menu, view->viewport(), position) == contents)
+    if (service && service->popUpContextMenu(&menu, view->viewport(), position) == contents) {
         setDirectory(path);
+        // The package's name no longer names anything in the folder shown.
+        if (auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            field->clear();
+    }
     return true;
 }
 
@@ -419,6 +457,15 @@ void PanelDialog::returnAccessory()
 
 void PanelDialog::accept()
 {
+    if (!m_save && fileMode() == QFileDialog::Directory) {
+        // A folder chooser takes no package, unless it was opened to choose
+        // the folder shown.
+        const QString shown = QDir::cleanPath(directory().absolutePath());
+        for (const QString& path : selectedFiles()) {
+            if (QDir::cleanPath(path) != shown && isFilePackage(path))
+                return;
+        }
+    }
     if (!m_save && fileMode() != QFileDialog::Directory) {
         const QStringList chosen = selectedFiles();
         bool folders = false;

@@ -239,9 +239,16 @@ void Window::setTitle(const QString& title)
 
 void Window::Private::applyTitleBarText()
 {
-    // A subtitle shows beside the title in the title bar; Title stays the title.
-    if (m_widget)
-        m_widget->setWindowTitle(m_subtitle.isEmpty() ? m_title : m_title + QStringLiteral(" \u2014 ") + m_subtitle);
+    // A subtitle shows beside the title in the title bar; Title stays the
+    // title. Changed contents show there too, as the edited mark: the window
+    // system here has no dot in the close button to show it with.
+    if (!m_widget)
+        return;
+    QString text = m_subtitle.isEmpty() ? m_title : m_title + QStringLiteral(" \u2014 ") + m_subtitle;
+    if (m_contentsChanged)
+        text += QString::fromUtf8(kEditedMark);
+    m_widget->setWindowTitle(text);
+    m_widget->setWindowModified(m_contentsChanged);
 }
 
 void Window::setLeft(double left) { setBounds(left, d->m_top, d->m_width, d->m_height); }
@@ -407,6 +414,7 @@ void Window::setContentsChanged(bool changed)
     if (d->m_contentsChanged == changed)
         return;
     d->m_contentsChanged = changed;
+    d->applyTitleBarText();
     Event_ContentsChanged();
 }
 

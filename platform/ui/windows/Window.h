@@ -128,7 +128,9 @@ public:
     int placement() const;
     void setPlacement(int placement);
     // The modified flag (the framework's ContentsChanged); setting it raises
-    // ContentsChanged when it changes.
+    // ContentsChanged when it changes. While it is set the title bar shows
+    // the title followed by kEditedMark (Title itself stays as it was set).
+    static constexpr const char* kEditedMark = " \u2014 Edited";
     bool contentsChanged() const;
     void setContentsChanged(bool changed);
     bool visible() const;

@@ -40,6 +40,8 @@ void record(const char* event, const QWidget& widget, const Window* window)
     if (window) {
         object.insert(QStringLiteral("title"), window->title());
         object.insert(QStringLiteral("subtitle"), window->subtitle());
+        if (window->contentsChanged())
+            object.insert(QStringLiteral("edited"), true);
     } else {
         object.insert(QStringLiteral("title"), widget.windowTitle());
     }

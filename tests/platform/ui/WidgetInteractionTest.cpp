@@ -26,7 +26,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QHeaderView>
 #include <QTimer>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -320,6 +322,10 @@ TEST_F(PackagePanelTest, PackagesShowTheirKindAndOnlyTheirContentsCommandEntersT
     EXPECT_FALSE(view->model()->hasChildren(app));
     EXPECT_TRUE(app.flags() & Qt::ItemIsEnabled);
     EXPECT_FALSE(document.flags() & Qt::ItemIsEnabled) << "a package of a type the panel does not open";
+    auto* details = dialog->findChild<QTreeView*>("treeView");
+    ASSERT_NE(details, nullptr);
+    EXPECT_GE(details->header()->sectionSize(2), details->fontMetrics().horizontalAdvance("Kestrix Document"))
+        << "the kind shows in full";
     EXPECT_TRUE(hasContent(screenshot(dialog, "open-panel-packages")));
 
     // A package of another type is neither entered nor chosen.
@@ -345,9 +351,43 @@ TEST_F(PackagePanelTest, PackagesShowTheirKindAndOnlyTheirContentsCommandEntersT
     ASSERT_EQ(interaction().questions().size(), 1);
     EXPECT_EQ(interaction().questions().first().menuTitles, QStringList{PanelDialog::showPackageContentsTitle()});
     EXPECT_EQ(shownFolder(dialog), QDir(apps + "/Sample.app").canonicalPath());
+    EXPECT_TRUE(view->model()->hasChildren(view->rootIndex())) << "an opened package shows what it holds";
+    EXPECT_TRUE(dialog->findChild<QLineEdit*>("fileNameEdit")->text().isEmpty());
     EXPECT_TRUE(rowOf(view, "Contents").isValid());
     EXPECT_FALSE(answer);
     dialog->reject();
+}
+
+TEST_F(PackagePanelTest, AFolderChooserTakesFoldersButNoPackage)
+{
+    for (const bool multiple : {false, true}) {
+        SCOPED_TRACE(multiple ? "several" : "one");
+        OpenPanel panel;
+        panel.canChooseFiles = false;
+        panel.canChooseDirectories = true;
+        panel.allowsMultipleSelection = multiple;
+        panel.directory = apps;
+        answer.reset();
+        service.beginOpenPanel(panel, &window, [this](const PanelResult& result) { answer = result; });
+        QPointer<PanelDialog> dialog = window.findChild<PanelDialog*>();
+        ASSERT_TRUE(dialog);
+        QAbstractItemView* view = listOf(dialog);
+        const QModelIndex app = rowOf(view, "Sample.app");
+        ASSERT_TRUE(app.isValid());
+        EXPECT_FALSE(app.flags() & Qt::ItemIsEnabled);
+        auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(field, nullptr);
+        field->setText("Sample.app");
+        dialog->accept();
+        EXPECT_FALSE(answer) << "an application is no folder to choose";
+        field->clear();
+        const QModelIndex folder = rowOf(view, "Projects");
+        view->selectionModel()->select(folder, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        dialog->accept();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->paths, QStringList{apps + "/Projects"});
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(WidgetInteractionTest, AnAppModalSavePanelWithAnAccessoryViewWaitsForItsAnswer)

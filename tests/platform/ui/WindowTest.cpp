@@ -278,6 +278,28 @@ TEST_F(WindowTest, ShownWindowsAndTheirTitlesAreRecorded)
                                            "{\"event\":\"title\",\"subtitle\":\"Edited\",\"title\":\"Sample\"}\n"));
 }
 
+// Changed contents show as the edited mark after the title bar's text, and
+// go when the contents are saved; the window's Title stays as it was set.
+TEST_F(WindowTest, TheTitleBarShowsChangedContentsUntilTheyAreSaved)
+{
+    auto window = std::make_shared<Window>();
+    window->setTitle("Info.plist");
+    window->setSubtitle("XML Property List");
+    window->Show();
+    const QString plain = QString::fromUtf8("Info.plist \u2014 XML Property List");
+    EXPECT_EQ(window->widget()->windowTitle(), plain);
+    window->setContentsChanged(true);
+    EXPECT_EQ(window->widget()->windowTitle(), plain + QString::fromUtf8(" \u2014 Edited"));
+    EXPECT_TRUE(window->widget()->isWindowModified());
+    EXPECT_EQ(window->title(), "Info.plist");
+    window->setTitle("Renamed.plist");
+    EXPECT_TRUE(window->widget()->windowTitle().endsWith(QString::fromUtf8(" \u2014 Edited")));
+    window->setContentsChanged(false);
+    EXPECT_EQ(window->widget()->windowTitle(), QString::fromUtf8("Renamed.plist \u2014 XML Property List"));
+    EXPECT_FALSE(window->widget()->isWindowModified());
+    window->Close();
+}
+
 TEST_F(WindowTest, KeysReachTheFrameworkAsText)
 {
     const struct {

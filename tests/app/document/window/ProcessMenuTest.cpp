@@ -221,7 +221,7 @@ TEST_F(ProcessMenuTest, EachTagStartsItsRun)
     choose(2);
     EXPECT_EQ(doc->sourceApp, source);
     ASSERT_FALSE(interaction().questions().isEmpty());
-    EXPECT_EQ(interaction().questions().last().openPanel.prompt, QStringLiteral("Select the macOS application to process"));
+    EXPECT_EQ(interaction().questions().last().openPanel.message, QStringLiteral("Select the macOS application to process"));
     EXPECT_EQ(interaction().questions().last().parent, w.widget());
 
     // A chosen application becomes the source, as if dropped.
