@@ -211,11 +211,13 @@ class RoadSteps:
         cls.user_folder = os.path.join(cls.scratch, 'user')
         os.makedirs(cls.user_folder)
         cls.prefix = []
+        cls.build = BUILD
         if cls.normal_user:
             entry = pwd.getpwnam(cls.normal_user)
             cls.owner = (entry.pw_uid, entry.pw_gid)
             os.chown(cls.user_folder, *cls.owner)
             cls.prefix = ['setpriv', '--reuid=' + str(entry.pw_uid), '--regid=' + str(entry.pw_gid), '--clear-groups']
+            cls.build = cls.own_build()
         else:
             cls.owner = None
         for name in ('home', 'runtime'):
@@ -250,6 +252,24 @@ class RoadSteps:
         shutil.rmtree(cls.scratch, ignore_errors=True)
 
     @classmethod
+    def own_build(cls):
+        """The build as the normal user's own: the kit's private keys are readable by their owner only,
+        so the user gets a copy of them beside links to the rest."""
+        build = os.path.join(cls.scratch, 'build')
+        os.makedirs(os.path.join(build, 'fixtures'))
+        for name in os.listdir(BUILD):
+            if name != 'fixtures':
+                os.symlink(os.path.join(BUILD, name), os.path.join(build, name))
+        for name in os.listdir(os.path.join(BUILD, 'fixtures')):
+            if name != 'certs':
+                os.symlink(os.path.join(BUILD, 'fixtures', name), os.path.join(build, 'fixtures', name))
+        certs = shutil.copytree(os.path.join(BUILD, 'fixtures', 'certs'), os.path.join(build, 'fixtures', 'certs'))
+        for top, folders, files in os.walk(certs):
+            for name in [top, *(os.path.join(top, f) for f in files)]:
+                os.chown(name, *cls.owner)
+        return build
+
+    @classmethod
     def make_own_folder(cls, path):
         os.makedirs(path, exist_ok=True)
         if cls.owner:
@@ -262,7 +282,7 @@ class RoadSteps:
         # The user's environment, as a desktop session gives it; the window
         # record is what the program writes for whoever started it.
         environment.update(DISPLAY=cls.display.name, HOME=os.path.join(cls.user_folder, 'home'),
-                           XDG_RUNTIME_DIR=os.path.join(cls.user_folder, 'runtime'), KX_PREBUILT=BUILD,
+                           XDG_RUNTIME_DIR=os.path.join(cls.user_folder, 'runtime'), KX_PREBUILT=cls.build,
                            KX_MAC=cls.mac, KX_WINDOW_RECORD=cls.window_record, KX_WORKSPACE_LAUNCH='0')
         open(cls.window_record, 'w').close()
         os.chmod(cls.window_record, 0o666)
