@@ -59,7 +59,7 @@ RESULTS_AREA = (210, 65, 800, 726)  # the document window's right-hand column
 ACCOUNT_SHEET = {
     'name': (343, 107), 'e-mail': (379, 172), 'password': (344, 204), 'team': (334, 258), 'save': (539, 354),
 }
-PLIST_EDITOR = {'first value': (320, 97), 'file save': (103, 125)}
+PLIST_EDITOR = {'first value': (320, 97), 'file menu': (73, 9), 'file save': (103, 125)}
 # Rows of the Process pull-down, counted with Down from the top (the rows
 # after Check are offered only while a wrapped application is in the results).
 PROCESS_ROWS = {'check': 2}
@@ -233,6 +233,12 @@ class RoadSteps:
         cls.program = None
         try:
             cls.start_program()
+            # The first start makes the emulated Mac (Sample.app on its Desktop).
+            poll('the emulated Mac to be made', lambda: os.path.isfile(os.path.join(cls.mac, '.kestrix-mac'))
+                 or cls.program.poll() is not None, JOB_TIMEOUT)
+            if cls.program.poll() is not None:
+                with open(cls.program_log_path, errors='replace') as f:
+                    raise RuntimeError(f'scripts/kestrix stopped with status {cls.program.returncode}:\n{f.read()}')
         except BaseException:
             cls.tearDownClass()
             raise
@@ -426,7 +432,6 @@ class RoadSteps:
                  lambda: any(line.get('title') == 'Sample' for line in read_jsonl(self.window_record)), WINDOW_TIMEOUT)
             self.settled(self.document, RESULTS_AREA)
 
-        poll('the emulated Mac to be made', lambda: os.path.isfile(os.path.join(self.mac, '.kestrix-mac')), JOB_TIMEOUT)
         self.step('open', panel, choose)
 
     def first_wrap(self):
@@ -632,7 +637,7 @@ class RoadSteps:
             before = set(self.display.windows())
             box = (0, 0, *self.size(window))
             picture = self.display.grab_window(window, box)
-            self.display.key('alt+f')
+            self.display.click(window, PLIST_EDITOR['file menu'])
             self.changed(window, box, picture, 'the File menu to open')
             self.display.click(window, PLIST_EDITOR['file save'])
 
