@@ -489,6 +489,7 @@ class RoadSteps:
 
     def check(self):
         def run_check():
+            self.settled(self.document, RESULTS_AREA)
             before = self.display.grab_window(self.document, RESULTS_AREA)
             self.process('check')
             # The verdicts are rows in the window: the column changes and holds.
