@@ -11,8 +11,12 @@ namespace {
 
 QList<std::shared_ptr<ShellDocumentWindow>>& adopted()
 {
-    static QList<std::shared_ptr<ShellDocumentWindow>> windows;
-    return windows;
+    // Never taken down at the end of the process: the windows it still holds
+    // then have closed, Qt has deleted their widgets, and the statics of their
+    // parts may be gone before this one; taking them down there used freed
+    // memory (a crash on quitting).
+    static auto* windows = new QList<std::shared_ptr<ShellDocumentWindow>>;
+    return *windows;
 }
 
 // Drops the windows that have closed since.

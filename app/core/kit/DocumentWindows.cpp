@@ -203,12 +203,10 @@ void showWhenReady(Window& window)
         return;
     }
     window.Hide();
-    // Until then a request for its file finds it (findWindowForFile). A
-    // window owned by no shared pointer is not listed: it has no guard to hold.
-    const std::weak_ptr<Window> owned = window.weak_from_this();
+    // Until then a request for its file finds it (findWindowForFile).
+    const std::weak_ptr<Window> owned = window.guard();
     stopWaiting(owned);
-    if (!owned.expired())
-        waitingToShow() << owned;
+    waitingToShow() << owned;
     // Held by a guard: a window that goes or closes in the meantime stays as it is.
     kx::callLater(1, [guard = window.guard(), owned] {
         stopWaiting(owned);
