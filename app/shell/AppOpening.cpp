@@ -11,6 +11,7 @@
 #include "app/core/services/TWWindowRestoration.h"
 
 #include "shared/bundle/TWSourceApplication.h"
+#include "shared/document/DocumentSettingsKeys.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/kit/ApplicationInfo.h"
 #include "shared/kit/FileLinks.h"
@@ -150,6 +151,14 @@ FoundWindow findOrMakeForApplication(const kx::FileItem& item, QString& errorTex
                                          + quoted(previous.name()) + QStringLiteral("."),
                                      importError, kScriptEditor);
             }
+        }
+        // The new package is written at once: an untouched document is never
+        // saved later (nothing changed), and a package without its settings
+        // is one that neither the helper nor the next opening can read.
+        if (!documentFile.child(DocumentSettingsKeys::kSettingsFile).exists()) {
+            QString saveError;
+            if (!document->save(saveError))
+                errorText += (errorText.isEmpty() ? QString() : QStringLiteral("\n")) + saveError;
         }
     }
 

@@ -1,8 +1,9 @@
 // The list itself. Order matters where one entry uses another: the platform's
 // hooks come before any file item, the native classes before any window, the
-// bus before its users. A slot that no part of the program fills yet is named
-// in its group's comment; the wiring's test (tests/app/shell) holds the same
-// names and fails on any other empty slot.
+// bus before its users. A slot left empty is one its user does without (it
+// has a default there) and no menu item or button reaches: it is named in its
+// group's comment; the wiring's test (tests/app/shell) holds the same names
+// and fails on any other empty slot.
 #include "app/shell/ProgramWiring.h"
 
 #include "app/shell/App.h"
@@ -63,6 +64,7 @@
 #include "shared/kit/UserInput.h"
 #include "shared/kit/gui/InteractionDialogs.h"
 #include "shared/signing/DocumentSigningAdapter.h"
+#include "shared/signing/signingTools.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -131,15 +133,16 @@ void wireFoundations()
     workplace::installNotarizationClient();
 }
 
-// The shell's own services. Still empty: codesigningDiagnostics (the
-// diagnostics report), and restoreWindows (start-up then makes the
-// application's restoration object).
+// The shell's own services. Left empty: restoreWindows (start-up then makes
+// the application's restoration object).
 void wireShellServices()
 {
     shell::ShellServices& s = shell::services();
     s.makeCrashDetector = []() -> std::unique_ptr<shell::AppDiagnostics> { return std::make_unique<runRecordOfApp>(); };
     s.setDiagnosticsLogMessages = [](bool on) { TarnkitAppDiagnostics::logMessages = on; };
     s.quickLookHack = [] { TWQLPreviewController::hack(); };
+    // Help's report marks no team's certificates.
+    s.codesigningDiagnostics = [] { return signingTools::codesigningDiagnostics(nullptr); };
     s.upgradeDocumentStructure = [](QString& reason) { return AppDataFolder::upgradeDocumentStructure(reason); };
     s.dataAliasesFolder = [] { return AppDataFolder::dataAliasesFolder(); };
     s.dataDocumentsFolder = [] { return AppDataFolder::dataDocumentsFolder(); };

@@ -275,18 +275,41 @@ Expected<void> openWithApplication(const QStringList& files, const QString& appl
     return {};
 }
 
+namespace {
+
+std::function<QList<qint64>()>& processSource()
+{
+    static std::function<QList<qint64>()> source;
+    return source;
+}
+
+QList<qint64> everyProcess()
+{
+    QList<qint64> pids;
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = name.toLongLong(&number);
+        if (number)
+            pids << pid;
+    }
+    return pids;
+}
+
+} // namespace
+
+void setProcessSource(std::function<QList<qint64>()> source)
+{
+    processSource() = std::move(source);
+}
+
 QList<RunningApplication> runningApplications()
 {
     static const QRegularExpression inBundle(QStringLiteral("^(/.*\\.app)/Contents/MacOS/[^/]+$"));
     const uid_t me = ::getuid();
     QList<RunningApplication> found;
-    const QDir proc(QStringLiteral("/proc"));
-    for (const QString& name : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool number = false;
-        const qint64 pid = name.toLongLong(&number);
-        if (!number)
-            continue;
-        const QString entry = proc.filePath(name);
+    const QList<qint64> pids = processSource() ? processSource()() : everyProcess();
+    for (const qint64 pid : pids) {
+        const QString entry = QStringLiteral("/proc/") + QString::number(pid);
         struct stat status {};
         if (::stat(QFile::encodeName(entry).constData(), &status) != 0 || status.st_uid != me)
             continue;

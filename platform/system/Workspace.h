@@ -14,6 +14,8 @@
 #include "platform/core/Expected.h"
 
 #include <QList>
+
+#include <functional>
 #include <QString>
 #include <QStringList>
 
@@ -60,6 +62,10 @@ struct RunningApplication {
 // The running applications, one per bundle (its first process), in the
 // order they started.
 QList<RunningApplication> runningApplications();
+// The processes runningApplications() looks at: by default every process of
+// the user. A test names its own children, so programs that happen to run on
+// the machine stay out of what it checks; an empty function puts the default back.
+void setProcessSource(std::function<QList<qint64>()> source);
 
 // Appends one record line when KX_WORKSPACE_RECORD is set (for the stand-in tools).
 void record(const QString& action, const QStringList& arguments);

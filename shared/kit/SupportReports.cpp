@@ -7,12 +7,14 @@
 #include "shared/bridge/ProcessInfo.h"
 #include "shared/kit/ApplicationInfo.h"
 #include "shared/kit/LetterCase.h"
+#include "shared/kit/MessageDialog.h"
 #include "shared/kit/NativeRunningApplication.h"
 #include "shared/kit/ProcessorArchitecture.h"
 #include "shared/kit/RadoValue.h"
 #include "shared/kit/TextReplacement.h"
 #include "shared/kit/UserInput.h"
 
+#include "platform/core/Clock.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Dictionary.h"
 #include "platform/core/Shell.h"
@@ -20,9 +22,9 @@
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/system/MachineFacts.h"
 #include "platform/system/StandardFolders.h"
+#include "platform/system/URLDelivery.h"
 #include "platform/system/Workspace.h"
 
-#include <QFile>
 #include <QLocale>
 #include <QStringList>
 #include <QUrl>
@@ -157,10 +159,9 @@ QString reportHardwareInformation()
 
 quint64 tickCount()
 {
-    QFile uptime(QStringLiteral("/proc/uptime"));
-    if (!uptime.open(QIODevice::ReadOnly))
-        return 0;
-    return quint64(uptime.readAll().split(' ').value(0).toDouble() * 60.0);
+    // The program's clock counts from the system's start, as the system's own
+    // tick count does; reading it (not /proc/uptime) lets tests hold it still.
+    return quint64(kx::Clock::current().ticks());
 }
 
 QString emailReferenceTag(quint64 ticks)
@@ -169,8 +170,14 @@ QString emailReferenceTag(quint64 ticks)
     return QString::fromLatin1(QByteArray::number(ticks).toHex()).left(8);
 }
 
-QString emailURL(const QString& subject, const QString& body, const QString& address, bool includeReports,
-                 bool reportsAfterBody)
+namespace {
+
+struct VendorMail {
+    QString subject;
+    QString body;
+};
+
+VendorMail vendorMail(const QString& subject, const QString& body, bool includeReports, bool reportsAfterBody)
 {
     QString mailBody = body;
     if (includeReports) {
@@ -182,17 +189,62 @@ QString emailURL(const QString& subject, const QString& body, const QString& add
     }
     const QString fullSubject = replaceAllText(subject, QStringLiteral("<appName>"), infoLocalizedAppName())
         + QStringLiteral(" [") + emailReferenceTag(tickCount()) + u']';
+    return {fullSubject, mailBody};
+}
+
+QString mailtoURL(const VendorMail& mail, const QString& address)
+{
     return QStringLiteral("mailto:") + address + QStringLiteral("?subject=")
-        + QString::fromLatin1(QUrl::toPercentEncoding(fullSubject)) + QStringLiteral("&body=")
-        + QString::fromLatin1(QUrl::toPercentEncoding(mailBody));
+        + QString::fromLatin1(QUrl::toPercentEncoding(mail.subject)) + QStringLiteral("&body=")
+        + QString::fromLatin1(QUrl::toPercentEncoding(mail.body));
+}
+
+// Without a mail application the mailto link would open nothing at all: the
+// user is told so and can take the address, or the whole message, to any
+// mail of their own.
+void offerMailToCopy(const VendorMail& mail, const QString& address)
+{
+    MessageDialog dialog;
+    dialog.message = QStringLiteral("No mail application is set up to send this message.");
+    dialog.explanation = QStringLiteral("Please write to ") + address + QStringLiteral(" with the subject \"")
+        + mail.subject + QStringLiteral("\". Copy the address, or the whole message with its reports, and paste it "
+                                         "into a mail of your own.");
+    dialog.icon = MessageDialog::Icon::Caution;
+    dialog.actionButton = {QStringLiteral("Copy Message"), true};
+    dialog.alternateButton = {QStringLiteral("Copy Address"), true};
+    dialog.cancelButton = {QStringLiteral("Close"), true};
+    switch (showMessageDialog(dialog)) {
+    case MessageDialog::Button::Action:
+        userInput().setClipboardText(QStringLiteral("To: ") + address + QStringLiteral("\nSubject: ") + mail.subject
+                                     + QStringLiteral("\n\n") + mail.body);
+        break;
+    case MessageDialog::Button::Alternate:
+        userInput().setClipboardText(address);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+QString emailURL(const QString& subject, const QString& body, const QString& address, bool includeReports,
+                 bool reportsAfterBody)
+{
+    return mailtoURL(vendorMail(subject, body, includeReports, reportsAfterBody), address);
 }
 
 void createEmailToVendor(const QString& subject, const QString& body, const QString& address, bool includeReports,
                          bool reportsAfterBody)
 {
-    const QString url = emailURL(subject, body, address, includeReports, reportsAfterBody);
+    const VendorMail mail = vendorMail(subject, body, includeReports, reportsAfterBody);
+    const QString url = mailtoURL(mail, address);
     if (userInput().optionKeyDown()) {
         userInput().setClipboardText(url);
+        return;
+    }
+    if (kx::system::delivery::handlerForScheme(QStringLiteral("mailto")).isEmpty()) {
+        offerMailToCopy(mail, address);
         return;
     }
     kx::system::workspace::open(url);

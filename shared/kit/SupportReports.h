@@ -17,8 +17,9 @@ QString reportHardwareInformation();
 
 // Composes "mailto:<address>?subject=…&body=…" (subject and body
 // percent-encoded) and opens it, or with the Option key down puts it on the
-// clipboard instead. "<appName>" in the subject becomes the program's name
-// and a reference tag is appended. With `includeReports` the three lines go
+// clipboard instead. When no application opens mail links, a box says so and
+// offers the address, or the whole message, to copy. "<appName>" in the
+// subject becomes the program's name and a reference tag is appended. With `includeReports` the three lines go
 // after the body (`reportsAfterBody`) or before it.
 void createEmailToVendor(const QString& subject, const QString& body, const QString& address, bool includeReports,
                          bool reportsAfterBody);

@@ -1,15 +1,19 @@
 """scripts/kestrix: the emulated Mac it keeps (made once and reused, KX_MAC
-honoured, a half-made one made again, someone else's folder left alone), and
-the program it starts there offscreen, given Sample.app.
+honoured, a half-made one made again, an older one completed, someone else's
+folder left alone) and the release road on it (the notary authority, Xcode,
+kx-notary: notarized and stapled); when it configures and builds; and the
+program it starts there offscreen, given Sample.app.
 
 The folder tests start a stand-in that records how it was started, from a
-build folder whose other parts are the real build's; the program test starts
-the real program. KX_SOURCE_DIR and KX_BUILD_DIR name the trees.
+build folder whose other parts are the real build's; the build tests run a
+copy of the script beside stand-ins for cmake and the set-up; the program test
+starts the real program. KX_SOURCE_DIR and KX_BUILD_DIR name the trees.
 """
 import glob
 import json
 import os
 import plistlib
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -48,6 +52,14 @@ def listing(folder):
                   for top, folders, files in os.walk(folder) for name in folders + files)
 
 
+def mac_environment(mac):
+    """The emulated Mac's environment, as scripts/kestrix exports it."""
+    environment = {name: value for name, value in os.environ.items() if not name.startswith('KX_')}
+    environment.update(HOME=mac + '/home', KX_ROOT=mac + '/root', KX_TOOLBOX=mac + '/toolbox',
+                       KX_MACOS_VERSION='14.5')
+    return environment
+
+
 def base_environment(home):
     environment = {name: value for name, value in os.environ.items()
                    if not name.startswith('KX_') and name not in ('DISPLAY', 'WAYLAND_DISPLAY')}
@@ -65,7 +77,7 @@ class FolderTest(unittest.TestCase):
         self.build = os.path.join(self.tmp, 'build')
         program_folder = os.path.join(self.build, 'bundles', 'Kestrix.app', 'Contents', 'MacOS')
         os.makedirs(program_folder)
-        for part in ('tests', 'fixtures', 'toolbox', 'system-resources'):
+        for part in ('bin', 'tests', 'fixtures', 'toolbox', 'system-resources'):
             os.symlink(os.path.join(BUILD, part), os.path.join(self.build, part))
         program = os.path.join(program_folder, 'Kestrix')
         with open(program, 'w') as f:
@@ -102,6 +114,35 @@ class FolderTest(unittest.TestCase):
             self.assertEqual(os.stat(os.path.join(mac, folder, name + '.key')).st_mode & 0o077, 0, name)
         self.assertEqual(os.stat(mac).st_mode & 0o077, 0)
         self.assertTrue(os.path.exists(os.path.join(mac, 'root/System/Library/Keychains/SystemRootCertificates.keychain')))
+        self.assert_release_machine(mac)
+
+    def run_in_mac(self, mac, tool, arguments, input=None):
+        return subprocess.run([os.path.join(mac, 'toolbox', tool), *arguments], env=mac_environment(mac),
+                              cwd=self.work, input=input, capture_output=True, text=True, timeout=120)
+
+    def assert_release_machine(self, mac):
+        # The notary authority the local service signs tickets with; Xcode
+        # with its licence agreed, where the program's checks find it and
+        # xcrun finds altool and the transporter.
+        notary = os.path.join(mac, 'root/System/Library/Keychains/NotaryAuthority.keychain')
+        for extension in ('.pem', '.key'):
+            self.assertEqual(read_bytes(os.path.join(notary, 'notary' + extension)),
+                             read_bytes(os.path.join(BUILD, 'fixtures/certs/notary' + extension)))
+        self.assertEqual(os.stat(os.path.join(notary, 'notary.key')).st_mode & 0o077, 0)
+        with open(os.path.join(mac, 'root/Applications/Xcode.app/Contents/Info.plist'), 'rb') as f:
+            self.assertEqual(plistlib.load(f)['CFBundleIdentifier'], 'com.apple.dt.Xcode')
+        checks = [('usr/bin/xcode-select', ['-p'], '/Applications/Xcode.app/Contents/Developer\n'),
+                  ('usr/bin/xcodebuild', ['-version'], 'Xcode 15.4\nBuild version 15F31d\n'),
+                  ('usr/bin/xcodebuild', ['-license', 'check'], '')]
+        for tool in ('notarytool', 'altool', 'stapler', 'iTMSTransporter'):
+            checks.append(('usr/bin/xcrun', ['-find', tool], '/Applications/Xcode.app/Contents/Developer/usr/bin/%s\n' % tool))
+        for tool, arguments, out in checks:
+            with self.subTest(' '.join([tool, *arguments])):
+                result = self.run_in_mac(mac, tool, arguments)
+                self.assertEqual((result.returncode, result.stdout), (0, out), result.stderr)
+        # The transporter inside Xcode runs.
+        transporter = os.path.join(mac, 'root/Applications/Xcode.app/Contents/Developer/usr/bin/iTMSTransporter')
+        self.assertTrue(os.access(transporter, os.X_OK))
 
     def test_made_once_then_reused(self):
         mac = os.path.join(self.tmp, 'my mac')
@@ -133,6 +174,76 @@ class FolderTest(unittest.TestCase):
         with open(mine) as f:
             self.assertEqual(f.read(), 'kept')
         self.assertEqual([line['arguments'] for line in read_lines(self.record)], [['Some.app', 'A document.kx4'], []])
+
+    def test_release_road_ends_notarized(self):
+        # The README's road on the command line of the emulated Mac: sign,
+        # zip, an account for the local notary service, submit and wait,
+        # staple, and Gatekeeper calls it notarized.
+        mac = os.path.join(self.tmp, 'mac')
+        result = self.run_script(mac=mac)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("/bin/kx-notary' add-account <apple id> <team id>", result.stdout)
+        app = os.path.join(mac, 'home/Desktop/Sample.app')
+        signing = ['-f', '-s', 'Developer ID Application: Sample Dev Ltd (A1B2C3D4E5)', '--timestamp',
+                   '--options', 'runtime']
+        nested = [app + '/Contents/Frameworks/Demo.framework/Versions/A', app + '/Contents/PlugIns/Widget.appex',
+                  app + '/Contents/Helpers/sample-tool']
+        zip_path = os.path.join(self.work, 'Sample.zip')
+        password = 'example-app-specific-password\n'
+        credentials = ['--apple-id', 'dev@example.com', '--team-id', 'A1B2C3D4E5']
+        steps = [('usr/bin/codesign', signing + nested, None), ('usr/bin/codesign', signing + [app], None),
+                 ('usr/bin/ditto', ['-c', '-k', '--keepParent', app, zip_path], None)]
+        for tool, arguments, given in steps:
+            done = self.run_in_mac(mac, tool, arguments, given)
+            self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        account = subprocess.run([os.path.join(self.build, 'bin/kx-notary'), 'add-account', 'dev@example.com', 'A1B2C3D4E5'],
+                                 env=mac_environment(mac), input=password, capture_output=True, text=True, timeout=120)
+        self.assertEqual(account.returncode, 0, account.stderr)
+        submitted = self.run_in_mac(mac, 'usr/bin/xcrun', ['notarytool', 'submit', zip_path, *credentials, '--wait'], password)
+        self.assertEqual(submitted.returncode, 0, submitted.stderr)
+        self.assertTrue(submitted.stdout.endswith('  status: Accepted\n'), submitted.stdout)
+        stapled = self.run_in_mac(mac, 'usr/bin/xcrun', ['stapler', 'staple', app])
+        self.assertEqual(stapled.returncode, 0, stapled.stdout + stapled.stderr)
+        assessed = self.run_in_mac(mac, 'usr/sbin/spctl', ['--assess', '-vvv', '--type', 'exec', app])
+        self.assertEqual(assessed.returncode, 0, assessed.stderr)
+        self.assertIn('source=Notarized Developer ID', assessed.stderr)
+
+    def test_older_mac_is_completed_and_keeps_the_users_work(self):
+        # A folder made before the notary authority and Xcode came: its mark
+        # is empty. The next start adds what it lacks, once.
+        mac = os.path.join(self.tmp, 'mac')
+        self.assertEqual(self.run_script(mac=mac).returncode, 0)
+        shutil.rmtree(os.path.join(mac, 'root/System/Library/Keychains/NotaryAuthority.keychain'))
+        shutil.rmtree(os.path.join(mac, 'root/Applications/Xcode.app'))
+        os.remove(os.path.join(mac, 'root/Library/Preferences/com.apple.dt.Xcode.plist'))
+        open(os.path.join(mac, '.kestrix-mac'), 'w').close()
+        mine = os.path.join(mac, 'home/Documents/mine.txt')
+        with open(mine, 'w') as f:
+            f.write('kept')
+        completed = self.run_script(mac=mac)
+        self.assertEqual(completed.returncode, 0, completed.stderr)
+        self.assertIn('adding the notary authority and Xcode', completed.stderr)
+        self.assertNotIn('making', completed.stderr)
+        self.assert_complete(mac)
+        with open(mine) as f:
+            self.assertEqual(f.read(), 'kept')
+        before = listing(mac)
+        again = self.run_script(mac=mac)
+        self.assertEqual(again.returncode, 0, again.stderr)
+        self.assertNotIn('adding', again.stderr)
+        self.assertEqual(listing(mac), before)
+
+        # An Xcode the user put in an older folder is theirs: only what is
+        # missing is added.
+        shutil.rmtree(os.path.join(mac, 'root/System/Library/Keychains/NotaryAuthority.keychain'))
+        version_plist = os.path.join(mac, 'root/Applications/Xcode.app/Contents/version.plist')
+        with open(version_plist, 'wb') as f:
+            plistlib.dump({'CFBundleShortVersionString': '14.3', 'ProductBuildVersion': '14E222b'}, f)
+        open(os.path.join(mac, '.kestrix-mac'), 'w').close()
+        self.assertEqual(self.run_script(mac=mac).returncode, 0)
+        with open(version_plist, 'rb') as f:
+            self.assertEqual(plistlib.load(f)['CFBundleShortVersionString'], '14.3')
+        self.assertTrue(os.path.isfile(os.path.join(mac, 'root/System/Library/Keychains/NotaryAuthority.keychain/notary.key')))
 
     def test_default_folder_is_in_the_users_data(self):
         result = self.run_script()
@@ -167,6 +278,105 @@ class FolderTest(unittest.TestCase):
                 self.assertIn(message, result.stderr)
                 self.assertEqual(listing(mac), ['notes.txt'])
                 self.assertEqual(read_lines(self.record), [])
+
+
+FAKE_CMAKE = '''#!/usr/bin/env python3
+import json, os, sys
+with open(os.environ['FAKE_RECORD'], 'a') as record:
+    record.write(json.dumps(sys.argv[1:]) + '\\n')
+if sys.argv[1:2] == ['--build']:
+    sys.stdout.write(os.environ.get('FAKE_BUILD_OUTPUT', ''))
+    sys.exit(int(os.environ.get('FAKE_BUILD_STATUS', '0')))
+'''
+
+
+class BuildTest(unittest.TestCase):
+    """When the script configures and what it says about building: a copy of
+    it in a tree of its own, beside stand-ins for cmake and the set-up."""
+
+    def setUp(self):
+        scratch = tempfile.TemporaryDirectory(prefix='kestrix-build-')
+        self.addCleanup(scratch.cleanup)
+        self.tmp = scratch.name
+        self.repo = os.path.join(self.tmp, 'repo')
+        os.makedirs(os.path.join(self.repo, 'scripts'))
+        os.makedirs(os.path.join(self.repo, 'tests/fixtures'))
+        shutil.copy(SCRIPT, os.path.join(self.repo, 'scripts/kestrix'))
+        os.symlink(os.path.join(SOURCE, 'tests/fixtures/bundle'), os.path.join(self.repo, 'tests/fixtures/bundle'))
+        self.record = os.path.join(self.tmp, 'calls.jsonl')
+        self.started = os.path.join(self.tmp, 'started.jsonl')
+        tools = os.path.join(self.tmp, 'tools')
+        os.makedirs(tools)
+        for name, text in (('cmake', FAKE_CMAKE),
+                           ('setup', FAKE_CMAKE.replace('sys.argv[1:]', "['setup'] + sys.argv[1:]"))):
+            path = os.path.join(tools if name == 'cmake' else os.path.join(self.repo, 'scripts'), name)
+            with open(path, 'w') as f:
+                f.write(text)
+            os.chmod(path, 0o755)
+        self.path = tools + os.pathsep + os.environ['PATH']
+        self.build = os.path.join(self.repo, 'build')
+        program_folder = os.path.join(self.build, 'bundles', 'Kestrix.app', 'Contents', 'MacOS')
+        os.makedirs(program_folder)
+        for part in ('bin', 'tests', 'fixtures', 'toolbox', 'system-resources'):
+            os.symlink(os.path.join(BUILD, part), os.path.join(self.build, part))
+        program = os.path.join(program_folder, 'Kestrix')
+        with open(program, 'w') as f:
+            f.write(STAND_IN.format(record=self.started))
+        os.chmod(program, 0o755)
+
+    def configured(self, flags):
+        with open(os.path.join(self.build, 'CMakeCache.txt'), 'w') as f:
+            f.write('CMAKE_CXX_FLAGS_DEBUG:STRING=%s\nCMAKE_C_FLAGS_DEBUG:STRING=%s\n' % (flags, flags))
+        open(os.path.join(self.build, 'build.ninja'), 'w').close()
+
+    def start(self, output, status=0, **changes):
+        environment = base_environment(os.path.join(self.tmp, 'user'))
+        environment.update(PATH=self.path, FAKE_RECORD=self.record, FAKE_BUILD_OUTPUT=output,
+                           FAKE_BUILD_STATUS=str(status), KX_MAC=os.path.join(self.tmp, 'mac'), KX_JOBS='2')
+        environment.update(changes)
+        if os.path.exists(self.record):
+            os.remove(self.record)
+        return subprocess.run([os.path.join(self.repo, 'scripts/kestrix')], env=environment, cwd=self.tmp,
+                              capture_output=True, text=True, timeout=300)
+
+    def calls(self):
+        return [' '.join(call[:2]) for call in read_lines(self.record)]
+
+    def test_configures_and_says_building_only_when_needed(self):
+        nothing = '[0/2] Re-checking globbed directories...\nninja: no work to do.\n'
+        work = '[0/2] Re-checking globbed directories...\n[1/2] Building CXX object a.o\n[2/2] Linking CXX executable bin/Kestrix\n'
+        building = 'kestrix: building in %s (the first time takes a while)' % self.build
+        cases = [
+            # name, configured with, KX_DEBUG_FLAGS, build output, calls, says building
+            ('never configured', None, None, work, ['setup', '-S ' + self.repo, '--build ' + self.build], True),
+            ('a second start', '-g', None, nothing, ['--build ' + self.build], False),
+            ('sources changed', '-g', None, work, ['--build ' + self.build], True),
+            ('other flags', '-g', '-g0', nothing, ['-S ' + self.repo, '--build ' + self.build], False),
+        ]
+        for name, flags, asked, output, calls, says in cases:
+            with self.subTest(name):
+                for item in ('CMakeCache.txt', 'build.ninja'):
+                    if os.path.exists(os.path.join(self.build, item)):
+                        os.remove(os.path.join(self.build, item))
+                if flags:
+                    self.configured(flags)
+                changes = {'KX_DEBUG_FLAGS': asked} if asked else {}
+                result = self.start(output, **changes)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(self.calls(), calls)
+                self.assertEqual(building in result.stderr, says, result.stderr)
+                # Ninja's own lines for nothing to do are not shown; the work is.
+                self.assertNotIn('no work to do', result.stderr)
+                self.assertEqual('Linking CXX executable bin/Kestrix' in result.stderr, says)
+        # The build's target list holds the notary administration tool.
+        self.assertIn('kx-notary', read_lines(self.record)[-1])
+
+    def test_a_failed_build_starts_nothing(self):
+        self.configured('-g')
+        result = self.start('[1/1] Building CXX object a.o\nFAILED: a.o\n', status=1)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn('FAILED: a.o', result.stderr)
+        self.assertEqual(read_lines(self.started), [])
 
 
 class ProgramTest(unittest.TestCase):

@@ -78,6 +78,19 @@ QString Sandbox::toolbox() const { return m_dir.filePath("toolbox"); }
 QString Sandbox::scratch() const { return m_dir.filePath("scratch"); }
 QString Sandbox::path(const QString& relative) const { return scratch() + '/' + relative; }
 
+QString Sandbox::installMailApplication(const QString& bundleIdentifier)
+{
+    const QString app = root() + QStringLiteral("/Applications/Mail.app");
+    QDir().mkpath(app + QStringLiteral("/Contents/MacOS"));
+    QFile plist(app + QStringLiteral("/Contents/Info.plist"));
+    EXPECT_TRUE(plist.open(QIODevice::WriteOnly));
+    plist.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                "<key>CFBundleIdentifier</key><string>" + bundleIdentifier.toUtf8() + "</string>"
+                "<key>CFBundleURLTypes</key><array><dict><key>CFBundleURLSchemes</key><array><string>mailto</string>"
+                "</array></dict></array></dict></plist>\n");
+    return app;
+}
+
 void Sandbox::setMacOSVersion(const QString& version)
 {
     setEnv("KX_MACOS_VERSION", version.toUtf8());

@@ -47,6 +47,10 @@ public:
     // with a "#!" line. Returns the script's path.
     QString replaceTool(const QString& macPath, const QByteArray& script);
 
+    // An application in /Applications that opens mail links ("mailto:"), as
+    // a Mac with a mail program set up has. Returns its path.
+    QString installMailApplication(const QString& bundleIdentifier = QStringLiteral("com.apple.mail"));
+
 private:
     void remember(const char* name);
 

@@ -290,10 +290,12 @@ kx::ui::PanelResult ScriptedInteraction::answerPanel(const char* kind, const kx:
     if (open && result.paths.size() > 1 && !open->allowsMultipleSelection)
         ADD_FAILURE() << "the open panel allows one item, not " << result.paths.size();
     for (const QString& path : std::as_const(result.paths)) {
+        // A package is chosen as one item, as a file is.
         const QFileInfo info(path);
-        if (open && info.isDir() && !open->canChooseDirectories)
+        const bool package = kx::ui::isFilePackage(path);
+        if (open && info.isDir() && !package && !open->canChooseDirectories)
             ADD_FAILURE() << "the open panel cannot choose the folder " << text(path);
-        if (open && info.isFile() && !open->canChooseFiles)
+        if (open && (info.isFile() || package) && !open->canChooseFiles)
             ADD_FAILURE() << "the open panel cannot choose the file " << text(path);
     }
     if (open)

@@ -12,28 +12,26 @@ namespace kxtest {
 namespace {
 
 // Messages whose empty answer is what the sender means to get, each with its
-// reason. An entry names the class that first lacks the method; subclasses are
-// covered by it.
-const char* const kAllowed[] = {
-    // The aqua list rounds its corners through its view's layer, which is sent
-    // the same radius right after; the list view has no corner radius of its
-    // own, and the empty answer is not used.
-    "-[RDOListboxView setCornerRadius:]",
-};
+// reason beside it. An entry names the class that first lacks the method;
+// subclasses are covered by it. None now: every message the program sends has
+// a method that answers it.
+const QStringList kAllowed = {};
 
 } // namespace
 
-bool UnansweredMessageCheck::allowed(const kx::ns::UnansweredMessage& message)
+const QStringList& UnansweredMessageCheck::allowList()
+{
+    return kAllowed;
+}
+
+bool UnansweredMessageCheck::allowed(const kx::ns::UnansweredMessage& message, const QStringList& list)
 {
     const QString sign = message.toClassObject() ? QStringLiteral("+[") : QStringLiteral("-[");
     const QString selector = QString::fromLatin1(message.selector);
     for (const kx::ns::Class* cls = message.receiverClass ? message.receiverClass->instanceClass() : nullptr; cls;
          cls = cls->superclass()) {
-        const QString method = sign + cls->name() + u' ' + selector + u']';
-        for (const char* entry : kAllowed) {
-            if (method == QLatin1String(entry))
-                return true;
-        }
+        if (list.contains(sign + cls->name() + u' ' + selector + u']'))
+            return true;
     }
     return false;
 }
@@ -43,7 +41,7 @@ void UnansweredMessageCheck::OnTestStart(const ::testing::TestInfo&)
     // Each test fails once per method, however often it sends it.
     auto reported = std::make_shared<std::pair<QMutex, QSet<QString>>>();
     kx::ns::setUnansweredMessageHook([reported](const kx::ns::UnansweredMessage& message) {
-        if (allowed(message))
+        if (allowed(message, allowList()))
             return;
         const QString method = message.methodName();
         {

@@ -26,8 +26,10 @@ public:
     void OnTestStart(const ::testing::TestInfo& test) override;
     void OnTestEnd(const ::testing::TestInfo& test) override;
 
-    // Whether the allow-list holds the message (its class or a superclass).
-    static bool allowed(const kx::ns::UnansweredMessage& message);
+    // The messages whose empty answer is meant ("-[NSSavePanel URLs]").
+    static const QStringList& allowList();
+    // Whether the list holds the message (its class or a superclass).
+    static bool allowed(const kx::ns::UnansweredMessage& message, const QStringList& list);
 };
 
 // For a test whose point is that a kind of object answers nothing: while it

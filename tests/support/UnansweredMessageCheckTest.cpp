@@ -40,6 +40,7 @@ TEST(UnansweredMessageCheck, FailsTheTestOncePerMethodFromAnyThread)
 TEST(UnansweredMessageCheck, AllowListCoversTheNamedClassAndItsSubclassesOnly)
 {
     using kxtest::UnansweredMessageCheck;
+    const QStringList allowList = {"-[RDOListboxView setCornerRadius:]"};
     const Class* list = kx::ui::native::listboxViewClass();
     const Class* subclass = makeClass(list, "AquaList");
     const struct {
@@ -56,6 +57,6 @@ TEST(UnansweredMessageCheck, AllowListCoversTheNamedClassAndItsSubclassesOnly)
     };
     for (const auto& row : rows) {
         const UnansweredMessage message{row.cls, row.selector};
-        EXPECT_EQ(UnansweredMessageCheck::allowed(message), row.allowed) << message.methodName().toStdString();
+        EXPECT_EQ(UnansweredMessageCheck::allowed(message, allowList), row.allowed) << message.methodName().toStdString();
     }
 }

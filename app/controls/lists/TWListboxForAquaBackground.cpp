@@ -269,7 +269,7 @@ void TWListboxForAqua::setBorderStyle(borderStyleValues style)
     default:
         break;
     }
-    kx::ns::sendMessage(view, "setCornerRadius:", {radius});
+    // The corners are rounded by the view's layer: a view has no radius of its own.
     const kx::ns::Handle layer = kx::ns::handleFromValue(kx::ns::sendMessage(view, "layer"));
     kx::ns::sendMessage(layer, "setCornerRadius:", {radius});
     kx::ns::sendMessage(layer, "setBorderWidth:", {borderWidth});

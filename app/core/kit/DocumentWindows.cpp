@@ -86,6 +86,33 @@ private:
     int m_elapsed = 0;
 };
 
+// The windows showWhenReady has yet to show, in the order they were handed
+// to it; each leaves the list when its turn comes (or it went meanwhile).
+QList<std::weak_ptr<Window>>& waitingToShow()
+{
+    static QList<std::weak_ptr<Window>> windows;
+    return windows;
+}
+
+// Takes the window out of the list, and any window gone meanwhile.
+void stopWaiting(const std::weak_ptr<Window>& window)
+{
+    waitingToShow().removeIf([&window](const std::weak_ptr<Window>& waiting) {
+        const bool same = !waiting.owner_before(window) && !window.owner_before(waiting);
+        return same || waiting.expired();
+    });
+}
+
+// Open windows front to back, then those about to show.
+QList<Window*> openAndWaitingWindows()
+{
+    QList<Window*> windows = Window::windowsFrontToBack();
+    for (const std::weak_ptr<Window>& waiting : waitingToShow())
+        if (const auto held = waiting.lock(); held && !held->isClosed() && !windows.contains(held.get()))
+            windows << held.get();
+    return windows;
+}
+
 } // namespace
 
 void NSDocument(Window& window, Handle document)
@@ -141,7 +168,7 @@ Window* findWindowForFile(const kx::FileItem& item)
 {
     const QString path = item.nativePath();
     const bool itemExists = item.exists();
-    for (Window* window : Window::windowsFrontToBack()) {
+    for (Window* window : openAndWaitingWindows()) {
         QString shown;
         if (const Handle document = NSDocument(*window)) {
             if (auto* url = urlOf(kx::ns::sendMessage(document, "fileURL")))
@@ -176,8 +203,15 @@ void showWhenReady(Window& window)
         return;
     }
     window.Hide();
+    // Until then a request for its file finds it (findWindowForFile). A
+    // window owned by no shared pointer is not listed: it has no guard to hold.
+    const std::weak_ptr<Window> owned = window.weak_from_this();
+    stopWaiting(owned);
+    if (!owned.expired())
+        waitingToShow() << owned;
     // Held by a guard: a window that goes or closes in the meantime stays as it is.
-    kx::callLater(1, [guard = window.guard()] {
+    kx::callLater(1, [guard = window.guard(), owned] {
+        stopWaiting(owned);
         if (const auto held = guard.lock(); held && !held->isClosed())
             showWhenReadyCallback(*held);
     });

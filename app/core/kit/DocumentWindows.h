@@ -40,7 +40,10 @@ kx::ns::Handle NSDocument_createFromFolderItem(const kx::FileItem* item);
 // The open window that shows the file, front to back: when both exist, the
 // same file on disk (through a link, another spelling); otherwise the same
 // path, letter case ignored. A window with a document matches by its
-// document's file only.
+// document's file only. A window that showWhenReady is about to show counts
+// as open (after the shown ones): two requests for one file in the same turn
+// of the event loop (window restoration at launch, then the command line)
+// find one window.
 kx::ui::Window* findWindowForFile(const kx::FileItem& item);
 // The file the window represents; none when it has none.
 std::optional<kx::FileItem> representedFolderitem(const kx::ui::Window& window);

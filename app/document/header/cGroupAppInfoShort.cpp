@@ -218,8 +218,6 @@ void cGroupAppInfoShort::openPanel()
         return;
     kx::ui::OpenPanel panel;
     panel.allowedFileTypes = {appBundlesTypeName()};
-    // Applications are bundles: folders chosen as one item.
-    panel.canChooseDirectories = true;
     std::weak_ptr<kx::ui::Control> alive = guard();
     interaction->beginOpenPanel(panel, owner->window().widget(), [this, alive](const kx::ui::PanelResult& result) {
         if (alive.expired() || result.response != kx::ui::ModalResponse::OK || result.paths.isEmpty())

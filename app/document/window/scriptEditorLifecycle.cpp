@@ -135,8 +135,12 @@ void scriptEditorV4RG2::Event_Open()
     TWScrollView20201().setDocument(&pageSelector());
     if (!tbProgressWheel().visible())
         configureToolbar();
-    const double chrome = Tarnkit::NSWIndow_chromeHeight(handle());
-    progressIndicator().setTop(int((chrome - progressIndicator().height()) / 2));
+    // The busy display is centred in the strip the sidebar keeps free above
+    // its first label, the band over the sidebar. The content starts below
+    // the title bar and the toolbar band (it never runs under them), so a top
+    // measured from the window's chrome put the display partly under the band.
+    const int strip = sidebarLabel(0) ? sidebarLabel(0)->top() : progressIndicator().height();
+    progressIndicator().setTop(std::max(0, (strip - progressIndicator().height()) / 2));
     updateLayout();
     kx::ui::Window::Event_Open();
 }

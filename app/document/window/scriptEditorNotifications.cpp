@@ -40,14 +40,17 @@ void scriptEditorV4RG2::notificationReceived(const QString& name, const kx::Vari
     if (countBusyWork(name, value, sender))
         return;
     if (name == kDictionarySaved) {
+        // Only the document that holds the saved dictionary is shown again
+        // and saved: a property list saved elsewhere is no command to this
+        // window, which would otherwise save (or ask where to) as well.
         kx::ns::Object* saved = DocumentDictionary::nativeDictionaryOf(value);
         if (mdocument && (isDictionary(mdocument->infoPlist(), saved) || isDictionary(mdocument->entitlements(), saved))) {
             TWStackView& pages = mainArea();
             for (std::int64_t i = 0; i < pages.count; ++i)
                 if (auto* page = dynamic_cast<controlsHolder*>(pages.item(i)))
                     page->displayData(mdocument);
+            performSave(false);
         }
-        performSave(false);
         return;
     }
     if (name == kTextFileSaved) {

@@ -199,9 +199,7 @@ void scriptEditorV4RG2::chooseApplication()
 {
     kx::ui::OpenPanel panel;
     panel.allowedFileTypes = {QStringLiteral("macOS Application")};
-    // Applications are bundles: folders here, chosen as one item.
-    panel.canChooseDirectories = true;
-    panel.prompt = QStringLiteral("Select the macOS application to process");
+    panel.message = QStringLiteral("Select the macOS application to process");
     auto interaction = kx::ui::Interaction::current();
     if (!interaction)
         return;

@@ -7,7 +7,9 @@
 #include "app/core/kit/RecentDocuments.h"
 #include "app/core/services/FileTypes1.h"
 
+#include "shared/document/DocumentSettingsKeys.h"
 #include "shared/document/kestrixDocument.h"
+#include "shared/kit/NSMutableDictionary.h"
 #include "shared/kit/FileNames.h"
 #include "shared/kit/MessageBoxError.h"
 
@@ -85,6 +87,19 @@ void scriptEditorV4RG2::autoSave()
     // Whatever the save returned: a failure has shown its own box, and the
     // log keeps the record that a save was attempted here.
     mlog->append(QStringLiteral("Autosave: ") + mdocument->file().nativePath());
+}
+
+void scriptEditorV4RG2::saveBeforeRun()
+{
+    autoSave();
+    if (!mdocument || mdocument->file().isNull() || mdocument->locked)
+        return;
+    const kx::FileItem settings = mdocument->file().child(DocumentSettingsKeys::kSettingsFile);
+    if (settings.exists() && Foundation::NSMutableDictionary::createWithFile(settings))
+        return;
+    mlog->append(QStringLiteral("Saving before the run, the helper could not read the document: ")
+                 + mdocument->file().nativePath());
+    performSave(false);
 }
 
 void scriptEditorV4RG2::updateWindowTitle()

@@ -391,6 +391,7 @@ void scriptEditorV4RG2::performChecking()
 
 void scriptEditorV4RG2::performWrap(bool wrapOnly)
 {
+    saveBeforeRun();
     m_runs->performWrap(wrapOnly);
 }
 

@@ -320,6 +320,11 @@ public:
     void setSourceApp(std::shared_ptr<TWSourceApplication> app, bool verifyLink, bool saveFirst) override;
     void updateWindowTitle() override;
     virtual void autoSave();
+    // Before a run of the helper, which reads the document from its package:
+    // changes are saved, and so is a document whose package holds no
+    // settings the helper can read (never written, or removed or spoilt
+    // since). A locked document is never written over.
+    virtual void saveBeforeRun();
     void NSWindow_didChangeOcclusionState(std::int64_t window) override;
     void NSWindow_didChangeScreen(std::int64_t window) override;
     void NSWindow_willEnterFullScreen(std::int64_t window) override;

@@ -268,7 +268,7 @@ void scriptingOptions401::addBuildPressedScript_Action()
         return;
     kx::ui::OpenPanel panel;
     panel.allowedFileTypes = {buildScripts::kProjectType};
-    panel.prompt = QStringLiteral("Select the project to add the \"RadoBuildPressed\" script to");
+    panel.message = QStringLiteral("Select the project to add the \"RadoBuildPressed\" script to");
     QWidget* parent = maddBuildPressedScript->window() ? maddBuildPressedScript->window()->widget() : nullptr;
     const std::weak_ptr<kx::ui::Control> alive = guard();
     interaction->beginOpenPanel(panel, parent, [this, alive](const kx::ui::PanelResult& result) {

@@ -408,9 +408,6 @@ void cGroupAccessAppleScript::addMenu_Change()
     kx::ui::OpenPanel panel;
     if (const FileTypes1::FileType* apps = FileTypes1::appBundles())
         panel.allowedFileTypes = {apps->Name};
-    // Application bundles are packages, which are folders on this system;
-    // the filter keeps every other folder out.
-    panel.canChooseDirectories = true;
     kx::ui::Window* window = trueWindow();
     // A sheet: the page may be gone when the user answers.
     const std::weak_ptr<kx::ui::Control> page = guard();

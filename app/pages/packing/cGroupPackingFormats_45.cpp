@@ -561,10 +561,7 @@ void cGroupPackingFormats_45::DMGTemplate_selectPath()
     const std::shared_ptr<kestrixDocument> owner = scriptEditor() ? document() : nullptr;
     if (owner && owner->packing()->DMGGenerator() == kxdPacking::DMGCanvas) {
         panel.allowedFileTypes = {QStringLiteral("DMG Canvas Template")};
-        // Templates are packages, which are folders on this system; the
-        // filter keeps every other folder out.
-        panel.canChooseDirectories = true;
-        panel.prompt = QStringLiteral("Select the DMGCanvas template to use for this application.");
+        panel.message = QStringLiteral("Select the DMGCanvas template to use for this application.");
     }
     kx::ui::Window* window = trueWindow();
     // A sheet: the field may be gone when the user answers.

@@ -101,7 +101,7 @@ void cGroupPackingOnCompletion::shellScriptPath_selectPath()
     kx::ui::Window* window = mshellScriptPath->trueWindow();
     kx::ui::OpenPanel panel;
     panel.allowedFileTypes = {shellScriptTypeName()};
-    panel.prompt = QStringLiteral("Select the Shell script to execute on packing completion");
+    panel.message = QStringLiteral("Select the Shell script to execute on packing completion");
     const kx::ui::PanelResult chosen =
         kx::ui::Interaction::current()->runOpenPanel(panel, window ? window->widget() : nullptr);
     if (chosen.response != kx::ui::ModalResponse::OK || chosen.paths.isEmpty())

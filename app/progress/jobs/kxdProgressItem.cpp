@@ -258,6 +258,13 @@ void kxdProgressItem::warningAdd(const QString& warning)
     update();
 }
 
+void kxdProgressItem::errorsReset()
+{
+    errors.clear();
+    displayStatus.clear();
+    update();
+}
+
 void kxdProgressItem::warningsReset()
 {
     m_warnings.clear();

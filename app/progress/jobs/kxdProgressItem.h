@@ -96,6 +96,10 @@ public:
     virtual void printMessage(const QString& message);
     virtual void warningAdd(const QString& warning);
     virtual void warningsReset();
+    // Drops the errors and the status text of the run before, when the user
+    // starts the record again (a retry, a check): the row then shows only
+    // the new run's result. The log keeps the old errors.
+    void errorsReset();
 
     // The task list a job number gives this record (the former list for
     // numbers without one).

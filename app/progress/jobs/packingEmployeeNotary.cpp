@@ -293,7 +293,14 @@ void packingEmployee::stapleStart()
     QString stapleTarget;
     if (!isZip(record->file)) {
         tempFile = folder.child(record->file.name());
-        QFile::copy(record->file.nativePath(), tempFile.nativePath());
+        // An application is a folder: ditto copies it whole, as it does a file.
+        QString copyError;
+        if (!Tarnkit::copyFolderitemTo(record->file, tempFile, QString(), copyError)) {
+            record->printMessage(QStringLiteral("Failed to copy the file to staple: ") + copyError);
+            return endEarly(QStringLiteral("Unable to Staple \"") + record->file.name()
+                                + QStringLiteral("\" as we couldn't copy it: ") + copyError.trimmed(),
+                            folder);
+        }
         stapleTarget = tempFile.nativePath();
     }
     else {
@@ -328,6 +335,7 @@ void packingEmployee::stapleStart()
         stapleTarget = folder.nativePath() + u'/' + infoPath.chopped(kInfoPlistTail.size());
     }
     currentJob = kStapling;
+    m_stapleTarget = stapleTarget;
     record->printMessage(QStringLiteral("Stapling the ticket to \"") + stapleTarget + QStringLiteral("\"..."));
     const ToolInvocation invocation{QStringLiteral("xcrun"),
                                     {QStringLiteral("stapler"), QStringLiteral("staple"), QStringLiteral("-v"), stapleTarget},
@@ -343,7 +351,14 @@ void packingEmployee::stapleCompleted()
     const int status = exitCode();
     const QString output = result();
     if (status != 0) {
-        record->setError(errorRecord(status, output), QStringLiteral("workplace.packingEmployee.stapleCompleted"));
+        // The stapler worked on a copy in a temporary folder: the user reads
+        // the path of their own file, not of the copy.
+        QString shown = output;
+        if (!m_stapleTarget.isEmpty())
+            shown.replace(m_stapleTarget, record->file.nativePath());
+        if (!tempFile.isNull())
+            shown.replace(tempFile.parent().nativePath(), record->file.parent().nativePath());
+        record->setError(errorRecord(status, shown), QStringLiteral("workplace.packingEmployee.stapleCompleted"));
         removeFromQueue(record);
         finishedAllJobs(true);
         return;

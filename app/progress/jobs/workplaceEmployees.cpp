@@ -19,6 +19,20 @@ namespace {
 
 const QString kModifyingHelp = QStringLiteral("troubleshooting/issuesModifyingBundle.html");
 
+// The sentence of an error line: its key and text after the tag, one space
+// between them.
+QString errorLineSentence(const QString& line)
+{
+    QStringList fields = helperline::lineFields(line);
+    if (!fields.isEmpty())
+        fields.removeFirst();
+    QStringList words;
+    for (const QString& field : fields)
+        if (!field.trimmed().isEmpty())
+            words.append(field.trimmed());
+    return words.join(u' ');
+}
+
 } // namespace
 
 employeeBase::employeeBase()
@@ -100,6 +114,15 @@ void wrappingEmployee::start(kestrixDocument& document)
     execute(executable, arguments);
 }
 
+QString wrappingEmployee::reasonInWords(const QString& diagnostics) const
+{
+    // The error lines are written for the user; standard error may be any
+    // tool's or library's chatter, so it speaks only when they are silent.
+    if (!m_reportedErrors.isEmpty())
+        return m_reportedErrors.join(u'\n');
+    return diagnostics.trimmed();
+}
+
 void wrappingEmployee::Event_DataAvailable()
 {
     if (isTerminated)
@@ -127,9 +150,14 @@ void wrappingEmployee::handleLine(const QString& line)
         return;
     case HelperLine::Kind::ErrorRecord: {
         QString error;
-        if (const auto record = kxErrorObject::fromString(parsed.text, error))
+        if (const auto record = kxErrorObject::fromString(parsed.text, error)) {
+            if (record->message.trimmed().isEmpty()) {
+                m_unexplainedRecords.append(record);
+                return;
+            }
+            m_explainedRecord = true;
             item->setError(record, QStringLiteral("workplace.wrappingEmployee.DataAvailable"));
-        else
+        } else
             Tarnkit::msgBoxError(Tarnkit::infoLocalizedAppName() + QStringLiteral(" encountered an error it couldn't handle"),
                                  parsed.text + u'\n' + error, QStringLiteral("workplace.wrappingEmployee.DataAvailable"));
         return;
@@ -151,6 +179,12 @@ void wrappingEmployee::handleLine(const QString& line)
             item->writeToLog(parsed.text);
         return;
     case HelperLine::Kind::HeaderText:
+        if (parsed.header == helperline::kErrorTag) {
+            const QString sentence = errorLineSentence(line);
+            // The helper's log may echo the line it printed: one sentence once.
+            if (!sentence.isEmpty() && !m_reportedErrors.contains(sentence))
+                m_reportedErrors.append(sentence);
+        }
         item->msgHeader = parsed.header;
         item->printMessage(parsed.text);
         return;
@@ -173,12 +207,28 @@ void wrappingEmployee::Event_Completed()
     const QString diagnostics = errorOutput();
     for (const QString& line : diagnostics.split(u'\n', Qt::SkipEmptyParts))
         self->writeToLog(line);
+    const QString reason = reasonInWords(diagnostics);
+    for (const auto& record : std::as_const(m_unexplainedRecords)) {
+        record->message = reason.isEmpty()
+            ? QStringLiteral("The helper reported an error (code %1) without describing it.").arg(record->code)
+            : reason;
+        self->setError(record, QStringLiteral("workplace.wrappingEmployee.Completed"));
+    }
     if (exitCode() != 0) {
-        auto record = std::make_shared<kxErrorObject>(exitCode(), kModifyingHelp, diagnostics.trimmed(), QString(),
-                                                      self->filePath());
         removeEmployee(this);
         removeFromQueue(self);
-        self->setError(record, QStringLiteral("workplace.wrappingEmployee.Completed"));
+        // The end is a record of its own unless the run's records already
+        // carry the reason: no second, emptier line, nor the same one twice.
+        const bool recorded = m_explainedRecord || !m_unexplainedRecords.isEmpty();
+        if (!recorded || (!reason.isEmpty() && m_unexplainedRecords.isEmpty())) {
+            const QString message = reason.isEmpty()
+                ? QStringLiteral("The helper stopped with status %1 without saying why; the wrapping log may tell more.")
+                      .arg(exitCode())
+                : reason;
+            self->setError(std::make_shared<kxErrorObject>(exitCode(), kModifyingHelp, message, QString(),
+                                                           self->filePath()),
+                           QStringLiteral("workplace.wrappingEmployee.Completed"));
+        }
         return;
     }
     if (const auto next = self->nextJob) {

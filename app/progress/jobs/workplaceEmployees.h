@@ -71,7 +71,17 @@ protected:
 private:
     void handleLine(const QString& line);
     void refuse(const QString& message);
+    // The helper's reason in words: the "!E:" lines it printed, else its
+    // standard error; empty when it said nothing.
+    QString reasonInWords(const QString& diagnostics) const;
     HelperLineAssembler m_assembler;
+    // The "!E:" lines of this run, each as one sentence.
+    QStringList m_reportedErrors;
+    // Error records that came without a message: they are set at the end of
+    // the run, when the helper's reason is known, so no row says only "failed".
+    QList<std::shared_ptr<kxErrorObject>> m_unexplainedRecords;
+    // Whether an error record with a message has been set during this run.
+    bool m_explainedRecord = false;
 };
 
 class packingEmployee : public employeeBase {
@@ -163,6 +173,8 @@ private:
     // Set when a failed swap leaves the archive in its temporary folder,
     // which must then stay where the user can take it.
     bool m_keepTemporaryFolder = false;
+    // What the stapler was given: the copy in the temporary folder.
+    QString m_stapleTarget;
     // The copy of the application thinned for productbuild, in the temporary
     // folder; removed as soon as productbuild has ended, however it ended.
     kx::FileItem m_thinnedCopy;

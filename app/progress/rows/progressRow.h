@@ -5,8 +5,9 @@
 // strongly; the record reaches the row only through a weak link, so a removed
 // row simply stops drawing.
 //
-// Main thread only. Tool runs from the menu are synchronous on purpose: the
-// menu must show the file's current staple and quarantine state.
+// Main thread only. The menu's probes are synchronous on purpose: the menu
+// must show the file's current staple and quarantine state. A staple chosen
+// there runs as a job in a row of its own below this one.
 #pragma once
 
 #include "app/controls/views/TWStackViewItem.h"

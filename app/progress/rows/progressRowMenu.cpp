@@ -43,7 +43,7 @@ using kx::ui::MenuItem;
 using kx::ui::appkit::NSSharingService;
 using progressRowImages::iconOf;
 
-constexpr int kNotStapled = 65;
+constexpr int kNotStapled = 65;   // stapler validate: no ticket stapled yet
 
 // A named image scaled and padded to the menu's icon size.
 void menuImage(MenuItem* entry, const QString& name)
@@ -79,6 +79,7 @@ void progressRow::actionButton_Action(TWPushButton& button)
         if (!mitem->errors.isEmpty())
             mitem->errors.first()->showHelp();
     } else if (code == 16) {
+        mitem->errorsReset();
         mitem->warningsReset();
         workplace::addItem(mitem);
         button.setVisible(false);
@@ -95,6 +96,7 @@ void progressRow::startSubmission(TWPushButton& button)
     auto archive = std::dynamic_pointer_cast<kxdProgressArchive>(mitem);
     if (!archive || !archive->readyForAppleSubmissionHelper())
         return;
+    archive->errorsReset();
     archive->setCurrentJob(kxdProgressItem::submit);
     archive->warningsReset();
     workplace::addItem(archive);
@@ -249,18 +251,26 @@ void progressRow::showActionMenu(kx::ui::PopupMenu* menu)
 
 void progressRow::stapleRun(const kx::FileItem& file)
 {
-    kx::Shell shell;
-    shell.setMode(kx::Shell::Mode::Synchronous);
-    const kx::ShellResult result = shell.run(QStringLiteral("stapler"), {QStringLiteral("staple"), file.nativePath()});
-    const QString output = result.output + result.errorOutput;
-    if (result.exitCode == kNotStapled) {
-        Tarnkit::msgBoxError(file.displayName() + QStringLiteral(" does not appear to be Notarized"),
-                             QStringLiteral("Please Notarize the package firt, then try again.\n\n") + output,
-                             QStringLiteral("progressRow.showActionMenu"));
-    } else if (result.exitCode != 0) {
-        Tarnkit::msgBoxError(QStringLiteral("Failed to Staple \"") + file.displayName() + u'"',
-                             QString::number(result.exitCode) + u' ' + output, QStringLiteral("progressRow.showActionMenu"));
-    }
+    // The staple runs as a job of its own in a row below this one, so that its
+    // progress and its result show as any other job's. A record of its own
+    // runs none of this row's completion actions (script, reveal) again.
+    TWStackView* list = stackView();
+    if (!list || !mitem)
+        return;
+    auto record = std::make_shared<kxdProgressArchive>();
+    record->identifier = file.name();
+    record->bundleIdentifier = mitem->bundleIdentifier;
+    record->bundleVersion = mitem->bundleVersion;
+    record->bundleArchitecture = mitem->bundleArchitecture;
+    record->channel = mitem->channel;
+    record->setFilePath(file.nativePath());
+    record->file = file;
+    record->setCurrentJob(kxdProgressItem::staple);
+    record->tasks = {kxdProgressItem::stapling};
+    auto* row = new progressRow();
+    list->insert(list->itemIndex(this) + 1, row, false);
+    row->item(record);
+    workplace::addItem(record);
 }
 
 void progressRow::removeQuarantine(const kx::FileItem& file)
@@ -287,6 +297,7 @@ void progressRow::retrySubmission()
                 archive->submissionAccount = account;
         }
     }
+    archive->errorsReset();
     archive->setCurrentJob(kxdProgressItem::submit);
     archive->warningsReset();
     workplace::addItem(archive);

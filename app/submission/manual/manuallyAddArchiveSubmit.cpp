@@ -218,7 +218,7 @@ bool manuallyAddArchive::convertDMGfile()
     kx::ui::SavePanel panel;
     if (const FileTypes1::FileType* dmg = FileTypes1::DMG())
         panel.allowedFileTypes = {dmg->UTI};
-    panel.prompt = Tarnkit::infoLocalizedAppName()
+    panel.message = Tarnkit::infoLocalizedAppName()
                    + QStringLiteral(" needs to convert this DMG, please choose a location to create the converted version. ")
                    + QStringLiteral("Do not try to overwrite the original DMG!");
     const kx::FileItem given = archive->file;

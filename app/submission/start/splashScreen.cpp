@@ -350,9 +350,8 @@ void splashScreen::openChosen(const QStringList& types, const QString& prompt, c
 {
     kx::ui::OpenPanel panel;
     panel.allowedFileTypes = types;
-    // Applications and documents are bundles: folders here, chosen as one item.
-    panel.canChooseDirectories = true;
-    panel.prompt = prompt;
+    // The text above the list; the button keeps its own short caption.
+    panel.message = prompt;
     panel.directory = directory;
     auto interaction = kx::ui::Interaction::current();
     kx::ui::Window* window = this->window();

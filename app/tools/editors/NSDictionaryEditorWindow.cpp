@@ -469,7 +469,7 @@ bool NSDictionaryEditorWindow::_FileImport_Action()
     if (!service)
         return true;
     kx::ui::OpenPanel panel;
-    panel.prompt = QStringLiteral("Import Property List");
+    panel.message = QStringLiteral("Import Property List");
     panel.allowedFileTypes = {kPropertyListType};
     const kx::ui::PanelResult answer = service->runOpenPanel(panel, widget());
     if (answer.response != kx::ui::ModalResponse::OK || answer.paths.isEmpty())
@@ -529,7 +529,7 @@ bool NSDictionaryEditorWindow::_FileExport_Action()
     if (!service)
         return true;
     kx::ui::SavePanel panel;
-    panel.prompt = QStringLiteral("Export Current Property List");
+    panel.message = QStringLiteral("Export Current Property List");
     panel.allowedFileTypes = {kPropertyListType};
     panel.nameFieldStringValue = Tarnkit::nameWithoutExtension(title()) + QStringLiteral(".plist");
     const kx::ui::PanelResult answer = service->runSavePanel(panel, widget());

@@ -145,6 +145,36 @@ PackageFacts packageFacts(const QString& path)
     return facts;
 }
 
+// What tickets are signed with: the authority's notary identity and the
+// certificates between it and a root.
+struct TicketSigner {
+    security::Identity identity;
+    QList<security::Certificate> issuers;
+};
+
+// The first identity of the notary authority whose certificate is for
+// notarization; the reason, naming the folder, when it holds none.
+Expected<TicketSigner> ticketSigner()
+{
+    const QString folder = NotaryService::notaryAuthorityFolder();
+    QList<security::Identity> identities;
+    security::Keychain(folder).identities(identities);
+    TicketSigner signer;
+    for (const security::Identity& identity : identities)
+        if (identity.certificate().hasExtendedKeyUsage(codesign::kNotaryKeyUsageOid)) {
+            signer.identity = identity;
+            break;
+        }
+    if (signer.identity.isNull())
+        return unexpected(QStringLiteral("The notary service cannot issue tickets: no notary identity in %1.").arg(folder));
+    QList<security::Certificate> certificates;
+    security::Keychain(folder).certificates(certificates);
+    for (const security::Certificate& certificate : certificates)
+        if (!certificate.isEqual(signer.identity.certificate()) && !certificate.isSelfIssued())
+            signer.issuers.append(certificate);
+    return signer;
+}
+
 } // namespace
 
 // Holds flock(LOCK_EX) on the folder's lock file for its lifetime.
@@ -408,7 +438,12 @@ Expected<Submission> NotaryService::submit(const QString& archivePath, const QSt
     submission.teamId = teamId;
     submission.created = QDateTime::currentDateTimeUtc();
     // Judging takes the time; the lock is held only to record the outcome.
-    const Judgement judgement = judgeArchive(archivePath, submission.name);
+    Judgement judgement = judgeArchive(archivePath, submission.name);
+    // An archive the service could not ticket is never accepted: stapling
+    // would find nothing, and the log says why.
+    if (judgement.accepted())
+        if (const Expected<TicketSigner> signer = ticketSigner(); !signer)
+            judgement.issues.append({submission.name, signer.error(), {}});
     submission.judged = judgement.accepted() ? Verdict::Accepted : Verdict::Invalid;
 
     const QString folder = submissionFolder(submission.id);
@@ -451,17 +486,29 @@ std::optional<Submission> NotaryService::query(const QString& id, const QString&
         state.insert(QStringLiteral("submissions"), all);
         save(state);
     }
-    if (issue && issueTickets(id)) {
-        Lock lock(m_folder);
-        QJsonObject state = load();
-        QJsonObject all = state.value(QStringLiteral("submissions")).toObject();
-        QJsonObject record = all.value(id).toObject();
+    if (!issue)
+        return submission;
+    const Expected<void> issued = issueTickets(id);
+    Lock lock(m_folder);
+    QJsonObject state = load();
+    QJsonObject all = state.value(QStringLiteral("submissions")).toObject();
+    QJsonObject record = all.value(id).toObject();
+    if (issued) {
         record.insert(QStringLiteral("ticketsIssued"), true);
-        all.insert(id, record);
-        state.insert(QStringLiteral("submissions"), all);
-        save(state);
         submission.ticketsIssued = true;
+    } else {
+        // No ticket, no acceptance: the verdict becomes Invalid, with the
+        // reason in the developer log.
+        submission.judged = Verdict::Invalid;
+        told = Verdict::Invalid;
+        record.insert(QStringLiteral("judged"), verdictName(Verdict::Invalid));
+        Judgement judgement;
+        judgement.issues.append({submission.name, issued.error(), {}});
+        writeFile(submissionFolder(id) + QStringLiteral("/log.json"), developerLogJson(submission, Verdict::Invalid, judgement));
     }
+    all.insert(id, record);
+    state.insert(QStringLiteral("submissions"), all);
+    save(state);
     return submission;
 }
 
@@ -484,24 +531,11 @@ std::optional<QByteArray> NotaryService::developerLog(const QString& id, const Q
     return readFile(submissionFolder(id) + QStringLiteral("/log.json"));
 }
 
-bool NotaryService::issueTickets(const QString& id)
+Expected<void> NotaryService::issueTickets(const QString& id)
 {
-    QList<security::Identity> identities;
-    security::Keychain(notaryAuthorityFolder()).identities(identities);
-    security::Identity notary;
-    for (const security::Identity& identity : identities)
-        if (identity.certificate().hasExtendedKeyUsage(codesign::kNotaryKeyUsageOid)) {
-            notary = identity;
-            break;
-        }
-    if (notary.isNull())
-        return false;
-    QList<security::Certificate> issuers;
-    QList<security::Certificate> certificates;
-    security::Keychain(notaryAuthorityFolder()).certificates(certificates);
-    for (const security::Certificate& certificate : certificates)
-        if (!certificate.isEqual(notary.certificate()) && !certificate.isSelfIssued())
-            issuers.append(certificate);
+    const Expected<TicketSigner> signer = ticketSigner();
+    if (!signer)
+        return unexpected(signer.error());
     const QJsonArray hashes = QJsonDocument::fromJson(readFile(submissionFolder(id) + QStringLiteral("/cdhashes.json"))).array();
     const QString folder = m_folder + QStringLiteral("/tickets");
     QDir().mkpath(folder);
@@ -511,11 +545,13 @@ bool NotaryService::issueTickets(const QString& id)
         const QByteArray hash = QByteArray::fromHex(hex.toLatin1());
         if (hash.size() != 20)
             continue;
-        auto ticket = codesign::NotarizationTicket::sign({hash}, issued, notary, issuers);
-        if (!ticket || !writeFile(folder + QLatin1Char('/') + hex, *ticket))
-            return false;
+        auto ticket = codesign::NotarizationTicket::sign({hash}, issued, signer.value().identity, signer.value().issuers);
+        if (!ticket)
+            return unexpected(QStringLiteral("The notary service cannot issue tickets: %1").arg(ticket.error()));
+        if (!writeFile(folder + QLatin1Char('/') + hex, *ticket))
+            return unexpected(QStringLiteral("The notary service cannot issue tickets: %1 cannot be written.").arg(folder));
     }
-    return true;
+    return {};
 }
 
 std::optional<QByteArray> NotaryService::ticket(const QString& cdhashHex)

@@ -15,6 +15,9 @@
 // as the real service takes its time. Tickets are signed when an accepted
 // verdict is first told, by the first notary identity of
 // $KX_NOTARY_AUTHORITY (default <root>/System/Library/Keychains/NotaryAuthority.keychain).
+// Without one the service accepts nothing: the archive is judged Invalid (or,
+// when the identity went away before the verdict was told, becomes Invalid
+// then), and the developer log's issue says why.
 #pragma once
 
 #include "platform/core/Expected.h"
@@ -122,7 +125,8 @@ private:
     // exist) and saves it.
     Expected<void> updateAccount(const QString& appleId, const std::function<void(QJsonObject&)>& change);
     QString submissionFolder(const QString& id) const;
-    bool issueTickets(const QString& id);
+    // Signs a ticket for each cdhash of the submission; the reason when it cannot.
+    Expected<void> issueTickets(const QString& id);
 
     QString m_folder;
 };

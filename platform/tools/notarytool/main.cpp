@@ -2,6 +2,8 @@
 //   notarytool submit <file> --apple-id <id> [--password <p>] --team-id <team> [--wait]
 //   notarytool info <id> … | log <id> [<output file>] … | history …
 //   --output-format text|json|plist (plist and json carry the same keys)
+// In text form a waited-for submission that is not accepted lists the
+// developer log's issues after its status.
 //
 // Credentials: without --password the password is the first line of standard
 // input. That is the channel to use: an argument list can be read by every
@@ -16,6 +18,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QSaveFile>
 
@@ -78,6 +83,19 @@ int fault(Fault which)
     case Fault::None: break;
     }
     return believed::kNotarytoolFailureStatus;
+}
+
+// The developer log's issues, one line each ("  issue: <path>: <message>").
+QString issueLines(const QByteArray& developerLog)
+{
+    QString lines;
+    const QJsonArray issues = QJsonDocument::fromJson(developerLog).object().value(QStringLiteral("issues")).toArray();
+    for (const QJsonValue& value : issues) {
+        const QJsonObject issue = value.toObject();
+        lines += QStringLiteral("  issue: %1: %2\n")
+                     .arg(issue.value(QStringLiteral("path")).toString(), issue.value(QStringLiteral("message")).toString());
+    }
+    return lines;
 }
 
 std::optional<Options> parse(const QStringList& arguments, int& status)
@@ -199,6 +217,9 @@ int main(int argc, char** argv)
             lines += QStringLiteral("Current status: In Progress...\n");
         lines += QStringLiteral("Current status: %1........Processing complete\n  id: %2\n  status: %1\n")
                      .arg(NotaryService::verdictText(told), submission->id);
+        // Not accepted: the text form says why, from the developer log.
+        if (told == Verdict::Invalid)
+            lines += issueLines(service.developerLog(submission->id, options.appleId).value_or(QByteArray()));
         return print(options,
                      ns::Dictionary::make({{QStringLiteral("id"), text(submission->id)},
                                            {QStringLiteral("status"), text(NotaryService::verdictText(told))},

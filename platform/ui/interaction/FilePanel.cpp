@@ -7,6 +7,8 @@
 #include "platform/system/UniformTypes.h"
 #include "platform/ui/kernel/TypeNames.h"
 
+#include <QFileInfo>
+
 namespace kx::ui {
 
 namespace {
@@ -76,6 +78,17 @@ PanelTypes resolvePanelTypes(const QStringList& typeNames)
         types.entries.clear();
     }
     return types;
+}
+
+bool isFilePackage(const QString& path)
+{
+    namespace uti = kx::system::uti;
+    const QFileInfo info(path);
+    if (!info.isDir())
+        return false;
+    const QString item = info.isSymLink() ? info.canonicalFilePath() : path;
+    const QString type = uti::typeOfFile(item);
+    return !type.isEmpty() && uti::conformsTo(type, QStringLiteral("com.apple.package"));
 }
 
 QStringList OpenPanel::answeredPaths(const QStringList& chosen) const

@@ -36,6 +36,12 @@ struct PanelTypes {
 };
 PanelTypes resolvePanelTypes(const QStringList& typeNames);
 
+// True when the item is a folder that panels show and choose as one item: its
+// kind, read from the type registry, is a package (an application, a document
+// package). A link stands for the item it points at. Such a folder is entered
+// only when the user asks for its contents.
+bool isFilePackage(const QString& path);
+
 struct PanelResult {
     int response = ModalResponse::Cancel;   // or ModalResponse::OK
     QStringList paths;             // in the panel's order; empty unless OK

@@ -1,12 +1,33 @@
 #include "platform/ui/interaction/PanelDialog.h"
 
+#include "platform/system/UniformTypes.h"
+#include "platform/ui/interaction/Interaction.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
+#include <QIcon>
+#include <QIdentityProxyModel>
+#include <QImage>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QLocale>
+#include <QStyle>
+#include <QTreeView>
 
 namespace kx::ui {
 
@@ -43,7 +64,117 @@ QString filterText(const QString& label, const QStringList& extensions)
     return label + QStringLiteral(" (") + patterns.join(u' ') + u')';
 }
 
+PanelDialog::PackageIcons& packageIcons()
+{
+    static PanelDialog::PackageIcons icons;
+    return icons;
+}
+
+// The file dialog's items with packages shown as the single items they are:
+// their icon and kind, no children, disabled where the panel does not allow
+// their type. Row for row the file system's model, so the dialog's own
+// sorting and selection work through it unchanged.
+class PackageItemsModel : public QIdentityProxyModel {
+public:
+    PackageItemsModel(const PanelDialog* panel, QObject* parent)
+        : QIdentityProxyModel(parent)
+        , m_panel(panel)
+    {
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const bool icon = role == Qt::DecorationRole && index.column() == 0;
+        const bool kind = role == Qt::DisplayRole && index.column() == kKindColumn;
+        if ((icon || kind) && isPackage(index)) {
+            const QString path = pathOf(index);
+            if (kind)
+                return kx::system::uti::description(kx::system::uti::typeOfFile(path));
+            return iconOf(path);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+    bool hasChildren(const QModelIndex& parent) const override
+    {
+        return !closedPackage(parent) && QIdentityProxyModel::hasChildren(parent);
+    }
+
+    bool canFetchMore(const QModelIndex& parent) const override
+    {
+        return !closedPackage(parent) && QIdentityProxyModel::canFetchMore(parent);
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        Qt::ItemFlags flags = QIdentityProxyModel::flags(index);
+        if (isPackage(index) && !m_panel->admitsPackage(pathOf(index)))
+            flags &= ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        return flags;
+    }
+
+    QString pathOf(const QModelIndex& index) const
+    {
+        return index.siblingAtColumn(0).data(QFileSystemModel::FilePathRole).toString();
+    }
+
+    bool isPackage(const QModelIndex& index) const
+    {
+        if (!index.isValid())
+            return false;
+        const QString path = pathOf(index);
+        auto found = m_packages.constFind(path);
+        if (found == m_packages.cend())
+            found = m_packages.insert(path, isFilePackage(path));
+        return *found;
+    }
+
+private:
+    static constexpr int kKindColumn = 2;   // the file system model's "Type"
+
+    // A package shows no contents, unless the user has opened it (the panel
+    // shows it or a folder inside it).
+    bool closedPackage(const QModelIndex& index) const
+    {
+        if (!isPackage(index))
+            return false;
+        const QString path = QDir::cleanPath(pathOf(index));
+        const QString shown = QDir::cleanPath(m_panel->directory().absolutePath());
+        return shown != path && !shown.startsWith(path + u'/');
+    }
+
+    QIcon iconOf(const QString& path) const
+    {
+        auto found = m_icons.constFind(path);
+        if (found != m_icons.cend())
+            return *found;
+        QIcon icon;
+        if (packageIcons()) {
+            const QImage image = packageIcons()(path);
+            if (!image.isNull())
+                icon = QIcon(QPixmap::fromImage(image));
+        }
+        if (icon.isNull() && QApplication::style())
+            icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+        return *m_icons.insert(path, icon);
+    }
+
+    const PanelDialog* m_panel;
+    mutable QHash<QString, bool> m_packages;
+    mutable QHash<QString, QIcon> m_icons;
+};
+
+PackageItemsModel* packageModelOf(QAbstractItemView* view)
+{
+    return view ? dynamic_cast<PackageItemsModel*>(view->model()) : nullptr;
+}
+
 } // namespace
+
+void PanelDialog::setPackageIcons(PackageIcons icons)
+{
+    packageIcons() = std::move(icons);
+}
 
 PanelDialog::PanelDialog(QWidget* parent)
     : QFileDialog(parent)
@@ -67,14 +198,157 @@ PanelDialog::PanelDialog(const OpenPanel& panel, QWidget* parent)
         setFileMode(panel.allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     }
     setOption(QFileDialog::DontResolveSymlinks, !panel.resolvesAliases);
+    m_types = resolvePanelTypes(panel.allowedFileTypes);
+    treatPackagesAsItems();
     applyCommon(panel, false);
-    const PanelTypes types = resolvePanelTypes(panel.allowedFileTypes);
-    if (!types.extensions.isEmpty()) {
+    if (!m_types.extensions.isEmpty()) {
         QStringList labels;
-        for (const PanelTypes::Entry& entry : types.entries)
+        for (const PanelTypes::Entry& entry : m_types.entries)
             labels << entry.label;
-        setNameFilter(filterText(labels.join(QStringLiteral(", ")), types.extensions));
+        setNameFilter(filterText(labels.join(QStringLiteral(", ")), m_types.extensions));
     }
+}
+
+void PanelDialog::treatPackagesAsItems()
+{
+    setProxyModel(new PackageItemsModel(this, this));
+    // The detail list's size and kind columns fit what they show ("Kestrix
+    // Document", "Rich Text Document with Attachments" is cut), rather than
+    // leaving the name column everything.
+    if (auto* tree = findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        const QFontMetrics metrics = tree->fontMetrics();
+        const int padding = 3 * tree->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, tree) + 8;
+        QHeaderView* header = tree->header();
+        header->resizeSection(1, metrics.horizontalAdvance(QStringLiteral("999.9 KB")) + padding);
+        header->resizeSection(2, metrics.horizontalAdvance(QStringLiteral("Kestrix Document")) + padding);
+        // Dates as the list writes them, in the user's own format.
+        const QDateTime latest(QDate(2026, 12, 28), QTime(23, 59, 59));
+        header->resizeSection(3, metrics.horizontalAdvance(QLocale::system().toString(latest, QLocale::ShortFormat)) + padding);
+        // The name takes what is left, so nothing needs scrolling sideways.
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        header->setStretchLastSection(false);
+    }
+    for (const char* name : {"listView", "treeView"}) {
+        auto* view = findChild<QAbstractItemView*>(QString::fromLatin1(name));
+        if (!view)
+            continue;
+        view->installEventFilter(this);
+        view->viewport()->installEventFilter(this);
+        if (QItemSelectionModel* selection = view->selectionModel())
+            connect(selection, &QItemSelectionModel::selectionChanged, this, [this, view] { namePackagesInField(view); });
+    }
+}
+
+bool PanelDialog::admitsPackage(const QString& path) const
+{
+    // A package is an item, never a folder to choose.
+    if (!m_chooseFiles)
+        return false;
+    if (m_types.any)
+        return true;
+    return m_types.extensions.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive);
+}
+
+QString PanelDialog::packagePath(QAbstractItemView* view, const QModelIndex& index) const
+{
+    PackageItemsModel* model = packageModelOf(view);
+    if (!model || !index.isValid() || !model->isPackage(index))
+        return {};
+    return model->pathOf(index);
+}
+
+// The name field shows the chosen packages as it shows chosen files (the
+// dialog itself leaves folders out of it).
+void PanelDialog::namePackagesInField(QAbstractItemView* view)
+{
+    auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    PackageItemsModel* model = packageModelOf(view);
+    if (!field || !model || field->hasFocus() || !view->selectionModel())
+        return;
+    QStringList names;
+    bool packages = false;
+    for (const QModelIndex& index : view->selectionModel()->selectedRows()) {
+        const QString path = model->pathOf(index);
+        const bool package = model->isPackage(index);
+        if (!package && QFileInfo(path).isDir())
+            continue;
+        packages = packages || package;
+        names << index.data().toString();
+    }
+    if (!packages)
+        return;
+    if (names.size() > 1) {
+        for (QString& name : names)
+            name = u'"' + name + u'"';
+    }
+    field->setText(names.join(u' '));
+}
+
+bool PanelDialog::showPackageMenu(QAbstractItemView* view, QPoint position)
+{
+    const QString path = packagePath(view, view->indexAt(position));
+    if (path.isEmpty())
+        return false;
+    QMenu menu(view);
+    QAction* contents = menu.addAction(showPackageContentsTitle());
+    const auto service = Interaction::current();
+    if (service && service->popUpContextMenu(&menu, view->viewport(), position) == contents) {
+        setDirectory(path);
+        // The package's name no longer names anything in the folder shown.
+        if (auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            field->clear();
+    }
+    return true;
+}
+
+bool PanelDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_save)
+        return QFileDialog::eventFilter(watched, event);
+    QAbstractItemView* view = qobject_cast<QAbstractItemView*>(watched);
+    if (!view && watched->parent())
+        view = qobject_cast<QAbstractItemView*>(watched->parent());
+    if (!view)
+        return QFileDialog::eventFilter(watched, event);
+    const bool onViewport = watched == view->viewport();
+    switch (event->type()) {
+    case QEvent::MouseButtonDblClick: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!onViewport || mouse->button() != Qt::LeftButton)
+            break;
+        const QModelIndex index = view->indexAt(mouse->position().toPoint());
+        const QString path = packagePath(view, index);
+        if (path.isEmpty())
+            break;
+        // Opened as an item, never entered; a package of another type does nothing.
+        if (index.flags() & Qt::ItemIsEnabled) {
+            view->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            accept();
+        }
+        return true;
+    }
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (onViewport || (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter))
+            break;
+        const QModelIndex current = view->currentIndex();
+        if (packagePath(view, current).isEmpty())
+            break;
+        if (current.flags() & Qt::ItemIsEnabled)
+            accept();
+        return true;
+    }
+    case QEvent::ContextMenu: {
+        if (!onViewport)
+            break;
+        if (showPackageMenu(view, static_cast<QContextMenuEvent*>(event)->pos()))
+            return true;
+        break;
+    }
+    default:
+        break;
+    }
+    return QFileDialog::eventFilter(watched, event);
 }
 
 PanelDialog::PanelDialog(const SavePanel& panel, QWidget* parent)
@@ -183,21 +457,38 @@ void PanelDialog::returnAccessory()
 
 void PanelDialog::accept()
 {
-    if (!m_save && m_chooseDirectories && fileMode() != QFileDialog::Directory) {
+    if (!m_save && fileMode() == QFileDialog::Directory) {
+        // A folder chooser takes no package, unless it was opened to choose
+        // the folder shown.
+        const QString shown = QDir::cleanPath(directory().absolutePath());
+        for (const QString& path : selectedFiles()) {
+            if (QDir::cleanPath(path) != shown && isFilePackage(path))
+                return;
+        }
+    }
+    if (!m_save && fileMode() != QFileDialog::Directory) {
         const QStringList chosen = selectedFiles();
         bool folders = false;
+        bool packages = false;
         bool allExist = !chosen.isEmpty();
         for (const QString& path : chosen) {
             const QFileInfo info(path);
-            if (!info.exists())
+            if (!info.exists()) {
                 allExist = false;
-            else if (info.isDir())
+            } else if (isFilePackage(path)) {
+                // A package is chosen as a file is, where its type is allowed.
+                if (!m_chooseFiles || !admitsPackage(path))
+                    return;
+                packages = true;
+            } else if (info.isDir()) {
                 folders = true;
-            else if (!m_chooseFiles)
+            } else if (!m_chooseFiles) {
                 return;   // only folders may be chosen
+            }
         }
-        // Qt would enter a selected folder; a panel that may choose folders takes it.
-        if (folders && allExist) {
+        // Qt would enter a selected folder; packages are taken as items, and
+        // folders too by a panel that may choose them.
+        if (allExist && (packages || folders) && (!folders || m_chooseDirectories)) {
             m_chosen = chosen;
             QDialog::accept();
             return;

@@ -2,6 +2,12 @@
 // with the panel's properties applied, the panel's message above the list,
 // and below it the hide-extension switch, the tag field and the accessory
 // view where the panel asks for them.
+//
+// An open panel shows a package (isFilePackage: an application, a document
+// package) as one item, with its own icon and kind: choosing it (Open, a
+// double click, Return, its typed path) chooses the package; its folder is
+// entered only through "Show Package Contents" in its context menu. A package
+// of a type the panel does not allow shows disabled and cannot be chosen.
 #pragma once
 
 #include "platform/ui/interaction/OpenPanel.h"
@@ -11,7 +17,11 @@
 #include <QPointer>
 #include <QRect>
 
+#include <functional>
+
+class QAbstractItemView;
 class QCheckBox;
+class QImage;
 class QLabel;
 class QLineEdit;
 
@@ -33,11 +43,27 @@ public:
     QLineEdit* tagField() const { return m_tags; }
 
     // A panel that may choose folders takes a selected folder instead of
-    // entering it.
+    // entering it; an open panel takes a selected package.
     void accept() override;
+
+    // The picture of a package in an open panel's list; the GUI sets one that
+    // draws an application's own icon. Without one: the plain document icon.
+    using PackageIcons = std::function<QImage(const QString& path)>;
+    static void setPackageIcons(PackageIcons icons);
+    static QString showPackageContentsTitle() { return QStringLiteral("Show Package Contents"); }
+
+    // Whether the open panel lets the package be chosen (its type is allowed).
+    bool admitsPackage(const QString& path) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     explicit PanelDialog(QWidget* parent);
+    void treatPackagesAsItems();
+    QString packagePath(QAbstractItemView* view, const QModelIndex& index) const;
+    void namePackagesInField(QAbstractItemView* view);
+    bool showPackageMenu(QAbstractItemView* view, QPoint position);
     void applyCommon(const FilePanel& panel, bool save);
     void addBelow(QWidget* widget);
     void returnAccessory();
@@ -46,7 +72,8 @@ private:
     OpenPanel m_open;
     bool m_chooseFiles = true;
     bool m_chooseDirectories = false;
-    QStringList m_chosen;   // set when a folder was accepted directly
+    PanelTypes m_types;
+    QStringList m_chosen;   // set when a folder or package was accepted directly
     QLabel* m_message = nullptr;
     QCheckBox* m_hideExtension = nullptr;
     QLineEdit* m_tags = nullptr;

@@ -27,6 +27,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 namespace kx::ui {
 
 namespace web {
@@ -113,8 +115,17 @@ HTMLViewer::~HTMLViewer()
             shared.scheme->removePage(page);
 }
 
+bool HTMLViewer::prepareSandbox(unsigned effectiveUser)
+{
+    if (effectiveUser != 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        return false;
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    return true;
+}
+
 void HTMLViewer::prepareApplication(std::optional<bool> dark)
 {
+    prepareSandbox(::geteuid());
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     web::PageScheme::registerScheme();
     const bool useDark = dark.value_or(Theme::readSystemSettings().dark);

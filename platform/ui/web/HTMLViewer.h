@@ -52,7 +52,15 @@ public:
     // so, by default when the system appearance is dark at this moment: the
     // web engine takes its colour scheme once, at its start, so a later
     // switch shows in the window's controls but not in its pages.
+    // It also decides the engine's sandbox (prepareSandbox) for this
+    // process's effective user.
     static void prepareApplication(std::optional<bool> dark = std::nullopt);
+    // Chromium refuses to start as root with its sandbox on and takes the
+    // whole program down: for the effective user 0 the sandbox is turned off
+    // (QTWEBENGINE_DISABLE_SANDBOX, read when the first engine object starts,
+    // so this runs before it); for every other user it stays on. A setting the
+    // user made already is left alone. Whether it turned it off.
+    static bool prepareSandbox(unsigned effectiveUser);
 
     // ---- loading ----
     void LoadURL(const QString& url);

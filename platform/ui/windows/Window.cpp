@@ -239,9 +239,16 @@ void Window::setTitle(const QString& title)
 
 void Window::Private::applyTitleBarText()
 {
-    // A subtitle shows beside the title in the title bar; Title stays the title.
-    if (m_widget)
-        m_widget->setWindowTitle(m_subtitle.isEmpty() ? m_title : m_title + QStringLiteral(" \u2014 ") + m_subtitle);
+    // A subtitle shows beside the title in the title bar; Title stays the
+    // title. Changed contents show there too, as the edited mark: the window
+    // system here has no dot in the close button to show it with.
+    if (!m_widget)
+        return;
+    QString text = m_subtitle.isEmpty() ? m_title : m_title + QStringLiteral(" \u2014 ") + m_subtitle;
+    if (m_contentsChanged)
+        text += QString::fromUtf8(kEditedMark);
+    m_widget->setWindowTitle(text);
+    m_widget->setWindowModified(m_contentsChanged);
 }
 
 void Window::setLeft(double left) { setBounds(left, d->m_top, d->m_width, d->m_height); }
@@ -407,6 +414,7 @@ void Window::setContentsChanged(bool changed)
     if (d->m_contentsChanged == changed)
         return;
     d->m_contentsChanged = changed;
+    d->applyTitleBarText();
     Event_ContentsChanged();
 }
 
@@ -437,6 +445,15 @@ void Window::Private::openTree()
     for (Control* control : std::vector<Control*>(m_controlOrder))
         control->openTree();
     q.Event_Open();
+    // A frame given before the window opened (a stored one coming back) is
+    // the frame it opens with, whatever its Open handlers did to the chrome
+    // (a content view that now runs under the title bar); when they moved or
+    // sized the window themselves, theirs stands.
+    if (const std::optional<QRectF> frame = std::exchange(m_frameBeforeOpen, std::nullopt)) {
+        m_framedByCode = true;
+        if (!m_closed && m_widget && q.contentRect() == m_contentOfFrameBeforeOpen && q.frameRect() != *frame)
+            q.setFrameRect(*frame);
+    }
 }
 
 void Window::Show()
@@ -445,11 +462,16 @@ void Window::Show()
         return;
     if (!d->m_keepAlive)
         d->m_keepAlive = weak_from_this().lock();
-    const bool first = !d->m_opened;
+    // The first showing places the window and gives it its menu bar, also
+    // for a window that opened earlier without showing (a log viewer made
+    // for its opener).
+    const bool first = !d->m_shown;
+    d->m_shown = true;
     d->openTree();
     if (d->m_closed || !d->m_widget)
         return; // the Open handler closed it
-    if (first) {
+    // A window whose frame code gave before it opened is where that frame puts it.
+    if (first && !d->m_framedByCode) {
         switch (d->m_placement) {
         case 1:
             if (Window* parent = frontmost(); parent && parent != this) {
@@ -470,8 +492,11 @@ void Window::Show()
         default:
             break;
         }
-        d->showMenuBar(nullptr);
     }
+    if (first)
+        d->showMenuBar(nullptr);
+    if (!d->m_widget->isVisible() && !d->m_wantsFullScreen && !isFullScreen())
+        d->fitOnScreen();
     d->m_widget->show();
     d->m_widget->raise();
     d->m_widget->activateWindow();
@@ -669,6 +694,84 @@ void Window::Private::centerOn(const QRect& area)
     const double frameLeft = area.x() + (area.width() - frame.width()) / 2;
     const double frameTop = area.y() + (area.height() - frame.height()) / 3;
     q.setBounds(frameLeft, frameTop + (q.contentRect().top() - frame.top()), m_width, m_height);
+}
+
+QMargins Window::Private::frameMargins(bool* guessed) const
+{
+    // Learned from the first window the window system framed: the others of
+    // the run get the same frame before they have their own.
+    static QMargins learned;
+    if (guessed)
+        *guessed = false;
+    if (!m_widget || (m_widget->windowFlags() & Qt::FramelessWindowHint))
+        return {};
+    if (QWindow* handle = m_widget->windowHandle(); handle && m_widget->isVisible()) {
+        const QMargins own = handle->frameMargins();
+        if (!own.isNull()) {
+            learned = own;
+            return own;
+        }
+    }
+    if (guessed)
+        *guessed = true;
+    if (learned.isNull()) {
+        for (Window* other : windowList()) {
+            QWidget* widget = other->widget();
+            QWindow* handle = widget && widget->isVisible() ? widget->windowHandle() : nullptr;
+            if (handle && !(widget->windowFlags() & Qt::FramelessWindowHint) && !handle->frameMargins().isNull()) {
+                learned = handle->frameMargins();
+                break;
+            }
+        }
+    }
+    if (!learned.isNull())
+        return learned;
+    // Nothing framed yet: a platform that draws windows itself frames none.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return {};
+    return QMargins(0, int(kTitleBarHeight), 0, 0);
+}
+
+void Window::Private::fitOnScreen()
+{
+    if (!m_widget)
+        return;
+    // The bars take their shown heights once polished: measured with them.
+    m_widget->ensurePolished();
+    applyGeometry();
+    bool guessed = false;
+    const QMargins margins = frameMargins(&guessed);
+    m_fitWhenFramed = guessed && !margins.isNull();
+    const QRect outer = m_widget->geometry().marginsAdded(margins);
+    const QRect area = Screens::at(Screens::indexFor(outer)).availableFrame;
+    if (area.isEmpty())
+        return;
+    // Right and bottom edges in first, then the left and top ones, which win.
+    int dx = 0, dy = 0;
+    if (outer.x() + outer.width() > area.x() + area.width())
+        dx = area.x() + area.width() - (outer.x() + outer.width());
+    if (outer.x() + dx < area.x())
+        dx = area.x() - outer.x();
+    if (outer.y() + outer.height() > area.y() + area.height())
+        dy = area.y() + area.height() - (outer.y() + outer.height());
+    if (outer.y() + dy < area.y())
+        dy = area.y() - outer.y();
+    if (dx || dy)
+        q.setBounds(m_left + dx, m_top + dy, m_width, m_height);
+}
+
+void Window::Private::framed()
+{
+    // The window system framed a window shown with a guessed frame: fitted
+    // again with the real one, once.
+    if (!m_fitWhenFramed || !m_widget || !m_widget->isVisible())
+        return;
+    bool guessed = false;
+    if (frameMargins(&guessed).isNull() || guessed)
+        return;
+    m_fitWhenFramed = false;
+    fitOnScreen();
 }
 
 void Window::performWindowDrag()
@@ -898,6 +1001,10 @@ void Window::setFrameRect(const QRectF& frame, bool animate)
     const QRectF content = contentRectForFrameRect(frame);
     if (!animate || !d->m_widget || !d->m_widget->isVisible() || Clock::isManual()) {
         setBounds(content.x(), content.y(), content.width(), content.height());
+        if (!d->m_opened) {
+            d->m_frameBeforeOpen = frameRect();
+            d->m_contentOfFrameBeforeOpen = contentRect();
+        }
         return;
     }
     // The stored values take the end at once; the widget gets there over time.

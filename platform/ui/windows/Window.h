@@ -128,7 +128,9 @@ public:
     int placement() const;
     void setPlacement(int placement);
     // The modified flag (the framework's ContentsChanged); setting it raises
-    // ContentsChanged when it changes.
+    // ContentsChanged when it changes. While it is set the title bar shows
+    // the title followed by kEditedMark (Title itself stays as it was set).
+    static constexpr const char* kEditedMark = " \u2014 Edited";
     bool contentsChanged() const;
     void setContentsChanged(bool changed);
     bool visible() const;
@@ -136,6 +138,9 @@ public:
     bool isClosed() const;
 
     // ---- showing and closing ----
+    // Shows the window and brings it to the front. Each time it comes on
+    // screen its whole frame (title bar, menu bar, toolbar, borders) is moved
+    // into the available area of the screen that holds most of it.
     void Show();
     // Opens a window that is never shown as one (its controls' Open, then its
     // own) and puts it in the window list behind the shown ones, so that a
@@ -215,7 +220,8 @@ public:
     QRectF frameRectForContentRect(const QRectF& content) const;
     QRectF contentRectForFrameRect(const QRectF& frame) const;
     // Sets the frame; animated moves the widget over time while the stored
-    // values take the end at once.
+    // values take the end at once. A frame set before the window opens is
+    // the frame it opens with (its placement does not move it).
     void setFrameRect(const QRectF& frame, bool animate = false);
     double titleBarHeight() const;
 

@@ -8,10 +8,13 @@
 #include "platform/ui/controls/Control.h"
 #include "platform/ui/windows/Window.h"
 
+#include <QMargins>
 #include <QPointer>
 #include <QRect>
 #include <QStringList>
 #include <QVariant>
+
+#include <optional>
 
 namespace kx::ui {
 
@@ -46,6 +49,19 @@ public:
     void liveResizeEnded();
     // Centres the frame on a screen's available area, top at a third of the free height.
     void centerOn(const QRect& area);
+    // What the window system puts around the widget: its own frame once it
+    // has one, else one it gave another window of the run, else the title
+    // bar a window manager will put above a titled window (none where the
+    // platform draws no frames). `guessed` says it is not the window's own.
+    QMargins frameMargins(bool* guessed = nullptr) const;
+    // Moves the window so that its whole outer rectangle (the widget with its
+    // bars and the window system's frame) lies in the available area of the
+    // screen that holds most of it; one larger than that area keeps its top
+    // left corner (title bar, menu bar) on the screen.
+    void fitOnScreen();
+    // The widget moved or became active: a window shown with a guessed frame
+    // is fitted again once it has its own.
+    void framed();
     // Shows the bar the window should show now (its own, else the
     // application's for an open document window); `replaced` is a bar it may
     // be showing that is no longer wanted, taken out when there is no other.
@@ -66,6 +82,7 @@ public:
     int m_placement = 0;
     bool m_contentsChanged = false;
     bool m_opened = false;
+    bool m_shown = false;
     bool m_closed = false;
     bool m_closing = false;
     bool m_zoomed = false;
@@ -97,6 +114,14 @@ public:
     // The frame's size as last set or followed; a content resize under an
     // unchanged frame is a bar's, not the user's.
     QSize m_frameSize;
+    // A frame code gave the window before it opened: it is kept through the
+    // Open handlers (which may change the chrome, so the content under the
+    // same frame) and stands in for the placement.
+    std::optional<QRectF> m_frameBeforeOpen;
+    QRectF m_contentOfFrameBeforeOpen;
+    bool m_framedByCode = false;
+    // Shown with a guessed frame: fitted again once the window system framed it.
+    bool m_fitWhenFramed = false;
 
     std::vector<std::unique_ptr<Control>> m_controls;
     std::vector<Control*> m_controlOrder;

@@ -40,6 +40,8 @@ void record(const char* event, const QWidget& widget, const Window* window)
     if (window) {
         object.insert(QStringLiteral("title"), window->title());
         object.insert(QStringLiteral("subtitle"), window->subtitle());
+        if (window->contentsChanged())
+            object.insert(QStringLiteral("edited"), true);
     } else {
         object.insert(QStringLiteral("title"), widget.windowTitle());
     }
@@ -237,6 +239,7 @@ void WindowWidget::changeEvent(QEvent* event)
             auto* center = kx::ns::NotificationCenter::defaultCenter();
             const kx::ns::Handle window = owner->handle();
             if (isActiveWindow()) {
+                Window::Private::of(*owner).framed();
                 center->post(QStringLiteral("NSWindowDidBecomeMainNotification"), window);
                 center->post(QStringLiteral("NSWindowDidBecomeKeyNotification"), window);
                 Window::Private::of(*owner).bringToFront();
@@ -285,6 +288,9 @@ void WindowWidget::showEvent(QShowEvent* event)
         if (WindowController* controller = Window::Private::of(*owner).m_controller)
             controller->occlusionChanged();
     });
+    // A window system that frames at once has framed it now.
+    if (m_window == owner)
+        Application::atBoundary([&] { Window::Private::of(*owner).framed(); });
 }
 
 void WindowWidget::hideEvent(QHideEvent* event)
@@ -305,15 +311,18 @@ void WindowWidget::moveEvent(QMoveEvent* event)
     Window* owner = m_window;
     const QPoint content = m_content->mapTo(this, QPoint(0, 0)) + geometry().topLeft();
     Window::Private& state = Window::Private::of(*owner);
-    if (content.x() == state.m_left && content.y() == state.m_top)
-        return;
-    state.m_left = content.x();
-    state.m_top = content.y();
-    Application::atBoundary([&] {
-        if (state.m_controller)
-            state.m_controller->moved();
-        owner->Event_Moved();
-    });
+    if (content.x() != state.m_left || content.y() != state.m_top) {
+        state.m_left = content.x();
+        state.m_top = content.y();
+        Application::atBoundary([&] {
+            if (state.m_controller)
+                state.m_controller->moved();
+            owner->Event_Moved();
+        });
+    }
+    // After the stored place follows this move: fitting moves the widget again.
+    if (m_window == owner)
+        Application::atBoundary([&] { state.framed(); });
 }
 
 } // namespace kx::ui

@@ -14,6 +14,7 @@
 #include "platform/ui/appkit/Availability.h"
 #include "platform/ui/appkit/NSGraphicsContext.h"
 #include "platform/ui/appkit/NSImage.h"
+#include "platform/ui/interaction/PanelDialog.h"
 
 #include <atomic>
 #include <cmath>
@@ -85,6 +86,7 @@ void GuiServices::init()
 {
     kx::ui::appkit::install();
     installWorkspaceIconMessages();
+    kx::ui::PanelDialog::setPackageIcons(&iconImageForPackage);
     installApplicationMessages();
     // The class objects first, then the shared objects, then the separator colour.
     gGraphicsContextClass = kx::ui::appkit::NSClassFromString(QStringLiteral("NSGraphicsContext"));

@@ -110,6 +110,14 @@ QImage iconImageForFile(const QString& path)
     return renderThemed(QFileIconProvider().icon(QFileInfo(path)));
 }
 
+QImage iconImageForPackage(const QString& path)
+{
+    const QImage own = bundleIcon(path);
+    if (!own.isNull())
+        return own;
+    return iconImageForFileType(QFileInfo(path).suffix());
+}
+
 QImage iconImageForFileType(const QString& type)
 {
     if (type.size() == 6 && type.startsWith(QLatin1Char('\'')) && type.endsWith(QLatin1Char('\''))) {

@@ -19,6 +19,9 @@ inline constexpr int kIconPixels = 256;
 // Resources, ".icns" added when the name has no extension) shows that icon,
 // read through the registered icns reader.
 QImage iconImageForFile(const QString& path);
+// A package as the file panels show it, as one item: an application's own
+// icon, else the icon of its type (its extension), never a folder's.
+QImage iconImageForPackage(const QString& path);
 // iconForFileType: a file-name extension, or a classic four-character type
 // code in single quotes ("'cbdg'", "'stop'": the image catalogue's picture of
 // the code); an unknown type gives the plain document icon.

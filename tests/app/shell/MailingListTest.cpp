@@ -11,6 +11,7 @@
 #include "tests/support/GuiFixture.h"
 #include "tests/support/Program.h"
 #include "tests/support/WebEngineWait.h"
+#include "tests/support/UnansweredMessageCheck.h"
 
 #include <QApplication>
 #include <QFile>
@@ -248,5 +249,7 @@ int main(int argc, char** argv)
     kx::ui::HTMLViewer::prepareApplication();
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    // As in every GUI test program: a message no class answers fails the test.
+    ::testing::UnitTest::GetInstance()->listeners().Append(new kxtest::UnansweredMessageCheck);
     return RUN_ALL_TESTS();
 }

@@ -100,6 +100,7 @@ TEST_F(MenuCommandsTest, SupportMailOpensOrGoesToTheClipboardWithOption)
 {
     const QString prefix = "mailto:support@tarnwell.invalid?subject="
                            + QString::fromUtf8(QUrl::toPercentEncoding(Tarnkit::infoLocalizedAppName() + " Feedback"));
+    m_sandbox.installMailApplication();
     EXPECT_TRUE(choose("HelpContactTarnwellforsupportorFeedback"));
     ASSERT_EQ(opened().size(), 1);
     EXPECT_TRUE(opened().first().startsWith(prefix)) << opened().first().toStdString();
@@ -111,6 +112,27 @@ TEST_F(MenuCommandsTest, SupportMailOpensOrGoesToTheClipboardWithOption)
     kx::ui::InputState::scriptModifiers(Qt::NoModifier);
     EXPECT_EQ(opened().size(), 1) << "nothing more is opened";
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(prefix));
+}
+
+// On a Mac without a mail program the command still answers: a box says so
+// and gives the support address (or the whole message) to copy.
+TEST_F(MenuCommandsTest, SupportMailWithoutAMailApplicationOffersTheAddress)
+{
+    QGuiApplication::clipboard()->clear();
+    interaction().pressCaption("Copy Address");
+    EXPECT_TRUE(choose("HelpContactTarnwellforsupportorFeedback"));
+    EXPECT_TRUE(opened().isEmpty());
+    ASSERT_EQ(interaction().dialogs().size(), 1);
+    EXPECT_EQ(interaction().dialogs().first().message, "No mail application is set up to send this message.");
+    EXPECT_TRUE(interaction().dialogs().first().explanation.contains("support@tarnwell.invalid"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "support@tarnwell.invalid");
+
+    interaction().pressCaption("Copy Message");
+    EXPECT_TRUE(choose("HelpContactTarnwellforsupportorFeedback"));
+    const QString message = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(message.startsWith("To: support@tarnwell.invalid\nSubject: " + Tarnkit::infoLocalizedAppName() + " Feedback ["))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains("Please enter your message below:"));
 }
 
 TEST_F(MenuCommandsTest, FindSetsTheFinderActionOnFindsItem)

@@ -18,6 +18,7 @@
 #include "platform/core/ManualClock.h"
 
 #include "tests/support/Fixtures.h"
+#include "tests/support/Plistlib.h"
 #include "tests/app/shell/ShellFixture.h"
 #include "platform/system/PlatformHooks.h"
 
@@ -176,6 +177,68 @@ TEST_F(OpeningTest, AnApplicationsDocumentIsMadeThenReused)
     EXPECT_EQ(m_windows.at(1)->document()->file().nativePath(), other);
     EXPECT_EQ(m_windows.at(1)->window().left(), 210);
     EXPECT_EQ(m_windows.at(1)->window().top(), 160);
+}
+
+// One document, one window: at launch window restoration reopens the
+// application's document and the command line names the application, both
+// before the first window shows. Whichever road comes second finds the
+// window the first one made, and the application is bound to it.
+TEST_F(OpeningTest, TwoRoadsToOneDocumentInOneTurnMakeOneWindow)
+{
+    const QString app = m_sandbox.path("Sample.app");
+    makeSampleApp(app);
+    AppOpening::Event_OpenDocument(kx::FileItem(app));
+    ASSERT_EQ(m_windows.size(), 1) << boxes().join('\n').toStdString();
+    const QString package = documents() + QStringLiteral("/Sample.kx4");
+    QString error;
+    ASSERT_TRUE(m_windows.first()->document()->save(error)) << error.toStdString();
+    m_clock.advanceMilliseconds(1);
+    m_windows.first()->window().Close();
+
+    struct Case {
+        const char* name;
+        QStringList roads;
+    };
+    for (const Case& c : {Case{"the document, then the application", {package, app}},
+                          Case{"the application, then the document", {app, package}}}) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = m_windows.size();
+        for (const QString& road : c.roads)
+            AppOpening::Event_OpenDocument(kx::FileItem(road));
+        ASSERT_EQ(m_windows.size(), before + 1) << boxes().join('\n').toStdString();
+        ShellWindowDouble& window = *m_windows.last();
+        EXPECT_TRUE(window.calls.contains(QStringLiteral("setSourceApp Sample.app 0 1")));
+        m_clock.advanceMilliseconds(1);
+        EXPECT_TRUE(window.window().visible());
+        int shown = 0;
+        for (kx::ui::Window* open : kx::ui::Window::windowsFrontToBack())
+            shown += open->title() == window.window().title();
+        EXPECT_EQ(shown, 1);
+        window.window().Close();
+    }
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
+}
+
+// The package made for a new application holds its settings from the start:
+// a document nobody changed is never saved later, and the next start (which
+// reopens the package) and the helper both need them.
+TEST_F(OpeningTest, ANewApplicationsDocumentIsWrittenAtOnce)
+{
+    const QString app = m_sandbox.path("Sample.app");
+    makeSampleApp(app);
+    AppOpening::Event_OpenDocument(kx::FileItem(app));
+    ASSERT_EQ(m_windows.size(), 1) << boxes().join('\n').toStdString();
+    const QString package = documents() + QStringLiteral("/Sample.kx4");
+    EXPECT_TRUE(kxtest::plistlib::read(package + QStringLiteral("/mainData.plist")).isObject());
+    EXPECT_EQ(m_windows.first()->document()->needsSaving(), 0);
+
+    QString error;
+    const auto reopened = kestrixDocument::createWithFile(kx::FileItem(package), error);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(error, QString());
+    EXPECT_FALSE(reopened->locked);
+    EXPECT_EQ(reopened->UUID, m_windows.first()->document()->UUID) << "the last source is found by it";
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
 }
 
 // A document finds its last source through the link named by its UUID; a

@@ -50,12 +50,13 @@ protected:
     }
 };
 
-TEST_F(ProgramWiringTest, EverySlotIsFilledButThoseNamedStillEmpty)
+// An empty slot that a menu item or a button calls is a command that does
+// nothing: only slots whose user has a default of its own, and that nothing
+// the user chooses reaches, may stay empty.
+TEST_F(ProgramWiringTest, EverySlotIsFilledButThoseWithADefaultOfTheirOwn)
 {
     const QStringList stillEmpty = {
-        // the diagnostics report
-        "codesigningDiagnostics",
-        // start-up makes the application's own restoration object meanwhile
+        // start-up makes the application's own restoration object
         "restoreWindows",
     };
     QStringList empty;
@@ -79,6 +80,35 @@ TEST_F(ProgramWiringTest, EverySlotIsFilledButThoseNamedStillEmpty)
     // Each slot is walked once, under its own name.
     EXPECT_EQ(QSet<QString>(all.begin(), all.end()).size(), all.size());
     EXPECT_TRUE(all.contains("windows.mailingList.showAtLaunch"));
+}
+
+// Help ▸ Code Signing Diagnostics... as the program wires it: a new log window
+// titled after the command each time, holding the whole report (no team's
+// certificates marked).
+TEST_F(ProgramWiringTest, TheDiagnosticsCommandShowsTheReportInANewWindow)
+{
+    const auto reportWindows = [] {
+        QList<logWindow*> found;
+        for (kx::ui::Window* window : kx::ui::Window::windowsFrontToBack())
+            if (auto* log = dynamic_cast<logWindow*>(window); log && log->title() == QStringLiteral("Code Signing Diagnostics"))
+                found << log;
+        return found;
+    };
+    kx::ui::MenuItem command(QStringLiteral("Code Signing Diagnostics..."));
+    command.setName(QStringLiteral("HelpCodesigningDiagnostics"));
+    ASSERT_TRUE(app->menuHandlers().invoke(command));
+    ASSERT_TRUE(app->menuHandlers().invoke(command));
+    const QList<logWindow*> windows = reportWindows();
+    ASSERT_EQ(windows.size(), 2);
+    EXPECT_NE(windows.at(0), windows.at(1));
+    const QString text = windows.first()->logViewer().text();
+    EXPECT_TRUE(text.contains(QStringLiteral("Xcode and required tools check"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("--- Intermediate authority certificates"))) << text.toStdString();
+    EXPECT_TRUE(logLines("no log window").isEmpty()) << logLines("Diagnostics").join('\n').toStdString();
+    for (logWindow* window : windows) {
+        window->Event_CancelClose(true);
+        window->Close();
+    }
 }
 
 // The hooks the list installs first are in place.

@@ -214,6 +214,7 @@ TEST_F(ScriptedInteractionTest, PanelAnswersTheUserCouldNotGiveFailTheTest)
 {
     const QString folder = m_sandbox.path("Import");
     ASSERT_TRUE(QDir().mkpath(folder + "/Album"));
+    ASSERT_TRUE(QDir().mkpath(folder + "/Tool.app/Contents"));
     QFile(folder + "/a.txt").open(QIODevice::WriteOnly);
     struct Case {
         bool files, folders, multiple;
@@ -224,6 +225,8 @@ TEST_F(ScriptedInteractionTest, PanelAnswersTheUserCouldNotGiveFailTheTest)
         {true, false, false, {folder + "/Album"}, "cannot choose the folder"},
         {false, true, false, {folder + "/a.txt"}, "cannot choose the file"},
         {true, true, false, {folder + "/Album", folder + "/a.txt"}, "allows one item, not 2"},
+        // A package is one item, chosen as a file is.
+        {false, true, false, {folder + "/Tool.app"}, "cannot choose the file"},
     };
     for (const Case& c : cases) {
         kx::ui::OpenPanel panel;
@@ -233,6 +236,9 @@ TEST_F(ScriptedInteractionTest, PanelAnswersTheUserCouldNotGiveFailTheTest)
         interaction().choose(c.paths);
         EXPECT_NONFATAL_FAILURE(interaction().runOpenPanel(panel, nullptr), c.failure);
     }
+    interaction().choose({folder + "/Tool.app"});
+    EXPECT_EQ(interaction().runOpenPanel(kx::ui::OpenPanel{}, nullptr).paths, QStringList{folder + "/Tool.app"})
+        << "a panel for files takes an application";
     interaction().choose({});
     EXPECT_NONFATAL_FAILURE(interaction().runSavePanel(kx::ui::SavePanel{}, nullptr), "one file, not 0");
 

@@ -12,9 +12,12 @@
 
 #include "tests/support/GuiFixture.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -23,10 +26,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QHeaderView>
 #include <QTimer>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace kx::ui {
@@ -175,6 +181,212 @@ TEST_F(WidgetInteractionTest, ChosenAliasesStandForTheirItemsWhenThePanelResolve
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->paths, QStringList{resolves ? folder + "/a.jpg" : alias});
         delete dialog;
+    }
+}
+
+// A folder of applications and documents as the user meets it: packages
+// (an application, a project document), a plain folder and a file.
+class PackagePanelTest : public WidgetInteractionTest {
+protected:
+    void SetUp() override
+    {
+        WidgetInteractionTest::SetUp();
+        apps = m_sandbox.path("Apps");
+        for (const char* folder : {"Sample.app/Contents/MacOS", "Mine.kx4/Contents", "Projects/Old"})
+            ASSERT_TRUE(QDir().mkpath(apps + '/' + folder));
+        QFile info(apps + "/Sample.app/Contents/Info.plist");
+        ASSERT_TRUE(info.open(QIODevice::WriteOnly));
+        QFile notes(apps + "/notes.txt");
+        ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    }
+
+    // An open panel of the File menu's kind on the folder, shown as a sheet.
+    PanelDialog* open(const QStringList& types)
+    {
+        OpenPanel panel;
+        panel.allowedFileTypes = types;
+        panel.directory = apps;
+        answer.reset();
+        service.beginOpenPanel(panel, &window, [this](const PanelResult& result) { answer = result; });
+        auto* dialog = window.findChild<PanelDialog*>();
+        if (dialog)
+            dialog->resize(760, 520);
+        return dialog;
+    }
+
+    static QAbstractItemView* listOf(PanelDialog* dialog)
+    {
+        return dialog->findChild<QAbstractItemView*>("listView");
+    }
+
+    // The row of the named item in the list, once the folder is read and laid out.
+    static QModelIndex rowOf(QAbstractItemView* view, const QString& name)
+    {
+        QModelIndex found;
+        (void)QTest::qWaitFor([&] {
+            const QModelIndex root = view->rootIndex();
+            for (int row = 0; row < view->model()->rowCount(root); ++row) {
+                const QModelIndex index = view->model()->index(row, 0, root);
+                if (index.data().toString() == name && !view->visualRect(index).isEmpty()) {
+                    found = index;
+                    return true;
+                }
+            }
+            return false;
+        }, 5000);
+        return found;
+    }
+
+    // A double click as the window system delivers it: a click, then the
+    // second press as a double click.
+    static void doubleClick(QAbstractItemView* view, const QModelIndex& index)
+    {
+        const QPoint at = view->visualRect(index).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    static QString shownFolder(PanelDialog* dialog)
+    {
+        return QDir(dialog->directory()).canonicalPath();
+    }
+
+    QString apps;
+    std::optional<PanelResult> answer;
+};
+
+TEST_F(PackagePanelTest, APackageIsChosenAsOneItemInEveryWayThePanelOffers)
+{
+    const QStringList types{"com.apple.application-bundle", "com.tarnwell.kestrix4.document"};
+    struct Way {
+        const char* name;
+        QString item;
+        std::function<void(PanelDialog*, QAbstractItemView*, const QModelIndex&)> choose;
+    };
+    const QList<Way> ways{
+        {"selected, then Open", "Sample.app",
+         [](PanelDialog* dialog, QAbstractItemView* view, const QModelIndex& index) {
+             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+             auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+             ASSERT_NE(buttons, nullptr);
+             QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
+         }},
+        {"double click", "Sample.app",
+         [](PanelDialog*, QAbstractItemView* view, const QModelIndex& index) { doubleClick(view, index); }},
+        {"Return in the list", "Mine.kx4",
+         [](PanelDialog*, QAbstractItemView* view, const QModelIndex& index) {
+             view->setFocus();
+             view->setCurrentIndex(index);
+             QTest::keyClick(view, Qt::Key_Return);
+         }},
+        {"its path typed, then Return", "Sample.app",
+         [this](PanelDialog* dialog, QAbstractItemView*, const QModelIndex&) {
+             auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+             ASSERT_NE(field, nullptr);
+             field->setFocus();
+             QTest::keyClicks(field, apps + "/Sample.app");
+             QTest::keyClick(field, Qt::Key_Return);
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        QPointer<PanelDialog> dialog = open(types);
+        ASSERT_TRUE(dialog);
+        QAbstractItemView* view = listOf(dialog);
+        ASSERT_NE(view, nullptr);
+        const QModelIndex index = rowOf(view, way.item);
+        ASSERT_TRUE(index.isValid());
+        way.choose(dialog, view, index);
+        if (dialog && dialog->isVisible()) {
+            ADD_FAILURE() << "the panel is still up, showing " << shownFolder(dialog).toStdString();
+            dialog->reject();
+        }
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->response, ModalResponse::OK);
+        EXPECT_EQ(answer->paths, QStringList{apps + '/' + way.item});
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(PackagePanelTest, PackagesShowTheirKindAndOnlyTheirContentsCommandEntersThem)
+{
+    PanelDialog* dialog = open({"com.apple.application-bundle"});
+    ASSERT_NE(dialog, nullptr);
+    QAbstractItemView* view = listOf(dialog);
+    const QModelIndex app = rowOf(view, "Sample.app");
+    const QModelIndex document = rowOf(view, "Mine.kx4");
+    const QModelIndex folder = rowOf(view, "Projects");
+    ASSERT_TRUE(app.isValid() && document.isValid() && folder.isValid());
+    ASSERT_EQ(app.siblingAtColumn(2).data().toString(), "Application") << "the application shows as one item";
+    EXPECT_EQ(document.siblingAtColumn(2).data().toString(), "Kestrix Document");
+    EXPECT_FALSE(view->model()->hasChildren(app));
+    EXPECT_TRUE(app.flags() & Qt::ItemIsEnabled);
+    EXPECT_FALSE(document.flags() & Qt::ItemIsEnabled) << "a package of a type the panel does not open";
+    auto* details = dialog->findChild<QTreeView*>("treeView");
+    ASSERT_NE(details, nullptr);
+    EXPECT_GE(details->header()->sectionSize(2), details->fontMetrics().horizontalAdvance("Kestrix Document"))
+        << "the kind shows in full";
+    EXPECT_TRUE(hasContent(screenshot(dialog, "open-panel-packages")));
+
+    // A package of another type is neither entered nor chosen.
+    doubleClick(view, document);
+    dialog->selectFile(apps + "/Mine.kx4");
+    dialog->accept();
+    EXPECT_FALSE(answer);
+    EXPECT_EQ(shownFolder(dialog), QDir(apps).canonicalPath());
+
+    // A plain folder is still entered by a double click.
+    doubleClick(view, folder);
+    EXPECT_EQ(shownFolder(dialog), QDir(apps + "/Projects").canonicalPath());
+    EXPECT_FALSE(answer);
+
+    // Back up, and into the application only through its context menu.
+    dialog->setDirectory(apps);
+    const QModelIndex again = rowOf(view, "Sample.app");
+    ASSERT_TRUE(again.isValid());
+    interaction().pick(PanelDialog::showPackageContentsTitle());
+    const QPoint at = view->visualRect(again).center();
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &menu);
+    ASSERT_EQ(interaction().questions().size(), 1);
+    EXPECT_EQ(interaction().questions().first().menuTitles, QStringList{PanelDialog::showPackageContentsTitle()});
+    EXPECT_EQ(shownFolder(dialog), QDir(apps + "/Sample.app").canonicalPath());
+    EXPECT_TRUE(view->model()->hasChildren(view->rootIndex())) << "an opened package shows what it holds";
+    EXPECT_TRUE(dialog->findChild<QLineEdit*>("fileNameEdit")->text().isEmpty());
+    EXPECT_TRUE(rowOf(view, "Contents").isValid());
+    EXPECT_FALSE(answer);
+    dialog->reject();
+}
+
+TEST_F(PackagePanelTest, AFolderChooserTakesFoldersButNoPackage)
+{
+    for (const bool multiple : {false, true}) {
+        SCOPED_TRACE(multiple ? "several" : "one");
+        OpenPanel panel;
+        panel.canChooseFiles = false;
+        panel.canChooseDirectories = true;
+        panel.allowsMultipleSelection = multiple;
+        panel.directory = apps;
+        answer.reset();
+        service.beginOpenPanel(panel, &window, [this](const PanelResult& result) { answer = result; });
+        QPointer<PanelDialog> dialog = window.findChild<PanelDialog*>();
+        ASSERT_TRUE(dialog);
+        QAbstractItemView* view = listOf(dialog);
+        const QModelIndex app = rowOf(view, "Sample.app");
+        ASSERT_TRUE(app.isValid());
+        EXPECT_FALSE(app.flags() & Qt::ItemIsEnabled);
+        auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(field, nullptr);
+        field->setText("Sample.app");
+        dialog->accept();
+        EXPECT_FALSE(answer) << "an application is no folder to choose";
+        field->clear();
+        const QModelIndex folder = rowOf(view, "Projects");
+        view->selectionModel()->select(folder, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        dialog->accept();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->paths, QStringList{apps + "/Projects"});
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 

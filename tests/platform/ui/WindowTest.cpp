@@ -6,6 +6,9 @@
 #include "platform/ui/kernel/Application.h"
 #include "platform/ui/controls/Canvas.h"
 #include "platform/ui/menus/ContextualMenu.h"
+#include "platform/ui/menus/MenuBar.h"
+#include "platform/ui/menus/Toolbar.h"
+#include "platform/ui/menus/ToolbarButton.h"
 #include "platform/ui/menus/MenuItem.h"
 #include "platform/ui/menus/MenuResponder.h"
 #include "platform/ui/kernel/KeyText.h"
@@ -142,7 +145,8 @@ TEST_F(WindowTest, SheetReturnsWhenCodeInsideTheLoopClosesIt)
 {
     Messages messages;
     auto parent = std::make_shared<Window>();
-    parent->setBounds(200, 150, 600, 400);
+    // Clear of the screen's edges, frame and all: where it is put it shows.
+    parent->setBounds(100, 150, 600, 400);
     parent->Show();
     auto sheet = std::make_shared<Window>(Window::Type::Sheet);
     sheet->setBounds(0, 0, 300, 120);
@@ -161,7 +165,7 @@ TEST_F(WindowTest, SheetReturnsWhenCodeInsideTheLoopClosesIt)
     sheet->ShowModalWithin(*parent);
     EXPECT_TRUE(modalInside);
     EXPECT_TRUE(sheet->isClosed());
-    EXPECT_EQ(placedAt, QPoint(200 + 150, 150 + 40)) << "centred under the controller's rectangle";
+    EXPECT_EQ(placedAt, QPoint(100 + 150, 150 + 40)) << "centred under the controller's rectangle";
     const auto& asked = messages.sent;
     auto it = std::find_if(asked.begin(), asked.end(), [](const auto& s) { return s.selector == "window:willPositionSheet:usingRect:"; });
     ASSERT_NE(it, asked.end());
@@ -211,6 +215,142 @@ TEST_F(WindowTest, CentreAndTheWindowList)
     second->Close();
     EXPECT_EQ(Window::windowsFrontToBack(), (QList<Window*>{window.get(), third.get()}));
     EXPECT_EQ(Window::windowAt(1), third.get());
+}
+
+// Every window opens with its whole frame (title bar, menu bar, toolbar,
+// borders) in the available area of the screen that holds most of it, with
+// and without bars, framed or not; one taller than that area keeps its top
+// (title bar and menu bar) on the screen and its size.
+TEST_F(WindowTest, EveryWindowOpensFullyOnAScreen)
+{
+    const QRect mainArea(0, 25, 1440, 875);
+    const QRect sideArea(1440, 0, 1024, 768);
+    kx::ui::Screens::script(QList<kx::ui::ScreenInfo>{{QStringLiteral("main"), {0, 0, 1440, 900}, mainArea, 1.0},
+                                                      {QStringLiteral("side"), {1440, 0, 1024, 768}, sideArea, 1.0}});
+    // The first window the window system frames tells the later ones its frame.
+    auto first = std::make_shared<Window>();
+    first->setBounds(300, 300, 300, 200);
+    first->Show();
+    QApplication::processEvents();
+
+    struct Case {
+        const char* name;
+        Window::Type type;
+        bool bars;
+        QRect content;
+        QRect area;
+    };
+    const QList<Case> cases = {
+        {"title, menu bar and toolbar above the screen", Window::Type::Document, true, {0, 0, 600, 400}, mainArea},
+        {"left of every screen", Window::Type::Document, false, {-300, 100, 600, 400}, mainArea},
+        {"past the bottom right corner", Window::Type::Document, true, {1300, 700, 400, 300}, mainArea},
+        {"past the side screen's right edge", Window::Type::Document, false, {2200, 50, 400, 300}, sideArea},
+        {"a frameless box above and left of the screen", Window::Type::PlainBox, false, {-50, -50, 200, 100}, mainArea},
+        {"a dialog under the menu bar", Window::Type::MovableModal, false, {500, 10, 300, 200}, mainArea},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = std::make_shared<Window>(c.type);
+        kx::ui::Toolbar toolbar(QStringLiteral("fitToolbar"));
+        if (c.bars) {
+            auto bar = kx::ui::MenuBar::create();
+            bar->append(QStringLiteral("&File"));
+            window->setMenuBar(bar);
+            toolbar.Append(std::make_unique<kx::ui::ToolbarButton>(QStringLiteral("Process")));
+            toolbar.attach(*window);
+        }
+        window->setBounds(c.content.x(), c.content.y(), c.content.width(), c.content.height());
+        window->Show();
+        QApplication::processEvents();
+        const QRect outer = window->widget()->frameGeometry();
+        EXPECT_TRUE(c.area.contains(outer)) << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
+        EXPECT_EQ(window->width(), c.content.width());
+        EXPECT_EQ(window->height(), c.content.height());
+        window->Close();
+    }
+
+    auto tall = std::make_shared<Window>();
+    auto bar = kx::ui::MenuBar::create();
+    bar->append(QStringLiteral("&File"));
+    tall->setMenuBar(bar);
+    tall->setBounds(100, -100, 800, 1200);
+    tall->Show();
+    QApplication::processEvents();
+    const QRect outer = tall->widget()->frameGeometry();
+    EXPECT_EQ(outer.top(), mainArea.top()) << "its title bar and menu bar on the screen";
+    EXPECT_EQ(tall->left(), 100);
+    EXPECT_EQ(tall->height(), 1200);
+    tall->Close();
+    first->Close();
+    kx::ui::Screens::script(std::nullopt);
+}
+
+// A window whose Open handler lets the content run under the title bar (as
+// a toolbar band does), with a placement of its own.
+class BandWindow : public Window {
+public:
+    BandWindow()
+    {
+        setBounds(100, 100, 800, 634);
+        setPlacement(2);
+    }
+    void Event_Open() override
+    {
+        setStyleMask(styleMask() | FullSizeContentViewMask);
+        Window::Event_Open();
+    }
+};
+
+// A frame given before the window opens (a stored one coming back) is the
+// frame it opens with: neither the chrome its Open handler changes nor its
+// placement moves or sizes it. Without one the placement places it.
+TEST_F(WindowTest, AFrameGivenBeforeOpeningIsTheFrameItOpensWith)
+{
+    kx::ui::Screens::script(QList<kx::ui::ScreenInfo>{{QStringLiteral("main"), {0, 0, 1440, 900}, {0, 25, 1440, 875}, 1.0}});
+    const QRectF stored(300, 79, 800, 662);
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE(start);
+        auto window = std::make_shared<BandWindow>();
+        window->setFrameRect(stored);
+        window->Show();
+        EXPECT_EQ(window->frameRect(), stored);
+        EXPECT_EQ(window->contentRect(), stored) << "the content runs under the title bar";
+        window->Close();
+    }
+    auto placed = std::make_shared<BandWindow>();
+    placed->Show();
+    EXPECT_EQ(placed->frameRect(), QRectF(320, 25 + (875 - 634) / 3, 800, 634)) << "centred";
+    placed->Close();
+    kx::ui::Screens::script(std::nullopt);
+}
+
+// A window opened before it shows (a log viewer made for its document window)
+// is placed and gets the application's menu bar, and with it its keyboard
+// commands, when it first shows, as one shown at once does.
+TEST_F(WindowTest, AWindowOpenedBeforeItShowsIsPlacedAndGetsItsMenuBarWhenItShows)
+{
+    kx::ui::Screens::script(QList<kx::ui::ScreenInfo>{{QStringLiteral("main"), {0, 0, 1440, 900}, {0, 25, 1440, 875}, 1.0}});
+    auto bar = kx::ui::MenuBar::create();
+    bar->append(QStringLiteral("&File"));
+    m_app.setMenuBar(bar);
+    const auto make = [] {
+        auto window = std::make_shared<Window>();
+        window->setBounds(0, 0, 400, 300);
+        window->setPlacement(2);
+        return window;
+    };
+    auto atOnce = make();
+    atOnce->Show();
+    auto later = make();
+    later->openWithoutShowing();
+    EXPECT_EQ(later->menuBar(), nullptr);
+    later->Show();
+    EXPECT_EQ(later->menuBar(), bar.get());
+    EXPECT_EQ(later->frameRect(), atOnce->frameRect());
+    later->Close();
+    atOnce->Close();
+    m_app.setMenuBar(nullptr);
+    kx::ui::Screens::script(std::nullopt);
 }
 
 class Inspector : public Window {
@@ -276,6 +416,28 @@ TEST_F(WindowTest, ShownWindowsAndTheirTitlesAreRecorded)
     EXPECT_EQ(record.readAll(), QByteArray("{\"event\":\"shown\",\"subtitle\":\"\",\"title\":\"Before\"}\n"
                                            "{\"event\":\"title\",\"subtitle\":\"\",\"title\":\"Sample\"}\n"
                                            "{\"event\":\"title\",\"subtitle\":\"Edited\",\"title\":\"Sample\"}\n"));
+}
+
+// Changed contents show as the edited mark after the title bar's text, and
+// go when the contents are saved; the window's Title stays as it was set.
+TEST_F(WindowTest, TheTitleBarShowsChangedContentsUntilTheyAreSaved)
+{
+    auto window = std::make_shared<Window>();
+    window->setTitle("Info.plist");
+    window->setSubtitle("XML Property List");
+    window->Show();
+    const QString plain = QString::fromUtf8("Info.plist \u2014 XML Property List");
+    EXPECT_EQ(window->widget()->windowTitle(), plain);
+    window->setContentsChanged(true);
+    EXPECT_EQ(window->widget()->windowTitle(), plain + QString::fromUtf8(" \u2014 Edited"));
+    EXPECT_TRUE(window->widget()->isWindowModified());
+    EXPECT_EQ(window->title(), "Info.plist");
+    window->setTitle("Renamed.plist");
+    EXPECT_TRUE(window->widget()->windowTitle().endsWith(QString::fromUtf8(" \u2014 Edited")));
+    window->setContentsChanged(false);
+    EXPECT_EQ(window->widget()->windowTitle(), QString::fromUtf8("Renamed.plist \u2014 XML Property List"));
+    EXPECT_FALSE(window->widget()->isWindowModified());
+    window->Close();
 }
 
 TEST_F(WindowTest, KeysReachTheFrameworkAsText)

@@ -1,5 +1,6 @@
 #include "shared/bridge/Bundle.h"
 #include "shared/kit/ApplicationInfo.h"
+#include "shared/kit/MessageDialog.h"
 #include "shared/kit/NativeRunningApplication.h"
 #include "shared/kit/SupportReports.h"
 #include "shared/kit/UserInput.h"
@@ -135,6 +136,70 @@ TEST_F(SupportReports, VendorMail)
     input->option = true;
     createEmailToVendor("Hi", "Body", "help@example.com", false, true);
     EXPECT_TRUE(input->clipboard.startsWith("mailto:help@example.com?subject=Hi%20%5B"));
+}
+
+// The dialogs asked for, each answered with the next scripted button.
+class ScriptedDialogs : public DialogService {
+public:
+    MessageDialog::Button show(const MessageDialog& dialog, QObject*) override
+    {
+        shown.append(dialog);
+        return answers.isEmpty() ? MessageDialog::Button::Cancel : answers.takeFirst();
+    }
+    QList<MessageDialog> shown;
+    QList<MessageDialog::Button> answers;
+};
+
+// Without an application for mail links the mail is not lost in silence: a
+// box says so and offers the address or the whole message to copy; with one
+// the link is opened and no box shows.
+TEST_F(SupportReports, VendorMailWithoutAMailApplication)
+{
+    auto dialogs = std::make_shared<ScriptedDialogs>();
+    setDialogService(dialogs);
+    const QString record = sandbox().path("workspace.jsonl");
+    sandbox().setEnv("KX_WORKSPACE_RECORD", record.toUtf8());
+    const auto opened = [&] {
+        QFile file(record);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+
+    struct Case {
+        MessageDialog::Button pressed;
+        QString clipboardStart;   // empty: the clipboard is left alone
+    };
+    const QList<Case> cases = {
+        {MessageDialog::Button::Action, "To: help@example.com\nSubject: Hi ["},
+        {MessageDialog::Button::Alternate, "help@example.com"},
+        {MessageDialog::Button::Cancel, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.pressed));
+        input->clipboard.clear();
+        dialogs->answers = {c.pressed};
+        createEmailToVendor("Hi", "Body text", "help@example.com", false, true);
+        ASSERT_EQ(dialogs->shown.size(), 1);
+        EXPECT_EQ(dialogs->shown.last().message, "No mail application is set up to send this message.");
+        EXPECT_TRUE(dialogs->shown.last().explanation.contains("help@example.com"));
+        EXPECT_EQ(dialogs->shown.last().actionButton.caption, "Copy Message");
+        EXPECT_EQ(dialogs->shown.last().alternateButton.caption, "Copy Address");
+        EXPECT_TRUE(input->clipboard.startsWith(c.clipboardStart)) << input->clipboard.toStdString();
+        if (c.pressed == MessageDialog::Button::Action) {
+            EXPECT_TRUE(input->clipboard.endsWith("]\n\nBody text")) << input->clipboard.toStdString();
+        }
+        if (c.clipboardStart.isEmpty()) {
+            EXPECT_TRUE(input->clipboard.isEmpty());
+        }
+        dialogs->shown.clear();
+    }
+    EXPECT_FALSE(opened().contains("mailto:"));
+
+    // A mail application on the Mac: the link goes to it, no box.
+    sandbox().installMailApplication();
+    createEmailToVendor("Hi", "Body text", "help@example.com", false, true);
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+    EXPECT_TRUE(opened().contains("mailto:help@example.com?subject=Hi")) << opened().toStdString();
+    setDialogService(nullptr);
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QWidget>
 
 #include <cerrno>
 
@@ -184,8 +185,9 @@ TEST_F(WindowRestoration, StoredWindowsComeBackBackmostFirst)
     project->setTitle("Project");
     project->setRepresentedFile(document);
     project->contents = kx::JSONItem::parse(R"({"zoom":2})");
-    project->setFrameRect(QRectF(-12, 40, 800, 600));
     project->Show();
+    // Moved past the screen's left edge after it showed.
+    project->setFrameRect(QRectF(-12, 40, 800, 600));
 
     TWWindowRestoration::AutoSave();
     const QByteArray text = readState();
@@ -229,8 +231,11 @@ for k in d:
 
     ASSERT_EQ(documents.size(), 1u);
     EXPECT_EQ(documents[0]->restored.value("zoom").toInt(), 2);
-    // The left edge is kept on the screen.
-    EXPECT_EQ(TWWindowRestoration::dimensionsOf(*documents[0]), "0 40 800 600");
+    // The left edge is kept on the screen, and the frame around it when it shows.
+    const QRect outer = documents[0]->widget()->frameGeometry();
+    EXPECT_EQ(outer.left(), 0);
+    EXPECT_EQ(TWWindowRestoration::dimensionsOf(*documents[0]),
+              QStringLiteral("%1 40 800 600").arg(documents[0]->widget()->geometry().left() - outer.left()));
     EXPECT_EQ(TWWindowRestoration::restoreWindowData(*documents[0]), false) << "the entry was taken";
 }
 
@@ -340,6 +345,39 @@ TEST_F(WindowRestoration, StoredFramesFitThePresentScreens)
     EXPECT_EQ(window.frameRect().top(), 1025);
     EXPECT_EQ(window.height(), 1000);
     EXPECT_EQ(window.width(), 800);
+}
+
+// A restorable window whose Open handler lets its content run under the title
+// bar, as the document window's toolbar band does.
+class BandedWindow : public TestWindow {
+public:
+    BandedWindow() { setPlacement(2); }
+    void Event_Open() override
+    {
+        setStyleMask(styleMask() | Window::FullSizeContentViewMask);
+        TestWindow::Event_Open();
+    }
+};
+
+// Quit and start again, three times, with and without bars above the
+// content: the frame stored is the frame that comes back, never smaller
+// by a title bar nor lower on the screen.
+TEST_F(WindowRestoration, AStoredFrameComesBackTheSameStartAfterStart)
+{
+    kx::ui::Screens::script(QList<kx::ui::ScreenInfo>{{"main", QRect(0, 0, 1440, 900), QRect(0, 0, 1440, 900), 1.0}});
+    for (const QString& first : {QStringLiteral("320 79 800 662"), QStringLiteral("100 184 800 662")}) {
+        SCOPED_TRACE(first.toStdString());
+        QString dimensions = first;
+        for (int start = 1; start <= 3; ++start) {
+            SCOPED_TRACE(start);
+            auto window = std::make_shared<BandedWindow>();
+            TWWindowRestoration::setBounds(*window, dimensions);
+            window->Show();
+            dimensions = TWWindowRestoration::dimensionsOf(*window);
+            EXPECT_EQ(dimensions, first);
+            window->Close();
+        }
+    }
 }
 
 TEST_F(WindowRestoration, OptionKeyAsksFirst)

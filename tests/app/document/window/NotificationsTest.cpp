@@ -1,7 +1,7 @@
 // The window's bus handler on two open windows: the edited mark read at
 // handling time, busy work counted only on its own window, a saved
-// dictionary editor refreshing its own window's pages and saving every
-// window (a never-saved one through the panel), text files saved into the
+// dictionary editor refreshing and saving only the window whose document
+// holds the dictionary (a never-saved one through the panel), text files saved into the
 // package becoming one bundle item, and the accessibility display change.
 #include "tests/app/document/window/SavedDocumentFixture.h"
 
@@ -123,7 +123,7 @@ TEST_F(NotificationsTest, BusyWorkCountsOnlyOnTheWindowOfItsJob)
     }
 }
 
-TEST_F(NotificationsTest, ASavedDictionaryRefreshesItsWindowAndSavesEveryWindow)
+TEST_F(NotificationsTest, ASavedDictionaryRefreshesAndSavesOnlyTheWindowThatHoldsIt)
 {
     RecordingWindow& a = openA(savedDocument(sandboxPath(QStringLiteral("A.kx4"))));
     RecordingWindow& b = openB(savedDocument(sandboxPath(QStringLiteral("B.kx4"))));
@@ -134,14 +134,14 @@ TEST_F(NotificationsTest, ASavedDictionaryRefreshesItsWindowAndSavesEveryWindow)
     struct Case {
         const char* name;
         kx::Variant value;
-        int refreshedA;
+        bool ownedByA;
     };
     // The editor may post the dictionary under any of its wrappers.
     const Case cases[] = {
-        {"A's Info.plist", kx::Variant::fromObject(docA->infoPlist()), 1},
+        {"A's Info.plist", kx::Variant::fromObject(docA->infoPlist()), true},
         {"A's entitlements as a plain dictionary",
-         kx::Variant::fromObject(std::make_shared<Foundation::NSDictionary>(docA->entitlements()->Handle())), 1},
-        {"an unrelated dictionary", kx::Variant::fromObject(std::make_shared<Foundation::NSDictionary>()), 0},
+         kx::Variant::fromObject(std::make_shared<Foundation::NSDictionary>(docA->entitlements()->Handle())), true},
+        {"a property-list file of its own", kx::Variant::fromObject(std::make_shared<Foundation::NSDictionary>()), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,19 +149,23 @@ TEST_F(NotificationsTest, ASavedDictionaryRefreshesItsWindowAndSavesEveryWindow)
         docA->markAsDirty(0);
         docB->markAsDirty(0);
         post(QStringLiteral("NSDictionaryEditor.dictionary.saved"), c.value);
-        EXPECT_EQ(pageA.filled, c.refreshedA);
+        EXPECT_EQ(pageA.filled, c.ownedByA ? 1 : 0);
         EXPECT_EQ(pageB.filled, 0);
-        EXPECT_EQ(docA->needsSaving(), 0) << "saved in every case";
-        EXPECT_EQ(docB->needsSaving(), 0) << "B saves too";
+        EXPECT_EQ(docA->needsSaving() == 0, c.ownedByA) << "A saves only with its own dictionary";
+        EXPECT_NE(docB->needsSaving(), 0) << "B is not told to save";
     }
+    EXPECT_TRUE(interaction().questions().isEmpty());
 }
 
-TEST_F(NotificationsTest, ANeverSavedWindowAsksWhereWhenADictionaryIsSaved)
+TEST_F(NotificationsTest, ANeverSavedWindowAsksWhereOnlyWhenItsOwnDictionaryIsSaved)
 {
     RecordingWindow& a = openA(savedDocument(sandboxPath(QStringLiteral("A.kx4"))));
     RecordingWindow& b = openB(kestrixDocument::create());
-    interaction().cancelPanel();
     post(QStringLiteral("NSDictionaryEditor.dictionary.saved"), kx::Variant::fromObject(doc->infoPlist()));
+    EXPECT_TRUE(interaction().questions().isEmpty()) << "another document's dictionary asks B nothing";
+
+    interaction().cancelPanel();
+    post(QStringLiteral("NSDictionaryEditor.dictionary.saved"), kx::Variant::fromObject(b.document()->infoPlist()));
     ASSERT_EQ(interaction().questions().size(), 1);
     EXPECT_EQ(interaction().questions().first().kind, kxtest::ScriptedInteraction::Question::Kind::SavePanel);
     EXPECT_EQ(interaction().questions().first().parent, b.widget());

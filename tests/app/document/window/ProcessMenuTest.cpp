@@ -4,6 +4,7 @@
 // dispatch of each tag, the Abort sheet for a source that went away, and a
 // pack of the source itself on the kit's three kinds of signing leaf.
 #include "tests/app/document/window/WindowFixture.h"
+#include "tests/support/Plistlib.h"
 
 #include "app/document/window/processMenu.h"
 
@@ -220,7 +221,7 @@ TEST_F(ProcessMenuTest, EachTagStartsItsRun)
     choose(2);
     EXPECT_EQ(doc->sourceApp, source);
     ASSERT_FALSE(interaction().questions().isEmpty());
-    EXPECT_EQ(interaction().questions().last().openPanel.prompt, QStringLiteral("Select the macOS application to process"));
+    EXPECT_EQ(interaction().questions().last().openPanel.message, QStringLiteral("Select the macOS application to process"));
     EXPECT_EQ(interaction().questions().last().parent, w.widget());
 
     // A chosen application becomes the source, as if dropped.
@@ -421,6 +422,79 @@ TEST_F(WindowRunsTest, TheWindowForwardsItsRunsWithTheRightTokens)
     w.addPackingItemsToProgressWithProgressItem(job, false, nullptr, -1);
     EXPECT_EQ(runs.calls.last(), QStringLiteral("pack Sample.app 0 -1"));
     EXPECT_EQ(runs.replacer, document->textReplacer);
+}
+
+// The helper reads the document from its package, so every wrap, from the
+// menu or the key, first makes sure the package holds settings it can read.
+TEST_F(WindowRunsTest, AWrapHandsTheHelperAReadableDocument)
+{
+    QTemporaryDir folder;
+    const QString package = folder.filePath(QStringLiteral("Sample.kx4"));
+    const QString settings = package + QStringLiteral("/mainData.plist");
+    const auto writeFile = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    const auto readFile = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto keptMarker = [&] {
+        return kxtest::plistlib::read(settings).toObject().value(QStringLiteral("kept")).toString();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;   // the package as the run finds it
+        bool locked;
+        std::function<void()> check;     // the package after the run
+    };
+    const QList<Case> cases = {
+        {"never written", [] {}, false,
+         [&] { EXPECT_TRUE(kxtest::plistlib::read(settings).isObject()); }},
+        {"spoilt since", [&] { writeFile(settings, "<?xml version=\"1.0\"?><plist><dict><key>"); }, false,
+         [&] { EXPECT_TRUE(kxtest::plistlib::read(settings).isObject()); }},
+        {"readable and unchanged: left as it is",
+         [&] { ASSERT_TRUE(kxtest::plistlib::write(settings, QStringLiteral("{'kept': 'yes'}"))); }, false,
+         [&] { EXPECT_EQ(keptMarker(), QStringLiteral("yes")); }},
+        {"locked: never written over", [&] { writeFile(settings, "spoilt"); }, true,
+         [&] { EXPECT_EQ(readFile(settings), QByteArray("spoilt")); }},
+    };
+    for (const bool fromTheKey : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (fromTheKey ? " (Ctrl+B)" : " (Process menu)"));
+            const qsizetype asked = interaction().dialogs().size() + interaction().questions().size();
+            QDir(package).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(package));
+            c.prepare();
+            auto document = kestrixDocument::create();
+            document->setFile(kx::FileItem(package));
+            document->locked = c.locked;
+            source = std::make_shared<SourceDouble>(SampleApps::folder()->filePath(QStringLiteral("Sample.app")));
+            document->sourceApp = source;
+            editor = std::make_shared<kxtest::RecordingWindow>();
+            editor->forwardRuns = true;
+            scriptEditorV4RG2& w = *editor;
+            auto made = std::make_unique<RecordedRuns>(w);
+            RecordedRuns& runs = *made;
+            w.setRuns(std::move(made));
+            doc = document;
+            w.setDocument(document);
+            w.Show();
+            settle();
+            if (fromTheKey) {
+                EXPECT_TRUE(w.FileWrapApplication());
+            } else {
+                press();
+                editor->tbWrapButton().setSelectedRowIndex(5);
+                settle();
+            }
+            EXPECT_EQ(runs.calls, QStringList{QStringLiteral("wrap 0")});
+            c.check();
+            EXPECT_EQ(interaction().dialogs().size() + interaction().questions().size(), asked) << "no box, no panel";
+            dismiss();
+        }
+    }
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "shared/bridge/Bundle.h"
 #include <QFile>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include "platform/ui/controls/PagePanel.h"
 #include "platform/ui/controls/ProgressWheel.h"
 #include "platform/ui/controls/PushButton.h"
@@ -114,6 +115,31 @@ TEST_P(ToolbarAtOpenTest, HoldsThePullDownAndHelpAndIsConfiguredOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Systems, ToolbarAtOpenTest, testing::Values("14.5", "10.15"));
+
+// While work runs the busy display (wheel and "Busy...") stands whole in the
+// sidebar's free strip above "Code signing", below the toolbar band.
+TEST_P(ToolbarAtOpenTest, TheBusyDisplayStandsClearOfTheToolbarBand)
+{
+    runningSystem(GetParam());
+    auto& w = open();
+    w.busyIndicator().userTaskAdd();
+    settle();
+    ASSERT_TRUE(w.progressIndicator().visible());
+    QWidget* top = w.widget()->window();
+    const QWidget* band = w.scriptEditorToolbar1().band();
+    ASSERT_NE(band, nullptr);
+    const int bandBottom = band->mapTo(top, QPoint(0, band->height())).y();
+    for (kx::ui::Control* part : {static_cast<kx::ui::Control*>(&w.progressIndicator()),
+                                  static_cast<kx::ui::Control*>(&w.tbProgressWheel())}) {
+        SCOPED_TRACE(part->name().toStdString());
+        const QRect shown(part->widget()->mapTo(top, QPoint(0, 0)), part->widget()->size());
+        EXPECT_GE(shown.top(), bandBottom);
+        EXPECT_TRUE(w.sidebar().widget()->rect().contains(
+            QRect(part->widget()->mapTo(w.sidebar().widget(), QPoint(0, 0)), part->widget()->size())));
+    }
+    EXPECT_LE(w.progressIndicator().top() + w.progressIndicator().height(), w.sidebarLabel(0)->top());
+    w.busyIndicator().userTaskRemove();
+}
 
 TEST_F(WindowLayoutTest, TheStartViewCoversTheWindowUntilADocumentIsBound)
 {

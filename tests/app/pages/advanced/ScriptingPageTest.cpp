@@ -611,7 +611,7 @@ TEST_F(ScriptingPageTest, TheChooserAdmitsProjectsAndFailuresAreShown)
     ASSERT_FALSE(interaction().questions().isEmpty());
     const auto& panel = interaction().questions().first().openPanel;
     EXPECT_EQ(panel.allowedFileTypes, QStringList{"com.rado.project"});
-    EXPECT_EQ(panel.prompt, "Select the project to add the \"RadoBuildPressed\" script to");
+    EXPECT_EQ(panel.message, "Select the project to add the \"RadoBuildPressed\" script to");
     ASSERT_EQ(interaction().dialogs().size(), 1);
     EXPECT_TRUE(interaction().dialogs().first().message.contains("create")) << interaction().dialogs().first().message.toStdString();
 

@@ -209,7 +209,7 @@ TEST_F(PackingCompletionPageTest, TheChooserIsASheetAndConfirmsTheChosenScript)
     interaction().choose({done});
     p->shellScriptPath()->PushButton1()->Push();
     const auto& asked = interaction().questions().last();
-    EXPECT_EQ(asked.openPanel.prompt, "Select the Shell script to execute on packing completion");
+    EXPECT_EQ(asked.openPanel.message, "Select the Shell script to execute on packing completion");
     EXPECT_EQ(asked.parent, host->widget());
     EXPECT_EQ(scriptPath(), done);
     EXPECT_TRUE(completionScriptConfirmation::isConfirmed(done));

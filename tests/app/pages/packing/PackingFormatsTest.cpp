@@ -623,7 +623,7 @@ TEST_F(PackingFormatsTest, TheTemplateIsChosenOrDroppedAsADMGCanvasTemplate)
     const kx::ui::OpenPanel& panel = interaction().questions().first().openPanel;
     EXPECT_FALSE(interaction().questions().first().waits) << "a sheet";
     EXPECT_EQ(panel.allowedFileTypes, QStringList{"DMG Canvas Template"});
-    EXPECT_EQ(panel.prompt, "Select the DMGCanvas template to use for this application.");
+    EXPECT_EQ(panel.message, "Select the DMGCanvas template to use for this application.");
     EXPECT_EQ(document->packing()->DMGCanvasTemplate(), "");
     EXPECT_EQ(document->needsSaving(), 0);
 

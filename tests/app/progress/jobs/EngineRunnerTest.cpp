@@ -198,6 +198,62 @@ TEST_F(EngineRunnerTest, ErrorLinesThenExitZeroKeepTheChain)
     EXPECT_TRUE(logTexts(*m_row->host->m_log).contains("a diagnostic"));
 }
 
+// The real helper refusing a package without its settings file: the row says
+// why in the helper's own words, not only "failed".
+TEST_F(EngineRunnerTest, UnreadableDocumentIsNamedOnTheRow)
+{
+    auto doc = document(false);
+    ASSERT_TRUE(QFile::remove(m_documentPath + "/mainData.plist"));
+    auto job = wrapJob();
+    workplace::addItem(job, doc);
+    runUntilIdle();
+    EXPECT_EQ(job->currentTask(), -2);
+    ASSERT_FALSE(job->errors.isEmpty());
+    EXPECT_TRUE(job->errors.last()->message.startsWith("Unable to open the document \"Sample.kx4\". Unable to read mainData")
+                && job->errors.last()->message.count("Unable to open") == 1)
+        << job->errors.last()->message.toStdString();
+    EXPECT_TRUE(job->displayStatus.contains("Unable to read mainData")) << job->displayStatus.toStdString();
+    EXPECT_TRUE(workplace::itemQueue.isEmpty());
+}
+
+// However the helper ends in error, every error on the row has words: its
+// error lines, else its standard error, else a sentence of the runner's own.
+TEST_F(EngineRunnerTest, EveryFailureHasItsReasonInWords)
+{
+    auto doc = document(false);
+    struct Case {
+        const char* name;
+        QByteArray body;
+        QStringList messages;   // each error's message contains its entry
+    };
+    const QList<Case> cases = {
+        {"exit without a word", "exit 3\n", {"stopped with status 3"}},
+        {"error line then exit",
+         "printf '!E:\\tUnable to open the document \"X\".\\tUnable to read mainData.\\n'\nexit 255\n",
+         {"Unable to open the document \"X\". Unable to read mainData."}},
+        {"empty record then standard error",
+         "printf '!KXEO\\t{\"code\":255,\"message\":\"\",\"type\":\"t\"}\\n'\necho 'disk full' >&2\nexit 1\n",
+         {"disk full"}},
+        {"empty record, exit 0", "printf '!KXEO\\t{\"code\":9,\"message\":\" \",\"type\":\"t\"}\\n'\n",
+         {"without describing it"}},
+        {"record with words then a silent exit",
+         "printf '!KXEO\\t{\"code\":4,\"message\":\"bad seal\",\"type\":\"t\"}\\n'\nexit 2\n", {"bad seal"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        workplace::halvaneEngine = kx::FileItem(script(sandbox().path("engine"), "#!/bin/bash\n" + c.body));
+        auto job = wrapJob();
+        workplace::addItem(job, doc);
+        runUntilIdle();
+        EXPECT_EQ(job->currentTask(), -2);
+        ASSERT_EQ(job->errors.size(), c.messages.size());
+        for (qsizetype i = 0; i < c.messages.size(); ++i)
+            EXPECT_TRUE(job->errors.at(i)->message.contains(c.messages.at(i))) << job->errors.at(i)->message.toStdString();
+        for (const QString& line : job->displayStatus.split(u'\n'))
+            EXPECT_FALSE(line.trimmed().endsWith("failed")) << job->displayStatus.toStdString();
+    }
+}
+
 // A cancelled wrap's process ends; its completion only logs, and the chain stops.
 TEST_F(EngineRunnerTest, KilledRunReachesNoFollowUp)
 {

@@ -42,13 +42,14 @@ cat > "$dir/call$n.stdin"
 if [ -f "$dir/$key.hold" ]; then : > "$dir/$key.held"; exec sleep 600; fi
 answer="$dir/$key.$k"; [ -f "$answer.out" ] || answer="$dir/$key"
 code=$(cat "$answer.code" 2>/dev/null || echo 0)
+last=""; for a in "$@"; do last="$a"; done
 if [ "$key" = stapler-staple ] && [ "$code" = 0 ]; then
-  last=""; for a in "$@"; do last="$a"; done
   if [ -f "$dir/stapler-removes" ]; then rm -rf "$last"
   elif [ -d "$last" ]; then echo ticket > "$last/Contents/ticket"
   else echo ticket >> "$last"; fi
 fi
-cat "$answer.out" 2>/dev/null
+# "@TARGET@" in an answer stands for the command's last argument, as a tool names its file.
+[ -f "$answer.out" ] && sed "s|@TARGET@|$last|g" "$answer.out"
 exit "$code"
 )SH";
 

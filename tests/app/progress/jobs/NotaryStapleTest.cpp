@@ -173,6 +173,47 @@ TEST_F(NotaryStapleTest, OtherArchivesAreStapledAsCopies)
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
 }
 
+// An application is a folder: its copy is stapled whole and takes its place;
+// a failure names the application's own path, never the temporary copy's.
+TEST_F(NotaryStapleTest, AnApplicationIsStapledAsACopyAndNamedByItsOwnPath)
+{
+    for (const bool staplerFails : {false, true}) {
+        SCOPED_TRACE(staplerFails ? "stapler fails" : "stapler works");
+        const QString app = m_sandbox.path(staplerFails ? "Refused.app" : "Sample.app");
+        QDir().mkpath(app + "/Contents/MacOS");
+        QFile plistFile(app + "/Contents/Info.plist");
+        ASSERT_TRUE(plistFile.open(QIODevice::WriteOnly));
+        plistFile.write("<plist version=\"1.0\"><dict/></plist>\n");
+        plistFile.close();
+        const QByteArray before = digest(app + "/Contents/Info.plist");
+        if (staplerFails)
+            answer("stapler-staple",
+                   "Processing: @TARGET@\nCloudKit query for @TARGET@ failed due to \"Record not found\".\n"
+                   "The staple and validate action failed! Error 65.\n",
+                   65);
+        else
+            answer("stapler-staple", "The staple and validate action worked!\n");
+        auto job = staple(app);
+        ASSERT_TRUE(employeesDone());
+        EXPECT_TRUE(QFileInfo(app).isDir()) << "still an application";
+        EXPECT_EQ(digest(app + "/Contents/Info.plist"), before);
+        EXPECT_NE(calls().last().arguments.last(), app) << "a copy was stapled";
+        const QStringList temporary = leftovers().filter(QRegularExpression("^(?!.*\\.app$)"));
+        EXPECT_TRUE(temporary.isEmpty()) << temporary.join(' ').toStdString();
+        if (!staplerFails) {
+            EXPECT_EQ(job->currentTask(), kxdProgressItem::completed);
+            EXPECT_TRUE(QFileInfo::exists(app + "/Contents/ticket"));
+            continue;
+        }
+        EXPECT_EQ(job->currentTask(), kxdProgressItem::error);
+        ASSERT_EQ(job->errors.size(), 1);
+        const QString message = job->errors[0]->message;
+        EXPECT_TRUE(message.contains("CloudKit query for " + app + " failed")) << message.toStdString();
+        EXPECT_FALSE(message.contains("(A Document Being Saved)")) << message.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(app + "/Contents/ticket"));
+    }
+}
+
 TEST_F(NotaryStapleTest, StartsThatCannotRunEndTheJob)
 {
     const QString empty = m_sandbox.path("Empty.zip");

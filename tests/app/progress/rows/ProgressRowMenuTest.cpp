@@ -15,10 +15,14 @@
 #include "platform/core/ExtendedAttributes.h"
 #include "platform/ui/menus/MenuItem.h"
 #include "platform/ui/menus/PopupMenu.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/ProgressWheel.h"
 #include "platform/ui/controls/PushButton.h"
 #include "platform/ui/appkit/NSSharingService.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -287,31 +291,49 @@ TEST_F(ProgressRowMenuTest, ChoosingQuarantineWritesAndRemovesTheAttribute)
     EXPECT_TRUE(m_interaction->dialogs().isEmpty());
 }
 
-TEST_F(ProgressRowMenuTest, StapleRunReportsByExitStatus)
+// A staple chosen in the menu runs as a job in a new row below, which shows
+// its progress and then its result, in words, as any other job's row.
+TEST_F(ProgressRowMenuTest, StapleRunShowsItsProgressAndResultInARowOfItsOwn)
 {
     const struct {
         int status;
-        const char* message;
-        const char* explanationStart;
-    } cases[] = {{65, "Sample.app does not appear to be Notarized", "Please Notarize the package firt, then try again.\n\nstapling"},
-                 {1, "Failed to Staple \"Sample.app\"", "1 stapling"},
-                 {0, nullptr, nullptr}};
+        const char* shown;   // what the new row's text ends with
+    } cases[] = {{65, "stapling"}, {1, "stapling"}, {0, nullptr}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
         stapler(65, c.status);
         m_interaction->clear();
         auto [row, item] = completedApp();
+        const std::int64_t rows = view->count;
         interaction().pick(QStringLiteral("Staple ") + Tarnkit::UTIDescription(item->file));
         row->showActionMenu(row->actionMenu);
-        SCOPED_TRACE(c.status);
+        ASSERT_EQ(view->count, rows + 1);
+        auto* stapling = dynamic_cast<progressRow*>(view->item(view->itemIndex(row) + 1));
+        ASSERT_NE(stapling, nullptr);
+        ASSERT_TRUE(stapling->item());
+        EXPECT_EQ(stapling->item()->file.nativePath(), item->file.nativePath());
+        EXPECT_EQ(stapling->item()->currentTask(), kxdProgressItem::stapling);
+        EXPECT_TRUE(stapling->ProgressWheel1->visible()) << "its progress shows while it runs";
+        EXPECT_EQ(stapling->progressLabel->text(), QStringLiteral("Stapling Notarization ticket..."));
+
+        QElapsedTimer patience;
+        patience.start();
+        while (!workplace::workingEmployees.isEmpty() && patience.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(workplace::workingEmployees.isEmpty());
+        settle();
         EXPECT_TRUE(staplerCalls().last().startsWith(QStringLiteral("staple of ")));
-        if (!c.message) {
-            EXPECT_TRUE(m_interaction->dialogs().isEmpty());
-            continue;
+        EXPECT_FALSE(stapling->ProgressWheel1->visible());
+        if (!c.shown) {
+            EXPECT_EQ(stapling->item()->currentTask(), kxdProgressItem::completed);
+            EXPECT_FALSE(stapling->progressLabel->text().contains(QStringLiteral("failed")));
+        } else {
+            EXPECT_EQ(stapling->item()->currentTask(), kxdProgressItem::error);
+            EXPECT_TRUE(stapling->progressLabel->text().trimmed().endsWith(QString::fromUtf8(c.shown)))
+                << stapling->progressLabel->text().toStdString();
         }
-        ASSERT_EQ(m_interaction->dialogs().size(), 1);
-        EXPECT_EQ(m_interaction->dialogs().first().message, QString::fromUtf8(c.message));
-        EXPECT_TRUE(m_interaction->dialogs().first().explanation.startsWith(QString::fromUtf8(c.explanationStart)))
-            << m_interaction->dialogs().first().explanation.toStdString();
+        EXPECT_TRUE(m_interaction->dialogs().isEmpty()) << "the row says it, no box";
+        EXPECT_EQ(item->currentTask(), kxdProgressItem::completed) << "the application's row stays as it was";
     }
 }
 
@@ -400,6 +422,51 @@ TEST_F(ProgressRowMenuTest, RetryIsOfferedAfterAFailedSubmissionAndQueuesTheSubm
     row->showActionMenu(row->actionMenu);
     EXPECT_EQ(item->currentJob(), kxdProgressItem::submit);
     EXPECT_TRUE(workplace::itemQueue.contains(item));
+}
+
+// A submission started again shows the new run's result alone, a failure or
+// a success: the error of the failed run stays in the log, not above it.
+TEST_F(ProgressRowMenuTest, ARetriedSubmissionShowsOnlyTheNewResult)
+{
+    stapler(65);
+    workplace::setSubmissionStarter({});
+    const auto fail = [](kxdProgressArchive& record, const QString& why) {
+        record.setError(std::make_shared<kxErrorObject>(1, QStringLiteral("t"), why, QString(), QString()), QStringLiteral("test"));
+    };
+    for (const bool failsAgain : {true, false}) {
+        SCOPED_TRACE(failsAgain ? "fails again" : "succeeds");
+        auto [row, item] = completedApp(failsAgain ? QStringLiteral("Again.app") : QStringLiteral("Works.app"));
+        item->channel = 1;
+        item->setCurrentJob(kxdProgressItem::submit);
+        fail(*item, QStringLiteral("The upload was refused."));
+        item->setSubmissionStatus(kxdProgressArchive::submissionFailed);
+        settle();
+        ASSERT_TRUE(row->progressLabel->text().contains(QStringLiteral("The upload was refused.")));
+
+        interaction().pick(QStringLiteral("Retry Submission"));
+        row->showActionMenu(row->actionMenu);
+        settle();
+        ASSERT_TRUE(workplace::itemQueue.contains(item));
+        EXPECT_TRUE(item->errors.isEmpty());
+        EXPECT_FALSE(row->progressLabel->text().contains(QStringLiteral("refused"))) << row->progressLabel->text().toStdString();
+
+        if (failsAgain) {
+            fail(*item, QStringLiteral("The service is down."));
+            settle();
+            EXPECT_TRUE(row->progressLabel->text().endsWith(QStringLiteral(" failed The service is down.")));
+            EXPECT_EQ(row->progressLabel->text().count(QStringLiteral("failed")), 1) << row->progressLabel->text().toStdString();
+        } else {
+            // The upload's last task ends the job.
+            item->setCurrentTask(item->tasks.last());
+            item->incrementTask();
+            ASSERT_EQ(item->currentTask(), kxdProgressItem::completed);
+            settle();
+            EXPECT_FALSE(row->progressLabel->text().contains(QStringLiteral("failed"))) << row->progressLabel->text().toStdString();
+            EXPECT_FALSE(row->progressLabel->text().isEmpty());
+        }
+        EXPECT_TRUE(logLines().join(u'\n').contains(QStringLiteral("The upload was refused."))) << "the log keeps it";
+        workplace::removeFromQueue(item);
+    }
 }
 
 TEST_F(ProgressRowMenuTest, ActionButtonCodesQueueTheRightJob)

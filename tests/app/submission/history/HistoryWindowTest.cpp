@@ -226,7 +226,7 @@ TEST_F(HistoryTest, ASecondRequestStopsTheFirstAndOneSheetStands)
     hold.close();
     window->updateList();
     ASSERT_TRUE(window->Shell1()->isRunning());
-    window->setBounds(150, 160, 700, 300);
+    window->setBounds(50, 160, 700, 300);
     shellWithTag* shell = window->Shell1();
     window->Close();
     ASSERT_TRUE(waitFor([&] { return window->isClosed() && !shell->isRunning(); }));
@@ -235,7 +235,7 @@ TEST_F(HistoryTest, ASecondRequestStopsTheFirstAndOneSheetStands)
     next->Show();
     EXPECT_EQ(next->width(), 700);
     EXPECT_EQ(next->height(), 300);
-    EXPECT_EQ(next->left(), 150);
+    EXPECT_EQ(next->left(), 50);
 }
 
 TEST_F(HistoryTest, ClosingWhileQuittingClosesAtOnce)

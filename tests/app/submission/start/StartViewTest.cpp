@@ -33,6 +33,7 @@
 #include "platform/ui/controls/PushButton.h"
 #include "platform/ui/interaction/DragItem.h"
 #include "platform/ui/windows/Window.h"
+#include "platform/system/Workspace.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,9 +74,18 @@ protected:
         shell.dataDocumentsFolder = [this] { return kx::FileItem(home + QStringLiteral("/Data/Documents")); };
         shell.openDocument = [this](const kx::FileItem& file) { opened << file.name(); };
         kx::ui::appkit::NSDocumentController::shared()->setRecentDocumentPaths({});
+        // Only the bundles this test starts: any program of the machine's user
+        // (Kestrix itself among them) may be running beside the suite.
+        kx::system::workspace::setProcessSource([this] {
+            QList<qint64> pids;
+            for (const QProcess* process : running)
+                pids << process->processId();
+            return pids;
+        });
     }
     void TearDown() override
     {
+        kx::system::workspace::setProcessSource({});
         for (QProcess* process : running) {
             process->kill();
             process->waitForFinished();
@@ -321,7 +331,8 @@ TEST_F(StartViewTest, TheOpenPanelsOpenTheChosenFileAndCloseTheWindow)
         ASSERT_EQ(questions.size(), c.asked ? 1 : 0);
         if (c.asked) {
             EXPECT_EQ(questions[0].openPanel.allowedFileTypes, c.types);
-            EXPECT_EQ(questions[0].openPanel.prompt, QString::fromUtf8(c.prompt));
+            EXPECT_EQ(questions[0].openPanel.message, QString::fromUtf8(c.prompt));
+            EXPECT_TRUE(questions[0].openPanel.prompt.isEmpty()) << "the button keeps its own caption";
             EXPECT_EQ(questions[0].openPanel.directory,
                       c.inDocuments ? home + QStringLiteral("/Data/Documents") : QString());
         }

@@ -69,6 +69,8 @@ protected:
         Tarnkit::application().executableFile = kx::FileItem(QStringLiteral("/Applications/Kestrix.app/Contents/MacOS/Kestrix"));
         m_record = m_sandbox.path(QStringLiteral("workspace.jsonl"));
         m_sandbox.setEnv("KX_WORKSPACE_RECORD", m_record.toUtf8());
+        // A mail link opens only where a mail program takes it.
+        m_sandbox.installMailApplication();
         m_sandbox.setEnv("KX_COMPUTER_NAME", QByteArray("Build Mac"));
         QDir().mkpath(logs());
         m_app = std::make_unique<ReportingApplication>();

@@ -130,6 +130,31 @@ TEST_F(PropertyListWindowTest, AFileOpensWithItsFormatAndIsSavedAsXml)
     EXPECT_EQ(m_listener->values.size(), 2);
 }
 
+// File > Save as the user chooses it: the item of the window's own bar,
+// enabled as a menu about to show enables it, then triggered as a click does.
+TEST_F(PropertyListWindowTest, ItsOwnMenusSaveWritesTheFileAndClearsTheEditedMark)
+{
+    const kx::FileItem file = fixture(QStringLiteral("Settings.plist"), QStringLiteral("{'Name': 'Sample'}"));
+    NSDictionaryEditorWindow* window = opened(file);
+    const QString edited = QString::fromUtf8(kx::ui::Window::kEditedMark);
+    EXPECT_FALSE(window->widget()->windowTitle().endsWith(edited));
+    add(*window, 2);
+    EXPECT_TRUE(window->widget()->windowTitle().endsWith(edited)) << window->widget()->windowTitle().toStdString();
+
+    kx::ui::MenuBar* bar = window->menuBar();
+    ASSERT_NE(bar, nullptr);
+    bar->updateEnabling();
+    kx::ui::MenuItem* save = bar->findByName(QStringLiteral("FileSave"));
+    ASSERT_NE(save, nullptr);
+    ASSERT_TRUE(save->Enabled());
+    save->action()->trigger();
+    EXPECT_TRUE(interaction().questions().isEmpty());
+    EXPECT_EQ(plistlib::readWithTypes(file.nativePath()).value(QStringLiteral("Untitled # 1")).toInt(), 127);
+    EXPECT_FALSE(window->contentsChanged());
+    EXPECT_EQ(window->widget()->windowTitle(), QStringLiteral("Settings.plist \u2014 XML Property List"));
+    window->Close();
+}
+
 TEST_F(PropertyListWindowTest, LockedAndTinyFilesAndSuggestedNames)
 {
     const kx::FileItem locked = fixture(QStringLiteral("Info.plist"), QStringLiteral("{'A': 1}"));
@@ -164,7 +189,7 @@ TEST_F(PropertyListWindowTest, LockedAndTinyFilesAndSuggestedNames)
         interaction().cancelPanel();
         EXPECT_TRUE(command(*window, QStringLiteral("FileExport")));
         EXPECT_EQ(interaction().questions().last().savePanel.nameFieldStringValue, QString::fromLatin1(n.suggested));
-        EXPECT_EQ(interaction().questions().last().savePanel.prompt, QStringLiteral("Export Current Property List"));
+        EXPECT_EQ(interaction().questions().last().savePanel.message, QStringLiteral("Export Current Property List"));
     }
 }
 
@@ -370,7 +395,7 @@ TEST_F(PropertyListWindowTest, ImportAppendsOrReplacesAndMarksTheWindow)
         interaction().answerPanel(chosen(c.file.nativePath()));
         interaction().press(c.answer);
         command(*window, QStringLiteral("FileImport"));
-        EXPECT_EQ(interaction().questions().first().openPanel.prompt, QStringLiteral("Import Property List"));
+        EXPECT_EQ(interaction().questions().first().openPanel.message, QStringLiteral("Import Property List"));
         ASSERT_EQ(interaction().dialogs().size(), 1);
         EXPECT_EQ(interaction().dialogs().first().message, QStringLiteral("Would you like to append or replace?"));
         QStringList keys = window->editor().dictionary()->nativeDictionary()->keys();

@@ -29,6 +29,7 @@
 
 #include "tests/support/WebEngineWait.h"
 #include "tests/support/GuiFixture.h"
+#include "tests/support/UnansweredMessageCheck.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -487,6 +488,7 @@ TEST_F(HelpViewerTest, LinksOutOpenOutsideAndKeysZoomOrClose)
     const QString at = makeBook(m_sandbox.scratch() + QStringLiteral("/Book.help"), {QStringLiteral("en.lproj")});
     const QString record = m_sandbox.scratch() + QStringLiteral("/workspace.jsonl");
     qputenv("KX_WORKSPACE_RECORD", record.toUtf8());
+    m_sandbox.installMailApplication();
     auto viewer = newViewer();
     viewer->loadHelpBook(kx::FileItem(at));
     ASSERT_EQ(textOf(*viewer, QStringLiteral("h1")), QStringLiteral("Example Help en.lproj"));
@@ -882,5 +884,7 @@ int main(int argc, char** argv)
     kx::ui::HTMLViewer::prepareApplication(qEnvironmentVariableIsSet("KX_TEST_DARK_PAGES"));
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    // As in every GUI test program: a message no class answers fails the test.
+    ::testing::UnitTest::GetInstance()->listeners().Append(new kxtest::UnansweredMessageCheck);
     return RUN_ALL_TESTS();
 }

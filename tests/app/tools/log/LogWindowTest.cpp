@@ -15,6 +15,8 @@
 #include "platform/core/ManualClock.h"
 #include "platform/ui/controls/NativeScroller.h"
 #include "platform/ui/controls/TextArea.h"
+#include "platform/ui/kernel/Application.h"
+#include "platform/ui/menus/MenuBar.h"
 #include "platform/ui/menus/MenuItem.h"
 #include "platform/ui/windows/Screens.h"
 
@@ -331,6 +333,32 @@ TEST_F(LogWindowTest, ClosingFadesUnlessQuittingOrReducedMotion)
     reduced->Show();
     EXPECT_TRUE(reduced->Close());
     EXPECT_TRUE(reduced->isClosed());
+}
+
+// The viewer of a document window's log is made before it shows: shown, it
+// has the program's menu bar, so File ▸ Close and its keys reach it (with no
+// window manager there is no other way to close it), and it is placed over
+// its document window rather than at the screen's corner.
+TEST_F(LogWindowTest, AViewerShownForItsDocumentWindowHasTheMenuBarAndCloses)
+{
+    kx::ui::Application app;
+    auto bar = kx::ui::MenuBar::create();
+    bar->append(QStringLiteral("&File"));
+    app.setMenuBar(bar);
+    setReduceMotion(true);
+    auto doc = std::make_shared<DocWindow>();
+    doc->setBounds(300, 200, 800, 600);
+    doc->Show();
+    logWindow* viewer = logWindow::makeFor(*doc, QStringLiteral("\"Doc\" - Wrapping Log"));
+    viewer->Show();
+    EXPECT_EQ(viewer->menuBar(), bar.get());
+    EXPECT_EQ(viewer->left(), doc->left()) << "over its document window";
+    kx::ui::MenuItem close(QStringLiteral("Close"));
+    close.setName(QStringLiteral("FileClose"));
+    EXPECT_TRUE(viewer->menuAction(close));
+    EXPECT_TRUE(viewer->isClosed());
+    doc->Close();
+    app.setMenuBar(nullptr);
 }
 
 TEST_F(LogWindowTest, ANewScreenShrinksWhatDoesNotFitAndKeepsThePosition)

@@ -446,6 +446,7 @@ QJsonObject decodedMailto(const QString& address)
 
 TEST_F(SupportRequestTest, CreateEMailOpensAMailToTheMakerThatAsksForTheArchive)
 {
+    m_sandbox.installMailApplication();
     auto input = std::make_shared<ScriptedUserInput>();
     Tarnkit::registerUserInput(input);
     auto sheet = opened();

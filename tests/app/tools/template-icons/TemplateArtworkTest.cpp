@@ -67,6 +67,49 @@ int opaquePixels(const QImage& image)
     return count;
 }
 
+// The PNG data of every icns element, in file order.
+QList<QByteArray> pngElementsOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    const auto bigEndian = [&bytes](qsizetype at) {
+        return (quint32(quint8(bytes[at])) << 24) | (quint32(quint8(bytes[at + 1])) << 16)
+            | (quint32(quint8(bytes[at + 2])) << 8) | quint32(quint8(bytes[at + 3]));
+    };
+    QList<QByteArray> pngs;
+    for (qsizetype at = 8; at + 8 <= bytes.size();) {
+        const quint32 length = bigEndian(at + 4);
+        if (length < 8 || at + qsizetype(length) > bytes.size())
+            break;
+        const QByteArray data = bytes.mid(at + 8, length - 8);
+        if (data.startsWith("\x89PNG\r\n\x1a\n"))
+            pngs.append(data);
+        at += length;
+    }
+    return pngs;
+}
+
+// The build stages the artwork as the program writes icons: PNG data shrunk
+// by pngquant, which the staging tool finds beside itself (a palette image,
+// colour type 3, where Qt alone writes true colour).
+TEST(TemplateArtworkFiles, pngDataIsShrunkAsTheProgramShrinksIt)
+{
+    int seen = 0;
+    for (const auto& icon : TemplateArtwork::icons()) {
+        const QString path = staged(icon.folder + QLatin1Char('/') + icon.file);
+        SCOPED_TRACE(path.toStdString());
+        for (const QByteArray& png : pngElementsOf(path)) {
+            ASSERT_GT(png.size(), 25);
+            EXPECT_EQ(png.mid(12, 4), QByteArray("IHDR"));
+            EXPECT_EQ(int(png[25]), 3);
+            ++seen;
+        }
+    }
+    EXPECT_GT(seen, 0);
+}
+
 TEST(TemplateArtworkFiles, everyFileReadsBackAtEachSizeWritten)
 {
     const QSet<int> written(TemplateArtwork::pixelSizes().begin(), TemplateArtwork::pixelSizes().end());

@@ -250,6 +250,47 @@ TEST_F(NotaryTest, DefectiveAppIsInvalidWithItsPathsInTheLog)
     EXPECT_EQ(xcrun({"stapler", "staple", zip}).exitCode, 66);
 }
 
+TEST_F(NotaryTest, WithoutANotaryIdentityNothingIsAcceptedAndTheReasonIsTold)
+{
+    // The authority missing when the archive arrives, or gone before the
+    // verdict is told: either way the sound app is Invalid, notarytool and the
+    // developer log say why, and there is no ticket to staple.
+    const QString authority = sandbox().root() + "/System/Library/Keychains/NotaryAuthority.keychain";
+    const QString reason = "The notary service cannot issue tickets: no notary identity in " + authority + ".";
+    for (const bool goneLater : {false, true}) {
+        SCOPED_TRACE(goneLater ? "gone before the verdict" : "missing at submission");
+        const QString app = signedApp(goneLater ? "Later.app" : "Sample.app");
+        const QString zip = zipped(app, goneLater ? "Later.zip" : "Sample.zip");
+        QString id;
+        if (goneLater) {
+            id = submit(zip);
+            ASSERT_TRUE(QDir(authority).removeRecursively());
+            const QStringList info = QStringList{"notarytool", "info", id} + credentials() + QStringList{"--output-format", "json"};
+            EXPECT_EQ(QJsonDocument::fromJson(xcrun(info, passwordInput()).out).object().value("status").toString(), "In Progress");
+            EXPECT_EQ(QJsonDocument::fromJson(xcrun(info, passwordInput()).out).object().value("status").toString(), "Invalid");
+        } else {
+            ASSERT_TRUE(QDir(authority).removeRecursively());
+            const auto waited = xcrun(QStringList{"notarytool", "submit", zip, "--wait"} + credentials(), passwordInput());
+            ASSERT_TRUE(waited.ok()) << waited;
+            EXPECT_TRUE(waited.outText().contains("Current status: Invalid........Processing complete\n")) << waited;
+            EXPECT_TRUE(waited.outText().endsWith("  status: Invalid\n  issue: Sample.zip: " + reason + "\n")) << waited;
+            id = QRegularExpression("  id: (\\S+)").match(waited.outText()).captured(1);
+        }
+        const auto log = xcrun(QStringList{"notarytool", "log", id} + credentials(), passwordInput());
+        ASSERT_TRUE(log.ok()) << log;
+        const QJsonObject parsed = QJsonDocument::fromJson(log.out).object();
+        EXPECT_EQ(parsed.value("status").toString(), "Invalid");
+        EXPECT_EQ(parsed.value("statusCode").toInt(), 4000);
+        EXPECT_TRUE(parsed.value("ticketContents").isNull());
+        const QJsonArray issues = parsed.value("issues").toArray();
+        ASSERT_EQ(issues.size(), 1) << log;
+        EXPECT_EQ(issues.first().toObject().value("path").toString(), QFileInfo(zip).fileName());
+        EXPECT_EQ(issues.first().toObject().value("message").toString(), reason);
+        EXPECT_EQ(xcrun({"stapler", "staple", app}).exitCode, 65);
+        EXPECT_FALSE(QDir(serviceFolder() + "/tickets").exists() && !QDir(serviceFolder() + "/tickets").isEmpty());
+    }
+}
+
 TEST_F(NotaryTest, FaultsAndWrongCredentialsFailAtOnceInEachTool)
 {
     const QString zip = zipped(signedApp("Sample.app"), "Sample.zip");

@@ -25,6 +25,7 @@
 #include <QWebEngineView>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -106,6 +107,43 @@ protected:
 private:
     std::shared_ptr<kx::ui::Window> m_window;
 };
+
+// Chromium aborts the whole program when it starts as root with its sandbox
+// on: the start-up turns it off for the effective user 0 alone, and leaves a
+// setting the user made as it is.
+TEST(HTMLViewerSandbox, OffForRootOnlyAndAUsersSettingStays)
+{
+    const char* const name = "QTWEBENGINE_DISABLE_SANDBOX";
+    const std::optional<QByteArray> saved = qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+    const struct {
+        unsigned user;
+        std::optional<QByteArray> before;
+        bool turnedOff;
+        std::optional<QByteArray> after;
+    } rows[] = {
+        {0, std::nullopt, true, QByteArray("1")},
+        {1000, std::nullopt, false, std::nullopt},
+        {65534, std::nullopt, false, std::nullopt},
+        {0, QByteArray("1"), false, QByteArray("1")},
+        {1000, QByteArray("1"), false, QByteArray("1")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.user) + (row.before ? " with a setting" : ""));
+        if (row.before)
+            qputenv(name, *row.before);
+        else
+            qunsetenv(name);
+        EXPECT_EQ(kx::ui::HTMLViewer::prepareSandbox(row.user), row.turnedOff);
+        EXPECT_EQ(qEnvironmentVariableIsSet(name), row.after.has_value());
+        if (row.after) {
+            EXPECT_EQ(qgetenv(name), *row.after);
+        }
+    }
+    if (saved)
+        qputenv(name, *saved);
+    else
+        qunsetenv(name);
+}
 
 TEST_F(HTMLViewerTest, BookPagesReadOnlyInsideTheGrantedFolder)
 {

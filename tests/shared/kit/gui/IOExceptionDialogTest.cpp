@@ -84,6 +84,7 @@ TEST_F(IOExceptionDialog, AFailureWithItsOwnMessageOffersTheFileAndThePublisher)
     EXPECT_EQ(actions.first().action, "reveal");
 
     dialogs->press(Button::Alternate);
+    sandbox().installMailApplication();
     EXPECT_FALSE(IOExceptionDialogShow(kx::IOException({}, 5), notes, "Copy", "Profiles.install", false));
     ASSERT_EQ(record->actions().size(), 2);
     const QString mail = record->actions().last().arguments.value(0);

@@ -1,0 +1,717 @@
+"""The user's road through the GUI, end to end, on a real X server.
+
+Starts the real Kestrix as a user does (scripts/kestrix with KX_PREBUILT and a
+fresh KX_MAC) on its own Xvfb with a window manager, and drives it only with
+keys and clicks (xdotool): File > Open... of Sample.app through the panel, the
+first wrap, the identity and a signed wrap, Check, zip and installer package,
+notarization and stapling through the local service, the property-list
+editor's File > Save, and Help > Kestrix Help. Results are read from disk, from
+the tools of the emulated Mac (codesign, spctl, ditto, pkgutil), from window
+titles and from the window record (KX_WINDOW_RECORD), never from inside the
+program. Every wait polls what it checks, with a bounded time-out.
+
+Clicks are made in window coordinates: the document window and its sheets open
+at a fixed size on a fresh emulated Mac, so their controls stand at fixed
+places (the table below; find them again from a screenshot if the layout
+changes). Screenshots of every step are kept in
+<build>/e2e-screenshots/<case>/NN-step.png.
+
+KX_SOURCE_DIR and KX_BUILD_DIR name the trees.
+"""
+import glob
+import json
+import os
+import plistlib
+import pwd
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+import zipfile
+
+from PIL import ImageChops, ImageGrab
+
+SOURCE = os.environ['KX_SOURCE_DIR']
+BUILD = os.environ['KX_BUILD_DIR']
+SCRIPT = os.path.join(SOURCE, 'scripts', 'kestrix')
+SHOTS = os.path.join(BUILD, 'e2e-screenshots')
+
+# The local notary service's test account, as scripts/example adds it.
+APPLE_ID = 'dev@example.com'
+TEAM_ID = 'A1B2C3D4E5'
+PASSWORD = 'example-app-specific-password'
+NOTARIZED = 'source=Notarized Developer ID'
+
+# Window coordinates of the controls the road clicks.
+DOCUMENT = {
+    'process': (255, 35),          # the toolbar's Process pull-down
+    'identity': (102, 150),        # "Select Signing Identity..." pop-up
+    'packing page': (65, 474),     # sidebar: Packing
+    'zip': (355, 260),             # Packing: Formats > Zip File
+    'installer': (355, 309),       # Packing: Formats > Installer
+    'account': (502, 600),         # Packing: Submit To Apple > Developer Account
+    'add account': (502, 624),     #   its row "Add an account..."
+    'auto-submit': (382, 656),     # Packing: Auto-Submit > Notarization
+}
+RESULTS_AREA = (210, 65, 800, 726)  # the document window's right-hand column
+ACCOUNT_SHEET = {
+    'name': (343, 107), 'e-mail': (379, 172), 'password': (344, 204), 'team': (334, 258), 'save': (539, 354),
+}
+PLIST_EDITOR = {'first value': (320, 97), 'file menu': (73, 9), 'file save': (103, 125)}
+# Rows of the Process pull-down, counted with Down from the top (the rows
+# after Check are offered only while a wrapped application is in the results).
+PROCESS_ROWS = {'check': 2}
+
+WINDOW_TIMEOUT = 60
+JOB_TIMEOUT = 180
+NOTARY_TIMEOUT = 300
+
+
+class Step(Exception):
+    """A step of the road that did not reach what it waited for."""
+
+
+def poll(what, check, timeout, interval=0.25):
+    """Calls check until it returns something true; raises Step naming what."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = check()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise Step(f'{what} (waited {timeout} s)')
+        time.sleep(interval)
+
+
+def exactly(title):
+    """A pattern for xdotool search --name (POSIX extended) that matches the title as it is."""
+    return '^' + ''.join('\\' + c if c in '.[](){}*+?|^$\\' else c for c in title) + '$'
+
+
+def colours(image):
+    """How many colours a picture holds (65536 for that many or more)."""
+    found = image.getcolors(1 << 16)
+    return len(found) if found is not None else 1 << 16
+
+
+def read_jsonl(path):
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        return [json.loads(line) for line in f if line.strip()]
+
+
+class Display:
+    """An Xvfb on a display number it picks itself, with a window manager."""
+
+    def __init__(self, log_folder):
+        read_end, write_end = os.pipe()
+        self.log = open(os.path.join(log_folder, 'x.log'), 'w')
+        # -displayfd: the server takes the first free number and says which,
+        # so parallel runs never race for one.
+        self.server = subprocess.Popen(
+            ['Xvfb', '-displayfd', str(write_end), '-screen', '0', '1440x900x24', '-nolisten', 'tcp', '-noreset'],
+            pass_fds=(write_end,), stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
+        os.close(write_end)
+        number = b''
+        with os.fdopen(read_end, 'rb') as pipe:
+            while not number.endswith(b'\n'):
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise RuntimeError('Xvfb did not start; see ' + self.log.name)
+                number += chunk
+        self.name = ':' + number.decode().strip()
+        self.wm = subprocess.Popen(['openbox', '--sm-disable'], env=self.environment(), stdout=self.log,
+                                   stderr=subprocess.STDOUT, start_new_session=True)
+        poll('the window manager on ' + self.name,
+             lambda: self.run('xprop', '-root', '_NET_SUPPORTING_WM_CHECK').startswith('_NET_SUPPORTING_WM_CHECK(WINDOW)'),
+             WINDOW_TIMEOUT)
+
+    def environment(self):
+        return dict(os.environ, DISPLAY=self.name)
+
+    def run(self, *arguments, check=False):
+        result = subprocess.run(arguments, env=self.environment(), capture_output=True, text=True, timeout=60)
+        if check and result.returncode != 0:
+            raise Step(f'{" ".join(arguments)} failed: {result.stderr.strip()}')
+        return result.stdout
+
+    def xdotool(self, *arguments):
+        return self.run('xdotool', *arguments, check=True)
+
+    def windows(self, name='.'):
+        """Visible windows whose title matches the regular expression name."""
+        return [int(w) for w in self.run('xdotool', 'search', '--onlyvisible', '--name', name).split()]
+
+    def title(self, window):
+        return self.run('xdotool', 'getwindowname', str(window)).strip()
+
+    def titles(self):
+        return sorted(t for t in (self.title(w) for w in self.windows()) if t)
+
+    def geometry(self, window):
+        """The window's place on the screen and size: x, y, width, height."""
+        info = self.run('xwininfo', '-id', str(window))
+        values = dict(line.strip().split(':', 1) for line in info.splitlines() if ':' in line)
+        names = ('Absolute upper-left X', 'Absolute upper-left Y', 'Width', 'Height')
+        if not all(name in values for name in names):
+            raise Step(f'window {window} to be there')
+        return tuple(int(values[name]) for name in names)
+
+    def grab(self, box=None):
+        image = ImageGrab.grab(xdisplay=self.name)
+        return image.crop(box) if box else image
+
+    def grab_window(self, window, box):
+        x, y = self.geometry(window)[:2]
+        return self.grab((x + box[0], y + box[1], x + box[2], y + box[3]))
+
+    def activate(self, window):
+        self.xdotool('windowactivate', '--sync', str(window))
+
+    def click(self, window, point, count=1):
+        self.xdotool('mousemove', '--window', str(window), str(point[0]), str(point[1]))
+        self.xdotool('click', '--repeat', str(count), '--delay', '80', '1')
+
+    def key(self, *keys):
+        self.xdotool('key', '--delay', '40', *keys)
+
+    def type(self, text):
+        self.xdotool('type', '--delay', '10', text)
+
+    def close(self):
+        for process in (self.wm, self.server):
+            if process.poll() is None:
+                os.killpg(process.pid, signal.SIGTERM)
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait()
+        self.log.close()
+
+
+class RoadSteps:
+    """The steps of the road; a subclass names who runs the program."""
+
+    normal_user = None  # a user name to run the program as, or None for whoever runs the test
+
+    @classmethod
+    def setUpClass(cls):
+        case = cls.__name__
+        cls.shots = os.path.join(SHOTS, case)
+        shutil.rmtree(cls.shots, ignore_errors=True)
+        os.makedirs(cls.shots)
+        cls.shot_number = 0
+        cls.scratch = tempfile.mkdtemp(prefix='kestrix-e2e-')
+        os.chmod(cls.scratch, 0o755)
+        # Everything the program's user writes lives in one folder of theirs.
+        cls.user_folder = os.path.join(cls.scratch, 'user')
+        os.makedirs(cls.user_folder)
+        cls.prefix = []
+        cls.build = BUILD
+        if cls.normal_user:
+            entry = pwd.getpwnam(cls.normal_user)
+            cls.owner = (entry.pw_uid, entry.pw_gid)
+            os.chown(cls.user_folder, *cls.owner)
+            cls.prefix = ['setpriv', '--reuid=' + str(entry.pw_uid), '--regid=' + str(entry.pw_gid), '--clear-groups']
+            cls.build = cls.own_build()
+        else:
+            cls.owner = None
+        for name in ('home', 'runtime'):
+            cls.make_own_folder(os.path.join(cls.user_folder, name))
+        os.chmod(os.path.join(cls.user_folder, 'runtime'), 0o700)
+        cls.mac = os.path.join(cls.user_folder, 'mac')
+        cls.desktop = os.path.join(cls.mac, 'home', 'Desktop')
+        cls.sample = os.path.join(cls.desktop, 'Sample.app')
+        # Kept with the screenshots for a look after the run.
+        cls.window_record = os.path.join(cls.shots, 'windows.jsonl')
+        cls.program_log_path = os.path.join(cls.shots, 'program.log')
+        cls.display = Display(cls.scratch)
+        cls.program = None
+        try:
+            cls.start_program()
+            # The first start makes the emulated Mac (Sample.app on its Desktop).
+            poll('the emulated Mac to be made', lambda: os.path.isfile(os.path.join(cls.mac, '.kestrix-mac'))
+                 or cls.program.poll() is not None, JOB_TIMEOUT)
+            if cls.program.poll() is not None:
+                with open(cls.program_log_path, errors='replace') as f:
+                    raise RuntimeError(f'scripts/kestrix stopped with status {cls.program.returncode}:\n{f.read()}')
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.program and cls.program.poll() is None:
+            os.killpg(cls.program.pid, signal.SIGTERM)
+            try:
+                cls.program.wait(15)
+            except subprocess.TimeoutExpired:
+                os.killpg(cls.program.pid, signal.SIGKILL)
+                cls.program.wait()
+        if cls.program:
+            cls.program_log.close()
+        cls.display.close()
+        shutil.rmtree(cls.scratch, ignore_errors=True)
+
+    @classmethod
+    def own_build(cls):
+        """The build as the normal user's own: the kit's private keys are readable by their owner only,
+        so the user gets a copy of them beside links to the rest."""
+        build = os.path.join(cls.scratch, 'build')
+        os.makedirs(os.path.join(build, 'fixtures'))
+        for name in os.listdir(BUILD):
+            if name != 'fixtures':
+                os.symlink(os.path.join(BUILD, name), os.path.join(build, name))
+        for name in os.listdir(os.path.join(BUILD, 'fixtures')):
+            if name != 'certs':
+                os.symlink(os.path.join(BUILD, 'fixtures', name), os.path.join(build, 'fixtures', name))
+        certs = shutil.copytree(os.path.join(BUILD, 'fixtures', 'certs'), os.path.join(build, 'fixtures', 'certs'))
+        for top, folders, files in os.walk(certs):
+            for name in [top, *(os.path.join(top, f) for f in files)]:
+                os.chown(name, *cls.owner)
+        return build
+
+    @classmethod
+    def make_own_folder(cls, path):
+        os.makedirs(path, exist_ok=True)
+        if cls.owner:
+            os.chown(path, *cls.owner)
+
+    @classmethod
+    def start_program(cls):
+        environment = {name: value for name, value in os.environ.items()
+                       if not name.startswith(('KX_', 'QT_', 'QTWEBENGINE_')) and name not in ('WAYLAND_DISPLAY',)}
+        # The user's environment, as a desktop session gives it; the window
+        # record is what the program writes for whoever started it.
+        environment.update(DISPLAY=cls.display.name, HOME=os.path.join(cls.user_folder, 'home'),
+                           XDG_RUNTIME_DIR=os.path.join(cls.user_folder, 'runtime'), KX_PREBUILT=cls.build,
+                           KX_MAC=cls.mac, KX_WINDOW_RECORD=cls.window_record, KX_WORKSPACE_LAUNCH='0')
+        open(cls.window_record, 'w').close()
+        os.chmod(cls.window_record, 0o666)
+        cls.program_log = open(cls.program_log_path, 'w')
+        cls.program = subprocess.Popen([*cls.prefix, SCRIPT], env=environment, cwd=cls.user_folder,
+                                       stdout=cls.program_log, stderr=subprocess.STDOUT, start_new_session=True)
+
+    # Helpers -------------------------------------------------------------
+
+    def shoot(self, step):
+        cls = type(self)
+        cls.shot_number += 1
+        path = os.path.join(cls.shots, f'{cls.shot_number:02d}-{step}.png')
+        self.display.grab().save(path)
+        return path
+
+    def fail_step(self, step, expected):
+        path = self.shoot(step + '-failed')
+        running = 'running' if self.program.poll() is None else f'exited with status {self.program.returncode}'
+        with open(self.program_log_path, errors='replace') as f:
+            tail = ''.join(f.readlines()[-15:])
+        self.fail(f'{step}: expected {expected}\n  windows: {self.display.titles()}\n  program: {running}\n'
+                  f'  screenshot: {path}\n  program log (end):\n{tail}')
+
+    def step(self, name, *actions):
+        """Runs a step's actions; a Step raised in them fails the test with the scene."""
+        problem = None
+        try:
+            for action in actions:
+                action()
+        except Step as raised:
+            problem = raised
+        if problem:
+            self.fail_step(name, problem)
+        self.shoot(name)
+
+    def in_mac(self, tool, *arguments, stdin=None):
+        """Runs a stand-in tool (or a program of the build) in the emulated Mac, as its user."""
+        environment = dict(os.environ, HOME=os.path.join(self.mac, 'home'), KX_ROOT=os.path.join(self.mac, 'root'),
+                           KX_TOOLBOX=os.path.join(self.mac, 'toolbox'), KX_MACOS_VERSION='14.5')
+        if not os.path.isabs(tool):
+            folder = 'usr/sbin' if tool in ('spctl', 'pkgutil', 'installer') else 'usr/bin'
+            tool = os.path.join(self.mac, 'toolbox', folder, tool)
+        return subprocess.run([*self.prefix, tool, *arguments], env=environment, input=stdin, capture_output=True,
+                              text=True, timeout=120, cwd=self.user_folder)
+
+    def write_file(self, path, data):
+        with open(path, 'wb') as f:
+            f.write(data)
+        if self.owner:
+            os.chown(path, *self.owner)
+
+    def window(self, title, timeout=WINDOW_TIMEOUT):
+        """The visible window with exactly this title, waited for."""
+        return poll(f'a window titled "{title}"', lambda: (self.display.windows(exactly(title)) or [None])[0], timeout)
+
+    def gone(self, window, what, timeout=WINDOW_TIMEOUT):
+        poll(f'{what} to close', lambda: window not in self.display.windows(), timeout)
+
+    def new_window(self, before, what, timeout=WINDOW_TIMEOUT):
+        return poll(what, lambda: next((w for w in self.display.windows() if w not in before and self.display.title(w)),
+                                       None), timeout)
+
+    def changed(self, window, box, before, what, timeout=WINDOW_TIMEOUT):
+        """Waits until the window's box differs from the picture before, then holds still."""
+        def differs():
+            return ImageChops.difference(self.display.grab_window(window, box), before).getbbox() is not None
+        poll(what, differs, timeout)
+        self.settled(window, box)
+
+    def settled(self, window, box, timeout=10):
+        """Waits (at most timeout, without failing) until two grabs of the box in a row are alike."""
+        previous = self.display.grab_window(window, box)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            time.sleep(0.3)
+            current = self.display.grab_window(window, box)
+            if ImageChops.difference(current, previous).getbbox() is None:
+                return
+            previous = current
+
+    def choose_in_popup(self, window, point, rows, what):
+        """Clicks a pop-up or pull-down, waits for its menu, then picks the row Down rows from the top."""
+        box = (0, 0, *self.size(window))
+        before = self.display.grab_window(window, box)
+        self.display.click(window, point)
+        self.changed(window, box, before, what + ' to open')
+        self.display.key(*(['Down'] * rows), 'Return')
+
+    def size(self, window):
+        return self.display.geometry(window)[2:]
+
+    def process(self, row):
+        self.display.activate(self.document)
+        self.choose_in_popup(self.document, DOCUMENT['process'], PROCESS_ROWS[row], 'the Process pull-down')
+
+    def wrapped(self):
+        """The wrapped Sample.app: the one in a result folder on the Desktop."""
+        found = glob.glob(os.path.join(self.desktop, '*', 'Sample.app'))
+        return found[0] if len(found) == 1 else None
+
+    def show_page(self, name):
+        before = self.display.grab_window(self.document, RESULTS_AREA)
+        self.display.click(self.document, DOCUMENT[name])
+        try:
+            self.changed(self.document, RESULTS_AREA, before, f'the {name} to show', timeout=5)
+        except Step:
+            pass  # already on that page
+
+    def program_window(self):
+        """A window of the program's own to type commands into."""
+        def any_window():
+            for line in reversed(read_jsonl(self.window_record)):
+                found = self.display.windows(exactly(line['title'])[:-1] + '( — |$)') if line.get('title') else []
+                if found:
+                    return found[0]
+            return None
+        return poll('a window of the program', any_window, JOB_TIMEOUT)
+
+    def dismiss_panels(self):
+        """After a failed step: panels left open (Open, Save) are cancelled, so the next case can go on."""
+        for title in ('Open', 'Save'):
+            for window in self.display.windows(f'^{title}$'):
+                self.display.run('xdotool', 'windowactivate', '--sync', str(window))
+                self.display.run('xdotool', 'key', 'Escape')
+
+    # The steps ----------------------------------------------------------
+
+    def open_sample(self):
+        def panel():
+            self.display.activate(self.program_window())
+            self.display.key('ctrl+o')
+            self.panel = self.window('Open')
+
+        def choose():
+            self.display.type(self.sample)
+            self.display.key('Return')
+            type(self).document = self.window('Sample')
+            self.gone(self.panel, 'the Open panel')
+            poll('"Sample" in the window record',
+                 lambda: any(line.get('title') == 'Sample' for line in read_jsonl(self.window_record)), WINDOW_TIMEOUT)
+            self.settled(self.document, RESULTS_AREA)
+
+        self.step('open', panel, choose)
+
+    def first_wrap(self):
+        def wrap():
+            self.display.activate(self.document)
+            self.display.key('ctrl+b')
+
+        def result():
+            app = poll('a wrapped Sample.app in a folder on the Desktop', self.wrapped, JOB_TIMEOUT)
+            info = os.path.join(app, 'Contents', 'Info.plist')
+            poll(f'{info} to be written', lambda: os.path.isfile(info), JOB_TIMEOUT)
+            with open(info, 'rb') as f:
+                plist = plistlib.load(f)
+            executable = os.path.join(app, 'Contents', 'MacOS', plist['CFBundleExecutable'])
+            if plist.get('CFBundleIdentifier') != 'com.example.sample' or not os.path.isfile(executable):
+                raise Step(f'the wrapped application to keep its identifier and executable: {plist}')
+            # A document that has been run is a document on disk.
+            documents = glob.glob(os.path.join(self.mac, 'home/Library/**/Sample.kx4/mainData.plist'), recursive=True)
+            if len(documents) != 1:
+                raise Step(f'the project document Sample.kx4 with its mainData.plist, found {documents}')
+
+        self.step('first-wrap', wrap, result)
+
+    def identity_and_signed_wrap(self):
+        def identity():
+            self.display.activate(self.document)
+            before = self.display.windows()
+            self.display.click(self.document, DOCUMENT['identity'])
+            sheet = self.new_window(before, 'the identity sheet')
+            self.settled(sheet, (0, 0, *self.size(sheet)))
+            self.shoot('identity-sheet')
+            # "Do not code sign", the teams' heading, then the kit's team.
+            self.display.key('Down', 'Down', 'Return')
+            self.gone(sheet, 'the identity sheet')
+
+        def wrap():
+            self.display.activate(self.document)
+            self.display.key('ctrl+b')
+
+        def signed():
+            def verified():
+                app = self.wrapped()
+                return app and self.in_mac('codesign', '--verify', '--deep', '--strict', '-v', app).returncode == 0
+            try:
+                poll('codesign --verify --deep --strict to accept the wrapped Sample.app', verified, JOB_TIMEOUT, 1)
+            except Step as problem:
+                app = self.wrapped()
+                said = self.in_mac('codesign', '--verify', '--deep', '--strict', '-v', app).stderr if app else ''
+                raise Step(f'{problem}; codesign says: {said.strip()}')
+            details = self.in_mac('codesign', '-dvv', self.wrapped()).stderr
+            if f'Authority=Developer ID Application: Sample Dev Ltd ({TEAM_ID})' not in details:
+                raise Step(f'a signature by the kit\'s Developer ID identity, codesign -dvv says:\n{details}')
+
+        self.step('identity', identity, wrap, signed)
+
+    def check(self):
+        def run_check():
+            self.settled(self.document, RESULTS_AREA)
+            before = self.display.grab_window(self.document, RESULTS_AREA)
+            self.process('check')
+            # The verdicts are rows in the window: the column changes and holds.
+            self.changed(self.document, RESULTS_AREA, before, 'the Check results', JOB_TIMEOUT)
+            if self.program.poll() is not None:
+                raise Step('the program to keep running through Check')
+
+        self.step('check', run_check)
+
+    def pack(self):
+        folder = {}
+
+        def formats():
+            self.display.activate(self.document)
+            self.show_page('packing page')
+            self.shoot('packing-page')
+            self.display.click(self.document, DOCUMENT['zip'])
+            self.display.click(self.document, DOCUMENT['installer'])
+            folder['path'] = os.path.dirname(self.wrapped())
+
+        def packed():
+            # File > Wrap Application wraps and packs (Auto-Pack is on).
+            self.display.activate(self.document)
+            self.display.key('ctrl+b')
+            zip_path = poll('the zip archive', lambda: next(iter(glob.glob(os.path.join(folder['path'], '*.zip'))), None),
+                            JOB_TIMEOUT)
+            pkg_path = poll('the installer package',
+                            lambda: next(iter(glob.glob(os.path.join(folder['path'], '*.pkg'))), None), JOB_TIMEOUT)
+            # Complete when a second reader takes them whole.
+            poll(f'{zip_path} to hold Sample.app', lambda: self.zip_holds_app(zip_path), JOB_TIMEOUT)
+            poll(f'{pkg_path} to hold a payload', lambda: self.pkg_holds_payload(pkg_path), JOB_TIMEOUT)
+            verified = self.in_mac('codesign', '--verify', '--deep', '--strict', self.unzip(zip_path, 'packed'))
+            if verified.returncode:
+                raise Step(f'the zip to hold a signed Sample.app: {verified.stderr}')
+
+        self.step('pack', formats, packed)
+
+    def unzip(self, path, name):
+        """Unpacks a zip with the emulated Mac's ditto into a new folder; the Sample.app in it."""
+        folder = os.path.join(self.user_folder, name)
+        self.make_own_folder(folder)
+        done = self.in_mac('ditto', '-x', '-k', path, folder)
+        if done.returncode:
+            raise Step(f'ditto -x -k to unpack {path}: {done.stderr}')
+        return os.path.join(folder, 'Sample.app')
+
+    @staticmethod
+    def zip_holds_app(path):
+        try:
+            with zipfile.ZipFile(path) as archive:
+                return 'Sample.app/Contents/Info.plist' in archive.namelist() and archive.testzip() is None
+        except (zipfile.BadZipFile, OSError):
+            return False
+
+    @staticmethod
+    def pkg_holds_payload(path):
+        listing = subprocess.run(['bsdtar', '-tf', path], capture_output=True, text=True)
+        return listing.returncode == 0 and any(line.endswith('Payload') for line in listing.stdout.splitlines())
+
+    def notarize(self):
+        def service_account():
+            added = self.in_mac(os.path.join(BUILD, 'bin', 'kx-notary'), 'add-account', APPLE_ID, TEAM_ID,
+                                stdin=PASSWORD + '\n')
+            if added.returncode:
+                raise Step(f'kx-notary add-account to succeed: {added.stdout}{added.stderr}')
+
+        def program_account():
+            self.display.activate(self.document)
+            self.show_page('packing page')
+            before = self.display.windows()
+            box = (0, 0, *self.size(self.document))
+            picture = self.display.grab_window(self.document, box)
+            self.display.click(self.document, DOCUMENT['account'])
+            self.changed(self.document, box, picture, 'the Developer Account pop-up to open')
+            self.display.click(self.document, DOCUMENT['add account'])
+            sheet = self.window('Add Developer Account Info')
+            self.assertNotIn(sheet, before)
+            self.settled(sheet, (0, 0, *self.size(sheet)))
+            for field, text in (('name', 'Notary'), ('e-mail', APPLE_ID), ('password', PASSWORD), ('team', TEAM_ID)):
+                self.display.click(sheet, ACCOUNT_SHEET[field])
+                self.display.key('ctrl+a')
+                self.display.type(text)
+            self.shoot('account-sheet')
+            self.display.click(sheet, ACCOUNT_SHEET['save'])
+            self.gone(sheet, 'the account sheet')
+            self.display.activate(self.document)
+            self.display.click(self.document, DOCUMENT['auto-submit'])
+
+        def notarized():
+            # Now it wraps, packs and submits; the ticket is stapled to the
+            # application in the zip, which is made again around it.
+            self.display.activate(self.document)
+            self.display.key('ctrl+b')
+            seen = {}
+
+            def assessment():
+                found = glob.glob(os.path.join(self.desktop, '*', '*.zip'))
+                if len(found) != 1 or not self.zip_holds_app(found[0]):
+                    return ''
+                state = os.stat(found[0])
+                if seen.get('zip') != (state.st_mtime_ns, state.st_size):
+                    seen['count'] = seen.get('count', 0) + 1
+                    try:
+                        seen['app'] = self.unzip(found[0], f'notarized-{seen["count"]}')
+                    except Step:
+                        return ''  # replaced while it was read: the next look takes the new one
+                    seen['zip'] = (state.st_mtime_ns, state.st_size)
+                return self.in_mac('spctl', '--assess', '-vvv', '--type', 'exec', seen['app']).stderr
+            try:
+                poll(f'spctl --assess to say "{NOTARIZED}" of Sample.app in the zip', lambda: NOTARIZED in assessment(),
+                     NOTARY_TIMEOUT, 1)
+            except Step as problem:
+                raise Step(f'{problem}; spctl says: {assessment().strip()}')
+
+        self.step('notarize', service_account, program_account, notarized)
+
+    def plist_save(self):
+        path = os.path.join(self.desktop, 'Settings.plist')
+        self.write_file(path, plistlib.dumps({'Greeting': 'hello'}))
+        editor = {}
+
+        def open_plist():
+            self.display.activate(self.program_window())
+            self.display.key('ctrl+o')
+            panel = self.window('Open')
+            self.display.type(path)
+            self.display.key('Return')
+            self.gone(panel, 'the Open panel')
+            editor['window'] = poll('the property-list editor of Settings.plist',
+                                    lambda: (self.display.windows('^Settings\\.plist') or [None])[0], WINDOW_TIMEOUT)
+            editor['clean'] = self.display.title(editor['window'])
+            self.settled(editor['window'], (0, 0, *self.size(editor['window'])))
+
+        def edit():
+            window = editor['window']
+            self.display.activate(window)
+            self.display.click(window, PLIST_EDITOR['first value'], count=2)
+            self.display.key('ctrl+a')
+            self.display.type('changed')
+            self.display.key('Return')
+            poll('the title to show an edited document', lambda: self.display.title(window) != editor['clean'],
+                 WINDOW_TIMEOUT)
+
+        def save():
+            window = editor['window']
+            before = set(self.display.windows())
+            box = (0, 0, *self.size(window))
+            picture = self.display.grab_window(window, box)
+            self.display.click(window, PLIST_EDITOR['file menu'])
+            self.changed(window, box, picture, 'the File menu to open')
+            self.display.click(window, PLIST_EDITOR['file save'])
+
+            def written():
+                with open(path, 'rb') as f:
+                    return plistlib.load(f).get('Greeting') == 'changed'
+            poll(f'File > Save to write "changed" into {path}', written, WINDOW_TIMEOUT)
+            poll('the title to show a saved document', lambda: self.display.title(window) == editor['clean'],
+                 WINDOW_TIMEOUT)
+            # The command is the key window's alone: no other window asks anything.
+            others = [self.display.title(w) for w in set(self.display.windows()) - before]
+            if others:
+                raise Step(f'no other window after the save, got {others}')
+
+        self.step('plist-save', open_plist, edit, save)
+
+    def help(self):
+        def open_help():
+            window = self.program_window()
+            self.display.activate(window)
+            # Help is the last menu of the bar; Kestrix Help its last row.
+            self.display.key('alt+f', 'Right', 'Right', 'Right', 'Right', 'Up', 'Return')
+            viewer = poll('the help viewer, a window titled "Kestrix Help..."',
+                          lambda: (self.display.windows('^Kestrix Help') or [None])[0], WINDOW_TIMEOUT)
+            # The page is drawn (the web engine's process lives) and the program runs on.
+            width, height = self.size(viewer)
+            poll('the help page to be drawn',
+                 lambda: colours(self.display.grab_window(viewer, (0, height // 4, width, height))) > 8, WINDOW_TIMEOUT)
+            if self.program.poll() is not None:
+                raise Step('the program to keep running with help open')
+            self.display.activate(window)
+            if self.program.poll() is not None or not self.display.windows('^Kestrix Help'):
+                raise Step('the program and its help viewer to stay')
+
+        self.step('help', open_help)
+
+    # The cases: one program start, the release road first, then the side tools.
+
+    def test_1_release_road(self):
+        try:
+            self.open_sample()
+            self.first_wrap()
+            self.identity_and_signed_wrap()
+            self.check()
+            self.pack()
+            self.notarize()
+        finally:
+            self.dismiss_panels()
+
+    def test_2_property_list_editor_saves(self):
+        try:
+            self.plist_save()
+        finally:
+            self.dismiss_panels()
+
+    def test_3_help(self):
+        self.help()
+
+
+class RoadAsStarter(RoadSteps, unittest.TestCase):
+    """The road as whoever runs the tests (root in CI)."""
+
+
+class RoadAsNormalUser(RoadSteps, unittest.TestCase):
+    """The road as a user without privileges, as on a desktop."""
+    normal_user = 'nobody'
+
+    @classmethod
+    def setUpClass(cls):
+        if os.geteuid() != 0:
+            raise unittest.SkipTest('the tests already run as a normal user (RoadAsStarter)')
+        super().setUpClass()
+
+
+if __name__ == '__main__':
+    unittest.main()
