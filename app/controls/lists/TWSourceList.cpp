@@ -2,6 +2,8 @@
 // display of the source list. The paint hooks are in TWSourceListDrawing.cpp.
 #include "app/controls/lists/TWSourceList.h"
 
+#include "app/core/appkit/RadoListBoxHacker.h"
+
 #include "app/controls/lists/TWScrollView.h"
 #include "app/core/kit/ImageConversion.h"
 #include "app/core/kit/ListBoxDrawing.h"
@@ -78,9 +80,23 @@ void TWSourceList::Event_Open()
             gSelectionColorInActive->retain();
     }
     setSize(msize);
+    // A sidebar shows that it has the focus by its selection's colour, with
+    // no ring: the program's list views draw one round the whole view, which
+    // here would lie over the panel beside the sidebar. The mask stays empty.
+    if (!RadoListBoxHacker::isHacked())
+        RadoListBoxHacker::hack();
+    auto handlers = std::make_shared<RadoListBoxHacker::Handlers>();
+    handlers->drawFocusRingMask = [] { return true; };
+    RadoListBoxHacker::registerListbox(*this, handlers);
     twNotificationCenter::listen(this, {QString::fromLatin1(kFullColorIconsNotification)});
     Open.raise(*this);
     updateIconsEvent.raise(*this);
+}
+
+void TWSourceList::Event_Close()
+{
+    RadoListBoxHacker::unregisterListbox(*this);
+    ListBoxForScrollView::Event_Close();
 }
 
 int TWSourceList::selectionStyle() const

@@ -120,6 +120,7 @@ public:
 
     // ---- the list box's events, handled here ----
     void Event_Open() override;
+    void Event_Close() override;
     void Event_Change() override;
     bool Event_MouseDown(int x, int y) override;
     void Event_MouseDrag(int x, int y) override;

@@ -2,6 +2,7 @@
 
 #include "platform/ui/interaction/AlertBox.h"
 #include "platform/ui/interaction/PanelDialog.h"
+#include "platform/ui/windows/Window.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -24,13 +25,53 @@ namespace kx::ui {
 
 namespace {
 
+// The framework window whose widget is this top-level one, if any.
+Window* frameworkWindowOf(const QWidget* topLevel)
+{
+    for (Window* window : Window::windowsFrontToBack())
+        if (window->widget() == topLevel)
+            return window;
+    return nullptr;
+}
+
+// A question asked of a sheet hangs from the sheet's top edge, centred on it
+// (so on the document window the sheet hangs from), in front of it: a sheet
+// of the sheet, as the system shows it. Qt would centre it over the sheet,
+// covering the fields it asks about. Placed when shown, once its size is known.
+class HangFromSheet : public QObject {
+public:
+    HangFromSheet(QWidget* dialog, QWidget* sheet) : QObject(dialog), m_sheet(sheet) { dialog->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Again when the box takes its final size, after it has shown.
+        const bool place = event->type() == QEvent::Show || (event->type() == QEvent::Resize && m_shown);
+        if (place && watched == parent() && m_sheet) {
+            auto* dialog = static_cast<QWidget*>(watched);
+            m_shown = true;
+            const QRect sheet = m_sheet->geometry();
+            const int width = dialog->frameGeometry().width();
+            const QPoint at(sheet.x() + (sheet.width() - width) / 2, sheet.y());
+            if (dialog->pos() != at)
+                dialog->move(at);
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_sheet;
+    bool m_shown = false;
+};
+
 // A sheet hangs on the parent's window; without a parent the question holds
 // up the whole application.
 void makeModal(QWidget* widget, QWidget* parent)
 {
     if (parent) {
-        widget->setParent(parent->window(), widget->windowFlags() | Qt::Dialog);
+        QWidget* window = parent->window();
+        widget->setParent(window, widget->windowFlags() | Qt::Dialog);
         widget->setWindowModality(Qt::WindowModal);
+        if (Window* framework = frameworkWindowOf(window); framework && framework->sheetParent())
+            new HangFromSheet(widget, window);
     } else {
         widget->setWindowModality(Qt::ApplicationModal);
     }

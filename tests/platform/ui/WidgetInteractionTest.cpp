@@ -556,6 +556,58 @@ TEST_F(WidgetInteractionTest, MessageDialogsAnswerTheirButtonKinds)
     }
 }
 
+// A question asked of a sheet (the account sheet's Verify failure) is a
+// sheet of the sheet: centred on it, so on the document window, hanging from
+// the sheet's top edge and in front of it, not centred over its fields.
+TEST_F(WidgetInteractionTest, AQuestionOfASheetHangsFromTheSheetsTopEdge)
+{
+    auto document = std::make_shared<Window>();
+    document->setTitle(QStringLiteral("Sample"));
+    document->setBounds(100, 100, 800, 560);
+    document->Show();
+    auto sheet = std::make_shared<Window>();
+    sheet->setType(Window::Type::Sheet);
+    sheet->setBounds(0, 0, 500, 380);
+    sheet->ShowWithin(*document);
+    QApplication::processEvents();
+    const QRect hung = sheet->widget()->geometry();
+    ASSERT_NEAR(hung.center().x(), document->widget()->geometry().center().x(), 3) << "the sheet is centred on its window";
+
+    MessageDialog dialog;
+    dialog.message = QStringLiteral("There was an error checking your username and password");
+    int asked = 0;
+    const auto check = [&](QWidget* box) {
+        ++asked;
+        EXPECT_EQ(box->window(), box);
+        EXPECT_EQ(box->parentWidget(), sheet->widget()) << "in front of the sheet";
+        const QRect at = box->frameGeometry();
+        EXPECT_NEAR(at.center().x(), hung.center().x(), 1);
+        EXPECT_EQ(at.top(), hung.top()) << "hanging from the sheet's top edge";
+    };
+    whenShown<QMessageBox>([&](QMessageBox* box) {
+        check(box);
+        box->buttons().first()->click();
+    });
+    service.showMessageDialog(dialog, sheet->widget());
+    Alert alert;
+    alert.messageText = dialog.message;
+    whenShown<AlertBox>([&](AlertBox* box) {
+        check(box);
+        box->reject();
+    });
+    service.runAlert(alert, sheet->widget());
+    EXPECT_EQ(asked, 2);
+
+    // A question of a plain window stays where Qt puts it, over that window.
+    whenShown<QMessageBox>([&](QMessageBox* box) {
+        EXPECT_NE(box->frameGeometry().top(), document->widget()->geometry().top());
+        box->buttons().first()->click();
+    });
+    service.showMessageDialog(dialog, document->widget());
+    sheet->Close();
+    document->Close();
+}
+
 TEST_F(WidgetInteractionTest, AModalLoopEndsWhenItsWindowHides)
 {
     QWidget sheet(&window, Qt::Window);

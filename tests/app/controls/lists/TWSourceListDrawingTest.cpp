@@ -8,6 +8,7 @@
 // through the transparent cells.
 #include "app/controls/lists/TWScrollView.h"
 #include "app/controls/lists/TWSourceList.h"
+#include "app/core/appkit/RadoListBoxHacker.h"
 
 #include "tests/app/controls/lists/ListsFixture.h"
 
@@ -530,7 +531,10 @@ namespace {
 TEST_F(TWSourceListDrawingTest, AFocusedListDrawsNoFocusRing)
 {
     // Alone and as a scroll view's document whose rows all show: a sidebar
-    // has the focus without a ring around it.
+    // has the focus without a ring around it. The program's start-up puts a
+    // ring round every list view of its own (the whole view as the mask);
+    // the sidebar keeps out of it.
+    RadoListBoxHacker::hack();
     for (const bool inScrollView : {false, true}) {
         SCOPED_TRACE(inScrollView);
         addList();
