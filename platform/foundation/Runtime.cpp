@@ -3,9 +3,14 @@
 #include "platform/foundation/NativeObject.h"
 #include "platform/foundation/UnansweredMessages.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QHash>
 #include <QMutex>
+#include <QThread>
+
+#include <memory>
+#include <vector>
 
 namespace kx::ns {
 
@@ -39,6 +44,28 @@ struct MessageContext {
 };
 
 thread_local MessageContext t_context;
+
+// A worker thread's own autorelease pool. What a thread autoreleases is given
+// up on that thread: handed to the main loop, the release could run before the
+// thread has taken the reference it was about to take, and free the object
+// under it. The pool drains when the thread's event loop next comes round, or,
+// on a thread without one, when the thread ends.
+struct ThreadPool {
+    std::vector<const Object*> held;
+    std::unique_ptr<QObject> drainer; // lives in this thread: its queued calls run here
+
+    ~ThreadPool() { drain(); }
+    void drain()
+    {
+        while (!held.empty()) {
+            std::vector<const Object*> objects;
+            objects.swap(held);
+            for (const Object* object : objects)
+                object->release();
+        }
+    }
+};
+thread_local ThreadPool t_pool;
 
 QVariant dispatch(const Class* lookupClass, Object* object, Handle receiver, const QByteArray& selector,
                   const QVariantList& arguments)
@@ -286,7 +313,17 @@ void autorelease(const Object* object)
     QCoreApplication* application = QCoreApplication::instance();
     if (!object || !application)
         return;
-    QMetaObject::invokeMethod(application, [object] { object->release(); }, Qt::QueuedConnection);
+    if (QThread::currentThread() == application->thread()) {
+        QMetaObject::invokeMethod(application, [object] { object->release(); }, Qt::QueuedConnection);
+        return;
+    }
+    const bool first = t_pool.held.empty();
+    t_pool.held.push_back(object);
+    if (first && QAbstractEventDispatcher::instance()) {
+        if (!t_pool.drainer)
+            t_pool.drainer = std::make_unique<QObject>();
+        QMetaObject::invokeMethod(t_pool.drainer.get(), [] { t_pool.drain(); }, Qt::QueuedConnection);
+    }
 }
 
 const Class* currentLookupClass()

@@ -67,9 +67,10 @@ bool respondsToSelector(Handle receiver, const QByteArray& selector);
 bool respondsToSelector(const Object* receiver, const QByteArray& selector);
 bool respondsToSelector(const Class* receiver, const QByteArray& selector);
 
-// Gives up one reference when the main loop next comes round (what the
-// platform's autorelease pool does when it drains); without an application
-// object the reference is kept.
+// Gives up one reference when the loop of the thread that asks next comes
+// round, or when that thread ends if it runs no loop (what each thread's
+// autorelease pool does when it drains); without an application object the
+// reference is kept.
 void autorelease(const Object* object);
 
 // While a method runs (on its thread): the class its lookup started from (a

@@ -589,7 +589,10 @@ class RoadSteps:
                 found = glob.glob(os.path.join(self.desktop, '*', '*.zip'))
                 if len(found) != 1 or not self.zip_holds_app(found[0]):
                     return ''
-                state = os.stat(found[0])
+                try:
+                    state = os.stat(found[0])
+                except FileNotFoundError:
+                    return ''  # being made again around the stapled copy
                 if seen.get('zip') != (state.st_mtime_ns, state.st_size):
                     seen['count'] = seen.get('count', 0) + 1
                     try:

@@ -14,8 +14,10 @@
 #include <QCoreApplication>
 #include <QRectF>
 #include <QStringList>
+#include <QThread>
 
 #include <atomic>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -363,4 +365,46 @@ TEST(NativeRuntime, AutoreleaseGivesUpAReferenceWhenTheLoopComesRound)
     // The keeper lets go: the instance goes.
     sendMessage(instance, "release");
     EXPECT_EQ(NativeHandles::classOf(instance), nullptr);
+}
+
+// A worker's autoreleased object is given up on the worker, never by the main
+// loop while the worker may still be about to take its own reference.
+TEST(NativeRuntime, AWorkersAutoreleaseIsGivenUpOnThatThread)
+{
+    const Ref<Object> kept = Object::make();
+    const Object* object = kept.get();
+
+    // A thread without an event loop: at its end.
+    std::promise<void> made;
+    std::promise<void> looked;
+    std::thread plain([&] {
+        object->retain();
+        autorelease(object);
+        made.set_value();
+        looked.get_future().wait();
+    });
+    made.get_future().wait();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(object->retainCount(), 2) << "the main loop gave up the worker's reference";
+    looked.set_value();
+    plain.join();
+    EXPECT_EQ(object->retainCount(), 1);
+
+    // A thread with one: when its loop comes round.
+    QThread looping;
+    looping.start();
+    auto* context = new QObject;
+    context->moveToThread(&looping);
+    QMetaObject::invokeMethod(context, [object] {
+        object->retain();
+        autorelease(object);
+        EXPECT_EQ(object->retainCount(), 2);
+    }, Qt::BlockingQueuedConnection);
+    QCoreApplication::processEvents();
+    // The pool's drain was posted before this call, so it has run when this returns.
+    QMetaObject::invokeMethod(context, [] {}, Qt::BlockingQueuedConnection);
+    EXPECT_EQ(object->retainCount(), 1);
+    context->deleteLater();
+    looping.quit();
+    looping.wait();
 }
