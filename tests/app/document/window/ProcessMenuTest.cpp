@@ -387,7 +387,24 @@ public:
     }
 };
 
-class WindowRunsTest : public ProcessMenuTest {};
+class WindowRunsTest : public ProcessMenuTest {
+protected:
+    // The document in a shown window whose runs go to a recorder.
+    RecordedRuns& showRecordingRuns(const std::shared_ptr<kestrixDocument>& document)
+    {
+        editor = std::make_shared<kxtest::RecordingWindow>();
+        editor->forwardRuns = true;
+        scriptEditorV4RG2& w = *editor;
+        auto made = std::make_unique<RecordedRuns>(w);
+        RecordedRuns& runs = *made;
+        w.setRuns(std::move(made));
+        doc = document;
+        w.setDocument(document);
+        w.Show();
+        settle();
+        return runs;
+    }
+};
 
 TEST_F(WindowRunsTest, TheWindowForwardsItsRunsWithTheRightTokens)
 {
@@ -395,16 +412,8 @@ TEST_F(WindowRunsTest, TheWindowForwardsItsRunsWithTheRightTokens)
     source = std::make_shared<SourceDouble>(SampleApps::folder()->filePath(QStringLiteral("Sample.app")));
     source->leaf = kitLeaf("developer-id-application");
     document->sourceApp = source;
-    editor = std::make_shared<kxtest::RecordingWindow>();
-    editor->forwardRuns = true;
+    RecordedRuns& runs = showRecordingRuns(document);
     scriptEditorV4RG2& w = *editor;
-    auto made = std::make_unique<RecordedRuns>(w);
-    RecordedRuns& runs = *made;
-    w.setRuns(std::move(made));
-    doc = document;
-    w.setDocument(document);
-    w.Show();
-    settle();
 
     w.performChecking();
     w.performWrap(true);
@@ -472,16 +481,8 @@ TEST_F(WindowRunsTest, AWrapHandsTheHelperAReadableDocument)
             document->locked = c.locked;
             source = std::make_shared<SourceDouble>(SampleApps::folder()->filePath(QStringLiteral("Sample.app")));
             document->sourceApp = source;
-            editor = std::make_shared<kxtest::RecordingWindow>();
-            editor->forwardRuns = true;
+            RecordedRuns& runs = showRecordingRuns(document);
             scriptEditorV4RG2& w = *editor;
-            auto made = std::make_unique<RecordedRuns>(w);
-            RecordedRuns& runs = *made;
-            w.setRuns(std::move(made));
-            doc = document;
-            w.setDocument(document);
-            w.Show();
-            settle();
             if (fromTheKey) {
                 EXPECT_TRUE(w.FileWrapApplication());
             } else {
