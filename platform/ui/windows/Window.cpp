@@ -742,7 +742,9 @@ void Window::Private::fitOnScreen()
     applyGeometry();
     bool guessed = false;
     const QMargins margins = frameMargins(&guessed);
-    m_fitWhenFramed = guessed && !margins.isNull();
+    // A guess of no frame at all too: a platform said to frame none may
+    // still frame the window once it shows (the offscreen one does).
+    m_fitWhenFramed = guessed;
     const QRect outer = m_widget->geometry().marginsAdded(margins);
     const QRect area = Screens::at(Screens::indexFor(outer)).availableFrame;
     if (area.isEmpty())

@@ -227,11 +227,14 @@ TEST_F(WindowTest, EveryWindowOpensFullyOnAScreen)
     const QRect sideArea(1440, 0, 1024, 768);
     kx::ui::Screens::script(QList<kx::ui::ScreenInfo>{{QStringLiteral("main"), {0, 0, 1440, 900}, mainArea, 1.0},
                                                       {QStringLiteral("side"), {1440, 0, 1024, 768}, sideArea, 1.0}});
-    // The first window the window system frames tells the later ones its frame.
+    // The first window the window system frames tells the later ones its
+    // frame; shown before any frame is known, flush with the bottom right
+    // corner, it is fitted again with the frame it gets.
     auto first = std::make_shared<Window>();
-    first->setBounds(300, 300, 300, 200);
+    first->setBounds(1440 - 300, 900 - 200, 300, 200);
     first->Show();
     QApplication::processEvents();
+    EXPECT_TRUE(mainArea.contains(first->widget()->frameGeometry())) << "the first window";
 
     struct Case {
         const char* name;

@@ -714,16 +714,34 @@ TEST_F(HelpViewerTest, FrameIsSavedRestoredAndFittedToTheScreen)
     EXPECT_EQ(second->frameRect(), saved);
     second->Close();
 
-    // Taller and wider than the screen's visible area: fitted, position kept.
+    // Taller and wider than the screen's visible area: the viewer fits its
+    // size and leaves the position as restored; shown, the window is moved
+    // back onto the screen as every window is, its size kept.
     const kx::ui::ScreenInfo screen = kx::ui::Screens::main();
-    (void)kx::ns::UserDefaults::standard().setString(
-        QStringLiteral("%1 %2 %3 %4").arg(screen.availableFrame.left() + 10).arg(screen.availableFrame.top() + 10)
-            .arg(screen.availableFrame.width() + 300).arg(screen.availableFrame.height() + 300),
-        QStringLiteral("NSWindow Frame TWHelpViewer"));
-    auto third = newViewer();
-    EXPECT_LE(third->frameRect().height(), screen.availableFrame.height());
-    EXPECT_EQ(third->width(), screen.availableFrame.width());
-    EXPECT_EQ(third->frameRect().left(), screen.availableFrame.left() + 10);
+    const QRect area = screen.availableFrame;
+    const auto store = [](const QRect& frame) {
+        (void)kx::ns::UserDefaults::standard().setString(
+            QStringLiteral("%1 %2 %3 %4").arg(frame.left()).arg(frame.top()).arg(frame.width()).arg(frame.height()),
+            QStringLiteral("NSWindow Frame TWHelpViewer"));
+    };
+    store(QRect(area.left() + 10, area.top() + 10, area.width() + 300, area.height() + 300));
+    auto third = std::make_shared<TWHelpViewer>();
+    third->openWithoutShowing();
+    EXPECT_LE(third->frameRect().height(), area.height());
+    EXPECT_EQ(third->width(), area.width());
+    EXPECT_EQ(third->frameRect().left(), area.left() + 10) << "the restored position";
+    const QSizeF fitted = third->frameRect().size();
+    third->Show();
+    EXPECT_EQ(third->widget()->frameGeometry().left(), area.left()) << "on the screen";
+    EXPECT_EQ(third->frameRect().size(), fitted);
+    third->Close();
+
+    // Only taller: the width and the left edge, on the screen, stay as restored.
+    store(QRect(area.left() + 10, area.top() + 10, 600, area.height() + 300));
+    auto fourth = newViewer();
+    EXPECT_LE(fourth->frameRect().height(), area.height());
+    EXPECT_EQ(fourth->width(), 600);
+    EXPECT_EQ(fourth->frameRect().left(), area.left() + 10);
 }
 
 TEST_F(HelpViewerTest, BadPlainFoldersShowAnErrorBoxAndOpenNoViewer)
