@@ -422,8 +422,12 @@ void PanelDialog::applyCommon(const FilePanel& panel, bool save)
     if (!panel.prompt.isEmpty())
         setLabelText(QFileDialog::Accept, panel.prompt);
     setWindowTitle(panel.title.isEmpty() ? (save ? QStringLiteral("Save") : QStringLiteral("Open")) : panel.title);
+    // Without a folder of its own a panel opens in the user's home, never in
+    // whatever folder the program happened to be started from.
     if (!panel.directory.isEmpty() && QFileInfo(panel.directory).isDir())
         setDirectory(panel.directory);
+    else
+        setDirectory(QDir::homePath());
     if (!panel.message.isEmpty()) {
         m_message = new QLabel(panel.message, this);
         m_message->setObjectName(QStringLiteral("kxPanelMessage"));

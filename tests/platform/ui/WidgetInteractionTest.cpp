@@ -184,6 +184,24 @@ TEST_F(WidgetInteractionTest, ChosenAliasesStandForTheirItemsWhenThePanelResolve
     }
 }
 
+// A panel given no folder opens in the user's home, not in the folder the
+// program was started from.
+TEST_F(WidgetInteractionTest, APanelWithoutAFolderOpensInTheHomeFolder)
+{
+    const QString started = QDir::currentPath();
+    const QString elsewhere = m_sandbox.path("Elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QDir::setCurrent(elsewhere));
+    OpenPanel open;
+    SavePanel save;
+    save.nameFieldStringValue = QStringLiteral("Untitled.plist");
+    const PanelDialog openDialog(open, nullptr);
+    const PanelDialog saveDialog(save, nullptr);
+    QDir::setCurrent(started);
+    EXPECT_EQ(openDialog.directory().absolutePath(), QDir::homePath());
+    EXPECT_EQ(saveDialog.directory().absolutePath(), QDir::homePath());
+}
+
 // A folder of applications and documents as the user meets it: packages
 // (an application, a project document), a plain folder and a file.
 class PackagePanelTest : public WidgetInteractionTest {
