@@ -700,6 +700,15 @@ class RoadSteps:
     def test_3_help(self):
         self.help()
 
+    def test_4_no_developer_lines(self):
+        """What the program wrote on the way holds none of the lines meant for its developers:
+        messages no method answered, or the framework's warnings about how it is used."""
+        with open(self.program_log_path, errors='replace') as f:
+            lines = [line.rstrip() for line in f
+                     if 'no method answers' in line or line.startswith(('QWidget::', 'QObject::', 'QLayout:',
+                                                                        'QPainter::', 'qt.'))]
+        self.assertEqual(lines, [], 'lines for the developers in ' + self.program_log_path)
+
 
 class RoadAsStarter(RoadSteps, unittest.TestCase):
     """The road as whoever runs the tests (root in CI)."""

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
@@ -126,6 +127,9 @@ bool HTMLViewer::prepareSandbox(unsigned effectiveUser)
 void HTMLViewer::prepareApplication(std::optional<bool> dark)
 {
     prepareSandbox(::geteuid());
+    // The engine's start-up report (its flags and graphics) is for Qt's own
+    // developers; a user's QT_LOGGING_RULES still brings it back.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     web::PageScheme::registerScheme();
     const bool useDark = dark.value_or(Theme::readSystemSettings().dark);

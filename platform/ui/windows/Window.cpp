@@ -247,8 +247,9 @@ void Window::Private::applyTitleBarText()
     QString text = m_subtitle.isEmpty() ? m_title : m_title + QStringLiteral(" \u2014 ") + m_subtitle;
     if (m_contentsChanged)
         text += QString::fromUtf8(kEditedMark);
+    // Qt's own modified flag is left alone: it wants a "[*]" in the title and
+    // warns on standard error without one, and our mark is already there.
     m_widget->setWindowTitle(text);
-    m_widget->setWindowModified(m_contentsChanged);
 }
 
 void Window::setLeft(double left) { setBounds(left, d->m_top, d->m_width, d->m_height); }

@@ -433,13 +433,11 @@ TEST_F(WindowTest, TheTitleBarShowsChangedContentsUntilTheyAreSaved)
     EXPECT_EQ(window->widget()->windowTitle(), plain);
     window->setContentsChanged(true);
     EXPECT_EQ(window->widget()->windowTitle(), plain + QString::fromUtf8(" \u2014 Edited"));
-    EXPECT_TRUE(window->widget()->isWindowModified());
     EXPECT_EQ(window->title(), "Info.plist");
     window->setTitle("Renamed.plist");
     EXPECT_TRUE(window->widget()->windowTitle().endsWith(QString::fromUtf8(" \u2014 Edited")));
     window->setContentsChanged(false);
     EXPECT_EQ(window->widget()->windowTitle(), QString::fromUtf8("Renamed.plist \u2014 XML Property List"));
-    EXPECT_FALSE(window->widget()->isWindowModified());
     window->Close();
 }
 
