@@ -67,6 +67,19 @@ def base_environment(home):
     return environment
 
 
+def stand_in_build(build, record):
+    """A build folder of the real build's parts, with a stand-in for the program that writes to record."""
+    program_folder = os.path.join(build, 'bundles', 'Kestrix.app', 'Contents', 'MacOS')
+    os.makedirs(program_folder)
+    for part in ('bin', 'tests', 'fixtures', 'toolbox', 'system-resources'):
+        os.symlink(os.path.join(BUILD, part), os.path.join(build, part))
+    program = os.path.join(program_folder, 'Kestrix')
+    with open(program, 'w') as f:
+        f.write(STAND_IN.format(record=record))
+    os.chmod(program, 0o755)
+    return build
+
+
 class FolderTest(unittest.TestCase):
     def setUp(self):
         self.scratch = tempfile.TemporaryDirectory(prefix='kestrix-script-')
@@ -74,15 +87,7 @@ class FolderTest(unittest.TestCase):
         self.tmp = self.scratch.name
         self.record = os.path.join(self.tmp, 'started.jsonl')
         # The real build's parts, with a stand-in for the program.
-        self.build = os.path.join(self.tmp, 'build')
-        program_folder = os.path.join(self.build, 'bundles', 'Kestrix.app', 'Contents', 'MacOS')
-        os.makedirs(program_folder)
-        for part in ('bin', 'tests', 'fixtures', 'toolbox', 'system-resources'):
-            os.symlink(os.path.join(BUILD, part), os.path.join(self.build, part))
-        program = os.path.join(program_folder, 'Kestrix')
-        with open(program, 'w') as f:
-            f.write(STAND_IN.format(record=self.record))
-        os.chmod(program, 0o755)
+        self.build = stand_in_build(os.path.join(self.tmp, 'build'), self.record)
         self.home = os.path.join(self.tmp, 'user')
         self.work = os.path.join(self.tmp, 'work')
         os.makedirs(self.home)
@@ -314,15 +319,7 @@ class BuildTest(unittest.TestCase):
                 f.write(text)
             os.chmod(path, 0o755)
         self.path = tools + os.pathsep + os.environ['PATH']
-        self.build = os.path.join(self.repo, 'build')
-        program_folder = os.path.join(self.build, 'bundles', 'Kestrix.app', 'Contents', 'MacOS')
-        os.makedirs(program_folder)
-        for part in ('bin', 'tests', 'fixtures', 'toolbox', 'system-resources'):
-            os.symlink(os.path.join(BUILD, part), os.path.join(self.build, part))
-        program = os.path.join(program_folder, 'Kestrix')
-        with open(program, 'w') as f:
-            f.write(STAND_IN.format(record=self.started))
-        os.chmod(program, 0o755)
+        self.build = stand_in_build(os.path.join(self.repo, 'build'), self.started)
 
     def configured(self, flags):
         with open(os.path.join(self.build, 'CMakeCache.txt'), 'w') as f:
