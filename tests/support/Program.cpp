@@ -2,12 +2,17 @@
 
 #include "tests/support/Fixtures.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
 #include <ostream>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace kxtest {
 
@@ -149,6 +154,25 @@ std::ostream& operator<<(std::ostream& out, const ProgramResult& result)
     else
         out << "exit " << result.exitCode << ", ";
     return out << "stdout: " << result.out.toStdString() << "\nstderr: " << result.err.toStdString();
+}
+
+bool ranAgainAsNobody()
+{
+    if (::geteuid() != 0)
+        return false;
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    // The sandbox's temporary folder is root's; the run as nobody makes its own.
+    RunOptions options;
+    options.environment = {QStringLiteral("TMPDIR=/tmp")};
+    const ProgramResult asNobody = runProgram(
+        QStringLiteral("setpriv"),
+        {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+         QCoreApplication::applicationFilePath(),
+         QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()))},
+        options);
+    EXPECT_TRUE(asNobody.ok()) << asNobody;
+    EXPECT_TRUE(asNobody.outText().contains(QStringLiteral("[  PASSED  ] 1 test."))) << asNobody;
+    return true;
 }
 
 } // namespace kxtest

@@ -84,4 +84,11 @@ QList<QStringList> recordedCalls(const QString& callsFile);
 // For readable failure messages: "exit 1, stdout: …, stderr: …".
 std::ostream& operator<<(std::ostream& out, const ProgramResult& result);
 
+// Root reads and writes whatever a file's mode says, so what a user without
+// the rights meets can only be tested as another user. Run as root, this runs
+// the current test again in a new process as nobody, checks that it passed
+// there, and returns true: the caller then returns. As any other user it
+// returns false and the test goes on.
+bool ranAgainAsNobody();
+
 } // namespace kxtest

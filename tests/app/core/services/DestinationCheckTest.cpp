@@ -8,6 +8,7 @@
 #include "platform/foundation/String.h"
 #include "shared/signing/URLResourceValues.h"
 #include "tests/support/GuiFixture.h"
+#include "tests/support/Program.h"
 #include "tests/support/ScriptedResourceValues.h"
 
 #include <QDir>
@@ -176,8 +177,8 @@ TEST_F(DestinationCheckTest, ScriptedCloudAndVolumeAnswers)
 
 TEST_F(DestinationCheckTest, UnreadableFolder)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads and writes every folder whatever its mode, so an unreadable folder cannot be made";
+    if (kxtest::ranAgainAsNobody())
+        return;
     const QString path = folder("Closed");
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions()));
     QString findings;

@@ -193,20 +193,8 @@ TEST_F(StagingTest, HardLinkOntoAnExistingItemFails)
 // folder's refusal: as root, the test runs itself again as nobody.
 TEST_F(StagingTest, ReadOnlyFoldersAreStagedWithTheirModesAndRemovedAgain)
 {
-    if (::getuid() == 0) {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        // This sandbox's temporary folder is root's; the run makes its own.
-        RunOptions options;
-        options.environment = {"TMPDIR=/tmp"};
-        const ProgramResult asNobody = runProgram(
-            "setpriv",
-            {"--reuid=65534", "--regid=65534", "--clear-groups", QCoreApplication::applicationFilePath(),
-             QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())},
-            options);
-        EXPECT_TRUE(asNobody.ok()) << asNobody;
-        EXPECT_TRUE(asNobody.outText().contains("[  PASSED  ] 1 test.")) << asNobody;
+    if (kxtest::ranAgainAsNobody())
         return;
-    }
     const struct {
         const char* folder;
         mode_t mode;

@@ -8,6 +8,7 @@
 
 #include "tests/app/controls/wrappers/HostedFixture.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/Program.h"
 
 #include "shared/bridge/Foundation.h"
 #include "shared/bridge/gui/CoreGraphics.h"
@@ -141,8 +142,8 @@ TEST_F(IconWellLoadingTest, NoFileAndAnUnreadableFileFail)
     QString error;
     EXPECT_FALSE(tested->createFromFile(kx::FileItem(), error));
     EXPECT_EQ(error, QStringLiteral("The file is invalid (nil)."));
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads files whatever their permissions, so an unreadable file cannot be made";
+    if (kxtest::ranAgainAsNobody())
+        return;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("locked.png"));
     ASSERT_TRUE(QFile::copy(wellImages("square16.png"), path));
