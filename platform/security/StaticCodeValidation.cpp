@@ -439,7 +439,7 @@ CodeCheck StaticCode::validateBundleRoot(std::uint32_t) const
         return CodeCheck::failure(errSecCSBadMainExecutable, QStringLiteral("the main executable is a symbolic link"));
     const QFileInfo plist(QDir(m_sealRoot).filePath(m_infoPlistRelative));
     if (plist.isSymLink())
-        return CodeCheck::failure(errSecCSBadObjectFormat, QStringLiteral("the Info.plist is a symbolic link"));
+        return CodeCheck::failure(errSecCSRegularFile, QStringLiteral("the Info.plist is a symbolic link"));
     return CodeCheck::passed();
 }
 

@@ -120,6 +120,7 @@ TEST_F(StaticCodeTest, OpeningRefusesWhatIsNotCode)
     auto shortFile = StaticCode::createWithPath(sandbox().path(QStringLiteral("short")));
     ASSERT_FALSE(shortFile);
     EXPECT_EQ(shortFile.error().status, errSecCSBadObjectFormat);
+    EXPECT_EQ(shortFile.error().message(), QStringLiteral("object file format unrecognized, invalid, or unsuitable"));
 }
 
 TEST_F(StaticCodeTest, SealedBundleValidatesAndNamesEachResourceChange)
@@ -192,6 +193,17 @@ TEST_F(StaticCodeTest, BoundFilesAndStrictChecks)
     EXPECT_EQ(strict.status, errSecCSUnsealedAppRoot);
     EXPECT_EQ(strict.message(), QStringLiteral("unsealed contents present in the bundle root"));
     QFile::remove(app + QStringLiteral("/stray.txt"));
+
+    // Strict: the Info.plist must be a regular file, not a link to one.
+    const QString aside = sandbox().path(QStringLiteral("Info.plist"));
+    ASSERT_TRUE(QFile::rename(plist, aside));
+    ASSERT_TRUE(QFile::link(aside, plist));
+    EXPECT_TRUE(open(app).validate(0).ok());
+    const CodeCheck linked = open(app).validate(csflags::kStrictValidate);
+    EXPECT_EQ(linked.status, errSecCSRegularFile);
+    EXPECT_EQ(linked.message(), QStringLiteral("the main executable or Info.plist must be a regular file (no symlinks, etc.)"));
+    ASSERT_TRUE(QFile::remove(plist));
+    ASSERT_TRUE(QFile::rename(aside, plist));
 
     // A seal changed after signing breaks the directory's binding of it.
     const QString seal = app + QStringLiteral("/Contents/_CodeSignature/CodeResources");

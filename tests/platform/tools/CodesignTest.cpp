@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QtEndian>
 #include <QRegularExpression>
 
 namespace {
@@ -392,6 +393,56 @@ TEST_F(CodesignVerify, NestedCodeMustSatisfyTheRequirementItsSealRecords)
         EXPECT_EQ(deep.errText(), failure);
         EXPECT_EQ(shallow.exitCode, 1) << shallow;
         EXPECT_EQ(shallow.errText(), failure);
+    }
+}
+
+// A universal file whose fat header or slices are damaged is a malformed
+// object: display and verification name it so, the same for the same file,
+// alone or as a bundle's main executable. The file is made by the lipo
+// stand-in from two linked slices and signed before it is damaged.
+TEST_F(CodesignVerify, DamagedUniversalFilesAreMalformedObjectsForDisplayAndVerify)
+{
+    const QString whole = sandbox().path("whole");
+    const auto made = tool("/usr/bin/lipo", {"-create", fixture("macho/exe-x86_64-macos10.13"), fixture("macho/exe-arm64-macos11.0"),
+                                             "-output", whole});
+    ASSERT_TRUE(made.ok()) << made;
+    ASSERT_TRUE(tool(kCodesign, {"-s", "-", whole}).ok());
+    ASSERT_TRUE(tool(kCodesign, {"--verify", whole}).ok());
+    const QByteArray fat = readFile(whole);
+    const auto word = [&fat](int at) { return qFromBigEndian<quint32>(fat.constData() + at); };
+    ASSERT_EQ(word(0), 0xCAFEBABEu);
+    ASSERT_EQ(word(4), 2u);
+    const quint32 secondOffset = word(8 + 20 + 8);
+    const auto withWord = [&fat](int at, quint32 value) {
+        QByteArray bytes = fat;
+        qToBigEndian(value, bytes.data() + at);
+        return bytes;
+    };
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } damaged[] = {
+        {"cut inside its second slice", fat.left(qsizetype(secondOffset) + 4096)},
+        {"cut inside its second fat entry", fat.left(8 + 20 + 10)},
+        {"an entry placing its slice past the end", withWord(8 + 20 + 8, quint32(fat.size()))},
+        {"an entry placing its slice on the fat header", withWord(8 + 8, 0)},
+        {"a count of 40 slices", withWord(4, 40)},
+    };
+    const QString malformed = ": object file format unrecognized, invalid, or unsuitable\n";
+    int index = 0;
+    for (const auto& c : damaged) {
+        SCOPED_TRACE(c.name);
+        const QString file = writeFile(QStringLiteral("file%1").arg(index), c.bytes);
+        const QString app = copy("bundle/Sample.app", QStringLiteral("app%1/Sample.app").arg(index));
+        writeFile(QStringLiteral("app%1/Sample.app/Contents/MacOS/Sample").arg(index++), c.bytes);
+        for (const QString& path : {file, app}) {
+            for (const QStringList& call : {QStringList{"-dv"}, QStringList{"--verify", "-v"}, QStringList{"--verify", "--deep", "--strict"}}) {
+                const auto result = tool(kCodesign, call + QStringList{path});
+                EXPECT_EQ(result.exitCode, 1) << call.join(' ').toStdString() << " " << result;
+                EXPECT_EQ(result.errText(), path + malformed) << call.join(' ').toStdString();
+            }
+        }
     }
 }
 
