@@ -208,6 +208,28 @@ TEST_F(SavingTest, TheNotesGoIntoThePackageTheDocumentWasSavedInto)
     }
 }
 
+// Notes the field could not read go to the new package as they are.
+TEST_F(SavingTest, UnreadableNotesAreCopiedToTheNewPackage)
+{
+    auto document = savedDocument(sandboxPath(QStringLiteral("Unreadable/Old.kx4")));
+    {
+        QFile file(document->fileNotes().nativePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("these are no rich text notes");
+    }
+    RecordingWindow& w = open(document);
+    w.pageSelector().setListIndex(7);
+    ASSERT_TRUE(w.notesReadOnly());
+    interaction().clear();
+    const QString package = sandboxPath(QStringLiteral("Unreadable/New.kx4"));
+    interaction().choose({package});
+    ASSERT_TRUE(w.performSave(true));
+    QFile copied(package + QStringLiteral("/notes.rtf"));
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), QByteArray("these are no rich text notes"));
+    EXPECT_TRUE(interaction().dialogs().isEmpty());
+}
+
 // At the package's own place the notes are written only when edited.
 TEST_F(SavingTest, NotesAreRewrittenOnlyWhenEdited)
 {
