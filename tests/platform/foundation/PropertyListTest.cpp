@@ -287,6 +287,12 @@ put('empty', b'')
     auto tooBig = PropertyListSerialization::propertyListWithData(huge);
     ASSERT_FALSE(tooBig);
     EXPECT_TRUE(tooBig.error()->localizedDescription().contains("larger than the 67108864 bytes allowed"));
+    QFile hugeFile(dir + "/huge.plist");
+    ASSERT_TRUE(hugeFile.open(QIODevice::WriteOnly) && hugeFile.resize(plistcheck::kMaxBytes + 1));
+    hugeFile.close();
+    auto tooBigFile = PropertyListFile::read(dir + "/huge.plist");
+    ASSERT_FALSE(tooBigFile);
+    EXPECT_TRUE(tooBigFile.error()->localizedDescription().contains("larger than the 67108864 bytes allowed"));
 
     auto missing = PropertyListFile::read(dir + "/absent.plist");
     ASSERT_FALSE(missing);

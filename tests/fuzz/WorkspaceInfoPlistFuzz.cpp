@@ -1,0 +1,62 @@
+// The workspace's own reader of an Info.plist's top entries (binary and XML),
+// which looks up applications by bundle identifier in folders anyone can
+// write to. It may not crash, loop or read outside the bytes, whatever they
+// are. And wherever the full property-list reader reads the bytes as a
+// dictionary, that dictionary written out again (binary and XML, by the
+// program's writer) reads back with every string entry (trimmed) and
+// Boolean entry it holds. Damaged input itself is not compared: the full
+// reader takes some objects this one refuses.
+
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/Number.h"
+#include "platform/foundation/PropertyListSerialization.h"
+#include "platform/foundation/String.h"
+#include "platform/system/Workspace.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void compare(const kx::ns::Dictionary& dictionary, const QByteArray& written)
+{
+    using namespace kx::ns;
+    const QHash<QString, QString> entries = kx::system::workspace::infoPlistEntries(written);
+    for (const QString& key : dictionary.keys()) {
+        const Object* value = dictionary.borrowObjectForKey(key);
+        QString expected;
+        if (value && value->isKindOfClass(Class::NSString()))
+            expected = static_cast<const String*>(value)->value().trimmed();
+        else if (value && value->isKindOfClass(Class::Boolean()))
+            expected = static_cast<const Number*>(value)->boolValue() ? QStringLiteral("true") : QStringLiteral("false");
+        else
+            continue;
+        if (!entries.contains(key) || entries.value(key) != expected) {
+            std::fprintf(stderr, "entry \"%s\": written \"%s\", read back %s\n", qPrintable(key), qPrintable(expected),
+                         entries.contains(key) ? qPrintable(u'"' + entries.value(key) + u'"') : "none");
+            std::abort();
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace kx::ns;
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    (void)kx::system::workspace::infoPlistEntries(bytes);
+
+    const auto root = PropertyListSerialization::propertyListWithData(bytes);
+    if (!root || !(*root) || !(*root)->isKindOfClass(Class::NSDictionary()))
+        return 0;
+    const auto* dictionary = static_cast<const Dictionary*>(root->get());
+    for (const PropertyListFormat format : {PropertyListFormat::Binary, PropertyListFormat::XML}) {
+        const auto written = PropertyListSerialization::dataWithPropertyList(dictionary, format);
+        if (written)
+            compare(*dictionary, *written);
+    }
+    return 0;
+}
