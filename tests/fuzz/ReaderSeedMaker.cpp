@@ -2,8 +2,9 @@
 // formats that the shell, the document and the helper protocol read:
 // project documents as the program saves them (with their notes), the
 // helper's output as the helper prints it, and delivery-socket messages as a
-// second launch sends them. The formats other tools make (zips, property
-// lists) come from make-reader-seeds.py.
+// second launch sends them, and sealed generic-password items. The formats
+// other tools make (zips, property lists, certificates) come from
+// make-reader-seeds.py.
 //   fuzz-reader-seed-maker <seed folder>
 
 #include "shared/document/DocumentDictionary.h"
@@ -16,6 +17,7 @@
 #include "shared/protocol/HelperLineFormat.h"
 
 #include "platform/foundation/Number.h"
+#include "platform/security/GenericPassword.h"
 #include "platform/foundation/String.h"
 #include "platform/system/URLDelivery.h"
 
@@ -147,6 +149,23 @@ void deliveries()
               QByteArray(1, char(200)) + encodeMessage({QStringLiteral("a")}) + encodeMessage({QStringLiteral("b")}));
 }
 
+// A generic-password item as the keychain layer seals it (selector 6, see
+// KeychainFilesFuzz.cpp).
+void passwordItems(const QString& work)
+{
+    const QString folder = work + QStringLiteral("/login.keychain-db");
+    QDir().mkpath(folder);
+    using kx::security::GenericPassword;
+    if (GenericPassword::set(folder, {QStringLiteral("svc"), QStringLiteral("other"), QStringLiteral("Label"),
+                                      QStringLiteral("a comment")},
+                             "sealed password")
+        != kx::security::errSecSuccess)
+        fail(QStringLiteral("cannot write a generic-password item"));
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("*.genp")}, QDir::Files))
+        writeSeed(QStringLiteral("keychain-files"), QStringLiteral("genp"),
+                  QByteArray(1, char(6)) + readFile(folder + u'/' + name));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -160,5 +179,6 @@ int main(int argc, char** argv)
     documents(work.path());
     helperOutput();
     deliveries();
+    passwordItems(work.path());
     return 0;
 }

@@ -4,12 +4,14 @@ workspace's and the submission sheet's readers whose inputs other tools make.
 
     make-reader-seeds.py --out DIR
 
-Writes <out>/<reader>/<name>: zips made by zip and bsdtar, Info.plists
-written by plistlib in both formats, and kx4:// URLs as the helper and web
-pages write them (a selector byte first, see Kx4UrlFuzz.cpp). The program's
-own formats come from fuzz-reader-seed-maker.
+Writes <out>/<reader>/<name>: zips made by zip and bsdtar, Info.plists and
+tool answers written by plistlib, certificates, keys and PKCS#12 files made
+by openssl, update feeds, and kx4:// URLs as the helper and web pages write
+them. Targets that pick a mode or file by their first byte get it in front.
+The program's own formats come from fuzz-reader-seed-maker.
 """
 import argparse
+import json
 import os
 import plistlib
 import subprocess
@@ -80,6 +82,60 @@ def urls(out):
         write(out, "url-%d" % i, bytes([selector]) + url)
 
 
+def openssl(*args, cwd):
+    subprocess.run(["openssl", *args], cwd=cwd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def keychain_files(out):
+    """A keychain folder's files as openssl makes them (selector byte first,
+    see KeychainFilesFuzz.cpp), and the trust settings and search list."""
+    with tempfile.TemporaryDirectory() as work:
+        openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "key.pem", "-out", "cert.pem",
+                "-days", "3650", "-subj", "/CN=Developer ID Application: Example (A1B2C3D4E5)/OU=A1B2C3D4E5",
+                cwd=work)
+        openssl("ecparam", "-name", "prime256v1", "-genkey", "-noout", "-out", "ec.pem", cwd=work)
+        openssl("x509", "-in", "cert.pem", "-outform", "DER", "-out", "cert.der", cwd=work)
+        openssl("pkcs12", "-export", "-in", "cert.pem", "-inkey", "key.pem", "-passout", "pass:", "-out", "id.p12",
+                cwd=work)
+        fingerprint = subprocess.run(["openssl", "x509", "-in", "cert.pem", "-noout", "-fingerprint", "-sha1"],
+                                     cwd=work, check=True, capture_output=True, text=True).stdout
+        sha1 = fingerprint.strip().split("=", 1)[1].replace(":", "").upper()
+        cert, key = read(os.path.join(work, "cert.pem")), read(os.path.join(work, "key.pem"))
+        write(out, "pem-with-key", bytes([0]) + cert + key)
+        write(out, "der", bytes([1]) + read(os.path.join(work, "cert.der")))
+        write(out, "ec-key", bytes([2]) + read(os.path.join(work, "ec.pem")))
+        write(out, "p12", bytes([3]) + read(os.path.join(work, "id.p12")))
+        write(out, "trust-settings", bytes([4]) + ("%s trustRoot\n# note\n%s deny\nbroken\n" % (sha1, "0" * 40)).encode())
+        write(out, "search-list", bytes([5]) + b"login.keychain-db\n# comment\n\n/Library/Keychains/System.keychain\n../x\n")
+
+
+def update_feeds(out):
+    """Feeds as the update server publishes them: selector 1 has the target
+    sign the rest, selector 0 sends it as it is (here with a signature of
+    other bytes)."""
+    item = {"h": "hash-1", "v": "4.1", "i": "# What's new", "t": 3, "a": ["arm64", "x86_64"],
+            "d": "2026-07-01 09:00:00", "b": "2026-07-01 09:00:00", "m": "14.0", "x": "15.9", "dmb": "2026-01-01 00:00:00",
+            "u": "https://example.com/App.zip", "c": 1234, "e": 5678}
+    feed = {"bundleIdentifier": "com.tarnwell.kestrix4", "f": 9, "items": [item, dict(item, t=2, h="hash-2")]}
+    text = json.dumps(feed).encode()
+    write(out, "signed-here", bytes([1]) + text)
+    write(out, "bare-list", bytes([1]) + json.dumps([item]).encode())
+    write(out, "foreign-signature", bytes([0]) + b"[" + b"ab" * 256 + b"]" + text)
+
+
+def notary_answers(out):
+    """Notarization tools' answers: property lists between log lines."""
+    answers = [{"success-message": "No errors uploading 'App.zip'.", "notarization-upload": {"RequestUUID": "2f1c"}},
+               {"product-errors": [{"code": -18000, "message": "ERROR ITMS-90732",
+                                    "userInfo": {"NSLocalizedDescription": "d", "NSLocalizedFailureReason": "r"}}]},
+               {"notarization-info": {"Status": "invalid", "Status Code": 2, "LogFileURL": "https://x/log"},
+                "os-version": "14.5", "tool-version": "4.0"}]
+    lists = [plistlib.dumps(a, fmt=plistlib.FMT_XML) for a in answers]
+    write(out, "upload.txt", b"2026-06-01 12:00:00.000 altool[1:2] uploading\n" + lists[0])
+    write(out, "errors.txt", lists[1] + b"\n" + lists[0])
+    write(out, "info.txt", lists[2] + b"trailing chatter\n")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--out", required=True)
@@ -87,6 +143,9 @@ def main():
     zips(os.path.join(args.out, "zip-inspection"))
     info_plists(os.path.join(args.out, "workspace-info-plist"))
     urls(os.path.join(args.out, "kx4-url"))
+    keychain_files(os.path.join(args.out, "keychain-files"))
+    update_feeds(os.path.join(args.out, "update-feed"))
+    notary_answers(os.path.join(args.out, "notary-answers"))
 
 
 if __name__ == "__main__":
