@@ -2,7 +2,8 @@
 // formats that the shell, the document and the helper protocol read:
 // project documents as the program saves them (with their notes), the
 // helper's output as the helper prints it, and delivery-socket messages as a
-// second launch sends them, and sealed generic-password items. The formats
+// second launch sends them, sealed generic-password items and the notary
+// service's state. The formats
 // other tools make (zips, property lists, certificates) come from
 // make-reader-seeds.py.
 //   fuzz-reader-seed-maker <seed folder>
@@ -20,13 +21,17 @@
 #include "platform/security/GenericPassword.h"
 #include "platform/foundation/String.h"
 #include "platform/system/URLDelivery.h"
+#include "platform/tools/notary/NotaryService.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
+#include <tuple>
 
 namespace {
 
@@ -166,6 +171,40 @@ void passwordItems(const QString& work)
                   QByteArray(1, char(6)) + readFile(folder + u'/' + name));
 }
 
+// The notary service's state as its administration writes it, then with
+// submissions in the form the service stores them.
+void notaryState(const QString& work)
+{
+    const QString folder = work + QStringLiteral("/notary");
+    kx::notary::NotaryService service(folder);
+    const auto done = [](const kx::Expected<void>& step) {
+        if (!step)
+            fail(QStringLiteral("cannot set up the notary service: ") + step.error());
+    };
+    done(service.addAccount(QStringLiteral("dev@example.com"), QStringLiteral("A1B2C3D4E5"), "app-specific"));
+    done(service.addProvider(QStringLiteral("dev@example.com"), QStringLiteral("Example Ltd"), QStringLiteral("ExampleLtd")));
+    done(service.registerIdentifier(QStringLiteral("dev@example.com"), QStringLiteral("com.example.app")));
+    done(service.setSetting(QStringLiteral("in-progress-polls"), QStringLiteral("2")));
+    const QByteArray state = readFile(folder + QStringLiteral("/state.json"));
+    writeSeed(QStringLiteral("notary-state"), QStringLiteral("accounts.json"), state);
+    QJsonObject object = QJsonDocument::fromJson(state).object();
+    QJsonObject submissions;
+    for (const auto& [id, judged, polls] : {std::tuple{"2f1c0000-0000-4000-8000-000000000001", "Accepted", 3},
+                                            std::tuple{"2f1c0000-0000-4000-8000-000000000002", "Invalid", 0}})
+        submissions.insert(QString::fromLatin1(id),
+                           QJsonObject{{QStringLiteral("id"), QString::fromLatin1(id)},
+                                       {QStringLiteral("name"), QStringLiteral("App.zip")},
+                                       {QStringLiteral("sha256"), QString(64, u'a')},
+                                       {QStringLiteral("appleId"), QStringLiteral("dev@example.com")},
+                                       {QStringLiteral("teamId"), QStringLiteral("A1B2C3D4E5")},
+                                       {QStringLiteral("created"), QStringLiteral("2026-06-01T12:00:00.000Z")},
+                                       {QStringLiteral("judged"), QString::fromLatin1(judged)},
+                                       {QStringLiteral("polls"), polls},
+                                       {QStringLiteral("ticketsIssued"), false}});
+    object.insert(QStringLiteral("submissions"), submissions);
+    writeSeed(QStringLiteral("notary-state"), QStringLiteral("submissions.json"), QJsonDocument(object).toJson());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -180,5 +219,6 @@ int main(int argc, char** argv)
     helperOutput();
     deliveries();
     passwordItems(work.path());
+    notaryState(work.path());
     return 0;
 }

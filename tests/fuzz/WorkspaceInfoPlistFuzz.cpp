@@ -3,8 +3,9 @@
 // write to. It may not crash, loop or read outside the bytes, whatever they
 // are. And wherever the full property-list reader reads the bytes as a
 // dictionary, that dictionary written out again (binary and XML, by the
-// program's writer) reads back with every string entry (trimmed) and
-// Boolean entry it holds. Damaged input itself is not compared: the full
+// program's writer) reads back here as the full reader reads it: every
+// string entry (trimmed) and
+// Boolean entry it holds under a non-empty key. Damaged input itself is not compared: the full
 // reader takes some objects this one refuses.
 
 #include "platform/foundation/Dictionary.h"
@@ -20,11 +21,22 @@
 
 namespace {
 
-void compare(const kx::ns::Dictionary& dictionary, const QByteArray& written)
+bool hasControl(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() < 0x20)
+            return true;
+    return false;
+}
+
+void compare(const kx::ns::Dictionary& dictionary, const QByteArray& written, bool xml)
 {
     using namespace kx::ns;
     const QHash<QString, QString> entries = kx::system::workspace::infoPlistEntries(written);
     for (const QString& key : dictionary.keys()) {
+        // The XML reading takes an empty <key/> as no key; nothing looks the empty key up.
+        if (key.isEmpty())
+            continue;
         const Object* value = dictionary.borrowObjectForKey(key);
         QString expected;
         if (value && value->isKindOfClass(Class::NSString()))
@@ -32,6 +44,10 @@ void compare(const kx::ns::Dictionary& dictionary, const QByteArray& written)
         else if (value && value->isKindOfClass(Class::Boolean()))
             expected = static_cast<const Number*>(value)->boolValue() ? QStringLiteral("true") : QStringLiteral("false");
         else
+            continue;
+        // XML reads a CR as a line end, and other control characters are no
+        // XML: the full reader takes them as written, this one as XML says.
+        if (xml && (hasControl(key) || hasControl(expected)))
             continue;
         if (!entries.contains(key) || entries.value(key) != expected) {
             std::fprintf(stderr, "entry \"%s\": written \"%s\", read back %s\n", qPrintable(key), qPrintable(expected),
@@ -55,8 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto* dictionary = static_cast<const Dictionary*>(root->get());
     for (const PropertyListFormat format : {PropertyListFormat::Binary, PropertyListFormat::XML}) {
         const auto written = PropertyListSerialization::dataWithPropertyList(dictionary, format);
-        if (written)
-            compare(*dictionary, *written);
+        if (!written)
+            continue;
+        // Compared with what was written as the full reader reads it back
+        // (the writer ends a string at a NUL character).
+        const auto reread = PropertyListSerialization::propertyListWithData(*written);
+        if (!reread || !(*reread) || !(*reread)->isKindOfClass(Class::NSDictionary()))
+            std::abort();
+        compare(*static_cast<const Dictionary*>(reread->get()), *written, format == PropertyListFormat::XML);
     }
     return 0;
 }

@@ -136,6 +136,44 @@ def notary_answers(out):
     write(out, "info.txt", lists[2] + b"trailing chatter\n")
 
 
+def profiles(out):
+    """Provisioning profiles as the developer site signs them: a property
+    list in a CMS message (openssl cms -sign), its certificate inside."""
+    import datetime
+    with tempfile.TemporaryDirectory() as work:
+        openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "key.pem", "-out", "cert.pem",
+                "-days", "3650", "-subj", "/CN=Apple Development: Example (A1B2C3D4E5)/OU=A1B2C3D4E5", cwd=work)
+        openssl("x509", "-in", "cert.pem", "-outform", "DER", "-out", "cert.der", cwd=work)
+        when = datetime.datetime(2026, 1, 1, 12, 0, 0)
+        base = {"AppIDName": "Example", "ApplicationIdentifierPrefix": ["A1B2C3D4E5"], "CreationDate": when,
+                "ExpirationDate": when.replace(year=2027), "Name": "Example Development", "TeamName": "Example Ltd",
+                "TeamIdentifier": ["A1B2C3D4E5"], "TimeToLive": 365, "UUID": "9f2d1c7e-0000-4000-8000-000000000001",
+                "Version": 1, "Platform": ["OSX"], "DeveloperCertificates": [read(os.path.join(work, "cert.der"))],
+                "Entitlements": {"com.apple.application-identifier": "A1B2C3D4E5.com.example.app",
+                                 "com.apple.developer.team-identifier": "A1B2C3D4E5", "keychain-access-groups": ["A1B2C3D4E5.*"]},
+                "ProvisionedDevices": ["00000000-0000-0000-0000-000000000001"]}
+        for name, value in (("development", base), ("developer-id", dict(base, ProvisionsAllDevices=True)),
+                            ("not-a-dictionary", ["A1B2C3D4E5"])):
+            write(work, "content.plist", plistlib.dumps(value, fmt=plistlib.FMT_XML))
+            openssl("cms", "-sign", "-nodetach", "-binary", "-outform", "DER", "-in", "content.plist",
+                    "-signer", "cert.pem", "-inkey", "key.pem", "-out", "signed.der", cwd=work)
+            write(out, name + ".provisionprofile", read(os.path.join(work, "signed.der")))
+
+
+def rtfd_texts(out):
+    """Package texts naming attachments inside, beside and through a link out
+    of the package (see RtfdPackageFuzz.cpp), and the word processor's files."""
+    graphic = b"{{\\NeXTGraphic %s \\width20 \\height20 \\appleattachmentpadding0 \\appleembedtype0 \\appleaqc\n}\\'ac}"
+    names = [b"inside.png", b"link.png", b"../secret.png", b"secret.png", b"..\\\\secret.png"]
+    body = b" and ".join(graphic % name for name in names)
+    write(out, "attachments.rtf", b"{\\rtf1\\ansi\\ansicpg1252\\cocoartf2639{\\fonttbl\\f0\\fswiss Helvetica;}\n"
+          b"\\f0\\fs24 Pictures: " + body + b" end.}")
+    fixtures = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "platform", "ui", "text", "fixtures")
+    for name in sorted(os.listdir(fixtures)):
+        if name.endswith(".rtf"):
+            write(out, name, read(os.path.join(fixtures, name)))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--out", required=True)
@@ -146,6 +184,8 @@ def main():
     keychain_files(os.path.join(args.out, "keychain-files"))
     update_feeds(os.path.join(args.out, "update-feed"))
     notary_answers(os.path.join(args.out, "notary-answers"))
+    rtfd_texts(os.path.join(args.out, "rtfd-package"))
+    profiles(os.path.join(args.out, "provisioning-profile"))
 
 
 if __name__ == "__main__":
