@@ -10,6 +10,7 @@
 #include "platform/security/CodeSignatureCheck.h"
 #include "platform/security/FileDigests.h"
 #include "platform/security/NotarizationTicket.h"
+#include "platform/security/RequirementCompiler.h"
 #include "platform/security/StaticCodeRequirement.h"
 
 #include <QTimeZone>
@@ -256,14 +257,22 @@ private:
             item.check = CodeCheck::failure(errSecCSBadNestedCode, QStringLiteral("the recorded cdhash of %1 differs").arg(relative), where);
             return;
         }
-        // An ad-hoc nested item's requirement is its cdhash, checked above; a
-        // stored one must be the one recorded.
-        const bool storedRequirement = !nested->pieces().isEmpty() && nested->pieces().first().signature
-            && nested->pieces().first().signature->requirements() && nested->pieces().first().signature->requirements()->designated();
-        if (entry.requirement && storedRequirement) {
-            const std::optional<Requirement> designated = nested->designatedRequirement();
-            if (!designated || designated->toText() != *entry.requirement) {
-                item.check = CodeCheck::failure(errSecCSBadNestedCode, QStringLiteral("the recorded requirement of %1 differs").arg(relative), where);
+        // The seal records the requirement the nested code must satisfy (its
+        // designated requirement when the bundle was signed). It is evaluated
+        // against the code, as the main executable's is: the same text says
+        // nothing about whether the signature satisfies it.
+        if (entry.requirement) {
+            auto recorded = RequirementCompiler::compile(*entry.requirement);
+            if (!recorded) {
+                item.check = CodeCheck::failure(errSecCSResourcesInvalid,
+                                                QStringLiteral("the recorded requirement of %1 cannot be read: %2").arg(relative, recorded.error()),
+                                                where);
+                return;
+            }
+            const CodeCheck met = nested->checkRequirement(*recorded);
+            if (!met.ok()) {
+                item.check = CodeCheck::failure(errSecCSBadNestedCode,
+                                                QStringLiteral("%1 does not satisfy its recorded requirement: %2").arg(relative, met.reason), where);
                 return;
             }
         }
@@ -430,7 +439,7 @@ CodeCheck StaticCode::validateBundleRoot(std::uint32_t) const
         return CodeCheck::failure(errSecCSBadMainExecutable, QStringLiteral("the main executable is a symbolic link"));
     const QFileInfo plist(QDir(m_sealRoot).filePath(m_infoPlistRelative));
     if (plist.isSymLink())
-        return CodeCheck::failure(errSecCSBadObjectFormat, QStringLiteral("the Info.plist is a symbolic link"));
+        return CodeCheck::failure(errSecCSRegularFile, QStringLiteral("the Info.plist is a symbolic link"));
     return CodeCheck::passed();
 }
 
