@@ -18,6 +18,7 @@
 #include "shared/kit/LetterCase.h"
 #include "shared/kit/PathTexts.h"
 
+#include "platform/core/BeneathRoot.h"
 #include "platform/core/ExtendedAttributes.h"
 #include "platform/system/PrivateFiles.h"
 #include "platform/system/Workspace.h"
@@ -30,8 +31,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,45 +60,68 @@ QString readFailure(int number, const QString& message)
     return QStringLiteral("Unable to read the file: ") + QString::number(number) + QLatin1Char(' ') + message;
 }
 
-// The whole file through one descriptor, with its size and quarantine as that
-// descriptor sees them; false with `error` set when it cannot be read.
-bool readThroughOneDescriptor(const kx::FileItem& file, QByteArray& bytes, QByteArray& quarantine, QString& error)
-{
-    const int fd = ::open(QFile::encodeName(file.nativePath()).constData(), O_RDONLY | O_CLOEXEC);
-    struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0) {
-        const int number = errno;
-        if (fd >= 0)
+// One descriptor of a file: its size, bytes and quarantine are all taken
+// from it, so they belong to one and the same file.
+class OpenedFile {
+public:
+    explicit OpenedFile(const kx::FileItem& file)
+    {
+        const int fd = ::open(QFile::encodeName(file.nativePath()).constData(), O_RDONLY | O_CLOEXEC);
+        struct stat info {};
+        if (fd < 0 || ::fstat(fd, &info) != 0) {
+            const int number = errno;
+            if (fd >= 0)
+                ::close(fd);
+            m_error = readFailure(number, QString::fromLocal8Bit(std::strerror(number)));
+            return;
+        }
+        if (!m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
             ::close(fd);
-        error = readFailure(number, QString::fromLocal8Bit(std::strerror(number)));
+            m_error = readFailure(int(m_file.error()), m_file.errorString());
+            return;
+        }
+        m_size = qint64(info.st_size);
+    }
+
+    bool isOpen() const { return m_file.isOpen(); }
+    const QString& error() const { return m_error; }
+    qint64 size() const { return m_size; }
+
+    // The whole file in one read; false with error() set when it fails or
+    // the file's length changed meanwhile.
+    bool readAll(QByteArray& bytes)
+    {
+        bytes = m_file.readAll();
+        if (m_file.error() == QFileDevice::NoError && qint64(bytes.size()) == m_size)
+            return true;
+        m_error = readFailure(int(m_file.error()), m_file.errorString());
         return false;
     }
-    QFile in;
-    if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        error = readFailure(int(in.error()), in.errorString());
-        return false;
+
+    QByteArray quarantine() const
+    {
+        const QByteArray name = kx::xattr::storedName(QString::fromLatin1(kx::quarantine::kAttributeName));
+        char value[4096];
+        const ssize_t length = ::fgetxattr(m_file.handle(), name.constData(), value, sizeof value);
+        return length > 0 ? QByteArray(value, qsizetype(length)) : QByteArray();
     }
-    bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError || qint64(bytes.size()) != qint64(info.st_size)) {
-        error = readFailure(int(in.error()), in.errorString());
-        return false;
-    }
-    const QByteArray name = kx::xattr::storedName(QString::fromLatin1(kx::quarantine::kAttributeName));
-    char value[4096];
-    const ssize_t length = ::fgetxattr(fd, name.constData(), value, sizeof value);
-    quarantine = length > 0 ? QByteArray(value, qsizetype(length)) : QByteArray();
-    return true;
-}
+
+private:
+    QFile m_file;
+    qint64 m_size = 0;
+    QString m_error;
+};
 
 } // namespace
 
 bool TLUpdateEngineV9::createFileHASH(const kx::FileItem& file, QString& digest, QString& error)
 {
+    OpenedFile in(file);
     QByteArray bytes;
-    QByteArray quarantine;
-    if (!readThroughOneDescriptor(file, bytes, quarantine, error))
+    if (!in.isOpen() || !in.readAll(bytes)) {
+        error = in.error();
         return false;
+    }
     digest = UpdateFingerprint::fingerprint(bytes);
     return true;
 }
@@ -127,14 +149,15 @@ std::optional<TLUpdateEngineV9::CheckedArchive> TLUpdateEngineV9::checkedArchive
                 + QStringLiteral(" as the permissions prevent us from doing so.");
         return std::nullopt;
     }
-    CheckedArchive archive;
-    QString readError;
-    if (!readThroughOneDescriptor(file, archive.bytes, archive.quarantine, readError)) {
+    OpenedFile in(file);
+    const auto unreadable = [&] {
         error = QStringLiteral("Unable to validate the contents of ") + quoted(file.name()) + QStringLiteral(". ")
-                + readError;
+                + in.error();
         return std::nullopt;
-    }
-    const quint64 length = quint64(archive.bytes.size());
+    };
+    if (!in.isOpen())
+        return unreadable();
+    const quint64 length = quint64(in.size());
     if (length == 0) {
         error = quoted(file.name()) + QStringLiteral(" is empty.");
         return std::nullopt;
@@ -144,6 +167,10 @@ std::optional<TLUpdateEngineV9::CheckedArchive> TLUpdateEngineV9::checkedArchive
         error = quoted(file.name()) + QStringLiteral(" is not the same file size as we were expecting.");
         return std::nullopt;
     }
+    CheckedArchive archive;
+    if (!in.readAll(archive.bytes))
+        return unreadable();
+    archive.quarantine = in.quarantine();
     const QString digest = UpdateFingerprint::fingerprint(archive.bytes);
     const QString expectedDigest = currentUpdate ? currentUpdate.lookup(QStringLiteral("h"), {}).toString() : QString();
     if (expectedDigest.isEmpty() || !Tarnkit::sameText(digest, expectedDigest)) {
@@ -158,33 +185,33 @@ kx::Expected<kx::FileItem> TLUpdateEngineV9::stagePrivateCopy(const QString& nam
     const auto cache = preparedCacheFolder();
     if (!cache)
         return kx::unexpected(cache.error());
-    // A fresh folder each time: nothing another program left there is used.
-    const kx::FileItem folder = cache->child(QStringLiteral("Install"));
-    std::error_code ignored;
-    std::filesystem::remove_all(QFile::encodeName(folder.nativePath()).toStdString(), ignored);
-    if (const auto prepared = kx::system::preparePrivateFolder(folder.nativePath()); !prepared)
-        return kx::unexpected(prepared.error());
-    const kx::FileItem copy = folder.child(name);
-    const auto fd = kx::system::createFreshFile(copy.nativePath(), 0600);
-    if (!fd)
-        return kx::unexpected(fd.error());
-    QFile out;
-    if (!out.open(*fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(*fd);
-        return kx::unexpected(out.errorString());
-    }
-    if (out.write(archive.bytes) != archive.bytes.size() || !out.flush()) {
-        const QString reason = out.errorString();
-        out.close();
-        QFile::remove(copy.nativePath());
+    auto root = kx::BeneathRoot::open(cache->nativePath());
+    if (!root)
+        return kx::unexpected(root.error());
+    // A fresh folder each time: nothing left there before is used.
+    const QString folder = QStringLiteral("Install");
+    const QString entry = folder + QLatin1Char('/') + name;
+    if (const auto removed = root->removeAll(folder); !removed)
+        return kx::unexpected(removed.error());
+    if (const auto made = root->makeFolder(folder, 0700); !made)
+        return kx::unexpected(made.error());
+    auto out = root->createFile(entry, 0600);
+    if (!out)
+        return kx::unexpected(out.error());
+    QFile& file = **out;
+    if (file.write(archive.bytes) != archive.bytes.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        file.close();
+        (void)root->removeAll(entry);
         return kx::unexpected(reason);
     }
     if (!archive.quarantine.isEmpty()) {
         const QByteArray attribute = kx::xattr::storedName(QString::fromLatin1(kx::quarantine::kAttributeName));
-        (void)::fsetxattr(*fd, attribute.constData(), archive.quarantine.constData(), size_t(archive.quarantine.size()), 0);
+        (void)::fsetxattr(file.handle(), attribute.constData(), archive.quarantine.constData(),
+                          size_t(archive.quarantine.size()), 0);
     }
-    out.close();
-    return copy;
+    file.close();
+    return cache->child(folder).child(name);
 }
 
 bool TLUpdateEngineV9::haveAlreadyDownloadThisFile()
