@@ -267,6 +267,31 @@ Expected<void> BeneathRoot::makeHardLink(const QString& name, const QString& exi
     return {};
 }
 
+Expected<BeneathRoot> BeneathRoot::openFolder(const QString& name) const
+{
+    if (!name.startsWith(u'/') && componentsOf(name).isEmpty()) {
+        Descriptor again(::fcntl(m_descriptor, F_DUPFD_CLOEXEC, 0));
+        if (again.get() < 0)
+            return refused(name, systemReason(errno));
+        return BeneathRoot(again.release(), m_path);
+    }
+    auto place = placeOf(m_descriptor, name, false);
+    if (!place)
+        return unexpected(place.error());
+    Descriptor folder(::openat(place->folder.get(), place->leaf.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.get() < 0) {
+        const int error = errno;
+        bool exists = false;
+        const struct stat status = statusOf(*place, exists);
+        if (exists && S_ISLNK(status.st_mode))
+            return refused(name, QStringLiteral("a link stands where the folder is"));
+        if (exists && !S_ISDIR(status.st_mode))
+            return refused(name, QStringLiteral("it is not a folder"));
+        return refused(name, systemReason(error));
+    }
+    return BeneathRoot(folder.release(), m_path + QLatin1Char('/') + componentsOf(name).join(u'/'));
+}
+
 BeneathRoot::Kind BeneathRoot::kindOf(const QString& name) const
 {
     auto place = placeOf(m_descriptor, name, false);

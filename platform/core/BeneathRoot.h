@@ -55,6 +55,10 @@ public:
     // too (a link there is linked as the link, never as what it points to).
     Expected<void> makeHardLink(const QString& name, const QString& existing);
 
+    // The folder `name`, reached without links and not a link itself, as a
+    // root of its own ("." is this root again).
+    Expected<BeneathRoot> openFolder(const QString& name) const;
+
     Kind kindOf(const QString& name) const;
     // Links keep their own mode.
     Expected<void> setMode(const QString& name, mode_t mode);
