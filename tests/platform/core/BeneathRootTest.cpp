@@ -60,7 +60,8 @@ struct Attack {
 
 Expected<void> nothing(BeneathRoot&) { return {}; }
 
-Expected<void> expectedVoid(const Expected<BeneathRoot>& opened)
+template <typename T>
+Expected<void> expectedVoid(const Expected<T>& opened)
 {
     if (!opened)
         return unexpected(opened.error());
@@ -99,6 +100,10 @@ TEST_F(BeneathRootTest, NoEntryReachesOutsideWhateverTheEntriesBeforeItMade)
          [](BeneathRoot& r) { return r.move("in.txt", "z/moved.txt"); }, "z/moved.txt: the link z lies on its way"},
         {"removing through a link", [](BeneathRoot& r) { return r.makeLink("w", "../.."); },
          [](BeneathRoot& r) { return r.removeAll("w/outside.txt"); }, "w/outside.txt: the link w lies on its way"},
+        {"a file opened through a link", [](BeneathRoot& r) { return r.makeLink("p", "../.."); },
+         [](BeneathRoot& r) { return expectedVoid(r.openFile("p/outside.txt")); }, "p/outside.txt: the link p lies on its way"},
+        {"a file opened where a link stands", [this](BeneathRoot& r) { return r.makeLink("q", scratch() + "/outside.txt"); },
+         [](BeneathRoot& r) { return expectedVoid(r.openFile("q")); }, "q: a link stands where the file is"},
         {"a folder opened through a link", [](BeneathRoot& r) { return r.makeLink("o", "../.."); },
          [](BeneathRoot& r) { return expectedVoid(r.openFolder("o/root")); }, "o/root: the link o lies on its way"},
         {"a link opened as a folder", [](BeneathRoot& r) { return r.makeLink("l", ".."); },
@@ -149,6 +154,18 @@ TEST_F(BeneathRootTest, MakesFoldersFilesAndLinksAsTheArchiveSays)
     const auto twice = m_root->createFile("bin/tools/run");
     ASSERT_FALSE(twice);
     EXPECT_EQ(twice.error(), "bin/tools/run: it exists already");
+    // The second name of a hard link opens the same file where it stands.
+    auto again = m_root->openFile("bin/again");
+    ASSERT_TRUE(again) << again.error().toStdString();
+    ASSERT_EQ((*again)->write("#!/bin/bash\n"), 12);
+    again->reset();
+    QFile run(rootPath() + "/bin/tools/run");
+    ASSERT_TRUE(run.open(QIODevice::ReadOnly));
+    EXPECT_EQ(run.readAll(), "#!/bin/bash\n");
+    EXPECT_EQ(m_root->openFile("bin/tools").error(), "bin/tools: it is not a file");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(rootPath() + "/bin/pipe").constData(), 0600), 0);
+    EXPECT_FALSE(m_root->openFile("bin/pipe")) << "a pipe without a reader neither blocks nor opens";
+    EXPECT_FALSE(m_root->openFile("bin/missing"));
     ASSERT_TRUE(m_root->writeFile("bin/other", "o"));
     EXPECT_FALSE(m_root->move("bin/other", "bin/again")) << "a move never replaces";
     ASSERT_TRUE(m_root->move("bin/other", "lib/other"));
