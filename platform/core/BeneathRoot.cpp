@@ -225,6 +225,34 @@ Expected<std::unique_ptr<QFile>> BeneathRoot::createFile(const QString& name, mo
     return file;
 }
 
+Expected<std::unique_ptr<QFile>> BeneathRoot::openFile(const QString& name)
+{
+    auto place = placeOf(m_descriptor, name, false);
+    if (!place)
+        return unexpected(place.error());
+    // Non-blocking, so that a pipe in its place cannot hold the open.
+    Descriptor fd(::openat(place->folder.get(), place->leaf.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) {
+        const int error = errno;
+        bool exists = false;
+        const struct stat status = statusOf(*place, exists);
+        if (exists && S_ISLNK(status.st_mode))
+            return refused(name, QStringLiteral("a link stands where the file is"));
+        if (exists && !S_ISREG(status.st_mode))
+            return refused(name, QStringLiteral("it is not a file"));
+        return refused(name, QStringLiteral("the file cannot be opened: %1").arg(systemReason(error)));
+    }
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return refused(name, QStringLiteral("it is not a file"));
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    auto file = std::make_unique<QFile>(m_path + QLatin1Char('/') + componentsOf(name).join(u'/'));
+    if (!file->open(fd.get(), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+        return refused(name, file->errorString());
+    fd.release();
+    return file;
+}
+
 Expected<void> BeneathRoot::writeFile(const QString& name, QByteArrayView bytes, mode_t mode)
 {
     auto file = createFile(name, mode);
@@ -265,6 +293,31 @@ Expected<void> BeneathRoot::makeHardLink(const QString& name, const QString& exi
         return refused(name, QStringLiteral("the hard link to %1 cannot be made: %2").arg(existing, systemReason(errno)));
     }
     return {};
+}
+
+Expected<BeneathRoot> BeneathRoot::openFolder(const QString& name) const
+{
+    if (!name.startsWith(u'/') && componentsOf(name).isEmpty()) {
+        Descriptor again(::fcntl(m_descriptor, F_DUPFD_CLOEXEC, 0));
+        if (again.get() < 0)
+            return refused(name, systemReason(errno));
+        return BeneathRoot(again.release(), m_path);
+    }
+    auto place = placeOf(m_descriptor, name, false);
+    if (!place)
+        return unexpected(place.error());
+    Descriptor folder(::openat(place->folder.get(), place->leaf.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.get() < 0) {
+        const int error = errno;
+        bool exists = false;
+        const struct stat status = statusOf(*place, exists);
+        if (exists && S_ISLNK(status.st_mode))
+            return refused(name, QStringLiteral("a link stands where the folder is"));
+        if (exists && !S_ISDIR(status.st_mode))
+            return refused(name, QStringLiteral("it is not a folder"));
+        return refused(name, systemReason(error));
+    }
+    return BeneathRoot(folder.release(), m_path + QLatin1Char('/') + componentsOf(name).join(u'/'));
 }
 
 BeneathRoot::Kind BeneathRoot::kindOf(const QString& name) const

@@ -50,10 +50,17 @@ public:
     // A new file, open for writing; a name that exists already is refused.
     Expected<std::unique_ptr<QFile>> createFile(const QString& name, mode_t mode = 0644);
     Expected<void> writeFile(const QString& name, QByteArrayView bytes, mode_t mode = 0644);
+    // A file that exists, open for writing where it stands (the second name
+    // of a hard link whose bytes come last); anything but a file is refused.
+    Expected<std::unique_ptr<QFile>> openFile(const QString& name);
     Expected<void> makeLink(const QString& name, const QString& target);
     // A second name for the entry `existing`, which must lie beneath the root
     // too (a link there is linked as the link, never as what it points to).
     Expected<void> makeHardLink(const QString& name, const QString& existing);
+
+    // The folder `name`, reached without links and not a link itself, as a
+    // root of its own ("." is this root again).
+    Expected<BeneathRoot> openFolder(const QString& name) const;
 
     Kind kindOf(const QString& name) const;
     // Links keep their own mode.

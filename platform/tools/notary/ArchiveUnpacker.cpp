@@ -1,5 +1,7 @@
 #include "platform/tools/notary/ArchiveUnpacker.h"
 
+#include "platform/core/BeneathRoot.h"
+#include "platform/tools/archive/PackagePayload.h"
 #include "platform/tools/archive/Udif.h"
 #include "platform/tools/archive/Xar.h"
 #include "platform/tools/ditto/ZipArchive.h"
@@ -113,14 +115,29 @@ bool unpackDiskImage(const QString& image, const QString& destination)
     return disk && extractWithLibarchive(*disk, destination);
 }
 
-bool unpackPackagePayloads(const archive::XarArchive& package, const QString& destination)
+bool unpackPackagePayloads(const archive::XarArchive& package, const QString& destination, QString* refusedEntry)
 {
+    if (!QDir().mkpath(destination))
+        return false;
+    auto folder = BeneathRoot::open(destination);
+    if (!folder)
+        return false;
+    // As a Mac unpacks them: a later component's file replaces an earlier
+    // one's, dates are kept.
+    archive::PayloadRules rules;
+    rules.replaceExisting = true;
+    rules.keepDates = true;
     for (const archive::XarEntry& entry : package.entries()) {
         if (entry.type != QStringLiteral("file") || !entry.path.endsWith(QStringLiteral(".pkg/Payload")))
             continue;
         auto payload = package.data(entry);
-        if (!payload || !extractWithLibarchive(*payload, destination))
+        if (!payload)
             return false;
+        if (const auto unpacked = archive::unpackPayload(*payload, *folder, rules); !unpacked) {
+            if (refusedEntry)
+                *refusedEntry = unpacked.error().entry;
+            return false;
+        }
     }
     return true;
 }
