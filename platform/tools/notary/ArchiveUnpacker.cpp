@@ -1,5 +1,6 @@
 #include "platform/tools/notary/ArchiveUnpacker.h"
 
+#include "platform/tools/archive/IsoImage.h"
 #include "platform/tools/archive/Udif.h"
 #include "platform/tools/archive/Xar.h"
 #include "platform/tools/ditto/ZipArchive.h"
@@ -110,7 +111,9 @@ bool unpackDiskImage(const QString& image, const QString& destination)
     if (!udif)
         return false;
     auto disk = udif->expand(kMostExpandedImage);
-    return disk && extractWithLibarchive(*disk, destination);
+    // The volume as it is stored, for judging: modes as the image keeps them.
+    return disk && QDir().mkpath(destination)
+        && archive::extractIsoImage(*disk, destination, archive::VolumeModes::AsStored);
 }
 
 bool unpackPackagePayloads(const archive::XarArchive& package, const QString& destination)

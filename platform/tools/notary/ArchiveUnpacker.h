@@ -1,7 +1,8 @@
 // Unpacks submitted archives into a folder for judging. Zip archives go
 // through ditto's extractor (the same one that unpacks them on a Mac: folders,
-// modes, links); disk images are expanded and their ISO 9660 volume read, and
-// a package's component payloads (cpio) are read, both through libarchive.
+// modes, links); disk images are expanded and their ISO 9660 volume unpacked
+// as hdiutil unpacks it (all or nothing), with the modes the image stores;
+// a package's component payloads (cpio) are read through libarchive.
 // Nothing is written outside the destination: absolute names, ".." and
 // writes through links are refused.
 #pragma once
