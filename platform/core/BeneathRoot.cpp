@@ -1,5 +1,6 @@
 #include "platform/core/BeneathRoot.h"
 
+#include <QRandomGenerator>
 #include <QStringList>
 
 #include <dirent.h>
@@ -397,6 +398,29 @@ Expected<void> BeneathRoot::removeAll(const QString& name)
     if (!removeEntry(place->folder.get(), place->leaf.constData()))
         return refused(name, QStringLiteral("it cannot be removed: %1").arg(systemReason(errno)));
     return {};
+}
+
+Expected<BeneathRoot> BeneathRoot::makeUniqueFolder(const QString& prefix)
+{
+    if (prefix.contains(u'/') || prefix == QLatin1String(".") || prefix == QLatin1String("..") || prefix.contains(QChar(u'\0')))
+        return refused(prefix, QStringLiteral("a prefix that is not one plain name"));
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString name = prefix;
+        for (int i = 0; i < 6; ++i)
+            name += QLatin1Char(kLetters[QRandomGenerator::system()->bounded(int(sizeof kLetters - 1))]);
+        const QByteArray leaf = QFile::encodeName(name);
+        if (::mkdirat(m_descriptor, leaf.constData(), 0700) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return refused(name, QStringLiteral("the folder cannot be made: %1").arg(systemReason(errno)));
+        }
+        Descriptor folder(::openat(m_descriptor, leaf.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder.get() < 0 || ::fchmod(folder.get(), 0700) != 0)
+            return refused(name, systemReason(errno));
+        return BeneathRoot(folder.release(), m_path + QLatin1Char('/') + name);
+    }
+    return refused(prefix, QStringLiteral("no unused name was found for a new folder"));
 }
 
 } // namespace kx

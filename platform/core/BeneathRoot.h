@@ -72,6 +72,11 @@ public:
     // does not exist. Links are removed, never followed.
     Expected<void> removeAll(const QString& name);
 
+    // A new folder at the root's top that nothing held before, mode 0700,
+    // named `prefix` and six random letters or digits, opened as a root of its
+    // own: a private place to unpack into before anything is moved in.
+    Expected<BeneathRoot> makeUniqueFolder(const QString& prefix);
+
 private:
     BeneathRoot(int descriptor, QString path) : m_descriptor(descriptor), m_path(std::move(path)) {}
 

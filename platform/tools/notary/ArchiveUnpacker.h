@@ -1,8 +1,9 @@
 // Unpacks submitted archives into a folder for judging. Zip archives go
 // through ditto's extractor (the same one that unpacks them on a Mac: folders,
-// modes, links); disk images are expanded and their ISO 9660 volume read
-// through libarchive; a package's component payloads (cpio) are unpacked
-// beneath the destination by descriptor (archive::unpackPayload).
+// modes, links); disk images are expanded and their ISO 9660 volume unpacked
+// as hdiutil unpacks it (all or nothing), with the modes the image stores;
+// a package's component payloads (cpio) are unpacked beneath the destination
+// by descriptor (archive::unpackPayload).
 // Nothing is written outside the destination: absolute names, ".." and
 // writes through links are refused, and a refused entry fails the whole
 // archive rather than being left out of the judgement.

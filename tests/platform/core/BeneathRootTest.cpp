@@ -213,6 +213,32 @@ TEST_F(BeneathRootTest, RemovesATreeWithReadOnlyFoldersButNeverWhatItsLinksPoint
     EXPECT_TRUE(m_root->removeAll("never/made")) << "nothing to remove is no failure";
 }
 
+TEST_F(BeneathRootTest, MakesAPrivateFolderOfANewNameAndWritesOnlyInsideIt)
+{
+    ASSERT_TRUE(m_root->makeFolder(".stage-kept"));
+    auto first = m_root->makeUniqueFolder(".stage-");
+    ASSERT_TRUE(first) << first.error().toStdString();
+    auto second = m_root->makeUniqueFolder(".stage-");
+    ASSERT_TRUE(second) << second.error().toStdString();
+    const QString name = QFileInfo(first->path()).fileName();
+    EXPECT_EQ(QFileInfo(first->path()).absolutePath(), rootPath());
+    EXPECT_TRUE(name.startsWith(".stage-") && name.size() == 13) << name.toStdString();
+    EXPECT_NE(first->path(), second->path());
+    struct stat status {};
+    ASSERT_EQ(::lstat(QFile::encodeName(first->path()).constData(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+    EXPECT_EQ(status.st_mode & 07777, 0700u);
+
+    // Its own root: names are beneath it, and it holds to the folder it made.
+    ASSERT_TRUE(first->writeFile("inner/file", "f"));
+    EXPECT_EQ(m_root->kindOf(name + "/inner/file"), BeneathRoot::Kind::File);
+    EXPECT_FALSE(first->writeFile("../escaped", "e"));
+    EXPECT_EQ(m_root->kindOf("escaped"), BeneathRoot::Kind::None);
+    for (const QString& prefix : {QString("a/b"), QString(".."), QString(".")})
+        EXPECT_FALSE(m_root->makeUniqueFolder(prefix)) << prefix.toStdString();
+    EXPECT_EQ(outsideRoot(), QStringList({"a", "dangling-to-outside"}));
+}
+
 TEST(BeneathRootNames, RefusesNamesThatCannotLieBeneath)
 {
     EXPECT_EQ(BeneathRoot::refusalOf("a/b/c"), "");

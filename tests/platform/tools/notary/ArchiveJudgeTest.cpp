@@ -6,6 +6,7 @@
 #include "tests/platform/tools/PayloadAttacks.h"
 
 #include "platform/tools/archive/DiskImageFile.h"
+#include "platform/tools/archive/Udif.h"
 #include "platform/tools/notary/ArchiveJudge.h"
 
 #include <QDirIterator>
@@ -109,6 +110,41 @@ TEST_F(ArchiveJudgeTest, AcceptedToolsAreListedWithTheCdhashCodesignShows)
     ASSERT_EQ(fat.size(), 2) << listed.join(", ").toStdString();
     EXPECT_TRUE(fat[0].contains(" x86_64 ") && fat[1].contains(" arm64 "));
     EXPECT_NE(fat[0].section(' ', 2), fat[1].section(' ', 2));
+}
+
+// The notary unpacks submitted zips and disk images as ditto and hdiutil do:
+// a hostile one cannot be read, and nothing of it lands anywhere.
+TEST_F(ArchiveJudgeTest, AHostileArchiveCannotBeReadAndWritesNothing)
+{
+    const QString victim = sandbox().path("victim");
+    QDir().mkpath(victim);
+    QList<kxtest::HostileArchive> archives = kxtest::hostileArchives("zip", sandbox().path("archives"), victim);
+    for (const kxtest::HostileArchive& image : kxtest::hostileArchives("iso", sandbox().path("archives"), victim)) {
+        const auto udif = kx::archive::writeUdif(readFile(image.archive), kx::archive::DiskImageFormat::UDZO,
+                                                 "whole disk (ISO9660 : 0)");
+        ASSERT_TRUE(udif) << udif.error().toStdString();
+        const QString dmg = image.archive.chopped(4) + ".dmg";
+        QFile file(dmg);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(*udif);
+        archives.append({image.attack + " (disk image)", dmg, image.refused});
+    }
+    ASSERT_EQ(archives.size(), 9);
+    const QString scratch = QDir::tempPath();
+    ASSERT_TRUE(QFileInfo(scratch).isDir()) << "the judge unpacks in the sandbox's temporary folder";
+    for (const kxtest::HostileArchive& hostile : archives) {
+        SCOPED_TRACE(hostile.attack.toStdString());
+        const QString name = QFileInfo(hostile.archive).fileName();
+        const kx::notary::Judgement judgement = judgeArchive(hostile.archive, name);
+        EXPECT_FALSE(judgement.accepted());
+        bool unreadable = false;
+        for (const kx::notary::JudgeIssue& issue : judgement.issues)
+            unreadable |= issue.path == name && issue.message == "The archive could not be read.";
+        EXPECT_TRUE(unreadable);
+        EXPECT_TRUE(QDir(victim).isEmpty());
+        EXPECT_TRUE(QDir(scratch).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            << QDir(scratch).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString();
+    }
 }
 
 TEST_F(ArchiveJudgeTest, SignedDiskImageIsAcceptedAndStapled)
