@@ -1,5 +1,6 @@
 #include "platform/core/BeneathRoot.h"
 
+#include <QRandomGenerator>
 #include <QStringList>
 
 #include <dirent.h>
@@ -225,6 +226,34 @@ Expected<std::unique_ptr<QFile>> BeneathRoot::createFile(const QString& name, mo
     return file;
 }
 
+Expected<std::unique_ptr<QFile>> BeneathRoot::openFile(const QString& name)
+{
+    auto place = placeOf(m_descriptor, name, false);
+    if (!place)
+        return unexpected(place.error());
+    // Non-blocking, so that a pipe in its place cannot hold the open.
+    Descriptor fd(::openat(place->folder.get(), place->leaf.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) {
+        const int error = errno;
+        bool exists = false;
+        const struct stat status = statusOf(*place, exists);
+        if (exists && S_ISLNK(status.st_mode))
+            return refused(name, QStringLiteral("a link stands where the file is"));
+        if (exists && !S_ISREG(status.st_mode))
+            return refused(name, QStringLiteral("it is not a file"));
+        return refused(name, QStringLiteral("the file cannot be opened: %1").arg(systemReason(error)));
+    }
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return refused(name, QStringLiteral("it is not a file"));
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    auto file = std::make_unique<QFile>(m_path + QLatin1Char('/') + componentsOf(name).join(u'/'));
+    if (!file->open(fd.get(), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+        return refused(name, file->errorString());
+    fd.release();
+    return file;
+}
+
 Expected<void> BeneathRoot::writeFile(const QString& name, QByteArrayView bytes, mode_t mode)
 {
     auto file = createFile(name, mode);
@@ -265,6 +294,31 @@ Expected<void> BeneathRoot::makeHardLink(const QString& name, const QString& exi
         return refused(name, QStringLiteral("the hard link to %1 cannot be made: %2").arg(existing, systemReason(errno)));
     }
     return {};
+}
+
+Expected<BeneathRoot> BeneathRoot::openFolder(const QString& name) const
+{
+    if (!name.startsWith(u'/') && componentsOf(name).isEmpty()) {
+        Descriptor again(::fcntl(m_descriptor, F_DUPFD_CLOEXEC, 0));
+        if (again.get() < 0)
+            return refused(name, systemReason(errno));
+        return BeneathRoot(again.release(), m_path);
+    }
+    auto place = placeOf(m_descriptor, name, false);
+    if (!place)
+        return unexpected(place.error());
+    Descriptor folder(::openat(place->folder.get(), place->leaf.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.get() < 0) {
+        const int error = errno;
+        bool exists = false;
+        const struct stat status = statusOf(*place, exists);
+        if (exists && S_ISLNK(status.st_mode))
+            return refused(name, QStringLiteral("a link stands where the folder is"));
+        if (exists && !S_ISDIR(status.st_mode))
+            return refused(name, QStringLiteral("it is not a folder"));
+        return refused(name, systemReason(error));
+    }
+    return BeneathRoot(folder.release(), m_path + QLatin1Char('/') + componentsOf(name).join(u'/'));
 }
 
 BeneathRoot::Kind BeneathRoot::kindOf(const QString& name) const
@@ -344,6 +398,29 @@ Expected<void> BeneathRoot::removeAll(const QString& name)
     if (!removeEntry(place->folder.get(), place->leaf.constData()))
         return refused(name, QStringLiteral("it cannot be removed: %1").arg(systemReason(errno)));
     return {};
+}
+
+Expected<BeneathRoot> BeneathRoot::makeUniqueFolder(const QString& prefix)
+{
+    if (prefix.contains(u'/') || prefix == QLatin1String(".") || prefix == QLatin1String("..") || prefix.contains(QChar(u'\0')))
+        return refused(prefix, QStringLiteral("a prefix that is not one plain name"));
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString name = prefix;
+        for (int i = 0; i < 6; ++i)
+            name += QLatin1Char(kLetters[QRandomGenerator::system()->bounded(int(sizeof kLetters - 1))]);
+        const QByteArray leaf = QFile::encodeName(name);
+        if (::mkdirat(m_descriptor, leaf.constData(), 0700) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return refused(name, QStringLiteral("the folder cannot be made: %1").arg(systemReason(errno)));
+        }
+        Descriptor folder(::openat(m_descriptor, leaf.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder.get() < 0 || ::fchmod(folder.get(), 0700) != 0)
+            return refused(name, systemReason(errno));
+        return BeneathRoot(folder.release(), m_path + QLatin1Char('/') + name);
+    }
+    return refused(prefix, QStringLiteral("no unused name was found for a new folder"));
 }
 
 } // namespace kx

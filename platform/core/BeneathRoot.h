@@ -50,10 +50,17 @@ public:
     // A new file, open for writing; a name that exists already is refused.
     Expected<std::unique_ptr<QFile>> createFile(const QString& name, mode_t mode = 0644);
     Expected<void> writeFile(const QString& name, QByteArrayView bytes, mode_t mode = 0644);
+    // A file that exists, open for writing where it stands (the second name
+    // of a hard link whose bytes come last); anything but a file is refused.
+    Expected<std::unique_ptr<QFile>> openFile(const QString& name);
     Expected<void> makeLink(const QString& name, const QString& target);
     // A second name for the entry `existing`, which must lie beneath the root
     // too (a link there is linked as the link, never as what it points to).
     Expected<void> makeHardLink(const QString& name, const QString& existing);
+
+    // The folder `name`, reached without links and not a link itself, as a
+    // root of its own ("." is this root again).
+    Expected<BeneathRoot> openFolder(const QString& name) const;
 
     Kind kindOf(const QString& name) const;
     // Links keep their own mode.
@@ -64,6 +71,11 @@ public:
     // The entry and, for a folder, everything in it; nothing for a name that
     // does not exist. Links are removed, never followed.
     Expected<void> removeAll(const QString& name);
+
+    // A new folder at the root's top that nothing held before, mode 0700,
+    // named `prefix` and six random letters or digits, opened as a root of its
+    // own: a private place to unpack into before anything is moved in.
+    Expected<BeneathRoot> makeUniqueFolder(const QString& prefix);
 
 private:
     BeneathRoot(int descriptor, QString path) : m_descriptor(descriptor), m_path(std::move(path)) {}

@@ -60,6 +60,14 @@ struct Attack {
 
 Expected<void> nothing(BeneathRoot&) { return {}; }
 
+template <typename T>
+Expected<void> expectedVoid(const Expected<T>& opened)
+{
+    if (!opened)
+        return unexpected(opened.error());
+    return {};
+}
+
 TEST_F(BeneathRootTest, NoEntryReachesOutsideWhateverTheEntriesBeforeItMade)
 {
     const QList<Attack> attacks = {
@@ -92,6 +100,14 @@ TEST_F(BeneathRootTest, NoEntryReachesOutsideWhateverTheEntriesBeforeItMade)
          [](BeneathRoot& r) { return r.move("in.txt", "z/moved.txt"); }, "z/moved.txt: the link z lies on its way"},
         {"removing through a link", [](BeneathRoot& r) { return r.makeLink("w", "../.."); },
          [](BeneathRoot& r) { return r.removeAll("w/outside.txt"); }, "w/outside.txt: the link w lies on its way"},
+        {"a file opened through a link", [](BeneathRoot& r) { return r.makeLink("p", "../.."); },
+         [](BeneathRoot& r) { return expectedVoid(r.openFile("p/outside.txt")); }, "p/outside.txt: the link p lies on its way"},
+        {"a file opened where a link stands", [this](BeneathRoot& r) { return r.makeLink("q", scratch() + "/outside.txt"); },
+         [](BeneathRoot& r) { return expectedVoid(r.openFile("q")); }, "q: a link stands where the file is"},
+        {"a folder opened through a link", [](BeneathRoot& r) { return r.makeLink("o", "../.."); },
+         [](BeneathRoot& r) { return expectedVoid(r.openFolder("o/root")); }, "o/root: the link o lies on its way"},
+        {"a link opened as a folder", [](BeneathRoot& r) { return r.makeLink("l", ".."); },
+         [](BeneathRoot& r) { return expectedVoid(r.openFolder("l")); }, "l: a link stands where the folder is"},
     };
     ASSERT_TRUE(QFile(scratch() + "/outside.txt").open(QIODevice::WriteOnly));
     QFile(scratch() + "/outside.txt").setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -138,10 +154,48 @@ TEST_F(BeneathRootTest, MakesFoldersFilesAndLinksAsTheArchiveSays)
     const auto twice = m_root->createFile("bin/tools/run");
     ASSERT_FALSE(twice);
     EXPECT_EQ(twice.error(), "bin/tools/run: it exists already");
+    // The second name of a hard link opens the same file where it stands.
+    auto again = m_root->openFile("bin/again");
+    ASSERT_TRUE(again) << again.error().toStdString();
+    ASSERT_EQ((*again)->write("#!/bin/bash\n"), 12);
+    again->reset();
+    QFile run(rootPath() + "/bin/tools/run");
+    ASSERT_TRUE(run.open(QIODevice::ReadOnly));
+    EXPECT_EQ(run.readAll(), "#!/bin/bash\n");
+    EXPECT_EQ(m_root->openFile("bin/tools").error(), "bin/tools: it is not a file");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(rootPath() + "/bin/pipe").constData(), 0600), 0);
+    EXPECT_FALSE(m_root->openFile("bin/pipe")) << "a pipe without a reader neither blocks nor opens";
+    EXPECT_FALSE(m_root->openFile("bin/missing"));
     ASSERT_TRUE(m_root->writeFile("bin/other", "o"));
     EXPECT_FALSE(m_root->move("bin/other", "bin/again")) << "a move never replaces";
     ASSERT_TRUE(m_root->move("bin/other", "lib/other"));
     EXPECT_EQ(m_root->kindOf("lib/other"), BeneathRoot::Kind::File);
+}
+
+// A folder beneath, opened as a root, holds what is written through it and
+// walks its own names as strictly as the root does.
+TEST_F(BeneathRootTest, AFolderBeneathOpensAsARootOfItsOwn)
+{
+    ASSERT_TRUE(m_root->makeFolder("stage/c0", 0700));
+    auto stage = m_root->openFolder("./stage//c0");
+    ASSERT_TRUE(stage) << stage.error().toStdString();
+    EXPECT_EQ(stage->path(), rootPath() + "/stage/c0");
+    ASSERT_TRUE(stage->makeLink("up", "../.."));
+    const auto through = stage->writeFile("up/planted.txt", "p");
+    ASSERT_FALSE(through);
+    EXPECT_EQ(through.error(), "up/planted.txt: the link up lies on its way");
+    ASSERT_TRUE(stage->writeFile("Sample.app/Contents/Info.plist", "<plist/>"));
+    EXPECT_EQ(m_root->kindOf("stage/c0/Sample.app/Contents/Info.plist"), BeneathRoot::Kind::File);
+    ASSERT_TRUE(m_root->move("stage/c0/Sample.app", "Applications/Sample.app"));
+    EXPECT_EQ(stage->kindOf("Sample.app"), BeneathRoot::Kind::None);
+
+    auto again = m_root->openFolder(".");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->kindOf("Applications/Sample.app"), BeneathRoot::Kind::Folder);
+    EXPECT_FALSE(m_root->openFolder("Applications/Sample.app/Contents/Info.plist"));
+    EXPECT_FALSE(m_root->openFolder("never/made"));
+    EXPECT_FALSE(m_root->openFolder("../a"));
+    EXPECT_EQ(outsideRoot(), QStringList({"a", "dangling-to-outside"}));
 }
 
 TEST_F(BeneathRootTest, RemovesATreeWithReadOnlyFoldersButNeverWhatItsLinksPointTo)
@@ -157,6 +211,32 @@ TEST_F(BeneathRootTest, RemovesATreeWithReadOnlyFoldersButNeverWhatItsLinksPoint
     EXPECT_TRUE(QFileInfo::exists(scratch() + "/kept.txt"));
     EXPECT_TRUE(QFileInfo::exists(scratch() + "/a/root"));
     EXPECT_TRUE(m_root->removeAll("never/made")) << "nothing to remove is no failure";
+}
+
+TEST_F(BeneathRootTest, MakesAPrivateFolderOfANewNameAndWritesOnlyInsideIt)
+{
+    ASSERT_TRUE(m_root->makeFolder(".stage-kept"));
+    auto first = m_root->makeUniqueFolder(".stage-");
+    ASSERT_TRUE(first) << first.error().toStdString();
+    auto second = m_root->makeUniqueFolder(".stage-");
+    ASSERT_TRUE(second) << second.error().toStdString();
+    const QString name = QFileInfo(first->path()).fileName();
+    EXPECT_EQ(QFileInfo(first->path()).absolutePath(), rootPath());
+    EXPECT_TRUE(name.startsWith(".stage-") && name.size() == 13) << name.toStdString();
+    EXPECT_NE(first->path(), second->path());
+    struct stat status {};
+    ASSERT_EQ(::lstat(QFile::encodeName(first->path()).constData(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+    EXPECT_EQ(status.st_mode & 07777, 0700u);
+
+    // Its own root: names are beneath it, and it holds to the folder it made.
+    ASSERT_TRUE(first->writeFile("inner/file", "f"));
+    EXPECT_EQ(m_root->kindOf(name + "/inner/file"), BeneathRoot::Kind::File);
+    EXPECT_FALSE(first->writeFile("../escaped", "e"));
+    EXPECT_EQ(m_root->kindOf("escaped"), BeneathRoot::Kind::None);
+    for (const QString& prefix : {QString("a/b"), QString(".."), QString(".")})
+        EXPECT_FALSE(m_root->makeUniqueFolder(prefix)) << prefix.toStdString();
+    EXPECT_EQ(outsideRoot(), QStringList({"a", "dangling-to-outside"}));
 }
 
 TEST(BeneathRootNames, RefusesNamesThatCannotLieBeneath)
