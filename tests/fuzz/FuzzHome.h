@@ -41,4 +41,16 @@ inline QString freshWorkFolder()
     return QDir::cleanPath(folder);
 }
 
+// Writes one input's bytes to a file of that name outside the work folder.
+inline QString inputFile(const QString& name, const QByteArray& bytes)
+{
+    const QString folder = QDir::cleanPath(QDir(privateHome()).absoluteFilePath(QStringLiteral("../input")));
+    QDir().mkpath(folder);
+    const QString path = folder + QLatin1Char('/') + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        std::abort();
+    return path;
+}
+
 } // namespace kxfuzz

@@ -2,12 +2,15 @@
 """Lays out the starting corpus of the fuzz targets of the shell's, the
 workspace's and the submission sheet's readers whose inputs other tools make.
 
-    make-reader-seeds.py --out DIR
+    make-reader-seeds.py --out DIR --kit DIR
 
 Writes <out>/<reader>/<name>: zips made by zip and bsdtar, Info.plists and
 tool answers written by plistlib, certificates, keys and PKCS#12 files made
 by openssl, update feeds, and kx4:// URLs as the helper and web pages write
-them. Targets that pick a mode or file by their first byte get it in front.
+them; for the extraction targets the hostile archives of the extractor
+tests, images made by xorriso and payloads made by bsdtar (hostile ones by
+a small cpio writer, as bsdtar will not store them). Targets that pick a
+mode or file by their first byte get it in front.
 The program's own formats come from fuzz-reader-seed-maker.
 """
 import argparse
@@ -174,9 +177,93 @@ def rtfd_texts(out):
             write(out, name, read(os.path.join(fixtures, name)))
 
 
+# The absolute victim the hostile archives name (FuzzExtraction.h).
+VICTIM = os.path.join(tempfile.gettempdir(), "kx-fuzz-victim")
+HOSTILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "platform", "tools", "hostile-archives.py")
+
+
+def hostile(kind, work):
+    """The extractor tests' hostile archives (zip, python's zipfile, xorriso)."""
+    listed = subprocess.run(["python3", HOSTILE, kind, work, VICTIM], check=True, capture_output=True, text=True)
+    return [line.split("\t")[1] for line in listed.stdout.splitlines()]
+
+
+def odc(entries):
+    """An odc cpio archive, as pkgbuild's payloads are, of (name, mode, data)
+    entries; for the names and kinds bsdtar will not store."""
+    out = b""
+    for ino, (name, mode, data, nlink) in enumerate(entries + [("TRAILER!!!", 0, b"", 1)], 1):
+        raw = name.encode() + b"\0"
+        out += b"070707" + b"%06o%06o%06o%06o%06o%06o%06o%011o%06o%011o" % (
+            0, ino if nlink == 1 else 999, mode, 0, 0, nlink, 0, 1767225600, len(raw), len(data)) + raw + data
+    return out
+
+
+def payloads():
+    """Component payloads: one bsdtar makes of an application (odc cpio,
+    gzip-compressed, as pkgbuild writes them), and hostile ones."""
+    with tempfile.TemporaryDirectory() as work:
+        app = os.path.join(work, "root", "Example.app", "Contents")
+        os.makedirs(os.path.join(app, "MacOS"))
+        write(app, "Info.plist", plistlib.dumps({"CFBundleIdentifier": "com.example.app"}))
+        write(os.path.join(app, "MacOS"), "Example", b"\xcf\xfa\xed\xfe" + b"\0" * 28)
+        os.chmod(os.path.join(app, "MacOS", "Example"), 0o755)
+        os.symlink("MacOS/Example", os.path.join(app, "Executable"))
+        made = os.path.join(work, "Payload")
+        subprocess.run(["bsdtar", "-c", "-z", "--format", "odc", "-f", made, "-C", os.path.join(work, "root"), "."],
+                       check=True)
+        good = read(made)
+    hostile_ones = {
+        "climbs": odc([("./fine.txt", 0o100644, b"fine", 1), ("./../victim/planted.txt", 0o100644, b"planted", 1)]),
+        "absolute": odc([("./fine.txt", 0o100644, b"fine", 1), (VICTIM + "/planted.txt", 0o100644, b"planted", 1)]),
+        "link-then-entry": odc([("./x", 0o120777, b"../../victim", 1), ("./x/planted.txt", 0o100644, b"planted", 1)]),
+        "link-out": odc([("./out", 0o120777, b"../../../../../../etc", 1)]),
+        "set-id": odc([("./Example.app", 0o040755, b"", 1), ("./Example.app/tool", 0o106755, b"tool", 1)]),
+        "hard-link-out": odc([("./a", 0o100644, b"", 2), ("./../h", 0o100644, b"planted", 2)]),
+    }
+    return good, hostile_ones
+
+
+def extraction(out, kit):
+    """Inputs of the extraction targets: the hostile archives of the
+    extractor tests, the zips above, an image and disk image of a folder,
+    and component payloads."""
+    good, hostile_payloads = payloads()
+    with tempfile.TemporaryDirectory() as work:
+        zips_made = hostile("zip", os.path.join(work, "zip"))
+        isos = hostile("iso", os.path.join(work, "iso"))
+        folder = os.path.join(work, "volume")
+        os.makedirs(os.path.join(folder, "Example.app", "Contents"))
+        write(os.path.join(folder, "Example.app", "Contents"), "Info.plist", b"<plist/>")
+        os.symlink("/Applications", os.path.join(folder, "Applications"))
+        plain = os.path.join(work, "plain.iso")
+        subprocess.run(["xorriso", "-as", "mkisofs", "-quiet", "-R", "-J", "-V", "Example", "-o", plain, folder],
+                       check=True)
+        isos.append(plain)
+        for path in zips_made:
+            name = os.path.basename(path)
+            write(os.path.join(out, "ditto-extract"), name, read(path))
+            write(os.path.join(out, "notary-unpack"), name, bytes([0]) + read(path))
+        for path in isos:
+            write(os.path.join(out, "iso-extract"), os.path.basename(path), read(path))
+    for name in ("app.zip", "bsdtar.zip"):
+        data = read(os.path.join(out, "zip-inspection", name))
+        write(os.path.join(out, "ditto-extract"), name, data)
+    write(os.path.join(out, "notary-unpack"), "Plain.dmg", bytes([1]) + read(os.path.join(kit, "dmg", "Plain.dmg")))
+    write(os.path.join(out, "iso-extract"), "Payload", good)
+    write(os.path.join(out, "notary-unpack"), "Payload", bytes([2]) + good)
+    write(os.path.join(out, "installer-payload"), "Payload", b"/Applications\n" + good)
+    write(os.path.join(out, "installer-payload"), "Payload-at-top", b"/\n" + good)
+    for name, data in hostile_payloads.items():
+        write(os.path.join(out, "installer-payload"), name, b"/Applications\n" + data)
+        write(os.path.join(out, "notary-unpack"), "payload-" + name, bytes([2]) + data)
+    write(os.path.join(out, "installer-payload"), "location-out", b"/Applications/../..\n" + good)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--out", required=True)
+    parser.add_argument("--kit", required=True)
     args = parser.parse_args()
     zips(os.path.join(args.out, "zip-inspection"))
     info_plists(os.path.join(args.out, "workspace-info-plist"))
@@ -186,6 +273,7 @@ def main():
     notary_answers(os.path.join(args.out, "notary-answers"))
     rtfd_texts(os.path.join(args.out, "rtfd-package"))
     profiles(os.path.join(args.out, "provisioning-profile"))
+    extraction(args.out, args.kit)
 
 
 if __name__ == "__main__":
