@@ -4,9 +4,9 @@
 // are. And wherever the full property-list reader reads the bytes as a
 // dictionary, that dictionary written out again (binary and XML, by the
 // program's writer) reads back here as the full reader reads it: every
-// string entry (trimmed) and
-// Boolean entry it holds under a non-empty key. Damaged input itself is not compared: the full
-// reader takes some objects this one refuses.
+// string entry (trimmed) and Boolean entry it holds under a non-empty key.
+// On a binary input itself only the string values both readers take are
+// compared: the full reader takes some damaged objects this one refuses.
 
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Number.h"
@@ -63,12 +63,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using namespace kx::ns;
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    (void)kx::system::workspace::infoPlistEntries(bytes);
 
     const auto root = PropertyListSerialization::propertyListWithData(bytes);
     if (!root || !(*root) || !(*root)->isKindOfClass(Class::NSDictionary()))
         return 0;
     const auto* dictionary = static_cast<const Dictionary*>(root->get());
+    // On the input itself, each value this reader takes agrees with the full
+    // reader's where both read the key (a one-byte string decoded alike).
+    const QHash<QString, QString> raw = kx::system::workspace::infoPlistEntries(bytes);
+    for (auto it = raw.cbegin(); it != raw.cend(); ++it) {
+        const Object* value = dictionary->borrowObjectForKey(it.key());
+        if (!value || !value->isKindOfClass(Class::NSString()))
+            continue;
+        const QString expected = static_cast<const String*>(value)->value().trimmed();
+        bool surrogates = false;
+        for (const QChar c : it.value())
+            surrogates = surrogates || c.isSurrogate();
+        // Lone UTF-16 halves are taken as they are here, and replaced by the full reader.
+        if (!surrogates && bytes.startsWith("bplist") && expected != it.value()) {
+            std::fprintf(stderr, "entry \"%s\": full reader \"%s\", workspace \"%s\"\n", qPrintable(it.key()),
+                         qPrintable(expected), qPrintable(it.value()));
+            std::abort();
+        }
+    }
     for (const PropertyListFormat format : {PropertyListFormat::Binary, PropertyListFormat::XML}) {
         const auto written = PropertyListSerialization::dataWithPropertyList(dictionary, format);
         if (!written)
