@@ -156,19 +156,41 @@ std::ostream& operator<<(std::ostream& out, const ProgramResult& result)
     return out << "stdout: " << result.out.toStdString() << "\nstderr: " << result.err.toStdString();
 }
 
+namespace {
+
+QString currentTestFilter()
+{
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()));
+}
+
+} // namespace
+
+bool ranAgainWith(const QStringList& environment)
+{
+    const char* const marker = "KXTEST_RUN_AGAIN";
+    if (qEnvironmentVariableIsSet(marker))
+        return false;
+    RunOptions options;
+    options.environment = environment;
+    options.environment << QString::fromLatin1(marker) + QStringLiteral("=1");
+    const ProgramResult again = runProgram(QCoreApplication::applicationFilePath(), {currentTestFilter()}, options);
+    EXPECT_TRUE(again.ok()) << environment.join(u' ').toStdString() << ": " << again;
+    EXPECT_TRUE(again.outText().contains(QStringLiteral("[  PASSED  ] 1 test."))) << again;
+    return true;
+}
+
 bool ranAgainAsNobody()
 {
     if (::geteuid() != 0)
         return false;
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     // The sandbox's temporary folder is root's; the run as nobody makes its own.
     RunOptions options;
     options.environment = {QStringLiteral("TMPDIR=/tmp")};
     const ProgramResult asNobody = runProgram(
         QStringLiteral("setpriv"),
         {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
-         QCoreApplication::applicationFilePath(),
-         QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()))},
+         QCoreApplication::applicationFilePath(), currentTestFilter()},
         options);
     EXPECT_TRUE(asNobody.ok()) << asNobody;
     EXPECT_TRUE(asNobody.outText().contains(QStringLiteral("[  PASSED  ] 1 test."))) << asNobody;

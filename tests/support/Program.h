@@ -91,4 +91,12 @@ std::ostream& operator<<(std::ostream& out, const ProgramResult& result);
 // returns false and the test goes on.
 bool ranAgainAsNobody();
 
+// What a process takes from its environment when it starts (fontconfig's
+// configuration, the locale, the time zone) can only be changed for a new
+// one. In the first run this runs the current test again in a new process
+// with the "NAME=value" entries added, checks that it passed there and
+// returns true; in that second run it returns false, so the test can check
+// there what holds only under the other environment.
+bool ranAgainWith(const QStringList& environment);
+
 } // namespace kxtest
