@@ -3,7 +3,8 @@
 // project documents as the program saves them (with their notes), the
 // helper's output as the helper prints it, and delivery-socket messages as a
 // second launch sends them, sealed generic-password items and the notary
-// service's state. The formats
+// service's state. All but the last two (whose salt, key and nonce are
+// random) are the same from run to run. The formats
 // other tools make (zips, property lists, certificates) come from
 // make-reader-seeds.py.
 //   fuzz-reader-seed-maker <seed folder>
@@ -70,6 +71,7 @@ void documents(const QString& work)
         const QString package = work + QStringLiteral("/New.kx4");
         const auto document = kestrixDocument::create();
         document->setFile(kx::FileItem(package));
+        document->UUID = QStringLiteral("7c9e6679-7425-40de-944b-e07fc1f90ae7");
         QString error;
         if (!document->save(error))
             fail(QStringLiteral("cannot save a new document: ") + error);
@@ -80,6 +82,7 @@ void documents(const QString& work)
     const QString package = work + QStringLiteral("/Full.kx4");
     const auto document = kestrixDocument::create();
     document->setFile(kx::FileItem(package));
+    document->UUID = QStringLiteral("7c9e6679-7425-40de-944b-e07fc1f90ae8");
     document->infoPlist()->setTextAlways(QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.example.app"));
     document->entitlements()->setBooleanRule(QStringLiteral("com.apple.security.app-sandbox"), true);
     document->entitlementsDebugging()->setBooleanRule(QStringLiteral("com.apple.security.get-task-allow"), true);
@@ -98,7 +101,7 @@ void documents(const QString& work)
     modification->value(QStringLiteral("path"), kx::ns::String::make(QStringLiteral("Contents/Resources/x")).get());
     document->bundleModifications->addObject(modification->Handle());
     auto outside = std::make_shared<kxdBundleItem>();
-    outside->setPath(work + QStringLiteral("/Icons/AppIcon.icns"));
+    outside->setPath(QStringLiteral("/Users/me/Pictures/AppIcon.icns"));
     outside->setOptions(1);
     document->bundleContents()->append(outside);
     auto inside = std::make_shared<kxdBundleItem>();

@@ -4,9 +4,9 @@ workspace's and the submission sheet's readers whose inputs other tools make.
 
     make-reader-seeds.py --out DIR --kit DIR
 
-Writes <out>/<reader>/<name>: zips made by zip and bsdtar, Info.plists and
-tool answers written by plistlib, certificates, keys and PKCS#12 files made
-by openssl, update feeds, and kx4:// URLs as the helper and web pages write
+Writes <out>/<reader>/<name>: zips made by zip (and python's zipfile), Info.plists and
+tool answers written by plistlib, the kit's certificates and keys as PEM,
+DER and PKCS#12 and profiles signed by openssl, update feeds, and kx4:// URLs as the helper and web pages write
 them; for the extraction targets the hostile archives of the extractor
 tests, images made by xorriso and payloads made by bsdtar (hostile ones by
 a small cpio writer, as bsdtar will not store them). Targets that pick a
@@ -14,11 +14,28 @@ mode or file by their first byte get it in front.
 The program's own formats come from fuzz-reader-seed-maker.
 """
 import argparse
+import datetime
 import json
 import os
 import plistlib
 import subprocess
 import tempfile
+import time
+import zipfile
+
+
+# Every file a tool archives gets this time, and tools that stamp the clock
+# are given it, so the seeds are the same from run to run for the same kit.
+FIXED_TIME = 1700000000
+FIXED_ENV = dict(os.environ, SOURCE_DATE_EPOCH=str(FIXED_TIME))
+
+
+def settle(root):
+    """Gives every item below `root` (and root) the fixed time."""
+    for folder, names, files in os.walk(root):
+        for name in names + files:
+            os.utime(os.path.join(folder, name), (FIXED_TIME, FIXED_TIME), follow_symlinks=False)
+    os.utime(root, (FIXED_TIME, FIXED_TIME))
 
 
 def write(folder, name, data):
@@ -33,8 +50,8 @@ def read(path):
 
 
 def zips(out):
-    """Archives as users drop them: an application at the top and one folder
-    down, resource forks beside, and a bsdtar zip with an entry leading out."""
+    """Archives as users drop them (zip): an application at the top and one
+    folder down, resource forks beside, and one with an entry leading out."""
     with tempfile.TemporaryDirectory() as work:
         info = plistlib.dumps({"CFBundleIdentifier": "com.example.app", "CFBundleExecutable": "App"})
         for app in ("Top/My App.app", "Build/Release/Other.app"):
@@ -42,17 +59,20 @@ def zips(out):
             write(os.path.join(work, app, "Contents"), "Info.plist", info)
             write(os.path.join(work, app, "Contents", "MacOS"), "App", b"\xcf\xfa\xed\xfe" + b"\0" * 28)
         write(os.path.join(work, "__MACOSX", "Top"), "._My App.app", b"\0\5\26\7")
+        write(work, "escape.txt", b"outside")
+        settle(work)
         made = os.path.join(work, "made")
         os.makedirs(made)
+        # A name zip refuses to store, by python's zipfile (at the fixed time).
+        with zipfile.ZipFile(os.path.join(made, "escape.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+            stamp = time.gmtime(FIXED_TIME)[:6]
+            z.writestr(zipfile.ZipInfo("../escape.txt", stamp), b"outside")
+            z.writestr(zipfile.ZipInfo("Top/My App.app/Contents/Info.plist", stamp), info)
         subprocess.run(["zip", "-q", "-r", "-X", os.path.join(made, "app.zip"), "Top"], cwd=work, check=True)
         subprocess.run(["zip", "-q", "-r", "-X", "-0", os.path.join(made, "stored.zip"), "Build", "__MACOSX"],
                        cwd=work, check=True)
         subprocess.run(["zip", "-q", "-X", "-D", os.path.join(made, "no-folders.zip"),
                         "Build/Release/Other.app/Contents/Info.plist"], cwd=work, check=True)
-        write(work, "escape.txt", b"outside")
-        subprocess.run(["bsdtar", "-c", "-f", os.path.join(made, "bsdtar.zip"), "--format", "zip",
-                        "-s", ",^escape.txt$,../escape.txt,", "escape.txt", "Top/My App.app/Contents/Info.plist"],
-                       cwd=work, check=True)
         for name in sorted(os.listdir(made)):
             write(out, name, read(os.path.join(made, name)))
 
@@ -89,24 +109,24 @@ def openssl(*args, cwd):
     subprocess.run(["openssl", *args], cwd=cwd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def keychain_files(out):
-    """A keychain folder's files as openssl makes them (selector byte first,
-    see KeychainFilesFuzz.cpp), and the trust settings and search list."""
+def keychain_files(out, kit):
+    """A keychain folder's files (selector byte first, see
+    KeychainFilesFuzz.cpp): the kit's certificates and keys as PEM, DER and
+    PKCS#12 (openssl, without encryption or MAC, so the same every run), and
+    the trust settings and search list."""
+    certs = os.path.join(kit, "certs")
     with tempfile.TemporaryDirectory() as work:
-        openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "key.pem", "-out", "cert.pem",
-                "-days", "3650", "-subj", "/CN=Developer ID Application: Example (A1B2C3D4E5)/OU=A1B2C3D4E5",
-                cwd=work)
-        openssl("ecparam", "-name", "prime256v1", "-genkey", "-noout", "-out", "ec.pem", cwd=work)
-        openssl("x509", "-in", "cert.pem", "-outform", "DER", "-out", "cert.der", cwd=work)
-        openssl("pkcs12", "-export", "-in", "cert.pem", "-inkey", "key.pem", "-passout", "pass:", "-out", "id.p12",
-                cwd=work)
-        fingerprint = subprocess.run(["openssl", "x509", "-in", "cert.pem", "-noout", "-fingerprint", "-sha1"],
-                                     cwd=work, check=True, capture_output=True, text=True).stdout
+        cert = os.path.join(certs, "developer-id-application.pem")
+        key = os.path.join(certs, "developer-id-application.key")
+        openssl("x509", "-in", cert, "-outform", "DER", "-out", "cert.der", cwd=work)
+        openssl("pkcs12", "-export", "-in", cert, "-inkey", key, "-passout", "pass:", "-keypbe", "NONE",
+                "-certpbe", "NONE", "-nomac", "-out", "id.p12", cwd=work)
+        fingerprint = subprocess.run(["openssl", "x509", "-in", cert, "-noout", "-fingerprint", "-sha1"],
+                                     check=True, capture_output=True, text=True).stdout
         sha1 = fingerprint.strip().split("=", 1)[1].replace(":", "").upper()
-        cert, key = read(os.path.join(work, "cert.pem")), read(os.path.join(work, "key.pem"))
-        write(out, "pem-with-key", bytes([0]) + cert + key)
+        write(out, "pem-with-key", bytes([0]) + read(cert) + read(key))
         write(out, "der", bytes([1]) + read(os.path.join(work, "cert.der")))
-        write(out, "ec-key", bytes([2]) + read(os.path.join(work, "ec.pem")))
+        write(out, "key", bytes([2]) + read(os.path.join(certs, "apple-development.key")))
         write(out, "p12", bytes([3]) + read(os.path.join(work, "id.p12")))
         write(out, "trust-settings", bytes([4]) + ("%s trustRoot\n# note\n%s deny\nbroken\n" % (sha1, "0" * 40)).encode())
         write(out, "search-list", bytes([5]) + b"login.keychain-db\n# comment\n\n/Library/Keychains/System.keychain\n../x\n")
@@ -139,14 +159,15 @@ def notary_answers(out):
     write(out, "info.txt", lists[2] + b"trailing chatter\n")
 
 
-def profiles(out):
+def profiles(out, kit):
     """Provisioning profiles as the developer site signs them: a property
-    list in a CMS message (openssl cms -sign), its certificate inside."""
-    import datetime
+    list in a CMS message (openssl cms -sign, RSA PKCS#1 v1.5 without signed
+    attributes, so the same every run) by the kit's development identity."""
+    certs = os.path.join(kit, "certs")
+    cert = os.path.join(certs, "apple-development.pem")
+    key = os.path.join(certs, "apple-development.key")
     with tempfile.TemporaryDirectory() as work:
-        openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "key.pem", "-out", "cert.pem",
-                "-days", "3650", "-subj", "/CN=Apple Development: Example (A1B2C3D4E5)/OU=A1B2C3D4E5", cwd=work)
-        openssl("x509", "-in", "cert.pem", "-outform", "DER", "-out", "cert.der", cwd=work)
+        openssl("x509", "-in", cert, "-outform", "DER", "-out", "cert.der", cwd=work)
         when = datetime.datetime(2026, 1, 1, 12, 0, 0)
         base = {"AppIDName": "Example", "ApplicationIdentifierPrefix": ["A1B2C3D4E5"], "CreationDate": when,
                 "ExpirationDate": when.replace(year=2027), "Name": "Example Development", "TeamName": "Example Ltd",
@@ -158,8 +179,8 @@ def profiles(out):
         for name, value in (("development", base), ("developer-id", dict(base, ProvisionsAllDevices=True)),
                             ("not-a-dictionary", ["A1B2C3D4E5"])):
             write(work, "content.plist", plistlib.dumps(value, fmt=plistlib.FMT_XML))
-            openssl("cms", "-sign", "-nodetach", "-binary", "-outform", "DER", "-in", "content.plist",
-                    "-signer", "cert.pem", "-inkey", "key.pem", "-out", "signed.der", cwd=work)
+            openssl("cms", "-sign", "-nodetach", "-binary", "-noattr", "-md", "sha256", "-outform", "DER",
+                    "-in", "content.plist", "-signer", cert, "-inkey", key, "-out", "signed.der", cwd=work)
             write(out, name + ".provisionprofile", read(os.path.join(work, "signed.der")))
 
 
@@ -184,7 +205,8 @@ HOSTILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "platfo
 
 def hostile(kind, work):
     """The extractor tests' hostile archives (zip, python's zipfile, xorriso)."""
-    listed = subprocess.run(["python3", HOSTILE, kind, work, VICTIM], check=True, capture_output=True, text=True)
+    listed = subprocess.run(["python3", HOSTILE, kind, work, VICTIM], check=True, capture_output=True, text=True,
+                            env=FIXED_ENV)
     return [line.split("\t")[1] for line in listed.stdout.splitlines()]
 
 
@@ -209,9 +231,12 @@ def payloads():
         write(os.path.join(app, "MacOS"), "Example", b"\xcf\xfa\xed\xfe" + b"\0" * 28)
         os.chmod(os.path.join(app, "MacOS", "Example"), 0o755)
         os.symlink("MacOS/Example", os.path.join(app, "Executable"))
+        settle(os.path.join(work, "root"))
         made = os.path.join(work, "Payload")
-        subprocess.run(["bsdtar", "-c", "-z", "--format", "odc", "-f", made, "-C", os.path.join(work, "root"), "."],
-                       check=True)
+        subprocess.run(["bsdtar", "-c", "--format", "odc", "--uid", "0", "--gid", "0", "-f", made + ".cpio",
+                        "-C", os.path.join(work, "root"), "."], check=True, env=FIXED_ENV)
+        subprocess.run(["gzip", "-n", "-9", made + ".cpio"], check=True)
+        os.rename(made + ".cpio.gz", made)
         good = read(made)
     hostile_ones = {
         "climbs": odc([("./fine.txt", 0o100644, b"fine", 1), ("./../victim/planted.txt", 0o100644, b"planted", 1)]),
@@ -236,9 +261,10 @@ def extraction(out, kit):
         os.makedirs(os.path.join(folder, "Example.app", "Contents"))
         write(os.path.join(folder, "Example.app", "Contents"), "Info.plist", b"<plist/>")
         os.symlink("/Applications", os.path.join(folder, "Applications"))
+        settle(folder)
         plain = os.path.join(work, "plain.iso")
         subprocess.run(["xorriso", "-as", "mkisofs", "-quiet", "-R", "-J", "-V", "Example", "-o", plain, folder],
-                       check=True)
+                       check=True, env=FIXED_ENV, stderr=subprocess.DEVNULL)
         isos.append(plain)
         for path in zips_made:
             name = os.path.basename(path)
@@ -246,7 +272,7 @@ def extraction(out, kit):
             write(os.path.join(out, "notary-unpack"), name, bytes([0]) + read(path))
         for path in isos:
             write(os.path.join(out, "iso-extract"), os.path.basename(path), read(path))
-    for name in ("app.zip", "bsdtar.zip"):
+    for name in ("app.zip", "escape.zip"):
         data = read(os.path.join(out, "zip-inspection", name))
         write(os.path.join(out, "ditto-extract"), name, data)
     write(os.path.join(out, "notary-unpack"), "Plain.dmg", bytes([1]) + read(os.path.join(kit, "dmg", "Plain.dmg")))
@@ -265,14 +291,15 @@ def main():
     parser.add_argument("--out", required=True)
     parser.add_argument("--kit", required=True)
     args = parser.parse_args()
+    args.kit = os.path.abspath(args.kit)
     zips(os.path.join(args.out, "zip-inspection"))
     info_plists(os.path.join(args.out, "workspace-info-plist"))
     urls(os.path.join(args.out, "kx4-url"))
-    keychain_files(os.path.join(args.out, "keychain-files"))
+    keychain_files(os.path.join(args.out, "keychain-files"), args.kit)
     update_feeds(os.path.join(args.out, "update-feed"))
     notary_answers(os.path.join(args.out, "notary-answers"))
     rtfd_texts(os.path.join(args.out, "rtfd-package"))
-    profiles(os.path.join(args.out, "provisioning-profile"))
+    profiles(os.path.join(args.out, "provisioning-profile"), args.kit)
     extraction(args.out, args.kit)
 
 
