@@ -6,6 +6,7 @@
 #include "app/document/preflight/halvaneLight.h"
 #include "app/document/preflight/kx4CheckingThread.h"
 
+#include "shared/bundle/BundleListing.h"
 #include "shared/bundle/TWSourceApplication.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdBundleContents.h"
@@ -25,9 +26,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QtTest/QTest>
 
 #include <functional>
+#include <unistd.h>
 
 namespace kxtest {
 namespace {
@@ -279,6 +282,49 @@ TEST_F(InventoryTest, ListsEveryItemOfTheBundleAsATypedRow)
     EXPECT_EQ(rowAt(*hvl, "Contents/Library/LoginItems/Agent.appx/Contents/Info.plist").bundleID, 0);
     EXPECT_EQ(rowAt(*hvl, "Contents/Info.plist").bundleID, 0);
     EXPECT_EQ(rowAt(*hvl, "Contents/Library/LoginItems/Agent.app").bundleID, 0);
+}
+
+// More names than xargs hands one run by default (128 KiB), once with a
+// large environment that leaves the children less room: file still describes
+// every item once, and neither xargs nor the kernel has a word to say.
+TEST_F(InventoryTest, AListingOfManyItemsDescribesEachOnceWhateverTheEnvironment)
+{
+    const QString folder = m_sandbox.path("many/Many.app/Contents/Resources");
+    QDir().mkpath(folder);
+    const QString original = m_sandbox.path("many/original.txt");
+    writeFile(original);
+    const int files = 3000;
+    for (int i = 0; i < files; ++i) {
+        const QString name = folder + QString("/a resource with a rather long name %1.txt").arg(i, 5, 10, QChar('0'));
+        // Hard links: the items cost directory entries only.
+        ASSERT_EQ(::link(QFile::encodeName(original).constData(), QFile::encodeName(name).constData()), 0);
+    }
+    const QString app = m_sandbox.path("many/Many.app");
+    const int items = findCount(app);
+    ASSERT_GT(items, files);
+
+    // No one string may pass 128 KiB, so the large environment is 12 of them.
+    for (const int padding : {0, 12}) {
+        SCOPED_TRACE(padding);
+        for (int i = 0; i < padding; ++i)
+            qputenv(QByteArray("KX_TEST_PADDING_") + QByteArray::number(i), QByteArray(120 * 1024, 'x'));
+        BundleListing listing;
+        listing.setMode(kx::Shell::Mode::Asynchronous);
+        bool done = false;
+        QObject::connect(&listing, &BundleListing::completed, [&done] { done = true; });
+        ASSERT_TRUE(listing.start(app));
+        ASSERT_TRUE(waitFor([&] { return done; }));
+        for (int i = 0; i < padding; ++i)
+            qunsetenv(QByteArray("KX_TEST_PADDING_") + QByteArray::number(i));
+
+        EXPECT_EQ(listing.exitCode(), 0);
+        EXPECT_EQ(listing.errorOutput(), "");
+        EXPECT_EQ(listing.paths().size(), items);
+        const QStringList lines = listing.output().split('\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(lines.size(), items);
+        EXPECT_EQ(lines.filter(": ASCII text").size(), files);
+        EXPECT_EQ(QSet<QString>(lines.begin(), lines.end()).size(), items) << "an item described twice";
+    }
 }
 
 TEST_F(InventoryTest, ASingleExecutableIsOneRowWhateverItsArchitectures)
