@@ -124,7 +124,9 @@ void BundleListing::findEnded()
         m_shell.setStandardInput(list);
         m_shell.execute(QStringLiteral("xargs"), xargsOptions + QStringList{kx::tools::resolve(kFile)} + options);
     }
-    if (m_mode == kx::Shell::Mode::Synchronous)
+    if (m_mode != kx::Shell::Mode::Synchronous)
+        Q_EMIT namesListed();
+    else
         fileEnded();
 }
 

@@ -390,6 +390,65 @@ TEST_F(InventoryTest, WaitingReadsJoinTheDatabaseBelowTheirFolderAndCompleteOnce
     EXPECT_EQ(rowsOf(*hvl).size(), findCount(m_sandbox.path("add")));
 }
 
+// Each row's bundle is the one of the highest id whose path and "/" begin
+// the row's folder, letters compared as LIKE compares them: the oracle is
+// that statement run bundle by bundle over a copy of the rows. Here bundles
+// are listed after rows they hold as well: two plug-ins whose names differ
+// only in letter case (whichever the folder lists second also holds the
+// first one's items), and a waiting read that adds a bundle where the
+// application has one of the same name.
+TEST_F(InventoryTest, EachRowBelongsToTheBundleALikeOfItsFolderFinds)
+{
+    const QString app = sampleApp();
+    writeFile(app + "/Contents/PlugIns/Tool.bundle/Contents/Info.plist", "<plist/>\n");
+    writeFile(app + "/Contents/PlugIns/tool.bundle/Contents/Resources/notes.txt");
+    writeFile(app + "/Contents/Helpers/Extra.app/Contents/MacOS/readme.txt");
+    writeFile(m_sandbox.path("add/Extra.app/Contents/Info.plist"), "<plist/>\n");
+
+    auto hvl = inventory();
+    hvl->read(kx::FileItem(app), {});
+    hvl->read(kx::FileItem(m_sandbox.path("add/Extra.app")), "Contents/Helpers/");
+    ASSERT_TRUE(waitFor([&] { return events.contains("completed 1"); }));
+
+    const QString dump = m_sandbox.path("oracle.sqlite");
+    ASSERT_TRUE(hvl->dumpToFile(kx::FileItem(dump)));
+    kx::SQLiteDatabase oracle;
+    ASSERT_TRUE(oracle.open(dump, false));
+    ASSERT_TRUE(oracle.execute("UPDATE files SET bundleID = 0"));
+    auto bundles = oracle.select("SELECT id, parentPath || name FROM files WHERE itemType = 1 ORDER BY id DESC");
+    ASSERT_TRUE(bundles);
+    for (; !bundles->atEnd(); bundles->moveNext()) {
+        QString pattern;
+        for (const QChar c : bundles->columnAt(1).toString()) {
+            if (c == '\\' || c == '%' || c == '_')
+                pattern += '\\';
+            pattern += c;
+        }
+        ASSERT_TRUE(oracle.execute("UPDATE files SET bundleID = ? WHERE bundleID = 0 AND parentPath LIKE ? ESCAPE '\\'",
+                                   {bundles->columnAt(0), pattern + "/%"}));
+    }
+    QStringList expected;
+    auto set = oracle.select("SELECT parentPath || name, bundleID FROM files ORDER BY id");
+    for (; set && !set->atEnd(); set->moveNext())
+        expected << set->columnAt(0).toString() + " " + set->columnAt(1).toString();
+    QStringList actual;
+    for (const Row& row : rowsOf(*hvl))
+        actual << row.parentPath + row.name + " " + QString::number(row.bundleID);
+    EXPECT_EQ(actual, expected);
+
+    // The cases that mend rows stored before their bundle was listed.
+    const Row upper = rowAt(*hvl, "Contents/PlugIns/Tool.bundle");
+    const Row lower = rowAt(*hvl, "Contents/PlugIns/tool.bundle");
+    ASSERT_EQ(upper.itemType, 1);
+    ASSERT_EQ(lower.itemType, 1);
+    const qint64 later = std::max(upper.id, lower.id);
+    EXPECT_EQ(rowAt(*hvl, "Contents/PlugIns/Tool.bundle/Contents/Info.plist").bundleID, later);
+    EXPECT_EQ(rowAt(*hvl, "Contents/PlugIns/tool.bundle/Contents/Resources/notes.txt").bundleID, later);
+    const QList<Row> extras = rowsOf(*hvl, "parentPath = 'Contents/Helpers/' AND name = 'Extra.app'");
+    ASSERT_EQ(extras.size(), 2);
+    EXPECT_EQ(rowAt(*hvl, "Contents/Helpers/Extra.app/Contents/MacOS/readme.txt").bundleID, extras.last().id);
+}
+
 TEST_F(InventoryTest, AFirstReadAfterAResetStopsTheListingOfTheOldBundle)
 {
     const QString app = sampleApp();
