@@ -111,12 +111,18 @@ int clearAcls(const QStringList& files, bool recursive)
 }
 
 // Like the system's chmod: it follows a link to what it names, and a failed
-// item does not stop the others.
+// item does not stop the others. An item that has the mode already is left
+// as it is: the permission reset hands over whole bundles of such items, and
+// a change that changes nothing still rewrites each item's record on disk.
 int setOctalMode(mode_t mode, const QStringList& files)
 {
     int status = 0;
     for (const QString& file : files) {
-        if (::chmod(QFile::encodeName(file).constData(), mode) == 0)
+        const QByteArray native = QFile::encodeName(file);
+        struct stat info {};
+        if (::stat(native.constData(), &info) == 0 && (info.st_mode & 07777) == mode)
+            continue;
+        if (::chmod(native.constData(), mode) == 0)
             continue;
         const int error = errno;
         const QString reason = QString::fromLocal8Bit(std::strerror(error));
