@@ -85,6 +85,19 @@ public:
             return m_follow ? ::listxattr(m_file.constData(), buffer, size)
                             : ::llistxattr(m_file.constData(), buffer, size);
         };
+        const auto split = [](const char* buffer, ssize_t size) {
+            QList<QByteArray> result = QByteArray(buffer, size).split('\0');
+            result.removeAll(QByteArray());
+            return result;
+        };
+        // Most items have few attributes or none: one call into a buffer
+        // here answers them, without asking for the size first.
+        char small[1024];
+        const ssize_t first = get(small, sizeof small);
+        if (first >= 0)
+            return split(small, first);
+        if (errno != ERANGE)
+            return failure(errno);
         for (;;) {
             const ssize_t size = get(nullptr, 0);
             if (size < 0)
@@ -96,9 +109,7 @@ public:
                     continue;
                 return failure(errno);
             }
-            QList<QByteArray> result = names.left(got).split('\0');
-            result.removeAll(QByteArray());
-            return result;
+            return split(names.constData(), got);
         }
     }
 
