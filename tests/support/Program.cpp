@@ -7,11 +7,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <ostream>
 
 #include <gtest/gtest.h>
 
+#include <langinfo.h>
 #include <unistd.h>
 
 namespace kxtest {
@@ -178,6 +180,27 @@ bool ranAgainWith(const QStringList& environment)
     EXPECT_TRUE(again.ok()) << environment.join(u' ').toStdString() << ": " << again;
     EXPECT_TRUE(again.outText().contains(QStringLiteral("[  PASSED  ] 1 test."))) << again;
     return true;
+}
+
+bool ranAgainInGerman()
+{
+    if (qEnvironmentVariableIsSet("KXTEST_RUN_AGAIN")) {
+        // The second run: the C library does follow the German locale.
+        EXPECT_STREQ(::nl_langinfo(RADIXCHAR), ",") << "LC_ALL=" << qgetenv("LC_ALL").toStdString();
+        return false;
+    }
+    static QTemporaryDir locales;
+    static const bool made = [] {
+        const ProgramResult made = runProgram(QStringLiteral("localedef"),
+            {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"), QStringLiteral("UTF-8"),
+             locales.filePath(QStringLiteral("de_DE.UTF-8"))});
+        EXPECT_TRUE(made.ok()) << "localedef (libc-bin) and the locale sources (locales, scripts/setup): " << made;
+        return made.ok();
+    }();
+    if (!made)
+        return true;
+    return ranAgainWith({QStringLiteral("LOCPATH=") + locales.path(), QStringLiteral("LC_ALL=de_DE.UTF-8"),
+                         QStringLiteral("LANG=de_DE.UTF-8"), QStringLiteral("LANGUAGE=de")});
 }
 
 bool ranAgainAsNobody()

@@ -99,4 +99,11 @@ bool ranAgainAsNobody();
 // there what holds only under the other environment.
 bool ranAgainWith(const QStringList& environment);
 
+// ranAgainWith in German (de_DE.UTF-8, made with localedef from the locales
+// package into a folder of its own): there the C library writes "1,5" and
+// "Datei oder Verzeichnis nicht gefunden", and Qt's default QLocale formats
+// the German way. What the program writes and reads as data, and the tools'
+// messages, must not change with it.
+bool ranAgainInGerman();
+
 } // namespace kxtest

@@ -14,6 +14,7 @@
 #include "platform/foundation/String.h"
 
 #include "tests/support/Plistlib.h"
+#include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 
 #include <QFile>
@@ -143,6 +144,8 @@ TEST_F(PropertyListTest, PlistlibFilesLoadHere)
         ASSERT_TRUE(root) << root.error()->localizedDescription().toStdString();
         expectSampleTree(*root);
     }
+    // Their reals have a point, whatever the locale the C library follows.
+    kxtest::ranAgainInGerman();
 }
 
 TEST_F(PropertyListTest, XmlIsDeterministicAndFollowsInsertionOrder)
