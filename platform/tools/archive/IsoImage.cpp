@@ -1,7 +1,6 @@
 #include "platform/tools/archive/IsoImage.h"
 
 #include "platform/core/CLocale.h"
-
 #include "platform/tools/archive/FolderTree.h"
 #include "platform/tools/archive/StagedExtraction.h"
 
