@@ -14,6 +14,7 @@
 #include "platform/security/TrustSettings.h"
 
 #include "tests/fuzz/FuzzHome.h"
+#include "tests/fuzz/FuzzFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,8 @@
 
 namespace {
 
+using kxfuzz::write;
+
 using namespace kx::security;
 
 // Where each selector puts the bytes, inside the user's keychains folder.
@@ -32,14 +35,6 @@ const char* const kFiles[] = {
     "login.keychain-db/item.p12", "trust-settings",             "search-list",
     "login.keychain-db/item.genp",
 };
-
-void write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        std::abort();
-}
 
 void checkWhole(const Certificate& certificate)
 {

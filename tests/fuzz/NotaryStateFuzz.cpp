@@ -9,6 +9,7 @@
 #include "platform/tools/notary/NotaryService.h"
 
 #include "tests/fuzz/FuzzHome.h"
+#include "tests/fuzz/FuzzFiles.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -21,27 +22,8 @@
 
 namespace {
 
-QStringList listing(const QString& folder, const QString& except)
-{
-    QStringList items;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (path != except && !path.startsWith(except + QLatin1Char('/')))
-            items << path + QLatin1Char(' ') + QString::number(it.fileInfo().size());
-    }
-    items.sort();
-    return items;
-}
-
-void write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        std::abort();
-}
+using kxfuzz::listing;
+using kxfuzz::write;
 
 } // namespace
 

@@ -21,6 +21,7 @@
 #include "platform/ui/text/RichTextFile.h"
 
 #include "tests/fuzz/FuzzHome.h"
+#include "tests/fuzz/FuzzFiles.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -33,28 +34,8 @@
 
 namespace {
 
-void write(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        std::abort();
-}
-
-// Every item below `folder` but inside `except`, with its size.
-QStringList listing(const QString& folder, const QString& except)
-{
-    QStringList items;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (path == except || path.startsWith(except + QLatin1Char('/')))
-            continue;
-        items << path + QLatin1Char(' ') + QString::number(it.fileInfo().size());
-    }
-    items.sort();
-    return items;
-}
+using kxfuzz::listing;
+using kxfuzz::write;
 
 QList<kx::ns::Ref<kx::ns::Object>> storedSettings(const kestrixDocument& document)
 {

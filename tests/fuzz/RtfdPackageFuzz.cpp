@@ -9,6 +9,7 @@
 #include "platform/ui/text/RichTextFile.h"
 
 #include "tests/fuzz/FuzzHome.h"
+#include "tests/fuzz/FuzzFiles.h"
 
 #include <QBuffer>
 #include <QDirIterator>
@@ -25,6 +26,9 @@
 
 namespace {
 
+using kxfuzz::listing;
+using kxfuzz::write;
+
 QByteArray png(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
@@ -34,27 +38,6 @@ QByteArray png(int width, int height)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
-}
-
-void write(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        std::abort();
-}
-
-QStringList listing(const QString& folder, const QString& except)
-{
-    QStringList items;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (path != except && !path.startsWith(except + QLatin1Char('/')))
-            items << path + QLatin1Char(' ') + QString::number(it.fileInfo().size());
-    }
-    items.sort();
-    return items;
 }
 
 // Whether a picture of this size is anywhere in the text.
