@@ -59,7 +59,13 @@ bool scriptEditorV4RG2::performSave(bool saveAs)
     // from disk) holds no notes until they are written into it.
     const bool newPackage = newLocation || !mdocument->file().exists();
     QString error;
-    if (!mdocument->save(error)) {
+    // A package at another place gets everything the old one holds besides
+    // the settings (the files of bundle items, profiles, additional packing
+    // files, the help manifest): the saved settings refer to them by name.
+    // The save stops when they cannot all be copied, rather than leave a
+    // document that has lost them.
+    const bool itemsTaken = !newLocation || mdocument->takePackageItemsFrom(previousPackage, error);
+    if (!itemsTaken || !mdocument->save(error)) {
         Tarnkit::msgBoxError(QStringLiteral("Unable to save the file \"") + mdocument->file().name() + QStringLiteral("\"."),
                              error + QStringLiteral(". Please try saving to a different location."),
                              QStringLiteral("scriptEditorV4RG2.performSave"));
