@@ -207,8 +207,9 @@ bool scriptEditorV4RG2::Event_CancelClose(bool appQuitting)
         return false;
 
     // The work is ended only once the close is certain: a Cancel at the save
-    // question (or a failed save) keeps the window open, and it must go on
-    // working as before, its inventory and checks included.
+    // question, a failed save or a Delete the Trash refused keeps the window
+    // open, and it must go on working as before, its inventory and checks
+    // included.
     bool endWork = false;
     if (busyIndicator().isBusy()) {
         kx::MessageDialog busy;
@@ -233,7 +234,11 @@ bool scriptEditorV4RG2::Event_CancelClose(bool appQuitting)
                 return true;
             break;
         case kx::MessageDialog::Button::Alternate:
-            deleteTransientDocument();
+            // A package still on disk was not deleted: the window stays,
+            // as after a failed save, and its next close asks again. (A
+            // fade here would leave the window faded out while it asks.)
+            if (!deleteTransientDocument())
+                return true;
             break;
         default:
             return true;
@@ -278,7 +283,7 @@ void scriptEditorV4RG2::endWorkForClose()
     busyIndicator().reset();
 }
 
-void scriptEditorV4RG2::deleteTransientDocument()
+bool scriptEditorV4RG2::deleteTransientDocument()
 {
     const kx::FileItem file = mdocument->file();
     if (!file.isNull() && file.exists()) {
@@ -288,11 +293,12 @@ void scriptEditorV4RG2::deleteTransientDocument()
                                      + QStringLiteral("\" to the ") + sharedStrings::kCaptionTrash(),
                                  reason, QStringLiteral("scriptEditorV4RG2.CancelClose"));
             Tarnkit::showInFinder(file);
-            return;
+            return false;
         }
     }
     mdocument->isTransient = false;
     mdocument->setNeedsSaving(0);
+    return true;
 }
 
 void scriptEditorV4RG2::writeSessionLog()
