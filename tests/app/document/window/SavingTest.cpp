@@ -351,6 +351,12 @@ TEST_F(SavingTest, ItemsThatCannotBeTakenAlongFailTheSave)
     EXPECT_TRUE(boxes.first().startsWith(QStringLiteral("Unable to save the file \"New.kx4\". | "))) << boxes.first().toStdString();
     EXPECT_TRUE(boxes.first().contains(QStringLiteral("Not a directory"))) << boxes.first().toStdString();
     EXPECT_FALSE(QFileInfo::exists(package + QStringLiteral("/mainData.plist"))) << "no settings without their items";
+    // Still the old package's: a plain Save writes there, beside its items.
+    EXPECT_EQ(doc->file().nativePath(), old);
+    interaction().clear();
+    EXPECT_TRUE(w.performSave(false));
+    EXPECT_TRUE(interaction().questions().isEmpty()) << "no panel";
+    EXPECT_FALSE(QFileInfo::exists(package + QStringLiteral("/mainData.plist")));
 }
 
 // Notes the field could not read go to the new package as they are.
