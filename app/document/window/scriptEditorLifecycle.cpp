@@ -207,9 +207,8 @@ bool scriptEditorV4RG2::Event_CancelClose(bool appQuitting)
         return false;
 
     // The work is ended only once the close is certain: a Cancel at the save
-    // question, a failed save or a Delete the Trash refused keeps the window
-    // open, and it must go on working as before, its inventory and checks
-    // included.
+    // question (or a failed save) keeps the window open, and it must go on
+    // working as before, its inventory and checks included.
     bool endWork = false;
     if (busyIndicator().isBusy()) {
         kx::MessageDialog busy;
@@ -234,11 +233,7 @@ bool scriptEditorV4RG2::Event_CancelClose(bool appQuitting)
                 return true;
             break;
         case kx::MessageDialog::Button::Alternate:
-            // A package still on disk was not deleted: the window stays,
-            // as after a failed save, and its next close asks again. (A
-            // fade here would leave the window faded out while it asks.)
-            if (!deleteTransientDocument())
-                return true;
+            deleteTransientDocument();
             break;
         default:
             return true;
@@ -283,7 +278,7 @@ void scriptEditorV4RG2::endWorkForClose()
     busyIndicator().reset();
 }
 
-bool scriptEditorV4RG2::deleteTransientDocument()
+void scriptEditorV4RG2::deleteTransientDocument()
 {
     const kx::FileItem file = mdocument->file();
     if (!file.isNull() && file.exists()) {
@@ -293,12 +288,11 @@ bool scriptEditorV4RG2::deleteTransientDocument()
                                      + QStringLiteral("\" to the ") + sharedStrings::kCaptionTrash(),
                                  reason, QStringLiteral("scriptEditorV4RG2.CancelClose"));
             Tarnkit::showInFinder(file);
-            return false;
+            return;
         }
     }
     mdocument->isTransient = false;
     mdocument->setNeedsSaving(0);
-    return true;
 }
 
 void scriptEditorV4RG2::writeSessionLog()

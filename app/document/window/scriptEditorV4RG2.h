@@ -457,8 +457,7 @@ private:
     // The busy close's end of the window's work: jobs, check, inventory, busy count.
     void endWorkForClose();
     // Moves a never-kept document's package to the Trash (the error box when it cannot).
-    // False when the package could not go to the Trash (the box has said why).
-    bool deleteTransientDocument();
+    void deleteTransientDocument();
     // Writes the whole log to the document's previous-session log file.
     void writeSessionLog();
     // The stored state's keys, each when present.

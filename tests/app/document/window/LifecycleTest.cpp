@@ -22,7 +22,6 @@
 #include "platform/ui/interaction/DragItem.h"
 #include "platform/ui/windows/Screens.h"
 
-#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -267,13 +266,9 @@ const CloseCase kCloseCases[] = {
      .transient = true, .answers = {"Delete"}, .prompts = {"keep"}},
     {.name = "transient never saved, Delete", .package = Package::none, .transient = true, .answers = {"Delete"},
      .prompts = {"keep"}},
-    {.name = "transient, Delete refused by the Trash: the error, revealed, still transient, stays open",
+    {.name = "transient, Delete refused by the Trash: the error, revealed, still transient, closes",
      .needsSaving = 1, .transient = true, .trashRefuses = true, .animations = false, .answers = {"Delete"},
-     .prompts = {"keep", "trash error"}, .outcome = Outcome::keptOpen, .transientAfter = true},
-    {.name = "busy, Close, transient, Delete refused: stays open and working until a later close ends it",
-     .busy = true, .needsSaving = 1, .transient = true, .trashRefuses = true, .answers = {"Close", "Delete"},
-     .prompts = {"busy", "keep", "trash error"}, .outcome = Outcome::keptOpen, .logWritten = true,
-     .transientAfter = true, .laterAnswers = {"Close", "Delete"}, .laterPrompts = {"busy", "keep"}},
+     .prompts = {"keep", "trash error"}, .outcome = Outcome::closedAtOnce, .transientAfter = true},
     {.name = "changed, quitting, Don't Save: no fade", .needsSaving = 1, .quitting = true, .answers = {"Don't Save"},
      .prompts = {"save"}, .outcome = Outcome::closedAtOnce},
     {.name = "busy, Close, quitting: log kept, no fade", .busy = true, .quitting = true, .answers = {"Close"},
@@ -369,22 +364,6 @@ TEST_F(LifecycleTest, ClosingAsksWhatItMustEndsTheWorkKeepsTheLogAndFades)
             EXPECT_EQ(document->isTransient, c.transientAfter);
         }
 
-        if (c.trashRefuses) {
-            const QList<kx::MessageDialog> dialogs = interaction().dialogs();
-            const auto found = std::find_if(dialogs.begin(), dialogs.end(),
-                                            [](const kx::MessageDialog& d) { return kindOf(d) == "trash error"; });
-            ASSERT_NE(found, dialogs.end());
-            const kx::MessageDialog& box = *found;
-            EXPECT_EQ(box.message, QStringLiteral("There was an error moving the file \"Close %1.kx4\" to the Trash").arg(number));
-            EXPECT_TRUE(box.explanation.contains(QStringLiteral("Permission denied")));
-            EXPECT_TRUE(box.explanation.contains(QStringLiteral("scriptEditorV4RG2.CancelClose")));
-            EXPECT_EQ(document->needsSaving(), 1);
-            QFile reveals(record);
-            ASSERT_TRUE(reveals.open(QIODevice::ReadOnly));
-            const QJsonObject line = QJsonDocument::fromJson(reveals.readLine()).object();
-            EXPECT_EQ(line.value(QStringLiteral("action")).toString(), QStringLiteral("reveal"));
-            EXPECT_TRUE(QFileInfo::exists(package));
-        }
         if (!c.laterAnswers.isEmpty()) {
             // Nothing was ended by the close that was kept open, so no log waits.
             EXPECT_FALSE(w.lastLogNeedsSaving());
@@ -412,6 +391,18 @@ TEST_F(LifecycleTest, ClosingAsksWhatItMustEndsTheWorkKeepsTheLogAndFades)
             EXPECT_FALSE(logFile.exists());
         }
 
+        if (c.trashRefuses) {
+            const kx::MessageDialog& box = interaction().dialogs().at(1);
+            EXPECT_EQ(box.message, QStringLiteral("There was an error moving the file \"Close %1.kx4\" to the Trash").arg(number));
+            EXPECT_TRUE(box.explanation.contains(QStringLiteral("Permission denied")));
+            EXPECT_TRUE(box.explanation.contains(QStringLiteral("scriptEditorV4RG2.CancelClose")));
+            EXPECT_EQ(document->needsSaving(), 1);
+            QFile reveals(record);
+            ASSERT_TRUE(reveals.open(QIODevice::ReadOnly));
+            const QJsonObject line = QJsonDocument::fromJson(reveals.readLine()).object();
+            EXPECT_EQ(line.value(QStringLiteral("action")).toString(), QStringLiteral("reveal"));
+            EXPECT_TRUE(QFileInfo::exists(package));
+        }
         if (w.isOpen())
             dismiss();
         editor.reset();
