@@ -412,6 +412,18 @@ TEST_F(StaticCodeTest, AnchorsFollowTrustSettingsAndRootsBetweenChecks)
     EXPECT_EQ(code.checkDesignatedRequirement().status, errSecCSReqFailed);
     cstest::installKitRoot();
     EXPECT_TRUE(code.checkDesignatedRequirement().ok());
+
+    // Inside one check (a deep one judges a chain per nested item) the anchors
+    // are read once; the check after it sees the change.
+    {
+        const kx::codesign::CodeAnchors::Scope oneCheck;
+        EXPECT_TRUE(code.checkDesignatedRequirement().ok());
+        ASSERT_EQ(kx::security::TrustSettings::set(*root, kx::security::TrustSettings::Setting::Deny), kx::security::errSecSuccess);
+        EXPECT_TRUE(code.checkDesignatedRequirement().ok());
+    }
+    EXPECT_EQ(code.checkDesignatedRequirement().status, errSecCSReqFailed);
+    ASSERT_EQ(kx::security::TrustSettings::set(*root, kx::security::TrustSettings::Setting::Unspecified), kx::security::errSecSuccess);
+    EXPECT_TRUE(code.checkDesignatedRequirement().ok());
 }
 
 TEST_F(StaticCodeTest, TimestampTokenTimeIsKeptApartFromTheSignersTime)

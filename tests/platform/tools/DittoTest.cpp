@@ -2,6 +2,7 @@
 #include "platform/core/ExtendedAttributes.h"
 
 #include "tests/platform/tools/ToolTest.h"
+#include "tests/support/Program.h"
 
 #include <QDirIterator>
 #include <QRegularExpression>
@@ -52,9 +53,17 @@ TEST_F(Ditto, CopiesABundleWithLinksAndModes)
 TEST_F(Ditto, CopiesManyFilesAtOnceAndReportsTheFirstFailure)
 {
     const QString tree = sandbox().path("Many");
-    for (int i = 0; i < 400; ++i)
-        writeFile(QStringLiteral("Many/d%1/sub/f%2.txt").arg(i % 7).arg(i, 3, 10, QLatin1Char('0')),
-                  QByteArray(i * 37 % 5000, char('a' + i % 26)));
+    // Modes of every kind, the one a new file starts with (0600) among them,
+    // and one modification time per file.
+    constexpr mode_t kModes[] = {0644, 0600, 0444, 0755, 04755, 0700};
+    for (int i = 0; i < 400; ++i) {
+        const QString file = writeFile(QStringLiteral("Many/d%1/sub/f%2.txt").arg(i % 7).arg(i, 3, 10, QLatin1Char('0')),
+                                       QByteArray(i * 37 % 5000, char('a' + i % 26)));
+        const QByteArray native = QFile::encodeName(file);
+        ASSERT_EQ(::chmod(native.constData(), kModes[i % 6]), 0);
+        const timespec times[2] = {{3000000 + i, 0}, {4000000 + i, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, native.constData(), times, 0), 0);
+    }
     for (int d = 0; d < 7; ++d) {
         const QByteArray folder = QFile::encodeName(tree + QStringLiteral("/d%1").arg(d));
         ASSERT_EQ(::chmod(folder.constData(), d % 2 ? 0555 : 0750), 0);
@@ -67,6 +76,11 @@ TEST_F(Ditto, CopiesManyFilesAtOnceAndReportsTheFirstFailure)
     EXPECT_EQ(describeTree(copy), describeTree(tree));
     for (int d = 0; d < 7; ++d)
         EXPECT_EQ(QFileInfo(copy + QStringLiteral("/d%1").arg(d)).lastModified().toSecsSinceEpoch(), 2000000 + d);
+    for (int i = 0; i < 400; i += 37)
+        EXPECT_EQ(QFileInfo(copy + QStringLiteral("/d%1/sub/f%2.txt").arg(i % 7).arg(i, 3, 10, QLatin1Char('0')))
+                      .lastModified()
+                      .toSecsSinceEpoch(),
+                  4000000 + i);
 
     // Two files that cannot be written: the first in walk order is the one named.
     const QString blocked = sandbox().path("Blocked");
@@ -389,6 +403,8 @@ TEST_F(Ditto, ReportsFailuresAsDittoDoes)
         EXPECT_EQ(result.exitCode, 1) << arguments.join(' ').toStdString();
         EXPECT_TRUE(result.errText().contains("Usage: ditto")) << result;
     }
+    // The tool's words are the system's, whatever language the machine speaks.
+    kxtest::ranAgainInGerman();
 }
 
 } // namespace
