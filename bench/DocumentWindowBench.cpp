@@ -16,6 +16,16 @@
 // page's six settings pages; the window also builds that page when it is
 // given its document, before it opens, and builds it again at the opening.
 //
+// Since the page is built once, at the opening, and the icns reader keeps
+// the pictures of the files it read (decoding JPEG 2000 on up to four
+// cores), a first opening runs 302 million instructions (callgrind); six
+// alternating runs, load 11 to 21: median_ms 98 to 164 before, 73 to 124
+// after; first_ms 145 to 296 before, 134 to 247 after (noise of the shared
+// machine). Of the 302 million: painting 84, the General page 85 (of it the
+// Destination frame's disk icon, a large theme PNG decoded once a process,
+// 45, the catalogue's vector art 27), the window's making 32, the menu bar
+// 23, the two JPEG 2000 elements 18.
+//
 //   [KX_BENCH_GRAB=<png>] [KX_BENCH_OPENS=n] document_window_bench <work folder> <Sample.app> [benchmark options]
 #include "tests/app/document/window/ProgramBundle.h"
 
