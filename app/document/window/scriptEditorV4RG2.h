@@ -436,6 +436,9 @@ protected:
     void pagePanelFadeIn();
 
 private:
+    // Builds the page, or, before the window opens, makes it the page its
+    // opening builds.
+    void buildPageWhenOpen(std::int64_t page);
     // ---- menus and commands' own ----
     // One of the four property-list editors on the document's own dictionary.
     void editDictionary(const char* handler, std::shared_ptr<Foundation::NSDictionary> dictionary,
