@@ -122,10 +122,11 @@ private:
                 return nested(entry.filePath, path);
             return Unexpected(SealFailure{QLatin1String(kNotSigned), entry.filePath});
         }
-        // Hashed after the walk, all files at once (see finish()).
+        // Hashed from now on, several files at once; sealed after the walk (see finish()).
         const CodeResourceRule* rule1 = CodeResources::matchingRule(m_seal.rules, path);
         const bool version1 = rule1 && !rule1->omit;
         m_requests.append(FileDigestRequest{entry.filePath, version1, true});
+        m_digests.add(m_requests.last());
         m_pending.append(PendingFile{path, rule->optional, version1 && rule1->optional});
         return {};
     }
@@ -161,13 +162,14 @@ private:
     }
 
 public:
-    // Seals the files and nested code the walk met. A file that cannot be
+    // Seals the files and nested code the walk met (the files are hashed
+    // since the walk met them). A file that cannot be
     // read or nested code that is not sound fails the seal as the first
     // problem when the walk met it first.
     Expected<void, SealFailure> finish()
     {
         forEachAtOnce(m_nested.size(), [this](qsizetype i) { readNested(m_nested[i]); });
-        const QList<FileDigest> digests = digestFiles(m_requests);
+        const QList<FileDigest> digests = m_digests.results();
         qsizetype nestedAt = 0;
         for (qsizetype i = 0; i <= digests.size(); ++i) {
             for (; nestedAt < m_nested.size() && m_nested[nestedAt].before == i; ++nestedAt) {
@@ -206,6 +208,7 @@ private:
     const BundleLayout& m_layout;
     CodeResources& m_seal;
     QList<FileDigestRequest> m_requests;
+    FileDigestQueue m_digests;      // hashing them since the walk met them
     QList<PendingFile> m_pending;   // one per request
     QList<Nested> m_nested;         // in walk order
 };
