@@ -211,6 +211,7 @@ void Copier::copyListedFiles()
 
 void Copier::waitForListedFiles()
 {
+    m_changed.notify_all();
     std::unique_lock<std::mutex> guard(m_lock);
     m_queued.clear();
     if (m_copiers.empty()) {
@@ -263,11 +264,17 @@ bool Copier::copyItem(const QString& source, const QString& destination, bool in
     if (S_ISLNK(info.st_mode))
         return copyLink(source, destination);
     if (S_ISREG(info.st_mode)) {
+        // Copiers are woken for a batch of files, not for each: waking a
+        // thread costs about as much as copying a small file.
+        constexpr std::size_t kBatch = 16;
+        bool wake = false;
         {
             std::lock_guard<std::mutex> guard(m_lock);
             m_files.push_back({source, destination, info, {}, inNewFolder});
+            wake = m_files.size() % kBatch == 0;
         }
-        m_changed.notify_one();
+        if (wake)
+            m_changed.notify_all();
         if (m_severalSources)
             m_queued.insert(destination);
         return true;
@@ -382,7 +389,12 @@ bool Copier::copyFile(const File& file)
         }
     }
 
-    const int out = ::open(native(destination).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // In a folder this run made, which is closed to others while it is
+    // filled, the file is made with the permissions it is to have (where the
+    // creation mask lets them through), so finish() has no mode left to set;
+    // elsewhere it is the owner's alone until it is complete.
+    const mode_t made = file.inNewFolder ? (info.st_mode & 0777) : 0600;
+    const int out = ::open(native(destination).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, made);
     if (out < 0) {
         fail(destination, systemError());
         ::close(in);
