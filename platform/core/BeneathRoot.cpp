@@ -1,4 +1,5 @@
 #include "platform/core/BeneathRoot.h"
+#include "platform/core/CLocale.h"
 
 #include <QRandomGenerator>
 #include <QStringList>
@@ -44,7 +45,7 @@ private:
     int m_fd = -1;
 };
 
-QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString systemReason(int error) { return kx::systemErrorText(error); }
 
 Unexpected<QString> refused(const QString& name, const QString& reason)
 {

@@ -1,6 +1,7 @@
 #include "platform/core/ExtendedAttributes.h"
 
 #include "platform/core/AttributeStore.h"
+#include "platform/core/CLocale.h"
 
 #include <sys/xattr.h>
 
@@ -21,7 +22,7 @@ constexpr qsizetype kLargestPlainValue = 64 * 1024;
 
 Unexpected<Failure> failure(int error)
 {
-    return Unexpected<Failure>(Failure{error, QString::fromLocal8Bit(std::strerror(error))});
+    return Unexpected<Failure>(Failure{error, kx::systemErrorText(error)});
 }
 
 QByteArray pointerName(const QString& macName)

@@ -1,5 +1,6 @@
 #include "platform/security/CodeSigner.h"
 
+#include "platform/core/CLocale.h"
 #include "platform/core/Clock.h"
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/String.h"
@@ -99,7 +100,7 @@ Expected<void, SigningFailure> writeFile(const QString& path, const QByteArray& 
             return Unexpected(failure(file.errorString()));
         file.close();
         if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-            return Unexpected(failure(QString::fromLocal8Bit(std::strerror(errno))));
+            return Unexpected(failure(kx::systemErrorText(errno)));
         file.setAutoRemove(false);
         QFile::setPermissions(path, permissions);
         return {};

@@ -1,4 +1,5 @@
 #include "platform/system/PrivateFiles.h"
+#include "platform/core/CLocale.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +21,7 @@ QString quoted(const QString& path)
 
 QString systemReason()
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return kx::systemErrorText(errno);
 }
 
 } // namespace

@@ -41,9 +41,6 @@ std::function<void()> gQuitHandler;
 std::optional<kx::FileItem> gCacheFolder;
 std::optional<kx::DateTime> gBuildDateOverride;
 
-// Seconds from 1904-01-01 to 1970-01-01, the framework's date origin.
-constexpr double kSeconds1904To1970 = 2082844800.0;
-
 // The executable's birth time where the file system keeps one, else its
 // modification time; as milliseconds since 1970.
 std::optional<qint64> executableCreationMs()

@@ -6,6 +6,7 @@
 // bytes in between the check and the opening.
 
 #include "app/core/update/TLUpdateEngineV9.h"
+#include "platform/core/CLocale.h"
 
 #include "app/core/network/HttpsNetwork.h"
 #include "app/core/update/UpdateAlert.h"
@@ -72,7 +73,7 @@ public:
             const int number = errno;
             if (fd >= 0)
                 ::close(fd);
-            m_error = readFailure(number, QString::fromLocal8Bit(std::strerror(number)));
+            m_error = readFailure(number, kx::systemErrorText(number));
             return;
         }
         if (!m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {

@@ -1,5 +1,6 @@
 #include "platform/tools/archive/IsoImage.h"
 
+#include "platform/core/CLocale.h"
 #include "platform/tools/archive/FolderTree.h"
 #include "platform/tools/archive/StagedExtraction.h"
 
@@ -358,12 +359,12 @@ Expected<bool> extractIsoImage(QByteArrayView image, const QString& folder, Volu
                 if (put < 0 && errno == EINTR)
                     continue;
                 if (put < 0)
-                    return unexpected(name + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+                    return unexpected(name + QStringLiteral(": ") + kx::systemErrorText(errno));
                 done += size_t(put);
             }
         }
         if (archive_entry_size_is_set(entry) && ::ftruncate(fd, off_t(archive_entry_size(entry))) != 0)
-            return unexpected(name + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+            return unexpected(name + QStringLiteral(": ") + kx::systemErrorText(errno));
         const timespec times[2] = {{time_t(modified), 0}, {time_t(modified), 0}};
         ::futimens(fd, times);
         (*file)->close();

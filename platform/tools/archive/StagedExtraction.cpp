@@ -1,4 +1,5 @@
 #include "platform/tools/archive/StagedExtraction.h"
+#include "platform/core/CLocale.h"
 
 #include <QHash>
 #include <QMap>
@@ -24,7 +25,7 @@ QStringList componentsOf(const QString& name)
 
 QString canonical(const QString& name) { return componentsOf(name).join(u'/'); }
 
-QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString systemText(int error) { return kx::systemErrorText(error); }
 
 Unexpected<StagedExtraction::Refusal> refuse(const QString& entry, const QString& reason)
 {

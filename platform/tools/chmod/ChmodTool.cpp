@@ -11,6 +11,7 @@
 #include "platform/tools/chmod/ChmodTool.h"
 
 #include "platform/core/AtOnce.h"
+#include "platform/core/CLocale.h"
 #include "platform/tools/common/SystemTool.h"
 #include "platform/tools/common/TreeWalk.h"
 
@@ -85,7 +86,7 @@ bool removeAcl(const QString& path, bool follow, QString* message = nullptr)
         const char* name = kAclNames[i];
         if (::removexattr(file.constData(), name) != 0 && errno != ENODATA && errno != ENOTSUP) {
             const QString text = QStringLiteral("chmod: Failed to clear ACL on file %1: %2\n")
-                                     .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+                                     .arg(path, kx::systemErrorText(errno));
             if (message)
                 *message = text;
             else
@@ -119,7 +120,7 @@ int clearAcls(const QStringList& files, bool recursive)
     for (const QString& file : files) {
         struct stat info {};
         if (::stat(file.toLocal8Bit().constData(), &info) != 0) {
-            writeErr(QStringLiteral("chmod: %1: %2\n").arg(file, QString::fromLocal8Bit(std::strerror(errno))));
+            writeErr(QStringLiteral("chmod: %1: %2\n").arg(file, kx::systemErrorText(errno)));
             status = 1;
             continue;
         }
@@ -157,7 +158,7 @@ int setOctalMode(mode_t mode, const QStringList& files)
         if (::chmod(native.constData(), mode) == 0)
             return QString();
         const int error = errno;
-        const QString reason = QString::fromLocal8Bit(std::strerror(error));
+        const QString reason = kx::systemErrorText(error);
         return error == ENOENT ? QStringLiteral("chmod: %1: %2\n").arg(file, reason)
                                : QStringLiteral("chmod: Unable to change file mode on %1: %2\n").arg(file, reason);
     });

@@ -1,5 +1,6 @@
 #include "platform/tools/ditto/Copier.h"
 
+#include "platform/core/CLocale.h"
 #include "platform/core/ExtendedAttributes.h"
 #include "platform/tools/common/Slicing.h"
 #include "platform/tools/common/UniversalFile.h"
@@ -23,7 +24,7 @@ namespace {
 
 constexpr const char* kAclNames[] = {"system.posix_acl_access", "system.posix_acl_default"};
 
-QString systemError(int error = errno) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString systemError(int error = errno) { return kx::systemErrorText(error); }
 
 // A failure met while copying files on a worker thread is kept in that file's
 // slot and reported after the copy, so the one line shown is the failure the

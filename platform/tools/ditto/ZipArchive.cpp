@@ -1,5 +1,6 @@
 #include "platform/tools/ditto/ZipArchive.h"
 
+#include "platform/core/CLocale.h"
 #include "platform/core/ExtendedAttributes.h"
 #include "platform/tools/archive/StagedExtraction.h"
 
@@ -21,7 +22,7 @@ namespace {
 
 using archive::StagedExtraction;
 
-QString systemError(int error = errno) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString systemError(int error = errno) { return kx::systemErrorText(error); }
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
 // Walks the tree by paths relative to the source's folder (each system call

@@ -122,6 +122,23 @@ TEST_F(Workspace, FindsApplicationsByBundleIdentifier)
     EXPECT_EQ(applicationForBundleIdentifier(""), "");
 }
 
+// A one-byte string of a binary Info.plist holding bytes above 127 reads
+// as UTF-8, as the program's property-list reader reads the same file.
+TEST_F(Workspace, OneByteStringsOfABinaryInfoPlistReadAsUtf8)
+{
+    const QString bundle = makeApplication(sandbox().root() + "/Applications", "Accent", "com.example.XX",
+                                           kxtest::plistlib::Format::Binary);
+    QFile file(bundle + "/Contents/Info.plist");
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    ASSERT_EQ(bytes.count("com.example.XX"), 1);
+    bytes.replace("com.example.XX", "com.example.\xc3\xa9");
+    ASSERT_TRUE(file.seek(0) && file.write(bytes) == bytes.size());
+    file.close();
+    EXPECT_EQ(infoPlistEntries(bytes).value("CFBundleIdentifier"), QString::fromUtf8("com.example.\u00e9"));
+    EXPECT_EQ(applicationForBundleIdentifier(QString::fromUtf8("com.example.\u00e9")), bundle);
+}
+
 // Every copy with the identifier, in the search order (by name within a
 // folder), then the running copy
 // when the search did not find it.

@@ -2,6 +2,7 @@
 #include "platform/core/ExtendedAttributes.h"
 
 #include "tests/platform/tools/ToolTest.h"
+#include "tests/support/Program.h"
 
 #include <QDirIterator>
 #include <QRegularExpression>
@@ -402,6 +403,8 @@ TEST_F(Ditto, ReportsFailuresAsDittoDoes)
         EXPECT_EQ(result.exitCode, 1) << arguments.join(' ').toStdString();
         EXPECT_TRUE(result.errText().contains("Usage: ditto")) << result;
     }
+    // The tool's words are the system's, whatever language the machine speaks.
+    kxtest::ranAgainInGerman();
 }
 
 } // namespace

@@ -394,7 +394,7 @@ TEST_F(LifecycleTest, ClosingAsksWhatItMustEndsTheWorkKeepsTheLogAndFades)
         if (c.trashRefuses) {
             const kx::MessageDialog& box = interaction().dialogs().at(1);
             EXPECT_EQ(box.message, QStringLiteral("There was an error moving the file \"Close %1.kx4\" to the Trash").arg(number));
-            EXPECT_TRUE(box.explanation.contains(QString::fromLocal8Bit(std::strerror(EACCES))));
+            EXPECT_TRUE(box.explanation.contains(QStringLiteral("Permission denied")));
             EXPECT_TRUE(box.explanation.contains(QStringLiteral("scriptEditorV4RG2.CancelClose")));
             EXPECT_EQ(document->needsSaving(), 1);
             QFile reveals(record);

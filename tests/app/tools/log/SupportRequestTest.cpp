@@ -50,8 +50,6 @@
 #include <QJsonObject>
 #include <QProcess>
 
-#include <cstring>
-
 namespace {
 
 class SampleDocument : public kestrixDocument {
@@ -551,7 +549,7 @@ TEST_F(SupportRequestTest, AnUnwritableItemIsLoggedWithItsExplanationAndTheRestI
         const QStringList lines = log.lines.filter(QString::fromLatin1(c.lead));
         ASSERT_EQ(lines.size(), 1) << log.lines.join(u'\n').toStdString();
         // The system's words for the failure, the file, and the error number.
-        EXPECT_TRUE(lines[0].startsWith(QString::fromLatin1(c.lead) + QString::fromLocal8Bit(strerror(ENOSPC))))
+        EXPECT_TRUE(lines[0].startsWith(QString::fromLatin1(c.lead) + QStringLiteral("No space left on device")))
             << lines[0].toStdString();
         EXPECT_TRUE(lines[0].contains(file.nativePath())) << lines[0].toStdString();
         EXPECT_TRUE(lines[0].endsWith(" errorCode: " + QString::number(ENOSPC))) << lines[0].toStdString();
