@@ -393,8 +393,11 @@ bool Copier::copyFile(const File& file)
     // In a folder this run made, which is closed to others while it is
     // filled, the file is made with the permissions it is to have (where the
     // creation mask lets them through), so finish() has no mode left to set;
-    // elsewhere it is the owner's alone until it is complete.
-    const mode_t made = file.inNewFolder ? (info.st_mode & 0777) : 0600;
+    // elsewhere it is the owner's alone until it is complete. A file its
+    // owner may not write starts writable too: an ordinary user may not set
+    // the attributes of a file closed to writing.
+    const bool finalMode = file.inNewFolder && (info.st_mode & S_IWUSR);
+    const mode_t made = finalMode ? (info.st_mode & 0777) : 0600;
     const int out = ::open(native(destination).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, made);
     if (out < 0) {
         fail(destination, systemError());
