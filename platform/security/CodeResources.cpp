@@ -3,13 +3,17 @@
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Number.h"
+#include "platform/foundation/PropertyListCheck.h"
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/String.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace kx::codesign {
 
@@ -209,10 +213,121 @@ QList<CodeResourceRule> sortedRules(QList<CodeResourceRule> rules)
     return rules;
 }
 
+// A string that the property list's XML carries back unchanged whatever
+// reads it: no control character (not even a tab or a line end, which a
+// reader may normalise), no surrogate, no non-character, and no blank at
+// either end.
+bool carriedAsIs(const QString& text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || c.isSurrogate() || u >= 0xfffe)
+            return false;
+    }
+    return text.isEmpty() || (text.front() != u' ' && text.back() != u' ');
+}
+
+// What parse() gives for the bytes serialize() writes for `seal`, worked
+// out from the seal itself; nothing for a seal where that is not plain (a
+// string the XML might not carry back as it is, a rule written twice, a
+// pattern or an entry the reader refuses), which is then read as any other.
+std::optional<CodeResources> readBack(const CodeResources& seal)
+{
+    const auto rulesBack = [](const QList<CodeResourceRule>& rules) -> std::optional<QList<CodeResourceRule>> {
+        QList<CodeResourceRule> back = sortedRules(rules);
+        for (qsizetype i = 0; i < back.size(); ++i) {
+            CodeResourceRule& rule = back[i];
+            if (!carriedAsIs(rule.pattern) || (i > 0 && back[i - 1].pattern == rule.pattern)
+                || (rule.weight && !std::isfinite(*rule.weight)) || !compiledPattern(rule.pattern).isValid())
+                return std::nullopt;
+        }
+        return back;
+    };
+    const auto filesBack = [](const QMap<QString, CodeResourceEntry>& files,
+                              bool version1) -> std::optional<QMap<QString, CodeResourceEntry>> {
+        QMap<QString, CodeResourceEntry> back;
+        for (auto it = files.begin(); it != files.end(); ++it) {
+            CodeResourceEntry entry = it.value();
+            if (version1 && entry.hash && !entry.optional) {
+                entry = CodeResourceEntry();
+                entry.hash = it.value().hash;
+            } else if (version1) {
+                entry.hash2.reset();
+            }
+            if (!carriedAsIs(it.key()) || (entry.symlink && !carriedAsIs(*entry.symlink))
+                || (entry.requirement && !carriedAsIs(*entry.requirement))
+                || (!entry.hash && !entry.hash2 && !entry.symlink && !entry.cdhash))
+                return std::nullopt;
+            back.insert(back.end(), it.key(), entry);
+        }
+        return back;
+    };
+    CodeResources back;
+    back.hasFiles2 = seal.hasFiles2;
+    auto rules = rulesBack(seal.rules);
+    auto files = filesBack(seal.files, true);
+    if (!rules || !files)
+        return std::nullopt;
+    back.rules = *rules;
+    back.files = *files;
+    if (seal.hasFiles2) {
+        auto rules2 = rulesBack(seal.rules2);
+        auto files2 = filesBack(seal.files2, false);
+        if (!rules2 || !files2)
+            return std::nullopt;
+        back.rules2 = *rules2;
+        back.files2 = *files2;
+    }
+    return back;
+}
+
+// The seals this process has written lately, by their bytes: a signing run
+// seals a bundle and then checks it, and reading back a seal of ten thousand
+// files costs as much as making it. Only the very bytes written find their
+// seal; any other bytes are read as they are.
+class WrittenSeals {
+public:
+    void remember(const QByteArray& bytes, CodeResources seal)
+    {
+        QMutexLocker locker(&m_lock);
+        if (m_bytes + bytes.size() > kMostBytes) {
+            m_seals.clear();
+            m_bytes = 0;
+        }
+        if (!m_seals.contains(bytes))
+            m_bytes += bytes.size();
+        m_seals.insert(bytes, std::move(seal));
+    }
+
+    std::optional<CodeResources> find(QByteArrayView bytes)
+    {
+        QMutexLocker locker(&m_lock);
+        const auto found = m_seals.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
+        if (found == m_seals.cend())
+            return std::nullopt;
+        return *found;
+    }
+
+private:
+    static constexpr qsizetype kMostBytes = 32 * 1024 * 1024;
+    QMutex m_lock;
+    QHash<QByteArray, CodeResources> m_seals;
+    qsizetype m_bytes = 0;
+};
+
+WrittenSeals& writtenSeals()
+{
+    // Kept past static destruction: a signing thread may still be writing.
+    static WrittenSeals* const seals = new WrittenSeals;
+    return *seals;
+}
+
 } // namespace
 
 Expected<CodeResources> CodeResources::parse(QByteArrayView bytes)
 {
+    if (std::optional<CodeResources> written = writtenSeals().find(bytes))
+        return *written;
     auto root = ns::PropertyListSerialization::propertyListWithData(bytes);
     if (!root)
         return unexpected(failure(QStringLiteral("the property list cannot be read: %1").arg(root.error()->localizedDescription())));
@@ -257,7 +372,13 @@ QByteArray CodeResources::serialize() const
     }
     auto xml = ns::PropertyListSerialization::dataWithPropertyList(sortedDictionary(entries).get(), ns::PropertyListFormat::XML);
     // Only strings, numbers, data and dictionaries are written: the writer cannot refuse them.
-    return xml ? *xml : QByteArray();
+    if (!xml)
+        return QByteArray();
+    if (xml->size() <= ns::plistcheck::kMaxBytes) {
+        if (std::optional<CodeResources> back = readBack(*this))
+            writtenSeals().remember(*xml, std::move(*back));
+    }
+    return *xml;
 }
 
 QList<CodeResourceRule> CodeResources::defaultRules(bool withResources)
