@@ -8,6 +8,7 @@
 #include "platform/foundation/String.h"
 
 #include <QHash>
+#include <QLocale>
 #include <QMutex>
 #include <QRegularExpression>
 
@@ -315,6 +316,166 @@ private:
     qsizetype m_bytes = 0;
 };
 
+// The XML that the property list writer makes of a seal's objects, written
+// straight from the seal: building and writing ten thousand objects for a
+// big bundle's seal costs several times writing their text. Only for a seal
+// readBack() takes, whose strings and rules are plain.
+class SealXml {
+public:
+    QByteArray write(const CodeResources& seal)
+    {
+        m_out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                "<plist version=\"1.0\">\n"
+                "<dict>\n";
+        text(1, "key", QStringLiteral("files"));
+        files(seal.files, true);
+        if (seal.hasFiles2) {
+            text(1, "key", QStringLiteral("files2"));
+            files(seal.files2, false);
+        }
+        text(1, "key", QStringLiteral("rules"));
+        rules(seal.rules);
+        if (seal.hasFiles2) {
+            text(1, "key", QStringLiteral("rules2"));
+            rules(seal.rules2);
+        }
+        m_out += "</dict>\n</plist>\n";
+        return std::move(m_out);
+    }
+
+private:
+    void indent(int depth) { m_out.append(depth, '\t'); }
+
+    void text(int depth, const char* tag, const QString& value)
+    {
+        indent(depth);
+        m_out += '<';
+        m_out += tag;
+        m_out += '>';
+        const QByteArray utf8 = value.toUtf8();
+        for (const char c : utf8) {
+            if (c == '&')
+                m_out += "&amp;";
+            else if (c == '<')
+                m_out += "&lt;";
+            else if (c == '>')
+                m_out += "&gt;";
+            else
+                m_out += c;
+        }
+        m_out += "</";
+        m_out += tag;
+        m_out += ">\n";
+    }
+
+    void yes(int depth)
+    {
+        indent(depth);
+        m_out += "<true/>\n";
+    }
+
+    void data(int depth, const QByteArray& bytes)
+    {
+        indent(depth);
+        m_out += "<data>\n";
+        const QByteArray base64 = bytes.toBase64();
+        for (qsizetype i = 0; i < base64.size(); i += 68) {
+            indent(depth);
+            m_out += QByteArrayView(base64).sliced(i, std::min<qsizetype>(68, base64.size() - i));
+            m_out += '\n';
+        }
+        indent(depth);
+        m_out += "</data>\n";
+    }
+
+    void entry(int depth, const CodeResourceEntry& entry, bool version1)
+    {
+        if (version1 && entry.hash && !entry.optional)
+            return data(depth, *entry.hash);
+        indent(depth);
+        m_out += "<dict>\n";
+        if (entry.cdhash) {
+            text(depth + 1, "key", QStringLiteral("cdhash"));
+            data(depth + 1, *entry.cdhash);
+        }
+        if (entry.hash) {
+            text(depth + 1, "key", QStringLiteral("hash"));
+            data(depth + 1, *entry.hash);
+        }
+        if (entry.hash2 && !version1) {
+            text(depth + 1, "key", QStringLiteral("hash2"));
+            data(depth + 1, *entry.hash2);
+        }
+        if (entry.optional) {
+            text(depth + 1, "key", QStringLiteral("optional"));
+            yes(depth + 1);
+        }
+        if (entry.requirement) {
+            text(depth + 1, "key", QStringLiteral("requirement"));
+            text(depth + 1, "string", *entry.requirement);
+        }
+        if (entry.symlink) {
+            text(depth + 1, "key", QStringLiteral("symlink"));
+            text(depth + 1, "string", *entry.symlink);
+        }
+        indent(depth);
+        m_out += "</dict>\n";
+    }
+
+    void files(const QMap<QString, CodeResourceEntry>& files, bool version1)
+    {
+        indent(1);
+        if (files.isEmpty()) {
+            m_out += "<dict/>\n";
+            return;
+        }
+        m_out += "<dict>\n";
+        for (auto it = files.begin(); it != files.end(); ++it) {
+            text(2, "key", it.key());
+            entry(2, it.value(), version1);
+        }
+        indent(1);
+        m_out += "</dict>\n";
+    }
+
+    void rules(const QList<CodeResourceRule>& unsorted)
+    {
+        indent(1);
+        if (unsorted.isEmpty()) {
+            m_out += "<dict/>\n";
+            return;
+        }
+        m_out += "<dict>\n";
+        for (const CodeResourceRule& rule : sortedRules(unsorted)) {
+            text(2, "key", rule.pattern);
+            if (rule.isPlain()) {
+                yes(2);
+                continue;
+            }
+            indent(2);
+            m_out += "<dict>\n";
+            for (const auto& [name, on] : {std::pair{"nested", rule.nested}, {"omit", rule.omit}, {"optional", rule.optional}}) {
+                if (!on)
+                    continue;
+                text(3, "key", QLatin1String(name));
+                yes(3);
+            }
+            if (rule.weight) {
+                text(3, "key", QStringLiteral("weight"));
+                indent(3);
+                m_out += "<real>" + QString::number(*rule.weight, 'g', QLocale::FloatingPointShortest).toLatin1() + "</real>\n";
+            }
+            indent(2);
+            m_out += "</dict>\n";
+        }
+        indent(1);
+        m_out += "</dict>\n";
+    }
+
+    QByteArray m_out;
+};
+
 WrittenSeals& writtenSeals()
 {
     // Kept past static destruction: a signing thread may still be writing.
@@ -362,6 +523,17 @@ Expected<CodeResources> CodeResources::parse(QByteArrayView bytes)
 
 QByteArray CodeResources::serialize() const
 {
+    std::optional<CodeResources> back = readBack(*this);
+    if (!back)
+        return serializedByObjects();
+    QByteArray xml = SealXml().write(*this);
+    if (xml.size() <= ns::plistcheck::kMaxBytes)
+        writtenSeals().remember(xml, std::move(*back));
+    return xml;
+}
+
+QByteArray CodeResources::serializedByObjects() const
+{
     QList<std::pair<QString, Ref<ns::Object>>> entries{
         {QStringLiteral("files"), filesObject(files, true)},
         {QStringLiteral("rules"), rulesObject(rules)},
@@ -372,13 +544,7 @@ QByteArray CodeResources::serialize() const
     }
     auto xml = ns::PropertyListSerialization::dataWithPropertyList(sortedDictionary(entries).get(), ns::PropertyListFormat::XML);
     // Only strings, numbers, data and dictionaries are written: the writer cannot refuse them.
-    if (!xml)
-        return QByteArray();
-    if (xml->size() <= ns::plistcheck::kMaxBytes) {
-        if (std::optional<CodeResources> back = readBack(*this))
-            writtenSeals().remember(*xml, std::move(*back));
-    }
-    return *xml;
+    return xml ? *xml : QByteArray();
 }
 
 QList<CodeResourceRule> CodeResources::defaultRules(bool withResources)

@@ -79,10 +79,12 @@ print('ok')
     EXPECT_TRUE(result.ok()) << result;
 }
 
-// A seal this process wrote is not read again: parse() of the very bytes
-// written gives what reading them gives, for every form of entry and rule,
-// and for seals whose strings XML might not carry back as they are.
-TEST(CodeResources, ReadingTheBytesJustWrittenGivesWhatReadingThemGives)
+// A seal is written straight and not read again in the process that wrote
+// it: the bytes are those the property list writer makes of the seal's
+// objects, and parse() of the very bytes written gives what reading them
+// gives, for every form of entry and rule, and for seals whose strings XML
+// might not carry back as they are.
+TEST(CodeResources, WritingStraightAndReadingTheBytesJustWrittenChangeNothing)
 {
     const auto withFile = [](CodeResources seal, const QString& path, CodeResourceEntry entry) {
         seal.files2.insert(path, entry);
@@ -103,6 +105,9 @@ TEST(CodeResources, ReadingTheBytesJustWrittenGivesWhatReadingThemGives)
     onlyOptional.optional = true;
     CodeResourceEntry onlyHash2;
     onlyHash2.hash2 = sha256("b");
+    CodeResourceEntry longAndEmpty;
+    longAndEmpty.hash = QByteArray(100, '\xfe');
+    longAndEmpty.hash2 = QByteArray();
 
     CodeResources versionOne = sampleSeal();
     versionOne.hasFiles2 = false;
@@ -134,12 +139,15 @@ TEST(CodeResources, ReadingTheBytesJustWrittenGivesWhatReadingThemGives)
         {"empty link", withFile(sampleSeal(), "Resources/empty", CodeResourceEntry{std::nullopt, std::nullopt, false, QString(), std::nullopt, std::nullopt})},
         {"entry without hash", withFile(sampleSeal(), "Resources/none", onlyOptional)},
         {"version 1 entry with only a SHA-256", withFile(sampleSeal(), "Resources/c", onlyHash2)},
+        {"data over several lines and none", withFile(sampleSeal(), "Resources/d", longAndEmpty)},
+        {"no files", CodeResources::withDefaultRules(false)},
         {"a rule twice", twice},
         {"a pattern that does not compile", badPattern},
     };
     for (const auto& c : cases) {
         const QByteArray written = c.seal.serialize();
         ASSERT_FALSE(written.isEmpty()) << c.name;
+        EXPECT_EQ(written, c.seal.serializedByObjects()) << c.name;
         // Other bytes with the same content are read as they are.
         const auto read = CodeResources::parse(written + "\n");
         const auto again = CodeResources::parse(written);
