@@ -153,8 +153,13 @@ CodeSigner::CodeSigner(CodeSigningSettings settings)
 const Expected<security::TimestampAuthority>& CodeSigner::authority() const
 {
     QMutexLocker locker(&m_authority->lock);
-    if (!m_authority->authority)
-        m_authority->authority = security::TimestampAuthority::configured();
+    if (!m_authority->authority) {
+        // Its stamps are numbered from 1, as in a codesign run of its own.
+        Expected<security::TimestampAuthority> configured = security::TimestampAuthority::configured();
+        if (configured)
+            configured = configured->withOwnSerials();
+        m_authority->authority = std::move(configured);
+    }
     return *m_authority->authority;
 }
 
