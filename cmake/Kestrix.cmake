@@ -7,6 +7,12 @@ set(KX_WARNINGS -Wall -Wextra)
 if(KX_WERROR)
   list(APPEND KX_WARNINGS -Werror)
 endif()
+if(KX_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # gcc takes every source of a batch for a header, and a test's class that
+  # derives from a fixture in an anonymous namespace for a fault of one; each
+  # source is still compiled once per program.
+  list(APPEND KX_WARNINGS -Wno-subobject-linkage)
+endif()
 
 if(KX_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
