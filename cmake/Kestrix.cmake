@@ -52,6 +52,36 @@ endfunction()
 
 kx_add_pch_layer(lib HEADERS ${KX_PRECOMPILED_HEADERS} LIBS Qt6::Core)
 
+# kx_moc_only_where_needed(<target>)
+# Turns AUTOMOC off for a target none of whose sources, nor the headers beside
+# them, declares a Qt object: most have none, and each such target would still
+# run moc's scan and compile an empty file. Called when the whole tree has been
+# read, so sources added to a target later count too.
+function(kx_moc_only_where_needed target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(folder ${target} SOURCE_DIR)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "^\\$<")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${folder} OUTPUT_VARIABLE path)
+    set(files ${path})
+    if(path MATCHES "\\.(cpp|cxx|cc)$")
+      string(REGEX REPLACE "\\.[^.]*$" "" stem ${path})
+      list(APPEND files ${stem}.h ${stem}.hpp ${stem}_p.h)
+    endif()
+    foreach(file IN LISTS files)
+      if(EXISTS ${file})
+        file(STRINGS ${file} declares REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+        if(declares)
+          return()
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+endfunction()
+
 # kx_apply_defaults(<target> [LAYER lib|test])
 function(kx_apply_defaults target)
   cmake_parse_arguments(ARG "" "LAYER" "" ${ARGN})
@@ -69,6 +99,9 @@ function(kx_apply_defaults target)
   target_compile_options(${target} PRIVATE ${KX_WARNINGS})
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
   target_precompile_headers(${target} REUSE_FROM kx_pch_${ARG_LAYER})
+  # (A deferred call reads its arguments when it runs: the name goes in now.)
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL kx_moc_only_where_needed [[${target}]])")
 endfunction()
 
 # kx_add_library(<name> SOURCES ... [LIBS ...])
