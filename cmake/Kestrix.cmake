@@ -25,15 +25,37 @@ endif()
 
 # Headers most of our code includes, precompiled once for each layer: "lib"
 # (libraries, tools and programs) and "test" (GoogleTest programs, which add
-# GoogleTest's headers). Every target of a layer reuses that one header rather
-# than making its own: one per target compiled the same headers some ninety
-# times, into a file of over 100 MB each.
+# GoogleTest's headers), and for the targets that link Qt Widgets "gui" and
+# "guitest", which add the widgets' headers (and GUI tests the GUI fixture's).
+# Every target of a layer reuses that one header rather than making its own:
+# one per target compiled the same headers some ninety times, into a file of
+# over 100 MB each.
 # A target whose flags make the header unusable fails to build (-Winvalid-pch
 # with -Werror) instead of silently parsing everything again.
 set(KX_PRECOMPILED_HEADERS
   <QtCore/QString> <QtCore/QStringList> <QtCore/QByteArray> <QtCore/QList>
   <QtCore/QHash> <QtCore/QMap> <QtCore/QVariant> <QtCore/QDir> <QtCore/QFileInfo>
   <memory> <optional> <string> <vector> <functional>)
+# Qt's headers that most sources of the widgets layers read.
+set(KX_GUI_PRECOMPILED_HEADERS
+  <QtCore/QObject> <QtCore/QPointer> <QtCore/QRect> <QtCore/QRectF> <QtCore/QMimeData>
+  <QtCore/QFile> <QtCore/QDateTime> <QtCore/QUrl> <QtCore/QTemporaryDir>
+  <QtGui/QColor> <QtGui/QFont> <QtGui/QIcon> <QtGui/QImage> <QtGui/QPainter>
+  <QtGui/QPainterPath> <QtGui/QPixmap> <QtGui/QTransform>
+  <QtWidgets/QApplication> <QtWidgets/QWidget>
+  <map> <chrono>)
+# And the headers of ours that most GUI tests read: the GUI fixture and the
+# framework's objects, events, controls and windows. Only the targets that
+# link the GUI fixture (GUI tests) use them, and it stands on all of them; no
+# library does, so none sees a header above its floor.
+set(KX_GUI_TEST_PRECOMPILED_HEADERS
+  tests/support/GuiFixture.h tests/support/ScriptedInteraction.h tests/support/Sandbox.h
+  platform/core/Color.h platform/core/DateTime.h platform/core/FileItem.h platform/core/Variant.h
+  platform/foundation/Object.h platform/foundation/Runtime.h platform/foundation/Array.h
+  platform/foundation/Dictionary.h
+  platform/ui/kernel/Event.h platform/ui/menus/MenuResponder.h platform/ui/interaction/Interaction.h
+  platform/ui/controls/Control.h platform/ui/windows/Window.h)
+list(TRANSFORM KX_GUI_TEST_PRECOMPILED_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/)
 
 # kx_add_pch_layer(<layer> HEADERS ... LIBS ...)
 # The small target that owns the layer's precompiled header; LIBS give it the
@@ -43,6 +65,7 @@ function(kx_add_pch_layer layer)
   set(source ${CMAKE_BINARY_DIR}/kx_pch_${layer}.cpp)
   file(CONFIGURE OUTPUT ${source} CONTENT "// Owns the precompiled header of the ${layer} layer.\n")
   add_library(kx_pch_${layer} STATIC ${source})
+  target_include_directories(kx_pch_${layer} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(kx_pch_${layer} PRIVATE ${ARG_LIBS})
   target_compile_options(kx_pch_${layer} PRIVATE ${KX_WARNINGS})
   target_compile_definitions(kx_pch_${layer} PRIVATE QT_NO_KEYWORDS)
@@ -51,6 +74,59 @@ function(kx_add_pch_layer layer)
 endfunction()
 
 kx_add_pch_layer(lib HEADERS ${KX_PRECOMPILED_HEADERS} LIBS Qt6::Core)
+
+# kx_use_pch_layer(<layer>)
+# Makes the layer's owner the first time a target asks for it, in the folder of
+# that target, where the libraries it names are found.
+function(kx_use_pch_layer layer)
+  if(TARGET kx_pch_${layer})
+    return()
+  endif()
+  # The Qt printers must be declared before any assertion that compares
+  # QString or QByteArray, so failures print text: they go into the header
+  # every test source starts with.
+  set(test_headers <gtest/gtest.h> <gmock/gmock.h> ${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h)
+  if(layer STREQUAL "test")
+    kx_add_pch_layer(test HEADERS ${KX_PRECOMPILED_HEADERS} ${test_headers}
+      LIBS Qt6::Core GTest::gtest GTest::gmock)
+  elseif(layer STREQUAL "gui")
+    find_package(Qt6 REQUIRED COMPONENTS Gui Widgets)
+    kx_add_pch_layer(gui HEADERS ${KX_PRECOMPILED_HEADERS} ${KX_GUI_PRECOMPILED_HEADERS}
+      LIBS Qt6::Core Qt6::Gui Qt6::Widgets)
+  elseif(layer STREQUAL "guitest")
+    find_package(Qt6 REQUIRED COMPONENTS Gui Widgets)
+    kx_add_pch_layer(guitest
+      HEADERS ${KX_PRECOMPILED_HEADERS} ${test_headers} ${KX_GUI_PRECOMPILED_HEADERS} ${KX_GUI_TEST_PRECOMPILED_HEADERS}
+      LIBS Qt6::Core Qt6::Gui Qt6::Widgets GTest::gtest GTest::gmock)
+  else()
+    message(FATAL_ERROR "no precompiled-header layer ${layer}")
+  endif()
+endfunction()
+
+# kx_links(<out> <target> <regex>)
+# Whether the target links a library whose name matches, itself or through
+# what it links.
+function(kx_links out target regex)
+  set(${out} FALSE PARENT_SCOPE)
+  get_target_property(todo ${target} LINK_LIBRARIES)
+  set(seen)
+  while(todo)
+    list(POP_FRONT todo item)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+    if(NOT item OR item IN_LIST seen OR item MATCHES "^\\$<" OR NOT TARGET ${item})
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    if(item MATCHES "${regex}")
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    get_target_property(more ${item} INTERFACE_LINK_LIBRARIES)
+    if(more)
+      list(APPEND todo ${more})
+    endif()
+  endwhile()
+endfunction()
 
 # kx_moc_only_where_needed(<target>)
 # Turns AUTOMOC off for a target none of whose sources, nor the headers beside
@@ -83,19 +159,26 @@ function(kx_moc_only_where_needed target)
 endfunction()
 
 # kx_apply_defaults(<target> [LAYER lib|test])
+# A library, tool or program that links Qt Widgets gets the "gui" header, a
+# test that links the GUI fixture the "guitest" one; link the target's
+# libraries first.
 function(kx_apply_defaults target)
   cmake_parse_arguments(ARG "" "LAYER" "" ${ARGN})
   if(NOT ARG_LAYER)
     set(ARG_LAYER lib)
   endif()
-  if(ARG_LAYER STREQUAL "test" AND NOT TARGET kx_pch_test)
-    # The Qt printers must be declared before any assertion that compares
-    # QString or QByteArray, so failures print text: they go into the header
-    # every test source starts with.
-    kx_add_pch_layer(test HEADERS ${KX_PRECOMPILED_HEADERS} <gtest/gtest.h> <gmock/gmock.h>
-      ${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h
-      LIBS Qt6::Core GTest::gtest GTest::gmock)
+  if(ARG_LAYER STREQUAL "lib")
+    kx_links(widgets ${target} "^Qt6?::Widgets$")
+    if(widgets)
+      set(ARG_LAYER gui)
+    endif()
+  elseif(ARG_LAYER STREQUAL "test")
+    kx_links(fixture ${target} "^kx_test_support_gui$")
+    if(fixture OR target STREQUAL "kx_test_support_gui")
+      set(ARG_LAYER guitest)
+    endif()
   endif()
+  kx_use_pch_layer(${ARG_LAYER})
   target_compile_options(${target} PRIVATE ${KX_WARNINGS})
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
   target_precompile_headers(${target} REUSE_FROM kx_pch_${ARG_LAYER})
