@@ -36,12 +36,24 @@
 // 1.01 times); longest stall 94 to 106 ms, the processing of about 90 ms
 // (storing the rows about 65 ms of it), 0 or 1 stall over 100 ms per run.
 //
+// Since the inventory and the listing are also set against each other in 7
+// alternating pairs of one run (inventory_over_listing, the median of the
+// pairs' ratios), Release, 6 of the shared 15 cores (taskset), load 31,
+// three runs each: 1.51 to 1.66 with the listing in one run of file, the
+// processing about 60 ms (storing the rows 60 %, the closing pass's index of
+// folders and its updates 40 % of the instructions); 1.10 to 1.18 since each
+// row gets its bundle as it is stored (the closing pass only mends the rows
+// a bundle listed after them holds), the rows go in 64 to a statement with
+// their texts bound once converted, and the names are worked out while file
+// runs.
+//
 //   preflight_bench <work folder> <Mach-O fixture>
 //
 // The file tool and the developer tools are the toolbox's (KX_TOOLBOX), on
 // an emulated Mac with Xcode 14.3.1.
 #include "bench/BenchTree.h"
 #include "bench/KitBenchMain.h"
+#include "bench/Pairs.h"
 
 #include "app/controls/small/taskProgress.h"
 #include "app/controls/small/windowLog.h"
@@ -113,6 +125,47 @@ void BM_InventoryToCompletedRead(benchmark::State& state)
     state.counters["per_item"] = benchmark::Counter(double(state.range(0)),
                                                     benchmark::Counter::kIsIterationInvariantRate
                                                         | benchmark::Counter::kInvert);
+}
+
+// The inventory against the bare listing in alternating pairs of one run, as
+// the target reads: the inventory within 1.25 times the listing.
+void BM_InventoryOverListing(benchmark::State& state)
+{
+    const QString root = makeApplicationTree(int(state.range(0)));
+    for (auto _ : state) {
+        kxbench::runPairs(
+            state, 7, "inventory",
+            [&root] {
+                QElapsedTimer timer;
+                timer.start();
+                double ms = 0.0;
+                halvaneLight hvl;
+                QEventLoop loop;
+                hvl.completedRead.attach([&](halvaneLight&) {
+                    ms = double(timer.nsecsElapsed()) / 1e6;
+                    loop.quit();
+                });
+                hvl.read(kx::FileItem(root), QString());
+                loop.exec();
+                return ms;
+            },
+            "listing",
+            [&root] {
+                QElapsedTimer timer;
+                timer.start();
+                double ms = 0.0;
+                BundleListing listing;
+                listing.setMode(kx::Shell::Mode::Asynchronous);
+                QEventLoop loop;
+                QObject::connect(&listing, &BundleListing::completed, &loop, [&] {
+                    ms = double(timer.nsecsElapsed()) / 1e6;
+                    loop.quit();
+                });
+                listing.start(root);
+                loop.exec();
+                return ms;
+            });
+    }
 }
 
 // The row that only gathers: the bundle-structure row's place in the run,
@@ -360,6 +413,7 @@ BENCHMARK(BM_BareListing)->Arg(kItems)->Unit(benchmark::kMillisecond)->UseRealTi
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_InventoryToCompletedRead)->Arg(kItems)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)
     ->ReportAggregatesOnly(true);
+BENCHMARK(BM_InventoryOverListing)->Arg(kItems)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_ToolsAndGatheringRun)->Arg(kItems)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)
     ->Repetitions(3);
 

@@ -7,8 +7,15 @@
 // Four measures per size: the floor (one stat of every item and one 4 KiB read
 // of every file), the bare listing (find | xargs file, as the scan runs it),
 // the parser and record layer on that listing alone, and the whole analysis.
+// Then the listing of 10,000 items and the floor in 7 alternating pairs:
+// listing_over_floor is the median of the pairs' ratios (target: at most 2).
+// Release, 6 of the shared 15 cores (taskset), load 13.6, three runs: 1.73
+// to 1.87 while xargs handed file its default 128 KiB of names a run (nine
+// starts of the stand-in for 10,000 items, each about 10 ms of loading and
+// start-up); 1.11 to 1.15 since one run takes them all.
 // The file tool is the toolbox's (KX_TOOLBOX).
 #include "bench/BenchTree.h"
+#include "bench/Pairs.h"
 #include "helper/scan/halvaneProcessor.h"
 #include "shared/bundle/BundleListing.h"
 
@@ -16,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <cstdio>
@@ -81,6 +89,32 @@ void BM_StatAndReadFloor(benchmark::State& state)
                                                                                    | benchmark::Counter::kInvert);
 }
 
+// The listing against its floor in alternating pairs of one run, as the
+// target reads: the bare listing within twice the floor.
+void BM_ListingOverFloor(benchmark::State& state)
+{
+    const QString root = makeTree(int(state.range(0)));
+    const QByteArray native = QFile::encodeName(root);
+    for (auto _ : state) {
+        kxbench::runPairs(
+            state, 7, "listing",
+            [&root] {
+                QElapsedTimer timer;
+                timer.start();
+                benchmark::DoNotOptimize(listing(root).size());
+                return double(timer.nsecsElapsed()) / 1e6;
+            },
+            "floor",
+            [&native] {
+                QElapsedTimer timer;
+                timer.start();
+                ::nftw(native.constData(), floorVisit, 64, FTW_PHYS);
+                benchmark::DoNotOptimize(gFloorBytes);
+                return double(timer.nsecsElapsed()) / 1e6;
+            });
+    }
+}
+
 void BM_ParseAndStore(benchmark::State& state)
 {
     const QString root = makeTree(int(state.range(0)));
@@ -111,6 +145,7 @@ void BM_WholeScan(benchmark::State& state)
 
 BENCHMARK(BM_StatAndReadFloor)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_BareListing)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ListingOverFloor)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_ParseAndStore)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_WholeScan)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -9,7 +9,15 @@
 // tiles at each step, nearly all of it Qt's showing, hiding and repainting
 // of the tiles' widgets.
 //
-//   start_view_bench
+// Since the grid takes its tiles out of sight and shows them in one step,
+// with their styling requests delivered first (Qt otherwise searched its
+// whole queue of waiting events for each tile's layout request), the rebuild
+// runs 35 % fewer instructions (729 to 472 million, callgrind); Release, 6 of
+// the shared 15 cores, load 27, four alternating runs of 7: 415 to 850 ms
+// before, 332 to 437 ms after (pair ratios 0.51 to 0.80, median 0.65); the
+// window's pixels the same.
+//
+//   [KX_BENCH_GRAB=<png>] start_view_bench
 #include "bench/KitBenchMain.h"
 
 #include "app/controls/views/TWGridView.h"
@@ -23,6 +31,8 @@
 #include "platform/ui/windows/Window.h"
 
 #include <QDir>
+#include <QPixmap>
+#include <QWidget>
 
 #include <cstdio>
 
@@ -83,5 +93,12 @@ int main(int argc, char** argv)
         gView->gridViewSelector_Action(gView->gridViewSelector());
         kxbench::flush();
         std::printf("Managed Docs: %lld tiles\n", static_cast<long long>(gView->iconGrid().count));
+        // KX_BENCH_GRAB=<png>: the window after a rebuild, to hold one build's
+        // pixels against another's.
+        if (const QString grab = qEnvironmentVariable("KX_BENCH_GRAB"); !grab.isEmpty()) {
+            gView->updateItems();
+            kxbench::flush();
+            gWindow->widget()->grab().save(grab);
+        }
     });
 }

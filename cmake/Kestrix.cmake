@@ -228,13 +228,16 @@ endfunction()
 # kx_add_fuzz_target(<reader> SOURCES ... [LIBS ...])
 # The sources define LLVMFuzzerTestOneInput. In the fuzz tree this is a
 # libFuzzer program run for KX_FUZZ_SECONDS under the label "fuzz", starting
-# from the seeds in fuzz-seeds/<reader>/ (made from the fixture kit, see
-# tests/fuzz) and the corpus it grew before; findings are written to
-# tests/fuzz/<reader>-crashes/. In the ordinary tree the same code replays
-# every file of that folder as an ordinary test.
+# from the seeds in fuzz-seeds/<reader>/ (made by kx_fuzz_seeds from the
+# fixture kit, see tests/fuzz), the corpus it grew before and its findings;
+# findings are written to tests/fuzz/<reader>-crashes/. In the ordinary tree
+# the same code replays the seeds and the findings as an ordinary test, which
+# fails when the reader has no seeds.
 function(kx_add_fuzz_target reader)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   set(crashes ${PROJECT_SOURCE_DIR}/tests/fuzz/${reader}-crashes)
+  set(seeds ${CMAKE_BINARY_DIR}/fuzz-seeds/${reader})
+  set_property(GLOBAL APPEND PROPERTY KX_FUZZ_SEED_DIRS ${seeds})
   if(KX_FUZZ)
     set(exe fuzz-${reader})
     if(NOT TARGET kx_fuzz_quiet)
@@ -250,8 +253,6 @@ function(kx_add_fuzz_target reader)
     set_target_properties(${exe} PROPERTIES AUTOMOC OFF)
     add_dependencies(kx_fuzz ${exe})
     set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${reader})
-    set(seeds ${CMAKE_BINARY_DIR}/fuzz-seeds/${reader})
-    set_property(GLOBAL APPEND PROPERTY KX_FUZZ_SEED_DIRS ${seeds})
     file(MAKE_DIRECTORY ${corpus} ${crashes})
     add_test(NAME fuzz.${reader}
       COMMAND ${exe} -max_total_time=${KX_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
@@ -263,7 +264,9 @@ function(kx_add_fuzz_target reader)
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests AUTOMOC OFF)
     target_link_libraries(${exe} PRIVATE ${ARG_LIBS})
     kx_apply_defaults(${exe})
-    add_test(NAME fuzz-replay.${reader} COMMAND ${exe} ${crashes})
+    # The seeds are made with the replayer (kx_fuzz_seeds, tests/fuzz).
+    add_dependencies(${exe} kx_fuzz_seeds)
+    add_test(NAME fuzz-replay.${reader} COMMAND ${exe} ${seeds} ${crashes})
   endif()
 endfunction()
 

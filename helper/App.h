@@ -10,6 +10,7 @@
 // can never forge or split a tagged line.
 #pragma once
 
+#include "helper/EarlyVolumeFlush.h"
 #include "helper/run/HelperRun.h"
 
 #include "platform/core/Dictionary.h"
@@ -190,6 +191,8 @@ public:
     QList<std::pair<QString, kx::ns::Ref<kx::ns::Object>>> inheritHardenRuntimeKeys;
     bool runOptionLogToConsole = false;
     QList<kx::FileItem> additionalItemsToProcess;
+    // Started once the deploy copy is made; the move into place waits for it.
+    kxhelper::EarlyVolumeFlush copyFlush;
 
     // Option values the entry keeps for the dispatch.
     quint64 channelOverride = 0; // 0 none, else 1, 2 or 8

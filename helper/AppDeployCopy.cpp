@@ -145,5 +145,6 @@ bool App::copyApplication()
         printMessage(QStringLiteral("Copy"), QStringLiteral("\"") + item.name() + QStringLiteral("\" to ") + Tarnkit::shortpath(target.nativePath()));
         item = kx::FileItem(target.nativePath());
     }
+    copyFlush.start(copy.nativePath());
     return true;
 }

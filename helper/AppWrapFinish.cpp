@@ -81,6 +81,8 @@ int App::finishWrapRun(WrapRun& run)
         QString error;
         // The copy and the items beside it were written without a flush per
         // file; their data must be on disk before the renames publish them.
+        // Most of it was written out by the flush started after the copy.
+        copyFlush.wait();
         const kx::Expected<void> synced = kx::system::syncVolumeOf(copy.nativePath());
         if (!synced)
             error = synced.error();

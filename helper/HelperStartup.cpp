@@ -20,6 +20,7 @@
 #include "platform/system/PlatformHooks.h"
 #include "platform/tools/chmod/ChmodTool.h"
 #include "platform/tools/file/FileTool.h"
+#include "platform/tools/lipo/LipoTool.h"
 #include "platform/tools/xattr/XattrTool.h"
 
 namespace kxhelper {
@@ -60,6 +61,7 @@ void installInProcessTools()
     kx::tools::registerInProcessTool(QStringLiteral("/bin/chmod"), kx::tools::chmodTool);
     kx::tools::registerInProcessTool(QStringLiteral("/usr/bin/xattr"), kx::tools::xattrTool);
     kx::tools::registerInProcessTool(QStringLiteral("/usr/bin/file"), kx::tools::fileTool);
+    kx::tools::registerInProcessTool(QStringLiteral("/usr/bin/lipo"), kx::tools::lipoTool);
 }
 
 void startHelper()

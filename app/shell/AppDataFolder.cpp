@@ -2,6 +2,7 @@
 // the older layout and the previous generation's data.
 #include "app/shell/AppDataFolder.h"
 
+#include "platform/core/CLocale.h"
 #include "shared/document/DocumentSourceApplication.h"
 #include "shared/kit/DataFolderSetting.h"
 #include "shared/kit/FileLinks.h"
@@ -111,7 +112,7 @@ void moveItem(const kx::FileItem& item, const kx::FileItem& destination)
         const int error = errno;
         throw kx::IOException(QStringLiteral("Unable to move \"%1\" to \"%2\": %3")
                                   .arg(item.nativePath(), destination.nativePath(),
-                                       QString::fromLocal8Bit(std::strerror(error))),
+                                       kx::systemErrorText(error)),
                               error);
     }
 }

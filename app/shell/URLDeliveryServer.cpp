@@ -16,9 +16,6 @@
 
 namespace {
 
-// Arguments are a few paths and URLs of at most 128 KB each.
-constexpr qint64 kMaximumMessage = 4 * 1024 * 1024;
-
 // The socket's folder: made 0700, and used only when it is this user's and
 // no one else may enter it.
 bool preparePrivateFolder(const QString& folder)
@@ -86,20 +83,15 @@ void URLDeliveryServer::acceptConnection()
         auto* buffer = new QByteArray;
         connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
             buffer->append(socket->readAll());
-            if (buffer->size() < 4)
-                return;
-            const quint32 length = (quint32(quint8(buffer->at(0))) << 24) | (quint32(quint8(buffer->at(1))) << 16)
-                                   | (quint32(quint8(buffer->at(2))) << 8) | quint32(quint8(buffer->at(3)));
-            if (length > kMaximumMessage) {
+            using State = kx::system::delivery::ReceivedMessage::State;
+            const auto message = kx::system::delivery::readMessage(*buffer);
+            if (message.state == State::TooLong) {
                 socket->abort();
                 return;
             }
-            if (buffer->size() < qsizetype(length) + 4)
+            if (message.state == State::Incomplete)
                 return;
-            QStringList arguments;
-            for (const QByteArray& part : buffer->mid(4, length).split('\0'))
-                if (!part.isEmpty())
-                    arguments << QString::fromUtf8(part);
+            const QStringList arguments = message.arguments;
             buffer->clear();
             socket->write("1");
             socket->flush();

@@ -9,10 +9,13 @@
 #include "shared/document/kxErrorObject.h"
 #include "shared/kit/RadoValue.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QLocale>
 
 #include <algorithm>
+#include <limits>
+
+#include <sys/stat.h>
 
 namespace kxhelper::checks {
 
@@ -36,7 +39,8 @@ QString grouped(qint64 number)
 // bundle has a row of its own.
 bool isSymbolicLink(const QString& path)
 {
-    return QFileInfo(path).isSymbolicLink();
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
 QString failureMessage(const QString& mode)
@@ -89,13 +93,15 @@ void PermissionReset::resetMode(kx::Shell& shell, const QString& mode)
                                + (total == 1 ? QStringLiteral("item") : QStringLiteral("items"))
                                + QStringLiteral(" which should have the permissions ") + mode);
 
+    // Each page starts after the last row of the one before: the same rows as
+    // counting them off from the start, without reading every earlier page
+    // again (nothing here changes the rows).
     qint64 offset = 0;
+    qint64 lastID = std::numeric_limits<qint64>::min();
     while (offset < total) {
-        QString sql = QStringLiteral("SELECT * ") + kRowsOfMode + QStringLiteral(" ORDER BY id LIMIT ")
-                      + QString::number(kPageSize);
-        if (offset > 0)
-            sql += QStringLiteral(" OFFSET ") + QString::number(offset);
-        auto page = m_hv.data->select(sql, {mode});
+        const QString sql = QStringLiteral("SELECT id, parentPath, name ") + kRowsOfMode
+                            + QStringLiteral(" AND id > ? ORDER BY id LIMIT ") + QString::number(kPageSize);
+        auto page = m_hv.data->select(sql, {mode, lastID});
         if (!page) {
             m_hv.handleDatabaseError(place, {});
             return;
@@ -119,6 +125,7 @@ void PermissionReset::resetMode(kx::Shell& shell, const QString& mode)
         QStringList paths;
         for (; !page->atEnd(); page->moveNext()) {
             ++offset;   // every row read moves the page on, named or not
+            lastID = page->column(QStringLiteral("id")).toInt64();
             const QString name = page->column(QStringLiteral("name")).toString();
             if (name.isEmpty())
                 continue;

@@ -1,41 +1,39 @@
 #include "helper/checks/PosixPathEscaping.h"
 
-#include "platform/core/FileItem.h"
-#include "platform/core/SystemLog.h"
-
-#include <QRegularExpression>
-
 namespace kxhelper::checks {
 
 namespace {
 
-// Compiled once and kept for the process; the helper has one thread.
-const QRegularExpression* metacharacters()
+// One pass over the characters: the permission reset writes the command
+// line of 10,000 paths, where a pattern replacement per path was a cost of
+// its own.
+bool isMetacharacter(char16_t c)
 {
-    static const QRegularExpression* expression = nullptr;
-    if (!expression) {
-        auto* made = new QRegularExpression(QStringLiteral("([ !\"#$%&'()*,:;<=>?\\[\\]\\\\`{}|~\\t])"));
-        if (!made->isValid()) {
-            kx::SystemLog::write(QStringLiteral("halvaneProcessor.escapePOSIXPath failed to create NSRegExHandler: ")
-                                 + made->errorString());
-            delete made;
-            return nullptr;   // tried again on the next call
-        }
-        expression = made;
+    switch (c) {
+    case u' ': case u'!': case u'"': case u'#': case u'$': case u'%': case u'&': case u'\'': case u'(':
+    case u')': case u'*': case u',': case u':': case u';': case u'<': case u'=': case u'>': case u'?':
+    case u'[': case u']': case u'\\': case u'`': case u'{': case u'}': case u'|': case u'~': case u'\t':
+        return true;
+    default:
+        return false;
     }
-    return expression;
 }
 
 } // namespace
 
 QString escapePOSIXPath(const QString& path)
 {
-    const QRegularExpression* expression = metacharacters();
-    if (!expression)
-        return kx::FileItem::shellEscaped(path);
-    QString escaped = path;
-    escaped.replace(*expression, QStringLiteral("\\\\1"));
-    escaped.replace(QLatin1Char('\n'), QStringLiteral("'\n'"));
+    QString escaped;
+    escaped.reserve(path.size() + path.size() / 8 + 4);
+    for (const QChar c : path) {
+        if (c == u'\n') {
+            escaped += QLatin1String("'\n'");
+            continue;
+        }
+        if (isMetacharacter(c.unicode()))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
     return escaped;
 }
 

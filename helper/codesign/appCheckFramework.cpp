@@ -1,5 +1,6 @@
 #include "helper/codesign/appCheckFramework.h"
 
+#include "platform/core/CLocale.h"
 #include "shared/kit/FileLinks.h"
 #include "shared/kit/FileNames.h"
 #include "shared/kit/FileOperations.h"
@@ -209,7 +210,7 @@ void appCheckFramework::checkMacFramework(bool checkOnly)
                          QFile::encodeName(renamed.nativePath()).constData()) != 0) {
                 addIssue(-2,
                          QStringLiteral("Unable to rename ") + quotedFrameworkName(relativePath(chosen.folder)) + QStringLiteral(" to ")
-                             + quotedFrameworkName(relativePath(renamed)) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)),
+                             + quotedFrameworkName(relativePath(renamed)) + QStringLiteral(": ") + kx::systemErrorText(errno),
                          {}, chosen.folder.nativePath(), false);
                 return;
             }

@@ -8,6 +8,7 @@
 
 #include "helper/edits/BundleCopy.h"
 #include "helper/edits/EditSupport.h"
+#include "platform/core/CLocale.h"
 
 #include "shared/kit/FoundationConversions.h"
 #include "shared/kit/NSMutableDictionary.h"
@@ -65,7 +66,7 @@ bool renameItem(const kx::FileItem& from, const kx::FileItem& to, QString& error
     if (std::rename(QFile::encodeName(from.nativePath()).constData(), QFile::encodeName(to.nativePath()).constData())
         == 0)
         return true;
-    error = QString::fromLocal8Bit(std::strerror(errno));
+    error = kx::systemErrorText(errno);
     return false;
 }
 

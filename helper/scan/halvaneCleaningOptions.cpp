@@ -6,6 +6,7 @@
 #include "helper/run/MessageLog.h"
 #include "helper/scan/halvaneCodesigningOptions.h"
 #include "helper/scan/halvaneProcessor.h"
+#include "platform/core/CLocale.h"
 
 #include "platform/core/SQLiteDatabase.h"
 #include "platform/core/SQLiteRowSet.h"
@@ -140,7 +141,7 @@ bool halvaneCleaningOptions::deleteFolder(const kx::FileItem& folder, QString& e
     const auto removeOne = [&errorMessage](kx::FileItem item) {
         if (!item.remove() && errorMessage.isEmpty()) {
             errorMessage = QStringLiteral("Could not delete \"") + item.nativePath() + QStringLiteral("\": ")
-                           + QString::fromLocal8Bit(std::strerror(item.lastErrno()));
+                           + kx::systemErrorText(item.lastErrno());
         }
         return errorMessage.isEmpty();
     };

@@ -200,6 +200,10 @@ void halvaneProcessor::processListing(const QString& listing)
     rootPath = rootItem.left(rootItem.size() - rootName.size());
     const qsizetype rootLength = rootPath.size();
     QString lastMultiArchitecturePath;
+    // One transaction for the whole listing: each row's own unit becomes a
+    // savepoint in it, which undoes that row alone as before, instead of a
+    // commit per statement.
+    halvaneTransaction pass(data.get());
 
     for (qint64 index = 0; index <= itemCount; ++index) {
         const Record& record = records[index];
@@ -371,6 +375,7 @@ void halvaneProcessor::processListing(const QString& listing)
         row.id = newItemID();
         writeListingRow(row);
     }
+    pass.commit();
 }
 
 void halvaneProcessor::writeListingRow(const ListingRow& row)
@@ -380,7 +385,7 @@ void halvaneProcessor::writeListingRow(const ListingRow& row)
     const kx::Variant nestedDepth =
         row.codeItem ? kx::Variant(qint64(row.parentPath.count(QLatin1Char('/')) + 1)) : kx::Variant();
     {
-        halvaneTransaction unit(data.get());
+        halvaneTransaction unit(data.get(), halvaneTransaction::OneStatement);
         const bool stored =
             data
             && data->execute(QStringLiteral("INSERT INTO files (id, parentPath, name, displayType, permissions, itemType, "

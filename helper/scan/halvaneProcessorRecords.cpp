@@ -54,7 +54,7 @@ void halvaneProcessor::handleDatabaseError(const QString& place, const QString& 
 
 void halvaneProcessor::itemAttributeAdd(qint64 itemID, int type, const kx::Variant& value)
 {
-    halvaneTransaction unit(data.get());
+    halvaneTransaction unit(data.get(), halvaneTransaction::OneStatement);
     const bool stored = data && data->execute(QStringLiteral("INSERT INTO attributes (itemID, typeID, value) VALUES (?, ?, ?)"),
                                               {itemID, type, value.toString()});
     if (!stored) {
@@ -67,7 +67,7 @@ void halvaneProcessor::itemAttributeAdd(qint64 itemID, int type, const kx::Varia
 
 void halvaneProcessor::itemFix(const QString& path, qint64 itemID, int type, const QString& value)
 {
-    halvaneTransaction unit(data.get());
+    halvaneTransaction unit(data.get(), halvaneTransaction::OneStatement);
     const bool stored = data && data->execute(QStringLiteral("INSERT INTO fixes (path, itemID, typeID, value) VALUES (?, ?, ?, ?)"),
                                               {path, itemID, type, value});
     if (!stored) {
@@ -103,7 +103,7 @@ void halvaneProcessor::scanLogAppend(int code, const QString& message, const QSt
 {
     const QString place = QStringLiteral("halvaneProcessor.scanLogAppend");
     {
-        halvaneTransaction unit(data.get());
+        halvaneTransaction unit(data.get(), halvaneTransaction::OneStatement);
         const bool stored =
             data && data->execute(QStringLiteral("INSERT INTO scanLog (code, message, path, itemID, critical) VALUES (?, ?, ?, ?, ?)"),
                                   {code, message, path, itemID, isCriticalCode(code) ? 1 : 0});

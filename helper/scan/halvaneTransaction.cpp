@@ -6,11 +6,13 @@ const QString kSavepoint = QStringLiteral("halvaneUnit");
 
 } // namespace
 
-halvaneTransaction::halvaneTransaction(kx::SQLiteDatabase* database) : m_database(database)
+halvaneTransaction::halvaneTransaction(kx::SQLiteDatabase* database, Scope scope) : m_database(database)
 {
     if (!m_database || !m_database->isOpen())
         return;
     m_nested = m_database->inTransaction();
+    if (m_nested && scope == OneStatement)
+        return;
     m_open = m_nested ? m_database->savepoint(kSavepoint)
                       : m_database->execute(QStringLiteral("BEGIN TRANSACTION;"));
 }

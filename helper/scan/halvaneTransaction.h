@@ -4,6 +4,10 @@
 // a savepoint instead, so its rollback undoes only its own rows and its
 // commit does not end the caller's transaction. commit() and rollback() of a
 // unit that began nothing do nothing; a unit left open is rolled back.
+//
+// A unit of one statement (OneStatement) needs no savepoint inside a pass: a
+// failed statement undoes itself, so there is nothing more to roll back, and
+// a pass of 10,000 rows is spared 20,000 savepoint statements.
 #pragma once
 
 #include "platform/core/SQLiteDatabase.h"
@@ -12,7 +16,8 @@ class halvaneTransaction {
 public:
     // Begins at once; whether that worked is not tested (a failure shows in
     // the error test after the statement that follows, as on any insert).
-    explicit halvaneTransaction(kx::SQLiteDatabase* database);
+    enum Scope { Statements, OneStatement };
+    explicit halvaneTransaction(kx::SQLiteDatabase* database, Scope scope = Statements);
     ~halvaneTransaction();
     halvaneTransaction(const halvaneTransaction&) = delete;
     halvaneTransaction& operator=(const halvaneTransaction&) = delete;

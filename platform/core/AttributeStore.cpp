@@ -1,5 +1,7 @@
 #include "platform/core/AttributeStore.h"
 
+#include "platform/core/CLocale.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -22,7 +24,7 @@ constexpr int kHashHexLength = 64;
 
 Unexpected<Failure> failure(int error, const QString& message = {})
 {
-    return Unexpected<Failure>(Failure{error, message.isEmpty() ? QString::fromLocal8Bit(std::strerror(error)) : message});
+    return Unexpected<Failure>(Failure{error, message.isEmpty() ? kx::systemErrorText(error) : message});
 }
 
 bool isLowerHex(const QByteArray& text)

@@ -1,6 +1,7 @@
 #include "platform/core/ExtendedAttributes.h"
 
 #include "platform/core/AttributeStore.h"
+#include "platform/core/CLocale.h"
 
 #include <sys/xattr.h>
 
@@ -21,7 +22,7 @@ constexpr qsizetype kLargestPlainValue = 64 * 1024;
 
 Unexpected<Failure> failure(int error)
 {
-    return Unexpected<Failure>(Failure{error, QString::fromLocal8Bit(std::strerror(error))});
+    return Unexpected<Failure>(Failure{error, kx::systemErrorText(error)});
 }
 
 QByteArray pointerName(const QString& macName)
@@ -85,6 +86,19 @@ public:
             return m_follow ? ::listxattr(m_file.constData(), buffer, size)
                             : ::llistxattr(m_file.constData(), buffer, size);
         };
+        const auto split = [](const char* buffer, ssize_t size) {
+            QList<QByteArray> result = QByteArray(buffer, size).split('\0');
+            result.removeAll(QByteArray());
+            return result;
+        };
+        // Most items have few attributes or none: one call into a buffer
+        // here answers them, without asking for the size first.
+        char small[1024];
+        const ssize_t first = get(small, sizeof small);
+        if (first >= 0)
+            return split(small, first);
+        if (errno != ERANGE)
+            return failure(errno);
         for (;;) {
             const ssize_t size = get(nullptr, 0);
             if (size < 0)
@@ -96,9 +110,7 @@ public:
                     continue;
                 return failure(errno);
             }
-            QList<QByteArray> result = names.left(got).split('\0');
-            result.removeAll(QByteArray());
-            return result;
+            return split(names.constData(), got);
         }
     }
 

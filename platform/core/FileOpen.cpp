@@ -1,5 +1,6 @@
 #include "platform/core/FileOpen.h"
 
+#include "platform/core/CLocale.h"
 #include "platform/core/RuntimeException.h"
 
 #include <cerrno>
@@ -12,7 +13,7 @@ namespace kx {
 
 void raiseIOError(int error, const QString& path)
 {
-    throw IOException(QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(": ") + path, error);
+    throw IOException(kx::systemErrorText(error) + QStringLiteral(": ") + path, error);
 }
 
 void raiseLastIOError(const QString& path)

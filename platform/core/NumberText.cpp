@@ -2,8 +2,6 @@
 
 #include <QByteArray>
 
-#include <cstdlib>
-
 namespace kx {
 
 namespace {
@@ -78,7 +76,9 @@ double numberFromText(const QString& text, const QLocale& locale)
         if (exponentDigits)
             c += exponent;
     }
-    return std::strtod(c.constData(), nullptr);
+    // QByteArray reads the C form whatever the C library's locale is (strtod
+    // would stop at the point under a locale with a decimal comma).
+    return c.toDouble();
 }
 
 double numberFromText(const QString& text)

@@ -1,5 +1,7 @@
 #include "platform/core/RecordLine.h"
 
+#include "platform/core/CLocale.h"
+
 #include <QJsonDocument>
 
 #include <cerrno>
@@ -18,12 +20,12 @@ bool appendRecordLine(const char* variable, const QJsonObject& object, QString* 
     const int fd = ::open(file.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
         if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
+            *error = kx::systemErrorText(errno);
         return false;
     }
     const bool written = ::write(fd, line.constData(), size_t(line.size())) == line.size();
     if (!written && error)
-        *error = QString::fromLocal8Bit(std::strerror(errno));
+        *error = kx::systemErrorText(errno);
     ::close(fd);
     return written;
 }

@@ -70,6 +70,7 @@ public:
 
 private:
     friend class SQLiteRowSet;
+    friend class SQLiteStatement;
     bool fail(int code, const QString& message);
     bool failFromConnection();
     bool succeed();

@@ -1,5 +1,6 @@
 #include "platform/foundation/Error.h"
 
+#include "platform/core/CLocale.h"
 #include "platform/foundation/String.h"
 
 #include <QFileInfo>
@@ -39,7 +40,7 @@ QString Error::noSuchFileDescription(const QString& name)
 Ref<Error> Error::posix(int errorNumber)
 {
     return make(kPOSIXErrorDomain, errorNumber,
-                QStringLiteral("The operation couldn\u2019t be completed. %1").arg(QString::fromLocal8Bit(std::strerror(errorNumber))));
+                QStringLiteral("The operation couldn\u2019t be completed. %1").arg(kx::systemErrorText(errorNumber)));
 }
 
 QString Error::localizedDescription() const

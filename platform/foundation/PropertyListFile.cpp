@@ -27,8 +27,13 @@ Expected<Ref<Object>, Ref<Error>> PropertyListFile::read(const QString& path, Pr
     if (!file.open(QIODevice::ReadOnly))
         return Unexpected(fileError(Error::kFileReadUnknownError, path, QStringLiteral("opened: %1").arg(file.errorString())));
     // Read one byte more than allowed, so an oversize file is refused without
-    // reading all of it.
-    const QByteArray bytes = file.read(plistcheck::kMaxBytes + 1);
+    // reading all of it; what the file's size says first, so a small file
+    // takes no buffer of the largest size allowed.
+    const qint64 stated = file.size();
+    const qsizetype limit = plistcheck::kMaxBytes + 1;
+    QByteArray bytes = file.read(stated > 0 && stated < limit ? qsizetype(stated) + 1 : limit);
+    if (bytes.size() < limit && bytes.size() > stated && file.error() == QFileDevice::NoError)
+        bytes += file.read(limit - bytes.size());
     if (file.error() != QFileDevice::NoError)
         return Unexpected(fileError(Error::kFileReadUnknownError, path, QStringLiteral("read: %1").arg(file.errorString())));
     return PropertyListSerialization::propertyListWithData(bytes, options);

@@ -1,5 +1,6 @@
 #include "platform/foundation/PropertyListSerialization.h"
 
+#include "platform/core/CLocale.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Date.h"
@@ -193,10 +194,13 @@ Expected<Ref<Object>, Ref<Error>> PropertyListSerialization::propertyListWithDat
 
     plist_t parsed = nullptr;
     const auto length = static_cast<uint32_t>(data.size());
-    if (binary)
+    if (binary) {
         plist_from_bin(data.data(), length, &parsed);
-    else
+    } else {
+        // libplist reads <real> with the C library, which follows the locale.
+        const CLocaleScope cNumbers;
         plist_from_xml(data.data(), length, &parsed);
+    }
     PlistPtr root(parsed);
     if (!root)
         return Unexpected(readError(binary ? QStringLiteral("it is not a valid binary property list")

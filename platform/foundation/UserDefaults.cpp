@@ -1,5 +1,6 @@
 #include "platform/foundation/UserDefaults.h"
 
+#include "platform/core/CLocale.h"
 #include "platform/core/RememberedValues.h"
 #include "platform/system/StandardFolders.h"
 
@@ -80,12 +81,12 @@ public:
         const QByteArray path = QFile::encodeName(domainPath(domain) + QStringLiteral(".lock"));
         m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (m_fd < 0) {
-            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            m_error = kx::systemErrorText(errno);
             return;
         }
         while (::flock(m_fd, LOCK_EX) != 0) {
             if (errno != EINTR) {
-                m_error = QString::fromLocal8Bit(std::strerror(errno));
+                m_error = kx::systemErrorText(errno);
                 return;
             }
         }

@@ -1,5 +1,7 @@
 #include "platform/macho/MachOSource.h"
 
+#include "platform/core/CLocale.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -21,7 +23,7 @@ Expected<std::unique_ptr<FileSource>> FileSource::open(const QString& path)
     errno = 0;
     if (!source->m_file.open(QIODevice::ReadOnly)) {
         const int code = errno;
-        return unexpected(QString::fromLocal8Bit(std::strerror(code ? code : ENOENT)));
+        return unexpected(kx::systemErrorText(code ? code : ENOENT));
     }
     source->m_length = quint64(source->m_file.size());
     return source;

@@ -179,19 +179,28 @@ ns::Ref<ns::Dictionary> extensionEntry(X509_EXTENSION* extension)
 
 Expected<Certificate> Certificate::fromData(const QByteArray& bytes)
 {
-    X509* parsed = nullptr;
+    // The DER of the first certificate: as given, or out of its PEM block
+    // (the block names PEM_read_bio_X509 takes).
+    QByteArray der = bytes;
     if (bytes.contains("-----BEGIN")) {
         BIO* bio = BIO_new_mem_buf(bytes.constData(), int(bytes.size()));
-        parsed = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+        unsigned char* data = nullptr;
+        long length = 0;
+        const bool found = PEM_bytes_read_bio(&data, &length, nullptr, PEM_STRING_X509, bio, nullptr, nullptr) == 1;
         BIO_free(bio);
-    } else {
-        const auto* cursor = reinterpret_cast<const unsigned char*>(bytes.constData());
-        parsed = d2i_X509(nullptr, &cursor, long(bytes.size()));
+        if (!found)
+            return unexpected(QStringLiteral("not an X.509 certificate"));
+        der = QByteArray(reinterpret_cast<const char*>(data), qsizetype(length));
+        OPENSSL_free(data);
     }
+    const auto* start = reinterpret_cast<const unsigned char*>(der.constData());
+    const unsigned char* cursor = start;
+    X509* parsed = d2i_X509(nullptr, &cursor, long(der.size()));
     if (!parsed)
         return unexpected(QStringLiteral("not an X.509 certificate"));
     Certificate certificate;
     certificate.m_x509.reset(parsed, X509_free);
+    certificate.m_der = der.left(cursor - start);
     return certificate;
 }
 
@@ -226,6 +235,8 @@ QByteArray Certificate::der() const
 {
     if (!m_x509)
         return {};
+    if (!m_der.isEmpty())
+        return m_der;
     unsigned char* out = nullptr;
     const int length = i2d_X509(m_x509.get(), &out);
     if (length <= 0)
@@ -237,10 +248,11 @@ QByteArray Certificate::der() const
 
 QByteArray Certificate::pem() const
 {
-    if (!m_x509)
+    const QByteArray encoded = der();
+    if (encoded.isEmpty())
         return {};
     BIO* bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_X509(bio, m_x509.get());
+    PEM_write_bio(bio, PEM_STRING_X509, "", reinterpret_cast<const unsigned char*>(encoded.constData()), long(encoded.size()));
     char* data = nullptr;
     const long length = BIO_get_mem_data(bio, &data);
     QByteArray bytes(data, int(length));

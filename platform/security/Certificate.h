@@ -2,6 +2,12 @@
 // immutable handle on the parsed certificate plus the keychain folder it was
 // found in (empty when it came from elsewhere). Copies share the certificate.
 //
+// A certificate read from bytes keeps them: OpenSSL re-encodes everything
+// outside the signed part, and takes encodings it writes differently (long
+// lengths, constructed strings, indefinite lengths) or not readably at all (a
+// constructed end-of-contents as algorithm parameters). Its DER, PEM and
+// SHA-1 are of the bytes as read, the certificate others hold and hash.
+//
 // The values dictionary (copyValues) has the shape the Mac's certificate
 // values have: keys are OID texts (see keyID), each entry a dictionary with
 // "label", "localized label", "type" and "value"; names and extensions give
@@ -35,6 +41,8 @@ public:
     explicit operator bool() const { return !isNull(); }
     X509* x509() const { return m_x509.get(); }
 
+    // The bytes it was read from (without what followed them); OpenSSL's
+    // encoding for one that was handed in as an X509.
     QByteArray der() const;
     QByteArray pem() const;
     QByteArray sha1() const;          // 20 bytes of the DER's digest
@@ -72,6 +80,7 @@ public:
 
 private:
     std::shared_ptr<X509> m_x509;
+    QByteArray m_der;   // as read; empty when handed in as an X509
     QString m_keychainPath;
 };
 

@@ -536,7 +536,55 @@ CodeAnchors readAnchors(const QList<security::Keychain>& keychains)
 
 } // namespace
 
+namespace {
+
+// The reading of the anchors the live scopes share.
+struct ScopedAnchors {
+    QMutex lock;
+    int scopes = 0;
+    std::optional<CodeAnchors> anchors;
+};
+
+ScopedAnchors& scopedAnchors()
+{
+    // Kept past static destruction, as the cache below.
+    static ScopedAnchors* const shared = new ScopedAnchors;
+    return *shared;
+}
+
+} // namespace
+
+CodeAnchors::Scope::Scope()
+{
+    ScopedAnchors& shared = scopedAnchors();
+    QMutexLocker locker(&shared.lock);
+    ++shared.scopes;
+}
+
+CodeAnchors::Scope::~Scope()
+{
+    ScopedAnchors& shared = scopedAnchors();
+    QMutexLocker locker(&shared.lock);
+    if (--shared.scopes == 0)
+        shared.anchors.reset();
+}
+
 CodeAnchors CodeAnchors::current()
+{
+    ScopedAnchors& shared = scopedAnchors();
+    {
+        QMutexLocker locker(&shared.lock);
+        if (shared.scopes > 0 && shared.anchors)
+            return *shared.anchors;
+    }
+    CodeAnchors read = readCurrent();
+    QMutexLocker locker(&shared.lock);
+    if (shared.scopes > 0 && !shared.anchors)
+        shared.anchors = read;
+    return read;
+}
+
+CodeAnchors CodeAnchors::readCurrent()
 {
     QList<security::Keychain> keychains;
     security::KeychainSearchList::copy(keychains);

@@ -99,6 +99,21 @@ struct CodeAnchors {
     QList<security::Certificate> systemRoots;
     QList<security::Certificate> denied;
     static CodeAnchors current();
+
+    // One check: while a scope lives, current() answers every chain it judges
+    // (on any thread) from one reading of the anchors, made at its first
+    // question. A deep check judges a chain per nested item, and telling
+    // whether the anchors' files have changed costs a read of them all.
+    class Scope {
+    public:
+        Scope();
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+    };
+
+private:
+    static CodeAnchors readCurrent();
 };
 
 // Builds and judges the chain of `leaf` through `intermediates` at `moment`.

@@ -1,5 +1,6 @@
 #include "platform/security/CodeSigner.h"
 
+#include "platform/core/CLocale.h"
 #include "platform/core/Clock.h"
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/String.h"
@@ -14,6 +15,7 @@
 #include "platform/security/UniversalBinary.h"
 
 #include <QDir>
+#include <QMutex>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -26,6 +28,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace kx::codesign {
 
@@ -97,7 +100,7 @@ Expected<void, SigningFailure> writeFile(const QString& path, const QByteArray& 
             return Unexpected(failure(file.errorString()));
         file.close();
         if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-            return Unexpected(failure(QString::fromLocal8Bit(std::strerror(errno))));
+            return Unexpected(failure(kx::systemErrorText(errno)));
         file.setAutoRemove(false);
         QFile::setPermissions(path, permissions);
         return {};
@@ -116,13 +119,19 @@ QString bundleFormat(bool isApplication, const QString& machO)
 
 } // namespace
 
+struct CodeSigner::AuthorityCache {
+    QMutex lock;
+    std::optional<Expected<security::TimestampAuthority>> authority;
+};
+
 struct CodeSigner::Item {
     QByteArray identifier;
     QHash<std::uint32_t, QByteArray> externalFiles;
     bool bindEmbeddedInfoPlist = false;
 };
 
-CodeSigner::CodeSigner(CodeSigningSettings settings) : m_settings(std::move(settings))
+CodeSigner::CodeSigner(CodeSigningSettings settings)
+    : m_settings(std::move(settings)), m_authority(std::make_shared<AuthorityCache>())
 {
     if (m_settings.identity && m_settings.chain.isEmpty())
         m_settings.chain = issuerChain(m_settings.identity.certificate());
@@ -130,6 +139,14 @@ CodeSigner::CodeSigner(CodeSigningSettings settings) : m_settings(std::move(sett
         m_settings.signingTime = QDateTime::fromMSecsSinceEpoch(Clock::current().wallMilliseconds(), Qt::UTC);
     // Whole seconds: both the signing time and a token's time carry no fraction.
     m_settings.signingTime = QDateTime::fromSecsSinceEpoch(m_settings.signingTime.toSecsSinceEpoch(), Qt::UTC);
+}
+
+Expected<security::TimestampAuthority> CodeSigner::authority() const
+{
+    QMutexLocker locker(&m_authority->lock);
+    if (!m_authority->authority)
+        m_authority->authority = security::TimestampAuthority::configured();
+    return *m_authority->authority;
 }
 
 QList<security::Certificate> CodeSigner::issuerChain(const security::Certificate& leaf)
@@ -226,8 +243,10 @@ QString fileIdentifier(const CodeSigningSettings& settings, const QString& path)
     return chosenIdentifier(settings, withoutExtension(QFileInfo(path).fileName()));
 }
 
+using AuthorityRead = std::function<Expected<security::TimestampAuthority>()>;
+
 Expected<Prepared, SigningFailure> prepareParameters(const CodeSigningSettings& settings, const QByteArray& identifier,
-                                                     bool executable)
+                                                     bool executable, const AuthorityRead& readAuthority)
 {
     Prepared prepared;
     SignatureParameters& p = prepared.parameters;
@@ -253,7 +272,7 @@ Expected<Prepared, SigningFailure> prepareParameters(const CodeSigningSettings& 
         const bool stamp = settings.timestamp == TimestampChoice::Request
                            || (settings.timestamp == TimestampChoice::Default && hasExtension(leaf, kDeveloperIdLeafOid));
         if (stamp) {
-            auto authority = security::TimestampAuthority::configured();
+            auto authority = readAuthority();
             if (!authority)
                 return Unexpected(failure(QLatin1String(kNoTimestamp)));
             prepared.authority = *authority;
@@ -307,7 +326,7 @@ Expected<QByteArray, SigningFailure> CodeSigner::signMachOBytes(const QByteArray
         if (!layout)
             return Unexpected(failure(QStringLiteral("invalid or unsupported format for signature (%1)").arg(layout.error())));
         architectures.append(architectureName(layout->cpuType, layout->cpuSubtype));
-        auto prepared = prepareParameters(m_settings, item.identifier, layout->isExecutable());
+        auto prepared = prepareParameters(m_settings, item.identifier, layout->isExecutable(), [this] { return authority(); });
         if (!prepared)
             return Unexpected(prepared.error());
         SignatureParameters& p = prepared->bound();
@@ -454,7 +473,7 @@ Expected<SigningResult, SigningFailure> CodeSigner::signDiskImage(const QString&
     if (replacing && !m_settings.force)
         return Unexpected(failure(QLatin1String(kAlreadySigned)));
     const QString identifier = fileIdentifier(m_settings, path);
-    auto prepared = prepareParameters(m_settings, identifier.toUtf8(), false);
+    auto prepared = prepareParameters(m_settings, identifier.toUtf8(), false, [this] { return authority(); });
     if (!prepared)
         return Unexpected(prepared.error());
     SignatureParameters& p = prepared->bound();
@@ -492,7 +511,7 @@ Expected<SigningResult, SigningFailure> CodeSigner::signGeneric(const QString& p
     if (replacing && !m_settings.force)
         return Unexpected(failure(QLatin1String(kAlreadySigned)));
     const QString identifier = fileIdentifier(m_settings, path);
-    auto prepared = prepareParameters(m_settings, identifier.toUtf8(), false);
+    auto prepared = prepareParameters(m_settings, identifier.toUtf8(), false, [this] { return authority(); });
     if (!prepared)
         return Unexpected(prepared.error());
     SignatureParameters& p = prepared->bound();

@@ -20,7 +20,12 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+
+namespace kx::security {
+class TimestampAuthority;
+}
 
 namespace kx::codesign {
 
@@ -83,8 +88,15 @@ private:
     Expected<QByteArray, SigningFailure> signMachOBytes(const QByteArray& bytes, const Item& item, QString& format) const;
     // The same for the Mach-O file at `path`, read whole.
     Expected<QByteArray, SigningFailure> signMachOFileBytes(const QString& path, const Item& item, QString& format) const;
+    // The time-stamp authority, read when the first slice asks for a stamp
+    // and kept for the others: one signing call, hundreds of slices, and
+    // telling whether the authority's files changed costs a status read of
+    // each of them.
+    Expected<security::TimestampAuthority> authority() const;
 
     CodeSigningSettings m_settings;
+    struct AuthorityCache;
+    std::shared_ptr<AuthorityCache> m_authority;
 };
 
 } // namespace kx::codesign

@@ -223,6 +223,11 @@ std::optional<Requirement> StaticCode::designatedRequirement() const
 
 SigningInformation StaticCode::signingInformation() const
 {
+    return signingInformation(true);
+}
+
+SigningInformation StaticCode::signingInformation(bool withSigner) const
+{
     SigningInformation info;
     info.mainExecutable = m_executablePath;
     info.infoPlist = readPlist(m_infoPlist);
@@ -266,7 +271,7 @@ SigningInformation StaticCode::signingInformation() const
             lines.append(requirementTypeName(entry.type) + QStringLiteral(" => ") + entry.requirement.toText());
         info.requirementsText = lines.join(QLatin1Char('\n'));
     }
-    if (signature.cms() && !signature.cms()->isEmpty()) {
+    if (withSigner && signature.cms() && !signature.cms()->isEmpty()) {
         if (auto cms = CmsReader::parse(*signature.cms())) {
             info.signingTime = cms->signingTime();
             info.timestamp = cms->timestamp();

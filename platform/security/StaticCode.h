@@ -108,6 +108,11 @@ public:
     const QByteArray& diskImageTrailer() const { return m_trailer; }
 
 private:
+    // The information; without what the CMS signature holds (times and
+    // certificates) when `withSigner` is false. Judging the chain is the
+    // costly part, and a requirement check judges the signer's chain once,
+    // on its own (signerChain).
+    SigningInformation signingInformation(bool withSigner) const;
     CodeCheck validatePiece(const Piece& piece, std::uint32_t flags) const;
     CodeCheck validateResources(std::uint32_t flags) const;
     CodeCheck validateBundleRoot(std::uint32_t flags) const;

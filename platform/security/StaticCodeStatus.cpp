@@ -16,11 +16,12 @@ QString statusText(OSStatus status)
     case errSecCSBadResource: return QStringLiteral("a sealed resource is missing or invalid");
     case errSecCSReqInvalid: return QStringLiteral("invalid or corrupted code requirement(s)");
     case errSecCSReqFailed: return QStringLiteral("code failed to satisfy specified code requirement(s)");
-    case errSecCSBadObjectFormat: return QStringLiteral("the main executable or Info.plist must be a regular file (no symlinks, etc.)");
+    case errSecCSBadObjectFormat: return QStringLiteral("object file format unrecognized, invalid, or unsuitable");
     case errSecCSInfoPlistFailed: return QStringLiteral("invalid Info.plist (plist or signature have been modified)");
     case errSecCSNoMainExecutable: return QStringLiteral("code object has no main executable file");
     case errSecCSBadBundleFormat: return QStringLiteral("bundle format unrecognized, invalid, or unsuitable");
     case errSecCSBadNestedCode: return QStringLiteral("nested code is modified or invalid");
+    case errSecCSRegularFile: return QStringLiteral("the main executable or Info.plist must be a regular file (no symlinks, etc.)");
     case errSecCSUnsealedAppRoot: return QStringLiteral("unsealed contents present in the bundle root");
     case errSecCSBadMainExecutable: return QStringLiteral("main executable failed strict validation");
     case errSecCSUnsealedFrameworkRoot: return QStringLiteral("unsealed contents present in the root directory of an embedded framework");

@@ -28,6 +28,7 @@ inline constexpr OSStatus errSecCSInfoPlistFailed = -67030;
 inline constexpr OSStatus errSecCSNoMainExecutable = -67029;
 inline constexpr OSStatus errSecCSBadBundleFormat = -67028;
 inline constexpr OSStatus errSecCSBadNestedCode = -67021;
+inline constexpr OSStatus errSecCSRegularFile = -67015;
 inline constexpr OSStatus errSecCSUnsealedAppRoot = -67014;
 inline constexpr OSStatus errSecCSBadMainExecutable = -67010;
 inline constexpr OSStatus errSecCSUnsealedFrameworkRoot = -67008;

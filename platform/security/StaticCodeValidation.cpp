@@ -10,6 +10,7 @@
 #include "platform/security/CodeSignatureCheck.h"
 #include "platform/security/FileDigests.h"
 #include "platform/security/NotarizationTicket.h"
+#include "platform/security/RequirementCompiler.h"
 #include "platform/security/StaticCodeRequirement.h"
 
 #include <QTimeZone>
@@ -19,6 +20,9 @@
 #include <QSet>
 
 #include <algorithm>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace kx::codesign {
 
@@ -34,12 +38,44 @@ QDateTime now()
     return QDateTime::fromMSecsSinceEpoch(Clock::current().wallMilliseconds(), Qt::UTC);
 }
 
-// The names in a folder, in byte order of their UTF-8 form, as the seal is walked.
-QStringList sortedEntries(const QString& folder)
+struct FolderEntry {
+    QString name;
+    QByteArray key;     // the name's UTF-8 form, the order of the walk
+    bool link = false;
+    bool folder = false;
+};
+
+// The items of a folder, in byte order of their names' UTF-8 form, as the
+// seal is walked. Whether each is a link or a folder comes with the listing:
+// a bundle's 10,000 items need no status read of their own.
+QList<FolderEntry> sortedEntries(const QString& folder)
 {
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
-    return names;
+    QList<FolderEntry> entries;
+    const QByteArray native = QFile::encodeName(folder);
+    DIR* listing = ::opendir(native.constData());
+    if (!listing)
+        return entries;
+    while (const dirent* item = ::readdir(listing)) {
+        const char* name = item->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        FolderEntry entry;
+        entry.name = QFile::decodeName(name);
+        entry.key = entry.name.toUtf8();
+        unsigned char type = item->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat info {};
+            if (::lstat((native + '/' + name).constData(), &info) == 0)
+                type = S_ISLNK(info.st_mode) ? DT_LNK : S_ISDIR(info.st_mode) ? DT_DIR : DT_REG;
+        }
+        entry.link = type == DT_LNK;
+        entry.folder = type == DT_DIR;
+        entries.append(std::move(entry));
+    }
+    ::closedir(listing);
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.key < b.key; });
+    return entries;
 }
 
 // The walk of a bundle's sealed folder against its seal.
@@ -51,6 +87,7 @@ public:
     {
         const QDir root(code.sealRoot());
         m_mainExecutable = root.relativeFilePath(QFileInfo(code.mainExecutablePath()).absoluteFilePath());
+        m_rootPrefix = root.filePath(QStringLiteral("x")).chopped(1);
     }
 
     CodeCheck run()
@@ -71,13 +108,14 @@ public:
     }
 
 private:
-    QString absolute(const QString& relative) const { return QDir(m_code.sealRoot()).filePath(relative); }
+    QString absolute(const QString& relative) const { return m_rootPrefix + relative; }
 
     // False when a nested-code failure ends the walk.
     bool walk(const QString& folder)
     {
         const QString folderPath = folder.isEmpty() ? m_code.sealRoot() : absolute(folder);
-        for (const QString& name : sortedEntries(folderPath)) {
+        for (const FolderEntry& item : sortedEntries(folderPath)) {
+            const QString& name = item.name;
             const QString relative = folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
             if (folder.isEmpty() && (name == QStringLiteral("_CodeSignature") || name == QStringLiteral("CodeResources")
                                      || name == QStringLiteral("_MASReceipt")))
@@ -85,14 +123,13 @@ private:
             if (relative == m_mainExecutable)
                 continue;
             const QString path = absolute(relative);
-            const QFileInfo info(path);
             const CodeResourceRule* rule = CodeResources::matchingRule(m_rules, relative);
-            if (info.isSymLink()) {
+            if (item.link) {
                 if (rule && !rule->omit)
-                    checkSymlink(relative, info);
+                    checkSymlink(relative, path);
                 continue;
             }
-            if (info.isDir()) {
+            if (item.folder) {
                 if (rule && rule->nested && CodeOnDisk::nestedCode(path) == NestedCode::Bundle) {
                     if (!checkNested(relative))
                         return false;
@@ -118,19 +155,19 @@ private:
         return true;
     }
 
-    void checkSymlink(const QString& relative, const QFileInfo& info)
+    void checkSymlink(const QString& relative, const QString& path)
     {
         m_seen.insert(relative);
-        const QString target = linkText(info.filePath());
+        const QString target = linkText(path);
         if ((m_flags & (csflags::kStrictValidate | csflags::kRestrictSymlinks)) && escapesBundle(relative, target) && m_failure.ok())
             m_symlinkProblem = true;
         const auto entry = m_files.constFind(relative);
         if (entry == m_files.cend()) {
-            m_problems.append(QStringLiteral("file added: ") + info.filePath());
+            m_problems.append(QStringLiteral("file added: ") + path);
             return;
         }
         if (!entry->symlink || *entry->symlink != target)
-            m_problems.append(QStringLiteral("file modified: ") + info.filePath());
+            m_problems.append(QStringLiteral("file modified: ") + path);
     }
 
     bool escapesBundle(const QString& relative, const QString& target) const
@@ -256,14 +293,22 @@ private:
             item.check = CodeCheck::failure(errSecCSBadNestedCode, QStringLiteral("the recorded cdhash of %1 differs").arg(relative), where);
             return;
         }
-        // An ad-hoc nested item's requirement is its cdhash, checked above; a
-        // stored one must be the one recorded.
-        const bool storedRequirement = !nested->pieces().isEmpty() && nested->pieces().first().signature
-            && nested->pieces().first().signature->requirements() && nested->pieces().first().signature->requirements()->designated();
-        if (entry.requirement && storedRequirement) {
-            const std::optional<Requirement> designated = nested->designatedRequirement();
-            if (!designated || designated->toText() != *entry.requirement) {
-                item.check = CodeCheck::failure(errSecCSBadNestedCode, QStringLiteral("the recorded requirement of %1 differs").arg(relative), where);
+        // The seal records the requirement the nested code must satisfy (its
+        // designated requirement when the bundle was signed). It is evaluated
+        // against the code, as the main executable's is: the same text says
+        // nothing about whether the signature satisfies it.
+        if (entry.requirement) {
+            auto recorded = RequirementCompiler::compile(*entry.requirement);
+            if (!recorded) {
+                item.check = CodeCheck::failure(errSecCSResourcesInvalid,
+                                                QStringLiteral("the recorded requirement of %1 cannot be read: %2").arg(relative, recorded.error()),
+                                                where);
+                return;
+            }
+            const CodeCheck met = nested->checkRequirement(*recorded);
+            if (!met.ok()) {
+                item.check = CodeCheck::failure(errSecCSBadNestedCode,
+                                                QStringLiteral("%1 does not satisfy its recorded requirement: %2").arg(relative, met.reason), where);
                 return;
             }
         }
@@ -279,6 +324,7 @@ private:
     const QList<CodeResourceRule>& m_rules;
     const QMap<QString, CodeResourceEntry>& m_files;
     QString m_mainExecutable;
+    QString m_rootPrefix;   // the sealed folder's path and a "/"
     QSet<QString> m_seen;
     struct Comparison {
         qsizetype problem = 0;   // its place in m_problems
@@ -298,6 +344,8 @@ private:
 
 CodeCheck StaticCode::validate(std::uint32_t flags) const
 {
+    // Nested code checked on the way judges its chains against one reading.
+    const CodeAnchors::Scope anchors;
     for (const Piece& piece : m_pieces) {
         if (!piece.signatureOffset) {
             QStringList details;
@@ -411,11 +459,12 @@ CodeCheck StaticCode::validateBundleRoot(std::uint32_t) const
 {
     const QDir bundle(m_path);
     if (m_shape == BundleShape::AppLike) {
-        for (const QString& name : sortedEntries(m_path))
-            if (name != QStringLiteral("Contents"))
-                return CodeCheck::failure(errSecCSUnsealedAppRoot, QStringLiteral("%1 in the bundle root").arg(name));
+        for (const FolderEntry& item : sortedEntries(m_path))
+            if (item.name != QStringLiteral("Contents"))
+                return CodeCheck::failure(errSecCSUnsealedAppRoot, QStringLiteral("%1 in the bundle root").arg(item.name));
     } else if (m_shape == BundleShape::Framework) {
-        for (const QString& name : sortedEntries(m_path)) {
+        for (const FolderEntry& item : sortedEntries(m_path)) {
+            const QString& name = item.name;
             if (name == QStringLiteral("Versions"))
                 continue;
             // Only links into the current version may sit beside Versions.
@@ -430,7 +479,7 @@ CodeCheck StaticCode::validateBundleRoot(std::uint32_t) const
         return CodeCheck::failure(errSecCSBadMainExecutable, QStringLiteral("the main executable is a symbolic link"));
     const QFileInfo plist(QDir(m_sealRoot).filePath(m_infoPlistRelative));
     if (plist.isSymLink())
-        return CodeCheck::failure(errSecCSBadObjectFormat, QStringLiteral("the Info.plist is a symbolic link"));
+        return CodeCheck::failure(errSecCSRegularFile, QStringLiteral("the Info.plist is a symbolic link"));
     return CodeCheck::passed();
 }
 
@@ -443,7 +492,8 @@ CodeCheck StaticCode::validateResources(std::uint32_t flags) const
         QStringList pending{QString()};
         while (!pending.isEmpty()) {
             const QString folder = pending.takeFirst();
-            for (const QString& name : sortedEntries(folder.isEmpty() ? m_sealRoot : root.filePath(folder))) {
+            for (const FolderEntry& item : sortedEntries(folder.isEmpty() ? m_sealRoot : root.filePath(folder))) {
+                const QString& name = item.name;
                 const QString relative = folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
                 if (relative == executable || relative == m_infoPlistRelative || relative == QStringLiteral("PkgInfo")
                     || relative == QStringLiteral("_CodeSignature") || relative == QStringLiteral("CodeResources"))
@@ -472,10 +522,11 @@ CodeCheck StaticCode::validateResources(std::uint32_t flags) const
 
 CodeCheck StaticCode::checkRequirement(const Requirement& requirement) const
 {
+    const CodeAnchors::Scope anchors;
     if (!isSigned())
         return CodeCheck::failure(errSecCSUnsigned, QStringLiteral("no signature"));
     RequirementContext context;
-    const SigningInformation info = signingInformation();
+    const SigningInformation info = signingInformation(false);
     context.identifier = info.identifier.toUtf8();
     context.cdhashes = allCdhashes();
     for (const Piece& piece : m_pieces)

@@ -1,5 +1,6 @@
 #include "platform/system/AliasFile.h"
 
+#include "platform/core/CLocale.h"
 #include "platform/system/Volume.h"
 
 #include <QDir>
@@ -27,7 +28,7 @@ constexpr qint64 kLargestAlias = 64 * 1024;
 
 QString systemError(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return kx::systemErrorText(error);
 }
 
 // The absolute path of an item without following a link at its end.

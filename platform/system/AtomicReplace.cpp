@@ -1,4 +1,5 @@
 #include "platform/system/AtomicReplace.h"
+#include "platform/core/CLocale.h"
 #include "platform/system/ExclusiveRename.h"
 
 #include "platform/system/ItemHandle.h"
@@ -29,7 +30,7 @@ namespace {
 
 QString replaceSystemError(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return kx::systemErrorText(error);
 }
 
 // The device of the nearest existing folder at or above `path`.

@@ -1,5 +1,6 @@
 #include "platform/system/MachineFacts.h"
 
+#include "platform/core/CLocale.h"
 #include "platform/system/SystemVersion.h"
 
 #include <QCryptographicHash>
@@ -233,7 +234,7 @@ Expected<QByteArray, SysctlFailure> sysctl(const QString& name)
     } else if (name == QLatin1String("kern.hostname")) {
         return textValue(computerName());
     }
-    return Unexpected<SysctlFailure>(SysctlFailure{ENOENT, QString::fromLocal8Bit(std::strerror(ENOENT))});
+    return Unexpected<SysctlFailure>(SysctlFailure{ENOENT, kx::systemErrorText(ENOENT)});
 }
 
 } // namespace kx::system::machine

@@ -1,4 +1,5 @@
 #include "platform/system/Trash.h"
+#include "platform/core/CLocale.h"
 #include "platform/system/ExclusiveRename.h"
 
 #include "platform/system/StandardFolders.h"
@@ -24,7 +25,7 @@ namespace {
 
 QString trashSystemError(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return kx::systemErrorText(error);
 }
 
 bool makeFolder(const QString& path, mode_t mode)

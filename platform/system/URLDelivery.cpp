@@ -134,17 +134,8 @@ bool deliver(const QStringList& arguments)
     const int fd = connectToListener();
     if (fd < 0)
         return false;
-    // The arguments, each ended by NUL, after their total length (4 bytes,
-    // most significant first).
-    QByteArray payload;
-    for (const QString& argument : arguments)
-        payload += argument.toUtf8() + '\0';
-    const quint32 length = quint32(payload.size());
-    QByteArray message;
-    message.append(char(length >> 24)).append(char(length >> 16)).append(char(length >> 8)).append(char(length));
-    message += payload;
     bool acknowledged = false;
-    if (writeAll(fd, message)) {
+    if (writeAll(fd, encodeMessage(arguments))) {
         // The listener answers once it has every argument; a listener that
         // hangs must not hang its sender.
         pollfd wait {fd, POLLIN, 0};
@@ -153,6 +144,37 @@ bool deliver(const QStringList& arguments)
     }
     ::close(fd);
     return acknowledged;
+}
+
+QByteArray encodeMessage(const QStringList& arguments)
+{
+    QByteArray payload;
+    for (const QString& argument : arguments)
+        payload += argument.toUtf8() + '\0';
+    const quint32 length = quint32(payload.size());
+    QByteArray message;
+    message.append(char(length >> 24)).append(char(length >> 16)).append(char(length >> 8)).append(char(length));
+    return message + payload;
+}
+
+ReceivedMessage readMessage(const QByteArray& received)
+{
+    ReceivedMessage message;
+    if (received.size() < 4)
+        return message;
+    const quint32 length = (quint32(quint8(received.at(0))) << 24) | (quint32(quint8(received.at(1))) << 16)
+                           | (quint32(quint8(received.at(2))) << 8) | quint32(quint8(received.at(3)));
+    if (length > kMaximumMessage) {
+        message.state = ReceivedMessage::State::TooLong;
+        return message;
+    }
+    if (received.size() - 4 < qsizetype(length))
+        return message;
+    message.state = ReceivedMessage::State::Complete;
+    for (const QByteArray& part : received.mid(4, length).split('\0'))
+        if (!part.isEmpty())
+            message.arguments << QString::fromUtf8(part);
+    return message;
 }
 
 void recordHandler(const QString& scheme, const QString& bundlePath)

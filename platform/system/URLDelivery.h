@@ -17,11 +17,28 @@ namespace kx::system::delivery {
 // The socket's path (short enough for a Unix socket address).
 QString socketPath();
 
-// Sends the arguments to the listener: their total length in 4 bytes (most
-// significant first), then each argument in UTF-8 ended by NUL; the listener
+// Sends the arguments to the listener as one message (below); the listener
 // answers "1" once it has them all. True once it acknowledged them.
 // False (nothing delivered) when nobody listens or the peer refuses.
 bool deliver(const QStringList& arguments);
+
+// The message: the length of what follows in 4 bytes (most significant
+// first), then each argument in UTF-8 ended by NUL.
+QByteArray encodeMessage(const QStringList& arguments);
+
+// Arguments are a few paths and URLs of at most 128 KB each; a message that
+// states a longer length is refused unread.
+inline constexpr qint64 kMaximumMessage = 4 * 1024 * 1024;
+
+// What the bytes a listener has received so far hold. Complete: the
+// arguments of the message at their start (empty ones left out, bytes after
+// the message ignored). Incomplete: wait for more. TooLong: refuse.
+struct ReceivedMessage {
+    enum class State { Incomplete, Complete, TooLong };
+    State state = State::Incomplete;
+    QStringList arguments;
+};
+ReceivedMessage readMessage(const QByteArray& received);
 
 // The bundle recorded by the running program at its start, for the scheme
 // (`recordHandler`), else the first application in the Applications folders

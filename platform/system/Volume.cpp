@@ -1,5 +1,7 @@
 #include "platform/system/Volume.h"
 
+#include "platform/core/CLocale.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -124,7 +126,7 @@ Expected<Volume> Volume::containing(const QString& path)
     struct stat item {};
     if (path.isEmpty() || ::stat(native.constData(), &item) != 0) {
         const int error = path.isEmpty() ? ENOENT : errno;
-        return unexpected(QString::fromLocal8Bit(std::strerror(error)));
+        return unexpected(kx::systemErrorText(error));
     }
     const QString real = QFileInfo(path).canonicalFilePath();
 

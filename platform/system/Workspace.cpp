@@ -129,8 +129,10 @@ QHash<QString, QString> binaryTopLevelEntries(const QByteArray& bytes)
         const quint64 unit = (*marker >> 4) == 0x5 ? 1 : (*marker >> 4) == 0x6 ? 2 : 0;
         if (unit == 0 || count > (*table - next) / unit)
             return std::nullopt;
+        // Bytes above 127 in a one-byte string are read as UTF-8, as the
+        // program's property-list reader reads them: both give one identifier.
         if (unit == 1)
-            return QString::fromLatin1(bytes.constData() + next, qsizetype(count));
+            return QString::fromUtf8(bytes.constData() + next, qsizetype(count));
         QString text;
         text.reserve(qsizetype(count));
         for (quint64 i = 0; i < count; ++i)
@@ -154,15 +156,11 @@ QHash<QString, QString> binaryTopLevelEntries(const QByteArray& bytes)
     return entries;
 }
 
-// The top dictionary's string and Boolean entries of an Info.plist, XML or
-// binary (Booleans as "true" and "false"); nothing for other forms.
-QHash<QString, QString> topLevelEntries(const QString& bundle)
+} // namespace
+
+QHash<QString, QString> infoPlistEntries(const QByteArray& bytes)
 {
     QHash<QString, QString> entries;
-    QFile file(bundle + "/Contents/Info.plist");
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxInfoPlistBytes)
-        return entries;
-    const QByteArray bytes = file.readAll();
     if (bytes.startsWith("bplist"))
         return binaryTopLevelEntries(bytes);
     QXmlStreamReader xml(bytes);
@@ -193,6 +191,16 @@ QHash<QString, QString> topLevelEntries(const QString& bundle)
         }
     }
     return entries;
+}
+
+namespace {
+
+QHash<QString, QString> topLevelEntries(const QString& bundle)
+{
+    QFile file(bundle + "/Contents/Info.plist");
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxInfoPlistBytes)
+        return {};
+    return infoPlistEntries(file.readAll());
 }
 
 QString bundleIdentifierOf(const QString& bundle)

@@ -13,6 +13,8 @@
 
 #include "platform/core/Expected.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 
 #include <functional>
@@ -66,6 +68,11 @@ QList<RunningApplication> runningApplications();
 // the user. A test names its own children, so programs that happen to run on
 // the machine stay out of what it checks; an empty function puts the default back.
 void setProcessSource(std::function<QList<qint64>()> source);
+
+// The top dictionary's string and Boolean entries of an Info.plist's bytes,
+// XML or binary (Booleans as "true" and "false", strings trimmed); nothing
+// for other forms. What the lookups above read of each bundle.
+QHash<QString, QString> infoPlistEntries(const QByteArray& bytes);
 
 // Appends one record line when KX_WORKSPACE_RECORD is set (for the stand-in tools).
 void record(const QString& action, const QStringList& arguments);

@@ -1,5 +1,6 @@
 #include "shared/bridge/FileManager.h"
 
+#include "platform/core/CLocale.h"
 #include "platform/system/StandardFolders.h"
 
 #include <QDir>
@@ -70,7 +71,7 @@ bool FileManager::createDirectoryAtURL(const kx::ns::Url* url, bool withIntermed
         if (::mkdir(QFile::encodeName(folder).constData(), 0755) != 0 && errno != EEXIST) {
             const int code = errno;
             return fail(code, QStringLiteral("The folder “%1” couldn't be created: %2.")
-                                  .arg(QFileInfo(folder).fileName(), QString::fromLocal8Bit(std::strerror(code))));
+                                  .arg(QFileInfo(folder).fileName(), kx::systemErrorText(code)));
         }
     }
     if (!QFileInfo(path).isDir())

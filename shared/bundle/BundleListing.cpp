@@ -6,11 +6,42 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <csignal>
+#include <limits>
+#include <unistd.h>
 
 namespace {
 
 const QString kFile = QStringLiteral("/usr/bin/file");
+
+// xargs hands file 128 KiB of names a run unless told more, and a run of the
+// stand-in costs a start of its own (a large bundle's listing took one every
+// thousand items or so): this asks for as much as one start may take. xargs
+// itself refuses, with a warning, more than the system's limit less the
+// children's environment and 2 KiB; the kernel counts a pointer beside every
+// string too, and takes at most 6 MiB whatever the stack allows. A batch of
+// `shortestName`-byte names is sized so that its pointers fit as well.
+// 0 when no more than xargs' own size is possible.
+qint64 xargsRunSize(qsizetype shortestName)
+{
+    constexpr qint64 kXargsDefault = 128 * 1024;
+    constexpr qint64 kKernelMost = 6 * 1024 * 1024;
+    constexpr qint64 kPointer = qint64(sizeof(char*));
+    // Room for xargs' program name and options, and slack besides.
+    constexpr qint64 kCommandRoom = 4096;
+    const long systemLimit = ::sysconf(_SC_ARG_MAX);
+    if (systemLimit <= 0)
+        return 0;
+    qint64 environment = 0;
+    const QStringList variables = kx::tools::childEnvironment().toStringList();
+    for (const QString& variable : variables)
+        environment += QFile::encodeName(variable).size() + 1 + kPointer;
+    const qint64 room = std::min<qint64>(systemLimit, kKernelMost) - 2048 - environment - kCommandRoom;
+    const qint64 name = qint64(shortestName) + 1;
+    const qint64 size = room > 0 ? room * name / (name + kPointer) : 0;
+    return size > kXargsDefault ? size : 0;
+}
 
 } // namespace
 
@@ -65,9 +96,12 @@ void BundleListing::findEnded()
     m_errorOutput = m_shell.errorOutput();
     m_exitCode = m_shell.exitCode();
     const QByteArray list = m_shell.resultBytes();
+    qsizetype shortestName = std::numeric_limits<qsizetype>::max();
     for (const QByteArray& name : list.split('\0')) {
-        if (!name.isEmpty())
+        if (!name.isEmpty()) {
             m_paths.append(QFile::decodeName(name));
+            shortestName = std::min(shortestName, name.size());
+        }
     }
     if (m_closed || m_paths.isEmpty()) {
         end();
@@ -84,11 +118,15 @@ void BundleListing::findEnded()
     } else {
         // xargs finds its program itself, so it is given the one we would run;
         // -r keeps it from running file without names, as the platform's does.
+        QStringList xargsOptions{QStringLiteral("-0"), QStringLiteral("-r")};
+        if (const qint64 size = xargsRunSize(shortestName))
+            xargsOptions << QStringLiteral("-s") << QString::number(size);
         m_shell.setStandardInput(list);
-        m_shell.execute(QStringLiteral("xargs"),
-                        QStringList{QStringLiteral("-0"), QStringLiteral("-r"), kx::tools::resolve(kFile)} + options);
+        m_shell.execute(QStringLiteral("xargs"), xargsOptions + QStringList{kx::tools::resolve(kFile)} + options);
     }
-    if (m_mode == kx::Shell::Mode::Synchronous)
+    if (m_mode != kx::Shell::Mode::Synchronous)
+        Q_EMIT namesListed();
+    else
         fileEnded();
 }
 

@@ -55,6 +55,10 @@ public:
     static QString list(const QString& path, const QStringList& fileOptions = {});
 
 Q_SIGNALS:
+    // find has named the items and file has been started on them: paths()
+    // holds them while file runs, for work that needs only the names
+    // (asynchronous mode only).
+    void namesListed();
     void completed();
 
 private:

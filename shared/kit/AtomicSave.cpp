@@ -1,5 +1,6 @@
 #include "shared/kit/AtomicSave.h"
 
+#include "platform/core/CLocale.h"
 #include "shared/bridge/FileManager.h"
 #include "shared/kit/FileNames.h"
 #include "shared/kit/KitStartup.h"
@@ -15,7 +16,7 @@ namespace {
 
 QString systemText(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return kx::systemErrorText(error);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "shared/kit/FileLinks.h"
 
+#include "platform/core/CLocale.h"
 #include "shared/kit/BitMasks.h"
 #include "shared/kit/FileNames.h"
 #include "shared/kit/NativeWorkspace.h"
@@ -23,7 +24,7 @@ namespace {
 QString systemDescription(const QString& what, const QString& name, int error)
 {
     return QStringLiteral("%1 \u201C%2\u201D couldn\u2019t be made: %3")
-        .arg(what, name, QString::fromLocal8Bit(std::strerror(error)));
+        .arg(what, name, kx::systemErrorText(error));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // URL follows it): still at its place means the Finder did nothing.
 #include "shared/kit/FileOperations.h"
 
+#include "platform/core/CLocale.h"
 #include "shared/kit/FileNames.h"
 #include "shared/kit/FinderActions.h"
 #include "shared/kit/LetterCase.h"
@@ -85,7 +86,7 @@ kx::FileItem moveToTrash(const kx::FileItem& item, QString& error)
     const QString path = item.nativePath();
     // A refusal a test asks for, as the file manager and the Finder would give it.
     if (const int fault = kx::FileItem::injectedFault(QStringLiteral("remove"), path)) {
-        error = QString::fromLocal8Bit(std::strerror(fault));
+        error = kx::systemErrorText(fault);
         return {};
     }
     const FileReference reference = referenceOf(path);

@@ -1,5 +1,6 @@
 #include "shared/kit/FinderTags.h"
 
+#include "platform/core/CLocale.h"
 #include "shared/kit/FileNames.h"
 
 #include "platform/core/ExtendedAttributes.h"
@@ -29,7 +30,7 @@ bool tagsSet(const kx::FileItem& file, const QStringList& names, QString& error)
     const QString path = file.nativePath();
     const QString attribute = QString::fromLatin1(kUserTagsAttribute);
     if (!QFileInfo::exists(path)) {
-        error = couldNotSave(file, QString::fromLocal8Bit(std::strerror(ENOENT)));
+        error = couldNotSave(file, kx::systemErrorText(ENOENT));
         return false;
     }
     if (names.isEmpty()) {

@@ -2,6 +2,7 @@
 // the GUI.
 #include "shared/kit/HandBackTokens.h"
 
+#include "platform/core/CLocale.h"
 #include "platform/system/StandardFolders.h"
 
 #include <QByteArray>
@@ -42,7 +43,7 @@ bool isTokenName(const QString& token)
 
 QString systemError()
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return kx::systemErrorText(errno);
 }
 
 // The folder exists as a directory of this user that no one else may write.

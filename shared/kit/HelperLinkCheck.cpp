@@ -1,5 +1,7 @@
 #include "shared/kit/HelperLinkCheck.h"
 
+#include "platform/core/CLocale.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -41,7 +43,7 @@ kx::Expected<QString> checkedSharedHelper(const QString& linkPath)
     const QByteArray link = QFile::encodeName(linkPath);
     struct stat linkInfo {};
     if (::lstat(link.constData(), &linkInfo) != 0)
-        return kx::unexpected(QStringLiteral("it cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return kx::unexpected(QStringLiteral("it cannot be read (%1)").arg(kx::systemErrorText(errno)));
     if (!ownedByUserOrRoot(linkInfo))
         return kx::unexpected(QStringLiteral("it belongs to another user"));
     const QString target = QFileInfo(linkPath).canonicalFilePath();

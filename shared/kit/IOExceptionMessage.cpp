@@ -1,5 +1,6 @@
 #include "shared/kit/IOExceptionMessage.h"
 
+#include "platform/core/CLocale.h"
 #include "shared/kit/ApplicationInfo.h"
 
 #include "platform/core/ExtendedAttributes.h"
@@ -73,7 +74,7 @@ IOExceptionExplanation IOExceptionExplain(const kx::IOException& failure, const 
     case 13:
         return {IOExceptionCase::Permissions, kIOExceptionDialogExplainationIncorrectFilePermissions()};
     default:
-        return {IOExceptionCase::SystemText, QString::fromLocal8Bit(std::strerror(failure.errorNumber()))};
+        return {IOExceptionCase::SystemText, kx::systemErrorText(failure.errorNumber())};
     }
 }
 

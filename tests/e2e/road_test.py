@@ -524,6 +524,14 @@ class RoadSteps:
             verified = self.in_mac('codesign', '--verify', '--deep', '--strict', self.unzip(zip_path, 'packed'))
             if verified.returncode:
                 raise Step(f'the zip to hold a signed Sample.app: {verified.stderr}')
+            # The package installs, as the package tools' Test Installer runs it.
+            installed = self.in_mac('installer', '-store', '-pkg', pkg_path, '-target', '/')
+            if installed.returncode or 'installer: The install was successful.' not in installed.stdout:
+                raise Step(f'installer -pkg {pkg_path} to succeed: {installed.stdout}{installed.stderr}')
+            verified = self.in_mac('codesign', '--verify', '--deep', '--strict',
+                                   os.path.join(self.mac, 'root', 'Applications', 'Sample.app'))
+            if verified.returncode:
+                raise Step(f'the installed Sample.app to verify: {verified.stderr}')
 
         self.step('pack', formats, packed)
 

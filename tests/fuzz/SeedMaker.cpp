@@ -1,10 +1,15 @@
 // Writes the starting inputs of the fuzz targets whose formats only our own
 // writers make: help indexes, alias files, error lines, requirement blobs,
 // DER entitlements, a signature signed with the kit's Developer ID identity
-// (and its CMS), a notarization ticket, compressed disk images and signed
-// xar containers. Everything else comes from the
-// fixture kit through make-seeds.py.
+// (and its CMS), a notarization ticket, compressed disk images (of a pattern,
+// and of the ISO images xorriso made in <seed folder>/_volumes/) and signed
+// xar containers. Everything else comes from the fixture kit and the real
+// tools through make-seeds.py, which runs first.
 //   fuzz-seed-maker <fixture kit> <help book> <seed folder>
+// Nothing here reads the clock: signing times are an hour into the signing
+// certificate's validity, and disk images get a fixed segment identifier, so
+// the seeds of one kit are the same every run (but for the signing time
+// OpenSSL's CMS_sign puts into the ticket, which its reader does not check).
 
 #include "app/tools/help/HTMLPage.h"
 #include "app/tools/help/TWLexiconCreator.h"
@@ -24,6 +29,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 
 #include <openssl/pem.h>
 
@@ -39,6 +45,7 @@ constexpr char kSignature = 0, kRequirementSet = 2, kRequirement = 3, kEntitleme
 constexpr char kCms = 0, kTicket = 1;
 
 QString seedRoot;
+QByteArray signedTicket;   // the notary's ticket, also stapled to a package
 
 [[noreturn]] void fail(const QString& what)
 {
@@ -69,6 +76,15 @@ void writeSeed(const QString& reader, const QString& name, const QByteArray& byt
     QFile file(folder + u'/' + name);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         fail(QStringLiteral("cannot write ") + file.fileName());
+}
+
+// A disk image with the segment identifier of its trailer fixed: the writer
+// takes a random one, as hdiutil does, and no reader checks it.
+QByteArray fixedSegment(QByteArray image)
+{
+    constexpr qsizetype kSegmentIdAt = 64;   // within the 512-byte trailer
+    image.replace(image.size() - 512 + kSegmentIdAt, 16, QByteArray(16, '\x5e'));
+    return image;
 }
 
 QByteArray selected(char selector, const QByteArray& bytes)
@@ -129,11 +145,15 @@ void errorLines()
 
 void aliasFile(const QString& kit)
 {
-    const QString alias = seedRoot + QStringLiteral("/alias-file/Sample alias");
+    // To a folder and to a file.
     QDir().mkpath(seedRoot + QStringLiteral("/alias-file"));
-    const auto made = kx::system::AliasFile::create(alias, kit + QStringLiteral("/bundle/Sample.app"));
-    if (!made)
-        fail(QStringLiteral("alias: ") + made.error());
+    for (const auto& [name, target] : {std::pair{"Sample alias", "/bundle/Sample.app"},
+                                       std::pair{"Info alias", "/bundle/Sample.app/Contents/Info.plist"}}) {
+        const auto made = kx::system::AliasFile::create(seedRoot + QStringLiteral("/alias-file/") + QLatin1String(name),
+                                                        kit + QLatin1String(target));
+        if (!made)
+            fail(QStringLiteral("alias: ") + made.error());
+    }
 }
 
 void signatures(const QString& kit)
@@ -163,7 +183,7 @@ void signatures(const QString& kit)
     parameters.identity = identity(certs, QStringLiteral("developer-id-application"));
     parameters.chain = {need(kx::security::Certificate::fromFile(certs + QStringLiteral("/developer-id-ca.pem")), QStringLiteral("CA")),
                         need(kx::security::Certificate::fromFile(certs + QStringLiteral("/root-ca.pem")), QStringLiteral("root"))};
-    parameters.signingTime = QDateTime::currentDateTimeUtc();
+    parameters.signingTime = parameters.identity.certificate().notBefore().addSecs(3600);
     const QByteArray code = readFile(kit + QStringLiteral("/macho/exe-x86_64-macos10.13")).left(8192);
     const SuperBlob signature = need(SignatureBuilder::build(parameters, code, std::uint64_t(code.size())), QStringLiteral("signature"));
 
@@ -175,10 +195,12 @@ void signatures(const QString& kit)
         writeSeed(QStringLiteral("static-code"), QStringLiteral("cms"),
                   selected(kCms, need(unwrapBlob(*wrapper), QStringLiteral("CMS"))));
 
+    const auto notary = identity(certs, QStringLiteral("notary"));
     const auto ticket = need(NotarizationTicket::sign({QByteArray(20, '\x11'), QByteArray(20, '\x22')},
-                                                      QDateTime::currentDateTimeUtc(), identity(certs, QStringLiteral("notary"))),
+                                                      notary.certificate().notBefore().addSecs(3600), notary),
                              QStringLiteral("ticket"));
     writeSeed(QStringLiteral("static-code"), QStringLiteral("ticket"), selected(kTicket, ticket));
+    signedTicket = ticket;
 }
 
 } // namespace
@@ -193,8 +215,26 @@ void archives(const QString& kit)
     for (const auto format : {kx::archive::DiskImageFormat::UDZO, kx::archive::DiskImageFormat::UDBZ,
                               kx::archive::DiskImageFormat::ULMO}) {
         writeSeed(QStringLiteral("udif"), kx::archive::diskImageFormatName(format) + QStringLiteral(".dmg"),
-                  need(kx::archive::writeUdif(disk, format, QStringLiteral("whole disk")), QStringLiteral("image")));
+                  fixedSegment(need(kx::archive::writeUdif(disk, format, QStringLiteral("whole disk")), QStringLiteral("image"))));
     }
+    // Disk images as hdiutil's stand-in makes them: an ISO 9660 volume in
+    // one partition, here the volumes xorriso made.
+    const QDir volumes(seedRoot + QStringLiteral("/_volumes"));
+    const auto isoFormats = {kx::archive::DiskImageFormat::UDZO, kx::archive::DiskImageFormat::ULMO};
+    const QStringList isoImages = volumes.entryList({QStringLiteral("*.iso")}, QDir::Files, QDir::Name);
+    if (isoImages.isEmpty())
+        fail(QStringLiteral("no ISO images in ") + volumes.path());
+    auto format = isoFormats.begin();
+    for (const QString& name : isoImages) {
+        const QByteArray image =
+            fixedSegment(need(kx::archive::writeUdif(readFile(volumes.filePath(name)), *format, QStringLiteral("disk image")), name));
+        const QString seed = QFileInfo(name).completeBaseName() + u'-' + kx::archive::diskImageFormatName(*format) + ".dmg";
+        writeSeed(QStringLiteral("udif"), seed, image);
+        writeSeed(QStringLiteral("disk-image-trailer"), seed, image);
+        if (++format == isoFormats.end())
+            format = isoFormats.begin();
+    }
+
     const QDateTime time = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
     kx::archive::XarSigning signing;
     signing.signatureSize = 16;
@@ -236,15 +276,16 @@ void archives(const QString& kit)
     writeSeed(QStringLiteral("product-archive"), QStringLiteral("Distribution.xml"), distribution);
     writeSeed(QStringLiteral("product-archive"), QStringLiteral("PackageInfo.xml"), packageInfo);
 
-    // A package as it leaves the packer, and the same with a ticket stapled
-    // on, so the trailer and the digest readers start from real layouts.
+    // A package as it leaves the packer, and the same with the notary's
+    // ticket stapled on, so the trailer, the digest and the ticket readers
+    // start from real layouts.
     writeSeed(QStringLiteral("package-ticket"), QStringLiteral("unstapled.pkg"), plain);
     const QString stapledPath = seedRoot + QStringLiteral("/package-ticket.tmp.pkg");
     QFile file(stapledPath);
     if (!file.open(QIODevice::WriteOnly) || file.write(plain) != plain.size())
         fail(QStringLiteral("cannot write ") + stapledPath);
     file.close();
-    if (const auto stapled = kx::codesign::NotarizationTicket::staple(stapledPath, QByteArray(64, 't')); !stapled)
+    if (const auto stapled = kx::codesign::NotarizationTicket::staple(stapledPath, signedTicket); !stapled)
         fail(QStringLiteral("staple: ") + stapled.error());
     writeSeed(QStringLiteral("package-ticket"), QStringLiteral("stapled.pkg"), readFile(stapledPath));
     QFile::remove(stapledPath);

@@ -3,27 +3,38 @@
 
     make-seeds.py --kit DIR --help-book DIR --out DIR
 
-DIR of --kit is a fixture kit (macho/, icons/, certs/, bundle/Sample.app, dmg/),
-made by the kit's own scripts. Writes <out>/<reader>/<name>, one folder per
-fuzz target. Targets that pick a reader by their first byte get that byte in
-front of each seed. Formats only our own code writes (help indexes, alias
-files, requirement blobs, tickets, signed signatures) come from fuzz-seed-maker.
+DIR of --kit is a fixture kit (macho/, macho-cases/, icons/, certs/,
+bundle/Sample.app, dmg/), made by the kit's own scripts. Writes
+<out>/<reader>/<name>, one folder per fuzz target. Targets that pick a reader
+by their first byte get that byte in front of each seed. Formats only our own
+code writes (help indexes, alias files, requirement blobs, tickets, signed
+signatures, disk images) come from fuzz-seed-maker, which also wraps the ISO
+images left in <out>/_volumes/ into disk images.
+
+Seeds are the same from run to run for the same kit: whatever a tool would
+stamp with the clock (xorriso's volume dates, bsdtar's creation time, openssl's
+signing time) is fixed or left out, so a failing replay fails again.
 """
 import argparse
 import base64
+import datetime
 import hashlib
 import json
 import os
 import plistlib
+import re
 import shutil
 import struct
 import subprocess
 import tempfile
+import zlib
 
 LC_CODE_SIGNATURE = 0x1D
 SUPERBLOB = 0xFADE0CC0
 SLOT_CODE_DIRECTORY = 0
 SLOT_REQUIREMENTS = 2
+# 2023-11-14 22:13:20 UTC: every date a tool writes into a seed.
+FIXED_TIME = 1700000000
 
 # Selector bytes of the fuzz targets that read several formats.
 CODE_SIGNATURE = {"signature": 0, "directory": 1, "requirements": 2, "requirement": 3,
@@ -111,6 +122,181 @@ def pem_to_der(pem):
     return base64.b64decode("".join(body.split()))
 
 
+def run(*command, cwd=None, env=None):
+    done = subprocess.run(command, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if done.returncode != 0:
+        raise SystemExit("%s failed:\n%s" % (" ".join(command), done.stderr.decode(errors="replace")))
+
+
+def stamped_tree(root, files):
+    """Lays out {relative path: bytes, or "->target" for a link} under root, every item dated FIXED_TIME."""
+    for relative, data in files.items():
+        path = os.path.join(root, relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        if isinstance(data, str):
+            os.symlink(data[2:], path)
+        else:
+            write(os.path.dirname(path), os.path.basename(path), data)
+    for folder, names, files_here in os.walk(root):
+        for name in names + files_here:
+            os.utime(os.path.join(folder, name), (FIXED_TIME, FIXED_TIME), follow_symlinks=False)
+    os.utime(root, (FIXED_TIME, FIXED_TIME))
+
+
+def iso_volumes(work, app, out):
+    """ISO 9660 images made by xorriso, for fuzz-seed-maker to put into disk
+    images: a disk as the packer fills it (Rock Ridge and Joliet, the
+    application, an /Applications link, folders past the eighth level that
+    Rock Ridge relocates), and a plain ISO 9660 one with short names only."""
+    info = read(os.path.join(app, "Contents", "Info.plist"))
+    tree = {"Sample.app/Contents/Info.plist": info,
+            "Sample.app/Contents/PkgInfo": b"APPL????",
+            "Sample.app/Contents/Resources/en.lproj/InfoPlist.strings": "\ufeff\"CFBundleName\" = \"S\";".encode("utf-16-le"),
+            "Applications": "->/Applications",
+            "Sample.app/Contents/Resources/link": "->../Info.plist",
+            "1/2/3/4/5/6/7/8/9/deep.txt": b"deep\n",
+            "A name longer than the thirty-one characters of level two.txt": b"long\n"}
+    env = dict(os.environ, SOURCE_DATE_EPOCH=str(FIXED_TIME))
+    volumes = os.path.join(out, "_volumes")
+    os.makedirs(volumes, exist_ok=True)
+    disk = os.path.join(work, "disk")
+    stamped_tree(disk, tree)
+    run("xorriso", "-no_rc", "-as", "mkisofs", "-quiet", "-no-pad", "-R", "-J", "-V", "Sample", "-o",
+        os.path.join(volumes, "rock-ridge-joliet.iso"), disk, env=env)
+    plain = os.path.join(work, "plain")
+    stamped_tree(plain, {"README.TXT": b"plain\n", "DOCS/INFO.PLI": info})
+    run("xorriso", "-no_rc", "-as", "mkisofs", "-quiet", "-no-pad", "-V", "PLAIN", "-o",
+        os.path.join(volumes, "plain.iso"), plain, env=env)
+
+
+def fixed_xar(data):
+    """bsdtar's xar with its clock and file-system stamps (creation time, inode
+    and device numbers) fixed: the table of contents rewritten and compressed
+    again, its SHA-1 at the heap's start and the header's lengths to match.
+    The heap ends after the last file's data: libarchive 3.6 appends a copy of
+    the first 20 bytes of the table it wrote."""
+    magic, header_size, version, compressed, plain, algorithm = struct.unpack_from(">4sHHQQI", data, 0)
+    if magic != b"xar!" or algorithm != 1:
+        raise ValueError("not a xar with a SHA-1 table checksum")
+    toc = zlib.decompress(data[header_size:header_size + compressed])
+    assert len(toc) == plain
+    stamp = datetime.datetime.fromtimestamp(FIXED_TIME, datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%S")
+    toc = re.sub(rb"<creation-time>[^<]*</creation-time>", b"<creation-time>" + stamp.encode() + b"</creation-time>", toc)
+    toc = re.sub(rb"<inode>[0-9]+</inode>", b"<inode>1</inode>", toc)
+    toc = re.sub(rb"<deviceno>[0-9]+</deviceno>", b"<deviceno>1</deviceno>", toc)
+    packed = zlib.compress(toc, 9)
+    ends = [int(o) + int(n) for n, o in re.findall(rb"<length>([0-9]+)</length>\s*<offset>([0-9]+)</offset>", toc)]
+    heap = data[header_size + compressed:][:max([20] + ends)]
+    header = struct.pack(">4sHHQQI", magic, header_size, version, len(packed), len(toc), algorithm)
+    return header + data[28:header_size] + packed + hashlib.sha1(packed).digest() + heap[20:]
+
+
+def bsdtar_xar(work, name, files, options=()):
+    """A xar of {relative path: bytes} (folders listed first) made by bsdtar from an mtree description."""
+    root = os.path.join(work, name)
+    lines = ["#mtree"]
+    for relative, data in files.items():
+        entry = relative.replace(" ", "\\040")   # mtree's escape
+        if data is None:
+            lines.append("%s type=dir mode=0755 uid=0 gid=0 time=%d" % (entry, FIXED_TIME))
+        else:
+            write(os.path.join(root, os.path.dirname(relative)), os.path.basename(relative), data)
+            lines.append("%s type=file mode=0644 uid=0 gid=0 time=%d contents=%s" % (entry, FIXED_TIME, entry))
+    os.makedirs(root, exist_ok=True)
+    with open(os.path.join(root, "spec.mtree"), "w") as spec:
+        spec.write("\n".join(lines) + "\n")
+    archive = os.path.join(work, name + ".xar")
+    run("bsdtar", "--format", "xar", *options, "-cf", archive, "@spec.mtree", cwd=root)
+    return fixed_xar(read(archive))
+
+
+def payload(work):
+    """A component's payload as pkgbuild makes it: an odc cpio of the
+    installed tree, compressed with gzip, made by bsdtar."""
+    root = os.path.join(work, "payload")
+    stamped_tree(root, {"Sample.app/Contents/PkgInfo": b"APPL????", "Sample.app/Contents/Resources/a.txt": b"a\n"})
+    archive = os.path.join(work, "Payload")
+    run("bsdtar", "--format", "odc", "--uid", "0", "--gid", "0", "--numeric-owner", "-czf", archive, ".", cwd=root)
+    # gzip stamps its header with the time: clear it (bytes 4-7).
+    data = bytearray(read(archive))
+    data[4:8] = b"\0\0\0\0"
+    return bytes(data)
+
+
+def openssl_seeds(work, certs, out):
+    """Certificates of other key kinds and names, and detached CMS
+    signatures without signed attributes (so without a signing time), made by
+    the openssl command line. The keys are fixed, the dates given and every
+    signature deterministic (Ed25519, RSA PKCS#1 v1.5), so these seeds are the
+    same every run: an Ed25519 root with two common names, and a P-256 leaf
+    it issues with a UTF-8 name, e-mail and UID attributes and more extensions
+    than the kit's."""
+    ed25519 = bytes.fromhex("302e020100300506032b657004220420") + hashlib.sha256(b"fuzz seed ed25519").digest()
+    p256 = (bytes.fromhex("30310201010420") + hashlib.sha256(b"fuzz seed p-256").digest()
+            + bytes.fromhex("a00a06082a8648ce3d030107"))
+    write(work, "ed25519.der", ed25519)
+    write(work, "p256.der", p256)
+    run("openssl", "pkey", "-inform", "DER", "-in", "ed25519.der", "-out", "ed25519.key", cwd=work)
+    run("openssl", "ec", "-inform", "DER", "-in", "p256.der", "-out", "p256.key", cwd=work)
+    write(work, "ca.cnf", b"""[ca]
+default_ca = seeds
+[seeds]
+dir = .
+database = index.txt
+serial = serial
+new_certs_dir = .
+default_md = default
+policy = anything
+unique_subject = no
+email_in_dn = yes
+copy_extensions = none
+[anything]
+commonName = supplied
+[req]
+distinguished_name = dn
+prompt = no
+[dn]
+CN = unused
+[root]
+basicConstraints = critical, CA:TRUE
+keyUsage = critical, keyCertSign, digitalSignature
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid:always
+[leaf]
+basicConstraints = critical, CA:TRUE, pathlen:0
+keyUsage = critical, keyCertSign, digitalSignature
+extendedKeyUsage = codeSigning, 1.2.840.113635.100.4.13
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid, issuer
+subjectAltName = email:dev@example.com, DNS:example.com, URI:https://example.com/
+certificatePolicies = 1.2.840.113635.100.5.1
+1.2.840.113635.100.6.1.13 = ASN1:NULL
+""")
+    write(work, "index.txt", b"")
+    write(work, "serial", b"00FF\n")
+    dates = ["-startdate", "20231114221320Z", "-enddate", "20331111221320Z"]
+    made = [("ed25519", "ed25519", ["-selfsign"], "root", "/CN=Ed/CN=Second common name"),
+            ("p256", "p256", ["-cert", "ed25519.pem"], "leaf",
+             "/C=FR/O=Exemple \u00e9t\u00e9/OU=A1B2C3D4E5/CN=Developer ID Application: \u00c9t\u00e9 (A1B2C3D4E5)"
+             "/emailAddress=dev@example.com/UID=A1B2C3D4E5")]
+    for name, key, issuer, extensions, subject in made:
+        run("openssl", "req", "-new", "-config", "ca.cnf", "-key", key + ".key", "-utf8", "-subj", subject,
+            "-out", name + ".csr", cwd=work)
+        run("openssl", "ca", "-batch", "-notext", "-config", "ca.cnf", *issuer, "-keyfile", "ed25519.key",
+            "-extensions", extensions, "-preserveDN", "-utf8", *dates, "-in", name + ".csr", "-out", name + ".pem", cwd=work)
+        pem = read(os.path.join(work, name + ".pem"))
+        write(os.path.join(out, "certificate"), name + ".der", pem_to_der(pem))
+    write(os.path.join(out, "certificate"), "p256.pem", read(os.path.join(work, "p256.pem")))
+
+    write(work, "content", b"\xfa\xde\x0c\x02" + bytes(60))
+    signer = os.path.abspath(os.path.join(certs, "developer-id-application"))
+    write(work, "chain.pem", read(os.path.join(certs, "developer-id-ca.pem")) + read(os.path.join(certs, "root-ca.pem")))
+    for name, extra in (("cms-openssl-chain", ["-certfile", "chain.pem"]), ("cms-openssl-no-certificates", ["-nocerts"])):
+        run("openssl", "cms", "-sign", "-binary", "-noattr", "-md", "sha256", "-in", "content", "-signer", signer + ".pem",
+            "-inkey", signer + ".key", *extra, "-outform", "DER", "-out", name, cwd=work)
+        write(os.path.join(out, "static-code"), name, bytes([STATIC_CODE["cms"]]) + read(os.path.join(work, name)))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--kit", required=True)
@@ -127,6 +313,15 @@ def main():
     for name in thin + ["dylib-universal"]:
         data = read(os.path.join(macho, name))
         write(seeds("macho"), name, data)
+    # Layouts the linker does not make (archives, 64-bit fat tables, old CPUs,
+    # other platforms) and the kit's broken files, each past a different check.
+    cases = os.path.join(kit, "macho-cases")
+    for kind, names in (("valid", ["archive-gnu-odd", "archive-universal", "object-i386", "object-ppc-be",
+                                   "platform-catalyst-x86_64", "rpaths300-x86_64", "fat64-app"]),
+                        ("broken", ["cmdsize-past", "dylib-name-offset", "fat-slice-overlap", "lone-archive",
+                                    "truncated-commands"])):
+        for name in names:
+            write(seeds("macho"), kind + "-" + name, read(os.path.join(cases, kind, name)))
     write(seeds("disk-image-trailer"), "Plain.dmg", read(os.path.join(kit, "dmg", "Plain.dmg")))
     write(seeds("udif"), "Plain.dmg", read(os.path.join(kit, "dmg", "Plain.dmg")))
 
@@ -147,7 +342,14 @@ def main():
     entitlements = {"com.apple.security.app-sandbox": True,
                     "com.apple.security.application-groups": ["A1B2C3D4E5.group"],
                     "com.apple.developer.team-identifier": "A1B2C3D4E5"}
-    for name, value in (("Info", info), ("CodeResources", seal), ("entitlements", entitlements)):
+    # Every kind of value a property list holds, in both formats: dates,
+    # data, integers at the ends of their widths, reals, Unicode keys, empty
+    # containers, and an object list long enough for two-byte references.
+    values = {"date": datetime.datetime(2001, 1, 1, 0, 0, 1), "data": bytes(range(40)), "big": 2 ** 63 - 1,
+              "unsigned": 2 ** 64 - 1, "negative": -2 ** 63, "real": 0.1, "exponent": -1.5e300, "true": True,
+              "false": False, "été 😀": "été 😀", "empty": {}, "list": [],
+              "many": ["item %d" % i for i in range(300)]}
+    for name, value in (("Info", info), ("CodeResources", seal), ("entitlements", entitlements), ("values", values)):
         write(seeds("plist"), name + ".xml.plist", plistlib.dumps(value, fmt=plistlib.FMT_XML))
         write(seeds("plist"), name + ".binary.plist", plistlib.dumps(value, fmt=plistlib.FMT_BINARY))
 
@@ -180,6 +382,32 @@ def main():
         subprocess.run(["png2icns", small, os.path.join(icons, "icon_16.png"), os.path.join(icons, "icon_32.png")],
                        check=True, stdout=subprocess.DEVNULL)
         write(seeds("icns"), "Small.icns", read(small))
+
+    with tempfile.TemporaryDirectory() as work:
+        iso_volumes(work, app, out)
+        openssl_seeds(work, certs, out)
+
+        # Containers from a second writer: bsdtar's xar (files compressed with
+        # gzip, and stored), a product archive laid out as productbuild does,
+        # and the same as a package without a ticket.
+        files = {"Distribution": b"<installer-gui-script/>\n", "A.pkg": None, "A.pkg/Bom": bytes(40)}
+        write(seeds("xar"), "bsdtar-gzip.xar", bsdtar_xar(work, "gzip", files))
+        write(seeds("xar"), "bsdtar-stored.xar", bsdtar_xar(work, "stored", files, ["--options", "xar:compression=none"]))
+        distribution = (b'<?xml version="1.0" encoding="utf-8"?>\n<installer-gui-script minSpecVersion="2">\n'
+                        b'    <pkg-ref id="com.example.sample"/>\n'
+                        b'    <choices-outline><line choice="default"/></choices-outline>\n'
+                        b'    <pkg-ref id="com.example.sample" version="2.1" installKBytes="12">#Sample.pkg</pkg-ref>\n'
+                        b'    <pkg-ref id="com.example.other" version="1">file:./Other%20Name.pkg</pkg-ref>\n'
+                        b'</installer-gui-script>\n')
+        package_info = (b'<?xml version="1.0" encoding="utf-8"?>\n<pkg-info format-version="2" identifier="com.example.sample" '
+                        b'version="2.1" install-location="/Applications" auth="root">\n'
+                        b'    <payload numberOfFiles="3" installKBytes="12"/>\n    <bundle-version/>\n</pkg-info>\n')
+        product = {"Distribution": distribution, "Sample.pkg": None, "Sample.pkg/PackageInfo": package_info,
+                   "Sample.pkg/Payload": payload(work), "Other Name.pkg": None,
+                   "Other Name.pkg/PackageInfo": package_info.replace(b"com.example.sample", b"com.example.other")}
+        productbuilt = bsdtar_xar(work, "product", product)
+        write(seeds("product-archive"), "bsdtar-product.pkg", productbuilt)
+        write(seeds("package-ticket"), "bsdtar-product.pkg", productbuilt)
 
     for root, _, names in os.walk(args.help_book):
         for name in names:

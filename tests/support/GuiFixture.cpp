@@ -2,10 +2,14 @@
 
 #include "platform/ui/art/Cursors.h"
 #include "platform/ui/art/Look.h"
+#include "tests/support/Program.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QWidget>
+
+#include <utility>
 
 namespace kxtest {
 
@@ -51,6 +55,32 @@ bool GuiTest::hasContent(const QImage& image)
         }
     }
     return false;
+}
+
+bool writeContraryFontConfig(const QString& path)
+{
+    QByteArray config = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n"
+                        "  <include ignore_missing=\"no\">/etc/fonts/fonts.conf</include>\n";
+    const std::pair<const char*, const char*> preferred[] = {
+        {"Menlo", "DejaVu Sans"},          {"Monaco", "DejaVu Sans"},          {"SF Mono", "DejaVu Sans"},
+        {"Courier", "DejaVu Sans"},        {"monospace", "DejaVu Sans"},       {"Helvetica", "Liberation Serif"},
+        {"Helvetica Neue", "Liberation Serif"}, {"Lucida Grande", "Liberation Serif"},
+    };
+    for (const auto& [family, face] : preferred) {
+        config += QByteArray("  <match target=\"pattern\"><test name=\"family\"><string>") + family
+                  + "</string></test><edit name=\"family\" mode=\"prepend\" binding=\"strong\"><string>" + face
+                  + "</string></edit></match>\n";
+    }
+    config += "</fontconfig>\n";
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(config) == config.size();
+}
+
+QString fontconfigMatch(const QString& configFile, const QString& family)
+{
+    RunOptions options;
+    options.environment = {QStringLiteral("FONTCONFIG_FILE=") + configFile};
+    return runProgram(QStringLiteral("fc-match"), {QStringLiteral("--format=%{family[0]}"), family}, options).outText();
 }
 
 } // namespace kxtest

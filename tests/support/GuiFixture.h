@@ -36,4 +36,14 @@ protected:
     std::shared_ptr<ScriptedInteraction> m_interaction;
 };
 
+// A fontconfig configuration, written to `path`, that reads the machine's and
+// then prefers proportional faces for the system's own families the program
+// names (DejaVu Sans for Menlo, Monaco, SF Mono, Courier and "monospace";
+// Liberation Serif for Helvetica, Helvetica Neue and Lucida Grande), as other
+// font packages can make it do. Give it to a new process as FONTCONFIG_FILE.
+bool writeContraryFontConfig(const QString& path);
+// The family fontconfig's own matcher (fc-match) gives for `family` under the
+// configuration file: what a process started with it is offered.
+QString fontconfigMatch(const QString& configFile, const QString& family);
+
 } // namespace kxtest

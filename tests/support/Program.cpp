@@ -7,11 +7,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <ostream>
 
 #include <gtest/gtest.h>
 
+#include <langinfo.h>
 #include <unistd.h>
 
 namespace kxtest {
@@ -156,19 +158,62 @@ std::ostream& operator<<(std::ostream& out, const ProgramResult& result)
     return out << "stdout: " << result.out.toStdString() << "\nstderr: " << result.err.toStdString();
 }
 
+namespace {
+
+QString currentTestFilter()
+{
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()));
+}
+
+} // namespace
+
+bool ranAgainWith(const QStringList& environment)
+{
+    const char* const marker = "KXTEST_RUN_AGAIN";
+    if (qEnvironmentVariableIsSet(marker))
+        return false;
+    RunOptions options;
+    options.environment = environment;
+    options.environment << QString::fromLatin1(marker) + QStringLiteral("=1");
+    const ProgramResult again = runProgram(QCoreApplication::applicationFilePath(), {currentTestFilter()}, options);
+    EXPECT_TRUE(again.ok()) << environment.join(u' ').toStdString() << ": " << again;
+    EXPECT_TRUE(again.outText().contains(QStringLiteral("[  PASSED  ] 1 test."))) << again;
+    return true;
+}
+
+bool ranAgainInGerman()
+{
+    if (qEnvironmentVariableIsSet("KXTEST_RUN_AGAIN")) {
+        // The second run: the C library does follow the German locale.
+        EXPECT_STREQ(::nl_langinfo(RADIXCHAR), ",") << "LC_ALL=" << qgetenv("LC_ALL").toStdString();
+        return false;
+    }
+    static QTemporaryDir locales;
+    static const bool made = [] {
+        const ProgramResult made = runProgram(QStringLiteral("localedef"),
+            {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"), QStringLiteral("UTF-8"),
+             locales.filePath(QStringLiteral("de_DE.UTF-8"))});
+        EXPECT_TRUE(made.ok()) << "localedef (libc-bin) and the locale sources (locales, scripts/setup): " << made;
+        return made.ok();
+    }();
+    if (!made)
+        return true;
+    return ranAgainWith({QStringLiteral("LOCPATH=") + locales.path(), QStringLiteral("LC_ALL=de_DE.UTF-8"),
+                         QStringLiteral("LANG=de_DE.UTF-8"), QStringLiteral("LANGUAGE=de")});
+}
+
 bool ranAgainAsNobody()
 {
     if (::geteuid() != 0)
         return false;
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     // The sandbox's temporary folder is root's; the run as nobody makes its own.
     RunOptions options;
     options.environment = {QStringLiteral("TMPDIR=/tmp")};
     const ProgramResult asNobody = runProgram(
         QStringLiteral("setpriv"),
         {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
-         QCoreApplication::applicationFilePath(),
-         QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()))},
+         QCoreApplication::applicationFilePath(), currentTestFilter()},
         options);
     EXPECT_TRUE(asNobody.ok()) << asNobody;
     EXPECT_TRUE(asNobody.outText().contains(QStringLiteral("[  PASSED  ] 1 test."))) << asNobody;

@@ -91,4 +91,19 @@ std::ostream& operator<<(std::ostream& out, const ProgramResult& result);
 // returns false and the test goes on.
 bool ranAgainAsNobody();
 
+// What a process takes from its environment when it starts (fontconfig's
+// configuration, the locale, the time zone) can only be changed for a new
+// one. In the first run this runs the current test again in a new process
+// with the "NAME=value" entries added, checks that it passed there and
+// returns true; in that second run it returns false, so the test can check
+// there what holds only under the other environment.
+bool ranAgainWith(const QStringList& environment);
+
+// ranAgainWith in German (de_DE.UTF-8, made with localedef from the locales
+// package into a folder of its own): there the C library writes "1,5" and
+// "Datei oder Verzeichnis nicht gefunden", and Qt's default QLocale formats
+// the German way. What the program writes and reads as data, and the tools'
+// messages, must not change with it.
+bool ranAgainInGerman();
+
 } // namespace kxtest

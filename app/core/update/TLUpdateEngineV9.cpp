@@ -11,11 +11,11 @@
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/system/PrivateFiles.h"
+#include "platform/system/StandardFolders.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 #include <QTime>
 
@@ -40,9 +40,6 @@ std::function<void(bool)> gMenuItemEnabler;
 std::function<void()> gQuitHandler;
 std::optional<kx::FileItem> gCacheFolder;
 std::optional<kx::DateTime> gBuildDateOverride;
-
-// Seconds from 1904-01-01 to 1970-01-01, the framework's date origin.
-constexpr double kSeconds1904To1970 = 2082844800.0;
 
 // The executable's birth time where the file system keeps one, else its
 // modification time; as milliseconds since 1970.
@@ -143,14 +140,26 @@ kx::FileItem TLUpdateEngineV9::cacheFolder()
 {
     if (gCacheFolder)
         return *gCacheFolder;
-    const QString temp = QDir::tempPath();
+    // In the user's own Library, never in the shared temporary folder, where
+    // another user could make the folder first and swap an archive in it.
+    const QString caches = kx::system::folders::caches();
     const QString identifier = Tarnkit::infoBundleIdentifier();
-    // Without an identifier the "child" would be the temporary folder itself,
+    // Without an identifier the "child" would be the Caches folder itself,
     // and stale-archive clean-up would reach into it.
-    if (temp.isEmpty() || !QFileInfo(temp).isDir() || identifier.isEmpty())
+    if (caches.isEmpty() || identifier.isEmpty())
         return {};
-    gCacheFolder = kx::FileItem(temp).child(identifier);
+    gCacheFolder = kx::FileItem(caches).child(identifier);
     return *gCacheFolder;
+}
+
+kx::Expected<kx::FileItem> TLUpdateEngineV9::preparedCacheFolder()
+{
+    const kx::FileItem folder = cacheFolder();
+    if (!folder)
+        return kx::unexpected(QStringLiteral("There is no cache folder for downloads."));
+    if (const auto prepared = kx::system::preparePrivateFolder(folder.nativePath()); !prepared)
+        return kx::unexpected(prepared.error());
+    return folder;
 }
 
 kx::DateTime TLUpdateEngineV9::buildDateAtGMT()

@@ -18,6 +18,7 @@
 #include "shared/bridge/NSOperatingSystemVersion.h"
 
 #include "platform/core/DateTime.h"
+#include "platform/core/Expected.h"
 #include "platform/core/FileItem.h"
 #include "platform/core/JSONItem.h"
 #include "platform/core/LocalizedText.h"
@@ -80,9 +81,14 @@ public:
     using WindowFactory = std::function<TLUpdateEngineV9*()>;
     static void setWindowFactory(WindowFactory factory);
 
-    // The folder for downloaded archives (not created): the temporary folder's
-    // child named after the bundle identifier; worked out once per run.
+    // The folder for downloaded archives (not created): this user's
+    // ~/Library/Caches/<bundle identifier>; worked out once per run.
     static kx::FileItem cacheFolder();
+    // cacheFolder made when missing and checked before anything is written
+    // into it: it must be a folder of this user's, not a link, and only this
+    // user may enter it (one that others may enter is made 0700 again). The
+    // reason when it is refused or there is none.
+    static kx::Expected<kx::FileItem> preparedCacheFolder();
     // The running executable's creation moment with its clock fields in GMT.
     static kx::DateTime buildDateAtGMT();
     // Tests give the build date instead of the executable's (none: the file's).
@@ -194,6 +200,17 @@ Q_SIGNALS:
 
 private:
     struct Download;
+    // The archive's bytes and quarantine, as read through one descriptor.
+    struct CheckedArchive {
+        QByteArray bytes;
+        QByteArray quarantine;
+    };
+
+    // validateDownloadedFile's checks; what was checked when they pass.
+    std::optional<CheckedArchive> checkedArchive(const kx::FileItem& file, QString& error);
+    // A copy of checked bytes that only this user can change, made fresh in
+    // the cache folder's "Install" folder: what the system is asked to open.
+    static kx::Expected<kx::FileItem> stagePrivateCopy(const QString& name, const CheckedArchive& archive);
 
     void downloader_HeadersReceived(QNetworkReply* reply);
     void downloader_ReceivingProgressed(qint64 received, qint64 total);

@@ -1,8 +1,12 @@
 // Fetching the offered item's archive, checking it against the item's size
 // and fingerprint before anything opens it, marking it with the download
-// quarantine, and handing it to the system to open.
+// quarantine, and handing it to the system to open. The archive is written
+// only into a file the download itself made, and what the system opens is a
+// private copy of the bytes that passed the check, so no one can put other
+// bytes in between the check and the opening.
 
 #include "app/core/update/TLUpdateEngineV9.h"
+#include "platform/core/CLocale.h"
 
 #include "app/core/network/HttpsNetwork.h"
 #include "app/core/update/UpdateAlert.h"
@@ -15,6 +19,9 @@
 #include "shared/kit/LetterCase.h"
 #include "shared/kit/PathTexts.h"
 
+#include "platform/core/BeneathRoot.h"
+#include "platform/core/ExtendedAttributes.h"
+#include "platform/system/PrivateFiles.h"
 #include "platform/system/Workspace.h"
 
 #include <QFile>
@@ -22,6 +29,14 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 struct TLUpdateEngineV9::Download {
     QPointer<QNetworkReply> reply;
@@ -39,18 +54,73 @@ QString quoted(const QString& text)
 
 } // namespace
 
-bool TLUpdateEngineV9::createFileHASH(const kx::FileItem& file, QString& digest, QString& error)
+namespace {
+
+QString readFailure(int number, const QString& message)
 {
-    QFile in(file.nativePath());
-    if (!in.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("Unable to read the file: ") + QString::number(int(in.error())) + QLatin1Char(' ')
-                + in.errorString();
+    return QStringLiteral("Unable to read the file: ") + QString::number(number) + QLatin1Char(' ') + message;
+}
+
+// One descriptor of a file: its size, bytes and quarantine are all taken
+// from it, so they belong to one and the same file.
+class OpenedFile {
+public:
+    explicit OpenedFile(const kx::FileItem& file)
+    {
+        const int fd = ::open(QFile::encodeName(file.nativePath()).constData(), O_RDONLY | O_CLOEXEC);
+        struct stat info {};
+        if (fd < 0 || ::fstat(fd, &info) != 0) {
+            const int number = errno;
+            if (fd >= 0)
+                ::close(fd);
+            m_error = readFailure(number, kx::systemErrorText(number));
+            return;
+        }
+        if (!m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            m_error = readFailure(int(m_file.error()), m_file.errorString());
+            return;
+        }
+        m_size = qint64(info.st_size);
+    }
+
+    bool isOpen() const { return m_file.isOpen(); }
+    const QString& error() const { return m_error; }
+    qint64 size() const { return m_size; }
+
+    // The whole file in one read; false with error() set when it fails or
+    // the file's length changed meanwhile.
+    bool readAll(QByteArray& bytes)
+    {
+        bytes = m_file.readAll();
+        if (m_file.error() == QFileDevice::NoError && qint64(bytes.size()) == m_size)
+            return true;
+        m_error = readFailure(int(m_file.error()), m_file.errorString());
         return false;
     }
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError) {
-        error = QStringLiteral("Unable to read the file: ") + QString::number(int(in.error())) + QLatin1Char(' ')
-                + in.errorString();
+
+    QByteArray quarantine() const
+    {
+        const QByteArray name = kx::xattr::storedName(QString::fromLatin1(kx::quarantine::kAttributeName));
+        char value[4096];
+        const ssize_t length = ::fgetxattr(m_file.handle(), name.constData(), value, sizeof value);
+        return length > 0 ? QByteArray(value, qsizetype(length)) : QByteArray();
+    }
+
+private:
+    QFile m_file;
+    qint64 m_size = 0;
+    QString m_error;
+};
+
+} // namespace
+
+bool TLUpdateEngineV9::createFileHASH(const kx::FileItem& file, QString& digest, QString& error)
+{
+    OpenedFile in(file);
+    QByteArray bytes;
+    if (!in.isOpen() || !in.readAll(bytes)) {
+        error = in.error();
         return false;
     }
     digest = UpdateFingerprint::fingerprint(bytes);
@@ -59,42 +129,90 @@ bool TLUpdateEngineV9::createFileHASH(const kx::FileItem& file, QString& digest,
 
 bool TLUpdateEngineV9::validateDownloadedFile(const kx::FileItem& file, QString& error)
 {
+    return checkedArchive(file, error).has_value();
+}
+
+// The size and the fingerprint are taken from the bytes that were read, so
+// what passes is exactly what the caller is handed, whatever happens to the
+// file's name afterwards.
+std::optional<TLUpdateEngineV9::CheckedArchive> TLUpdateEngineV9::checkedArchive(const kx::FileItem& file, QString& error)
+{
     if (!file) {
         error = QStringLiteral("Downloaded file is invalid");
-        return false;
+        return std::nullopt;
     }
     if (!file.exists()) {
         error = quoted(file.nativePath()) + QStringLiteral(" doesn't exist.");
-        return false;
+        return std::nullopt;
     }
     if (!file.isReadable()) {
         error = QStringLiteral("Unable to read the contents of ") + quoted(file.name())
                 + QStringLiteral(" as the permissions prevent us from doing so.");
-        return false;
+        return std::nullopt;
     }
-    const quint64 length = quint64(file.length());
+    OpenedFile in(file);
+    const auto unreadable = [&] {
+        error = QStringLiteral("Unable to validate the contents of ") + quoted(file.name()) + QStringLiteral(". ")
+                + in.error();
+        return std::nullopt;
+    };
+    if (!in.isOpen())
+        return unreadable();
+    const quint64 length = quint64(in.size());
     if (length == 0) {
         error = quoted(file.name()) + QStringLiteral(" is empty.");
-        return false;
+        return std::nullopt;
     }
     const quint64 expected = currentUpdate ? quint64(currentUpdate.lookup(QStringLiteral("c"), 0).toInt64()) : 0;
     if (length != expected) {
         error = quoted(file.name()) + QStringLiteral(" is not the same file size as we were expecting.");
-        return false;
+        return std::nullopt;
     }
-    QString digest;
-    QString digestError;
-    if (!createFileHASH(file, digest, digestError)) {
-        error = QStringLiteral("Unable to validate the contents of ") + quoted(file.name()) + QStringLiteral(". ")
-                + digestError;
-        return false;
-    }
+    CheckedArchive archive;
+    if (!in.readAll(archive.bytes))
+        return unreadable();
+    archive.quarantine = in.quarantine();
+    const QString digest = UpdateFingerprint::fingerprint(archive.bytes);
     const QString expectedDigest = currentUpdate ? currentUpdate.lookup(QStringLiteral("h"), {}).toString() : QString();
     if (expectedDigest.isEmpty() || !Tarnkit::sameText(digest, expectedDigest)) {
         error = quoted(file.name()) + QStringLiteral(" does not match the contents that we were expecting.");
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return archive;
+}
+
+kx::Expected<kx::FileItem> TLUpdateEngineV9::stagePrivateCopy(const QString& name, const CheckedArchive& archive)
+{
+    const auto cache = preparedCacheFolder();
+    if (!cache)
+        return kx::unexpected(cache.error());
+    auto root = kx::BeneathRoot::open(cache->nativePath());
+    if (!root)
+        return kx::unexpected(root.error());
+    // A fresh folder each time: nothing left there before is used.
+    const QString folder = QStringLiteral("Install");
+    const QString entry = folder + QLatin1Char('/') + name;
+    if (const auto removed = root->removeAll(folder); !removed)
+        return kx::unexpected(removed.error());
+    if (const auto made = root->makeFolder(folder, 0700); !made)
+        return kx::unexpected(made.error());
+    auto out = root->createFile(entry, 0600);
+    if (!out)
+        return kx::unexpected(out.error());
+    QFile& file = **out;
+    if (file.write(archive.bytes) != archive.bytes.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        file.close();
+        (void)root->removeAll(entry);
+        return kx::unexpected(reason);
+    }
+    if (!archive.quarantine.isEmpty()) {
+        const QByteArray attribute = kx::xattr::storedName(QString::fromLatin1(kx::quarantine::kAttributeName));
+        (void)::fsetxattr(file.handle(), attribute.constData(), archive.quarantine.constData(),
+                          size_t(archive.quarantine.size()), 0);
+    }
+    file.close();
+    return cache->child(folder).child(name);
 }
 
 bool TLUpdateEngineV9::haveAlreadyDownloadThisFile()
@@ -142,9 +260,14 @@ void TLUpdateEngineV9::downloadRemoteArchive(const kx::FileItem& target)
     }
     m_download = std::make_shared<Download>();
     m_download->target = target;
-    m_download->file = std::make_unique<QFile>(target.nativePath());
-    if (!m_download->file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        const QString reason = m_download->file->errorString();
+    m_download->file = std::make_unique<QFile>();
+    // Always a file of our own making: an old file or a link at the name is
+    // removed, never written through.
+    const auto created = kx::system::createFreshFile(target.nativePath(), 0644);
+    if (!created || !m_download->file->open(*created, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        const QString reason = created ? m_download->file->errorString() : created.error();
+        if (created)
+            ::close(*created);
         m_download.reset();
         downloader_Error(qint64(QNetworkReply::UnknownContentError), reason);
         return;
@@ -339,23 +462,32 @@ void TLUpdateEngineV9::setQuarantine(const kx::FileItem& file, const QString& or
 void TLUpdateEngineV9::performUpdate(const kx::FileItem& archive)
 {
     addToLog(QStringLiteral("TLUpdateEngineV9.performUpdate ") + Tarnkit::shortpath(archive.nativePath()));
-    // Only an archive that still is the offered item's is handed over: the file
-    // may have been changed since it was checked.
+    // The archive is checked once more and the system is handed a private
+    // copy of the very bytes that passed: the file at the archive's own name
+    // may be changed after its check by anyone who can write where it lies.
     QString error;
-    const bool intact = validateDownloadedFile(archive, error);
-    const auto opened = intact ? kx::system::workspace::open(archive.nativePath()) : kx::Expected<void>();
-    if (!intact) {
+    const std::optional<CheckedArchive> checked = checkedArchive(archive, error);
+    if (!checked) {
         UpdateAlert::msgBoxError(QStringLiteral("Unable to validate the downloaded file"), error,
                                  QStringLiteral("TLUpdateEngineV9.performUpdate"));
         return;
     }
-    if (!opened) {
+    const auto copy = stagePrivateCopy(archive.name(), *checked);
+    if (!copy) {
+        UpdateAlert::msgBoxError(QStringLiteral("Unable to launch the update file ") + quoted(archive.name())
+                                     + QStringLiteral("."),
+                                 copy.error(), QStringLiteral("TLUpdateEngineV9.performUpdate"));
+        return;
+    }
+    addToLog(QStringLiteral("TLUpdateEngineV9.performUpdate opening the checked copy ")
+             + Tarnkit::shortpath(copy->nativePath()));
+    if (!kx::system::workspace::open(copy->nativePath())) {
         UpdateAlert::msgBoxError(QStringLiteral("Unable to launch the update file ") + quoted(archive.name())
                                      + QStringLiteral("."),
                                  QStringLiteral("The macOS has prevented us from automatically launching this update "
                                                 "file, please manually double click it to open it."),
                                  QStringLiteral("TLUpdateEngineV9.performUpdate"));
-        kx::system::workspace::reveal({archive.nativePath()});
+        kx::system::workspace::reveal({copy->nativePath()});
     }
     Q_EMIT hideRequested();
     isQuittingForUpdate = true;

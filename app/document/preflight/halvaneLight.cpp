@@ -2,6 +2,8 @@
 // the count and the dump. Processing a listing is in halvaneLightListing.cpp,
 // the annotations in halvaneLightMeta.cpp.
 #include "app/document/preflight/halvaneLight.h"
+#include "app/document/preflight/halvaneLightBundleRows.h"
+#include "app/document/preflight/halvaneLightNames.h"
 
 #include "shared/bundle/BundleListing.h"
 
@@ -73,6 +75,10 @@ void halvaneLight::startListing(bool announce)
     if (!m_listing) {
         m_listing = std::make_unique<BundleListing>();
         QObject::connect(m_listing.get(), &BundleListing::completed, m_listing.get(), [this] { listingEnded(); });
+        QObject::connect(m_listing.get(), &BundleListing::namesListed, m_listing.get(), [this] {
+            if (!m_isTerminated)
+                prepareNames(*m_listing);
+        });
     }
     if (announce)
         startedRead.raise(*this);
@@ -93,6 +99,7 @@ void halvaneLight::reset()
 {
     m_bundle = kx::FileItem();
     m_database.reset();
+    m_names.reset();
 }
 
 void halvaneLight::terminate()
@@ -129,6 +136,10 @@ bool halvaneLight::dumpToFile(const kx::FileItem& file)
     if (!copy.open(file.nativePath(), true))
         return false;
     const bool copied = m_database->backupTo(copy);
+    // The index of folders that the closing pass once read its rows through,
+    // so that a dump holds what it always held (nothing without the table).
+    if (copied)
+        copy.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS filesByFolder ON files (parentPath COLLATE NOCASE);"));
     copy.close();
     return copied;
 }

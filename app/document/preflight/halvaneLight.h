@@ -38,6 +38,7 @@
 #include <memory>
 
 class BundleListing;
+class halvaneLightNames;
 
 namespace kx {
 class SQLiteDatabase;
@@ -123,8 +124,11 @@ private:
     // One listing's rows, in one transaction; false with the database's
     // message when a row cannot be stored.
     bool storeRows(const BundleListing& listing, QString& error);
+    // What the listing's names alone tell, worked out while file runs.
+    void prepareNames(const BundleListing& listing);
     void finalPass();
     void fail(const QString& message);
+    struct BundleRows;
     // A LIKE pattern (backslash escapes) for everything below `path`.
     static QString likeBelow(const QString& path);
     void writeMeta(const QString& where, const QList<kx::Variant>& values, const QList<kx::Pair>& pairs);
@@ -132,6 +136,9 @@ private:
     kx::Shell::Mode m_mode = kx::Shell::Mode::Asynchronous;
     std::unique_ptr<BundleListing> m_listing;
     std::unique_ptr<kx::SQLiteDatabase> m_database;
+    // The bundles and folders of m_database's rows, made with it.
+    std::unique_ptr<BundleRows> m_bundleRows;
+    std::unique_ptr<halvaneLightNames> m_names;
     kx::FileItem m_bundle;
     QString m_rootPath;
     int m_rpl = 0;

@@ -1,45 +1,48 @@
 // Processing one listing of the inventory: each line of file's output becomes
-// a files row, classified from file's wording; after the last waiting listing
-// a closing pass gives every row the id of the innermost bundle that holds it.
+// a files row, classified from file's wording, and carries the id of the
+// innermost bundle that holds it; after the last waiting listing a closing
+// pass mends the few rows that a bundle listed after them also holds.
 #include "app/document/preflight/halvaneLight.h"
+#include "app/document/preflight/halvaneLightBundleRows.h"
+#include "app/document/preflight/halvaneLightNames.h"
+#include "app/document/preflight/halvaneLightRowWriter.h"
 
 #include "shared/bundle/BundleListing.h"
 #include "shared/kit/FileNames.h"
 #include "shared/kit/LetterCase.h"
-#include "shared/kit/TextReplacement.h"
 #include "shared/kit/UniformTypeIdentifiers.h"
 
 #include "platform/core/SQLiteDatabase.h"
 #include "platform/core/SQLiteRowSet.h"
+#include "platform/core/SQLiteStatement.h"
 #include "platform/system/UniformTypes.h"
 
 #include <QFile>
 #include <QHash>
 
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
 namespace {
 
 const QString kArchitectureMarker = QStringLiteral(" (for architecture ");
 
-// A path as file writes it before its ":": control bytes as \ooo.
-QString printedPath(const QString& path)
+// file's words after the ":", without the white space around them.
+QString trimmedText(QStringView text)
 {
-    bool plain = true;
-    for (const QChar c : path) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
-            plain = false;
-            break;
-        }
-    }
-    if (plain)
-        return path;
-    QString out;
-    for (const QChar c : path) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            out += QLatin1Char('\\') + QString::number(c.unicode(), 8).rightJustified(3, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out;
+    auto space = [](QChar c) {
+        return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f';
+    };
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && space(text[start]))
+        ++start;
+    while (end > start && space(text[end - 1]))
+        --end;
+    return text.mid(start, end - start).toString();
 }
 
 QString typeDescription(const QString& extension)
@@ -56,19 +59,19 @@ struct Row {
 };
 
 // The listing's own item at a path as file prints it: the item's path, or
-// empty when the listing holds none. `known` maps the paths the listing
-// handed to file (as file prints them) to the paths themselves; without them
-// the disk answers.
-QString listedPath(const QHash<QString, QString>& known, const QString& printed)
+// empty when the listing holds none. Without the paths the listing handed to
+// file, the disk answers.
+QString listedPath(const halvaneLightNames& names, const QString& printed)
 {
-    if (known.isEmpty())
+    if (names.isEmpty())
         return kx::FileItem(printed).exists() ? printed : QString();
-    return known.value(printed);
+    const qsizetype index = names.find(printed);
+    return index < 0 ? QString() : names.paths()[index];
 }
 
 // The classification of one line; false when the line gives no row (a
 // repeated Mach-O path).
-bool classify(Row& row, QString& lastMachO, const QHash<QString, QString>& known)
+bool classify(Row& row, QString& lastMachO, const halvaneLightNames& known)
 {
     using Tarnkit::sameText;
     using Tarnkit::startsWithText;
@@ -163,6 +166,7 @@ void halvaneLight::processResult()
 {
     if (!m_database) {
         m_database = std::make_unique<kx::SQLiteDatabase>();
+        m_bundleRows = std::make_unique<BundleRows>();
         // Nothing is said here: the first row that cannot be stored tells.
         if (m_database->openInMemory()) {
             m_database->execute(QStringLiteral(
@@ -193,94 +197,134 @@ void halvaneLight::processResult()
     completedRead.raise(*this);
 }
 
+void halvaneLight::prepareNames(const BundleListing& listing)
+{
+    m_names = std::make_unique<halvaneLightNames>(listing.paths(), m_currentRPL, m_currentSubFolderPath);
+}
+
 bool halvaneLight::storeRows(const BundleListing& listing, QString& error)
 {
-    // file names the paths it was handed; the longest of them that a ":"
-    // follows is the name, so a name that holds ":" keeps its row.
-    QHash<QString, QString> known;
-    known.reserve(listing.paths().size());
-    for (const QString& path : listing.paths())
-        known.insert(printedPath(path), path);
+    // Worked out while file ran, unless the listing ended in the call.
+    if (!m_names || m_names->paths().constData() != listing.paths().constData()
+        || m_names->rootLength() != m_currentRPL || m_names->subFolderPath() != m_currentSubFolderPath)
+        prepareNames(listing);
+    // Kept until the next listing: freeing its thousands of texts is work
+    // the completion need not wait for.
+    const halvaneLightNames* const names = m_names.get();
+    BundleRows& bundleRows = *m_bundleRows;
+    // What a refused listing leaves behind goes with its rows.
+    const qsizetype openBefore = bundleRows.open.size();
+    QList<std::pair<QString, std::optional<qint64>>> bundlesBefore;
+    auto refused = [&](bool transaction) {
+        error = m_database->errorMessage();
+        if (transaction)
+            m_database->rollback();
+        bundleRows.open.resize(openBefore);
+        for (auto it = bundlesBefore.crbegin(); it != bundlesBefore.crend(); ++it) {
+            if (it->second)
+                bundleRows.bundles.insert(it->first, *it->second);
+            else
+                bundleRows.bundles.remove(it->first);
+        }
+        bundleRows.forgetAnswers();
+        return false;
+    };
 
-    const QString insert = QStringLiteral(
-        "INSERT INTO files (id, actualPath, parentPath, name, itemType, bundleID, info, depth, attribs) "
-        "VALUES (?, ?, ?, ?, ?, 0, ?, ?, ?)");
     QString lastMachO;
     const bool transaction = m_database->begin();
+    halvaneLightRowWriter writer(*m_database, transaction);
+    if (!writer.isValid())
+        return refused(transaction);
     const QString output = listing.output();
+    const QStringView text(output);
+    qsizetype next = 0;
     qsizetype at = 0;
-    while (at < output.size()) {
-        qsizetype end = output.indexOf(QLatin1Char('\n'), at);
+    int lastFolder = -1;
+    QString lastParentPath;
+    while (at < text.size()) {
+        qsizetype end = text.indexOf(u'\n', at);
         if (end < 0)
-            end = output.size();
-        const QString line = output.mid(at, end - at);
+            end = text.size();
+        const QStringView line = text.mid(at, end - at);
         at = end + 1;
-        if (!line.startsWith(QLatin1Char('/')))
+        if (!line.startsWith(u'/'))
             continue;
 
+        // file names the paths it was handed; the longest of them that a
+        // ":" follows is the name, so a name that holds ":" keeps its row.
         Row row;
         qsizetype colon = -1;
-        for (qsizetype i = line.lastIndexOf(QLatin1Char(':')); i > 0; i = line.lastIndexOf(QLatin1Char(':'), i - 1)) {
-            const auto found = known.constFind(line.left(i));
-            if (found != known.constEnd()) {
-                colon = i;
-                row.path = found.value();
-                break;
-            }
+        const qsizetype index = names->pathOfLine(line, next, colon);
+        if (index >= 0) {
+            row.path = names->paths()[index];
+        } else {
+            colon = line.indexOf(u':');
+            row.path = (colon < 0 ? line : line.left(colon)).toString();
         }
-        if (colon < 0) {
-            colon = line.indexOf(QLatin1Char(':'));
-            row.path = colon < 0 ? line : line.left(colon);
-        }
-        row.info = colon < 0 ? QString() : Tarnkit::trimmedOf(line.mid(colon + 1), u" \t\r\n\v\f");
+        row.info = colon < 0 ? QString() : trimmedText(line.mid(colon + 1));
 
-        const QString relative = row.path.size() > m_currentRPL ? row.path.mid(m_currentRPL) : QString();
-        const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
-        row.name = relative.mid(slash + 1);
-        const QString parentPath = m_currentSubFolderPath + relative.left(slash + 1);
-        if (!classify(row, lastMachO, known))
+        halvaneLightNames::Item unlisted;
+        const halvaneLightNames::Item& item = index >= 0 ? names->item(index) : (unlisted = names->itemFor(row.path));
+        row.name = item.name;
+        const QString listedPath = row.path;
+        if (!classify(row, lastMachO, *names))
             continue;
-        const qint64 depth = parentPath.isEmpty() ? 0 : parentPath.count(QLatin1Char('/')) + 1;
-        if (!m_database->execute(insert, {m_index, row.path, parentPath, row.name, row.itemType, row.info, depth,
-                                          row.attribs})) {
-            error = m_database->errorMessage();
-            if (transaction)
-                m_database->rollback();
-            return false;
+        // Items of a folder come one after another: its entry is looked up
+        // once for each run of them.
+        if (lastFolder < 0 || item.parentPath != lastParentPath) {
+            lastFolder = bundleRows.folderOf(item.parentPath);
+            lastParentPath = item.parentPath;
+        }
+        const int folder = lastFolder;
+        const qint64 bundle = bundleRows.bundleOf(folder);
+        // The texts prepared from the names, unless the line led elsewhere.
+        const bool samePath = row.path.constData() == listedPath.constData();
+        const bool sameName = row.name.constData() == item.name.constData();
+        if (!writer.add({m_index, samePath ? item.pathUtf8 : row.path.toUtf8(), item.parentPathUtf8,
+                         sameName ? item.nameUtf8 : row.name.toUtf8(), row.itemType, bundle, row.info, item.depth,
+                         row.attribs}))
+            return refused(transaction);
+        bundleRows.open.append({m_index, folder, bundle});
+        if (row.itemType == 1) {
+            const QString key = BundleRows::folded(item.parentPath + row.name) + u'/';
+            const auto previous = bundleRows.bundles.constFind(key);
+            bundlesBefore.append({key, previous == bundleRows.bundles.constEnd() ? std::nullopt
+                                                                                 : std::optional(previous.value())});
+            bundleRows.addBundle(item.parentPath + row.name, m_index);
         }
         ++m_index;
     }
-    if (transaction && !m_database->commit()) {
-        error = m_database->errorMessage();
-        m_database->rollback();
-        return false;
-    }
+    if (!writer.flush() || (transaction && !m_database->commit()))
+        return refused(transaction);
     return true;
 }
 
 void halvaneLight::finalPass()
 {
-    // Folders compared as LIKE compares them (ASCII case folded): each
-    // bundle's update below then reads only the rows under it, not the whole
-    // table. Made once the rows are in (cheaper than keeping it up while
-    // they arrive); this pass runs on the main thread.
-    m_database->execute(
-        QStringLiteral("CREATE INDEX IF NOT EXISTS filesByFolder ON files (parentPath COLLATE NOCASE);"));
-    const auto bundles =
-        m_database->select(QStringLiteral("SELECT id, parentPath, name FROM files WHERE itemType = 1 ORDER BY id DESC"));
-    if (!bundles)
-        return;
-    const QString update = QStringLiteral(
-        "UPDATE files SET bundleID = ? WHERE bundleID = 0 AND parentPath LIKE ? ESCAPE '\\'");
-    for (; !bundles->atEnd(); bundles->moveNext()) {
-        const qint64 id = bundles->columnAt(0).toInt64();
-        const QString path = bundles->columnAt(1).toString() + bundles->columnAt(2).toString();
-        m_database->begin();
-        if (m_database->execute(update, {id, likeBelow(path)}))
-            m_database->commit();
-        else
-            m_database->rollback();
+    BundleRows& bundleRows = *m_bundleRows;
+    bundleRows.forgetAnswers();
+    QList<BundleRows::Row> stillOpen;
+    QList<std::pair<qint64, qint64>> mended; // row id, bundle id
+    for (const BundleRows::Row& row : std::as_const(bundleRows.open)) {
+        const qint64 bundle = bundleRows.bundleOf(row.folder);
+        if (bundle != row.bundle)
+            mended.append({row.id, bundle});
+        // A row some bundle holds keeps it; the others wait for later reads.
+        if (bundle == 0)
+            stillOpen.append(row);
     }
+    bundleRows.open = stillOpen;
+    if (mended.isEmpty())
+        return;
+    m_database->begin();
+    bool written = true;
+    for (const auto& [id, bundle] : std::as_const(mended))
+        written = m_database->execute(QStringLiteral("UPDATE files SET bundleID = ? WHERE id = ?"), {bundle, id})
+                  && written;
+    if (written)
+        m_database->commit();
+    else
+        m_database->rollback();
 }
 
 void halvaneLight::indexForLookups()

@@ -1,13 +1,17 @@
 #include "app/document/window/documentNotes.h"
 
+#include "shared/document/DocumentSettingsKeys.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/kit/MessageBoxError.h"
+#include "shared/kit/SameFile.h"
 
 #include "platform/ui/controls/StyledText.h"
 #include "platform/ui/controls/TextView.h"
 #include "platform/ui/controls/TextArea.h"
 #include "platform/ui/text/RichTextFile.h"
 
+#include <QFile>
+#include <QSaveFile>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -77,5 +81,35 @@ bool documentNotes::save(kx::ui::TextArea& field, const std::shared_ptr<kestrixD
         return false;
     }
     m_status = 3;
+    return true;
+}
+
+bool documentNotes::saveToNewPackage(kx::ui::TextArea& field, const std::shared_ptr<kestrixDocument>& document,
+                                     const kx::FileItem& previousPackage)
+{
+    if (m_status != 0 && !m_locked)
+        return save(field, document);
+    // The field never held the notes: the old package's file goes along byte
+    // for byte, so notes that could not be read are not lost either.
+    const kx::FileItem target = notesFile(document);
+    if (!target || previousPackage.isNull())
+        return true;
+    const kx::FileItem source = previousPackage.child(DocumentSettingsKeys::kNotesFile);
+    if (!source.exists() || Tarnkit::sameFile(source, target))
+        return true;
+    QFile in(source.nativePath());
+    QSaveFile out(target.nativePath());
+    QString failure;
+    if (!in.open(QIODevice::ReadOnly))
+        failure = in.errorString();
+    else if (!out.open(QIODevice::WriteOnly))
+        failure = out.errorString();
+    else if (out.write(in.readAll()) < 0 || in.error() != QFileDevice::NoError || !out.commit())
+        failure = in.error() != QFileDevice::NoError ? in.errorString() : out.errorString();
+    if (!failure.isEmpty()) {
+        Tarnkit::msgBoxError(QStringLiteral("Unable to save the notes"), failure,
+                             QStringLiteral("scriptEditorV4RG2.documentNotesSave"), target);
+        return false;
+    }
     return true;
 }

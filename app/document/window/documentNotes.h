@@ -4,13 +4,18 @@
 //
 // A notes file that cannot be read is reported once; the field then stays
 // read-only for the window's life, so no later save replaces notes the user
-// never saw with what the field happens to hold.
+// never saw with what the field happens to hold; a save to a new package
+// copies that file instead.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 class kestrixDocument;
+
+namespace kx {
+class FileItem;
+}
 
 namespace kx::ui {
 class TextArea;
@@ -31,6 +36,13 @@ public:
     // False (and nothing written) without a package, after a failed read or
     // when the file cannot be written (the box says why).
     bool save(kx::ui::TextArea& field, const std::shared_ptr<kestrixDocument>& document);
+    // After the document was saved into a package just made or chosen: the
+    // notes go along. The field's text once it has read them (edited or not,
+    // and whether or not they were written to the old package meanwhile);
+    // otherwise the old package's notes file as it is. False when they could
+    // not be written (the box says why).
+    bool saveToNewPackage(kx::ui::TextArea& field, const std::shared_ptr<kestrixDocument>& document,
+                          const kx::FileItem& previousPackage);
 
 private:
     std::int64_t m_status = 0;

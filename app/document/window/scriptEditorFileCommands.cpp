@@ -7,6 +7,7 @@
 #include "app/core/kit/RecentDocuments.h"
 #include "app/core/kit/WindowRegistry.h"
 #include "app/core/services/FileTypes1.h"
+#include "platform/core/CLocale.h"
 
 #include "shared/document/kestrixDocument.h"
 #include "shared/kit/FileOperations.h"
@@ -35,7 +36,7 @@ const QString kDuplicateFailed = QStringLiteral("Unable to duplicate the documen
 
 QString systemReason(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return kx::systemErrorText(error);
 }
 
 // The part of a text that becomes a file name: one entry of its folder, so

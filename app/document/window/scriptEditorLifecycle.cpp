@@ -206,6 +206,10 @@ bool scriptEditorV4RG2::Event_CancelClose(bool appQuitting)
     if (!mdocument)
         return false;
 
+    // The work is ended only once the close is certain: a Cancel at the save
+    // question (or a failed save) keeps the window open, and it must go on
+    // working as before, its inventory and checks included.
+    bool endWork = false;
     if (busyIndicator().isBusy()) {
         kx::MessageDialog busy;
         busy.message = QStringLiteral("Are you sure you want to close \"") + title()
@@ -217,7 +221,7 @@ bool scriptEditorV4RG2::Event_CancelClose(bool appQuitting)
         busy.cancelButton.visible = true;
         if (kx::ui::Interaction::current()->showMessageDialog(busy, widget()) != kx::MessageDialog::Button::Action)
             return true;
-        endWorkForClose();
+        endWork = true;
     }
 
     // Keep (or delete) a document the user never kept; save changes.
@@ -248,6 +252,8 @@ bool scriptEditorV4RG2::Event_CancelClose(bool appQuitting)
         }
     }
 
+    if (endWork)
+        endWorkForClose();
     if (mlastLogNeedsSaving && mdocument)
         writeSessionLog();
 

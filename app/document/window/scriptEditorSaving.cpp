@@ -37,6 +37,7 @@ bool scriptEditorV4RG2::performSave(bool saveAs)
         return false;
 
     bool newLocation = false;
+    const kx::FileItem previousPackage = mdocument->file();
     if (mdocument->file().isNull() || saveAs || mdocument->locked) {
         kx::ui::SavePanel panel;
         if (const FileTypes1::FileType* type = FileTypes1::kestrixDocument())
@@ -54,9 +55,9 @@ bool scriptEditorV4RG2::performSave(bool saveAs)
         newLocation = true;
     }
 
-    if (documentNotesStatus() == 2)
-        documentNotesSave();
-
+    // A package made by this save (a first save, another place, or one gone
+    // from disk) holds no notes until they are written into it.
+    const bool newPackage = newLocation || !mdocument->file().exists();
     QString error;
     if (!mdocument->save(error)) {
         Tarnkit::msgBoxError(QStringLiteral("Unable to save the file \"") + mdocument->file().name() + QStringLiteral("\"."),
@@ -64,6 +65,14 @@ bool scriptEditorV4RG2::performSave(bool saveAs)
                              QStringLiteral("scriptEditorV4RG2.performSave"));
         return false;
     }
+
+    // The notes go into the package once it exists: a first save, Save As and
+    // a locked document saved elsewhere make or choose it only now. A failed
+    // notes write has shown its own box; the document itself was saved.
+    if (newPackage)
+        m_notes.saveToNewPackage(notesField(), mdocument, previousPackage);
+    else if (documentNotesStatus() == 2)
+        documentNotesSave();
 
     if (newLocation) {
         const kx::FileItem file = mdocument->file();

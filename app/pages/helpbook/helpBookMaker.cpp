@@ -1,6 +1,7 @@
 #include "app/pages/helpbook/helpBookMaker.h"
 
 #include "app/pages/helpbook/kxdAppleHelpManifest.h"
+#include "platform/core/CLocale.h"
 
 #include "app/core/appkit/AppKitImages.h"
 #include "app/core/kit/ImageConversion.h"
@@ -40,7 +41,7 @@ QString failedToOpenImage(const QString& path)
 
 QString systemError(int number)
 {
-    return QString::fromLocal8Bit(std::strerror(number));
+    return kx::systemErrorText(number);
 }
 
 // A sibling of `item` that does not exist yet, hidden by its leading dot.

@@ -2,6 +2,7 @@
 
 #include "app/pages/base/placedControl.h"
 #include "app/pages/rows/cGroupPackingAdditionalFileRow.h"
+#include "platform/core/CLocale.h"
 
 #include "app/controls/views/TWStackView.h"
 #include "app/controls/wrappers/TWDropRing.h"
@@ -385,7 +386,7 @@ QString cGroupPackingAdditionalFiles::addDropped(const kx::FileItem& folder, con
             return copyErrorLine(name, error);
         throw kx::IOException(QStringLiteral("Could not copy ") + source.nativePath() + QStringLiteral(" to ") +
                                   destination.nativePath() + QStringLiteral(": ") +
-                                  QString::fromLocal8Bit(strerror(error)),
+                                  kx::systemErrorText(error),
                               error);
     }
     appendRow(destination);

@@ -113,25 +113,27 @@ void ASAccount::cloneTo(ASAccount& target) const
 
 bool ASAccount::keychainStore(QString& error)
 {
+    // The new password is written before anything is removed, and an item
+    // that exists is changed in place: a write the keychain refuses leaves
+    // the password stored before, and lastKeychainIdentifier naming it.
     auto& keychain = ASKeychain::store();
-    if (!lastKeychainIdentifier.isEmpty()) {
-        // The item under the name this record had (a rename moves it).
-        if (const auto removed = keychain.remove(lastKeychainIdentifier); !removed)
-            error = removed.error().message;
-        lastKeychainIdentifier.clear();
-    }
     const QString service = keychainIdentifier();
     const ASKeychain::Item item{service, appleID, service, kKeychainComment, appleIDPassword};
-    auto added = keychain.add(item);
-    if (!added && added.error().status == ASKeychain::kDuplicateItem) {
-        (void)keychain.remove(service);
-        added = keychain.add(item);
-    }
-    if (!added) {
-        error = added.error().message;
+    auto written = keychain.add(item);
+    if (!written && written.error().status == ASKeychain::kDuplicateItem)
+        written = keychain.update(item);
+    if (!written) {
+        error = written.error().message;
         return false;
     }
+    // The item under the name this record had (a rename moves it); one that
+    // is gone already is a note.
+    const QString previous = lastKeychainIdentifier;
     lastKeychainIdentifier = service;
+    if (!previous.isEmpty() && previous != service) {
+        if (const auto removed = keychain.remove(previous); !removed)
+            error = removed.error().message;
+    }
     return true;
 }
 

@@ -45,10 +45,11 @@ public:
 
     bool keychainHasRecord() const { return !lastKeychainIdentifier.isEmpty(); }
 
-    // Stores appleIDPassword as the item named by keychainIdentifier, first
-    // deleting the item last stored or read under lastKeychainIdentifier (a
-    // missing one is a note in `error`); an item of the same service and
-    // account is replaced. False with the keychain's words on failure.
+    // Stores appleIDPassword as the item named by keychainIdentifier (an item
+    // of that name is changed in place), then deletes the item last stored or
+    // read under another name in lastKeychainIdentifier (a missing one is a
+    // note in `error`). False with the keychain's words on failure, and then
+    // nothing is removed and lastKeychainIdentifier is kept.
     virtual bool keychainStore(QString& error);
     // Reads the item named by keychainIdentifier: on success sets
     // appleIDPassword, appleID (the item's account) and lastKeychainIdentifier.

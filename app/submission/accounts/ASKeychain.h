@@ -35,8 +35,11 @@ public:
     virtual ~Store() = default;
     // The item with this service name.
     virtual kx::Expected<Item, Failure> find(const QString& service) = 0;
-    // Adds a new item; kDuplicateItem when one with its service and account exists.
+    // Adds a new item; kDuplicateItem when one with its service exists.
     virtual kx::Expected<void, Failure> add(const Item& item) = 0;
+    // Gives the item with this service the item's account, label, comment
+    // and password in one step: on failure the item stays as it was.
+    virtual kx::Expected<void, Failure> update(const Item& item) = 0;
     // Deletes the item with this service name.
     virtual kx::Expected<void, Failure> remove(const QString& service) = 0;
 };

@@ -31,6 +31,8 @@
 #include "platform/ui/controls/PushButton.h"
 
 #include <QCollator>
+#include <QCoreApplication>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -120,6 +122,16 @@ std::vector<kx::FileItem> managedDocuments()
 void splashScreen::updateItems()
 {
     TWGridView& grid = iconGrid();
+    // The old tiles go and the new ones come out of sight, and the grid shows
+    // them in one step at the end of this call, before anything is painted:
+    // a tile hidden or shown in a shown grid, and a button that takes its
+    // icon or its style there, each ask Qt to lay out their parent, and Qt
+    // looks for an earlier such request among every event still waiting,
+    // thousands with the old tiles' deletions.
+    QWidget* const content = grid.content() ? grid.content()->widget() : nullptr;
+    const bool outOfSight = content && content->isVisible();
+    if (outOfSight)
+        content->hide();
     grid.deleteAllItems();
     const QString search = gridSearchField().stringValue();
     std::vector<kx::FileItem> files;
@@ -142,6 +154,12 @@ void splashScreen::updateItems()
         if (!search.isEmpty() && !Tarnkit::containsText(file.name(), search))
             tile->setVisible(false);
         grid.append(tile);
+    }
+    if (outOfSight) {
+        // New widgets are styled on a request Qt posts at their making; a
+        // button lays out its parent again then, so they are styled now.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
+        content->show();
     }
     grid.updateLayout(true);
 }

@@ -477,8 +477,11 @@ bool NSDictionaryEditorWindow::_FileImport_Action()
     const kx::FileItem chosen(answer.paths.first());
     kx::ns::Ref<kx::ns::Error> error;
     const kx::ns::Ref<kx::ns::Url> url = kx::ns::Url::fileURLWithPath(chosen.nativePath());
+    // Read with mutable containers, as opening a file does: the entries go
+    // into the edited dictionary as they are, and an edit inside an imported
+    // dictionary or array must have somewhere to go.
     const kx::ns::Ref<kx::ns::Dictionary> read =
-        Foundation::NSDictionaryWithURL(Foundation::NSDictionaryClass(), url.get(), error);
+        Foundation::NSDictionaryWithURL(Foundation::NSMutableDictionaryClass(), url.get(), error);
     if (!read) {
         const QString description = error ? error->localizedDescription() : QString();
         const QString suggestion = error && error->userInfo()

@@ -4,6 +4,7 @@
 #include "app/tools/icons/icnsObject.h"
 
 #include "app/tools/icons/IconImageEngine.h"
+#include "platform/core/CLocale.h"
 
 #include "shared/kit/ApplicationInfo.h"
 #include "shared/kit/FileNames.h"
@@ -74,7 +75,7 @@ kx::JSONItem infoObject()
 
 [[noreturn]] void raiseFileFailure(const QString& what, const kx::FileItem& item, int error)
 {
-    throw kx::IOException(QStringLiteral("%1 \"%2\": %3").arg(what, item.nativePath(), QString::fromLocal8Bit(std::strerror(error))),
+    throw kx::IOException(QStringLiteral("%1 \"%2\": %3").arg(what, item.nativePath(), kx::systemErrorText(error)),
                           error);
 }
 

@@ -47,6 +47,10 @@
 #include <QFile>
 #include <QGuiApplication>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const QString kLocation = QStringLiteral("documentSender.collectFiles");
@@ -89,11 +93,14 @@ std::unique_ptr<kx::ui::PushButton> button(const char* name, const QString& capt
     return made_;
 }
 
-// The debugging log is offered only as a regular file: a folder or a device
-// named by a shared document would otherwise be packed or read whole.
-bool isRegularFile(const kx::FileItem& item)
+// Material is offered and copied only as a plain file that is not a link: a
+// folder or a device named by a shared document would otherwise be packed or
+// read whole, and a link would mail whatever it points to under its own name.
+bool isPlainFile(const kx::FileItem& item)
 {
-    return !item.isNull() && QFileInfo(item.nativePath()).isFile();
+    struct stat info {};
+    return !item.isNull() && ::lstat(QFile::encodeName(item.nativePath()).constData(), &info) == 0
+           && S_ISREG(info.st_mode);
 }
 
 // Writes the file; on failure logs `failureLead` with the failure explained.
@@ -108,9 +115,37 @@ void writeText(const kx::FileItem& file, const QString& text, const QString& fai
     }
 }
 
+// Opened without following a link and checked on that descriptor, so a link
+// put in the file's place after the checklist was made is left out too.
 void copyInto(const kx::FileItem& item, const kx::FileItem& folder, const QString& name)
 {
-    QFile::copy(item.nativePath(), folder.child(name).nativePath());
+    const int in = ::open(QFile::encodeName(item.nativePath()).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0)
+        return;
+    QFile source;
+    struct stat info {};
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode) || !source.open(in, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(in);
+        return;
+    }
+    const kx::FileItem copy = folder.child(name);
+    const int out = ::open(QFile::encodeName(copy.nativePath()).constData(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    QFile target;
+    if (out < 0 || !target.open(out, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        if (out >= 0)
+            ::close(out);
+        return;
+    }
+    bool copied = true;
+    while (copied && !source.atEnd()) {
+        const QByteArray chunk = source.read(1 << 20);
+        copied = source.error() == QFileDevice::NoError && target.write(chunk) == chunk.size();
+    }
+    target.close();
+    // A copy cut short is not sent.
+    if (!copied)
+        QFile::remove(copy.nativePath());
 }
 
 } // namespace
@@ -213,16 +248,16 @@ void documentSender::setDocument(std::shared_ptr<kestrixDocument> document)
         rows.append({QStringLiteral("Code signing diagnostics"), QStringLiteral("codesigndiagnostics")});
     rows.append({QStringLiteral("Current wrapping log"), QStringLiteral("currentLog")});
     const kx::FileItem previous = mdocument->logFilePreviousSession();
-    if (!previous.isNull() && previous.exists())
+    if (isPlainFile(previous))
         rows.append({QStringLiteral("Previous wrapping log"), QStringLiteral("previousLog")});
     const kx::FileItem debug = mdocument->logFileDebugging();
-    if (isRegularFile(debug))
+    if (isPlainFile(debug))
         rows.append({QStringLiteral("Debugging Log (") + debug.name() + QStringLiteral(" in ") +
                          Tarnkit::shortpath(debug.parent().nativePath()) + QStringLiteral(")"),
                      QStringLiteral("debuggingLog")});
     rows.append({Tarnkit::nameWithoutExtension(mdocument->file()) + QStringLiteral("'s settings"),
                  QStringLiteral("documentSettings")});
-    if (mdocument->file().child(QStringLiteral("helpManifest.plist")).exists())
+    if (isPlainFile(mdocument->file().child(QStringLiteral("helpManifest.plist"))))
         rows.append({QStringLiteral("Zava Rerader manifest"), QStringLiteral("helpmanifest")});
 
     m_listbox->DeleteAllRows();
@@ -408,18 +443,16 @@ void documentSender::collectFiles()
                       QStringLiteral("Unable to write the current log to disk because of an error: "));
         } else if (tag == QStringLiteral("previousLog")) {
             const kx::FileItem previous = mdocument->logFilePreviousSession();
-            if (!previous.isNull() && previous.exists())
+            if (!previous.isNull())
                 copyInto(previous, tempDirectory, QStringLiteral("previousLog.log"));
         } else if (tag == QStringLiteral("debuggingLog")) {
             const kx::FileItem debug = mdocument->logFileDebugging();
-            if (isRegularFile(debug))
+            if (!debug.isNull())
                 copyInto(debug, tempDirectory, debug.name());
         } else if (tag == QStringLiteral("documentSettings") || tag == QStringLiteral("helpmanifest")) {
             const QString name = tag == QStringLiteral("documentSettings") ? QStringLiteral("mainData.plist")
                                                                           : QStringLiteral("helpManifest.plist");
-            const kx::FileItem item = mdocument->file().child(name);
-            if (item.exists())
-                copyInto(item, tempDirectory, name);
+            copyInto(mdocument->file().child(name), tempDirectory, name);
         }
     }
 

@@ -38,12 +38,9 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QIcon>
 #include <QPixmap>
 
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -179,24 +176,16 @@ void TLUpdateEngineV9Window::optionsButton_Change(kx::ui::PopupMenu& sender)
             e.performUpdate(e.downloadedFile());
             return;
         }
-        const QString name = archiveName();
-        const kx::FileItem cache = TLUpdateEngineV9::cacheFolder();
-        if (cache) {
-            // A failed folder or file step ends here with the error page.
-            if (!QFileInfo(cache.nativePath()).isDir()) {
-                std::error_code error;
-                std::filesystem::create_directories(QFile::encodeName(cache.nativePath()).toStdString(), error);
-                if (error) {
-                    engine().displayError(QStringLiteral("Unable to download new version"), QString::fromStdString(error.message()));
-                    return;
-                }
-            }
-            const kx::FileItem target = cache.child(name);
-            if (QFile old(target.nativePath()); old.exists() && !old.remove()) {
-                engine().displayError(QStringLiteral("Unable to download new version"), old.errorString());
+        if (TLUpdateEngineV9::cacheFolder()) {
+            // A cache folder that cannot be made, or that is not this user's
+            // alone, ends here with the error page; the engine replaces an old
+            // archive of the same name.
+            const auto cache = TLUpdateEngineV9::preparedCacheFolder();
+            if (!cache) {
+                engine().displayError(QStringLiteral("Unable to download new version"), cache.error());
                 return;
             }
-            startDownloadInto(target);
+            startDownloadInto(cache->child(archiveName()));
             return;
         }
         if (const kx::FileItem target = chooseArchiveTarget())

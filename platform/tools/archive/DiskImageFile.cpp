@@ -1,5 +1,6 @@
 #include "platform/tools/archive/DiskImageFile.h"
 
+#include "platform/core/CLocale.h"
 #include "platform/tools/archive/Udif.h"
 
 #include <QFile>
@@ -33,7 +34,7 @@ Expected<bool> writeDiskImageFile(const QList<VolumeItem>& items, const QString&
         return unexpected(output + QStringLiteral(": ") + file.errorString());
     file.close();
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-        return unexpected(output + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+        return unexpected(output + QStringLiteral(": ") + kx::systemErrorText(errno));
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/tools/archive/FolderTree.h"
 
+#include "platform/core/CLocale.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -14,7 +16,7 @@ namespace kx::archive {
 
 namespace {
 
-QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+QString systemError() { return kx::systemErrorText(errno); }
 
 Expected<bool> addItem(const QString& absolute, const QString& relative, QList<TreeItem>& items)
 {

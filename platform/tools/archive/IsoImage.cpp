@@ -1,6 +1,8 @@
 #include "platform/tools/archive/IsoImage.h"
 
+#include "platform/core/CLocale.h"
 #include "platform/tools/archive/FolderTree.h"
+#include "platform/tools/archive/StagedExtraction.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +11,12 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kx::archive {
 
@@ -281,24 +288,20 @@ QString isoVolumeName(QByteArrayView image)
     return primary;
 }
 
-Expected<bool> extractIsoImage(QByteArrayView image, const QString& folder)
+Expected<bool> extractIsoImage(QByteArrayView image, const QString& folder, VolumeModes modes)
 {
     ArchivePtr reader(archive_read_new());
     archive_read_support_format_iso9660(reader.get());
     if (archive_read_open_memory(reader.get(), image.data(), size_t(image.size())) != ARCHIVE_OK)
         return unexpected(QStringLiteral("not an ISO 9660 image: ") + archiveError(reader.get()));
-    // Nothing may land outside the folder or write through a link on the way.
-    ArchivePtr writer(archive_write_disk_new());
-    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS
-                                                     | ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS | ARCHIVE_EXTRACT_TIME);
-    // Paths stay relative (absolute ones are refused): the writer works in the folder.
-    const QString before = QDir::currentPath();
-    if (!QDir::setCurrent(folder))
-        return unexpected(folder + QStringLiteral(": cannot enter the folder"));
-    struct Back {
-        QString to;
-        ~Back() { QDir::setCurrent(to); }
-    } back{before};
+    // Every entry is written strictly beneath a private folder inside the
+    // folder, and moved in only when the whole image was accepted.
+    auto stage = StagedExtraction::begin(folder);
+    const auto failed = [](const StagedExtraction::Refusal& refusal) {
+        return unexpected(refusal.entry + QStringLiteral(": ") + refusal.reason);
+    };
+    if (!stage)
+        return failed(stage.error());
     archive_entry* entry = nullptr;
     for (;;) {
         const int status = archive_read_next_header(reader.get(), &entry);
@@ -310,35 +313,65 @@ Expected<bool> extractIsoImage(QByteArrayView image, const QString& folder)
         // Files, folders and links only: no device nodes, sockets or pipes.
         if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
             continue;
-        // Copied: the entry's own text changes with it.
-        const QByteArray name = archive_entry_pathname(entry) ? QByteArray(archive_entry_pathname(entry)) : QByteArray();
+        const char* rawName = archive_entry_pathname(entry);
+        const QString name = rawName ? QFile::decodeName(rawName) : QString();
         // The image's root is the folder itself.
-        if (name.isEmpty() || name == "." || name == "./")
+        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("./"))
             continue;
-        // No set-id or write bits; the owner keeps read (and search) rights.
-        // Folders get theirs when the writer closes, after their contents.
-        archive_entry_set_perm(entry, (archive_entry_perm(entry) & 0555) | (type == AE_IFDIR ? 0500 : 0400));
-        if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN)
-            return unexpected(QString::fromUtf8(name) + QStringLiteral(": ") + archiveError(writer.get()));
-        if (type == AE_IFREG) {
-            const void* block = nullptr;
-            size_t size = 0;
-            la_int64_t offset = 0;
-            for (;;) {
-                const int read = archive_read_data_block(reader.get(), &block, &size, &offset);
-                if (read == ARCHIVE_EOF)
-                    break;
-                if (read < ARCHIVE_WARN)
-                    return unexpected(QString::fromUtf8(name) + QStringLiteral(": ") + archiveError(reader.get()));
-                if (archive_write_data_block(writer.get(), block, size, offset) < ARCHIVE_WARN)
-                    return unexpected(QString::fromUtf8(name) + QStringLiteral(": ") + archiveError(writer.get()));
+        const mode_t stored = mode_t(archive_entry_perm(entry)) & 0777;
+        // A read-only volume: no write bits; the owner keeps read (and search) rights.
+        const mode_t mode = modes == VolumeModes::AsStored ? stored
+                                                           : (stored & 0555) | (type == AE_IFDIR ? 0500 : 0400);
+        const std::int64_t modified = std::int64_t(archive_entry_mtime(entry));
+        if (const char* existing = archive_entry_hardlink(entry)) {
+            if (auto linked = stage->makeHardLink(name, QFile::decodeName(existing)); !linked)
+                return failed(linked.error());
+            continue;
+        }
+        if (type == AE_IFDIR) {
+            if (auto made = stage->makeFolder(name, mode, modified); !made)
+                return failed(made.error());
+            continue;
+        }
+        if (type == AE_IFLNK) {
+            const char* target = archive_entry_symlink(entry);
+            if (auto made = stage->makeLink(name, target ? QFile::decodeName(target) : QString()); !made)
+                return failed(made.error());
+            if (auto dated = stage->setModified(name, modified); !dated)
+                return failed(dated.error());
+            continue;
+        }
+        auto file = stage->createFile(name, mode);
+        if (!file)
+            return failed(file.error());
+        const int fd = (*file)->handle();
+        const void* block = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        for (;;) {
+            const int read = archive_read_data_block(reader.get(), &block, &size, &offset);
+            if (read == ARCHIVE_EOF)
+                break;
+            if (read < ARCHIVE_WARN)
+                return unexpected(name + QStringLiteral(": ") + archiveError(reader.get()));
+            for (size_t done = 0; done < size;) {
+                const ssize_t put = ::pwrite(fd, static_cast<const char*>(block) + done, size - done, off_t(offset) + off_t(done));
+                if (put < 0 && errno == EINTR)
+                    continue;
+                if (put < 0)
+                    return unexpected(name + QStringLiteral(": ") + kx::systemErrorText(errno));
+                done += size_t(put);
             }
         }
-        if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN)
-            return unexpected(QString::fromUtf8(name) + QStringLiteral(": ") + archiveError(writer.get()));
+        if (archive_entry_size_is_set(entry) && ::ftruncate(fd, off_t(archive_entry_size(entry))) != 0)
+            return unexpected(name + QStringLiteral(": ") + kx::systemErrorText(errno));
+        const timespec times[2] = {{time_t(modified), 0}, {time_t(modified), 0}};
+        ::futimens(fd, times);
+        (*file)->close();
     }
-    if (archive_write_close(writer.get()) != ARCHIVE_OK)
-        return unexpected(QStringLiteral("cannot finish the volume: ") + archiveError(writer.get()));
+    // An image never replaces what the folder holds.
+    if (auto committed = stage->commit(StagedExtraction::Existing::Refuse); !committed)
+        return failed(committed.error());
     return true;
 }
 

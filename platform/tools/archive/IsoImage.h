@@ -45,9 +45,16 @@ Expected<QList<IsoEntry>> listPayload(QByteArrayView payload);
 // The volume name of an image (its Joliet name when it has one); empty when
 // the image has no volume descriptors.
 QString isoVolumeName(QByteArrayView image);
-// Unpacks an image into `folder`: files, folders and links only, nothing
-// outside the folder or written through a link, no set-id or write bits.
-Expected<bool> extractIsoImage(QByteArrayView image, const QString& folder);
+// How an unpacked volume's files get their modes: as a read-only volume
+// shows them (no write bits), or as the image stores them.
+enum class VolumeModes { ReadOnly, AsStored };
+// Unpacks an image into the existing `folder`: files, folders, links and hard
+// links only, never a set-id bit, every entry written strictly beneath the
+// folder (no link on the way, no "..", no absolute name). All or nothing: an
+// image with an entry refused, or one that stands where the folder has
+// something already, leaves the folder as it was; the reason begins with the
+// entry's name.
+Expected<bool> extractIsoImage(QByteArrayView image, const QString& folder, VolumeModes modes = VolumeModes::ReadOnly);
 // The bytes of the file at `path`.
 Expected<QByteArray> readIsoFile(QByteArrayView image, const QString& path);
 

@@ -10,13 +10,14 @@
 //   chmod [-R] <mode> <file>...
 #include "platform/tools/chmod/ChmodTool.h"
 
+#include "platform/core/CLocale.h"
 #include "platform/tools/common/SystemTool.h"
+#include "platform/tools/common/TreeWalk.h"
 
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -36,14 +37,52 @@ int usage()
     return 1;
 }
 
-// The ACL of a link is its target's; inside a tree links are passed over, as -R does.
-bool removeAcl(const QString& path)
+constexpr const char* kAclNames[] = {"system.posix_acl_access", "system.posix_acl_default"};
+
+// Which of the two ACLs the item has, from one listing of its attribute names
+// (the kernel lists an ACL the item holds among them); both when the listing
+// cannot be read, so that removing them reports what is wrong.
+std::array<bool, 2> aclsPresent(const QByteArray& file, bool follow)
+{
+    char names[4096];
+    ssize_t size = follow ? ::listxattr(file.constData(), names, sizeof names)
+                          : ::llistxattr(file.constData(), names, sizeof names);
+    QByteArray larger;
+    if (size < 0 && errno == ERANGE) {
+        const ssize_t needed = follow ? ::listxattr(file.constData(), nullptr, 0) : ::llistxattr(file.constData(), nullptr, 0);
+        if (needed > 0) {
+            larger.resize(needed);
+            size = follow ? ::listxattr(file.constData(), larger.data(), size_t(larger.size()))
+                          : ::llistxattr(file.constData(), larger.data(), size_t(larger.size()));
+        }
+    }
+    if (size < 0)
+        return {true, true};
+    const char* const list = larger.isEmpty() ? names : larger.constData();
+    std::array<bool, 2> present{false, false};
+    for (ssize_t at = 0; at < size;) {
+        const char* name = list + at;
+        const size_t length = ::strnlen(name, size_t(size - at));
+        for (std::size_t i = 0; i < present.size(); ++i)
+            present[i] = present[i] || std::strcmp(name, kAclNames[i]) == 0;
+        at += ssize_t(length) + 1;
+    }
+    return present;
+}
+
+// The ACL of a link is its target's; inside a tree links are passed over, as
+// -R does. Only an ACL the item holds is removed.
+bool removeAcl(const QString& path, bool follow)
 {
     const QByteArray file = path.toLocal8Bit();
-    for (const char* name : {"system.posix_acl_access", "system.posix_acl_default"}) {
+    const std::array<bool, 2> present = aclsPresent(file, follow);
+    for (std::size_t i = 0; i < present.size(); ++i) {
+        if (!present[i])
+            continue;
+        const char* name = kAclNames[i];
         if (::removexattr(file.constData(), name) != 0 && errno != ENODATA && errno != ENOTSUP) {
             writeErr(QStringLiteral("chmod: Failed to clear ACL on file %1: %2\n")
-                         .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+                         .arg(path, kx::systemErrorText(errno)));
             return false;
         }
     }
@@ -56,35 +95,38 @@ int clearAcls(const QStringList& files, bool recursive)
     for (const QString& file : files) {
         struct stat info {};
         if (::stat(file.toLocal8Bit().constData(), &info) != 0) {
-            writeErr(QStringLiteral("chmod: %1: %2\n").arg(file, QString::fromLocal8Bit(std::strerror(errno))));
+            writeErr(QStringLiteral("chmod: %1: %2\n").arg(file, kx::systemErrorText(errno)));
             status = 1;
             continue;
         }
-        if (!removeAcl(file))
+        if (!removeAcl(file, true))
             status = 1;
         if (!recursive || !S_ISDIR(info.st_mode))
             continue;
-        QDirIterator it(file, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString entry = it.next();
-            if (!QFileInfo(entry).isSymLink() && !removeAcl(entry))
+        walkTree(file, [&](const QString& entry, TreeItemKind kind) {
+            if (kind != TreeItemKind::Link && !removeAcl(entry, false))
                 status = 1;
-        }
+        });
     }
     return status;
 }
 
 // Like the system's chmod: it follows a link to what it names, and a failed
-// item does not stop the others.
+// item does not stop the others. An item that has the mode already is left
+// as it is: the permission reset hands over whole bundles of such items, and
+// a change that changes nothing still rewrites each item's record on disk.
 int setOctalMode(mode_t mode, const QStringList& files)
 {
     int status = 0;
     for (const QString& file : files) {
-        if (::chmod(QFile::encodeName(file).constData(), mode) == 0)
+        const QByteArray native = QFile::encodeName(file);
+        struct stat info {};
+        if (::stat(native.constData(), &info) == 0 && (info.st_mode & 07777) == mode)
+            continue;
+        if (::chmod(native.constData(), mode) == 0)
             continue;
         const int error = errno;
-        const QString reason = QString::fromLocal8Bit(std::strerror(error));
+        const QString reason = kx::systemErrorText(error);
         writeErr(error == ENOENT ? QStringLiteral("chmod: %1: %2\n").arg(file, reason)
                                  : QStringLiteral("chmod: Unable to change file mode on %1: %2\n").arg(file, reason));
         status = 1;

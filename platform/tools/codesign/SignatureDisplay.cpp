@@ -5,6 +5,7 @@
 #include "platform/security/CodeSignatureBytes.h"
 #include "platform/security/CodeSigner.h"
 #include "platform/security/SignedItem.h"
+#include "platform/security/StaticCode.h"
 #include "platform/security/StaticCodeRequirement.h"
 #include "platform/tools/codesign/SignatureFacts.h"
 #include "platform/tools/common/SystemTool.h"
@@ -56,6 +57,13 @@ int displayItem(const QString& path, const DisplayRequest& request)
     const QFileInfo info(path);
     if (!info.exists()) {
         line(path + QStringLiteral(": No such file or directory"));
+        return 1;
+    }
+    // A malformed Mach-O (a damaged universal file, a cut slice) is judged by
+    // the reader --verify uses, so both name the same reason for the same file.
+    if (auto code = kx::codesign::StaticCode::createWithPath(path);
+        !code && code.error().status == kx::codesign::errSecCSBadObjectFormat) {
+        line(path + QStringLiteral(": ") + code.error().message());
         return 1;
     }
     auto item = SignedItem::read(path);

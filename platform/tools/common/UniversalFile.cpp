@@ -20,7 +20,12 @@ std::optional<MachOKind> inspectMachO(const QString& path, QString* error)
     }
     if (error)
         error->clear();
-    const QByteArray head = (*source)->readAt(0, 12);
+    return inspectMachO(**source);
+}
+
+std::optional<MachOKind> inspectMachO(const macho::ByteSource& source)
+{
+    const QByteArray head = source.readAt(0, 12);
     if (head.size() < 8)
         return std::nullopt;
 
@@ -33,11 +38,11 @@ std::optional<MachOKind> inspectMachO(const QString& path, QString* error)
         return MachOKind{false, {architectureName(header.u32(4), header.u32(8))}};
     }
 
-    const std::optional<macho::FatTable> table = macho::readFatTable(**source, kMaxSlices);
+    const std::optional<macho::FatTable> table = macho::readFatTable(source, kMaxSlices);
     if (!table || table->count == 0 || table->count > kMaxSlices || !table->complete())
         return std::nullopt;
     MachOKind kind{true, {}};
-    const uint64_t fileSize = (*source)->length();
+    const uint64_t fileSize = source.length();
     for (const macho::FatEntry& entry : table->entries) {
         if (entry.offset > fileSize || entry.size > fileSize - entry.offset)
             return std::nullopt;

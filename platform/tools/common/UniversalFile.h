@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/macho/MachOArchitectures.h"
+#include "platform/macho/MachOSource.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,8 @@ struct MachOKind {
 // nullopt when the file is not Mach-O; `error` receives the system's reason when
 // it cannot be read at all (errno text), empty when it was read but is not Mach-O.
 std::optional<MachOKind> inspectMachO(const QString& path, QString* error = nullptr);
+// The same of bytes the caller has opened already.
+std::optional<MachOKind> inspectMachO(const macho::ByteSource& source);
 
 // "x86_64", "arm64e", "ppc7400", …; "cputype N cpusubtype M" for unknown pairs;
 // and the names the stand-ins accept for an architecture option.

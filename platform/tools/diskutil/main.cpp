@@ -8,6 +8,7 @@
 // tool takes any name HFS+ takes, "/" included; here a name must be one path
 // component, since it becomes the name of the mount point.
 #include "platform/tools/common/SystemTool.h"
+#include "platform/core/CLocale.h"
 #include "platform/tools/disks/RamDisks.h"
 
 #include <QCoreApplication>
@@ -127,7 +128,7 @@ int eraseVolume(const QStringList& arguments)
         return 1;
     }
     if (auto erased = disks::erase(*disk, personality->personality, name); !erased) {
-        writeErr(QString::fromLatin1(words::kEraseFailed).arg(QString::fromLocal8Bit(std::strerror(erased.error()))));
+        writeErr(QString::fromLatin1(words::kEraseFailed).arg(kx::systemErrorText(erased.error())));
         return 1;
     }
     // The journal's size (believed): a 128th of the volume, at least 512k.
@@ -227,7 +228,7 @@ int unmount(const QStringList& arguments)
     const QString name = disk->volumeName;
     if (auto unmounted = disks::unmount(*disk); !unmounted) {
         writeErr(QString::fromLatin1(words::kUnmountFailed)
-                     .arg(name, disk->identifier(), QString::fromLocal8Bit(std::strerror(unmounted.error()))));
+                     .arg(name, disk->identifier(), kx::systemErrorText(unmounted.error())));
         return 1;
     }
     writeOut(QString::fromLatin1(words::kUnmounted).arg(name, disk->identifier()).toUtf8());

@@ -1,6 +1,7 @@
 #include "platform/tools/ditto/Copier.h"
 
 #include "platform/core/AtOnce.h"
+#include "platform/core/CLocale.h"
 #include "platform/core/ExtendedAttributes.h"
 #include "platform/tools/common/Slicing.h"
 #include "platform/tools/common/UniversalFile.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <optional>
 
 #include <cerrno>
@@ -23,7 +25,7 @@ namespace {
 
 constexpr const char* kAclNames[] = {"system.posix_acl_access", "system.posix_acl_default"};
 
-QString systemError(int error = errno) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString systemError(int error = errno) { return kx::systemErrorText(error); }
 
 // A failure met while copying files on a worker thread is kept in that file's
 // slot and reported after the copy, so the one line shown is the failure the
@@ -65,6 +67,50 @@ QStringList entries(const QString& folder)
     return names;
 }
 
+// An open file's bytes for the Mach-O test: the first read takes in the head
+// of the file, where the header and the slice table lie, so the test costs one
+// read of a file the copy has opened anyway.
+class OpenFileSource final : public macho::ByteSource {
+public:
+    OpenFileSource(int fd, quint64 length) : m_fd(fd), m_length(length) {}
+
+    QByteArray readAt(quint64 position, quint64 count) const override
+    {
+        if (position >= m_length || count == 0)
+            return {};
+        count = std::min(count, m_length - position);
+        if (m_head.isNull())
+            m_head = read(0, std::min(kHead, m_length));
+        if (position + count <= quint64(m_head.size()))
+            return m_head.mid(qsizetype(position), qsizetype(count));
+        return read(position, count);
+    }
+    quint64 length() const override { return m_length; }
+
+private:
+    static constexpr quint64 kHead = 4096;
+
+    QByteArray read(quint64 position, quint64 count) const
+    {
+        QByteArray bytes(qsizetype(count), Qt::Uninitialized);
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t got = ::pread(m_fd, bytes.data() + done, size_t(bytes.size() - done), off_t(position) + done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += got;
+        }
+        bytes.truncate(done);
+        return bytes;
+    }
+
+    int m_fd;
+    quint64 m_length;
+    mutable QByteArray m_head;
+};
+
 bool inside(const QString& path, const QString& folder)
 {
     const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
@@ -77,6 +123,8 @@ bool inside(const QString& path, const QString& folder)
 }
 
 } // namespace
+
+Copier::Copier(const DittoOptions& options) : m_options(options), m_asRoot(::geteuid() == 0) {}
 
 bool Copier::run(const QStringList& sources, const QString& destination)
 {
@@ -146,13 +194,13 @@ void Copier::copyFiles()
     forEachAtOnce(qsizetype(count), [&](qsizetype i) {
         File& file = m_files[from + std::size_t(i)];
         t_failure = &file.failure;
-        copyFile(file.source, file.destination, file.info);
+        copyFile(file);
         t_failure = nullptr;
     });
     t_failure = walking;
 }
 
-bool Copier::copyItem(const QString& source, const QString& destination)
+bool Copier::copyItem(const QString& source, const QString& destination, bool inNewFolder)
 {
     // Two sources merged into one folder can name one destination twice: the
     // later one must replace what the earlier one copied, as in turn.
@@ -172,7 +220,7 @@ bool Copier::copyItem(const QString& source, const QString& destination)
     if (S_ISLNK(info.st_mode))
         return copyLink(source, destination);
     if (S_ISREG(info.st_mode)) {
-        m_files.push_back({source, destination, info, {}});
+        m_files.push_back({source, destination, info, {}, inNewFolder});
         m_queued.insert(destination);
         return true;
     }
@@ -192,7 +240,8 @@ bool Copier::copyItem(const QString& source, const QString& destination)
 bool Copier::copyFolder(const QString& source, const QString& destination, const struct stat& info)
 {
     struct stat existing {};
-    if (::lstat(native(destination).constData(), &existing) == 0) {
+    const bool made = ::lstat(native(destination).constData(), &existing) != 0;
+    if (!made) {
         if (!S_ISDIR(existing.st_mode)) {
             fail(destination, systemError(ENOTDIR));
             return false;
@@ -203,7 +252,7 @@ bool Copier::copyFolder(const QString& source, const QString& destination, const
     // Writable while it is filled; its own mode comes last.
     ::chmod(native(destination).constData(), 0700);
     for (const QString& name : entries(source)) {
-        if (!copyItem(source + '/' + name, destination + '/' + name))
+        if (!copyItem(source + '/' + name, destination + '/' + name, made))
             return false;
     }
     m_folders.push_back({source, destination, info});
@@ -246,18 +295,26 @@ bool Copier::copyLink(const QString& source, const QString& destination)
     ::lstat(native(source).constData(), &info);
     const timespec times[2] = {info.st_atim, info.st_mtim};
     ::utimensat(AT_FDCWD, native(destination).constData(), times, AT_SYMLINK_NOFOLLOW);
-    if (::geteuid() == 0)
+    if (m_asRoot)
         ::lchown(native(destination).constData(), info.st_uid, info.st_gid);
     return true;
 }
 
-bool Copier::copyFile(const QString& source, const QString& destination, const struct stat& info)
+bool Copier::copyFile(const File& file)
 {
-    if (!makeRoom(destination))
+    const QString& source = file.source;
+    const QString& destination = file.destination;
+    const struct stat& info = file.info;
+    if (!file.inNewFolder && !makeRoom(destination))
         return false;
 
+    const int in = ::open(native(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        fail(source, systemError());
+        return false;
+    }
     if (!m_options.architectures.isEmpty()) {
-        const std::optional<MachOKind> kind = inspectMachO(source);
+        const std::optional<MachOKind> kind = inspectMachO(OpenFileSource(in, quint64(info.st_size)));
         if (kind && kind->universal) {
             QStringList kept;
             for (const QString& architecture : kind->architectures) {
@@ -266,6 +323,7 @@ bool Copier::copyFile(const QString& source, const QString& destination, const s
             }
             // A file with none of the wanted slices is copied whole rather than lost.
             if (!kept.isEmpty() && kept.size() < kind->architectures.size()) {
+                ::close(in);
                 const Expected<bool> thinned = keepSlices(source, kept, destination, SliceForm::ThinWhenOne);
                 if (!thinned) {
                     fail(source, thinned.error());
@@ -276,11 +334,6 @@ bool Copier::copyFile(const QString& source, const QString& destination, const s
         }
     }
 
-    const int in = ::open(native(source).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        fail(source, systemError());
-        return false;
-    }
     const int out = ::open(native(destination).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0) {
         fail(destination, systemError());
@@ -347,7 +400,11 @@ bool Copier::wantsAttribute(const QString& name) const
 
 bool Copier::copyAttributes(const QString& source, const QString& destination)
 {
-    const auto names = xattr::list(source);
+    // With attributes and resource forks both dropped no name can be wanted:
+    // the source's names need not be read at all.
+    const auto names = m_options.extendedAttributes || m_options.resourceForks
+                           ? xattr::list(source)
+                           : Expected<QStringList, xattr::Failure>(QStringList());
     if (names) {
         for (const QString& name : *names) {
             if (!wantsAttribute(name))
@@ -385,9 +442,16 @@ bool Copier::copyAttributes(const QString& source, const QString& destination)
 bool Copier::finish(const QString& destination, const struct stat& info, int fd)
 {
     const QByteArray path = native(destination);
-    if (::geteuid() == 0)
+    // A new file open here may have its owner and mode already: each change
+    // that changes nothing would still rewrite the file's record on disk.
+    struct stat made {};
+    const bool known = fd >= 0 && ::fstat(fd, &made) == 0;
+    if (m_asRoot && !(known && made.st_uid == info.st_uid && made.st_gid == info.st_gid))
         fd >= 0 ? ::fchown(fd, info.st_uid, info.st_gid) : ::chown(path.constData(), info.st_uid, info.st_gid);
-    const int modeResult = fd >= 0 ? ::fchmod(fd, info.st_mode & 07777) : ::chmod(path.constData(), info.st_mode & 07777);
+    const bool sameMode = known && (made.st_mode & 07777) == (info.st_mode & 07777);
+    const int modeResult = sameMode ? 0
+                           : fd >= 0 ? ::fchmod(fd, info.st_mode & 07777)
+                                     : ::chmod(path.constData(), info.st_mode & 07777);
     const timespec times[2] = {info.st_atim, info.st_mtim};
     const int timeResult = fd >= 0 ? ::futimens(fd, times) : ::utimensat(AT_FDCWD, path.constData(), times, 0);
     if (modeResult != 0 || timeResult != 0) {

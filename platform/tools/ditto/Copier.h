@@ -17,7 +17,7 @@ namespace kx::tools {
 
 class Copier {
 public:
-    explicit Copier(const DittoOptions& options) : m_options(options) {}
+    explicit Copier(const DittoOptions& options);
 
     // ditto <sources>… <destination>. Stops at the first failure, which it reports.
     bool run(const QStringList& sources, const QString& destination);
@@ -33,6 +33,7 @@ private:
         QString destination;
         struct stat info;
         Failure failure;
+        bool inNewFolder = false; // its folder was made by this run, so nothing is in the way
     };
     struct Folder {
         QString source;
@@ -46,9 +47,9 @@ private:
     // Copies the listed files, several at once.
     void copyFiles();
     bool copyBytes(int in, int out, const QString& source, const QString& destination);
-    bool copyItem(const QString& source, const QString& destination);
+    bool copyItem(const QString& source, const QString& destination, bool inNewFolder = false);
     bool copyFolder(const QString& source, const QString& destination, const struct stat& info);
-    bool copyFile(const QString& source, const QString& destination, const struct stat& info);
+    bool copyFile(const File& file);
     bool copyLink(const QString& source, const QString& destination);
     bool makeRoom(const QString& destination);
     bool copyAttributes(const QString& source, const QString& destination);
@@ -56,6 +57,7 @@ private:
     bool wantsAttribute(const QString& name) const;
 
     const DittoOptions& m_options;
+    const bool m_asRoot;             // owners are kept only then
     std::vector<File> m_files;
     std::size_t m_copied = 0;        // m_files before this index are copied
     QSet<QString> m_queued;          // destinations of the files not yet copied

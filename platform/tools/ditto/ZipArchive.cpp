@@ -1,6 +1,8 @@
 #include "platform/tools/ditto/ZipArchive.h"
 
+#include "platform/core/CLocale.h"
 #include "platform/core/ExtendedAttributes.h"
+#include "platform/tools/archive/StagedExtraction.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +20,9 @@ namespace kx::tools {
 
 namespace {
 
-QString systemError(int error = errno) { return QString::fromLocal8Bit(std::strerror(error)); }
+using archive::StagedExtraction;
+
+QString systemError(int error = errno) { return kx::systemErrorText(error); }
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
 // Walks the tree by paths relative to the source's folder (each system call
@@ -108,32 +112,24 @@ private:
     std::list<QByteArray> m_linkTargets; // libzip reads them when the archive is written
 };
 
-struct Made {
-    QString path;
-    mode_t mode;
-    time_t modified;
-};
-
+// Writes every entry through a staged extraction: nothing reaches the
+// destination unless the whole archive was accepted.
 class Extractor {
 public:
-    Extractor(zip_t* archive, const QString& destination, const std::optional<QByteArray>& quarantine)
-        : m_archive(archive), m_destination(destination), m_quarantine(quarantine)
+    Extractor(zip_t* archive, StagedExtraction& stage, const std::optional<QByteArray>& quarantine)
+        : m_archive(archive), m_stage(stage), m_quarantine(quarantine)
     {
     }
 
+    // Stops at the first entry refused, which it names.
     bool run()
     {
-        bool ok = true;
         const zip_int64_t count = zip_get_num_entries(m_archive, 0);
-        for (zip_int64_t i = 0; i < count; ++i)
-            ok = extract(zip_uint64_t(i)) && ok;
-        // Folder modes and times last, deepest first, so read-only folders could be filled.
-        for (auto it = m_folders.rbegin(); it != m_folders.rend(); ++it) {
-            ::chmod(native(it->path).constData(), it->mode);
-            const timespec times[2] = {{it->modified, 0}, {it->modified, 0}};
-            ::utimensat(AT_FDCWD, native(it->path).constData(), times, 0);
+        for (zip_int64_t i = 0; i < count; ++i) {
+            if (!extract(zip_uint64_t(i)))
+                return false;
         }
-        return ok;
+        return true;
     }
 
 private:
@@ -143,30 +139,13 @@ private:
         return false;
     }
 
-    // Makes the folders of `components` below the destination, refusing links and files on the way.
-    bool makeFolders(const QStringList& components, const QString& entryName)
-    {
-        QString path = m_destination;
-        for (const QString& component : components) {
-            path += '/' + component;
-            struct stat info {};
-            if (::lstat(native(path).constData(), &info) == 0) {
-                if (S_ISLNK(info.st_mode))
-                    return refuse(entryName, QStringLiteral("Refusing to extract through the symbolic link ") + path);
-                if (!S_ISDIR(info.st_mode))
-                    return refuse(path, systemError(ENOTDIR));
-                continue;
-            }
-            if (::mkdir(native(path).constData(), 0755) != 0)
-                return refuse(path, systemError());
-        }
-        return true;
-    }
+    bool refuse(const StagedExtraction::Refusal& refusal) { return refuse(refusal.entry, refusal.reason); }
 
-    void markQuarantine(const QString& path)
+    void markQuarantine(const QString& name)
     {
         if (m_quarantine)
-            xattr::set(path, QStringLiteral("com.apple.quarantine"), *m_quarantine);
+            xattr::set(m_stage.stagedPath(name), QStringLiteral("com.apple.quarantine"), *m_quarantine,
+                       xattr::WriteMode::Any, xattr::Links::NoFollow);
     }
 
     bool extract(zip_uint64_t index)
@@ -178,11 +157,10 @@ private:
         const QString name = QString::fromUtf8(stat.name);
         if (name.startsWith(QLatin1String("__MACOSX/")))
             return true;
+        // "./" and the like name the destination itself.
         QStringList components = name.split('/', Qt::SkipEmptyParts);
-        if (name.startsWith('/') || components.contains(QStringLiteral("..")))
-            return refuse(name, QStringLiteral("Entry would be written outside the destination"));
         components.removeAll(QStringLiteral("."));
-        if (components.isEmpty())
+        if (components.isEmpty() && !name.startsWith('/'))
             return true;
 
         zip_uint8_t system = 0;
@@ -194,23 +172,12 @@ private:
             type = name.endsWith('/') ? S_IFDIR : S_IFREG;
         mode &= 0777; // no set-id bits from an archive
         const time_t modified = (stat.valid & ZIP_STAT_MTIME) ? stat.mtime : ::time(nullptr);
-        const QString path = m_destination + '/' + components.join('/');
 
         if (type == S_IFDIR) {
-            if (!makeFolders(components, name))
-                return false;
-            m_folders.push_back({path, mode ? mode : 0755, modified});
-            markQuarantine(path);
+            if (auto made = m_stage.makeFolder(name, mode ? mode : 0755, modified); !made)
+                return refuse(made.error());
+            markQuarantine(name);
             return true;
-        }
-        if (!makeFolders(components.mid(0, components.size() - 1), name))
-            return false;
-        struct stat existing {};
-        if (::lstat(native(path).constData(), &existing) == 0) {
-            if (S_ISDIR(existing.st_mode))
-                return refuse(path, systemError(EISDIR));
-            if (::unlink(native(path).constData()) != 0)
-                return refuse(path, systemError());
         }
         if (type == S_IFLNK) {
             QByteArray target;
@@ -219,15 +186,16 @@ private:
                     return target.size() < PATH_MAX;
                 }))
                 return refuse(name, QString::fromUtf8(zip_strerror(m_archive)));
-            if (::symlink(target.constData(), native(path).constData()) != 0)
-                return refuse(path, systemError());
-            const timespec times[2] = {{modified, 0}, {modified, 0}};
-            ::utimensat(AT_FDCWD, native(path).constData(), times, AT_SYMLINK_NOFOLLOW);
+            if (auto made = m_stage.makeLink(name, QFile::decodeName(target)); !made)
+                return refuse(made.error());
+            if (auto dated = m_stage.setModified(name, modified); !dated)
+                return refuse(dated.error());
             return true;
         }
-        const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return refuse(path, systemError());
+        auto file = m_stage.createFile(name, mode ? mode : 0644);
+        if (!file)
+            return refuse(file.error());
+        const int fd = (*file)->handle();
         int writeError = 0;
         const bool copied = copyEntry(index, stat, [&](const char* bytes, size_t size) {
             for (size_t done = 0; done < size;) {
@@ -242,18 +210,13 @@ private:
             }
             return true;
         });
-        const bool moded = copied && ::fchmod(fd, mode ? mode : 0644) == 0;
         const timespec times[2] = {{modified, 0}, {modified, 0}};
         ::futimens(fd, times);
-        ::close(fd);
-        if (!copied) {
-            ::unlink(native(path).constData()); // no half-written file is left behind
-            return refuse(writeError ? path : name,
-                          writeError ? systemError(writeError) : QString::fromUtf8(zip_strerror(m_archive)));
-        }
-        if (!moded)
-            return refuse(path, systemError());
-        markQuarantine(path);
+        (*file)->close();
+        // A half-written file goes with the staging folder.
+        if (!copied)
+            return refuse(name, writeError ? systemError(writeError) : QString::fromUtf8(zip_strerror(m_archive)));
+        markQuarantine(name);
         return true;
     }
 
@@ -282,10 +245,22 @@ private:
     }
 
     zip_t* m_archive;
-    QString m_destination;
+    StagedExtraction& m_stage;
     std::optional<QByteArray> m_quarantine;
-    std::vector<Made> m_folders;
 };
+
+// The folders `mkpath` would make for `path`, deepest first.
+QStringList missingFolders(const QString& path)
+{
+    QStringList missing;
+    for (QString folder = QDir::cleanPath(QDir(path).absolutePath()); !QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink();
+         folder = QFileInfo(folder).path()) {
+        missing << folder;
+        if (QFileInfo(folder).path() == folder)
+            break;
+    }
+    return missing;
+}
 
 } // namespace
 
@@ -348,6 +323,8 @@ bool extractZip(const QString& archivePath, const QString& destination, const Di
         }
         return false;
     }
+    // A refused archive leaves no destination where there was none.
+    const QStringList made = missingFolders(destination);
     if (!QDir().mkpath(destination)) {
         reportDittoFailure(destination, systemError());
         zip_discard(archive);
@@ -359,8 +336,24 @@ bool extractZip(const QString& archivePath, const QString& destination, const Di
         if (value)
             quarantine = *value;
     }
-    const bool ok = Extractor(archive, QDir(destination).absolutePath(), quarantine).run();
+    bool ok = false;
+    {
+        auto stage = StagedExtraction::begin(QDir(destination).absolutePath());
+        if (!stage)
+            reportDittoFailure(stage.error().entry, stage.error().reason);
+        else if (Extractor(archive, *stage, quarantine).run()) {
+            // Files of the archive replace files of the same name, as ditto does.
+            const auto committed = stage->commit(StagedExtraction::Existing::Replace);
+            if (!committed)
+                reportDittoFailure(committed.error().entry, committed.error().reason);
+            ok = bool(committed);
+        }
+    }
     zip_discard(archive);
+    if (!ok) {
+        for (const QString& folder : made)
+            ::rmdir(native(folder).constData());
+    }
     return ok;
 }
 

@@ -4,9 +4,13 @@
 // AppleDouble entries ("__MACOSX/…/._name"), which are neither written here nor
 // applied on extraction (such entries are passed over).
 //
-// Extraction writes only inside the destination: entries with absolute paths or
-// ".." are refused, and nothing is written through a symbolic link that the
-// archive (or anyone) placed there.
+// Extraction writes every entry strictly beneath a private folder inside the
+// destination (no link on the way, no "..", no absolute name) and moves the
+// result in only when the whole archive was accepted: a refused archive,
+// named by its first refused entry, leaves the destination as it was, and one
+// that would write through a link the destination holds is refused too.
+// Folders the destination has are merged into; the archive's files replace
+// files of their names.
 #pragma once
 
 #include "platform/tools/ditto/DittoOptions.h"

@@ -1,4 +1,5 @@
 #include "platform/tools/file/FileKinds.h"
+#include "platform/core/CLocale.h"
 #include "platform/tools/file/PlainText.h"
 
 #include "platform/macho/MachOArchitectures.h"
@@ -179,7 +180,7 @@ Described describe(const QString& path, bool followLinks, bool classifyText)
     const int status = ::fstatat(item.folder, item.name, &info, followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
     if (status != 0) {
         described.description = QStringLiteral("cannot open `%1' (%2)")
-                                     .arg(printable(path), QString::fromLocal8Bit(std::strerror(errno)));
+                                     .arg(printable(path), kx::systemErrorText(errno));
         return described;
     }
     if (S_ISLNK(info.st_mode)) {
@@ -209,7 +210,7 @@ Described describe(const QString& path, bool followLinks, bool classifyText)
     const int fd = ::openat(item.folder, item.name, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         described.description = QStringLiteral("cannot open `%1' (%2)")
-                                     .arg(printable(path), QString::fromLocal8Bit(std::strerror(errno)));
+                                     .arg(printable(path), kx::systemErrorText(errno));
         return described;
     }
     // Each thread reads into one buffer of its own: a fresh allocation per file

@@ -14,7 +14,8 @@
 // 9660 volume, as our writers make them, or a bare ISO image) is attached
 // read only by unpacking its volume onto a new disk's folder, mounted under
 // /Volumes by its volume name; nothing is written through links or outside
-// the folder, and the files keep no set-id or write bits. imageinfo reads a
+// the folder, an image with an entry refused is not attached at all, and the
+// files keep no set-id or write bits. imageinfo reads a
 // UDIF image file and describes its format from its chunk types; convert
 // writes a UDZO copy beside its output and renames it into place.
 #include "platform/foundation/Dictionary.h"

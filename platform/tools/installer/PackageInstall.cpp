@@ -1,5 +1,7 @@
 #include "platform/tools/installer/PackageInstall.h"
 
+#include "platform/core/BeneathRoot.h"
+#include "platform/tools/archive/PackagePayload.h"
 #include "platform/tools/archive/ProductArchiveReader.h"
 #include "platform/tools/archive/Xar.h"
 
@@ -9,21 +11,11 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
-#include <archive.h>
 #include <archive_entry.h>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <memory>
 
 namespace kx::tools::installer {
 
 namespace {
-
-struct ReadDeleter {
-    void operator()(struct archive* a) const { archive_read_free(a); }
-};
 
 // Cleans a path in macOS terms; false when it climbs above "/".
 bool cleanBelowRoot(const QString& path, QString& cleaned)
@@ -61,85 +53,50 @@ QString distributionTitle(const archive::XarArchive& xar)
     return {};
 }
 
-// One component, extracted below `staging` as the payload's paths say.
-Expected<void> extract(const QByteArray& payload, const QString& installLocation, const QString& staging)
+// Why the installer refuses an entry of a component installed at `installLocation`.
+QString installerRefusal(const QString& installLocation, const archive::PayloadEntry& entry)
 {
-    std::unique_ptr<struct archive, ReadDeleter> reader(archive_read_new());
-    archive_read_support_filter_all(reader.get());
-    archive_read_support_format_cpio(reader.get());
-    if (archive_read_open_memory(reader.get(), payload.constData(), size_t(payload.size())) != ARCHIVE_OK)
-        return unexpected(QStringLiteral("the payload cannot be read: %1").arg(QString::fromUtf8(archive_error_string(reader.get()))));
-    archive_entry* entry = nullptr;
-    while (true) {
-        const int status = archive_read_next_header(reader.get(), &entry);
-        if (status == ARCHIVE_EOF)
-            break;
-        if (status != ARCHIVE_OK && status != ARCHIVE_WARN)
-            return unexpected(QStringLiteral("the payload is damaged: %1").arg(QString::fromUtf8(archive_error_string(reader.get()))));
-        const QString path = QString::fromUtf8(archive_entry_pathname(entry));
-        const mode_t type = archive_entry_filetype(entry);
-        const char* link = archive_entry_symlink(entry);
-        if (archive_entry_hardlink(entry))
-            return unexpected(QStringLiteral("%1: hard links are not installed").arg(path));
-        if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
-            return unexpected(QStringLiteral("%1: only files, folders and symbolic links are installed").arg(path));
-        const QString refusal = refusalOf(installLocation, path, type == AE_IFLNK ? QString::fromUtf8(link ? link : "") : QString());
-        if (!refusal.isEmpty())
-            return unexpected(refusal);
-        QString relative;
-        cleanBelowRoot(path, relative);
-        if (relative == QLatin1String("/"))
-            continue;
-        const QString target = staging + relative;
-        // Set-id bits never reach the disk.
-        const mode_t mode = archive_entry_perm(entry) & 01777;
-        if (!QDir().mkpath(QFileInfo(target).absolutePath()))
-            return unexpected(QStringLiteral("%1: its folder cannot be made").arg(path));
-        const QByteArray native = QFile::encodeName(target);
-        if (type == AE_IFDIR) {
-            if (!QDir().mkpath(target) || ::chmod(native.constData(), mode | 0700) != 0)
-                return unexpected(QStringLiteral("%1: the folder cannot be made").arg(path));
-            continue;
-        }
-        QFileInfo existing(target);
-        if (existing.exists() || existing.isSymLink())
-            return unexpected(QStringLiteral("%1: the payload holds it twice").arg(path));
-        if (type == AE_IFLNK) {
-            if (::symlink(link, native.constData()) != 0)
-                return unexpected(QStringLiteral("%1: the link cannot be made").arg(path));
-            continue;
-        }
-        QFile out(target);
-        if (!out.open(QIODevice::WriteOnly))
-            return unexpected(QStringLiteral("%1: %2").arg(path, out.errorString()));
-        const void* block = nullptr;
-        size_t size = 0;
-        la_int64_t offset = 0;
-        while (true) {
-            const int read = archive_read_data_block(reader.get(), &block, &size, &offset);
-            if (read == ARCHIVE_EOF)
-                break;
-            if (read != ARCHIVE_OK)
-                return unexpected(QStringLiteral("%1: the payload is damaged").arg(path));
-            if (!out.seek(offset) || out.write(static_cast<const char*>(block), qint64(size)) != qint64(size))
-                return unexpected(QStringLiteral("%1: %2").arg(path, out.errorString()));
-        }
-        out.close();
-        if (::chmod(native.constData(), mode) != 0)
-            return unexpected(QStringLiteral("%1: its permissions cannot be set").arg(path));
-    }
-    return {};
+    if (!entry.hardLinkTarget.isEmpty())
+        return QStringLiteral("%1: hard links are not installed").arg(entry.path);
+    if (entry.type != AE_IFREG && entry.type != AE_IFDIR && entry.type != AE_IFLNK)
+        return QStringLiteral("%1: only files, folders and symbolic links are installed").arg(entry.path);
+    return refusalOf(installLocation, entry.path, entry.type == AE_IFLNK ? entry.linkTarget : QString());
 }
 
 struct Move {
-    QString from;
+    QString from;   // beneath the target volume
     QString to;
-    QString aside; // the replaced item, kept until the end
+    QString aside;  // the replaced item, kept until the end
 };
 
-bool renamePath(const QString& from, const QString& to)
+// The staging folder goes when the install ends, its links removed, never followed.
+class Staging {
+public:
+    Staging(BeneathRoot& volume, const QString& name) : m_volume(volume), m_name(name) {}
+    ~Staging() { m_volume.removeAll(m_name); }
+    Staging(const Staging&) = delete;
+    Staging& operator=(const Staging&) = delete;
+
+private:
+    BeneathRoot& m_volume;
+    QString m_name;
+};
+
+// The link standing in the volume on the way to `to`, or empty. The moves
+// refuse such a link themselves; asking first leaves the volume untouched.
+QString linkOnTheWay(const BeneathRoot& volume, const QString& to)
 {
-    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    const QStringList parts = to.split(u'/', Qt::SkipEmptyParts);
+    QString way;
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        way += (way.isEmpty() ? QString() : QStringLiteral("/")) + parts[i];
+        const BeneathRoot::Kind kind = volume.kindOf(way);
+        if (kind == BeneathRoot::Kind::Link)
+            return way;
+        if (kind != BeneathRoot::Kind::Folder)
+            break;
+    }
+    return {};
 }
 
 } // namespace
@@ -177,10 +134,19 @@ Expected<Installed> installPackage(const QString& packagePath, const QString& ta
     if (!target.isDir())
         return unexpected(QStringLiteral("The target volume %1 does not exist.").arg(targetFolder));
 
-    // Staged on the target volume, so that the final renames stay on it.
-    QTemporaryDir staging(QDir(targetFolder).filePath(QStringLiteral(".kx-installer-XXXXXX")));
-    if (!staging.isValid())
+    // Everything below is written beneath the target volume, never through a
+    // link, neither one of the payload's nor one standing in the volume.
+    auto volume = BeneathRoot::open(targetFolder);
+    if (!volume)
         return unexpected(QStringLiteral("The installer cannot write to %1.").arg(targetFolder));
+    // Staged on the target volume, so that the final renames stay on it.
+    QTemporaryDir made(QDir(targetFolder).filePath(QStringLiteral(".kx-installer-XXXXXX")));
+    if (!made.isValid())
+        return unexpected(QStringLiteral("The installer cannot write to %1.").arg(targetFolder));
+    made.setAutoRemove(false);
+    const QString staging = QFileInfo(made.path()).fileName();
+    const Staging removedAtTheEnd(*volume, staging);
+    const auto shown = [&targetFolder](const QString& name) { return QDir::cleanPath(targetFolder + QLatin1Char('/') + name); };
     QList<Move> moves;
     int index = 0;
     for (const QString& component : *components) {
@@ -196,41 +162,49 @@ Expected<Installed> installPackage(const QString& packagePath, const QString& ta
         const auto payload = archive::componentFile(*xar, component, QStringLiteral("Payload"));
         if (!payload)
             return unexpected(QStringLiteral("The package is damaged: %1").arg(payload.error()));
-        const QString stage = staging.path() + QStringLiteral("/c") + QString::number(index++);
-        if (!QDir().mkpath(stage))
+        const QString stage = staging + QStringLiteral("/c") + QString::number(index++);
+        if (!volume->makeFolder(stage, 0700))
             return unexpected(QStringLiteral("The installer cannot write to %1.").arg(targetFolder));
-        if (const auto extracted = extract(*payload, location, stage); !extracted)
-            return unexpected(QStringLiteral("The package is damaged: %1").arg(extracted.error()));
-        const QString destination = QDir::cleanPath(targetFolder + location);
-        for (const QString& name : QDir(stage).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
-            moves.append({stage + QLatin1Char('/') + name, destination + QLatin1Char('/') + name, {}});
+        auto stageFolder = volume->openFolder(stage);
+        if (!stageFolder)
+            return unexpected(QStringLiteral("The installer cannot write to %1.").arg(targetFolder));
+        archive::PayloadRules rules;
+        rules.refusal = [&location](const archive::PayloadEntry& entry) { return installerRefusal(location, entry); };
+        const auto top = archive::unpackPayload(*payload, *stageFolder, rules);
+        if (!top)
+            return unexpected(QStringLiteral("The package is damaged: %1").arg(top.error().reason));
+        const QString destination = location.mid(1);
+        for (const QString& name : *top)
+            moves.append({stage + QLatin1Char('/') + name, destination.isEmpty() ? name : destination + QLatin1Char('/') + name, {}});
+    }
+    for (const Move& move : moves) {
+        if (const QString link = linkOnTheWay(*volume, move.to); !link.isEmpty())
+            return unexpected(QStringLiteral("%1 cannot be written: the link %2 lies on its way").arg(shown(move.to), shown(link)));
     }
 
     // Every payload is in place on the volume: now the renames.
     int done = 0;
     const auto rollBack = [&] {
         for (int i = done - 1; i >= 0; --i) {
-            renamePath(moves[i].to, moves[i].from);
+            volume->move(moves[i].to, moves[i].from);
             if (!moves[i].aside.isEmpty())
-                renamePath(moves[i].aside, moves[i].to);
+                volume->move(moves[i].aside, moves[i].to);
         }
     };
     for (Move& move : moves) {
-        QDir().mkpath(QFileInfo(move.to).absolutePath());
-        const QFileInfo existing(move.to);
-        if (existing.exists() || existing.isSymLink()) {
-            move.aside = staging.path() + QStringLiteral("/replaced-") + QString::number(done);
-            if (!renamePath(move.to, move.aside)) {
+        if (volume->kindOf(move.to) != BeneathRoot::Kind::None) {
+            move.aside = staging + QStringLiteral("/replaced-") + QString::number(done);
+            if (const auto aside = volume->move(move.to, move.aside); !aside) {
                 move.aside.clear();
                 rollBack();
-                return unexpected(QStringLiteral("%1 cannot be replaced.").arg(move.to));
+                return unexpected(QStringLiteral("%1 cannot be replaced: %2").arg(shown(move.to), aside.error()));
             }
         }
-        if (!renamePath(move.from, move.to)) {
+        if (const auto moved = volume->move(move.from, move.to); !moved) {
             if (!move.aside.isEmpty())
-                renamePath(move.aside, move.to);
+                volume->move(move.aside, move.to);
             rollBack();
-            return unexpected(QStringLiteral("%1 cannot be written.").arg(move.to));
+            return unexpected(QStringLiteral("%1 cannot be written: %2").arg(shown(move.to), moved.error()));
         }
         ++done;
     }

@@ -8,10 +8,15 @@
 // elsewhere stays where it is. A failure before the renames leaves the target
 // as it was; a failed rename puts back what was moved so far.
 //
-// Refused: payload entries with an absolute path or a ".." component, links
-// whose target is absolute or climbs out of the target volume, hard links,
-// device nodes, fifos and sockets, and an install-location that leaves the
-// target. Set-user-ID and set-group-ID bits are dropped.
+// Everything is written beneath the target volume by descriptor
+// (BeneathRoot): no write follows a link, neither one an earlier entry made
+// nor one standing in the volume (an /Applications that is a link).
+//
+// Refused: payload entries with an absolute path or a ".." component, entries
+// on whose way lies a link, links whose target is absolute or climbs out of
+// the target volume, hard links, device nodes, fifos and sockets, an
+// install-location that leaves the target, and one with a link on its way.
+// Set-user-ID and set-group-ID bits are dropped.
 #pragma once
 
 #include "platform/core/Expected.h"

@@ -443,8 +443,10 @@ Judgement judgeArchive(const QString& path, const QString& name)
             return judgement;
         }
         judge.judgePackageSignature(bytes, *xar);
-        if (!unpackPackagePayloads(*xar, root)) {
-            judge.issue(name, believed::kIssueUnreadableArchive);
+        if (QString refused; !unpackPackagePayloads(*xar, root, &refused)) {
+            while (refused.startsWith(QStringLiteral("./")))
+                refused = refused.mid(2);
+            judge.issue(refused.isEmpty() ? name : name + QLatin1Char('/') + refused, believed::kIssueUnreadableArchive);
             return judgement;
         }
         judge.judgeTree(root, name);

@@ -1,9 +1,12 @@
 // Unpacks submitted archives into a folder for judging. Zip archives go
 // through ditto's extractor (the same one that unpacks them on a Mac: folders,
-// modes, links); disk images are expanded and their ISO 9660 volume read, and
-// a package's component payloads (cpio) are read, both through libarchive.
+// modes, links); disk images are expanded and their ISO 9660 volume unpacked
+// as hdiutil unpacks it (all or nothing), with the modes the image stores;
+// a package's component payloads (cpio) are unpacked beneath the destination
+// by descriptor (archive::unpackPayload).
 // Nothing is written outside the destination: absolute names, ".." and
-// writes through links are refused.
+// writes through links are refused, and a refused entry fails the whole
+// archive rather than being left out of the judgement.
 #pragma once
 
 #include <QString>
@@ -16,7 +19,8 @@ namespace kx::notary {
 
 bool unpackZip(const QString& archive, const QString& destination);
 bool unpackDiskImage(const QString& image, const QString& destination);
-// Every "<name>.pkg/Payload" of the package, each into the destination.
-bool unpackPackagePayloads(const archive::XarArchive& package, const QString& destination);
+// Every "<name>.pkg/Payload" of the package, each into the destination. When
+// an entry is refused, `refusedEntry` names it as its payload does.
+bool unpackPackagePayloads(const archive::XarArchive& package, const QString& destination, QString* refusedEntry = nullptr);
 
 } // namespace kx::notary

@@ -7,6 +7,7 @@
 // into place, so an output appears whole or not at all; an unknown identity
 // writes nothing. This tool is no Mach-O, so it has no version to report.
 #include "platform/security/KeychainSearchList.h"
+#include "platform/core/CLocale.h"
 #include "platform/tools/archive/ToolWordings.h"
 #include "platform/tools/codesign/IdentityLookup.h"
 #include "platform/tools/common/SystemTool.h"
@@ -186,7 +187,7 @@ int main(int argc, char** argv)
     }
     file.close();
     if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(output).constData()) != 0) {
-        say(wording::kCannotWriteProduct, {output, QString::fromLocal8Bit(std::strerror(errno))});
+        say(wording::kCannotWriteProduct, {output, kx::systemErrorText(errno)});
         return 1;
     }
     say(wording::kWroteProduct, {output});

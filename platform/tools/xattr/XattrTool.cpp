@@ -12,9 +12,7 @@
 
 #include "platform/core/ExtendedAttributes.h"
 #include "platform/tools/common/SystemTool.h"
-
-#include <QDirIterator>
-#include <QFileInfo>
+#include "platform/tools/common/TreeWalk.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -82,13 +80,11 @@ public:
                 fail(QStringLiteral("No such file: %1").arg(file));
                 continue;
             }
-            apply(file, xattr::Links::Follow);
-            if (m_request.recursive && S_ISDIR(info.st_mode)) {
-                QDirIterator it(file, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                QDirIterator::Subdirectories);
-                while (it.hasNext())
-                    apply(it.next(), xattr::Links::NoFollow);
-            }
+            apply(file, xattr::Links::Follow, false);
+            if (m_request.recursive && S_ISDIR(info.st_mode))
+                walkTree(file, [&](const QString& path, TreeItemKind kind) {
+                    apply(path, xattr::Links::NoFollow, kind == TreeItemKind::Link);
+                });
         }
         return m_status;
     }
@@ -105,9 +101,9 @@ private:
         return m_request.files.size() > 1 || m_request.recursive ? file + QStringLiteral(": ") : QString();
     }
 
-    void apply(const QString& file, xattr::Links links)
+    // `link`: the item is a symbolic link that is not followed.
+    void apply(const QString& file, xattr::Links links, bool link)
     {
-        const bool link = links == xattr::Links::NoFollow && QFileInfo(file).isSymLink();
         switch (m_request.action) {
         case Action::List: {
             const auto names = xattr::list(file, links);

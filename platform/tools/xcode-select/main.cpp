@@ -6,6 +6,7 @@
 //                           recorded in $KX_ROOT/var/db/xcode_select_install_requests
 //                           (one line each), since nothing can be installed here
 #include "platform/tools/common/BelievedTexts.h"
+#include "platform/core/CLocale.h"
 #include "platform/tools/common/DeveloperDirectory.h"
 #include "platform/tools/common/SystemTool.h"
 
@@ -61,7 +62,7 @@ int switchTo(const QString& path)
     QFile::remove(link);
     if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) != 0) {
         writeErr(QStringLiteral("xcode-select: error: unable to set the active developer directory: %1\n")
-                     .arg(QString::fromLocal8Bit(strerror(errno))));
+                     .arg(kx::systemErrorText(errno)));
         return 1;
     }
     return 0;

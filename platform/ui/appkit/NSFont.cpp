@@ -3,9 +3,9 @@
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/art/Theme.h"
 #include "platform/ui/controls/ControlFont.h"
+#include "platform/ui/text/FontFamilies.h"
 
 #include <QFontDatabase>
-#include <QFontInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -87,7 +87,9 @@ QString NSFont::weightName(double weight)
 
 QString NSFont::fixedPitchFamily()
 {
-    return QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
+    // The program's own choice, not fontconfig's "monospace", which follows
+    // whichever font packages the machine has.
+    return text::fixedPitchStandIn();
 }
 
 kx::ns::Ref<NSFont> NSFont::system(double size, double weight, bool monospacedDigits)

@@ -2,6 +2,7 @@
 
 #include "platform/ui/art/MarkFont.h"
 #include "platform/ui/art/Theme.h"
+#include "platform/ui/text/FontFamilies.h"
 
 #include <algorithm>
 
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
-#include <QFontInfo>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyle>
@@ -38,29 +38,14 @@ void registerMarkFont()
         if (family != mark && !QFont::substitutes(family).contains(mark))
             QFont::insertSubstitution(family, mark);
     // The system's own families that the program names but this machine
-    // lacks: each keeps the family it resolves to now, then the mark font,
-    // so the mark does not come from whatever other font covers the
-    // private-use area (icon fonts do).
-    const struct {
-        const char* name;
-        bool fixedPitch;
-    } lacking[] = {{"Menlo", true},     {"Monaco", true},          {"SF Mono", true},       {"Courier", true},
-                   {"Helvetica", false}, {"Helvetica Neue", false}, {"Lucida Grande", false}};
-    for (const auto& [name, fixedPitch] : lacking) {
-        const QString family = QString::fromLatin1(name);
-        if (QFontDatabase::hasFamily(family) || QFont::substitutes(family).contains(mark))
+    // lacks: each falls back to its stand-in, then the mark font, so the mark
+    // does not come from whatever other font covers the private-use area
+    // (icon fonts do).
+    for (const text::StandIn& entry : text::standIns()) {
+        const QString family = QString::fromLatin1(entry.family);
+        if (QFont::substitutes(family).contains(mark))
             continue;
-        // Resolved as the controls ask for it: the fixed-pitch families with
-        // the typewriter hint, so their stand-in keeps its columns.
-        QFont probe(family);
-        if (fixedPitch)
-            probe.setStyleHint(QFont::TypeWriter);
-        const QString resolved = QFontInfo(probe).family();
-        QStringList substitutes;
-        if (!resolved.isEmpty() && resolved != family)
-            substitutes << resolved;
-        substitutes << mark;
-        QFont::insertSubstitutions(family, substitutes);
+        QFont::insertSubstitutions(family, {QString::fromLatin1(entry.standIn), mark});
     }
 }
 

@@ -1,11 +1,10 @@
 #include "platform/ui/controls/ControlFont.h"
 
 #include "platform/ui/kernel/Points.h"
+#include "platform/ui/text/FontFamilies.h"
 
 #include <QFontDatabase>
 
-#include <algorithm>
-#include <iterator>
 #include <utility>
 
 namespace kx::ui {
@@ -39,23 +38,23 @@ QFont frameworkFont(const QString& name, double size, FontRole systemRole)
     const std::optional<FontRole> role = fontRoleNamed(name, systemRole);
     QFont font = Theme::font(role.value_or(systemRole));
     if (!role) {
+        // The families the program names have their stand-in on every machine.
+        auto known = [](const QString& family) {
+            return !text::standInFamily(family).isEmpty() || QFontDatabase::hasFamily(family);
+        };
+        QString family = name;
         // "<family>-<Weight>", as the system font of a weight is named, when
         // no family of that whole name is installed.
         const qsizetype dash = name.lastIndexOf(u'-');
         const std::optional<QFont::Weight> weight = dash > 0 ? fontWeightNamed(name.mid(dash + 1)) : std::nullopt;
-        if (weight && !QFontDatabase::hasFamily(name) && QFontDatabase::hasFamily(name.left(dash))) {
-            font.setFamily(name.left(dash));
+        if (weight && !known(name) && known(name.left(dash))) {
+            family = name.left(dash);
             font.setWeight(*weight);
-        } else {
-            font.setFamily(name);
-            // The macOS fixed-pitch families are not installed here: their
-            // stand-in must be fixed-pitch too, or code and XML lose their columns.
-            static const char* const fixedPitch[] = {"Menlo", "Monaco", "Courier", "SF Mono"};
-            if (!QFontDatabase::hasFamily(name)
-                && std::any_of(std::begin(fixedPitch), std::end(fixedPitch),
-                               [&](const char* family) { return name.compare(QLatin1String(family), Qt::CaseInsensitive) == 0; }))
-                font.setStyleHint(QFont::TypeWriter);
         }
+        font.setFamilies(text::drawnFamilies(family));
+        // Code and XML keep their columns even where the stand-in is missing.
+        if (text::isFixedPitchFamily(family))
+            font.setStyleHint(QFont::TypeWriter);
     }
     if (const int points = wholePoints(size); points > 0)
         font.setPixelSize(points);

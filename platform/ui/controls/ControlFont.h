@@ -5,7 +5,9 @@
 // family at that weight (the system font of a weight is named so). A size is in points, and a
 // point is a logical pixel, so it goes to Qt as a pixel size; sizes are
 // whole points (a fraction is cut toward zero), and a size that is 0 after
-// the cut means the role's own size.
+// the cut means the role's own size. The system's own families that the
+// program names (Menlo, Helvetica, …) draw in their stand-ins and keep their
+// names (text/FontFamilies.h: read them back with text::familyName).
 #pragma once
 
 #include "platform/ui/art/Theme.h"

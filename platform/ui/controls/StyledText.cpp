@@ -176,7 +176,10 @@ void StyledText::setSelectedRange(TextRange range)
 void StyledText::setFont(TextRange range, const QFont& font, const QString& role)
 {
     QTextCharFormat format;
-    format.setFontFamilies(QStringList{font.family()});
+    // All of the font's families: a family the program names follows its
+    // stand-in there, and the file keeps the name.
+    const QStringList families = font.families();
+    format.setFontFamilies(families.isEmpty() ? QStringList{font.family()} : families);
     text::setFontSize(format, font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF());
     format.setFontWeight(font.weight());
     format.setFontItalic(font.italic());

@@ -1,6 +1,7 @@
 #include "platform/ui/text/RtfReader.h"
 
 #include "platform/core/HexDigits.h"
+#include "platform/ui/text/FontFamilies.h"
 #include "platform/ui/text/RichTextFormat.h"
 #include "platform/ui/text/RtfCodePage.h"
 
@@ -338,7 +339,7 @@ void Parser::finishDestination(const GroupState& ended)
         // The default font is known only now; text before any \f uses it.
         if (!m_stack.empty() && m_defaultFont >= 0 && m_fonts.contains(m_defaultFont)) {
             for (GroupState& s : m_stack) {
-                s.chr.setFontFamilies(QStringList{m_fonts.value(m_defaultFont).name});
+                s.chr.setFontFamilies(drawnFamilies(m_fonts.value(m_defaultFont).name));
                 if (m_fonts.value(m_defaultFont).charset == 77)
                     s.page = CodePage::MacRoman;
             }
@@ -417,7 +418,7 @@ void Parser::applyFont(int index)
         return;
     }
     if (!found->name.isEmpty())
-        s.chr.setFontFamilies(QStringList{found->name});
+        s.chr.setFontFamilies(drawnFamilies(found->name));
     s.page = found->charset == 77 ? CodePage::MacRoman : (found->charset == 0 ? CodePage::Windows1252 : m_documentPage);
     charFormatChanged();
 }
@@ -635,7 +636,7 @@ void Parser::controlWord(const QByteArray& word, bool hasParam, int param)
         const bool anchor = s.chr.isAnchor();
         s.chr = QTextCharFormat();
         if (m_defaultFont >= 0 && m_fonts.contains(m_defaultFont))
-            s.chr.setFontFamilies(QStringList{m_fonts.value(m_defaultFont).name});
+            s.chr.setFontFamilies(drawnFamilies(m_fonts.value(m_defaultFont).name));
         if (anchor) {
             s.chr.setAnchor(true);
             s.chr.setAnchorHref(href);

@@ -1,5 +1,6 @@
 #include "platform/ui/text/RtfWriter.h"
 
+#include "platform/ui/text/FontFamilies.h"
 #include "platform/ui/text/RichTextFormat.h"
 #include "platform/ui/text/RtfCodePage.h"
 
@@ -60,7 +61,8 @@ private:
 RtfOutput Writer::run()
 {
     const QFont base = m_doc.defaultFont();
-    fontIndex(base.family().isEmpty() ? QStringLiteral("Helvetica") : base.family());
+    const QString baseFamily = familyName(base);
+    fontIndex(baseFamily.isEmpty() ? QStringLiteral("Helvetica") : baseFamily);
     m_body.reserve(m_doc.characterCount() * 2 + 256);
 
     bool first = true;
@@ -185,9 +187,9 @@ void Writer::block(const QTextBlock& b)
 void Writer::run(const QTextCharFormat& format, const QString& text)
 {
     m_body.append("{\\plain");
-    const QStringList families = format.fontFamilies().toStringList();
-    if (!families.isEmpty() && !families.first().isEmpty())
-        appendNumber(m_body, "\\f", fontIndex(families.first()));
+    const QString family = familyName(format.fontFamilies().toStringList());
+    if (!family.isEmpty())
+        appendNumber(m_body, "\\f", fontIndex(family));
     if (const double size = fontSize(format); size > 0)
         appendNumber(m_body, "\\fs", std::lround(size * 2));
     if (format.hasProperty(QTextFormat::FontWeight) && format.fontWeight() >= QFont::DemiBold)

@@ -94,6 +94,7 @@ TEST(PosixPathEscaping, EscapesTheMetacharacters)
     EXPECT_EQ(escapePOSIXPath("/a/My App (1).app"), QStringLiteral("/a/My\\ App\\ \\(1\\).app"));
     EXPECT_EQ(escapePOSIXPath("a\tb"), QStringLiteral("a\\\tb"));
     EXPECT_EQ(escapePOSIXPath("a\nb"), QStringLiteral("a'\n'b"));
+    EXPECT_EQ(escapePOSIXPath("x y\n(z)\n"), QStringLiteral("x\\ y'\n'\\(z\\)'\n'"));
     EXPECT_EQ(escapePOSIXPath("plain/path-1.2_x+y@z^"), QStringLiteral("plain/path-1.2_x+y@z^"));
     const QString all = QStringLiteral(" !\"#$%&'()*,:;<=>?[]\\`{}|~");
     QString expected;

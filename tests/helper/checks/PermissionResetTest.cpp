@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLocale>
 
 using namespace kxtest::checks;
 using kxhelper::checks::PermissionReset;
@@ -149,8 +150,10 @@ TEST_F(PermissionResetTest, PagesOfAThousandRowsAndRowsWithoutName)
             processing << line.mid(line.indexOf(QStringLiteral("Processing ")));
     }
     ASSERT_EQ(processing.size(), 2) << processing.join('\n').toStdString();
-    EXPECT_TRUE(processing.at(0).startsWith(QStringLiteral("Processing 1,000 entries from 0 to 1,000")));
-    EXPECT_TRUE(processing.at(1).contains(QStringLiteral(" entries from 1,000 to ")));
+    // Counts are grouped as the user's format groups them.
+    const QString thousand = QStringLiteral("1") + QLocale::system().groupSeparator() + QStringLiteral("000");
+    EXPECT_TRUE(processing.at(0).startsWith(QStringLiteral("Processing %1 entries from 0 to %1").arg(thousand))) << processing.at(0).toStdString();
+    EXPECT_TRUE(processing.at(1).contains(QStringLiteral(" entries from %1 to ").arg(thousand))) << processing.at(1).toStdString();
 }
 
 TEST_F(PermissionResetTest, LinksDoNotCarryTheResetOutOfTheBundle)

@@ -225,9 +225,28 @@ TEST(ScanProcessor, TransactionUnitsOfTheirOwn)
     }
     EXPECT_TRUE(database.inTransaction());
     ASSERT_TRUE(database.execute("INSERT INTO t VALUES ('outer')"));
+    // A unit of one statement inside the pass begins nothing: its failed
+    // statement undoes itself, its rollback leaves the pass's rows alone.
+    {
+        halvaneTransaction unit(&database, halvaneTransaction::OneStatement);
+        EXPECT_FALSE(database.execute("INSERT INTO t (v, nothing) VALUES ('refused', 1)"));
+        unit.rollback();
+    }
+    {
+        halvaneTransaction unit(&database, halvaneTransaction::OneStatement);
+        ASSERT_TRUE(database.execute("INSERT INTO t VALUES ('one')"));
+        unit.commit();
+    }
+    EXPECT_TRUE(database.inTransaction());
     ASSERT_TRUE(database.commit());
+    {
+        halvaneTransaction unit(&database, halvaneTransaction::OneStatement);
+        EXPECT_TRUE(database.inTransaction()) << "alone, a unit of one statement is a transaction as before";
+        ASSERT_TRUE(database.execute("INSERT INTO t VALUES ('alone')"));
+        unit.commit();
+    }
     auto rows = database.select("SELECT group_concat(v, ',') FROM t");
-    EXPECT_EQ(rows->columnAt(0).toString(), "kept,outer");
+    EXPECT_EQ(rows->columnAt(0).toString(), "kept,outer,one,alone");
 }
 
 TEST(ScanProcessor, DatabaseFailureReportNamesThePlaceAndStep)

@@ -2,6 +2,8 @@
 
 #include "tests/helper/scan/ScanTestSupport.h"
 
+#include <QLocale>
+
 namespace kxtest {
 namespace {
 
@@ -59,7 +61,7 @@ TEST_F(ScanReports, ReportOrdersBySeverityOrPath)
     // Without entries the report is the header alone, with its line end.
     const QString header = freshProcessor()->result(false, false);
     EXPECT_TRUE(header.startsWith("0\tAnalysis of 0 items completed in ")) << header.toStdString();
-    EXPECT_TRUE(header.endsWith(".0\n")) << header.toStdString();
+    EXPECT_TRUE(header.endsWith(QLocale().decimalPoint() + "0\n")) << header.toStdString();
 }
 
 TEST_F(ScanReports, ItemDescriptions)

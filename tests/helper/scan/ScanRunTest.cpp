@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLocale>
 
 namespace kxtest {
 namespace {
@@ -117,7 +118,9 @@ TEST_F(ScanRun, SampleApplicationBecomesTypedRows)
     EXPECT_EQ(processor.recordCount("SELECT count(*) FROM scanLog WHERE code = 32 AND message = 'May cause signing issues'"),
               2);
     const QString report = processor.result(false, true);
-    EXPECT_TRUE(report.startsWith(QString("32\tAnalysis of %1 items completed in 00:00:00.0\n\n").arg(processor.itemCount + 1)))
+    // The count and the duration are in the user's format.
+    EXPECT_TRUE(report.startsWith(QString("32\tAnalysis of %1 items completed in 00:00:00%2\n\n")
+                                      .arg(QLocale().toString(processor.itemCount + 1), QLocale().decimalPoint() + "0")))
         << report.toStdString();
 }
 

@@ -2,6 +2,8 @@
 // separators, 0 for text without one.
 #include "platform/core/NumberText.h"
 
+#include "tests/support/Program.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,6 +36,8 @@ TEST(NumberText, ReadsTheLeadingNumberInTheLocalesFormat)
         SCOPED_TRACE(std::string(c.text) + " in " + c.locale);
         EXPECT_DOUBLE_EQ(kx::numberFromText(QString::fromUtf8(c.text), QLocale(QString::fromLatin1(c.locale))), c.number);
     }
+    // The locale given is the only one that counts, whatever the program runs in.
+    kxtest::ranAgainInGerman();
 }
 
 TEST(NumberText, TheUsersFormatIsTheSystemsUnlessOneIsSet)

@@ -1,6 +1,7 @@
 #include "platform/core/MemoryBlock.h"
 #include "platform/core/SQLiteDatabase.h"
 #include "platform/core/SQLiteRowSet.h"
+#include "platform/core/SQLiteStatement.h"
 
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
@@ -196,6 +197,47 @@ TEST_F(SQLiteDatabaseTest, ReusedStatementsStartClean)
     for (int i = 0; i < 300; ++i)
         ASSERT_EQ(count(QString("SELECT count(*) + %1 FROM files").arg(i)), 7 + i);
     EXPECT_EQ(count("SELECT count(*) FROM files"), 7);
+}
+
+// A statement run many times stores each run's values as they were given:
+// texts of plain ASCII, of other characters and in UTF-8 alike, whatever was
+// bound before; a text that does not prepare, or a refused row, leaves the
+// database's error.
+TEST_F(SQLiteDatabaseTest, PreparedStatementsStoreEachRunsValues)
+{
+    SQLiteStatement insert(db, "INSERT INTO files (id, parentPath, name, itemType) VALUES (?, ?, ?, ?)");
+    ASSERT_TRUE(insert.isValid());
+    const QList<std::pair<QString, QString>> rows{
+        {"Contents/Resources/a much longer folder name than the next/", "plain.txt"},
+        {"Contents/Resources/Fran\u00e7ais.lproj/", "\u65e5\u672c\u8a9e \U0001F600.txt"},
+        {"C/", ""},
+    };
+    for (int i = 0; i < rows.size(); ++i) {
+        insert.bind(1, qint64(20 + i));
+        insert.bind(2, rows[i].first);
+        if (i == 1)
+            insert.bindUtf8(3, rows[i].second.toUtf8());
+        else
+            insert.bind(3, rows[i].second);
+        insert.bind(4, qint64(i));
+        ASSERT_TRUE(insert.run()) << db.errorMessage().toStdString();
+    }
+    auto stored = db.select("SELECT parentPath, name, itemType FROM files WHERE id >= 20 ORDER BY id");
+    ASSERT_TRUE(stored);
+    for (int i = 0; i < rows.size(); ++i, stored->moveNext()) {
+        EXPECT_EQ(stored->columnAt(0).toString(), rows[i].first);
+        EXPECT_EQ(stored->columnAt(1).toString(), rows[i].second);
+        EXPECT_EQ(stored->columnAt(2).toInt64(), i);
+    }
+    EXPECT_EQ(count("SELECT count(*) FROM files WHERE name = '' AND typeof(name) = 'text'"), 1);
+
+    insert.bind(1, qint64(20));
+    EXPECT_FALSE(insert.run());
+    EXPECT_TRUE(db.errorMessage().contains("UNIQUE")) << db.errorMessage().toStdString();
+    SQLiteStatement broken(db, "INSERT INTO nowhere VALUES (?)");
+    EXPECT_FALSE(broken.isValid());
+    EXPECT_EQ(db.errorMessage(), "no such table: nowhere");
+    EXPECT_FALSE(broken.run());
 }
 
 TEST_F(SQLiteDatabaseTest, BackupWritesAFileOthersCanRead)

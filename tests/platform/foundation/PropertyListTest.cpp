@@ -14,6 +14,7 @@
 #include "platform/foundation/String.h"
 
 #include "tests/support/Plistlib.h"
+#include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 
 #include <QFile>
@@ -143,6 +144,8 @@ TEST_F(PropertyListTest, PlistlibFilesLoadHere)
         ASSERT_TRUE(root) << root.error()->localizedDescription().toStdString();
         expectSampleTree(*root);
     }
+    // Their reals have a point, whatever the locale the C library follows.
+    kxtest::ranAgainInGerman();
 }
 
 TEST_F(PropertyListTest, XmlIsDeterministicAndFollowsInsertionOrder)
@@ -287,6 +290,12 @@ put('empty', b'')
     auto tooBig = PropertyListSerialization::propertyListWithData(huge);
     ASSERT_FALSE(tooBig);
     EXPECT_TRUE(tooBig.error()->localizedDescription().contains("larger than the 67108864 bytes allowed"));
+    QFile hugeFile(dir + "/huge.plist");
+    ASSERT_TRUE(hugeFile.open(QIODevice::WriteOnly) && hugeFile.resize(plistcheck::kMaxBytes + 1));
+    hugeFile.close();
+    auto tooBigFile = PropertyListFile::read(dir + "/huge.plist");
+    ASSERT_FALSE(tooBigFile);
+    EXPECT_TRUE(tooBigFile.error()->localizedDescription().contains("larger than the 67108864 bytes allowed"));
 
     auto missing = PropertyListFile::read(dir + "/absent.plist");
     ASSERT_FALSE(missing);

@@ -10,7 +10,9 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/Program.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -309,6 +311,81 @@ TEST(Certificate, DerAndPemReadAlikeAndBrokenDataIsRefused)
     EXPECT_TRUE(none.isNull());
     EXPECT_FALSE(none.copyValues());
     EXPECT_TRUE(none.sha1().isEmpty());
+}
+
+// The length of the DER header at `at` (tag, then short or long length).
+int headerSize(const QByteArray& der, qsizetype at)
+{
+    const auto first = static_cast<unsigned char>(der.at(at + 1));
+    return 2 + ((first & 0x80) ? (first & 0x7F) : 0);
+}
+
+QByteArray sequence(const QByteArray& body)
+{
+    const auto n = body.size();
+    return QByteArray::fromHex("3082") + char(n >> 8) + char(n & 0xFF) + body;
+}
+
+// Encodings OpenSSL reads but writes back differently, all outside the signed
+// part, which it re-encodes: a certificate keeps the bytes it was read from,
+// so its DER, PEM and SHA-1 are those of the certificate others hold and hash
+// (keychain file names, trust settings and certificate hashes in requirements
+// are its SHA-1), and a constructed end-of-contents that OpenSSL would write
+// as a bare 00 00 (which nothing reads back: the fuzzer's find) stays readable.
+TEST(Certificate, KeepsTheEncodingItWasReadIn)
+{
+    const auto kit = Certificate::fromFile(fixture("certs/tsa.pem"));
+    ASSERT_TRUE(kit);
+    const QByteArray der = kit->der();
+    // SEQUENCE { tbsCertificate, signatureAlgorithm, signatureValue }
+    const qsizetype tbsAt = headerSize(der, 0);
+    const qsizetype algorithmAt = tbsAt + headerSize(der, tbsAt) + static_cast<unsigned char>(der.at(tbsAt + 2)) * 256
+                                  + static_cast<unsigned char>(der.at(tbsAt + 3));
+    const QByteArray tbs = der.mid(tbsAt, algorithmAt - tbsAt);
+    const QByteArray algorithm = der.mid(algorithmAt, 15);   // 30 0d, the OID, 05 00
+    const QByteArray signature = der.mid(algorithmAt + 15);
+    ASSERT_EQ(algorithm.left(2).toHex(), "300d");
+    ASSERT_EQ(algorithm.right(2).toHex(), "0500");
+    const QByteArray oid = algorithm.mid(2, 11);
+    const QByteArray endOfContents = sequence(tbs + QByteArray::fromHex("300d") + oid + QByteArray::fromHex("2000") + signature);
+
+    struct Case {
+        const char* what;
+        QByteArray input;
+        QByteArray kept;   // the certificate's DER
+    };
+    const Case cases[] = {
+        {"as openssl wrote it", der, der},
+        {"constructed end-of-contents as parameters", endOfContents, endOfContents},
+        {"constructed octet string as parameters",
+         sequence(tbs + QByteArray::fromHex("300d") + oid + QByteArray::fromHex("2400") + signature), {}},
+        {"long length of the algorithm", sequence(tbs + QByteArray::fromHex("30810d") + algorithm.mid(2) + signature), {}},
+        {"indefinite length", QByteArray::fromHex("3080") + tbs + algorithm + signature + QByteArray(2, '\0'), {}},
+        {"followed by other bytes", der + "trailing", der},
+        {"in a PEM block", "-----BEGIN CERTIFICATE-----\n" + endOfContents.toBase64() + "\n-----END CERTIFICATE-----\n",
+         endOfContents},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray kept = c.kept.isEmpty() ? c.input : c.kept;
+        const auto certificate = Certificate::fromData(c.input);
+        ASSERT_TRUE(certificate) << certificate.error().toStdString();
+        EXPECT_EQ(certificate->der().toHex(), kept.toHex());
+        EXPECT_EQ(certificate->sha1().toHex(), QCryptographicHash::hash(kept, QCryptographicHash::Sha1).toHex());
+        EXPECT_EQ(certificate->subjectSummary(), kit->subjectSummary());
+        const auto again = Certificate::fromData(certificate->der());
+        ASSERT_TRUE(again);
+        EXPECT_TRUE(again->isEqual(*certificate));
+        const auto fromPem = Certificate::fromData(certificate->pem());
+        ASSERT_TRUE(fromPem);
+        EXPECT_EQ(fromPem->der().toHex(), kept.toHex());
+    }
+    // OpenSSL's own encoding for a certificate handed in as an X509, and the
+    // same PEM as openssl writes for a certificate it made.
+    EXPECT_EQ(Certificate::fromX509(kit->x509()).der(), der);
+    QFile pem(fixture("certs/tsa.pem"));
+    ASSERT_TRUE(pem.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kit->pem(), pem.readAll());
 }
 
 TEST(SecurityConstants, KnownNamesGiveTheirValuesOthersEmptyText)

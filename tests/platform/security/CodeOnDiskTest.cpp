@@ -288,6 +288,7 @@ TEST_F(CodeOnDiskTest, EachReaderDecidesAFileFromTheSameDetection)
         if (c.validator.error) {
             ASSERT_FALSE(code);
             EXPECT_EQ(code.error().status, errSecCSBadObjectFormat);
+            EXPECT_EQ(code.error().message(), QStringLiteral("object file format unrecognized, invalid, or unsuitable"));
             EXPECT_EQ(code.error().reason, QString::fromUtf8(c.validator.error));
         } else {
             ASSERT_TRUE(code) << code.error().reason.toStdString();

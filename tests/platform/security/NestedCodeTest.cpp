@@ -73,6 +73,14 @@ void signOrFail(const QString& path, const CodeSigningSettings& settings)
 
 class NestedCodeTest : public kxtest::SandboxTest {
 protected:
+    // The Developer ID signatures chain to an anchor of the emulated Mac, so
+    // the requirements the seals record for them hold.
+    void SetUp() override
+    {
+        SandboxTest::SetUp();
+        installKitRoot();
+    }
+
     static CodeSigningSettings adhoc()
     {
         CodeSigningSettings settings;

@@ -48,6 +48,14 @@ kx::security::Certificate kitCertificate(const QString& name)
     return *certificate;
 }
 
+void installKitRoot()
+{
+    const QString folder = QString::fromLocal8Bit(qgetenv("KX_ROOT")) + "/System/Library/Keychains/SystemRootCertificates.keychain";
+    QDir().mkpath(folder);
+    if (!QFileInfo::exists(folder + "/root-ca.pem") && !QFile::copy(kxtest::fixture("certs/root-ca.pem"), folder + "/root-ca.pem"))
+        throw std::runtime_error("cannot install the kit's root");
+}
+
 kx::security::Identity kitIdentity(const QString& name)
 {
     const QByteArray pem = readBytes(kxtest::fixture("certs/" + name + ".key"));

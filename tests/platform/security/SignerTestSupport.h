@@ -18,6 +18,9 @@ void copyTree(const QString& from, const QString& to);
 // An identity of the certificate kit ("developer-id-application").
 kx::security::Identity kitIdentity(const QString& name);
 kx::security::Certificate kitCertificate(const QString& name);
+// Puts the kit's root among the emulated system's anchors (the sandbox's
+// KX_ROOT), as a Mac carries the root its Developer ID certificates chain to.
+void installKitRoot();
 
 // The item read back; fails the test when it cannot be read.
 kx::codesign::SignedItem readItem(const QString& path);

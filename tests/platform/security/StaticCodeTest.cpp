@@ -4,6 +4,7 @@
 // minimal UDIF image, and the codesign --verify lines built from the results.
 
 #include "platform/security/CmsReader.h"
+#include "platform/security/CodeResources.h"
 #include "platform/security/NotarizationTicket.h"
 #include "platform/security/StaticCode.h"
 #include "platform/security/StaticCodeVerifyReport.h"
@@ -119,6 +120,7 @@ TEST_F(StaticCodeTest, OpeningRefusesWhatIsNotCode)
     auto shortFile = StaticCode::createWithPath(sandbox().path(QStringLiteral("short")));
     ASSERT_FALSE(shortFile);
     EXPECT_EQ(shortFile.error().status, errSecCSBadObjectFormat);
+    EXPECT_EQ(shortFile.error().message(), QStringLiteral("object file format unrecognized, invalid, or unsuitable"));
 }
 
 TEST_F(StaticCodeTest, SealedBundleValidatesAndNamesEachResourceChange)
@@ -192,6 +194,17 @@ TEST_F(StaticCodeTest, BoundFilesAndStrictChecks)
     EXPECT_EQ(strict.message(), QStringLiteral("unsealed contents present in the bundle root"));
     QFile::remove(app + QStringLiteral("/stray.txt"));
 
+    // Strict: the Info.plist must be a regular file, not a link to one.
+    const QString aside = sandbox().path(QStringLiteral("Info.plist"));
+    ASSERT_TRUE(QFile::rename(plist, aside));
+    ASSERT_TRUE(QFile::link(aside, plist));
+    EXPECT_TRUE(open(app).validate(0).ok());
+    const CodeCheck linked = open(app).validate(csflags::kStrictValidate);
+    EXPECT_EQ(linked.status, errSecCSRegularFile);
+    EXPECT_EQ(linked.message(), QStringLiteral("the main executable or Info.plist must be a regular file (no symlinks, etc.)"));
+    ASSERT_TRUE(QFile::remove(plist));
+    ASSERT_TRUE(QFile::rename(aside, plist));
+
     // A seal changed after signing breaks the directory's binding of it.
     const QString seal = app + QStringLiteral("/Contents/_CodeSignature/CodeResources");
     writeFile(seal, readFile(seal).replace("<key>files</key>", "<key>files</key>"));
@@ -231,6 +244,58 @@ TEST_F(StaticCodeTest, NestedCodeIsCheckedByCdhashAndDeeply)
     check = open(app).validate(csflags::kCheckNestedCode);
     EXPECT_EQ(check.status, errSecCSSignatureFailed);
     EXPECT_EQ(check.details, (QStringList{QStringLiteral("In subcomponent: ") + helperPath, QStringLiteral("In architecture: arm64")}));
+}
+
+// The requirement a seal records for nested code is evaluated against that
+// code, with and without the deep check: one it does not satisfy fails as
+// nested code that is modified or invalid, one that cannot be read fails the
+// seal, whatever the requirement's text.
+TEST_F(StaticCodeTest, RecordedRequirementOfNestedCodeIsEvaluated)
+{
+    const QString app = sandbox().path(QStringLiteral("Sample.app"));
+    const QString helperPath = app + QStringLiteral("/Contents/MacOS/helper");
+    cstest::makeSignedApp(app, {{QStringLiteral("MacOS/helper"), readFile(kxtest::fixture(QStringLiteral("macho/dylib-arm64-macos11.0")))}});
+    const StaticCode helper = open(helperPath);
+    const QString identifier = helper.signingInformation().identifier;
+    const QString cdhash = QString::fromLatin1(helper.cdhash().toHex());
+    const QString sealPath = app + QStringLiteral("/Contents/_CodeSignature/CodeResources");
+    const QByteArray sealed = readFile(sealPath);
+
+    const struct {
+        const char* name;
+        QString requirement;
+        OSStatus status;
+    } cases[] = {
+        {"the recorded cdhash", QStringLiteral("cdhash H\"%1\"").arg(cdhash), 0},
+        {"its identifier, other text than its own requirement", QStringLiteral("identifier \"%1\"").arg(identifier), 0},
+        {"another identifier", QStringLiteral("identifier \"com.example.other\""), errSecCSBadNestedCode},
+        {"its cdhash and an anchor it lacks", QStringLiteral("cdhash H\"%1\" and anchor apple generic").arg(cdhash), errSecCSBadNestedCode},
+        {"never", QStringLiteral("never"), errSecCSBadNestedCode},
+        {"text that is no requirement", QStringLiteral("identifier"), errSecCSResourcesInvalid},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto seal = CodeResources::parse(sealed);
+        ASSERT_TRUE(seal);
+        ASSERT_TRUE(seal->files2.contains(QStringLiteral("MacOS/helper")));
+        seal->files2[QStringLiteral("MacOS/helper")].requirement = c.requirement;
+        // The app signed again over the changed seal.
+        cstest::SignOptions options;
+        options.identifier = "com.example.app";
+        options.external.insert(1, readFile(app + QStringLiteral("/Contents/Info.plist")));
+        options.external.insert(3, seal->serialize());
+        writeFile(sealPath, options.external.value(3));
+        const QString executable = app + QStringLiteral("/Contents/MacOS/Tool");
+        writeFile(executable, cstest::resignMachO(readFile(executable), options));
+
+        for (const std::uint32_t flags : {0u, csflags::kCheckNestedCode | csflags::kStrictValidate}) {
+            const CodeCheck check = open(app).validate(flags);
+            EXPECT_EQ(check.status, c.status) << flags << " " << check.reason.toStdString();
+            if (c.status != 0) {
+                EXPECT_EQ(check.details, QStringList{QStringLiteral("In subcomponent: ") + helperPath});
+            }
+        }
+    }
 }
 
 // Nested items are checked several at once; what is reported stays what a
@@ -346,6 +411,18 @@ TEST_F(StaticCodeTest, AnchorsFollowTrustSettingsAndRootsBetweenChecks)
     QFile::remove(QString::fromLocal8Bit(qgetenv("KX_ROOT")) + QStringLiteral("/System/Library/Keychains/SystemRootCertificates.keychain/root-ca.pem"));
     EXPECT_EQ(code.checkDesignatedRequirement().status, errSecCSReqFailed);
     cstest::installKitRoot();
+    EXPECT_TRUE(code.checkDesignatedRequirement().ok());
+
+    // Inside one check (a deep one judges a chain per nested item) the anchors
+    // are read once; the check after it sees the change.
+    {
+        const kx::codesign::CodeAnchors::Scope oneCheck;
+        EXPECT_TRUE(code.checkDesignatedRequirement().ok());
+        ASSERT_EQ(kx::security::TrustSettings::set(*root, kx::security::TrustSettings::Setting::Deny), kx::security::errSecSuccess);
+        EXPECT_TRUE(code.checkDesignatedRequirement().ok());
+    }
+    EXPECT_EQ(code.checkDesignatedRequirement().status, errSecCSReqFailed);
+    ASSERT_EQ(kx::security::TrustSettings::set(*root, kx::security::TrustSettings::Setting::Unspecified), kx::security::errSecSuccess);
     EXPECT_TRUE(code.checkDesignatedRequirement().ok());
 }
 

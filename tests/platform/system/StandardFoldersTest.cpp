@@ -95,7 +95,7 @@ TEST_F(StandardFolders, MachineFactsComeFromSettingsOrTheHost)
 
     // An Intel Mac has no translation variable; unknown names fail with ENOENT.
     EXPECT_EQ(machine::sysctl("sysctl.proc_translated").error().error, ENOENT);
-    EXPECT_EQ(machine::sysctl("hw.nonsense").error().message, QString::fromLocal8Bit(std::strerror(ENOENT)));
+    EXPECT_EQ(machine::sysctl("hw.nonsense").error().message, QStringLiteral("No such file or directory"));
     sandbox().setEnv("KX_PROCESS_TRANSLATED", QByteArray("1"));
     EXPECT_EQ(integer("sysctl.proc_translated"), 1u);
 

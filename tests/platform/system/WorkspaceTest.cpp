@@ -30,14 +30,17 @@ protected:
             return {};
         return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
     }
-    // An application bundle made by python's plistlib, as Xcode would write it.
-    QString makeApplication(const QString& folder, const QString& name, const QString& identifier)
+    // An application bundle made by python's plistlib, as Xcode would write it
+    // (XML), or as a build that compacts its Info.plist leaves it (binary).
+    QString makeApplication(const QString& folder, const QString& name, const QString& identifier,
+                            kxtest::plistlib::Format format = kxtest::plistlib::Format::Xml)
     {
         const QString bundle = folder + '/' + name + ".app";
         using kxtest::plistlib::pythonString;
         kxtest::plistlib::write(bundle + "/Contents/Info.plist",
                                 "{'CFBundleName': " + pythonString(name) + ", 'CFBundleIdentifier': " + pythonString(identifier)
-                                    + ", 'NSServices': [{'NSMessage': 'x', 'CFBundleIdentifier': 'com.example.nested'}]}");
+                                    + ", 'NSServices': [{'NSMessage': 'x', 'CFBundleIdentifier': 'com.example.nested'}]}",
+                                format);
         return bundle;
     }
 };
@@ -107,7 +110,9 @@ TEST_F(Workspace, FindsApplicationsByBundleIdentifier)
     const QString xcode = makeApplication(applications, "Xcode", "com.apple.dt.Xcode");
     const QString disk = makeApplication(applications + "/Utilities", "Disk Utility", "com.apple.DiskUtility");
     const QString mine = makeApplication(sandbox().home() + "/Applications", "Mine", "com.example.mine");
+    const QString compact = makeApplication(applications, "Compact", "com.example.compact", kxtest::plistlib::Format::Binary);
     EXPECT_EQ(applicationForBundleIdentifier("com.apple.dt.Xcode"), xcode);
+    EXPECT_EQ(applicationForBundleIdentifier("com.example.compact"), compact);
     EXPECT_EQ(applicationForBundleIdentifier("COM.APPLE.DT.XCODE"), xcode);
     EXPECT_EQ(applicationForBundleIdentifier("com.apple.DiskUtility"), disk);
     EXPECT_EQ(applicationForBundleIdentifier("com.example.mine"), mine);
@@ -115,6 +120,23 @@ TEST_F(Workspace, FindsApplicationsByBundleIdentifier)
     EXPECT_EQ(applicationForBundleIdentifier("com.example.nested"), "");
     EXPECT_EQ(applicationForBundleIdentifier("com.example.absent"), "");
     EXPECT_EQ(applicationForBundleIdentifier(""), "");
+}
+
+// A one-byte string of a binary Info.plist holding bytes above 127 reads
+// as UTF-8, as the program's property-list reader reads the same file.
+TEST_F(Workspace, OneByteStringsOfABinaryInfoPlistReadAsUtf8)
+{
+    const QString bundle = makeApplication(sandbox().root() + "/Applications", "Accent", "com.example.XX",
+                                           kxtest::plistlib::Format::Binary);
+    QFile file(bundle + "/Contents/Info.plist");
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    ASSERT_EQ(bytes.count("com.example.XX"), 1);
+    bytes.replace("com.example.XX", "com.example.\xc3\xa9");
+    ASSERT_TRUE(file.seek(0) && file.write(bytes) == bytes.size());
+    file.close();
+    EXPECT_EQ(infoPlistEntries(bytes).value("CFBundleIdentifier"), QString::fromUtf8("com.example.\u00e9"));
+    EXPECT_EQ(applicationForBundleIdentifier(QString::fromUtf8("com.example.\u00e9")), bundle);
 }
 
 // Every copy with the identifier, in the search order (by name within a

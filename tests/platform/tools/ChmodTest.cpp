@@ -28,10 +28,17 @@ TEST_F(Chmod, RecursiveNRemovesEveryAcl)
     ASSERT_TRUE(kxtest::runProgram("setfacl", {"-d", "-m", "u:nobody:rx", folder}).ok());
     ASSERT_TRUE(acl(file).contains("user:nobody:r--"));
 
+    // A link inside the tree is passed over: what it names outside keeps its ACL.
+    const QString outside = writeFile("Outside/kept", "o");
+    ASSERT_TRUE(kxtest::runProgram("setfacl", {"-m", "u:nobody:r", outside}).ok());
+    ASSERT_TRUE(QFile::link(sandbox().path("Outside"), sandbox().path("App.app/Contents/Shared")));
+    ASSERT_TRUE(QFile::link(outside, sandbox().path("App.app/Contents/kept")));
+
     const auto result = chmod({"-RN", sandbox().path("App.app")});
     ASSERT_TRUE(result.ok()) << result;
     EXPECT_FALSE(acl(file).contains("nobody"));
     EXPECT_FALSE(acl(folder).contains("nobody"));
+    EXPECT_TRUE(acl(outside).contains("user:nobody:r--")) << "followed a link out of the bundle";
 }
 
 TEST_F(Chmod, OctalModesChangeEveryItemOfABatch)

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QtEndian>
 #include <QRegularExpression>
 
 namespace {
@@ -334,6 +335,115 @@ TEST_F(CodesignVerify, NestedCodeSignedAfterItsContainerFails)
     const auto stale = tool(kCodesign, {"--verify", "--deep", "--strict", "-vvvv", app});
     EXPECT_EQ(stale.exitCode, 1);
     EXPECT_TRUE(stale.errText().contains("In subcomponent: " + framework)) << stale;
+}
+
+// The seal records each nested item's designated requirement, and verifying
+// the bundle evaluates it: code that fails its requirement alone fails inside
+// its bundle as nested code that is modified or invalid, with or without
+// --deep. Each case signs one item of the sample with a requirement of its
+// own (-r), the rest with the requirement the identity gives.
+TEST_F(CodesignVerify, NestedCodeMustSatisfyTheRequirementItsSealRecords)
+{
+    installIdentity();
+    const struct {
+        const char* name;
+        const char* nested;        // relative to the application
+        const char* requirement;   // nullptr: the one the identity gives
+        bool met;
+    } cases[] = {
+        {"a helper with the identity's requirement", "Contents/Helpers/sample-tool", nullptr, true},
+        {"a helper whose requirement holds", "Contents/Helpers/sample-tool",
+         "designated => anchor apple generic and certificate leaf[subject.OU] = A1B2C3D4E5", true},
+        {"a helper that requires another identifier", "Contents/Helpers/sample-tool",
+         "designated => identifier \"com.example.other\" and anchor apple generic", false},
+        {"a framework that requires another team", "Contents/Frameworks/Demo.framework",
+         "designated => anchor apple generic and certificate leaf[subject.OU] = Z9Y8X7W6V5", false},
+        {"a plug-in that requires a certificate field its leaf lacks", "Contents/PlugIns/Widget.appex",
+         "designated => anchor apple generic and certificate leaf[field.1.2.840.113635.100.6.1.9] /* exists */", false},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString app = copy("bundle/Sample.app", QStringLiteral("case%1/Sample.app").arg(index++));
+        const QString nested = app + "/" + c.nested;
+        for (const QString item : {"Contents/Frameworks/Demo.framework", "Contents/PlugIns/Widget.appex", "Contents/Helpers/sample-tool"}) {
+            QStringList arguments{"-f", "-s", kDeveloperId, "--timestamp=none"};
+            if (c.requirement && item == c.nested)
+                arguments << QStringLiteral("-r=") + c.requirement;
+            const auto signedItem = tool(kCodesign, arguments << app + "/" + item);
+            ASSERT_TRUE(signedItem.ok()) << signedItem;
+        }
+        const auto signedApp = tool(kCodesign, {"-f", "-s", kDeveloperId, "--timestamp=none", app});
+        ASSERT_TRUE(signedApp.ok()) << signedApp;
+
+        const auto alone = tool(kCodesign, {"--verify", "--strict", "-v", nested});
+        const auto deep = tool(kCodesign, {"--verify", "--deep", "--strict", "-v", app});
+        const auto shallow = tool(kCodesign, {"--verify", "--strict", "-v", app});
+        if (c.met) {
+            EXPECT_EQ(alone.exitCode, 0) << alone;
+            EXPECT_EQ(deep.exitCode, 0) << deep;
+            EXPECT_EQ(deep.errText(), app + ": valid on disk\n" + app + ": satisfies its Designated Requirement\n");
+            EXPECT_EQ(shallow.exitCode, 0) << shallow;
+            continue;
+        }
+        EXPECT_EQ(alone.exitCode, 3) << alone;
+        EXPECT_EQ(alone.errText(), nested + ": valid on disk\n" + nested + ": does not satisfy its designated Requirement\n");
+        const QString failure = app + ": nested code is modified or invalid\nIn subcomponent: " + nested + "\n";
+        EXPECT_EQ(deep.exitCode, 1) << deep;
+        EXPECT_EQ(deep.errText(), failure);
+        EXPECT_EQ(shallow.exitCode, 1) << shallow;
+        EXPECT_EQ(shallow.errText(), failure);
+    }
+}
+
+// A universal file whose fat header or slices are damaged is a malformed
+// object: display and verification name it so, the same for the same file,
+// alone or as a bundle's main executable. The file is made by the lipo
+// stand-in from two linked slices and signed before it is damaged.
+TEST_F(CodesignVerify, DamagedUniversalFilesAreMalformedObjectsForDisplayAndVerify)
+{
+    const QString whole = sandbox().path("whole");
+    const auto made = tool("/usr/bin/lipo", {"-create", fixture("macho/exe-x86_64-macos10.13"), fixture("macho/exe-arm64-macos11.0"),
+                                             "-output", whole});
+    ASSERT_TRUE(made.ok()) << made;
+    ASSERT_TRUE(tool(kCodesign, {"-s", "-", whole}).ok());
+    ASSERT_TRUE(tool(kCodesign, {"--verify", whole}).ok());
+    const QByteArray fat = readFile(whole);
+    const auto word = [&fat](int at) { return qFromBigEndian<quint32>(fat.constData() + at); };
+    ASSERT_EQ(word(0), 0xCAFEBABEu);
+    ASSERT_EQ(word(4), 2u);
+    const quint32 secondOffset = word(8 + 20 + 8);
+    const auto withWord = [&fat](int at, quint32 value) {
+        QByteArray bytes = fat;
+        qToBigEndian(value, bytes.data() + at);
+        return bytes;
+    };
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } damaged[] = {
+        {"cut inside its second slice", fat.left(qsizetype(secondOffset) + 4096)},
+        {"cut inside its second fat entry", fat.left(8 + 20 + 10)},
+        {"an entry placing its slice past the end", withWord(8 + 20 + 8, quint32(fat.size()))},
+        {"an entry placing its slice on the fat header", withWord(8 + 8, 0)},
+        {"a count of 40 slices", withWord(4, 40)},
+    };
+    const QString malformed = ": object file format unrecognized, invalid, or unsuitable\n";
+    int index = 0;
+    for (const auto& c : damaged) {
+        SCOPED_TRACE(c.name);
+        const QString file = writeFile(QStringLiteral("file%1").arg(index), c.bytes);
+        const QString app = copy("bundle/Sample.app", QStringLiteral("app%1/Sample.app").arg(index));
+        writeFile(QStringLiteral("app%1/Sample.app/Contents/MacOS/Sample").arg(index++), c.bytes);
+        for (const QString& path : {file, app}) {
+            for (const QStringList& call : {QStringList{"-dv"}, QStringList{"--verify", "-v"}, QStringList{"--verify", "--deep", "--strict"}}) {
+                const auto result = tool(kCodesign, call + QStringList{path});
+                EXPECT_EQ(result.exitCode, 1) << call.join(' ').toStdString() << " " << result;
+                EXPECT_EQ(result.errText(), path + malformed) << call.join(' ').toStdString();
+            }
+        }
+    }
 }
 
 // -r stores requirement text in the signature; -R checks one, as text after

@@ -4,6 +4,7 @@
 #include "tests/platform/tools/ToolTest.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -283,6 +284,28 @@ TEST_F(DiskTools, AnImageIsAttachedReadOnlyWithItsLinksUntouchedAndLetGo)
     EXPECT_EQ(gone.err.split('\n').first(), QByteArray("hdiutil: detach failed - No such file or directory"));
     EXPECT_TRUE(hdiutil({"detach", second, "-force"}).ok());
     EXPECT_TRUE(QDir(volumes()).isEmpty());
+}
+
+TEST_F(DiskTools, AHostileImageIsRefusedWithItsEntryAndLeavesNothingBehind)
+{
+    const QString victim = sandbox().path("victim");
+    QDir().mkpath(victim);
+    const QList<kxtest::HostileArchive> images = kxtest::hostileArchives("iso", sandbox().path("images"), victim);
+    ASSERT_EQ(images.size(), 5);
+    for (const kxtest::HostileArchive& hostile : images) {
+        SCOPED_TRACE(hostile.attack.toStdString());
+        const auto run = hdiutil({"attach", hostile.archive, "-readonly", "-nobrowse", "-noverify"});
+        EXPECT_EQ(run.exitCode, 1) << run;
+        const QStringList lines = run.errText().split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 2) << run;
+        EXPECT_TRUE(lines[0].startsWith(hostile.refused + ": ")) << run;
+        EXPECT_EQ(lines[1], "hdiutil: attach failed - image not recognized");
+        EXPECT_TRUE(QDir(victim).isEmpty());
+        // No disk, no volume, and nothing written where a relative link leads.
+        QDirIterator left(m_memory.path(), QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+        EXPECT_FALSE(left.hasNext()) << left.next().toStdString();
+        EXPECT_TRUE(QDir(volumes()).isEmpty());
+    }
 }
 
 TEST_F(DiskTools, ConvertWritesACompressedCopyAndNeverOverwrites)

@@ -2,6 +2,7 @@
 #include "platform/core/ExtendedAttributes.h"
 
 #include "tests/platform/tools/ToolTest.h"
+#include "tests/support/Program.h"
 
 #include <QDirIterator>
 #include <QRegularExpression>
@@ -13,28 +14,7 @@ namespace {
 
 using kxtest::fixture;
 
-// Every item of a tree by relative path: its type, mode, size, link target and contents.
-QMap<QString, QString> describeTree(const QString& root)
-{
-    QMap<QString, QString> items;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        struct stat info {};
-        ::lstat(QFile::encodeName(path).constData(), &info);
-        QString text = QString::number(info.st_mode, 8);
-        if (S_ISLNK(info.st_mode))
-            text += " -> " + QFileInfo(path).symLinkTarget().remove(QFileInfo(path).absolutePath() + '/');
-        else if (S_ISREG(info.st_mode)) {
-            QFile file(path);
-            file.open(QIODevice::ReadOnly);
-            text += " " + QString::fromLatin1(file.readAll().toHex().left(64)) + " " + QString::number(info.st_size);
-        }
-        items.insert(QDir(root).relativeFilePath(path), text);
-    }
-    return items;
-}
+using kxtest::describeTree;
 
 class Ditto : public kxtest::ToolTest {
 protected:
@@ -73,9 +53,17 @@ TEST_F(Ditto, CopiesABundleWithLinksAndModes)
 TEST_F(Ditto, CopiesManyFilesAtOnceAndReportsTheFirstFailure)
 {
     const QString tree = sandbox().path("Many");
-    for (int i = 0; i < 400; ++i)
-        writeFile(QStringLiteral("Many/d%1/sub/f%2.txt").arg(i % 7).arg(i, 3, 10, QLatin1Char('0')),
-                  QByteArray(i * 37 % 5000, char('a' + i % 26)));
+    // Modes of every kind, the one a new file starts with (0600) among them,
+    // and one modification time per file.
+    constexpr mode_t kModes[] = {0644, 0600, 0444, 0755, 04755, 0700};
+    for (int i = 0; i < 400; ++i) {
+        const QString file = writeFile(QStringLiteral("Many/d%1/sub/f%2.txt").arg(i % 7).arg(i, 3, 10, QLatin1Char('0')),
+                                       QByteArray(i * 37 % 5000, char('a' + i % 26)));
+        const QByteArray native = QFile::encodeName(file);
+        ASSERT_EQ(::chmod(native.constData(), kModes[i % 6]), 0);
+        const timespec times[2] = {{3000000 + i, 0}, {4000000 + i, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, native.constData(), times, 0), 0);
+    }
     for (int d = 0; d < 7; ++d) {
         const QByteArray folder = QFile::encodeName(tree + QStringLiteral("/d%1").arg(d));
         ASSERT_EQ(::chmod(folder.constData(), d % 2 ? 0555 : 0750), 0);
@@ -88,6 +76,11 @@ TEST_F(Ditto, CopiesManyFilesAtOnceAndReportsTheFirstFailure)
     EXPECT_EQ(describeTree(copy), describeTree(tree));
     for (int d = 0; d < 7; ++d)
         EXPECT_EQ(QFileInfo(copy + QStringLiteral("/d%1").arg(d)).lastModified().toSecsSinceEpoch(), 2000000 + d);
+    for (int i = 0; i < 400; i += 37)
+        EXPECT_EQ(QFileInfo(copy + QStringLiteral("/d%1/sub/f%2.txt").arg(i % 7).arg(i, 3, 10, QLatin1Char('0')))
+                      .lastModified()
+                      .toSecsSinceEpoch(),
+                  4000000 + i);
 
     // Two files that cannot be written: the first in walk order is the one named.
     const QString blocked = sandbox().path("Blocked");
@@ -290,31 +283,102 @@ TEST_F(Ditto, ExtractsWhatZipWrites)
     EXPECT_FALSE(kx::xattr::get(clean + "/Sample.app/Contents/Info.plist", "com.apple.quarantine"));
 }
 
-TEST_F(Ditto, ExtractsOnlyInsideTheDestination)
+TEST_F(Ditto, ARefusedArchiveLeavesTheDestinationAsItWasAndNamesTheEntry)
 {
-    // Python's zipfile writes the entries a hostile archive would hold.
-    const QString archive = sandbox().path("hostile.zip");
-    const QString script = R"(
-import sys, zipfile, stat
-with zipfile.ZipFile(sys.argv[1], 'w') as z:
-    z.writestr('../escaped.txt', 'x')
-    z.writestr('/absolute.txt', 'x')
-    link = zipfile.ZipInfo('dir/link')
-    link.external_attr = (stat.S_IFLNK | 0o777) << 16
-    z.writestr(link, sys.argv[2])
-    z.writestr('dir/link/through.txt', 'x')
-    z.writestr('fine.txt', 'fine')
-)";
-    ASSERT_TRUE(kxtest::runProgram("python3", {"-c", script, archive, sandbox().path("victim")}).ok());
-    QDir().mkpath(sandbox().path("victim"));
+    const QString victim = sandbox().path("victim");
+    QDir().mkpath(victim);
+    QList<kxtest::HostileArchive> archives = kxtest::hostileArchives("zip", sandbox().path("archives"), victim);
+    ASSERT_EQ(archives.size(), 4);
+    // Archives zip makes of plain folders, which would write through what the
+    // destination holds: its own link, a file where it has a folder, a folder
+    // where it has a file. Each also holds fine.txt and keep.txt (which would
+    // replace the destination's) before the entry refused.
+    struct Plain {
+        const char* attack;
+        QStringList files;
+        const char* refused;
+    };
+    const QList<Plain> plain = {
+        {"a link the destination holds", {"keep.txt", "fine.txt", "x/planted.txt"}, "x/planted.txt"},
+        {"a file where the destination has a folder", {"keep.txt", "fine.txt", "Folder"}, "Folder"},
+        {"a folder where the destination has a file", {"fine.txt", "keep.txt/planted.txt"}, "keep.txt/planted.txt"},
+    };
+    for (const Plain& row : plain) {
+        const QString work = sandbox().path("work/") + row.attack;
+        for (const QString& file : row.files)
+            writeFile("work/" + QString::fromUtf8(row.attack) + "/" + file, file.toUtf8());
+        const QString archive = sandbox().path("archives/") + row.attack + ".zip";
+        kxtest::RunOptions inWork;
+        inWork.workingDirectory = work;
+        ASSERT_TRUE(kxtest::runProgram("zip", QStringList{"-qD", archive} + row.files, inWork).ok());
+        archives.append({row.attack, archive, row.refused});
+    }
+    const QString throughHeld = archives[4].archive;
+    const qsizetype madeByTheScript = 4;
 
-    const QString out = sandbox().path("out");
-    const auto result = ditto({"-xk", archive, out});
-    EXPECT_EQ(result.exitCode, 1) << result;
-    EXPECT_FALSE(QFile::exists(sandbox().path("escaped.txt")));
-    EXPECT_FALSE(QFile::exists("/absolute.txt") && readFile("/absolute.txt") == "x");
-    EXPECT_FALSE(QFile::exists(sandbox().path("victim/through.txt")));
-    EXPECT_EQ(readFile(out + "/fine.txt"), "fine");
+    const QString destination = sandbox().path("dest");
+    for (qsizetype i = 0; i < archives.size(); ++i) {
+        const kxtest::HostileArchive& hostile = archives[i];
+        SCOPED_TRACE(hostile.attack.toStdString());
+        // The user's own files, one of which the archive would replace.
+        QDir(destination).removeRecursively();
+        writeFile("dest/keep.txt", "mine");
+        writeFile("dest/Folder/notes.txt", "notes");
+        if (hostile.archive == throughHeld) {
+            ASSERT_TRUE(QFile::link("../victim", destination + "/x"));
+        }
+        const QMap<QString, QString> before = describeTree(destination);
+
+        const auto result = ditto({"-xk", hostile.archive, destination});
+        EXPECT_EQ(result.exitCode, 1) << result;
+        EXPECT_TRUE(result.errText().startsWith("ditto: " + hostile.refused + ": ")) << result;
+        EXPECT_EQ(result.errText().count('\n'), 1) << result;
+        EXPECT_EQ(describeTree(destination), before);
+        EXPECT_TRUE(QDir(victim).isEmpty());
+
+        // Without the destination's own items there is nothing to refuse.
+        if (i >= madeByTheScript)
+            continue;
+        // A destination that was not there is not there afterwards.
+        const QString fresh = sandbox().path("new/dest");
+        EXPECT_EQ(ditto({"-xk", hostile.archive, fresh}).exitCode, 1);
+        EXPECT_FALSE(QFileInfo::exists(sandbox().path("new")));
+        EXPECT_TRUE(QDir(victim).isEmpty());
+    }
+}
+
+TEST_F(Ditto, ExtractsWhatItZipsAsUnzipDoesAndMergesIntoAnExistingFolder)
+{
+    ::chmod(QFile::encodeName(m_app + "/Contents/Resources").constData(), 0750);
+    const QString archive = sandbox().path("Sample.zip");
+    ASSERT_TRUE(ditto({"-c", "-k", "--sequesterRsrc", "--keepParent", m_app, archive}).ok());
+
+    const QString out = sandbox().path("Out");
+    writeFile("Out/Sample.app/Contents/Mine.txt", "mine");
+    writeFile("Out/Sample.app/Contents/Info.plist", "an older one");
+    const auto extracted = ditto({"-x", "-k", "--noqtn", archive, out});
+    ASSERT_TRUE(extracted.ok()) << extracted;
+    QMap<QString, QString> expected = describeTree(m_app);
+    expected.insert("Contents/Mine.txt", describeTree(out + "/Sample.app").value("Contents/Mine.txt"));
+    EXPECT_EQ(describeTree(out + "/Sample.app"), expected) << "merged in; the archive's files replace those of their names";
+    EXPECT_EQ(readFile(out + "/Sample.app/Contents/Mine.txt"), "mine");
+    EXPECT_TRUE(QDir(out).entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot) == QStringList{"Sample.app"})
+        << "no staging folder is left behind";
+
+    // Dates as unzip gives them from the same archive, folders' included.
+    const QString unzipped = sandbox().path("Unzipped");
+    ASSERT_TRUE(kxtest::runProgram("unzip", {"-q", archive, "-d", unzipped}).ok());
+    const auto dated = [](const QString& root) {
+        QMap<QString, qint64> dates;
+        QDirIterator it(root + "/Sample.app", QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo info(it.next());
+            if (!info.isSymLink() && info.fileName() != "Mine.txt")
+                dates.insert(QDir(root).relativeFilePath(info.filePath()), info.lastModified().toSecsSinceEpoch());
+        }
+        return dates;
+    };
+    EXPECT_EQ(dated(out), dated(unzipped));
 }
 
 TEST_F(Ditto, ReportsFailuresAsDittoDoes)
@@ -339,6 +403,8 @@ TEST_F(Ditto, ReportsFailuresAsDittoDoes)
         EXPECT_EQ(result.exitCode, 1) << arguments.join(' ').toStdString();
         EXPECT_TRUE(result.errText().contains("Usage: ditto")) << result;
     }
+    // The tool's words are the system's, whatever language the machine speaks.
+    kxtest::ranAgainInGerman();
 }
 
 } // namespace

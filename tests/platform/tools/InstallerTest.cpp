@@ -7,6 +7,7 @@
 #include "platform/tools/archive/Xar.h"
 #include "platform/tools/installer/PackageInstall.h"
 
+#include "tests/platform/tools/PayloadAttacks.h"
 #include "tests/platform/tools/ToolTest.h"
 
 #include <QDateTime>
@@ -28,6 +29,8 @@ QString linkText(const QString& path)
 
 class InstallerTest : public kxtest::ToolTest {
 protected:
+    // The folder that holds the sandbox's root, home and scratch folders.
+    QString sandboxFolder() { return QFileInfo(sandbox().root()).path(); }
     // Every path below the folder with its kind and bytes, for "unchanged".
     static QStringList tree(const QString& folder)
     {
@@ -176,6 +179,83 @@ TEST_F(InstallerTest, WrongCallsAndDamagedPackagesFail)
     EXPECT_TRUE(damaged.errText().startsWith("installer: Error - The package is damaged")) << damaged;
     const auto noVolume = tool(kInstaller, {"-pkg", broken, "-target", "/Volumes/Nothing"});
     EXPECT_EQ(noVolume.exitCode, 1);
+}
+
+// Staging lies two levels below the target volume, so an attack that climbs
+// three levels from the staged payload lands beside the emulated root.
+TEST_F(InstallerTest, RefusesEveryPayloadAttackNamingTheEntryAndChangesNothing)
+{
+    const QList<kxtest::PayloadAttack> attacks = kxtest::payloadAttacks(sandbox().path("attacks"), sandboxFolder());
+    QStringList packages;
+    for (qsizetype i = 0; i < attacks.size(); ++i)
+        packages << kxtest::componentPackage(sandbox().path(QString("attack-%1.pkg").arg(i)), attacks[i].payload,
+                                             kxtest::kAttackInstallLocation);
+    writeFile("../root/Library/Kestrix/Tests/kept.txt", "kept");
+    const QStringList before = tree(sandboxFolder());
+    for (qsizetype i = 0; i < attacks.size(); ++i) {
+        const kxtest::PayloadAttack& attack = attacks[i];
+        SCOPED_TRACE(attack.name.toStdString());
+        const auto result = tool(kInstaller, {"-pkg", packages[i], "-target", "/"});
+        EXPECT_EQ(result.exitCode, 1) << result;
+        EXPECT_EQ(result.outText(), QString());
+        EXPECT_TRUE(result.errText().startsWith("installer: Error - The package is damaged: ")) << result;
+        // Links to absolute paths are refused when they are met.
+        const QString refused = attack.absoluteLink ? attack.link : attack.refused;
+        EXPECT_TRUE(result.errText().contains("damaged: " + refused + ": ")) << result;
+        EXPECT_EQ(tree(sandboxFolder()), before);
+    }
+}
+
+// The target volume's own folders are walked as the payload's are: a link
+// standing on the way to the install location is refused, not followed.
+TEST_F(InstallerTest, LinksStandingInTheTargetVolumeAreNotFollowed)
+{
+    const QString app = sandbox().path("Build/Sample.app");
+    kxtest::makeSampleApp(app);
+    const QString package = sandbox().path("Sample.pkg");
+    ASSERT_TRUE(tool("/usr/bin/productbuild", {"--component", app, "/Applications", package}).ok());
+    const QString deep = sandbox().path("deep");
+    writeFile("deep/Tool/tool.txt", "tool");
+    const QString deepPackage = kxtest::componentPackage(sandbox().path("Deep.pkg"), kxtest::bsdtarPayload(deep, {}, {"."}),
+                                                         "/Library/Kestrix/Tools");
+    const QString root = sandbox().root();
+    const QString elsewhere = sandboxFolder() + "/elsewhere";
+    QDir().mkpath(elsewhere + "/Kestrix");
+    struct Case {
+        const char* name;
+        QString package;
+        QString link;         // below the root
+        QString item;         // what cannot be written
+    };
+    const QList<Case> cases = {
+        {"the install location is a link", package, "Applications", "Applications/Sample.app"},
+        {"a folder above it is a link", deepPackage, "Library", "Library/Kestrix/Tools/Tool"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString standing = root + "/" + c.link;
+        ASSERT_TRUE(QDir(standing).removeRecursively());
+        ASSERT_TRUE(QFile::link(elsewhere, standing));
+        const QStringList before = tree(sandboxFolder());
+        const auto result = tool(kInstaller, {"-pkg", c.package, "-target", "/"});
+        EXPECT_EQ(result.exitCode, 1) << result;
+        EXPECT_EQ(result.errText(), "installer: Error - " + root + "/" + c.item + " cannot be written: the link " + standing +
+                                        " lies on its way\n");
+        EXPECT_EQ(tree(sandboxFolder()), before);
+        ASSERT_TRUE(QFile::remove(standing));
+        ASSERT_TRUE(QDir().mkpath(standing));
+    }
+
+    // A link in the place of the item itself is put aside as a link: what it
+    // points to stays as it was.
+    writeFile("../elsewhere/Sample.app/Contents/Info.plist", "elsewhere");
+    const QStringList elsewhereBefore = tree(elsewhere);
+    ASSERT_TRUE(QFile::link(elsewhere + "/Sample.app", root + "/Applications/Sample.app"));
+    const auto replaced = tool(kInstaller, {"-pkg", package, "-target", "/"});
+    ASSERT_EQ(replaced.exitCode, 0) << replaced;
+    EXPECT_FALSE(QFileInfo(root + "/Applications/Sample.app").isSymLink());
+    EXPECT_EQ(tree(root + "/Applications/Sample.app"), tree(app));
+    EXPECT_EQ(tree(elsewhere), elsewhereBefore);
 }
 
 } // namespace

@@ -26,6 +26,50 @@ TEST_F(Lipo, ReportsArchitecturesAsTheRealToolDoes)
     EXPECT_EQ(lipo({"-archs", fixture("macho/exe-universal")}).outText().trimmed(), "x86_64 arm64");
 }
 
+// -archs names the slices from their own headers, as llvm-lipo-14 does: a
+// subtype with capability bits, the two subtypes of the common families that
+// have names of their own, a slice table that disagrees with its slice, and
+// subtypes without a name. Each file is the universal fixture with one field
+// or two changed.
+TEST_F(Lipo, ArchsNamesEachSliceAsTheRealToolDoes)
+{
+    const QByteArray original = readFile(fixture("macho/exe-universal"));
+    const auto be32 = [](const QByteArray& bytes, qsizetype at) {
+        return quint32(quint8(bytes[at])) << 24 | quint32(quint8(bytes[at + 1])) << 16 | quint32(quint8(bytes[at + 2])) << 8
+               | quint32(quint8(bytes[at + 3]));
+    };
+    ASSERT_EQ(be32(original, 0), 0xCAFEBABEu);
+    ASSERT_EQ(be32(original, 4), 2u);
+    struct Change {
+        int slice;
+        quint32 subtype;
+        bool tableOnly;
+    };
+    const QList<QPair<const char*, QList<Change>>> cases = {
+        {"unchanged", {}},
+        {"capability bits", {{0, 0x80000003, false}, {1, 0x80000002, false}}},
+        {"x86_64h and arm64e", {{0, 8, false}, {1, 2, false}}},
+        {"the table alone says arm64e", {{1, 2, true}}},
+        {"unnamed subtypes", {{0, 0x12, false}, {1, 1, false}}},
+    };
+    for (const auto& [name, changes] : cases) {
+        QByteArray bytes = original;
+        for (const Change& change : changes) {
+            const qsizetype entry = 8 + change.slice * 20;
+            const qsizetype offset = qsizetype(be32(bytes, entry + 8));
+            for (int i = 0; i < 4; ++i) {
+                bytes[entry + 4 + i] = char(change.subtype >> (24 - 8 * i));
+                if (!change.tableOnly)
+                    bytes[offset + 8 + i] = char(change.subtype >> (8 * i));
+            }
+        }
+        const QString file = writeFile(QString::fromLatin1(name), bytes);
+        const auto ours = lipo({"-archs", file});
+        ASSERT_TRUE(ours.ok()) << name << ours;
+        EXPECT_EQ(ours.out, llvm({"-archs", file}).out) << name;
+    }
+}
+
 TEST_F(Lipo, ThinsInPlaceLikeTheRealTool)
 {
     const QString copy = sandbox().path("My App (1)");

@@ -8,6 +8,9 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
+#include <QList>
+#include <QMap>
 #include <QFileInfo>
 #include <QFile>
 #include <QString>
@@ -15,7 +18,56 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace kxtest {
+
+// Every item of a tree by relative path: its type, mode, size, link target and contents.
+inline QMap<QString, QString> describeTree(const QString& root)
+{
+    QMap<QString, QString> items;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat info {};
+        ::lstat(QFile::encodeName(path).constData(), &info);
+        QString text = QString::number(info.st_mode, 8);
+        if (S_ISLNK(info.st_mode))
+            text += " -> " + QFileInfo(path).symLinkTarget().remove(QFileInfo(path).absolutePath() + '/');
+        else if (S_ISREG(info.st_mode)) {
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            text += " " + QString::fromLatin1(file.readAll().toHex().left(64)) + " " + QString::number(info.st_size);
+        }
+        items.insert(QDir(root).relativeFilePath(path), text);
+    }
+    return items;
+}
+
+// One hostile archive: the attack, the archive's path and the entry an
+// extractor must refuse.
+struct HostileArchive {
+    QString attack;
+    QString archive;
+    QString refused;
+};
+
+// The hostile archives of a kind ("zip" or "iso"), one per attack, made in
+// `folder` by real tools (hostile-archives.py says how). `victim` is a folder
+// beside the destination that nothing may reach.
+inline QList<HostileArchive> hostileArchives(const QString& kind, const QString& folder, const QString& victim)
+{
+    const auto made = runProgram("python3", {sourceDir() + "/tests/platform/tools/hostile-archives.py", kind, folder, victim});
+    EXPECT_TRUE(made.ok()) << made;
+    QList<HostileArchive> archives;
+    for (const QString& line : made.outLines()) {
+        const QStringList fields = line.split(u'\t');
+        if (fields.size() == 3)
+            archives.append({fields[0], fields[1], fields[2]});
+    }
+    return archives;
+}
 
 class ToolTest : public SandboxTest {
 protected:

@@ -12,7 +12,9 @@
 #include "platform/ui/art/Picture.h"
 #include "platform/ui/controls/SegmentedButton.h"
 #include "platform/ui/controls/TextStyle.h"
+#include "platform/ui/text/FontFamilies.h"
 #include "tests/platform/ui/ControlsBSupport.h"
+#include "tests/support/Program.h"
 
 #include <QFontInfo>
 #include <QImage>
@@ -60,7 +62,7 @@ TEST_F(FontsColoursAndNamesTest, FontNamesAndSizesFollowTheThemesRolesAndCutFrac
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << '"' << row.name << "\" " << row.size);
         const QFont font = frameworkFont(QString::fromLatin1(row.name), row.size, row.systemRole);
-        EXPECT_EQ(font.family(), row.family ? QString::fromLatin1(row.family) : kSystemFamily);
+        EXPECT_EQ(text::familyName(font), row.family ? QString::fromLatin1(row.family) : kSystemFamily);
         EXPECT_EQ(font.pixelSize(), row.pixels);
     }
     // A fixed-pitch family that is not installed still draws fixed-pitch.
@@ -99,6 +101,62 @@ TEST_F(FontsColoursAndNamesTest, FontNamesAndSizesFollowTheThemesRolesAndCutFrac
     EXPECT_EQ(controlSizeRole(1), FontRole::SmallSystem);
     EXPECT_EQ(controlSizeRole(2), FontRole::Mini);
     EXPECT_EQ(controlSizeRole(7), FontRole::System);
+}
+
+// The system's own families draw in the stand-ins that scripts/setup
+// installs, the fixed-pitch ones fixed-pitch, in controls, text styles and
+// graphics alike, and keep their names; so they do where fontconfig offers
+// proportional faces for the names and for "monospace", as other font
+// packages make it do.
+TEST_F(FontsColoursAndNamesTest, TheSystemsFamiliesDrawInTheirStandInsWhateverFontconfigPrefers)
+{
+    const struct {
+        const char* name;
+        const char* family;   // the program's name for it
+        const char* drawnIn;
+        bool fixedPitch;
+        QFont::Weight weight;
+    } rows[] = {
+        {"Menlo", "Menlo", "DejaVu Sans Mono", true, QFont::Normal},
+        {"menlo", "menlo", "DejaVu Sans Mono", true, QFont::Normal},
+        {"Monaco", "Monaco", "DejaVu Sans Mono", true, QFont::Normal},
+        {"SF Mono", "SF Mono", "DejaVu Sans Mono", true, QFont::Normal},
+        {"Courier", "Courier", "Nimbus Mono PS", true, QFont::Normal},
+        {"Helvetica", "Helvetica", "Nimbus Sans", false, QFont::Normal},
+        {"Helvetica Neue", "Helvetica Neue", "DejaVu Sans", false, QFont::Normal},
+        {"Lucida Grande", "Lucida Grande", "DejaVu Sans", false, QFont::Normal},
+        // The system font of a weight is named so; these families too.
+        {"Menlo-Bold", "Menlo", "DejaVu Sans Mono", true, QFont::Bold},
+        {"Helvetica-Light", "Helvetica", "Nimbus Sans", false, QFont::Light},
+    };
+    QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);
+    Graphics g(&image);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString name = QString::fromLatin1(row.name);
+        const QFont font = frameworkFont(name, 13);
+        EXPECT_EQ(text::familyName(font), QString::fromLatin1(row.family));
+        EXPECT_EQ(font.weight(), row.weight);
+        auto* label = add(std::make_unique<Label>());
+        label->setFontName(name);
+        g.setTextFont(name);
+        TextStyle style;
+        style.fontName = name;
+        for (const QFont& drawn : {font, label->widget()->font(), g.font(), style.font()}) {
+            const QFontInfo info(drawn);
+            // Qt adds the foundry to a family that two foundries make ("Nimbus Sans [urw]").
+            EXPECT_EQ(info.family().section(QStringLiteral(" ["), 0, 0), QString::fromLatin1(row.drawnIn));
+            EXPECT_EQ(info.fixedPitch(), row.fixedPitch);
+        }
+    }
+    const QString config = m_sandbox.path(QStringLiteral("contrary-fonts.conf"));
+    ASSERT_TRUE(kxtest::writeContraryFontConfig(config));
+    if (kxtest::ranAgainWith({QStringLiteral("FONTCONFIG_FILE=") + config})) {
+        // The other run's fontconfig did offer other faces for the names.
+        EXPECT_EQ(kxtest::fontconfigMatch(config, QStringLiteral("Menlo")), QStringLiteral("DejaVu Sans"));
+        EXPECT_EQ(kxtest::fontconfigMatch(config, QStringLiteral("Courier")), QStringLiteral("DejaVu Sans"));
+        EXPECT_EQ(kxtest::fontconfigMatch(config, QStringLiteral("Helvetica Neue")), QStringLiteral("Liberation Serif"));
+    }
 }
 
 // The ink of an image: the bounding box of the pixels that differ from its

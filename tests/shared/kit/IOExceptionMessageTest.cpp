@@ -55,6 +55,8 @@ TEST_F(IOExceptionMessage, ChoosesTheTextByMessageAndErrorNumber)
     };
     for (const Case& c : cases)
         EXPECT_EQ(IOExceptionMessageMake(kx::IOException(c.message, c.number), file), c.expected);
+    // The system's texts are in the program's language, not the machine's.
+    kxtest::ranAgainInGerman();
 }
 
 TEST_F(IOExceptionMessage, RefusalsOfAnUnsignedProgramAskForSigning)

@@ -19,6 +19,12 @@ namespace {
 
 class SharedStringsTest : public GuiTest {
 protected:
+    // English is the current language here, whatever the machine's is.
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        kx::LocalizedText::setCurrentLanguage("en");
+    }
     void TearDown() override
     {
         kx::LocalizedText::removeAllTranslations();
@@ -111,7 +117,7 @@ TEST_F(SharedStringsTest, ContactPublisherFillsInThePublisher)
     kx::LocalizedText::addTranslations("de", {{"templateStrings.mCaptionContactPublisher", "<PUBLISHER> (<publisher>) kontaktieren"}});
     kx::LocalizedText::setCurrentLanguage("de");
     EXPECT_EQ(templateStrings::kCaptionContactPublisher(), "Example Ltd (<publisher>) kontaktieren");
-    kx::LocalizedText::setCurrentLanguage({});
+    kx::LocalizedText::setCurrentLanguage("en");
 
     stageProgram({});
     EXPECT_EQ(templateStrings::kCaptionContactPublisher(), "Contact ");

@@ -14,9 +14,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkReply>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace updatetest;
 
@@ -228,8 +234,12 @@ TEST_F(UpdateDownloadTest, ValidationMessages)
     EXPECT_TRUE(logHas("haveAlreadyDownloadThisFile no path"));
 }
 
-TEST_F(UpdateDownloadTest, InstallOpensTheCheckedArchiveAndQuits)
+// The system is handed a copy of the bytes that passed the check, in a folder
+// only this user may enter, never the archive's own name, which anyone who
+// can write where it lies could point at other bytes after the check.
+TEST_F(UpdateDownloadTest, InstallOpensAPrivateCopyOfTheCheckedArchiveAndQuits)
 {
+    installMainBundle();
     kx::ManualClock clock;
     sandbox().setEnv("KX_WORKSPACE_RECORD", sandbox().path("workspace.log").toUtf8());
     const QByteArray archive(100, 'k');
@@ -242,28 +252,88 @@ TEST_F(UpdateDownloadTest, InstallOpensTheCheckedArchiveAndQuits)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(archive);
     file.close();
+    ASSERT_TRUE(kx::xattr::set(target().nativePath(), "com.apple.quarantine", "0083;5f000000;Kestrix;"));
 
     engine.performUpdate(target());
     EXPECT_TRUE(TLUpdateEngineV9::isQuittingForUpdate);
     EXPECT_EQ(quits, 0);
     clock.advanceMilliseconds(100);
     EXPECT_EQ(quits, 1);
+    const QString copy = TLUpdateEngineV9::cacheFolder().nativePath() + "/Install/Kestrix.zip";
     QFile record(sandbox().path("workspace.log"));
     ASSERT_TRUE(record.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(record.readAll().contains(target().nativePath().toUtf8()));
+    const QByteArray actions = record.readAll();
+    EXPECT_TRUE(actions.contains(("\"" + copy + "\"").toUtf8())) << actions.toStdString();
+    EXPECT_FALSE(actions.contains(("\"" + target().nativePath() + "\"").toUtf8())) << actions.toStdString();
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(copy).constData(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    ASSERT_EQ(::lstat(QFile::encodeName(QFileInfo(copy).path()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    ASSERT_EQ(::lstat(QFile::encodeName(TLUpdateEngineV9::cacheFolder().nativePath()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    const auto quarantine = kx::xattr::get(copy, "com.apple.quarantine");
+    ASSERT_TRUE(quarantine);
+    EXPECT_EQ(quarantine.value(), "0083;5f000000;Kestrix;");
+
+    // Changing the archive afterwards does not change what was handed over.
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(100, 'X'));
+    file.close();
+    QFile opened(copy);
+    ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+    EXPECT_EQ(opened.readAll(), archive);
 
     // An archive changed after its check is not opened.
     TLUpdateEngineV9::isQuittingForUpdate = false;
     std::vector<UpdateAlert::Alert> alerts;
     UpdateAlert::setHandler([&](const UpdateAlert::Alert& alert) { alerts.push_back(alert); });
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    file.write("X");
-    file.close();
     engine.performUpdate(target());
     EXPECT_FALSE(TLUpdateEngineV9::isQuittingForUpdate);
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].message, "Unable to validate the downloaded file");
     UpdateAlert::setHandler({});
+}
+
+// The archive is always a file the download made: a link or a hard link
+// standing at the chosen name is replaced, and what it led to stays as it was.
+TEST_F(UpdateDownloadTest, ADownloadNeverWritesThroughWhatStoodAtItsName)
+{
+    const QByteArray archive(3000, 'k');
+    const QString victim = sandbox().path("victim.txt");
+    const struct {
+        const char* what;
+        std::function<bool(const QString&)> plant;
+    } rows[] = {
+        {"a link", [&](const QString& at) { return QFile::link(victim, at); }},
+        {"a hard link",
+         [&](const QString& at) { return ::link(QFile::encodeName(victim).constData(), QFile::encodeName(at).constData()) == 0; }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        errors.clear();
+        QFile original(victim);
+        ASSERT_TRUE(original.open(QIODevice::WriteOnly));
+        original.write("someone else's file");
+        original.close();
+        QFile::remove(target().nativePath());
+        ASSERT_TRUE(row.plant(target().nativePath()));
+        TestHttpsServer server;
+        server.route("/Kestrix.zip", Response{200, {}, archive, true});
+        TLUpdateEngineV9 engine;
+        offer(engine, server, archive);
+        engine.downloadRemoteArchive(target());
+        ASSERT_TRUE(waitUntil([&] { return !engine.isDownloading; }));
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        EXPECT_FALSE(QFileInfo(target().nativePath()).isSymLink());
+        QFile got(target().nativePath());
+        ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+        EXPECT_EQ(got.readAll(), archive);
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        EXPECT_EQ(original.readAll(), "someone else's file");
+        original.close();
+    }
 }
 
 TEST_F(UpdateDownloadTest, ProgressText)

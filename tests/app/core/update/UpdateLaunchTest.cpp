@@ -126,11 +126,12 @@ TEST_F(UpdateLaunchTest, StillValidAnnouncement)
 TEST_F(UpdateLaunchTest, OutdatedAnnouncementClearsTheStaleArchive)
 {
     installMainBundle();
+    // The user's own Caches folder, never the temporary folder all users share.
     const QString tmp = sandbox().path("tmp");
     QDir().mkpath(tmp);
     sandbox().setEnv("TMPDIR", tmp.toUtf8());
     const kx::FileItem cache = TLUpdateEngineV9::cacheFolder();
-    EXPECT_EQ(cache.nativePath(), tmp + "/com.tarnwell.kestrix4");
+    EXPECT_EQ(cache.nativePath(), QDir::homePath() + "/Library/Caches/com.tarnwell.kestrix4");
     QDir().mkpath(cache.nativePath());
     const kx::FileItem archive = cache.child("Kestrix-4.0.zip");
     QFile file(archive.nativePath());

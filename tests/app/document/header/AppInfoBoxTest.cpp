@@ -197,6 +197,12 @@ protected:
 
 TEST_F(AppInfoBoxTest, ShowsEachKindOfSourceWithItsVersionArchitecturesAndDate)
 {
+    // Dates show in the user's format; the English one is read here.
+    const struct EnglishDates {
+        QLocale before;
+        EnglishDates() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+        ~EnglishDates() { QLocale::setDefault(before); }
+    } english;
     const QString folder = m_sandbox.path(QStringLiteral("Tool Folder"));
     singleFile(folder + QStringLiteral("/tool"));
     const QDate far = clockDay(11).date();

@@ -6,6 +6,7 @@
 #include "app/document/preflight/halvaneLight.h"
 #include "app/document/preflight/kx4CheckingThread.h"
 
+#include "shared/bundle/BundleListing.h"
 #include "shared/bundle/TWSourceApplication.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdBundleContents.h"
@@ -25,9 +26,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QtTest/QTest>
 
 #include <functional>
+#include <unistd.h>
 
 namespace kxtest {
 namespace {
@@ -281,6 +284,49 @@ TEST_F(InventoryTest, ListsEveryItemOfTheBundleAsATypedRow)
     EXPECT_EQ(rowAt(*hvl, "Contents/Library/LoginItems/Agent.app").bundleID, 0);
 }
 
+// More names than xargs hands one run by default (128 KiB), once with a
+// large environment that leaves the children less room: file still describes
+// every item once, and neither xargs nor the kernel has a word to say.
+TEST_F(InventoryTest, AListingOfManyItemsDescribesEachOnceWhateverTheEnvironment)
+{
+    const QString folder = m_sandbox.path("many/Many.app/Contents/Resources");
+    QDir().mkpath(folder);
+    const QString original = m_sandbox.path("many/original.txt");
+    writeFile(original);
+    const int files = 3000;
+    for (int i = 0; i < files; ++i) {
+        const QString name = folder + QString("/a resource with a rather long name %1.txt").arg(i, 5, 10, QChar('0'));
+        // Hard links: the items cost directory entries only.
+        ASSERT_EQ(::link(QFile::encodeName(original).constData(), QFile::encodeName(name).constData()), 0);
+    }
+    const QString app = m_sandbox.path("many/Many.app");
+    const int items = findCount(app);
+    ASSERT_GT(items, files);
+
+    // No one string may pass 128 KiB, so the large environment is 12 of them.
+    for (const int padding : {0, 12}) {
+        SCOPED_TRACE(padding);
+        for (int i = 0; i < padding; ++i)
+            qputenv(QByteArray("KX_TEST_PADDING_") + QByteArray::number(i), QByteArray(120 * 1024, 'x'));
+        BundleListing listing;
+        listing.setMode(kx::Shell::Mode::Asynchronous);
+        bool done = false;
+        QObject::connect(&listing, &BundleListing::completed, [&done] { done = true; });
+        ASSERT_TRUE(listing.start(app));
+        ASSERT_TRUE(waitFor([&] { return done; }));
+        for (int i = 0; i < padding; ++i)
+            qunsetenv(QByteArray("KX_TEST_PADDING_") + QByteArray::number(i));
+
+        EXPECT_EQ(listing.exitCode(), 0);
+        EXPECT_EQ(listing.errorOutput(), "");
+        EXPECT_EQ(listing.paths().size(), items);
+        const QStringList lines = listing.output().split('\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(lines.size(), items);
+        EXPECT_EQ(lines.filter(": ASCII text").size(), files);
+        EXPECT_EQ(QSet<QString>(lines.begin(), lines.end()).size(), items) << "an item described twice";
+    }
+}
+
 TEST_F(InventoryTest, ASingleExecutableIsOneRowWhateverItsArchitectures)
 {
     const QString app = sampleApp();
@@ -342,6 +388,65 @@ TEST_F(InventoryTest, WaitingReadsJoinTheDatabaseBelowTheirFolderAndCompleteOnce
     readAll(*hvl, {{m_sandbox.path("add"), {}}});
     EXPECT_EQ(rowsOf(*hvl).first().id, before);
     EXPECT_EQ(rowsOf(*hvl).size(), findCount(m_sandbox.path("add")));
+}
+
+// Each row's bundle is the one of the highest id whose path and "/" begin
+// the row's folder, letters compared as LIKE compares them: the oracle is
+// that statement run bundle by bundle over a copy of the rows. Here bundles
+// are listed after rows they hold as well: two plug-ins whose names differ
+// only in letter case (whichever the folder lists second also holds the
+// first one's items), and a waiting read that adds a bundle where the
+// application has one of the same name.
+TEST_F(InventoryTest, EachRowBelongsToTheBundleALikeOfItsFolderFinds)
+{
+    const QString app = sampleApp();
+    writeFile(app + "/Contents/PlugIns/Tool.bundle/Contents/Info.plist", "<plist/>\n");
+    writeFile(app + "/Contents/PlugIns/tool.bundle/Contents/Resources/notes.txt");
+    writeFile(app + "/Contents/Helpers/Extra.app/Contents/MacOS/readme.txt");
+    writeFile(m_sandbox.path("add/Extra.app/Contents/Info.plist"), "<plist/>\n");
+
+    auto hvl = inventory();
+    hvl->read(kx::FileItem(app), {});
+    hvl->read(kx::FileItem(m_sandbox.path("add/Extra.app")), "Contents/Helpers/");
+    ASSERT_TRUE(waitFor([&] { return events.contains("completed 1"); }));
+
+    const QString dump = m_sandbox.path("oracle.sqlite");
+    ASSERT_TRUE(hvl->dumpToFile(kx::FileItem(dump)));
+    kx::SQLiteDatabase oracle;
+    ASSERT_TRUE(oracle.open(dump, false));
+    ASSERT_TRUE(oracle.execute("UPDATE files SET bundleID = 0"));
+    auto bundles = oracle.select("SELECT id, parentPath || name FROM files WHERE itemType = 1 ORDER BY id DESC");
+    ASSERT_TRUE(bundles);
+    for (; !bundles->atEnd(); bundles->moveNext()) {
+        QString pattern;
+        for (const QChar c : bundles->columnAt(1).toString()) {
+            if (c == '\\' || c == '%' || c == '_')
+                pattern += '\\';
+            pattern += c;
+        }
+        ASSERT_TRUE(oracle.execute("UPDATE files SET bundleID = ? WHERE bundleID = 0 AND parentPath LIKE ? ESCAPE '\\'",
+                                   {bundles->columnAt(0), pattern + "/%"}));
+    }
+    QStringList expected;
+    auto set = oracle.select("SELECT parentPath || name, bundleID FROM files ORDER BY id");
+    for (; set && !set->atEnd(); set->moveNext())
+        expected << set->columnAt(0).toString() + " " + set->columnAt(1).toString();
+    QStringList actual;
+    for (const Row& row : rowsOf(*hvl))
+        actual << row.parentPath + row.name + " " + QString::number(row.bundleID);
+    EXPECT_EQ(actual, expected);
+
+    // The cases that mend rows stored before their bundle was listed.
+    const Row upper = rowAt(*hvl, "Contents/PlugIns/Tool.bundle");
+    const Row lower = rowAt(*hvl, "Contents/PlugIns/tool.bundle");
+    ASSERT_EQ(upper.itemType, 1);
+    ASSERT_EQ(lower.itemType, 1);
+    const qint64 later = std::max(upper.id, lower.id);
+    EXPECT_EQ(rowAt(*hvl, "Contents/PlugIns/Tool.bundle/Contents/Info.plist").bundleID, later);
+    EXPECT_EQ(rowAt(*hvl, "Contents/PlugIns/tool.bundle/Contents/Resources/notes.txt").bundleID, later);
+    const QList<Row> extras = rowsOf(*hvl, "parentPath = 'Contents/Helpers/' AND name = 'Extra.app'");
+    ASSERT_EQ(extras.size(), 2);
+    EXPECT_EQ(rowAt(*hvl, "Contents/Helpers/Extra.app/Contents/MacOS/readme.txt").bundleID, extras.last().id);
 }
 
 TEST_F(InventoryTest, AFirstReadAfterAResetStopsTheListingOfTheOldBundle)

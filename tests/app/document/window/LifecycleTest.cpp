@@ -248,14 +248,14 @@ const CloseCase kCloseCases[] = {
      .prompts = {"busy"}, .workEnded = true, .logWritten = true},
     {.name = "busy, Close, changed, Save", .busy = true, .needsSaving = 1, .answers = {"Close", "Save"},
      .prompts = {"busy", "save"}, .workEnded = true, .logWritten = true, .saved = true},
-    {.name = "busy, Close, changed, Save fails: kept open, the work stays ended", .busy = true, .needsSaving = 1,
+    {.name = "busy, Close, changed, Save fails: kept open, the work goes on", .busy = true, .needsSaving = 1,
      .saveSucceeds = false, .answers = {"Close", "Save"}, .prompts = {"busy", "save"}, .outcome = Outcome::keptOpen,
-     .workEnded = true, .saved = true},
+     .saved = true},
     {.name = "busy, Close, changed, Don't Save: one prompt each", .busy = true, .needsSaving = 1,
      .answers = {"Close", "Don't Save"}, .prompts = {"busy", "save"}, .workEnded = true, .logWritten = true},
-    {.name = "busy, Close, changed, Cancel, then a later close writes the log", .busy = true, .needsSaving = 1,
-     .answers = {"Close", "Cancel"}, .prompts = {"busy", "save"}, .outcome = Outcome::keptOpen, .workEnded = true,
-     .logWritten = true, .laterAnswers = {"Don't Save"}, .laterPrompts = {"save"}},
+    {.name = "busy, Close, changed, Cancel: the work goes on until a later close ends it", .busy = true,
+     .needsSaving = 1, .answers = {"Close", "Cancel"}, .prompts = {"busy", "save"}, .outcome = Outcome::keptOpen,
+     .logWritten = true, .laterAnswers = {"Close", "Don't Save"}, .laterPrompts = {"busy", "save"}},
     {.name = "busy, Close, transient, Save", .busy = true, .transient = true, .answers = {"Close", "Save"},
      .prompts = {"busy", "keep"}, .workEnded = true, .logWritten = true, .saved = true},
     {.name = "transient, Cancel", .transient = true, .answers = {"Cancel"}, .prompts = {"keep"},
@@ -365,8 +365,8 @@ TEST_F(LifecycleTest, ClosingAsksWhatItMustEndsTheWorkKeepsTheLogAndFades)
         }
 
         if (!c.laterAnswers.isEmpty()) {
-            // The work ended by the first close stays ended; its log waits.
-            EXPECT_TRUE(w.lastLogNeedsSaving());
+            // Nothing was ended by the close that was kept open, so no log waits.
+            EXPECT_FALSE(w.lastLogNeedsSaving());
             EXPECT_FALSE(logFile.exists());
             interaction().clear();
             for (const QString& answer : c.laterAnswers)
@@ -378,6 +378,7 @@ TEST_F(LifecycleTest, ClosingAsksWhatItMustEndsTheWorkKeepsTheLogAndFades)
             for (const kx::MessageDialog& dialog : interaction().dialogs())
                 later << kindOf(dialog);
             EXPECT_EQ(later, c.laterPrompts);
+            EXPECT_FALSE(w.busyIndicator().isBusy()) << "the close that went through ended the work";
         }
 
         if (c.logWritten) {
@@ -393,7 +394,7 @@ TEST_F(LifecycleTest, ClosingAsksWhatItMustEndsTheWorkKeepsTheLogAndFades)
         if (c.trashRefuses) {
             const kx::MessageDialog& box = interaction().dialogs().at(1);
             EXPECT_EQ(box.message, QStringLiteral("There was an error moving the file \"Close %1.kx4\" to the Trash").arg(number));
-            EXPECT_TRUE(box.explanation.contains(QString::fromLocal8Bit(std::strerror(EACCES))));
+            EXPECT_TRUE(box.explanation.contains(QStringLiteral("Permission denied")));
             EXPECT_TRUE(box.explanation.contains(QStringLiteral("scriptEditorV4RG2.CancelClose")));
             EXPECT_EQ(document->needsSaving(), 1);
             QFile reveals(record);
@@ -406,6 +407,49 @@ TEST_F(LifecycleTest, ClosingAsksWhatItMustEndsTheWorkKeepsTheLogAndFades)
             dismiss();
         editor.reset();
     }
+}
+
+// Close on a window whose source is being read, Cancel at the save question:
+// the read in progress and every later one are taken in, and the window is
+// free for Check and Wrap again.
+TEST_F(LifecycleTest, ACloseCancelledAtTheSaveQuestionLeavesTheWindowWorking)
+{
+    QString error;
+    const auto source = TWSourceApplication::createWithPath(samplePath(), error);
+    ASSERT_TRUE(source) << error.toStdString();
+    auto document = kestrixDocument::create();
+    document->sourceApp = source;
+    auto& w = openLife(document);
+    doc->setNeedsSaving(1);
+    halvaneLight& inventory = w.halvaneLight1();
+    inventory.read(kx::FileItem(samplePath()), QString());
+    ASSERT_TRUE(w.isBusy());
+
+    interaction().pressCaption(QStringLiteral("Close"));
+    interaction().pressCaption(QStringLiteral("Cancel"));
+    EXPECT_FALSE(w.Close());
+    run(1000);
+    ASSERT_TRUE(w.isOpen());
+    QStringList prompts;
+    for (const kx::MessageDialog& dialog : interaction().dialogs())
+        prompts << kindOf(dialog);
+    EXPECT_EQ(prompts, (QStringList{"busy", "save"}));
+    EXPECT_FALSE(w.lastLogNeedsSaving());
+
+    finishInventory(inventory);
+    EXPECT_NE(inventory.database(), nullptr) << "the listing under way was taken in";
+    EXPECT_FALSE(w.isBusy());
+    // A new read, as a rebuilt source starts it, is taken in too.
+    inventory.reset();
+    inventory.read(kx::FileItem(samplePath()), QString());
+    EXPECT_TRUE(w.isBusy());
+    finishInventory(inventory);
+    EXPECT_NE(inventory.database(), nullptr);
+    EXPECT_FALSE(w.isBusy());
+
+    ASSERT_FALSE(w.tbWrapButton_MouseDown(5, 5));
+    EXPECT_TRUE(w.tbWrapButton().rowEnabled(4)) << "Check";
+    EXPECT_TRUE(w.tbWrapButton().rowEnabled(5)) << "Wrap";
 }
 
 TEST_F(LifecycleTest, TheBusyPromptNamesTheWindowAndOffersCloseOrCancel)

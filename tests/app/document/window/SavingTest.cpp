@@ -1,28 +1,26 @@
 // Saving the document: when the save panel asks (new, Save As, locked) and
 // what it suggests, the locked prompt, a cancelled panel, a failed write and
-// its box, the notes written first, the binding, recent documents and title
-// that follow a new place only; autosave's conditions and its log line; the
-// title of a window without a document.
+// its box, the notes written into the package once it exists, the binding,
+// recent documents and title that follow a new place only; autosave's
+// conditions and its log line; the title of a window without a document.
 #include "tests/app/document/window/SavedDocumentFixture.h"
+
+#include "tests/support/Program.h"
 
 #include "app/controls/chrome/TWFakeWindowTitle.h"
 
+#include "platform/ui/controls/StyledText.h"
+#include "platform/ui/controls/TextArea.h"
+#include "platform/ui/controls/TextView.h"
+#include "platform/ui/text/RichTextFile.h"
+
 #include <QFileInfo>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace {
 
 using kxtest::RecordingWindow;
-
-// Records when the notes are written, against the package on disk.
-class NotesWindow : public RecordingWindow {
-public:
-    QStringList calls;
-    void documentNotesSave() override
-    {
-        calls << (document() && document()->file().exists() ? QStringLiteral("notes after package")
-                                                              : QStringLiteral("notes before package"));
-    }
-};
 
 class SavingTest : public kxtest::SavedDocumentTest {
 protected:
@@ -141,26 +139,110 @@ TEST_F(SavingTest, AFailedWriteShowsTheBoxAndKeepsTheChosenFileUnbound)
     EXPECT_EQ(timesRecent(package), 0);
 }
 
-TEST_F(SavingTest, EditedNotesAreWrittenBeforeTheDocumentAndOnlyThen)
+// The notes as the real save writes them, read back by unrtf from the
+// package the document was saved into. A new package (first save, Save As,
+// a locked document saved elsewhere) exists only once the document is
+// written, and gets the notes all the same.
+TEST_F(SavingTest, TheNotesGoIntoThePackageTheDocumentWasSavedInto)
 {
-    auto notes = std::make_shared<NotesWindow>();
-    editor = notes;
-    doc = savedDocument(sandboxPath(QStringLiteral("Notes/N.kx4")));
-    notes->setDocument(doc);
-    notes->Show();
-    settle();
-    ASSERT_TRUE(notes->performSave(false));
-    EXPECT_TRUE(notes->calls.isEmpty()) << "unchanged notes are not rewritten";
+    enum class Start { fresh, saved, locked };
+    enum class Notes { typed, typedAndWrittenToTheOldPackage, shownOnly, neverShown };
+    const struct {
+        const char* name;
+        Start start;
+        Notes notes;
+        bool saveAs;
+        QStringList expected; // in the new package's notes; empty: no notes file
+    } cases[] = {
+        {"first save, typed notes", Start::fresh, Notes::typed, false, {"Draft"}},
+        {"Save As, typed notes", Start::saved, Notes::typed, true, {"Old notes", "Draft"}},
+        {"Save As after the notes went to the old package", Start::saved, Notes::typedAndWrittenToTheOldPackage, true,
+         {"Old notes", "Draft"}},
+        {"Save As, notes shown but unchanged", Start::saved, Notes::shownOnly, true, {"Old notes"}},
+        {"Save As, notes never shown", Start::saved, Notes::neverShown, true, {"Old notes"}},
+        {"locked, saved elsewhere, typed notes", Start::locked, Notes::typed, false, {"Old notes", "Draft"}},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        interaction().clear();
+        const QString folder = sandboxPath(QStringLiteral("Notes%1").arg(++number));
+        std::shared_ptr<kestrixDocument> document;
+        if (c.start == Start::fresh) {
+            document = kestrixDocument::create();
+        } else {
+            document = savedDocument(folder + QStringLiteral("/Old.kx4"));
+            QTextDocument old;
+            QTextCursor(&old).insertText(QStringLiteral("Old notes"));
+            ASSERT_TRUE(kx::ui::text::RichTextFile::writeRTF(document->fileNotes().nativePath(), old));
+            document->locked = c.start == Start::locked;
+        }
+        RecordingWindow& w = open(document);
+        if (c.notes != Notes::neverShown)
+            w.pageSelector().setListIndex(7);
+        if (c.notes == Notes::typed || c.notes == Notes::typedAndWrittenToTheOldPackage) {
+            QTextCursor cursor(w.notesField().styledText()->document());
+            cursor.movePosition(QTextCursor::End);
+            cursor.insertText(QStringLiteral(" Draft"));
+            w.notesField_TextChange(w.notesField());
+        }
+        // As the window's deactivation does when the save panel comes up.
+        if (c.notes == Notes::typedAndWrittenToTheOldPackage)
+            w.documentNotesSave();
+        const QString package = folder + QStringLiteral("/New.kx4");
+        QDir().mkpath(folder);
+        interaction().choose({package});
+        ASSERT_TRUE(w.performSave(c.saveAs));
+        EXPECT_EQ(doc->file().nativePath(), package);
+        EXPECT_TRUE(interaction().dialogs().isEmpty()) << interaction().dialogs().first().message.toStdString();
+        const QString notes = package + QStringLiteral("/notes.rtf");
+        EXPECT_TRUE(QFileInfo::exists(notes));
+        const QString text =
+            QFileInfo::exists(notes) ? kxtest::runProgram("unrtf", {"--text", notes}).outText() : QString();
+        for (const QString& expected : c.expected)
+            EXPECT_TRUE(text.contains(expected)) << text.toStdString();
+        if (c.notes != Notes::neverShown) {
+            EXPECT_EQ(w.documentNotesStatus(), 3);
+        }
+        closeWindow();
+    }
+}
 
-    // A never-saved document with edited notes: the notes come first.
-    auto fresh = kestrixDocument::create();
-    notes->setDocument(fresh);
-    doc = fresh;
-    notes->notesField_TextChange(notes->notesField());
-    ASSERT_EQ(notes->documentNotesStatus(), 2);
-    interaction().choose({sandboxPath(QStringLiteral("Notes/Fresh.kx4"))});
-    ASSERT_TRUE(notes->performSave(false));
-    EXPECT_EQ(notes->calls, QStringList{QStringLiteral("notes before package")});
+// Notes the field could not read go to the new package as they are.
+TEST_F(SavingTest, UnreadableNotesAreCopiedToTheNewPackage)
+{
+    auto document = savedDocument(sandboxPath(QStringLiteral("Unreadable/Old.kx4")));
+    {
+        QFile file(document->fileNotes().nativePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("these are no rich text notes");
+    }
+    RecordingWindow& w = open(document);
+    w.pageSelector().setListIndex(7);
+    ASSERT_TRUE(w.notesReadOnly());
+    interaction().clear();
+    const QString package = sandboxPath(QStringLiteral("Unreadable/New.kx4"));
+    interaction().choose({package});
+    ASSERT_TRUE(w.performSave(true));
+    QFile copied(package + QStringLiteral("/notes.rtf"));
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), QByteArray("these are no rich text notes"));
+    EXPECT_TRUE(interaction().dialogs().isEmpty());
+}
+
+// At the package's own place the notes are written only when edited.
+TEST_F(SavingTest, NotesAreRewrittenOnlyWhenEdited)
+{
+    RecordingWindow& w = open(savedDocument(sandboxPath(QStringLiteral("Own/Own.kx4"))));
+    const QString notes = doc->fileNotes().nativePath();
+    w.pageSelector().setListIndex(7);
+    ASSERT_TRUE(w.performSave(false));
+    EXPECT_FALSE(QFileInfo::exists(notes)) << "shown, unchanged: nothing written";
+    QTextCursor(w.notesField().styledText()->document()).insertText(QStringLiteral("Edited"));
+    w.notesField_TextChange(w.notesField());
+    ASSERT_TRUE(w.performSave(false));
+    EXPECT_TRUE(kxtest::runProgram("unrtf", {"--text", notes}).outText().contains(QStringLiteral("Edited")));
+    EXPECT_EQ(w.documentNotesStatus(), 3);
 }
 
 TEST_F(SavingTest, AutosaveSavesOnlyAChangedDocumentWithAFileAndLogsEvenAFailure)

@@ -15,10 +15,15 @@
 #include "tests/support/Plistlib.h"
 #include "tests/support/Sandbox.h"
 
+#include "platform/security/KeychainSearchList.h"
+
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+
+#include <functional>
 
 namespace kxtest {
 namespace {
@@ -197,17 +202,26 @@ TEST_F(ASAccountTest, StoredListImportsOnceAndFindsByIdentifier)
     EXPECT_TRUE(ASAccount::findAccountViaID("AAAA-1"));
 }
 
-// Records a keychain's calls; can refuse the next add or every add.
+// Records a keychain's calls; can refuse the next writes (adds and updates;
+// a duplicate is found before anything is written).
 class RecordingKeychain : public MemoryKeychain {
 public:
     kx::Expected<void, ASKeychain::Failure> add(const ASKeychain::Item& item) override
     {
         ++adds;
-        if (refuseAdds > 0) {
+        if (refuseAdds > 0 && !items.contains(item.service)) {
             --refuseAdds;
             return kx::Unexpected(ASKeychain::Failure{-25308, QStringLiteral("User interaction is not allowed.")});
         }
         return MemoryKeychain::add(item);
+    }
+    kx::Expected<void, ASKeychain::Failure> update(const ASKeychain::Item& item) override
+    {
+        if (refuseAdds > 0) {
+            --refuseAdds;
+            return kx::Unexpected(ASKeychain::Failure{-25308, QStringLiteral("User interaction is not allowed.")});
+        }
+        return MemoryKeychain::update(item);
     }
     kx::Expected<void, ASKeychain::Failure> remove(const QString& service) override
     {
@@ -369,64 +383,97 @@ TEST_F(AccountStoreTest, RemoveTakesTheRecordNotItsCopiesAndCloneCopiesEverythin
     EXPECT_TRUE(ASAccount::allAccounts.isEmpty());
 }
 
+// The new item is written first, an existing one changed in place, and the
+// item under an earlier name removed only after that: a refused write loses
+// no stored password and keeps the name of the item that still holds it.
 TEST_F(AccountStoreTest, KeychainStoreTable)
 {
     struct Row {
         const char* what;
         QString last;                 // lastKeychainIdentifier before
-        QStringList present;          // items there before
-        int refuseAdds;
+        QStringList present;          // items there before (password "old-pw")
+        int refuseWrites;
         bool result;
         QString error;                // the error text after
         QStringList after;            // items there after
+        QString password;             // the password of the item named by lastAfter
+        QString lastAfter;
     };
     const QString missing = ASKeychain::notFoundMessage();
+    const QString refused = QStringLiteral("User interaction is not allowed.");
+    const QString team = QStringLiteral("Kestrix-AppleID: MyTeam");
+    const QString old = QStringLiteral("Kestrix-AppleID: OldName");
     const Row rows[] = {
-        {"new", "", {}, 0, true, "", {"Kestrix-AppleID: MyTeam"}},
-        {"after a rename", "Kestrix-AppleID: OldName", {"Kestrix-AppleID: OldName"}, 0, true, "", {"Kestrix-AppleID: MyTeam"}},
-        {"old item gone", "Kestrix-AppleID: OldName", {}, 0, true, missing, {"Kestrix-AppleID: MyTeam"}},
-        {"on a duplicate", "", {"Kestrix-AppleID: MyTeam"}, 0, true, "", {"Kestrix-AppleID: MyTeam"}},
-        {"refused", "", {}, 1, false, "User interaction is not allowed.", {}},
-        {"retry refused", "", {"Kestrix-AppleID: MyTeam"}, 0, false, "User interaction is not allowed.", {}},
+        {"new", "", {}, 0, true, "", {team}, "new-pw", team},
+        {"after a rename", old, {old}, 0, true, "", {team}, "new-pw", team},
+        {"old item gone", old, {}, 0, true, missing, {team}, "new-pw", team},
+        {"on a duplicate", "", {team}, 0, true, "", {team}, "new-pw", team},
+        {"changed in place", team, {team}, 0, true, "", {team}, "new-pw", team},
+        {"refused", "", {}, 1, false, refused, {}, "", ""},
+        {"refused over its own item", team, {team}, 1, false, refused, {team}, "old-pw", team},
+        {"refused on a duplicate", "", {team}, 1, false, refused, {team}, "old-pw", ""},
+        {"refused after a rename", old, {old}, 1, false, refused, {old}, "old-pw", old},
     };
     for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
         m_recording->items.clear();
+        m_recording->removed.clear();
         for (const QString& service : row.present)
             m_recording->items.insert(service, {service, "old@example.com", service, "c", "old-pw"});
-        m_recording->refuseAdds = row.refuseAdds;
-        auto team = account("my  team", "new-pw");
-        team->lastKeychainIdentifier = row.last;
+        m_recording->refuseAdds = row.refuseWrites;
+        auto account = this->account("my  team", "new-pw");
+        account->lastKeychainIdentifier = row.last;
         QString error;
-        if (QString(row.what) == "retry refused") {
-            // The duplicate's retry fails: caught, not raised.
-            class DuplicateThenRefuse : public RecordingKeychain {
-            public:
-                kx::Expected<void, ASKeychain::Failure> add(const ASKeychain::Item& item) override
-                {
-                    if (items.contains(item.service))
-                        return MemoryKeychain::add(item);
-                    return kx::Unexpected(ASKeychain::Failure{-25308, QStringLiteral("User interaction is not allowed.")});
-                }
-            };
-            auto odd = std::make_shared<DuplicateThenRefuse>();
-            odd->items = m_recording->items;
-            ASKeychain::setStore(odd);
-            EXPECT_EQ(team->keychainStore(error), row.result) << row.what;
-            EXPECT_EQ(QStringList(odd->items.keys()), row.after) << row.what;
-            ASKeychain::setStore(m_recording);
-        } else {
-            EXPECT_EQ(team->keychainStore(error), row.result) << row.what;
-            EXPECT_EQ(QStringList(m_recording->items.keys()), row.after) << row.what;
-            if (row.result) {
-                const auto item = m_recording->items.value("Kestrix-AppleID: MyTeam");
-                EXPECT_EQ(item.password, "new-pw") << row.what;
-                EXPECT_EQ(item.account, "myteam@example.com") << row.what;
-                EXPECT_EQ(item.label, "Kestrix-AppleID: MyTeam") << row.what;
-                EXPECT_EQ(item.comment, ASAccount::kKeychainComment) << row.what;
-            }
+        EXPECT_EQ(account->keychainStore(error), row.result);
+        EXPECT_EQ(QStringList(m_recording->items.keys()), row.after);
+        EXPECT_EQ(error, row.error);
+        EXPECT_EQ(account->lastKeychainIdentifier, row.lastAfter);
+        if (!row.result) {
+            EXPECT_TRUE(m_recording->removed.isEmpty()) << m_recording->removed.join(u',').toStdString();
         }
-        EXPECT_EQ(error, row.error) << row.what;
-        EXPECT_EQ(team->keychainHasRecord(), row.result) << row.what;
+        const QString holder = row.lastAfter.isEmpty() ? team : row.lastAfter;
+        if (m_recording->items.contains(holder)) {
+            EXPECT_EQ(m_recording->items.value(holder).password, row.password);
+        }
+        if (row.result) {
+            const auto item = m_recording->items.value(team);
+            EXPECT_EQ(item.account, "myteam@example.com");
+            EXPECT_EQ(item.label, team);
+            EXPECT_EQ(item.comment, ASAccount::kKeychainComment);
+        }
+    }
+}
+
+// The login keychain keeps one item per account name: a new Apple ID or a new
+// password replaces the item in place, and a rename moves it.
+TEST_F(AccountStoreTest, TheLoginKeychainKeepsOneItemPerAccountName)
+{
+    ASKeychain::setStore(nullptr);
+    auto team = account("My Team", "first-pw");
+    QString error;
+    ASSERT_TRUE(team->keychainStore(error)) << error.toStdString();
+    const struct {
+        const char* what;
+        std::function<void(ASAccount&)> change;
+    } steps[] = {
+        {"a new password", [](ASAccount& a) { a.appleIDPassword = "second-pw"; }},
+        {"a new Apple ID", [](ASAccount& a) { a.appleID = "other@example.com"; }},
+        {"a new name", [](ASAccount& a) { a.name = "Renamed"; }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(*team);
+        error.clear();
+        ASSERT_TRUE(team->keychainStore(error)) << error.toStdString();
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        auto read = ASAccount::newBlank();
+        read->name = team->name;
+        ASSERT_TRUE(read->keychainGet(error)) << error.toStdString();
+        EXPECT_EQ(read->appleIDPassword, team->appleIDPassword);
+        EXPECT_EQ(read->appleID, team->appleID);
+        const QStringList files = QDir(kx::security::KeychainSearchList::loginKeychainPath())
+                                      .entryList({QStringLiteral("*.genp")}, QDir::Files);
+        EXPECT_EQ(files.size(), 1) << files.join(u',').toStdString();
     }
 }
 

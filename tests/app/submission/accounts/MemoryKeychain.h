@@ -24,6 +24,13 @@ public:
         items.insert(item.service, item);
         return {};
     }
+    kx::Expected<void, ASKeychain::Failure> update(const ASKeychain::Item& item) override
+    {
+        if (!items.contains(item.service))
+            return kx::Unexpected(ASKeychain::Failure{ASKeychain::kItemNotFound, ASKeychain::notFoundMessage()});
+        items.insert(item.service, item);
+        return {};
+    }
     kx::Expected<void, ASKeychain::Failure> remove(const QString& service) override
     {
         if (!items.remove(service))

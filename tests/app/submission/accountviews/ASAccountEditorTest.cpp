@@ -88,7 +88,7 @@ TEST_F(EditorTest, ClosedAndOpenHeightsFadesAndPictures)
             EXPECT_EQ(e.saveButton()->top(), 345);
             e.cancelButton()->Push();
         }));
-        EXPECT_EQ(keychain->adds, 0);
+        EXPECT_EQ(keychain->writes, 0);
         ASAccount::resetForTesting();
     }
 }
@@ -182,7 +182,7 @@ TEST_F(EditorTest, EditingTable)
         std::function<void(Editor&)> type;
         // expectations
         bool saved;
-        int keychainAdds;
+        int keychainWrites;
         QString message;  // the plain box's text, when one shows
         std::function<void(const ASAccount&)> check;
     };
@@ -262,7 +262,7 @@ TEST_F(EditorTest, EditingTable)
         SCOPED_TRACE(row.what);
         ASAccount::resetForTesting();
         keychain->items.clear();
-        keychain->adds = 0;
+        keychain->writes = 0;
         recorder->posts.clear();
         interaction().clear();
         ASSERT_TRUE(kx::ns::UserDefaults::standard().setObject(kx::ns::Array::make({}), ASAccount::kDefaultsKey));
@@ -279,7 +279,7 @@ TEST_F(EditorTest, EditingTable)
             if (e.isOpen())
                 e.cancelButton()->Push();
         }));
-        EXPECT_EQ(keychain->adds, row.keychainAdds);
+        EXPECT_EQ(keychain->writes, row.keychainWrites);
         QStringList messages;
         for (const auto& dialog : interaction().dialogs())
             messages << dialog.message;
@@ -414,6 +414,47 @@ TEST_F(EditorTest, FailingKeychainReadAndWrite)
     deliver();
     EXPECT_TRUE(recorder->posts.isEmpty());
     EXPECT_FALSE(kx::ns::UserDefaults::standard().objectForKey(ASAccount::kDefaultsKey));
+}
+
+// A write the keychain refuses for an account that has its item: the stored
+// password stays, under its own name, and the account still names it, so a
+// later deletion finds it.
+TEST_F(EditorTest, ARefusedKeychainWriteKeepsTheStoredPassword)
+{
+    const struct {
+        const char* what;
+        std::function<void(Editor&)> type;
+    } rows[] = {
+        {"a new password", [](Editor& e) { e.appleIDPassword()->setText("new-pw"); }},
+        {"a new Apple ID", [](Editor& e) { e.appleID()->setText("other@example.com"); }},
+        {"a new name", [](Editor& e) { e.accountName()->setText("Home"); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASAccount::resetForTesting();
+        keychain->items.clear();
+        keychain->refuse = false;
+        keychain->removes = 0;
+        interaction().clear();
+        ASAccount::loadAccounts();
+        const auto work = listed("Work", "stored-pw");
+        ASSERT_TRUE(open(work, [&](Editor& e) {
+            EXPECT_EQ(e.appleIDPassword()->text(), "stored-pw");
+            keychain->refuse = true;
+            row.type(e);
+            e.saveButton()->Push();
+            EXPECT_TRUE(e.isOpen());
+            e.cancelButton()->Push();
+        }));
+        ASSERT_EQ(interaction().dialogs().size(), 1);
+        EXPECT_EQ(interaction().dialogs().first().message, "There was an error storing this info in the keychain");
+        EXPECT_EQ(QStringList(keychain->items.keys()), QStringList{"Kestrix-AppleID: Work"});
+        const auto item = keychain->items.value("Kestrix-AppleID: Work");
+        EXPECT_EQ(item.password, "stored-pw");
+        EXPECT_EQ(item.account, "work@example.com");
+        EXPECT_EQ(work->lastKeychainIdentifier, "Kestrix-AppleID: Work");
+        EXPECT_EQ(keychain->removes, 0);
+    }
 }
 
 } // namespace

@@ -30,15 +30,17 @@
 
 namespace kxtest {
 
-// Counts every keychain write and delete.
+// Counts the keychain writes that took place and every delete; can refuse
+// every write.
 class CountingKeychain : public MemoryKeychain {
 public:
     kx::Expected<void, ASKeychain::Failure> add(const ASKeychain::Item& item) override
     {
-        ++adds;
-        if (refuse)
-            return kx::Unexpected(ASKeychain::Failure{-25308, QStringLiteral("User interaction is not allowed.")});
-        return MemoryKeychain::add(item);
+        return counted(refuse ? refusal() : MemoryKeychain::add(item));
+    }
+    kx::Expected<void, ASKeychain::Failure> update(const ASKeychain::Item& item) override
+    {
+        return counted(refuse ? refusal() : MemoryKeychain::update(item));
     }
     kx::Expected<void, ASKeychain::Failure> remove(const QString& service) override
     {
@@ -47,10 +49,22 @@ public:
             return kx::Unexpected(ASKeychain::Failure{-25244, QStringLiteral("Invalid attempt to change the owner.")});
         return MemoryKeychain::remove(service);
     }
-    int adds = 0;
+    int writes = 0;
     int removes = 0;
     bool refuse = false;
     bool refuseRemove = false;
+
+private:
+    static kx::Expected<void, ASKeychain::Failure> refusal()
+    {
+        return kx::Unexpected(ASKeychain::Failure{-25308, QStringLiteral("User interaction is not allowed.")});
+    }
+    kx::Expected<void, ASKeychain::Failure> counted(kx::Expected<void, ASKeychain::Failure> result)
+    {
+        if (result)
+            ++writes;
+        return result;
+    }
 };
 
 struct Post {

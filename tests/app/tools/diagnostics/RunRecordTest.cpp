@@ -198,15 +198,17 @@ TEST_F(RunRecordTest, NestedAndOutOfOrderTrackersRewriteTheRecordAndLogATree)
     EXPECT_FALSE(record().contains(QStringLiteral("checkPoint")));
     EXPECT_EQ(detector->checkPointWithMethodName(), QString());
 
+    // Thousands of milliseconds are grouped as the user's format groups them.
+    const QString group = QLocale().groupSeparator();
     EXPECT_EQ(m_log, (QStringList{
                          QStringLiteral("+ Doc.build"),
                          QStringLiteral("├0 Start"),
-                         QStringLiteral("├1,235 Signing"),
+                         QStringLiteral("├1") + group + QStringLiteral("235 Signing"),
                          QStringLiteral("|+ Doc.sign"),
                          QStringLiteral("|├0 "),
                          QStringLiteral("|├250 "),
                          QStringLiteral("|-250 Doc.sign"),
-                         QStringLiteral("-1,495 Doc.build"),
+                         QStringLiteral("-1") + group + QStringLiteral("495 Doc.build"),
                      }));
 
     // Out of order: the outer ends first and the record names the inner one.

@@ -9,6 +9,7 @@
 #include "app/controls/wrappers/NSSearchField.h"
 #include "app/controls/wrappers/TWPopupMenu.h"
 #include "app/core/services/MainMenuBar.h"
+#include "app/tools/plisteditor/copyHackedListbox.h"
 #include "app/tools/plisteditor/embedableDictionaryEditor.h"
 
 #include "tests/app/tools/editors/EditorWindowFixture.h"
@@ -429,6 +430,64 @@ TEST_F(PropertyListWindowTest, ImportAppendsOrReplacesAndMarksTheWindow)
     ASSERT_EQ(interaction().dialogs().size(), 1);
     EXPECT_EQ(interaction().dialogs().first().message, QStringLiteral("This property list is locked and cannot be changed."));
     EXPECT_EQ(locked->editor().dictionary()->count(), 1);
+}
+
+// An edit inside an imported dictionary or array, made as the user makes it
+// in the list, reaches the file that Save writes.
+TEST_F(PropertyListWindowTest, EditsInsideImportedEntriesAreSaved)
+{
+    const kx::FileItem incoming = fixture(QStringLiteral("Nested.plist"),
+                                          QStringLiteral("{'Inner': {'name': 'old'}, 'List': ['a', 'b']}"));
+    const struct {
+        const char* name;
+        Button answer;
+        QString saved;
+    } cases[] = {
+        {"append", Button::Alternate, "{'Inner': {'name': 'new'}, 'List': ['a', 'z'], 'Own': 1}"},
+        {"replace", Button::Action, "{'Inner': {'name': 'new'}, 'List': ['a', 'z']}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        interaction().clear();
+        const kx::FileItem target = fixture(QStringLiteral("Edited.plist"), QStringLiteral("{'Own': 1}"));
+        NSDictionaryEditorWindow* window = opened(target);
+        interaction().answerPanel(chosen(incoming.nativePath()));
+        interaction().press(c.answer);
+        EXPECT_FALSE(command(*window, QStringLiteral("FileImport")));
+
+        embedableDictionaryEditor& editor = window->editor();
+        copyHackedListbox& list = *editor.editor();
+        const auto rowOf = [&list](const QString& text) {
+            for (int row = 0; row < list.rowCount(); ++row)
+                if (list.cell(row, 0) == text)
+                    return row;
+            return -1;
+        };
+        // Each stored edit marks the window again.
+        window->setContentsChanged(false);
+        // A value in the imported dictionary...
+        list.setExpanded(rowOf(QStringLiteral("Inner")), true);
+        const int name = rowOf(QStringLiteral("name"));
+        ASSERT_GE(name, 0);
+        list.setCell(name, 1, QStringLiteral("new"));
+        editor.cellEdited = true;
+        list.Event_CellAction(name, 1);
+        EXPECT_TRUE(window->contentsChanged());
+        window->setContentsChanged(false);
+        // ...and an element of the imported array.
+        list.setExpanded(rowOf(QStringLiteral("List")), true);
+        const int element = rowOf(QStringLiteral("List")) + 2;
+        ASSERT_EQ(list.cell(element, 0), QStringLiteral("b"));
+        list.setCell(element, 0, QStringLiteral("z"));
+        editor.cellEdited = true;
+        list.Event_CellAction(element, 0);
+        EXPECT_TRUE(window->contentsChanged());
+
+        ASSERT_TRUE(command(*window, QStringLiteral("FileSave")));
+        EXPECT_EQ(plistlib::pythonValue(target.nativePath()), c.saved);
+        EXPECT_FALSE(window->contentsChanged());
+        window->Close();
+    }
 }
 
 TEST_F(PropertyListWindowTest, FileCommandsAreEnabledInBothModes)

@@ -1,6 +1,6 @@
 // The support request sheet: the mail-program probe decides the route, the
-// checklist follows the document's material (a debug log only as a regular
-// file, named in its caption), Next packs the checked material into one
+// checklist follows the document's material (files only as plain files, never
+// links; the debug log named in its caption), Next packs the checked material into one
 // archive beside the collection folder, and either the composer gets it or
 // the second page's well holds it; every way back or out removes the folder.
 #include "app/tools/log/documentSender.h"
@@ -49,8 +49,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-
-#include <cstring>
 
 namespace {
 
@@ -276,6 +274,52 @@ TEST_F(SupportRequestTest, TheArchiveHoldsOneFolderWithTheCheckedMaterial)
     ASSERT_TRUE(unzip.waitForFinished(30000));
     EXPECT_EQ(unzip.exitCode(), 0);
     screenshot(sheet->widget(), QStringLiteral("support-page1"));
+}
+
+// A document whose material is a link mails nothing the link points to: a
+// linked debug log, previous log or manual manifest is not offered, and linked
+// material (the settings file, or a file swapped for a link after the
+// checklist was made) is left out of the archive.
+TEST_F(SupportRequestTest, LinkedMaterialIsNeitherOfferedNorSent)
+{
+    const QString secret = m_sandbox.path(QStringLiteral("secret.txt"));
+    writeFile(secret, "another file's secret");
+    const QString package = document->file().nativePath();
+    QDir().mkpath(m_sandbox.path(QStringLiteral("Logs")));
+    const QString debug = m_sandbox.path(QStringLiteral("Logs/kx-debug.log"));
+    const QString previous = m_sandbox.path(QStringLiteral("Logs/previous.log"));
+    ASSERT_TRUE(QFile::link(secret, debug));
+    ASSERT_TRUE(QFile::link(secret, previous));
+    ASSERT_TRUE(QFile::link(secret, package + QStringLiteral("/helpManifest.plist")));
+    QFile::remove(package + QStringLiteral("/mainData.plist"));
+    ASSERT_TRUE(QFile::link(secret, package + QStringLiteral("/mainData.plist")));
+    document->debug = kx::FileItem(debug);
+    document->previous = kx::FileItem(previous);
+    auto sheet = opened();
+    EXPECT_EQ(captions(*sheet), (QStringList{"Current wrapping log", "Sample's settings"}));
+    sheet->nextButton_Action();
+    ASSERT_FALSE(sheet->zipFile.isNull());
+    const QString top = sheet->emailUUID + "/";
+    EXPECT_EQ(zipNames(sheet->zipFile), (QStringList{top, top + "currentLog.log"}));
+
+    // Offered as plain files, then swapped for links before Next.
+    for (const QString& path : {debug, previous}) {
+        QFile::remove(path);
+        writeFile(path, "a log");
+    }
+    sheet->setDocument(document);
+    ASSERT_EQ(captions(*sheet).size(), 4) << captions(*sheet).join(u'|').toStdString();
+    for (const QString& path : {debug, previous}) {
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::link(secret, path));
+    }
+    sheet->nextButton_Action();
+    ASSERT_FALSE(sheet->zipFile.isNull());
+    const QString again = sheet->emailUUID + "/";
+    EXPECT_EQ(zipNames(sheet->zipFile), (QStringList{again, again + "currentLog.log"}));
+    QFile archive(sheet->zipFile.nativePath());
+    ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(archive.readAll().contains("secret"));
 }
 
 TEST_F(SupportRequestTest, WithoutATemporaryLocationTheSupportFolderServes)
@@ -505,7 +549,7 @@ TEST_F(SupportRequestTest, AnUnwritableItemIsLoggedWithItsExplanationAndTheRestI
         const QStringList lines = log.lines.filter(QString::fromLatin1(c.lead));
         ASSERT_EQ(lines.size(), 1) << log.lines.join(u'\n').toStdString();
         // The system's words for the failure, the file, and the error number.
-        EXPECT_TRUE(lines[0].startsWith(QString::fromLatin1(c.lead) + QString::fromLocal8Bit(strerror(ENOSPC))))
+        EXPECT_TRUE(lines[0].startsWith(QString::fromLatin1(c.lead) + QStringLiteral("No space left on device")))
             << lines[0].toStdString();
         EXPECT_TRUE(lines[0].contains(file.nativePath())) << lines[0].toStdString();
         EXPECT_TRUE(lines[0].endsWith(" errorCode: " + QString::number(ENOSPC))) << lines[0].toStdString();

@@ -10,6 +10,7 @@
 #include "platform/foundation/String.h"
 
 #include <QLineEdit>
+#include <QLocale>
 #include <QTest>
 
 namespace {
@@ -87,6 +88,8 @@ TEST_F(CellEditsTest, TypingIntoAValueCellCommitsOnReturn)
     ASSERT_NE(line, nullptr) << "a click on a Number value opens it for typing";
     EXPECT_FALSE(editor->cellEdited);
     line->selectAll();
+    // Typed in the user's number format, here the English one.
+    kx::setNumberLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     QTest::keyClicks(line, "42.25");
     QTest::keyClick(line, Qt::Key_Return);
     QApplication::processEvents();

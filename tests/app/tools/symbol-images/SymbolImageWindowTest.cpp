@@ -22,6 +22,7 @@
 #include "shared/document/kxdBundleItem.h"
 #include "shared/kit/gui/InteractionDialogs.h"
 
+#include "platform/core/NumberText.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Number.h"
@@ -43,6 +44,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QPainter>
 #include <QTest>
 
@@ -405,6 +407,8 @@ TEST_F(SymbolImageWindowTest, SizeListsAreSortedWithoutRepeatsAndRefuseImpossibl
         {{6}, "abc", {}},
         {{6}, "", {}},
     };
+    // The custom size is read in the user's number format; these are English.
+    kx::setNumberLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     addSFSymbolWindow& w = open();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.custom);
@@ -414,6 +418,7 @@ TEST_F(SymbolImageWindowTest, SizeListsAreSortedWithoutRepeatsAndRefuseImpossibl
         w.updateSizes();
         EXPECT_EQ(w.iconSizesToMake, c.sizes);
     }
+    kx::setNumberLocale(std::nullopt);
 }
 
 TEST_F(SymbolImageWindowTest, RendersTheFittedOrCoveringRectangleWithOffsets)

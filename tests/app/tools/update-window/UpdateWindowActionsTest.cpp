@@ -26,7 +26,15 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+
+#include <filesystem>
+#include <functional>
+#include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace updatewindowtest;
 using updatetest::Response;
@@ -192,15 +200,22 @@ TEST_F(UpdateActionsTest, UpdateNowDownloadsIntoTheCacheFolderAndShowsItsProgres
     TestHttpsServer server;
     const QByteArray archive(200000, 'z');
     TLUpdateEngineV9Window& w = windowShowing({archiveItem(server, archive, "Kestrix.zip")});
+    // The user's own Caches folder; one that others could enter is made
+    // private before anything is written into it.
     const kx::FileItem cache = TLUpdateEngineV9::cacheFolder();
     ASSERT_TRUE(cache);
+    EXPECT_EQ(cache.nativePath(), QDir::homePath() + QStringLiteral("/Library/Caches/com.tarnwell.kestrix4"));
     QDir().mkpath(cache.nativePath());
+    ASSERT_EQ(::chmod(QFile::encodeName(cache.nativePath()).constData(), 0777), 0);
     QFile old(cache.child(QStringLiteral("Kestrix.zip")).nativePath());
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("old");
     old.close();
 
     choose(w, QStringLiteral("now"));
+    struct stat folder {};
+    ASSERT_EQ(::lstat(QFile::encodeName(cache.nativePath()).constData(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 07777, 0700u);
     EXPECT_TRUE(w.engine().isDownloading);
     EXPECT_FALSE(w.changeInformation().visible());
     EXPECT_FALSE(w.optionsButton().visible());
@@ -303,10 +318,11 @@ TEST_F(UpdateActionsTest, UpdateInstallsAPackageAndAsksForAManualInstallOfOtherT
     const QByteArray package(4000, 'p');
     {
         TLUpdateEngineV9Window& w = downloaded(server, package, QStringLiteral("Kestrix.pkg"));
-        const QString path = w.engine().downloadedFile().nativePath();
+        // What opens is the private copy of the checked package.
+        const QString copy = TLUpdateEngineV9::cacheFolder().nativePath() + QStringLiteral("/Install/Kestrix.pkg");
         ASSERT_EQ(w.buttonUpdateAction().caption(), QStringLiteral("Update"));
         w.buttonUpdateAction().Push();
-        EXPECT_TRUE(workspaceActions().contains(QStringLiteral("open ") + path));
+        EXPECT_TRUE(workspaceActions().contains(QStringLiteral("open ") + copy)) << workspaceActions().join('\n').toStdString();
         EXPECT_FALSE(w.visible());
         EXPECT_EQ(quits, 0);
         clock.advanceMilliseconds(100);
@@ -528,21 +544,51 @@ TEST_F(UpdateActionsTest, ProductPageOpensOnlyTheFirstAddressAndCloseClosesTheWi
     EXPECT_TRUE(w.isClosed());
 }
 
-TEST_F(UpdateActionsTest, ACacheFolderThatCannotBeMadeShowsTheDownloadError)
+// A cache folder that is not this user's alone is never downloaded into: the
+// error page names it, and nothing is fetched.
+TEST_F(UpdateActionsTest, ACacheFolderThatIsNotPrivateShowsTheDownloadError)
 {
     TestHttpsServer server;
     const QByteArray archive(2000, 'f');
     TLUpdateEngineV9Window& w = windowShowing({archiveItem(server, archive, "Kestrix.zip")});
     const kx::FileItem cache = TLUpdateEngineV9::cacheFolder();
-    QFile blocker(cache.nativePath());   // a file where the folder goes
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    choose(w, QStringLiteral("now"));
-    EXPECT_FALSE(w.engine().isDownloading);
-    EXPECT_EQ(w.PagePanel1().value(), 0);
-    EXPECT_EQ(w.progressTitle().text(), QStringLiteral("Unable to download new version"));
-    EXPECT_FALSE(w.progressMessage().text().isEmpty());
-    EXPECT_FALSE(w.engine().downloadedFile());
-    EXPECT_TRUE(server.hits().isEmpty() || server.hitCount("GET") == 0);
-    QFile::remove(cache.nativePath());
+    const QByteArray native = QFile::encodeName(cache.nativePath());
+    const QString elsewhere = QDir::homePath() + QStringLiteral("/elsewhere");
+    QDir().mkpath(elsewhere);
+    QDir().mkpath(cache.parent().nativePath());
+    struct Row {
+        const char* what;
+        std::function<void()> make;
+        QString explanation;
+    };
+    QList<Row> rows = {
+        {"a file where the folder goes", [&] { QFile blocker(cache.nativePath()); ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); },
+         QStringLiteral("\"%1\" is not a folder.")},
+        {"a link to a folder elsewhere", [&] { ASSERT_TRUE(QFile::link(elsewhere, cache.nativePath())); },
+         QStringLiteral("\"%1\" is a link, not a folder.")},
+    };
+    // Only root can give a folder to another user; the owner check itself is
+    // tested for any user with the folder primitive's own tests.
+    if (::geteuid() == 0)
+        rows.append({"another user's folder, open to all",
+                     [&] {
+                         QDir().mkpath(cache.nativePath());
+                         ASSERT_EQ(::chmod(native.constData(), 0777), 0);
+                         ASSERT_EQ(::chown(native.constData(), 65534, 65534), 0);
+                     },
+                     QStringLiteral("The folder \"%1\" belongs to another user.")});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.make();
+        choose(w, QStringLiteral("now"));
+        EXPECT_FALSE(w.engine().isDownloading);
+        EXPECT_EQ(w.PagePanel1().value(), 0);
+        EXPECT_EQ(w.progressTitle().text(), QStringLiteral("Unable to download new version"));
+        EXPECT_EQ(w.progressMessage().text(), row.explanation.arg(cache.nativePath()));
+        EXPECT_FALSE(w.engine().downloadedFile());
+        EXPECT_EQ(server.hitCount("GET"), 0);
+        EXPECT_FALSE(QFile::exists(elsewhere + QStringLiteral("/Kestrix.zip")));
+        std::error_code ignored;
+        std::filesystem::remove_all(native.toStdString(), ignored);
+    }
 }

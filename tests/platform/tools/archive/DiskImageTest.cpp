@@ -2,11 +2,17 @@
 #include "platform/tools/archive/IsoImage.h"
 #include "platform/tools/archive/Udif.h"
 
+#include "platform/core/BeneathRoot.h"
+
 #include "tests/platform/tools/ToolTest.h"
 
 #include <QRegularExpression>
 
 #include <zlib.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -112,6 +118,98 @@ TEST_F(DiskImage, LzfseImagesAreRefusedWithAReason)
     const Expected<QByteArray> image = writeUdif(m_iso, DiskImageFormat::ULFO, "whole disk");
     ASSERT_FALSE(image);
     EXPECT_EQ(image.error(), "ULFO images cannot be made: this system has no LZFSE compressor");
+}
+
+// Every hostile image, and one that would put a file where the folder has
+// one: the folder keeps exactly what it held, and the reason names the entry.
+TEST_F(DiskImage, ARefusedImageLeavesTheFolderAsItWasAndNamesTheEntry)
+{
+    const QString victim = sandbox().path("victim");
+    QDir().mkpath(victim);
+    QList<kxtest::HostileArchive> images = kxtest::hostileArchives("iso", sandbox().path("images"), victim);
+    ASSERT_EQ(images.size(), 5);
+    QDir().mkpath(sandbox().path("colliding/mine"));
+    writeAll(sandbox().path("colliding/fine.txt"), "fine");
+    writeAll(sandbox().path("colliding/mine/keep.txt"), "theirs");
+    const QString colliding = sandbox().path("images/colliding.iso");
+    ASSERT_EQ(kxtest::runProgram("xorriso", {"-as", "mkisofs", "-quiet", "-R", "-o", colliding, sandbox().path("colliding")}).exitCode, 0);
+    images.append({"a file where the folder has one", colliding, "mine/keep.txt"});
+
+    const QString folder = sandbox().path("dest");
+    for (const kxtest::HostileArchive& hostile : images) {
+        SCOPED_TRACE(hostile.attack.toStdString());
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder + "/mine");
+        writeAll(folder + "/mine/keep.txt", "mine");
+        const QMap<QString, QString> before = kxtest::describeTree(folder);
+        for (const VolumeModes modes : {VolumeModes::ReadOnly, VolumeModes::AsStored}) {
+            const Expected<bool> unpacked = extractIsoImage(readAll(hostile.archive), folder, modes);
+            ASSERT_FALSE(unpacked);
+            EXPECT_TRUE(unpacked.error().startsWith(hostile.refused + ": ")) << unpacked.error().toStdString();
+            EXPECT_EQ(kxtest::describeTree(folder), before);
+            EXPECT_TRUE(QDir(victim).isEmpty());
+        }
+    }
+}
+
+TEST_F(DiskImage, AnUnpackedVolumeKeepsHardLinksLinksModesAndDates)
+{
+    const QString source = sandbox().path("volume");
+    QDir().mkpath(source + "/Tools/Locked");
+    writeAll(source + "/Tools/run", "#!/bin/sh\n");
+    writeAll(source + "/Tools/data", "shared");
+    writeAll(source + "/Tools/Locked/inside", "in");
+    ASSERT_EQ(::link(QFile::encodeName(source + "/Tools/data").constData(),
+                     QFile::encodeName(source + "/Tools/again").constData()), 0);
+    ASSERT_TRUE(QFile::link("/Applications", source + "/Applications"));
+    ASSERT_TRUE(QFile::link("Tools/run", source + "/run"));
+    const auto modeOf = [](const QString& path) {
+        struct stat status {};
+        return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 07777u;
+    };
+    ::chmod(QFile::encodeName(source + "/Tools/run").constData(), 0755);
+    ::chmod(QFile::encodeName(source + "/Tools/data").constData(), 0640);
+    const QStringList dated = {"Tools", "Tools/Locked", "Tools/Locked/inside", "Tools/run", "Tools/data"};
+    for (const QString& name : dated) {
+        const timespec times[2] = {{1500000000, 0}, {1500000000 + name.size(), 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(source + "/" + name).constData(), times, 0), 0);
+    }
+    ::chmod(QFile::encodeName(source + "/Tools/Locked").constData(), 0555);
+    const QString iso = sandbox().path("volume.iso");
+    ASSERT_EQ(kxtest::runProgram("xorriso", {"-as", "mkisofs", "-quiet", "-R", "-o", iso, source}).exitCode, 0);
+    ::chmod(QFile::encodeName(source + "/Tools/Locked").constData(), 0755);
+
+    struct Expectation {
+        VolumeModes modes;
+        QMap<QString, unsigned> modeByName;
+    };
+    const QList<Expectation> expectations = {
+        {VolumeModes::ReadOnly, {{"Tools", 0555}, {"Tools/Locked", 0555}, {"Tools/run", 0555}, {"Tools/data", 0440}}},
+        {VolumeModes::AsStored, {{"Tools", 0755}, {"Tools/Locked", 0555}, {"Tools/run", 0755}, {"Tools/data", 0640}}},
+    };
+    for (const Expectation& expectation : expectations) {
+        const QString folder = sandbox().path(expectation.modes == VolumeModes::ReadOnly ? "read-only" : "as-stored");
+        QDir().mkpath(folder);
+        const Expected<bool> unpacked = extractIsoImage(readAll(iso), folder, expectation.modes);
+        ASSERT_TRUE(unpacked) << unpacked.error().toStdString();
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList({"Applications", "run", "Tools"}));
+        for (auto it = expectation.modeByName.begin(); it != expectation.modeByName.end(); ++it)
+            EXPECT_EQ(modeOf(folder + "/" + it.key()), *it) << it.key().toStdString();
+        for (const QString& name : dated)
+            EXPECT_EQ(QFileInfo(folder + "/" + name).lastModified().toSecsSinceEpoch(), 1500000000 + name.size()) << name.toStdString();
+        struct stat data {}, again {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder + "/Tools/data").constData(), &data), 0);
+        ASSERT_EQ(::stat(QFile::encodeName(folder + "/Tools/again").constData(), &again), 0);
+        EXPECT_EQ(data.st_ino, again.st_ino) << "a hard link stays one";
+        EXPECT_EQ(readAll(folder + "/Tools/again"), "shared");
+        EXPECT_EQ(readAll(folder + "/Tools/Locked/inside"), "in");
+        EXPECT_EQ(QFileInfo(folder + "/Applications").symLinkTarget(), "/Applications");
+        EXPECT_EQ(QFile::symLinkTarget(folder + "/run"), folder + "/Tools/run");
+        // Read-only folders are the test's to remove.
+        auto root = kx::BeneathRoot::open(folder);
+        ASSERT_TRUE(root && root->removeAll("Tools"));
+    }
 }
 
 // Folders at the eighth level move to "rr_moved": two of one name there are

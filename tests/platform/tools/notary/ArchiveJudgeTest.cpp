@@ -3,10 +3,13 @@
 // the issues the judgement lists are compared per path. A signed disk image
 // holding the signed sample app is accepted and stapled.
 #include "tests/platform/tools/notary/NotaryFixture.h"
+#include "tests/platform/tools/PayloadAttacks.h"
 
 #include "platform/tools/archive/DiskImageFile.h"
+#include "platform/tools/archive/Udif.h"
 #include "platform/tools/notary/ArchiveJudge.h"
 
+#include <QDirIterator>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -109,6 +112,41 @@ TEST_F(ArchiveJudgeTest, AcceptedToolsAreListedWithTheCdhashCodesignShows)
     EXPECT_NE(fat[0].section(' ', 2), fat[1].section(' ', 2));
 }
 
+// The notary unpacks submitted zips and disk images as ditto and hdiutil do:
+// a hostile one cannot be read, and nothing of it lands anywhere.
+TEST_F(ArchiveJudgeTest, AHostileArchiveCannotBeReadAndWritesNothing)
+{
+    const QString victim = sandbox().path("victim");
+    QDir().mkpath(victim);
+    QList<kxtest::HostileArchive> archives = kxtest::hostileArchives("zip", sandbox().path("archives"), victim);
+    for (const kxtest::HostileArchive& image : kxtest::hostileArchives("iso", sandbox().path("archives"), victim)) {
+        const auto udif = kx::archive::writeUdif(readFile(image.archive), kx::archive::DiskImageFormat::UDZO,
+                                                 "whole disk (ISO9660 : 0)");
+        ASSERT_TRUE(udif) << udif.error().toStdString();
+        const QString dmg = image.archive.chopped(4) + ".dmg";
+        QFile file(dmg);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(*udif);
+        archives.append({image.attack + " (disk image)", dmg, image.refused});
+    }
+    ASSERT_EQ(archives.size(), 9);
+    const QString scratch = QDir::tempPath();
+    ASSERT_TRUE(QFileInfo(scratch).isDir()) << "the judge unpacks in the sandbox's temporary folder";
+    for (const kxtest::HostileArchive& hostile : archives) {
+        SCOPED_TRACE(hostile.attack.toStdString());
+        const QString name = QFileInfo(hostile.archive).fileName();
+        const kx::notary::Judgement judgement = judgeArchive(hostile.archive, name);
+        EXPECT_FALSE(judgement.accepted());
+        bool unreadable = false;
+        for (const kx::notary::JudgeIssue& issue : judgement.issues)
+            unreadable |= issue.path == name && issue.message == "The archive could not be read.";
+        EXPECT_TRUE(unreadable);
+        EXPECT_TRUE(QDir(victim).isEmpty());
+        EXPECT_TRUE(QDir(scratch).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            << QDir(scratch).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString();
+    }
+}
+
 TEST_F(ArchiveJudgeTest, SignedDiskImageIsAcceptedAndStapled)
 {
     const QString app = signedApp("Sample.app");
@@ -135,6 +173,72 @@ TEST_F(ArchiveJudgeTest, SignedDiskImageIsAcceptedAndStapled)
     EXPECT_TRUE(xcrun({"stapler", "validate", image}).ok());
     const auto verified = tool("/usr/bin/codesign", {"--verify", image});
     EXPECT_TRUE(verified.ok()) << verified;
+}
+
+// The judge unpacks into a folder two levels below the temporary folder, so
+// an attack that climbs three levels from it lands beside the sandbox's
+// temporary, home and root folders. A refused payload is an unreadable
+// archive whose issue names the entry.
+TEST_F(ArchiveJudgeTest, PackagePayloadsThatWouldWriteOutsideAreRefusedNamingTheEntry)
+{
+    const QString sandboxFolder = QFileInfo(sandbox().root()).path();
+    ASSERT_EQ(QDir::tempPath(), sandboxFolder + "/tmp");
+    const QList<kxtest::PayloadAttack> attacks = kxtest::payloadAttacks(sandbox().path("attacks"), sandboxFolder);
+    QStringList packages;
+    for (qsizetype i = 0; i < attacks.size(); ++i)
+        packages << kxtest::componentPackage(sandbox().path(QString("attack-%1.pkg").arg(i)), attacks[i].payload);
+    const auto everything = [&sandboxFolder] {
+        QStringList paths;
+        QDirIterator it(sandboxFolder, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            paths << it.next();
+        paths.sort();
+        return paths;
+    };
+    const QStringList before = everything();
+    for (qsizetype i = 0; i < attacks.size(); ++i) {
+        const kxtest::PayloadAttack& attack = attacks[i];
+        SCOPED_TRACE(attack.name.toStdString());
+        const kx::notary::Judgement judgement = judgeArchive(packages[i], "Attack.pkg");
+        EXPECT_FALSE(judgement.accepted());
+        EXPECT_TRUE(judgement.tickets.isEmpty());
+        QString refused = attack.refused;
+        if (refused.startsWith("./"))
+            refused = refused.mid(2);
+        bool named = false;
+        for (const kx::notary::JudgeIssue& issue : judgement.issues)
+            named = named || (issue.path == "Attack.pkg/" + refused && issue.message == "The archive could not be read.");
+        EXPECT_TRUE(named) << (judgement.issues.isEmpty() ? std::string("no issue")
+                                                          : (judgement.issues.last().path + ": " + judgement.issues.last().message).toStdString());
+        EXPECT_EQ(everything(), before);
+    }
+}
+
+// Payloads unpacked beneath the judge's folder keep what a Mac makes of them:
+// a hard-linked binary whose bytes come with its last name (newc) is judged
+// under both names.
+TEST_F(ArchiveJudgeTest, HardLinkedBinariesOfAPayloadAreJudgedUnderEachName)
+{
+    const QString folder = sandbox().path("linked");
+    QDir().mkpath(folder);
+    ASSERT_TRUE(QFile::copy(kxtest::fixture("macho/exe-x86_64-macos10.13"), folder + "/tool"));
+    ASSERT_EQ(::link(QFile::encodeName(folder + "/tool").constData(), QFile::encodeName(folder + "/again").constData()), 0);
+    const auto payload = kxtest::runProgram("bsdtar", {"-c", "--format", "newc", "-f", folder + ".cpio", "-C", folder, "./tool", "./again"});
+    ASSERT_TRUE(payload.ok()) << payload;
+    // Mode, links, owner, group, size: the first name carries no bytes.
+    const auto listed = kxtest::runProgram("bsdtar", {"-tvf", folder + ".cpio"});
+    const QStringList lines = listed.outText().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << listed;
+    EXPECT_EQ(lines[0].simplified().section(' ', 4, 4), "0") << listed;
+    EXPECT_NE(lines[1].simplified().section(' ', 4, 4), "0") << listed;
+    const QString package = kxtest::componentPackage(sandbox().path("Linked.pkg"), readFile(folder + ".cpio"));
+    const kx::notary::Judgement judgement = judgeArchive(package, "Linked.pkg");
+    QSet<QString> found;
+    for (const kx::notary::JudgeIssue& issue : judgement.issues)
+        found.insert(issue.path + ": " + issue.message + " [" + issue.architecture + "]");
+    EXPECT_TRUE(found.contains("Linked.pkg/tool: " + kNotSigned + " [x86_64]")) << QStringList(found.values()).join('\n').toStdString();
+    EXPECT_TRUE(found.contains("Linked.pkg/again: " + kNotSigned + " [x86_64]")) << QStringList(found.values()).join('\n').toStdString();
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "platform/ui/appkit/NativeButton.h"
 #include "tests/platform/ui/appkit/AppKitTestSupport.h"
 #include "tests/support/GuiFixture.h"
+#include "tests/support/Program.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -123,6 +124,26 @@ TEST_F(AppKitObjectsTest, FontsByRoleWeightAndName)
     }
     EXPECT_EQ(QFontInfo(NSFont::named(family, 12.4)->font()).pixelSize(), 12);
     EXPECT_EQ(NSFont::named(family, 12.4)->pointSize(), 12.4);
+}
+
+// Equal-width digits come from the program's own fixed-pitch family, which
+// scripts/setup installs, also where fontconfig's "monospace" is a
+// proportional face.
+TEST_F(AppKitObjectsTest, EqualWidthDigitsAreFixedPitchWhateverFontconfigPrefers)
+{
+    using kx::ui::appkit::NSFont;
+    EXPECT_EQ(NSFont::fixedPitchFamily(), QStringLiteral("DejaVu Sans Mono"));
+    const auto digits = NSFont::system(13, 0.23, true);
+    EXPECT_EQ(digits->fontName(), QStringLiteral("DejaVu Sans Mono-Medium"));
+    const QFontInfo drawn(digits->font());
+    EXPECT_EQ(drawn.family(), QStringLiteral("DejaVu Sans Mono"));
+    EXPECT_TRUE(drawn.fixedPitch());
+    const QString config = m_sandbox.path(QStringLiteral("contrary-fonts.conf"));
+    ASSERT_TRUE(kxtest::writeContraryFontConfig(config));
+    if (kxtest::ranAgainWith({QStringLiteral("FONTCONFIG_FILE=") + config})) {
+        // The other run's fontconfig did offer a proportional face for "monospace".
+        EXPECT_EQ(kxtest::fontconfigMatch(config, QStringLiteral("monospace")), QStringLiteral("DejaVu Sans"));
+    }
 }
 
 TEST_F(AppKitObjectsTest, SystemCursorsHaveTwoRepresentationsAndAHotSpot)

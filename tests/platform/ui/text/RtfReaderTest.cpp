@@ -88,7 +88,8 @@ TEST(RtfReader, ReadsCharacterAndParagraphFormatsOfSmallInputs)
                        R"(plain {\b bold} {\i italic} {\ul under} {\strike struck} {\f1\fs36 big})"
                        R"( {\cf1 red} {\cb2 back} {\super up}\par\pard second})");
     EXPECT_EQ(document.toPlainText(), QStringLiteral("plain bold italic under struck big red back up\nsecond"));
-    EXPECT_EQ(formatOf(document, "plain").fontFamilies().toStringList(), QStringList{"Helvetica"});
+    // A family of the system's own draws in its stand-in and keeps its name.
+    EXPECT_EQ(formatOf(document, "plain").fontFamilies().toStringList(), (QStringList{"Nimbus Sans", "Helvetica"}));
     EXPECT_EQ(formatOf(document, "plain").fontWeight(), QFont::Normal);
     EXPECT_EQ(formatOf(document, "bold").fontWeight(), QFont::Bold);
     EXPECT_TRUE(formatOf(document, "italic").fontItalic());

@@ -5,6 +5,7 @@
 #include "platform/core/ManualClock.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/art/QtColor.h"
+#include "platform/ui/controls/ControlFont.h"
 #include "platform/ui/controls/FindBar.h"
 #include "platform/ui/controls/InspectorBar.h"
 #include "platform/ui/controls/StyledText.h"
@@ -21,7 +22,9 @@
 #include <QComboBox>
 #include <QBuffer>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -124,6 +127,44 @@ TEST_F(StyledTextTest, FontsAndColoursOnARangeKeepTheirRolesThroughAThemeChangeA
     EXPECT_EQ(text::colorRole(formatAt(text, 8)), QStringLiteral("secondaryLabelColor"));
     EXPECT_EQ(formatAt(text, 8).foreground().color(), QColor(230, 230, 230));
     EXPECT_TRUE(text->RTFFromRange({0, 7}).contains("{\\*\\kxfontrole NSFontTextStyleHeadline}"));
+}
+
+// The system's own families the program names draw in their stand-ins, and
+// the file keeps the program's names for them, not the stand-ins'; read
+// back, the runs draw in the stand-ins again.
+TEST_F(StyledTextTest, TheSystemsFamiliesKeepTheirNamesInTheFileAndDrawInTheirStandIns)
+{
+    StyledText* text = styledArea(QStringLiteral("code and notes"));
+    ASSERT_NE(text, nullptr);
+    TextStyle style;
+    style.fontName = QStringLiteral("Menlo");
+    style.fontSize = 11;
+    m_area->setTextStyle(style);
+    text->setFont({9, 5}, frameworkFont(QStringLiteral("Helvetica"), 12));
+    EXPECT_EQ(QFontInfo(text->view()->font()).family(), QStringLiteral("DejaVu Sans Mono"));
+    // Qt adds the foundry to a family that two foundries make ("Nimbus Sans [urw]").
+    EXPECT_EQ(QFontInfo(formatAt(text, 9).font()).family().section(QStringLiteral(" ["), 0, 0), QStringLiteral("Nimbus Sans"));
+
+    const QByteArray rtf = text->RTFFromRange({0, 14});
+    EXPECT_TRUE(rtf.contains(" Menlo;}")) << rtf.toStdString();
+    EXPECT_TRUE(rtf.contains(" Helvetica;}")) << rtf.toStdString();
+    EXPECT_FALSE(rtf.contains("DejaVu") || rtf.contains("Nimbus")) << rtf.toStdString();
+
+    const QString path = QDir(qEnvironmentVariable("HOME")).filePath("code.rtf");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\\rtf1\\ansi{\\fonttbl\\f0 Menlo;\\f1 Lucida Grande;}\\f0 code {\\f1 notes}}");
+    file.close();
+    m_area->setTextStyle(TextStyle{});
+    auto report = text->readRTFDFromFile(path);
+    ASSERT_TRUE(report) << report.error().toStdString();
+    EXPECT_EQ(m_area->text(), QStringLiteral("code notes"));
+    const QFontInfo code(formatAt(text, 0).font());
+    EXPECT_EQ(code.family(), QStringLiteral("DejaVu Sans Mono"));
+    EXPECT_TRUE(code.fixedPitch());
+    EXPECT_EQ(QFontInfo(formatAt(text, 5).font()).family(), QStringLiteral("DejaVu Sans"));
+    const QByteArray again = text->RTFFromRange({0, 10});
+    EXPECT_TRUE(again.contains(" Menlo;}") && again.contains(" Lucida Grande;}")) << again.toStdString();
 }
 
 TEST_F(StyledTextTest, AnEditBatchIsOneChangeAndOneUndoStep)

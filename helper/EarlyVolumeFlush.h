@@ -1,0 +1,32 @@
+// A flush of a volume started ahead of the one that counts. The deploy copy
+// writes a whole bundle without a flush per file, and the move into place
+// syncs the volume before it publishes the copy; started right after the
+// copy, this one writes the copy's data out while the scan and the signing
+// run, so that the sync before the move finds little left to write. Its own
+// outcome is not looked at: the sync before the move is the one that decides.
+#pragma once
+
+#include <QString>
+
+#include <thread>
+
+namespace kxhelper {
+
+class EarlyVolumeFlush {
+public:
+    EarlyVolumeFlush() = default;
+    EarlyVolumeFlush(const EarlyVolumeFlush&) = delete;
+    EarlyVolumeFlush& operator=(const EarlyVolumeFlush&) = delete;
+    // Waits for a flush still under way.
+    ~EarlyVolumeFlush();
+
+    // Starts flushing the volume that holds `path`, unless a flush runs.
+    void start(const QString& path);
+    // Returns once no flush runs.
+    void wait();
+
+private:
+    std::thread m_flush;
+};
+
+} // namespace kxhelper

@@ -1,0 +1,87 @@
+// A folder that names from outside are written beneath: an archive's entries,
+// a package's payload, a disk image's files. Every operation walks its name one
+// component at a time by descriptor and refuses a component that is a symbolic
+// link, "..", or a name that starts at "/", so no entry, whatever the entries
+// before it made, creates, writes, links or changes anything outside the folder.
+// Links are made as the archive says; their targets are never followed here.
+//
+// Names are '/'-separated and relative to the root; empty and "." components
+// are passed over, so "./a//b" names "a/b". Every failure begins with the name
+// it was given, so a refused archive can say which entry was refused.
+#pragma once
+
+#include "platform/core/Expected.h"
+
+#include <QByteArrayView>
+#include <QFile>
+#include <QString>
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace kx {
+
+class BeneathRoot {
+public:
+    enum class Kind { None, Folder, File, Link, Other };
+
+    // The folder `root` itself is the caller's choice and may be reached
+    // through links; it must exist.
+    static Expected<BeneathRoot> open(const QString& root);
+
+    BeneathRoot(BeneathRoot&& other) noexcept;
+    BeneathRoot& operator=(BeneathRoot&& other) noexcept;
+    BeneathRoot(const BeneathRoot&) = delete;
+    BeneathRoot& operator=(const BeneathRoot&) = delete;
+    ~BeneathRoot();
+
+    const QString& path() const { return m_path; }
+
+    // Why `name` can never name an entry beneath a root ("", an absolute
+    // name, a ".." component), or empty when it can.
+    static QString refusalOf(const QString& name);
+
+    // Missing folders on the way are made with mode 0755. Set-user-ID and
+    // set-group-ID bits are never set by any operation.
+    // The folder and any missing parents; an existing folder is kept and gets `mode`.
+    Expected<void> makeFolder(const QString& name, mode_t mode = 0755);
+    // A new file, open for writing; a name that exists already is refused.
+    Expected<std::unique_ptr<QFile>> createFile(const QString& name, mode_t mode = 0644);
+    Expected<void> writeFile(const QString& name, QByteArrayView bytes, mode_t mode = 0644);
+    // A file that exists, open for writing where it stands (the second name
+    // of a hard link whose bytes come last); anything but a file is refused.
+    Expected<std::unique_ptr<QFile>> openFile(const QString& name);
+    Expected<void> makeLink(const QString& name, const QString& target);
+    // A second name for the entry `existing`, which must lie beneath the root
+    // too (a link there is linked as the link, never as what it points to).
+    Expected<void> makeHardLink(const QString& name, const QString& existing);
+
+    // The folder `name`, reached without links and not a link itself, as a
+    // root of its own ("." is this root again).
+    Expected<BeneathRoot> openFolder(const QString& name) const;
+
+    Kind kindOf(const QString& name) const;
+    // Links keep their own mode.
+    Expected<void> setMode(const QString& name, mode_t mode);
+    Expected<void> setModified(const QString& name, std::int64_t secondsSince1970);
+    // Never replaces: a `to` that exists is refused.
+    Expected<void> move(const QString& from, const QString& to);
+    // The entry and, for a folder, everything in it; nothing for a name that
+    // does not exist. Links are removed, never followed.
+    Expected<void> removeAll(const QString& name);
+
+    // A new folder at the root's top that nothing held before, mode 0700,
+    // named `prefix` and six random letters or digits, opened as a root of its
+    // own: a private place to unpack into before anything is moved in.
+    Expected<BeneathRoot> makeUniqueFolder(const QString& prefix);
+
+private:
+    BeneathRoot(int descriptor, QString path) : m_descriptor(descriptor), m_path(std::move(path)) {}
+
+    int m_descriptor = -1;
+    QString m_path;
+};
+
+} // namespace kx

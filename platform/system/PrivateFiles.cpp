@@ -1,0 +1,73 @@
+#include "platform/system/PrivateFiles.h"
+#include "platform/core/CLocale.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace kx::system {
+
+namespace {
+
+QString quoted(const QString& path)
+{
+    return QLatin1Char('"') + path + QLatin1Char('"');
+}
+
+QString systemReason()
+{
+    return kx::systemErrorText(errno);
+}
+
+} // namespace
+
+Expected<void> preparePrivateFolder(const QString& path, uid_t owner)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const QString parent = QFileInfo(path).path();
+    if (!QDir().mkpath(parent))
+        return unexpected(QStringLiteral("The folder %1 cannot be made.").arg(quoted(parent)));
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return unexpected(QStringLiteral("The folder %1 cannot be made: %2").arg(quoted(path), systemReason()));
+    // The checks and the repair go through one descriptor of the folder
+    // itself, so a link put in its place meanwhile is refused, not followed.
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        struct stat there {};
+        if (::lstat(native.constData(), &there) == 0 && S_ISLNK(there.st_mode))
+            return unexpected(QStringLiteral("%1 is a link, not a folder.").arg(quoted(path)));
+        if (errno == ENOTDIR)
+            return unexpected(QStringLiteral("%1 is not a folder.").arg(quoted(path)));
+        return unexpected(QStringLiteral("The folder %1 cannot be opened: %2").arg(quoted(path), systemReason()));
+    }
+    struct stat info {};
+    Expected<void> result;
+    if (::fstat(fd, &info) != 0)
+        result = unexpected(QStringLiteral("The folder %1 cannot be read: %2").arg(quoted(path), systemReason()));
+    else if (info.st_uid != owner)
+        result = unexpected(QStringLiteral("The folder %1 belongs to another user.").arg(quoted(path)));
+    else if ((info.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0)
+        result = unexpected(QStringLiteral("The folder %1 cannot be made private: %2").arg(quoted(path), systemReason()));
+    ::close(fd);
+    return result;
+}
+
+Expected<int> createFreshFile(const QString& path, mode_t mode)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (::unlink(native.constData()) != 0 && errno != ENOENT) {
+        const QString reason = errno == EISDIR ? QStringLiteral("it is a folder") : systemReason();
+        return unexpected(QStringLiteral("%1 cannot be replaced: %2").arg(quoted(path), reason));
+    }
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0)
+        return unexpected(QStringLiteral("%1 cannot be created: %2").arg(quoted(path), systemReason()));
+    return fd;
+}
+
+} // namespace kx::system

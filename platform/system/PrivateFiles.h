@@ -1,0 +1,28 @@
+// Folders and files that other local users can neither swap nor read: the
+// place for files that are checked once and used later (downloaded archives),
+// where a name that anyone could change in between would let the check pass
+// for one file and the use take another.
+#pragma once
+
+#include "platform/core/Expected.h"
+
+#include <QString>
+
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace kx::system {
+
+// Makes `path` (mode 0700; missing parents get the usual mode) when nothing is
+// there, and accepts it only when it is a folder itself, not a link to one,
+// that belongs to `owner`. A folder of that owner that others may enter, read
+// or write is made 0700 again. The reason otherwise, naming the folder.
+Expected<void> preparePrivateFolder(const QString& path, uid_t owner = ::geteuid());
+
+// A new file at `path`, open for writing (the descriptor; the caller closes
+// it). What stood at that name before, a file or a link, is removed first,
+// never written through; a folder there is refused. The file is made with
+// O_EXCL | O_NOFOLLOW, so it is always the one this call made.
+Expected<int> createFreshFile(const QString& path, mode_t mode = 0644);
+
+} // namespace kx::system

@@ -1,0 +1,52 @@
+// Unpacking a component package's payload (a cpio archive, compressed or not)
+// into a folder. Every entry is written through BeneathRoot: no entry, whatever
+// the entries before it made, writes through a link, climbs out with "..",
+// starts at "/", or links a second name to a file outside. The first entry
+// that cannot be written ends the unpacking and is named.
+//
+// Folders are made with the owner's full rights added (so a read-only folder
+// of the payload can still be filled, and later removed); set-user-ID and
+// set-group-ID bits never reach the disk; owners are not restored. Device
+// nodes, pipes and sockets are passed over unless the caller refuses them.
+#pragma once
+
+#include "platform/core/BeneathRoot.h"
+#include "platform/core/Expected.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+
+namespace kx::archive {
+
+struct PayloadEntry {
+    QString path;           // as the payload names it ("./Sample.app/Contents")
+    mode_t type = 0;        // the S_IF… type bits
+    QString linkTarget;     // a symbolic link's target
+    QString hardLinkTarget; // the earlier entry this one is a second name of
+};
+
+struct PayloadRules {
+    // The caller's own reason to refuse an entry, or empty.
+    std::function<QString(const PayloadEntry&)> refusal;
+    // A file or link that an earlier entry (or payload) made is replaced;
+    // otherwise the second one is refused.
+    bool replaceExisting = false;
+    // The entries' modification dates are set once everything is written.
+    bool keepDates = false;
+};
+
+struct PayloadRefusal {
+    QString entry;   // as the payload names it; empty when the payload itself is unreadable
+    QString reason;  // begins with the entry
+};
+
+// The names at the payload's top, in the order they first appear.
+Expected<QStringList, PayloadRefusal> unpackPayload(QByteArrayView payload, BeneathRoot& folder, const PayloadRules& rules);
+
+} // namespace kx::archive

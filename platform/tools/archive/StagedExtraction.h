@@ -1,0 +1,89 @@
+// An archive unpacked into a folder all at once or not at all. The extractor
+// writes every entry through this object, strictly beneath a private folder
+// made inside the destination (BeneathRoot: no link on the way, no "..", no
+// absolute name); only when every entry was accepted does `commit` move what
+// they made into the destination. So a refused archive leaves the destination
+// as it was, and what the destination held before is never touched by an
+// archive that is refused later on.
+//
+// Folders the destination has already are merged into; folder modes and
+// dates are set last, deepest first, once everything is in place, so that
+// read-only folders can be filled. The private folder goes when the object
+// does.
+#pragma once
+
+#include "platform/core/BeneathRoot.h"
+#include "platform/core/Expected.h"
+
+#include <QList>
+#include <QHash>
+#include <QStringList>
+#include <QString>
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace kx::archive {
+
+class StagedExtraction {
+public:
+    // What an entry does to a file or link that stands at its name in the
+    // destination.
+    enum class Existing { Replace, Refuse };
+
+    // The entry that was refused and why, the reason without the name.
+    struct Refusal {
+        QString entry;
+        QString reason;
+    };
+
+    // `destination` must be an existing folder.
+    static Expected<StagedExtraction, Refusal> begin(const QString& destination);
+
+    StagedExtraction(StagedExtraction&&) noexcept;
+    StagedExtraction& operator=(StagedExtraction&&) noexcept;
+    ~StagedExtraction();
+
+    // The writes of entries, as BeneathRoot's; names are the entries' own.
+    // A file or link made again at a name replaces the one made before.
+    Expected<void, Refusal> makeFolder(const QString& name, mode_t mode, std::int64_t modified);
+    Expected<std::unique_ptr<QFile>, Refusal> createFile(const QString& name, mode_t mode);
+    Expected<void, Refusal> makeLink(const QString& name, const QString& target);
+    Expected<void, Refusal> makeHardLink(const QString& name, const QString& existing);
+    Expected<void, Refusal> setModified(const QString& name, std::int64_t secondsSince1970);
+
+    // Where an entry made lies until the commit, to write what BeneathRoot
+    // does not (extended attributes). Only names already made are given.
+    QString stagedPath(const QString& name) const;
+
+    // Moves everything made into the destination. Each entry's place there is
+    // checked before anything moves: a folder where the destination has a
+    // link or a file, a file where it has a folder, and (with Refuse) a file
+    // where it has one, refuse the whole archive.
+    Expected<void, Refusal> commit(Existing existing);
+
+private:
+    struct FolderTimes {
+        QString name;
+        mode_t mode;
+        std::int64_t modified;
+    };
+
+    StagedExtraction(BeneathRoot destination, BeneathRoot staging);
+    Unexpected<Refusal> explain(const QString& name, const QString& error) const;
+    Expected<void, Refusal> clearLeaf(const QString& name, const QString& error);
+    QString throughLink(const QString& way) const;
+    void record(const QString& name, BeneathRoot::Kind kind);
+    QString entryAt(const QString& name) const;
+
+    std::unique_ptr<BeneathRoot> m_destination;
+    std::unique_ptr<BeneathRoot> m_staging;
+    QString m_stagingName;
+    QHash<QString, BeneathRoot::Kind> m_made; // by the name as made, folders by their own entries
+    QStringList m_order;                      // m_made's names in the order the entries came
+    QList<FolderTimes> m_folders;
+};
+
+} // namespace kx::archive
