@@ -222,7 +222,8 @@ function(kx_add_test name)
   target_link_libraries(${name} PRIVATE kx_test_support ${ARG_LIBS})
   kx_apply_defaults(${name} LAYER test)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      ENVIRONMENT_MODIFICATION "PATH=path_list_prepend:${KX_TEST_PYTHON_DIR}")
 endfunction()
 
 # kx_add_fuzz_target(<reader> SOURCES ... [LIBS ...])
