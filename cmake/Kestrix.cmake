@@ -7,6 +7,12 @@ set(KX_WARNINGS -Wall -Wextra)
 if(KX_WERROR)
   list(APPEND KX_WARNINGS -Werror)
 endif()
+if(KX_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # gcc takes every source of a batch for a header, and a test's class that
+  # derives from a fixture in an anonymous namespace for a fault of one; each
+  # source is still compiled once per program.
+  list(APPEND KX_WARNINGS -Wno-subobject-linkage)
+endif()
 
 if(KX_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
@@ -19,15 +25,37 @@ endif()
 
 # Headers most of our code includes, precompiled once for each layer: "lib"
 # (libraries, tools and programs) and "test" (GoogleTest programs, which add
-# GoogleTest's headers). Every target of a layer reuses that one header rather
-# than making its own: one per target compiled the same headers some ninety
-# times, into a file of over 100 MB each.
+# GoogleTest's headers), and for the targets that link Qt Widgets "gui" and
+# "guitest", which add the widgets' headers (and GUI tests the GUI fixture's).
+# Every target of a layer reuses that one header rather than making its own:
+# one per target compiled the same headers some ninety times, into a file of
+# over 100 MB each.
 # A target whose flags make the header unusable fails to build (-Winvalid-pch
 # with -Werror) instead of silently parsing everything again.
 set(KX_PRECOMPILED_HEADERS
   <QtCore/QString> <QtCore/QStringList> <QtCore/QByteArray> <QtCore/QList>
   <QtCore/QHash> <QtCore/QMap> <QtCore/QVariant> <QtCore/QDir> <QtCore/QFileInfo>
   <memory> <optional> <string> <vector> <functional>)
+# Qt's headers that most sources of the widgets layers read.
+set(KX_GUI_PRECOMPILED_HEADERS
+  <QtCore/QObject> <QtCore/QPointer> <QtCore/QRect> <QtCore/QRectF> <QtCore/QMimeData>
+  <QtCore/QFile> <QtCore/QDateTime> <QtCore/QUrl> <QtCore/QTemporaryDir>
+  <QtGui/QColor> <QtGui/QFont> <QtGui/QIcon> <QtGui/QImage> <QtGui/QPainter>
+  <QtGui/QPainterPath> <QtGui/QPixmap> <QtGui/QTransform>
+  <QtWidgets/QApplication> <QtWidgets/QWidget>
+  <map> <chrono>)
+# And the headers of ours that most GUI tests read: the GUI fixture and the
+# framework's objects, events, controls and windows. Only the targets that
+# link the GUI fixture (GUI tests) use them, and it stands on all of them; no
+# library does, so none sees a header above its floor.
+set(KX_GUI_TEST_PRECOMPILED_HEADERS
+  tests/support/GuiFixture.h tests/support/ScriptedInteraction.h tests/support/Sandbox.h
+  platform/core/Color.h platform/core/DateTime.h platform/core/FileItem.h platform/core/Variant.h
+  platform/foundation/Object.h platform/foundation/Runtime.h platform/foundation/Array.h
+  platform/foundation/Dictionary.h
+  platform/ui/kernel/Event.h platform/ui/menus/MenuResponder.h platform/ui/interaction/Interaction.h
+  platform/ui/controls/Control.h platform/ui/windows/Window.h)
+list(TRANSFORM KX_GUI_TEST_PRECOMPILED_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/)
 
 # kx_add_pch_layer(<layer> HEADERS ... LIBS ...)
 # The small target that owns the layer's precompiled header; LIBS give it the
@@ -37,6 +65,7 @@ function(kx_add_pch_layer layer)
   set(source ${CMAKE_BINARY_DIR}/kx_pch_${layer}.cpp)
   file(CONFIGURE OUTPUT ${source} CONTENT "// Owns the precompiled header of the ${layer} layer.\n")
   add_library(kx_pch_${layer} STATIC ${source})
+  target_include_directories(kx_pch_${layer} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(kx_pch_${layer} PRIVATE ${ARG_LIBS})
   target_compile_options(kx_pch_${layer} PRIVATE ${KX_WARNINGS})
   target_compile_definitions(kx_pch_${layer} PRIVATE QT_NO_KEYWORDS)
@@ -46,23 +75,116 @@ endfunction()
 
 kx_add_pch_layer(lib HEADERS ${KX_PRECOMPILED_HEADERS} LIBS Qt6::Core)
 
+# kx_use_pch_layer(<layer>)
+# Makes the layer's owner the first time a target asks for it, in the folder of
+# that target, where the libraries it names are found.
+function(kx_use_pch_layer layer)
+  if(TARGET kx_pch_${layer})
+    return()
+  endif()
+  # The Qt printers must be declared before any assertion that compares
+  # QString or QByteArray, so failures print text: they go into the header
+  # every test source starts with.
+  set(test_headers <gtest/gtest.h> <gmock/gmock.h> ${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h)
+  if(layer STREQUAL "test")
+    kx_add_pch_layer(test HEADERS ${KX_PRECOMPILED_HEADERS} ${test_headers}
+      LIBS Qt6::Core GTest::gtest GTest::gmock)
+  elseif(layer STREQUAL "gui")
+    find_package(Qt6 REQUIRED COMPONENTS Gui Widgets)
+    kx_add_pch_layer(gui HEADERS ${KX_PRECOMPILED_HEADERS} ${KX_GUI_PRECOMPILED_HEADERS}
+      LIBS Qt6::Core Qt6::Gui Qt6::Widgets)
+  elseif(layer STREQUAL "guitest")
+    find_package(Qt6 REQUIRED COMPONENTS Gui Widgets)
+    kx_add_pch_layer(guitest
+      HEADERS ${KX_PRECOMPILED_HEADERS} ${test_headers} ${KX_GUI_PRECOMPILED_HEADERS} ${KX_GUI_TEST_PRECOMPILED_HEADERS}
+      LIBS Qt6::Core Qt6::Gui Qt6::Widgets GTest::gtest GTest::gmock)
+  else()
+    message(FATAL_ERROR "no precompiled-header layer ${layer}")
+  endif()
+endfunction()
+
+# kx_links(<out> <target> <regex>)
+# Whether the target links a library whose name matches, itself or through
+# what it links.
+function(kx_links out target regex)
+  set(${out} FALSE PARENT_SCOPE)
+  get_target_property(todo ${target} LINK_LIBRARIES)
+  set(seen)
+  while(todo)
+    list(POP_FRONT todo item)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+    if(NOT item OR item IN_LIST seen OR item MATCHES "^\\$<" OR NOT TARGET ${item})
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    if(item MATCHES "${regex}")
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    get_target_property(more ${item} INTERFACE_LINK_LIBRARIES)
+    if(more)
+      list(APPEND todo ${more})
+    endif()
+  endwhile()
+endfunction()
+
+# kx_moc_only_where_needed(<target>)
+# Turns AUTOMOC off for a target none of whose sources, nor the headers beside
+# them, declares a Qt object: most have none, and each such target would still
+# run moc's scan and compile an empty file. Called when the whole tree has been
+# read, so sources added to a target later count too.
+function(kx_moc_only_where_needed target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(folder ${target} SOURCE_DIR)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "^\\$<")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${folder} OUTPUT_VARIABLE path)
+    set(files ${path})
+    if(path MATCHES "\\.(cpp|cxx|cc)$")
+      string(REGEX REPLACE "\\.[^.]*$" "" stem ${path})
+      list(APPEND files ${stem}.h ${stem}.hpp ${stem}_p.h)
+    endif()
+    foreach(file IN LISTS files)
+      if(EXISTS ${file})
+        file(STRINGS ${file} declares REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+        if(declares)
+          return()
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+endfunction()
+
 # kx_apply_defaults(<target> [LAYER lib|test])
+# A library, tool or program that links Qt Widgets gets the "gui" header, a
+# test that links the GUI fixture the "guitest" one; link the target's
+# libraries first.
 function(kx_apply_defaults target)
   cmake_parse_arguments(ARG "" "LAYER" "" ${ARGN})
   if(NOT ARG_LAYER)
     set(ARG_LAYER lib)
   endif()
-  if(ARG_LAYER STREQUAL "test" AND NOT TARGET kx_pch_test)
-    # The Qt printers must be declared before any assertion that compares
-    # QString or QByteArray, so failures print text: they go into the header
-    # every test source starts with.
-    kx_add_pch_layer(test HEADERS ${KX_PRECOMPILED_HEADERS} <gtest/gtest.h> <gmock/gmock.h>
-      ${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h
-      LIBS Qt6::Core GTest::gtest GTest::gmock)
+  if(ARG_LAYER STREQUAL "lib")
+    kx_links(widgets ${target} "^Qt6?::Widgets$")
+    if(widgets)
+      set(ARG_LAYER gui)
+    endif()
+  elseif(ARG_LAYER STREQUAL "test")
+    kx_links(fixture ${target} "^kx_test_support_gui$")
+    if(fixture OR target STREQUAL "kx_test_support_gui")
+      set(ARG_LAYER guitest)
+    endif()
   endif()
+  kx_use_pch_layer(${ARG_LAYER})
   target_compile_options(${target} PRIVATE ${KX_WARNINGS})
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
   target_precompile_headers(${target} REUSE_FROM kx_pch_${ARG_LAYER})
+  # (A deferred call reads its arguments when it runs: the name goes in now.)
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL kx_moc_only_where_needed [[${target}]])")
 endfunction()
 
 # kx_add_library(<name> SOURCES ... [LIBS ...])
@@ -100,7 +222,8 @@ function(kx_add_test name)
   target_link_libraries(${name} PRIVATE kx_test_support ${ARG_LIBS})
   kx_apply_defaults(${name} LAYER test)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      ENVIRONMENT_MODIFICATION "PATH=path_list_prepend:${KX_TEST_PYTHON_DIR}")
 endfunction()
 
 # kx_add_fuzz_target(<reader> SOURCES ... [LIBS ...])

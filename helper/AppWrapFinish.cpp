@@ -25,7 +25,7 @@
 
 namespace {
 
-const QString kHelpType = QStringLiteral("troubleshooting/issuesModifyingBundle.html");
+const QString kFinishHelpType = QStringLiteral("troubleshooting/issuesModifyingBundle.html");
 
 // "2026-12-15_19-46-32": the local date and time, safe in a file name.
 QString dumpTimeStamp()
@@ -87,7 +87,7 @@ int App::finishWrapRun(WrapRun& run)
         if (!synced)
             error = synced.error();
         if (!synced || !Tarnkit::atomicSaveReplace(finalDestination, copy, error, false)) {
-            kxErrorObject::printError(-5, kHelpType, QStringLiteral("Failed to move the application to the final destination"),
+            kxErrorObject::printError(-5, kFinishHelpType, QStringLiteral("Failed to move the application to the final destination"),
                                       error, copy.nativePath());
             Tarnkit::showInFinder(copy);
         } else {

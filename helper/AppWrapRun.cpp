@@ -25,9 +25,9 @@
 
 namespace {
 
-const QString kDebug = QStringLiteral("debug");
-const QString kDeploy = QStringLiteral("deploy");
-const QString kScan = QStringLiteral("scan");
+const QString kRunDebug = QStringLiteral("debug");
+const QString kRunDeploy = QStringLiteral("deploy");
+const QString kRunScan = QStringLiteral("scan");
 
 // The helper's team behind the document's interface. The document rebuilds
 // it from its stored text on first read, which fills its roles from the
@@ -55,7 +55,7 @@ int App::wrapApplication()
     if (!team) {
         printMessage(QStringLiteral("signing identity"), QStringLiteral("None selected - no code signing will take place."));
     } else {
-        if (action == kDebug) {
+        if (action == kRunDebug) {
             std::shared_ptr<certificateProxy> development =
                 channel == 1 ? team->developerIDApplication : team->appStoreDebugging;
             if (development && (development->status() == ::certificateProxy::statusValid
@@ -78,7 +78,7 @@ int App::wrapApplication()
 
         const auto signing = document->codesigning();
         QStringList details;
-        if (Tarnkit::hasBitSet(signing->hardenRuntime(), kxdCodeSigning::kHardenRuntimeOffWhenDebugging) && action == kDebug)
+        if (Tarnkit::hasBitSet(signing->hardenRuntime(), kxdCodeSigning::kHardenRuntimeOffWhenDebugging) && action == kRunDebug)
             details << QStringLiteral("Hardened Runtime: disabled for debugging");
         else
             details << QStringLiteral("Hardened Runtime: ")
@@ -93,7 +93,7 @@ int App::wrapApplication()
     }
 
     // Progress: made in its first task, Modify.
-    if (action != kDebug) {
+    if (action != kRunDebug) {
         run.progress = std::make_unique<helperProgress>(appToProcess->file().name(), QStringLiteral("Modify:Sign:Verify"));
         run.progress->startNextTask();
     }
@@ -111,14 +111,14 @@ int App::wrapApplication()
     }
 
     // Deploy copy: the given application is never edited by a deploy run.
-    if (action == kDeploy) {
+    if (action == kRunDeploy) {
         run.sourcePath = appToProcess->file().nativePath();
         if (!copyApplication())
             return kExitCopyFailed;
     }
 
     // Modify phase.
-    if (action != kScan)
+    if (action != kRunScan)
         kxhelper::edits::importBundleContents(*this);
     kxhelper::edits::propertyListUpdate(*this);
     if (document->replaceSDK.split(QLatin1Char('\t')).first() == QStringLiteral("1")
@@ -150,7 +150,7 @@ int App::wrapApplication()
                                : applicationFile.parent().nativePath();
     }
 
-    if (action != kScan)
+    if (action != kRunScan)
         checkFrameworks(); // its findings are reported; the run goes on either way
 
     const bool bundle = appToProcess->type() == DocumentSourceApplication::appBundle;
@@ -174,11 +174,11 @@ int App::wrapApplication()
     }
 
     kxhelper::edits::applyBundleModifications(*this);
-    if (action != kDebug)
+    if (action != kRunDebug)
         kxhelper::edits::cleanLanguages(*this);
-    hv->cleaning->clean(action != kScan, action == kDebug);
+    hv->cleaning->clean(action != kRunScan, action == kRunDebug);
 
-    if (action != kDebug) {
+    if (action != kRunDebug) {
         if (Tarnkit::hasBitSet(quint64(document->contentOptions), 1)) {
             printMessage(QStringLiteral("permissions"), QStringLiteral("Reset disabled by document"));
             permissionsReset = 2;
@@ -187,14 +187,14 @@ int App::wrapApplication()
             hv->permissionsReset2();
     }
 
-    if (action == kScan) {
+    if (action == kRunScan) {
         hv->executablesList();
         printPlain(QStringLiteral("Scan complete"));
         return kExitNormal;
     }
 
     // Sign task.
-    if (action != kDebug) {
+    if (action != kRunDebug) {
         appToProcess->file().setModificationDate(kx::DateTime::now());
         if (run.progress) {
             run.progress->setPath(appToProcess->file().nativePath());

@@ -22,7 +22,7 @@ namespace kxhelper::checks {
 namespace {
 
 const QString kKey = QStringLiteral("permissionsReset");
-const QString kHelpPage = QStringLiteral("troubleshooting/issuesModifyingBundle.html");
+const QString kResetHelpPage = QStringLiteral("troubleshooting/issuesModifyingBundle.html");
 const QString kChmod = QStringLiteral("/bin/chmod");
 const QString kRowsOfMode = QStringLiteral("FROM files WHERE action < 7 AND permissions = ?");
 
@@ -108,7 +108,7 @@ void PermissionReset::resetMode(kx::Shell& shell, const QString& mode)
         }
         if (page->atEnd()) {
             // The rows counted are gone; nothing more of this mode can be read.
-            kxErrorObject::printError(shell.exitCode(), kHelpPage, failureMessage(mode),
+            kxErrorObject::printError(shell.exitCode(), kResetHelpPage, failureMessage(mode),
                                       QStringLiteral("Code ") + QString::number(shell.exitCode())
                                           + QStringLiteral(" message \"Error - bof: ") + Tarnkit::stringValue(true)
                                           + QStringLiteral(" - eof: ") + Tarnkit::stringValue(true)
@@ -144,7 +144,7 @@ void PermissionReset::resetMode(kx::Shell& shell, const QString& mode)
             const int exitCode = runChmod(shell, mode, {path});
             if (exitCode == 0)
                 continue;
-            kxErrorObject::printError(exitCode, kHelpPage, failureMessage(mode),
+            kxErrorObject::printError(exitCode, kResetHelpPage, failureMessage(mode),
                                       QStringLiteral("Code ") + QString::number(exitCode) + QStringLiteral(" message \"")
                                           + shell.result() + QStringLiteral("\"."),
                                       escapePOSIXPath(path));
@@ -184,7 +184,7 @@ void PermissionReset::permissionsReset()
             continue;
         if (run.options.listCodeSigning)
             run.printMessage(kKey, shell.commandText().remove(m_hv.rootPath).trimmed());
-        kxErrorObject::printError(exitCode, kHelpPage, failureMessage(mode),
+        kxErrorObject::printError(exitCode, kResetHelpPage, failureMessage(mode),
                                   QStringLiteral("Code ") + QString::number(exitCode) + QStringLiteral(" message \"")
                                       + shell.result() + QStringLiteral("\"."),
                                   m_hv.rootPath);

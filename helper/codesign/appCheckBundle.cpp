@@ -11,7 +11,7 @@
 
 namespace {
 
-QString quoted(const QString& text)
+QString quotedBundleName(const QString& text)
 {
     return u'"' + text + u'"';
 }
@@ -95,11 +95,11 @@ void appCheckBundle::processExecutable(bool checkOnly)
     if (!Tarnkit::sameText(named, executable)) {
         if (checkOnly) {
             addIssue(-2,
-                     QStringLiteral("Info.plist ") + quoted(QStringLiteral("CFBundleExecutable"))
-                         + QStringLiteral(" doesn't match ") + quoted(executable) + u'.',
+                     QStringLiteral("Info.plist ") + quotedBundleName(QStringLiteral("CFBundleExecutable"))
+                         + QStringLiteral(" doesn't match ") + quotedBundleName(executable) + u'.',
                      {}, {}, false);
         } else {
-            logFix(run, QStringLiteral("CFBundleExecutable -> ") + quoted(executable) + u'.');
+            logFix(run, QStringLiteral("CFBundleExecutable -> ") + quotedBundleName(executable) + u'.');
             contents->setObject(Foundation::NSString(executable), QStringLiteral("CFBundleExecutable"));
             changed = true;
         }
@@ -110,11 +110,11 @@ void appCheckBundle::processExecutable(bool checkOnly)
     if (id.isEmpty()) {
         if (checkOnly) {
             addIssue(-2,
-                     QStringLiteral("Info.plist ") + quoted(QStringLiteral("CFBundleIdentifier"))
+                     QStringLiteral("Info.plist ") + quotedBundleName(QStringLiteral("CFBundleIdentifier"))
                          + QStringLiteral(" is incorrect."),
                      {}, {}, false);
         } else {
-            logFix(run, QStringLiteral("CFBundleIdentifier -> ") + quoted(kFixedIdentifierPrefix + executable) + u'.');
+            logFix(run, QStringLiteral("CFBundleIdentifier -> ") + quotedBundleName(kFixedIdentifierPrefix + executable) + u'.');
             contents->setObject(Foundation::NSString(kFixedIdentifierPrefix + executable),
                                 QStringLiteral("CFBundleIdentifier"));
             changed = true;
@@ -127,7 +127,7 @@ void appCheckBundle::processExecutable(bool checkOnly)
 
 void appCheckBundle::saveInfoPlist(const kx::ns::Dictionary& contents)
 {
-    const QString prefix = QStringLiteral("Unable to save the ") + quoted(QStringLiteral("Info.plist"));
+    const QString prefix = QStringLiteral("Unable to save the ") + quotedBundleName(QStringLiteral("Info.plist"));
     try {
         kx::ns::Ref<kx::ns::Error> error;
         const kx::MemoryBlock bytes =

@@ -30,7 +30,7 @@ const QString kKeyCheck = QStringLiteral("checkFramework");
 const QString kKeyCleaned = QStringLiteral("cleaned");
 const QString kKeyLinked = QStringLiteral("Made Symlink");
 
-QString quoted(const QString& text)
+QString quotedFrameworkName(const QString& text)
 {
     return u'"' + text + u'"';
 }
@@ -120,13 +120,13 @@ void appCheckFramework::processBundle(bool checkOnly)
 {
     versionsFolder = entryNamed(component, kVersions);
     if (!versionsFolder.exists()) {
-        run.printMessage(kKeyCheck, quoted(component.name())
+        run.printMessage(kKeyCheck, quotedFrameworkName(component.name())
                                                  + QStringLiteral(" appears to be an iOS Flat Framework and not a macOS Framework."));
         checkiOSFlatFramework(checkOnly);
     } else if (isRealFolder(versionsFolder)) {
         checkMacFramework(checkOnly);
     } else {
-        addIssue(-2, quoted(kVersions) + QStringLiteral(" should be a folder and not ") + typeDescription(versionsFolder),
+        addIssue(-2, quotedFrameworkName(kVersions) + QStringLiteral(" should be a folder and not ") + typeDescription(versionsFolder),
                  {}, {}, false);
     }
 }
@@ -152,13 +152,13 @@ void appCheckFramework::checkMacFramework(bool checkOnly)
         if (Tarnkit::sameText(entry.name(), kCurrent))
             continue;
         if (checkOnly)
-            addIssue(3, typeDescription(entry) + u' ' + quoted(entry.name()) + QStringLiteral(" shouldn't be in Versions folder"),
+            addIssue(3, typeDescription(entry) + u' ' + quotedFrameworkName(entry.name()) + QStringLiteral(" shouldn't be in Versions folder"),
                      QStringLiteral("Delete it"), entry.nativePath(), true);
         else
             toDelete.append(entry);
     }
     if (versions.isEmpty()) {
-        addIssue(-2, QStringLiteral("Unable to find a valid version of ") + quoted(executable) + u'.', {}, {}, false);
+        addIssue(-2, QStringLiteral("Unable to find a valid version of ") + quotedFrameworkName(executable) + u'.', {}, {}, false);
         return;
     }
 
@@ -199,7 +199,7 @@ void appCheckFramework::checkMacFramework(bool checkOnly)
             if (!entryNamed(versionsFolder, QString(QChar(letter))).exists())
                 freeName = QString(QChar(letter));
         if (freeName.isEmpty()) {
-            addIssue(-2, QStringLiteral("Unable to find a free version name for ") + quoted(QStringLiteral("Versions/Current")) + u'.',
+            addIssue(-2, QStringLiteral("Unable to find a free version name for ") + quotedFrameworkName(QStringLiteral("Versions/Current")) + u'.',
                      {}, chosen.folder.nativePath(), false);
             return;
         }
@@ -209,13 +209,13 @@ void appCheckFramework::checkMacFramework(bool checkOnly)
             if (::rename(QFile::encodeName(chosen.folder.nativePath()).constData(),
                          QFile::encodeName(renamed.nativePath()).constData()) != 0) {
                 addIssue(-2,
-                         QStringLiteral("Unable to rename ") + quoted(relativePath(chosen.folder)) + QStringLiteral(" to ")
-                             + quoted(relativePath(renamed)) + QStringLiteral(": ") + kx::systemErrorText(errno),
+                         QStringLiteral("Unable to rename ") + quotedFrameworkName(relativePath(chosen.folder)) + QStringLiteral(" to ")
+                             + quotedFrameworkName(relativePath(renamed)) + QStringLiteral(": ") + kx::systemErrorText(errno),
                          {}, chosen.folder.nativePath(), false);
                 return;
             }
-            run.printMessage(kKeyCheck, QStringLiteral("Renamed ") + quoted(relativePath(chosen.folder))
-                                                     + QStringLiteral(" to ") + quoted(relativePath(renamed)) + u'.');
+            run.printMessage(kKeyCheck, QStringLiteral("Renamed ") + quotedFrameworkName(relativePath(chosen.folder))
+                                                     + QStringLiteral(" to ") + quotedFrameworkName(relativePath(renamed)) + u'.');
             chosen = {renamed, renamed.child(chosen.executable.name())};
         }
     }
@@ -227,12 +227,12 @@ void appCheckFramework::checkMacFramework(bool checkOnly)
     if (resources.exists()) {
         infoPlistFile = entryNamed(resources, kInfoPlist);
     } else if (checkOnly) {
-        addIssue(-2, quoted(kResources) + QStringLiteral(" folder is missing"),
-                 QStringLiteral("Add a ") + quoted(kResources) + QStringLiteral(" folder to ") + quoted(versionPath) + u'.',
+        addIssue(-2, quotedFrameworkName(kResources) + QStringLiteral(" folder is missing"),
+                 QStringLiteral("Add a ") + quotedFrameworkName(kResources) + QStringLiteral(" folder to ") + quotedFrameworkName(versionPath) + u'.',
                  resources.nativePath(), true);
-        addIssue(-2, quoted(QStringLiteral("Resources/Info.plist")) + QStringLiteral(" is missing"),
-                 QStringLiteral("Add a ") + quoted(kInfoPlist) + QStringLiteral(" file to ")
-                     + quoted(versionPath + QStringLiteral("Resources/")) + u'.',
+        addIssue(-2, quotedFrameworkName(QStringLiteral("Resources/Info.plist")) + QStringLiteral(" is missing"),
+                 QStringLiteral("Add a ") + quotedFrameworkName(kInfoPlist) + QStringLiteral(" file to ")
+                     + quotedFrameworkName(versionPath + QStringLiteral("Resources/")) + u'.',
                  resources.nativePath(), true);
         infoPlistFile = kx::FileItem();
     } else {
@@ -246,9 +246,9 @@ void appCheckFramework::checkMacFramework(bool checkOnly)
         const kx::FileItem location = current.exists() ? current : versionsFolder.child(kCurrent);
         if (checkOnly)
             addIssue(4,
-                     quoted(QStringLiteral("Versions/Current")) + QStringLiteral(" should be a Symbolic link pointing to ")
-                         + quoted(chosenName) + u'.',
-                     QStringLiteral("Make a Symbloc link at the location pointing to ") + quoted(chosenName) + u'.',
+                     quotedFrameworkName(QStringLiteral("Versions/Current")) + QStringLiteral(" should be a Symbolic link pointing to ")
+                         + quotedFrameworkName(chosenName) + u'.',
+                     QStringLiteral("Make a Symbloc link at the location pointing to ") + quotedFrameworkName(chosenName) + u'.',
                      location.nativePath(), true);
         else
             links.append({location, chosenName});
@@ -274,15 +274,15 @@ void appCheckFramework::checkMacFramework(bool checkOnly)
                 continue;
             if (checkOnly)
                 addIssue(3,
-                         typeDescription(entry) + u' ' + quoted(entry.name()) + QStringLiteral(" points to ") + quoted(target)
-                             + QStringLiteral(" which should be within ") + quoted(kAcceptedLinkPrefix) + u'.',
+                         typeDescription(entry) + u' ' + quotedFrameworkName(entry.name()) + QStringLiteral(" points to ") + quotedFrameworkName(target)
+                             + QStringLiteral(" which should be within ") + quotedFrameworkName(kAcceptedLinkPrefix) + u'.',
                          QStringLiteral("Delete it"), entry.nativePath(), true);
             else
                 toDelete.append(entry);
             continue;
         }
         if (checkOnly)
-            addIssue(3, typeDescription(entry) + u' ' + quoted(entry.name()) + QStringLiteral(" shouldn't be in bundle root"),
+            addIssue(3, typeDescription(entry) + u' ' + quotedFrameworkName(entry.name()) + QStringLiteral(" shouldn't be in bundle root"),
                      QStringLiteral("Delete it"), entry.nativePath(), true);
         else
             toDelete.append(entry);
@@ -294,7 +294,7 @@ void appCheckFramework::checkMacFramework(bool checkOnly)
     if (!Tarnkit::sameText(storedTarget(topExecutable), expectedExecutable)) {
         if (checkOnly)
             addIssue(4,
-                     quoted(executable) + QStringLiteral(" should be a Symbolic Link pointing to ") + quoted(expectedExecutable) + u'.',
+                     quotedFrameworkName(executable) + QStringLiteral(" should be a Symbolic Link pointing to ") + quotedFrameworkName(expectedExecutable) + u'.',
                      QStringLiteral("Remake it"), executableLocation.nativePath(), true);
         else
             links.append({executableLocation, expectedExecutable});
@@ -305,8 +305,8 @@ void appCheckFramework::checkMacFramework(bool checkOnly)
     if (!Tarnkit::sameText(storedTarget(topResources), kExpectedResourcesTarget)) {
         if (checkOnly)
             addIssue(4,
-                     quoted(QStringLiteral("Resoruces")) + QStringLiteral(" should be a Symbolic Link pointing to ")
-                         + quoted(kExpectedResourcesTarget) + u'.',
+                     quotedFrameworkName(QStringLiteral("Resoruces")) + QStringLiteral(" should be a Symbolic Link pointing to ")
+                         + quotedFrameworkName(kExpectedResourcesTarget) + u'.',
                      QStringLiteral("Remake it"), resourcesLocation.nativePath(), true);
         else
             links.append({resourcesLocation, kExpectedResourcesTarget});
@@ -339,12 +339,12 @@ void appCheckFramework::checkiOSFlatFramework(bool checkOnly)
     kx::FileItem resources = entryNamed(component, kResources);
     if (!resources.exists()) {
         if (checkOnly) {
-            addIssue(-2, quoted(kResources) + QStringLiteral(" folder is missing"),
-                     QStringLiteral("Add a ") + quoted(kResources) + QStringLiteral(" folder to the bundle."),
+            addIssue(-2, quotedFrameworkName(kResources) + QStringLiteral(" folder is missing"),
+                     QStringLiteral("Add a ") + quotedFrameworkName(kResources) + QStringLiteral(" folder to the bundle."),
                      component.nativePath(), true);
         } else {
             resources.createFolder();
-            run.printMessage(kKeyCheck, QStringLiteral("Created a ") + quoted(kResources) + QStringLiteral(" folder."));
+            run.printMessage(kKeyCheck, QStringLiteral("Created a ") + quotedFrameworkName(kResources) + QStringLiteral(" folder."));
         }
     }
     // 2.
@@ -355,12 +355,12 @@ void appCheckFramework::checkiOSFlatFramework(bool checkOnly)
     const componentBundle* object = bundleObject();
     const kx::ns::Ref<kx::ns::Dictionary> info = object ? object->infoDictionary() : nullptr;
     if (!info) {
-        addIssue(-2, quoted(kInfoPlist) + QStringLiteral(" is missing"),
-                 QStringLiteral("Add a ") + quoted(kInfoPlist) + QStringLiteral(" file to the bundle."), component.nativePath(),
+        addIssue(-2, quotedFrameworkName(kInfoPlist) + QStringLiteral(" is missing"),
+                 QStringLiteral("Add a ") + quotedFrameworkName(kInfoPlist) + QStringLiteral(" file to the bundle."), component.nativePath(),
                  true);
     } else if (!object->objectForInfoDictionaryKey(QStringLiteral("CFBundleExecutable"))) {
-        addIssue(-2, quoted(kInfoPlist) + QStringLiteral(" is missing a key"),
-                 QStringLiteral("Add CFBundleExecutable to the ") + quoted(kInfoPlist) + QStringLiteral(" file to the bundle."),
+        addIssue(-2, quotedFrameworkName(kInfoPlist) + QStringLiteral(" is missing a key"),
+                 QStringLiteral("Add CFBundleExecutable to the ") + quotedFrameworkName(kInfoPlist) + QStringLiteral(" file to the bundle."),
                  component.nativePath(), true);
     } else {
         executable = Tarnkit::RadoValue(object->objectForInfoDictionaryKey(QStringLiteral("CFBundleExecutable"))).toString();
@@ -371,6 +371,6 @@ void appCheckFramework::checkiOSFlatFramework(bool checkOnly)
     if (executableFile.isNull())
         executableFile = entryNamed(component, executable);
     if (!executableFile.exists())
-        addIssue(-2, QStringLiteral("Unable to find a valid version of ") + quoted(executable) + u'.', {}, {}, false);
+        addIssue(-2, QStringLiteral("Unable to find a valid version of ") + quotedFrameworkName(executable) + u'.', {}, {}, false);
 }
 

@@ -28,7 +28,7 @@ namespace kxhelper::edits {
 
 namespace {
 
-const QString kKey = QStringLiteral("plist");
+const QString kPlistKey = QStringLiteral("plist");
 const QString kMinimumSystem = QStringLiteral("LSMinimumSystemVersion");
 
 QString text(const Foundation::NSDictionary& dictionary, const QString& key)
@@ -90,7 +90,7 @@ void removeBlankTexts(const EditRun& run, Foundation::NSMutableDictionary& sourc
         if (!value || !value->value().trimmed().isEmpty())
             continue;
         source.remove(keys[i]);
-        run.printMessage(kKey, QStringLiteral("Removed ") + quoted(keys[i])
+        run.printMessage(kPlistKey, QStringLiteral("Removed ") + quoted(keys[i])
                                    + QStringLiteral(" from the Kestrix plist for having a null entry."));
     }
 }
@@ -101,7 +101,7 @@ void applyDefaults(const EditRun& run, Foundation::NSMutableDictionary& plist)
     if (application.isAppBundle() && !plist.hasKey(QStringLiteral("CFBundleSupportedPlatforms"))) {
         plist.value(QStringLiteral("CFBundleSupportedPlatforms"),
                     kx::ns::Array::makeMutable({Foundation::NSString(QStringLiteral("MacOSX"))}).get());
-        run.printMessage(kKey, QStringLiteral("CFBundleSupportedPlatforms (MacOSX)"));
+        run.printMessage(kPlistKey, QStringLiteral("CFBundleSupportedPlatforms (MacOSX)"));
     }
     const bool applicationKind = application.isAppBundle() && application.subType() == 1;
     QList<std::pair<QString, QString>> whenAbsent = {
@@ -114,12 +114,12 @@ void applyDefaults(const EditRun& run, Foundation::NSMutableDictionary& plist)
         if (plist.hasKey(key))
             continue;
         setText(plist, key, value);
-        run.printMessage(kKey, key + QStringLiteral(" = ") + text(plist, key));
+        run.printMessage(kPlistKey, key + QStringLiteral(" = ") + text(plist, key));
     }
     const QString packageType = QStringLiteral("CFBundlePackageType");
     if (applicationKind && !Tarnkit::sameText(text(plist, packageType), QStringLiteral("APPL"))) {
         setText(plist, packageType, QStringLiteral("APPL"));
-        run.printMessage(kKey, packageType + QStringLiteral(" = ") + text(plist, packageType));
+        run.printMessage(kPlistKey, packageType + QStringLiteral(" = ") + text(plist, packageType));
     }
 }
 
@@ -133,7 +133,7 @@ void applyAppStoreRules(const EditRun& run, Foundation::NSMutableDictionary& pli
             rebuilt += QLatin1Char('.') + QString::number(version.patch);
         if (!Tarnkit::sameText(rebuilt, present)) {
             setText(plist, kMinimumSystem, rebuilt);
-            run.printMessage(kKey, kMinimumSystem + QStringLiteral(" = ") + rebuilt);
+            run.printMessage(kPlistKey, kMinimumSystem + QStringLiteral(" = ") + rebuilt);
         }
     }
     // A document without a submission section declares nothing.
@@ -141,7 +141,7 @@ void applyAppStoreRules(const EditRun& run, Foundation::NSMutableDictionary& pli
     const quint64 options = submission ? submission->options() : 0;
     if (Tarnkit::hasBitSet(options, 8)) {
         plist.value(QStringLiteral("ITSAppUsesNonExemptEncryption"), kx::ns::Number::withBool(false).get());
-        run.printMessage(kKey, QStringLiteral("ITSAppUsesNonExemptEncryption = NO"));
+        run.printMessage(kPlistKey, QStringLiteral("ITSAppUsesNonExemptEncryption = NO"));
     }
 }
 
@@ -190,7 +190,7 @@ void propertyListUpdate(const EditRun& run)
 
     if (Tarnkit::sameText(text(*plist, kMinimumSystem), QStringLiteral("Do Not Change"))) {
         setText(*plist, kMinimumSystem, ownMinimumSystem);
-        run.printMessage(kKey, QStringLiteral("LSMinimumSystemVersion Not modified ") + quoted(ownMinimumSystem)
+        run.printMessage(kPlistKey, QStringLiteral("LSMinimumSystemVersion Not modified ") + quoted(ownMinimumSystem)
                                    + QLatin1Char('.'));
     }
 
@@ -202,7 +202,7 @@ void propertyListUpdate(const EditRun& run)
             const QString value = run.passedPlistValues.value(keyValue).toString();
             if (value.trimmed().isEmpty())
                 continue;
-            run.printMessage(kKey, key + QStringLiteral(" added with the value ") + quoted(value) + QLatin1Char('.'));
+            run.printMessage(kPlistKey, key + QStringLiteral(" added with the value ") + quoted(value) + QLatin1Char('.'));
             setText(*plist, key, value);
         }
     }
@@ -215,7 +215,7 @@ void propertyListUpdate(const EditRun& run)
         const QString old = text(*plist, key);
         if (value.trimmed().isEmpty() || Tarnkit::sameText(value, old))
             continue;
-        run.printMessage(kKey, key + QLatin1Char(' ') + quoted(old) + QStringLiteral(" -> ") + quoted(value)
+        run.printMessage(kPlistKey, key + QLatin1Char(' ') + quoted(old) + QStringLiteral(" -> ") + quoted(value)
                                    + QLatin1Char('.'));
         setText(*plist, key, value);
     }
@@ -238,7 +238,7 @@ void propertyListUpdate(const EditRun& run)
         return;
     application.setInfo(plist);
     if (!application.isAppBundle()) {
-        run.printMessage(kKey, QStringLiteral("[!] Not saved as we haven't coded how to save it yet."));
+        run.printMessage(kPlistKey, QStringLiteral("[!] Not saved as we haven't coded how to save it yet."));
         return;
     }
     QString error;
@@ -247,7 +247,7 @@ void propertyListUpdate(const EditRun& run)
                                   QString(), infoPath);
         return;
     }
-    run.printMessage(kKey, QStringLiteral("Saved to ") + removeFirstText(infoPath, application.file().nativePath()));
+    run.printMessage(kPlistKey, QStringLiteral("Saved to ") + removeFirstText(infoPath, application.file().nativePath()));
 }
 
 } // namespace kxhelper::edits

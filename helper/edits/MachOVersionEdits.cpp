@@ -19,7 +19,7 @@ namespace kxhelper::edits {
 
 namespace {
 
-const QString kKey = QStringLiteral("updateMach-O");
+const QString kMachOKey = QStringLiteral("updateMach-O");
 constexpr quint32 kVersionMinMacOSX = 0x24;
 constexpr quint32 kBuildVersion = 0x32;
 constexpr quint32 kSourceVersion = 0x2A;
@@ -96,10 +96,10 @@ public:
         const auto newSDK = versionOrPresent(replacement.sdk, sdk);
         QString error;
         if (!m_file.edit(error) || !m_slice.replaceMinOSAndSDK(command, platform, newMinimum, newSDK, error)) {
-            m_run.printMessage(kKey, editFailure(command.cmd, error, m_architecture));
+            m_run.printMessage(kMachOKey, editFailure(command.cmd, error, m_architecture));
             return false;
         }
-        m_run.printMessage(kKey, editSuccess(m_architecture, command.cmd, before, m_slice.extractFormattedData(command)));
+        m_run.printMessage(kMachOKey, editSuccess(m_architecture, command.cmd, before, m_slice.extractFormattedData(command)));
         return true;
     }
 
@@ -113,10 +113,10 @@ public:
             bytes[i] = char((value >> (8 * i)) & 0xFF);
         QString error;
         if (!m_file.edit(error) || !m_slice.replaceCommand(command, kx::MemoryBlock::fromBytes(bytes), error)) {
-            m_run.printMessage(kKey, editFailure(command.cmd, error, m_architecture));
+            m_run.printMessage(kMachOKey, editFailure(command.cmd, error, m_architecture));
             return false;
         }
-        m_run.printMessage(kKey, editSuccess(m_architecture, command.cmd, before, m_slice.extractFormattedData(command)));
+        m_run.printMessage(kMachOKey, editSuccess(m_architecture, command.cmd, before, m_slice.extractFormattedData(command)));
         return true;
     }
 
@@ -148,20 +148,20 @@ void executableMachO(const EditRun& run)
     QString error;
     const std::shared_ptr<MachO2020> file = MachO2020::createWithFile(run.appToProcess->executableFile(), error);
     if (!file) {
-        run.printMessage(kKey, QStringLiteral("Failed to load Mach-O: ") + error);
+        run.printMessage(kMachOKey, QStringLiteral("Failed to load Mach-O: ") + error);
         return;
     }
     if (file->slices.isEmpty()) {
-        run.printMessage(kKey, QStringLiteral("Failed to find any slices"));
+        run.printMessage(kMachOKey, QStringLiteral("Failed to find any slices"));
         return;
     }
-    run.printMessage(kKey, QStringLiteral("found ") + QString::number(file->slices.size()) + QStringLiteral(" slices"));
+    run.printMessage(kMachOKey, QStringLiteral("found ") + QString::number(file->slices.size()) + QStringLiteral(" slices"));
 
     const SDKReplacement replacement = readReplacement(run.document->replaceSDK);
     const bool replaceVersions =
         replacement.asked && !(replacement.sdk.trimmed().isEmpty() && replacement.minimum.trimmed().isEmpty());
     if (replacement.asked && !replaceVersions)
-        run.printMessage(kKey, QStringLiteral("SDK and minimum version not changed as the document gives neither."));
+        run.printMessage(kMachOKey, QStringLiteral("SDK and minimum version not changed as the document gives neither."));
     const bool replaceSource = run.passedPlistValues && run.passedPlistValues.hasKey(QStringLiteral("CFBundleVersion"));
     const quint64 sourceValue =
         replaceSource ? sourceVersionValue(run.passedPlistValues.value(QStringLiteral("CFBundleVersion")).toString()) : 0;
@@ -180,10 +180,10 @@ void executableMachO(const EditRun& run)
             }
         }
         if (versions == Asked)
-            run.printMessage(kKey, QStringLiteral("Failed to update the SDK as we couldn't find it in ")
+            run.printMessage(kMachOKey, QStringLiteral("Failed to update the SDK as we couldn't find it in ")
                                        + editor.architecture());
         if (source == Asked)
-            run.printMessage(kKey, QStringLiteral("Failed to update the Source Version as we couldn't find it in ")
+            run.printMessage(kMachOKey, QStringLiteral("Failed to update the Source Version as we couldn't find it in ")
                                        + editor.architecture());
     }
 }

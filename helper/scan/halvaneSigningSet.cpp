@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kLogKey = QStringLiteral("codesign");
+const QString kSigningSetLogKey = QStringLiteral("codesign");
 
 // A LIKE operand that matches `text` literally (with kLikeEscapeClause).
 QString likeLiteral(const QString& text)
@@ -86,7 +86,7 @@ void halvaneCodesigningOptions::markNonExectuablesInFolderForSigning(const QStri
         // Names may hold "%" or "_": they are matched as themselves.
         const QString pattern = u'%' + likeLiteral(name + folder) + u'%';
         if (details)
-            owner.run.printMessage(kLogKey, query + QStringLiteral(" [") + pattern + QStringLiteral(", ")
+            owner.run.printMessage(kSigningSetLogKey, query + QStringLiteral(" [") + pattern + QStringLiteral(", ")
                                                              + QString::number(qint64(halvaneProcessor::itemFile))
                                                              + QStringLiteral(", ") + QString::number(bundleID) + u']');
         std::unique_ptr<kx::SQLiteRowSet> rows =
@@ -107,13 +107,13 @@ void halvaneCodesigningOptions::markNonExectuablesInFolderForSigning(const QStri
                 return;
             }
             if (details)
-                owner.run.printMessage(kLogKey, QStringLiteral("Added \"") + parentPath
+                owner.run.printMessage(kSigningSetLogKey, QStringLiteral("Added \"") + parentPath
                                                                  + rows->column(QStringLiteral("name")).toString()
                                                                  + QStringLiteral("\" ") + QString::number(bundleID) + u'.');
             ++count;
         }
         rows->close();
     }
-    owner.run.printMessage(kLogKey, QStringLiteral("Added ") + Tarnkit::formatGroupedCount(count)
+    owner.run.printMessage(kSigningSetLogKey, QStringLiteral("Added ") + Tarnkit::formatGroupedCount(count)
                                                      + QStringLiteral(" non-executable files from \"") + folder + QStringLiteral("\"."));
 }

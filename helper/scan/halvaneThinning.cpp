@@ -14,8 +14,8 @@
 
 namespace {
 
-const QString kKey = QStringLiteral("cleaning");
-const QString kPlace = QStringLiteral("halvaneCleaningOptions.lipoExecutables");
+const QString kThinningKey = QStringLiteral("cleaning");
+const QString kThinningPlace = QStringLiteral("halvaneCleaningOptions.lipoExecutables");
 const QString kLipo = QStringLiteral("lipo");
 
 // Output trimmed: the slice list and error texts end with a line break.
@@ -56,7 +56,7 @@ void halvaneCleaningOptions::lipoExecutables(QStringList& errors, bool applyChan
 
     auto rows = owner->data->select(QStringLiteral("SELECT id, parentPath, name, actionValue FROM files WHERE action = 10"));
     if (!rows) {
-        owner->handleDatabaseError(kPlace, {});
+        owner->handleDatabaseError(kThinningPlace, {});
         return;
     }
     struct Mark {
@@ -77,12 +77,12 @@ void halvaneCleaningOptions::lipoExecutables(QStringList& errors, bool applyChan
         const QString shown = shownPath(mark.path, owner->rootName);
         const kx::FileItem item = owner->trueFolderitem(mark.path);
         if (item.nativePath().isEmpty() || !item.exists()) {
-            kxhelper::printMessage(kKey, QStringLiteral("Failed to find ") + shown);
+            kxhelper::printMessage(kThinningKey, QStringLiteral("Failed to find ") + shown);
             continue;
         }
         const QStringList keep = mark.keep.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (!applyChanges) {
-            kxhelper::printMessage(kKey, QStringLiteral("Would be thinned ") + shown + QStringLiteral("; to ")
+            kxhelper::printMessage(kThinningKey, QStringLiteral("Would be thinned ") + shown + QStringLiteral("; to ")
                                              + keep.join(QLatin1Char(' ')) + QStringLiteral(", requires confirmation"));
             continue;
         }
@@ -106,10 +106,10 @@ void halvaneCleaningOptions::lipoExecutables(QStringList& errors, bool applyChan
             run = runLipo(arguments);
         }
         if (run.exitCode != 0) {
-            kxhelper::printMessage(kKey, QStringLiteral("Failed to lipo ") + shown + QStringLiteral("; error: ") + run.output);
+            kxhelper::printMessage(kThinningKey, QStringLiteral("Failed to lipo ") + shown + QStringLiteral("; error: ") + run.output);
             continue;
         }
-        kxhelper::printMessage(kKey, QStringLiteral("Thinned ") + shown + QStringLiteral(" to ") + slices.join(QLatin1Char(' ')));
+        kxhelper::printMessage(kThinningKey, QStringLiteral("Thinned ") + shown + QStringLiteral(" to ") + slices.join(QLatin1Char(' ')));
         owner->data->execute(QStringLiteral("UPDATE files SET action = 2 WHERE id = ?"), {mark.id});
         changed = true;
     }
@@ -117,7 +117,7 @@ void halvaneCleaningOptions::lipoExecutables(QStringList& errors, bool applyChan
     if (!changed)
         return;
     if (owner->data->hasError()) {
-        owner->handleDatabaseError(kPlace, {});
+        owner->handleDatabaseError(kThinningPlace, {});
         if (owner->data->inTransaction())
             owner->data->rollback();
     } else if (owner->data->inTransaction()) {

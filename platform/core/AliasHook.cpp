@@ -4,7 +4,7 @@ namespace kx {
 
 namespace {
 
-AliasReader& installed()
+AliasReader& installedReader()
 {
     static AliasReader reader;
     return reader;
@@ -14,12 +14,12 @@ AliasReader& installed()
 
 void setAliasReader(AliasReader reader)
 {
-    installed() = std::move(reader);
+    installedReader() = std::move(reader);
 }
 
 std::optional<QString> readAlias(const QString& path)
 {
-    const AliasReader& reader = installed();
+    const AliasReader& reader = installedReader();
     return reader ? reader(path) : std::nullopt;
 }
 

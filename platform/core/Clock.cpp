@@ -17,7 +17,7 @@ SystemClock& systemClock()
     return clock;
 }
 
-std::atomic<Clock*> installed{nullptr};
+std::atomic<Clock*> installedClock{nullptr};
 std::atomic<quint64> installs{0};
 
 } // namespace
@@ -35,13 +35,13 @@ qint64 SystemClock::wallMilliseconds() const
 
 Clock& Clock::current()
 {
-    Clock* clock = installed.load();
+    Clock* clock = installedClock.load();
     return clock ? *clock : systemClock();
 }
 
 void Clock::install(Clock* clock)
 {
-    installed.store(clock);
+    installedClock.store(clock);
     ++installs;
 }
 
@@ -52,7 +52,7 @@ quint64 Clock::installCount()
 
 bool Clock::isManual()
 {
-    return dynamic_cast<ManualClock*>(installed.load()) != nullptr;
+    return dynamic_cast<ManualClock*>(installedClock.load()) != nullptr;
 }
 
 } // namespace kx

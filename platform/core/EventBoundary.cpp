@@ -4,7 +4,7 @@ namespace kx {
 
 namespace {
 
-EventBoundary& installed()
+EventBoundary& installedBoundary()
 {
     static EventBoundary boundary;
     return boundary;
@@ -14,13 +14,13 @@ EventBoundary& installed()
 
 void setEventBoundary(EventBoundary boundary)
 {
-    installed() = std::move(boundary);
+    installedBoundary() = std::move(boundary);
 }
 
 void atEventBoundary(const std::function<void()>& call)
 {
     // A copy: the call may install another boundary while it runs.
-    const EventBoundary boundary = installed();
+    const EventBoundary boundary = installedBoundary();
     if (boundary)
         boundary(call);
     else

@@ -6,7 +6,7 @@ namespace kx::ns {
 
 namespace {
 
-NotificationCenter* receiver()
+NotificationCenter* centerReceiver()
 {
     return dynamic_cast<NotificationCenter*>(currentReceiverObject());
 }
@@ -15,7 +15,7 @@ template <typename Body>
 Implementation onCenter(Body body)
 {
     return [body](Handle, const QByteArray&, const QVariantList& arguments) -> QVariant {
-        NotificationCenter* center = receiver();
+        NotificationCenter* center = centerReceiver();
         return center ? body(*center, arguments) : QVariant();
     };
 }

@@ -22,7 +22,7 @@ namespace {
 
 using ns::Ref;
 
-QString failure(const QString& reason) { return QStringLiteral("CodeResources: ") + reason; }
+QString resourcesFailure(const QString& reason) { return QStringLiteral("CodeResources: ") + reason; }
 
 // Sealing or checking a bundle matches every path against the same dozen
 // patterns, and compiling a pattern costs far more than matching it: each
@@ -121,20 +121,20 @@ Expected<QList<CodeResourceRule>> readRules(const ns::Dictionary* dictionary, co
                 if (key == QLatin1String("weight")) {
                     auto* number = ns::objectCast<const ns::Number>(field);
                     if (!number || number->isBoolean())
-                        return unexpected(failure(where + QStringLiteral(": weight is not a number")));
+                        return unexpected(resourcesFailure(where + QStringLiteral(": weight is not a number")));
                     rule.weight = number->doubleValue();
                 } else if (key == QLatin1String("omit") || key == QLatin1String("optional") || key == QLatin1String("nested")) {
                     if (!isBoolean(field))
-                        return unexpected(failure(where + QStringLiteral(": %1 is not a Boolean").arg(key)));
+                        return unexpected(resourcesFailure(where + QStringLiteral(": %1 is not a Boolean").arg(key)));
                     const bool on = ns::objectCast<const ns::Number>(field)->boolValue();
                     (key == QLatin1String("omit") ? rule.omit : key == QLatin1String("optional") ? rule.optional : rule.nested) = on;
                 }
             }
         } else {
-            return unexpected(failure(where + QStringLiteral(" is neither true nor a dictionary")));
+            return unexpected(resourcesFailure(where + QStringLiteral(" is neither true nor a dictionary")));
         }
         if (!compiledPattern(pattern).isValid())
-            return unexpected(failure(where + QStringLiteral(" is not a valid regular expression")));
+            return unexpected(resourcesFailure(where + QStringLiteral(" is not a valid regular expression")));
         rules.append(rule);
     }
     return rules;
@@ -149,27 +149,27 @@ Expected<CodeResourceEntry> readEntry(const ns::Object* value, const QString& wh
     }
     auto* dict = ns::objectCast<const ns::Dictionary>(value);
     if (!dict)
-        return unexpected(failure(where + QStringLiteral(" is neither data nor a dictionary")));
+        return unexpected(resourcesFailure(where + QStringLiteral(" is neither data nor a dictionary")));
     for (const QString& key : dict->keys()) {
         const ns::Object* field = dict->borrowObjectForKey(key);
         if (key == QLatin1String("hash") || key == QLatin1String("hash2") || key == QLatin1String("cdhash")) {
             auto* data = ns::objectCast<const ns::Data>(field);
             if (!data)
-                return unexpected(failure(where + QStringLiteral(": %1 is not data").arg(key)));
+                return unexpected(resourcesFailure(where + QStringLiteral(": %1 is not data").arg(key)));
             (key == QLatin1String("hash") ? entry.hash : key == QLatin1String("hash2") ? entry.hash2 : entry.cdhash) = data->bytes();
         } else if (key == QLatin1String("symlink") || key == QLatin1String("requirement")) {
             auto* string = ns::objectCast<const ns::String>(field);
             if (!string)
-                return unexpected(failure(where + QStringLiteral(": %1 is not a string").arg(key)));
+                return unexpected(resourcesFailure(where + QStringLiteral(": %1 is not a string").arg(key)));
             (key == QLatin1String("symlink") ? entry.symlink : entry.requirement) = string->value();
         } else if (key == QLatin1String("optional")) {
             if (!isBoolean(field))
-                return unexpected(failure(where + QStringLiteral(": optional is not a Boolean")));
+                return unexpected(resourcesFailure(where + QStringLiteral(": optional is not a Boolean")));
             entry.optional = ns::objectCast<const ns::Number>(field)->boolValue();
         }
     }
     if (!entry.hash && !entry.hash2 && !entry.symlink && !entry.cdhash)
-        return unexpected(failure(where + QStringLiteral(" has no hash, symlink or cdhash")));
+        return unexpected(resourcesFailure(where + QStringLiteral(" has no hash, symlink or cdhash")));
     return entry;
 }
 
@@ -491,10 +491,10 @@ Expected<CodeResources> CodeResources::parse(QByteArrayView bytes)
         return *written;
     auto root = ns::PropertyListSerialization::propertyListWithData(bytes);
     if (!root)
-        return unexpected(failure(QStringLiteral("the property list cannot be read: %1").arg(root.error()->localizedDescription())));
+        return unexpected(resourcesFailure(QStringLiteral("the property list cannot be read: %1").arg(root.error()->localizedDescription())));
     auto dictionary = ns::refCast<ns::Dictionary>(*root);
     if (!dictionary)
-        return unexpected(failure(QStringLiteral("the property list is not a dictionary")));
+        return unexpected(resourcesFailure(QStringLiteral("the property list is not a dictionary")));
     CodeResources result;
     result.hasFiles2 = dictionary->containsKey(QStringLiteral("files2"));
     for (const char* section : {"rules", "rules2", "files", "files2"}) {
@@ -503,7 +503,7 @@ Expected<CodeResources> CodeResources::parse(QByteArrayView bytes)
             continue;
         auto* sectionDictionary = ns::objectCast<const ns::Dictionary>(dictionary->borrowObjectForKey(key));
         if (!sectionDictionary)
-            return unexpected(failure(key + QStringLiteral(" is not a dictionary")));
+            return unexpected(resourcesFailure(key + QStringLiteral(" is not a dictionary")));
         if (key.startsWith(QLatin1String("rules"))) {
             auto rules = readRules(sectionDictionary, key);
             if (!rules)
@@ -517,7 +517,7 @@ Expected<CodeResources> CodeResources::parse(QByteArrayView bytes)
         }
     }
     if (!dictionary->containsKey(QStringLiteral("files")) && !result.hasFiles2)
-        return unexpected(failure(QStringLiteral("neither files nor files2 is present")));
+        return unexpected(resourcesFailure(QStringLiteral("neither files nor files2 is present")));
     return result;
 }
 

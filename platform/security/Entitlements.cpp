@@ -44,7 +44,7 @@ Expected<ns::Ref<ns::Dictionary>> xmlDictionary(QByteArrayView xml)
 
 // --- DER writing ---
 
-void appendDer(QByteArray& out, quint8 tag, const QByteArray& content)
+void appendEntitlementDer(QByteArray& out, quint8 tag, const QByteArray& content)
 {
     out.append(static_cast<char>(tag));
     const auto length = static_cast<quint64>(content.size());
@@ -91,12 +91,12 @@ Expected<QByteArray> encodeDictionary(const ns::Dictionary* dictionary, int dept
         if (!value)
             return unexpected(QStringLiteral("%1 → %2").arg(key, value.error()));
         QByteArray pair;
-        appendDer(pair, kTagUtf8String, bytes);
+        appendEntitlementDer(pair, kTagUtf8String, bytes);
         pair.append(*value);
-        appendDer(content, kTagSequence, pair);
+        appendEntitlementDer(content, kTagSequence, pair);
     }
     QByteArray out;
-    appendDer(out, kTagContext16, content);
+    appendEntitlementDer(out, kTagContext16, content);
     return out;
 }
 
@@ -115,20 +115,20 @@ Expected<QByteArray> encodeValue(const ns::Object* value, int depth)
                 return encoded;
             content.append(*encoded);
         }
-        appendDer(out, kTagSequence, content);
+        appendEntitlementDer(out, kTagSequence, content);
         return out;
     }
     if (auto* string = ns::objectCast<const ns::String>(value)) {
-        appendDer(out, kTagUtf8String, string->value().toUtf8());
+        appendEntitlementDer(out, kTagUtf8String, string->value().toUtf8());
         return out;
     }
     if (auto* number = ns::objectCast<const ns::Number>(value)) {
         if (number->isBoolean()) {
-            appendDer(out, kTagBoolean, QByteArray(1, number->boolValue() ? '\xFF' : '\0'));
+            appendEntitlementDer(out, kTagBoolean, QByteArray(1, number->boolValue() ? '\xFF' : '\0'));
             return out;
         }
         if (!number->isFloatingPoint()) {
-            appendDer(out, kTagInteger, integerContent(number->longLongValue()));
+            appendEntitlementDer(out, kTagInteger, integerContent(number->longLongValue()));
             return out;
         }
         return unexpected(QStringLiteral("a real number has no DER entitlements form"));
@@ -297,10 +297,10 @@ Expected<QByteArray> EntitlementsDer::encode(const ns::Dictionary* dictionary)
     if (!body)
         return unexpected(QStringLiteral("DER entitlements: %1").arg(body.error()));
     QByteArray content;
-    appendDer(content, kTagInteger, QByteArray(1, '\x01'));
+    appendEntitlementDer(content, kTagInteger, QByteArray(1, '\x01'));
     content.append(*body);
     QByteArray out;
-    appendDer(out, kTagApplication16, content);
+    appendEntitlementDer(out, kTagApplication16, content);
     return out;
 }
 

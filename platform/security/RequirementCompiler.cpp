@@ -8,7 +8,7 @@ namespace kx::codesign {
 
 namespace {
 
-constexpr int kMaxDepth = 256;
+constexpr int kMaxCompileDepth = 256;
 
 enum class TokenKind { End, Word, String, Hash, Punct, Exists, Absent };
 
@@ -150,8 +150,8 @@ public:
     // expr := and ("or" expr)?
     RequirementExpression expression(int depth = 0)
     {
-        if (depth > kMaxDepth) {
-            fail(QStringLiteral("the requirement nests deeper than %1 levels").arg(kMaxDepth));
+        if (depth > kMaxCompileDepth) {
+            fail(QStringLiteral("the requirement nests deeper than %1 levels").arg(kMaxCompileDepth));
             return {};
         }
         RequirementExpression left = conjunction(depth + 1);
@@ -199,8 +199,8 @@ private:
 
     RequirementExpression unary(int depth)
     {
-        if (depth > kMaxDepth) {
-            fail(QStringLiteral("the requirement nests deeper than %1 levels").arg(kMaxDepth));
+        if (depth > kMaxCompileDepth) {
+            fail(QStringLiteral("the requirement nests deeper than %1 levels").arg(kMaxCompileDepth));
             return {};
         }
         if (isPunct(QLatin1String("!")) || isWord(QLatin1String("not"))) {

@@ -28,7 +28,7 @@ namespace kx::system {
 
 namespace {
 
-QString systemError(int error)
+QString replaceSystemError(int error)
 {
     return kx::systemErrorText(error);
 }
@@ -146,12 +146,12 @@ Expected<void> syncVolumeOf(const QString& path)
     const QString folder = QFileInfo(QFileInfo(path).absoluteFilePath()).path();
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return unexpected(QStringLiteral("\"%1\": %2").arg(folder, systemError(errno)));
+        return unexpected(QStringLiteral("\"%1\": %2").arg(folder, replaceSystemError(errno)));
     const int synced = ::syncfs(fd);
     const int error = errno;
     ::close(fd);
     if (synced != 0)
-        return unexpected(QStringLiteral("\"%1\" could not be written to disk: %2").arg(path, systemError(error)));
+        return unexpected(QStringLiteral("\"%1\" could not be written to disk: %2").arg(path, replaceSystemError(error)));
     return {};
 }
 
@@ -208,14 +208,14 @@ Expected<void> putInPlace(const QString& destination, const QString& newItem, co
     const QByteArray to = destination.toUtf8();
     struct stat item {};
     if (::lstat(from.constData(), &item) != 0)
-        return unexpected(QStringLiteral("\"%1\": %2").arg(newItem, systemError(errno)));
+        return unexpected(QStringLiteral("\"%1\": %2").arg(newItem, replaceSystemError(errno)));
 
     if (::lstat(to.constData(), &item) != 0) {
         if (errno != ENOENT)
-            return unexpected(systemError(errno));
+            return unexpected(replaceSystemError(errno));
         // Nothing to replace; refuse to clobber an item that appeared meanwhile.
         if (const int failed = renameWithoutReplacing(newItem, destination))
-            return unexpected(systemError(failed));
+            return unexpected(replaceSystemError(failed));
         return {};
     }
 
@@ -238,7 +238,7 @@ Expected<void> putInPlace(const QString& destination, const QString& newItem, co
         return {};
     }
     if (exchangeError != EINVAL && exchangeError != ENOSYS)
-        return unexpected(systemError(exchangeError));
+        return unexpected(replaceSystemError(exchangeError));
 
     // No exchange on this file system: rename aside, rename in, drop the backup.
     const QFileInfo target(destination);
@@ -247,11 +247,11 @@ Expected<void> putInPlace(const QString& destination, const QString& newItem, co
     {
         HandleRepointing repointing;
         if (::rename(to.constData(), aside.constData()) != 0)
-            return unexpected(systemError(errno));
+            return unexpected(replaceSystemError(errno));
         if (::rename(from.constData(), to.constData()) != 0) {
             const int error = errno;
             ::rename(aside.constData(), to.constData());
-            return unexpected(systemError(error));
+            return unexpected(replaceSystemError(error));
         }
         repointing.replaced(replacedDevice, replacedInode, destination, backup);
     }

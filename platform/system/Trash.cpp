@@ -23,7 +23,7 @@ namespace kx::system {
 
 namespace {
 
-QString systemError(int error)
+QString trashSystemError(int error)
 {
     return kx::systemErrorText(error);
 }
@@ -69,7 +69,7 @@ Expected<QString> Trash::folderFor(const QString& path)
 {
     const QString item = itemPath(path);
     if (item.isEmpty())
-        return unexpected(QStringLiteral("\"%1\": %2").arg(path, systemError(ENOENT)));
+        return unexpected(QStringLiteral("\"%1\": %2").arg(path, trashSystemError(ENOENT)));
     // The item's volume is its folder's: a link is trashed as itself.
     const auto volume = Volume::containing(QFileInfo(item).path());
     if (!volume)
@@ -80,7 +80,7 @@ Expected<QString> Trash::folderFor(const QString& path)
         homeVolume->device() == volume->device()) {
         const QString trash = folders::userTrash();
         if (!makeFolder(trash, 0700))
-            return unexpected(QStringLiteral("Cannot create the Trash \"%1\": %2").arg(trash, systemError(errno)));
+            return unexpected(QStringLiteral("Cannot create the Trash \"%1\": %2").arg(trash, trashSystemError(errno)));
         return trash;
     }
     // As on macOS: a shared, sticky, write-only ".Trashes" with one private folder per user.
@@ -88,7 +88,7 @@ Expected<QString> Trash::folderFor(const QString& path)
     const QString shared = root + "/.Trashes";
     const QString own = shared + '/' + QString::number(::getuid());
     if (!makeFolder(shared, 01333) || !makeFolder(own, 0700))
-        return unexpected(QStringLiteral("Cannot create the Trash \"%1\": %2").arg(own, systemError(errno)));
+        return unexpected(QStringLiteral("Cannot create the Trash \"%1\": %2").arg(own, trashSystemError(errno)));
     return own;
 }
 
@@ -97,7 +97,7 @@ Expected<QString> Trash::moveToTrash(const QString& path)
     const QString item = itemPath(path);
     struct stat status {};
     if (item.isEmpty() || ::lstat(item.toUtf8().constData(), &status) != 0)
-        return unexpected(QStringLiteral("\"%1\": %2").arg(path, systemError(item.isEmpty() ? ENOENT : errno)));
+        return unexpected(QStringLiteral("\"%1\": %2").arg(path, trashSystemError(item.isEmpty() ? ENOENT : errno)));
     const auto trash = folderFor(item);
     if (!trash)
         return unexpected(trash.error());
@@ -111,7 +111,7 @@ Expected<QString> Trash::moveToTrash(const QString& path)
         if (const int failed = renameWithoutReplacing(item, target)) {
             if (failed == EEXIST)
                 continue;
-            return unexpected(QStringLiteral("Cannot move \"%1\" to the Trash: %2").arg(path, systemError(failed)));
+            return unexpected(QStringLiteral("Cannot move \"%1\" to the Trash: %2").arg(path, trashSystemError(failed)));
         }
         // The record is a courtesy: failing to write it leaves the item trashed.
         const QString records = *trash + '/' + kRecordFolder;

@@ -1,7 +1,7 @@
 #include "shared/document/DocumentHelpManifest.h"
 
 namespace {
-std::shared_ptr<DocumentHelpManifest::Factory>& registered()
+std::shared_ptr<DocumentHelpManifest::Factory>& registeredFactory()
 {
     static std::shared_ptr<DocumentHelpManifest::Factory> theFactory;
     return theFactory;
@@ -10,10 +10,10 @@ std::shared_ptr<DocumentHelpManifest::Factory>& registered()
 
 void DocumentHelpManifest::registerFactory(std::shared_ptr<Factory> factory)
 {
-    registered() = std::move(factory);
+    registeredFactory() = std::move(factory);
 }
 
 DocumentHelpManifest::Factory* DocumentHelpManifest::factory()
 {
-    return registered().get();
+    return registeredFactory().get();
 }

@@ -1,7 +1,7 @@
 #include "shared/document/DocumentSigningServices.h"
 
 namespace {
-std::shared_ptr<DocumentSigningServices>& registered()
+std::shared_ptr<DocumentSigningServices>& registeredServices()
 {
     static std::shared_ptr<DocumentSigningServices> theServices;
     return theServices;
@@ -10,10 +10,10 @@ std::shared_ptr<DocumentSigningServices>& registered()
 
 void DocumentSigningServices::registerServices(std::shared_ptr<DocumentSigningServices> services)
 {
-    registered() = std::move(services);
+    registeredServices() = std::move(services);
 }
 
 DocumentSigningServices* DocumentSigningServices::services()
 {
-    return registered().get();
+    return registeredServices().get();
 }

@@ -16,7 +16,7 @@ namespace Tarnkit {
 
 namespace {
 
-bool onMainThread()
+bool onMainThreadForBox()
 {
     const QCoreApplication* app = QCoreApplication::instance();
     return !app || QThread::currentThread() == app->thread();
@@ -65,7 +65,7 @@ void msgBoxError(const QString& message, const QString& explanation, const QStri
 {
     if (!dialogService())
         return;
-    if (!onMainThread()) {
+    if (!onMainThreadForBox()) {
         const kx::Variant chain =
             pairOf(message, pairOf(explanation, pairOf(location, file ? kx::Variant(file) : kx::Variant())));
         kx::callLater(1, [chain] { msgBoxErrorDelayed(chain); });

@@ -18,14 +18,14 @@ namespace Security {
 
 namespace {
 
-constexpr double kSecondsFrom1970To2001 = 978307200.0;
+constexpr double kStatusSecondsFrom1970To2001 = 978307200.0;
 constexpr double kFourteenDays = 1'209'600.0;
 // The content bytes of the code-signing purpose, 1.3.6.1.5.5.7.3.3.
 const char* const kCodeSigningPurpose = "2B06010505070303";
 
 double nowSince2001()
 {
-    return double(kx::Clock::current().wallMilliseconds()) / 1000.0 - kSecondsFrom1970To2001;
+    return double(kx::Clock::current().wallMilliseconds()) / 1000.0 - kStatusSecondsFrom1970To2001;
 }
 
 // The issuer of an Apple certificate kind ("Apple Development" …); empty for

@@ -26,7 +26,7 @@
 namespace kxtest {
 namespace {
 
-const QString kApplication = "Developer ID Application: Sample Dev Ltd (A1B2C3D4E5)";
+const QString kQuickApplication = "Developer ID Application: Sample Dev Ltd (A1B2C3D4E5)";
 
 class QuickCodeSignTest : public SandboxTest {
 protected:
@@ -79,7 +79,7 @@ protected:
 TEST_F(QuickCodeSignTest, SignsInPlaceAndReportsTheSignedItems)
 {
     App& app = App::instance();
-    app.codesignIdentity = kApplication;
+    app.codesignIdentity = kQuickApplication;
     app.codesignHardenRuntime = true;
     // Without a document no architecture is allowed; -NoStripOnCopy keeps the helper tool.
     app.stripOnCopy = false;

@@ -10,7 +10,7 @@ namespace {
 
 using kx::ns::Handle;
 
-NSObjectToRadoMap* gForwardingMap = nullptr;
+NSObjectToRadoMap* gToolbarForwardingMap = nullptr;
 bool gHacked = false;
 
 const QByteArray kItemSelector = QByteArrayLiteral("toolbar:itemForItemIdentifier:willBeInsertedIntoToolbar:");
@@ -26,7 +26,7 @@ RadoToolbarDelegate::RadoToolbarDelegate()
 
 NSObjectToRadoMap* RadoToolbarDelegate::forwardingMap()
 {
-    return gForwardingMap;
+    return gToolbarForwardingMap;
 }
 
 void RadoToolbarDelegate::hack()
@@ -42,15 +42,15 @@ void RadoToolbarDelegate::hack()
         cls->replaceMethod(kItemSelector, &RadoToolbarDelegate::handleItemForIdentifier, "@@:@@c");
         cls->replaceMethod("toolbarWillAddItem:", &RadoToolbarDelegate::handleToolbarWillAddItem, "v@:@");
     }
-    gForwardingMap = new NSObjectToRadoMap(); // kept for the run
+    gToolbarForwardingMap = new NSObjectToRadoMap(); // kept for the run
     gHacked = true;
 }
 
 RadoToolbarDelegate* RadoToolbarDelegate::controlOfToolbar(std::int64_t toolbar)
 {
-    if (!gForwardingMap || !toolbar)
+    if (!gToolbarForwardingMap || !toolbar)
         return nullptr;
-    const std::shared_ptr<RadoWeakRef> reference = gForwardingMap->find(toolbar);
+    const std::shared_ptr<RadoWeakRef> reference = gToolbarForwardingMap->find(toolbar);
     return dynamic_cast<RadoToolbarDelegate*>(reference ? reference->valueAs<kx::ui::Control>() : nullptr);
 }
 
@@ -98,13 +98,13 @@ void RadoToolbarDelegate::Event_Open()
 {
     kx::ui::Window* host = window();
     mToolbarHandle = host ? static_cast<std::int64_t>(kx::ns::handleFromValue(kx::ns::sendMessage(host->handle(), "toolbar"))) : 0;
-    if (gForwardingMap)
-        gForwardingMap->register_(mToolbarHandle, RadoWeakRef::to(guard()));
+    if (gToolbarForwardingMap)
+        gToolbarForwardingMap->register_(mToolbarHandle, RadoWeakRef::to(guard()));
     mReady = true;
 }
 
 void RadoToolbarDelegate::Event_Close()
 {
-    if (gForwardingMap)
-        gForwardingMap->unregister(mToolbarHandle);
+    if (gToolbarForwardingMap)
+        gToolbarForwardingMap->unregister(mToolbarHandle);
 }

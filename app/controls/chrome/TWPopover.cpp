@@ -12,9 +12,9 @@ namespace {
 using kx::ns::Class;
 using kx::ns::Handle;
 
-NSObjectToRadoMap* gForwardingMap = nullptr;
+NSObjectToRadoMap* gPopoverForwardingMap = nullptr;
 const Class* gPopoverClass = nullptr;
-const Class* gDelegateClass = nullptr;
+const Class* gPopoverDelegateClass = nullptr;
 
 } // namespace
 
@@ -27,28 +27,28 @@ TWPopover::TWPopover()
         Class::registerClassPair(gPopoverClass);
         gPopoverClass->addMethod("keyDown:", &TWPopover::forwardKeyDown, "v@:@");
     }
-    if (!gForwardingMap)
-        gForwardingMap = new NSObjectToRadoMap(); // kept for the run
+    if (!gPopoverForwardingMap)
+        gPopoverForwardingMap = new NSObjectToRadoMap(); // kept for the run
     mNativePopover = kx::ns::handleFromValue(kx::ns::sendMessage(gPopoverClass, "alloc"));
     NSPopoverHandle = std::int64_t(mNativePopover);
     kx::ns::sendMessage(Handle(NSPopoverHandle), "init");
-    gForwardingMap->register_(NSPopoverHandle, RadoWeakRef::to(guard()));
+    gPopoverForwardingMap->register_(NSPopoverHandle, RadoWeakRef::to(guard()));
 
     const Class* controllerClass = kx::ui::appkit::NSClassFromString(QStringLiteral("NSViewController"));
     NSPopoverViewController = std::int64_t(kx::ns::handleFromValue(kx::ns::sendMessage(controllerClass, "alloc")));
     kx::ns::sendMessage(Handle(NSPopoverViewController), "init");
     kx::ns::sendMessage(Handle(NSPopoverHandle), "setContentViewController:", {kx::ns::handleValue(Handle(NSPopoverViewController))});
 
-    if (!gDelegateClass) {
-        gDelegateClass = Class::allocateClassPair(Class::NSObject(), QStringLiteral("TWPopoverDelegate"));
-        Class::registerClassPair(gDelegateClass);
-        gDelegateClass->addProtocol(QStringLiteral("NSPopoverDelegate"));
-        gDelegateClass->addMethod("popoverShouldClose:", &TWPopover::forwardPopoverShouldClose, "B@:@");
-        gDelegateClass->addMethod("popoverDidClose:", &TWPopover::forwardPopoverDidClose, "v@:@");
+    if (!gPopoverDelegateClass) {
+        gPopoverDelegateClass = Class::allocateClassPair(Class::NSObject(), QStringLiteral("TWPopoverDelegate"));
+        Class::registerClassPair(gPopoverDelegateClass);
+        gPopoverDelegateClass->addProtocol(QStringLiteral("NSPopoverDelegate"));
+        gPopoverDelegateClass->addMethod("popoverShouldClose:", &TWPopover::forwardPopoverShouldClose, "B@:@");
+        gPopoverDelegateClass->addMethod("popoverDidClose:", &TWPopover::forwardPopoverDidClose, "v@:@");
     }
-    NSPopoverDelegateHandle = std::int64_t(kx::ns::handleFromValue(kx::ns::sendMessage(gDelegateClass, "alloc")));
+    NSPopoverDelegateHandle = std::int64_t(kx::ns::handleFromValue(kx::ns::sendMessage(gPopoverDelegateClass, "alloc")));
     kx::ns::sendMessage(Handle(NSPopoverDelegateHandle), "init");
-    gForwardingMap->register_(NSPopoverDelegateHandle, RadoWeakRef::to(guard()));
+    gPopoverForwardingMap->register_(NSPopoverDelegateHandle, RadoWeakRef::to(guard()));
     kx::ns::sendMessage(Handle(NSPopoverHandle), "setDelegate:", {kx::ns::handleValue(Handle(NSPopoverDelegateHandle))});
 }
 
@@ -59,18 +59,18 @@ TWPopover::~TWPopover()
     // Their map entries go too: a native object made later at the same
     // address must not find this popover's dead entry first.
     if (NSPopoverDelegateHandle) {
-        gForwardingMap->unregister(NSPopoverDelegateHandle);
+        gPopoverForwardingMap->unregister(NSPopoverDelegateHandle);
         kx::ns::sendMessage(mNativePopover, "setDelegate:", {QVariant()});
         kx::ns::sendMessage(Handle(NSPopoverDelegateHandle), "release");
     }
-    gForwardingMap->unregister(std::int64_t(mNativePopover));
+    gPopoverForwardingMap->unregister(std::int64_t(mNativePopover));
     kx::ns::sendMessage(mNativePopover, "release");
     kx::ns::sendMessage(Handle(NSPopoverViewController), "release");
 }
 
 NSObjectToRadoMap* TWPopover::forwardingMap()
 {
-    return gForwardingMap;
+    return gPopoverForwardingMap;
 }
 
 int TWPopover::autoClose() const
@@ -187,9 +187,9 @@ bool TWPopover::raiseCancelClose(bool quitting)
 
 TWPopover* TWPopover::resolve(Handle receiver)
 {
-    if (!gForwardingMap)
+    if (!gPopoverForwardingMap)
         return nullptr;
-    const std::shared_ptr<RadoWeakRef> reference = gForwardingMap->find(std::int64_t(receiver));
+    const std::shared_ptr<RadoWeakRef> reference = gPopoverForwardingMap->find(std::int64_t(receiver));
     return dynamic_cast<TWPopover*>(reference ? reference->valueAs<kx::ui::Window>() : nullptr);
 }
 
@@ -234,7 +234,7 @@ void TWPopover::handleDidClose()
 {
     if (!NSPopoverHandle)
         return;
-    gForwardingMap->unregister(NSPopoverDelegateHandle);
+    gPopoverForwardingMap->unregister(NSPopoverDelegateHandle);
     kx::ns::sendMessage(Handle(NSPopoverDelegateHandle), "release");
     NSPopoverHandle = 0;
     NSPopoverDelegateHandle = 0;

@@ -29,7 +29,7 @@ const QString kChanged = QStringLiteral("TWWallpaperConcealer.changedStateForWin
 
 bool gSetUp = false;
 bool gConcealmentActive = false;
-NSObjectToRadoMap* gForwardingMap = nullptr;
+NSObjectToRadoMap* gConcealerForwardingMap = nullptr;
 // Made once and kept for the run (never released: it outlives the registries).
 kx::ns::Object* gObserver = nullptr;
 
@@ -114,7 +114,7 @@ TWWallpaperConcealer::TWWallpaperConcealer()
         if (!failure.isEmpty())
             Tarnkit::msgBoxError(QStringLiteral("Unable to handle window activations"), failure, QStringLiteral("TWWallpaperConcealer.Constructor"));
         gConcealmentActive = kx::ns::UserDefaults::standard().boolForKey(kPreferenceKey);
-        gForwardingMap = new NSObjectToRadoMap(); // kept for the run
+        gConcealerForwardingMap = new NSObjectToRadoMap(); // kept for the run
     }
     twNotificationCenter::listen(this, {QStringLiteral("app.appearanceChanged")});
 }
@@ -137,9 +137,9 @@ void TWWallpaperConcealer::concealmentActive(bool value)
         return;
     gConcealmentActive = value;
     kx::ns::UserDefaults::standard().setBool(value, kPreferenceKey);
-    if (!gForwardingMap)
+    if (!gConcealerForwardingMap)
         return;
-    for (const NSObjectToRadoMap::Entry& entry : QList<NSObjectToRadoMap::Entry>(gForwardingMap->map())) {
+    for (const NSObjectToRadoMap::Entry& entry : QList<NSObjectToRadoMap::Entry>(gConcealerForwardingMap->map())) {
         auto* concealer = dynamic_cast<TWWallpaperConcealer*>(entry.reference ? entry.reference->valueAs<kx::ui::Control>() : nullptr);
         if (concealer)
             concealer->update();
@@ -148,7 +148,7 @@ void TWWallpaperConcealer::concealmentActive(bool value)
 
 NSObjectToRadoMap* TWWallpaperConcealer::forwardingMap()
 {
-    return gForwardingMap;
+    return gConcealerForwardingMap;
 }
 
 Handle TWWallpaperConcealer::hostHandle() const
@@ -168,22 +168,22 @@ void TWWallpaperConcealer::forceForThisWindow(bool value)
 
 void TWWallpaperConcealer::Event_Open()
 {
-    if (gForwardingMap)
-        gForwardingMap->register_(std::int64_t(hostHandle()), RadoWeakRef::to(guard()));
+    if (gConcealerForwardingMap)
+        gConcealerForwardingMap->register_(std::int64_t(hostHandle()), RadoWeakRef::to(guard()));
 }
 
 void TWWallpaperConcealer::Event_Close()
 {
-    if (gForwardingMap)
-        gForwardingMap->unregister(std::int64_t(hostHandle()));
+    if (gConcealerForwardingMap)
+        gConcealerForwardingMap->unregister(std::int64_t(hostHandle()));
 }
 
 QVariant TWWallpaperConcealer::NSNotificationObserverReceivedMessage(Handle, const QByteArray&, const QVariantList& arguments)
 {
     const Handle window = kx::ns::handleFromValue(arguments.value(0).toMap().value(QStringLiteral("object")));
-    if (!gForwardingMap || !window)
+    if (!gConcealerForwardingMap || !window)
         return {};
-    const std::shared_ptr<RadoWeakRef> reference = gForwardingMap->find(std::int64_t(window));
+    const std::shared_ptr<RadoWeakRef> reference = gConcealerForwardingMap->find(std::int64_t(window));
     if (auto* concealer = dynamic_cast<TWWallpaperConcealer*>(reference ? reference->valueAs<kx::ui::Control>() : nullptr))
         kx::appkit::forwardGuarded([&] { concealer->update(); });
     return {};

@@ -28,7 +28,7 @@ bool isHidden(kx::ns::Handle view)
     return kx::ns::sendMessage(view, "isHidden").toBool();
 }
 
-QVariant colorValue(kx::ns::Object* color)
+QVariant backgroundColorValue(kx::ns::Object* color)
 {
     return color ? kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(color)) : QVariant();
 }
@@ -178,7 +178,7 @@ void TWListboxForAqua::mColorsUpdate()
     if (!mbackgroundColor.isColor())
         mbackgroundNSColor = elementOf(mColorAltRow.get(), 0);
     mColorFixedRow = mBackgroundStyle == 2 ? nullptr : mbackgroundNSColor;
-    kx::ns::sendMessage(m_backgroundNSBox, "setFillColor:", {colorValue(mColorFixedRow.get())});
+    kx::ns::sendMessage(m_backgroundNSBox, "setFillColor:", {backgroundColorValue(mColorFixedRow.get())});
 }
 
 void TWListboxForAqua::setBackgroundStyle(backgroundStyleValues style)
@@ -191,7 +191,7 @@ void TWListboxForAqua::setBackgroundStyle(backgroundStyleValues style)
             fill = systemAlternatingColor(0);
         else if (style == 0)
             fill = mbackgroundNSColor;
-        kx::ns::sendMessage(m_backgroundNSBox, "setFillColor:", {colorValue(fill.get())});
+        kx::ns::sendMessage(m_backgroundNSBox, "setFillColor:", {backgroundColorValue(fill.get())});
     }
     styleChanged.raise(*this);
     backgroundRebuild();
@@ -211,7 +211,7 @@ void TWListboxForAqua::setBackgroundColor(const kx::Variant& color)
     if (mBackgroundStyle != 2)
         mColorFixedRow = mbackgroundNSColor;
     if (m_backgroundNSBox && mBackgroundStyle == 0)
-        kx::ns::sendMessage(m_backgroundNSBox, "setFillColor:", {colorValue(mbackgroundNSColor.get())});
+        kx::ns::sendMessage(m_backgroundNSBox, "setFillColor:", {backgroundColorValue(mbackgroundNSColor.get())});
     Invalidate(true);
     InvalidateRect();
 }

@@ -20,7 +20,7 @@
 
 namespace {
 
-QVariant colorValue(kx::ns::Object* color)
+QVariant rowColorValue(kx::ns::Object* color)
 {
     return color ? kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(color)) : QVariant();
 }
@@ -51,7 +51,7 @@ bool TWListboxForAqua::Event_CellBackgroundPaint(kx::ui::Graphics& g, int row, i
         } else {
             fill = mColorFixedRow;
         }
-        kx::ns::sendMessage(m_rowBackground.at(slot), "setFillColor:", {colorValue(fill.get())});
+        kx::ns::sendMessage(m_rowBackground.at(slot), "setFillColor:", {rowColorValue(fill.get())});
     }
 
     cellBackgroundPainta.raise(*this, g, row, column);

@@ -28,8 +28,8 @@
 namespace {
 
 // Width and height follow the grid view.
-constexpr std::int64_t kWidthAndHeightSizable = 18;
-constexpr int kBelow = -1;
+constexpr std::int64_t kBaseRowSizable = 18;
+constexpr int kBaseRowBelow = -1;
 // Vertical moves up to this far jump; longer ones glide in an animated pass.
 constexpr double kGlideDistance = 10.0;
 
@@ -133,9 +133,9 @@ void TWGridView::setStyle(TWGridViewStyleValue style)
         kx::ns::Object* colours = AppKit::NSColor_alternatingContentBackgroundColors();
         kx::ns::Object* background = kx::ns::objectFromValue(kx::ns::sendMessage(colours, "objectAtIndex:", {0}));
         // Symmetric insets: the bottom-up frame is the same rectangle.
-        m_baseRow = AppKit::NSBoxCreate(QRectF(1, 1, width() - 2, height() - 2), kWidthAndHeightSizable, background);
+        m_baseRow = AppKit::NSBoxCreate(QRectF(1, 1, width() - 2, height() - 2), kBaseRowSizable, background);
         kx::ns::sendMessage(view, "addSubview:positioned:relativeTo:",
-                            {kx::ns::handleValue(m_baseRow), kBelow, kx::ns::handleValue(m_content->handle())});
+                            {kx::ns::handleValue(m_baseRow), kBaseRowBelow, kx::ns::handleValue(m_content->handle())});
     } else if (b == 0 && m_baseRow != 0) {
         // A box taken out is never added again: deleting it takes it out of
         // the grid's view, and it would otherwise live as long as the view.

@@ -25,8 +25,8 @@ namespace {
 
 constexpr std::int64_t kWidthSizable = 2;
 constexpr std::int64_t kWidthSizableKeepTop = 10;
-constexpr std::int64_t kWidthAndHeightSizable = 18;
-constexpr int kBelow = -1;
+constexpr std::int64_t kBackgroundSizable = 18;
+constexpr int kBackgroundBelow = -1;
 constexpr int kFillerHeight = 300;
 
 kx::ns::Object* alternatingColour(int index)
@@ -35,7 +35,7 @@ kx::ns::Object* alternatingColour(int index)
     return kx::ns::objectFromValue(kx::ns::sendMessage(colours, "objectAtIndex:", {index}));
 }
 
-QVariant colourValue(kx::ns::Object* colour)
+QVariant backgroundColourValue(kx::ns::Object* colour)
 {
     return colour ? kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(colour)) : QVariant();
 }
@@ -74,11 +74,11 @@ void TWStackView::updateBackground()
         colour = alternatingColour(0);
     if (colour && m_contentBackground == 0) {
         const QRectF frame = kx::ns::sendMessage(m_content->handle(), "frame").toRectF();
-        m_contentBackground = AppKit::NSBoxCreate(frame, kWidthAndHeightSizable, colour);
+        m_contentBackground = AppKit::NSBoxCreate(frame, kBackgroundSizable, colour);
         kx::ns::sendMessage(handle(), "addSubview:positioned:relativeTo:",
-                            {kx::ns::handleValue(m_contentBackground), kBelow, kx::ns::handleValue(m_content->handle())});
+                            {kx::ns::handleValue(m_contentBackground), kBackgroundBelow, kx::ns::handleValue(m_content->handle())});
     } else if (colour) {
-        kx::ns::sendMessage(m_contentBackground, "setFillColor:", {colourValue(colour)});
+        kx::ns::sendMessage(m_contentBackground, "setFillColor:", {backgroundColourValue(colour)});
     } else if (m_contentBackground != 0) {
         releaseBox(m_contentBackground);
         m_contentBackground = 0;
@@ -94,7 +94,7 @@ void TWStackView::altRowFillerPreOpen()
 {
     const kx::ns::Handle view = m_altRowFillerPre->handle();
     const QRectF bounds = kx::ns::sendMessage(view, "bounds").toRectF();
-    kx::ns::sendMessage(view, "addSubview:", {kx::ns::handleValue(AppKit::NSBoxCreate(bounds, kWidthAndHeightSizable, alternatingColour(0)))});
+    kx::ns::sendMessage(view, "addSubview:", {kx::ns::handleValue(AppKit::NSBoxCreate(bounds, kBackgroundSizable, alternatingColour(0)))});
     if (defaultRowHeight == 0)
         return;
     const std::int64_t h = defaultRowHeight;
@@ -110,7 +110,7 @@ void TWStackView::altRowFillerPostOpen()
 {
     const kx::ns::Handle view = m_altRowFillerPost->handle();
     const QRectF bounds = kx::ns::sendMessage(view, "bounds").toRectF();
-    kx::ns::sendMessage(view, "addSubview:", {kx::ns::handleValue(AppKit::NSBoxCreate(bounds, kWidthAndHeightSizable, alternatingColour(0)))});
+    kx::ns::sendMessage(view, "addSubview:", {kx::ns::handleValue(AppKit::NSBoxCreate(bounds, kBackgroundSizable, alternatingColour(0)))});
     kx::ns::sendMessage(view, "setWantsLayer:", {true});
     kx::ns::sendMessage(view, "setCanDrawSubviewsIntoLayer:", {true});
 }

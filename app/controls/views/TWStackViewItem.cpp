@@ -18,10 +18,10 @@ namespace {
 
 // Width and height follow the row; the box keeps its distance to the top.
 constexpr std::int64_t kFollowRowMask = 26;
-constexpr int kBelow = -1;
+constexpr int kItemBelow = -1;
 constexpr int kAbove = 1;
 
-QVariant colourValue(kx::ns::Object* colour)
+QVariant itemColourValue(kx::ns::Object* colour)
 {
     return colour ? kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(colour)) : QVariant();
 }
@@ -154,9 +154,9 @@ void TWStackViewItem::mUpdateBackground()
     if (NSBackgroundHandle == 0) {
         const QRectF bounds = kx::ns::sendMessage(view, "bounds").toRectF();
         NSBackgroundHandle = AppKit::NSBoxCreate(bounds, kFollowRowMask, nullptr);
-        kx::ns::sendMessage(view, "addSubview:positioned:relativeTo:", {kx::ns::handleValue(NSBackgroundHandle), kBelow, QVariant()});
+        kx::ns::sendMessage(view, "addSubview:positioned:relativeTo:", {kx::ns::handleValue(NSBackgroundHandle), kItemBelow, QVariant()});
     }
-    kx::ns::sendMessage(NSBackgroundHandle, "setFillColor:", {colourValue(colour)});
+    kx::ns::sendMessage(NSBackgroundHandle, "setFillColor:", {itemColourValue(colour)});
 }
 
 void TWStackViewItem::mUpdateSelection()
@@ -178,7 +178,7 @@ void TWStackViewItem::mUpdateSelection()
         const QVariant relative = NSBackgroundHandle != 0 ? kx::ns::handleValue(NSBackgroundHandle) : QVariant();
         kx::ns::sendMessage(view, "addSubview:positioned:relativeTo:", {kx::ns::handleValue(NSHighlightHandle), kAbove, relative});
     }
-    kx::ns::sendMessage(NSHighlightHandle, "setFillColor:", {colourValue(m_selected ? selectedColour : AppKit::NSColor_system("clearColor"))});
+    kx::ns::sendMessage(NSHighlightHandle, "setFillColor:", {itemColourValue(m_selected ? selectedColour : AppKit::NSColor_system("clearColor"))});
     kx::ns::sendMessage(NSHighlightHandle, "setBorderWidth:", {(m_highlighted || m_drawDropRing) ? 3.0 : 0.0});
     kx::ns::sendMessage(NSHighlightHandle, "setCornerRadius:", {m_highlighted ? 8.0 : 0.0});
     kx::ns::Object* border = nullptr;
@@ -188,7 +188,7 @@ void TWStackViewItem::mUpdateSelection()
         border = selectedColour;
     else
         border = AppKit::NSColor_system("keyboardFocusIndicatorColor");
-    kx::ns::sendMessage(NSHighlightHandle, "setBorderColor:", {colourValue(border)});
+    kx::ns::sendMessage(NSHighlightHandle, "setBorderColor:", {itemColourValue(border)});
     kx::ns::sendMessage(NSHighlightHandle, "setHidden:", {false});
 }
 

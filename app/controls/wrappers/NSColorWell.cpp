@@ -15,24 +15,24 @@ namespace {
 using kx::ns::Class;
 using kx::ns::Handle;
 
-NSObjectToRadoMap* gForwardingMap = nullptr;
-const Class* gDelegateClass = nullptr;
+NSObjectToRadoMap* gColorWellForwardingMap = nullptr;
+const Class* gColorWellDelegateClass = nullptr;
 
 } // namespace
 
 struct NSColorWellCallbacks {
     static void makeClass()
     {
-        gDelegateClass = Class::allocateClassPair(Class::named(QStringLiteral("NSObject")), QStringLiteral("TWColorWellDelegate"));
-        Class::registerClassPair(gDelegateClass);
-        gDelegateClass->addMethod("action:", [](Handle receiver, const QByteArray&, const QVariantList&) -> QVariant {
-            std::shared_ptr<RadoWeakRef> reference = gForwardingMap ? gForwardingMap->find(static_cast<std::int64_t>(receiver)) : nullptr;
+        gColorWellDelegateClass = Class::allocateClassPair(Class::named(QStringLiteral("NSObject")), QStringLiteral("TWColorWellDelegate"));
+        Class::registerClassPair(gColorWellDelegateClass);
+        gColorWellDelegateClass->addMethod("action:", [](Handle receiver, const QByteArray&, const QVariantList&) -> QVariant {
+            std::shared_ptr<RadoWeakRef> reference = gColorWellForwardingMap ? gColorWellForwardingMap->find(static_cast<std::int64_t>(receiver)) : nullptr;
             auto* well = dynamic_cast<NSColorWell*>(reference ? reference->valueAs<kx::ui::Control>() : nullptr);
             if (well)
                 kx::appkit::forwardGuarded([&] { well->colorChanged(); });
             return QVariant(false);
         }, "v@:@");
-        gForwardingMap = new NSObjectToRadoMap();   // kept for the run
+        gColorWellForwardingMap = new NSObjectToRadoMap();   // kept for the run
     }
 };
 
@@ -48,12 +48,12 @@ NSColorWell::~NSColorWell() = default;
 
 NSObjectToRadoMap* NSColorWell::forwardingMap()
 {
-    return gForwardingMap;
+    return gColorWellForwardingMap;
 }
 
 void NSColorWell::forwardingMap(NSObjectToRadoMap* map)
 {
-    gForwardingMap = map;
+    gColorWellForwardingMap = map;
 }
 
 std::int64_t NSColorWell::NSColorValue() const
@@ -117,14 +117,14 @@ void NSColorWell::Event_Open()
     mNSColorWellHandle = static_cast<std::int64_t>(well);
     kx::ns::sendMessage(handle(), "addSubview:", {kx::ns::handleValue(well)});
     kx::ns::sendMessage(well, "setAutoresizingMask:", {18});
-    if (!gDelegateClass)
+    if (!gColorWellDelegateClass)
         NSColorWellCallbacks::makeClass();
     // A map taken away by its owner is made again rather than written through nil.
-    if (!gForwardingMap)
-        gForwardingMap = new NSObjectToRadoMap();
-    const Handle delegate = kx::ns::handleFromValue(kx::ns::sendMessage(kx::ns::handleFromValue(kx::ns::sendMessage(gDelegateClass, "alloc")), "init"));
+    if (!gColorWellForwardingMap)
+        gColorWellForwardingMap = new NSObjectToRadoMap();
+    const Handle delegate = kx::ns::handleFromValue(kx::ns::sendMessage(kx::ns::handleFromValue(kx::ns::sendMessage(gColorWellDelegateClass, "alloc")), "init"));
     mMyDelegate = static_cast<std::int64_t>(delegate);
-    gForwardingMap->register_(mMyDelegate, RadoWeakRef::to(guard()));
+    gColorWellForwardingMap->register_(mMyDelegate, RadoWeakRef::to(guard()));
     kx::ns::sendMessage(well, "setAction:", {QByteArrayLiteral("action:")});
     kx::ns::sendMessage(well, "setTarget:", {kx::ns::handleValue(delegate)});
     Open.raise(*this);
@@ -137,8 +137,8 @@ void NSColorWell::Event_Paint(kx::ui::PaintContext&, const QList<QRect>&)
 
 void NSColorWell::Event_Close()
 {
-    if (gForwardingMap)
-        gForwardingMap->unregister(mMyDelegate);
+    if (gColorWellForwardingMap)
+        gColorWellForwardingMap->unregister(mMyDelegate);
     if (mMyDelegate)
         kx::ns::sendMessage(Handle(mMyDelegate), "release");
     mMyDelegate = 0;

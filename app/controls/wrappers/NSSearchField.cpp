@@ -14,8 +14,8 @@ namespace {
 using kx::ns::Class;
 using kx::ns::Handle;
 
-NSObjectToRadoMap* gForwardingMap = nullptr;
-const Class* gDelegateClass = nullptr;
+NSObjectToRadoMap* gSearchFieldForwardingMap = nullptr;
+const Class* gSearchFieldDelegateClass = nullptr;
 const Class* gFieldClass = nullptr;
 
 QVariant handleValue(std::int64_t handle)
@@ -30,9 +30,9 @@ QVariant handleValue(std::int64_t handle)
 struct NSSearchFieldCallbacks {
     static NSSearchField* owner(Handle receiver)
     {
-        if (!gForwardingMap)
+        if (!gSearchFieldForwardingMap)
             return nullptr;
-        std::shared_ptr<RadoWeakRef> reference = gForwardingMap->find(static_cast<std::int64_t>(receiver));
+        std::shared_ptr<RadoWeakRef> reference = gSearchFieldForwardingMap->find(static_cast<std::int64_t>(receiver));
         auto* control = reference ? reference->valueAs<kx::ui::Control>() : nullptr;
         return dynamic_cast<NSSearchField*>(control);
     }
@@ -50,7 +50,7 @@ struct NSSearchFieldCallbacks {
     static void makeClasses()
     {
         kx::ui::appkit::installSearchFieldMessages();
-        const Class* delegate = gDelegateClass = Class::allocateClassPair(Class::named(QStringLiteral("NSObject")), QStringLiteral("TWSearchFieldDelegate"));
+        const Class* delegate = gSearchFieldDelegateClass = Class::allocateClassPair(Class::named(QStringLiteral("NSObject")), QStringLiteral("TWSearchFieldDelegate"));
         Class::registerClassPair(delegate);
         delegate->addProtocol(QStringLiteral("NSSearchFieldDelegate"));
         delegate->addMethod("controlTextDidChange:", forward([](NSSearchField& f) { f.textChanged(); }), "v@:@");
@@ -60,7 +60,7 @@ struct NSSearchFieldCallbacks {
         const Class* field = gFieldClass = Class::allocateClassPair(Class::named(QStringLiteral("NSSearchField")), QStringLiteral("TWSearchField"));
         Class::registerClassPair(field);
         field->addMethod("allowsVibrancy", [](Handle, const QByteArray&, const QVariantList&) { return QVariant(true); }, "B@:");
-        gForwardingMap = new NSObjectToRadoMap();   // kept for the run
+        gSearchFieldForwardingMap = new NSObjectToRadoMap();   // kept for the run
     }
 };
 
@@ -76,12 +76,12 @@ NSSearchField::~NSSearchField() = default;
 
 NSObjectToRadoMap* NSSearchField::forwardingMap()
 {
-    return gForwardingMap;
+    return gSearchFieldForwardingMap;
 }
 
 void NSSearchField::forwardingMap(NSObjectToRadoMap* map)
 {
-    gForwardingMap = map;
+    gSearchFieldForwardingMap = map;
 }
 
 QString NSSearchField::stringValue() const
@@ -160,13 +160,13 @@ void NSSearchField::Event_Open()
 {
     setTransparent(true);
     const std::shared_ptr<RadoWeakRef> self = RadoWeakRef::to(guard());
-    if (!gDelegateClass)
+    if (!gSearchFieldDelegateClass)
         NSSearchFieldCallbacks::makeClasses();
     // A map taken away by its owner is made again rather than written through nil.
-    if (!gForwardingMap)
-        gForwardingMap = new NSObjectToRadoMap();
+    if (!gSearchFieldForwardingMap)
+        gSearchFieldForwardingMap = new NSObjectToRadoMap();
     const Class* fieldClass = gFieldClass;
-    const Class* delegateClass = gDelegateClass;
+    const Class* delegateClass = gSearchFieldDelegateClass;
 
     const Handle field = kx::ns::handleFromValue(kx::ns::sendMessage(fieldClass, "alloc"));
     kx::ns::sendMessage(field, "initWithFrame:", {QRectF(0, 0, width(), height())});
@@ -182,16 +182,16 @@ void NSSearchField::Event_Open()
     const Handle delegate = kx::ns::handleFromValue(kx::ns::sendMessage(kx::ns::handleFromValue(kx::ns::sendMessage(delegateClass, "alloc")), "init"));
     mMyDelegate = static_cast<std::int64_t>(delegate);
     kx::ns::sendMessage(field, "setDelegate:", {handleValue(mMyDelegate)});
-    gForwardingMap->register_(mMyDelegate, self);
+    gSearchFieldForwardingMap->register_(mMyDelegate, self);
     kx::ns::sendMessage(field, "setAction:", {QByteArrayLiteral("action:")});
     kx::ns::sendMessage(field, "setTarget:", {handleValue(mMyDelegate)});
-    gForwardingMap->register_(mNSSearchFieldHandle, self);
+    gSearchFieldForwardingMap->register_(mNSSearchFieldHandle, self);
     if (!mplaceholder.isEmpty()) {
         kx::ns::sendMessage(cell, "setPlaceholderString:", {mplaceholder});
         kx::ns::sendMessage(field, "setNeedsLayout:", {true});
     }
     const Handle cancelCell = kx::ns::handleFromValue(kx::ns::sendMessage(cell, "cancelButtonCell"));
-    gForwardingMap->register_(static_cast<std::int64_t>(cancelCell), self);
+    gSearchFieldForwardingMap->register_(static_cast<std::int64_t>(cancelCell), self);
     kx::ns::sendMessage(cancelCell, "setAction:", {QByteArrayLiteral("cancelSearch:")});
     kx::ns::sendMessage(cancelCell, "setTarget:", {handleValue(mMyDelegate)});
     kx::ns::sendMessage(handle(), "setAllowsVibrancy:", {true});
@@ -208,11 +208,11 @@ void NSSearchField::Event_GotFocus()
 
 void NSSearchField::Event_Close()
 {
-    if (gForwardingMap) {
-        gForwardingMap->unregister(mMyDelegate);
-        gForwardingMap->unregister(mNSSearchFieldHandle);
+    if (gSearchFieldForwardingMap) {
+        gSearchFieldForwardingMap->unregister(mMyDelegate);
+        gSearchFieldForwardingMap->unregister(mNSSearchFieldHandle);
         const Handle cell = kx::ns::handleFromValue(kx::ns::sendMessage(Handle(mNSSearchFieldHandle), "cell"));
-        gForwardingMap->unregister(static_cast<std::int64_t>(kx::ns::handleFromValue(kx::ns::sendMessage(cell, "cancelButtonCell"))));
+        gSearchFieldForwardingMap->unregister(static_cast<std::int64_t>(kx::ns::handleFromValue(kx::ns::sendMessage(cell, "cancelButtonCell"))));
     }
     if (mMyDelegate)
         kx::ns::sendMessage(Handle(mMyDelegate), "release");

@@ -12,8 +12,8 @@ using Material = AppKit::NSVisualEffectMaterialValue;
 
 namespace {
 
-constexpr int kWidthAndHeightSizable = 18;
-constexpr int kBelow = -1;
+constexpr int kEffectViewSizable = 18;
+constexpr int kEffectViewBelow = -1;
 
 QRectF boundsOf(kx::ns::Handle view)
 {
@@ -145,10 +145,10 @@ void NSVisualEffectView::Event_Open()
     kx::ns::sendMessage(view, "setMaterial:", {qlonglong(static_cast<std::int64_t>(sanitizeMaterial(mmaterial)))});
     kx::ns::sendMessage(view, "setState:", {qlonglong(static_cast<std::int64_t>(mstate))});
     kx::ns::sendMessage(view, "setBlendingMode:", {qlonglong(static_cast<std::int64_t>(mblending))});
-    kx::ns::sendMessage(view, "setAutoresizingMask:", {kWidthAndHeightSizable});
+    kx::ns::sendMessage(view, "setAutoresizingMask:", {kEffectViewSizable});
     kx::ns::sendMessage(view, "setWantsLayer:", {true});
     // Below every view already on the canvas.
-    kx::ns::sendMessage(canvasView, "addSubview:positioned:relativeTo:", {kx::ns::handleValue(view), kBelow, QVariant()});
+    kx::ns::sendMessage(canvasView, "addSubview:positioned:relativeTo:", {kx::ns::handleValue(view), kEffectViewBelow, QVariant()});
     if (memphasized && kx::ns::respondsToSelector(view, "setEmphasized:"))
         kx::ns::sendMessage(view, "setEmphasized:", {true});
     if (mUseVibrancy) {

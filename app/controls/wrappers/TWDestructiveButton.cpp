@@ -19,12 +19,12 @@ namespace {
 using kx::ns::Class;
 using kx::ns::Handle;
 
-NSObjectToRadoMap* gForwardingMap = nullptr;
+NSObjectToRadoMap* gButtonForwardingMap = nullptr;
 const Class* TWButtonClass = nullptr;
 
 QVariant handleAction(Handle receiver, const QByteArray&, const QVariantList&)
 {
-    std::shared_ptr<RadoWeakRef> reference = gForwardingMap ? gForwardingMap->find(static_cast<std::int64_t>(receiver)) : nullptr;
+    std::shared_ptr<RadoWeakRef> reference = gButtonForwardingMap ? gButtonForwardingMap->find(static_cast<std::int64_t>(receiver)) : nullptr;
     if (auto* button = dynamic_cast<TWDestructiveButton*>(reference ? reference->valueAs<kx::ui::Control>() : nullptr))
         kx::appkit::forwardGuarded([&] { button->fireAction(); });
     return QVariant(false);
@@ -66,7 +66,7 @@ TWDestructiveButton::~TWDestructiveButton()
 
 NSObjectToRadoMap* TWDestructiveButton::forwardingMap()
 {
-    return gForwardingMap;
+    return gButtonForwardingMap;
 }
 
 void TWDestructiveButton::caption(const QString& text)
@@ -128,7 +128,7 @@ void TWDestructiveButton::Event_Open()
         Class::registerClassPair(TWButtonClass);
         TWButtonClass->addMethod("action:", handleAction, "v@:@");
         TWButtonClass->replaceMethod("wantsDefaultClipping", handle_wantsDefaultClipping, "B@:");
-        gForwardingMap = new NSObjectToRadoMap();   // kept for the run
+        gButtonForwardingMap = new NSObjectToRadoMap();   // kept for the run
     }
     const Handle button = kx::ns::handleFromValue(kx::ns::sendMessage(TWButtonClass, "alloc"));
     kx::ns::sendMessage(button, "initWithFrame:", {QRectF(-6, -5, width() + 12, height() + 10)});
@@ -141,7 +141,7 @@ void TWDestructiveButton::Event_Open()
     kx::ns::sendMessage(button, "setTarget:", {kx::ns::handleValue(button)});
     if (!mcaption.isEmpty())
         updateCaption();
-    gForwardingMap->register_(mNSButtonHandle, RadoWeakRef::to(guard()));
+    gButtonForwardingMap->register_(mNSButtonHandle, RadoWeakRef::to(guard()));
     Open.raise(*this);
 }
 

@@ -16,8 +16,8 @@
 namespace {
 
 constexpr int kSidebarMaterial = 7;
-constexpr int kWidthAndHeightSizable = 18;
-constexpr int kBelow = -1;
+constexpr int kSidebarSizable = 18;
+constexpr int kSidebarBelow = -1;
 
 } // namespace
 
@@ -104,9 +104,9 @@ void TWSidebar::Event_Open()
     kx::ns::sendMessage(view, "setMaterial:", {Tarnkit::operatingSystemIsAtLeastVersion(10, 11, 0) ? kSidebarMaterial : 0});
     kx::ns::sendMessage(view, "setState:", {0});
     kx::ns::sendMessage(view, "setBlendingMode:", {0});
-    kx::ns::sendMessage(view, "setAutoresizingMask:", {kWidthAndHeightSizable});
+    kx::ns::sendMessage(view, "setAutoresizingMask:", {kSidebarSizable});
     kx::ns::sendMessage(view, "setWantsLayer:", {true});
-    kx::ns::sendMessage(canvasView, "addSubview:positioned:relativeTo:", {kx::ns::handleValue(view), kBelow, QVariant()});
+    kx::ns::sendMessage(canvasView, "addSubview:positioned:relativeTo:", {kx::ns::handleValue(view), kSidebarBelow, QVariant()});
     if (shouldTint())
         kx::ns::sendMessage(view, "setHidden:", {true});
     twNotificationCenter::listen(this, {QLatin1String(kTintValueChanged), QLatin1String(kAccessibilityOptionsChanged)});

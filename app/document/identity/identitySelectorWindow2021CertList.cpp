@@ -72,7 +72,7 @@ bool belongsTo(Security::SecCertificate& certificate, const Role& role)
         || (!role.alternative.isEmpty() && summary.startsWith(role.alternative, Qt::CaseInsensitive));
 }
 
-kx::ns::Object* firstAlternatingColour()
+kx::ns::Object* firstCertListColour()
 {
     return kx::ns::objectFromValue(
         kx::ns::sendMessage(AppKit::NSColor_alternatingContentBackgroundColors(), "objectAtIndex:", {0}));
@@ -108,7 +108,7 @@ void identitySelectorWindow2021::updateCertificates(bool animate)
             : AppKit::NSImage_withSymbolNameAndFallBack(QStringLiteral("lock.rectangle.stack"), QStringLiteral("yikes"), {});
         title->setIcon(kx::ns::handleOf(icon));
         title->setHeight(title->height() + 12, false);
-        title->background_setNSColor(firstAlternatingColour());
+        title->background_setNSColor(firstCertListColour());
         title->setHasBackgroundColor(true);
         list.append(title, false);
         // The list gives the row its width before the row opens, which no

@@ -24,7 +24,7 @@
 
 namespace {
 
-const QString kFunction = QStringLiteral("kx4CheckingThread.checkBundleStructure");
+const QString kBundleStructureFunction = QStringLiteral("kx4CheckingThread.checkBundleStructure");
 
 // A query of the inventory; a failed one ends the check and the run.
 std::unique_ptr<kx::SQLiteRowSet> selectRows(const halvaneLight& inventory, const QString& sql,
@@ -96,7 +96,7 @@ void kx4CheckingThread::checkBundleStructure()
             if (Tarnkit::sameText(name, QStringLiteral(".DS_store")))
                 continue;
             addError(QStringLiteral("The item \"") + name.trimmed() + QStringLiteral("\" cannot be in the root of the bundle."),
-                     QStringLiteral("Please delete this file from the bundle."), 5, kFunction);
+                     QStringLiteral("Please delete this file from the bundle."), 5, kBundleStructureFunction);
         }
         if (!validateFolderItem(contentsFolder, true, QStringLiteral("Contents"), true, QString()))
             return;
@@ -106,7 +106,7 @@ void kx4CheckingThread::checkBundleStructure()
         macOSFolder = contentsFolder.childIgnoringCase(QStringLiteral("MacOS"));
         if (!validateFolderItem(macOSFolder, true, QStringLiteral("MacOS"), true, QStringLiteral("Contents")))
             return;
-        log(kFunction, QStringLiteral("Bundle Structure seems okay, Contents, Resources & MacOS folders"));
+        log(kBundleStructureFunction, QStringLiteral("Bundle Structure seems okay, Contents, Resources & MacOS folders"));
     }
 
     // Hidden items; those that never belong in a signed bundle (.DS_Store,
@@ -119,7 +119,7 @@ void kx4CheckingThread::checkBundleStructure()
                                                         rows->column(QStringLiteral("name")).toString());
             addError(QLatin1Char('"') + shown + QStringLiteral("\" is a hidden item"),
                      QStringLiteral("If wrapping fails consider deleting this item, as code sign doesn't like hidden files."),
-                     1, kFunction);
+                     1, kBundleStructureFunction);
         }
         rows->close();
     }
@@ -147,7 +147,7 @@ void kx4CheckingThread::checkBundleStructure()
             const kx::ns::Ref<Foundation::Bundle> bundle = Foundation::Bundle::bundleWithPath(actualPath);
             if (!bundle) {
                 addError(QStringLiteral("Unable to load the bundle \"") + actualPath + QLatin1Char('"'), QString(), 4,
-                         kFunction);
+                         kBundleStructureFunction);
                 continue;
             }
             const QString identifier = bundle->bundleIdentifier();
@@ -156,9 +156,9 @@ void kx4CheckingThread::checkBundleStructure()
                 addError(QStringLiteral("Duplicate Bundle Identifier \"") + identifier + QLatin1Char('"'),
                          QLatin1Char('"') + bundleIDs.value(identifier).toString() + QStringLiteral("\" and \"") + shown
                              + QLatin1Char('"'),
-                         4, kFunction);
+                         4, kBundleStructureFunction);
             } else {
-                log(kFunction, QStringLiteral("Bundle ID: \"") + identifier + QStringLiteral("\" at ") + shown);
+                log(kBundleStructureFunction, QStringLiteral("Bundle ID: \"") + identifier + QStringLiteral("\" at ") + shown);
                 bundleIDs.setValue(identifier, shown);
             }
         }
@@ -177,7 +177,7 @@ void kx4CheckingThread::checkBundleStructure()
         for (; !rows->atEnd(); rows->moveNext()) {
             addError(QLatin1Char('"') + rows->columnAt(0).toString()
                          + QStringLiteral("\" should be in the Resources folder, not \"MacOS\"."),
-                     shownFolder(rows->columnAt(1).toString()), 4, kFunction);
+                     shownFolder(rows->columnAt(1).toString()), 4, kBundleStructureFunction);
         }
         rows->close();
     }
@@ -194,7 +194,7 @@ void kx4CheckingThread::checkBundleStructure()
                          + shownFolder(rows->column(QStringLiteral("parentPath")).toString()) + QStringLiteral("\" folder"),
                      QStringLiteral("Move this item to ")
                          + destinationFor(rows->column(QStringLiteral("itemType")).toInt64(), name) + QLatin1Char('.'),
-                     4, kFunction);
+                     4, kBundleStructureFunction);
         }
         rows->close();
     }

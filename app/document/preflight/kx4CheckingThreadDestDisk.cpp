@@ -14,7 +14,7 @@
 
 namespace {
 
-const QString kFunction = QStringLiteral("kx4CheckingThread.checkDestDisk");
+const QString kDestDiskFunction = QStringLiteral("kx4CheckingThread.checkDestDisk");
 
 // A source that fails without saying why still leaves a reason.
 QString failureText(const kx::ns::Ref<kx::ns::Error>& error, const QString& key)
@@ -67,7 +67,7 @@ void kx4CheckingThread::checkDestDisk()
     QString problem;
     const kx::FileItem folder = checked->destinationFolderExcludingSubFolder(problem);
     if (folder.isNull()) {
-        addError(problem, QStringLiteral("Please choose another destination"), 5, kFunction);
+        addError(problem, QStringLiteral("Please choose another destination"), 5, kDestDiskFunction);
         return;
     }
 
@@ -82,7 +82,7 @@ void kx4CheckingThread::checkDestDisk()
             volumeURL = kx::ns::refCast<kx::ns::Url>(value);
         if (!volumeURL) {
             addError(QStringLiteral("There was a problem trying to get the disk for the destination"),
-                     failureText(error, key), 5, kFunction);
+                     failureText(error, key), 5, kDestDiskFunction);
             return;
         }
     }
@@ -91,7 +91,7 @@ void kx4CheckingThread::checkDestDisk()
     QString name;
     if (const auto value = volume.query(QStringLiteral("NSURLVolumeNameKey")))
         name = value->toString();
-    log(kFunction, QStringLiteral("Checking the volume \"") + name + QStringLiteral("\"."));
+    log(kDestDiskFunction, QStringLiteral("Checking the volume \"") + name + QStringLiteral("\"."));
 
     QString kind;
     if (volume.answers(QStringLiteral("NSURLVolumeIsInternalKey"), true))
@@ -101,10 +101,10 @@ void kx4CheckingThread::checkDestDisk()
     else
         kind = QStringLiteral("ejectable");
     if (volume.failed)
-        log(kFunction, QStringLiteral("Error while checking volume type: ") + volume.lastError);
+        log(kDestDiskFunction, QStringLiteral("Error while checking volume type: ") + volume.lastError);
 
     if (const auto format = volume.query(QStringLiteral("NSURLVolumeLocalizedFormatDescriptionKey")))
-        log(kFunction, QStringLiteral("Format: ") + format->toString());
+        log(kDestDiskFunction, QStringLiteral("Format: ") + format->toString());
     else
         problem = QStringLiteral("Unable to determine the format of the disk, with error: ") + volume.lastError;
 
@@ -116,16 +116,16 @@ void kx4CheckingThread::checkDestDisk()
     else if (!volume.answers(QStringLiteral("NSURLVolumeSupportsSymbolicLinksKey"), true))
         problem = QStringLiteral("does not support Symbolic links");
     if (volume.failed)
-        log(kFunction, QStringLiteral("Error while checking volume supporting options: ") + volume.lastError);
+        log(kDestDiskFunction, QStringLiteral("Error while checking volume supporting options: ") + volume.lastError);
 
     if (!problem.isEmpty()) {
         addError(QStringLiteral("The ") + kind + QStringLiteral(" disk \"") + name + QStringLiteral("\" ") + problem
                      + QLatin1Char('.'),
-                 QStringLiteral("Please choose a different destination, on a different disk."), 5, kFunction);
+                 QStringLiteral("Please choose a different destination, on a different disk."), 5, kDestDiskFunction);
         return;
     }
 
-    updateTitle(kFunction, kind.left(1).toUpper() + kind.mid(1) + QStringLiteral(" disk \"") + name
+    updateTitle(kDestDiskFunction, kind.left(1).toUpper() + kind.mid(1) + QStringLiteral(" disk \"") + name
                                + QStringLiteral("\" supports ACLs, Symbolic Links."));
 
     // For the user's information only.
@@ -134,8 +134,8 @@ void kx4CheckingThread::checkDestDisk()
           QStringLiteral("NSURLVolumeSupportsAccessPermissionsKey"), QStringLiteral("NSURLVolumeSupportsCasePreservedNamesKey"),
           QStringLiteral("NSURLVolumeSupportsCaseSensitiveNamesKey"), QStringLiteral("NSURLVolumeSupportsCompressionKey")}) {
         if (const auto value = volume.query(key))
-            log(kFunction, key + (value->toBool() ? QStringLiteral(" YES") : QStringLiteral(" NO")));
+            log(kDestDiskFunction, key + (value->toBool() ? QStringLiteral(" YES") : QStringLiteral(" NO")));
         else
-            log(kFunction, QStringLiteral("\"") + key + QStringLiteral("\" Error: ") + volume.lastError);
+            log(kDestDiskFunction, QStringLiteral("\"") + key + QStringLiteral("\" Error: ") + volume.lastError);
     }
 }

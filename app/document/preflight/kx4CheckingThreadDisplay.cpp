@@ -25,7 +25,7 @@
 
 namespace {
 
-const QString kFunction = QStringLiteral("function");
+const QString kDisplayFunction = QStringLiteral("function");
 const QString kTime = QStringLiteral("time");
 const QString kErrorLevel = QStringLiteral("errorLevel");
 const QString kPrefix = QStringLiteral("kx4CheckingThread.");
@@ -85,7 +85,7 @@ void kx4CheckingThread::endCurrentRow()
 void kx4CheckingThread::logRecord(const kx::Dictionary& record, const QString& kind)
 {
     if (const std::shared_ptr<windowLog> log = m_window.log.lock())
-        log->append(record.lookup(kFunction, QString()).toString(), record.lookup(kind, QString()).toString(),
+        log->append(record.lookup(kDisplayFunction, QString()).toString(), record.lookup(kind, QString()).toString(),
                     record.lookup(kTime, 0.0).toDouble());
 }
 
@@ -94,8 +94,8 @@ void kx4CheckingThread::apply(kx::Dictionary record)
     // The short name is written into a copy: the record itself is never
     // changed once posted.
     record = record.clone();
-    if (record.hasKey(kFunction))
-        record.setValue(kFunction, shortFunction(record.value(kFunction).toString()));
+    if (record.hasKey(kDisplayFunction))
+        record.setValue(kDisplayFunction, shortFunction(record.value(kDisplayFunction).toString()));
 
     const QList<kx::Variant> keys = record.keys();
     for (const kx::Variant& key : keys) {

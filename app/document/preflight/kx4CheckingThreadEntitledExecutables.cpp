@@ -17,7 +17,7 @@
 
 namespace {
 
-const QString kFunction = QStringLiteral("kx4CheckingThread.checkExecutablesRequiringEntitlements");
+const QString kEntitledExecutablesFunction = QStringLiteral("kx4CheckingThread.checkExecutablesRequiringEntitlements");
 const QString kAllowUnsignedMemory = QStringLiteral("com.apple.security.cs.allow-unsigned-executable-memory");
 const QString kUseEntitlements =
     QStringLiteral("Please select \"Entitlements\" under the \"Code signing\" heading of the left hand sidebar.");
@@ -65,9 +65,9 @@ void kx4CheckingThread::checkExecutablesRequiringEntitlements()
         if (Tarnkit::hasBitSet(options, kNoScriptEngineEntitlements) && lacks(kAllowUnsignedMemory))
             addError(QStringLiteral("Rado Script requires the \"Allow Unsigned Executable Memory\" Hardened Runtime "
                                     "option to work"),
-                     kSelectOption, 5, kFunction);
+                     kSelectOption, 5, kEntitledExecutablesFunction);
         if (entitlementsOff)
-            addError(QStringLiteral("Rado Script requires the use of Entitlments"), kUseEntitlements, 5, kFunction);
+            addError(QStringLiteral("Rado Script requires the use of Entitlments"), kUseEntitlements, 5, kEntitledExecutablesFunction);
     }
 
     if (!found(bundleItems::kElectronFramework))
@@ -80,9 +80,9 @@ void kx4CheckingThread::checkExecutablesRequiringEntitlements()
             if (lacks(key))
                 addError(QStringLiteral("Electron Apps require the \"") + key
                              + QStringLiteral("\" Hardended Runtime option to work"),
-                         kSelectOption, 5, kFunction);
+                         kSelectOption, 5, kEntitledExecutablesFunction);
         }
     }
     if (entitlementsOff)
-        addError(QStringLiteral("Electon Apps require the use of Entitlments"), kUseEntitlements, 5, kFunction);
+        addError(QStringLiteral("Electon Apps require the use of Entitlments"), kUseEntitlements, 5, kEntitledExecutablesFunction);
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-const QString kFunction = QStringLiteral("kx4CheckingThread.checkEntitlementWithProfile");
+const QString kEntitlementWithProfileFunction = QStringLiteral("kx4CheckingThread.checkEntitlementWithProfile");
 
 // The length in UTF-8 bytes of the prefix a profile text allows, or 0 when the
 // text is no pattern: a "*" in the first place stands for itself.
@@ -30,7 +30,7 @@ qsizetype prefixLength(const QByteArray& profileText)
 void kx4CheckingThread::checkEntitlementWithProfile(const QString& key, const kx::Variant& value)
 {
     const auto report = [this](const QString& message, const QString& explanation) {
-        addError(message, explanation, 4, kFunction);
+        addError(message, explanation, 4, kEntitlementWithProfileFunction);
     };
 
     if (!profile) {
@@ -44,7 +44,7 @@ void kx4CheckingThread::checkEntitlementWithProfile(const QString& key, const kx
                QStringLiteral("Please update the provision profile."));
         return;
     }
-    log(kFunction, QStringLiteral("Checking \"") + key + QStringLiteral("\" against the provision profile."));
+    log(kEntitlementWithProfileFunction, QStringLiteral("Checking \"") + key + QStringLiteral("\" against the provision profile."));
 
     const kx::Variant allowed = granted->value(key);
     const std::shared_ptr<Foundation::NSArray> documentItems = Foundation::NSArray::fromVariant(value);

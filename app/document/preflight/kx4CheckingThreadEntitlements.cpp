@@ -24,7 +24,7 @@
 
 namespace {
 
-const QString kFunction = QStringLiteral("kx4CheckingThread.checkEntitlements");
+const QString kEntitlementsFunction = QStringLiteral("kx4CheckingThread.checkEntitlements");
 const QString kExplainWhy = QStringLiteral("On submission explain why this is needed.");
 
 constexpr kx::LocalizedText kNoEntitlementsWeb{
@@ -72,7 +72,7 @@ const UsageDescription kUsageDescriptions[] = {
     {"com.apple.security.automation.apple-events", "NSAppleEventsUsageDescription"},
 };
 
-bool isOneOf(const QString& key, const QStringList& keys)
+bool isEntitlementOneOf(const QString& key, const QStringList& keys)
 {
     for (const QString& candidate : keys)
         if (Tarnkit::sameText(key, candidate))
@@ -114,7 +114,7 @@ void kx4CheckingThread::checkEntitlements()
     const std::shared_ptr<DocumentDictionary> entitlements = checked->entitlements();
     if (!entitlements || !entitlements->Handle()) {
         addError(QStringLiteral("Unable to read the Entitlments from this project at the moment"),
-                 QStringLiteral("The Entitlements object is invalid"), 5, kFunction);
+                 QStringLiteral("The Entitlements object is invalid"), 5, kEntitlementsFunction);
         return;
     }
 
@@ -123,14 +123,14 @@ void kx4CheckingThread::checkEntitlements()
         Foundation::NSDictionaryToString(entitlements->Handle(), Foundation::NSPropertyListXMLFormat_v1_0, error);
     if (!serialised || serialised.size() == 0 || error) {
         addError(QStringLiteral("Error while trying to process entitlements"),
-                 error ? error->localizedDescription() : QString(), 5, kFunction);
+                 error ? error->localizedDescription() : QString(), 5, kEntitlementsFunction);
         return;
     }
     QString text = QString::fromUtf8(serialised.toByteArray());
 
     if (!checked->textReplacer) {
         addError(QStringLiteral("The dynamic text replacer has problems"), QStringLiteral("The object is invalid"), 5,
-                 kFunction);
+                 kEntitlementsFunction);
         return;
     }
 
@@ -146,8 +146,8 @@ void kx4CheckingThread::checkEntitlements()
             Foundation::NSDictionaryFromString(text, true, Foundation::NSPropertyListXMLFormat_v1_0, error);
         if (!parsed || error || !parsed->isKindOfClass(kx::ns::Class::NSDictionary())) {
             addError(QStringLiteral("Unable to process the \"Entitlements\""),
-                     error ? error->localizedDescription() : QString(), 5, kFunction);
-            log(kFunction, text);
+                     error ? error->localizedDescription() : QString(), 5, kEntitlementsFunction);
+            log(kEntitlementsFunction, text);
             return;
         }
         working = std::make_shared<Foundation::NSMutableDictionary>(parsed.get(), true);
@@ -161,7 +161,7 @@ void kx4CheckingThread::checkEntitlements()
 
     if (!bundlePlist) {
         addError(QStringLiteral("There is a problem reading the plist data of the application."),
-                 QStringLiteral("Plist object is invalid"), 5, kFunction);
+                 QStringLiteral("Plist object is invalid"), 5, kEntitlementsFunction);
         return;
     }
     const Foundation::NSOperatingSystemVersion minimumSystem =
@@ -173,12 +173,12 @@ void kx4CheckingThread::checkEntitlements()
     const std::shared_ptr<Foundation::NSArray> keys = working->allKeys();
     if (!keys) {
         addError(QStringLiteral("There is a problem getting the keys from the Entitlements"),
-                 QStringLiteral("Keys Array is invalid"), 5, kFunction);
+                 QStringLiteral("Keys Array is invalid"), 5, kEntitlementsFunction);
         return;
     }
     if (keys->count() == 0) {
         addError(QStringLiteral("There are no entitlements specified, this may impact the app's functionality"),
-                 kNoEntitlementsWeb(), 4, kFunction);
+                 kNoEntitlementsWeb(), 4, kEntitlementsFunction);
         return;
     }
 
@@ -186,33 +186,33 @@ void kx4CheckingThread::checkEntitlements()
     try {
         for (std::uint64_t index = 0; index < keys->count(); ++index) {
             key = keys->stringAtIndex(std::int64_t(index));
-            if (isOneOf(key, kBookmarkKeys)) {
+            if (isEntitlementOneOf(key, kBookmarkKeys)) {
                 if (!atLeast(10, 7, 3))
                     addError(QStringLiteral("Bookmarks require macOS 10.7.3 or newer"),
-                             QStringLiteral("Please set the minimum OS version to at least macOS 10.7.3"), 4, kFunction);
+                             QStringLiteral("Please set the minimum OS version to at least macOS 10.7.3"), 4, kEntitlementsFunction);
             } else if (Tarnkit::sameText(key, kApplicationGroups)) {
                 if (!atLeast(10, 8, 3))
                     addError(QStringLiteral("Application Groups require macOS 10.8.3 or newer"),
-                             QStringLiteral("Please set the minimum OS version to at least macOS 10.8.3"), 4, kFunction);
-            } else if (isOneOf(key, kReviewedKeys)) {
+                             QStringLiteral("Please set the minimum OS version to at least macOS 10.8.3"), 4, kEntitlementsFunction);
+            } else if (isEntitlementOneOf(key, kReviewedKeys)) {
                 if (checkForAppStoreIssues)
                     addError(QStringLiteral("\"") + key + QStringLiteral("\" may cause a rejection from the \uF8FF App Store."),
-                             kExplainWhy, 2, kFunction);
+                             kExplainWhy, 2, kEntitlementsFunction);
             } else if (Tarnkit::sameText(key, kAppleEventsException)) {
                 if (checkForAppStoreIssues)
                     addError(QStringLiteral("\"com.apple.security.scripting-targets\" should be used instead of \"") + key
                                  + QStringLiteral("\". May be rejected from the \uF8FF App Store"),
-                             kExplainWhy, 2, kFunction);
+                             kExplainWhy, 2, kEntitlementsFunction);
             } else if (Tarnkit::sameText(key, kScriptingTargets)) {
                 const kx::ns::Object* value = working->objectForKey(key);
                 if (!value || !value->isKindOfClass(kx::ns::Class::NSDictionary()))
                     throw kx::TypeMismatchException(QStringLiteral("Expected a dictionary, found ") + kindOf(value)
                                                     + QLatin1Char('.'));
                 for (const QString& target : static_cast<const kx::ns::Dictionary*>(value)->keys()) {
-                    if (checkForAppStoreIssues && isOneOf(target, kReviewedScriptingTargets))
+                    if (checkForAppStoreIssues && isEntitlementOneOf(target, kReviewedScriptingTargets))
                         addError(QStringLiteral("Scripting \"") + target
                                      + QStringLiteral("\" may cause rejection from the \uF8FF App Store"),
-                                 kExplainWhy, 2, kFunction);
+                                 kExplainWhy, 2, kEntitlementsFunction);
                 }
             } else if (!Tarnkit::sameText(key.left(kSecurityFamily.size()), kSecurityFamily)) {
                 // Everything outside the App Sandbox family must be granted by the profile.
@@ -231,11 +231,11 @@ void kx4CheckingThread::checkEntitlements()
                              + QStringLiteral("\"."),
                          QStringLiteral("These can be filled in via the Capabilities pane, or by manually editing the "
                                         "plist from the Edit menu."),
-                         4, kFunction);
+                         4, kEntitlementsFunction);
         }
     } catch (const kx::TypeMismatchException& failure) {
         addError(QStringLiteral("Unable to process the value for \"") + key + QStringLiteral("\"."), failure.message(), 5,
-                 kFunction);
-        log(kFunction, text);
+                 kEntitlementsFunction);
+        log(kEntitlementsFunction, text);
     }
 }

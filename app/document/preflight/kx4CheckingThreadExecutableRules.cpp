@@ -19,7 +19,7 @@
 
 namespace {
 
-const QString kFunction = QStringLiteral("kx4CheckingThread.checkExecutables");
+const QString kExecutableRulesFunction = QStringLiteral("kx4CheckingThread.checkExecutables");
 const QString kByArchitecture = QStringLiteral("LSMinimumSystemVersionByArchitecture");
 // U+F8FF, which the system font draws as the maker's logo, before " App Store".
 const QString kStore = QChar(0xF8FF) + QStringLiteral(" App Store");
@@ -152,7 +152,7 @@ bool kx4CheckingThread::executablesMainArchitectures(ExecutablesCall& call)
         if (slice->fileType != 2)
             addError(call.mainItem.name() + QLatin1Char(' ') + architecture + QStringLiteral(" has the file type of ")
                          + machoSlice::filetypeDisplayName(slice->fileType) + QStringLiteral(" and not executable"),
-                     QStringLiteral("This may cause issues."), 4, kFunction);
+                     QStringLiteral("This may cause issues."), 4, kExecutableRulesFunction);
         if (!yieldPoint())
             return false;
     }
@@ -160,16 +160,16 @@ bool kx4CheckingThread::executablesMainArchitectures(ExecutablesCall& call)
         addError(call.mainItem.name() + QStringLiteral(" doesn't contain any allowed architectures, only ")
                      + all.join(QStringLiteral(", ")),
                  QStringLiteral("Either rebuild the application or select different architectures on the General Pane."),
-                 5, kFunction);
+                 5, kExecutableRulesFunction);
         return false;
     }
     std::sort(call.mainArchitectures.begin(), call.mainArchitectures.end(),
               [](const QString& a, const QString& b) { return Tarnkit::compareText(a, b) < 0; });
     call.mainArchitectureText = call.mainArchitectures.join(QLatin1Char(' '));
-    log(kFunction, QStringLiteral("Main executable's architectures: ") + call.mainArchitectureText);
+    log(kExecutableRulesFunction, QStringLiteral("Main executable's architectures: ") + call.mainArchitectureText);
     if (Tarnkit::containsText(call.mainArchitectureText, QStringLiteral("i386")) && checkForAppStoreIssues)
         addError(QStringLiteral("32-Bit Intel is not allowed for new apps or feature updates on the ") + kStore, QString(),
-                 2, kFunction);
+                 2, kExecutableRulesFunction);
     return true;
 }
 
@@ -178,14 +178,14 @@ void kx4CheckingThread::executablesVersionTable(ExecutablesCall& call)
     QStringList lines;
     call.versions = executableRules::versionTable(bundlePlist.get(), lines);
     for (const QString& line : std::as_const(lines))
-        log(kFunction, line);
+        log(kExecutableRulesFunction, line);
 }
 
 bool kx4CheckingThread::executablesSliceAdmitted(ExecutablesCall& call)
 {
     if (executableRules::admits(call.allowed, call.architecture))
         return true;
-    log(kFunction, QStringLiteral("Skipping ") + call.architecture + QStringLiteral(" as it will be stripped from ")
+    log(kExecutableRulesFunction, QStringLiteral("Skipping ") + call.architecture + QStringLiteral(" as it will be stripped from ")
                        + call.displayPath);
     return false;
 }
@@ -197,7 +197,7 @@ void kx4CheckingThread::executablesSliceArchitecture(ExecutablesCall& call)
         && Tarnkit::sameText(call.architecture, QStringLiteral("arm64")))
         addError(quoted(call.displayPath) + call.architecture
                      + QStringLiteral(" has an alignment of 12, which may not be compatible with older hardware"),
-                 QStringLiteral("Make sure you test with machines produced as close as possible to 2012."), 4, kFunction);
+                 QStringLiteral("Make sure you test with machines produced as close as possible to 2012."), 4, kExecutableRulesFunction);
     if (Tarnkit::containsText(call.mainArchitectureText, call.architecture)) {
         call.sharedArchitecture = true;
     } else if (call.extraArchitectures.isEmpty()) {
@@ -230,9 +230,9 @@ void kx4CheckingThread::executablesLoadCommands(ExecutablesCall& call)
                 addError(message,
                          QStringLiteral("rPaths with  \"/\" at the end may work for the moment, but it is not needed and "
                                         "may cause problems down the road."),
-                         1, kFunction);
+                         1, kExecutableRulesFunction);
             if (!runPath.startsWith(QLatin1Char('@')))
-                addError(message, QStringLiteral("Invalid rPaths can cause GateKeeper to reject apps"), 4, kFunction);
+                addError(message, QStringLiteral("Invalid rPaths can cause GateKeeper to reject apps"), 4, kExecutableRulesFunction);
         } else if (isLibraryCommand(command.cmd)) {
             const QString library = slice.extractFormattedData(command);
             const QString name = library.section(QLatin1Char('/'), -1);
@@ -240,11 +240,11 @@ void kx4CheckingThread::executablesLoadCommands(ExecutablesCall& call)
                 if (checkForAppStoreIssues)
                     addError(subject + QStringLiteral(" links to ") + library + QStringLiteral(", prohibited on the ")
                                  + kStore + QLatin1Char('.'),
-                             QString(), 2, kFunction);
+                             QString(), 2, kExecutableRulesFunction);
             } else if (Tarnkit::sameText(name, QStringLiteral("Metal"))
                        && !Foundation::NSOperatingSystemIsAtLeastVersion(call.sliceVersion, 10, 11, 0)) {
                 addError(subject + QStringLiteral(" uses Metal, which requires Mac OS X 10.11 El Capitan or newer."),
-                         QString(), 5, kFunction);
+                         QString(), 5, kExecutableRulesFunction);
             }
         } else if (command.cmd == kVersionMinMacOS || command.cmd == kBuildVersion) {
             qint64 platform = 0;
@@ -255,28 +255,28 @@ void kx4CheckingThread::executablesLoadCommands(ExecutablesCall& call)
             if (platform != 1 && platform != 6)
                 addError(QStringLiteral("The minOS identifies this as a ") + minimumSystem.section(QLatin1Char(' '), 0, 0)
                              + QStringLiteral(" application and not a Mac app"),
-                         call.displayPath, 4, kFunction);
+                         call.displayPath, 4, kExecutableRulesFunction);
             if (call.sourceIsBundle && !atLeast(call.sliceVersion, minimum))
                 addError(subject + QStringLiteral(" requires macOS ") + QString::number(minimum.major) + QLatin1Char('.')
                              + QString::number(minimum.minor) + QLatin1Char('.') + QString::number(minimum.patch),
                          QStringLiteral(" Please update the minimum OS version on the compatibility pane to match"), 4,
-                         kFunction);
+                         kExecutableRulesFunction);
             const std::shared_ptr<kestrixDocument> checked = document();
             if (checked && checked->channel() == 1 && !Foundation::NSOperatingSystemIsAtLeastVersion(sdk, 10, 9, 0))
                 addError(subject + QStringLiteral(" needs updating to 10.9 SDK"),
-                         QStringLiteral("May cause Notarization to fail."), 3, kFunction);
+                         QStringLiteral("May cause Notarization to fail."), 3, kExecutableRulesFunction);
         }
     }
 
     const QString tab = QStringLiteral("\t ");
-    log(kFunction, prefix + arch + tab + minimumSystem + tab + machoSlice::filetypeDisplayName(slice.fileType) + tab
+    log(kExecutableRulesFunction, prefix + arch + tab + minimumSystem + tab + machoSlice::filetypeDisplayName(slice.fileType) + tab
                        + call.displayPath);
     if (minimumSystem.isEmpty())
-        addError(QStringLiteral("Unable to check minOS & SDK for ") + arch, call.displayPath, 1, kFunction);
+        addError(QStringLiteral("Unable to check minOS & SDK for ") + arch, call.displayPath, 1, kExecutableRulesFunction);
     if (uuid.isEmpty())
         addError(subject + QStringLiteral(" requires a LC_UUID"),
                  QStringLiteral("Notarization or ") + kStore + QStringLiteral(" submission may fail until this is corrected."),
-                 4, kFunction);
+                 4, kExecutableRulesFunction);
 }
 
 void kx4CheckingThread::executablesFileArchitectures(ExecutablesCall& call)
@@ -284,7 +284,7 @@ void kx4CheckingThread::executablesFileArchitectures(ExecutablesCall& call)
     const QString fileArchitectures = call.fileArchitectures.join(QStringLiteral(", "));
     for (const QString& main : std::as_const(call.mainArchitectures)) {
         if (!Tarnkit::containsText(fileArchitectures, main))
-            addError(QStringLiteral("Missing ") + main, call.displayPath, 5, kFunction);
+            addError(QStringLiteral("Missing ") + main, call.displayPath, 5, kExecutableRulesFunction);
         if (!yieldPoint())
             return;
     }
@@ -292,15 +292,15 @@ void kx4CheckingThread::executablesFileArchitectures(ExecutablesCall& call)
         if (!call.extraArchitectures.isEmpty())
             addError(QLatin1Char('"') + call.displayPath + QStringLiteral("\" contains ") + call.extraArchitectures
                          + QStringLiteral(", which is not present in the main executable and wasting space."),
-                     QStringLiteral("Alter the \"Architectures\" on the \"General Pane\" to remove it."), 1, kFunction);
+                     QStringLiteral("Alter the \"Architectures\" on the \"General Pane\" to remove it."), 1, kExecutableRulesFunction);
     } else {
         addError(QLatin1Char('"') + call.displayPath + QStringLiteral("\" doesn't match main app architectures ")
                      + fileArchitectures,
-                 QString(), 1, kFunction);
+                 QString(), 1, kExecutableRulesFunction);
     }
     if (!call.keptSlice)
         addError(QLatin1Char('"') + call.displayPath + QStringLiteral("\" doesn't contain allowed architectures, only ")
                      + fileArchitectures,
                  QStringLiteral("Please update the settings on the General Pane or rebuild the application."), 5,
-                 kFunction);
+                 kExecutableRulesFunction);
 }

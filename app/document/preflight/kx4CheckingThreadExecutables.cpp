@@ -19,7 +19,7 @@
 
 namespace {
 
-const QString kFunction = QStringLiteral("kx4CheckingThread.checkExecutables");
+const QString kExecutablesFunction = QStringLiteral("kx4CheckingThread.checkExecutables");
 
 // The executable a source that is no bundle runs: the file itself, or the one
 // a folder holds (the folder itself is no Mach-O file).
@@ -50,18 +50,18 @@ void kx4CheckingThread::checkExecutables()
 
     if (call.sourceIsBundle) {
         if (!bundlePlist || !bundlePlist->Handle()) {
-            addError(QStringLiteral("Unable to check executable as the plist is invalid"), QString(), 5, kFunction);
+            addError(QStringLiteral("Unable to check executable as the plist is invalid"), QString(), 5, kExecutablesFunction);
             return;
         }
         if (!bundlePlist->hasKey(QStringLiteral("CFBundleExecutable"))) {
             addError(QStringLiteral("Unable to check executable as Info.plist is missing \"CFBundleExecutable\"."),
-                     QString(), 5, kFunction);
+                     QString(), 5, kExecutablesFunction);
             return;
         }
         const QString executable = infoPlistText::text(bundlePlist.get(), QStringLiteral("CFBundleExecutable"));
         if (executable.trimmed().isEmpty()) {
             addError(QStringLiteral("Unable to check executable as \"CFBundleExecutable\" is blank"), QString(), 5,
-                     kFunction);
+                     kExecutablesFunction);
             return;
         }
         // Without a Contents folder (the structure check did not run, or
@@ -80,7 +80,7 @@ void kx4CheckingThread::checkExecutables()
     call.mainFile = MachO2020::createWithFile(call.mainItem, error);
     if (!call.mainFile) {
         addError(QStringLiteral("Unable to read \"") + call.mainItem.name() + QStringLiteral("\" ") + error,
-                 call.mainItem.nativePath(), 5, kFunction);
+                 call.mainItem.nativePath(), 5, kExecutablesFunction);
         return;
     }
     if (!executablesMainArchitectures(call))
@@ -106,18 +106,18 @@ void kx4CheckingThread::checkExecutables()
         if (item.isNull()) {
             addError(QStringLiteral("Unable to check \"") + call.displayPath
                          + QStringLiteral("\" as the path appears invalid"),
-                     actualPath, 5, kFunction);
+                     actualPath, 5, kExecutablesFunction);
             continue;
         }
         if (!item.exists()) {
             addError(QStringLiteral("Unable to check \"") + call.displayPath + QStringLiteral("\" as it doesn't exist"),
-                     actualPath, 5, kFunction);
+                     actualPath, 5, kExecutablesFunction);
             continue;
         }
         QString readError;
         const std::shared_ptr<MachO2020> file = MachO2020::createWithFile(item, readError);
         if (!file) {
-            addError(QStringLiteral("Unable to read \"") + call.displayPath + QLatin1Char('"'), readError, 5, kFunction);
+            addError(QStringLiteral("Unable to read \"") + call.displayPath + QLatin1Char('"'), readError, 5, kExecutablesFunction);
             continue;
         }
 

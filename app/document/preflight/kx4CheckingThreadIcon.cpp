@@ -25,7 +25,7 @@
 
 namespace {
 
-const QString kFunction = QStringLiteral("kx4CheckingThread.checkIcon");
+const QString kIconFunction = QStringLiteral("kx4CheckingThread.checkIcon");
 
 const QStringList kRequiredSizes = {
     QStringLiteral("16@1x"), QStringLiteral("32@1x"), QStringLiteral("128@1x"), QStringLiteral("256@1x"),
@@ -59,17 +59,17 @@ kx::FileItem addedFile(const kxdBundleItem& item)
 void kx4CheckingThread::checkIcon()
 {
     if (!infoPlistText::dictionary(bundlePlist.get())) {
-        addError(QStringLiteral("Unable to check icon as the plist is invalid"), QString(), 5, kFunction);
+        addError(QStringLiteral("Unable to check icon as the plist is invalid"), QString(), 5, kIconFunction);
         return;
     }
     if (!bundlePlist->hasKey(QStringLiteral("CFBundleIconFile"))) {
         addError(QStringLiteral("Unable to check icon as Info.plist is missing \"CFBundleIconFile\"."), QString(), 4,
-                 kFunction);
+                 kIconFunction);
         return;
     }
     const QString iconValue = infoPlistText::text(bundlePlist.get(), QStringLiteral("CFBundleIconFile"));
     if (infoPlistText::isBlank(iconValue)) {
-        addError(QStringLiteral("Unable to check icon as \"CFBundleIconFile\" is blank"), QString(), 4, kFunction);
+        addError(QStringLiteral("Unable to check icon as \"CFBundleIconFile\" is blank"), QString(), 4, kIconFunction);
         return;
     }
 
@@ -90,7 +90,7 @@ void kx4CheckingThread::checkIcon()
     if (added) {
         iconFile = addedFile(*added);
         if (iconFile.isNull() || !iconFile.exists() || !iconFile.isReadable()) {
-            addError(QStringLiteral("Unable to validate the icon file"), added->path(), 4, kFunction);
+            addError(QStringLiteral("Unable to validate the icon file"), added->path(), 4, kIconFunction);
             return;
         }
         if (bundlePlist->hasKey(QStringLiteral("CFBundleIconName")) && !resourcesFolder.isNull()) {
@@ -100,7 +100,7 @@ void kx4CheckingThread::checkIcon()
                 addError(QStringLiteral("Icon may not display"),
                          QStringLiteral("There appears to be an icon in the \"Assets.car\" file also, which will "
                                         "override the icon set by Kestrix."),
-                         4, kFunction);
+                         4, kIconFunction);
         }
     } else {
         if (!validateFolderItem(bundleIcon, false, iconName, true, QStringLiteral("Contents/Resources")))
@@ -108,7 +108,7 @@ void kx4CheckingThread::checkIcon()
         iconFile = bundleIcon;
     }
 
-    updateTitle(kFunction, QStringLiteral("Application Icon \"") + iconName + QLatin1Char('"')
+    updateTitle(kIconFunction, QStringLiteral("Application Icon \"") + iconName + QLatin1Char('"')
                                + (added ? QStringLiteral(" (Added by Kestrix)") : QString()));
 
     // Our own reference: the image comes autoreleased, and the main loop
@@ -116,7 +116,7 @@ void kx4CheckingThread::checkIcon()
     const kx::ns::Ref<kx::ns::Object> image(AppKit::NSImage_withFolderItem(iconFile));
     if (!image) {
         addError(QStringLiteral("Unable to open the icon file \"") + iconName + QStringLiteral("\"."), QString(), 5,
-                 kFunction);
+                 kIconFunction);
         return;
     }
 
@@ -134,11 +134,11 @@ void kx4CheckingThread::checkIcon()
 
     if (!missing.isEmpty()) {
         addError(QStringLiteral("Missing size representations ") + missing.join(QStringLiteral(", ")),
-                 QStringLiteral("There is an icon editor in Kestrix, which can help."), 1, kFunction);
+                 QStringLiteral("There is an icon editor in Kestrix, which can help."), 1, kIconFunction);
         const bool lacks512 = missing.contains(QStringLiteral("512@2x")) || missing.contains(QStringLiteral("512@1x"));
         if (lacks512 && checkForAppStoreIssues)
             addError(QStringLiteral("The ") + QChar(0xF8FF) + QStringLiteral(" App Store requires icon sizes of 512@1x and 512@2x"),
-                     QStringLiteral("Please add these sizes before submitting."), 2, kFunction);
+                     QStringLiteral("Please add these sizes before submitting."), 2, kIconFunction);
     }
 
     for (const QString& base : kMergeBases) {
@@ -154,9 +154,9 @@ void kx4CheckingThread::checkIcon()
     const QString count = QString::number(elements.size());
     const QString list = found.join(QStringLiteral(", "));
     if (hasError)
-        log(kFunction, iconName + QStringLiteral(" has ") + count + QStringLiteral(" elements: ") + list);
+        log(kIconFunction, iconName + QStringLiteral(" has ") + count + QStringLiteral(" elements: ") + list);
     else
         addUIMessage(QStringLiteral("Filesize ") + Tarnkit::formatBytes(quint64(iconFile.length()))
                          + QStringLiteral(". Contains ") + count + QStringLiteral(" elements ") + list,
-                     kFunction);
+                     kIconFunction);
 }

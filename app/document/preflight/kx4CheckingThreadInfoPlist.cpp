@@ -24,7 +24,7 @@
 
 namespace {
 
-const QString kFunction = QStringLiteral("kx4CheckingThread.checkInfoPlist");
+const QString kInfoPlistFunction = QStringLiteral("kx4CheckingThread.checkInfoPlist");
 const QString kMinimumSystem = QStringLiteral("LSMinimumSystemVersion");
 
 constexpr quint32 kSegment = 0x1;
@@ -94,7 +94,7 @@ bool kx4CheckingThread::infoPlistBytes(QByteArray& bytes)
             stream.close();
         } catch (const kx::IOException& failure) {
             addError(QStringLiteral("Unable to read the \"Info.plist\""), QString::number(failure.errorNumber()), 5,
-                     kFunction);
+                     kInfoPlistFunction);
             return false;
         }
         return true;
@@ -110,12 +110,12 @@ bool kx4CheckingThread::infoPlistBytes(QByteArray& bytes)
     const std::shared_ptr<MachO2020> executable = file.isNull() ? nullptr : MachO2020::createWithFile(file, reason);
     if (!executable) {
         addError(QStringLiteral("Unable to open the file \"") + name + QStringLiteral("\" to try to extract the plist."),
-                 QString(), 4, kFunction);
+                 QString(), 4, kInfoPlistFunction);
         return false;
     }
     const QString text = embeddedPlist(*executable);
     if (infoPlistText::isBlank(text)) {
-        addError(name + QStringLiteral(" doesn't contain a plist"), QString(), 1, kFunction);
+        addError(name + QStringLiteral(" doesn't contain a plist"), QString(), 1, kInfoPlistFunction);
         return false;
     }
     bytes = text.toUtf8();
@@ -129,7 +129,7 @@ void kx4CheckingThread::checkInfoPlist()
         return;
     if (bytes.startsWith("bplist"))
         addError(QStringLiteral("The plist file should be in the XML based format."),
-                 QStringLiteral("Will be auto converted to XML on wrap."), 1, kFunction);
+                 QStringLiteral("Will be auto converted to XML on wrap."), 1, kInfoPlistFunction);
 
     kx::ns::Ref<kx::ns::Error> error;
     const kx::ns::Ref<kx::ns::Object> parsed =
@@ -137,7 +137,7 @@ void kx4CheckingThread::checkInfoPlist()
     // A property list whose root is no dictionary is no Info.plist either.
     if (!infoPlistText::dictionary(parsed.get())) {
         addError(QStringLiteral("Unable to read the \"Info.plist\""),
-                 QStringLiteral("Error: \"") + errorText(error) + QStringLiteral("\"."), 5, kFunction);
+                 QStringLiteral("Error: \"") + errorText(error) + QStringLiteral("\"."), 5, kInfoPlistFunction);
         return;
     }
     bundlePlist = std::make_shared<Foundation::NSMutableDictionary>(parsed.get(), true);
@@ -154,7 +154,7 @@ void kx4CheckingThread::checkInfoPlist()
         const kx::MemoryBlock serialised =
             Foundation::NSDictionaryToString(overrides->Handle(), Foundation::NSPropertyListXMLFormat_v1_0, error);
         if (!serialised) {
-            addError(QStringLiteral("Unable to process the \"Info.plist\""), errorText(error), 5, kFunction);
+            addError(QStringLiteral("Unable to process the \"Info.plist\""), errorText(error), 5, kInfoPlistFunction);
             return;
         }
         const QString xml = QString::fromUtf8(serialised.toByteArray());
@@ -163,7 +163,7 @@ void kx4CheckingThread::checkInfoPlist()
             const kx::ns::Ref<kx::ns::Object> replaced = Foundation::NSDictionaryFromString(
                 replacer->replaceWithXMLEncoding(xml), true, Foundation::NSPropertyListXMLFormat_v1_0, error);
             if (error || !infoPlistText::dictionary(replaced.get())) {
-                addError(QStringLiteral("Unable to process the \"Info.plist\""), errorText(error), 5, kFunction);
+                addError(QStringLiteral("Unable to process the \"Info.plist\""), errorText(error), 5, kInfoPlistFunction);
                 return;
             }
             overrides = std::make_shared<Foundation::NSMutableDictionary>(replaced.get(), true);
@@ -176,7 +176,7 @@ void kx4CheckingThread::checkInfoPlist()
             const auto* value = dynamic_cast<const kx::ns::String*>(entries->borrowObjectForKey(keys[i]));
             if (value && infoPlistText::isBlank(value->value()))
                 addError(kErrorBlankPlistEntry().replace(QStringLiteral("<key/>"), keys[i]), kExplainBlankPlistEntry(), 5,
-                         kFunction);
+                         kInfoPlistFunction);
         }
         bundlePlist->mergeIn(overrides.get());
     }

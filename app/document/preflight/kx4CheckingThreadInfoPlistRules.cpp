@@ -17,7 +17,7 @@
 
 namespace {
 
-const QString kFunction = QStringLiteral("kx4CheckingThread.checkInfoPlist");
+const QString kInfoPlistRulesFunction = QStringLiteral("kx4CheckingThread.checkInfoPlist");
 // U+F8FF, the platform's own mark in its system font, stands before the store's name.
 const QString kAppStore = QChar(0xF8FF) + QStringLiteral(" App Store");
 
@@ -46,27 +46,27 @@ void kx4CheckingThread::checkInfoPlistRules()
         if (blank(QString::fromLatin1(key)))
             addError(QStringLiteral("Please fill out \"") + QString::fromLatin1(label)
                          + QStringLiteral("\" on the \"General\" Page."),
-                     QString(), 4, kFunction);
+                     QString(), 4, kInfoPlistRulesFunction);
 
     for (const char* key : {"CFBundleInfoDictionaryVersion", "CFBundleName", "CFBundleIconFile", "CFBundleExecutable",
                             "CFBundleDevelopmentRegion", "LSMinimumSystemVersion"})
         if (blank(QString::fromLatin1(key)))
             addError(QStringLiteral("Information Property List is missing \"") + QString::fromLatin1(key)
                          + QStringLiteral("\"."),
-                     QString(), 4, kFunction);
+                     QString(), 4, kInfoPlistRulesFunction);
 
     if (!plist.hasKey(QStringLiteral("CFBundleDocumentTypes")))
         addError(QStringLiteral("There are no documents associated with this application."),
                  QStringLiteral("If this is intentional, you can ignore this message, otherwise use the development "
                                 "tool to add some file types."),
-                 1, kFunction);
+                 1, kInfoPlistRulesFunction);
 
     const std::shared_ptr<kestrixDocument> checked = document();
     const kx::FileItem sourceFile = checked && checked->sourceApp ? checked->sourceApp->file() : kx::FileItem();
     if (!sourceFile.isNull() && Tarnkit::sameText(Tarnkit::nameExtension(sourceFile), QStringLiteral("app"))
         && !Tarnkit::sameText(text(QStringLiteral("CFBundlePackageType")), QStringLiteral("APPL")))
         addError(QStringLiteral("CFBundlePackageType should be \"APPL\"."),
-                 QStringLiteral("Kestrix will auto update this value on wrapping."), 1, kFunction);
+                 QStringLiteral("Kestrix will auto update this value on wrapping."), 1, kInfoPlistRulesFunction);
 
     if (checkForAppStoreIssues) {
         const QString minimumSystem = text(QStringLiteral("LSMinimumSystemVersion"));
@@ -74,18 +74,18 @@ void kx4CheckingThread::checkInfoPlistRules()
                                                            10, 6, 6))
             addError(QStringLiteral("Minimum OS version must be greater than macOS 10.6.6 and not \"") + minimumSystem
                          + QStringLiteral("\"."),
-                     QString(), 2, kFunction);
+                     QString(), 2, kInfoPlistRulesFunction);
         if (blank(QStringLiteral("LSApplicationCategoryType")))
             addError(QStringLiteral("Application Category required for the ") + kAppStore,
-                     QStringLiteral("Please enter on the General Page"), 2, kFunction);
+                     QStringLiteral("Please enter on the General Page"), 2, kInfoPlistRulesFunction);
         if (blank(QStringLiteral("NSHumanReadableCopyright")))
             addError(QStringLiteral("Copyright required for the ") + kAppStore,
-                     QStringLiteral("Please enter on the General Page"), 2, kFunction);
+                     QStringLiteral("Please enter on the General Page"), 2, kInfoPlistRulesFunction);
     }
 
     const QString identifier = text(QStringLiteral("CFBundleIdentifier"));
     if (identifier.isEmpty()) {
-        addError(QStringLiteral("Bundle Identifier cannot be blank"), QString(), 5, kFunction);
+        addError(QStringLiteral("Bundle Identifier cannot be blank"), QString(), 5, kInfoPlistRulesFunction);
         return;
     }
     QString invalid;
@@ -98,11 +98,11 @@ void kx4CheckingThread::checkInfoPlistRules()
     if (!invalid.isEmpty())
         addError(QStringLiteral("Bundle Identifier \"") + identifier + QStringLiteral("\" contains invalid characters \"")
                      + invalid + QStringLiteral("\"."),
-                 QString(), 4, kFunction);
+                 QString(), 4, kInfoPlistRulesFunction);
     for (const QString& segment : identifier.split(QLatin1Char('.'))) {
         if (infoPlistText::isBlank(segment)) {
             addError(QStringLiteral("Bundle Identifier \"") + identifier + QStringLiteral("\" contains a blank segment."),
-                     QString(), 4, kFunction);
+                     QString(), 4, kInfoPlistRulesFunction);
             break;
         }
     }

@@ -20,7 +20,7 @@
 
 namespace {
 
-const QString kFunction = QStringLiteral("kx4CheckingThread.checkPackingDMG");
+const QString kPackingDMGFunction = QStringLiteral("kx4CheckingThread.checkPackingDMG");
 
 // The major version of a short version text: the leading digits of its first
 // blank-separated word, 0 without any. Longer digit runs than any version has
@@ -75,18 +75,18 @@ void kx4CheckingThread::checkPackingDMG()
             addError(QStringLiteral("Unable to find DropDMG"),
                      QStringLiteral("DropDMG does not appear to be installed on this computer, please install it and try "
                                     "again, or select a different option on the \"Packing\" pane."),
-                     5, kFunction);
+                     5, kPackingDMGFunction);
             codesignPKGSeemsOkay = false;
             return;
         }
         addUIMessageAndCheck(QStringLiteral("DropDMG ") + Foundation::NSBundle_bundleStringVersion(dropDMG.get())
                                  + QStringLiteral(" at ") + shownPath(*dropDMG),
-                             kFunction);
+                             kPackingDMGFunction);
         if (packing->DropDMGConfiguration().trimmed().isEmpty()) {
             addError(QStringLiteral("DropDMG Configuration invalid"),
                      QStringLiteral("Please select a DropDMG Configuration on the Packing pane. If there are none listed, "
                                     "click on the \"Update\" button to get a list."),
-                     5, kFunction);
+                     5, kPackingDMGFunction);
             codesignPKGSeemsOkay = false;
         }
         return;
@@ -98,7 +98,7 @@ void kx4CheckingThread::checkPackingDMG()
         addError(QStringLiteral("Unable to find DMG Canvas"),
                  QStringLiteral("DMG Canvas does not appear to be installed on this computer, please install it and try "
                                 "again, or select a different option on the \"Packing\" pane."),
-                 5, kFunction);
+                 5, kPackingDMGFunction);
         codesignPKGSeemsOkay = false;
         return;
     }
@@ -107,16 +107,16 @@ void kx4CheckingThread::checkPackingDMG()
     const qint64 major = leadingNumber(shortVersion);
     const QString versionText = Foundation::NSBundle_bundleStringVersion(canvas.get());
     if (major == 0) {
-        addError(QStringLiteral("Unable to process the DMG Canvas version number"), QStringLiteral("Sorry"), 1, kFunction);
+        addError(QStringLiteral("Unable to process the DMG Canvas version number"), QStringLiteral("Sorry"), 1, kPackingDMGFunction);
     } else if (Tarnkit::operatingSystemisAtLeastBigSur && major < 3) {
         addError(QStringLiteral("Big Sur and above requires DMG Canvas 3"),
                  QStringLiteral("Please update to DMG Canvas 3 or newer,  current version of is ") + versionText
                      + QStringLiteral(" at ") + shownPath(*canvas),
-                 5, kFunction);
+                 5, kPackingDMGFunction);
         codesignPKGSeemsOkay = false;
     } else {
         addUIMessageAndCheck(QStringLiteral("DMG Canvas ") + versionText + QStringLiteral(" at ") + shownPath(*canvas),
-                             kFunction);
+                             kPackingDMGFunction);
     }
 
     const QString storedTemplate = packing->DMGCanvasTemplate();
@@ -125,7 +125,7 @@ void kx4CheckingThread::checkPackingDMG()
                  QStringLiteral("The path to a DMG Canvas Template is invalid. Please correct on the Packing Pane. "
                                 "Template Path: \"")
                      + storedTemplate + QStringLiteral("\"."),
-                 5, kFunction);
+                 5, kPackingDMGFunction);
         codesignPKGSeemsOkay = false;
     }
 }

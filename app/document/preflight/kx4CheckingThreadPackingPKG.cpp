@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString kFunction = QStringLiteral("kx4CheckingThread.checkPackingPKG");
+const QString kPackingPKGFunction = QStringLiteral("kx4CheckingThread.checkPackingPKG");
 
 // The keychain team behind the document's team; none when the team is of
 // another kind (no keychain services were registered).
@@ -47,7 +47,7 @@ void kx4CheckingThread::checkPackingPKG()
                      QStringLiteral("The minimum OS is \"Mac OS X ") + shown + QStringLiteral("\". ")
                          + QStringLiteral("Consider using a DMG, Zip file, or macOS 10.15 (or lower) to create signed "
                                           "installers. Only applies to Website distribution."),
-                     4, kFunction);
+                     4, kPackingPKGFunction);
         }
     }
 
@@ -55,7 +55,7 @@ void kx4CheckingThread::checkPackingPKG()
     if (!team) {
         addError(QStringLiteral("Apple Installer will not be signed, and may be usuable."),
                  QStringLiteral("There is no code signing identity set, please select one from the left hand side."), 5,
-                 kFunction);
+                 kPackingPKGFunction);
         codesignPKGSeemsOkay = false;
         return;
     }

@@ -9,7 +9,7 @@
 
 namespace {
 
-const QString kFunction = QStringLiteral("function");
+const QString kRecordsFunction = QStringLiteral("function");
 const QString kTime = QStringLiteral("time");
 const QString kErrorLevel = QStringLiteral("errorLevel");
 
@@ -31,7 +31,7 @@ void kx4CheckingThread::log(const QString& function, const QString& text)
 {
     kx::Dictionary record;
     record.setValue(QStringLiteral("log"), text);
-    record.setValue(kFunction, function);
+    record.setValue(kRecordsFunction, function);
     record.setValue(kTime, elapsed());
     post(record);
 }
@@ -40,7 +40,7 @@ void kx4CheckingThread::updateTitle(const QString& function, const QString& titl
 {
     kx::Dictionary record;
     record.setValue(QStringLiteral("updateTitle"), title);
-    record.setValue(kFunction, function);
+    record.setValue(kRecordsFunction, function);
     record.setValue(kTime, elapsed());
     post(record);
 }
@@ -49,7 +49,7 @@ void kx4CheckingThread::addUIMessage(const QString& text, const QString& functio
 {
     kx::Dictionary record;
     record.setValue(QStringLiteral("append"), text);
-    record.setValue(kFunction, function);
+    record.setValue(kRecordsFunction, function);
     record.setValue(kTime, elapsed());
     post(record);
 }
@@ -61,7 +61,7 @@ void kx4CheckingThread::addError(const QString& message, const QString& explanat
     record.setValue(QStringLiteral("error"),
                     explanation.isEmpty() ? message : message + QStringLiteral("; ") + explanation);
     record.setValue(kErrorLevel, level);
-    record.setValue(kFunction, function);
+    record.setValue(kRecordsFunction, function);
     record.setValue(kTime, elapsed());
     post(record);
     hasError = true;
@@ -71,7 +71,7 @@ void kx4CheckingThread::addUIMessageAndCheck(const QString& text, const QString&
 {
     kx::Dictionary record;
     record.setValue(QStringLiteral("appendWithCheck"), text);
-    record.setValue(kFunction, function);
+    record.setValue(kRecordsFunction, function);
     record.setValue(kTime, elapsed());
     record.setValue(kErrorLevel, qint64(6));
     post(record);

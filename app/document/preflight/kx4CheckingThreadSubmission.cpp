@@ -26,7 +26,7 @@
 
 namespace {
 
-const QString kFunction = QStringLiteral("kx4CheckingThread.checkSubmission");
+const QString kSubmissionFunction = QStringLiteral("kx4CheckingThread.checkSubmission");
 
 constexpr kx::LocalizedText kCorrectAppSpecificPassword{
     "kx4CheckingThread.kCaptionCorrectAppSpecificPassword",
@@ -143,13 +143,13 @@ void kx4CheckingThread::checkSubmission()
     // 1. The application's signing.
     if (!codesignAppSeemsOkay) {
         addError(QStringLiteral("Application code signing appears to have a problem"),
-                 QStringLiteral("Please check and correct any errors with the \"Code signing\" section."), 5, kFunction);
+                 QStringLiteral("Please check and correct any errors with the \"Code signing\" section."), 5, kSubmissionFunction);
     } else if (channel == 1 && !Tarnkit::hasBitSet(signing->hardenRuntime(), 1)) {
         addError(QStringLiteral("Hardened Runtime is disabled"),
                  QStringLiteral("Please select \"Hardened\" from the left hand sidebar before trying again."), 5,
-                 kFunction);
+                 kSubmissionFunction);
     } else {
-        addUIMessageAndCheck(QStringLiteral("Application code signing appears to be okay"), kFunction);
+        addUIMessageAndCheck(QStringLiteral("Application code signing appears to be okay"), kSubmissionFunction);
     }
 
     // 2. The archives.
@@ -157,13 +157,13 @@ void kx4CheckingThread::checkSubmission()
         addError(QStringLiteral("Submission to Apple requires the application be sent via an archive"),
                  QStringLiteral("Please click on \"Packing\" in the sidebar and select either \"Zip File\", "
                                 "\"Installer\" or \"DMG File\" in the \"Packing\" section."),
-                 5, kFunction);
+                 5, kSubmissionFunction);
     } else if (!codesignPKGSeemsOkay) {
         addError(QStringLiteral("Packing appears to have a problem"),
                  QStringLiteral("Please check and correct any errors with the \"Packing\" section of the \"Results\"."),
-                 5, kFunction);
+                 5, kSubmissionFunction);
     } else {
-        addUIMessageAndCheck(QStringLiteral("Packing settings seem to be good"), kFunction);
+        addUIMessageAndCheck(QStringLiteral("Packing settings seem to be good"), kSubmissionFunction);
     }
 
     // 3. The account.
@@ -174,7 +174,7 @@ void kx4CheckingThread::checkSubmission()
         addError(QStringLiteral("Auto submission to Apple is disabled"),
                  QStringLiteral("Each archive needs to be manually submitted after creation, or enable \"Auto-Submit\" "
                                 "on the \"Packing\" pane."),
-                 1, kFunction);
+                 1, kSubmissionFunction);
     }
 }
 
@@ -186,7 +186,7 @@ void kx4CheckingThread::checkSubmissionAccount()
                  QStringLiteral("Please select or add a Submission account, by clicking on \"Packing\" in the sidebar, "
                                 "scrolling down to \"Submit to Apple\" and selecting an option from the menu next to "
                                 "\"Developer Account\"."),
-                 5, kFunction);
+                 5, kSubmissionFunction);
         return;
     }
     QString keychainError;
@@ -195,7 +195,7 @@ void kx4CheckingThread::checkSubmissionAccount()
                  QStringLiteral("An error occured while trying to read the password from the keychain \"")
                      + account->keychainIdentifier() + QStringLiteral("\", \"") + keychainError
                      + QStringLiteral("\"."),
-                 5, kFunction);
+                 5, kSubmissionFunction);
         return;
     }
     if (!checkSubmissionPassword(account->appleIDPassword, account->name))
@@ -207,7 +207,7 @@ void kx4CheckingThread::checkSubmissionAccount()
                                            QStringLiteral("@keychain:") + account->keychainIdentifier(),
                                            QStringLiteral("--output-format"), QStringLiteral("xml")});
     if (run.exitCode == 0) {
-        addUIMessageAndCheck(QStringLiteral("Account username and password appear to be valid"), kFunction);
+        addUIMessageAndCheck(QStringLiteral("Account username and password appear to be valid"), kSubmissionFunction);
         return;
     }
     QString reason;
@@ -227,5 +227,5 @@ void kx4CheckingThread::checkSubmissionAccount()
                  + QStringLiteral("\" , please select \"Packing\" from the sidebar, scroll down to ")
                  + QStringLiteral("\"Submit to Apple\", then click on the \"Edit\" button next to \"") + account->name
                  + QStringLiteral("\" and check the settings."),
-             5, kFunction);
+             5, kSubmissionFunction);
 }

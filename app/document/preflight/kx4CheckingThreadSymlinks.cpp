@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString kFunction = QStringLiteral("kx4CheckingThread.checkSymlinks");
+const QString kSymlinksFunction = QStringLiteral("kx4CheckingThread.checkSymlinks");
 
 kx::SQLiteDatabase& inventoryDatabase(const halvaneLight& inventory)
 {
@@ -74,22 +74,22 @@ void kx4CheckingThread::checkSymlinks()
         const std::optional<QString> target = manager->destinationOfSymbolicLinkAtPath(actualPath, &error);
         if (!target) {
             addError(QStringLiteral("Unable to validate the Symlink \"") + shown + QStringLiteral("\"."),
-                     error ? error->localizedDescription() : QString(), 5, kFunction);
+                     error ? error->localizedDescription() : QString(), 5, kSymlinksFunction);
             continue;
         }
         if (target->isEmpty()) {
             addError(QLatin1Char('"') + shown + QStringLiteral("\" is blank, this may cause problems code signing"),
-                     QStringLiteral("Please remove Symbolic Link or update it."), 4, kFunction);
+                     QStringLiteral("Please remove Symbolic Link or update it."), 4, kSymlinksFunction);
             continue;
         }
         const QString arrow = QLatin1Char('"') + shown + QStringLiteral("\" -> \"") + *target + QLatin1Char('"');
         if (target->startsWith(QLatin1Char('/'))) {
-            log(kFunction, arrow);
+            log(kSymlinksFunction, arrow);
             addError(QLatin1Char('"') + shown + QStringLiteral("\" uses an absolute path to link to \"") + *target
                          + QLatin1Char('"'),
                      QStringLiteral("This will cause problems when running on other machines or if the app is moved, "
                                     "replace the link with one using a realtive path."),
-                     5, kFunction);
+                     5, kSymlinksFunction);
             continue;
         }
 
@@ -97,13 +97,13 @@ void kx4CheckingThread::checkSymlinks()
             kx::ns::Url::fileURLWithPath(actualPath)->URLByResolvingSymlinksInPath();
         const QString resolvedText = resolved->path();
         if (Tarnkit::sameText(resolvedText, actualPath)) {
-            addError(arrow, QStringLiteral("Which fails to validate with the OS."), 5, kFunction);
+            addError(arrow, QStringLiteral("Which fails to validate with the OS."), 5, kSymlinksFunction);
             continue;
         }
         kx::ns::Ref<kx::ns::Error> unreachable;
         if (!resolved->checkResourceIsReachableAndReturnError(unreachable)) {
             addError(arrow + QStringLiteral(", which is not valid"),
-                     unreachable ? unreachable->localizedDescription() : QString(), 5, kFunction);
+                     unreachable ? unreachable->localizedDescription() : QString(), 5, kSymlinksFunction);
             continue;
         }
         const QString inBundle = asListed(resolvedText);
@@ -113,9 +113,9 @@ void kx4CheckingThread::checkSymlinks()
         if (rows->atEnd()) {
             addError(QLatin1Char('"') + shown + QStringLiteral("\" -> \"") + inBundle
                          + QStringLiteral("\", which is outside of the application bundle."),
-                     QString(), 5, kFunction);
+                     QString(), 5, kSymlinksFunction);
         } else {
-            log(kFunction, QStringLiteral("\u2713 ") + arrow);
+            log(kSymlinksFunction, QStringLiteral("\u2713 ") + arrow);
         }
         rows->close();
     }

@@ -35,7 +35,7 @@ using pageLayout::placed;
 
 namespace {
 
-constexpr qint64 kExteriorFocusRing = 2;
+constexpr qint64 kScriptingFocusRing = 2;
 const char* const kLocation = "scriptingOptions401.addBuildPressedScript.Action";
 
 // The script areas: Menlo 11, plain text, a vertical bar only.
@@ -123,7 +123,7 @@ scriptingOptions401::scriptingOptions401()
     script->setLocks(true, true, true, true);
     scriptArea(*script, true);
     script->Open.attach([](kx::ui::Control& opened) {
-        kx::ns::sendMessage(opened.handle(), "setFocusRingType:", {kExteriorFocusRing});
+        kx::ns::sendMessage(opened.handle(), "setFocusRingType:", {kScriptingFocusRing});
     });
     mradoBuildScript = mPagePanel1->addControlToPage(std::move(script), 0);
 

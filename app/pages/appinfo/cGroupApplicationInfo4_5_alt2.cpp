@@ -54,10 +54,10 @@ using pageLayout::placed;
 
 namespace {
 
-constexpr int kRightAligned = 3;
-constexpr int kCollapsedHeight = 44;
+constexpr int kInfoRightAligned = 3;
+constexpr int kInfoCollapsedHeight = 44;
 // NSFocusRingTypeExterior.
-constexpr int kExteriorFocusRing = 2;
+constexpr int kInfoFocusRing = 2;
 // NSSegmentStyleSeparated.
 constexpr int kSeparatedSegments = 8;
 
@@ -80,7 +80,7 @@ kx::ui::Label* rowLabel(kx::ui::Control& parent, const char* name, int index, co
                         int width = 115)
 {
     auto* made = placed<kx::ui::Label>(parent, name, left, top, width, 20, index);
-    made->setTextAlign(kRightAligned);
+    made->setTextAlign(kInfoRightAligned);
     made->setText(text);
     return made;
 }
@@ -393,7 +393,7 @@ void cGroupApplicationInfo4_5_alt2::categoryMenu_Open()
 
 void cGroupApplicationInfo4_5_alt2::copyrightField_Open()
 {
-    kx::ns::sendMessage(mcopyrightField->handle(), "setFocusRingType:", {kExteriorFocusRing});
+    kx::ns::sendMessage(mcopyrightField->handle(), "setFocusRingType:", {kInfoFocusRing});
 }
 
 void cGroupApplicationInfo4_5_alt2::numberFormat_Open()

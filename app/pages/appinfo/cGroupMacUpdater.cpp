@@ -31,10 +31,10 @@ const QString cGroupMacUpdater::kHelpPage = QStringLiteral("interface/macupdater
 
 namespace {
 
-constexpr int kFirstLabel = 6;
-constexpr int kRightAligned = 3;
+constexpr int kUpdaterFirstLabel = 6;
+constexpr int kUpdaterRightAligned = 3;
 // NSFocusRingTypeExterior.
-constexpr int kExteriorFocusRing = 2;
+constexpr int kUpdaterFocusRing = 2;
 
 } // namespace
 
@@ -59,8 +59,8 @@ void cGroupMacUpdater::layOut()
     const char* labels[] = {"Short Description", "Home Page", "Long Description"};
     const int labelTops[] = {60, 86, 112};
     for (int index = 0; index < 3; ++index) {
-        auto* label = placed<kx::ui::Label>(box, "tLabel", 28, labelTops[index], 114, 20, kFirstLabel + index);
-        label->setTextAlign(kRightAligned);
+        auto* label = placed<kx::ui::Label>(box, "tLabel", 28, labelTops[index], 114, 20, kUpdaterFirstLabel + index);
+        label->setTextAlign(kUpdaterRightAligned);
         label->setText(QString::fromLatin1(labels[index]));
         mtLabel[std::size_t(index)] = label;
     }
@@ -146,7 +146,7 @@ void cGroupMacUpdater::showTooltip(kx::ui::Control& control, const QString& text
 
 kx::ui::Label* cGroupMacUpdater::tLabel(int index) const
 {
-    const int at = index - kFirstLabel;
+    const int at = index - kUpdaterFirstLabel;
     return at >= 0 && at < int(mtLabel.size()) ? mtLabel[std::size_t(at)] : nullptr;
 }
 
@@ -170,7 +170,7 @@ void cGroupMacUpdater::longDescription_TextChange()
 
 void cGroupMacUpdater::longDescription_Open()
 {
-    kx::ns::sendMessage(mlongDescription->handle(), "setFocusRingType:", {kExteriorFocusRing});
+    kx::ns::sendMessage(mlongDescription->handle(), "setFocusRingType:", {kUpdaterFocusRing});
 }
 
 void cGroupMacUpdater::helpButton_Action()

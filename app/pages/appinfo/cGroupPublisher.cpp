@@ -31,8 +31,8 @@ const QString cGroupPublisher::kDefaultsUpdated = QStringLiteral("com.tarnwell.k
 
 namespace {
 
-constexpr int kFirstLabel = 6;
-constexpr int kRightAligned = 3;
+constexpr int kPublisherFirstLabel = 6;
+constexpr int kPublisherRightAligned = 3;
 
 // A system symbol by name; nil when the system has none of that name.
 kx::ns::Object* symbol(const QString& name, const QString& description)
@@ -81,8 +81,8 @@ void cGroupPublisher::layOut()
     for (int row = 0; row < 4; ++row) {
         const Row& r = rows()[std::size_t(row)];
         const int top = 58 + row * 25;
-        auto* label = placed<kx::ui::Label>(box, "tLabel", 30, top + 2, 110, 20, kFirstLabel + row);
-        label->setTextAlign(kRightAligned);
+        auto* label = placed<kx::ui::Label>(box, "tLabel", 30, top + 2, 110, 20, kPublisherFirstLabel + row);
+        label->setTextAlign(kPublisherRightAligned);
         label->setText(QString::fromUtf8(r.label));
         mtLabel[std::size_t(row)] = label;
 
@@ -126,7 +126,7 @@ void cGroupPublisher::bindFields()
 
 kx::ui::Label* cGroupPublisher::tLabel(int index) const
 {
-    const int at = index - kFirstLabel;
+    const int at = index - kPublisherFirstLabel;
     return at >= 0 && at < int(mtLabel.size()) ? mtLabel[std::size_t(at)] : nullptr;
 }
 

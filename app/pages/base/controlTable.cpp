@@ -14,22 +14,22 @@
 
 using pageBinding::Blank;
 using pageBinding::Rule;
-using Kind = pageBinding::Rule::Kind;
+using RuleKind = pageBinding::Rule::Kind;
 
 namespace {
 
 // Which faces can show which rules.
-bool fits(controlTable::Face::Kind face, Kind rule)
+bool fits(controlTable::Face::Kind face, RuleKind rule)
 {
     switch (rule) {
-    case Kind::Text:
+    case RuleKind::Text:
         return face == controlTable::Face::Kind::Text;
-    case Kind::Bits:
-    case Kind::Entitlement:
+    case RuleKind::Bits:
+    case RuleKind::Entitlement:
         return face == controlTable::Face::Kind::Check;
-    case Kind::RowValues:
-    case Kind::RowBits:
-    case Kind::ThreeState:
+    case RuleKind::RowValues:
+    case RuleKind::RowBits:
+    case RuleKind::ThreeState:
         return face == controlTable::Face::Kind::Choice;
     }
     return false;
@@ -75,7 +75,7 @@ void controlTable::add(Face face, pageBinding::Binding binding)
         throw std::logic_error("a control bound with a rule it cannot show");
     if (!binding.handler.isEmpty() && handler(binding.handler))
         throw std::logic_error("two rows under one handler name");
-    if (binding.rule.kind == Kind::RowValues && binding.rule.values.isEmpty() && !face.popup)
+    if (binding.rule.kind == RuleKind::RowValues && binding.rule.values.isEmpty() && !face.popup)
         throw std::logic_error("row tags need a popup menu");
     auto row = std::make_unique<Row>(Row{std::move(face), std::move(binding), {}});
     Row* raw = row.get();
@@ -124,22 +124,22 @@ void controlTable::fillRow(Row& row, kestrixDocument& document)
     m_setting = &row;
 
     switch (rule.kind) {
-    case Kind::Text:
+    case RuleKind::Text:
         row.face.set(stored.toString());
         break;
-    case Kind::Bits:
+    case RuleKind::Bits:
         row.face.set(Tarnkit::hasBitSet(stored.toUInt64(), rule.mask) != rule.inverted);
         break;
-    case Kind::Entitlement:
+    case RuleKind::Entitlement:
         row.face.set(stored.toBool());
         break;
-    case Kind::ThreeState:
+    case RuleKind::ThreeState:
         if (stored.isNil())
             row.face.set(0);
         else
             row.face.set(stored.toBool() != rule.inverted ? 1 : 2);
         break;
-    case Kind::RowValues:
+    case RuleKind::RowValues:
         if (rule.values.isEmpty()) {
             if (!stored.isNil()) {
                 Tarnkit::selectViaTag(*row.face.popup, stored);
@@ -163,7 +163,7 @@ void controlTable::fillRow(Row& row, kestrixDocument& document)
             }
         }
         break;
-    case Kind::RowBits: {
+    case RuleKind::RowBits: {
         const quint64 mask = stored.toUInt64();
         for (int index = 0; index < rule.values.size(); ++index) {
             const quint64 bit = rule.values[index].toUInt64();
@@ -229,7 +229,7 @@ bool controlTable::valueToWrite(const Row& row, kestrixDocument& document, kx::V
     const Rule& rule = row.binding.rule;
     const kx::Variant state = row.face.get();
     switch (rule.kind) {
-    case Kind::Text: {
+    case RuleKind::Text: {
         const QString text = state.toString();
         if (!text.trimmed().isEmpty() || rule.blank == Blank::Stored) {
             value = text;
@@ -240,17 +240,17 @@ bool controlTable::valueToWrite(const Row& row, kestrixDocument& document, kx::V
         value = {};
         return true;
     }
-    case Kind::Bits: {
+    case RuleKind::Bits: {
         const quint64 mask = storedMask(row.binding.target, document);
         value = maskValue(Tarnkit::setBit(mask, rule.mask, state.toBool() != rule.inverted));
         return true;
     }
-    case Kind::Entitlement:
+    case RuleKind::Entitlement:
         if (!state.toBool() && rule.blank == Blank::RemovesWhenPresent && !row.binding.target.present(document))
             return false;
         value = state.toBool() ? kx::Variant(true) : kx::Variant();
         return true;
-    case Kind::ThreeState: {
+    case RuleKind::ThreeState: {
         const int segment = state.toInt();
         if (segment == 1 || segment == 2)
             value = kx::Variant((segment == 1) != rule.inverted);
@@ -258,7 +258,7 @@ bool controlTable::valueToWrite(const Row& row, kestrixDocument& document, kx::V
             value = {};
         return true;
     }
-    case Kind::RowValues: {
+    case RuleKind::RowValues: {
         const int index = state.toInt();
         if (index < 0)
             return false;
@@ -270,7 +270,7 @@ bool controlTable::valueToWrite(const Row& row, kestrixDocument& document, kx::V
             return false;
         return true;
     }
-    case Kind::RowBits: {
+    case RuleKind::RowBits: {
         const int index = state.toInt();
         if (index < 0)
             return false;

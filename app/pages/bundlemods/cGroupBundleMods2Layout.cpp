@@ -55,7 +55,7 @@ kx::ns::Object* secondaryLabelColor()
     return AppKit::NSColor_system("secondaryLabelColor");
 }
 
-std::shared_ptr<kxdAppleHelpManifest> manifestOf(kestrixDocument& document)
+std::shared_ptr<kxdAppleHelpManifest> layoutManifestOf(kestrixDocument& document)
 {
     return std::dynamic_pointer_cast<kxdAppleHelpManifest>(document.helpManifest);
 }
@@ -69,11 +69,11 @@ Target manifestText(const char* name, QString (kxdAppleHelpManifest::*get)() con
     return Target::accessor(
         QString::fromLatin1(name),
         [get](kestrixDocument& document) -> kx::Variant {
-            const auto manifest = manifestOf(document);
+            const auto manifest = layoutManifestOf(document);
             return manifest ? kx::Variant((manifest.get()->*get)()) : kx::Variant();
         },
         [set](kestrixDocument& document, const kx::Variant& value) {
-            if (const auto manifest = manifestOf(document))
+            if (const auto manifest = layoutManifestOf(document))
                 (manifest.get()->*set)(value.isNil() ? QString() : value.toString());
         });
 }
@@ -439,11 +439,11 @@ void cGroupBundleMods2::bindControls()
          {.target = Target::accessor(
               QStringLiteral("indexMakeTWHelpViewer"),
               [](kestrixDocument& document) -> kx::Variant {
-                  const auto manifest = manifestOf(document);
+                  const auto manifest = layoutManifestOf(document);
                   return manifest ? kx::Variant(manifest->indexMakeTWHelpViewer()) : kx::Variant();
               },
               [](kestrixDocument& document, const kx::Variant& value) {
-                  if (const auto manifest = manifestOf(document))
+                  if (const auto manifest = layoutManifestOf(document))
                       manifest->setIndexMakeTWHelpViewer(!value.isNil() && value.toBool());
               }),
           .rule = Rule::bits(1), .handler = QStringLiteral("searchIndex_Action(1)"), .afterWrite = dirty});

@@ -34,9 +34,9 @@
 
 namespace {
 
-const QString kUpdateList = QStringLiteral("com.tarnwell.kestrix4.bundleAdditions2.UpdateList");
-const QString kSourceFileSet = QStringLiteral("com.tarnwell.kestrix4.scriptEditor.sourceFileSet");
-const QString kInventoryCompleted = QStringLiteral("com.tarnwell.scriptEditorV4RG2.halvaneLight.completed");
+const QString kRefreshUpdateList = QStringLiteral("com.tarnwell.kestrix4.bundleAdditions2.UpdateList");
+const QString kRefreshSourceFileSet = QStringLiteral("com.tarnwell.kestrix4.scriptEditor.sourceFileSet");
+const QString kRefreshInventoryCompleted = QStringLiteral("com.tarnwell.scriptEditorV4RG2.halvaneLight.completed");
 const QString kApplicationIcon = QStringLiteral("Application Icon");
 
 // A text value of an Info.plist dictionary; false for a key that holds
@@ -228,17 +228,17 @@ void cGroupBundleMods2::updateIconList(const std::shared_ptr<kestrixDocument>& d
 
 void cGroupBundleMods2::notificationReceived(const QString& name, const kx::Variant& value, const kx::Variant& sender)
 {
-    if (name == kUpdateList) {
+    if (name == kRefreshUpdateList) {
         displayData(document());
         return;
     }
-    if (name == kSourceFileSet) {
+    if (name == kRefreshSourceFileSet) {
         const std::shared_ptr<kestrixDocument> own = scriptEditor() ? document() : nullptr;
         if (own && value.toObject<kestrixDocument>() == own)
             updateIconList(own);
         return;
     }
-    if (name == kInventoryCompleted) {
+    if (name == kRefreshInventoryCompleted) {
         const std::shared_ptr<kx::ui::Window> from = sender.toObject<kx::ui::Window>();
         if (!from || from.get() != trueWindow())
             return;

@@ -51,8 +51,8 @@ using pageLayout::placed;
 
 namespace {
 
-constexpr int kDesignWidth = 578;
-constexpr int kDesignHeight = 259;
+constexpr int kAppleScriptDesignWidth = 578;
+constexpr int kAppleScriptDesignHeight = 259;
 // The scripting-definition tool, named as the system names it.
 const QString kSdef = QStringLiteral("/usr/bin/sdef");
 const QString kMarker = QStringLiteral("access-group identifier=\"");
@@ -158,8 +158,8 @@ void cGroupAccessAppleScript::layOut()
     pageFrame& made = makeFrame({.title = QStringLiteral("AppleScript"),
                                  .icon = [] { return AppKit::NSImageForBundleIdentifier(scriptEditorIdentifier()); },
                                  .identifier = QStringLiteral("appleScriptAccess"),
-                                 .width = kDesignWidth,
-                                 .height = kDesignHeight});
+                                 .width = kAppleScriptDesignWidth,
+                                 .height = kAppleScriptDesignHeight});
     // Ends well before the switch at the header's right end.
     made.sectionTitle()->setWidth(186);
     mgeneral = made.body();

@@ -14,9 +14,9 @@ using pageLayout::placed;
 
 namespace {
 
-constexpr int kDesignWidth = 578;
-constexpr int kDesignHeight = 112;
-constexpr int kRightAligned = 3;
+constexpr int kNetworkingDesignWidth = 578;
+constexpr int kNetworkingDesignHeight = 112;
+constexpr int kNetworkingRightAligned = 3;
 
 const QString kClientKey = QStringLiteral("com.apple.security.network.client");
 const QString kServerKey = QStringLiteral("com.apple.security.network.server");
@@ -28,8 +28,8 @@ cGroupAccessNetworking::cGroupAccessNetworking()
     pageFrame& made = makeFrame({.title = QStringLiteral("Network Access"),
                                  .icon = [] { return AppKit::NSImage_withName(QStringLiteral("NSImageNameNetwork")); },
                                  .identifier = QStringLiteral("appSandboxNetworkAccessAndUsage"),
-                                 .width = kDesignWidth,
-                                 .height = kDesignHeight});
+                                 .width = kNetworkingDesignWidth,
+                                 .height = kNetworkingDesignHeight});
     TWGroupBox* group = made.body();
     group->setName(QStringLiteral("groupLocation"));
     kx::ui::Control& box = *group;
@@ -42,7 +42,7 @@ cGroupAccessNetworking::cGroupAccessNetworking()
     mtLabel[1] = placed<kx::ui::Label>(box, "tLabel", 40, 81, 102, 20, 1);
     mtLabel[1]->setText(QStringLiteral("App Sandbox"));
     for (kx::ui::Label* label : mtLabel)
-        label->setTextAlign(kRightAligned);
+        label->setTextAlign(kNetworkingRightAligned);
 
     mnetworkClient = placed<TWCheckBox>(box, "networkClient", 154, 81, 160, 20);
     mnetworkClient->setCaption(QStringLiteral("\u2191 Client (Connect to)"));

@@ -19,8 +19,8 @@ using pageLayout::placed;
 
 namespace {
 
-constexpr int kDesignWidth = 800;
-constexpr int kDesignHeight = 289;
+constexpr int kPersonalDataDesignWidth = 800;
+constexpr int kPersonalDataDesignHeight = 289;
 
 // The system applications whose icons stand for the rows, by member index;
 // member 6 (Motion) shows a system image instead.
@@ -44,7 +44,7 @@ kx::ns::Object* userImage()
 cGroupAccessPersonalData::cGroupAccessPersonalData()
 {
     pageFrame& made = makeFrame({.title = QStringLiteral("Personal Data"), .icon = userImage,
-                                 .identifier = rowIdentifier(), .width = kDesignWidth, .height = kDesignHeight});
+                                 .identifier = rowIdentifier(), .width = kPersonalDataDesignWidth, .height = kPersonalDataDesignHeight});
     // Designed 800 wide, the page is shown narrower: a title locked at the
     // right would lose its width with the page (186 - 222 at 578), so it
     // keeps its own.

@@ -31,8 +31,8 @@ using pageLayout::placed;
 
 namespace {
 
-constexpr int kFieldLeft = 154;
-constexpr int kMarkLeft = 527;
+constexpr int kDestinationFieldLeft = 154;
+constexpr int kDestinationMarkLeft = 527;
 
 const Target& storedOptions()
 {
@@ -94,8 +94,8 @@ void cGroupDestination::layOut()
     museSubfolder->setCaption(QStringLiteral("Use Subfolder"));
 
     // Both fields end over their hidden marks until the first mark update.
-    const int fieldWidth = kMarkLeft + 20 - kFieldLeft;
-    mdestinationPath = placed<pathField>(box, "destinationPath", kFieldLeft, 79, fieldWidth, 22);
+    const int fieldWidth = kDestinationMarkLeft + 20 - kDestinationFieldLeft;
+    mdestinationPath = placed<pathField>(box, "destinationPath", kDestinationFieldLeft, 79, fieldWidth, 22);
     mdestinationPath->setLocks(true, true, true, false);
     mdestinationPath->hint(QStringLiteral("Destination path, do not leave blank if \"To Folder\" is selected."));
     mdestinationPath->Open.attach([this](kx::ui::Control&) { destinationPath_Open(); });
@@ -105,7 +105,7 @@ void cGroupDestination::layOut()
     mdestinationPath->dropObject.attach(
         [this](pathField&, kx::ui::DragItem& item, int action) { destinationPath_dropObject(item, action); });
 
-    mdestinationSubFolderName = placed<kx::ui::TextField>(box, "destinationSubFolderName", kFieldLeft, 103, fieldWidth, 22);
+    mdestinationSubFolderName = placed<kx::ui::TextField>(box, "destinationSubFolderName", kDestinationFieldLeft, 103, fieldWidth, 22);
     mdestinationSubFolderName->setLocks(true, true, true, false);
     mdestinationSubFolderName->setAllowSpellChecking(false);
     mdestinationSubFolderName->setMaximumCharactersAllowed(0);
@@ -117,7 +117,7 @@ void cGroupDestination::layOut()
         "Must not be blank if \"Use Subfolder\" is selected."};
     const int markTops[] = {79, 104};
     for (int index = 0; index < 2; ++index) {
-        auto* mark = placed<requiredIcon>(box, "reqIcon", kMarkLeft, markTops[index], 20, 20, index);
+        auto* mark = placed<requiredIcon>(box, "reqIcon", kDestinationMarkLeft, markTops[index], 20, 20, index);
         mark->setLocks(false, true, true, false);
         mark->setHelpTag(QString::fromLatin1(tooltips[index]));
         mreqIcon[std::size_t(index)] = mark;

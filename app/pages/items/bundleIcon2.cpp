@@ -40,7 +40,7 @@
 
 namespace {
 
-const QString kUpdateList = QStringLiteral("com.tarnwell.kestrix4.bundleAdditions2.UpdateList");
+const QString kIconUpdateList = QStringLiteral("com.tarnwell.kestrix4.bundleAdditions2.UpdateList");
 
 QString icnsIdentifier()
 {
@@ -325,7 +325,7 @@ void bundleIcon2::setFromFile(const kx::FileItem& file)
     element->setIconLabel(mfileName->text());
     setBundleItem(element);
     owner->markAsDirty(0);
-    twNotificationCenter::send(kUpdateList);
+    twNotificationCenter::send(kIconUpdateList);
 }
 
 void bundleIcon2::setBundleItem(const std::shared_ptr<kxdBundleItem>& element)

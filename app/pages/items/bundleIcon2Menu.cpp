@@ -41,7 +41,7 @@ constexpr kx::LocalizedText kCreateDoc("bundleIcon2.kCaptionCreateDocIconUsingAp
 constexpr kx::LocalizedText kViewOrEdit("bundleIcon2.kCaptionViewOrEditIcon", "View or Edit Icon");
 constexpr kx::LocalizedText kRemoveThis("bundleIcon2.kCaptionRemoveThisIcon", "Remove this icon...");
 const QString kDeleteThis = QStringLiteral("Delete this Icon...");
-const QString kUpdateList = QStringLiteral("com.tarnwell.kestrix4.bundleAdditions2.UpdateList");
+const QString kIconMenuUpdateList = QStringLiteral("com.tarnwell.kestrix4.bundleAdditions2.UpdateList");
 
 } // namespace
 
@@ -209,7 +209,7 @@ void bundleIcon2::deleteConfirmed(TWConfirmDeletePopover& popover, kx::ui::PushB
             list->remove(*item);
         item.reset();
         miconPreview->setNSImage(AppKit::NSImage_withClassicIcon(QStringLiteral("unfs")));
-        twNotificationCenter::send(kUpdateList);
+        twNotificationCenter::send(kIconMenuUpdateList);
         if (const std::shared_ptr<kestrixDocument> owner = document())
             owner->markAsDirty(0);
     }

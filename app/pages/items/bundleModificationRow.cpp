@@ -41,7 +41,7 @@
 
 namespace {
 
-const QString kSourceFileSet = QStringLiteral("com.tarnwell.kestrix4.scriptEditor.sourceFileSet");
+const QString kRowSourceFileSet = QStringLiteral("com.tarnwell.kestrix4.scriptEditor.sourceFileSet");
 
 // Row number → tag; -1 for separators and the untagged first row.
 constexpr int kTags[] = {-1, -1, 128, 8, 32, -1, 256, 1024, 512, -1, 2048};
@@ -54,7 +54,7 @@ kx::ns::Ref<kx::ns::Object>& maDeleteIcon()
 }
 
 // A shared named image resized in place, as the popups of the page use them.
-kx::ns::Handle sizedNamedImage(const QString& name, double edge)
+kx::ns::Handle rowSizedNamedImage(const QString& name, double edge)
 {
     kx::ns::Object* image = AppKit::NSImage_withName(name);
     if (!image)
@@ -63,7 +63,7 @@ kx::ns::Handle sizedNamedImage(const QString& name, double edge)
     return kx::ns::handleOf(image);
 }
 
-void putMenuIcon(kx::ui::MenuItem* item, kx::ns::Object* image)
+void putRowMenuIcon(kx::ui::MenuItem* item, kx::ns::Object* image)
 {
     if (!image)
         return;
@@ -154,7 +154,7 @@ bundleModificationRow::~bundleModificationRow() = default;
 void bundleModificationRow::Event_Open()
 {
     TWStackViewItem::Event_Open();
-    twNotificationCenter::listen(this, {kSourceFileSet});
+    twNotificationCenter::listen(this, {kRowSourceFileSet});
 }
 
 void bundleModificationRow::Event_Close()
@@ -180,15 +180,15 @@ void bundleModificationRow::dataDictionary(const std::shared_ptr<Foundation::NSM
 
 void bundleModificationRow::actionMenu_Open()
 {
-    if (kx::ns::Handle none = sizedNamedImage(QStringLiteral("NSImageNameStatusNone"), 12))
+    if (kx::ns::Handle none = rowSizedNamedImage(QStringLiteral("NSImageNameStatusNone"), 12))
         Tarnkit::rowNSImage(*mactionMenu, 0, none);
-    const kx::ns::Handle available = sizedNamedImage(QStringLiteral("NSImageNameStatusAvailable"), 12);
+    const kx::ns::Handle available = rowSizedNamedImage(QStringLiteral("NSImageNameStatusAvailable"), 12);
     Tarnkit::rowNSImage(*mactionMenu, 2, available);
     mactionMenu->setRowTagAt(2, kx::Variant(qint64(128)));
     Tarnkit::rowNSImage(*mactionMenu, 3, available);
     mactionMenu->setRowTagAt(3, kx::Variant(qint64(8)));
     // Read at every opening: the user may change the option while the program runs.
-    const kx::ns::Handle partial = sizedNamedImage(kx::ui::Theme::instance().differentiateWithoutColor()
+    const kx::ns::Handle partial = rowSizedNamedImage(kx::ui::Theme::instance().differentiateWithoutColor()
                                                         ? QStringLiteral("NSStatusPartiallyAvailableFlat")
                                                         : QStringLiteral("NSImageNameStatusPartiallyAvailable"),
                                                     12);
@@ -296,12 +296,12 @@ bool bundleModificationRow::Event_MouseDown(int, int)
     mlastMenuEvent = event;
     auto root = kx::ui::MenuItem::create(QString());
     if (mshowInFinder->visible()) {
-        putMenuIcon(root->append(sharedStrings::kCaptionShowInFinder(), kx::Variant(QStringLiteral("sif"))),
+        putRowMenuIcon(root->append(sharedStrings::kCaptionShowInFinder(), kx::Variant(QStringLiteral("sif"))),
                     AppKit::NSImage_withName(QStringLiteral("NSImageNameFollowLinkFreestandingTemplate")));
         root->append(QStringLiteral("-"));
     }
     kx::ui::MenuItem* remove = root->append(QStringLiteral("Delete Modification"), kx::Variant(QStringLiteral("rem")));
-    putMenuIcon(remove, AppKit::NSImage_withName(QStringLiteral("NSToolbarDelete")));
+    putRowMenuIcon(remove, AppKit::NSImage_withName(QStringLiteral("NSToolbarDelete")));
     Tarnkit::markAsDestructive(remove);
 
     setHighlighted(true);
@@ -358,7 +358,7 @@ void bundleModificationRow::deleteConfirmed(TWConfirmDeletePopover& popover, kx:
 
 void bundleModificationRow::notificationReceived(const QString& name, const kx::Variant&, const kx::Variant&)
 {
-    if (name == kSourceFileSet)
+    if (name == kRowSourceFileSet)
         updateIcon();
 }
 

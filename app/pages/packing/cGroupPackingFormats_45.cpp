@@ -59,14 +59,14 @@ using pageLayout::placed;
 namespace {
 
 constexpr int kRightAligned = 3;
-constexpr int kCentred = 2;
+constexpr int kFormatsCentred = 2;
 
 // The name-cleaning mask's bits.
 constexpr quint64 kWebsafe = 1;
 constexpr quint64 kNonAscii = 2;
 
 // The format bits of a channel's set.
-constexpr quint64 kZip = 1;
+constexpr quint64 kFormatZip = 1;
 constexpr quint64 kInstaller = 2;
 constexpr quint64 kDiskImage = 4;
 
@@ -135,7 +135,7 @@ void cGroupPackingFormats_45::layOut()
     mpackageName->setHint(QStringLiteral("Leave blank to just use Bundle Name"));
     mnamingMakeWebsafe = checkBox(box, "namingMakeWebsafe", QStringLiteral("Make websafe"), 126, 89, 112);
     mnamingSafeChar = placed<kx::ui::TextField>(box, "namingSafeChar", 240, 88, 30, 22);
-    mnamingSafeChar->setTextAlign(kCentred);
+    mnamingSafeChar->setTextAlign(kFormatsCentred);
     mnamingSafeChar->setText(QStringLiteral("_"));
     mnamingAllowNonAscii = checkBox(box, "namingAllowNonAscii", QStringLiteral("Inc. Non-ASCII"), 280, 89, 118);
     mnamingCase = placed<kx::ui::PopupMenu>(box, "namingCase", 404, 87, 134, 24);
@@ -309,7 +309,7 @@ void cGroupPackingFormats_45::bindRows()
 
     // Their values and enabled states come with the channel's options below.
     const Target splitting = Target::packing(QStringLiteral("universalBinarySplittingFormats"));
-    bind(mubsplitting[0], {.target = splitting, .rule = Rule::bits(kZip), .handler = QStringLiteral("ubsplitting_Action(0)")});
+    bind(mubsplitting[0], {.target = splitting, .rule = Rule::bits(kFormatZip), .handler = QStringLiteral("ubsplitting_Action(0)")});
     bind(mubsplitting[1], {.target = splitting, .rule = Rule::bits(kInstaller), .handler = QStringLiteral("ubsplitting_Action(1)")});
     fillStep([this](kestrixDocument&) { updateOptionAvailability(); });
 
@@ -442,7 +442,7 @@ quint64 cGroupPackingFormats_45::channel() const
 
 kx::ui::CheckBox* cGroupPackingFormats_45::formatBox(quint64 bit) const
 {
-    return bit == kZip ? mformatZip : bit == kInstaller ? mformatPKG : mformatDMG;
+    return bit == kFormatZip ? mformatZip : bit == kInstaller ? mformatPKG : mformatDMG;
 }
 
 void cGroupPackingFormats_45::formatDMG_Action()
@@ -457,7 +457,7 @@ void cGroupPackingFormats_45::formatPKG_Action()
 
 void cGroupPackingFormats_45::formatZip_Action()
 {
-    formatAction(kZip);
+    formatAction(kFormatZip);
 }
 
 void cGroupPackingFormats_45::formatAction(quint64 bit)
@@ -487,7 +487,7 @@ void cGroupPackingFormats_45::formatAction(quint64 bit)
         updating = false;
     } else {
         const bool on = formatBox(bit)->value();
-        if (bit == kZip)
+        if (bit == kFormatZip)
             packing->setMakeZipFile(on);
         else if (bit == kInstaller)
             packing->setMakeAppleInstaller(on);
@@ -499,7 +499,7 @@ void cGroupPackingFormats_45::formatAction(quint64 bit)
 
 void cGroupPackingFormats_45::formatShown(quint64 bit)
 {
-    if (bit == kZip) {
+    if (bit == kFormatZip) {
         mubsplitting[0]->setEnabled(mformatZip->value() && mformatZip->enabled());
     } else if (bit == kInstaller) {
         // As after a click, so the box is right also after a one-format click.
@@ -516,9 +516,9 @@ void cGroupPackingFormats_45::formatShown(quint64 bit)
 void cGroupPackingFormats_45::formatAfterWrite(quint64 bit)
 {
     const std::shared_ptr<kestrixDocument> owner = document();
-    if (bit == kZip) {
+    if (bit == kFormatZip) {
         owner->markAsDirty(0);
-        formatShown(kZip);
+        formatShown(kFormatZip);
     } else if (bit == kInstaller) {
         formatShown(kInstaller);
         owner->markAsDirty(0);
@@ -714,12 +714,12 @@ void cGroupPackingFormats_45::updateOptionAvailability()
         mformatDMG->setEnabled(open);
         mformatPKG->setEnabled(open);
         // The boxes' displaying parts, whether or not a value changed.
-        formatShown(kZip);
+        formatShown(kFormatZip);
         formatShown(kInstaller);
         formatShown(kDiskImage);
         const quint64 splitting = quint64(packing->universalBinarySplittingFormats());
         mubsplitting[0]->setEnabled(mformatZip->enabled() && mformatZip->value());
-        mubsplitting[0]->setValue(Tarnkit::hasBitSet(splitting, kZip));
+        mubsplitting[0]->setValue(Tarnkit::hasBitSet(splitting, kFormatZip));
         mubsplitting[1]->setEnabled(mformatPKG->enabled() && mformatPKG->value() && open);
         mubsplitting[1]->setValue(Tarnkit::hasBitSet(splitting, kInstaller));
     } catch (...) {

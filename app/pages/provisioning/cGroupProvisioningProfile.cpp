@@ -29,7 +29,7 @@ using pageLayout::placed;
 
 namespace {
 
-const QString kFullColorIcons = QStringLiteral("TWApplicationUseFullColorIconsInsteadOfGrey");
+const QString kProfileFullColorIcons = QStringLiteral("TWApplicationUseFullColorIconsInsteadOfGrey");
 const QString kChannelChanged = QStringLiteral("com.tarnwell.kestrix4.scriptEditor.channelChanged");
 
 constexpr int kDesignWidth = 578;
@@ -164,7 +164,7 @@ std::int64_t cGroupProvisioningProfile::profileChannel(provisioningProfileObject
 void cGroupProvisioningProfile::Event_pageOpen()
 {
     identifier = QStringLiteral("accessProvisionProfiles");
-    twNotificationCenter::listen(this, {kFullColorIcons, channelDisplayInfo::kUseAppleNamesChanged, kChannelChanged});
+    twNotificationCenter::listen(this, {kProfileFullColorIcons, channelDisplayInfo::kUseAppleNamesChanged, kChannelChanged});
 }
 
 void cGroupProvisioningProfile::Event_collapsedChanged(bool collapsed)
@@ -176,7 +176,7 @@ void cGroupProvisioningProfile::Event_collapsedChanged(bool collapsed)
 void cGroupProvisioningProfile::notificationReceived(const QString& name, const kx::Variant& value, const kx::Variant& sender)
 {
     controlsHolder::notificationReceived(name, value, sender);
-    if (Tarnkit::sameText(name, kFullColorIcons) || Tarnkit::sameText(name, channelDisplayInfo::kUseAppleNamesChanged)) {
+    if (Tarnkit::sameText(name, kProfileFullColorIcons) || Tarnkit::sameText(name, channelDisplayInfo::kUseAppleNamesChanged)) {
         updateChannelInformation();
         return;
     }

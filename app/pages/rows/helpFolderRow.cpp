@@ -39,9 +39,9 @@
 namespace {
 
 constexpr qint64 kScaleProportionallyUpOrDown = 3;
-constexpr qint64 kFrameNone = 0;
+constexpr qint64 kHelpFolderFrameNone = 0;
 
-QIcon iconOfImage(kx::ns::Object* image)
+QIcon helpFolderIcon(kx::ns::Object* image)
 {
     const QImage picture = kx::ui::appkit::imageOfValue(kx::ns::handleValue(kx::ns::handleOf(image)));
     return picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture));
@@ -70,7 +70,7 @@ helpFolderRow::helpFolderRow()
     mshowInFinder->Open.attach([](TWPushButton& b) {
         // The follow-link arrow, scaled down to the button, never up.
         b.setBordered(false);
-        b.setImage(iconOfImage(AppKit::NSImage_withName(QStringLiteral("NSImageNameFollowLinkFreestandingTemplate"))));
+        b.setImage(helpFolderIcon(AppKit::NSImage_withName(QStringLiteral("NSImageNameFollowLinkFreestandingTemplate"))));
     });
     mshowInFinder->Action.attach([this](kx::ui::Control&) { showInFinder_Action(); });
 
@@ -79,7 +79,7 @@ helpFolderRow::helpFolderRow()
     mfileIcon->setFrame(30, 6, 32, 32);
     mfileIcon->Open.attach([this](kx::ui::Control& opened) {
         const kx::ns::Handle view = opened.handle();
-        kx::ns::sendMessage(view, "setImageFrameStyle:", {kFrameNone});
+        kx::ns::sendMessage(view, "setImageFrameStyle:", {kHelpFolderFrameNone});
         kx::ns::sendMessage(view, "setImageScaling:", {kScaleProportionallyUpOrDown});
         kx::ns::sendMessage(view, "unregisterDraggedTypes");
         updateIcon();

@@ -20,10 +20,10 @@ using pageLayout::placed;
 
 namespace {
 
-constexpr int kCentred = 2;
+constexpr int kSelectorCentred = 2;
 constexpr double kPillRadius = 4;
 constexpr qint64 kScaleProportionallyDown = 0;
-constexpr qint64 kFrameNone = 0;
+constexpr qint64 kSelectorFrameNone = 0;
 
 const int kWellLefts[] = {20, 147, 274};
 const int kLabelLefts[] = {29, 156, 283};
@@ -45,7 +45,7 @@ notificationTypeSelector::notificationTypeSelector()
         well->Open.attach([](iconWell& opened) {
             const kx::ns::Handle view = opened.handle();
             kx::ns::sendMessage(view, "setImageScaling:", {kScaleProportionallyDown});
-            kx::ns::sendMessage(view, "setImageFrameStyle:", {kFrameNone});
+            kx::ns::sendMessage(view, "setImageFrameStyle:", {kSelectorFrameNone});
             kx::ns::sendMessage(view, "setWantsLayer:", {true});
             kx::ns::sendMessage(view, "unregisterDraggedTypes");
         });
@@ -57,7 +57,7 @@ notificationTypeSelector::notificationTypeSelector()
 
         kx::ui::Label* label = placed<kx::ui::Label>(*this, "tLabel", kLabelLefts[index], 82, 73, 24, index);
         label->setText(captions[index]);
-        label->setTextAlign(kCentred);
+        label->setTextAlign(kSelectorCentred);
         // Its layer carries the highlight.
         label->Open.attach([](kx::ui::Control& opened) { kx::ns::sendMessage(opened.handle(), "setWantsLayer:", {true}); });
         label->MouseDown.attach([this, index](kx::ui::Control&, int, int) {

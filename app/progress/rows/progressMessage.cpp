@@ -13,7 +13,7 @@
 
 namespace {
 
-int whole(double value)
+int wholeMessage(double value)
 {
     return static_cast<int>(value);
 }
@@ -82,8 +82,8 @@ void progressMessage::updateHeight()
     } else {
         // A fraction of a point is dropped: the row stays on whole points.
         const double width = mExplanation->widget() ? mExplanation->widget()->width() : mExplanation->width();
-        mExplanation->setHeight(whole(labelMeasuring::sizeThatFits(*mExplanation, width, 3000).height()));
-        setHeight(whole(Tarnkit::bottom(*mExplanation) + 6));
+        mExplanation->setHeight(wholeMessage(labelMeasuring::sizeThatFits(*mExplanation, width, 3000).height()));
+        setHeight(wholeMessage(Tarnkit::bottom(*mExplanation) + 6));
     }
     if (TWStackView* list = stackView())
         list->updateLayout(QStringLiteral("progressMessage.updateHeight"), false, true);

@@ -27,7 +27,7 @@
 
 namespace {
 
-int whole(double value)
+int wholeState(double value)
 {
     return static_cast<int>(value);
 }
@@ -129,16 +129,16 @@ void progressRow::errorLayout()
     showInFinder->setTop(ProgressWheel1->top());
     iconWell1->setWidth(16);
     iconWell1->setHeight(16);
-    itemName->setLeft(whole(Tarnkit::right(*iconWell1) + 6));
-    itemInfo->setLeft(whole(itemName->left() + measuredLineWidth(*itemName) + 6));
+    itemName->setLeft(wholeState(Tarnkit::right(*iconWell1) + 6));
+    itemInfo->setLeft(wholeState(itemName->left() + measuredLineWidth(*itemName) + 6));
     itemInfo->setTop(itemName->top());
     itemInfo->setText(mitem->bundleVersion);
     itemInfo->setWidth((actionButton->left() - 12) - itemInfo->left());
     progressLabel->setLeft(iconWell1->left());
     progressLabel->setWidth((actionButton->left() - 12) - progressLabel->left());
-    progressLabel->setTop(whole(Tarnkit::bottom(*itemName)));
-    progressLabel->setHeight(whole(measuredHeight(*progressLabel)));
-    setHeight(whole(std::max(80.0, Tarnkit::bottom(*progressLabel) + 12)));
+    progressLabel->setTop(wholeState(Tarnkit::bottom(*itemName)));
+    progressLabel->setHeight(wholeState(measuredHeight(*progressLabel)));
+    setHeight(wholeState(std::max(80.0, Tarnkit::bottom(*progressLabel) + 12)));
     if (const kx::ns::Handle view = progressLabel->handle()) {
         kx::ns::sendMessage(view, "updateLayer");
         Tarnkit::NSView_invalidate(view);

@@ -41,7 +41,7 @@ const QString kXcodeAdvice = QStringLiteral(
     "Xcode tools are not configured correctly. Please open Xcode, select \"Preferences\" from the \"Xcode\" menu. "
     "Select \"Locations\" from the toolbar, and choose a version from the menu next to \"Command Line Tools\".");
 
-bool same(const QString& a, const QString& b)
+bool sameCheck(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
@@ -97,11 +97,11 @@ void ASAccountEditor::syncShell_Completed()
     const QString output = msyncShell->result();
     const int status = msyncShell->exitCode();
     const QString tag = msyncShell->tag.toString();
-    if (same(tag, kCheckAccount))
+    if (sameCheck(tag, kCheckAccount))
         checkAccountCompleted(output, status);
-    else if (same(tag, kFindTransporter))
+    else if (sameCheck(tag, kFindTransporter))
         findTransporterCompleted(output, status);
-    else if (same(tag, kProviderLookup))
+    else if (sameCheck(tag, kProviderLookup))
         providerLookupCompleted(output, status);
     else
         restoreControls();
@@ -215,7 +215,7 @@ void ASAccountEditor::providerLookupCompleted(const QString& output, int status)
     for (qsizetype i = lines.size() - 1; i >= 0; --i) {
         const QString& line = lines.at(i);
         if (line.trimmed().isEmpty() || line.startsWith(u'[') || line.startsWith(u' ')
-            || same(line, QStringLiteral("Provider listing:")))
+            || sameCheck(line, QStringLiteral("Provider listing:")))
             lines.removeAt(i);
     }
     mascProvider->RemoveAllRows();
@@ -226,7 +226,7 @@ void ASAccountEditor::providerLookupCompleted(const QString& output, int status)
     if (rvalue && !rvalue->asc_provider.isEmpty()) {
         bool found = false;
         for (int index = 0; index < mascProvider->RowCount() && !found; ++index)
-            found = same(mascProvider->RowValueAt(index), rvalue->asc_provider);
+            found = sameCheck(mascProvider->RowValueAt(index), rvalue->asc_provider);
         if (!found)
             mascProvider->AddRow(rvalue->asc_provider);
     } else if (mascProvider->text().isEmpty() && mascProvider->RowCount() > 0) {

@@ -212,7 +212,7 @@ std::vector<manuallyAddArchive::controlRow> makeTable()
     return t;
 }
 
-QString quoted(const QString& text)
+QString quotedArchiveName(const QString& text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
@@ -352,7 +352,7 @@ void manuallyAddArchive::showForFile(const kx::FileItem& file, kx::ui::Window& w
     if (Tarnkit::sameText(format, QStringLiteral("zip")) || Tarnkit::sameText(format, QStringLiteral("dmg")))
         setChannel(1);
     if (mfile.isAlias()) {
-        setError(QStringLiteral("The file ") + quoted(mfile.name())
+        setError(QStringLiteral("The file ") + quotedArchiveName(mfile.name())
                  + QStringLiteral(" is a broken alias, and the original cannot be found."));
     } else {
         groupCriticalError().setVisible(false);
@@ -391,14 +391,14 @@ void manuallyAddArchive::archiveCallBack(archiveInfo& record)
 {
     groupProgress().setVisible(false);
     if (record.errorCode == archiveInfo::kLicenceAgreement) {
-        setMessage(quoted(mfile.name()) + QStringLiteral(" has a license agreement\nKestrix is unable to obtain information about the app."));
+        setMessage(quotedArchiveName(mfile.name()) + QStringLiteral(" has a license agreement\nKestrix is unable to obtain information about the app."));
         setIcon(icons::note());
         groupManualAppInfo().setVisible(true);
         record.errorCode = 0;
     } else if (record.errorCode != 0) {
         setError(record.errorMessage);
     } else if (record.archiveStapled == archiveInfo::yes) {
-        setError(QStringLiteral("There's no need to Notarize ") + quoted(mfile.name())
+        setError(QStringLiteral("There's no need to Notarize ") + quotedArchiveName(mfile.name())
                  + QStringLiteral(".\n\nIt has already been Notarized and stapled."));
     } else if (record.applications.empty()) {
         groupManualAppInfo().setVisible(true);

@@ -74,7 +74,7 @@ QString timeText(const kx::DateTime& at, const QString& separator)
     return twoDigits(at.hour()) + separator + twoDigits(at.minute()) + separator + twoDigits(at.second());
 }
 
-QString md5Hex(const QString& text)
+QString reporterMd5Hex(const QString& text)
 {
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex().toUpper());
 }
@@ -375,7 +375,7 @@ void TarnkitExceptionReporter::actionButton_Action()
         return;
     }
     const QString subject = Tarnkit::infoLocalizedAppName() + QStringLiteral(" Error Report");
-    const QString body = QStringLiteral("\n\nError ID: ") + md5Hex(errorReport) + QLatin1Char('\n') + errorReport;
+    const QString body = QStringLiteral("\n\nError ID: ") + reporterMd5Hex(errorReport) + QLatin1Char('\n') + errorReport;
     Tarnkit::createEmailToVendor(subject, body, emailAddress, true, true);
     removeReportFile(QStringLiteral("actionButton"));
     Close();

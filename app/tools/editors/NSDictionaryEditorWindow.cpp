@@ -55,7 +55,7 @@ namespace {
 constexpr int kSize = 600;
 const QString kPropertyListType = QStringLiteral("com.apple.property-list");
 
-QString quoted(const QString& text)
+QString quotedFileName(const QString& text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
@@ -303,7 +303,7 @@ bool NSDictionaryEditorWindow::performSave(bool saveAs)
     if (const QFileInfo info(target.nativePath()); info.isSymLink() && info.exists())
         target = kx::FileItem(info.canonicalFilePath());
     if (!dictionary || !dictionary->writeToFile(target, 100, error)) {
-        Tarnkit::msgBoxError(QStringLiteral("There was a problem saving to the file ") + quoted(target.name()) + QLatin1Char('.'),
+        Tarnkit::msgBoxError(QStringLiteral("There was a problem saving to the file ") + quotedFileName(target.name()) + QLatin1Char('.'),
                              error, QStringLiteral("NSDictionaryEditorWindow.performSave"));
         return false;
     }
@@ -487,7 +487,7 @@ bool NSDictionaryEditorWindow::_FileImport_Action()
         const QString suggestion = error && error->userInfo()
                                        ? error->userInfo()->stringValueForKey(QStringLiteral("NSLocalizedRecoverySuggestion"))
                                        : QString();
-        Tarnkit::msgBoxError(QStringLiteral("There was a problem opening the property list ") + quoted(chosen.name()),
+        Tarnkit::msgBoxError(QStringLiteral("There was a problem opening the property list ") + quotedFileName(chosen.name()),
                              description + QLatin1Char('\n') + suggestion, QStringLiteral("NSDictionaryEditorWindow.FileImport"),
                              chosen);
         return true;
@@ -502,10 +502,10 @@ bool NSDictionaryEditorWindow::_FileImport_Action()
     }
     kx::MessageDialog question;
     question.message = QStringLiteral("Would you like to append or replace?");
-    question.explanation = QStringLiteral("You can append the contents of ") + quoted(chosen.name()) +
+    question.explanation = QStringLiteral("You can append the contents of ") + quotedFileName(chosen.name()) +
                            QStringLiteral(" to the current property list, or ") +
                            QStringLiteral("you can replace the current property list with the contents of ") +
-                           quoted(chosen.name()) + QLatin1Char('.');
+                           quotedFileName(chosen.name()) + QLatin1Char('.');
     question.actionButton = {QStringLiteral("Replace"), true};
     question.cancelButton.visible = true;
     question.alternateButton = {QStringLiteral("Append"), true};
@@ -542,7 +542,7 @@ bool NSDictionaryEditorWindow::_FileExport_Action()
     QString error;
     const std::shared_ptr<Foundation::NSDictionary> dictionary = m_editor->dictionary();
     if (!dictionary || !dictionary->writeToFile(target, 100, error))
-        Tarnkit::msgBoxError(QStringLiteral("There was a problem saving to the file ") + quoted(target.name()) + QLatin1Char('.'),
+        Tarnkit::msgBoxError(QStringLiteral("There was a problem saving to the file ") + quotedFileName(target.name()) + QLatin1Char('.'),
                              error, QStringLiteral("NSDictionaryEditorWindow.FileExport"));
     return false;
 }

@@ -26,16 +26,16 @@
 
 namespace {
 
-using W = insertImageToIcon;
+using InsertWindow = insertImageToIcon;
 using kx::ui::Control;
 
 using controlTables::as;
 using controlTables::make;
 
 // A centred one-line label with its design text, in the system font or its small size.
-std::function<void(W&, Control&)> label(const QString& font)
+std::function<void(InsertWindow&, Control&)> label(const QString& font)
 {
-    return [font](W&, Control& c) {
+    return [font](InsertWindow&, Control& c) {
         auto& l = as<kx::ui::Label>(c);
         l.setFontName(font);
         l.setTextAlign(2);
@@ -44,9 +44,9 @@ std::function<void(W&, Control&)> label(const QString& font)
     };
 }
 
-std::function<void(W&, Control&)> button(const QString& caption, bool isDefault, void (W::*action)())
+std::function<void(InsertWindow&, Control&)> button(const QString& caption, bool isDefault, void (InsertWindow::*action)())
 {
-    return [=](W& w, Control& c) {
+    return [=](InsertWindow& w, Control& c) {
         auto& b = as<TWPushButton>(c);
         b.setCaption(caption);
         b.controlSize = 3;
@@ -60,15 +60,15 @@ std::function<void(W&, Control&)> button(const QString& caption, bool isDefault,
     };
 }
 
-std::vector<W::controlRow> makeTable()
+std::vector<InsertWindow::controlRow> makeTable()
 {
-    std::vector<W::controlRow> t;
+    std::vector<InsertWindow::controlRow> t;
     t.push_back({"ImageWell1", 118, 20, 64, 64, true, true, false, false, make<kx::ui::ImageWell>(),
-                 [](W& w, Control& c) { c.Open.attach([&w](Control&) { w.ImageWell1_Open(); }); }});
+                 [](InsertWindow& w, Control& c) { c.Open.attach([&w](Control&) { w.ImageWell1_Open(); }); }});
     t.push_back({"fileName", 30, 88, 250, 20, true, true, false, false, make<kx::ui::Label>(), label(QStringLiteral("System"))});
     t.push_back({"imageSize", 30, 106, 250, 20, true, true, false, false, make<kx::ui::Label>(),
                  label(QStringLiteral("SmallSystem"))});
-    t.push_back({"Listbox1", 20, 138, 260, 326, true, true, false, true, make<kx::ui::ListBox>(), [](W& w, Control& c) {
+    t.push_back({"Listbox1", 20, 138, 260, 326, true, true, false, true, make<kx::ui::ListBox>(), [](InsertWindow& w, Control& c) {
                      auto& l = as<kx::ui::ListBox>(c);
                      l.setColumnCount(4);
                      l.setColumnWidths(QStringLiteral("*, 50, 40, 50"));
@@ -79,16 +79,16 @@ std::vector<W::controlRow> makeTable()
                      l.setHasHorizontalScrollbar(false);
                      l.setSelectionType(kx::ui::ListBox::SelectionType::Single);
                      l.setGridLines(false);
-                     for (const W::slotRow& slot : W::slotTable())
+                     for (const InsertWindow::slotRow& slot : InsertWindow::slotTable())
                          l.AddRow(QString::fromLatin1(slot.type), QString::fromLatin1(slot.size), QString::fromLatin1(slot.scale),
                                   QString::fromLatin1(slot.os));
                      l.Open.attach([&w](Control&) { w.Listbox1_Open(); });
                      l.CellAction.attach([&w](kx::ui::ListBox&, int row, int column) { w.Listbox1_CellAction(row, column); });
                  }});
     t.push_back({"cancelButton", 108, 476, 80, 20, true, false, false, true, make<TWPushButton>(),
-                 button(QStringLiteral("Cancel"), false, &W::cancelButton_Action)});
+                 button(QStringLiteral("Cancel"), false, &InsertWindow::cancelButton_Action)});
     t.push_back({"addButton", 200, 476, 80, 20, true, false, false, true, make<TWPushButton>(),
-                 button(QStringLiteral("Add"), true, &W::addButton_Action)});
+                 button(QStringLiteral("Add"), true, &InsertWindow::addButton_Action)});
     return t;
 }
 

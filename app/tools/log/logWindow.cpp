@@ -26,13 +26,13 @@ namespace {
 constexpr qint64 kDefaultReadLimit = qint64(64) * 1024 * 1024;
 qint64 gReadLimit = kDefaultReadLimit;
 
-logWindow::LogOfWindow& logOfWindow()
+logWindow::LogOfWindow& windowLogLookup()
 {
     static logWindow::LogOfWindow lookup;
     return lookup;
 }
 
-const QString& eol()
+const QString& windowEol()
 {
     return windowLog::kEndOfLine;
 }
@@ -51,7 +51,7 @@ QList<logWindow*> openLogWindows()
 
 void logWindow::setLogOfWindow(LogOfWindow lookup)
 {
-    logOfWindow() = std::move(lookup);
+    windowLogLookup() = std::move(lookup);
 }
 
 qint64 logWindow::readLimit()
@@ -119,10 +119,10 @@ kx::ui::Window* logWindow::scriptEditor() const
 void logWindow::setScriptEditor(kx::ui::Window& documentWindow)
 {
     mScriptEditor = documentWindow.guard();
-    const std::shared_ptr<windowLog> log = logOfWindow() ? logOfWindow()(documentWindow) : nullptr;
+    const std::shared_ptr<windowLog> log = windowLogLookup() ? windowLogLookup()(documentWindow) : nullptr;
     QString text = log ? log->allData() : QString();
-    if (!text.endsWith(eol()))
-        text += eol();
+    if (!text.endsWith(windowEol()))
+        text += windowEol();
     m_logViewer->setText(text);
     m_logViewer->setSelectionStart(int(m_logViewer->text().size()));
 }
@@ -142,8 +142,8 @@ void logWindow::insertAtEnd(const QString& text)
 void logWindow::append(const QString& text)
 {
     const QString shown = m_logViewer->text();
-    if (!shown.isEmpty() && !shown.endsWith(eol()))
-        insertAtEnd(eol());
+    if (!shown.isEmpty() && !shown.endsWith(windowEol()))
+        insertAtEnd(windowEol());
     insertAtEnd(text);
 }
 
@@ -171,7 +171,7 @@ void logWindow::readLogFile()
         start = size - readLimit();
         replace = true;
         lead = QStringLiteral("[The first ") + QString::number(start) + QStringLiteral(" bytes of ") +
-               m_logFile.name() + QStringLiteral(" are not shown.]") + eol();
+               m_logFile.name() + QStringLiteral(" are not shown.]") + windowEol();
     }
     if (!file.seek(start))
         throw kx::IOException(QStringLiteral("Unable to read ") + m_logFile.nativePath(), int(file.error()));
@@ -210,14 +210,14 @@ void logWindow::notificationReceived(const QString& name, const kx::Variant& val
     if (name != windowLog::kEntryAddedNotification)
         return;
     kx::ui::Window* editor = scriptEditor();
-    if (!editor || !logOfWindow())
+    if (!editor || !windowLogLookup())
         return;
-    const std::shared_ptr<windowLog> own = logOfWindow()(*editor);
+    const std::shared_ptr<windowLog> own = windowLogLookup()(*editor);
     const std::shared_ptr<windowLog> from = sender.toObject<windowLog>();
     if (!own || own.get() != from.get())
         return;
     const bool atEnd = m_logViewer->verticalScrollFraction() == 1.0;
-    insertAtEnd(value.toString() + eol());
+    insertAtEnd(value.toString() + windowEol());
     if (atEnd)
         ScrollToBottom();
 }

@@ -38,7 +38,7 @@ namespace {
 constexpr qint64 kScaleProportionallyUpOrDown = 3;
 constexpr qint64 kFrameNone = 0;
 constexpr int kAlignLeft = 1;
-constexpr int kAlignRight = 3;
+constexpr int kInstalledRowAlignRight = 3;
 
 // One measuring picture for every row, kept for the run.
 kx::ui::Graphics& measuring()
@@ -112,7 +112,7 @@ packageToolsInstalledRow::packageToolsInstalledRow()
     mappname = label(*this, QStringLiteral("appname"), 67, 3, 100, false, false, kAlignLeft);
     mfilePath = label(*this, QStringLiteral("filePath"), 67, 20, 513, true, true, kAlignLeft);
     mappVersion = label(*this, QStringLiteral("appVersion"), 179, 5, 100, false, true, kAlignLeft);
-    mappSignature = label(*this, QStringLiteral("appSignature"), 480, 4, 100, true, true, kAlignRight);
+    mappSignature = label(*this, QStringLiteral("appSignature"), 480, 4, 100, true, true, kInstalledRowAlignRight);
 }
 
 packageToolsInstalledRow::~packageToolsInstalledRow() = default;

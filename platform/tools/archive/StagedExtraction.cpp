@@ -27,7 +27,7 @@ QString canonical(const QString& name) { return componentsOf(name).join(u'/'); }
 
 QString systemText(int error) { return kx::systemErrorText(error); }
 
-Unexpected<StagedExtraction::Refusal> refuse(const QString& entry, const QString& reason)
+Unexpected<StagedExtraction::Refusal> refuseStaged(const QString& entry, const QString& reason)
 {
     return Unexpected<StagedExtraction::Refusal>(StagedExtraction::Refusal{entry, reason});
 }
@@ -36,7 +36,7 @@ Unexpected<StagedExtraction::Refusal> refuse(const QString& entry, const QString
 Unexpected<StagedExtraction::Refusal> refuseWith(const QString& entry, const QString& error)
 {
     const QString prefix = entry + QStringLiteral(": ");
-    return refuse(entry, error.startsWith(prefix) ? error.mid(prefix.size()) : error);
+    return refuseStaged(entry, error.startsWith(prefix) ? error.mid(prefix.size()) : error);
 }
 
 constexpr const char* kOutside = "Entry would be written outside the destination";
@@ -69,7 +69,7 @@ Expected<StagedExtraction, StagedExtraction::Refusal> StagedExtraction::begin(co
         return refuseWith(destination, root.error());
     auto staging = root->makeUniqueFolder(QStringLiteral(".unpacking-"));
     if (!staging)
-        return refuse(destination, staging.error());
+        return refuseStaged(destination, staging.error());
     return StagedExtraction(std::move(*root), std::move(*staging));
 }
 
@@ -106,12 +106,12 @@ Unexpected<StagedExtraction::Refusal> StagedExtraction::explain(const QString& n
 {
     const QStringList parts = componentsOf(name);
     if (name.startsWith(u'/') || parts.contains(QStringLiteral("..")))
-        return refuse(name, QString::fromLatin1(kOutside));
+        return refuseStaged(name, QString::fromLatin1(kOutside));
     for (qsizetype i = 1; i < parts.size(); ++i) {
         const QString way = parts.mid(0, i).join(u'/');
         const Kind kind = m_staging->kindOf(way);
         if (kind == Kind::Link)
-            return refuse(name, throughLink(way));
+            return refuseStaged(name, throughLink(way));
         if (kind != Kind::Folder)
             break;
     }
@@ -132,7 +132,7 @@ Expected<void, StagedExtraction::Refusal> StagedExtraction::clearLeaf(const QStr
     case Kind::None:
         return explain(name, error);
     case Kind::Folder:
-        return refuse(name, systemText(EISDIR));
+        return refuseStaged(name, systemText(EISDIR));
     default:
         if (auto removed = m_staging->removeAll(name); !removed)
             return explain(name, removed.error());
@@ -144,10 +144,10 @@ Expected<void, StagedExtraction::Refusal> StagedExtraction::makeFolder(const QSt
 {
     switch (m_staging->kindOf(name)) {
     case Kind::Link:
-        return refuse(name, throughLink(canonical(name)));
+        return refuseStaged(name, throughLink(canonical(name)));
     case Kind::File:
     case Kind::Other:
-        return refuse(name, systemText(ENOTDIR));
+        return refuseStaged(name, systemText(ENOTDIR));
     default:
         break;
     }
@@ -234,20 +234,20 @@ Expected<void, StagedExtraction::Refusal> StagedExtraction::commit(Existing exis
         if (insideMoved(name))
             continue;
         if (name.section(u'/', 0, 0) == m_stagingName)
-            return refuse(name, systemText(EEXIST));
+            return refuseStaged(name, systemText(EEXIST));
         const Kind staged = all.value(name);
         const Kind here = m_destination->kindOf(name);
         if (staged == Kind::Folder) {
             if (here == Kind::Folder)
                 continue;
             if (here == Kind::Link)
-                return refuse(entryAt(name), throughLink(name));
+                return refuseStaged(entryAt(name), throughLink(name));
             if (here != Kind::None)
-                return refuse(entryAt(name), systemText(ENOTDIR));
+                return refuseStaged(entryAt(name), systemText(ENOTDIR));
         } else if (here == Kind::Folder) {
-            return refuse(name, systemText(EISDIR));
+            return refuseStaged(name, systemText(EISDIR));
         } else if (here != Kind::None && existing == Existing::Refuse) {
-            return refuse(name, systemText(EEXIST));
+            return refuseStaged(name, systemText(EEXIST));
         }
         steps.append({name, here != Kind::None});
         movedWhole.insert(name);

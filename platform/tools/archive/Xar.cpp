@@ -18,7 +18,7 @@ const QDateTime kReferenceDate(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
 
 
 constexpr std::uint32_t kMagic = 0x78617221; // "xar!"
-constexpr std::uint16_t kHeaderSize = 28;
+constexpr std::uint16_t kXarHeaderSize = 28;
 constexpr qsizetype kChecksumSize = 20;
 const QString kXmlDsig = QStringLiteral("http://www.w3.org/2000/09/xmldsig#");
 
@@ -165,7 +165,7 @@ Expected<QByteArray> writeXar(const QList<XarFile>& files, const std::optional<X
 
     QByteArray out;
     putU32(out, kMagic);
-    putU16(out, kHeaderSize);
+    putU16(out, kXarHeaderSize);
     putU16(out, 1);
     putU64(out, std::uint64_t(compressed->size()));
     putU64(out, std::uint64_t(tocText.size()));
@@ -375,7 +375,7 @@ Expected<XarArchive> XarArchive::read(QByteArrayView bytes)
     const auto algorithm = readU32(bytes, 24);
     if (!algorithm)
         return unexpected(QStringLiteral("the xar header is cut short"));
-    if (*headerSize < kHeaderSize)
+    if (*headerSize < kXarHeaderSize)
         return unexpected(QStringLiteral("the xar header size %1 is below 28").arg(*headerSize));
     if (*version != 1)
         return unexpected(QStringLiteral("xar version %1 is not 1").arg(*version));

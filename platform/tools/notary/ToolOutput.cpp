@@ -14,7 +14,7 @@ namespace kx::notary {
 
 namespace {
 
-QString quoted(const QString& text)
+QString quotedJson(const QString& text)
 {
     const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(array.mid(1, array.size() - 2));
@@ -27,7 +27,7 @@ QString json(const ns::Object* object)
     if (const auto* dictionary = dynamic_cast<const ns::Dictionary*>(object)) {
         QStringList members;
         for (const QString& key : dictionary->keys())
-            members.append(quoted(key) + QLatin1Char(':') + json(dictionary->borrowObjectForKey(key)));
+            members.append(quotedJson(key) + QLatin1Char(':') + json(dictionary->borrowObjectForKey(key)));
         return QLatin1Char('{') + members.join(QLatin1Char(',')) + QLatin1Char('}');
     }
     if (const auto* array = dynamic_cast<const ns::Array*>(object)) {
@@ -39,7 +39,7 @@ QString json(const ns::Object* object)
     if (const auto* number = dynamic_cast<const ns::Number*>(object))
         return number->isBoolean() ? (number->boolValue() ? QStringLiteral("true") : QStringLiteral("false"))
                                    : number->description();
-    return quoted(object->description());
+    return quotedJson(object->description());
 }
 
 } // namespace

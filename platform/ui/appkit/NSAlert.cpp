@@ -30,7 +30,7 @@ public:
     qint64 state = 0;
 };
 
-NSAlert* receiver()
+NSAlert* alertReceiver()
 {
     return dynamic_cast<NSAlert*>(kx::ns::currentReceiverObject());
 }
@@ -39,7 +39,7 @@ template <typename Body>
 kx::ns::Implementation onAlert(Body body)
 {
     return [body](Handle, const QByteArray&, Args arguments) -> QVariant {
-        NSAlert* alert = receiver();
+        NSAlert* alert = alertReceiver();
         return alert ? body(*alert, arguments) : QVariant();
     };
 }

@@ -12,6 +12,7 @@
 
 #include "platform/foundation/NativeObject.h"
 #include "platform/ui/interaction/Alert.h"
+#include "platform/ui/interaction/ModalCompletion.h"
 
 #include <functional>
 
@@ -19,7 +20,7 @@ namespace kx::ui::appkit {
 
 class NSAlert : public kx::ns::NativeObject {
 public:
-    using Completion = std::function<void(qint64 response)>;
+    using Completion = kx::ui::ModalCompletion;
 
     static const kx::ns::Class* objectClass();
     static kx::ns::Ref<NSAlert> make();
@@ -52,5 +53,3 @@ private:
 void installAlertMessages();
 
 } // namespace kx::ui::appkit
-
-Q_DECLARE_METATYPE(kx::ui::appkit::NSAlert::Completion)

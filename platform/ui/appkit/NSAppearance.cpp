@@ -17,7 +17,7 @@ using Args = const QVariantList&;
 
 namespace {
 
-QVariant value(kx::ns::Object* object)
+QVariant appearanceValue(kx::ns::Object* object)
 {
     return object ? kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(object)) : QVariant();
 }
@@ -76,9 +76,9 @@ void installAppearanceMessages()
         const kx::ns::Class* cls = NSAppearance::objectClass();
         const kx::ns::Class* meta = cls->metaclass();
         meta->addMethod("appearanceNamed:", [](Handle, const QByteArray&, Args a) {
-            return value(NSAppearance::named(a.value(0).toString()));
+            return appearanceValue(NSAppearance::named(a.value(0).toString()));
         }, "@@:@");
-        const kx::ns::Implementation current = [](Handle, const QByteArray&, Args) { return value(NSAppearance::current()); };
+        const kx::ns::Implementation current = [](Handle, const QByteArray&, Args) { return appearanceValue(NSAppearance::current()); };
         meta->addMethod("currentAppearance", current, "@@:");
         meta->addMethod("currentDrawingAppearance", current, "@@:");
         meta->addMethod("setCurrentAppearance:", [](Handle, const QByteArray&, Args a) -> QVariant {
@@ -98,7 +98,7 @@ void installAppearanceMessages()
         native::registerClasses();
         native::viewClass()->addMethod("effectiveAppearance", [](Handle receiver, const QByteArray&, Args) -> QVariant {
             QWidget* view = viewOfHandle(receiver);
-            return view ? value(NSAppearance::named(Theme::instance().effectiveAppearance(view))) : QVariant();
+            return view ? appearanceValue(NSAppearance::named(Theme::instance().effectiveAppearance(view))) : QVariant();
         }, "@@:");
         cls->addMethod("bestMatchFromAppearancesWithNames:", [](Handle, const QByteArray&, Args a) -> QVariant {
             auto* appearance = dynamic_cast<NSAppearance*>(kx::ns::currentReceiverObject());

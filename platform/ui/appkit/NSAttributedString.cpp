@@ -18,7 +18,7 @@ using Args = const QVariantList&;
 
 namespace {
 
-NSAttributedString* receiver()
+NSAttributedString* attributedStringReceiver()
 {
     return dynamic_cast<NSAttributedString*>(kx::ns::currentReceiverObject());
 }
@@ -85,22 +85,22 @@ void installAttributedStringMessages()
             return kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(NSAttributedString::make().leak()));
         }, "@@:");
         const kx::ns::Implementation init = [](Handle receiverHandle, const QByteArray&, Args a) -> QVariant {
-            if (NSAttributedString* string = receiver())
+            if (NSAttributedString* string = attributedStringReceiver())
                 string->set(stringFromValue(a.value(0)), attributesFromValue(a.value(1)));
             return kx::ns::handleValue(receiverHandle);
         };
         cls->addMethod("initWithString:", init, "@@:@");
         cls->addMethod("initWithString:attributes:", init, "@@:@@");
         cls->addMethod("string", [](Handle, const QByteArray&, Args) -> QVariant {
-            NSAttributedString* string = receiver();
+            NSAttributedString* string = attributedStringReceiver();
             return string ? QVariant(string->string()) : QVariant();
         }, "@@:");
         cls->addMethod("length", [](Handle, const QByteArray&, Args) -> QVariant {
-            NSAttributedString* string = receiver();
+            NSAttributedString* string = attributedStringReceiver();
             return string ? QVariant(qint64(string->string().size())) : QVariant();
         }, "Q@:");
         cls->addMethod("attributesAtIndex:effectiveRange:", [](Handle, const QByteArray&, Args) -> QVariant {
-            NSAttributedString* string = receiver();
+            NSAttributedString* string = attributedStringReceiver();
             return string ? QVariant(string->attributes()) : QVariant();
         }, "@@:Q^{_NSRange=QQ}");
 

@@ -23,7 +23,7 @@ QString& drawingAppearance()
     return name;
 }
 
-NSColor* receiver()
+NSColor* colorReceiver()
 {
     return dynamic_cast<NSColor*>(kx::ns::currentReceiverObject());
 }
@@ -32,7 +32,7 @@ template <typename Body>
 kx::ns::Implementation onColor(Body body)
 {
     return [body](Handle, const QByteArray&, Args arguments) -> QVariant {
-        NSColor* color = receiver();
+        NSColor* color = colorReceiver();
         return color ? body(*color, arguments) : QVariant();
     };
 }

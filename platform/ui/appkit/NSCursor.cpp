@@ -12,12 +12,12 @@ using Args = const QVariantList&;
 
 namespace {
 
-NSCursor* receiver()
+NSCursor* cursorReceiver()
 {
     return dynamic_cast<NSCursor*>(kx::ns::currentReceiverObject());
 }
 
-QVariant value(kx::ns::Object* object)
+QVariant cursorValue(kx::ns::Object* object)
 {
     return object ? kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(object)) : QVariant();
 }
@@ -70,34 +70,34 @@ void installCursorMessages()
         const kx::ns::Class* meta = cls->metaclass();
         for (kx::ui::CursorKind kind : kx::ui::Cursors::all()) {
             meta->addMethod(kx::ui::Cursors::selector(kind).toLatin1(), [kind](Handle, const QByteArray&, Args) {
-                return value(NSCursor::system(kind));
+                return cursorValue(NSCursor::system(kind));
             }, "@@:");
         }
         meta->addMethod("alloc", [](Handle, const QByteArray&, Args) -> QVariant {
-            return value(NSCursor::make(nullptr, {}).leak());
+            return cursorValue(NSCursor::make(nullptr, {}).leak());
         }, "@@:");
         cls->addMethod("initWithImage:hotSpot:", [](Handle receiverHandle, const QByteArray&, Args a) -> QVariant {
-            NSCursor* cursor = receiver();
+            NSCursor* cursor = cursorReceiver();
             if (!cursor)
                 return {};
             cursor->setImage(imageFromValue(a.value(0)), a.value(1).toPointF());
             return kx::ns::handleValue(receiverHandle);
         }, "@@:@{CGPoint=dd}");
         cls->addMethod("image", [](Handle, const QByteArray&, Args) -> QVariant {
-            NSCursor* cursor = receiver();
-            return cursor ? value(cursor->image()) : QVariant();
+            NSCursor* cursor = cursorReceiver();
+            return cursor ? cursorValue(cursor->image()) : QVariant();
         }, "@@:");
         cls->addMethod("hotSpot", [](Handle, const QByteArray&, Args) -> QVariant {
-            NSCursor* cursor = receiver();
+            NSCursor* cursor = cursorReceiver();
             return cursor ? QVariant(cursor->hotSpot()) : QVariant();
         }, "{CGPoint=dd}@:");
         cls->addMethod("set", [](Handle, const QByteArray&, Args) -> QVariant {
-            if (NSCursor* cursor = receiver(); cursor && cursor->kind())
+            if (NSCursor* cursor = cursorReceiver(); cursor && cursor->kind())
                 kx::ui::Cursors::setApplicationCursor(cursor->kind());
             return {};
         }, "v@:");
         cls->addMethod("push", [](Handle, const QByteArray&, Args) -> QVariant {
-            if (NSCursor* cursor = receiver(); cursor && cursor->kind())
+            if (NSCursor* cursor = cursorReceiver(); cursor && cursor->kind())
                 kx::ui::Cursors::push(*cursor->kind());
             return {};
         }, "v@:");

@@ -13,7 +13,7 @@ using Args = const QVariantList&;
 
 namespace {
 
-NSDocument* receiver()
+NSDocument* documentReceiver()
 {
     return dynamic_cast<NSDocument*>(kx::ns::currentReceiverObject());
 }
@@ -69,26 +69,26 @@ void installDocumentMessages()
             return kx::ns::handleValue(kx::ns::handleOf(NSDocument::make(instanceClass).leak()));
         }, "@@:");
         cls->addMethod("fileURL", [](Handle, const QByteArray&, Args) -> QVariant {
-            NSDocument* document = receiver();
+            NSDocument* document = documentReceiver();
             return document && document->fileURL() ? kx::ns::objectValue(document->fileURL()) : QVariant();
         }, "@@:");
         cls->addMethod("setFileURL:", [](Handle, const QByteArray&, Args a) -> QVariant {
-            if (NSDocument* document = receiver())
+            if (NSDocument* document = documentReceiver())
                 document->setFileURL(kx::ns::Ref<kx::ns::Url>(dynamic_cast<kx::ns::Url*>(kx::ns::objectFromValue(a.value(0)))));
             return {};
         }, "v@:@");
         cls->addMethod("displayName", [](Handle, const QByteArray&, Args) -> QVariant {
-            NSDocument* document = receiver();
+            NSDocument* document = documentReceiver();
             return document ? QVariant(document->displayName()) : QVariant();
         }, "@@:");
         cls->addMethod("addWindowController:", [](Handle, const QByteArray&, Args a) -> QVariant {
-            if (NSDocument* document = receiver())
+            if (NSDocument* document = documentReceiver())
                 document->addWindowController(kx::ns::handleFromValue(a.value(0)));
             return {};
         }, "v@:@");
         cls->addMethod("windowControllers", [](Handle, const QByteArray&, Args) -> QVariant {
             QList<kx::ns::Ref<kx::ns::Object>> controllers;
-            if (NSDocument* document = receiver())
+            if (NSDocument* document = documentReceiver())
                 for (Handle controller : document->windowControllers())
                     if (auto* object = kx::ns::NativeHandles::objectOf(controller))
                         controllers.append(kx::ns::Ref<kx::ns::Object>(object));

@@ -62,7 +62,7 @@ QVariant autoreleased(kx::ns::Ref<NSFont> font)
     return kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(raw));
 }
 
-NSFont* receiver()
+NSFont* fontReceiver()
 {
     return dynamic_cast<NSFont*>(kx::ns::currentReceiverObject());
 }
@@ -221,15 +221,15 @@ void installFontMessages()
         meta->addMethod("smallSystemFontSize", [](Handle, const QByteArray&, Args) { return QVariant(NSFont::kSmallSystemSize); }, "d@:");
         meta->addMethod("labelFontSize", [](Handle, const QByteArray&, Args) { return QVariant(10.0); }, "d@:");
         cls->addMethod("fontName", [](Handle, const QByteArray&, Args) -> QVariant {
-            NSFont* font = receiver();
+            NSFont* font = fontReceiver();
             return font ? QVariant(font->fontName()) : QVariant();
         }, "@@:");
         cls->addMethod("familyName", [](Handle, const QByteArray&, Args) -> QVariant {
-            NSFont* font = receiver();
+            NSFont* font = fontReceiver();
             return font ? QVariant(font->font().family()) : QVariant();
         }, "@@:");
         cls->addMethod("pointSize", [](Handle, const QByteArray&, Args) -> QVariant {
-            NSFont* font = receiver();
+            NSFont* font = fontReceiver();
             return font ? QVariant(font->pointSize()) : QVariant();
         }, "d@:");
         return true;

@@ -34,7 +34,7 @@ Stack& stack()
     return state;
 }
 
-NSGraphicsContext* receiver()
+NSGraphicsContext* contextReceiver()
 {
     return dynamic_cast<NSGraphicsContext*>(kx::ns::currentReceiverObject());
 }
@@ -290,23 +290,23 @@ void installGraphicsContextMessages()
         meta->addMethod("graphicsContextWithGraphicsPort:flipped:", withPort, "@@:^vc");
 
         cls->addMethod("CGContext", [](Handle, const QByteArray&, Args) -> QVariant {
-            NSGraphicsContext* context = receiver();
+            NSGraphicsContext* context = contextReceiver();
             return context && context->graphicsHandle() ? kx::ns::handleValue(context->graphicsHandle()) : QVariant();
         }, "^v@:");
         cls->addMethod("graphicsPort", [](Handle, const QByteArray&, Args) -> QVariant {
-            NSGraphicsContext* context = receiver();
+            NSGraphicsContext* context = contextReceiver();
             return context && context->graphicsHandle() ? kx::ns::handleValue(context->graphicsHandle()) : QVariant();
         }, "^v@:");
         cls->addMethod("isFlipped", [](Handle, const QByteArray&, Args) -> QVariant {
-            NSGraphicsContext* context = receiver();
+            NSGraphicsContext* context = contextReceiver();
             return context && context->isFlipped();
         }, "c@:");
         cls->addMethod("compositingOperation", [](Handle, const QByteArray&, Args) -> QVariant {
-            NSGraphicsContext* context = receiver();
+            NSGraphicsContext* context = contextReceiver();
             return context ? context->compositingOperation() : 2;
         }, "q@:");
         cls->addMethod("setCompositingOperation:", [](Handle, const QByteArray&, Args a) -> QVariant {
-            if (NSGraphicsContext* context = receiver())
+            if (NSGraphicsContext* context = contextReceiver())
                 context->setCompositingOperation(a.value(0).toInt());
             return {};
         }, "v@:q");

@@ -31,7 +31,7 @@ std::function<QString()>& resourceFolderProvider()
     return provider;
 }
 
-NSImage* receiver()
+NSImage* imageReceiver()
 {
     return dynamic_cast<NSImage*>(kx::ns::currentReceiverObject());
 }
@@ -40,7 +40,7 @@ template <typename Body>
 kx::ns::Implementation onImage(Body body)
 {
     return [body](Handle, const QByteArray&, Args arguments) -> QVariant {
-        NSImage* image = receiver();
+        NSImage* image = imageReceiver();
         return image ? body(*image, arguments) : QVariant();
     };
 }
@@ -400,7 +400,7 @@ void installImageMessages()
             return objectValue(&image);
         }), "@@:{CGSize=dd}");
         const kx::ns::Implementation initWithFile = [](Handle, const QByteArray&, Args a) -> QVariant {
-            NSImage* image = receiver();
+            NSImage* image = imageReceiver();
             if (!image)
                 return {};
             kx::ns::Ref<NSImage> loaded = NSImage::fromFile(pathOfValue(a.value(0)));

@@ -9,7 +9,7 @@ using Args = const QVariantList&;
 
 namespace {
 
-NSParagraphStyle* receiver()
+NSParagraphStyle* paragraphStyleReceiver()
 {
     return dynamic_cast<NSParagraphStyle*>(kx::ns::currentReceiverObject());
 }
@@ -55,17 +55,17 @@ void installParagraphStyleMessages()
         }, "@@:");
         // A copy the caller owns, as mutableCopy's always is.
         cls->addMethod("mutableCopy", [](Handle, const QByteArray&, Args) -> QVariant {
-            NSParagraphStyle* style = receiver();
+            NSParagraphStyle* style = paragraphStyleReceiver();
             if (!style)
                 return {};
             return kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(NSParagraphStyle::make(true, style->alignment()).leak()));
         }, "@@:");
         cls->addMethod("alignment", [](Handle, const QByteArray&, Args) -> QVariant {
-            NSParagraphStyle* style = receiver();
+            NSParagraphStyle* style = paragraphStyleReceiver();
             return style ? QVariant(qint64(style->alignment())) : QVariant();
         }, "q@:");
         NSParagraphStyle::mutableClass()->addMethod("setAlignment:", [](Handle, const QByteArray&, Args a) -> QVariant {
-            if (NSParagraphStyle* style = receiver())
+            if (NSParagraphStyle* style = paragraphStyleReceiver())
                 style->setAlignment(a.value(0).toInt());
             return {};
         }, "v@:q");

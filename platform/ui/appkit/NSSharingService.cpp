@@ -25,7 +25,7 @@ QList<Registered>& registry()
     return services;
 }
 
-NSSharingService* receiver()
+NSSharingService* sharingServiceReceiver()
 {
     return dynamic_cast<NSSharingService*>(kx::ns::currentReceiverObject());
 }
@@ -34,7 +34,7 @@ template <typename Body>
 kx::ns::Implementation onService(Body body)
 {
     return [body](Handle, const QByteArray&, Args arguments) -> QVariant {
-        NSSharingService* service = receiver();
+        NSSharingService* service = sharingServiceReceiver();
         return service ? body(*service, arguments) : QVariant();
     };
 }

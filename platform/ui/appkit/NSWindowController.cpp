@@ -25,7 +25,7 @@ kx::ui::Window* windowOfHandle(Handle handle)
     return nullptr;
 }
 
-NSWindowController* receiver()
+NSWindowController* windowControllerReceiver()
 {
     return dynamic_cast<NSWindowController*>(kx::ns::currentReceiverObject());
 }
@@ -71,20 +71,20 @@ void installWindowControllerMessages()
             return kx::ns::handleValue(kx::ns::handleOf(NSWindowController::make(0).leak()));
         }, "@@:");
         cls->addMethod("initWithWindow:", [](Handle self, const QByteArray&, Args a) -> QVariant {
-            if (NSWindowController* controller = receiver())
+            if (NSWindowController* controller = windowControllerReceiver())
                 controller->setWindow(kx::ns::handleFromValue(a.value(0)));
             return kx::ns::handleValue(self);
         }, "@@:@");
         cls->addMethod("window", [](Handle, const QByteArray&, Args) -> QVariant {
-            NSWindowController* controller = receiver();
+            NSWindowController* controller = windowControllerReceiver();
             return controller ? kx::ns::handleValue(controller->window()) : QVariant();
         }, "@@:");
         cls->addMethod("document", [](Handle, const QByteArray&, Args) -> QVariant {
-            NSWindowController* controller = receiver();
+            NSWindowController* controller = windowControllerReceiver();
             return controller && controller->document() ? kx::ns::handleValue(controller->document()) : QVariant();
         }, "@@:");
         cls->addMethod("setDocument:", [](Handle, const QByteArray&, Args a) -> QVariant {
-            if (NSWindowController* controller = receiver())
+            if (NSWindowController* controller = windowControllerReceiver())
                 controller->setDocument(kx::ns::handleFromValue(a.value(0)));
             return {};
         }, "v@:@");

@@ -18,17 +18,17 @@ namespace {
 using receiver::valueOf;
 
 template <typename Body>
-kx::ns::Implementation onPanel(Body body) { return receiver::method<NativeOpenPanel>(body); }
+kx::ns::Implementation onOpenPanel(Body body) { return receiver::method<NativeOpenPanel>(body); }
 
 template <typename Body>
-kx::ns::Implementation onPanelVoid(Body body) { return receiver::voidMethod<NativeOpenPanel>(body); }
+kx::ns::Implementation onOpenPanelVoid(Body body) { return receiver::voidMethod<NativeOpenPanel>(body); }
 
 // A Boolean setting of the open panel's own, read and written by message.
 void addFlag(const kx::ns::Class* cls, const char* getter, const char* setter, bool (*read)(const NativeOpenPanel&),
              void (*write)(NativeOpenPanel&, bool))
 {
-    cls->addMethod(getter, onPanel([read](NativeOpenPanel& p, const QVariantList&) { return read(p); }), "c@:");
-    cls->addMethod(setter, onPanelVoid([write](NativeOpenPanel& p, const QVariantList& a) { write(p, a.value(0).toBool()); }), "v@:c");
+    cls->addMethod(getter, onOpenPanel([read](NativeOpenPanel& p, const QVariantList&) { return read(p); }), "c@:");
+    cls->addMethod(setter, onOpenPanelVoid([write](NativeOpenPanel& p, const QVariantList& a) { write(p, a.value(0).toBool()); }), "v@:c");
 }
 
 // A chosen item as a file URL: a folder's marked as one, as it is now.
@@ -37,7 +37,7 @@ kx::ns::Ref<kx::ns::Url> chosenURL(const QString& path)
     return kx::ns::Url::fileURLWithPath(path, QFileInfo(path).isDir());
 }
 
-void installMethods(const kx::ns::Class* cls)
+void installOpenPanelMethods(const kx::ns::Class* cls)
 {
     using P = NativeOpenPanel;
     cls->metaclass()->addMethod("openPanel", [](Handle, const QByteArray&, const QVariantList&) -> QVariant {
@@ -56,7 +56,7 @@ void installMethods(const kx::ns::Class* cls)
     addFlag(cls, "canDownloadUbiquitousContents", "setCanDownloadUbiquitousContents:",
             [](const P& p) { return p.settings().canDownloadUbiquitousContents; },
             [](P& p, bool v) { p.settings().canDownloadUbiquitousContents = v; });
-    cls->addMethod("URLs", onPanel([](P& p, const QVariantList&) { return valueOf(p.URLs()); }), "@@:");
+    cls->addMethod("URLs", onOpenPanel([](P& p, const QVariantList&) { return valueOf(p.URLs()); }), "@@:");
 }
 
 } // namespace
@@ -65,7 +65,7 @@ const kx::ns::Class* NativeOpenPanel::nativeClass()
 {
     static const kx::ns::Class* const cls = [] {
         const kx::ns::Class* made = kx::ns::Class::registerClass(QStringLiteral("NSOpenPanel"), NativeSavePanel::nativeClass());
-        installMethods(made);
+        installOpenPanelMethods(made);
         return made;
     }();
     return cls;

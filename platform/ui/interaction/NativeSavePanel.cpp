@@ -23,17 +23,17 @@ kx::ns::Ref<kx::ns::Array> arrayFromValue(const QVariant& value)
 }
 
 template <typename Body>
-kx::ns::Implementation onPanel(Body body) { return receiver::method<NativeSavePanel>(body); }
+kx::ns::Implementation onNativePanel(Body body) { return receiver::method<NativeSavePanel>(body); }
 
 template <typename Body>
-kx::ns::Implementation onPanelVoid(Body body) { return receiver::voidMethod<NativeSavePanel>(body); }
+kx::ns::Implementation onNativePanelVoid(Body body) { return receiver::voidMethod<NativeSavePanel>(body); }
 
 // The save panel's own settings: nil (and nothing set) on a kind of panel
 // that keeps none of them.
 template <typename Body>
 kx::ns::Implementation onSavePanel(Body body)
 {
-    return onPanel([body](NativeSavePanel& p, const QVariantList& a) {
+    return onNativePanel([body](NativeSavePanel& p, const QVariantList& a) {
         return p.keepsSaveSettings() ? QVariant(body(p, a)) : QVariant();
     });
 }
@@ -41,7 +41,7 @@ kx::ns::Implementation onSavePanel(Body body)
 template <typename Body>
 kx::ns::Implementation onSavePanelVoid(Body body)
 {
-    return onPanelVoid([body](NativeSavePanel& p, const QVariantList& a) {
+    return onNativePanelVoid([body](NativeSavePanel& p, const QVariantList& a) {
         if (p.keepsSaveSettings())
             body(p, a);
     });
@@ -53,8 +53,8 @@ using Write = void (*)(NativeSavePanel&, bool);
 // A Boolean setting every file panel has, read and written by message.
 void addFlag(const kx::ns::Class* cls, const char* getter, const char* setter, Read read, Write write)
 {
-    cls->addMethod(getter, onPanel([read](NativeSavePanel& p, const QVariantList&) { return read(p); }), "c@:");
-    cls->addMethod(setter, onPanelVoid([write](NativeSavePanel& p, const QVariantList& a) { write(p, a.value(0).toBool()); }), "v@:c");
+    cls->addMethod(getter, onNativePanel([read](NativeSavePanel& p, const QVariantList&) { return read(p); }), "c@:");
+    cls->addMethod(setter, onNativePanelVoid([write](NativeSavePanel& p, const QVariantList& a) { write(p, a.value(0).toBool()); }), "v@:c");
 }
 
 // A Boolean setting of the save panel's own.
@@ -66,8 +66,8 @@ void addSaveFlag(const kx::ns::Class* cls, const char* getter, const char* sette
 
 void addText(const kx::ns::Class* cls, const char* getter, const char* setter, QString FilePanel::*field)
 {
-    cls->addMethod(getter, onPanel([field](NativeSavePanel& p, const QVariantList&) { return p.settings().*field; }), "@@:");
-    cls->addMethod(setter, onPanelVoid([field](NativeSavePanel& p, const QVariantList& a) {
+    cls->addMethod(getter, onNativePanel([field](NativeSavePanel& p, const QVariantList&) { return p.settings().*field; }), "@@:");
+    cls->addMethod(setter, onNativePanelVoid([field](NativeSavePanel& p, const QVariantList& a) {
         p.settings().*field = a.value(0).toString();
     }), "v@:@");
 }
@@ -80,23 +80,23 @@ void installFilePanelMethods(const kx::ns::Class* cls)
             [](const P& p) { return p.canChooseDirectories(); }, [](P& p, bool v) { p.setCanChooseDirectories(v); });
     addFlag(cls, "showsHiddenFiles", "setShowsHiddenFiles:",
             [](const P& p) { return p.settings().showsHiddenFiles; }, [](P& p, bool v) { p.settings().showsHiddenFiles = v; });
-    cls->addMethod("isVisible", onPanel([](P& p, const QVariantList&) { return p.isVisible(); }), "c@:");
+    cls->addMethod("isVisible", onNativePanel([](P& p, const QVariantList&) { return p.isVisible(); }), "c@:");
 
     addText(cls, "message", "setMessage:", &FilePanel::message);
     addText(cls, "title", "setTitle:", &FilePanel::title);
     addText(cls, "prompt", "setPrompt:", &FilePanel::prompt);
 
-    cls->addMethod("directoryURL", onPanel([](P& p, const QVariantList&) { return valueOf(p.directoryURL()); }), "@@:");
-    cls->addMethod("setDirectoryURL:", onPanelVoid([](P& p, const QVariantList& a) {
+    cls->addMethod("directoryURL", onNativePanel([](P& p, const QVariantList&) { return valueOf(p.directoryURL()); }), "@@:");
+    cls->addMethod("setDirectoryURL:", onNativePanelVoid([](P& p, const QVariantList& a) {
         p.setDirectoryURL(kx::ns::objectCast<kx::ns::Url>(kx::ns::objectFromValue(a.value(0))));
     }), "v@:@");
-    cls->addMethod("allowedFileTypes", onPanel([](P& p, const QVariantList&) { return valueOf(p.allowedFileTypes()); }), "@@:");
-    cls->addMethod("setAllowedFileTypes:", onPanelVoid([](P& p, const QVariantList& a) {
+    cls->addMethod("allowedFileTypes", onNativePanel([](P& p, const QVariantList&) { return valueOf(p.allowedFileTypes()); }), "@@:");
+    cls->addMethod("setAllowedFileTypes:", onNativePanelVoid([](P& p, const QVariantList& a) {
         p.setAllowedFileTypes(arrayFromValue(a.value(0)));
     }), "v@:@");
-    cls->addMethod("URL", onPanel([](P& p, const QVariantList&) { return valueOf(p.URL()); }), "@@:");
-    cls->addMethod("orderOut:", onPanelVoid([](P& p, const QVariantList&) { p.orderOut(); }), "v@:@");
-    cls->addMethod("beginSheetModalForWindow:completionHandler:", onPanelVoid([](P& p, const QVariantList& a) {
+    cls->addMethod("URL", onNativePanel([](P& p, const QVariantList&) { return valueOf(p.URL()); }), "@@:");
+    cls->addMethod("orderOut:", onNativePanelVoid([](P& p, const QVariantList&) { p.orderOut(); }), "v@:@");
+    cls->addMethod("beginSheetModalForWindow:completionHandler:", onNativePanelVoid([](P& p, const QVariantList& a) {
         const Handle window = kx::ns::handleFromValue(a.value(0));
         // A window's handle is its top-level widget's address, live while registered.
         QWidget* widget = kx::ns::NativeHandles::classOf(window) ? reinterpret_cast<QWidget*>(quintptr(window)) : nullptr;
@@ -136,7 +136,7 @@ void installSavePanelMethods(const kx::ns::Class* cls)
     }), "v@:@");
 }
 
-void installMethods(const kx::ns::Class* cls)
+void installPanelMethods(const kx::ns::Class* cls)
 {
     cls->metaclass()->addMethod("savePanel", [](Handle, const QByteArray&, const QVariantList&) -> QVariant {
         // Autoreleased, as the platform hands it out: a holder retains it.
@@ -154,7 +154,7 @@ const kx::ns::Class* NativeSavePanel::nativeClass()
 {
     static const kx::ns::Class* const cls = [] {
         const kx::ns::Class* made = kx::ns::Class::registerClass(QStringLiteral("NSSavePanel"), kx::ns::Class::NSObject());
-        installMethods(made);
+        installPanelMethods(made);
         return made;
     }();
     return cls;

@@ -23,6 +23,7 @@
 #include "platform/foundation/Array.h"
 #include "platform/foundation/NativeObject.h"
 #include "platform/foundation/Url.h"
+#include "platform/ui/interaction/ModalCompletion.h"
 #include "platform/ui/interaction/SavePanel.h"
 
 #include <QMetaType>
@@ -32,9 +33,6 @@
 class QWidget;
 
 namespace kx::ui {
-
-// The completion block of a sheet: the modal response (1 OK, 0 Cancel).
-using ModalCompletion = std::function<void(qint64 response)>;
 
 class NativeSavePanel : public kx::ns::NativeObject {
 public:
@@ -102,5 +100,3 @@ private:
 };
 
 } // namespace kx::ui
-
-Q_DECLARE_METATYPE(kx::ui::ModalCompletion)

@@ -4,7 +4,7 @@ namespace kx::ui {
 
 namespace {
 
-TypeNames::Resolver& installed()
+TypeNames::Resolver& installedResolver()
 {
     static TypeNames::Resolver resolver;
     return resolver;
@@ -14,15 +14,15 @@ TypeNames::Resolver& installed()
 
 void TypeNames::setResolver(Resolver resolver)
 {
-    installed() = std::move(resolver);
+    installedResolver() = std::move(resolver);
 }
 
 ResolvedType TypeNames::resolve(const QString& name)
 {
     if (name == QStringLiteral("????"))
         return ResolvedType{{}, {}, true};
-    if (installed())
-        return installed()(name);
+    if (installedResolver())
+        return installedResolver()(name);
     return ResolvedType{{name}, {}, false};
 }
 

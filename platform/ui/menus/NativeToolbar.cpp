@@ -17,7 +17,7 @@ kx::ns::Implementation onToolbar(Body body)
     };
 }
 
-void installMethods(const kx::ns::Class* cls)
+void installToolbarMethods(const kx::ns::Class* cls)
 {
     using Args = const QVariantList&;
     cls->addMethod("identifier", onToolbar([](NativeToolbar& t, Args) { return QVariant(t.identifier()); }), "@@:");
@@ -80,7 +80,7 @@ const kx::ns::Class* NativeToolbar::nativeClass()
 {
     static const kx::ns::Class* const cls = [] {
         const kx::ns::Class* c = kx::ns::Class::registerClass(QStringLiteral("NSToolbar"), kx::ns::Class::NSObject());
-        installMethods(c);
+        installToolbarMethods(c);
         return c;
     }();
     return cls;

@@ -8,22 +8,22 @@ using kx::ns::Handle;
 
 namespace {
 
-ToolbarDelegate* receiver()
+ToolbarDelegate* toolbarDelegateReceiver()
 {
     return dynamic_cast<ToolbarDelegate*>(kx::ns::currentReceiverObject());
 }
 
 QVariant identifiersOfReceiver(Handle, const QByteArray&, const QVariantList&)
 {
-    ToolbarDelegate* delegate = receiver();
+    ToolbarDelegate* delegate = toolbarDelegateReceiver();
     return delegate ? QVariant(delegate->itemIdentifiers()) : QVariant();
 }
 
-void installMethods(const kx::ns::Class* cls)
+void installDelegateMethods(const kx::ns::Class* cls)
 {
     cls->addMethod("toolbar:itemForItemIdentifier:willBeInsertedIntoToolbar:",
                    [](Handle, const QByteArray&, const QVariantList& arguments) -> QVariant {
-                       ToolbarDelegate* delegate = receiver();
+                       ToolbarDelegate* delegate = toolbarDelegateReceiver();
                        if (!delegate)
                            return {};
                        kx::ns::Ref<ToolbarItem> item = delegate->makeItem(arguments.value(1).toString(), arguments.value(2).toBool());
@@ -47,7 +47,7 @@ const kx::ns::Class* ToolbarDelegate::nativeClass()
 {
     static const kx::ns::Class* const cls = [] {
         const kx::ns::Class* c = kx::ns::Class::registerClass(QStringLiteral("RDOToolbarDelegate"), kx::ns::Class::NSObject());
-        installMethods(c);
+        installDelegateMethods(c);
         return c;
     }();
     Q_UNUSED(installedAtLoad)

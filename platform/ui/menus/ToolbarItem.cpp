@@ -18,7 +18,7 @@ const QString ToolbarItem::SeparatorIdentifier = QStringLiteral("NSToolbarSepara
 
 namespace {
 
-ToolbarItem* receiver()
+ToolbarItem* toolbarItemReceiver()
 {
     return dynamic_cast<ToolbarItem*>(kx::ns::currentReceiverObject());
 }
@@ -28,7 +28,7 @@ template <typename Body>
 kx::ns::Implementation onItem(Body body)
 {
     return [body](Handle, const QByteArray&, const QVariantList& arguments) -> QVariant {
-        ToolbarItem* item = receiver();
+        ToolbarItem* item = toolbarItemReceiver();
         return item ? body(*item, arguments) : QVariant();
     };
 }
@@ -47,7 +47,7 @@ QWidget* widgetOfHandle(Handle handle)
     return nullptr;
 }
 
-void installMethods(const kx::ns::Class* cls)
+void installItemMethods(const kx::ns::Class* cls)
 {
     using Args = const QVariantList&;
     cls->metaclass()->addMethod("alloc", [](Handle, const QByteArray&, Args) -> QVariant {
@@ -149,7 +149,7 @@ const kx::ns::Class* ToolbarItem::nativeClass()
 {
     static const kx::ns::Class* const cls = [] {
         const kx::ns::Class* c = kx::ns::Class::registerClass(QStringLiteral("NSToolbarItem"), kx::ns::Class::NSObject());
-        installMethods(c);
+        installItemMethods(c);
         return c;
     }();
     return cls;

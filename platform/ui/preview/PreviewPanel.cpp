@@ -108,7 +108,7 @@ kx::ns::Implementation onPanel(Body body)
     };
 }
 
-void installMethods(const kx::ns::Class* cls)
+void installPreviewMethods(const kx::ns::Class* cls)
 {
     cls->metaclass()->addMethod("sharedPreviewPanel", [](Handle, const QByteArray&, Args) -> QVariant {
         return kx::ns::handleValue(PreviewPanel::shared()->handle());
@@ -174,7 +174,7 @@ const kx::ns::Class* PreviewPanel::nativeClass()
 {
     static const kx::ns::Class* const cls = [] {
         const kx::ns::Class* made = kx::ns::Class::registerClass(QStringLiteral("QLPreviewPanel"), kx::ns::Class::NSObject());
-        installMethods(made);
+        installPreviewMethods(made);
         return made;
     }();
     return cls;

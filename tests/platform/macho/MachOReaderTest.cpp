@@ -16,7 +16,7 @@ namespace {
 
 using namespace kx::macho;
 
-QByteArray fileBytes(const QString& path)
+QByteArray readerFileBytes(const QString& path)
 {
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
@@ -40,7 +40,7 @@ TEST(MachOReader, BrokenFilesGiveOneMessageFromFileOrMemory)
         const auto fromFile = read(*source);
         ASSERT_FALSE(fromFile);
         EXPECT_EQ(fromFile.error(), QString::fromUtf8(broken.message));
-        const QByteArray bytes = fileBytes(path);
+        const QByteArray bytes = readerFileBytes(path);
         const auto fromMemory = read(MemorySource(bytes));
         ASSERT_FALSE(fromMemory);
         EXPECT_EQ(fromMemory.error(), QString::fromUtf8(broken.message));
@@ -86,7 +86,7 @@ TEST(MachOReader, WindowedFileReadsMatchThePlainBytes)
 {
     // Larger than one window, so reads cross its edge and refill it.
     const QString path = kxtest::fixture(QStringLiteral("macho-cases/valid/fat64-app"));
-    const QByteArray bytes = fileBytes(path);
+    const QByteArray bytes = readerFileBytes(path);
     ASSERT_GT(quint64(bytes.size()), FileSource::kReadAhead);
     const auto source = openSource(path);
     ASSERT_TRUE(source);
@@ -158,7 +158,7 @@ TEST(MachOReader, ValidatorNamesTheFieldWhereItOnlySawMisfit)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const QByteArray bytes = fileBytes(kxtest::fixture(QStringLiteral("macho-cases/broken/") + c.file));
+        const QByteArray bytes = readerFileBytes(kxtest::fixture(QStringLiteral("macho-cases/broken/") + c.file));
         const auto file = kx::codesign::readMachO(bytes);
         ASSERT_TRUE(file);
         ASSERT_FALSE(*file);

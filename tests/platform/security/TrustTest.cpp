@@ -18,11 +18,11 @@ namespace {
 using namespace kx;
 using namespace kx::security;
 
-QString kit(const QString& name) { return fixture(QStringLiteral("certs/") + name + QStringLiteral(".pem")); }
+QString trustKit(const QString& name) { return fixture(QStringLiteral("certs/") + name + QStringLiteral(".pem")); }
 
 Certificate load(const QString& name)
 {
-    auto certificate = Certificate::fromFile(kit(name));
+    auto certificate = Certificate::fromFile(trustKit(name));
     EXPECT_TRUE(certificate) << name.toStdString();
     return certificate ? *certificate : Certificate();
 }
@@ -36,11 +36,11 @@ protected:
         Keychain roots;
         ASSERT_EQ(Keychain::create(KeychainSearchList::systemRootsPath(), roots), errSecSuccess);
         if (anchorRoot) {
-            ASSERT_EQ(roots.importFile(kit("root-ca")), errSecSuccess);
+            ASSERT_EQ(roots.importFile(trustKit("root-ca")), errSecSuccess);
         }
         ASSERT_EQ(Keychain::create(KeychainSearchList::loginKeychainPath(), m_login), errSecSuccess);
         for (const QString& item : loginItems)
-            ASSERT_EQ(m_login.importFile(kit(item)), errSecSuccess);
+            ASSERT_EQ(m_login.importFile(trustKit(item)), errSecSuccess);
     }
 
     static Trust trustFor(const Certificate& certificate)
@@ -105,10 +105,10 @@ TEST_F(TrustTest, VerdictsAgreeWithOpensslVerify)
         Sandbox machine;   // a fresh machine per case
         setUpMachine(c.intermediates, c.anchorRoot);
         QStringList arguments = {"-attime", QString::number(moment / 1000)};
-        arguments += c.anchorRoot ? QStringList{"-CAfile", kit("root-ca")} : QStringList{"-no-CAfile", "-no-CApath"};
+        arguments += c.anchorRoot ? QStringList{"-CAfile", trustKit("root-ca")} : QStringList{"-no-CAfile", "-no-CApath"};
         for (const QString& intermediate : c.intermediates)
-            arguments += {"-untrusted", kit(intermediate)};
-        EXPECT_EQ(opensslVerdict(arguments + QStringList{kit(c.leaf)}), c.expected);
+            arguments += {"-untrusted", trustKit(intermediate)};
+        EXPECT_EQ(opensslVerdict(arguments + QStringList{trustKit(c.leaf)}), c.expected);
 
         const Trust trust = trustFor(load(c.leaf));
         TrustError error;

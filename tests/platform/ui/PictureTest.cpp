@@ -24,8 +24,8 @@ using kx::ui::GraphicsPath;
 using kx::ui::Picture;
 using kx::ui::PictureRef;
 
-const Color kRed{255, 0, 0, 0};
-const Color kBlue{0, 0, 255, 0};
+const Color kPictureRed{255, 0, 0, 0};
+const Color kPictureBlue{0, 0, 255, 0};
 const Color kGreen{0, 255, 0, 0};
 
 PictureRef filled(int pixels, Color color)
@@ -41,7 +41,7 @@ using PictureTest = kxtest::GuiTest;
 TEST_F(PictureTest, RepresentationsChosenBySizeAndScale)
 {
     // A 16-point image at 16, 32 and 64 pixels, given out of order.
-    const PictureRef p16 = filled(16, kRed), p32 = filled(32, kBlue), p64 = filled(64, kGreen);
+    const PictureRef p16 = filled(16, kPictureRed), p32 = filled(32, kPictureBlue), p64 = filled(64, kGreen);
     Picture image(16, 16, {p32, p16, p64});
     ASSERT_EQ(image.ImageCount(), 3);
     EXPECT_EQ(image.ImageAt(0), p32) << "representations keep their order";
@@ -65,7 +65,7 @@ TEST_F(PictureTest, RepresentationsChosenBySizeAndScale)
         double scale, size;
         Color expected;
     };
-    for (const Drawn& d : {Drawn{1, 16, kRed}, Drawn{2, 16, kBlue}, Drawn{1, 32, kBlue}, Drawn{2, 32, kGreen}}) {
+    for (const Drawn& d : {Drawn{1, 16, kPictureRed}, Drawn{2, 16, kPictureBlue}, Drawn{1, 32, kPictureBlue}, Drawn{2, 32, kGreen}}) {
         const PictureRef target = Picture::bitmapForScale(32, 32, d.scale);
         target->Graphics().DrawPicture(image, 0, 0, d.size, d.size);
         EXPECT_EQ(target->RGBSurface().Pixel(1, 1), d.expected) << d.size << " points at " << d.scale;
@@ -79,7 +79,7 @@ TEST_F(PictureTest, RepresentationsChosenBySizeAndScale)
 
 TEST_F(PictureTest, ImagesAndBadSizesRaise)
 {
-    Picture image(16, 16, {filled(16, kRed)});
+    Picture image(16, 16, {filled(16, kPictureRed)});
     EXPECT_THROW(image.Graphics(), kx::NilObjectException);
     EXPECT_THROW(image.RGBSurface(), kx::NilObjectException);
     EXPECT_THROW(image.ImageAt(1), kx::OutOfBoundsException);
@@ -87,7 +87,7 @@ TEST_F(PictureTest, ImagesAndBadSizesRaise)
     EXPECT_THROW(image.addRepresentation(nullptr), kx::NilObjectException);
     Picture bitmap(4, 4);
     EXPECT_EQ(bitmap.ImageCount(), 0);
-    EXPECT_THROW(bitmap.addRepresentation(filled(8, kRed)), kx::NilObjectException);
+    EXPECT_THROW(bitmap.addRepresentation(filled(8, kPictureRed)), kx::NilObjectException);
     EXPECT_THROW(Picture(0, 5), kx::OutOfBoundsException);
     EXPECT_THROW(Picture(5, -1), kx::OutOfBoundsException);
     EXPECT_THROW(Picture::bitmapForScale(0, 5, 2), kx::OutOfBoundsException);
@@ -104,9 +104,9 @@ TEST_F(PictureTest, DrawPictureSourceAndDestinationRectangles)
 {
     // Left half red, right half blue, at 2×: the source is in points.
     const PictureRef source = Picture::bitmapForScale(10, 10, 2);
-    source->Graphics().setDrawingColor(kRed);
+    source->Graphics().setDrawingColor(kPictureRed);
     source->Graphics().FillRectangle(0, 0, 5, 10);
-    source->Graphics().setDrawingColor(kBlue);
+    source->Graphics().setDrawingColor(kPictureBlue);
     source->Graphics().FillRectangle(5, 0, 5, 10);
     EXPECT_EQ(source->Width(), 10);
     EXPECT_EQ(source->bitmap().width(), 20);
@@ -117,16 +117,16 @@ TEST_F(PictureTest, DrawPictureSourceAndDestinationRectangles)
     g.DrawPicture(*source, 0, 0, 20, 20, 5, 0, 5, 10);   // the blue half, stretched
     g.DrawPicture(*source, 20, 0);                        // all of it, natural size
     auto& surface = target.RGBSurface();
-    EXPECT_EQ(surface.Pixel(1, 1), kBlue);
-    EXPECT_EQ(surface.Pixel(19, 19), kBlue);
-    EXPECT_EQ(surface.Pixel(22, 5), kRed);
-    EXPECT_EQ(surface.Pixel(27, 5), kBlue);
+    EXPECT_EQ(surface.Pixel(1, 1), kPictureBlue);
+    EXPECT_EQ(surface.Pixel(19, 19), kPictureBlue);
+    EXPECT_EQ(surface.Pixel(22, 5), kPictureRed);
+    EXPECT_EQ(surface.Pixel(27, 5), kPictureBlue);
     EXPECT_EQ(surface.Pixel(31, 5).transparency, 255);
     EXPECT_EQ(surface.Pixel(22, 12).transparency, 255);
 
     // A picture drawn into itself draws from its pixels as they were.
     g.DrawPicture(target, 0, 10, 40, 10);
-    EXPECT_EQ(surface.Pixel(22, 12), kRed);
+    EXPECT_EQ(surface.Pixel(22, 12), kPictureRed);
 }
 
 TEST_F(PictureTest, PixelSurfaceRoundTrip)
@@ -156,17 +156,17 @@ TEST_F(PictureTest, PixelSurfaceRoundTrip)
 
     // Rows are premultiplied ARGB.
     surface.scanLine(2)[3] = qPremultiply(qRgba(0, 0, 255, 255));
-    EXPECT_EQ(surface.Pixel(3, 2), kBlue);
+    EXPECT_EQ(surface.Pixel(3, 2), kPictureBlue);
 
     // The surface sees drawing done before it, and drawing after it keeps
     // what was set through it.
-    picture.Graphics().setDrawingColor(kRed);
+    picture.Graphics().setDrawingColor(kPictureRed);
     picture.Graphics().FillRectangle(0, 0, 2, 4);
-    EXPECT_EQ(surface.Pixel(0, 1), kRed);
+    EXPECT_EQ(surface.Pixel(0, 1), kPictureRed);
     surface.setPixel(7, 0, kGreen);
     picture.Graphics().FillRectangle(6, 3, 1, 1);
     EXPECT_EQ(surface.Pixel(7, 0), kGreen);
-    EXPECT_EQ(surface.Pixel(6, 3), kRed);
+    EXPECT_EQ(surface.Pixel(6, 3), kPictureRed);
     // A copy taken earlier does not change with later drawing.
     const QImage before = picture.toQImage();
     picture.Graphics().FillRectangle(0, 0, 8, 4);
@@ -174,7 +174,7 @@ TEST_F(PictureTest, PixelSurfaceRoundTrip)
 
     for (auto [x, y] : {std::pair{-1, 0}, std::pair{8, 0}, std::pair{0, 4}, std::pair{0, -1}}) {
         EXPECT_THROW(surface.Pixel(x, y), kx::OutOfBoundsException) << x << ", " << y;
-        EXPECT_THROW(surface.setPixel(x, y, kRed), kx::OutOfBoundsException) << x << ", " << y;
+        EXPECT_THROW(surface.setPixel(x, y, kPictureRed), kx::OutOfBoundsException) << x << ", " << y;
     }
     EXPECT_THROW(surface.scanLine(4), kx::OutOfBoundsException);
 }
@@ -184,7 +184,7 @@ TEST_F(PictureTest, SaveAndOpenFiles)
     const PictureRef picture = Picture::bitmapForScale(6, 4, 2);
     picture->Graphics().setDrawingColor(Color{255, 0, 0, 100});
     picture->Graphics().FillRectangle(0, 0, 3, 4);
-    picture->Graphics().setDrawingColor(kBlue);
+    picture->Graphics().setDrawingColor(kPictureBlue);
     picture->Graphics().FillRectangle(3, 0, 3, 4);
     const QString png = m_sandbox.path(QStringLiteral("pic.png"));
     picture->Save(png, Picture::Format::PNG);
@@ -208,7 +208,7 @@ TEST_F(PictureTest, SaveAndOpenFiles)
     const PictureRef opened = Picture::Open(png);
     EXPECT_EQ(opened->Width(), 12) << "a file opens as one pixel per point";
     EXPECT_NEAR(opened->HorizontalResolution(), 144, 0.01);
-    EXPECT_EQ(opened->RGBSurface().Pixel(11, 7), kBlue);
+    EXPECT_EQ(opened->RGBSurface().Pixel(11, 7), kPictureBlue);
     EXPECT_EQ(opened->RGBSurface().Pixel(0, 0).transparency, 100);
 
     const QString jpeg = m_sandbox.path(QStringLiteral("pic.jpg"));
@@ -229,7 +229,7 @@ TEST_F(PictureTest, SaveAndOpenFiles)
 
 TEST_F(PictureTest, QtConversionsCarryTheScale)
 {
-    Picture image(16, 16, {filled(16, kRed), filled(32, kBlue)});
+    Picture image(16, 16, {filled(16, kPictureRed), filled(32, kPictureBlue)});
     const QImage twice = image.toQImage(2);
     EXPECT_EQ(twice.width(), 32);
     EXPECT_DOUBLE_EQ(twice.devicePixelRatio(), 2);
@@ -243,7 +243,7 @@ TEST_F(PictureTest, QtConversionsCarryTheScale)
     large.fill(Qt::blue);
     const PictureRef fromImages = Picture::fromQImages(14, 14, {small, large});
     ASSERT_EQ(fromImages->ImageCount(), 2);
-    EXPECT_EQ(fromImages->BestRepresentation(14, 14, 2)->RGBSurface().Pixel(27, 27), kBlue);
+    EXPECT_EQ(fromImages->BestRepresentation(14, 14, 2)->RGBSurface().Pixel(27, 27), kPictureBlue);
     EXPECT_EQ(fromImages->ImageAt(1)->Width(), 14) << "each representation has the image's size in points";
     EXPECT_DOUBLE_EQ(fromImages->ImageAt(1)->scale(), 2);
 

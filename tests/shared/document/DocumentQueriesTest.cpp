@@ -20,7 +20,7 @@
 namespace kxtest {
 namespace {
 
-void touch(const QString& path, const QByteArray& bytes = "x")
+void touchPackageFile(const QString& path, const QByteArray& bytes = "x")
 {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
@@ -113,7 +113,7 @@ TEST_F(QueriesTest, SideFilesAndLogs)
     document->setFile(kx::FileItem(package));
     EXPECT_EQ(document->fileNotes().nativePath(), package + "/notes.rtf");
     EXPECT_EQ(document->fileCredits().nativePath(), package + "/Credits.rtfd");
-    touch(package + "/Credits.rtf");
+    touchPackageFile(package + "/Credits.rtf");
     EXPECT_EQ(document->fileCredits().nativePath(), package + "/Credits.rtf");
     EXPECT_EQ(document->packingAdditionalItemsFolder().nativePath(), package + "/packingAdditionalItems");
 
@@ -147,10 +147,10 @@ TEST_F(QueriesTest, HelpManifestLoading)
     document->helpmanifestLoad();
     ASSERT_TRUE(document->helpManifest);
     EXPECT_EQ(document->helpManifest->file().nativePath(), package + "/helpManifest.plist");
-    touch(package + "/helpManifest.plist", "bad");
+    touchPackageFile(package + "/helpManifest.plist", "bad");
     document->helpmanifestLoad();
     EXPECT_FALSE(std::static_pointer_cast<FakeManifest>(document->helpManifest)->fromFile);
-    touch(package + "/helpManifest.plist", "a property list");
+    touchPackageFile(package + "/helpManifest.plist", "a property list");
     document->helpmanifestLoad();
     EXPECT_TRUE(std::static_pointer_cast<FakeManifest>(document->helpManifest)->fromFile);
     DocumentHelpManifest::registerFactory(nullptr);

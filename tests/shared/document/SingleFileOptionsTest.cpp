@@ -29,7 +29,7 @@ kx::ns::Ref<kx::ns::Object> entry(const QString& relativePath)
     return kx::ns::Ref<kx::ns::Object>(file.nativeDictionary());
 }
 
-void touch(const QString& path)
+void touchTool(const QString& path)
 {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
@@ -42,10 +42,10 @@ protected:
     {
         TokenTest::SetUp();
         tool = kx::FileItem(sandbox().path("bin/tool"));
-        touch(tool.nativePath());
-        touch(sandbox().path("bin/libone.dylib"));
-        touch(sandbox().path("bin/Notes-helper"));
-        touch(sandbox().path("bin/lib/libthree.dylib"));
+        touchTool(tool.nativePath());
+        touchTool(sandbox().path("bin/libone.dylib"));
+        touchTool(sandbox().path("bin/Notes-helper"));
+        touchTool(sandbox().path("bin/lib/libthree.dylib"));
     }
     kx::FileItem tool;
 };

@@ -20,7 +20,7 @@
 namespace Tarnkit {
 namespace {
 
-const QString kHostileName = QStringLiteral("-n \"tag\" $(rm x) `y`;\n\u00DCber\\file.txt");
+const QString kHostileAttributesName = QStringLiteral("-n \"tag\" $(rm x) `y`;\n\u00DCber\\file.txt");
 
 class FileAttributes : public kxtest::SandboxTest {
 protected:
@@ -28,7 +28,7 @@ protected:
     {
         kxtest::SandboxTest::SetUp();
         AppKit::consoleInit();
-        file = sandbox().path(kHostileName);
+        file = sandbox().path(kHostileAttributesName);
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write("contents");
@@ -75,7 +75,7 @@ TEST_F(FileAttributes, AnEmptyAttributeReadsAsNoneAndRefusesAWrite)
 
 TEST_F(FileAttributes, WritesGoToTheLinkItselfWhichLinuxRefuses)
 {
-    const QString link = sandbox().path("link to " + kHostileName);
+    const QString link = sandbox().path("link to " + kHostileAttributesName);
     ASSERT_TRUE(QFile::link(file, link));
     const QString name = QStringLiteral("com.apple.quarantine");
     ASSERT_TRUE(xattrSet(file, name, kx::MemoryBlock::fromBytes("target")));

@@ -16,7 +16,7 @@
 namespace Tarnkit {
 namespace {
 
-const QString kHostileName = QStringLiteral("-x \"size\" $(y) `z`;\n\u00E9t\u00E9\\f.txt");
+const QString kHostileFactsName = QStringLiteral("-x \"size\" $(y) `z`;\n\u00E9t\u00E9\\f.txt");
 
 class FileFacts : public kxtest::SandboxTest {
 protected:
@@ -41,7 +41,7 @@ protected:
 TEST_F(FileFacts, AFileSizeComesFromItsSizeValueWithoutLogging)
 {
     kxtest::LogCapture log;
-    EXPECT_EQ(totalFileSize(kx::FileItem(write(kHostileName, 1234)), false), 1234u);
+    EXPECT_EQ(totalFileSize(kx::FileItem(write(kHostileFactsName, 1234)), false), 1234u);
     EXPECT_EQ(totalFileSize(kx::FileItem(write("empty", 0)), false), 0u);
     EXPECT_EQ(totalFileSize(kx::FileItem(write("empty", 0)), true), 0u);
     EXPECT_TRUE(log.lines.isEmpty()) << log.lines.join('\n').toStdString();
@@ -50,7 +50,7 @@ TEST_F(FileFacts, AFileSizeComesFromItsSizeValueWithoutLogging)
 TEST_F(FileFacts, AFolderIsWalkedOnlyWhenAskedAndLinksAreNotFollowed)
 {
     const QString folder = sandbox().path("Pack.app");
-    write("Pack.app/Contents/" + kHostileName, 100);
+    write("Pack.app/Contents/" + kHostileFactsName, 100);
     write("Pack.app/.hidden", 20);
     const QString outside = write("outside/big", 5000);
     ASSERT_TRUE(QFile::link(outside, folder + "/link to file"));
@@ -74,7 +74,7 @@ TEST_F(FileFacts, AMissingItemIsLoggedAndGivesZero)
 
 TEST_F(FileFacts, StatusLettersThenTheType)
 {
-    const QString file = write(kHostileName, 3);
+    const QString file = write(kHostileFactsName, 3);
     EXPECT_EQ(statusMessage(kx::FileItem(file)), "ERW public.plain-text");
     ASSERT_TRUE(QFile::setPermissions(file, QFile::permissions(file) | QFile::ExeUser));
     EXPECT_TRUE(isExecutable(kx::FileItem(file)));

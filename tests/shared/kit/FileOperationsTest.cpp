@@ -30,7 +30,7 @@ const QStringList kHostileNames = {
     QStringLiteral("-"),
 };
 
-void writeFile(const QString& path, const QByteArray& bytes = "data")
+void writeOperationsFile(const QString& path, const QByteArray& bytes = "data")
 {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
@@ -47,13 +47,13 @@ void makeReadOnly(const QString& path)
 // that points outside; returns the link's target, which must outlive the folder.
 QString makeFolder(const QString& folder)
 {
-    writeFile(folder + "/read-only");
-    writeFile(folder + "/.hidden");
-    writeFile(folder + "/Contents/" + kHostileNames.first());
+    writeOperationsFile(folder + "/read-only");
+    writeOperationsFile(folder + "/.hidden");
+    writeOperationsFile(folder + "/Contents/" + kHostileNames.first());
     makeReadOnly(folder + "/read-only");
     makeReadOnly(folder + "/Contents/" + kHostileNames.first());
     const QString outside = folder + " outside";
-    writeFile(outside);
+    writeOperationsFile(outside);
     EXPECT_TRUE(QFile::link(outside, folder + "/Contents/link"));
     return outside;
 }
@@ -84,14 +84,14 @@ TEST_F(FileOperations, DeletingRemovesWholeFoldersWithReadOnlyContentsButNotLink
         EXPECT_TRUE(QFileInfo::exists(outside)) << name.toStdString();
 
         const QString file = sandbox().path(name);
-        writeFile(file);
+        writeOperationsFile(file);
         makeReadOnly(file);
         EXPECT_TRUE(deleteViaNSWorkspace(kx::FileItem(file), error));
         EXPECT_FALSE(QFileInfo::exists(file));
     }
     // A link goes as itself; its target stays.
     const QString target = sandbox().path("target");
-    writeFile(target);
+    writeOperationsFile(target);
     ASSERT_TRUE(QFile::link(target, sandbox().path("link")));
     QString error;
     EXPECT_TRUE(deleteViaNSWorkspace(kx::FileItem(sandbox().path("link")), error));
@@ -101,7 +101,7 @@ TEST_F(FileOperations, DeletingRemovesWholeFoldersWithReadOnlyContentsButNotLink
 TEST_F(FileOperations, DeletingStopsAtAnEntryThatRefusesAndSaysWhy)
 {
     const QString folder = sandbox().path("Stuck");
-    writeFile(folder + "/a locked file");
+    writeOperationsFile(folder + "/a locked file");
     ASSERT_TRUE(kx::FileItem(folder + "/a locked file").setLocked(true));
     QString error;
     EXPECT_FALSE(deleteViaNSWorkspace(kx::FileItem(folder), error));
@@ -112,7 +112,7 @@ TEST_F(FileOperations, DeletingStopsAtAnEntryThatRefusesAndSaysWhy)
     // Root ignores permission bits, so the refusal is injected where the system
     // would give it.
     ASSERT_TRUE(kx::FileItem(folder + "/a locked file").setLocked(false));
-    writeFile(folder + "/busy");
+    writeOperationsFile(folder + "/busy");
     kx::FileItem::setFaultHook([](const QString& operation, const QString& path) {
         return operation == "remove" && path.endsWith("/busy") ? EBUSY : 0;
     });
@@ -131,7 +131,7 @@ TEST_F(FileOperations, TrashedItemsLieInTheTrashUnderTheNameItGaveThem)
     const QString trash = kx::system::folders::userTrash();
     for (const QString& name : kHostileNames) {
         const QString path = sandbox().path(name);
-        writeFile(path, "first");
+        writeOperationsFile(path, "first");
         QString error;
         const kx::FileItem trashed = moveToTrash(kx::FileItem(path), error);
         ASSERT_FALSE(trashed.isNull()) << error.toStdString();
@@ -139,7 +139,7 @@ TEST_F(FileOperations, TrashedItemsLieInTheTrashUnderTheNameItGaveThem)
         EXPECT_FALSE(QFileInfo::exists(path));
 
         // A second item of that name gets a name of its own; the first stays.
-        writeFile(path, "second");
+        writeOperationsFile(path, "second");
         const kx::FileItem again = moveToTrash(kx::FileItem(path), error);
         ASSERT_FALSE(again.isNull()) << error.toStdString();
         EXPECT_EQ(again.parent().nativePath(), trash);
@@ -251,10 +251,10 @@ TEST_F(FileOperations, ZipsByDittoHoldAFolderAsItselfAndAFileByItsName)
 {
     const QString parent = sandbox().path("new\nline \"parent\" -x");
     const QString folder = parent + "/My \"App\" \u00FC.app";
-    writeFile(folder + "/Contents/-rf file");
-    writeFile(folder + "/Contents/back\\slash $(x).txt");
+    writeOperationsFile(folder + "/Contents/-rf file");
+    writeOperationsFile(folder + "/Contents/back\\slash $(x).txt");
     const QString file = parent + "/-n report \u00E9.txt";
-    writeFile(file, "report");
+    writeOperationsFile(file, "report");
 
     QString error = "untouched";
     const QString folderZip = parent + "/--keepParent folder.zip";
@@ -279,7 +279,7 @@ TEST_F(FileOperations, CopiesByDittoKeepHostileNames)
 {
     const QString source = sandbox().path("source -rf");
     for (const QString& name : kHostileNames)
-        writeFile(source + '/' + name, name.toUtf8());
+        writeOperationsFile(source + '/' + name, name.toUtf8());
     const QString destination = sandbox().path("new\nline \"copy\" \u00FC");
     QString error = "untouched";
     ASSERT_TRUE(copyFolderitemTo(kx::FileItem(source), kx::FileItem(destination), {}, error));
@@ -298,7 +298,7 @@ TEST_F(FileOperations, CopiesByDittoKeepHostileNames)
 TEST_F(FileOperations, CopiesByDittoCarryLargeAttributes)
 {
     const QString source = sandbox().path("Tool.app");
-    writeFile(source + "/Contents/MacOS/run.sh", "#!/bin/sh\n");
+    writeOperationsFile(source + "/Contents/MacOS/run.sh", "#!/bin/sh\n");
     QByteArray value(80000, Qt::Uninitialized);
     for (int i = 0; i < value.size(); ++i)
         value[i] = char(i ^ (i >> 7));
@@ -352,8 +352,8 @@ TEST_F(RecordedDitto, ArgumentListsAreExactlyTheOptionsWordsThenThePaths)
 {
     const QString folder = sandbox().path("-rf \"folder\"");
     const QString file = sandbox().path("new\nline");
-    writeFile(folder + "/inside");
-    writeFile(file);
+    writeOperationsFile(folder + "/inside");
+    writeOperationsFile(file);
     const QString destination = sandbox().path("--norsrc");
     QString error;
 
@@ -381,7 +381,7 @@ TEST_F(RecordedDitto, ArgumentListsAreExactlyTheOptionsWordsThenThePaths)
 TEST_F(RecordedDitto, APasswordIsRefusedWithoutRunningAnything)
 {
     const QString file = sandbox().path("secret.txt");
-    writeFile(file);
+    writeOperationsFile(file);
     for (const QString& password : {QStringLiteral("p\u00E4ss \"$(word)\""), QStringLiteral(" ")}) {
         QString error;
         EXPECT_FALSE(zipTo(kx::FileItem(file), kx::FileItem(sandbox().path("s.zip")), error, password));
@@ -396,7 +396,7 @@ TEST_F(FileOperations, TheVolumeOfAnItemHoldsIt)
     QString error;
     EXPECT_EQ(volume(kx::FileItem("/"), error).nativePath(), "/");
     const QString file = sandbox().path("on a volume");
-    writeFile(file);
+    writeOperationsFile(file);
     const kx::FileItem root = volume(kx::FileItem(file), error);
     ASSERT_FALSE(root.isNull()) << error.toStdString();
     EXPECT_TRUE(root.nativePath() == "/" || QFileInfo(file).canonicalFilePath().startsWith(root.nativePath() + '/'))

@@ -19,13 +19,13 @@ namespace Tarnkit {
 namespace {
 
 // Names a shell or a careless quoting would trip over.
-const QStringList kHostileNames = {
+const QStringList kHostilePathNames = {
     QStringLiteral("-rf \"quoted\" $(echo x) `y`.txt"),
     QStringLiteral("back\\slash ;|& Ünïcödé \u2023.app"),
     QStringLiteral("new\nline's *?[x].plist"),
 };
 
-void writeFile(const QString& path, const QByteArray& bytes = "data")
+void writePathsFile(const QString& path, const QByteArray& bytes = "data")
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
@@ -125,7 +125,7 @@ TEST_F(FilePaths, PathRemoveAncestorsIsTextual)
 
 TEST_F(FilePaths, NSURLKeepsHostileNamesAndTheFolderFlag)
 {
-    for (const QString& name : kHostileNames) {
+    for (const QString& name : kHostilePathNames) {
         const QString path = sandbox().path(name);
         ASSERT_TRUE(QDir().mkpath(path));
         const auto url = NSURL(kx::FileItem(path));
@@ -137,9 +137,9 @@ TEST_F(FilePaths, NSURLKeepsHostileNamesAndTheFolderFlag)
 
 TEST_F(FilePaths, AliasesFollowTheirTargetAfterARename)
 {
-    for (const QString& name : kHostileNames) {
+    for (const QString& name : kHostilePathNames) {
         const QString target = sandbox().path(name);
-        writeFile(target);
+        writePathsFile(target);
         const kx::FileItem alias(sandbox().path("alias of " + name));
         QString error = "kept";
         ASSERT_TRUE(createAlias(alias, kx::FileItem(target), 0, error));
@@ -169,8 +169,8 @@ TEST_F(FilePaths, AliasToAMissingTargetFails)
 
 TEST_F(FilePaths, ResolvedAliasPathOfLinksAndPlainItems)
 {
-    const QString target = sandbox().path(kHostileNames[0]);
-    writeFile(target);
+    const QString target = sandbox().path(kHostilePathNames[0]);
+    writePathsFile(target);
     EXPECT_EQ(resolvedAliasPath(kx::FileItem(target)), target);
     EXPECT_EQ(resolvedAlias(kx::FileItem(target)).nativePath(), target);
     EXPECT_EQ(resolvedAliasPath(kx::FileItem(sandbox().path("missing"))), "");
@@ -179,10 +179,10 @@ TEST_F(FilePaths, ResolvedAliasPathOfLinksAndPlainItems)
     QString error;
     ASSERT_TRUE(QDir().mkpath(sandbox().path("d")));
     const kx::FileItem inner(sandbox().path("d/inner link"));
-    ASSERT_TRUE(createSymbolicLink(inner, "../" + kHostileNames[0], error)) << error.toStdString();
+    ASSERT_TRUE(createSymbolicLink(inner, "../" + kHostilePathNames[0], error)) << error.toStdString();
     EXPECT_EQ(QFileInfo(inner.nativePath()).symLinkTarget(), target);
     EXPECT_EQ(QFile::symLinkTarget(inner.nativePath()), target);
-    const kx::FileItem outer(sandbox().path(kHostileNames[2]));
+    const kx::FileItem outer(sandbox().path(kHostilePathNames[2]));
     ASSERT_TRUE(createSymbolicLink(outer, inner.nativePath(), error));
     EXPECT_EQ(resolvedAliasPath(outer), target);
 }
@@ -190,23 +190,23 @@ TEST_F(FilePaths, ResolvedAliasPathOfLinksAndPlainItems)
 TEST_F(FilePaths, SymbolicLinksKeepTheDestinationTextAsGiven)
 {
     QString error = "kept";
-    const kx::FileItem link(sandbox().path(kHostileNames[1]));
-    ASSERT_TRUE(createSymbolicLink(link, "relative/../" + kHostileNames[0], error));
+    const kx::FileItem link(sandbox().path(kHostilePathNames[1]));
+    ASSERT_TRUE(createSymbolicLink(link, "relative/../" + kHostilePathNames[0], error));
     EXPECT_EQ(error, "kept");
     char buffer[1024] = {};
     const auto length = ::readlink(QFile::encodeName(link.nativePath()).constData(), buffer, sizeof buffer);
     ASSERT_GT(length, 0);
-    EXPECT_EQ(QFile::decodeName(QByteArray(buffer, length)), "relative/../" + kHostileNames[0]);
+    EXPECT_EQ(QFile::decodeName(QByteArray(buffer, length)), "relative/../" + kHostilePathNames[0]);
 
     EXPECT_FALSE(createSymbolicLink(link, "elsewhere", error));
-    EXPECT_TRUE(error.contains(kHostileNames[1])) << error.toStdString();
+    EXPECT_TRUE(error.contains(kHostilePathNames[1])) << error.toStdString();
 }
 
 TEST_F(FilePaths, HardLinksShareTheFile)
 {
-    const QString existing = sandbox().path(kHostileNames[0]);
-    writeFile(existing, "shared bytes");
-    const kx::FileItem link(sandbox().path(kHostileNames[1]));
+    const QString existing = sandbox().path(kHostilePathNames[0]);
+    writePathsFile(existing, "shared bytes");
+    const kx::FileItem link(sandbox().path(kHostilePathNames[1]));
     QString error;
     ASSERT_TRUE(createHardLink(link, kx::FileItem(existing), error)) << error.toStdString();
     EXPECT_EQ(QFileInfo(link.nativePath()).size(), 12);

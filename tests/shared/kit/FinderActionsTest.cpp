@@ -26,7 +26,7 @@
 namespace Tarnkit {
 namespace {
 
-const QString kHostileName = QStringLiteral("-n \"x\" $(rm y) `z`;\n\u00DCber\\Read Me.rtf");
+const QString kHostileFinderName = QStringLiteral("-n \"x\" $(rm y) `z`;\n\u00DCber\\Read Me.rtf");
 
 class FinderActions : public kxtest::SandboxTest {
 protected:
@@ -36,7 +36,7 @@ protected:
         Foundation::init();
         AppKit::consoleInit();
         record.emplace(sandbox());
-        file = kx::FileItem(sandbox().path(kHostileName));
+        file = kx::FileItem(sandbox().path(kHostileFinderName));
         QFile out(file.nativePath());
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     }

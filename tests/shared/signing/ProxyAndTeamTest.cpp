@@ -18,7 +18,7 @@ namespace {
 
 using namespace Security;
 
-const QString kApplication = "Developer ID Application: Sample Dev Ltd (A1B2C3D4E5)";
+const QString kProxyApplication = "Developer ID Application: Sample Dev Ltd (A1B2C3D4E5)";
 
 struct Post {
     QString name;
@@ -66,7 +66,7 @@ protected:
 TEST_F(ProxyAndTeamTest, ProxyOfAValidCertificate)
 {
     importKit(m_login, {"developer-id-application"}, true);
-    const SecCertificateRef certificate = offered(kApplication);
+    const SecCertificateRef certificate = offered(kProxyApplication);
     ASSERT_TRUE(certificate);
     const auto proxy = certificateProxy::createFromCert(certificate, "Website");
     EXPECT_EQ(proxy->status(), certificateProxy::statusValid);
@@ -80,7 +80,7 @@ TEST_F(ProxyAndTeamTest, ProxyOfAValidCertificate)
     const QStringList tip = proxy->helpTag.split('\n');
     ASSERT_EQ(tip.size(), 5);
     EXPECT_EQ(tip[0], "Application signing for Website deployment");
-    EXPECT_EQ(tip[1], kApplication);
+    EXPECT_EQ(tip[1], kProxyApplication);
     EXPECT_EQ(tip[3], "Keychain: login-db");
     EXPECT_EQ(tip[4], "Serial Number: " + certificate->serialNumber());
 
@@ -97,7 +97,7 @@ TEST_F(ProxyAndTeamTest, ProxyOfAValidCertificate)
 TEST_F(ProxyAndTeamTest, ExpiryThresholdsAndUnusableCertificates)
 {
     importKit(m_login, {"developer-id-application"}, true);
-    const kx::DateTime expiry = *offered(kApplication)->expiryDate();
+    const kx::DateTime expiry = *offered(kProxyApplication)->expiryDate();
     struct Case {
         const char* what;
         qint64 secondsBeforeExpiry;
@@ -112,7 +112,7 @@ TEST_F(ProxyAndTeamTest, ExpiryThresholdsAndUnusableCertificates)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         kx::ManualClock clock(expiry.msecsSinceEpoch() - c.secondsBeforeExpiry * 1000);
-        const auto proxy = certificateProxy::createFromCert(offered(kApplication), "Website");
+        const auto proxy = certificateProxy::createFromCert(offered(kProxyApplication), "Website");
         EXPECT_EQ(proxy->status(), c.status);
         if (c.status == certificateProxy::statusExpiring) {
             EXPECT_EQ(proxy->statusMessage, "Expires " + Tarnkit::abbreviatedDate(expiry));
@@ -120,7 +120,7 @@ TEST_F(ProxyAndTeamTest, ExpiryThresholdsAndUnusableCertificates)
     }
     {
         kx::ManualClock clock(expiry.msecsSinceEpoch() + 1000);
-        const auto expired = certificateProxy::createFromCert(offered(kApplication), "Website");
+        const auto expired = certificateProxy::createFromCert(offered(kProxyApplication), "Website");
         EXPECT_EQ(expired->status(), certificateProxy::statusNoExpiryDate);
         EXPECT_EQ(expired->statusMessage, "Certificate Is Expired");
     }
@@ -214,7 +214,7 @@ TEST_F(ProxyAndTeamTest, TeamsFiledFromAKeychainWithSeveralTeams)
     team->name = "Sample Dev Ltd";
     team->ID = "a1b2c3d4e5";   // letter case ignored
     team->update();
-    EXPECT_EQ(team->developerIDApplication->subjectSummary, kApplication);
+    EXPECT_EQ(team->developerIDApplication->subjectSummary, kProxyApplication);
     EXPECT_EQ(team->developerIDApplication->status(), certificateProxy::statusValid);
     EXPECT_EQ(team->developerIDApplication->displayName, "Website");
     EXPECT_EQ(team->developerIDInstaller->shortName, "Developer ID Installer");
@@ -236,7 +236,7 @@ TEST_F(ProxyAndTeamTest, TeamsFiledFromAKeychainWithSeveralTeams)
 TEST_F(ProxyAndTeamTest, UpdatePostsOnlyWhenTheRolesChange)
 {
     importKit(m_login, {"developer-id-application"}, true);
-    const kx::DateTime expiry = *offered(kApplication)->expiryDate();
+    const kx::DateTime expiry = *offered(kProxyApplication)->expiryDate();
     std::optional<kx::ManualClock> clock;
     clock.emplace(expiry.msecsSinceEpoch() - 40LL * 86400 * 1000);
 
@@ -274,7 +274,7 @@ TEST_F(ProxyAndTeamTest, TheHelpersTeamsStayOffTheBus)
     auto team = codesigningTeam::createFromString("{\"name\":\"S\",\"ID\":\"A1B2C3D4E5\"}", error,
                                                   codesigningTeam::Build::Helper);
     ASSERT_TRUE(team) << error.toStdString();
-    EXPECT_EQ(team->developerIDApplication->subjectSummary, kApplication);
+    EXPECT_EQ(team->developerIDApplication->subjectSummary, kProxyApplication);
     EXPECT_TRUE(team->developerIDApplication->statusMessage.startsWith("Valid until "));
     EXPECT_EQ(team->appStoreApplication->onKeychain, "");
     team->ID = "NOBODY";
@@ -297,7 +297,7 @@ TEST_F(ProxyAndTeamTest, AQuietTeamPostsButNeverListens)
                                                   codesigningTeam::Build::Application,
                                                   codesigningTeam::Listening::quiet);
     ASSERT_TRUE(team) << error.toStdString();
-    EXPECT_EQ(team->developerIDApplication->subjectSummary, kApplication);
+    EXPECT_EQ(team->developerIDApplication->subjectSummary, kProxyApplication);
     EXPECT_EQ(m_bus->posts.size(), 1) << "the roles were filled";
     team->ID = "NOBODY";
     team->update();
@@ -319,7 +319,7 @@ TEST_F(ProxyAndTeamTest, StoredText)
     ASSERT_TRUE(back) << error.toStdString();
     EXPECT_EQ(error, "");
     EXPECT_EQ(back->name, team->name);
-    EXPECT_EQ(back->developerIDApplication->subjectSummary, kApplication);
+    EXPECT_EQ(back->developerIDApplication->subjectSummary, kProxyApplication);
 
     for (const QString& bad : {QString("not json"), QString("[1,2]"), QString(""), QString("   "),
                                QString("{\"name\":\"x\"}")}) {

@@ -15,7 +15,7 @@ namespace {
 using Security::SecCertificate;
 using namespace kx::security;
 
-std::shared_ptr<SecCertificate> load(const QString& name)
+std::shared_ptr<SecCertificate> loadTrusted(const QString& name)
 {
     auto certificate = Certificate::fromFile(kitPem(name));
     EXPECT_TRUE(certificate) << name.toStdString();
@@ -62,7 +62,7 @@ TEST_F(TrustEvaluationTest, VerdictsAndReasons)
         machine(c.login);
         EXPECT_EQ(opensslTrusts(c.leaf, c.login), c.trusted);
         QString reason = "stale";
-        EXPECT_EQ(load(c.leaf)->evalulateTrust(reason), c.trusted);
+        EXPECT_EQ(loadTrusted(c.leaf)->evalulateTrust(reason), c.trusted);
         EXPECT_EQ(reason, c.reason);
     }
 }
@@ -71,14 +71,14 @@ TEST_F(TrustEvaluationTest, ChainLengthTests)
 {
     machine({"developer-id-ca"});
     QString reason;
-    const auto root = load("root-ca");
+    const auto root = loadTrusted("root-ca");
     EXPECT_TRUE(root->evalulateTrust(reason));
     EXPECT_FALSE(root->evalulateTrustAndAuthority(reason, 1));
     EXPECT_EQ(reason, "Certificate has invalid \"Trust\" settings or is self-signed.");
     EXPECT_TRUE(root->evalulateTrustAndAuthority(reason, 0));
     EXPECT_TRUE(root->authorityCertificates().isEmpty());
 
-    const auto leaf = load("developer-id-application");
+    const auto leaf = loadTrusted("developer-id-application");
     EXPECT_TRUE(leaf->evalulateTrustAndAuthority(reason, 2));
     EXPECT_FALSE(leaf->evalulateTrustAndAuthority(reason, 3));
     EXPECT_EQ(reason, "Authority Certificate has invalid \"Trust\" setting.");
@@ -93,7 +93,7 @@ TEST_F(TrustEvaluationTest, ChainLengthTests)
 TEST_F(TrustEvaluationTest, AnIntermediateAnchorMakesTooShortAChainForSigning)
 {
     machine({}, {"developer-id-ca"});
-    const auto leaf = load("developer-id-application");
+    const auto leaf = loadTrusted("developer-id-application");
     QString reason;
     EXPECT_TRUE(leaf->evalulateTrustAndAuthority(reason, 1));
     EXPECT_FALSE(leaf->evalulateCodesigningUsability(reason));
@@ -103,13 +103,13 @@ TEST_F(TrustEvaluationTest, AnIntermediateAnchorMakesTooShortAChainForSigning)
 TEST_F(TrustEvaluationTest, DenySettingAndMissingKeyOrCertificate)
 {
     machine({"developer-id-ca"});
-    const auto leaf = load("developer-id-application");
+    const auto leaf = loadTrusted("developer-id-application");
     ASSERT_EQ(TrustSettings::set(leaf->handle(), TrustSettings::Setting::Deny), errSecSuccess);
     QString reason;
     EXPECT_FALSE(leaf->evalulateTrust(reason));
     EXPECT_EQ(reason, "Certificate Is Not Trusted");
 
-    const auto keyless = load("expired");
+    const auto keyless = loadTrusted("expired");
     keyless->setHasPrivateKey(false);
     EXPECT_FALSE(keyless->evalulateCodesigningUsability(reason));
     EXPECT_EQ(reason, "Missing \"Private Key\", required for signing.");
@@ -132,11 +132,11 @@ TEST_F(TrustEvaluationTest, SystemsBefore1014ReadTheResultType)
     sandbox().setMacOSVersion("10.13.6");
     machine({"developer-id-ca"});
     QString reason;
-    EXPECT_FALSE(load("expired")->evalulateCodesigningUsability(reason));
+    EXPECT_FALSE(loadTrusted("expired")->evalulateCodesigningUsability(reason));
     EXPECT_EQ(reason, "Certificate has expired");
     // No chain is counted on these systems.
-    EXPECT_TRUE(load("root-ca")->evalulateTrustAndAuthority(reason, 1));
-    const auto denied = load("developer-id-application");
+    EXPECT_TRUE(loadTrusted("root-ca")->evalulateTrustAndAuthority(reason, 1));
+    const auto denied = loadTrusted("developer-id-application");
     ASSERT_EQ(TrustSettings::set(denied->handle(), TrustSettings::Setting::Deny), errSecSuccess);
     EXPECT_FALSE(denied->evalulateTrust(reason));
     EXPECT_EQ(reason, "Untrusted certificate in the chain");

@@ -21,7 +21,7 @@ QStringList summaries(const SecCertificateList& certificates)
     return result;
 }
 
-const QString kApplication = "Developer ID Application: Sample Dev Ltd (A1B2C3D4E5)";
+const QString kKeychainApplication = "Developer ID Application: Sample Dev Ltd (A1B2C3D4E5)";
 
 TEST(KeychainNames, LastFieldWithoutTheFirstKeychainSuffix)
 {
@@ -95,12 +95,12 @@ TEST_F(KeychainListingTest, OfferedCertificatesAreFilteredFlaggedAndSorted)
     for (const SecCertificateRef& certificate : offered) {
         EXPECT_NE(certificate->kind(), SecCertificate::intermediate);
         EXPECT_FALSE(certificate->subjectOrganizationalUnit().isEmpty());
-        const bool mine = certificate->subjectSummary() == kApplication && certificate->onKeychain == "login-db";
+        const bool mine = certificate->subjectSummary() == kKeychainApplication && certificate->onKeychain == "login-db";
         EXPECT_EQ(certificate->hasPrivateKey(), mine) << certificate->subjectSummary().toStdString();
         if (!mine) {
             EXPECT_FALSE(certificate->usable());
         }
-        applications += certificate->subjectSummary() == kApplication ? 1 : 0;
+        applications += certificate->subjectSummary() == kKeychainApplication ? 1 : 0;
     }
     EXPECT_EQ(applications, 2);   // once per keychain
 
@@ -138,7 +138,7 @@ TEST_F(KeychainListingTest, LookupsByLabelAndSummary)
     setSearchList({m_login, m_team});
 
     QString error = "stale";
-    const SecCertificateRef first = certificateNamed(kApplication, error);
+    const SecCertificateRef first = certificateNamed(kKeychainApplication, error);
     ASSERT_TRUE(first);
     EXPECT_EQ(error, "");
     EXPECT_EQ(first->getKeychainPath(), m_login.path());
@@ -146,13 +146,13 @@ TEST_F(KeychainListingTest, LookupsByLabelAndSummary)
     EXPECT_EQ(error, SecCopyErrorMessageString(kx::security::errSecItemNotFound));
 
     // developer-id-application twice, serial-2 carries the same label.
-    EXPECT_EQ(certificatesbyName(kApplication, error).size(), 3);
+    EXPECT_EQ(certificatesbyName(kKeychainApplication, error).size(), 3);
     EXPECT_EQ(error, "");
     error = "kept";
     EXPECT_TRUE(certificatesbyName("No Such Certificate", error).isEmpty());
     EXPECT_FALSE(error.isEmpty());
 
-    const SecCertificateList named = certificatesNamed(kApplication.toUpper());
+    const SecCertificateList named = certificatesNamed(kKeychainApplication.toUpper());
     ASSERT_EQ(named.size(), 3);
     for (qsizetype i = 1; i < named.size(); ++i)
         EXPECT_LE(named[i - 1]->expiryDate()->msecsSinceEpoch(), named[i]->expiryDate()->msecsSinceEpoch());

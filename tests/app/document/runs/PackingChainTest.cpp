@@ -204,9 +204,9 @@ INSTANTIATE_TEST_SUITE_P(
                   .rows = {kZip, kPkg, "header Run"}}),
     [](const ::testing::TestParamInfo<ChainCase>& info) { return std::string(info.param.name); });
 
-const QString kWebInstaller = "Developer ID Installer: Sample Dev Ltd (A1B2C3D4E5)";
-const QString kStoreInstaller = "3rd Party Mac Developer Installer: Sample Dev Ltd (A1B2C3D4E5)";
-const QString kApplication = "Developer ID Application: Sample Dev Ltd (A1B2C3D4E5)";
+const QString kChainWebInstaller = "Developer ID Installer: Sample Dev Ltd (A1B2C3D4E5)";
+const QString kChainStoreInstaller = "3rd Party Mac Developer Installer: Sample Dev Ltd (A1B2C3D4E5)";
+const QString kChainApplication = "Developer ID Application: Sample Dev Ltd (A1B2C3D4E5)";
 
 enum class Builder { zip, notarizationCopy, pkg, dmg };
 
@@ -310,25 +310,25 @@ INSTANTIATE_TEST_SUITE_P(
                   "signed , staple, completion 5 /Users/Shared/after.sh"},
         FieldCase{"InstallerWeb", Builder::pkg, 1, true, true, false, "",
                   "Sample 1.2.3.pkg, job 5, arch , account, suitable, status 1, full log, auto, extras --wait, signed "
-                      + kWebInstaller + ", staple, completion 5 /Users/Shared/after.sh"},
+                      + kChainWebInstaller + ", staple, completion 5 /Users/Shared/after.sh"},
         FieldCase{"InstallerAppStoreWhateverTheHardening", Builder::pkg, 2, true, false, false, "",
                   "Sample 1.2.3.pkg, job 5, arch , account, suitable, status 1, full log, auto, extras , signed "
-                      + kStoreInstaller + ", staple, completion 5 /Users/Shared/after.sh"},
+                      + kChainStoreInstaller + ", staple, completion 5 /Users/Shared/after.sh"},
         FieldCase{"InstallerInternalDropsTheAccount", Builder::pkg, 8, true, true, false, "",
                   "Sample 1.2.3.pkg, job 5, arch , no account, not suitable, status 0, full log, manual, extras , signed "
-                      + kStoreInstaller + ", staple, completion 5 /Users/Shared/after.sh"},
+                      + kChainStoreInstaller + ", staple, completion 5 /Users/Shared/after.sh"},
         FieldCase{"InstallerForOneArchitecture", Builder::pkg, 1, false, true, false, "x86_64",
                   "Sample 1.2.3x86_64.pkg, job 5, arch x86_64, no account, suitable, status 1, full log, auto, extras "
-                  "--wait, signed " + kWebInstaller + ", staple, completion 5 /Users/Shared/after.sh"},
+                  "--wait, signed " + kChainWebInstaller + ", staple, completion 5 /Users/Shared/after.sh"},
         FieldCase{"DiskImageWebWithoutAccountStillSuitable", Builder::dmg, 1, false, true, false, "",
                   "Sample 1.2.3.dmg, job 6, arch , no account, suitable, status 1, full log, auto, extras --wait, signed "
-                      + kApplication + ", staple, completion 5 /Users/Shared/after.sh"},
+                      + kChainApplication + ", staple, completion 5 /Users/Shared/after.sh"},
         FieldCase{"DiskImageInternal", Builder::dmg, 8, true, true, false, "",
                   "Sample 1.2.3.dmg, job 6, arch , account, not suitable, status 0, full log, manual, extras --wait, "
-                  "signed " + kApplication + ", staple, completion 5 /Users/Shared/after.sh"},
+                  "signed " + kChainApplication + ", staple, completion 5 /Users/Shared/after.sh"},
         FieldCase{"DiskImageOfASingleExecutable", Builder::dmg, 1, true, true, true, "",
                   "sample-tool.dmg, job 6, arch , account, suitable, status 1, full log, auto, extras --wait, signed "
-                      + kApplication + ", no staple, completion 5 /Users/Shared/after.sh"}),
+                      + kChainApplication + ", no staple, completion 5 /Users/Shared/after.sh"}),
     [](const ::testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PackingChainTest, ChannelOfTheJobForTheRunThenTheDocumentsAgainOnlyAfterAWholeRun)

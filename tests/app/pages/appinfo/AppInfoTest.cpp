@@ -47,7 +47,7 @@
 namespace kxtest {
 namespace {
 
-using Page = cGroupApplicationInfo4_5_alt2;
+using AppInfoPage = cGroupApplicationInfo4_5_alt2;
 using kx::ui::appkit::AboutPanel;
 
 const QString kCategory = QStringLiteral("LSApplicationCategoryType");
@@ -91,9 +91,9 @@ protected:
     }
 
     // A new document in the window, prepared, then clean; a new page, filled.
-    Page* page(const std::function<void(kestrixDocument&)>& prepare = {})
+    AppInfoPage* page(const std::function<void(kestrixDocument&)>& prepare = {})
     {
-        return freshPage<Page>([&](kestrixDocument& made) {
+        return freshPage<AppInfoPage>([&](kestrixDocument& made) {
             if (withSource)
                 made.sourceApp = source;
             if (prepare)
@@ -187,7 +187,7 @@ const ExpectedRow kRows[44] = {
 
 TEST_F(AppInfoTest, TheCategoryMenuHasItsFortyFourRowsByteForByte)
 {
-    Page* p = page();
+    AppInfoPage* p = page();
     kx::ui::PopupMenu& menu = *p->categoryMenu();
     ASSERT_EQ(menu.RowCount(), 44);
     for (int row = 0; row < 44; ++row) {
@@ -207,41 +207,41 @@ TEST_F(AppInfoTest, EachControlStoresItsInfoPlistValue)
     struct Case {
         const char* what;
         std::function<void(kestrixDocument&)> prepare;
-        std::function<void(Page&)> input;
+        std::function<void(AppInfoPage&)> input;
         QString key;
         std::optional<QString> value; // none: absent
     };
     const Case cases[] = {
-        {"Business", {}, [](Page& p) { p.categoryMenu()->setSelectedRowIndex(2); }, kCategory,
+        {"Business", {}, [](AppInfoPage& p) { p.categoryMenu()->setSelectedRowIndex(2); }, kCategory,
          "public.app-category.business"},
-        {"Other Games", {}, [](Page& p) { p.categoryMenu()->setSelectedRowIndex(43); }, kCategory,
+        {"Other Games", {}, [](AppInfoPage& p) { p.categoryMenu()->setSelectedRowIndex(43); }, kCategory,
          "public.app-category.games"},
         {"Select a category removes the key",
          [](kestrixDocument& d) { d.infoPlist()->value(kCategory, kx::ns::String::make("public.app-category.music").get()); },
-         [](Page& p) { p.categoryMenu()->setSelectedRowIndex(0); }, kCategory, std::nullopt},
+         [](AppInfoPage& p) { p.categoryMenu()->setSelectedRowIndex(0); }, kCategory, std::nullopt},
         {"copyright of blanks, tabs and line ends removes the key", {},
-         [](Page& p) { p.copyrightField()->setText(" \t\n "); }, kCopyright, std::nullopt},
-        {"copyright untrimmed", {}, [](Page& p) { p.copyrightField()->setText("  \u00A92026 Me  "); }, kCopyright,
+         [](AppInfoPage& p) { p.copyrightField()->setText(" \t\n "); }, kCopyright, std::nullopt},
+        {"copyright untrimmed", {}, [](AppInfoPage& p) { p.copyrightField()->setText("  \u00A92026 Me  "); }, kCopyright,
          "  \u00A92026 Me  "},
-        {"copyright of two lines", {}, [](Page& p) { p.copyrightField()->setText("One\nTwo"); }, kCopyright, "One\nTwo"},
-        {"copyright tokens as typed", {}, [](Page& p) { p.copyrightField()->setText("\u00A9$(dateYear) $(publisher)"); },
+        {"copyright of two lines", {}, [](AppInfoPage& p) { p.copyrightField()->setText("One\nTwo"); }, kCopyright, "One\nTwo"},
+        {"copyright tokens as typed", {}, [](AppInfoPage& p) { p.copyrightField()->setText("\u00A9$(dateYear) $(publisher)"); },
          kCopyright, "\u00A9$(dateYear) $(publisher)"},
-        {"keywords: one text, commas kept", {}, [](Page& p) { p.searchKeywords()->setText("zip, dmg,pkg"); }, kKeywords,
+        {"keywords: one text, commas kept", {}, [](AppInfoPage& p) { p.searchKeywords()->setText("zip, dmg,pkg"); }, kKeywords,
          "zip, dmg,pkg"},
-        {"keywords: leading blanks kept", {}, [](Page& p) { p.searchKeywords()->setText("  zip"); }, kKeywords, "  zip"},
+        {"keywords: leading blanks kept", {}, [](AppInfoPage& p) { p.searchKeywords()->setText("  zip"); }, kKeywords, "  zip"},
         {"keywords of blanks remove the key",
          [](kestrixDocument& d) { d.infoPlist()->value(kKeywords, kx::ns::String::make("old").get()); },
-         [](Page& p) { p.searchKeywords()->setText("   "); }, kKeywords, std::nullopt},
+         [](AppInfoPage& p) { p.searchKeywords()->setText("   "); }, kKeywords, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Page* p = page(c.prepare);
+        AppInfoPage* p = page(c.prepare);
         c.input(*p);
         EXPECT_EQ(stored(c.key), c.value);
         EXPECT_EQ(document->needsSaving(), 1);
     }
     // The field keeps showing what was typed when the key goes.
-    Page* p = page();
+    AppInfoPage* p = page();
     p->copyrightField()->setText("   ");
     EXPECT_EQ(p->copyrightField()->text(), "   ");
     // Keywords are stored as a text, never an array.
@@ -255,31 +255,31 @@ TEST_F(AppInfoTest, EachVersionControlStoresItsDocumentSetting)
     struct Case {
         const char* what;
         std::function<void(kestrixDocument&)> prepare;
-        std::function<void(Page&)> input;
+        std::function<void(AppInfoPage&)> input;
         qint64 format;
         bool includeStage;
         std::pair<QString, QString> templates;
     };
     const std::pair<QString, QString> defaults{"$1.$2.$3", "$1.$2.$3"};
     const Case cases[] = {
-        {"Custom", {}, [](Page& p) { p.numberFormat()->clickSegment(2); }, 3, false, defaults},
-        {"Apple Format", {}, [](Page& p) { p.numberFormat()->clickSegment(1); }, 2, false, defaults},
+        {"Custom", {}, [](AppInfoPage& p) { p.numberFormat()->clickSegment(2); }, 3, false, defaults},
+        {"Apple Format", {}, [](AppInfoPage& p) { p.numberFormat()->clickSegment(1); }, 2, false, defaults},
         {"Auto Trim keeps the templates",
          [](kestrixDocument& d) {
              d.versionNumberFormat = 3;
              d.versionNumberCustomFormat = {"$1", "$2"};
          },
-         [](Page& p) { p.numberFormat()->clickSegment(0); }, 0, false, {"$1", "$2"}},
-        {"Inc. Stage", [](kestrixDocument& d) { d.versionNumberFormat = 2; }, [](Page& p) { p.includeStage()->setValue(true); },
+         [](AppInfoPage& p) { p.numberFormat()->clickSegment(0); }, 0, false, {"$1", "$2"}},
+        {"Inc. Stage", [](kestrixDocument& d) { d.versionNumberFormat = 2; }, [](AppInfoPage& p) { p.includeStage()->setValue(true); },
          2, true, defaults},
         {"short-string template, untrimmed", [](kestrixDocument& d) { d.versionNumberFormat = 3; },
-         [](Page& p) { p.versionString()->setText(" $1.$2 "); }, 3, false, {" $1.$2 ", "$1.$2.$3"}},
+         [](AppInfoPage& p) { p.versionString()->setText(" $1.$2 "); }, 3, false, {" $1.$2 ", "$1.$2.$3"}},
         {"number template emptied", [](kestrixDocument& d) { d.versionNumberFormat = 3; },
-         [](Page& p) { p.versionNumber()->setText(""); }, 3, false, {"$1.$2.$3", ""}},
+         [](AppInfoPage& p) { p.versionNumber()->setText(""); }, 3, false, {"$1.$2.$3", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Page* p = page(c.prepare);
+        AppInfoPage* p = page(c.prepare);
         c.input(*p);
         EXPECT_EQ(document->versionNumberFormat, c.format);
         EXPECT_EQ(document->versionNumberIncludeStage, c.includeStage);
@@ -293,7 +293,7 @@ TEST_F(AppInfoTest, AFillShowsTheDocumentAndWritesNothing)
     withSampleApp();
     // A new document: its copyright, no category, Auto Trim, no template
     // fields, no stage box, the previews in the fields' place.
-    Page* p = page();
+    AppInfoPage* p = page();
     EXPECT_EQ(p->copyrightField()->text(), "\u00A9$(dateYear) $(publisher)\nAll rights reserved");
     EXPECT_EQ(p->categoryMenu()->selectedRowIndex(), 0);
     EXPECT_EQ(p->numberFormat()->selectedSegmentIndex(), 0);
@@ -307,15 +307,15 @@ TEST_F(AppInfoTest, AFillShowsTheDocumentAndWritesNothing)
     struct Case {
         const char* what;
         std::function<void(kestrixDocument&)> prepare;
-        std::function<void(Page&)> check;
+        std::function<void(AppInfoPage&)> check;
     };
     const Case cases[] = {
         {"a stored category", [](kestrixDocument& d) { d.infoPlist()->value(kCategory, kx::ns::String::make("public.app-category.games").get()); },
-         [](Page& p) { EXPECT_EQ(p.categoryMenu()->selectedRowIndex(), 43); }},
+         [](AppInfoPage& p) { EXPECT_EQ(p.categoryMenu()->selectedRowIndex(), 43); }},
         {"no copyright", [](kestrixDocument& d) { d.infoPlist()->remove(kCopyright); },
-         [](Page& p) { EXPECT_EQ(p.copyrightField()->text(), ""); }},
+         [](AppInfoPage& p) { EXPECT_EQ(p.copyrightField()->text(), ""); }},
         {"format 1 shows Custom, fields hidden", [](kestrixDocument& d) { d.versionNumberFormat = 1; },
-         [](Page& p) {
+         [](AppInfoPage& p) {
              EXPECT_EQ(p.numberFormat()->selectedSegmentIndex(), 2);
              EXPECT_FALSE(p.versionString()->visible());
          }},
@@ -324,7 +324,7 @@ TEST_F(AppInfoTest, AFillShowsTheDocumentAndWritesNothing)
              d.versionNumberFormat = 3;
              d.versionNumberCustomFormat = {"$1.$2", "$5"};
          },
-         [](Page& p) {
+         [](AppInfoPage& p) {
              EXPECT_TRUE(p.versionString()->visible());
              EXPECT_TRUE(p.versionNumber()->visible());
              EXPECT_EQ(p.versionString()->text(), "$1.$2");
@@ -333,12 +333,12 @@ TEST_F(AppInfoTest, AFillShowsTheDocumentAndWritesNothing)
              EXPECT_EQ(p.versionPreviewNumber()->left(), p.versionString()->left() + 135 + 12);
          }},
         {"a format outside 0 to 3 selects no segment", [](kestrixDocument& d) { d.versionNumberFormat = 7; },
-         [](Page& p) { EXPECT_EQ(p.numberFormat()->selectedSegmentIndex(), -1); }},
+         [](AppInfoPage& p) { EXPECT_EQ(p.numberFormat()->selectedSegmentIndex(), -1); }},
         {"Apple Format with the stage", [](kestrixDocument& d) {
              d.versionNumberFormat = 2;
              d.versionNumberIncludeStage = true;
          },
-         [](Page& p) {
+         [](AppInfoPage& p) {
              EXPECT_TRUE(p.includeStage()->visible());
              EXPECT_TRUE(p.includeStage()->enabled());
              EXPECT_TRUE(p.includeStage()->value());
@@ -348,7 +348,7 @@ TEST_F(AppInfoTest, AFillShowsTheDocumentAndWritesNothing)
              d.versionNumberFormat = 2;
              d.setChannel(2);
          },
-         [](Page& p) {
+         [](AppInfoPage& p) {
              EXPECT_TRUE(p.includeStage()->visible());
              EXPECT_FALSE(p.includeStage()->enabled());
          }},
@@ -358,7 +358,7 @@ TEST_F(AppInfoTest, AFillShowsTheDocumentAndWritesNothing)
                                                kx::ns::Ref<kx::ns::Object>(kx::ns::String::make("dmg"))});
              d.infoPlist()->value(kKeywords, array.get());
          },
-         [this](Page& p) {
+         [this](AppInfoPage& p) {
              EXPECT_EQ(p.searchKeywords()->text(), "zip, dmg");
              EXPECT_NE(dynamic_cast<kx::ns::Array*>(document->infoPlist()->objectForKey(kKeywords)), nullptr);
          }},
@@ -367,18 +367,18 @@ TEST_F(AppInfoTest, AFillShowsTheDocumentAndWritesNothing)
              for (const QString& key : {kCategory, kCopyright, kKeywords})
                  d.infoPlist()->value(key, kx::ns::Dictionary::makeMutable().get());
          },
-         [this](Page& p) {
+         [this](AppInfoPage& p) {
              EXPECT_EQ(p.copyrightField()->text(), "");
              EXPECT_EQ(p.searchKeywords()->text(), "");
              for (const QString& key : {kCategory, kCopyright, kKeywords})
                  EXPECT_NE(dynamic_cast<kx::ns::Dictionary*>(document->infoPlist()->objectForKey(key)), nullptr);
          }},
         {"a number under the keywords", [](kestrixDocument& d) { d.infoPlist()->value(kKeywords, kx::ns::Number::withLongLong(5).get()); },
-         [](Page& p) { EXPECT_EQ(p.searchKeywords()->text(), "5"); }},
+         [](AppInfoPage& p) { EXPECT_EQ(p.searchKeywords()->text(), "5"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Page* made = page(c.prepare);
+        AppInfoPage* made = page(c.prepare);
         c.check(*made);
     }
 }
@@ -386,7 +386,7 @@ TEST_F(AppInfoTest, AFillShowsTheDocumentAndWritesNothing)
 TEST_F(AppInfoTest, AnUnknownStoredCategoryKeepsTheSelectionAndIsLogged)
 {
     LogCapture log;
-    Page* p = page([](kestrixDocument& d) {
+    AppInfoPage* p = page([](kestrixDocument& d) {
         d.infoPlist()->value(kCategory, kx::ns::String::make("public.app-category.unheard-of").get());
     });
     EXPECT_EQ(p->categoryMenu()->selectedRowIndex(), 0);
@@ -400,7 +400,7 @@ TEST_F(AppInfoTest, AnUnknownStoredCategoryKeepsTheSelectionAndIsLogged)
 TEST_F(AppInfoTest, TheCopyrightsHelpTagPreviewsItsTokensOnEveryChange)
 {
     withSampleApp();
-    Page* p = page([](kestrixDocument& d) {
+    AppInfoPage* p = page([](kestrixDocument& d) {
         d.infoPlist()->value(kCopyright, kx::ns::String::make("\u00A9$(dateYear) $(bundleName)").get());
     });
     const QString heading = QStringLiteral("This field supports dynamic text\n") + dynamicTextTooltip::tokenList() + "\n\n";
@@ -416,7 +416,7 @@ TEST_F(AppInfoTest, TheCopyrightsHelpTagPreviewsItsTokensOnEveryChange)
 TEST_F(AppInfoTest, TheAppStoreMarksAMissingCategoryAndCopyright)
 {
     // Neither an override nor an application to fall back on.
-    Page* p = page([](kestrixDocument& d) {
+    AppInfoPage* p = page([](kestrixDocument& d) {
         d.setChannel(2);
         d.infoPlist()->remove(kCopyright);
     });
@@ -486,7 +486,7 @@ TEST_F(AppInfoTest, ThePreviewShowsWhatProcessingWillWrite)
         withSource = c.sourceApp;
         if (c.sourceApp)
             sourceVersions(QStringLiteral("1.2.3"), c.version);
-        Page* p = page([&c](kestrixDocument& d) {
+        AppInfoPage* p = page([&c](kestrixDocument& d) {
             d.setChannel(c.channel);
             d.versionNumberFormat = c.format;
             d.versionNumberIncludeStage = c.stage;
@@ -500,7 +500,7 @@ TEST_F(AppInfoTest, ThePreviewShowsWhatProcessingWillWrite)
     // Edits show at once.
     withSource = true;
     sourceVersions(QStringLiteral("1.2.3"), QStringLiteral("1.2.3.2.45"));
-    Page* p = page();
+    AppInfoPage* p = page();
     p->numberFormat()->clickSegment(1);
     EXPECT_EQ(p->versionPreviewNumber()->text(), "45");
     EXPECT_TRUE(p->includeStage()->visible());
@@ -525,7 +525,7 @@ TEST_F(AppInfoTest, EditReachesOneCreditsWindowPerFile)
         editors.push_back(window);
         return window.get();
     };
-    Page* p = page();
+    AppInfoPage* p = page();
     {
         // A document never saved has no package for the file: a log line.
         LogCapture log;
@@ -569,7 +569,7 @@ TEST_F(AppInfoTest, PreviewShowsTheAboutPanelOfTheProcessedApplication)
 {
     AppKit::installStandardAboutPanel();
     withSampleApp();
-    Page* p = page([](kestrixDocument& d) {
+    AppInfoPage* p = page([](kestrixDocument& d) {
         d.infoPlist()->value(kCopyright, kx::ns::String::make("\u00A9 $(bundleName) && Co").get());
     });
     const QString folder = package();
@@ -633,7 +633,7 @@ TEST_F(AppInfoTest, PreviewWithoutASourceOrWithAnUnreadableInfoPlist)
 {
     AppKit::installStandardAboutPanel();
     // No source application: the package's name, no copyright override.
-    Page* p = page([](kestrixDocument& d) {
+    AppInfoPage* p = page([](kestrixDocument& d) {
         d.setChannel(1);
         d.infoPlist()->remove(kCopyright);
     });
@@ -704,7 +704,7 @@ TEST_F(AppInfoTest, HelpOpensTheVersionNumbersPage)
 {
     QStringList shown;
     WindowRegistry::instance().helpViewer.showPage = [&](const QString& page) { shown << page; };
-    Page* p = page();
+    AppInfoPage* p = page();
     p->PushButton1()->Action.raise(*p->PushButton1());
     EXPECT_EQ(shown, QStringList{"interface/versionNumbers.html"});
     // Without a help viewer: a log line, nothing else.
@@ -718,7 +718,7 @@ TEST_F(AppInfoTest, ThePageFollowsItsOwnWindowsNotifications)
 {
     withSampleApp();
     sourceVersions(QStringLiteral("1.2.3"), QStringLiteral("1.2.3.2.45"));
-    Page* p = page([](kestrixDocument& d) { d.versionNumberFormat = 2; });
+    AppInfoPage* p = page([](kestrixDocument& d) { d.versionNumberFormat = 2; });
     const kx::Variant own = kx::Variant::fromGuardedObject(host->guard());
     const QString channelChanged = QStringLiteral("com.tarnwell.kestrix4.scriptEditor.channelChanged");
 
@@ -754,7 +754,7 @@ TEST_F(AppInfoTest, ThePageFollowsItsOwnWindowsNotifications)
 TEST_F(AppInfoTest, ThePageCollapsedAndExpanded)
 {
     withSampleApp();
-    Page* p = page([](kestrixDocument& d) {
+    AppInfoPage* p = page([](kestrixDocument& d) {
         d.versionNumberFormat = 3;
         d.setChannel(2);
         d.infoPlist()->value(kKeywords, kx::ns::String::make("wrap, sign, pack").get());

@@ -27,7 +27,7 @@
 namespace kxtest {
 namespace {
 
-using Page = cGroupPublisher;
+using PublisherPage = cGroupPublisher;
 
 const char* const kKeys[] = {"TWKXPublisherName", "TWKXPublisherURL", "TWKXPublisherSupportURL",
                              "TWKXPublisherSupportEmail"};
@@ -60,7 +60,7 @@ protected:
 
     // A new document without publisher keys, then these (key index, value),
     // clean; a new page in the window, filled.
-    Page* page(const QList<std::pair<int, QString>>& stored = {})
+    PublisherPage* page(const QList<std::pair<int, QString>>& stored = {})
     {
         stack->deleteAllItems();
         settle();
@@ -71,7 +71,7 @@ protected:
             document->infoPlist()->value(QString::fromLatin1(kKeys[index]), kx::ns::String::make(value).get());
         document->setNeedsSaving(0);
         host->setDocument(document);
-        auto* made = add(new Page());
+        auto* made = add(new PublisherPage());
         fill(made);
         EXPECT_EQ(document->needsSaving(), 0) << "a fill marks nothing";
         return made;
@@ -84,7 +84,7 @@ protected:
         return document->infoPlist()->textValue(key);
     }
     // Picks a row of the options menu, as the user does.
-    static void choose(Page& p, int row) { p.optionsMenu()->setSelectedRowIndex(row); }
+    static void choose(PublisherPage& p, int row) { p.optionsMenu()->setSelectedRowIndex(row); }
 };
 
 TEST_F(PublisherTest, EachFieldWritesItsOwnKey)
@@ -110,7 +110,7 @@ TEST_F(PublisherTest, EachFieldWritesItsOwnKey)
         QList<std::pair<int, QString>> before;
         if (c.before)
             before.append({c.field, *c.before});
-        Page* p = page(before);
+        PublisherPage* p = page(before);
         EXPECT_EQ(p->field(c.field)->tag, QString::fromLatin1(kKeys[c.field]));
         p->field(c.field)->setText(c.typed);
         EXPECT_EQ(stored(c.field), c.after);
@@ -124,7 +124,7 @@ TEST_F(PublisherTest, EachFieldWritesItsOwnKey)
 
     // Typing a character and deleting it again writes twice and leaves the
     // document changed, although the value is back.
-    Page* p = page({{0, QStringLiteral("Acme")}});
+    PublisherPage* p = page({{0, QStringLiteral("Acme")}});
     p->publisherName()->setText(QStringLiteral("Acme!"));
     p->publisherName()->setText(QStringLiteral("Acme"));
     EXPECT_EQ(stored(0), QStringLiteral("Acme"));
@@ -133,7 +133,7 @@ TEST_F(PublisherTest, EachFieldWritesItsOwnKey)
 
 TEST_F(PublisherTest, AFillShowsTheOverridesOnly)
 {
-    Page* p = page({{0, QStringLiteral("Acme")}, {2, QStringLiteral("https://example.com/support")}});
+    PublisherPage* p = page({{0, QStringLiteral("Acme")}, {2, QStringLiteral("https://example.com/support")}});
     EXPECT_EQ(p->publisherName()->text(), QStringLiteral("Acme"));
     EXPECT_EQ(p->publisherURL()->text(), QString());
     EXPECT_EQ(p->publisherSupportSite()->text(), QStringLiteral("https://example.com/support"));
@@ -152,7 +152,7 @@ TEST_F(PublisherTest, AFillShowsTheOverridesOnly)
 
 TEST_F(PublisherTest, TheLabelsHintsAndHelpTagFollowTheText)
 {
-    Page* p = page({{0, QStringLiteral("$(channel) Tarn")}});
+    PublisherPage* p = page({{0, QStringLiteral("$(channel) Tarn")}});
     const char* labels[] = {"Name", "Main Website", "Support Site", "Support e-mail"};
     const char* hints[] = {"Your name or company name", "The home page of your main website",
                            "The main support section of your site",
@@ -181,7 +181,7 @@ TEST_F(PublisherTest, DefaultsSetOnOneDocumentAreRevertedOnAnother)
     twNotificationCenter::listen(listener, {kPosted});
 
     // Document A: three values typed, the support address left blank.
-    Page* a = page();
+    PublisherPage* a = page();
     a->publisherName()->setText(QStringLiteral("Tarn & Co "));
     a->publisherURL()->setText(QStringLiteral("https://tarn.example"));
     a->publisherSupportSite()->setText(QStringLiteral("$(bundleName) help"));
@@ -201,7 +201,7 @@ TEST_F(PublisherTest, DefaultsSetOnOneDocumentAreRevertedOnAnother)
     const auto documentA = document;
 
     // Document B holds other values; "Revert to defaults" asks first.
-    Page* b = page({{0, QStringLiteral("Other")}, {3, QStringLiteral("b@example.com")}});
+    PublisherPage* b = page({{0, QStringLiteral("Other")}, {3, QStringLiteral("b@example.com")}});
     interaction().pressCaption(QStringLiteral("Reset"));
     choose(*b, 2);
     ASSERT_EQ(interaction().dialogs().size(), 1);
@@ -230,7 +230,7 @@ TEST_F(PublisherTest, DefaultsSetOnOneDocumentAreRevertedOnAnother)
 TEST_F(PublisherTest, RevertWritesEvenWhereTheFieldAlreadyShowsTheDefault)
 {
     ASSERT_TRUE(defaults().setString(QStringLiteral("Acme"), QString::fromLatin1(kDefaults[0])));
-    Page* p = page({{0, QStringLiteral("Acme")}});
+    PublisherPage* p = page({{0, QStringLiteral("Acme")}});
     interaction().pressCaption(QStringLiteral("Reset"));
     choose(*p, 2);
     EXPECT_EQ(stored(0), QStringLiteral("Acme"));
@@ -241,7 +241,7 @@ TEST_F(PublisherTest, RevertWritesEvenWhereTheFieldAlreadyShowsTheDefault)
 TEST_F(PublisherTest, CancellingTheRevertChangesNothing)
 {
     ASSERT_TRUE(defaults().setString(QStringLiteral("Acme"), QString::fromLatin1(kDefaults[0])));
-    Page* p = page({{0, QStringLiteral("Mine")}, {1, QStringLiteral("https://mine.example")}});
+    PublisherPage* p = page({{0, QStringLiteral("Mine")}, {1, QStringLiteral("https://mine.example")}});
     interaction().press(kx::MessageDialog::Button::Cancel);
     choose(*p, 2);
     ASSERT_EQ(interaction().dialogs().size(), 1);
@@ -255,7 +255,7 @@ TEST_F(PublisherTest, CancellingTheRevertChangesNothing)
 
 TEST_F(PublisherTest, TheOptionsMenuRowsAndTheirImages)
 {
-    Page* p = page();
+    PublisherPage* p = page();
     TWActionButton& menu = *p->optionsMenu();
     ASSERT_EQ(menu.RowCount(), 3);
     EXPECT_EQ(menu.RowValueAt(0), QString());
@@ -274,7 +274,7 @@ TEST_F(PublisherTest, TheOptionsMenuRowsAndTheirImages)
 
 TEST_F(PublisherTest, ThePageCollapsedAndExpanded)
 {
-    Page* p = page({{0, QStringLiteral("Tarn & Co")}, {1, QStringLiteral("https://tarn.example")},
+    PublisherPage* p = page({{0, QStringLiteral("Tarn & Co")}, {1, QStringLiteral("https://tarn.example")},
                     {2, QStringLiteral("https://tarn.example/support")}});
     EXPECT_EQ(p->identifier, QStringLiteral("publisherInformation"));
     EXPECT_EQ(p->sectionTitle()->text(), QStringLiteral("Publisher Information"));

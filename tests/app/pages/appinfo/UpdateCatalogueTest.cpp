@@ -29,7 +29,7 @@
 namespace kxtest {
 namespace {
 
-using Page = cGroupMacUpdater;
+using UpdateCataloguePage = cGroupMacUpdater;
 
 const QString kShort = QStringLiteral("AppInfo.ShortDescription");
 const QString kHome = QStringLiteral("AppInfo.HomepageAddress");
@@ -54,7 +54,7 @@ protected:
         PageTest::TearDown();
     }
     // A new document with these overrides, clean; a new page, filled.
-    Page* page(const QList<std::pair<QString, kx::ns::Ref<kx::ns::Object>>>& overrides = {})
+    UpdateCataloguePage* page(const QList<std::pair<QString, kx::ns::Ref<kx::ns::Object>>>& overrides = {})
     {
         stack->deleteAllItems();
         settle();
@@ -63,7 +63,7 @@ protected:
             document->infoPlist()->value(key, value.get());
         document->setNeedsSaving(0);
         host->setDocument(document);
-        auto* made = add(new Page());
+        auto* made = add(new UpdateCataloguePage());
         fill(made);
         EXPECT_EQ(document->needsSaving(), 0) << "a fill marks nothing";
         return made;
@@ -75,7 +75,7 @@ protected:
             return std::nullopt;
         return document->infoPlist()->textValue(key);
     }
-    static void type(Page& p, const QString& key, const QString& value)
+    static void type(UpdateCataloguePage& p, const QString& key, const QString& value)
     {
         if (key == kShort)
             p.shortDescription()->setText(value);
@@ -115,7 +115,7 @@ TEST_F(UpdateCatalogueTest, EachTextControlWritesItsKey)
         QList<std::pair<QString, kx::ns::Ref<kx::ns::Object>>> before;
         if (c.before)
             before.append({c.key, text(*c.before)});
-        Page* p = page(before);
+        UpdateCataloguePage* p = page(before);
         type(*p, c.key, c.typed);
         EXPECT_EQ(stored(c.key), c.after);
         EXPECT_EQ(document->needsSaving() != 0, c.dirty);
@@ -129,7 +129,7 @@ TEST_F(UpdateCatalogueTest, EachTextControlWritesItsKey)
 
 TEST_F(UpdateCatalogueTest, TheBoxStoresTrueOrNothingAndDisablesTheTexts)
 {
-    Page* p = page({{kShort, text(QStringLiteral("Short"))}, {kLong, text(QStringLiteral("Long"))}});
+    UpdateCataloguePage* p = page({{kShort, text(QStringLiteral("Short"))}, {kLong, text(QStringLiteral("Long"))}});
     EXPECT_TRUE(p->shortDescription()->enabled());
     p->sensitiveApps()->setValue(true);
     auto* value = dynamic_cast<kx::ns::Number*>(document->infoPlist()->objectForKey(kSensitive));
@@ -173,7 +173,7 @@ TEST_F(UpdateCatalogueTest, AFillShowsTheOverrides)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LogCapture log;
-        Page* p = page(c.overrides);
+        UpdateCataloguePage* p = page(c.overrides);
         EXPECT_EQ(p->shortDescription()->text(), c.shortText);
         EXPECT_EQ(p->homepageAddress()->text(), c.home);
         EXPECT_EQ(p->longDescription()->text(), c.longText);
@@ -191,7 +191,7 @@ TEST_F(UpdateCatalogueTest, AFillShowsTheOverrides)
 
 TEST_F(UpdateCatalogueTest, TheHelpTagShowsTheTextWithItsTokensReplaced)
 {
-    Page* p = page({{kShort, text(QStringLiteral("$(channel) build"))}});
+    UpdateCataloguePage* p = page({{kShort, text(QStringLiteral("$(channel) build"))}});
     const QString tag = p->shortDescription()->helpTag();
     EXPECT_TRUE(tag.startsWith(QStringLiteral("This field supports dynamic text\n")));
     EXPECT_TRUE(tag.endsWith(QStringLiteral(" build")));
@@ -205,7 +205,7 @@ TEST_F(UpdateCatalogueTest, TheHelpTagShowsTheTextWithItsTokensReplaced)
 
 TEST_F(UpdateCatalogueTest, TheHelpButtonOpensTheHelpPage)
 {
-    Page* p = page();
+    UpdateCataloguePage* p = page();
     {
         LogCapture log;
         p->helpButton()->Push();
@@ -220,7 +220,7 @@ TEST_F(UpdateCatalogueTest, TheHelpButtonOpensTheHelpPage)
 
 TEST_F(UpdateCatalogueTest, TheLayoutAndTheCollapsedPage)
 {
-    Page* p = page({{kShort, text(QStringLiteral("Wraps and signs applications"))},
+    UpdateCataloguePage* p = page({{kShort, text(QStringLiteral("Wraps and signs applications"))},
                     {kHome, text(QStringLiteral("https://tarn.example"))},
                     {kLong, text(QStringLiteral("Prepares a finished application for distribution.\n\nSigns, checks and packs."))}});
     EXPECT_EQ(p->identifier, QStringLiteral("macUpdaterInformation"));

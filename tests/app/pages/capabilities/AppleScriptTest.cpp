@@ -43,7 +43,7 @@
 namespace kxtest {
 namespace {
 
-using Page = cGroupAccessAppleScript;
+using AppleScriptPage = cGroupAccessAppleScript;
 
 const QString kTargets = QStringLiteral("com.apple.security.scripting-targets");
 const QString kExceptions = QStringLiteral("com.apple.security.temporary-exception.apple-events");
@@ -117,7 +117,7 @@ protected:
     }
 
     // Every row as "identifier|groups|old|tag".
-    static QStringList rows(const Page& p)
+    static QStringList rows(const AppleScriptPage& p)
     {
         QStringList texts;
         const TWListboxAquaContentList& list = *p.appList();
@@ -157,7 +157,7 @@ protected:
     void installScriptEditor()
     {
         makeApp(m_sandbox.root() + "/System/Applications/Utilities/Script Editor.app",
-                Page::scriptEditorIdentifier(), std::nullopt);
+                AppleScriptPage::scriptEditorIdentifier(), std::nullopt);
     }
 
     static QString sdefWith(const QStringList& lines)
@@ -183,7 +183,7 @@ protected:
     }
 
     // Edits a cell as the user does: the text changes, then the edit ends.
-    static void edit(Page& p, int row, int column, const QString& text, bool changed = true)
+    static void edit(AppleScriptPage& p, int row, int column, const QString& text, bool changed = true)
     {
         p.appList()->setCell(row, column, text);
         if (changed)
@@ -216,13 +216,13 @@ TEST_F(AppleScriptTest, TheDisplayShowsDictionaryRowsFirstThenArrayRows)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Page* p = page<Page>(c.prepare);
+        AppleScriptPage* p = page<AppleScriptPage>(c.prepare);
         EXPECT_EQ(rows(*p), c.rows);
         EXPECT_TRUE(linesWith("scripting-targets").isEmpty());
     }
 
     // The frame and the layout's texts.
-    Page* p = page<Page>();
+    AppleScriptPage* p = page<AppleScriptPage>();
     EXPECT_EQ(p->identifier, "appleScriptAccess");
     EXPECT_EQ(p->height(), 259);
     EXPECT_EQ(p->sectionTitle()->text(), "AppleScript");
@@ -251,7 +251,7 @@ TEST_F(AppleScriptTest, TheMarkFollowsTheSwitchAndTheUsageText)
     };
 
     // On, no text anywhere: the mark shows and the field ends before it.
-    Page* p = page<Page>(setOn);
+    AppleScriptPage* p = page<AppleScriptPage>(setOn);
     EXPECT_TRUE(p->TWSwitch1()->value());
     EXPECT_TRUE(p->reqIcon(0)->visible());
     // The page follows the stack's width; the design is 578 wide.
@@ -295,7 +295,7 @@ TEST_F(AppleScriptTest, TheMarkFollowsTheSwitchAndTheUsageText)
     EXPECT_TRUE(stored.toBool());
 
     // An override of spaces only counts as no text.
-    p = page<Page>([&](kestrixDocument& doc) {
+    p = page<AppleScriptPage>([&](kestrixDocument& doc) {
         setOn(doc);
         doc.infoPlist()->value(kUsage, Foundation::NSString("  ").get());
     });
@@ -307,7 +307,7 @@ TEST_F(AppleScriptTest, TheSourceApplicationsTextIsThePlaceholderAndHidesTheMark
     ASSERT_TRUE(useSourceApp());
     const auto app = document->sourceApp;
     app->info()->value(kUsage, Foundation::NSString(" Scripts the Finder ").get());
-    Page* p = page<Page>([app](kestrixDocument& doc) {
+    AppleScriptPage* p = page<AppleScriptPage>([app](kestrixDocument& doc) {
         doc.sourceApp = app;
         doc.entitlements()->value(kAutomation, kx::ns::Number::withBool(true).get());
         storeTargets(doc, {{"com.example.mail", {"com.example.mail.compose"}}});
@@ -321,7 +321,7 @@ TEST_F(AppleScriptTest, TheSourceApplicationsTextIsThePlaceholderAndHidesTheMark
 
 TEST_F(AppleScriptTest, TheSwitchFadesWithTheTriangleAndKeepsItsValue)
 {
-    Page* p = page<Page>([](kestrixDocument& doc) {
+    AppleScriptPage* p = page<AppleScriptPage>([](kestrixDocument& doc) {
         doc.entitlements()->value(kAutomation, kx::ns::Number::withBool(true).get());
     });
     EXPECT_EQ(Tarnkit::alphaValue(*p->TWSwitch1()), 1.0);
@@ -352,7 +352,7 @@ TEST_F(AppleScriptTest, TheSwitchFadesWithTheTriangleAndKeepsItsValue)
     stack->deleteAllItems();
     settle();
     stack->setCollapsed(record);
-    Page* again = add(new Page());
+    AppleScriptPage* again = add(new AppleScriptPage());
     fill(again);
     run(600);
     EXPECT_TRUE(again->collapsed());
@@ -380,7 +380,7 @@ TEST_F(AppleScriptTest, TargetsOfTheWrongKindShowNoRowsAndTheFirstAddReplacesThe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         logLines.clear();
-        Page* p = page<Page>([&](kestrixDocument& doc) {
+        AppleScriptPage* p = page<AppleScriptPage>([&](kestrixDocument& doc) {
             c.store(*doc.entitlements());
             storeArray(doc, kExceptions, {"com.kept.old"});
         });
@@ -402,7 +402,7 @@ TEST_F(AppleScriptTest, TargetsOfTheWrongKindShowNoRowsAndTheFirstAddReplacesThe
     // value as well; the array form is left as it was.
     const QString grouped = makeApp(m_sandbox.path("wrong/Grouped.app"), "com.ex.grouped",
                                     sdefWith({"<access-group identifier=\"com.ex.group\"/>"}));
-    Page* p = page<Page>([](kestrixDocument& doc) {
+    AppleScriptPage* p = page<AppleScriptPage>([](kestrixDocument& doc) {
         doc.entitlements()->value(kTargets, Foundation::NSString("com.x").get());
         storeArray(doc, kExceptions, {"com.kept.old"});
     });
@@ -468,7 +468,7 @@ TEST_F(AppleScriptTest, CellEditsFollowTheRowsForm)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Page* p = page<Page>(prepare);
+        AppleScriptPage* p = page<AppleScriptPage>(prepare);
         edit(*p, c.row, c.column, c.text, c.changed);
         QStringList sortedTargets = targets();
         sortedTargets.sort();
@@ -483,12 +483,12 @@ TEST_F(AppleScriptTest, CellEditsFollowTheRowsForm)
     }
 
     // A cleared groups cell stores one empty group, not none.
-    Page* p = page<Page>(prepare);
+    AppleScriptPage* p = page<AppleScriptPage>(prepare);
     edit(*p, 0, 1, "");
     EXPECT_EQ(groupsOf("com.dict"), QStringList{""});
 
     // An array row whose entry has gone: the box, nothing stored, marked.
-    p = page<Page>(prepare);
+    p = page<AppleScriptPage>(prepare);
     storeArray(*document, kExceptions, {"com.other"});
     edit(*p, 2, 0, "com.new");
     ASSERT_EQ(interaction().dialogs().size(), 1);
@@ -499,7 +499,7 @@ TEST_F(AppleScriptTest, CellEditsFollowTheRowsForm)
 
 TEST_F(AppleScriptTest, RemovingTheLastRowOfAFormRemovesItsKey)
 {
-    Page* p = page<Page>([](kestrixDocument& doc) {
+    AppleScriptPage* p = page<AppleScriptPage>([](kestrixDocument& doc) {
         storeTargets(doc, {{"com.dict", {"a"}}});
         storeArray(doc, kExceptions, {"com.twice", "com.twice"});
     });
@@ -533,7 +533,7 @@ TEST_F(AppleScriptTest, RemovingTheLastRowOfAFormRemovesItsKey)
 
 TEST_F(AppleScriptTest, DropsAndDragsFollowTheTextForm)
 {
-    Page* p = page<Page>([](kestrixDocument& doc) {
+    AppleScriptPage* p = page<AppleScriptPage>([](kestrixDocument& doc) {
         storeTargets(doc, {{"com.dict", {"a", "b"}}});
         storeArray(doc, kExceptions, {"com.old"});
     });
@@ -567,7 +567,7 @@ TEST_F(AppleScriptTest, DropsAndDragsFollowTheTextForm)
 
 TEST_F(AppleScriptTest, TheListPushesOneCursorAndPopsOnlyItsOwn)
 {
-    Page* p = page<Page>();
+    AppleScriptPage* p = page<AppleScriptPage>();
     kx::ui::Cursors::push(kx::ui::CursorKind::IBeam);
     const int base = kx::ui::Cursors::depth();
 
@@ -615,7 +615,7 @@ TEST_F(AppleScriptTest, AddingReadsTheAccessGroupsOfTheScriptingDefinition)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Page* p = page<Page>();
+        AppleScriptPage* p = page<AppleScriptPage>();
         const QString app = makeApp(m_sandbox.path(QString("apps%1/Example.app").arg(n++)), "com.ex.app", c.definition,
                                     c.sdefName);
         p->addApplication(kx::Variant(kx::FileItem(app)));
@@ -626,7 +626,7 @@ TEST_F(AppleScriptTest, AddingReadsTheAccessGroupsOfTheScriptingDefinition)
     }
 
     // A blank identifier: the alert, nothing written.
-    Page* p = page<Page>();
+    AppleScriptPage* p = page<AppleScriptPage>();
     const QString blank = makeApp(m_sandbox.path("blank/Blank.app"), "  ", std::nullopt);
     interaction().pressCaption("Darn It");
     p->addApplication(kx::Variant(kx::FileItem(blank)));
@@ -653,7 +653,7 @@ TEST_F(AppleScriptTest, AddingAgainReplacesGroupsOrAppendsTheIdentifier)
     const QString grouped = makeApp(m_sandbox.path("g/Grouped.app"), "com.ex.grouped",
                                     sdefWith({"<access-group identifier=\"com.ex.new\"/>"}));
     const QString plain = makeApp(m_sandbox.path("p/Plain.app"), "com.ex.plain", std::nullopt);
-    Page* p = page<Page>([](kestrixDocument& doc) {
+    AppleScriptPage* p = page<AppleScriptPage>([](kestrixDocument& doc) {
         storeTargets(doc, {{"com.ex.grouped", {"com.ex.former"}}});
         storeArray(doc, kExceptions, {"com.ex.plain"});
     });
@@ -673,7 +673,7 @@ TEST_F(AppleScriptTest, APathOfShellCharactersReachesTheToolAsOneArgument)
     makeApp(odd, "com.ex.odd", sdefWith({"<access-group identifier=\"com.ex.odd.group\"/>"}));
 
     // The stand-in itself reads the bundle through that path.
-    Page* p = page<Page>();
+    AppleScriptPage* p = page<AppleScriptPage>();
     p->addApplication(kx::Variant(kx::FileItem(odd)));
     EXPECT_EQ(targets(), QStringList{"com.ex.odd=com.ex.odd.group"});
 
@@ -683,7 +683,7 @@ TEST_F(AppleScriptTest, APathOfShellCharactersReachesTheToolAsOneArgument)
                                                            "echo '<access-group identifier=\"com.ex.recorded\"/>'\n")
                                                .arg(record)
                                                .toUtf8());
-    p = page<Page>();
+    p = page<AppleScriptPage>();
     p->addApplication(kx::Variant(kx::FileItem(odd)));
     QFile file(record);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -695,7 +695,7 @@ TEST_F(AppleScriptTest, TwoDroppedApplicationsAddOnlyTheFirstSixtyMillisecondsLa
 {
     const QString first = makeApp(m_sandbox.path("d1/First.app"), "com.ex.first", std::nullopt);
     const QString second = makeApp(m_sandbox.path("d2/Second.app"), "com.ex.second", std::nullopt);
-    Page* p = page<Page>();
+    AppleScriptPage* p = page<AppleScriptPage>();
     kx::ui::DragItem drag = fileDrag({first, second});
     EXPECT_FALSE(p->appList_DragEnter(drag, kx::ui::DragItem::ActionCopy));
     EXPECT_EQ(kx::ui::Cursors::current(), kx::ui::CursorKind::DragLink);
@@ -716,7 +716,7 @@ TEST_F(AppleScriptTest, TwoDroppedApplicationsAddOnlyTheFirstSixtyMillisecondsLa
 TEST_F(AppleScriptTest, SelectApplicationAsksInASheetAndAddsTheChoice)
 {
     const QString app = makeApp(m_sandbox.path("m/Menu.app"), "com.ex.menu", std::nullopt);
-    Page* p = page<Page>();
+    AppleScriptPage* p = page<AppleScriptPage>();
 
     // Cancelled: nothing.
     interaction().cancelPanel();
@@ -757,13 +757,13 @@ TEST_F(AppleScriptTest, TheSectionIconIsTheInstalledScriptEditors)
 {
     // None installed: the well stays empty and the lookup logs the miss.
     logLines.clear();
-    Page* p = page<Page>();
+    AppleScriptPage* p = page<AppleScriptPage>();
     EXPECT_EQ(p->sectionIcon()->NSImage(), nullptr);
     EXPECT_EQ(linesWith("no URL for the bundleIdentifier: \"com.apple.ScriptEditor2\"").size(), 1)
         << logLines.join("\n").toStdString();
 
     installScriptEditor();
-    p = page<Page>();
+    p = page<AppleScriptPage>();
     ASSERT_NE(p->sectionIcon()->NSImage(), nullptr);
     auto* image = dynamic_cast<kx::ui::appkit::NSImage*>(p->sectionIcon()->NSImage());
     ASSERT_NE(image, nullptr);
@@ -773,7 +773,7 @@ TEST_F(AppleScriptTest, TheSectionIconIsTheInstalledScriptEditors)
 TEST_F(AppleScriptTest, ThePageWithRowsOfBothFormsAndItsMark)
 {
     installScriptEditor();
-    Page* p = page<Page>([](kestrixDocument& doc) {
+    AppleScriptPage* p = page<AppleScriptPage>([](kestrixDocument& doc) {
         doc.entitlements()->value(kAutomation, kx::ns::Number::withBool(true).get());
         storeTargets(doc, {{"com.example.mail", {"com.example.mail.compose", "com.example.mail.read"}}});
         storeArray(doc, kExceptions, {"com.example.finder"});

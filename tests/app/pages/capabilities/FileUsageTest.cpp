@@ -25,7 +25,7 @@
 namespace kxtest {
 namespace {
 
-using Page = cGroupAccessFiles;
+using FileUsagePage = cGroupAccessFiles;
 
 const QString kQuarantine = QStringLiteral("LSFileQuarantineEnabled");
 
@@ -58,11 +58,11 @@ TEST_F(FileUsageTest, EachUsageFieldStoresItsTextUntrimmed)
         {"empty removes the key", "old", "", "<absent>"},
         {"blanks with the key absent", nullptr, " ", "<absent>"},
     };
-    for (int field = 0; field < Page::kUsageFields; ++field) {
+    for (int field = 0; field < FileUsagePage::kUsageFields; ++field) {
         const QString key = QString::fromLatin1(kUsageKeys[field]);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(kUsageKeys[field]) + ": " + c.what);
-            Page* p = page<Page>([&](kestrixDocument& d) {
+            FileUsagePage* p = page<FileUsagePage>([&](kestrixDocument& d) {
                 if (c.before)
                     storeText(d, key, QString::fromLatin1(c.before));
             });
@@ -78,7 +78,7 @@ TEST_F(FileUsageTest, EachUsageFieldStoresItsTextUntrimmed)
 
 TEST_F(FileUsageTest, TypingWritesEveryKeystroke)
 {
-    Page* p = page<Page>();
+    FileUsagePage* p = page<FileUsagePage>();
     textFieldWithTag* field = p->removableDisksUsage();
     QWidget* editor = field->widget();
     ASSERT_NE(editor, nullptr);
@@ -112,7 +112,7 @@ TEST_F(FileUsageTest, TheQuarantineSegmentsStoreTrueFalseOrNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Page* p = page<Page>(c.prepare);
+        FileUsagePage* p = page<FileUsagePage>(c.prepare);
         p->LSFileQuarantineEnabled()->clickSegment(c.segment);
         settle();
         EXPECT_EQ(stored(kQuarantine), c.expected);
@@ -143,7 +143,7 @@ TEST_F(FileUsageTest, AFillShowsTheStoredValuesAndWritesNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Page* p = page<Page>(c.prepare);
+        FileUsagePage* p = page<FileUsagePage>(c.prepare);
         const QString before = stored(kQuarantine);
         EXPECT_EQ(p->LSFileQuarantineEnabled()->selectedSegmentIndex(), c.segment);
         for (int s = 0; s < 3; ++s)
@@ -153,7 +153,7 @@ TEST_F(FileUsageTest, AFillShowsTheStoredValuesAndWritesNothing)
     }
 
     // Usage texts: as stored, a number as its text, absent empty.
-    Page* p = page<Page>([](kestrixDocument& d) {
+    FileUsagePage* p = page<FileUsagePage>([](kestrixDocument& d) {
         storeText(d, QString::fromLatin1(kUsageKeys[0]), " Desktop text ");
         storeText(d, QString::fromLatin1(kUsageKeys[5]), "Admin");
         d.infoPlist()->value(QString::fromLatin1(kUsageKeys[3]), kx::ns::Number::withLong(42).get());
@@ -175,7 +175,7 @@ TEST_F(FileUsageTest, AFillShowsTheStoredValuesAndWritesNothing)
 
 TEST_F(FileUsageTest, TheRowsCarryTheirTextsAndIcons)
 {
-    Page* p = page<Page>();
+    FileUsagePage* p = page<FileUsagePage>();
     EXPECT_EQ(p->identifier, "fileAccessUsage");
     EXPECT_EQ(p->madeFrame()->sectionTitle()->text(), "Files && Folders");
     EXPECT_EQ(p->madeFrame()->sectionTitle()->width(), 186 + p->width() - 578);
@@ -185,7 +185,7 @@ TEST_F(FileUsageTest, TheRowsCarryTheirTextsAndIcons)
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(p->tLabel(i)->text(), labels[i]) << i;
     EXPECT_EQ(p->desktopFolderUsage()->hint(), "Desktop folder usage (macOS 10.15+)");
-    for (int field = 0; field < Page::kUsageFields; ++field) {
+    for (int field = 0; field < FileUsagePage::kUsageFields; ++field) {
         EXPECT_TRUE(p->usageField(field)->hasBorder()) << field;
         EXPECT_TRUE(p->usageField(field)->allowSpellChecking()) << field;
     }
@@ -220,13 +220,13 @@ TEST_F(FileUsageTest, TheRowsCarryTheirTextsAndIcons)
     info->value(QStringLiteral("CFBundleIdentifier"), Foundation::NSString(QStringLiteral("com.apple.Terminal")).get());
     QString error;
     ASSERT_TRUE(info->writeToFile(infoFile, 100, error)) << error.toStdString();
-    p = page<Page>();
+    p = page<FileUsagePage>();
     EXPECT_NE(p->tlabelIcon(10)->NSImage(), nullptr);
 }
 
 TEST_F(FileUsageTest, TheFrameCollapsesToItsHeaderAndBack)
 {
-    Page* p = page<Page>([](kestrixDocument& d) {
+    FileUsagePage* p = page<FileUsagePage>([](kestrixDocument& d) {
         storeText(d, QString::fromLatin1(kUsageKeys[0]), "Reads the files you drop on the Desktop");
         d.infoPlist()->value(kQuarantine, kx::ns::Number::withBool(false).get());
     });
@@ -254,7 +254,7 @@ TEST_F(FileUsageTest, TheFrameCollapsesToItsHeaderAndBack)
     run(600);
     stack->deleteAllItems();
     settle();
-    auto* rebuilt = add(new Page());
+    auto* rebuilt = add(new FileUsagePage());
     fill(rebuilt);
     run(600);
     settle();

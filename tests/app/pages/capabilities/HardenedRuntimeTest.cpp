@@ -23,7 +23,7 @@
 namespace kxtest {
 namespace {
 
-using Page = cGroupHardenedRuntime;
+using HardenedRuntimePage = cGroupHardenedRuntime;
 
 const QString kGetTaskAllow = QStringLiteral("com.apple.security.get-task-allow");
 const QString kJIT = QStringLiteral("com.apple.security.cs.allow-jit");
@@ -60,7 +60,7 @@ protected:
 
 TEST_F(HardenedRuntimeTest, EachBoxStoresYesOrRemovesItsKey)
 {
-    using Box = TWCheckBox* (*)(Page&);
+    using Box = TWCheckBox* (*)(HardenedRuntimePage&);
     struct Case {
         const char* what;
         std::function<void(kestrixDocument&)> prepare;
@@ -70,9 +70,9 @@ TEST_F(HardenedRuntimeTest, EachBoxStoresYesOrRemovesItsKey)
         QString key;
         const char* expected;
     };
-    const Box getTaskAllow = [](Page& p) { return p.getTaskAllow(); };
-    const Box jit = [](Page& p) -> TWCheckBox* { return p.JIT(); };
-    const Box debugging = [](Page& p) -> TWCheckBox* { return p.disableHardenRuntimeDuringDebugging(); };
+    const Box getTaskAllow = [](HardenedRuntimePage& p) { return p.getTaskAllow(); };
+    const Box jit = [](HardenedRuntimePage& p) -> TWCheckBox* { return p.JIT(); };
+    const Box debugging = [](HardenedRuntimePage& p) -> TWCheckBox* { return p.disableHardenRuntimeDuringDebugging(); };
     const Case cases[] = {
         {"JIT ticked", {}, jit, {true}, Dict::Entitlements, kJIT, "YES"},
         {"JIT ticked and cleared: absent, not NO", {}, jit, {true, false}, Dict::Entitlements, kJIT, "<absent>"},
@@ -82,13 +82,13 @@ TEST_F(HardenedRuntimeTest, EachBoxStoresYesOrRemovesItsKey)
         {"a stored NO: ticked and cleared removes it",
          [](kestrixDocument& d) { storeBool(*d.entitlements(), kJIT, false); }, jit, {true, false}, Dict::Entitlements,
          kJIT, "<absent>"},
-        {"unsigned memory", {}, [](Page& p) -> TWCheckBox* { return p.unsignedMemory(); }, {true}, Dict::Entitlements,
+        {"unsigned memory", {}, [](HardenedRuntimePage& p) -> TWCheckBox* { return p.unsignedMemory(); }, {true}, Dict::Entitlements,
          kUnsigned, "YES"},
-        {"DYLD variables", {}, [](Page& p) -> TWCheckBox* { return p.DYLDVariables(); }, {true}, Dict::Entitlements,
+        {"DYLD variables", {}, [](HardenedRuntimePage& p) -> TWCheckBox* { return p.DYLDVariables(); }, {true}, Dict::Entitlements,
          kDYLD, "YES"},
-        {"library validation", {}, [](Page& p) -> TWCheckBox* { return p.disableLibraryValidation(); }, {true},
+        {"library validation", {}, [](HardenedRuntimePage& p) -> TWCheckBox* { return p.disableLibraryValidation(); }, {true},
          Dict::Entitlements, kLibrary, "YES"},
-        {"memory protection", {}, [](Page& p) -> TWCheckBox* { return p.disableMemoryProtection(); }, {true},
+        {"memory protection", {}, [](HardenedRuntimePage& p) -> TWCheckBox* { return p.disableMemoryProtection(); }, {true},
          Dict::Entitlements, kProtection, "YES"},
         {"get-task-allow goes to the debugging entitlements", {}, getTaskAllow, {true}, Dict::Debugging, kGetTaskAllow,
          "YES"},
@@ -105,19 +105,19 @@ TEST_F(HardenedRuntimeTest, EachBoxStoresYesOrRemovesItsKey)
         {"the debugging box from nothing", [](kestrixDocument& d) { d.codesigning()->remove("hardenRuntime"); }, debugging, {true}, Dict::CodeSigning, "hardenRuntime", "4"},
         {"the debugging box writes no entitlement", {}, debugging, {true}, Dict::Entitlements, kProtection, "<absent>"},
         {"memory protection leaves the option bit", [](kestrixDocument& d) { storeMask(d, 3); },
-         [](Page& p) -> TWCheckBox* { return p.disableMemoryProtection(); }, {true}, Dict::CodeSigning, "hardenRuntime",
+         [](HardenedRuntimePage& p) -> TWCheckBox* { return p.disableMemoryProtection(); }, {true}, Dict::CodeSigning, "hardenRuntime",
          "3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Page* p = page<Page>(c.prepare);
+        HardenedRuntimePage* p = page<HardenedRuntimePage>(c.prepare);
         for (bool click : c.clicks)
             c.box(*p)->setValue(click);
         EXPECT_EQ(storedValue(dictionary(c.where), c.key), c.expected);
         EXPECT_EQ(document->needsSaving(), 1);
     }
     // Only the one dictionary changes.
-    Page* p = page<Page>([](kestrixDocument& d) { storeMask(d, 1); });
+    HardenedRuntimePage* p = page<HardenedRuntimePage>([](kestrixDocument& d) { storeMask(d, 1); });
     p->disableHardenRuntimeDuringDebugging()->setValue(true);
     EXPECT_EQ(document->entitlements()->count(), 0);
     EXPECT_EQ(document->entitlementsDebugging()->count(), 0);
@@ -160,7 +160,7 @@ TEST_F(HardenedRuntimeTest, AFillShowsTheBoxesAndWritesNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Page* p = page<Page>(c.prepare);
+        HardenedRuntimePage* p = page<HardenedRuntimePage>(c.prepare);
         const std::array<bool, 7> shown{p->getTaskAllow()->value(),
                                         p->JIT()->value(),
                                         p->unsignedMemory()->value(),
@@ -180,7 +180,7 @@ TEST_F(HardenedRuntimeTest, AFillShowsTheBoxesAndWritesNothing)
 
 TEST_F(HardenedRuntimeTest, TheBoxesCarryTheirKeysAndTexts)
 {
-    Page* p = page<Page>();
+    HardenedRuntimePage* p = page<HardenedRuntimePage>();
     EXPECT_EQ(p->identifier, "hardenRuntimeOptions");
     EXPECT_EQ(p->madeFrame()->sectionTitle()->text(), "Hardened Runtime");
     EXPECT_NE(p->madeFrame()->sectionIcon()->NSImage(), nullptr);
@@ -204,7 +204,7 @@ TEST_F(HardenedRuntimeTest, TheBoxesCarryTheirKeysAndTexts)
 
 TEST_F(HardenedRuntimeTest, TheFrameCollapsesToItsHeaderAndBack)
 {
-    Page* p = page<Page>([](kestrixDocument& d) {
+    HardenedRuntimePage* p = page<HardenedRuntimePage>([](kestrixDocument& d) {
         storeBool(*d.entitlements(), kJIT, true);
         storeMask(d, 4);
     });
@@ -234,7 +234,7 @@ TEST_F(HardenedRuntimeTest, TheFrameCollapsesToItsHeaderAndBack)
     EXPECT_EQ(document->needsSaving(), 0);
 
     // A stored collapsed state comes back with the page.
-    auto* restored = restoredCollapsed<Page>(QStringLiteral("hardenRuntimeOptions"));
+    auto* restored = restoredCollapsed<HardenedRuntimePage>(QStringLiteral("hardenRuntimeOptions"));
     EXPECT_TRUE(restored->collapsed());
     EXPECT_EQ(restored->height(), 44);
     EXPECT_FALSE(restored->madeFrame()->triangle()->value());

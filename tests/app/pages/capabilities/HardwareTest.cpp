@@ -32,7 +32,7 @@
 namespace kxtest {
 namespace {
 
-using Page = cGroupAccessHardware;
+using HardwarePage = cGroupAccessHardware;
 
 const QString kBluetooth = QStringLiteral("com.apple.security.device.bluetooth");
 const QString kCamera = QStringLiteral("com.apple.security.device.camera");
@@ -50,32 +50,32 @@ const QString kMicrophoneText = QStringLiteral("NSMicrophoneUsageDescription");
 
 struct Box {
     const char* name;
-    checkBoxWithTag* (Page::*control)() const;
+    checkBoxWithTag* (HardwarePage::*control)() const;
     QString key;
 };
 const Box kBoxes[] = {
-    {"Bluetooth", &Page::blueToothEntitlement, kBluetooth},
-    {"Cameras", &Page::cameraEntitlement, kCamera},
-    {"Audio Input", &Page::audioEntitlement, kAudio},
-    {"Location", &Page::locationEntitlement, kLocation},
-    {"Microphone", &Page::microphonesEntitlement, kMicrophone},
-    {"Printing", &Page::printingEntitlement, kPrint},
-    {"USB Devices", &Page::USBEntitlement, kUsb},
-    {"Smart Card Reader", &Page::smartCardReader, kSmartCard},
+    {"Bluetooth", &HardwarePage::blueToothEntitlement, kBluetooth},
+    {"Cameras", &HardwarePage::cameraEntitlement, kCamera},
+    {"Audio Input", &HardwarePage::audioEntitlement, kAudio},
+    {"Location", &HardwarePage::locationEntitlement, kLocation},
+    {"Microphone", &HardwarePage::microphonesEntitlement, kMicrophone},
+    {"Printing", &HardwarePage::printingEntitlement, kPrint},
+    {"USB Devices", &HardwarePage::USBEntitlement, kUsb},
+    {"Smart Card Reader", &HardwarePage::smartCardReader, kSmartCard},
 };
 
 // The pairs in mark order.
 struct Pair {
     const char* name;
-    checkBoxWithTag* (Page::*box)() const;
-    textFieldWithTag* (Page::*field)() const;
+    checkBoxWithTag* (HardwarePage::*box)() const;
+    textFieldWithTag* (HardwarePage::*field)() const;
     QString textKey;
 };
 const Pair kPairs[] = {
-    {"Bluetooth", &Page::blueToothEntitlement, &Page::blueToothUsage, kBluetoothText},
-    {"Cameras", &Page::cameraEntitlement, &Page::cameraUsage, kCameraText},
-    {"Location", &Page::locationEntitlement, &Page::locationUsage, kLocationText},
-    {"Microphone", &Page::microphonesEntitlement, &Page::microphoneUsage, kMicrophoneText},
+    {"Bluetooth", &HardwarePage::blueToothEntitlement, &HardwarePage::blueToothUsage, kBluetoothText},
+    {"Cameras", &HardwarePage::cameraEntitlement, &HardwarePage::cameraUsage, kCameraText},
+    {"Location", &HardwarePage::locationEntitlement, &HardwarePage::locationUsage, kLocationText},
+    {"Microphone", &HardwarePage::microphonesEntitlement, &HardwarePage::microphoneUsage, kMicrophoneText},
 };
 
 class HardwareTest : public CapabilitiesTest {
@@ -120,7 +120,7 @@ protected:
 
     // A width as it is at the page's design width (578): the settings stack
     // is a little wider, and the fields follow it.
-    static int designWidth(const Page& p, const kx::ui::Control& field) { return field.width() - (p.width() - 578); }
+    static int designWidth(const HardwarePage& p, const kx::ui::Control& field) { return field.width() - (p.width() - 578); }
 
     int passes = 0;
     bool lastAnimate = false;
@@ -130,7 +130,7 @@ TEST_F(HardwareTest, EachBoxStoresYesOrRemovesItsOwnKey)
 {
     for (const Box& b : kBoxes) {
         SCOPED_TRACE(b.name);
-        Page* p = page<Page>();
+        HardwarePage* p = page<HardwarePage>();
         checkBoxWithTag* box = (p->*b.control)();
         box->setValue(true);
         EXPECT_EQ(entitlement(b.key), "YES");
@@ -156,7 +156,7 @@ TEST_F(HardwareTest, AStoredNoShowsClearedAndStaysUntilTickAndClear)
 {
     for (const Box& b : kBoxes) {
         SCOPED_TRACE(b.name);
-        Page* p = page<Page>([&](kestrixDocument& doc) {
+        HardwarePage* p = page<HardwarePage>([&](kestrixDocument& doc) {
             doc.entitlements()->value(b.key, kx::ns::Number::withBool(false).get());
         });
         checkBoxWithTag* box = (p->*b.control)();
@@ -174,7 +174,7 @@ TEST_F(HardwareTest, AStoredNoShowsClearedAndStaysUntilTickAndClear)
 TEST_F(HardwareTest, AFillShowsTheDocumentAndWritesNothing)
 {
     // Every other box ticked, every field with a text of its own.
-    Page* p = page<Page>([](kestrixDocument& doc) {
+    HardwarePage* p = page<HardwarePage>([](kestrixDocument& doc) {
         for (const QString& key : {kBluetooth, kAudio, kMicrophone, kUsb})
             doc.entitlements()->value(key, kx::ns::Number::withBool(true).get());
         storeText(*doc.infoPlist(), kBluetoothText, QStringLiteral(" Talks to the pen "));
@@ -207,7 +207,7 @@ TEST_F(HardwareTest, UsageFieldsStoreTheWholeTextAndABlankOneRemovesTheKey)
 {
     for (const Pair& pair : kPairs) {
         SCOPED_TRACE(pair.name);
-        Page* p = page<Page>();
+        HardwarePage* p = page<HardwarePage>();
         textFieldWithTag* field = (p->*pair.field)();
         EXPECT_EQ(field->tag, pair.textKey);
         EXPECT_EQ(field->helpTag(), sharedStrings::kPrivacyHelpTag());
@@ -266,7 +266,7 @@ TEST_F(HardwareTest, TheMarkShowsWhileTheBoxIsTickedAndNoTextIsKnown)
             if (c.override_ != Absent)
                 storeText(*document->infoPlist(), pair.textKey, text(c.override_));
             host->setDocument(document);
-            auto* p = add(new Page());
+            auto* p = add(new HardwarePage());
             fill(p);
             // A click; then a fill from what the click stored.
             (p->*pair.box)()->setValue(c.ticked);
@@ -285,7 +285,7 @@ TEST_F(HardwareTest, TheMarkShowsWhileTheBoxIsTickedAndNoTextIsKnown)
 
 TEST_F(HardwareTest, TypingHidesTheMarkAtOnceAndClearingTheBoxHidesItWhateverTheText)
 {
-    Page* p = page<Page>();
+    HardwarePage* p = page<HardwarePage>();
     // A new page shows no mark, not even one fading out.
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(Tarnkit::alphaValue(*p->reqIcon(i)), 0.0) << "mark " << i;
@@ -324,7 +324,7 @@ TEST_F(HardwareTest, TypingHidesTheMarkAtOnceAndClearingTheBoxHidesItWhateverThe
 
 TEST_F(HardwareTest, APassRecomputesEveryPairOnOneAnimator)
 {
-    Page* p = page<Page>([](kestrixDocument& doc) {
+    HardwarePage* p = page<HardwarePage>([](kestrixDocument& doc) {
         for (const QString& key : {kBluetooth, kCamera, kLocation, kMicrophone})
             doc.entitlements()->value(key, kx::ns::Number::withBool(true).get());
         storeText(*doc.infoPlist(), kBluetoothText, QStringLiteral("a"));
@@ -361,23 +361,23 @@ TEST_F(HardwareTest, EachControlAsksForTheRecheckAtItsMoment)
 {
     struct Case {
         const char* what;
-        std::function<void(Page&)> act;
+        std::function<void(HardwarePage&)> act;
         int passes;
     };
     const Case cases[] = {
-        {"Location", [](Page& p) { p.locationEntitlement()->setValue(true); }, 1},
-        {"Microphone", [](Page& p) { p.microphonesEntitlement()->setValue(true); }, 1},
-        {"Cameras", [](Page& p) { p.cameraEntitlement()->setValue(true); }, 1},
-        {"Bluetooth", [](Page& p) { p.blueToothEntitlement()->setValue(true); }, 1},
-        {"Audio Input", [](Page& p) { p.audioEntitlement()->setValue(true); }, 0},
-        {"Printing", [](Page& p) { p.printingEntitlement()->setValue(true); }, 0},
-        {"USB Devices", [](Page& p) { p.USBEntitlement()->setValue(true); }, 0},
-        {"Smart Card Reader", [](Page& p) { p.smartCardReader()->setValue(true); }, 0},
-        {"a usage text", [](Page& p) { p.locationUsage()->setText(QStringLiteral("x")); }, 1},
+        {"Location", [](HardwarePage& p) { p.locationEntitlement()->setValue(true); }, 1},
+        {"Microphone", [](HardwarePage& p) { p.microphonesEntitlement()->setValue(true); }, 1},
+        {"Cameras", [](HardwarePage& p) { p.cameraEntitlement()->setValue(true); }, 1},
+        {"Bluetooth", [](HardwarePage& p) { p.blueToothEntitlement()->setValue(true); }, 1},
+        {"Audio Input", [](HardwarePage& p) { p.audioEntitlement()->setValue(true); }, 0},
+        {"Printing", [](HardwarePage& p) { p.printingEntitlement()->setValue(true); }, 0},
+        {"USB Devices", [](HardwarePage& p) { p.USBEntitlement()->setValue(true); }, 0},
+        {"Smart Card Reader", [](HardwarePage& p) { p.smartCardReader()->setValue(true); }, 0},
+        {"a usage text", [](HardwarePage& p) { p.locationUsage()->setText(QStringLiteral("x")); }, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Page* p = page<Page>();
+        HardwarePage* p = page<HardwarePage>();
         countPasses(*p);
         c.act(*p);
         EXPECT_EQ(passes, c.passes);
@@ -388,7 +388,7 @@ TEST_F(HardwareTest, EachControlAsksForTheRecheckAtItsMoment)
 
     // While the page is updating, the boxes asking first still ask, Bluetooth
     // (after its write) does not, and a usage text asks though it wrote nothing.
-    Page* p = page<Page>();
+    HardwarePage* p = page<HardwarePage>();
     countPasses(*p);
     p->updating = true;
     p->cameraEntitlement()->setValue(true);
@@ -408,7 +408,7 @@ TEST_F(HardwareTest, EachControlAsksForTheRecheckAtItsMoment)
 
 TEST_F(HardwareTest, TheApplicationsOwnTextsBecomeHintsAndStay)
 {
-    Page* p = page<Page>();
+    HardwarePage* p = page<HardwarePage>();
     EXPECT_EQ(p->blueToothUsage()->hint(), "Bluetooth usage string (macOS 11.0+)");
     EXPECT_EQ(p->cameraUsage()->hint(), "Camera usage (macOS 10.14+)");
     EXPECT_EQ(p->locationUsage()->hint(), "Location usage (macOS 10.14+)");
@@ -436,7 +436,7 @@ TEST_F(HardwareTest, TheApplicationsOwnTextsBecomeHintsAndStay)
 
 TEST_F(HardwareTest, TheFrameIconsAndCollapsing)
 {
-    Page* p = page<Page>();
+    HardwarePage* p = page<HardwarePage>();
     EXPECT_EQ(p->identifier, "hardwareAccessAndUsage");
     EXPECT_EQ(p->madeFrame()->sectionTitle()->text(), "Hardware Access");
     EXPECT_EQ(p->height(), 266);
@@ -481,7 +481,7 @@ TEST_F(HardwareTest, TheFrameIconsAndCollapsing)
     EXPECT_TRUE(p->madeFrame()->triangle()->value());
 
     // A stored collapsed state comes back with the page.
-    auto* restored = restoredCollapsed<Page>(QStringLiteral("hardwareAccessAndUsage"));
+    auto* restored = restoredCollapsed<HardwarePage>(QStringLiteral("hardwareAccessAndUsage"));
     EXPECT_TRUE(restored->collapsed());
     EXPECT_EQ(restored->height(), 44);
     EXPECT_FALSE(restored->madeFrame()->triangle()->value());

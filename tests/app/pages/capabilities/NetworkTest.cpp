@@ -20,7 +20,7 @@
 namespace kxtest {
 namespace {
 
-using Page = cGroupAccessNetworking;
+using NetworkPage = cGroupAccessNetworking;
 
 const QString kClient = QStringLiteral("com.apple.security.network.client");
 const QString kServer = QStringLiteral("com.apple.security.network.server");
@@ -43,17 +43,17 @@ TEST_F(NetworkTest, EachBoxWritesOnlyItsOwnKey)
 {
     struct Case {
         const char* what;
-        TWCheckBox* (Page::*box)() const;
+        TWCheckBox* (NetworkPage::*box)() const;
         QString key;
         QString other;
     };
     const Case cases[] = {
-        {"client", &Page::networkClient, kClient, kServer},
-        {"server", &Page::networkServer, kServer, kClient},
+        {"client", &NetworkPage::networkClient, kClient, kServer},
+        {"server", &NetworkPage::networkServer, kServer, kClient},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Page* p = page<Page>();
+        NetworkPage* p = page<NetworkPage>();
         TWCheckBox* box = (p->*c.box)();
         EXPECT_EQ(box->tag.toString(), c.key) << "the key is the tag its Open gives";
         box->setValue(true);
@@ -76,7 +76,7 @@ TEST_F(NetworkTest, EachBoxWritesOnlyItsOwnKey)
         EXPECT_EQ(document->undoStack().size(), undoBefore);
 
         // A stored NO shows cleared and stays until tick and clear.
-        p = page<Page>([&](kestrixDocument& doc) {
+        p = page<NetworkPage>([&](kestrixDocument& doc) {
             doc.entitlements()->value(c.key, kx::ns::Number::withBool(false).get());
         });
         box = (p->*c.box)();
@@ -91,7 +91,7 @@ TEST_F(NetworkTest, EachBoxWritesOnlyItsOwnKey)
 
 TEST_F(NetworkTest, TheUsageTextIsStoredWholeAndABlankOneAlwaysAsksForTheRemoval)
 {
-    Page* p = page<Page>();
+    NetworkPage* p = page<NetworkPage>();
     EXPECT_EQ(p->networkUsage()->tag, kUsage);
     EXPECT_EQ(p->networkUsage()->hint(), "Local Network usage (macOS 11.0+)");
     EXPECT_EQ(p->networkUsage()->helpTag(), sharedStrings::kPrivacyHelpTag());
@@ -112,12 +112,12 @@ TEST_F(NetworkTest, TheUsageTextIsStoredWholeAndABlankOneAlwaysAsksForTheRemoval
 
 TEST_F(NetworkTest, AFillShowsTheDocumentAndWritesNothing)
 {
-    Page* p = page<Page>();
+    NetworkPage* p = page<NetworkPage>();
     EXPECT_FALSE(p->networkClient()->value());
     EXPECT_FALSE(p->networkServer()->value());
     EXPECT_EQ(p->networkUsage()->text(), "");
 
-    p = page<Page>([](kestrixDocument& doc) {
+    p = page<NetworkPage>([](kestrixDocument& doc) {
         doc.entitlements()->value(kServer, kx::ns::Number::withBool(true).get());
         doc.infoPlist()->value(kUsage, Foundation::NSString(QStringLiteral("   ")).get());
     });
@@ -130,7 +130,7 @@ TEST_F(NetworkTest, AFillShowsTheDocumentAndWritesNothing)
 
 TEST_F(NetworkTest, TheFrameCollapsesTo44AndBack)
 {
-    Page* p = page<Page>();
+    NetworkPage* p = page<NetworkPage>();
     EXPECT_EQ(p->identifier, "appSandboxNetworkAccessAndUsage");
     EXPECT_EQ(p->madeFrame()->sectionTitle()->text(), "Network Access");
     EXPECT_EQ(p->madeFrame()->sectionIcon()->NSImage(), AppKit::NSImage_withName(QStringLiteral("NSImageNameNetwork")));
@@ -152,7 +152,7 @@ TEST_F(NetworkTest, TheFrameCollapsesTo44AndBack)
     settle();
     EXPECT_EQ(p->height(), 112);
 
-    auto* restored = restoredCollapsed<Page>(QStringLiteral("appSandboxNetworkAccessAndUsage"));
+    auto* restored = restoredCollapsed<NetworkPage>(QStringLiteral("appSandboxNetworkAccessAndUsage"));
     EXPECT_TRUE(restored->collapsed());
     EXPECT_EQ(restored->height(), 44);
 }

@@ -20,7 +20,7 @@
 namespace kxtest {
 namespace {
 
-using Page = cGroupCapabilitiesNotifications;
+using NotificationsPage = cGroupCapabilitiesNotifications;
 
 const QString kStyleKey = QStringLiteral("NSUserNotificationAlertStyle");
 
@@ -30,7 +30,7 @@ protected:
     {
         doc.infoPlist()->value(kStyleKey, Foundation::NSString(text).get());
     }
-    void press(Page& p, int choice, bool onPicture)
+    void press(NotificationsPage& p, int choice, bool onPicture)
     {
         notificationTypeSelector& picker = *p.typeSelector();
         QWidget* target = onPicture ? picker.tWell(choice)->widget() : picker.tLabel(choice)->widget();
@@ -59,7 +59,7 @@ TEST_F(NotificationsTest, EveryPressStoresItsStyle)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Page* p = page<Page>([&](kestrixDocument& doc) {
+        NotificationsPage* p = page<NotificationsPage>([&](kestrixDocument& doc) {
             if (c.stored)
                 storeStyle(doc, QString::fromLatin1(c.stored));
         });
@@ -92,7 +92,7 @@ TEST_F(NotificationsTest, AFillShowsTheStoredStyleAndWritesNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Page* p = page<Page>([&](kestrixDocument& doc) {
+        NotificationsPage* p = page<NotificationsPage>([&](kestrixDocument& doc) {
             if (c.prepare)
                 c.prepare(doc);
         });
@@ -137,7 +137,7 @@ TEST_F(NotificationsTest, ThePickerChoosesByCodeWithoutAnEvent)
 
 TEST_F(NotificationsTest, ThePickerStaysCentredInItsBox)
 {
-    Page* p = page<Page>();
+    NotificationsPage* p = page<NotificationsPage>();
     notificationTypeSelector* picker = p->typeSelector();
     EXPECT_EQ(picker->width(), 386);
     EXPECT_EQ(picker->top(), 46);
@@ -158,7 +158,7 @@ TEST_F(NotificationsTest, ThePickerStaysCentredInItsBox)
 
 TEST_F(NotificationsTest, TheFrameCollapsesToItsHeaderAndBack)
 {
-    Page* p = page<Page>([](kestrixDocument& d) { storeStyle(d, "alert"); });
+    NotificationsPage* p = page<NotificationsPage>([](kestrixDocument& d) { storeStyle(d, "alert"); });
     EXPECT_EQ(p->identifier, "notificationOptions");
     EXPECT_EQ(p->madeFrame()->sectionTitle()->text(), "Default Notification Style");
     EXPECT_NE(p->madeFrame()->sectionIcon()->NSImage(), nullptr) << "the Notifications picture";
@@ -181,7 +181,7 @@ TEST_F(NotificationsTest, TheFrameCollapsesToItsHeaderAndBack)
     EXPECT_EQ(document->needsSaving(), 0) << "collapsing writes nothing";
 
     // A stored collapsed state comes back with the page.
-    auto* restored = restoredCollapsed<Page>(QStringLiteral("notificationOptions"));
+    auto* restored = restoredCollapsed<NotificationsPage>(QStringLiteral("notificationOptions"));
     EXPECT_TRUE(restored->collapsed());
     EXPECT_EQ(restored->height(), 44);
     EXPECT_FALSE(restored->madeFrame()->triangle()->value());

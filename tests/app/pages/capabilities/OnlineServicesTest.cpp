@@ -26,7 +26,7 @@
 namespace kxtest {
 namespace {
 
-using Page = cGroupAppleOnlineServices;
+using OnlineServicesPage = cGroupAppleOnlineServices;
 
 const QString kServices = QStringLiteral("com.apple.developer.icloud-services");
 const QString kGameCenter = QStringLiteral("com.apple.developer.game-center");
@@ -51,7 +51,7 @@ protected:
 
 TEST_F(OnlineServicesTest, TheServiceBoxesEditTheArrayInPlace)
 {
-    Page* p = page<Page>();
+    OnlineServicesPage* p = page<OnlineServicesPage>();
     // Clearing with no entry writes and marks nothing.
     p->iCloudKit()->setValue(true);
     document->setNeedsSaving(0);
@@ -85,7 +85,7 @@ TEST_F(OnlineServicesTest, TheServiceBoxesEditTheArrayInPlace)
     }
 
     // Every copy goes; other elements (a number too) stay.
-    p = page<Page>([](kestrixDocument& doc) {
+    p = page<OnlineServicesPage>([](kestrixDocument& doc) {
         storeArray(doc, kServices, {"CloudKit", "CloudDocuments", "CloudKit"});
         Foundation::NSMutableArray::fromVariant(doc.entitlements()->value(kServices))
             ->addObject(kx::ns::Number::withLong(3).get());
@@ -96,7 +96,7 @@ TEST_F(OnlineServicesTest, TheServiceBoxesEditTheArrayInPlace)
     EXPECT_EQ(entry(kServices), (QStringList{"CloudDocuments", ""}));
 
     // A value of another kind shows both cleared; a clear leaves it, a tick replaces it.
-    p = page<Page>([](kestrixDocument& doc) { doc.entitlements()->value(kServices, Foundation::NSString("CloudKit").get()); });
+    p = page<OnlineServicesPage>([](kestrixDocument& doc) { doc.entitlements()->value(kServices, Foundation::NSString("CloudKit").get()); });
     EXPECT_FALSE(p->iCloudKit()->value());
     EXPECT_FALSE(p->iCloudDocs()->value());
     p->iCloudDocs()->setValue(true);
@@ -114,32 +114,32 @@ TEST_F(OnlineServicesTest, EachControlWritesItsEntry)
 {
     struct Case {
         const char* what;
-        std::function<void(Page&)> act;
+        std::function<void(OnlineServicesPage&)> act;
         QString key;
         QString after;
     };
     const Case cases[] = {
-        {"Game Center ticked", [](Page& p) { p.gameCenter()->setValue(true); }, kGameCenter, "YES"},
-        {"Game Center cleared", [](Page& p) { p.gameCenter()->setValue(true); p.gameCenter()->setValue(false); },
+        {"Game Center ticked", [](OnlineServicesPage& p) { p.gameCenter()->setValue(true); }, kGameCenter, "YES"},
+        {"Game Center cleared", [](OnlineServicesPage& p) { p.gameCenter()->setValue(true); p.gameCenter()->setValue(false); },
          kGameCenter, "<absent>"},
-        {"key-value store ticked", [](Page& p) { p.kvs()->setValue(true); }, kKvs, "$(certTeamID).$(bundleID)"},
-        {"key-value store cleared", [](Page& p) { p.kvs()->setValue(true); p.kvs()->setValue(false); }, kKvs,
+        {"key-value store ticked", [](OnlineServicesPage& p) { p.kvs()->setValue(true); }, kKvs, "$(certTeamID).$(bundleID)"},
+        {"key-value store cleared", [](OnlineServicesPage& p) { p.kvs()->setValue(true); p.kvs()->setValue(false); }, kKvs,
          "<absent>"},
-        {"push Development", [](Page& p) { p.apn()->setSelectedRowIndex(2); }, kApn, "development"},
-        {"push Production", [](Page& p) { p.apn()->setSelectedRowIndex(3); }, kApn, "Production"},
-        {"push Off", [](Page& p) { p.apn()->setSelectedRowIndex(3); p.apn()->setSelectedRowIndex(0); }, kApn,
+        {"push Development", [](OnlineServicesPage& p) { p.apn()->setSelectedRowIndex(2); }, kApn, "development"},
+        {"push Production", [](OnlineServicesPage& p) { p.apn()->setSelectedRowIndex(3); }, kApn, "Production"},
+        {"push Off", [](OnlineServicesPage& p) { p.apn()->setSelectedRowIndex(3); p.apn()->setSelectedRowIndex(0); }, kApn,
          "<absent>"},
-        {"containers Development", [](Page& p) { p.iCloudStatus()->setSelectedRowIndex(2); }, kEnvironment,
+        {"containers Development", [](OnlineServicesPage& p) { p.iCloudStatus()->setSelectedRowIndex(2); }, kEnvironment,
          "development"},
-        {"containers Production", [](Page& p) { p.iCloudStatus()->setSelectedRowIndex(3); }, kEnvironment,
+        {"containers Production", [](OnlineServicesPage& p) { p.iCloudStatus()->setSelectedRowIndex(3); }, kEnvironment,
          "Production"},
         {"containers Off",
-         [](Page& p) { p.iCloudStatus()->setSelectedRowIndex(2); p.iCloudStatus()->setSelectedRowIndex(0); },
+         [](OnlineServicesPage& p) { p.iCloudStatus()->setSelectedRowIndex(2); p.iCloudStatus()->setSelectedRowIndex(0); },
          kEnvironment, "<absent>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Page* p = page<Page>();
+        OnlineServicesPage* p = page<OnlineServicesPage>();
         c.act(*p);
         EXPECT_EQ(stored(c.key), c.after);
         EXPECT_EQ(document->needsSaving(), 1);
@@ -147,7 +147,7 @@ TEST_F(OnlineServicesTest, EachControlWritesItsEntry)
     }
 
     // The App Store box owns bit 4, inverted; the other bits stay.
-    Page* p = page<Page>([](kestrixDocument& doc) { doc.codesigning()->setICloud(5); });
+    OnlineServicesPage* p = page<OnlineServicesPage>([](kestrixDocument& doc) { doc.codesigning()->setICloud(5); });
     EXPECT_FALSE(p->appStoreOnly()->value());
     p->appStoreOnly()->setValue(true);
     EXPECT_EQ(document->codesigning()->iCloud(), 1);
@@ -156,7 +156,7 @@ TEST_F(OnlineServicesTest, EachControlWritesItsEntry)
     EXPECT_EQ(document->entitlements()->count(), 0);
 
     // A stored NO shows cleared and stays until a tick and a clear.
-    p = page<Page>([](kestrixDocument& doc) { doc.entitlements()->value(kGameCenter, kx::ns::Number::withBool(false).get()); });
+    p = page<OnlineServicesPage>([](kestrixDocument& doc) { doc.entitlements()->value(kGameCenter, kx::ns::Number::withBool(false).get()); });
     EXPECT_FALSE(p->gameCenter()->value());
     EXPECT_EQ(stored(kGameCenter), "NO");
     p->gameCenter()->setValue(true);
@@ -170,7 +170,7 @@ TEST_F(OnlineServicesTest, AFillShowsTheEntriesAndWritesNothing)
     struct Case {
         const char* what;
         std::function<void(kestrixDocument&)> prepare;
-        std::function<void(Page&)> check;
+        std::function<void(OnlineServicesPage&)> check;
     };
     auto text = [](const QString& key, const QString& value) {
         return [=](kestrixDocument& doc) { doc.entitlements()->value(key, Foundation::NSString(value).get()); };
@@ -178,7 +178,7 @@ TEST_F(OnlineServicesTest, AFillShowsTheEntriesAndWritesNothing)
     const Case cases[] = {
         {"nothing stored",
          {},
-         [](Page& p) {
+         [](OnlineServicesPage& p) {
              EXPECT_FALSE(p.gameCenter()->value());
              EXPECT_FALSE(p.kvs()->value());
              EXPECT_EQ(p.apn()->selectedRowIndex(), 0);
@@ -187,27 +187,27 @@ TEST_F(OnlineServicesTest, AFillShowsTheEntriesAndWritesNothing)
          }},
         {"Game Center NO shows cleared",
          [](kestrixDocument& doc) { doc.entitlements()->value(kGameCenter, kx::ns::Number::withBool(false).get()); },
-         [](Page& p) { EXPECT_FALSE(p.gameCenter()->value()); }},
+         [](OnlineServicesPage& p) { EXPECT_FALSE(p.gameCenter()->value()); }},
         {"Game Center YES",
          [](kestrixDocument& doc) { doc.entitlements()->value(kGameCenter, kx::ns::Number::withBool(true).get()); },
-         [](Page& p) { EXPECT_TRUE(p.gameCenter()->value()); }},
-        {"any key-value store value ticks", text(kKvs, "anything"), [](Page& p) { EXPECT_TRUE(p.kvs()->value()); }},
-        {"push development", text(kApn, "development"), [](Page& p) { EXPECT_EQ(p.apn()->selectedRowIndex(), 2); }},
+         [](OnlineServicesPage& p) { EXPECT_TRUE(p.gameCenter()->value()); }},
+        {"any key-value store value ticks", text(kKvs, "anything"), [](OnlineServicesPage& p) { EXPECT_TRUE(p.kvs()->value()); }},
+        {"push development", text(kApn, "development"), [](OnlineServicesPage& p) { EXPECT_EQ(p.apn()->selectedRowIndex(), 2); }},
         {"push production in another case", text(kApn, "production"),
-         [](Page& p) { EXPECT_EQ(p.apn()->selectedRowIndex(), 3); }},
+         [](OnlineServicesPage& p) { EXPECT_EQ(p.apn()->selectedRowIndex(), 3); }},
         {"containers Production", text(kEnvironment, "Production"),
-         [](Page& p) { EXPECT_EQ(p.iCloudStatus()->selectedRowIndex(), 3); }},
+         [](OnlineServicesPage& p) { EXPECT_EQ(p.iCloudStatus()->selectedRowIndex(), 3); }},
         {"bit 4 set clears the App Store box", [](kestrixDocument& doc) { doc.codesigning()->setICloud(4); },
-         [](Page& p) { EXPECT_FALSE(p.appStoreOnly()->value()); }},
+         [](OnlineServicesPage& p) { EXPECT_FALSE(p.appStoreOnly()->value()); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Page* p = page<Page>(c.prepare);
+        OnlineServicesPage* p = page<OnlineServicesPage>(c.prepare);
         c.check(*p);
     }
 
     // A value no row carries keeps the row and is logged.
-    Page* p = page<Page>(text(kApn, "Production"));
+    OnlineServicesPage* p = page<OnlineServicesPage>(text(kApn, "Production"));
     document->entitlements()->value(kApn, Foundation::NSString("sandbox").get());
     document->setNeedsSaving(0);
     logLines.clear();
@@ -222,7 +222,7 @@ TEST_F(OnlineServicesTest, TheAddButtonAndTheComputedContainerId)
 {
     const QString production = QStringLiteral("com.apple.developer.icloud-container-identifiers");
     const QString development = QStringLiteral("com.apple.developer.icloud-container-development-container-identifiers");
-    Page* p = page<Page>();
+    OnlineServicesPage* p = page<OnlineServicesPage>();
     EXPECT_EQ(p->groupAddButton()->top(), p->TabPanel1()->top() + 5);
     EXPECT_EQ(p->groupAddButton()->helpTag(), "Add a container ID to the current list");
     p->groupAddButton()->Push();
@@ -267,7 +267,7 @@ TEST_F(OnlineServicesTest, TheAddButtonAndTheComputedContainerId)
 
 TEST_F(OnlineServicesTest, TheFrameHidesItsHeaderControlsWhenCollapsed)
 {
-    Page* p = page<Page>();
+    OnlineServicesPage* p = page<OnlineServicesPage>();
     EXPECT_EQ(p->identifier, "iCloudShite");
     EXPECT_EQ(p->height(), 322);
     kx::ns::Object* icon = p->madeFrame()->sectionIcon()->NSImage();
@@ -307,7 +307,7 @@ TEST_F(OnlineServicesTest, TheFrameHidesItsHeaderControlsWhenCollapsed)
     EXPECT_TRUE(p->appStoreOnly()->visible());
 
     // A stored collapsed state comes back with the page, its header controls hidden.
-    auto* restored = restoredCollapsed<Page>(QStringLiteral("iCloudShite"));
+    auto* restored = restoredCollapsed<OnlineServicesPage>(QStringLiteral("iCloudShite"));
     EXPECT_TRUE(restored->collapsed());
     EXPECT_EQ(restored->height(), 44);
     EXPECT_FALSE(restored->madeFrame()->triangle()->value());

@@ -25,7 +25,7 @@
 namespace kxtest {
 namespace {
 
-using Page = cGroupAccessPersonalData;
+using PersonalDataPage = cGroupAccessPersonalData;
 
 const QString kCalendars = QStringLiteral("com.apple.security.personal-information.calendars");
 const QString kAddressBook = QStringLiteral("com.apple.security.personal-information.addressbook");
@@ -99,7 +99,7 @@ protected:
                        .toUtf8());
     }
 
-    static textFieldWithTag* field(Page* p, const QString& name)
+    static textFieldWithTag* field(PersonalDataPage* p, const QString& name)
     {
         return dynamic_cast<textFieldWithTag*>(p->general()->findControl(name));
     }
@@ -126,14 +126,14 @@ constexpr UsageRow kUsageRows[] = {
 TEST_F(PersonalDataTest, BoxesStoreYesAndRemoveOnlyWhatIsThere)
 {
     struct Case {
-        checkBoxWithTag* (Page::*box)() const;
+        checkBoxWithTag* (PersonalDataPage::*box)() const;
         QString key;
     };
-    for (const Case& c : {Case{&Page::calendarEntitlement, kCalendars}, Case{&Page::contactsEntitlement, kAddressBook},
-                          Case{&Page::photosEntitlement, kPhotos}}) {
+    for (const Case& c : {Case{&PersonalDataPage::calendarEntitlement, kCalendars}, Case{&PersonalDataPage::contactsEntitlement, kAddressBook},
+                          Case{&PersonalDataPage::photosEntitlement, kPhotos}}) {
         SCOPED_TRACE(c.key.toStdString());
         // A stored NO shows cleared and stays until the box is ticked and cleared.
-        Page* p = page<Page>([&](kestrixDocument& doc) { storeBool(doc, c.key, false); });
+        PersonalDataPage* p = page<PersonalDataPage>([&](kestrixDocument& doc) { storeBool(doc, c.key, false); });
         checkBoxWithTag* box = (p->*c.box)();
         EXPECT_EQ(box->tag.toString(), c.key);
         EXPECT_FALSE(box->value());
@@ -163,7 +163,7 @@ TEST_F(PersonalDataTest, EachControlAsksForTheMarksPassAtItsMoment)
 {
     int passes = 0;
     bool lastAnimate = false;
-    auto count = [&](Page& p) {
+    auto count = [&](PersonalDataPage& p) {
         passes = 0;
         p.updateRequiredFieldsEvent.attach([&](controlsHolder&, bool animate) {
             ++passes;
@@ -172,19 +172,19 @@ TEST_F(PersonalDataTest, EachControlAsksForTheMarksPassAtItsMoment)
     };
     struct Case {
         const char* what;
-        std::function<void(Page&)> act;
+        std::function<void(PersonalDataPage&)> act;
         int passes;
     };
     const Case cases[] = {
-        {"Calendar", [](Page& p) { p.calendarEntitlement()->setValue(true); }, 1},
-        {"Contacts", [](Page& p) { p.contactsEntitlement()->setValue(true); }, 1},
-        {"Photos", [](Page& p) { p.photosEntitlement()->setValue(true); }, 1},
-        {"a paired text (D)", [](Page& p) { p.photosUsage()->setText(QStringLiteral("x")); }, 1},
-        {"an unpaired text (C)", [](Page& p) { p.siriUsage()->setText(QStringLiteral("x")); }, 0},
+        {"Calendar", [](PersonalDataPage& p) { p.calendarEntitlement()->setValue(true); }, 1},
+        {"Contacts", [](PersonalDataPage& p) { p.contactsEntitlement()->setValue(true); }, 1},
+        {"Photos", [](PersonalDataPage& p) { p.photosEntitlement()->setValue(true); }, 1},
+        {"a paired text (D)", [](PersonalDataPage& p) { p.photosUsage()->setText(QStringLiteral("x")); }, 1},
+        {"an unpaired text (C)", [](PersonalDataPage& p) { p.siriUsage()->setText(QStringLiteral("x")); }, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Page* p = page<Page>();
+        PersonalDataPage* p = page<PersonalDataPage>();
         count(*p);
         c.act(*p);
         EXPECT_EQ(passes, c.passes);
@@ -195,7 +195,7 @@ TEST_F(PersonalDataTest, EachControlAsksForTheMarksPassAtItsMoment)
 
     // While the page is updating, a box and a paired text still ask first and
     // write nothing; the rows run by their handler names as the table gives them.
-    Page* p = page<Page>();
+    PersonalDataPage* p = page<PersonalDataPage>();
     count(*p);
     p->updating = true;
     p->contactsEntitlement()->setValue(true);
@@ -214,7 +214,7 @@ TEST_F(PersonalDataTest, UsageFieldsStoreTheirTextUntrimmedAndRemoveBlankOnlyWhe
     for (const UsageRow& row : kUsageRows) {
         SCOPED_TRACE(row.field);
         const QString key = QString::fromLatin1(row.key);
-        Page* p = page<Page>();
+        PersonalDataPage* p = page<PersonalDataPage>();
         const std::int64_t stored = document->infoPlist()->count();
         textFieldWithTag* f = field(p, QString::fromLatin1(row.field));
         ASSERT_NE(f, nullptr);
@@ -263,7 +263,7 @@ TEST_F(PersonalDataTest, AFillShowsTheStoredValuesAndTheApplicationsOwnTextsAsHi
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         logLines.clear();
-        Page* p = page<Page>(c.stored);
+        PersonalDataPage* p = page<PersonalDataPage>(c.stored);
         EXPECT_EQ(p->calendarEntitlement()->value(), c.ticked);
         EXPECT_FALSE(p->contactsEntitlement()->value());
         EXPECT_FALSE(p->photosEntitlement()->value());
@@ -273,7 +273,7 @@ TEST_F(PersonalDataTest, AFillShowsTheStoredValuesAndTheApplicationsOwnTextsAsHi
 
     // Texts shown as stored; hints from the application where it has a
     // non-blank text, whether or not the document overrides the key.
-    Page* p = page<Page>([&](kestrixDocument& doc) {
+    PersonalDataPage* p = page<PersonalDataPage>([&](kestrixDocument& doc) {
         storeUsage(doc, "NSCalendarsUsageDescription", "  spaced  ");
         storeUsage(doc, "NSContactsUsageDescription", "Ours");
         ASSERT_TRUE(useSourceApp());
@@ -296,7 +296,7 @@ TEST_F(PersonalDataTest, AFillShowsTheStoredValuesAndTheApplicationsOwnTextsAsHi
     EXPECT_EQ(document->needsSaving(), 0);
 
     // No application: every layout hint.
-    p = page<Page>();
+    p = page<PersonalDataPage>();
     for (const UsageRow& row : kUsageRows)
         EXPECT_EQ(field(p, QString::fromLatin1(row.field))->hint(), row.hint) << row.field;
 }
@@ -320,7 +320,7 @@ TEST_F(PersonalDataTest, MarksShowForATickedBoxWithoutAText)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.ticked << " " << (c.override_ ? c.override_ : "<absent>") << " "
                                         << (c.own ? c.own : "<none>"));
-        Page* p = page<Page>([&](kestrixDocument& doc) {
+        PersonalDataPage* p = page<PersonalDataPage>([&](kestrixDocument& doc) {
             if (c.ticked)
                 storeBool(doc, kAddressBook, true);
             if (c.override_)
@@ -345,7 +345,7 @@ TEST_F(PersonalDataTest, MarksShowForATickedBoxWithoutAText)
     }
 
     // Typing shows and hides the mark at once; clearing the box hides it.
-    Page* p = page<Page>([&](kestrixDocument& doc) { storeBool(doc, kPhotos, true); });
+    PersonalDataPage* p = page<PersonalDataPage>([&](kestrixDocument& doc) { storeBool(doc, kPhotos, true); });
     EXPECT_TRUE(p->reqIcon(2)->visible());
     EXPECT_EQ(p->photosUsage()->width(), 580);
     p->photosUsage()->setText("W");
@@ -380,7 +380,7 @@ TEST_F(PersonalDataTest, RowIconsComeFromTheSystemApplicationsAndTheSetsGrowFrom
     for (const auto& [name, identifier] : installed)
         installApplication(QString::fromLatin1(name), QString::fromLatin1(identifier));
     logLines.clear();
-    Page* p = page<Page>();
+    PersonalDataPage* p = page<PersonalDataPage>();
 
     for (int index = 0; index < 8; ++index)
         EXPECT_NE(p->tlabelIcon(index)->NSImage(), nullptr) << "member " << index;
@@ -403,25 +403,25 @@ TEST_F(PersonalDataTest, RowIconsComeFromTheSystemApplicationsAndTheSetsGrowFrom
     // design and its Open handler (an index with no row changes nothing).
     kx::ui::Control* icon = p->tlabelIcon(0)->newMember();
     settle();
-    ASSERT_NE(dynamic_cast<Page::tlabelIconMember*>(icon), nullptr);
+    ASSERT_NE(dynamic_cast<PersonalDataPage::tlabelIconMember*>(icon), nullptr);
     EXPECT_EQ(icon->name(), "tlabelIcon");
     EXPECT_EQ(icon->index(), 9);
     EXPECT_EQ(icon->width(), 16);
     EXPECT_EQ(icon->height(), 20);
-    EXPECT_TRUE(static_cast<Page::tlabelIconMember*>(icon)->Open.isAttached());
-    EXPECT_EQ(static_cast<Page::tlabelIconMember*>(icon)->NSImage(), nullptr);
+    EXPECT_TRUE(static_cast<PersonalDataPage::tlabelIconMember*>(icon)->Open.isAttached());
+    EXPECT_EQ(static_cast<PersonalDataPage::tlabelIconMember*>(icon)->NSImage(), nullptr);
     kx::ui::Control* label = p->privacyLabel(0)->newMember();
-    ASSERT_NE(dynamic_cast<Page::privacyLabelMember*>(label), nullptr);
+    ASSERT_NE(dynamic_cast<PersonalDataPage::privacyLabelMember*>(label), nullptr);
     EXPECT_EQ(static_cast<kx::ui::Label*>(label)->text().toUtf8(), QByteArray("\xEF\xA3\xBF Music"));
     EXPECT_EQ(label->index(), 6);
     kx::ui::Control* mark = p->reqIcon(0)->newMember();
-    ASSERT_NE(dynamic_cast<Page::reqIconMember*>(mark), nullptr);
+    ASSERT_NE(dynamic_cast<PersonalDataPage::reqIconMember*>(mark), nullptr);
     EXPECT_EQ(mark->width(), 22);
 }
 
 TEST_F(PersonalDataTest, TheFrameCollapsesToItsHeaderAndComesBackCollapsed)
 {
-    Page* p = page<Page>();
+    PersonalDataPage* p = page<PersonalDataPage>();
     EXPECT_EQ(p->identifier, "usersPersonalDataAccessAndUsage");
     EXPECT_EQ(p->sectionTitle()->text(), "Personal Data");
     EXPECT_TRUE(p->sectionTitle()->bold());
@@ -446,7 +446,7 @@ TEST_F(PersonalDataTest, TheFrameCollapsesToItsHeaderAndComesBackCollapsed)
     EXPECT_TRUE(p->DisclosureTriangle1()->value());
 
     // A stored collapsed state comes back with the page, unrecorded again.
-    auto* restored = restoredCollapsed<Page>(QStringLiteral("usersPersonalDataAccessAndUsage"));
+    auto* restored = restoredCollapsed<PersonalDataPage>(QStringLiteral("usersPersonalDataAccessAndUsage"));
     EXPECT_TRUE(restored->collapsed());
     EXPECT_EQ(restored->height(), 44);
     EXPECT_FALSE(restored->DisclosureTriangle1()->value());
@@ -465,7 +465,7 @@ TEST_F(PersonalDataTest, ThePageWithMarksShowing)
         {"Siri", "com.apple.Siri"}};
     for (const auto& [name, identifier] : installed)
         installApplication(QString::fromLatin1(name), QString::fromLatin1(identifier));
-    Page* p = page<Page>([&](kestrixDocument& doc) {
+    PersonalDataPage* p = page<PersonalDataPage>([&](kestrixDocument& doc) {
         storeBool(doc, kCalendars, true);
         storeBool(doc, kAddressBook, true);
         storeBool(doc, kPhotos, true);

@@ -39,7 +39,7 @@
 namespace kxtest {
 namespace {
 
-using Page = cGroupAppSandboxFiles;
+using SandboxFilesPage = cGroupAppSandboxFiles;
 
 const QString kDebugKey = QStringLiteral("com.apple.security.temporary-exception.files.absolute-path.read-write");
 const QString kExecutables = QStringLiteral("com.apple.security.files.user-selected.executable");
@@ -87,7 +87,7 @@ protected:
         auto* image = dynamic_cast<kx::ui::appkit::NSImage*>(object);
         return image ? image->bestImage() : QImage();
     }
-    static darkSegmentedControl* control(Page& p, const char* name)
+    static darkSegmentedControl* control(SandboxFilesPage& p, const char* name)
     {
         for (int i = 0; i < 5; ++i) {
             if (p.accessLevelControl(i)->name() == QLatin1String(name))
@@ -121,7 +121,7 @@ protected:
             texts << array->stringAtIndex(std::int64_t(i));
         return texts;
     }
-    static QStringList rows(Page& p)
+    static QStringList rows(SandboxFilesPage& p)
     {
         QStringList texts;
         for (int row = 0; row < p.debuggingPaths()->rowCount(); ++row)
@@ -153,7 +153,7 @@ protected:
         return path;
     }
     // Picks an add-menu row as the user does.
-    void choose(Page& p, const QString& row)
+    void choose(SandboxFilesPage& p, const QString& row)
     {
         interaction().pick(row);
         p.addMenu()->openMenu();
@@ -163,7 +163,7 @@ protected:
 
 TEST_F(SandboxFilesTest, TheFrameAndLabelIcons)
 {
-    Page* p = page<Page>();
+    SandboxFilesPage* p = page<SandboxFilesPage>();
     EXPECT_EQ(p->identifier, "appSandboxFilesAccess");
     EXPECT_EQ(p->sectionTitle()->text(), "App Sandbox Files && Folders");
     EXPECT_EQ(p->sectionTitle()->width(), 233 + p->width() - 578) << "follows the page's width";
@@ -251,7 +251,7 @@ TEST_F(SandboxFilesTest, TheFrameAndLabelIcons)
     EXPECT_EQ(p->height(), 298);
 
     // Added anew after the user collapsed it, the page comes back collapsed.
-    Page* restored = restoredCollapsed<Page>(QStringLiteral("appSandboxFilesAccess"));
+    SandboxFilesPage* restored = restoredCollapsed<SandboxFilesPage>(QStringLiteral("appSandboxFilesAccess"));
     EXPECT_TRUE(restored->collapsed());
     EXPECT_EQ(restored->height(), 44);
     EXPECT_FALSE(restored->DisclosureTriangle1()->value());
@@ -278,7 +278,7 @@ TEST_F(SandboxFilesTest, EveryAccessLevelControlMovesThroughTheThreeLevels)
             SCOPED_TRACE(QStringLiteral("%1 from %2 clicking %3").arg(level.name).arg(move.before).arg(move.click).toStdString());
             const QString key0 = QString::fromLatin1(level.key0);
             const QString key1 = QString::fromLatin1(level.key1);
-            Page* p = page<Page>([&](kestrixDocument& doc) {
+            SandboxFilesPage* p = page<SandboxFilesPage>([&](kestrixDocument& doc) {
                 if (move.before == ReadOnly)
                     storeBool(doc, key0, true);
                 if (move.before == ReadWrite)
@@ -310,7 +310,7 @@ TEST_F(SandboxFilesTest, StoredValuesOfEveryKindAreShownAndKeptUntilAClick)
     const QString downloadsRW = QStringLiteral("com.apple.security.files.downloads.read-write");
     const QString musicRO = QStringLiteral("com.apple.security.assets.music.read-only");
     const QString picturesRO = QStringLiteral("com.apple.security.assets.pictures.read-only");
-    Page* p = page<Page>([&](kestrixDocument& doc) {
+    SandboxFilesPage* p = page<SandboxFilesPage>([&](kestrixDocument& doc) {
         storeBool(doc, moviesRO, true);
         storeBool(doc, moviesRW, true);
         storeBool(doc, downloadsRW, true);
@@ -339,7 +339,7 @@ TEST_F(SandboxFilesTest, StoredValuesOfEveryKindAreShownAndKeptUntilAClick)
     EXPECT_EQ(stored(musicRO), "true");
 
     // A number reads by its value.
-    p = page<Page>([&](kestrixDocument& doc) {
+    p = page<SandboxFilesPage>([&](kestrixDocument& doc) {
         doc.entitlements()->value(musicRO, kx::ns::Number::withInteger(1).get());
         doc.entitlements()->value(picturesRO, kx::ns::Number::withInteger(0).get());
     });
@@ -355,7 +355,7 @@ TEST_F(SandboxFilesTest, StoredValuesOfEveryKindAreShownAndKeptUntilAClick)
 
 TEST_F(SandboxFilesTest, BookmarksRewriteBothKeys)
 {
-    Page* p = page<Page>();
+    SandboxFilesPage* p = page<SandboxFilesPage>();
     EXPECT_EQ(p->bookmarksAccess()->tag(0).toString(), kBookApp);
     EXPECT_EQ(p->bookmarksAccess()->tag(1).toString(), kBookDoc);
     EXPECT_EQ(p->bookmarksAccess()->helpTag(0),
@@ -374,7 +374,7 @@ TEST_F(SandboxFilesTest, BookmarksRewriteBothKeys)
     EXPECT_EQ(stored(kBookDoc), "absent");
 
     // A stored false shows off and is replaced by the next click.
-    p = page<Page>([](kestrixDocument& doc) {
+    p = page<SandboxFilesPage>([](kestrixDocument& doc) {
         storeBool(doc, kBookApp, false);
         storeBool(doc, kBookDoc, true);
     });
@@ -404,13 +404,13 @@ TEST_F(SandboxFilesTest, TheExecutablesBoxTicksOnlyForATrueNumber)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Page* p = page<Page>(c.prepare);
+        SandboxFilesPage* p = page<SandboxFilesPage>(c.prepare);
         EXPECT_EQ(p->createExecutables()->tag.toString(), kExecutables);
         EXPECT_EQ(p->createExecutables()->value(), c.ticked);
         EXPECT_EQ(document->needsSaving(), 0);
     }
     // Ticking over the text stores true; clearing removes the key.
-    Page* p = page<Page>(cases[5].prepare);
+    SandboxFilesPage* p = page<SandboxFilesPage>(cases[5].prepare);
     p->createExecutables()->setValue(true);
     EXPECT_EQ(stored(kExecutables), "true");
     EXPECT_EQ(document->needsSaving(), 1);
@@ -420,7 +420,7 @@ TEST_F(SandboxFilesTest, TheExecutablesBoxTicksOnlyForATrueNumber)
 
 TEST_F(SandboxFilesTest, PanelsAndTypingAddDebuggingPaths)
 {
-    Page* p = page<Page>();
+    SandboxFilesPage* p = page<SandboxFilesPage>();
     EXPECT_EQ(p->debuggingPaths()->key(), kDebugKey);
     EXPECT_EQ(p->debuggingPaths()->displayName, "Debugging Path");
     EXPECT_EQ(paths(), QStringList{"<absent>"});
@@ -469,7 +469,7 @@ TEST_F(SandboxFilesTest, PanelsAndTypingAddDebuggingPaths)
 
 TEST_F(SandboxFilesTest, DropsOfFilesAndTextAddEveryPiece)
 {
-    Page* p = page<Page>();
+    SandboxFilesPage* p = page<SandboxFilesPage>();
     NSArrayStringListForAqua& list = *p->debuggingPaths();
 
     // Lines by CR LF and by CR; a final line break adds an empty entry.
@@ -518,7 +518,7 @@ TEST_F(SandboxFilesTest, DropsOfFilesAndTextAddEveryPiece)
 
 TEST_F(SandboxFilesTest, DragCursorsPopOnlyWhatTheListPushed)
 {
-    Page* p = page<Page>();
+    SandboxFilesPage* p = page<SandboxFilesPage>();
     NSArrayStringListForAqua& list = *p->debuggingPaths();
     // Another part of the program's drag cursor, pushed through the same
     // cursor helpers the list uses.

@@ -39,7 +39,7 @@
 namespace kxtest {
 namespace {
 
-using Page = cGroupAccessApplicationGroups;
+using StringListPage = cGroupAccessApplicationGroups;
 using List = NSArrayStringListForAqua;
 
 const QString kKey = QStringLiteral("com.apple.security.application-groups");
@@ -47,9 +47,9 @@ const QStringList kAbsent{QStringLiteral("<absent>")};
 
 class StringListTest : public CapabilitiesTest {
 protected:
-    Page* withEntries(const QStringList& entries)
+    StringListPage* withEntries(const QStringList& entries)
     {
-        return page<Page>([&](kestrixDocument& doc) {
+        return page<StringListPage>([&](kestrixDocument& doc) {
             if (!entries.isEmpty())
                 storeArray(doc, kKey, entries);
         });
@@ -76,7 +76,7 @@ protected:
     }
     // Counts the list's updates; the page's own handler still marks.
     int updates = 0;
-    void count(Page& p)
+    void count(StringListPage& p)
     {
         List& list = *p.accessGroupList();
         list.updated.detach();
@@ -89,7 +89,7 @@ protected:
 
 TEST_F(StringListTest, TheArrayFollowsTheRowsInPlace)
 {
-    Page* p = withEntries({});
+    StringListPage* p = withEntries({});
     List& list = *p->accessGroupList();
     EXPECT_EQ(list.key(), kKey);
     EXPECT_EQ(list.displayName, "Application Group");
@@ -137,7 +137,7 @@ TEST_F(StringListTest, TheArrayFollowsTheRowsInPlace)
 
 TEST_F(StringListTest, EditsFindTheirElementByEquality)
 {
-    Page* p = withEntries({"same", "same", "other"});
+    StringListPage* p = withEntries({"same", "same", "other"});
     List& list = *p->accessGroupList();
     count(*p);
     ASSERT_EQ(rows(list), (QStringList{"same", "same", "other"}));
@@ -167,7 +167,7 @@ TEST_F(StringListTest, EditsFindTheirElementByEquality)
 
 TEST_F(StringListTest, TheAddButtonOpensTheNewRowAfterThePrefix)
 {
-    Page* p = withEntries({"a", "b", "c", "d", "e", "f"});
+    StringListPage* p = withEntries({"a", "b", "c", "d", "e", "f"});
     List& list = *p->accessGroupList();
     p->groupAddButton()->Push();
     settle();
@@ -203,7 +203,7 @@ TEST_F(StringListTest, TheClipboardAndDropsCarryOneEntryPerLine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Page* p = withEntries(c.before);
+        StringListPage* p = withEntries(c.before);
         List& list = *p->accessGroupList();
         updates = 0;
         count(*p);
@@ -222,7 +222,7 @@ TEST_F(StringListTest, TheClipboardAndDropsCarryOneEntryPerLine)
     }
 
     // Copy: the selected rows and the highlighted one, in row order.
-    Page* p = withEntries({"a", "b", "c", "d"});
+    StringListPage* p = withEntries({"a", "b", "c", "d"});
     List& list = *p->accessGroupList();
     setClipboard(QStringLiteral("untouched"));
     select(list, {});
@@ -262,7 +262,7 @@ TEST_F(StringListTest, TheClipboardAndDropsCarryOneEntryPerLine)
 
 TEST_F(StringListTest, DraggedRowsAreAddedToAnotherListOnly)
 {
-    Page* p = withEntries({"a", "b", "c"});
+    StringListPage* p = withEntries({"a", "b", "c"});
     List& source = *p->accessGroupList();
     auto* keychain = add(new cGroupAccessKeychainGroups());
     fill(keychain);
@@ -299,7 +299,7 @@ TEST_F(StringListTest, DraggedRowsAreAddedToAnotherListOnly)
 
 TEST_F(StringListTest, RemovalsAskFirstExceptCut)
 {
-    Page* p = withEntries({"alpha", "beta", "gamma", "delta"});
+    StringListPage* p = withEntries({"alpha", "beta", "gamma", "delta"});
     List& list = *p->accessGroupList();
     updates = 0;
     count(*p);

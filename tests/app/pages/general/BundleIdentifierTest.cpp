@@ -22,7 +22,7 @@
 namespace kxtest {
 namespace {
 
-using Page = cGroupBundleIdentifier;
+using BundleIdentifierPage = cGroupBundleIdentifier;
 
 // The field's widths: covering the marker, and ending 12 points before it.
 constexpr int kCovering = 395;
@@ -31,7 +31,7 @@ constexpr int kBeside = 363;
 class BundleIdentifierTest : public PageTest {
 protected:
     // A new document whose overrides hold `stored` (none: no key), clean; a new page, filled.
-    Page* page(const std::function<void(Foundation::NSMutableDictionary&)>& prepare = {})
+    BundleIdentifierPage* page(const std::function<void(Foundation::NSMutableDictionary&)>& prepare = {})
     {
         stack->deleteAllItems();
         settle();
@@ -40,7 +40,7 @@ protected:
             prepare(*document->infoPlist());
         document->setNeedsSaving(0);
         host->setDocument(document);
-        auto* made = add(new Page());
+        auto* made = add(new BundleIdentifierPage());
         fill(made);
         EXPECT_EQ(document->needsSaving(), 0) << "a fill marks nothing";
         return made;
@@ -53,7 +53,7 @@ protected:
     }
     // How much wider than its 578-point layout the stack made the page: the
     // marker, at the right edge, moves by that much and the field with it.
-    static int shift(const Page& p) { return p.width() - 578; }
+    static int shift(const BundleIdentifierPage& p) { return p.width() - 578; }
     kx::ns::Object* stored() { return document->infoPlist()->objectForKey("CFBundleIdentifier"); }
 };
 
@@ -81,7 +81,7 @@ TEST_F(BundleIdentifierTest, TheIdentifiersForm)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(Page::isWellFormed(QString::fromUtf8(c.text)), c.wellFormed);
+        EXPECT_EQ(BundleIdentifierPage::isWellFormed(QString::fromUtf8(c.text)), c.wellFormed);
     }
 }
 
@@ -103,7 +103,7 @@ TEST_F(BundleIdentifierTest, TypingStoresTheKeyAndFitsTheField)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Page* p = page(holding("org.before.app"));
+        BundleIdentifierPage* p = page(holding("org.before.app"));
         p->bundleIdentifier()->setText(c.typed);
         if (c.stored) {
             ASSERT_NE(stored(), nullptr);
@@ -136,7 +136,7 @@ TEST_F(BundleIdentifierTest, AFillShowsTheKeyAndWritesNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Page* p = page(c.before);
+        BundleIdentifierPage* p = page(c.before);
         EXPECT_EQ(p->bundleIdentifier()->text(), c.shown);
         EXPECT_EQ(p->bundleIdentifier()->width(), c.width + shift(*p));
         EXPECT_EQ(p->bundleIdentifier()->left(), 154);
@@ -144,7 +144,7 @@ TEST_F(BundleIdentifierTest, AFillShowsTheKeyAndWritesNothing)
     }
 
     // A number is stored back as a string at the next edit.
-    Page* p = page([](Foundation::NSMutableDictionary& d) {
+    BundleIdentifierPage* p = page([](Foundation::NSMutableDictionary& d) {
         d.value("CFBundleIdentifier", kx::ns::Number::withLongLong(42).get());
     });
     p->bundleIdentifier()->setText("42.a.b");
@@ -155,7 +155,7 @@ TEST_F(BundleIdentifierTest, AFillShowsTheKeyAndWritesNothing)
 
 TEST_F(BundleIdentifierTest, TheFieldAndItsMarker)
 {
-    Page* p = page(holding("com.example.app"));
+    BundleIdentifierPage* p = page(holding("com.example.app"));
     EXPECT_EQ(p->bundleIdentifier()->tag, "CFBundleIdentifier");
     const int d = shift(*p);
     EXPECT_EQ(p->reqIcon()->frame(), QRect(529 + d, 55, 20, 20));
@@ -169,7 +169,7 @@ TEST_F(BundleIdentifierTest, TheFieldAndItsMarker)
 
 TEST_F(BundleIdentifierTest, ThePageNeverCollapses)
 {
-    Page* p = page(holding("com.example"));
+    BundleIdentifierPage* p = page(holding("com.example"));
     EXPECT_EQ(p->identifier, "bundleIdentifier");
     EXPECT_EQ(p->sectionTitle()->text(), "Replacement Bundle Identifier");
     EXPECT_EQ(p->tLabel()->text(), "Identifier");

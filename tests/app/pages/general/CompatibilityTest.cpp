@@ -34,7 +34,7 @@
 namespace kxtest {
 namespace {
 
-using Page = cGroupCompatibility;
+using CompatibilityPage = cGroupCompatibility;
 
 const QString kMarker = QStringLiteral("The Mac App Store requires a minium of macOS 10.6.6 or newer, and this version is ");
 const QString kLayoutTooltip = QStringLiteral("The Mac App Store requires a minium of macOS 10.6.6 or newer");
@@ -66,9 +66,9 @@ protected:
     }
 
     // A new document on this channel, prepared, clean; a new page, filled.
-    Page* page(quint64 channel = 1, const std::function<void(kestrixDocument&)>& prepare = {})
+    CompatibilityPage* page(quint64 channel = 1, const std::function<void(kestrixDocument&)>& prepare = {})
     {
-        return freshPage<Page>([&](kestrixDocument& made) {
+        return freshPage<CompatibilityPage>([&](kestrixDocument& made) {
             made.setChannel(channel);
             if (prepare)
                 prepare(made);
@@ -104,14 +104,14 @@ protected:
     }
 
     // "1101": box 0, 1, 2, 3 ticked or not; likewise for enabled.
-    static QString ticks(Page& p)
+    static QString ticks(CompatibilityPage& p)
     {
         QString text;
         for (int index = 0; index < 4; ++index)
             text += p.Arch(index)->value() ? u'1' : u'0';
         return text;
     }
-    static QString enabled(Page& p)
+    static QString enabled(CompatibilityPage& p)
     {
         QString text;
         for (int index = 0; index < 4; ++index)
@@ -119,7 +119,7 @@ protected:
         return text;
     }
     // A click as the user makes it: the box changes, then Action runs.
-    static void click(Page& p, int index, bool option = false)
+    static void click(CompatibilityPage& p, int index, bool option = false)
     {
         kx::ui::InputState::scriptKey(kx::ui::InputState::Key::Option, option);
         p.Arch(index)->setValue(!p.Arch(index)->value());
@@ -155,7 +155,7 @@ protected:
     }
     // Picks a row of the version list as the user does, through the list
     // itself (also the row that the field's list still has selected).
-    static void pick(Page& p, int row)
+    static void pick(CompatibilityPage& p, int row)
     {
         auto* list = qobject_cast<QComboBox*>(p.LSMinimumSystemVersion()->widget());
         ASSERT_NE(list, nullptr);
@@ -165,7 +165,7 @@ protected:
     std::shared_ptr<Posts> listen()
     {
         auto posts = std::make_shared<Posts>();
-        twNotificationCenter::listen(posts, {QString::fromLatin1(Page::kArchitectureChanged)});
+        twNotificationCenter::listen(posts, {QString::fromLatin1(CompatibilityPage::kArchitectureChanged)});
         return posts;
     }
     void post(const char* name, const kx::Variant& sender)
@@ -182,57 +182,57 @@ TEST_F(CompatibilityTest, TheVersionFieldAndTheSwitchesWriteTheirKeys)
     struct Case {
         const char* what;
         std::function<void(kestrixDocument&)> prepare;
-        std::function<void(Page&)> input;
+        std::function<void(CompatibilityPage&)> input;
         QString key;
         Stored stored;
     };
     const QString version = QStringLiteral("LSMinimumSystemVersion");
     const auto withVersion = [](kestrixDocument& d) { store(d, QStringLiteral("LSMinimumSystemVersion"), "10.13"); };
     const Case cases[] = {
-        {"a typed version", {}, [](Page& p) { p.LSMinimumSystemVersion()->setText("10.13"); }, version, kx::Variant("10.13")},
-        {"blanks around it are kept", {}, [](Page& p) { p.LSMinimumSystemVersion()->setText(" 10.13 "); }, version,
+        {"a typed version", {}, [](CompatibilityPage& p) { p.LSMinimumSystemVersion()->setText("10.13"); }, version, kx::Variant("10.13")},
+        {"blanks around it are kept", {}, [](CompatibilityPage& p) { p.LSMinimumSystemVersion()->setText(" 10.13 "); }, version,
          kx::Variant(" 10.13 ")},
-        {"any text", {}, [](Page& p) { p.LSMinimumSystemVersion()->setText("soon"); }, version, kx::Variant("soon")},
-        {"a row of the list", {}, [](Page& p) { pick(p, 5); }, version,
+        {"any text", {}, [](CompatibilityPage& p) { p.LSMinimumSystemVersion()->setText("soon"); }, version, kx::Variant("soon")},
+        {"a row of the list", {}, [](CompatibilityPage& p) { pick(p, 5); }, version,
          kx::Variant("10.15")},
         {"the \"Do not change\" row removes it", withVersion,
-         [](Page& p) { pick(p, 0); }, version, std::nullopt},
+         [](CompatibilityPage& p) { pick(p, 0); }, version, std::nullopt},
         {"\"Do not change\" typed in other case removes it", withVersion,
-         [](Page& p) { p.LSMinimumSystemVersion()->setText("DO NOT CHANGE"); }, version, std::nullopt},
-        {"blanks remove it", withVersion, [](Page& p) { p.LSMinimumSystemVersion()->setText("   "); }, version,
+         [](CompatibilityPage& p) { p.LSMinimumSystemVersion()->setText("DO NOT CHANGE"); }, version, std::nullopt},
+        {"blanks remove it", withVersion, [](CompatibilityPage& p) { p.LSMinimumSystemVersion()->setText("   "); }, version,
          std::nullopt},
-        {"emptied", withVersion, [](Page& p) { p.LSMinimumSystemVersion()->setText(""); }, version, std::nullopt},
+        {"emptied", withVersion, [](CompatibilityPage& p) { p.LSMinimumSystemVersion()->setText(""); }, version, std::nullopt},
 
-        {"Theming On stores NO", {}, [](Page& p) { p.darkMode()->clickSegment(1); }, "NSRequiresAquaSystemAppearance",
+        {"Theming On stores NO", {}, [](CompatibilityPage& p) { p.darkMode()->clickSegment(1); }, "NSRequiresAquaSystemAppearance",
          kx::Variant(false)},
-        {"Theming Off stores YES", {}, [](Page& p) { p.darkMode()->clickSegment(2); }, "NSRequiresAquaSystemAppearance",
+        {"Theming Off stores YES", {}, [](CompatibilityPage& p) { p.darkMode()->clickSegment(2); }, "NSRequiresAquaSystemAppearance",
          kx::Variant(true)},
         {"Theming Auto removes it", [](kestrixDocument& d) { store(d, "NSRequiresAquaSystemAppearance", true); },
-         [](Page& p) { p.darkMode()->clickSegment(0); }, "NSRequiresAquaSystemAppearance", std::nullopt},
-        {"Notch On stores NO", {}, [](Page& p) { p.notchSupport()->clickSegment(1); },
+         [](CompatibilityPage& p) { p.darkMode()->clickSegment(0); }, "NSRequiresAquaSystemAppearance", std::nullopt},
+        {"Notch On stores NO", {}, [](CompatibilityPage& p) { p.notchSupport()->clickSegment(1); },
          "NSPrefersDisplaySafeAreaCompatibilityMode", kx::Variant(false)},
-        {"Notch Off stores YES", {}, [](Page& p) { p.notchSupport()->clickSegment(2); },
+        {"Notch Off stores YES", {}, [](CompatibilityPage& p) { p.notchSupport()->clickSegment(2); },
          "NSPrefersDisplaySafeAreaCompatibilityMode", kx::Variant(true)},
         {"Notch Auto removes it", [](kestrixDocument& d) { store(d, "NSPrefersDisplaySafeAreaCompatibilityMode", false); },
-         [](Page& p) { p.notchSupport()->clickSegment(0); }, "NSPrefersDisplaySafeAreaCompatibilityMode", std::nullopt},
-        {"Glass On stores NO", {}, [](Page& p) { p.glassSupport()->clickSegment(1); }, "UIDesignRequiresCompatibility",
+         [](CompatibilityPage& p) { p.notchSupport()->clickSegment(0); }, "NSPrefersDisplaySafeAreaCompatibilityMode", std::nullopt},
+        {"Glass On stores NO", {}, [](CompatibilityPage& p) { p.glassSupport()->clickSegment(1); }, "UIDesignRequiresCompatibility",
          kx::Variant(false)},
-        {"Glass Off stores YES", {}, [](Page& p) { p.glassSupport()->clickSegment(2); }, "UIDesignRequiresCompatibility",
+        {"Glass Off stores YES", {}, [](CompatibilityPage& p) { p.glassSupport()->clickSegment(2); }, "UIDesignRequiresCompatibility",
          kx::Variant(true)},
         {"Glass Auto removes it", [](kestrixDocument& d) { store(d, "UIDesignRequiresCompatibility", true); },
-         [](Page& p) { p.glassSupport()->clickSegment(0); }, "UIDesignRequiresCompatibility", std::nullopt},
-        {"Retina On stores YES", {}, [](Page& p) { p.retinaSupport()->clickSegment(1); }, "NSHighResolutionCapable",
+         [](CompatibilityPage& p) { p.glassSupport()->clickSegment(0); }, "UIDesignRequiresCompatibility", std::nullopt},
+        {"Retina On stores YES", {}, [](CompatibilityPage& p) { p.retinaSupport()->clickSegment(1); }, "NSHighResolutionCapable",
          kx::Variant(true)},
-        {"Retina Off stores NO", {}, [](Page& p) { p.retinaSupport()->clickSegment(2); }, "NSHighResolutionCapable",
+        {"Retina Off stores NO", {}, [](CompatibilityPage& p) { p.retinaSupport()->clickSegment(2); }, "NSHighResolutionCapable",
          kx::Variant(false)},
         {"Retina Auto removes it", [](kestrixDocument& d) { store(d, "NSHighResolutionCapable", true); },
-         [](Page& p) { p.retinaSupport()->clickSegment(0); }, "NSHighResolutionCapable", std::nullopt},
+         [](CompatibilityPage& p) { p.retinaSupport()->clickSegment(0); }, "NSHighResolutionCapable", std::nullopt},
         {"a segment pressed again stores again", [](kestrixDocument& d) { store(d, "NSHighResolutionCapable", false); },
-         [](Page& p) { p.retinaSupport()->clickSegment(2); }, "NSHighResolutionCapable", kx::Variant(false)},
+         [](CompatibilityPage& p) { p.retinaSupport()->clickSegment(2); }, "NSHighResolutionCapable", kx::Variant(false)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Page* p = page(1, c.prepare);
+        CompatibilityPage* p = page(1, c.prepare);
         c.input(*p);
         const Stored stored = info(c.key);
         ASSERT_EQ(stored.has_value(), c.stored.has_value());
@@ -248,7 +248,7 @@ TEST_F(CompatibilityTest, TheVersionFieldAndTheSwitchesWriteTheirKeys)
 
 TEST_F(CompatibilityTest, TheSwitchesAreBuiltAsDesigned)
 {
-    Page* p = page();
+    CompatibilityPage* p = page();
     struct Case {
         darkSegmentedControl* control;
         const char* key;
@@ -335,7 +335,7 @@ TEST_F(CompatibilityTest, AFillShowsTheStoredValues)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Page* p = page(1, c.prepare);
+        CompatibilityPage* p = page(1, c.prepare);
         EXPECT_EQ(p->LSMinimumSystemVersion()->text(), c.version);
         EXPECT_EQ(p->darkMode()->selectedSegmentIndex(), c.segments[0]);
         EXPECT_EQ(p->notchSupport()->selectedSegmentIndex(), c.segments[1]);
@@ -344,7 +344,7 @@ TEST_F(CompatibilityTest, AFillShowsTheStoredValues)
     }
 
     // A refill after the overrides lost their keys shows them absent again.
-    Page* p = page(1, cases[3].prepare);
+    CompatibilityPage* p = page(1, cases[3].prepare);
     document->infoPlist()->remove(QStringLiteral("NSRequiresAquaSystemAppearance"));
     store(*document, "LSMinimumSystemVersion", "11");
     document->setNeedsSaving(0);
@@ -356,7 +356,7 @@ TEST_F(CompatibilityTest, AFillShowsTheStoredValues)
 
 TEST_F(CompatibilityTest, ValuesOfTheWrongKindAreLoggedAndKept)
 {
-    Page* p = nullptr;
+    CompatibilityPage* p = nullptr;
     {
         LogCapture log;
         p = page(1, [](kestrixDocument& d) {
@@ -421,7 +421,7 @@ TEST_F(CompatibilityTest, TheMarkShowsVersionsBelow1066AndFitsTheField)
         else if (c.source == 3)
             brokenSource();
         host->setDocument(document);
-        Page* p = add(new Page());
+        CompatibilityPage* p = add(new CompatibilityPage());
         fill(p);
         if (c.typed)
             p->LSMinimumSystemVersion()->setText(*c.typed);
@@ -435,7 +435,7 @@ TEST_F(CompatibilityTest, TheMarkShowsVersionsBelow1066AndFitsTheField)
 
 TEST_F(CompatibilityTest, AFillSetsTheMarkAndTheWidthAtOnce)
 {
-    Page* p = page(1, [](kestrixDocument& d) { store(d, "LSMinimumSystemVersion", "10.4"); });
+    CompatibilityPage* p = page(1, [](kestrixDocument& d) { store(d, "LSMinimumSystemVersion", "10.4"); });
     EXPECT_TRUE(p->reqIcon(0)->visible());
     EXPECT_EQ(p->LSMinimumSystemVersion()->width(), 160) << "no animation while filling";
     EXPECT_EQ(p->reqIcon(0)->helpTag(), kMarker + "10.4.");
@@ -474,7 +474,7 @@ TEST_F(CompatibilityTest, TheArchitectureBoxesShowTheChannelsText)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Page* p = page(c.channel, [&](kestrixDocument& d) { architectures(d, c.web, c.appStore); });
+        CompatibilityPage* p = page(c.channel, [&](kestrixDocument& d) { architectures(d, c.web, c.appStore); });
         EXPECT_EQ(ticks(*p), QString::fromLatin1(c.ticks));
         EXPECT_EQ(enabled(*p), QString::fromLatin1(c.enabled));
         EXPECT_EQ(p->Arch(0)->tag, kx::Variant("i386"));
@@ -518,7 +518,7 @@ TEST_F(CompatibilityTest, EachArchitectureClickStoresAndAnnouncesTheChannelsText
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Page* p = page(c.channel, [&](kestrixDocument& d) { architectures(d, c.web, c.appStore); });
+        CompatibilityPage* p = page(c.channel, [&](kestrixDocument& d) { architectures(d, c.web, c.appStore); });
         const auto posts = listen();
         for (const Click& each : c.clicks)
             click(*p, each.box, each.option);
@@ -537,7 +537,7 @@ TEST_F(CompatibilityTest, EachArchitectureClickStoresAndAnnouncesTheChannelsText
 
 TEST_F(CompatibilityTest, AClickThatChangesNothingStillStoresAndPosts)
 {
-    Page* p = page(1, [](kestrixDocument& d) { architectures(d, "x86_64 arm64", "x86_64 arm64"); });
+    CompatibilityPage* p = page(1, [](kestrixDocument& d) { architectures(d, "x86_64 arm64", "x86_64 arm64"); });
     const auto posts = listen();
     click(*p, 0);
     click(*p, 0);
@@ -549,18 +549,18 @@ TEST_F(CompatibilityTest, AClickThatChangesNothingStillStoresAndPosts)
 
 TEST_F(CompatibilityTest, ItsOwnWindowsChannelChangeShowsTheOtherChannel)
 {
-    Page* p = page(1, [](kestrixDocument& d) { architectures(d, "", "x86_64 arm64"); });
+    CompatibilityPage* p = page(1, [](kestrixDocument& d) { architectures(d, "", "x86_64 arm64"); });
     ASSERT_EQ(ticks(*p), "1111");
 
     // Another window's change is not this page's.
     auto other = std::make_shared<PageTestWindow>();
     document->setChannel(2);
     document->setNeedsSaving(0);
-    post(Page::kChannelChanged, kx::Variant::fromGuardedObject(other->guard()));
+    post(CompatibilityPage::kChannelChanged, kx::Variant::fromGuardedObject(other->guard()));
     EXPECT_EQ(ticks(*p), "1111");
     EXPECT_EQ(enabled(*p), "0001");
 
-    post(Page::kChannelChanged, kx::Variant::fromGuardedObject(host->guard()));
+    post(CompatibilityPage::kChannelChanged, kx::Variant::fromGuardedObject(host->guard()));
     EXPECT_EQ(ticks(*p), "0110");
     EXPECT_EQ(enabled(*p), "1110");
     EXPECT_FALSE(p->updating);
@@ -574,12 +574,12 @@ TEST_F(CompatibilityTest, ItsOwnWindowsChannelChangeShowsTheOtherChannel)
 
 TEST_F(CompatibilityTest, ANewSourceApplicationMovesTheMark)
 {
-    Page* p = page();
+    CompatibilityPage* p = page();
     EXPECT_FALSE(p->reqIcon(0)->visible());
     sourceWithMinimum(QStringLiteral("10.5"));
     // Any window's announcement re-checks the mark.
     auto other = std::make_shared<PageTestWindow>();
-    post(Page::kSourceFileSet, kx::Variant::fromGuardedObject(other->guard()));
+    post(CompatibilityPage::kSourceFileSet, kx::Variant::fromGuardedObject(other->guard()));
     run(400);
     EXPECT_TRUE(p->reqIcon(0)->visible());
     EXPECT_EQ(p->reqIcon(0)->helpTag(), kMarker + "10.5.");
@@ -590,7 +590,7 @@ TEST_F(CompatibilityTest, ANewSourceApplicationMovesTheMark)
 
 TEST_F(CompatibilityTest, ThePageExpandedAndCollapsed)
 {
-    Page* p = page(2, [](kestrixDocument& d) {
+    CompatibilityPage* p = page(2, [](kestrixDocument& d) {
         store(d, "LSMinimumSystemVersion", "10.6");
         store(d, "NSRequiresAquaSystemAppearance", false);
         store(d, "NSPrefersDisplaySafeAreaCompatibilityMode", true);

@@ -32,7 +32,7 @@
 namespace kxtest {
 namespace {
 
-using Page = cGroupDestination;
+using DestinationPage = cGroupDestination;
 
 // The destination of a new document.
 const QString kDefaultName = QStringLiteral("$(bundleName) - $(channel) ($(bundleArch))");
@@ -40,7 +40,7 @@ const QString kDefaultName = QStringLiteral("$(bundleName) - $(channel) ($(bundl
 class DestinationTest : public PageTest {
 protected:
     // A new document, changed by `prepare`, clean; a new page, filled.
-    Page* page(const std::function<void(Foundation::NSMutableDictionary&)>& prepare = {})
+    DestinationPage* page(const std::function<void(Foundation::NSMutableDictionary&)>& prepare = {})
     {
         stack->deleteAllItems();
         settle();
@@ -49,7 +49,7 @@ protected:
             prepare(*document->destination);
         document->setNeedsSaving(0);
         host->setDocument(document);
-        auto* made = add(new Page());
+        auto* made = add(new DestinationPage());
         fill(made);
         EXPECT_EQ(document->needsSaving(), 0) << "a fill marks nothing";
         return made;
@@ -59,7 +59,7 @@ protected:
     static int right(const kx::ui::Control* control) { return control->left() + control->width(); }
     // How much wider than its 578-point layout the stack made the page:
     // whatever sits at the right edge moves by that much.
-    static int shift(const Page& p) { return p.width() - 578; }
+    static int shift(const DestinationPage& p) { return p.width() - 578; }
     static void setNumber(Foundation::NSMutableDictionary& d, const QString& key, qint64 value)
     {
         d.value(key, kx::ns::Number::withLongLong(value).get());
@@ -72,7 +72,7 @@ TEST_F(DestinationTest, EachControlStoresItsValue)
     struct Case {
         const char* what;
         std::function<void(Foundation::NSMutableDictionary&)> before;
-        std::function<void(Page&)> act;
+        std::function<void(DestinationPage&)> act;
         QString key;
         Stored stored;
     };
@@ -81,36 +81,36 @@ TEST_F(DestinationTest, EachControlStoresItsValue)
     };
     const auto noOptions = [](Foundation::NSMutableDictionary& d) { d.remove("options"); };
     const Case cases[] = {
-        {"To folder on a new document", {}, [](Page& p) { p.destinationLocation(1)->setValue(true); }, "options",
+        {"To folder on a new document", {}, [](DestinationPage& p) { p.destinationLocation(1)->setValue(true); }, "options",
          kx::Variant(qint64(3))},
-        {"back to the source's folder", options(3), [](Page& p) { p.destinationLocation(0)->setValue(true); },
+        {"back to the source's folder", options(3), [](DestinationPage& p) { p.destinationLocation(0)->setValue(true); },
          "options", kx::Variant(qint64(2))},
         {"other bits stay through To folder", options(0xF0 | 2),
-         [](Page& p) { p.destinationLocation(1)->setValue(true); }, "options", kx::Variant(qint64(0xF3))},
-        {"other bits stay through the check box", options(0xF0 | 3), [](Page& p) { p.useSubfolder()->setValue(false); },
+         [](DestinationPage& p) { p.destinationLocation(1)->setValue(true); }, "options", kx::Variant(qint64(0xF3))},
+        {"other bits stay through the check box", options(0xF0 | 3), [](DestinationPage& p) { p.useSubfolder()->setValue(false); },
          "options", kx::Variant(qint64(0xF1))},
-        {"the last bit cleared stores 0", {}, [](Page& p) { p.useSubfolder()->setValue(false); }, "options",
+        {"the last bit cleared stores 0", {}, [](DestinationPage& p) { p.useSubfolder()->setValue(false); }, "options",
          kx::Variant(qint64(0))},
         {"no options: the first click stores only its bit", noOptions,
-         [](Page& p) { p.useSubfolder()->setValue(true); }, "options", kx::Variant(qint64(2))},
-        {"no options: To folder", noOptions, [](Page& p) { p.destinationLocation(1)->setValue(true); }, "options",
+         [](DestinationPage& p) { p.useSubfolder()->setValue(true); }, "options", kx::Variant(qint64(2))},
+        {"no options: To folder", noOptions, [](DestinationPage& p) { p.destinationLocation(1)->setValue(true); }, "options",
          kx::Variant(qint64(1))},
-        {"a typed path", {}, [](Page& p) { p.destinationPath()->nativePath("/Users/me/Out"); }, "path",
+        {"a typed path", {}, [](DestinationPage& p) { p.destinationPath()->nativePath("/Users/me/Out"); }, "path",
          kx::Variant("/Users/me/Out")},
-        {"a path is stored untrimmed", {}, [](Page& p) { p.destinationPath()->nativePath(" /Users/me/Out "); },
+        {"a path is stored untrimmed", {}, [](DestinationPage& p) { p.destinationPath()->nativePath(" /Users/me/Out "); },
          "path", kx::Variant(" /Users/me/Out ")},
         {"a blank path removes the key",
          [](Foundation::NSMutableDictionary& d) { d.value("path", kx::ns::String::make("/x").get()); },
-         [](Page& p) { p.destinationPath()->nativePath("   "); }, "path", std::nullopt},
+         [](DestinationPage& p) { p.destinationPath()->nativePath("   "); }, "path", std::nullopt},
         {"a sub-folder name with spaces around it", {},
-         [](Page& p) { p.destinationSubFolderName()->setText(" Out $(bundleName) "); }, "subFolderName",
+         [](DestinationPage& p) { p.destinationSubFolderName()->setText(" Out $(bundleName) "); }, "subFolderName",
          kx::Variant(" Out $(bundleName) ")},
         {"a blank sub-folder name removes the key", {},
-         [](Page& p) { p.destinationSubFolderName()->setText(" \t "); }, "subFolderName", std::nullopt},
+         [](DestinationPage& p) { p.destinationSubFolderName()->setText(" \t "); }, "subFolderName", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Page* p = page(c.before);
+        DestinationPage* p = page(c.before);
         c.act(*p);
         if (c.stored) {
             ASSERT_TRUE(has(c.key));
@@ -124,7 +124,7 @@ TEST_F(DestinationTest, EachControlStoresItsValue)
 
 TEST_F(DestinationTest, ChoicesNeitherClearNorTestTheStoredTexts)
 {
-    Page* p = page([](Foundation::NSMutableDictionary& d) { d.value("path", kx::ns::String::make("/gone/away").get()); });
+    DestinationPage* p = page([](Foundation::NSMutableDictionary& d) { d.value("path", kx::ns::String::make("/gone/away").get()); });
     p->destinationLocation(1)->setValue(true);
     p->destinationLocation(0)->setValue(true);
     p->useSubfolder()->setValue(false);
@@ -172,7 +172,7 @@ TEST_F(DestinationTest, AFillShowsTheDictionary)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Page* p = page(c.before);
+        DestinationPage* p = page(c.before);
         const QString before = document->destination->nativeDictionary()->description();
         EXPECT_TRUE(p->destinationLocation(c.location)->value());
         EXPECT_FALSE(p->destinationLocation(1 - c.location)->value());
@@ -185,7 +185,7 @@ TEST_F(DestinationTest, AFillShowsTheDictionary)
     }
 
     // A refill after the document changed shows the new state, not the old.
-    Page* p = page([](auto& d) { setNumber(d, "options", 1); });
+    DestinationPage* p = page([](auto& d) { setNumber(d, "options", 1); });
     setNumber(destination(), "options", 0);
     document->setNeedsSaving(0);
     fill(p);
@@ -201,7 +201,7 @@ TEST_F(DestinationTest, OptionsOfTheWrongKindAreLoggedAndReplacedByTheNextClick)
     document->destination->value("options", kx::ns::Dictionary::makeMutable().get());
     document->setNeedsSaving(0);
     host->setDocument(document);
-    auto* p = add(new Page());
+    auto* p = add(new DestinationPage());
     {
         LogCapture log;
         EXPECT_NO_THROW(fill(p));
@@ -219,7 +219,7 @@ TEST_F(DestinationTest, FieldsEndBeforeAShownMarkAndOverAHiddenOne)
 {
     // The marks' edges: a hidden mark leaves its fields ending at 547, a shown
     // one 12 points before it, at 515.
-    Page* p = page();
+    DestinationPage* p = page();
     const int d = shift(*p);
     EXPECT_EQ(p->reqIcon(0)->frame(), QRect(527 + d, 79, 20, 20));
     EXPECT_EQ(p->reqIcon(1)->frame(), QRect(527 + d, 104, 20, 20));
@@ -264,7 +264,7 @@ TEST_F(DestinationTest, TheChooseButtonStoresTheCheckedFolderAndLogsIt)
     QString findings;
     ASSERT_EQ(sharedStrings::destinationCheck(kx::FileItem(plain), findings), 0) << findings.toStdString();
 
-    Page* p = page([](auto& d) { setNumber(d, "options", 1); });
+    DestinationPage* p = page([](auto& d) { setNumber(d, "options", 1); });
     interaction().cancelPanel();
     p->destinationPath()->PushButton1()->Push();
     EXPECT_FALSE(has("path"));
@@ -297,7 +297,7 @@ TEST_F(DestinationTest, ADroppedFolderIsTakenWithoutTheCheckAndAnythingElseIsIgn
     const QString file = m_sandbox.path("x/file.txt");
     QDir().mkpath(folder);
     QFile(file).open(QIODevice::WriteOnly);
-    Page* p = page();
+    DestinationPage* p = page();
 
     kx::ui::DragItem fileDrag;
     fileDrag.setFolderItem(kx::FileItem(file));
@@ -321,7 +321,7 @@ TEST_F(DestinationTest, ADroppedFolderIsTakenWithoutTheCheckAndAnythingElseIsIgn
 
 TEST_F(DestinationTest, TheSubFolderHelpTagShowsTheTextAsItStandsWhenThePointerEnters)
 {
-    Page* p = page();
+    DestinationPage* p = page();
     kx::ui::TextField* field = p->destinationSubFolderName();
     for (const QString& text : {QStringLiteral("$(bundleName) Out"), QStringLiteral("Plain name")}) {
         SCOPED_TRACE(text.toStdString());
@@ -336,7 +336,7 @@ TEST_F(DestinationTest, TheSubFolderHelpTagShowsTheTextAsItStandsWhenThePointerE
 
 TEST_F(DestinationTest, TheFrameAndTheExpandedAndCollapsedPage)
 {
-    Page* p = page([](auto& d) { setNumber(d, "options", 3); });
+    DestinationPage* p = page([](auto& d) { setNumber(d, "options", 3); });
     EXPECT_EQ(p->identifier, "wrappingDestination");
     EXPECT_EQ(p->sectionTitle()->text(), "Destination");
     EXPECT_EQ(p->height(), 135);

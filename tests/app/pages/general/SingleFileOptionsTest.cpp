@@ -42,7 +42,7 @@
 namespace kxtest {
 namespace {
 
-using Page = cGroupSingleFileOptions1;
+using SingleFileOptionsPage = cGroupSingleFileOptions1;
 using kx::ns::Ref;
 
 // A source that is one file of the given kind.
@@ -93,9 +93,9 @@ protected:
         RadoCanvasDelegates::init();
     }
     // A new document, changed by `prepare`, clean; a new page, filled.
-    Page* page(const std::function<void(kestrixDocument&)>& prepare = {})
+    SingleFileOptionsPage* page(const std::function<void(kestrixDocument&)>& prepare = {})
     {
-        return freshPage<Page>(prepare);
+        return freshPage<SingleFileOptionsPage>(prepare);
     }
     kxdSingleFileOptions& section() { return *document->singleFileOptions(); }
     // The stored array, or nil.
@@ -118,7 +118,7 @@ protected:
         }
         return paths;
     }
-    static QStringList rows(Page& p)
+    static QStringList rows(SingleFileOptionsPage& p)
     {
         QStringList texts;
         for (int row = 0; row < p.relativePathList()->rowCount(); ++row)
@@ -150,7 +150,7 @@ protected:
         return kx::ui::DragItem::fromMimeData(data);
     }
     // Commits an edit of a path cell as the list reports it.
-    static void editCell(Page& p, int row, const QString& text)
+    static void editCell(SingleFileOptionsPage& p, int row, const QString& text)
     {
         p.relativePathList()->setCell(row, 0, text);
         p.relativePathList()->Event_CellTextChange(row, 0);
@@ -179,7 +179,7 @@ TEST_F(SingleFileOptionsTest, ThePrefixIsStoredAsTypedAndCheckedForItsForm)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Page* p = page([](kestrixDocument& d) { d.singleFileOptions()->setIdentifierPrefix("org.before"); });
+        SingleFileOptionsPage* p = page([](kestrixDocument& d) { d.singleFileOptions()->setIdentifierPrefix("org.before"); });
         p->bundleIdentifier()->setText(c.typed);
         if (c.stored) {
             EXPECT_EQ(section().objectForKey("identifierPrefix")->description(), *c.stored);
@@ -188,7 +188,7 @@ TEST_F(SingleFileOptionsTest, ThePrefixIsStoredAsTypedAndCheckedForItsForm)
         }
         EXPECT_EQ(document->needsSaving(), 1);
         EXPECT_EQ(p->reqIcon()->visible(), c.marked);
-        EXPECT_EQ(Page::isValidPrefix(c.typed), !c.marked);
+        EXPECT_EQ(SingleFileOptionsPage::isValidPrefix(c.typed), !c.marked);
         // The field ends 12 points before a shown marker, else 2 points before the name.
         const int right = p->bundleIdentifier()->left() + p->bundleIdentifier()->width();
         EXPECT_EQ(right, c.marked ? p->reqIcon()->left() - 12 : p->appName()->left() - 2);
@@ -232,7 +232,7 @@ TEST_F(SingleFileOptionsTest, TheNameAndTitleFollowTheSource)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Page* p = page(c.source);
+        SingleFileOptionsPage* p = page(c.source);
         EXPECT_EQ(p->appName()->text(), c.name);
         if (!c.title.isEmpty()) {
             EXPECT_EQ(p->sectionTitle()->text(), c.title);
@@ -246,9 +246,9 @@ TEST_F(SingleFileOptionsTest, TheNameAndTitleFollowTheSource)
         EXPECT_EQ(p->bundleIdentifier()->left() + p->bundleIdentifier()->width(), p->reqIcon()->left() - 12);
     }
     // A longer name takes more room.
-    Page* shortName = page();
+    SingleFileOptionsPage* shortName = page();
     const int shortWidth = shortName->appName()->width();
-    Page* longName = page([&](kestrixDocument& d) {
+    SingleFileOptionsPage* longName = page([&](kestrixDocument& d) {
         d.sourceApp = std::make_shared<FileSource>(DocumentSourceApplication::singleFile, made("AVeryLongToolNameIndeed"));
     });
     EXPECT_GT(longName->appName()->width(), shortWidth);
@@ -256,7 +256,7 @@ TEST_F(SingleFileOptionsTest, TheNameAndTitleFollowTheSource)
 
 TEST_F(SingleFileOptionsTest, AFillListsTheDictionariesOfTheStoredArray)
 {
-    Page* p = page([&](kestrixDocument& d) {
+    SingleFileOptionsPage* p = page([&](kestrixDocument& d) {
         Ref<kx::ns::Dictionary> noPath = kx::ns::Dictionary::makeMutable();
         storeArray(d, {entry("libA.dylib"), kx::ns::String::make("not an entry"), noPath, entry("Frameworks")});
         d.singleFileOptions()->setIdentifierPrefix("com.example");
@@ -282,7 +282,7 @@ TEST_F(SingleFileOptionsTest, AFillListsTheDictionariesOfTheStoredArray)
 
 TEST_F(SingleFileOptionsTest, TheAddButtonCreatesTheArrayAndAddsAPathOnce)
 {
-    Page* p = page();
+    SingleFileOptionsPage* p = page();
     EXPECT_EQ(stored(), nullptr);
     p->addButton()->Push();
     EXPECT_EQ(storedPaths(), QStringList{"$(bundleName) Libs"});
@@ -305,7 +305,7 @@ TEST_F(SingleFileOptionsTest, TheAddButtonCreatesTheArrayAndAddsAPathOnce)
 
 TEST_F(SingleFileOptionsTest, DroppedItemsAreAddedByName)
 {
-    Page* p = page([&](kestrixDocument& d) { storeArray(d, {entry("libA.dylib")}); });
+    SingleFileOptionsPage* p = page([&](kestrixDocument& d) { storeArray(d, {entry("libA.dylib")}); });
     const kx::FileItem library = made("libB.dylib");
     const kx::FileItem folder = made("Plugins", true);
     kx::ui::DragItem drag = dragOf({library, folder, made("LIBA.DYLIB")});
@@ -326,7 +326,7 @@ TEST_F(SingleFileOptionsTest, DroppedItemsAreAddedByName)
 TEST_F(SingleFileOptionsTest, AnEditedPathCellChangesItsOwnEntry)
 {
     // Two entries with equal contents: each row edits its own.
-    Page* p = page([&](kestrixDocument& d) { storeArray(d, {entry("same"), entry("same")}); });
+    SingleFileOptionsPage* p = page([&](kestrixDocument& d) { storeArray(d, {entry("same"), entry("same")}); });
     editCell(*p, 1, " $(bundleName) Libs ");
     EXPECT_EQ(storedPaths(), (QStringList{"same", " $(bundleName) Libs "}));
     EXPECT_EQ(document->needsSaving(), 1);
@@ -346,7 +346,7 @@ TEST_F(SingleFileOptionsTest, AnEditedPathCellChangesItsOwnEntry)
 
 TEST_F(SingleFileOptionsTest, RemovingARowGoesThroughThePopover)
 {
-    Page* p = page([&](kestrixDocument& d) { storeArray(d, {entry("same"), entry("libB.dylib"), entry("same")}); });
+    SingleFileOptionsPage* p = page([&](kestrixDocument& d) { storeArray(d, {entry("same"), entry("libB.dylib"), entry("same")}); });
     TWListboxAquaContentList* list = p->relativePathList();
     Ref<kx::ns::Object> last = stored()->objectAtIndex(2);
 
@@ -386,7 +386,7 @@ TEST_F(SingleFileOptionsTest, RemovingARowGoesThroughThePopover)
 
 TEST_F(SingleFileOptionsTest, CutRemovesAtOnceWhileCopyAndPasteDoNothing)
 {
-    Page* p = page([&](kestrixDocument& d) { storeArray(d, {entry("libA.dylib"), entry("libB.dylib")}); });
+    SingleFileOptionsPage* p = page([&](kestrixDocument& d) { storeArray(d, {entry("libA.dylib"), entry("libB.dylib")}); });
     TWListboxAquaContentList* list = p->relativePathList();
     QGuiApplication::clipboard()->setText("untouched");
     list->setListIndex(0);
@@ -410,7 +410,7 @@ TEST_F(SingleFileOptionsTest, CutRemovesAtOnceWhileCopyAndPasteDoNothing)
 
 TEST_F(SingleFileOptionsTest, TheHelpButtonOpensTheConsoleApplicationsAnchor)
 {
-    Page* p = page();
+    SingleFileOptionsPage* p = page();
     auto services = std::make_shared<HelpServices>();
     AppKit::registerServices(services);
     p->PushButton1()->Push();
@@ -431,7 +431,7 @@ TEST_F(SingleFileOptionsTest, TheExpandedAndCollapsedPage)
         script.close();
         script.setPermissions(script.permissions() | QFile::ExeOwner | QFile::ExeUser);
     }
-    Page* p = page([&](kestrixDocument& d) {
+    SingleFileOptionsPage* p = page([&](kestrixDocument& d) {
         d.sourceApp = std::make_shared<FileSource>(DocumentSourceApplication::singleFile, tool);
         d.singleFileOptions()->setIdentifierPrefix("com.example");
         storeArray(d, {entry("$(bundleName) Libs"), entry("libcrypto.3.dylib")});

@@ -44,7 +44,7 @@
 namespace kxtest {
 namespace {
 
-using Page = cGroupURLTypes;
+using URLTypesPage = cGroupURLTypes;
 using List = TWListboxAquaContentList;
 
 const QString kKey = QStringLiteral("CFBundleURLTypes");
@@ -78,7 +78,7 @@ protected:
 
     // A new document prepared from property-list text under the key (none:
     // the key absent), then clean; a new page in the window, filled.
-    Page* page(const char* stored = nullptr)
+    URLTypesPage* page(const char* stored = nullptr)
     {
         stack->deleteAllItems();
         settle();
@@ -87,7 +87,7 @@ protected:
             document->infoPlist()->value(kKey, parse(stored).get());
         document->setNeedsSaving(0);
         host->setDocument(document);
-        auto* made = add(new Page());
+        auto* made = add(new URLTypesPage());
         fill(made);
         EXPECT_EQ(document->needsSaving(), 0) << "a fill marks nothing";
         return made;
@@ -116,14 +116,14 @@ protected:
         EXPECT_FALSE(parsed.isNull()) << "fixture";
         return parsed.isArray() ? QJsonValue(parsed.array()) : QJsonValue(parsed.object());
     }
-    static QStringList rows(Page& p)
+    static QStringList rows(URLTypesPage& p)
     {
         QStringList texts;
         for (int row = 0; row < p.URLList()->rowCount(); ++row)
             texts << QStringLiteral("%1|%2|%3").arg(p.URLList()->cell(row, 0), p.URLList()->cell(row, 1), p.URLList()->cell(row, 2));
         return texts;
     }
-    static kx::ns::Object* rowObject(Page& p, int row)
+    static kx::ns::Object* rowObject(URLTypesPage& p, int row)
     {
         const auto entry = Foundation::NSMutableDictionary::fromVariant(p.URLList()->rowTag(row));
         return entry ? entry->Handle() : nullptr;
@@ -133,13 +133,13 @@ protected:
         kx::ns::Object* array = document->infoPlist()->objectForKey(kKey);
         return array && array->isKindOfClass(kx::ns::Class::NSArray()) ? static_cast<kx::ns::Array*>(array) : nullptr;
     }
-    QWidget* viewport(Page& p) const { return p.URLList()->view()->viewport(); }
-    QPoint pointOf(Page& p, int row, int column) const
+    QWidget* viewport(URLTypesPage& p) const { return p.URLList()->view()->viewport(); }
+    QPoint pointOf(URLTypesPage& p, int row, int column) const
     {
         return viewport(p)->mapFrom(p.URLList()->widget(), p.URLList()->cellRect(row, column).center());
     }
     // Types into a cell's editor and ends the edit with Return.
-    void type(Page& p, int row, int column, const QString& text)
+    void type(URLTypesPage& p, int row, int column, const QString& text)
     {
         // A popover shown before may have taken the activation.
         QApplication::setActiveWindow(host->widget());
@@ -156,7 +156,7 @@ protected:
         QTest::keyClick(editor, Qt::Key_Return);
         QApplication::processEvents();
     }
-    static bool command(Page& p, const char* name)
+    static bool command(URLTypesPage& p, const char* name)
     {
         auto item = kx::ui::MenuItem::create();
         item->setName(QString::fromLatin1(name));
@@ -179,7 +179,7 @@ protected:
 
 TEST_F(URLTypesTest, TheListStandsForTheDocumentsOwnURLTypes)
 {
-    Page* p = page(kTwoTypes);
+    URLTypesPage* p = page(kTwoTypes);
     EXPECT_EQ(rows(*p), (QStringList{"Web links|Viewer|myapp; myapp-beta", "Callbacks|editor|"}));
     ASSERT_NE(documentArray(), nullptr);
     // The list's tag is the document's array itself, each row's tag its own dictionary.
@@ -217,7 +217,7 @@ TEST_F(URLTypesTest, TheListStandsForTheDocumentsOwnURLTypes)
 
 TEST_F(URLTypesTest, AddingMakesTheKeyAndEditsTheNewDescription)
 {
-    Page* p = page();
+    URLTypesPage* p = page();
     EXPECT_TRUE(rows(*p).isEmpty());
     EXPECT_TRUE(stored().isUndefined());
 
@@ -264,7 +264,7 @@ TEST_F(URLTypesTest, EditsWriteTheRowsOwnDictionaryWithTheSplittingRules)
         {"myapp", {"myapp"}},
         {"a;a", {"a", "a"}},
     };
-    Page* p = page(kTwoTypes);
+    URLTypesPage* p = page(kTwoTypes);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         document->setNeedsSaving(0);
@@ -299,7 +299,7 @@ TEST_F(URLTypesTest, EditsWriteTheRowsOwnDictionaryWithTheSplittingRules)
 
 TEST_F(URLTypesTest, TheRoleMenuPopsUpAtTheCellAndWritesTheChosenRole)
 {
-    Page* p = page(kTwoTypes);
+    URLTypesPage* p = page(kTwoTypes);
     // What the menu offers and checks, and where it opens.
     QStringList offered;
     QStringList checked;
@@ -373,7 +373,7 @@ TEST_F(URLTypesTest, TheRoleMenuPopsUpAtTheCellAndWritesTheChosenRole)
 TEST_F(URLTypesTest, RemovalAsksAndTakesOutTheRowsOwnDictionary)
 {
     // Two equal URL types: removing the second leaves the first, the very same object.
-    Page* p = page();
+    URLTypesPage* p = page();
     for (int i = 0; i < 2; ++i) {
         p->addURL();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -384,13 +384,13 @@ TEST_F(URLTypesTest, RemovalAsksAndTakesOutTheRowsOwnDictionary)
 
     struct Case {
         const char* name;
-        std::function<void(Page&)> answer;
+        std::function<void(URLTypesPage&)> answer;
         int rowsAfter;
     };
     const Case cases[] = {
-        {"cancel", [](Page& page) { page.confirmPopover()->cancelButton()->Push(); }, 2},
-        {"click elsewhere", [this](Page&) { QTest::mouseClick(host->contentWidget(), Qt::LeftButton, {}, QPoint(5, 5)); }, 2},
-        {"delete", [](Page& page) { page.confirmPopover()->deleteButton()->Push(); }, 1},
+        {"cancel", [](URLTypesPage& page) { page.confirmPopover()->cancelButton()->Push(); }, 2},
+        {"click elsewhere", [this](URLTypesPage&) { QTest::mouseClick(host->contentWidget(), Qt::LeftButton, {}, QPoint(5, 5)); }, 2},
+        {"delete", [](URLTypesPage& page) { page.confirmPopover()->deleteButton()->Push(); }, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -436,7 +436,7 @@ TEST_F(URLTypesTest, DeleteRemovesTheRowThePopoverNamedWhileAnotherIsSelected)
 {
     // Delete from the context menu of a row that is not the selected one:
     // the popover names that row, and that row goes, not the selected one.
-    Page* p = page(kTwoTypes);
+    URLTypesPage* p = page(kTwoTypes);
     kx::ns::Object* first = rowObject(*p, 0);
     p->URLList()->setListIndex(0);
     p->URLList()->askToRemoveRow(1);
@@ -453,7 +453,7 @@ TEST_F(URLTypesTest, DeleteRemovesTheRowThePopoverNamedWhileAnotherIsSelected)
 
 TEST_F(URLTypesTest, CopyAndPasteCarryWholeURLTypesBetweenDocuments)
 {
-    Page* source = page(kTwoTypes);
+    URLTypesPage* source = page(kTwoTypes);
     const std::shared_ptr<kestrixDocument> first = document;
     source->URLList()->setListIndex(0);
     ASSERT_TRUE(command(*source, "EditCopy"));
@@ -472,7 +472,7 @@ TEST_F(URLTypesTest, CopyAndPasteCarryWholeURLTypesBetweenDocuments)
     EXPECT_EQ(pasteItem->Text(), "Paste CFBundleURLSchemes");
 
     // Into another document: appended at the end, equal, marked.
-    Page* target = page(R"(<plist version="1.0"><array><dict><key>CFBundleURLName</key><string>Own</string></dict></array></plist>)");
+    URLTypesPage* target = page(R"(<plist version="1.0"><array><dict><key>CFBundleURLName</key><string>Own</string></dict></array></plist>)");
     ASSERT_TRUE(command(*target, "EditPaste"));
     EXPECT_EQ(stored().toArray().size(), 2);
     EXPECT_EQ(stored()[0]["CFBundleURLName"].toString(), "Own");
@@ -508,7 +508,7 @@ TEST_F(URLTypesTest, CopyAndPasteCarryWholeURLTypesBetweenDocuments)
 
 TEST_F(URLTypesTest, CutCopiesAndRemovesWithoutAsking)
 {
-    Page* p = page(kTwoTypes);
+    URLTypesPage* p = page(kTwoTypes);
     const QJsonValue second = stored()[1];
     p->URLList()->setListIndex(1);
     ASSERT_TRUE(command(*p, "EditCut"));
@@ -535,7 +535,7 @@ TEST_F(URLTypesTest, APasteThatHoldsNoListOfURLTypesTellsTheUser)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Page* p = page();
+        URLTypesPage* p = page();
         interaction().clear();
         setClipboardText(QStringLiteral("CFBundleURLSchemes\r") + c.plist);
         command(*p, "EditPaste");
@@ -554,7 +554,7 @@ TEST_F(URLTypesTest, APasteThatHoldsNoListOfURLTypesTellsTheUser)
 
 TEST_F(URLTypesTest, ThePageWithRowsLooksRight)
 {
-    Page* p = page(kTwoTypes);
+    URLTypesPage* p = page(kTwoTypes);
     p->addURL();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     p->URLList()->setListIndex(1);

@@ -34,7 +34,7 @@
 namespace kxtest {
 namespace {
 
-using Page = cGroupPackingAdditionalFiles;
+using PackingAdditionalFilesPage = cGroupPackingAdditionalFiles;
 
 class PackingAdditionalFilesTest : public PageTest {
 protected:
@@ -57,9 +57,9 @@ protected:
     QString itemsPath() const { return packagePath() + "/packingAdditionalItems"; }
     // A document with a package in the window, prepared, then clean; a new
     // page, filled.
-    Page* page(const std::function<void(kestrixDocument&)>& prepare = {}, bool withPackage = true)
+    PackingAdditionalFilesPage* page(const std::function<void(kestrixDocument&)>& prepare = {}, bool withPackage = true)
     {
-        return freshPage<Page>([&](kestrixDocument& made) {
+        return freshPage<PackingAdditionalFilesPage>([&](kestrixDocument& made) {
             if (withPackage) {
                 QDir().mkpath(packagePath());
                 made.setFile(kx::FileItem(packagePath()));
@@ -92,7 +92,7 @@ protected:
         }
         return made;
     }
-    static QStringList rowNames(Page& p)
+    static QStringList rowNames(PackingAdditionalFilesPage& p)
     {
         QStringList names;
         for (std::int64_t index = 0; index < p.fileList()->count; ++index)
@@ -127,7 +127,7 @@ TEST_F(PackingAdditionalFilesTest, TheBoxesStoreTheirBitsOnly)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Page* p = page([&](kestrixDocument& d) {
+        PackingAdditionalFilesPage* p = page([&](kestrixDocument& d) {
             if (c.before)
                 d.packing()->setAdditionalFilesIncludeForFormat(*c.before);
         });
@@ -153,7 +153,7 @@ TEST_F(PackingAdditionalFilesTest, AFillShowsTheBitsAndTheFolder)
     const Case cases[] = {{std::nullopt, false, false}, {1, true, false}, {4 | 2, false, true}, {1 | 4, true, true}, {2, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bits.value_or(-1));
-        Page* p = page([&](kestrixDocument& d) {
+        PackingAdditionalFilesPage* p = page([&](kestrixDocument& d) {
             if (c.bits)
                 d.packing()->setAdditionalFilesIncludeForFormat(*c.bits);
         });
@@ -162,7 +162,7 @@ TEST_F(PackingAdditionalFilesTest, AFillShowsTheBitsAndTheFolder)
     }
 
     // No folder: an empty list with the notice, and no folder is made.
-    Page* p = page();
+    PackingAdditionalFilesPage* p = page();
     EXPECT_EQ(p->fileList()->count, 0);
     EXPECT_TRUE(p->bundleAdditionsNotice()->visible());
     EXPECT_FALSE(QFileInfo::exists(itemsPath()));
@@ -183,7 +183,7 @@ TEST_F(PackingAdditionalFilesTest, AFillShowsTheBitsAndTheFolder)
 
 TEST_F(PackingAdditionalFilesTest, DropsAddAliasesCopiesAndLinks)
 {
-    Page* p = page();
+    PackingAdditionalFilesPage* p = page();
     ASSERT_FALSE(QFileInfo::exists(itemsPath()));
     const QString file = makeFile("Read Me.txt");
     const QString folder = QFileInfo(makeFile("Extras/sub/inner.txt", "inner")).absolutePath() + "/..";
@@ -269,7 +269,7 @@ TEST_F(PackingAdditionalFilesTest, ARowTellsWhereItsItemLeads)
 
 TEST_F(PackingAdditionalFilesTest, FailingCopiesLeaveNothing)
 {
-    Page* p = page();
+    PackingAdditionalFilesPage* p = page();
     const QString good = makeFile("Good.txt");
     const QString bad = QFileInfo(makeFile("Bad/one.txt")).absolutePath();
     const QString worse = QFileInfo(makeFile("Worse/one.txt")).absolutePath();
@@ -312,7 +312,7 @@ TEST_F(PackingAdditionalFilesTest, FailingCopiesLeaveNothing)
 
 TEST_F(PackingAdditionalFilesTest, ADocumentWithoutPackageCannotTakeDrops)
 {
-    Page* p = page({}, false);
+    PackingAdditionalFilesPage* p = page({}, false);
     EXPECT_TRUE(p->bundleAdditionsNotice()->visible());
     interaction().pressCaption("Darn It");
     kx::ui::DragItem item = drag({makeFile("Good.txt")});
@@ -326,7 +326,7 @@ TEST_F(PackingAdditionalFilesTest, ADocumentWithoutPackageCannotTakeDrops)
 TEST_F(PackingAdditionalFilesTest, TheFrameCollapsesAndTheNoticeStaysCentred)
 {
     QDir().mkpath(itemsPath());
-    Page* p = page();
+    PackingAdditionalFilesPage* p = page();
     EXPECT_EQ(p->height(), 44);
     EXPECT_TRUE(p->collapsed());
     EXPECT_EQ(p->expandedHeight, 346);

@@ -33,7 +33,7 @@
 namespace kxtest {
 namespace {
 
-using Page = cGroupPackingOnCompletion;
+using PackingCompletionPage = cGroupPackingOnCompletion;
 
 class PackingCompletionPageTest : public PageTest {
 protected:
@@ -49,9 +49,9 @@ protected:
     }
 
     // A new clean document with these values (none: no key); a new page, filled.
-    Page* page(std::optional<quint64> options = std::nullopt, std::optional<QString> path = std::nullopt)
+    PackingCompletionPage* page(std::optional<quint64> options = std::nullopt, std::optional<QString> path = std::nullopt)
     {
-        return freshPage<Page>([&](kestrixDocument& d) {
+        return freshPage<PackingCompletionPage>([&](kestrixDocument& d) {
             if (options)
                 d.submission()->setOptions(*options);
             if (path)
@@ -111,7 +111,7 @@ TEST_F(PackingCompletionPageTest, EachControlStoresItsValueAndKeepsTheOtherBits)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Page* p = page(c.before, QByteArray(c.control) == "path" ? std::optional<QString>("/old.sh") : std::nullopt);
+        PackingCompletionPage* p = page(c.before, QByteArray(c.control) == "path" ? std::optional<QString>("/old.sh") : std::nullopt);
         const QByteArray control(c.control);
         if (control == "finder")
             p->showInFinder()->setValue(!p->showInFinder()->value());
@@ -128,7 +128,7 @@ TEST_F(PackingCompletionPageTest, EachControlStoresItsValueAndKeepsTheOtherBits)
 
 TEST_F(PackingCompletionPageTest, EveryKeystrokeWritesThePathAndRecordsUndo)
 {
-    Page* p = page();
+    PackingCompletionPage* p = page();
     const std::size_t before = document->undoStack().size();
     p->shellScriptPath()->TextField1()->setText(QStringLiteral("/a"));
     p->shellScriptPath()->TextField1()->setText(QStringLiteral("/ab"));
@@ -158,7 +158,7 @@ TEST_F(PackingCompletionPageTest, FillShowsTheStoredValues)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Page* p = page(c.options, c.path);
+        PackingCompletionPage* p = page(c.options, c.path);
         EXPECT_EQ(p->showInFinder()->value(), c.finder);
         EXPECT_EQ(p->shellScriptRun()->value(), c.run);
         EXPECT_EQ(p->shellScriptPath()->nativePath(), QString::fromUtf8(c.shown));
@@ -175,12 +175,12 @@ TEST_F(PackingCompletionPageTest, OnlyShellScriptsAreTakenByDrop)
     text.write("notes\n");
     text.close();
 
-    Page* p = page(std::nullopt, QStringLiteral("/old.sh"));
+    PackingCompletionPage* p = page(std::nullopt, QStringLiteral("/old.sh"));
     for (const char* name : {"drops/Folder", "drops/Tool.app", "drops/notes.txt"}) {
         SCOPED_TRACE(name);
         kx::ui::DragItem item;
         item.setFolderItem(kx::FileItem(m_sandbox.path(name)));
-        EXPECT_FALSE(Page::isShellScript(item));
+        EXPECT_FALSE(PackingCompletionPage::isShellScript(item));
         EXPECT_FALSE(p->shellScriptPath_dragEnter(item, kx::ui::DragItem::ActionLink));
         p->shellScriptPath()->Event_DropObject(item, kx::ui::DragItem::ActionLink);
         EXPECT_EQ(scriptPath(), "/old.sh");
@@ -199,7 +199,7 @@ TEST_F(PackingCompletionPageTest, OnlyShellScriptsAreTakenByDrop)
 TEST_F(PackingCompletionPageTest, TheChooserIsASheetAndConfirmsTheChosenScript)
 {
     const QString done = script("chosen/done.sh", m_sandbox.path("marker"));
-    Page* p = page();
+    PackingCompletionPage* p = page();
 
     interaction().cancelPanel();
     p->shellScriptPath()->PushButton1()->Push();
@@ -218,7 +218,7 @@ TEST_F(PackingCompletionPageTest, TheChooserIsASheetAndConfirmsTheChosenScript)
 
 TEST_F(PackingCompletionPageTest, CollapsingAndThePicture)
 {
-    Page* p = page(1, QStringLiteral("/Users/me/Scripts/notify.sh"));
+    PackingCompletionPage* p = page(1, QStringLiteral("/Users/me/Scripts/notify.sh"));
     EXPECT_EQ(p->identifier, "cGroupPackingOnCompletion");
     EXPECT_EQ(p->height(), 109);
     const QImage picture = screenshot(host->widget(), QStringLiteral("packing-on-completion"));
@@ -346,7 +346,7 @@ TEST_F(CompletionScriptRunTest, ADocumentsScriptRunsOnlyOnceConfirmed)
 TEST_F(CompletionScriptRunTest, AScriptChosenOnThePageRunsUnasked)
 {
     const QString done = script("Scripts/chosen.sh", marker);
-    Page* p = page();
+    PackingCompletionPage* p = page();
     interaction().choose({done});
     p->shellScriptPath()->PushButton1()->Push();
     archiveJob(*document)->runCompletion();

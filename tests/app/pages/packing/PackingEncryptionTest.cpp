@@ -27,7 +27,7 @@
 namespace kxtest {
 namespace {
 
-using Page = cGroupPackingAppStoreEncryption;
+using PackingEncryptionPage = cGroupPackingAppStoreEncryption;
 
 // The address the link and the help button open.
 const QString kArticle =
@@ -36,7 +36,7 @@ const QString kArticle =
 class PackingEncryptionTest : public PageTest {
 protected:
     // A new document with these options (none: no key), clean; a new page, filled.
-    Page* page(std::optional<quint64> options = std::nullopt, int channel = 0)
+    PackingEncryptionPage* page(std::optional<quint64> options = std::nullopt, int channel = 0)
     {
         stack->deleteAllItems();
         settle();
@@ -46,18 +46,18 @@ protected:
             document->submission()->setOptions(*options);
         document->setNeedsSaving(0);
         host->setDocument(document);
-        auto* made = add(new Page());
+        auto* made = add(new PackingEncryptionPage());
         fill(made);
         EXPECT_EQ(document->needsSaving(), 0) << "a fill marks nothing";
         return made;
     }
     bool optionsStored() const { return document->submission()->objectForKey(QStringLiteral("options")) != nullptr; }
     // The body shows when its view is on screen and not transparent.
-    static bool bodyShown(Page& p)
+    static bool bodyShown(PackingEncryptionPage& p)
     {
         return p.GroupBox2()->kx::ui::Control::visible() && p.GroupBox2()->visible();
     }
-    static int selected(Page& p)
+    static int selected(PackingEncryptionPage& p)
     {
         for (int index = 0; index < 3; ++index) {
             if (p.encryptionComplianceOption(index)->value())
@@ -87,7 +87,7 @@ TEST_F(PackingEncryptionTest, EachAnswerStoresItsBitsAndKeepsTheOthers)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Page* p = page(c.before);
+        PackingEncryptionPage* p = page(c.before);
         p->encryptionComplianceOption(c.choose)->setValue(true);
         if (c.stored) {
             ASSERT_TRUE(optionsStored());
@@ -117,7 +117,7 @@ TEST_F(PackingEncryptionTest, AFillShowsTheStoredAnswer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Page* p = page(c.options);
+        PackingEncryptionPage* p = page(c.options);
         EXPECT_EQ(selected(*p), c.shown);
         EXPECT_EQ(p->encryptionComplianceLink()->visible(), c.link);
         EXPECT_FALSE(p->encryptionComplianceOption(2)->visible()) << "\"No\" is never shown";
@@ -126,7 +126,7 @@ TEST_F(PackingEncryptionTest, AFillShowsTheStoredAnswer)
 
     // A refill after the document lost its answer shows "No answer" again,
     // not the answer the page showed before.
-    Page* p = page(16);
+    PackingEncryptionPage* p = page(16);
     document->submission()->setOptions(0);
     document->setNeedsSaving(0);
     fill(p);
@@ -143,7 +143,7 @@ TEST_F(PackingEncryptionTest, OptionsOfTheWrongKindAreLoggedOnceAndReplacedByAnA
     document->submission()->value(QStringLiteral("options"), kx::ns::Dictionary::makeMutable().get());
     document->setNeedsSaving(0);
     host->setDocument(document);
-    auto* p = add(new Page());
+    auto* p = add(new PackingEncryptionPage());
     {
         LogCapture log;
         EXPECT_NO_THROW(fill(p));
@@ -161,7 +161,7 @@ TEST_F(PackingEncryptionTest, EveryChannelStoresTheAnswer)
 {
     for (int channel : {0, 1, 2}) {
         SCOPED_TRACE(channel);
-        Page* p = page(std::nullopt, channel);
+        PackingEncryptionPage* p = page(std::nullopt, channel);
         p->encryptionComplianceOption(1)->setValue(true);
         EXPECT_EQ(document->submission()->options(), 8u);
     }
@@ -169,7 +169,7 @@ TEST_F(PackingEncryptionTest, EveryChannelStoresTheAnswer)
 
 TEST_F(PackingEncryptionTest, ThePageOpensCollapsedAndTheTriangleExpandsIt)
 {
-    Page* p = page();
+    PackingEncryptionPage* p = page();
     EXPECT_EQ(p->identifier, QStringLiteral("cGroupPackingAppStoreEncryption"));
     EXPECT_EQ(p->sectionTitle()->text(), QStringLiteral("App Store Encryption Compliance"));
     EXPECT_EQ(p->Label1()->text(),
@@ -204,7 +204,7 @@ TEST_F(PackingEncryptionTest, ThePageOpensCollapsedAndTheTriangleExpandsIt)
 TEST_F(PackingEncryptionTest, TheLinkAndTheHelpButtonOpenTheArticle)
 {
     WorkspaceRecord record(m_sandbox);
-    Page* p = page(16);
+    PackingEncryptionPage* p = page(16);
     EXPECT_FALSE(p->encryptionComplianceLink()->MouseDown.raise(*p->encryptionComplianceLink(), 3, 4));
     p->setCollapsed(false);
     run(400);
@@ -220,7 +220,7 @@ TEST_F(PackingEncryptionTest, TheLinkAndTheHelpButtonOpenTheArticle)
 
 TEST_F(PackingEncryptionTest, TheLinkTakesTheThemesLinkColour)
 {
-    Page* p = page(16);
+    PackingEncryptionPage* p = page(16);
     const kx::Color saved = macOSThemeColors::linkColor;
     for (const kx::Color colour : {kx::Color{10, 20, 200, 0}, kx::Color{90, 160, 255, 0}}) {
         macOSThemeColors::linkColor = colour;
@@ -234,7 +234,7 @@ TEST_F(PackingEncryptionTest, TheLinkTakesTheThemesLinkColour)
 
 TEST_F(PackingEncryptionTest, TheExpandedPageShowingNo)
 {
-    Page* p = page(16);
+    PackingEncryptionPage* p = page(16);
     p->setCollapsed(false);
     run(400);
     settle();

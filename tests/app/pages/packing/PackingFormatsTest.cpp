@@ -48,7 +48,7 @@
 namespace kxtest {
 namespace {
 
-using Page = cGroupPackingFormats_45;
+using PackingFormatsPage = cGroupPackingFormats_45;
 using Stored = std::optional<QString>; // as text; none: absent
 
 const QString kListKey = QStringLiteral("dropDMGConfiguration.list");
@@ -82,16 +82,16 @@ protected:
 
     // A new document in the window on the channel, prepared, then clean; a
     // new page, filled.
-    Page* page(quint64 channel = 1, const std::function<void(kestrixDocument&)>& prepare = {})
+    PackingFormatsPage* page(quint64 channel = 1, const std::function<void(kestrixDocument&)>& prepare = {})
     {
-        return freshPage<Page>([&](kestrixDocument& made) {
+        return freshPage<PackingFormatsPage>([&](kestrixDocument& made) {
             made.setChannel(channel);
             if (prepare)
                 prepare(made);
         });
     }
     // A page in another document window, with a document of its own.
-    Page* pageInAnotherWindow(const std::shared_ptr<kestrixDocument>& itsDocument)
+    PackingFormatsPage* pageInAnotherWindow(const std::shared_ptr<kestrixDocument>& itsDocument)
     {
         auto window = std::make_shared<PageTestWindow>();
         window->setBounds(700, 60, 580, 500);
@@ -101,7 +101,7 @@ protected:
         window->setDocument(itsDocument);
         window->Show();
         settle();
-        auto* otherPage = new Page();
+        auto* otherPage = new PackingFormatsPage();
         otherStack->append(otherPage, false);
         settle();
         otherPage->displayData(itsDocument);
@@ -203,53 +203,53 @@ TEST_F(PackingFormatsTest, EachControlStoresItsValue)
         const char* what;
         quint64 channel;
         std::function<void(kestrixDocument&)> prepare;
-        std::function<void(Page&)> input;
+        std::function<void(PackingFormatsPage&)> input;
         QList<std::pair<QString, Stored>> expected;
     };
     const auto set = [](const QString& key, qint64 value) {
         return [key, value](kestrixDocument& d) { setNumber(d, key, value); };
     };
     const Case cases[] = {
-        {"Zip File", 1, {}, [](Page& p) { p.formatZip()->setValue(true); }, {{"formats", "1"}}},
-        {"a plain click changes only its bit", 1, set("formats", 6), [](Page& p) { p.formatZip()->setValue(true); },
+        {"Zip File", 1, {}, [](PackingFormatsPage& p) { p.formatZip()->setValue(true); }, {{"formats", "1"}}},
+        {"a plain click changes only its bit", 1, set("formats", 6), [](PackingFormatsPage& p) { p.formatZip()->setValue(true); },
          {{"formats", "7"}}},
         {"the last format cleared removes the set", 1, set("formats", 2),
-         [](Page& p) { p.formatPKG()->setValue(false); }, {{"formats", std::nullopt}}},
-        {"internal release keeps its own set", 8, set("formats", 1), [](Page& p) { p.formatPKG()->setValue(true); },
+         [](PackingFormatsPage& p) { p.formatPKG()->setValue(false); }, {{"formats", std::nullopt}}},
+        {"internal release keeps its own set", 8, set("formats", 1), [](PackingFormatsPage& p) { p.formatPKG()->setValue(true); },
          {{"internalAppStoreFormats", "2"}, {"formats", "1"}}},
         {"Option-click on Installer: the only format", 1, set("formats", 5),
-         [](Page& p) { optionClick(p.formatPKG()); }, {{"formats", "2"}}},
+         [](PackingFormatsPage& p) { optionClick(p.formatPKG()); }, {{"formats", "2"}}},
         {"Option-click on DMG File, internal release", 8,
          [](kestrixDocument& d) {
              setNumber(d, "formats", 3);
              setNumber(d, "internalAppStoreFormats", 3);
          },
-         [](Page& p) { optionClick(p.formatDMG()); }, {{"internalAppStoreFormats", "4"}, {"formats", "3"}}},
+         [](PackingFormatsPage& p) { optionClick(p.formatDMG()); }, {{"internalAppStoreFormats", "4"}, {"formats", "3"}}},
         {"Option-click on a ticked Zip File keeps it", 1, set("formats", 3),
-         [](Page& p) { optionClick(p.formatZip()); }, {{"formats", "1"}}},
-        {"DropDMG", 1, {}, [](Page& p) { p.DMGGenerator(1)->setValue(true); }, {{"DMGGenerator", "1"}}},
+         [](PackingFormatsPage& p) { optionClick(p.formatZip()); }, {{"formats", "1"}}},
+        {"DropDMG", 1, {}, [](PackingFormatsPage& p) { p.DMGGenerator(1)->setValue(true); }, {{"DMGGenerator", "1"}}},
         {"DMG Canvas again removes the key, keeps template and configuration", 1,
          [](kestrixDocument& d) {
              d.packing()->setDMGGenerator(1);
              d.packing()->setDMGCanvasTemplate("/t.dmgcanvas");
              d.packing()->setDropDMGConfiguration("Mine");
          },
-         [](Page& p) { p.DMGGenerator(0)->setValue(true); },
+         [](PackingFormatsPage& p) { p.DMGGenerator(0)->setValue(true); },
          {{"DMGGenerator", std::nullopt}, {"DMGCanvasTemplate", "/t.dmgcanvas"}, {"DROPDMGConfiguration", "Mine"}}},
-        {"a template path keeps its blanks", 1, {}, [](Page& p) { p.DMGTemplate()->nativePath(" /x/T.dmgcanvas "); },
+        {"a template path keeps its blanks", 1, {}, [](PackingFormatsPage& p) { p.DMGTemplate()->nativePath(" /x/T.dmgcanvas "); },
          {{"DMGCanvasTemplate", " /x/T.dmgcanvas "}}},
         {"a template path of blanks removes the key", 1, [](kestrixDocument& d) { d.packing()->setDMGCanvasTemplate("/t"); },
-         [](Page& p) { p.DMGTemplate()->nativePath("   "); }, {{"DMGCanvasTemplate", std::nullopt}}},
-        {"a configuration not among the rows", 1, {}, [](Page& p) { p.DropDMGConfiguration()->setText("Not listed"); },
+         [](PackingFormatsPage& p) { p.DMGTemplate()->nativePath("   "); }, {{"DMGCanvasTemplate", std::nullopt}}},
+        {"a configuration not among the rows", 1, {}, [](PackingFormatsPage& p) { p.DropDMGConfiguration()->setText("Not listed"); },
          {{"DROPDMGConfiguration", "Not listed"}}},
         {"a configuration of blanks removes the key", 1, [](kestrixDocument& d) { d.packing()->setDropDMGConfiguration("A"); },
-         [](Page& p) { p.DropDMGConfiguration()->setText("  "); }, {{"DROPDMGConfiguration", std::nullopt}}},
-        {"Force cleared sets bit 1", 1, {}, [](Page& p) { p.DMGCanvasForceApplication()->setValue(false); },
+         [](PackingFormatsPage& p) { p.DropDMGConfiguration()->setText("  "); }, {{"DROPDMGConfiguration", std::nullopt}}},
+        {"Force cleared sets bit 1", 1, {}, [](PackingFormatsPage& p) { p.DMGCanvasForceApplication()->setValue(false); },
          {{"DMGCanvasOptions", "1"}}},
         {"Force ticked clears bit 1 only", 1, set("DMGCanvasOptions", 5),
-         [](Page& p) { p.DMGCanvasForceApplication()->setValue(true); }, {{"DMGCanvasOptions", "4"}}},
+         [](PackingFormatsPage& p) { p.DMGCanvasForceApplication()->setValue(true); }, {{"DMGCanvasOptions", "4"}}},
         {"both per-architecture boxes", 1, set("formats", 3),
-         [](Page& p) {
+         [](PackingFormatsPage& p) {
              p.ubsplitting(0)->setValue(true);
              p.ubsplitting(1)->setValue(true);
          },
@@ -259,30 +259,30 @@ TEST_F(PackingFormatsTest, EachControlStoresItsValue)
              setNumber(d, "formats", 3);
              d.packing()->setUniversalBinarySplittingFormats(3);
          },
-         [](Page& p) {
+         [](PackingFormatsPage& p) {
              p.ubsplitting(0)->setValue(false);
              p.ubsplitting(1)->setValue(false);
          },
          {{"universalBinarySplittingFormats", std::nullopt}}},
         {"Specific Location keeps the other bits", 1, set("destinationOptions", 6),
-         [](Page& p) { p.destinationSelector(1)->setValue(true); }, {{"destinationOptions", "7"}}},
+         [](PackingFormatsPage& p) { p.destinationSelector(1)->setValue(true); }, {{"destinationOptions", "7"}}},
         {"Same as application keeps the path", 1,
          [](kestrixDocument& d) {
              d.packing()->setDestinationOptions(3);
              d.packing()->setDestinationPath("/out");
          },
-         [](Page& p) { p.destinationSelector(0)->setValue(true); }, {{"destinationOptions", "2"}, {"destinationPath", "/out"}}},
-        {"a path with surrounding blanks", 1, {}, [](Page& p) { p.destinationPath()->nativePath(" /out "); },
+         [](PackingFormatsPage& p) { p.destinationSelector(0)->setValue(true); }, {{"destinationOptions", "2"}, {"destinationPath", "/out"}}},
+        {"a path with surrounding blanks", 1, {}, [](PackingFormatsPage& p) { p.destinationPath()->nativePath(" /out "); },
          {{"destinationPath", " /out "}}},
         {"a path of blanks removes the key", 1, [](kestrixDocument& d) { d.packing()->setDestinationPath("/out"); },
-         [](Page& p) { p.destinationPath()->nativePath("  "); }, {{"destinationPath", std::nullopt}}},
-        {"Auto-Pack cleared", 1, {}, [](Page& p) { p.autoPack()->setValue(false); }, {{"autoPackDisabled", "True"}}},
+         [](PackingFormatsPage& p) { p.destinationPath()->nativePath("  "); }, {{"destinationPath", std::nullopt}}},
+        {"Auto-Pack cleared", 1, {}, [](PackingFormatsPage& p) { p.autoPack()->setValue(false); }, {{"autoPackDisabled", "True"}}},
         {"Auto-Pack ticked removes the key", 1, [](kestrixDocument& d) { d.packing()->setAutoPackDisabled(true); },
-         [](Page& p) { p.autoPack()->setValue(true); }, {{"autoPackDisabled", std::nullopt}}},
+         [](PackingFormatsPage& p) { p.autoPack()->setValue(true); }, {{"autoPackDisabled", std::nullopt}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Page* p = page(c.channel, c.prepare);
+        PackingFormatsPage* p = page(c.channel, c.prepare);
         c.input(*p);
         for (const auto& [key, value] : c.expected)
             EXPECT_EQ(stored(*document, key), value) << key.toStdString();
@@ -296,11 +296,11 @@ TEST_F(PackingFormatsTest, AFillShowsTheDocumentForItsChannel)
         const char* what;
         quint64 channel;
         std::function<void(kestrixDocument&)> prepare;
-        std::function<void(Page&)> check;
+        std::function<void(PackingFormatsPage&)> check;
     };
     const Case cases[] = {
         {"a new document, website", 1, {},
-         [](Page& p) {
+         [](PackingFormatsPage& p) {
              for (auto* box : {p.formatZip(), p.formatPKG(), p.formatDMG()}) {
                  EXPECT_FALSE(box->value());
                  EXPECT_TRUE(box->enabled());
@@ -325,7 +325,7 @@ TEST_F(PackingFormatsTest, AFillShowsTheDocumentForItsChannel)
              d.packing()->setDMGGenerator(1);
              d.packing()->setDropDMGConfiguration("Mine");
          },
-         [](Page& p) {
+         [](PackingFormatsPage& p) {
              EXPECT_TRUE(p.formatDMG()->value());
              EXPECT_TRUE(p.DMGGenerator(1)->value());
              EXPECT_TRUE(p.DMGGenerator(0)->enabled());
@@ -336,7 +336,7 @@ TEST_F(PackingFormatsTest, AFillShowsTheDocumentForItsChannel)
          }},
         {"App Store: an installer package only", 2,
          [](kestrixDocument& d) { setNumber(d, "formats", 5); },
-         [](Page& p) {
+         [](PackingFormatsPage& p) {
              EXPECT_FALSE(p.formatZip()->value());
              EXPECT_TRUE(p.formatPKG()->value());
              EXPECT_FALSE(p.formatDMG()->value());
@@ -348,7 +348,7 @@ TEST_F(PackingFormatsTest, AFillShowsTheDocumentForItsChannel)
              setNumber(d, "internalAppStoreFormats", 3);
              d.packing()->setUniversalBinarySplittingFormats(3);
          },
-         [](Page& p) {
+         [](PackingFormatsPage& p) {
              EXPECT_TRUE(p.formatZip()->value());
              EXPECT_TRUE(p.formatPKG()->value());
              EXPECT_TRUE(p.ubsplitting(0)->value());
@@ -363,7 +363,7 @@ TEST_F(PackingFormatsTest, AFillShowsTheDocumentForItsChannel)
              d.packing()->setAutoPackDisabled(true);
              d.packing()->setDMGCanvasOptions(1);
          },
-         [](Page& p) {
+         [](PackingFormatsPage& p) {
              EXPECT_TRUE(p.destinationSelector(1)->value());
              EXPECT_TRUE(p.destinationPath()->enabled());
              EXPECT_EQ(p.destinationPath()->nativePath(), "/out");
@@ -372,7 +372,7 @@ TEST_F(PackingFormatsTest, AFillShowsTheDocumentForItsChannel)
          }},
         {"an unknown builder leaves the buttons and the options", 1,
          [](kestrixDocument& d) { d.packing()->setDMGGenerator(7); },
-         [](Page& p) {
+         [](PackingFormatsPage& p) {
              EXPECT_TRUE(p.DMGGenerator(0)->value());
              EXPECT_FALSE(p.DMGGenerator(1)->value());
              EXPECT_EQ(p.DMGOptions()->value(), 0);
@@ -380,14 +380,14 @@ TEST_F(PackingFormatsTest, AFillShowsTheDocumentForItsChannel)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Page* p = page(c.channel, c.prepare);
+        PackingFormatsPage* p = page(c.channel, c.prepare);
         c.check(*p);
     }
 }
 
 TEST_F(PackingFormatsTest, OptionClickKeepsOneFormatAndItsDependents)
 {
-    Page* p = page(1, [](kestrixDocument& d) { setNumber(d, "formats", 5); });
+    PackingFormatsPage* p = page(1, [](kestrixDocument& d) { setNumber(d, "formats", 5); });
     EXPECT_TRUE(p->ubsplitting(0)->enabled());
     EXPECT_TRUE(p->DMGGenerator(0)->enabled());
     optionClick(p->formatPKG());
@@ -409,7 +409,7 @@ TEST_F(PackingFormatsTest, OptionClickKeepsOneFormatAndItsDependents)
 // The same with the pointer: the Option key comes with the click itself.
 TEST_F(PackingFormatsTest, ClicksWithAndWithoutOptionFromThePointer)
 {
-    Page* p = page(1, [](kestrixDocument& d) { setNumber(d, "formats", 5); });
+    PackingFormatsPage* p = page(1, [](kestrixDocument& d) { setNumber(d, "formats", 5); });
     const auto click = [this](kx::ui::Control* control, Qt::KeyboardModifiers modifiers) {
         ASSERT_NE(control->widget(), nullptr);
         QTest::mouseClick(control->widget(), Qt::LeftButton, modifiers, QPoint(8, control->height() / 2));
@@ -479,8 +479,8 @@ TEST_F(PackingFormatsTest, UpdateAsksDropDMGForItsConfigurations)
         ASSERT_TRUE(kx::ns::UserDefaults::standard().setObject(textArray({"Old"}), kListKey).has_value());
         interaction().clear();
         c.machine();
-        Page* p = page(1, [](kestrixDocument& d) { d.packing()->setDropDMGConfiguration("Old"); });
-        Page* other = pageInAnotherWindow(kestrixDocument::create());
+        PackingFormatsPage* p = page(1, [](kestrixDocument& d) { d.packing()->setDropDMGConfiguration("Old"); });
+        PackingFormatsPage* other = pageInAnotherWindow(kestrixDocument::create());
         const int before = int(record->actions().size());
         p->DropDMGConfigurationsUpdateList()->Action.raise(*p->DropDMGConfigurationsUpdateList());
         run(50);
@@ -516,8 +516,8 @@ TEST_F(PackingFormatsTest, FetchedConfigurationsReachEveryOtherPackingPage)
     auto otherDocument = kestrixDocument::create();
     otherDocument->packing()->setDropDMGConfiguration("Theirs");
     otherDocument->setNeedsSaving(0);
-    Page* p = page(1, [](kestrixDocument& d) { d.packing()->setDropDMGConfiguration("Typed"); });
-    Page* other = pageInAnotherWindow(otherDocument);
+    PackingFormatsPage* p = page(1, [](kestrixDocument& d) { d.packing()->setDropDMGConfiguration("Typed"); });
+    PackingFormatsPage* other = pageInAnotherWindow(otherDocument);
 
     p->DropDMGConfigurationsUpdateList()->Action.raise(*p->DropDMGConfigurationsUpdateList());
     const QStringList names{"Retina", "Plain & Simple", "Mój"};
@@ -537,7 +537,7 @@ TEST_F(PackingFormatsTest, FetchedConfigurationsReachEveryOtherPackingPage)
 
     // A new page takes the cached names without asking DropDMG.
     setDropDMGNames(textArray({"Changed meanwhile"}));
-    Page* later = page();
+    PackingFormatsPage* later = page();
     EXPECT_EQ(rows(later->DropDMGConfiguration()), names);
 
     // No configuration: rows removed, an empty list sent, the cache removed.
@@ -579,7 +579,7 @@ TEST_F(PackingFormatsTest, TheBuildersInputsAreMarkedWithTheReason)
         {"another kind of file", text, described(text)},
         {"a valid template", valid, {}},
     };
-    Page* p = page(1, [](kestrixDocument& d) { setNumber(d, "formats", 4); });
+    PackingFormatsPage* p = page(1, [](kestrixDocument& d) { setNumber(d, "formats", 4); });
     EXPECT_TRUE(p->reqIcon(0)->visible()) << "a ticked DMG File needs a template";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -613,7 +613,7 @@ TEST_F(PackingFormatsTest, TheTemplateIsChosenOrDroppedAsADMGCanvasTemplate)
     const QString other = m_sandbox.path("x/notes.txt");
     QDir().mkpath(valid);
     QFile(other).open(QIODevice::WriteOnly);
-    Page* p = page(1, [](kestrixDocument& d) { setNumber(d, "formats", 4); });
+    PackingFormatsPage* p = page(1, [](kestrixDocument& d) { setNumber(d, "formats", 4); });
 
     // The sheet offers templates only; cancelled, nothing changes.
     interaction().cancelPanel();
@@ -655,7 +655,7 @@ TEST_F(PackingFormatsTest, TheTemplateIsChosenOrDroppedAsADMGCanvasTemplate)
 
 TEST_F(PackingFormatsTest, CollapsingHidesTheBodyAndAutoPack)
 {
-    Page* p = page();
+    PackingFormatsPage* p = page();
     const auto expanded = p->height();
     p->madeFrame()->triangle()->setValue(false);
     run(600);
@@ -679,7 +679,7 @@ TEST_F(PackingFormatsTest, TheDestinationIsChosenCheckedAndLogged)
     QDir().mkpath(trashed);
     QString findings;
     ASSERT_EQ(sharedStrings::destinationCheck(kx::FileItem(trashed), findings), 2);
-    Page* p = page(1, [](kestrixDocument& d) {
+    PackingFormatsPage* p = page(1, [](kestrixDocument& d) {
         d.packing()->setDestinationOptions(1);
         d.packing()->setDestinationPath("/before");
     });
@@ -727,7 +727,7 @@ TEST_F(PackingFormatsTest, TheWindowsNotificationsRefreshOnlyItsOwnDocument)
 {
     auto team = codesigningTeam::create(codesigningTeam::Build::Application, codesigningTeam::Listening::quiet);
     ASSERT_TRUE(team->developerIDInstaller && team->appStoreInstaller);
-    Page* p = page(2, [&](kestrixDocument& d) {
+    PackingFormatsPage* p = page(2, [&](kestrixDocument& d) {
         setNumber(d, "formats", 1);
         d.codesigning()->setTeam(std::make_shared<Security::DocumentTeam>(team));
     });
@@ -770,7 +770,7 @@ TEST_F(PackingFormatsTest, ThePageInAWindow)
     QDir().mkpath(valid);
     auto team = codesigningTeam::create(codesigningTeam::Build::Application, codesigningTeam::Listening::quiet);
     auto source = document->sourceApp;
-    Page* p = page(1, [&](kestrixDocument& d) {
+    PackingFormatsPage* p = page(1, [&](kestrixDocument& d) {
         d.sourceApp = source;
         setNumber(d, "formats", 7);
         d.packing()->setUniversalBinarySplittingFormats(1);

@@ -26,14 +26,14 @@
 namespace kxtest {
 namespace {
 
-using Page = cGroupPackingFormats_45;
+using PackingNamingPage = cGroupPackingFormats_45;
 
 class PackingNamingTest : public PageTest {
 protected:
     // A new document in the window, prepared, then clean; a new page, filled.
-    Page* page(const std::function<void(kestrixDocument&)>& prepare = {})
+    PackingNamingPage* page(const std::function<void(kestrixDocument&)>& prepare = {})
     {
-        return freshPage<Page>([&](kestrixDocument& made) {
+        return freshPage<PackingNamingPage>([&](kestrixDocument& made) {
             if (withSource)
                 made.sourceApp = source;
             if (prepare)
@@ -57,32 +57,32 @@ TEST_F(PackingNamingTest, EachNamingControlStoresItsValue)
     struct Case {
         const char* what;
         std::function<void(kestrixDocument&)> prepare;
-        std::function<void(Page&)> input;
+        std::function<void(PackingNamingPage&)> input;
         QString key;
         std::optional<QString> stored; // as text; none: absent
     };
     const Case cases[] = {
-        {"name", {}, [](Page& p) { p.packageName()->setText("My App"); }, "packageName", "My App"},
-        {"name untrimmed", {}, [](Page& p) { p.packageName()->setText(" My App "); }, "packageName", " My App "},
-        {"name of blanks removes the key", {}, [](Page& p) { p.packageName()->setText("   "); }, "packageName", std::nullopt},
-        {"replacement", {}, [](Page& p) { p.namingSafeChar()->setText("-"); }, "nameCleaningReplacementChar", "-"},
-        {"replacement cleared removes the key", {}, [](Page& p) { p.namingSafeChar()->setText(""); },
+        {"name", {}, [](PackingNamingPage& p) { p.packageName()->setText("My App"); }, "packageName", "My App"},
+        {"name untrimmed", {}, [](PackingNamingPage& p) { p.packageName()->setText(" My App "); }, "packageName", " My App "},
+        {"name of blanks removes the key", {}, [](PackingNamingPage& p) { p.packageName()->setText("   "); }, "packageName", std::nullopt},
+        {"replacement", {}, [](PackingNamingPage& p) { p.namingSafeChar()->setText("-"); }, "nameCleaningReplacementChar", "-"},
+        {"replacement cleared removes the key", {}, [](PackingNamingPage& p) { p.namingSafeChar()->setText(""); },
          "nameCleaningReplacementChar", std::nullopt},
-        {"Make websafe", {}, [](Page& p) { p.namingMakeWebsafe()->setValue(true); }, "nameCleaning", "1"},
+        {"Make websafe", {}, [](PackingNamingPage& p) { p.namingMakeWebsafe()->setValue(true); }, "nameCleaning", "1"},
         {"Make websafe off keeps the other bits", [](kestrixDocument& d) { d.packing()->setNameCleaning(1 | 2 | 16); },
-         [](Page& p) { p.namingMakeWebsafe()->setValue(false); }, "nameCleaning", "18"},
+         [](PackingNamingPage& p) { p.namingMakeWebsafe()->setValue(false); }, "nameCleaning", "18"},
         {"Inc. Non-ASCII", [](kestrixDocument& d) { d.packing()->setNameCleaning(1); },
-         [](Page& p) { p.namingAllowNonAscii()->setValue(true); }, "nameCleaning", "3"},
+         [](PackingNamingPage& p) { p.namingAllowNonAscii()->setValue(true); }, "nameCleaning", "3"},
         {"UPPERCASE", [](kestrixDocument& d) { d.packing()->setNameCleaning(1); },
-         [](Page& p) { p.namingCase()->setSelectedRowIndex(2); }, "nameCleaning", "5"},
+         [](PackingNamingPage& p) { p.namingCase()->setSelectedRowIndex(2); }, "nameCleaning", "5"},
         {"Same case after Titlecase clears bit 16 only", [](kestrixDocument& d) { d.packing()->setNameCleaning(1 | 2 | 16); },
-         [](Page& p) { p.namingCase()->setSelectedRowIndex(0); }, "nameCleaning", "3"},
+         [](PackingNamingPage& p) { p.namingCase()->setSelectedRowIndex(0); }, "nameCleaning", "3"},
         {"camelCase replaces lowercase", [](kestrixDocument& d) { d.packing()->setNameCleaning(1 | 8); },
-         [](Page& p) { p.namingCase()->setSelectedRowIndex(5); }, "nameCleaning", "33"},
+         [](PackingNamingPage& p) { p.namingCase()->setSelectedRowIndex(5); }, "nameCleaning", "33"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Page* p = page(c.prepare);
+        PackingNamingPage* p = page(c.prepare);
         c.input(*p);
         kx::ns::Object* stored = document->packing()->objectForKey(c.key);
         if (c.stored) {
@@ -99,7 +99,7 @@ TEST_F(PackingNamingTest, AFillShowsTheNamingSettings)
 {
     withSampleApp();
     // A new document.
-    Page* p = page();
+    PackingNamingPage* p = page();
     EXPECT_EQ(p->packageName()->text(), "$(bundleName) $(bundleVerString)");
     EXPECT_EQ(p->namingSafeChar()->text(), "_");
     EXPECT_FALSE(p->namingMakeWebsafe()->value());
@@ -143,53 +143,53 @@ TEST_F(PackingNamingTest, TheExampleFollowsEveryNamingChange)
     struct Case {
         const char* what;
         bool sourceApp;
-        std::function<void(Page&)> input;
+        std::function<void(PackingNamingPage&)> input;
         QString example;
     };
     const Case cases[] = {
-        {"blank template: the application's file name", true, [](Page& p) { p.packageName()->setText(""); }, "MyApp.app.zip"},
+        {"blank template: the application's file name", true, [](PackingNamingPage& p) { p.packageName()->setText(""); }, "MyApp.app.zip"},
         {"blank template, websafe", true,
-         [](Page& p) {
+         [](PackingNamingPage& p) {
              p.packageName()->setText("  ");
              p.namingMakeWebsafe()->setValue(true);
          },
          "MyApp_app.zip"},
         {"Same case", true,
-         [](Page& p) {
+         [](PackingNamingPage& p) {
              p.packageName()->setText("My App 1.0.2");
              p.namingMakeWebsafe()->setValue(true);
          },
          "My_App_1_0_2.zip"},
         {"UPPERCASE", true,
-         [](Page& p) {
+         [](PackingNamingPage& p) {
              p.packageName()->setText("My App 1.0.2");
              p.namingMakeWebsafe()->setValue(true);
              p.namingCase()->setSelectedRowIndex(2);
          },
          "MY_APP_1_0_2.zip"},
         {"camelCase", true,
-         [](Page& p) {
+         [](PackingNamingPage& p) {
              p.packageName()->setText("My App 1.0.2");
              p.namingMakeWebsafe()->setValue(true);
              p.namingCase()->setSelectedRowIndex(5);
          },
          "my_App_1_0_2.zip"},
         {"no replacement: disallowed characters deleted", true,
-         [](Page& p) {
+         [](PackingNamingPage& p) {
              p.packageName()->setText("My App 1.0.2");
              p.namingMakeWebsafe()->setValue(true);
              p.namingSafeChar()->setText("");
          },
          "MyApp102.zip"},
         {"a repeated replacement collapses", true,
-         [](Page& p) {
+         [](PackingNamingPage& p) {
              p.packageName()->setText("a - b");
              p.namingMakeWebsafe()->setValue(true);
              p.namingSafeChar()->setText("-");
          },
          "a-b.zip"},
         {"no application, blank template: the sample name", false,
-         [](Page& p) {
+         [](PackingNamingPage& p) {
              p.packageName()->setText("");
              p.namingMakeWebsafe()->setValue(true);
              p.namingAllowNonAscii()->setValue(true);
@@ -201,7 +201,7 @@ TEST_F(PackingNamingTest, TheExampleFollowsEveryNamingChange)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         withSource = c.sourceApp;
-        Page* p = page();
+        PackingNamingPage* p = page();
         c.input(*p);
         EXPECT_EQ(p->exampleName()->text(), c.example);
     }
@@ -210,7 +210,7 @@ TEST_F(PackingNamingTest, TheExampleFollowsEveryNamingChange)
 TEST_F(PackingNamingTest, TheNameFieldsHelpTagIsMadeAsThePointerEnters)
 {
     withSampleApp();
-    Page* p = page();
+    PackingNamingPage* p = page();
     p->packageName()->setText("$(bundleName)");
     p->packageName()->MouseEnter.raise(*p->packageName());
     EXPECT_EQ(p->packageName()->helpTag(),

@@ -25,7 +25,7 @@
 namespace kxtest {
 namespace {
 
-using Page = cGroupPackingSubmitToApple;
+using PackingSubmissionPage = cGroupPackingSubmitToApple;
 
 const QString kChanged = QStringLiteral("com.tarnwell.kestrix4.ASAccountEditor.Account.Changed");
 const QString kCreated = QStringLiteral("com.tarnwell.kestrix4.ASAccountEditor.Account.created");
@@ -64,10 +64,10 @@ protected:
     }
 
     // A new clean document with these values (none: no key); a new page, filled.
-    Page* page(std::optional<quint64> options = std::nullopt, std::optional<quint64> autoSubmit = std::nullopt,
+    PackingSubmissionPage* page(std::optional<quint64> options = std::nullopt, std::optional<quint64> autoSubmit = std::nullopt,
                std::optional<QString> accountID = std::nullopt)
     {
-        return freshPage<Page>([&](kestrixDocument& d) {
+        return freshPage<PackingSubmissionPage>([&](kestrixDocument& d) {
             if (options)
                 d.submission()->setOptions(*options);
             if (autoSubmit)
@@ -111,7 +111,7 @@ TEST_F(PackingSubmissionTest, EachBoxSetsItsBitAndKeepsTheOthers)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const bool options = QByteArray(c.key) == "options";
-        Page* p = page(options ? c.before : std::nullopt, options ? std::nullopt : c.before);
+        PackingSubmissionPage* p = page(options ? c.before : std::nullopt, options ? std::nullopt : c.before);
         kx::ui::CheckBox* box = QByteArray(c.box) == "includeAllResponses" ? p->includeAllResponses()
                                 : QByteArray(c.box) == "autoSubmitNotarization" ? p->autoSubmitNotarization()
                                                                                : p->autoSubmitAppStore();
@@ -143,7 +143,7 @@ TEST_F(PackingSubmissionTest, FillShowsTheStoredValues)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Page* p = page(c.options, c.autoSubmit, c.accountID);
+        PackingSubmissionPage* p = page(c.options, c.autoSubmit, c.accountID);
         EXPECT_EQ(p->includeAllResponses()->value(), c.logging);
         EXPECT_EQ(p->autoSubmitNotarization()->value(), c.notarization);
         EXPECT_EQ(p->autoSubmitAppStore()->value(), c.appStore);
@@ -156,7 +156,7 @@ TEST_F(PackingSubmissionTest, FillShowsTheStoredValues)
 
 TEST_F(PackingSubmissionTest, ThePopupListsTheAccountsAndStoresTheChoice)
 {
-    Page* p = page(std::nullopt, std::nullopt, QStringLiteral("ID-GONE"));
+    PackingSubmissionPage* p = page(std::nullopt, std::nullopt, QStringLiteral("ID-GONE"));
     ASAccountSelector* selector = p->accountSelector();
     QStringList rows;
     for (int index = 0; index < selector->RowCount(); ++index)
@@ -197,7 +197,7 @@ TEST_F(PackingSubmissionTest, ThePopupListsTheAccountsAndStoresTheChoice)
 
 TEST_F(PackingSubmissionTest, TheEditorsPostsReachThePage)
 {
-    Page* p = page(std::nullopt, std::nullopt, QStringLiteral("ID-A"));
+    PackingSubmissionPage* p = page(std::nullopt, std::nullopt, QStringLiteral("ID-A"));
     ASAccountSelector* selector = p->accountSelector();
 
     // Renamed elsewhere: the new name, the same account, nothing written.
@@ -262,7 +262,7 @@ TEST_F(PackingSubmissionTest, TheEditorsPostsReachThePage)
 
 TEST_F(PackingSubmissionTest, EditOpensTheAccountInASheet)
 {
-    Page* p = page(std::nullopt, std::nullopt, QStringLiteral("ID-B"));
+    PackingSubmissionPage* p = page(std::nullopt, std::nullopt, QStringLiteral("ID-B"));
     QString title, name;
     interaction().whenModal([&](QWidget* window) {
         auto* editor = editorOf(window);
@@ -280,7 +280,7 @@ TEST_F(PackingSubmissionTest, EditOpensTheAccountInASheet)
 
 TEST_F(PackingSubmissionTest, CollapsingAndThePicture)
 {
-    Page* p = page(4, 1, QStringLiteral("ID-A"));
+    PackingSubmissionPage* p = page(4, 1, QStringLiteral("ID-A"));
     EXPECT_EQ(p->identifier, "cGroupPackingSubmitToApple");
     EXPECT_EQ(p->height(), 168);
     EXPECT_NE(p->sectionIcon()->NSImage(), nullptr);

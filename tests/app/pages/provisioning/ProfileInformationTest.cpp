@@ -39,7 +39,7 @@ namespace {
 using Window = provisionProfileInformation;
 
 constexpr const char* kThisMac = "00008103-001A2B3C4D5E6F70";
-const QDateTime kNow = QDateTime::currentDateTimeUtc().addSecs(3600);
+const QDateTime kInformationNow = QDateTime::currentDateTimeUtc().addSecs(3600);
 
 // Entitlements of every kind the rows tell apart, after the fixture's own.
 const QString kMoreEntitlements = QStringLiteral(
@@ -66,7 +66,7 @@ protected:
         kx::LocalizedText::setCurrentLanguage("en");
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         m_sandbox.setEnv("KX_PROVISIONING_UDID", QByteArray(kThisMac));
-        clock.emplace(kNow.toMSecsSinceEpoch());
+        clock.emplace(kInformationNow.toMSecsSinceEpoch());
         Tarnkit::installInteractionDialogs();
         SecurityInterfaceImages::install();
         ASSERT_EQ(reinstallSigningKeychain(fixture(QStringLiteral("certs")), {QStringLiteral("developer-id-application")}),
@@ -89,7 +89,7 @@ protected:
     {
         profiletest::ProfileFields made;
         made.certificates = {QStringLiteral("developer-id-application"), QStringLiteral("apple-distribution")};
-        made.expirationDate = kNow.addDays(60).toString(Qt::ISODate);
+        made.expirationDate = kInformationNow.addDays(60).toString(Qt::ISODate);
         return made;
     }
     QString profile(const profiletest::ProfileFields& f, const QString& name = QStringLiteral("Sample.provisionprofile"))

@@ -42,7 +42,7 @@
 namespace kxtest {
 namespace {
 
-using Page = cGroupProvisioningProfile;
+using ProfilePage = cGroupProvisioningProfile;
 
 const QString kTeam = QStringLiteral("A1B2C3D4E5");
 const QString kChannelChanged = QStringLiteral("com.tarnwell.kestrix4.scriptEditor.channelChanged");
@@ -120,22 +120,22 @@ protected:
     }
 
     // A page of the channel, customised, appended and filled as the window does.
-    Page* pageFor(std::int64_t channel)
+    ProfilePage* pageFor(std::int64_t channel)
     {
-        auto* made = new Page();
+        auto* made = new ProfilePage();
         made->customize(channel);
         add(made);
         fill(made);
         return made;
     }
-    static void drop(Page& page, const QString& path)
+    static void drop(ProfilePage& page, const QString& path)
     {
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(path)});
         kx::ui::DragItem item(&data, QPoint(100, 20));
         page.TWProvisionProfileWell1()->backgroundWell()->Event_DropObject(item, 1);
     }
-    static QString line(Page& page) { return page.TWProvisionProfileWell1()->profileCertificateInformation()->text(); }
+    static QString line(ProfilePage& page) { return page.TWProvisionProfileWell1()->profileCertificateInformation()->text(); }
     QString storedName(std::int64_t channel)
     {
         QString error;
@@ -174,7 +174,7 @@ TEST_P(CheckTable, ADroppedProfileIsAskedAboutWithThePagesFirstProblem)
     if (c.edit)
         c.edit(f);
     const QString path = profile(f, c.fileName);
-    Page* page = pageFor(c.channel);
+    ProfilePage* page = pageFor(c.channel);
     QString reason = c.reason;
     for (std::int64_t channel : {1, 2, 8, -1})
         reason.replace(QStringLiteral("{name:%1}").arg(channel), kestrixDocument::channelDisplayName(channel));
@@ -235,7 +235,7 @@ TEST_F(ProfilePageTest, TheWellsOwnProblemIsAskedAboutBeforeThePagesChecksRun)
 {
     keychain({});
     team(*document, kTeam);
-    Page* page = pageFor(1);
+    ProfilePage* page = pageFor(1);
     interaction().pressCaption(QStringLiteral("Cancel"));
     drop(*page, profile(fields()));
     ASSERT_EQ(interaction().dialogs().size(), 1);
@@ -248,7 +248,7 @@ TEST_F(ProfilePageTest, CancelKeepsTheWellAndTheStoreAsTheyWereAndTryAnywayStore
 {
     keychain({"developer-id-application"});
     team(*document, kTeam);
-    Page* page = pageFor(1);
+    ProfilePage* page = pageFor(1);
     profiletest::ProfileFields iOS = fields();
     iOS.platforms = {QStringLiteral("iOS")};
     const QString path = profile(iOS);
@@ -276,7 +276,7 @@ TEST_F(ProfilePageTest, AFailedStoreIsToldAndTheWellKeepsShowingTheFile)
     QFile blocker(document->file().nativePath() + QStringLiteral("/profiles"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    Page* page = pageFor(1);
+    ProfilePage* page = pageFor(1);
     const QString path = profile(fields());
     interaction().pressCaption(QStringLiteral("Show \"Sample.provisionprofile\""));
 
@@ -299,7 +299,7 @@ TEST_F(ProfilePageTest, RemovalClearsTheChannelsCopyAndTheWellButNotTheSwitch)
     ASSERT_TRUE(document->profiles->setProfileForChannel(kx::FileItem(profile(fields())), 1, error)) << error.toStdString();
     const QString stored = document->profiles->profileForChannel(1, error).nativePath();
     document->setNeedsSaving(0);
-    Page* page = pageFor(1);
+    ProfilePage* page = pageFor(1);
     ASSERT_EQ(page->TWProvisionProfileWell1()->profileFile().nativePath(), stored);
 
     // A copy that cannot go to the Trash stays, and so does the well.
@@ -327,7 +327,7 @@ TEST_F(ProfilePageTest, RemovalClearsTheChannelsCopyAndTheWellButNotTheSwitch)
 TEST_F(ProfilePageTest, TheSwitchSetsAndClearsOnlyItsChannelsBit)
 {
     document->profiles->useProfilesWithChannels = 1;
-    Page* page = pageFor(2);
+    ProfilePage* page = pageFor(2);
     EXPECT_FALSE(page->TWSwitch1()->value());
     const auto flip = page->handler(QStringLiteral("TWSwitch1_Action"));
     ASSERT_TRUE(flip);
@@ -358,9 +358,9 @@ TEST_F(ProfilePageTest, AFillShowsEachChannelsBitAndStoredProblemsAndAsksAndWrit
     document->setNeedsSaving(0);
     const std::size_t records = document->undoStack().size();
 
-    Page* website = pageFor(1);
-    Page* appStore = pageFor(2);
-    Page* internal = pageFor(8);
+    ProfilePage* website = pageFor(1);
+    ProfilePage* appStore = pageFor(2);
+    ProfilePage* internal = pageFor(8);
 
     EXPECT_FALSE(website->TWSwitch1()->value());
     EXPECT_FALSE(appStore->TWSwitch1()->value());
@@ -393,7 +393,7 @@ TEST_F(ProfilePageTest, AChannelChangeOfThisWindowsDocumentRechecksTheWellOnly)
     team(*document, kTeam);
     QString error;
     ASSERT_TRUE(document->profiles->setProfileForChannel(kx::FileItem(profile(fields())), 1, error));
-    Page* page = pageFor(1);
+    ProfilePage* page = pageFor(1);
     const QString fine = line(*page);
     ASSERT_FALSE(fine.startsWith(QStringLiteral("⚠️")));
     team(*document, QStringLiteral("Z9Y8X7W6V5"));
@@ -413,8 +413,8 @@ TEST_F(ProfilePageTest, AChannelChangeOfThisWindowsDocumentRechecksTheWellOnly)
 
 TEST_F(ProfilePageTest, ThePreferencePostsRefreshTitleAndIcon)
 {
-    Page* website = pageFor(1);
-    Page* internal = pageFor(8);
+    ProfilePage* website = pageFor(1);
+    ProfilePage* internal = pageFor(8);
     channelDisplayInfo::setUseAppleNames(false);
     deliver();
     const QString own = kestrixDocument::channelDisplayName(8);
@@ -437,10 +437,10 @@ TEST_F(ProfilePageTest, ThePreferencePostsRefreshTitleAndIcon)
 
 TEST_F(ProfilePageTest, ThePagesShareOneIdentifierAndAnUnknownChannelKeepsItsIcon)
 {
-    Page* website = pageFor(1);
+    ProfilePage* website = pageFor(1);
     EXPECT_EQ(website->identifier, QStringLiteral("accessProvisionProfiles"));
     EXPECT_NE(website->sectionIcon()->NSImage(), nullptr);
-    Page odd;
+    ProfilePage odd;
     odd.customize(5);
     EXPECT_EQ(odd.sectionTitle()->text(), QStringLiteral("Unknown Channel 5"));
     EXPECT_EQ(odd.sectionIcon()->NSImage(), nullptr);

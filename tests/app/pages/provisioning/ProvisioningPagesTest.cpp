@@ -26,7 +26,7 @@ namespace kxtest {
 namespace {
 
 const QString kApplication = QStringLiteral("com.apple.application-identifier");
-const QString kTeam = QStringLiteral("com.apple.developer.team-identifier");
+const QString kTeamKey = QStringLiteral("com.apple.developer.team-identifier");
 
 class ProvisioningPagesTest : public PageTest {
 protected:
@@ -58,16 +58,16 @@ TEST_F(ProvisioningPagesTest, AFillShowsBothKeysAndWritesNothing)
     EXPECT_EQ(empty->applicationIdentifier()->text(), QString());
     EXPECT_EQ(empty->teamidentifier()->text(), QString());
     EXPECT_EQ(stored(kApplication), "<absent>");
-    EXPECT_EQ(stored(kTeam), "<absent>");
+    EXPECT_EQ(stored(kTeamKey), "<absent>");
 
     auto* filled = freshPage<cGroupProvisioningEntitlements>([](kestrixDocument& d) {
         d.entitlements()->value(kApplication, kx::ns::String::make(QStringLiteral("A1B2C3D4E5.com.example.tool")).get());
-        d.entitlements()->value(kTeam, kx::ns::String::make(QStringLiteral("A1B2C3D4E5")).get());
+        d.entitlements()->value(kTeamKey, kx::ns::String::make(QStringLiteral("A1B2C3D4E5")).get());
     });
     EXPECT_EQ(filled->applicationIdentifier()->text(), QStringLiteral("A1B2C3D4E5.com.example.tool"));
     EXPECT_EQ(filled->teamidentifier()->text(), QStringLiteral("A1B2C3D4E5"));
     EXPECT_EQ(filled->applicationIdentifier()->tag, kApplication);
-    EXPECT_EQ(filled->teamidentifier()->tag, kTeam);
+    EXPECT_EQ(filled->teamidentifier()->tag, kTeamKey);
     EXPECT_EQ(filled->TextLabel(0)->text(), QStringLiteral("Application Identifier"));
     EXPECT_EQ(filled->TextLabel(1)->text(), QStringLiteral("Team Identifier"));
 }
@@ -79,8 +79,8 @@ TEST_F(ProvisioningPagesTest, EveryKeystrokeWritesTheWholeTextAsTyped)
     ASSERT_NE(editor, nullptr);
     editor->setFocus();
     QTest::keyClicks(editor, QStringLiteral(" A1B2C3D4E"));
-    EXPECT_EQ(writesOf(kTeam), 10) << "one write per keystroke";
-    EXPECT_EQ(stored(kTeam), "\" A1B2C3D4E\"") << "untrimmed";
+    EXPECT_EQ(writesOf(kTeamKey), 10) << "one write per keystroke";
+    EXPECT_EQ(stored(kTeamKey), "\" A1B2C3D4E\"") << "untrimmed";
     EXPECT_EQ(document->needsSaving(), 1);
     EXPECT_EQ(stored(kApplication), "<absent>");
 }

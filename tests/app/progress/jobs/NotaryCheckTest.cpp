@@ -14,7 +14,7 @@
 namespace kxtest {
 namespace {
 
-const QByteArray kId = "2EFE2717-4F44-4D3A-B2F2-ABCDEF012345";
+const QByteArray kCheckId = "2EFE2717-4F44-4D3A-B2F2-ABCDEF012345";
 
 class NotaryCheckTest : public NotaryTest {
 protected:
@@ -23,7 +23,7 @@ protected:
         auto job = archiveJob(m_sandbox.path("Sample.zip"), channel);
         job->setCurrentJob(kxdProgressItem::checkStatus);
         job->tasks = tasks;
-        job->submissionReceipt = kId;
+        job->submissionReceipt = kCheckId;
         job->submittedViaNotaryTool = notarytool;
         workplace::addItem(job);
         return job;
@@ -36,7 +36,7 @@ protected:
 
 QByteArray info(const QByteArray& status, const QByteArray& message = "Successfully received submission info")
 {
-    return plist("<key>id</key><string>" + kId + "</string><key>message</key><string>" + message
+    return plist("<key>id</key><string>" + kCheckId + "</string><key>message</key><string>" + message
                  + "</string><key>status</key><string>" + status + "</string>");
 }
 
@@ -172,7 +172,7 @@ TEST_F(NotaryCheckTest, PollAsksEveryThirtySecondsUntilTheVerdict)
     auto job = archiveJob(m_sandbox.path("Sample.zip"));
     job->setCurrentJob(kxdProgressItem::submit);
     job->tasks = {8, 9, 10};
-    job->submissionReceipt = kId;
+    job->submissionReceipt = kCheckId;
     job->submittedViaNotaryTool = true;
     job->setCurrentTask(10);
     workplace::itemQueue.append(job);

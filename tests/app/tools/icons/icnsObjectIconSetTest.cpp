@@ -33,7 +33,7 @@ using icontest::maxVisibleDifference;
 using icontest::pattern;
 using icontest::photo;
 
-QByteArray readAll(const QString& path)
+QByteArray readIconSet(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -78,7 +78,7 @@ std::string entry(const char* file, const char* scale, const char* size)
         + "\"}";
 }
 
-QStringList types(const icnsObject& icon)
+QStringList iconSetTypes(const icnsObject& icon)
 {
     QStringList out;
     for (const auto& element : icon.elements)
@@ -88,7 +88,7 @@ QStringList types(const icnsObject& icon)
 
 QSet<QString> typeSet(const icnsObject& icon)
 {
-    const QStringList list = types(icon);
+    const QStringList list = iconSetTypes(icon);
     return QSet<QString>(list.begin(), list.end());
 }
 
@@ -137,7 +137,7 @@ TEST_F(icnsIconSetTest, StoredPNGIsShrunkAndImagesAreEncoded)
                   + entry("icon_128x128@2x.png", "2x", "128x128") + "," + entry("icon_16x16.png", "1x", "16x16")
                   + "],\"info\":" + infoJson() + "}");
     // Indented, not compact.
-    EXPECT_TRUE(readAll(setPath() + "/Contents.json").contains("\n  \"info\""));
+    EXPECT_TRUE(readIconSet(setPath() + "/Contents.json").contains("\n  \"info\""));
 }
 
 TEST_F(icnsIconSetTest, FileNamesFollowPointSizeAndScale)
@@ -195,7 +195,7 @@ TEST_F(icnsIconSetTest, OlderSetIsReplacedAndSameNamesOverwrite)
     ASSERT_TRUE(written.load(setPath() + "/icon_16x16.png"));
     EXPECT_EQ(maxDifference(written, pattern(16, 16, true)), 0);   // the later element's
     EXPECT_TRUE(QFileInfo(setPath() + "/icon_32x32.png").isFile());
-    EXPECT_EQ(readAll(setPath() + "/notes.txt"), "mine");
+    EXPECT_EQ(readIconSet(setPath() + "/notes.txt"), "mine");
     EXPECT_EQ(pythonJson(setPath() + "/Contents.json"),
               "{\"images\":[" + entry("icon_16x16.png", "1x", "16x16") + "," + entry("icon_16x16.png", "1x", "16x16")
                   + "," + entry("icon_32x32.png", "1x", "32x32") + "],\"info\":" + infoJson() + "}");
@@ -298,9 +298,9 @@ TEST_F(icnsIconSetTest, ReadsBackTheTenKnownFiles)
     ASSERT_EQ(typeSet(*back), QSet<QString>({"is32", "ic07"}));
     const auto is32 = back->elementViaIdentifier("is32");
     EXPECT_EQ(is32->maskIdentifier, "s8mk");
-    EXPECT_EQ(is32->data.toByteArray(), readAll(setPath() + "/icon_16x16.png"));
+    EXPECT_EQ(is32->data.toByteArray(), readIconSet(setPath() + "/icon_16x16.png"));
     EXPECT_FALSE(is32->image);
-    EXPECT_EQ(back->elementViaIdentifier("ic07")->data.toByteArray(), readAll(setPath() + "/icon_128x128.png"));
+    EXPECT_EQ(back->elementViaIdentifier("ic07")->data.toByteArray(), readIconSet(setPath() + "/icon_128x128.png"));
 
     const QString other = sandbox().path("Other.iconset");
     writeAll(other + "/ICON_16X16.PNG", pngBytes(pattern(16, 16)));
@@ -309,7 +309,7 @@ TEST_F(icnsIconSetTest, ReadsBackTheTenKnownFiles)
     writeAll(other + "/Contents.json", "{}");
     const auto mixed = icnsObject::openIconSet(kx::FileItem(other), error);
     ASSERT_TRUE(mixed);
-    EXPECT_EQ(types(*mixed), QStringList({"is32"}));
+    EXPECT_EQ(iconSetTypes(*mixed), QStringList({"is32"}));
     EXPECT_EQ(error, "untouched");
 }
 
@@ -352,7 +352,7 @@ protected:
         icon.elements = {elementWithImage("ic07", pattern(128, 128)), elementWithImage("is32", pattern(16, 16))};
     }
     QString output() { return sandbox().path("Out dir/Icon.generatedAssetsCar"); }
-    QByteArray revealed() { return readAll(sandbox().path("workspace.jsonl")); }
+    QByteArray revealed() { return readIconSet(sandbox().path("workspace.jsonl")); }
 
     icnsObject icon;
 };
@@ -365,7 +365,7 @@ TEST_F(icnsAssetCatalogueTest, CompilesWithTheStandIn)
     EXPECT_EQ(pythonJson(catalogue + "/Contents.json"), "{\"info\":" + infoJson() + "}");
     EXPECT_TRUE(QFileInfo(catalogue + "/Icon.appiconset/icon_128x128.png").isFile());
     EXPECT_TRUE(QFileInfo(catalogue + "/Icon.appiconset/Contents.json").isFile());
-    EXPECT_TRUE(readAll(output() + "/Assets.car").startsWith("KXCAR001"));
+    EXPECT_TRUE(readIconSet(output() + "/Assets.car").startsWith("KXCAR001"));
     // The relative partial property list lands in the output folder.
     EXPECT_EQ(kxtest::plistlib::read(output() + "/test/partial.plist")["CFBundleIconName"].toString(), "Icon");
     EXPECT_TRUE(revealed().contains("\"reveal\"")) << revealed().toStdString();
@@ -383,7 +383,7 @@ TEST_F(icnsAssetCatalogueTest, PassesTheArgumentsAndReplacesAPlainFile)
     QString error;
     ASSERT_TRUE(icon.createAssestsCar(kx::FileItem(output()), error)) << error.toStdString();
     EXPECT_TRUE(QFileInfo(output()).isDir());
-    EXPECT_EQ(QString::fromUtf8(readAll(arguments)).split('\n', Qt::SkipEmptyParts),
+    EXPECT_EQ(QString::fromUtf8(readIconSet(arguments)).split('\n', Qt::SkipEmptyParts),
               QStringList({output(), "--compile", output() + "/", output() + "/Icon.xcassets", "--platform", "macosx",
                            "--minimum-deployment-target", "10.13", "--app-icon", "Icon",
                            "--output-partial-info-plist", "test/partial.plist"}));

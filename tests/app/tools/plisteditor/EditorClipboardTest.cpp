@@ -67,7 +67,7 @@ private:
     int m_clips = 0;
 };
 
-const QString kFixture = QStringLiteral("{'a': 1, 'b': 'x', 'n': {'deep': True, 'list': [1.5]}, 'arr': ['e']}");
+const QString kClipboardFixture = QStringLiteral("{'a': 1, 'b': 'x', 'n': {'deep': True, 'list': [1.5]}, 'arr': ['e']}");
 
 TEST_F(ClipboardTest, CopyAndCutActOnTheMenusRowOutsideTheSelectionElseOnTheSelection)
 {
@@ -93,7 +93,7 @@ TEST_F(ClipboardTest, CopyAndCutActOnTheMenusRowOutsideTheSelectionElseOnTheSele
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        editor->setDictionary(plist(kFixture));
+        editor->setDictionary(plist(kClipboardFixture));
         resetCounts();
         list().setListIndex(c.selected.isEmpty() ? -1 : rowOf(c.selected));
         if (c.menuRow.isEmpty()) {
@@ -116,7 +116,7 @@ TEST_F(ClipboardTest, CopyAndCutActOnTheMenusRowOutsideTheSelectionElseOnTheSele
 
 TEST_F(ClipboardTest, ANestedEntryIsCopiedFlatAndAnArrayElementNever)
 {
-    editor->setDictionary(plist(kFixture));
+    editor->setDictionary(plist(kClipboardFixture));
     list().setExpanded(rowOf("n"), true);
     interaction().pick("Copy");
     contextClick(rowOf("deep"));
@@ -164,7 +164,7 @@ TEST_F(ClipboardTest, PasteMergesIntoTheDictionaryThatHoldsTheMenusRow)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        editor->setDictionary(plist(kFixture));
+        editor->setDictionary(plist(kClipboardFixture));
         if (!c.open.isEmpty())
             list().setExpanded(rowOf(c.open), true);
         resetCounts();

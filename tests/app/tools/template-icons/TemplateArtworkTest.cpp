@@ -26,6 +26,9 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+// The artwork's functions are named from the global namespace: a fixture of
+// this program is called TemplateArtwork too.
+
 namespace {
 
 QString staged(const QString& relative)
@@ -97,7 +100,7 @@ QList<QByteArray> pngElementsOf(const QString& path)
 TEST(TemplateArtworkFiles, pngDataIsShrunkAsTheProgramShrinksIt)
 {
     int seen = 0;
-    for (const auto& icon : TemplateArtwork::icons()) {
+    for (const auto& icon : ::TemplateArtwork::icons()) {
         const QString path = staged(icon.folder + QLatin1Char('/') + icon.file);
         SCOPED_TRACE(path.toStdString());
         for (const QByteArray& png : pngElementsOf(path)) {
@@ -112,9 +115,9 @@ TEST(TemplateArtworkFiles, pngDataIsShrunkAsTheProgramShrinksIt)
 
 TEST(TemplateArtworkFiles, everyFileReadsBackAtEachSizeWritten)
 {
-    const QSet<int> written(TemplateArtwork::pixelSizes().begin(), TemplateArtwork::pixelSizes().end());
-    ASSERT_EQ(TemplateArtwork::icons().size(), 16);
-    for (const auto& icon : TemplateArtwork::icons()) {
+    const QSet<int> written(::TemplateArtwork::pixelSizes().begin(), ::TemplateArtwork::pixelSizes().end());
+    ASSERT_EQ(::TemplateArtwork::icons().size(), 16);
+    for (const auto& icon : ::TemplateArtwork::icons()) {
         const QString path = staged(icon.folder + QLatin1Char('/') + icon.file);
         SCOPED_TRACE(path.toStdString());
         ASSERT_TRUE(QFile::exists(path));
@@ -143,7 +146,7 @@ TEST(TemplateArtworkFiles, theMaskIsTheApplicationIconsShapeOpaque)
         if (n < 64)
             continue;   // too few pixels for edge tests; the sizes are checked above
         SCOPED_TRACE(n);
-        const QRectF body = TemplateArtwork::applicationShape(n);
+        const QRectF body = ::TemplateArtwork::applicationShape(n);
         // Inside the shape (clear of the rounded corners): both opaque.
         const double margin = body.width() * 0.25;
         for (const QPointF at : {body.center(), body.topLeft() + QPointF(margin, 2), body.bottomRight() - QPointF(margin, 2),
@@ -163,7 +166,7 @@ TEST(TemplateArtworkFiles, theMaskIsTheApplicationIconsShapeOpaque)
 
 TEST(TemplateArtworkFiles, theClampingImagesReadByTheirContent)
 {
-    for (const char* name : {TemplateArtwork::kSquareShapeFile, TemplateArtwork::kDashedSquareShapeFile}) {
+    for (const char* name : {::TemplateArtwork::kSquareShapeFile, ::TemplateArtwork::kDashedSquareShapeFile}) {
         QImageReader reader(staged(QString::fromLatin1(name)));
         reader.setDecideFormatFromContent(true);
         const QImage image = reader.read();
@@ -172,7 +175,7 @@ TEST(TemplateArtworkFiles, theClampingImagesReadByTheirContent)
         EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << name;
         EXPECT_GT(opaquePixels(image.convertToFormat(QImage::Format_ARGB32)) + 0, 0) << name;
     }
-    EXPECT_EQ(QImageReader(staged(QString::fromLatin1(TemplateArtwork::kSquareShapeFile))).format(), "tiff");
+    EXPECT_EQ(QImageReader(staged(QString::fromLatin1(::TemplateArtwork::kSquareShapeFile))).format(), "tiff");
 }
 
 // A program bundle whose Resources are the staged artwork.
@@ -226,7 +229,7 @@ TEST_F(StagedTemplate, theApplicationTemplateFillsExactlyTheStagedShape)
     ASSERT_TRUE(held);
     const QImage picture = held->image().convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(picture.width(), 1024);
-    const QRectF body = TemplateArtwork::applicationShape(1024);
+    const QRectF body = ::TemplateArtwork::applicationShape(1024);
     EXPECT_EQ(picture.pixelColor(body.center().toPoint()), QColor(200, 30, 90));
     EXPECT_EQ(picture.pixelColor(int(body.left() + body.width() * 0.25), int(body.top() + 3)), QColor(200, 30, 90));
     EXPECT_EQ(qAlpha(picture.pixel(1, 1)), 0);
@@ -283,7 +286,7 @@ TEST_F(StagedTemplate, aRendererShowsTheTemplateAGradientAndAClampedImageWhileHo
     sheet.fill(QColor(190, 190, 190));
     QPainter painter(&sheet);
     int index = 0;
-    for (const auto& icon : TemplateArtwork::icons()) {
+    for (const auto& icon : ::TemplateArtwork::icons()) {
         const QImage largest = largestOf(staged(icon.folder + QLatin1Char('/') + icon.file));
         painter.drawImage(QRectF((index % 8) * 136 + 4, (index / 8) * 136 + 4, 128, 128), largest);
         ++index;
