@@ -1,7 +1,9 @@
 // What the developer tools answer the tools probe (xcode-select -p,
 // xcodebuild -version, otool -l of a found tool), as the probe reads it. The
 // same output goes to each reader. Besides not crashing:
-// - the Xcode folder is a start of the path xcode-select printed;
+// - the Xcode folder is a start of the path xcode-select printed, and for a
+//   developer folder inside an application below folders named by the
+//   input's first line, it is the first folder whose name ends in ".app";
 // - the version read from xcodebuild ends in its "(build)" and the
 //   minimum-version rule decides on any text;
 // - a tool's source version is one field, without blanks.
@@ -23,6 +25,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!path.startsWith(folder))
             std::abort();
     }
+
+    QString application;
+    for (const QString& part : output.section(QLatin1Char('\n'), 0, 0).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        application += QLatin1Char('/') + part;
+        if (part.endsWith(QLatin1String(".app")))
+            break;
+    }
+    if (!application.endsWith(QLatin1String(".app")))
+        application += QStringLiteral("/Xcode.app");
+    if (Xcodecheck::cutAfterApp(application + QStringLiteral("/Contents/Developer")) != application)
+        std::abort();
 
     const QString version = Xcodecheck::xcodeVersionOfXcodebuild(output);
     if (!version.endsWith(QLatin1Char(')')))

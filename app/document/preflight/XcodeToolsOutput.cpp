@@ -16,7 +16,11 @@ constexpr int kMinimumMinor = 0;
 
 QString cutAfterApp(const QString& path, int extra)
 {
-    const qsizetype at = path.indexOf(QLatin1String(".app"));
+    // ".app" ends a name there: a folder named "Dev.apple" or "Old.apps"
+    // above Xcode is no application.
+    qsizetype at = path.indexOf(QLatin1String(".app"));
+    while (at >= 0 && at + 4 < path.size() && path.at(at + 4) != QLatin1Char('/'))
+        at = path.indexOf(QLatin1String(".app"), at + 1);
     return at < 0 ? path : path.left(at + 4 + extra);
 }
 

@@ -6,8 +6,8 @@
 
 namespace Xcodecheck {
 
-// A path up to and including its first ".app", and `extra` characters
-// after it; the path itself when it holds none.
+// A path up to and including its first name that ends in ".app", and
+// `extra` characters after it; the path itself when it holds none.
 // "/Applications/Xcode.app/Contents/Developer" → "/Applications/Xcode.app".
 QString cutAfterApp(const QString& path, int extra = 0);
 
