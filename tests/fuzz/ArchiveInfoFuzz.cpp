@@ -2,8 +2,8 @@
 // inspected with (codesign -dvvvv, pkgutil --check-signature, hdiutil
 // imageinfo -plist, hdiutil attach), as the inspection reads them. The same
 // output goes to each reader. Besides not crashing:
-// - a signing authority is a part of one line, without the "=" that ends
-//   codesign's field;
+// - a signing authority is a part of one line, and codesign's display of a
+//   certificate named by the input's first line gives that name whole;
 // - the image flags are read only from a Properties dictionary;
 // - every device to detach is a "/dev/" name of one column, and the mount
 //   point is a "/Volumes/" path of one line (a carriage return ends one
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString output = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
 
     const QString image = archiveToolOutput::imageSignatureAuthority(output);
-    if (image.contains(QLatin1Char('\n')) || image.contains(QLatin1Char('=')))
+    if (image.contains(QLatin1Char('\n')))
         std::abort();
     const QString package = archiveToolOutput::packageSignatureAuthority(output);
     if (package.contains(QLatin1Char('\n')))
@@ -67,8 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (attached.mountPoint.isEmpty() && !attached.mountedDevice.isEmpty())
         std::abort();
 
-    // The whole disk, padded as hdiutil pads its columns, then the partition and its mount point.
     const QString name = output.section(QLatin1Char('\n'), 0, 0).remove(QLatin1Char('\r'));
+    const QString display = QStringLiteral("Executable=/Users/me/App.dmg\nIdentifier=App\nAuthority=%1\n"
+                                           "Authority=Developer ID Certification Authority\n").arg(name);
+    if (archiveToolOutput::imageSignatureAuthority(display) != name)
+        std::abort();
+
+    // The whole disk, padded as hdiutil pads its columns, then the partition and its mount point.
     const QString table = QStringLiteral("%1\t%2\t\n%3\t%4\t/Volumes/%5\n")
                               .arg(QStringLiteral("/dev/disk4"), -20)
                               .arg(QStringLiteral("GUID_partition_scheme"), -32)

@@ -12,8 +12,9 @@ namespace archiveToolOutput {
 QString imageSignatureAuthority(const QString& output)
 {
     for (const QString& line : output.split(QLatin1Char('\n'))) {
+        // The rest of the line: a certificate's name may hold "=" itself.
         if (Tarnkit::sameText(line.left(10), QStringLiteral("Authority=")))
-            return line.section(QLatin1Char('='), 1, 1);
+            return line.mid(10);
     }
     return {};
 }

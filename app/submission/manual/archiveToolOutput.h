@@ -10,7 +10,7 @@
 
 namespace archiveToolOutput {
 
-// codesign -dvvvv: the value of the first "Authority=" line (the leaf
+// codesign -dvvvv: the rest of the first "Authority=" line (the leaf
 // certificate's name), empty when there is none.
 QString imageSignatureAuthority(const QString& output);
 // pkgutil --check-signature: the first certificate of the chain, the line
