@@ -22,6 +22,14 @@
 // line controls about 40 % and measuring their texts about 30 % of the
 // delivery), through the thread 244 to 410 ms; 500 records 98 ms, 1,000
 // 148 ms, 4,000 554 ms in the same run: still about linear.
+// Since a delivery shows the line groups it makes at its end, the deliveries
+// of Display run 3,443 instead of 4,125 million instructions (callgrind);
+// 6 cores, load 17 to 21, alternating: Display 285 to 371 ms before, 244 to
+// 332 ms after; ThroughTheThread (many small deliveries) about the same,
+// 345 to 425 ms. Of Display's time (perf): making and placing the line
+// controls 25 %, measuring their texts (shaping, through the label's
+// height for its width) 18 %, showing them 14 %, accessibility updates 4 %,
+// allocation 12 %.
 //   [KX_BENCH_RECORDS=n] check_records_bench [benchmark options]
 #include "app/controls/small/taskProgress.h"
 #include "app/controls/small/windowLog.h"

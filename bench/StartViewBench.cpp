@@ -17,6 +17,11 @@
 // before, 332 to 437 ms after (pair ratios 0.51 to 0.80, median 0.65); the
 // window's pixels the same.
 //
+// Since the sort works out each name's collation key once: in an English
+// locale (LANG=en_US.UTF-8) 307 to 318 ms before, 217 to 281 ms after (6
+// cores, load 11 to 12); the C locale has no keys (its comparison folds case,
+// its keys would not) and stays at 211 to 267 ms.
+//
 //   [KX_BENCH_GRAB=<png>] start_view_bench
 #include "bench/KitBenchMain.h"
 

@@ -1,9 +1,15 @@
 // The whole wrap run (kxhelper -deploy on the web channel with a Developer ID
 // identity: copy, edits, scan, cleaning, inside-out signing, verification,
-// move into place) of a bundle of 10,000 files, set against sha256sum of all
-// the bundle's bytes, the least any signer must do with them.
+// move into place) of a bundle of 10,000 files, set against its floor:
+// sha256sum of all the bundle's bytes, the least any signer must do with them.
 //
 //   wrap_bench <work folder> <Sample.app> <Mach-O dylib> <build folder>
+//
+// The machine is shared, so the figure is a ratio taken pair by pair: a wrap
+// run and a floor run one after the other, on the same processors (the bench
+// keeps itself and its children to the first six it may use), over several
+// pairs after one of each to warm the caches; the median ratio is the figure
+// to quote, with the load and the processors it was measured on.
 //
 // The bundle is the sample application with nine more copies of its
 // framework, about 300 loose dylibs and text resources of 1 to 16 KiB in
@@ -21,10 +27,15 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QProcess>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
+
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -35,42 +46,113 @@ QString gWork;
 QString gBuild;
 QString gBundle;
 
-void BM_Sha256sumOfAllBytes(benchmark::State& state)
+constexpr int kPairs = 7;
+constexpr int kMostProcessors = 6;
+
+bool runFloor()
 {
-    for (auto _ : state) {
-        const bool ok = kxbench::runProgram(QStringLiteral("bash"), {QStringLiteral("-c"),
-                                                     QStringLiteral("find \"$1\" -type f -print0 | xargs -0 sha256sum >/dev/null"),
-                                                     QStringLiteral("sha"), gBundle});
-        if (!ok)
-            state.SkipWithError("sha256sum failed");
-    }
-    state.counters["files"] = kFiles;
+    return kxbench::runProgram(QStringLiteral("bash"), {QStringLiteral("-c"),
+                                                      QStringLiteral("find \"$1\" -type f -print0 | xargs -0 sha256sum >/dev/null"),
+                                                      QStringLiteral("sha"), gBundle});
 }
 
-void BM_WholeWrapDeploy(benchmark::State& state)
+// One wrap into an empty destination; the result of the run before is moved
+// aside first (a rename: removing 10,000 files would load the disk while the
+// next run is timed).
+bool runWrap(int run)
 {
     const QString out = gWork + QStringLiteral("/Out");
-    const QString document = gWork + QStringLiteral("/Bench.kx4");
+    const QString result = out + QStringLiteral("/Bench.app");
+    if (QFileInfo::exists(result)) {
+        QDir().mkpath(gWork + QStringLiteral("/Done"));
+        QFile::rename(result, gWork + QStringLiteral("/Done/%1.app").arg(run));
+    }
+    QByteArray lines;
+    const bool ok = kxbench::runProgram(gBuild + QStringLiteral("/bin/kxhelper"),
+                                        {gBundle, QStringLiteral("-doc"), gWork + QStringLiteral("/Bench.kx4"),
+                                         QStringLiteral("-deploy"), QStringLiteral("-IDE")},
+                                        &lines);
+    if (!ok || lines.contains("!KXEO") || !QFileInfo::exists(result + QStringLiteral("/Contents/_CodeSignature"))) {
+        std::fwrite(lines.constData(), 1, size_t(lines.size()), stderr);
+        return false;
+    }
+    return true;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+void BM_WrapOverHashingFloor(benchmark::State& state)
+{
+    double load = 0;
+    ::getloadavg(&load, 1);
+    int run = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        QDir(out).removeRecursively();
-        QDir().mkpath(out);
-        state.ResumeTiming();
-        QByteArray lines;
-        const bool ok = kxbench::runProgram(gBuild + QStringLiteral("/bin/kxhelper"),
-                            {gBundle, QStringLiteral("-doc"), document, QStringLiteral("-deploy"), QStringLiteral("-IDE")},
-                            &lines);
-        if (!ok || lines.contains("!KXEO") || !QFileInfo::exists(out + QStringLiteral("/Bench.app/Contents/_CodeSignature"))) {
-            std::fwrite(lines.constData(), 1, size_t(lines.size()), stderr);
-            state.SkipWithError("the wrap run failed");
+        if (!runWrap(run++) || !runFloor()) {
+            state.SkipWithError("the wrap run or the floor failed");
             break;
         }
+        std::vector<double> wraps;
+        std::vector<double> floors;
+        std::vector<double> ratios;
+        for (int pair = 0; pair < kPairs; ++pair) {
+            QElapsedTimer timer;
+            timer.start();
+            const bool wrapped = runWrap(run++);
+            const double wrap = double(timer.nsecsElapsed()) / 1e6;
+            timer.restart();
+            const bool floored = runFloor();
+            const double floor = double(timer.nsecsElapsed()) / 1e6;
+            if (!wrapped || !floored) {
+                state.SkipWithError("the wrap run or the floor failed");
+                return;
+            }
+            wraps.push_back(wrap);
+            floors.push_back(floor);
+            ratios.push_back(wrap / floor);
+        }
+        state.SetIterationTime(median(wraps) / 1e3);
+        state.counters["wrap_ms"] = median(wraps);
+        state.counters["floor_ms"] = median(floors);
+        state.counters["over_floor"] = median(ratios);
+        state.counters["over_floor_min"] = *std::min_element(ratios.begin(), ratios.end());
+        state.counters["over_floor_max"] = *std::max_element(ratios.begin(), ratios.end());
     }
+    cpu_set_t processors;
+    CPU_ZERO(&processors);
+    ::sched_getaffinity(0, sizeof processors, &processors);
+    state.counters["pairs"] = kPairs;
+    state.counters["cores"] = CPU_COUNT(&processors);
+    state.counters["machine_cores"] = double(::sysconf(_SC_NPROCESSORS_ONLN));
+    state.counters["load"] = load;
     state.counters["files"] = kFiles;
 }
 
-BENCHMARK(BM_Sha256sumOfAllBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_WholeWrapDeploy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_WrapOverHashingFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// The first kMostProcessors processors this process may use, for itself and
+// every program it starts.
+void keepToFirstProcessors()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return;
+    cpu_set_t kept;
+    CPU_ZERO(&kept);
+    int count = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && count < kMostProcessors; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &kept);
+            ++count;
+        }
+    }
+    ::sched_setaffinity(0, sizeof kept, &kept);
+}
 
 void setEnvironment(const char* name, const QString& value)
 {
@@ -126,6 +208,7 @@ int main(int argc, char** argv)
     // own flush before it moves its result into place would write this input
     // out as well, a cost of the bench's set-up, not of the wrap.
     ::sync();
+    keepToFirstProcessors();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

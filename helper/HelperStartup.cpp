@@ -19,8 +19,10 @@
 #include "platform/core/Pair.h"
 #include "platform/system/PlatformHooks.h"
 #include "platform/tools/chmod/ChmodTool.h"
+#include "platform/tools/codesign/CodesignTool.h"
 #include "platform/tools/file/FileTool.h"
 #include "platform/tools/lipo/LipoTool.h"
+#include "platform/tools/spctl/SpctlTool.h"
 #include "platform/tools/xattr/XattrTool.h"
 
 namespace kxhelper {
@@ -62,6 +64,8 @@ void installInProcessTools()
     kx::tools::registerInProcessTool(QStringLiteral("/usr/bin/xattr"), kx::tools::xattrTool);
     kx::tools::registerInProcessTool(QStringLiteral("/usr/bin/file"), kx::tools::fileTool);
     kx::tools::registerInProcessTool(QStringLiteral("/usr/bin/lipo"), kx::tools::lipoTool);
+    kx::tools::registerInProcessTool(QStringLiteral("/usr/bin/codesign"), kx::tools::codesignTool);
+    kx::tools::registerInProcessTool(QStringLiteral("/usr/sbin/spctl"), kx::tools::spctlTool);
 }
 
 void startHelper()

@@ -128,12 +128,29 @@ Expected<Ref<Object>> fromPlist(plist_t node, PropertyListMutability options)
     }
 }
 
+// libplist takes strings and keys as C strings and its binary reader ends
+// an ASCII string and every key at U+0000: a text holding one would be cut
+// silently, on writing or when read back. It is refused, as the XML writer
+// refuses it, so whatever is written reads back whole.
+Expected<void> checkWhole(const QString& text, const char* kind)
+{
+    const qsizetype nul = text.indexOf(QChar(0));
+    if (nul < 0)
+        return {};
+    return unexpected(QStringLiteral("the %1 \"%2\" holds the character U+0000 at %3, which would not read back whole")
+                          .arg(QString::fromLatin1(kind), text.left(nul))
+                          .arg(nul));
+}
+
 Expected<PlistPtr> toPlist(const Object& object, int depth)
 {
     if (depth > plistcheck::kMaxDepth)
         return unexpected(QStringLiteral("containers nest deeper than %1 levels").arg(plistcheck::kMaxDepth));
-    if (const auto* string = dynamic_cast<const String*>(&object))
+    if (const auto* string = dynamic_cast<const String*>(&object)) {
+        if (auto whole = checkWhole(string->value(), "string"); !whole)
+            return unexpected(whole.error());
         return PlistPtr(plist_new_string(string->value().toUtf8().constData()));
+    }
     if (const auto* number = dynamic_cast<const Number*>(&object)) {
         if (number->isBoolean())
             return PlistPtr(plist_new_bool(number->boolValue()));
@@ -169,6 +186,8 @@ Expected<PlistPtr> toPlist(const Object& object, int depth)
         }
         PlistPtr result(plist_new_dict());
         for (const QString& key : dictionary->keys()) {
+            if (auto whole = checkWhole(key, "key"); !whole)
+                return unexpected(whole.error());
             auto child = toPlist(*dictionary->borrowObjectForKey(key), depth + 1);
             if (!child)
                 return child;

@@ -9,7 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <optional>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -28,16 +32,55 @@ QString linkTarget(const QString& path)
     return length < 0 ? QString() : QFile::decodeName(buffer.first(length));
 }
 
+// An item of a folder being sealed. Whether it is a link or a folder comes
+// with the folder's listing, so the walk reads no item's status of its own.
+struct Entry {
+    QString name;
+    QString filePath;   // the folder's path and the name
+    bool link = false;
+    bool folder = false;   // a real folder, not a link to one
+};
+
+// The folder's items in the order of their names' UTF-16 code units, as
+// QDir's name order has them.
+QList<Entry> entriesOf(const QString& folder)
+{
+    QList<Entry> entries;
+    const QByteArray native = QFile::encodeName(folder);
+    DIR* listing = ::opendir(native.constData());
+    if (!listing)
+        return entries;
+    const QString prefix = QDir(folder).filePath(QStringLiteral("x")).chopped(1);
+    while (const dirent* item = ::readdir(listing)) {
+        const char* name = item->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        Entry entry;
+        entry.name = QFile::decodeName(name);
+        entry.filePath = prefix + entry.name;
+        unsigned char type = item->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat info {};
+            if (::lstat((native + '/' + name).constData(), &info) == 0)
+                type = S_ISLNK(info.st_mode) ? DT_LNK : S_ISDIR(info.st_mode) ? DT_DIR : DT_REG;
+        }
+        entry.link = type == DT_LNK;
+        entry.folder = type == DT_DIR;
+        entries.append(std::move(entry));
+    }
+    ::closedir(listing);
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    return entries;
+}
+
 class Walk {
 public:
     Walk(const BundleLayout& layout, CodeResources& seal) : m_layout(layout), m_seal(seal) {}
 
     Expected<void, SealFailure> folder(const QString& absolute, const QString& relative)
     {
-        const QFileInfoList entries = QDir(absolute).entryInfoList(
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QFileInfo& entry : entries) {
-            const QString path = relative.isEmpty() ? entry.fileName() : relative + QLatin1Char('/') + entry.fileName();
+        for (const Entry& entry : entriesOf(absolute)) {
+            const QString path = relative.isEmpty() ? entry.name : relative + QLatin1Char('/') + entry.name;
             auto done = item(entry, path);
             if (!done)
                 return done;
@@ -52,37 +95,38 @@ private:
                || path == QStringLiteral("_MASReceipt") || path == m_layout.executableRelativePath();
     }
 
-    Expected<void, SealFailure> item(const QFileInfo& entry, const QString& path)
+    Expected<void, SealFailure> item(const Entry& entry, const QString& path)
     {
         if (excluded(path))
             return {};
         const CodeResourceRule* rule = CodeResources::matchingRule(m_seal.rules2, path);
-        const bool isLink = entry.isSymLink();
-        if (entry.isDir() && !isLink) {
-            if (rule && rule->nested && CodeOnDisk::nestedCode(entry.filePath()) == NestedCode::Bundle)
-                return nested(entry.filePath(), path);
+        const bool isLink = entry.link;
+        if (entry.folder) {
+            if (rule && rule->nested && CodeOnDisk::nestedCode(entry.filePath) == NestedCode::Bundle)
+                return nested(entry.filePath, path);
             if (rule && rule->omit)
                 return {};
-            return folder(entry.filePath(), path);
+            return folder(entry.filePath, path);
         }
         if (!rule || rule->omit)
             return {};
         if (isLink) {
             CodeResourceEntry link;
-            link.symlink = linkTarget(entry.filePath());
+            link.symlink = linkTarget(entry.filePath);
             m_seal.files2.insert(path, link);
             return {};
         }
         // Files directly in the sealed folder are resources whatever the rule.
         if (rule->nested && path.contains(QLatin1Char('/'))) {
-            if (CodeOnDisk::nestedCode(entry.filePath()) == NestedCode::File)
-                return nested(entry.filePath(), path);
-            return Unexpected(SealFailure{QLatin1String(kNotSigned), entry.filePath()});
+            if (CodeOnDisk::nestedCode(entry.filePath) == NestedCode::File)
+                return nested(entry.filePath, path);
+            return Unexpected(SealFailure{QLatin1String(kNotSigned), entry.filePath});
         }
-        // Hashed after the walk, all files at once (see finish()).
+        // Hashed from now on, several files at once; sealed after the walk (see finish()).
         const CodeResourceRule* rule1 = CodeResources::matchingRule(m_seal.rules, path);
         const bool version1 = rule1 && !rule1->omit;
-        m_requests.append(FileDigestRequest{entry.filePath(), version1, true});
+        m_requests.append(FileDigestRequest{entry.filePath, version1, true});
+        m_digests.add(m_requests.last());
         m_pending.append(PendingFile{path, rule->optional, version1 && rule1->optional});
         return {};
     }
@@ -118,13 +162,14 @@ private:
     }
 
 public:
-    // Seals the files and nested code the walk met. A file that cannot be
+    // Seals the files and nested code the walk met (the files are hashed
+    // since the walk met them). A file that cannot be
     // read or nested code that is not sound fails the seal as the first
     // problem when the walk met it first.
     Expected<void, SealFailure> finish()
     {
         forEachAtOnce(m_nested.size(), [this](qsizetype i) { readNested(m_nested[i]); });
-        const QList<FileDigest> digests = digestFiles(m_requests);
+        const QList<FileDigest> digests = m_digests.results();
         qsizetype nestedAt = 0;
         for (qsizetype i = 0; i <= digests.size(); ++i) {
             for (; nestedAt < m_nested.size() && m_nested[nestedAt].before == i; ++nestedAt) {
@@ -163,6 +208,7 @@ private:
     const BundleLayout& m_layout;
     CodeResources& m_seal;
     QList<FileDigestRequest> m_requests;
+    FileDigestQueue m_digests;      // hashing them since the walk met them
     QList<PendingFile> m_pending;   // one per request
     QList<Nested> m_nested;         // in walk order
 };

@@ -3,13 +3,18 @@
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Number.h"
+#include "platform/foundation/PropertyListCheck.h"
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/String.h"
 
 #include <QHash>
+#include <QLocale>
+#include <QMutex>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace kx::codesign {
 
@@ -209,10 +214,281 @@ QList<CodeResourceRule> sortedRules(QList<CodeResourceRule> rules)
     return rules;
 }
 
+// A string that the property list's XML carries back unchanged whatever
+// reads it: no control character (not even a tab or a line end, which a
+// reader may normalise), no surrogate, no non-character, and no blank at
+// either end.
+bool carriedAsIs(const QString& text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || c.isSurrogate() || u >= 0xfffe)
+            return false;
+    }
+    return text.isEmpty() || (text.front() != u' ' && text.back() != u' ');
+}
+
+// What parse() gives for the bytes serialize() writes for `seal`, worked
+// out from the seal itself; nothing for a seal where that is not plain (a
+// string the XML might not carry back as it is, a rule written twice, a
+// pattern or an entry the reader refuses), which is then read as any other.
+std::optional<CodeResources> readBack(const CodeResources& seal)
+{
+    const auto rulesBack = [](const QList<CodeResourceRule>& rules) -> std::optional<QList<CodeResourceRule>> {
+        QList<CodeResourceRule> back = sortedRules(rules);
+        for (qsizetype i = 0; i < back.size(); ++i) {
+            CodeResourceRule& rule = back[i];
+            if (!carriedAsIs(rule.pattern) || (i > 0 && back[i - 1].pattern == rule.pattern)
+                || (rule.weight && !std::isfinite(*rule.weight)) || !compiledPattern(rule.pattern).isValid())
+                return std::nullopt;
+        }
+        return back;
+    };
+    const auto filesBack = [](const QMap<QString, CodeResourceEntry>& files,
+                              bool version1) -> std::optional<QMap<QString, CodeResourceEntry>> {
+        QMap<QString, CodeResourceEntry> back;
+        for (auto it = files.begin(); it != files.end(); ++it) {
+            CodeResourceEntry entry = it.value();
+            if (version1 && entry.hash && !entry.optional) {
+                entry = CodeResourceEntry();
+                entry.hash = it.value().hash;
+            } else if (version1) {
+                entry.hash2.reset();
+            }
+            if (!carriedAsIs(it.key()) || (entry.symlink && !carriedAsIs(*entry.symlink))
+                || (entry.requirement && !carriedAsIs(*entry.requirement))
+                || (!entry.hash && !entry.hash2 && !entry.symlink && !entry.cdhash))
+                return std::nullopt;
+            back.insert(back.end(), it.key(), entry);
+        }
+        return back;
+    };
+    CodeResources back;
+    back.hasFiles2 = seal.hasFiles2;
+    auto rules = rulesBack(seal.rules);
+    auto files = filesBack(seal.files, true);
+    if (!rules || !files)
+        return std::nullopt;
+    back.rules = *rules;
+    back.files = *files;
+    if (seal.hasFiles2) {
+        auto rules2 = rulesBack(seal.rules2);
+        auto files2 = filesBack(seal.files2, false);
+        if (!rules2 || !files2)
+            return std::nullopt;
+        back.rules2 = *rules2;
+        back.files2 = *files2;
+    }
+    return back;
+}
+
+// The seals this process has written lately, by their bytes: a signing run
+// seals a bundle and then checks it, and reading back a seal of ten thousand
+// files costs as much as making it. Only the very bytes written find their
+// seal; any other bytes are read as they are.
+class WrittenSeals {
+public:
+    void remember(const QByteArray& bytes, CodeResources seal)
+    {
+        QMutexLocker locker(&m_lock);
+        if (m_bytes + bytes.size() > kMostBytes) {
+            m_seals.clear();
+            m_bytes = 0;
+        }
+        if (!m_seals.contains(bytes))
+            m_bytes += bytes.size();
+        m_seals.insert(bytes, std::move(seal));
+    }
+
+    std::optional<CodeResources> find(QByteArrayView bytes)
+    {
+        QMutexLocker locker(&m_lock);
+        const auto found = m_seals.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
+        if (found == m_seals.cend())
+            return std::nullopt;
+        return *found;
+    }
+
+private:
+    static constexpr qsizetype kMostBytes = 32 * 1024 * 1024;
+    QMutex m_lock;
+    QHash<QByteArray, CodeResources> m_seals;
+    qsizetype m_bytes = 0;
+};
+
+// The XML that the property list writer makes of a seal's objects, written
+// straight from the seal: building and writing ten thousand objects for a
+// big bundle's seal costs several times writing their text. Only for a seal
+// readBack() takes, whose strings and rules are plain.
+class SealXml {
+public:
+    QByteArray write(const CodeResources& seal)
+    {
+        m_out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                "<plist version=\"1.0\">\n"
+                "<dict>\n";
+        text(1, "key", QStringLiteral("files"));
+        files(seal.files, true);
+        if (seal.hasFiles2) {
+            text(1, "key", QStringLiteral("files2"));
+            files(seal.files2, false);
+        }
+        text(1, "key", QStringLiteral("rules"));
+        rules(seal.rules);
+        if (seal.hasFiles2) {
+            text(1, "key", QStringLiteral("rules2"));
+            rules(seal.rules2);
+        }
+        m_out += "</dict>\n</plist>\n";
+        return std::move(m_out);
+    }
+
+private:
+    void indent(int depth) { m_out.append(depth, '\t'); }
+
+    void text(int depth, const char* tag, const QString& value)
+    {
+        indent(depth);
+        m_out += '<';
+        m_out += tag;
+        m_out += '>';
+        const QByteArray utf8 = value.toUtf8();
+        for (const char c : utf8) {
+            if (c == '&')
+                m_out += "&amp;";
+            else if (c == '<')
+                m_out += "&lt;";
+            else if (c == '>')
+                m_out += "&gt;";
+            else
+                m_out += c;
+        }
+        m_out += "</";
+        m_out += tag;
+        m_out += ">\n";
+    }
+
+    void yes(int depth)
+    {
+        indent(depth);
+        m_out += "<true/>\n";
+    }
+
+    void data(int depth, const QByteArray& bytes)
+    {
+        indent(depth);
+        m_out += "<data>\n";
+        const QByteArray base64 = bytes.toBase64();
+        for (qsizetype i = 0; i < base64.size(); i += 68) {
+            indent(depth);
+            m_out += QByteArrayView(base64).sliced(i, std::min<qsizetype>(68, base64.size() - i));
+            m_out += '\n';
+        }
+        indent(depth);
+        m_out += "</data>\n";
+    }
+
+    void entry(int depth, const CodeResourceEntry& entry, bool version1)
+    {
+        if (version1 && entry.hash && !entry.optional)
+            return data(depth, *entry.hash);
+        indent(depth);
+        m_out += "<dict>\n";
+        if (entry.cdhash) {
+            text(depth + 1, "key", QStringLiteral("cdhash"));
+            data(depth + 1, *entry.cdhash);
+        }
+        if (entry.hash) {
+            text(depth + 1, "key", QStringLiteral("hash"));
+            data(depth + 1, *entry.hash);
+        }
+        if (entry.hash2 && !version1) {
+            text(depth + 1, "key", QStringLiteral("hash2"));
+            data(depth + 1, *entry.hash2);
+        }
+        if (entry.optional) {
+            text(depth + 1, "key", QStringLiteral("optional"));
+            yes(depth + 1);
+        }
+        if (entry.requirement) {
+            text(depth + 1, "key", QStringLiteral("requirement"));
+            text(depth + 1, "string", *entry.requirement);
+        }
+        if (entry.symlink) {
+            text(depth + 1, "key", QStringLiteral("symlink"));
+            text(depth + 1, "string", *entry.symlink);
+        }
+        indent(depth);
+        m_out += "</dict>\n";
+    }
+
+    void files(const QMap<QString, CodeResourceEntry>& files, bool version1)
+    {
+        indent(1);
+        if (files.isEmpty()) {
+            m_out += "<dict/>\n";
+            return;
+        }
+        m_out += "<dict>\n";
+        for (auto it = files.begin(); it != files.end(); ++it) {
+            text(2, "key", it.key());
+            entry(2, it.value(), version1);
+        }
+        indent(1);
+        m_out += "</dict>\n";
+    }
+
+    void rules(const QList<CodeResourceRule>& unsorted)
+    {
+        indent(1);
+        if (unsorted.isEmpty()) {
+            m_out += "<dict/>\n";
+            return;
+        }
+        m_out += "<dict>\n";
+        for (const CodeResourceRule& rule : sortedRules(unsorted)) {
+            text(2, "key", rule.pattern);
+            if (rule.isPlain()) {
+                yes(2);
+                continue;
+            }
+            indent(2);
+            m_out += "<dict>\n";
+            for (const auto& [name, on] : {std::pair{"nested", rule.nested}, {"omit", rule.omit}, {"optional", rule.optional}}) {
+                if (!on)
+                    continue;
+                text(3, "key", QLatin1String(name));
+                yes(3);
+            }
+            if (rule.weight) {
+                text(3, "key", QStringLiteral("weight"));
+                indent(3);
+                m_out += "<real>" + QString::number(*rule.weight, 'g', QLocale::FloatingPointShortest).toLatin1() + "</real>\n";
+            }
+            indent(2);
+            m_out += "</dict>\n";
+        }
+        indent(1);
+        m_out += "</dict>\n";
+    }
+
+    QByteArray m_out;
+};
+
+WrittenSeals& writtenSeals()
+{
+    // Kept past static destruction: a signing thread may still be writing.
+    static WrittenSeals* const seals = new WrittenSeals;
+    return *seals;
+}
+
 } // namespace
 
 Expected<CodeResources> CodeResources::parse(QByteArrayView bytes)
 {
+    if (std::optional<CodeResources> written = writtenSeals().find(bytes))
+        return *written;
     auto root = ns::PropertyListSerialization::propertyListWithData(bytes);
     if (!root)
         return unexpected(failure(QStringLiteral("the property list cannot be read: %1").arg(root.error()->localizedDescription())));
@@ -246,6 +522,17 @@ Expected<CodeResources> CodeResources::parse(QByteArrayView bytes)
 }
 
 QByteArray CodeResources::serialize() const
+{
+    std::optional<CodeResources> back = readBack(*this);
+    if (!back)
+        return serializedByObjects();
+    QByteArray xml = SealXml().write(*this);
+    if (xml.size() <= ns::plistcheck::kMaxBytes)
+        writtenSeals().remember(xml, std::move(*back));
+    return xml;
+}
+
+QByteArray CodeResources::serializedByObjects() const
 {
     QList<std::pair<QString, Ref<ns::Object>>> entries{
         {QStringLiteral("files"), filesObject(files, true)},

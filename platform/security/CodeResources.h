@@ -55,6 +55,9 @@ public:
 
     static Expected<CodeResources> parse(QByteArrayView bytes);
     QByteArray serialize() const;
+    // The same bytes, written through the property list writer's objects as
+    // serialize() does for seals it does not write straight.
+    QByteArray serializedByObjects() const;
 
     // The default rule sets, for a bundle that has (or may have) Resources/.
     static QList<CodeResourceRule> defaultRules(bool withResources = true);

@@ -32,15 +32,34 @@ QString hashTypeName(HashType type)
     return QStringLiteral("hash type %1").arg(static_cast<int>(type));
 }
 
+namespace {
+
+// The algorithm fetched once for the program: a digest named by EVP_sha256()
+// and the like is looked up again in the provider tables at every call, under
+// a lock all the hashing threads share, and signing hashes every page of
+// every slice and every sealed file. Kept past static destruction, as the
+// library may be cleaned up first.
+const EVP_MD* fetched(const char* name, const EVP_MD* named)
+{
+    const EVP_MD* md = EVP_MD_fetch(nullptr, name, nullptr);
+    return md ? md : named;
+}
+
+} // namespace
+
 QByteArray digest(HashType type, QByteArrayView bytes)
 {
+    static const EVP_MD* const kSha1 = fetched("SHA1", EVP_sha1());
+    static const EVP_MD* const kSha256 = fetched("SHA2-256", EVP_sha256());
+    static const EVP_MD* const kSha384 = fetched("SHA2-384", EVP_sha384());
+    static const EVP_MD* const kSha512 = fetched("SHA2-512", EVP_sha512());
     const EVP_MD* md = nullptr;
     switch (type) {
-    case HashType::Sha1: md = EVP_sha1(); break;
+    case HashType::Sha1: md = kSha1; break;
     case HashType::Sha256:
-    case HashType::Sha256Truncated: md = EVP_sha256(); break;
-    case HashType::Sha384: md = EVP_sha384(); break;
-    case HashType::Sha512: md = EVP_sha512(); break;
+    case HashType::Sha256Truncated: md = kSha256; break;
+    case HashType::Sha384: md = kSha384; break;
+    case HashType::Sha512: md = kSha512; break;
     case HashType::None: break;
     }
     if (!md)

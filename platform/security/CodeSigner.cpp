@@ -119,9 +119,18 @@ QString bundleFormat(bool isApplication, const QString& machO)
 
 } // namespace
 
+// What the entitlements give a signature: their XML blob and, for a main
+// executable, their DER blob and segment flags.
+struct EntitlementParts {
+    Entitlements xml;
+    std::optional<EntitlementsDer> der;
+    std::uint64_t segmentFlags = 0;
+};
+
 struct CodeSigner::AuthorityCache {
     QMutex lock;
     std::optional<Expected<security::TimestampAuthority>> authority;
+    std::optional<Expected<EntitlementParts, SigningFailure>> entitlements[2];   // [executable]
 };
 
 struct CodeSigner::Item {
@@ -141,11 +150,16 @@ CodeSigner::CodeSigner(CodeSigningSettings settings)
     m_settings.signingTime = QDateTime::fromSecsSinceEpoch(m_settings.signingTime.toSecsSinceEpoch(), Qt::UTC);
 }
 
-Expected<security::TimestampAuthority> CodeSigner::authority() const
+const Expected<security::TimestampAuthority>& CodeSigner::authority() const
 {
     QMutexLocker locker(&m_authority->lock);
-    if (!m_authority->authority)
-        m_authority->authority = security::TimestampAuthority::configured();
+    if (!m_authority->authority) {
+        // Its stamps are numbered from 1, as in a codesign run of its own.
+        Expected<security::TimestampAuthority> configured = security::TimestampAuthority::configured();
+        if (configured)
+            configured = configured->withOwnSerials();
+        m_authority->authority = std::move(configured);
+    }
     return *m_authority->authority;
 }
 
@@ -223,16 +237,35 @@ QString chosenIdentifier(const CodeSigningSettings& settings, QString implicit)
     return implicit;
 }
 
+Expected<EntitlementParts, SigningFailure> parseEntitlements(const QByteArray& bytes, bool executable)
+{
+    auto parsed = ns::PropertyListSerialization::propertyListWithData(bytes);
+    auto dictionary = parsed ? ns::refCast<ns::Dictionary>(*parsed) : ns::Ref<ns::Dictionary>();
+    if (!dictionary)
+        return Unexpected(failure(QStringLiteral("Failed to parse entitlements: the file is not a property list dictionary")));
+    const bool isXml = bytes.trimmed().startsWith("<?xml") || bytes.trimmed().startsWith("<plist");
+    auto xml = isXml ? Entitlements::fromXml(bytes) : Entitlements::fromPlist(dictionary.get());
+    if (!xml)
+        return Unexpected(failure(QStringLiteral("Failed to parse entitlements: ") + xml.error()));
+    EntitlementParts parts{*xml, std::nullopt, 0};
+    if (executable) {
+        auto der = EntitlementsDer::fromPlist(dictionary.get());
+        if (!der)
+            return Unexpected(failure(QStringLiteral("Failed to parse entitlements: ") + der.error()));
+        parts.der = *der;
+        parts.segmentFlags = executableSegmentFlags(dictionary.get());
+    }
+    return parts;
+}
+
 struct Prepared {
     SignatureParameters parameters;
-    std::optional<security::TimestampAuthority> authority;
+    const security::TimestampAuthority* authority = nullptr;   // the signer's, kept for the whole call
     std::uint64_t entitlementSegmentFlags = 0;   // for a main executable
 
-    // The parameters, pointing at this value's own time-stamp authority: the
-    // pointer is set where the value has come to rest.
     SignatureParameters& bound()
     {
-        parameters.authority = authority ? &*authority : nullptr;
+        parameters.authority = authority;
         return parameters;
     }
 };
@@ -243,10 +276,12 @@ QString fileIdentifier(const CodeSigningSettings& settings, const QString& path)
     return chosenIdentifier(settings, withoutExtension(QFileInfo(path).fileName()));
 }
 
-using AuthorityRead = std::function<Expected<security::TimestampAuthority>()>;
+using AuthorityRead = std::function<const Expected<security::TimestampAuthority>&()>;
+using EntitlementsRead = std::function<const Expected<EntitlementParts, SigningFailure>&(bool executable)>;
 
 Expected<Prepared, SigningFailure> prepareParameters(const CodeSigningSettings& settings, const QByteArray& identifier,
-                                                     bool executable, const AuthorityRead& readAuthority)
+                                                     bool executable, const AuthorityRead& readAuthority,
+                                                     const EntitlementsRead& readEntitlements)
 {
     Prepared prepared;
     SignatureParameters& p = prepared.parameters;
@@ -272,10 +307,10 @@ Expected<Prepared, SigningFailure> prepareParameters(const CodeSigningSettings& 
         const bool stamp = settings.timestamp == TimestampChoice::Request
                            || (settings.timestamp == TimestampChoice::Default && hasExtension(leaf, kDeveloperIdLeafOid));
         if (stamp) {
-            auto authority = readAuthority();
+            const Expected<security::TimestampAuthority>& authority = readAuthority();
             if (!authority)
                 return Unexpected(failure(QLatin1String(kNoTimestamp)));
-            prepared.authority = *authority;
+            prepared.authority = &*authority;
         }
     }
     // Requirements given by the caller replace the synthesised ones of their type.
@@ -284,27 +319,28 @@ Expected<Prepared, SigningFailure> prepareParameters(const CodeSigningSettings& 
             p.requirements.setRequirement(static_cast<RequirementType>(entry.type), entry.requirement);
     }
     if (settings.entitlements) {
-        auto parsed = ns::PropertyListSerialization::propertyListWithData(*settings.entitlements);
-        auto dictionary = parsed ? ns::refCast<ns::Dictionary>(*parsed) : ns::Ref<ns::Dictionary>();
-        if (!dictionary)
-            return Unexpected(failure(QStringLiteral("Failed to parse entitlements: the file is not a property list dictionary")));
-        const bool isXml = settings.entitlements->trimmed().startsWith("<?xml") || settings.entitlements->trimmed().startsWith("<plist");
-        auto xml = isXml ? Entitlements::fromXml(*settings.entitlements) : Entitlements::fromPlist(dictionary.get());
-        if (!xml)
-            return Unexpected(failure(QStringLiteral("Failed to parse entitlements: ") + xml.error()));
-        p.entitlements = *xml;
+        const Expected<EntitlementParts, SigningFailure>& parts = readEntitlements(executable);
+        if (!parts)
+            return Unexpected(parts.error());
+        p.entitlements = parts->xml;
         if (executable) {
-            auto der = EntitlementsDer::fromPlist(dictionary.get());
-            if (!der)
-                return Unexpected(failure(QStringLiteral("Failed to parse entitlements: ") + der.error()));
-            p.entitlementsDer = *der;
-            prepared.entitlementSegmentFlags = executableSegmentFlags(dictionary.get());
+            p.entitlementsDer = parts->der;
+            prepared.entitlementSegmentFlags = parts->segmentFlags;
         }
     }
     return prepared;
 }
 
 } // namespace
+
+const Expected<EntitlementParts, SigningFailure>& CodeSigner::entitlements(bool executable) const
+{
+    QMutexLocker locker(&m_authority->lock);
+    std::optional<Expected<EntitlementParts, SigningFailure>>& parts = m_authority->entitlements[executable ? 1 : 0];
+    if (!parts)
+        parts = parseEntitlements(m_settings.entitlements.value_or(QByteArray()), executable);
+    return *parts;
+}
 
 Expected<QByteArray, SigningFailure> CodeSigner::signMachOBytes(const QByteArray& bytes, const Item& item, QString& format) const
 {
@@ -326,7 +362,8 @@ Expected<QByteArray, SigningFailure> CodeSigner::signMachOBytes(const QByteArray
         if (!layout)
             return Unexpected(failure(QStringLiteral("invalid or unsupported format for signature (%1)").arg(layout.error())));
         architectures.append(architectureName(layout->cpuType, layout->cpuSubtype));
-        auto prepared = prepareParameters(m_settings, item.identifier, layout->isExecutable(), [this] { return authority(); });
+        auto prepared = prepareParameters(m_settings, item.identifier, layout->isExecutable(), [this]() -> const Expected<security::TimestampAuthority>& { return authority(); },
+                                          [this](bool executable) -> const Expected<EntitlementParts, SigningFailure>& { return entitlements(executable); });
         if (!prepared)
             return Unexpected(prepared.error());
         SignatureParameters& p = prepared->bound();
@@ -473,7 +510,8 @@ Expected<SigningResult, SigningFailure> CodeSigner::signDiskImage(const QString&
     if (replacing && !m_settings.force)
         return Unexpected(failure(QLatin1String(kAlreadySigned)));
     const QString identifier = fileIdentifier(m_settings, path);
-    auto prepared = prepareParameters(m_settings, identifier.toUtf8(), false, [this] { return authority(); });
+    auto prepared = prepareParameters(m_settings, identifier.toUtf8(), false, [this]() -> const Expected<security::TimestampAuthority>& { return authority(); },
+                                          [this](bool executable) -> const Expected<EntitlementParts, SigningFailure>& { return entitlements(executable); });
     if (!prepared)
         return Unexpected(prepared.error());
     SignatureParameters& p = prepared->bound();
@@ -511,7 +549,8 @@ Expected<SigningResult, SigningFailure> CodeSigner::signGeneric(const QString& p
     if (replacing && !m_settings.force)
         return Unexpected(failure(QLatin1String(kAlreadySigned)));
     const QString identifier = fileIdentifier(m_settings, path);
-    auto prepared = prepareParameters(m_settings, identifier.toUtf8(), false, [this] { return authority(); });
+    auto prepared = prepareParameters(m_settings, identifier.toUtf8(), false, [this]() -> const Expected<security::TimestampAuthority>& { return authority(); },
+                                          [this](bool executable) -> const Expected<EntitlementParts, SigningFailure>& { return entitlements(executable); });
     if (!prepared)
         return Unexpected(prepared.error());
     SignatureParameters& p = prepared->bound();

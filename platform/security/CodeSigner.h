@@ -28,6 +28,10 @@ class TimestampAuthority;
 }
 
 namespace kx::codesign {
+struct EntitlementParts;
+}
+
+namespace kx::codesign {
 
 enum class TimestampChoice {
     Default,   // believed: a token for Developer ID signatures, none otherwise
@@ -88,11 +92,12 @@ private:
     Expected<QByteArray, SigningFailure> signMachOBytes(const QByteArray& bytes, const Item& item, QString& format) const;
     // The same for the Mach-O file at `path`, read whole.
     Expected<QByteArray, SigningFailure> signMachOFileBytes(const QString& path, const Item& item, QString& format) const;
-    // The time-stamp authority, read when the first slice asks for a stamp
-    // and kept for the others: one signing call, hundreds of slices, and
-    // telling whether the authority's files changed costs a status read of
-    // each of them.
-    Expected<security::TimestampAuthority> authority() const;
+    // The time-stamp authority and the entitlements' parts, read when the
+    // first slice asks for them and kept for the others: one signing call
+    // signs hundreds of slices with the same ones, and telling whether the
+    // authority's files changed costs a status read of each of them.
+    const Expected<security::TimestampAuthority>& authority() const;
+    const Expected<EntitlementParts, SigningFailure>& entitlements(bool executable) const;
 
     CodeSigningSettings m_settings;
     struct AuthorityCache;

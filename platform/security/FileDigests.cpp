@@ -5,17 +5,69 @@
 #include <QFile>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <numeric>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kx::codesign {
 
 namespace {
 
+// The whole file in one read where it can be had so: an open, a status and
+// a read, without the buffering of a QFile. False sends the caller to QFile,
+// which reads it in every other case and words any failure.
+bool readWhole(const QString& path, QByteArray& bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool whole = false;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size < (qint64(1) << 30)) {
+        // One byte more than the size: a file that grew meanwhile is read whole by QFile.
+        bytes.resize(qsizetype(info.st_size) + 1);
+        qsizetype done = 0;
+        for (;;) {
+            const ssize_t got = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                whole = got == 0 && done == qsizetype(info.st_size);
+                break;
+            }
+            done += got;
+            if (done == bytes.size())
+                break;
+        }
+        bytes.truncate(done);
+    }
+    ::close(fd);
+    return whole;
+}
+
 FileDigest digestFile(const FileDigestRequest& request)
 {
     FileDigest result;
+    QByteArray whole;
+    if (readWhole(request.path, whole)) {
+        try {
+            if (request.sha1)
+                result.sha1 = sha1(whole);
+            if (request.sha256)
+                result.sha256 = sha256(whole);
+        } catch (const std::exception& error) {
+            result.error = QString::fromLocal8Bit(error.what());
+            return result;
+        }
+        result.read = true;
+        return result;
+    }
     QFile file(request.path);
     if (!file.open(QIODevice::ReadOnly)) {
         result.error = file.errorString();
@@ -57,6 +109,75 @@ QList<FileDigest> digestFiles(const QList<FileDigestRequest>& requests)
     FileDigest* slots = results.data();
     const FileDigestRequest* asked = requests.constData();
     QtConcurrent::blockingMap(indices, [slots, asked](qsizetype index) { slots[index] = digestFile(asked[index]); });
+    return results;
+}
+
+FileDigestQueue::FileDigestQueue()
+{
+    const unsigned workers = std::min(std::max(1u, std::thread::hardware_concurrency()), 8u);
+    for (unsigned i = 0; i < workers; ++i)
+        m_workers.emplace_back([this] { work(); });
+}
+
+FileDigestQueue::~FileDigestQueue()
+{
+    finish();
+}
+
+void FileDigestQueue::add(FileDigestRequest request)
+{
+    // Workers are woken for a batch of files, not for each: waking a thread
+    // costs about as much as hashing a small file.
+    constexpr std::size_t kBatch = 32;
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_slots.push_back({std::move(request), {}});
+        wake = m_slots.size() % kBatch == 0;
+    }
+    if (wake)
+        m_changed.notify_all();
+}
+
+qsizetype FileDigestQueue::size() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return qsizetype(m_slots.size());
+}
+
+void FileDigestQueue::work()
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    for (;;) {
+        m_changed.wait(guard, [this] { return m_taken < m_slots.size() || m_closed; });
+        if (m_taken >= m_slots.size())
+            return;
+        Slot& slot = m_slots[m_taken++];
+        guard.unlock();
+        slot.digest = digestFile(slot.request);
+        guard.lock();
+    }
+}
+
+void FileDigestQueue::finish()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_closed = true;
+    }
+    m_changed.notify_all();
+    for (std::thread& worker : m_workers)
+        worker.join();
+    m_workers.clear();
+}
+
+QList<FileDigest> FileDigestQueue::results()
+{
+    finish();
+    QList<FileDigest> results;
+    results.reserve(qsizetype(m_slots.size()));
+    for (Slot& slot : m_slots)
+        results.append(std::move(slot.digest));
     return results;
 }
 

@@ -9,6 +9,12 @@
 #include <QList>
 #include <QString>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 namespace kx::codesign {
 
 struct FileDigestRequest {
@@ -26,5 +32,36 @@ struct FileDigest {
 
 // One result per request, at the request's index.
 QList<FileDigest> digestFiles(const QList<FileDigestRequest>& requests);
+
+// The same for requests made one by one while a walk goes on: hashing starts
+// with the first request, so the reading of the files overlaps the walk that
+// finds them.
+class FileDigestQueue {
+public:
+    FileDigestQueue();
+    ~FileDigestQueue();
+    FileDigestQueue(const FileDigestQueue&) = delete;
+    FileDigestQueue& operator=(const FileDigestQueue&) = delete;
+
+    void add(FileDigestRequest request);
+    qsizetype size() const;
+    // Waits for every digest; one result per request, in the order added.
+    QList<FileDigest> results();
+
+private:
+    struct Slot {
+        FileDigestRequest request;
+        FileDigest digest;
+    };
+    void work();
+    void finish();
+
+    std::deque<Slot> m_slots;   // grows at its end only: a worker's slot stays where it is
+    mutable std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::size_t m_taken = 0;
+    bool m_closed = false;
+    std::vector<std::thread> m_workers;
+};
 
 } // namespace kx::codesign

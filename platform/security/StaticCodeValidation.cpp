@@ -199,11 +199,12 @@ private:
             m_problems.append(QStringLiteral("file modified: ") + path);
             return;
         }
-        // Compared after the walk, all files at once; the problem keeps its
+        // Hashed from now on, compared after the walk; the problem keeps its
         // place among the others meanwhile.
         const bool byHash2 = m_version2 && entry->hash2;
         m_comparisons.append(Comparison{m_problems.size(), byHash2 ? *entry->hash2 : *entry->hash, byHash2});
         m_requests.append(FileDigestRequest{path, !byHash2, byHash2});
+        m_digests.add(m_requests.last());
         m_problems.append(QString());
     }
 
@@ -211,7 +212,7 @@ private:
     // digest differs is modified; one that matches leaves no problem.
     void compareFiles()
     {
-        const QList<FileDigest> digests = digestFiles(m_requests);
+        const QList<FileDigest> digests = m_digests.results();
         for (qsizetype i = 0; i < digests.size(); ++i) {
             const Comparison& comparison = m_comparisons[i];
             const FileDigest& digest = digests[i];
@@ -334,6 +335,7 @@ private:
     QStringList m_problems;
     QList<Comparison> m_comparisons;
     QList<FileDigestRequest> m_requests;   // one per comparison
+    FileDigestQueue m_digests;             // hashing them since the walk met them
     QStringList m_validatedNested;
     QList<Nested> m_nested;   // in walk order
     CodeCheck m_failure;

@@ -144,6 +144,13 @@ Expected<TimestampAuthority> TimestampAuthority::fromKeychain(const QString& fol
     return unexpected(QStringLiteral("no time-stamping identity in %1").arg(folder));
 }
 
+TimestampAuthority TimestampAuthority::withOwnSerials() const
+{
+    TimestampAuthority counted = *this;
+    counted.m_serials = std::make_shared<QAtomicInteger<quint64>>(1);
+    return counted;
+}
+
 Expected<QByteArray> TimestampAuthority::timestampToken(QByteArrayView sha256Imprint, const QDateTime& moment) const
 {
     static QAtomicInteger<quint64> serials(1);
@@ -168,7 +175,7 @@ Expected<QByteArray> TimestampAuthority::timestampToken(QByteArrayView sha256Imp
         return unexpected(QStringLiteral("the time-stamp request could not be encoded"));
 
     // The authority's answer.
-    Stamp stamp{moment.toSecsSinceEpoch(), serials.fetchAndAddOrdered(1)};
+    Stamp stamp{moment.toSecsSinceEpoch(), (m_serials ? *m_serials : serials).fetchAndAddOrdered(1)};
     Owned<TS_RESP_CTX, TS_RESP_CTX_free> context(TS_RESP_CTX_new());
     Owned<ASN1_OBJECT, ASN1_OBJECT_free> policy(OBJ_txt2obj(kPolicy, 1));
     if (!context || !policy)

@@ -14,8 +14,11 @@
 #include "platform/core/Expected.h"
 #include "platform/security/Identity.h"
 
+#include <QAtomicInteger>
 #include <QByteArray>
 #include <QDateTime>
+
+#include <memory>
 
 namespace kx::security {
 
@@ -34,8 +37,15 @@ public:
 
     const Identity& identity() const { return m_identity; }
 
+    // The same authority numbering its tokens from 1 on a count of its own
+    // (copies share it), not on the program's: one signing call numbers its
+    // stamps as a codesign run of its own does, whatever ran in the program
+    // before it.
+    TimestampAuthority withOwnSerials() const;
+
 private:
     Identity m_identity;
+    std::shared_ptr<QAtomicInteger<quint64>> m_serials;   // null: the program's count
 };
 
 } // namespace kx::security

@@ -85,6 +85,13 @@ public:
     // settings file could not be written. `error` may hold a text from the
     // document-icon or help-manifest step even after true.
     virtual bool save(QString& error);
+    // Before a save to another place: copies every item of the package at
+    // `previous` but the settings file (notes, profiles, the files of bundle
+    // items, additional packing files, the help manifest, anything else)
+    // into this document's package, made when missing, and points the help
+    // manifest at its copy. True with nothing done when `previous` is none,
+    // no folder or this very package; false with the copier's output.
+    bool takePackageItemsFrom(const kx::FileItem& previous, QString& error);
 
     // --- Change tracking ---------------------------------------------------
     virtual void markAsDirty(qint64 flags);
@@ -205,6 +212,7 @@ private:
     void readSettings(Foundation::NSMutableDictionary& settings, const kx::FileItem& package, QString& error,
                       Build build);
     void writeDocumentIcon(QString& error);
+    void makePackageFolder();
     // The table of settings stores the channel without announcing it.
     friend const std::vector<DocumentSetting>& documentSettings();
     void importFileIntoPackage(const kx::FileItem& folder, const QString& name, bool isIcon,

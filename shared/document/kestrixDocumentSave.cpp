@@ -1,7 +1,8 @@
 // Writing the document package: the settings file (every setting as the
 // table of settings stores it, in the writer's key order), swapped into place
 // whole so the helper reading it in its own process sees the old or the new
-// file, then the document-icon alias and the help manifest.
+// file, then the document-icon alias and the help manifest; and the items a
+// package carries besides its settings, taken along to another place.
 
 #include "shared/document/DocumentHelpManifest.h"
 #include "shared/document/DocumentSettings.h"
@@ -14,6 +15,8 @@
 #include "shared/kit/NSMutableArray.h"
 #include "shared/kit/ApplicationInfo.h"
 #include "shared/kit/FileLinks.h"
+#include "shared/kit/FileOperations.h"
+#include "shared/kit/SameFile.h"
 
 #include "platform/core/RuntimeException.h"
 
@@ -25,12 +28,7 @@ bool kestrixDocument::save(QString& error)
     if (package.isNull())
         throw kx::NilObjectException(QStringLiteral("kestrixDocument.save has no file"));
 
-    if (!package.exists()) {
-        const bool hidden = package.extensionHidden();
-        kx::FileItem folder = package;
-        if (folder.createFolder())
-            folder.setExtensionHidden(hidden);
-    }
+    makePackageFolder();
 
     const std::shared_ptr<Foundation::NSMutableDictionary> root =
         Foundation::NSMutableDictionary::createWithCapacity(quint64(kAllKeys.size()));
@@ -44,6 +42,48 @@ bool kestrixDocument::save(QString& error)
     if (helpManifest && helpManifest->changed())
         helpManifest->save(error);
     setNeedsSaving(0);
+    return true;
+}
+
+void kestrixDocument::makePackageFolder()
+{
+    const kx::FileItem package = file();
+    if (package.exists())
+        return;
+    const bool hidden = package.extensionHidden();
+    kx::FileItem folder = package;
+    if (folder.createFolder())
+        folder.setExtensionHidden(hidden);
+}
+
+bool kestrixDocument::takePackageItemsFrom(const kx::FileItem& previous, QString& error)
+{
+    const kx::FileItem package = file();
+    if (package.isNull())
+        throw kx::NilObjectException(QStringLiteral("kestrixDocument.takePackageItemsFrom has no file"));
+    if (previous.isNull() || !previous.isFolder() || Tarnkit::sameFile(previous, package))
+        return true;
+    // Listed before the new package is made: one made inside the old package
+    // is no item of it to copy into itself.
+    const QList<kx::FileItem> items = previous.children();
+    makePackageFolder();
+    const QString inside = package.nativePath() + QLatin1Char('/');
+    for (const kx::FileItem& item : items) {
+        // The settings file is the save's own to write.
+        if (item.name() == kSettingsFile)
+            continue;
+        if (item.nativePath() == package.nativePath() || inside.startsWith(item.nativePath() + QLatin1Char('/')))
+            continue;
+        // ditto keeps what the items are: aliases and links as themselves,
+        // extended attributes, folders whole.
+        if (!Tarnkit::copyFolderitemTo(item, package.child(item.name()), QString(), error)) {
+            error = error.trimmed();
+            return false;
+        }
+    }
+    if (helpManifest && !helpManifest->file().isNull()
+        && helpManifest->file().nativePath() == previous.child(kHelpManifestFile).nativePath())
+        helpManifest->setFile(package.child(kHelpManifestFile));
     return true;
 }
 

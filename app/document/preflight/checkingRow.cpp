@@ -14,6 +14,7 @@
 #include "platform/ui/kernel/InputState.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -30,6 +31,14 @@ int groupOfLine(qint64 index)
     return int((index - 1) / kLinesPerGroup);
 }
 
+// The line groups made while a LineGroupHold lives, to be shown at its end.
+int gLineGroupHolds = 0;
+QList<QPointer<QWidget>>& heldLineGroups()
+{
+    static QList<QPointer<QWidget>> groups;
+    return groups;
+}
+
 // Member 0's handlers serve every member of a set (they tell them apart by
 // index); a member is of member 0's class, so its slots stand in the same order.
 void copyHandlers(const kx::ui::Control& from, kx::ui::Control& to)
@@ -41,6 +50,22 @@ void copyHandlers(const kx::ui::Control& from, kx::ui::Control& to)
 }
 
 } // namespace
+
+checkingRow::LineGroupHold::LineGroupHold()
+{
+    ++gLineGroupHolds;
+}
+
+checkingRow::LineGroupHold::~LineGroupHold()
+{
+    if (--gLineGroupHolds > 0)
+        return;
+    const QList<QPointer<QWidget>> groups = std::exchange(heldLineGroups(), {});
+    for (const QPointer<QWidget>& group : groups) {
+        if (group)
+            group->show();
+    }
+}
 
 std::unique_ptr<checkingRow::detailsLabel> checkingRow::detailsLabel::makeMember(int index) const
 {
@@ -300,7 +325,10 @@ QWidget* checkingRow::lineGroup(int group) const
             made->lower();
         mLineGroups << made;
         fitLineGroup(int(mLineGroups.size()) - 1);
-        made->show();
+        if (gLineGroupHolds > 0)
+            heldLineGroups() << made;
+        else
+            made->show();
     }
     return mLineGroups[group];
 }

@@ -71,6 +71,18 @@ public:
         std::unique_ptr<kx::ui::Control> makeEmpty() const override { return std::make_unique<detailIconWell>(); }
     };
 
+    // While one lives (they nest), the groups of message lines that rows
+    // make are kept out of sight and shown together when the last one ends:
+    // a line shown in a shown group has Qt post and look through its waiting
+    // events for each line. Main thread only.
+    class LineGroupHold {
+    public:
+        LineGroupHold();
+        ~LineGroupHold();
+        LineGroupHold(const LineGroupHold&) = delete;
+        LineGroupHold& operator=(const LineGroupHold&) = delete;
+    };
+
     checkingRow();
     ~checkingRow() override;
 

@@ -54,12 +54,29 @@ QString listedPath(const halvaneLightNames& names, const QString& printed)
     return index < 0 ? QString() : names.paths()[index];
 }
 
+// The kit's comparisons that ignore letter case, asked only where the
+// lengths allow a match: a character folds to one character, so a text of
+// another length never matches, and the thousands of rows of plain files
+// are spared the folding.
+bool sameText(const QString& text, const QString& other)
+{
+    return text.size() == other.size() && Tarnkit::sameText(text, other);
+}
+
+bool startsWithText(const QString& text, const QString& prefix)
+{
+    return text.size() >= prefix.size() && Tarnkit::startsWithText(text, prefix);
+}
+
+bool containsText(const QString& text, QLatin1String part)
+{
+    return text.size() >= part.size() && text.contains(part, Qt::CaseInsensitive);
+}
+
 // The classification of one line; false when the line gives no row (a
 // repeated Mach-O path).
 bool classify(Row& row, QString& lastMachO, const halvaneLightNames& known)
 {
-    using Tarnkit::sameText;
-    using Tarnkit::startsWithText;
     const QString& name = row.name;
     const QString& info = row.info;
     const bool directory = sameText(info, QStringLiteral("directory"));
@@ -132,8 +149,8 @@ bool classify(Row& row, QString& lastMachO, const halvaneLightNames& known)
         row.attribs = 16;
         return true;
     }
-    if (info.contains(QLatin1String("PEF executable"), Qt::CaseInsensitive)
-        || info.contains(QLatin1String("executable for MS Windows"), Qt::CaseInsensitive)
+    if (containsText(info, QLatin1String("PEF executable"))
+        || containsText(info, QLatin1String("executable for MS Windows"))
         || sameText(name, QStringLiteral("Icon\r"))) {
         row.attribs = 16;
         return true;

@@ -69,6 +69,8 @@ void kx4CheckingThread::skipped(const QString& kind, const QString& reason) cons
 
 void kx4CheckingThread::Event_UserInterfaceUpdate(const QList<kx::Dictionary>& records)
 {
+    // The groups of lines this delivery makes show at its end, all at once.
+    const checkingRow::LineGroupHold hold;
     for (const kx::Dictionary& record : records)
         if (record)
             apply(record);

@@ -210,45 +210,54 @@ bool scriptEditorV4RG2::Event_CancelClose(bool appQuitting)
     // question (or a failed save) keeps the window open, and it must go on
     // working as before, its inventory and checks included.
     bool endWork = false;
-    if (busyIndicator().isBusy()) {
-        kx::MessageDialog busy;
-        busy.message = QStringLiteral("Are you sure you want to close \"") + title()
-            + QStringLiteral("\" as it's currently busy?");
-        busy.explanation = QStringLiteral(
-            "Closing the document will automatically terminate the tasks that are in progress, they'll need to be "
-            "restarted from the begining. You can't undo this action.");
-        busy.actionButton = {templateStrings::kCaptionClose(), true};
-        busy.cancelButton.visible = true;
-        if (kx::ui::Interaction::current()->showMessageDialog(busy, widget()) != kx::MessageDialog::Button::Action)
-            return true;
-        endWork = true;
-    }
-
-    // Keep (or delete) a document the user never kept; save changes.
-    if (mdocument->isTransient) {
-        const kx::MessageDialog keep = Tarnkit::askToSaveChangesPrepareDialog(*this, documentTypeWord(), true);
-        switch (kx::ui::Interaction::current()->showMessageDialog(keep, widget())) {
-        case kx::MessageDialog::Button::Action:
-            if (!performSave(false))
+    bool deleteRefused = false;
+    // A close whose fade is under way was answered already: a document the
+    // Trash refused is still unkept, and asking about it again would put the
+    // question on a faded-out window (a Cancel there would leave it open and
+    // invisible).
+    if (!m_closeAnswered) {
+        if (busyIndicator().isBusy()) {
+            kx::MessageDialog busy;
+            busy.message = QStringLiteral("Are you sure you want to close \"") + title()
+                + QStringLiteral("\" as it's currently busy?");
+            busy.explanation = QStringLiteral(
+                "Closing the document will automatically terminate the tasks that are in progress, they'll need to be "
+                "restarted from the begining. You can't undo this action.");
+            busy.actionButton = {templateStrings::kCaptionClose(), true};
+            busy.cancelButton.visible = true;
+            if (kx::ui::Interaction::current()->showMessageDialog(busy, widget()) != kx::MessageDialog::Button::Action)
                 return true;
-            break;
-        case kx::MessageDialog::Button::Alternate:
-            deleteTransientDocument();
-            break;
-        default:
-            return true;
+            endWork = true;
         }
-    } else if (mdocument->needsSaving() == 1) {
-        const kx::MessageDialog save = Tarnkit::askToSaveChangesPrepareDialog(*this, documentTypeWord(), false);
-        switch (kx::ui::Interaction::current()->showMessageDialog(save, widget())) {
-        case kx::MessageDialog::Button::Action:
-            if (!performSave(false))
+
+        // Keep (or delete) a document the user never kept; save changes.
+        if (mdocument->isTransient) {
+            const kx::MessageDialog keep = Tarnkit::askToSaveChangesPrepareDialog(*this, documentTypeWord(), true);
+            switch (kx::ui::Interaction::current()->showMessageDialog(keep, widget())) {
+            case kx::MessageDialog::Button::Action:
+                if (!performSave(false))
+                    return true;
+                break;
+            case kx::MessageDialog::Button::Alternate:
+                // A package the Trash refused has been shown to the user; the
+                // close goes on with the document still unkept and changed.
+                deleteRefused = !deleteTransientDocument();
+                break;
+            default:
                 return true;
-            break;
-        case kx::MessageDialog::Button::Alternate:
-            break;
-        default:
-            return true;
+            }
+        } else if (mdocument->needsSaving() == 1) {
+            const kx::MessageDialog save = Tarnkit::askToSaveChangesPrepareDialog(*this, documentTypeWord(), false);
+            switch (kx::ui::Interaction::current()->showMessageDialog(save, widget())) {
+            case kx::MessageDialog::Button::Action:
+                if (!performSave(false))
+                    return true;
+                break;
+            case kx::MessageDialog::Button::Alternate:
+                break;
+            default:
+                return true;
+            }
         }
     }
 
@@ -258,9 +267,12 @@ bool scriptEditorV4RG2::Event_CancelClose(bool appQuitting)
         writeSessionLog();
 
     // The fade closes the window again when it ends; that close finds the
-    // fade done and goes through.
+    // fade done and the questions answered, and goes through. A document the
+    // Trash refused keeps its changes: it was not kept, nor were they dropped.
     if (!appQuitting && closeAnimation().shouldAnimate()) {
-        mdocument->setNeedsSaving(0);
+        if (!deleteRefused)
+            mdocument->setNeedsSaving(0);
+        m_closeAnswered = true;
         closeAnimation().animate();
         return true;
     }
@@ -278,7 +290,7 @@ void scriptEditorV4RG2::endWorkForClose()
     busyIndicator().reset();
 }
 
-void scriptEditorV4RG2::deleteTransientDocument()
+bool scriptEditorV4RG2::deleteTransientDocument()
 {
     const kx::FileItem file = mdocument->file();
     if (!file.isNull() && file.exists()) {
@@ -288,11 +300,12 @@ void scriptEditorV4RG2::deleteTransientDocument()
                                      + QStringLiteral("\" to the ") + sharedStrings::kCaptionTrash(),
                                  reason, QStringLiteral("scriptEditorV4RG2.CancelClose"));
             Tarnkit::showInFinder(file);
-            return;
+            return false;
         }
     }
     mdocument->isTransient = false;
     mdocument->setNeedsSaving(0);
+    return true;
 }
 
 void scriptEditorV4RG2::writeSessionLog()

@@ -59,8 +59,19 @@ bool scriptEditorV4RG2::performSave(bool saveAs)
     // from disk) holds no notes until they are written into it.
     const bool newPackage = newLocation || !mdocument->file().exists();
     QString error;
-    if (!mdocument->save(error)) {
-        Tarnkit::msgBoxError(QStringLiteral("Unable to save the file \"") + mdocument->file().name() + QStringLiteral("\"."),
+    // A package at another place gets everything the old one holds besides
+    // the settings (the files of bundle items, profiles, additional packing
+    // files, the help manifest): the saved settings refer to them by name.
+    // The save stops when they cannot all be copied, rather than leave a
+    // document that has lost them, and the document stays bound to the old
+    // package: a later Save must not write its settings into the new one
+    // that lacks them.
+    const kx::FileItem target = mdocument->file();
+    const bool itemsTaken = !newLocation || mdocument->takePackageItemsFrom(previousPackage, error);
+    if (!itemsTaken)
+        mdocument->setFile(previousPackage);
+    if (!itemsTaken || !mdocument->save(error)) {
+        Tarnkit::msgBoxError(QStringLiteral("Unable to save the file \"") + target.name() + QStringLiteral("\"."),
                              error + QStringLiteral(". Please try saving to a different location."),
                              QStringLiteral("scriptEditorV4RG2.performSave"));
         return false;

@@ -160,7 +160,7 @@ void scriptEditorV4RG2::setSourceApp(std::shared_ptr<TWSourceApplication> app, b
         rebuild = true;
     }
     if (rebuild)
-        buildPage(std::int64_t(General));
+        buildPageWhenOpen(std::int64_t(General));
 }
 
 bool scriptEditorV4RG2::verifyApplicationLink(TWSourceApplication& app)

@@ -126,7 +126,7 @@ void scriptEditorV4RG2::setDocument(std::shared_ptr<kestrixDocument> document)
         return;
     mdocument = std::move(document);
     mupdating = true;
-    buildPage(std::int64_t(General));
+    buildPageWhenOpen(std::int64_t(General));
     const std::shared_ptr<kxdCodeSigning> codesigning = mdocument->codesigning();
     identitySelector().setTeam(codesigning ? codesigning->team() : nullptr);
     identitySelector().setSelectedChannel(mdocument->channel());
@@ -259,6 +259,18 @@ void scriptEditorV4RG2::buildPage(int page)
 void scriptEditorV4RG2::buildPage(std::int64_t page)
 {
     pageBuilder().buildPage(page);
+}
+
+void scriptEditorV4RG2::buildPageWhenOpen(std::int64_t page)
+{
+    // Before the window opens only the page is noted: its opening builds the
+    // page once, with the document and the application it has by then (a
+    // new window is given both before it opens, and each built the page).
+    if (!isOpen() && !isClosed()) {
+        setMcurrentPage(page);
+        return;
+    }
+    buildPage(page);
 }
 
 void scriptEditorV4RG2::logAppend(const QString& label, const QString& text, double duration)

@@ -436,6 +436,9 @@ protected:
     void pagePanelFadeIn();
 
 private:
+    // Builds the page, or, before the window opens, makes it the page its
+    // opening builds.
+    void buildPageWhenOpen(std::int64_t page);
     // ---- menus and commands' own ----
     // One of the four property-list editors on the document's own dictionary.
     void editDictionary(const char* handler, std::shared_ptr<Foundation::NSDictionary> dictionary,
@@ -456,8 +459,9 @@ private:
     // ---- lifecycle and restoration's own ----
     // The busy close's end of the window's work: jobs, check, inventory, busy count.
     void endWorkForClose();
-    // Moves a never-kept document's package to the Trash (the error box when it cannot).
-    void deleteTransientDocument();
+    // Moves a never-kept document's package to the Trash (the error box and
+    // the reveal when it cannot); false when the package stays where it was.
+    bool deleteTransientDocument();
     // Writes the whole log to the document's previous-session log file.
     void writeSessionLog();
     // The stored state's keys, each when present.
@@ -501,6 +505,10 @@ private:
     std::shared_ptr<windowLog> mlog;
     bool mupdating = false;
     bool mlastLogNeedsSaving = false;
+    // The close's questions were answered and its fade has started: the
+    // close at the end of the fade (or one asked meanwhile) goes through
+    // without asking again.
+    bool m_closeAnswered = false;
     std::int64_t m_currentPage = 0;
     controlsHolder* mstaticPanel = nullptr;
     std::int64_t mlastSelectedContentsPane = 0;

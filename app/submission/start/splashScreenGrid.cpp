@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -112,8 +113,33 @@ std::vector<kx::FileItem> managedDocuments()
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(false);
-    std::stable_sort(files.begin(), files.end(),
-                     [&collator](const kx::FileItem& a, const kx::FileItem& b) { return collator.compare(a.name(), b.name()) < 0; });
+    // Each name and its collation key are worked out once, not at every
+    // comparison. The C locale's keys are the bare UTF-8 bytes, not folded
+    // as its comparison is: there the names themselves are compared.
+    struct Keyed {
+        QString name;
+        std::optional<QCollatorSortKey> key;
+        kx::FileItem file;
+    };
+    const bool keyed = collator.locale().language() != QLocale::C;
+    std::vector<Keyed> entries;
+    entries.reserve(files.size());
+    for (kx::FileItem& file : files) {
+        QString name = file.name();
+        std::optional<QCollatorSortKey> key;
+        if (keyed)
+            key.emplace(collator.sortKey(name));
+        entries.push_back({std::move(name), std::move(key), std::move(file)});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [&collator, keyed](const Keyed& a, const Keyed& b) {
+        // An empty name sorts first, as the collator's comparison puts it.
+        if (a.name.isEmpty() || b.name.isEmpty())
+            return a.name.isEmpty() && !b.name.isEmpty();
+        return keyed ? a.key->compare(*b.key) < 0 : collator.compare(a.name, b.name) < 0;
+    });
+    files.clear();
+    for (Keyed& entry : entries)
+        files.push_back(std::move(entry.file));
     return files;
 }
 

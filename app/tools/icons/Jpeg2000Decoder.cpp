@@ -2,6 +2,8 @@
 
 #include <openjpeg.h>
 
+#include <QThread>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -16,6 +18,7 @@ const QByteArray kJ2KSignature = QByteArray::fromHex("FF4FFF51");
 // Icons are at most 1024 pixels square; anything far larger is refused before
 // the decoder allocates for it.
 constexpr OPJ_UINT32 kMaxSide = 4096;
+constexpr int kMaxThreads = 4;
 
 struct Source {
     const QByteArray* bytes;
@@ -96,6 +99,10 @@ QImage decode(const QByteArray& bytes)
     opj_set_default_decoder_parameters(&parameters);
     if (!opj_setup_decoder(codec.get(), &parameters))
         return {};
+    // A 1024-pixel element is tens of millions of instructions: its code
+    // blocks are decoded on several cores (the pixels do not depend on it).
+    if (opj_has_thread_support())
+        opj_codec_set_threads(codec.get(), std::clamp(QThread::idealThreadCount(), 1, kMaxThreads));
 
     opj_image_t* raw = nullptr;
     if (!opj_read_header(stream.get(), codec.get(), &raw))

@@ -31,8 +31,14 @@ void appendBigEndian32(QByteArray& out, quint32 value)
 
 } // namespace
 
-std::shared_ptr<icnsObject> icnsObject::readBytes(const QByteArray& bytes, QString& error, const QString& caller)
+std::shared_ptr<icnsObject> icnsObject::readBytes(const QByteArray& bytes, QString& error, const QString& caller,
+                                                  QStringList* logged)
 {
+    const auto note = [logged](const QString& line) {
+        Tarnkit::log(line);
+        if (logged)
+            logged->append(line);
+    };
     const qsizetype size = bytes.size();
     if (size < 4 || !bytes.startsWith("icns")) {
         error = QStringLiteral("This is not a ICNS file.");
@@ -44,7 +50,7 @@ std::shared_ptr<icnsObject> icnsObject::readBytes(const QByteArray& bytes, QStri
     for (qsizetype i = 4; i < 8; ++i)
         total = (total << 8) | (i < size ? quint8(bytes[i]) : 0);
     if (size < 8 || qint64(total) != qint64(size))
-        Tarnkit::log(caller + QStringLiteral(" file lengths do not match, procedding with caution."));
+        note(caller + QStringLiteral(" file lengths do not match, procedding with caution."));
 
     QHash<QByteArray, QByteArray> masks;
     // Positions are 64-bit so that a length near 2 GB cannot wrap; every pass
@@ -72,7 +78,7 @@ std::shared_ptr<icnsObject> icnsObject::readBytes(const QByteArray& bytes, QStri
             continue;
         if (type.endsWith("8mk")) {
             masks.insert(type, body);
-            Tarnkit::log(caller + QStringLiteral(" mask \"%1\".").arg(QString::fromLatin1(type)));
+            note(caller + QStringLiteral(" mask \"%1\".").arg(QString::fromLatin1(type)));
             continue;
         }
         auto element = std::make_shared<icnsElement>();
@@ -107,7 +113,12 @@ std::shared_ptr<icnsObject> icnsObject::openICNSFile(const kx::FileItem& file, Q
         error = Tarnkit::IOExceptionMessageMake(kx::IOException(in.errorString(), int(in.error())), file);
         return nullptr;
     }
-    return readBytes(bytes, error, QStringLiteral("icnsObject.openICNSFile"));
+    return openICNSBytes(bytes, error);
+}
+
+std::shared_ptr<icnsObject> icnsObject::openICNSBytes(const QByteArray& bytes, QString& error, QStringList* logged)
+{
+    return readBytes(bytes, error, QStringLiteral("icnsObject.openICNSFile"), logged);
 }
 
 std::shared_ptr<icnsObject> icnsObject::createFromData(const kx::MemoryBlock& data, QString& error)

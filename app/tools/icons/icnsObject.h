@@ -13,6 +13,7 @@
 #include <QIcon>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -36,6 +37,10 @@ public:
     // element read.
     static std::shared_ptr<icnsObject> openICNSFile(const kx::FileItem& file, QString& error);
     static std::shared_ptr<icnsObject> createFromData(const kx::MemoryBlock& data, QString& error);
+    // The bytes of an icns file, read as openICNSFile reads the file's (with
+    // the same log lines); `logged`, when given, gets a copy of each line logged.
+    static std::shared_ptr<icnsObject> openICNSBytes(const QByteArray& bytes, QString& error,
+                                                     QStringList* logged = nullptr);
 
     // One picture of the icon: 128 x 128 points, one representation per element
     // of the large-to-small list of types it draws from. Raises
@@ -64,5 +69,6 @@ private:
     // with `error` set on failure.
     kx::FileItem saveAndCompressPNGData(const kx::MemoryBlock& data, QString& error);
 
-    static std::shared_ptr<icnsObject> readBytes(const QByteArray& bytes, QString& error, const QString& caller);
+    static std::shared_ptr<icnsObject> readBytes(const QByteArray& bytes, QString& error, const QString& caller,
+                                                 QStringList* logged = nullptr);
 };

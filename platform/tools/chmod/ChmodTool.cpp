@@ -10,6 +10,7 @@
 //   chmod [-R] <mode> <file>...
 #include "platform/tools/chmod/ChmodTool.h"
 
+#include "platform/core/AtOnce.h"
 #include "platform/core/CLocale.h"
 #include "platform/tools/common/SystemTool.h"
 #include "platform/tools/common/TreeWalk.h"
@@ -18,6 +19,8 @@
 #include <QRegularExpression>
 
 #include <array>
+#include <functional>
+#include <vector>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -71,8 +74,9 @@ std::array<bool, 2> aclsPresent(const QByteArray& file, bool follow)
 }
 
 // The ACL of a link is its target's; inside a tree links are passed over, as
-// -R does. Only an ACL the item holds is removed.
-bool removeAcl(const QString& path, bool follow)
+// -R does. Only an ACL the item holds is removed. The message of a failure is
+// written, or kept in `message` when one is given.
+bool removeAcl(const QString& path, bool follow, QString* message = nullptr)
 {
     const QByteArray file = path.toLocal8Bit();
     const std::array<bool, 2> present = aclsPresent(file, follow);
@@ -81,12 +85,33 @@ bool removeAcl(const QString& path, bool follow)
             continue;
         const char* name = kAclNames[i];
         if (::removexattr(file.constData(), name) != 0 && errno != ENODATA && errno != ENOTSUP) {
-            writeErr(QStringLiteral("chmod: Failed to clear ACL on file %1: %2\n")
-                         .arg(path, kx::systemErrorText(errno)));
+            const QString text = QStringLiteral("chmod: Failed to clear ACL on file %1: %2\n")
+                                     .arg(path, kx::systemErrorText(errno));
+            if (message)
+                *message = text;
+            else
+                writeErr(text);
             return false;
         }
     }
     return true;
+}
+
+// Several items at once; their messages are written in order after, as when
+// the items are dealt with in turn. `work` answers an item's message, empty
+// when it went well.
+int eachAtOnceInOrder(qsizetype count, const std::function<QString(qsizetype)>& work)
+{
+    std::vector<QString> messages(static_cast<std::size_t>(count));
+    kx::forEachAtOnce(count, [&](qsizetype i) { messages[size_t(i)] = work(i); });
+    int status = 0;
+    for (const QString& message : messages) {
+        if (message.isEmpty())
+            continue;
+        writeErr(message);
+        status = 1;
+    }
+    return status;
 }
 
 int clearAcls(const QStringList& files, bool recursive)
@@ -103,10 +128,17 @@ int clearAcls(const QStringList& files, bool recursive)
             status = 1;
         if (!recursive || !S_ISDIR(info.st_mode))
             continue;
+        QStringList entries;
         walkTree(file, [&](const QString& entry, TreeItemKind kind) {
-            if (kind != TreeItemKind::Link && !removeAcl(entry, false))
-                status = 1;
+            if (kind != TreeItemKind::Link)
+                entries.append(entry);
         });
+        if (eachAtOnceInOrder(entries.size(), [&](qsizetype i) {
+                QString message;
+                removeAcl(entries[i], false, &message);
+                return message;
+            }) != 0)
+            status = 1;
     }
     return status;
 }
@@ -117,21 +149,19 @@ int clearAcls(const QStringList& files, bool recursive)
 // a change that changes nothing still rewrites each item's record on disk.
 int setOctalMode(mode_t mode, const QStringList& files)
 {
-    int status = 0;
-    for (const QString& file : files) {
+    return eachAtOnceInOrder(files.size(), [&](qsizetype i) {
+        const QString& file = files[i];
         const QByteArray native = QFile::encodeName(file);
         struct stat info {};
         if (::stat(native.constData(), &info) == 0 && (info.st_mode & 07777) == mode)
-            continue;
+            return QString();
         if (::chmod(native.constData(), mode) == 0)
-            continue;
+            return QString();
         const int error = errno;
         const QString reason = kx::systemErrorText(error);
-        writeErr(error == ENOENT ? QStringLiteral("chmod: %1: %2\n").arg(file, reason)
-                                 : QStringLiteral("chmod: Unable to change file mode on %1: %2\n").arg(file, reason));
-        status = 1;
-    }
-    return status;
+        return error == ENOENT ? QStringLiteral("chmod: %1: %2\n").arg(file, reason)
+                               : QStringLiteral("chmod: Unable to change file mode on %1: %2\n").arg(file, reason);
+    });
 }
 
 // GNU wording → the platform's ("chmod: <file>: <reason>").

@@ -1,6 +1,5 @@
 #include "platform/tools/ditto/Copier.h"
 
-#include "platform/core/AtOnce.h"
 #include "platform/core/CLocale.h"
 #include "platform/core/ExtendedAttributes.h"
 #include "platform/tools/common/Slicing.h"
@@ -128,11 +127,13 @@ Copier::Copier(const DittoOptions& options) : m_options(options), m_asRoot(::get
 
 bool Copier::run(const QStringList& sources, const QString& destination)
 {
+    m_severalSources = sources.size() > 1;
+    // The walk makes the folders, links and pipes; the files' bytes are copied
+    // meanwhile, spread over the cores, and each folder gets its attributes,
+    // mode and times last, once nothing more is written into it.
+    startCopiers();
     const bool walked = walk(sources, destination);
-    // The walk made the folders, links and pipes; the files' bytes are copied
-    // now, spread over the cores, and each folder gets its attributes, mode and
-    // times last, once nothing more is written into it.
-    copyFiles();
+    stopCopiers();
     std::optional<Failure> first;
     for (std::size_t i = 0; i < m_files.size() && !first; ++i)
         if (!m_files[i].failure.reason.isEmpty())
@@ -182,30 +183,74 @@ bool Copier::walk(const QStringList& sources, const QString& destination)
     return true;
 }
 
-void Copier::copyFiles()
+void Copier::startCopiers()
 {
-    const std::size_t from = m_copied;
-    const std::size_t count = m_files.size() - from;
-    m_copied = m_files.size();
-    m_queued.clear();
-    if (count == 0)
-        return;
-    Failure* const walking = t_failure;
-    forEachAtOnce(qsizetype(count), [&](qsizetype i) {
-        File& file = m_files[from + std::size_t(i)];
+    // The walking thread copies too once the walk has ended.
+    const unsigned copiers = std::min(std::max(1u, std::thread::hardware_concurrency()), 8u) - 1;
+    for (unsigned i = 0; i < copiers; ++i)
+        m_copiers.emplace_back([this] { copyListedFiles(); });
+}
+
+void Copier::copyListedFiles()
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    for (;;) {
+        m_changed.wait(guard, [this] { return m_taken < m_files.size() || m_walkEnded; });
+        if (m_taken >= m_files.size())
+            return;
+        File& file = m_files[m_taken++];
+        guard.unlock();
+        Failure* const walking = t_failure;
         t_failure = &file.failure;
         copyFile(file);
-        t_failure = nullptr;
-    });
-    t_failure = walking;
+        t_failure = walking;
+        guard.lock();
+        ++m_done;
+        m_changed.notify_all();
+    }
+}
+
+void Copier::waitForListedFiles()
+{
+    m_changed.notify_all();
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_queued.clear();
+    if (m_copiers.empty()) {
+        // No copier beside this thread: it copies what is listed itself.
+        while (m_taken < m_files.size()) {
+            File& file = m_files[m_taken++];
+            guard.unlock();
+            Failure* const walking = t_failure;
+            t_failure = &file.failure;
+            copyFile(file);
+            t_failure = walking;
+            guard.lock();
+            ++m_done;
+        }
+        return;
+    }
+    m_changed.wait(guard, [this] { return m_done == m_files.size(); });
+}
+
+void Copier::stopCopiers()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_walkEnded = true;
+    }
+    m_changed.notify_all();
+    copyListedFiles();
+    for (std::thread& copier : m_copiers)
+        copier.join();
+    m_copiers.clear();
 }
 
 bool Copier::copyItem(const QString& source, const QString& destination, bool inNewFolder)
 {
     // Two sources merged into one folder can name one destination twice: the
     // later one must replace what the earlier one copied, as in turn.
-    if (m_queued.contains(destination)) {
-        copyFiles();
+    if (m_severalSources && m_queued.contains(destination)) {
+        waitForListedFiles();
         for (std::size_t i = 0; i < m_files.size(); ++i)
             if (!m_files[i].failure.reason.isEmpty())
                 return false;
@@ -220,8 +265,19 @@ bool Copier::copyItem(const QString& source, const QString& destination, bool in
     if (S_ISLNK(info.st_mode))
         return copyLink(source, destination);
     if (S_ISREG(info.st_mode)) {
-        m_files.push_back({source, destination, info, {}, inNewFolder});
-        m_queued.insert(destination);
+        // Copiers are woken for a batch of files, not for each: waking a
+        // thread costs about as much as copying a small file.
+        constexpr std::size_t kBatch = 16;
+        bool wake = false;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_files.push_back({source, destination, info, {}, inNewFolder});
+            wake = m_files.size() % kBatch == 0;
+        }
+        if (wake)
+            m_changed.notify_all();
+        if (m_severalSources)
+            m_queued.insert(destination);
         return true;
     }
     if (S_ISFIFO(info.st_mode)) {
@@ -334,7 +390,15 @@ bool Copier::copyFile(const File& file)
         }
     }
 
-    const int out = ::open(native(destination).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // In a folder this run made, which is closed to others while it is
+    // filled, the file is made with the permissions it is to have (where the
+    // creation mask lets them through), so finish() has no mode left to set;
+    // elsewhere it is the owner's alone until it is complete. A file its
+    // owner may not write starts writable too: an ordinary user may not set
+    // the attributes of a file closed to writing.
+    const bool finalMode = file.inNewFolder && (info.st_mode & S_IWUSR);
+    const mode_t made = finalMode ? (info.st_mode & 0777) : 0600;
+    const int out = ::open(native(destination).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, made);
     if (out < 0) {
         fail(destination, systemError());
         ::close(in);

@@ -11,6 +11,10 @@
 
 #include <sys/stat.h>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace kx::tools {
@@ -42,10 +46,15 @@ private:
     };
 
     // Makes folders, links and pipes in walk order and lists the files and
-    // folders still to fill and finish.
+    // folders still to fill and finish; the files listed are copied by the
+    // copiers meanwhile.
     bool walk(const QStringList& sources, const QString& destination);
-    // Copies the listed files, several at once.
-    void copyFiles();
+    // Copiers take the listed files in turn while the walk lists more, so the
+    // copying of the first files overlaps the walk of the rest.
+    void startCopiers();
+    void copyListedFiles();          // one copier's loop, until the walk has ended and no file is left
+    void waitForListedFiles();       // until every file listed so far is copied
+    void stopCopiers();              // the walk has ended: the copiers finish the list and stop
     bool copyBytes(int in, int out, const QString& source, const QString& destination);
     bool copyItem(const QString& source, const QString& destination, bool inNewFolder = false);
     bool copyFolder(const QString& source, const QString& destination, const struct stat& info);
@@ -58,9 +67,15 @@ private:
 
     const DittoOptions& m_options;
     const bool m_asRoot;             // owners are kept only then
-    std::vector<File> m_files;
-    std::size_t m_copied = 0;        // m_files before this index are copied
-    QSet<QString> m_queued;          // destinations of the files not yet copied
+    bool m_severalSources = false;   // only then can two files have one destination
+    std::deque<File> m_files;        // grows at its end only: a copier's file stays where it is
+    std::mutex m_lock;               // guards the counts and the flag below, and m_files' growth
+    std::condition_variable m_changed;
+    std::size_t m_taken = 0;         // m_files before this index are taken by a copier
+    std::size_t m_done = 0;          // files copied
+    bool m_walkEnded = false;
+    std::vector<std::thread> m_copiers;
+    QSet<QString> m_queued;          // destinations of the files not yet copied (several sources)
     std::vector<Folder> m_folders;   // children before their parent
     Failure m_walkFailure;
 };

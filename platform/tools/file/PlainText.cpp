@@ -27,6 +27,12 @@ bool isTextByte(unsigned char byte)
     return byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r' || (byte >= 0x20 && byte < 0x7f);
 }
 
+// A text byte that ends no line and starts no multi-byte character.
+bool isPlainByte(unsigned char byte)
+{
+    return byte == '\t' || byte == '\f' || (byte >= 0x20 && byte < 0x7f);
+}
+
 // The next character of strict UTF-8 text at `i`, moving `i` past it; no value
 // for anything else, for control characters and for the C1 range (which holds
 // the "next line" character, a line end of its own to the file tool).
@@ -97,6 +103,20 @@ std::optional<QString> plainTextDescription(const QByteArray& bytes)
     bool afterReturn = false;
     qsizetype at = 0;
     for (qsizetype i = 0; at < size; ++i) {
+        // A run of plain ASCII characters (text bytes other than line ends)
+        // in one tight loop: within it only the last character can make the
+        // longest line longer.
+        if (isPlainByte(data[at])) {
+            if (afterReturn)
+                return std::nullopt;
+            const qsizetype from = at;
+            while (at < size && isPlainByte(data[at]))
+                ++at;
+            i += at - from - 1;
+            if (i > lastLineEnd + kLongLine && i - lastLineEnd > longest)
+                longest = i - lastLineEnd;
+            continue;
+        }
         const std::optional<char32_t> c = nextCharacter(data, size, at);
         if (!c)
             return std::nullopt;

@@ -10,11 +10,14 @@
 // bundle must not reach files outside it.
 #include "platform/tools/xattr/XattrTool.h"
 
+#include "platform/core/AtOnce.h"
 #include "platform/core/ExtendedAttributes.h"
 #include "platform/tools/common/SystemTool.h"
 #include "platform/tools/common/TreeWalk.h"
 
 #include <cerrno>
+#include <utility>
+#include <vector>
 #include <sys/stat.h>
 
 using namespace kx::tools;
@@ -82,9 +85,7 @@ public:
             }
             apply(file, xattr::Links::Follow, false);
             if (m_request.recursive && S_ISDIR(info.st_mode))
-                walkTree(file, [&](const QString& path, TreeItemKind kind) {
-                    apply(path, xattr::Links::NoFollow, kind == TreeItemKind::Link);
-                });
+                applyToTree(file);
         }
         return m_status;
     }
@@ -92,9 +93,39 @@ public:
 private:
     void fail(const QString& message)
     {
+        if (t_messages) {
+            t_messages->append(message);
+            return;
+        }
         writeErr(QStringLiteral("xattr: %1\n").arg(message));
         m_status = 1;
     }
+
+    // Clearing a tree deals with its items several at once; the messages of
+    // each are kept and written in walk order after, as when the items are
+    // dealt with in turn. The other actions print as they go, in turn.
+    void applyToTree(const QString& folder)
+    {
+        if (m_request.action != Action::Clear) {
+            walkTree(folder, [&](const QString& path, TreeItemKind kind) {
+                apply(path, xattr::Links::NoFollow, kind == TreeItemKind::Link);
+            });
+            return;
+        }
+        std::vector<std::pair<QString, bool>> items;
+        walkTree(folder, [&](const QString& path, TreeItemKind kind) { items.emplace_back(path, kind == TreeItemKind::Link); });
+        std::vector<QStringList> messages(items.size());
+        kx::forEachAtOnce(qsizetype(items.size()), [&](qsizetype i) {
+            t_messages = &messages[size_t(i)];
+            apply(items[size_t(i)].first, xattr::Links::NoFollow, items[size_t(i)].second);
+            t_messages = nullptr;
+        });
+        for (const QStringList& itemMessages : messages)
+            for (const QString& message : itemMessages)
+                fail(message);
+    }
+
+    static thread_local QStringList* t_messages;
 
     QString prefix(const QString& file) const
     {
@@ -152,6 +183,8 @@ private:
     const Request& m_request;
     int m_status = 0;
 };
+
+thread_local QStringList* Runner::t_messages = nullptr;
 
 } // namespace
 

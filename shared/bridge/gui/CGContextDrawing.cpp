@@ -66,6 +66,15 @@ void CGContextBeginTransparencyLayerWithRect(kx::ns::Handle context, const Found
     painter->setCompositionMode(QPainter::CompositionMode_Clear);
     painter->fillRect(logical(pixels, *image), Qt::transparent);
     painter->restore();
+    // The layer's content lies within its rectangle: until it ends, drawing
+    // outside it is dropped rather than landing on the surface beneath (a
+    // source-atop fill across a list cell would otherwise tint everything
+    // already drawn in that cell, not just the layer's own image).
+    painter->save();
+    const QTransform transform = painter->worldTransform();
+    painter->setWorldTransform(QTransform());
+    painter->setClipRect(logical(pixels, *image), painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    painter->setWorldTransform(transform);
 }
 
 void CGContextEndTransparencyLayer(kx::ns::Handle context)
@@ -80,7 +89,10 @@ void CGContextEndTransparencyLayer(kx::ns::Handle context)
     double height = 0;
     QPainter* painter = painterOf(context, &height);
     auto* image = painter ? dynamic_cast<QImage*>(painter->device()) : nullptr;
-    if (!image || layer.pixels.isEmpty())
+    if (!image)
+        return;
+    painter->restore(); // the clip to the layer's rectangle
+    if (layer.pixels.isEmpty())
         return;
     const QImage drawn = image->copy(layer.pixels);
     const QRectF target = logical(layer.pixels, *image);

@@ -229,6 +229,59 @@ TEST_F(PropertyListTest, WritingRefusesWhatAPropertyListCannotHold)
     holder->removeAllObjects(); // break the cycle so the test does not leak
 }
 
+// A string is written whole or not at all: what is written reads back equal,
+// as a value and as a key. XML cannot carry U+0000 (nor most control
+// characters), and libplist's binary reader ends ASCII strings and keys at
+// U+0000, so both writers refuse a NUL rather than cut the string there.
+TEST_F(PropertyListTest, StringsReadBackWholeOrAreRefused)
+{
+    struct Case { const char* name; QString text; bool xmlHoldsIt; bool binaryHoldsIt; };
+    const Case cases[] = {
+        {"plain", QStringLiteral("Sample"), true, true},
+        {"empty", QString(), true, true},
+        {"markup", QStringLiteral("a & <b> ]]>"), true, true},
+        {"line ends and tabs", QStringLiteral("one\ntwo\r\n\tthree"), true, true},
+        {"beyond the basic plane", QStringLiteral("caf\u00e9 \U0001F600"), true, true},
+        {"bell", QStringLiteral("bell\u0007"), false, true},
+        {"NUL inside", QString::fromUtf16(u"before\u0000after", 12), false, false},
+        {"NUL alone", QString(QChar(0)), false, false},
+        {"NUL at the end", QString::fromUtf16(u"end\u0000", 4), false, false},
+        {"NUL in text beyond ASCII", QString::fromUtf16(u"caf\u00e9\u0000\u00e9", 6), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // As a value beside another that matches it up to the first NUL, and as a key.
+        const QString twin = c.text.contains(QChar(0)) ? c.text.section(QChar(0), 0, 0) + QString(QChar(0)) + QStringLiteral("twin")
+                                                       : c.text + QStringLiteral(" twin");
+        auto root = Dictionary::make({{QStringLiteral("value"), Array::make({String::make(c.text), String::make(twin)})},
+                                      {QStringLiteral("keys"), Dictionary::make({{c.text, Number::withLongLong(1)}})}});
+        for (const PropertyListFormat format : {PropertyListFormat::XML, PropertyListFormat::Binary}) {
+            SCOPED_TRACE(format == PropertyListFormat::XML ? "XML" : "binary");
+            auto written = PropertyListSerialization::dataWithPropertyList(root.get(), format);
+            const bool holds = format == PropertyListFormat::Binary ? c.binaryHoldsIt : c.xmlHoldsIt;
+            if (!holds) {
+                ASSERT_FALSE(written);
+                EXPECT_TRUE(written.error()->localizedDescription().contains(QStringLiteral("holds the character U+")))
+                    << written.error()->localizedDescription().toStdString();
+                continue;
+            }
+            ASSERT_TRUE(written) << written.error()->localizedDescription().toStdString();
+            auto read = PropertyListSerialization::propertyListWithData(*written, PropertyListMutability::Immutable);
+            ASSERT_TRUE(read) << read.error()->localizedDescription().toStdString();
+            auto dictionary = refCast<Dictionary>(*read);
+            ASSERT_TRUE(dictionary);
+            auto values = refCast<Array>(dictionary->objectForKey(QStringLiteral("value")));
+            ASSERT_TRUE(values);
+            ASSERT_EQ(values->count(), 2u);
+            EXPECT_EQ(refCast<String>(values->objectAtIndex(0))->value(), c.text);
+            EXPECT_EQ(refCast<String>(values->objectAtIndex(1))->value(), twin);
+            auto keys = refCast<Dictionary>(dictionary->objectForKey(QStringLiteral("keys")));
+            ASSERT_TRUE(keys);
+            EXPECT_EQ(keys->keys(), QStringList{c.text});
+        }
+    }
+}
+
 TEST_F(PropertyListTest, ReadingRefusesBrokenAndHostileInput)
 {
     const QString dir = sandbox().scratch();

@@ -79,6 +79,86 @@ print('ok')
     EXPECT_TRUE(result.ok()) << result;
 }
 
+// A seal is written straight and not read again in the process that wrote
+// it: the bytes are those the property list writer makes of the seal's
+// objects, and parse() of the very bytes written gives what reading them
+// gives, for every form of entry and rule, and for seals whose strings XML
+// might not carry back as they are.
+TEST(CodeResources, WritingStraightAndReadingTheBytesJustWrittenChangeNothing)
+{
+    const auto withFile = [](CodeResources seal, const QString& path, CodeResourceEntry entry) {
+        seal.files2.insert(path, entry);
+        seal.files.insert(path, entry);
+        return seal;
+    };
+    CodeResourceEntry both;
+    both.hash = sha1("a");
+    both.hash2 = sha256("a");
+    CodeResourceEntry optionalBoth = both;
+    optionalBoth.optional = true;
+    CodeResourceEntry nested;
+    nested.cdhash = QByteArray(20, '\x11');
+    nested.requirement = QStringLiteral("identifier \"x\" and anchor apple");
+    CodeResourceEntry link;
+    link.symlink = QStringLiteral("Versions/Current/Demo");
+    CodeResourceEntry onlyOptional;
+    onlyOptional.optional = true;
+    CodeResourceEntry onlyHash2;
+    onlyHash2.hash2 = sha256("b");
+    CodeResourceEntry longAndEmpty;
+    longAndEmpty.hash = QByteArray(100, '\xfe');
+    longAndEmpty.hash2 = QByteArray();
+
+    CodeResources versionOne = sampleSeal();
+    versionOne.hasFiles2 = false;
+    CodeResources weights = sampleSeal();
+    weights.rules2.append(CodeResourceRule{QStringLiteral("^odd/"), false, true, false, 0.1});
+    weights.rules2.append(CodeResourceRule{QStringLiteral("^huge/"), true, false, false, 1e300});
+    CodeResources twice = sampleSeal();
+    twice.rules2.append(twice.rules2.first());
+    CodeResources badPattern = sampleSeal();
+    badPattern.rules.append(CodeResourceRule{QStringLiteral("^(unclosed"), false, false, false, std::nullopt});
+
+    const struct {
+        const char* name;
+        CodeResources seal;
+    } cases[] = {
+        {"sample", sampleSeal()},
+        {"version 1 only", versionOne},
+        {"weights", weights},
+        {"both hashes in both versions", withFile(sampleSeal(), "Resources/a.txt", both)},
+        {"optional with both hashes", withFile(sampleSeal(), "Resources/en.lproj/a.txt", optionalBoth)},
+        {"nested code in both versions", withFile(sampleSeal(), "Frameworks/X.framework", nested)},
+        {"link in both versions", withFile(sampleSeal(), "Frameworks/Y.framework/Y", link)},
+        {"marks and letters", withFile(sampleSeal(), "Resources/a & <b> \"c\" 'd' \u00e9\u4e2d.txt", both)},
+        {"character beyond the basic plane", withFile(sampleSeal(), "Resources/\U0001F600.txt", both)},
+        {"blank at the ends", withFile(sampleSeal(), " Resources/a.txt ", both)},
+        {"tab", withFile(sampleSeal(), "Resources/a\tb", both)},
+        {"carriage return", withFile(sampleSeal(), "Resources/a\rb", both)},
+        {"line end", withFile(sampleSeal(), "Resources/a\nb", both)},
+        {"empty link", withFile(sampleSeal(), "Resources/empty", CodeResourceEntry{std::nullopt, std::nullopt, false, QString(), std::nullopt, std::nullopt})},
+        {"entry without hash", withFile(sampleSeal(), "Resources/none", onlyOptional)},
+        {"version 1 entry with only a SHA-256", withFile(sampleSeal(), "Resources/c", onlyHash2)},
+        {"data over several lines and none", withFile(sampleSeal(), "Resources/d", longAndEmpty)},
+        {"no files", CodeResources::withDefaultRules(false)},
+        {"a rule twice", twice},
+        {"a pattern that does not compile", badPattern},
+    };
+    for (const auto& c : cases) {
+        const QByteArray written = c.seal.serialize();
+        ASSERT_FALSE(written.isEmpty()) << c.name;
+        EXPECT_EQ(written, c.seal.serializedByObjects()) << c.name;
+        // Other bytes with the same content are read as they are.
+        const auto read = CodeResources::parse(written + "\n");
+        const auto again = CodeResources::parse(written);
+        ASSERT_EQ(bool(again), bool(read)) << c.name;
+        if (read)
+            EXPECT_EQ(*again, *read) << c.name;
+        else
+            EXPECT_EQ(again.error(), read.error()) << c.name;
+    }
+}
+
 TEST(CodeResources, TheHeaviestMatchingRuleDecides)
 {
     const auto rules2 = CodeResources::defaultRules2();

@@ -17,6 +17,9 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <openssl/cms.h>
+#include <openssl/ts.h>
+
 namespace {
 
 using kx::codesign::CodeSigner;
@@ -230,6 +233,44 @@ TEST_F(CodeSignerTest, TimeStampTokenComesFromTheConfiguredAuthority)
     writeBytes(cms, *readItem(path).primarySignature()->cms());
     const auto printed = kxtest::runProgram(QStringLiteral("openssl"), {"cms", "-cmsout", "-print", "-inform", "DER", "-in", cms});
     EXPECT_TRUE(printed.outText().contains("id-smime-aa-timeStampToken")) << printed.outText().toStdString();
+}
+
+// The serial number of the time-stamp token a CMS signature carries, or -1.
+long stampSerial(const QByteArray& cmsDer)
+{
+    long serial = -1;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(cmsDer.constData());
+    CMS_ContentInfo* cms = d2i_CMS_ContentInfo(nullptr, &bytes, long(cmsDer.size()));
+    STACK_OF(CMS_SignerInfo)* signers = cms ? CMS_get0_SignerInfos(cms) : nullptr;
+    CMS_SignerInfo* signer = signers ? sk_CMS_SignerInfo_value(signers, 0) : nullptr;
+    const int at = signer ? CMS_unsigned_get_attr_by_NID(signer, NID_id_smime_aa_timeStampToken, -1) : -1;
+    ASN1_TYPE* value = at >= 0 ? X509_ATTRIBUTE_get0_type(CMS_unsigned_get_attr(signer, at), 0) : nullptr;
+    if (value && value->type == V_ASN1_SEQUENCE) {
+        const unsigned char* token = value->value.sequence->data;
+        if (PKCS7* signedToken = d2i_PKCS7(nullptr, &token, value->value.sequence->length)) {
+            if (TS_TST_INFO* info = PKCS7_to_TS_TST_INFO(signedToken)) {
+                serial = ASN1_INTEGER_get(TS_TST_INFO_get_serial(info));
+                TS_TST_INFO_free(info);
+            }
+            PKCS7_free(signedToken);
+        }
+    }
+    CMS_ContentInfo_free(cms);
+    return serial;
+}
+
+// Each signing call numbers its time stamps from 1, as a codesign run of its
+// own does, however many calls the program has made before.
+TEST_F(CodeSignerTest, EachSigningCallNumbersItsStampsFromOne)
+{
+    sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
+    auto settings = developerId();
+    settings.timestamp = kx::codesign::TimestampChoice::Request;
+    for (const char* name : {"first", "second", "third"}) {
+        const QString path = copyFixture("macho/exe-arm64-macos11.0", name);
+        expectSigned(path, settings);
+        EXPECT_EQ(stampSerial(*readItem(path).primarySignature()->cms()), 1) << name;
+    }
 }
 
 // The authority is kept for the process but read again whenever its folder

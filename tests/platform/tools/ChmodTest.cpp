@@ -57,6 +57,27 @@ TEST_F(Chmod, OctalModesChangeEveryItemOfABatch)
     EXPECT_EQ(partly.errText(), "chmod: " + sandbox().path("gone") + ": No such file or directory\n");
     EXPECT_EQ(mode(a), 0644);
     EXPECT_EQ(mode(c), 0644);
+
+    // A batch of hundreds, dealt with several at once: the messages come in
+    // the order of the items, and every item that is there gets its mode.
+    QStringList many;
+    QString expected;
+    for (int i = 0; i < 300; ++i) {
+        if (i % 37 == 5) {
+            many << sandbox().path(QStringLiteral("gone-%1").arg(i));
+            expected += "chmod: " + many.last() + ": No such file or directory\n";
+        } else {
+            many << writeFile(QStringLiteral("many/f%1").arg(i), "x");
+        }
+    }
+    const auto batch300 = chmod(QStringList{"700"} + many);
+    EXPECT_EQ(batch300.exitCode, 1);
+    EXPECT_EQ(batch300.errText(), expected);
+    for (int i = 0; i < 300; ++i) {
+        if (i % 37 != 5) {
+            EXPECT_EQ(mode(many[i]), 0700) << i;
+        }
+    }
 }
 
 TEST_F(Chmod, RefusesBadRequests)

@@ -141,6 +141,31 @@ TEST_F(Ditto, KeepsOrDropsAttributesAsAsked)
     }
 }
 
+// An ordinary user may not write the attributes of a file the owner cannot
+// write: read-only files still arrive with their attributes and their modes.
+// Root may write any file, so as root the test runs itself again as nobody.
+TEST_F(Ditto, KeepsTheAttributesOfReadOnlyFiles)
+{
+    if (kxtest::ranAgainAsNobody())
+        return;
+    const QString tree = sandbox().path("ReadOnly");
+    constexpr mode_t kModes[] = {0444, 0555, 0400, 0644};
+    QStringList files;
+    for (int i = 0; i < 40; ++i) {
+        files << writeFile(QStringLiteral("ReadOnly/d%1/f%2").arg(i % 3).arg(i), QByteArray(i * 101, 'r'));
+        ASSERT_TRUE(kx::xattr::set(files.last(), "com.example.note", QByteArray::number(i)));
+        ASSERT_EQ(::chmod(QFile::encodeName(files.last()).constData(), kModes[i % 4]), 0);
+    }
+    const QString copy = sandbox().path("ReadOnlyCopy");
+    const auto result = ditto({tree, copy});
+    ASSERT_TRUE(result.ok()) << result;
+    EXPECT_EQ(describeTree(copy), describeTree(tree));
+    for (int i = 0; i < files.size(); ++i) {
+        const QString copied = copy + files[i].mid(tree.size());
+        EXPECT_EQ(kx::xattr::get(copied, "com.example.note").value_or("(unreadable)"), QByteArray::number(i)) << i;
+    }
+}
+
 // A signature too large for the file system's attributes lives in the
 // attribute store behind a pointer; the copy carries the value, and a change
 // to either file afterwards leaves the other alone.

@@ -1,6 +1,7 @@
 // Saving the document: when the save panel asks (new, Save As, locked) and
 // what it suggests, the locked prompt, a cancelled panel, a failed write and
-// its box, the notes written into the package once it exists, the binding,
+// its box, the notes written into the package once it exists, the package's
+// other items taken along to another place, the binding,
 // recent documents and title that follow a new place only; autosave's
 // conditions and its log line; the title of a window without a document.
 #include "tests/app/document/window/SavedDocumentFixture.h"
@@ -9,12 +10,16 @@
 
 #include "app/controls/chrome/TWFakeWindowTitle.h"
 
+#include "shared/document/DocumentHelpManifest.h"
+
 #include "platform/ui/controls/StyledText.h"
 #include "platform/ui/controls/TextArea.h"
 #include "platform/ui/controls/TextView.h"
 #include "platform/ui/text/RichTextFile.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QMap>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -206,6 +211,152 @@ TEST_F(SavingTest, TheNotesGoIntoThePackageTheDocumentWasSavedInto)
         }
         closeWindow();
     }
+}
+
+// Every item of a package as "path": bytes (a folder: "<folder>"), the
+// settings file left out.
+QMap<QString, QByteArray> packageItems(const QString& package)
+{
+    QMap<QString, QByteArray> items;
+    QDirIterator it(package, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(package).relativeFilePath(path);
+        if (relative == QLatin1String("mainData.plist"))
+            continue;
+        QFile file(path);
+        items.insert(relative, it.fileInfo().isDir() ? QByteArray("<folder>")
+                                                     : (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>")));
+    }
+    return items;
+}
+
+void put(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// A help manifest that was edited: the save writes it to its file.
+class EditedManifest : public DocumentHelpManifest {
+public:
+    explicit EditedManifest(const QString& path) : m_file(path) {}
+    kx::FileItem file() const override { return m_file; }
+    void setFile(const kx::FileItem& file) override { m_file = file; }
+    bool changed() const override { return true; }
+    bool save(QString&) override
+    {
+        QFile out(m_file.nativePath());
+        return out.open(QIODevice::WriteOnly) && out.write("edited manifest") > 0;
+    }
+
+private:
+    kx::FileItem m_file;
+};
+
+// A package holds more than its settings: the files of bundle items, the
+// profiles, additional packing files, the help manifest, the credits. A
+// package at another place gets them all, the old one keeps them, and the
+// settings written are the document's.
+TEST_F(SavingTest, ThePackagesOtherItemsGoAlongToAnotherPlace)
+{
+    enum class Target { elsewhere, existing, itself, insideTheOld };
+    const struct {
+        const char* name;
+        Target target;
+        bool saveAs;
+        bool locked;
+    } cases[] = {
+        {"Save As to a new place", Target::elsewhere, true, false},
+        {"Save As over another package", Target::existing, true, false},
+        {"Save As onto its own package", Target::itself, true, false},
+        {"Save As into a package inside the old one", Target::insideTheOld, true, false},
+        {"a locked document saved elsewhere", Target::elsewhere, false, true},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        interaction().clear();
+        const QString folder = sandboxPath(QStringLiteral("Items%1").arg(++number));
+        const QString old = folder + QStringLiteral("/Old.kx4");
+        std::shared_ptr<kestrixDocument> document = savedDocument(old);
+        put(old + QStringLiteral("/AppIcon.icns"), "icon bytes");
+        put(old + QStringLiteral("/Credits.rtf"), "{\\rtf1 credits}");
+        put(old + QStringLiteral("/helpManifest.plist"), "manifest bytes");
+        put(old + QStringLiteral("/notes.rtf"), "{\\rtf1 notes}");
+        put(old + QStringLiteral("/profiles/Website.provisionprofile"), "profile bytes");
+        put(old + QStringLiteral("/packingAdditionalItems/Read Me.txt"), "read me");
+        put(old + QStringLiteral("/Help Pages/en/index.html"), "<html></html>");
+        put(old + QStringLiteral("/.hidden"), "hidden");
+        const QMap<QString, QByteArray> before = packageItems(old);
+        document->helpManifest = std::make_shared<EditedManifest>(old + QStringLiteral("/helpManifest.plist"));
+        document->UUID = QStringLiteral("the document's own");
+        document->locked = c.locked;
+
+        QString package = folder + QStringLiteral("/New.kx4");
+        if (c.target == Target::existing) {
+            put(package + QStringLiteral("/mainData.plist"), "another document's settings");
+            put(package + QStringLiteral("/Credits.rtf"), "another document's credits");
+        } else if (c.target == Target::itself) {
+            package = old;
+        } else if (c.target == Target::insideTheOld) {
+            package = old + QStringLiteral("/Inner.kx4");
+        }
+        RecordingWindow& w = open(document);
+        interaction().choose({package});
+        ASSERT_TRUE(w.performSave(c.saveAs));
+        EXPECT_EQ(errorBoxes(), QStringList());
+        EXPECT_EQ(doc->file().nativePath(), package);
+
+        const QMap<QString, QByteArray> after = packageItems(package);
+        for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
+            EXPECT_TRUE(after.contains(it.key())) << it.key().toStdString();
+            if (it.key() != QLatin1String("helpManifest.plist")) {
+                EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
+            }
+        }
+        // The edited manifest is written where the document now lives.
+        EXPECT_EQ(doc->helpManifest->file().nativePath(), package + QStringLiteral("/helpManifest.plist"));
+        EXPECT_EQ(after.value(QStringLiteral("helpManifest.plist")), QByteArray("edited manifest"));
+        if (c.target == Target::insideTheOld) {
+            EXPECT_FALSE(after.contains(QStringLiteral("Inner.kx4"))) << "not copied into itself";
+        } else if (c.target != Target::itself) {
+            EXPECT_EQ(packageItems(old), before) << "the old package keeps its items as they were";
+        }
+        EXPECT_EQ(kxtest::plistlib::read(package + QStringLiteral("/mainData.plist")).toObject().value(QStringLiteral("UUID")).toString(),
+                  QStringLiteral("the document's own"))
+            << "the settings are the document's";
+        closeWindow();
+    }
+}
+
+// Items that cannot be copied stop the save with its box: no document at
+// the new place that quietly lacks them.
+TEST_F(SavingTest, ItemsThatCannotBeTakenAlongFailTheSave)
+{
+    const QString old = sandboxPath(QStringLiteral("Blocked/Old.kx4"));
+    std::shared_ptr<kestrixDocument> document = savedDocument(old);
+    put(old + QStringLiteral("/profiles/Website.provisionprofile"), "profile bytes");
+    const QString package = sandboxPath(QStringLiteral("Blocked/New.kx4"));
+    put(package + QStringLiteral("/profiles"), "a file where the folder goes");
+    RecordingWindow& w = open(document);
+    interaction().clear();
+    interaction().choose({package});
+    EXPECT_FALSE(w.performSave(true));
+    const QStringList boxes = errorBoxes();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first().startsWith(QStringLiteral("Unable to save the file \"New.kx4\". | "))) << boxes.first().toStdString();
+    EXPECT_TRUE(boxes.first().contains(QStringLiteral("Not a directory"))) << boxes.first().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(package + QStringLiteral("/mainData.plist"))) << "no settings without their items";
+    // Still the old package's: a plain Save writes there, beside its items.
+    EXPECT_EQ(doc->file().nativePath(), old);
+    interaction().clear();
+    EXPECT_TRUE(w.performSave(false));
+    EXPECT_TRUE(interaction().questions().isEmpty()) << "no panel";
+    EXPECT_FALSE(QFileInfo::exists(package + QStringLiteral("/mainData.plist")));
 }
 
 // Notes the field could not read go to the new package as they are.

@@ -22,10 +22,12 @@
 #include "platform/ui/controls/ComboBox.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/TextField.h"
+#include "platform/ui/listbox/ListBoxView.h"
 
 #include <QImage>
 
 #include <cerrno>
+#include <cmath>
 #include <QLineEdit>
 #include <QTest>
 
@@ -178,6 +180,61 @@ TEST_F(TranslationsTest, TheDeleteIconOfAScrolledRowIsTintedInTheTextColour)
         g.end();
     }
     EXPECT_EQ(qAlpha(plain.pixel(30, 12)), 0);
+}
+
+// The list as it shows: each language row's check box looks as the list
+// draws every check box, with the tinted delete icon beside it, not as a
+// square filled in the text colour.
+TEST_F(TranslationsTest, TheCheckBoxBesideTheDeleteIconKeepsItsOwnLook)
+{
+    cGroupBundleMods2& page = translationsOf(QStringLiteral(" de "), {});
+    TWListboxAquaContentList& list = *page.translationsList();
+    ASSERT_EQ(rows(list), (QStringList{"en|Primary|-", "de|Primary|x", "fr|Primary|o"}));
+    kx::ns::Object* icon = cGroupBundleMods2::deleteIcon();
+    ASSERT_NE(icon, nullptr);
+    QWidget* viewport = list.view()->viewport();
+    ASSERT_GE(viewport->width(), 60);
+    ASSERT_GE(viewport->height(), 3 * 24);
+    const auto shot = [viewport] { return viewport->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    const QImage shown = shot();
+    // The same list with no icon to draw: the hook leaves the cells alone.
+    icon->retain();
+    cGroupBundleMods2::setDeleteIcon(nullptr);
+    const QImage plain = shot();
+    cGroupBundleMods2::setDeleteIcon(icon);
+    icon->release();
+    ASSERT_EQ(shown.size(), plain.size());
+
+    const int ratio = int(std::lround(shown.devicePixelRatio()));
+    const QColor text = list.view()->palette().color(QPalette::Text);
+    for (int row : {1, 2}) {
+        SCOPED_TRACE(row);
+        const int top = row * 24 * ratio;
+        // Left of the icon (x 25): the check box, pixel for pixel as without the icon.
+        int differing = 0;
+        int textColoured = 0;
+        for (int y = top; y < top + 24 * ratio; ++y)
+            for (int x = 0; x < 24 * ratio; ++x) {
+                if (shown.pixel(x, y) != plain.pixel(x, y))
+                    ++differing;
+                if (QColor(shown.pixel(x, y)) == text)
+                    ++textColoured;
+            }
+        EXPECT_EQ(differing, 0) << "the icon's tint reached the check box";
+        EXPECT_LT(textColoured, 14 * 14 * ratio * ratio / 2) << "the box is no square of the text colour";
+        // A clear box's middle is as light as its face, not the dark text colour.
+        if (row == 2) {
+            const QColor middle = shown.pixelColor(9 * ratio, top + 12 * ratio);
+            EXPECT_GT(middle.lightness(), 128) << middle.name().toStdString();
+        }
+        // The icon stands beside it, tinted in the text colour.
+        int tinted = 0;
+        for (int y = top + 4 * ratio; y < top + 20 * ratio; ++y)
+            for (int x = 25 * ratio; x < 41 * ratio; ++x)
+                if (shown.pixel(x, y) != plain.pixel(x, y))
+                    ++tinted;
+        EXPECT_GT(tinted, 10) << "the delete icon is drawn";
+    }
 }
 
 class BuildHelpTest : public BundleModsTest {

@@ -37,6 +37,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QMimeData>
 #include <QProcess>
 #include <QUrl>
@@ -370,6 +371,22 @@ TEST_F(StartViewTest, ManagedDocsAreTheDocumentsFolderProjectsInNameOrder)
     v.gridViewSelector().setSelectedSegmentIndex(-1);
     v.updateItems();
     EXPECT_TRUE(tiles().isEmpty()) << "no segment, no tiles";
+}
+
+TEST_F(StartViewTest, ManagedDocsInAnEnglishLocaleAreInItsCollationOrder)
+{
+    // The language's collation, not the code points: letter case and accents
+    // weigh after the letters, spaces and punctuation before them.
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    for (const char* name : {"beta.kx4", "Alpha.kx4", "alpha 2.kx4", "\u00c9mile.kx4", "Zed.kx4", "_under.kx4", "emu.kx4"})
+        project(QString::fromUtf8(name));
+    splashScreen& v = show();
+    v.gridViewSelector().setSelectedSegmentIndex(2);
+    v.gridViewSelector_Action(v.gridViewSelector());
+    const QStringList shown = tiles();
+    QLocale::setDefault(previous);
+    EXPECT_EQ(shown, (QStringList{"_under.kx4", "alpha 2.kx4", "Alpha.kx4", "beta.kx4", "\u00c9mile.kx4", "emu.kx4", "Zed.kx4"}));
 }
 
 TEST_F(StartViewTest, RunningListsRegularBundlesAndLeavesOutAppleAdobeAndAgents)

@@ -51,4 +51,36 @@ TEST(CGContextDrawingTest, ABitmapContextTakesTheSameDrawing)
     EXPECT_EQ(context->image().pixelColor(6, 6).alpha(), 0);
 }
 
+// A layer's content lies within its rectangle: a source-atop fill across the
+// whole surface tints only what the layer drew, and what lay outside the
+// rectangle before the layer began stays as it was.
+TEST(CGContextDrawingTest, ATransparencyLayerHoldsItsDrawingInsideItsRectangle)
+{
+    QImage surface(12, 4, QImage::Format_ARGB32_Premultiplied);
+    surface.fill(Qt::transparent);
+    {
+        kx::ui::Graphics graphics(&surface);
+        const kx::ns::Handle context = graphics.Handle();
+        graphics.setDrawingColor(kx::Color{0, 255, 0, 0});
+        graphics.FillRectangle(0, 0, 4, 4); // already there: the left third
+        CoreGraphics::CGContextBeginTransparencyLayerWithRect(context, Foundation::NSMakeRect(6, 0, 4, 4));
+        CoreGraphics::CGContextDrawImage(context, Foundation::NSMakeRect(6, 0, 2, 4), redImage().get());
+        CoreGraphics::CGContextSetBlendMode(context, 20); // source atop
+        graphics.setDrawingColor(kx::Color{0, 0, 255, 0});
+        graphics.FillRectangle(0, 0, 12, 4);
+        CoreGraphics::CGContextSetBlendMode(context, 0);
+        graphics.setDrawingColor(kx::Color{255, 255, 0, 0});
+        graphics.FillRectangle(10, 0, 2, 4); // outside the layer: dropped
+        CoreGraphics::CGContextEndTransparencyLayer(context);
+        graphics.setDrawingColor(kx::Color{255, 255, 0, 0});
+        graphics.FillRectangle(11, 0, 1, 4); // after the layer: drawn again
+        graphics.end();
+    }
+    EXPECT_EQ(surface.pixelColor(1, 1), QColor(0, 255, 0)) << "outside the layer, untouched by the fill";
+    EXPECT_EQ(surface.pixelColor(6, 1), QColor(0, 0, 255)) << "the layer's image, tinted";
+    EXPECT_EQ(surface.pixelColor(9, 1).alpha(), 0) << "inside the layer, where it drew nothing";
+    EXPECT_EQ(surface.pixelColor(10, 1).alpha(), 0);
+    EXPECT_EQ(surface.pixelColor(11, 1), QColor(255, 255, 0));
+}
+
 } // namespace
