@@ -2,15 +2,13 @@
 // typed by an ordered set of tests on the file tool's wording, with its
 // attributes and scan-log entries.
 //
-// Two record forms are read. The plain form is one line per item, the path
-// up to the first ":" and the description after it; a name holding ":" or a
-// line break cannot be told apart in it. The form of the file tool's -0 option
-// ends the raw path with a NUL byte before the ":", and the description runs
-// to the line feed; the analysis run always asks for that one, and the rules
+// The records come split by halvaneListingRecords (both forms: plain lines
+// and file's -0 form, which the analysis run always asks for); the rules
 // below apply to both unchanged.
 #include "helper/scan/halvaneProcessor.h"
 
 #include "helper/scan/ScanServices.h"
+#include "helper/scan/halvaneListingRecords.h"
 #include "helper/scan/halvaneTransaction.h"
 #include "platform/core/LocalizedText.h"
 #include "platform/system/UniformTypes.h"
@@ -24,66 +22,10 @@
 
 namespace {
 
+using halvaneListing::Record;
+
 // A description's own blanks, which file writes around its fields.
 constexpr QStringView kBlanks = u" \t";
-
-struct Record {
-    QString path;
-    QString description;   // trimmed
-    QString rawDescription;
-    QString line;          // the whole record as one text (NUL kept)
-};
-
-QList<Record> splitRecords(const QString& listing)
-{
-    QList<Record> records;
-    const QString text = Tarnkit::trimmedOf(listing, u" \t\n\r");
-    if (text.isEmpty())
-        return records;
-    if (!text.contains(QChar(0))) {
-        const QStringList lines = text.split(QLatin1Char('\n'));
-        records.reserve(lines.size());
-        for (const QString& line : lines) {
-            const qsizetype colon = line.indexOf(QLatin1Char(':'));
-            Record record;
-            record.line = line;
-            record.path = colon < 0 ? line : line.left(colon);
-            record.rawDescription = colon < 0 ? QString() : line.mid(colon + 1);
-            record.description = Tarnkit::trimmedOf(record.rawDescription, kBlanks);
-            records.append(record);
-        }
-        return records;
-    }
-    qsizetype at = 0;
-    while (at < text.size()) {
-        Record record;
-        const qsizetype nul = text.indexOf(QChar(0), at);
-        const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), at);
-        if (nul < 0 || (lineEnd >= 0 && lineEnd < nul && text.mid(at, 2) == QLatin1String("- "))) {
-            // A line without a name of its own (the file tool's continuation
-            // lines begin "- "): kept whole, the rules skip or keep it.
-            const qsizetype end = lineEnd < 0 ? text.size() : lineEnd;
-            record.line = text.mid(at, end - at);
-            record.path = record.line;
-            records.append(record);
-            at = end + 1;
-            continue;
-        }
-        record.path = text.mid(at, nul - at);
-        qsizetype descriptionStart = nul + 1;
-        if (descriptionStart < text.size() && text[descriptionStart] == QLatin1Char(':'))
-            ++descriptionStart;
-        qsizetype end = text.indexOf(QLatin1Char('\n'), descriptionStart);
-        if (end < 0)
-            end = text.size();
-        record.rawDescription = text.mid(descriptionStart, end - descriptionStart);
-        record.description = Tarnkit::trimmedOf(record.rawDescription, kBlanks);
-        record.line = text.mid(at, end - at);
-        records.append(record);
-        at = end + 1;
-    }
-    return records;
-}
 
 // The leading number of a text as the framework's Val reads it, fraction dropped.
 qint64 leadingNumber(const QString& text)
@@ -188,7 +130,7 @@ QString halvaneProcessor::languagePackDisplayName(const QString& folderName)
 
 void halvaneProcessor::processListing(const QString& listing)
 {
-    const QList<Record> records = splitRecords(listing);
+    const QList<Record> records = halvaneListing::splitRecords(listing);
     const bool nulForm = listing.contains(QChar(0));
     itemCount = records.size() - 1;
     if (records.isEmpty())

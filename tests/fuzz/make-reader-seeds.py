@@ -2,15 +2,16 @@
 """Lays out the starting corpus of the fuzz targets of the shell's, the
 workspace's and the submission sheet's readers whose inputs other tools make.
 
-    make-reader-seeds.py --out DIR --kit DIR
+    make-reader-seeds.py --out DIR --kit DIR --help-book DIR --program-help DIR
 
 Writes <out>/<reader>/<name>: zips made by zip (and python's zipfile), Info.plists and
 tool answers written by plistlib, the kit's certificates and keys as PEM,
 DER and PKCS#12 and profiles signed by openssl, update feeds, and kx4:// URLs as the helper and web pages write
 them; for the extraction targets the hostile archives of the extractor
 tests, images made by xorriso and payloads made by bsdtar (hostile ones by
-a small cpio writer, as bsdtar will not store them). Targets that pick a
-mode or file by their first byte get it in front.
+a small cpio writer, as bsdtar will not store them); bundle listings by find
+and file, otool -l listings by llvm-otool, and help books' folders. Targets
+that pick a mode or file by their first byte get it in front.
 The program's own formats come from fuzz-reader-seed-maker.
 """
 import argparse
@@ -18,6 +19,7 @@ import datetime
 import json
 import os
 import plistlib
+import shutil
 import subprocess
 import tempfile
 import time
@@ -286,10 +288,114 @@ def extraction(out, kit):
     write(os.path.join(out, "installer-payload"), "location-out", b"/Applications/../..\n" + good)
 
 
+def subject_name(kit, name):
+    """The common name of one of the kit's certificates, as openssl reads it."""
+    text = subprocess.run(["openssl", "x509", "-noout", "-subject", "-nameopt", "multiline",
+                           "-in", os.path.join(kit, "certs", name + ".pem")],
+                          check=True, capture_output=True, text=True).stdout
+    for line in text.splitlines():
+        if line.strip().startswith("commonName"):
+            return line.split("=", 1)[1].strip()
+    raise SystemExit("no common name in " + name)
+
+
+def archive_info(out, kit):
+    """What the inspection of a hand-submitted image or package reads: hdiutil
+    imageinfo -plist (its property list written by plistlib, between the
+    tool's chatter), hdiutil attach's device table as the toolbox's hdiutil
+    and macOS's (an APFS image's container disk) print it, and codesign's and
+    pkgutil's signature texts naming the kit's certificates."""
+    facts = {"Class Name": "CUDIFDiskImage", "Checksum Type": "CRC32", "Format": "UDZO",
+             "Format Description": "UDIF read-only compressed (zlib)",
+             "Properties": {"Compressed": True, "Encrypted": False, "Checksummed": True, "Kernel Compatible": True,
+                            "Partitioned": False, "Software License Agreement": False},
+             "Size Information": {"Total Bytes": 1048576, "Compressed Ratio": 0.25, "Sector Count": 2048}}
+    write(out, "imageinfo", b"warning: the image is checked\n" + plistlib.dumps(facts) + b"\n")
+    facts["Properties"]["Software License Agreement"] = True
+    facts["Format Description"] = "UDIF read-only"
+    write(out, "imageinfo-licence", plistlib.dumps(facts, fmt=plistlib.FMT_XML))
+    # The toolbox's hdiutil pads the device to 20 and the hint to 32 columns.
+    disk = "%-20s\t%-32s\t\n" % ("/dev/disk4", "GUID_partition_scheme")
+    write(out, "attach-hfs", (disk + "%-20s\t%-32s\t/Volumes/Sample App\n" % ("/dev/disk4s1", "Apple_HFS")).encode())
+    write(out, "attach-apfs", (disk + "%-20s\t%-32s\t\n" % ("/dev/disk4s1", "Apple_APFS")
+                               + "%-20s\t%-32s\t\n" % ("/dev/disk5", "EF57347C-0000-11AA-AA11-0030654")
+                               + "%-20s\t%-32s\t/Volumes/Über Tool 2\r\n" % ("/dev/disk5s1", "41504653-0000-11AA-AA11-0030654")).encode())
+    application = subject_name(kit, "developer-id-application")
+    ca = subject_name(kit, "developer-id-ca")
+    write(out, "codesign-display", ("Executable=/Users/me/App.dmg\nIdentifier=App\nFormat=disk image\n"
+                                    "CodeDirectory v=20200 size=179 flags=0x0(none) hashes=1+6 location=embedded\n"
+                                    "Signature size=8967\nAuthority=%s\nAuthority=%s\nTimestamp=1 Jun 2026 at 12:00:00\n"
+                                    "TeamIdentifier=A1B2C3D4E5\n" % (application, ca)).encode())
+    installer = subject_name(kit, "developer-id-installer")
+    write(out, "pkgutil-signature", ("Package \"App.pkg\":\n   Status: signed by a developer certificate issued by Apple"
+                                     " for distribution\n   Certificate Chain:\n    1. %s\n       Expires: 2030-01-01 00:00:00"
+                                     "\n    2. %s\n" % (installer, ca)).encode())
+
+
+def xcode_tools(out, kit):
+    """The tools probe's answers: otool -l of the kit's executables as
+    llvm-otool prints it, and xcode-select -p and xcodebuild -version as the
+    toolbox's stand-ins print them."""
+    for name in ("exe-arm64-macos11.0", "dylib-universal", "exe-x86_64-sdk10.8"):
+        listing = subprocess.run(["llvm-otool-14", "-l", os.path.join(kit, "macho", name)],
+                                 check=True, capture_output=True).stdout
+        write(out, "otool-" + name, listing)
+    write(out, "xcode-select", b"/Applications/Xcode.app/Contents/Developer\n")
+    write(out, "xcode-select-tools", b"/Library/Developer/CommandLineTools\n")
+    write(out, "xcodebuild-version", b"Xcode 15.4\nBuild version 15F31d\n")
+    write(out, "xcodebuild-old", b"Xcode 12.5.1\nBuild version 12E507\n")
+
+
+def file_listings(out, kit):
+    """Listings of bundles by find -print0 and file -h (plain and -0) as the
+    inventory and the helper's scan run them: the kit's sample application
+    and Mach-O files, and a tree whose names hold ":", a line break and a
+    control character. Paths start at the fixed folder /Volumes/Build, so the
+    seeds do not depend on where the build lies."""
+    with tempfile.TemporaryDirectory() as work:
+        shutil.copytree(os.path.join(kit, "bundle", "Sample.app"), os.path.join(work, "Sample.app"), symlinks=True)
+        odd = os.path.join(work, "Odd.app", "Contents")
+        os.makedirs(os.path.join(odd, "Resources", "en.lproj"))
+        shutil.copy(os.path.join(kit, "macho", "exe-universal"), os.path.join(odd, "Main: copy"))
+        write(os.path.join(odd, "Resources"), "two\nlines.txt", b"text\n")
+        write(os.path.join(odd, "Resources"), "bell\x07.txt", b"")
+        os.symlink("../Main: copy", os.path.join(odd, "Resources", "link"))
+        os.symlink("missing", os.path.join(odd, "Resources", "broken"))
+        settle(work)
+        for bundle in ("Sample.app", "Odd.app"):
+            names = subprocess.run(["find", "-H", os.path.join(work, bundle), "-print0"],
+                                   check=True, capture_output=True).stdout
+            for form, options in (("plain", []), ("nul", ["-0"])):
+                described = subprocess.run(["xargs", "-0", "-r", "file", "-h"] + options, input=names,
+                                           check=True, capture_output=True).stdout
+                data = (names + b"\0" + described).replace(work.encode(), b"/Volumes/Build")
+                write(out, "%s-%s" % (bundle, form), data)
+
+
+def help_books(out, book, program_book):
+    """Help books' language folders: the help index tests' book and part of
+    the program's own, each file a record ("==> path <==") of its bytes;
+    one adds a link out of the book and one back into it."""
+    def records(root, limit=None):
+        data = b""
+        for folder, names, files in sorted(os.walk(root)):
+            names.sort()
+            for name in sorted(files)[:limit]:
+                path = os.path.join(folder, name)
+                data += b"==> " + os.path.relpath(path, root).encode() + b" <==\n" + read(path) + b"\n"
+        return data
+    write(out, "test-book", records(book))
+    write(out, "test-book-links", records(book) + b"==> sub/out -> ../../../../../outside <==\n"
+          + b"==> sub/again.html -> ../index.html <==\n")
+    write(out, "program-book", records(program_book, limit=3))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--out", required=True)
     parser.add_argument("--kit", required=True)
+    parser.add_argument("--help-book", required=True)
+    parser.add_argument("--program-help", required=True)
     args = parser.parse_args()
     args.kit = os.path.abspath(args.kit)
     zips(os.path.join(args.out, "zip-inspection"))
@@ -301,6 +407,10 @@ def main():
     rtfd_texts(os.path.join(args.out, "rtfd-package"))
     profiles(os.path.join(args.out, "provisioning-profile"), args.kit)
     extraction(args.out, args.kit)
+    archive_info(os.path.join(args.out, "archive-info"), args.kit)
+    xcode_tools(os.path.join(args.out, "xcode-tools"), args.kit)
+    file_listings(os.path.join(args.out, "file-listing"), args.kit)
+    help_books(os.path.join(args.out, "help-book"), args.help_book, args.program_help)
 
 
 if __name__ == "__main__":

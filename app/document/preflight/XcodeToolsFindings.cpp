@@ -2,9 +2,9 @@
 // the tool serves, where Xcode is and which version, the minimum version for
 // notarization, the uploader's copy inside Xcode, notarytool's presence.
 #include "app/document/preflight/XcodeToolsProbe.h"
+#include "app/document/preflight/XcodeToolsOutput.h"
 
 #include "app/progress/jobs/NotaryToolStatus.h"
-#include "shared/bridge/FoundationStructures.h"
 #include "shared/bundle/XcodeToolVersion.h"
 #include "shared/kit/NativeWorkspace.h"
 
@@ -20,9 +20,7 @@ namespace Xcodecheck {
 
 namespace {
 
-// Below this Xcode notarization refuses to work (from November 2023).
-constexpr int kMinimumMajor = 13;
-constexpr int kMinimumMinor = 0;
+// From this month on an older Xcode cannot notarize.
 constexpr double kMinimumRuleDate = 2023.11;
 
 const QString kTransporterInXcode = QStringLiteral("Applications/Application Loader.app/Contents/itms/bin/iTMSTransporter");
@@ -66,14 +64,6 @@ bool isLookup(cmdIDs command)
     }
 }
 
-
-// "/Applications/Xcode.app/Contents/Developer" → "/Applications/Xcode.app".
-QString cutAfterApp(const QString& path, int extra)
-{
-    const qsizetype at = path.indexOf(QLatin1String(".app"));
-    return at < 0 ? path : path.left(at + 4 + extra);
-}
-
 } // namespace
 
 void ToolsProbe::handleResult()
@@ -113,16 +103,7 @@ void ToolsProbe::handleResult()
     } else if (currentCommand == cmdIDs::xcodebuildVersion) {
         // From the untrimmed output: "Xcode 14.3.1" and "Build version 14E300c"
         // give "14.3.1 (14E300c)".
-        const QStringList lines = m_shell.result().split(QLatin1Char('\n'));
-        QString second = lines.value(1);
-        const qsizetype build = second.indexOf(QLatin1String("Build version"));
-        if (build >= 0)
-            second.remove(build, 13);
-        QString version = lines.value(0) + QStringLiteral(" (") + second.trimmed() + QLatin1Char(')');
-        const qsizetype at = version.indexOf(QLatin1String("Xcode "));
-        if (at >= 0)
-            version.remove(at, 6);
-        XcodeVersion = version;
+        XcodeVersion = xcodeVersionOfXcodebuild(m_shell.result());
         finding = kx::Pair{qint64(0), XcodePath + QLatin1Char('\t') + XcodeVersion};
         minimumVersionRule();
     } else if (isLookup(currentCommand)) {
@@ -139,15 +120,13 @@ void ToolsProbe::handleResult()
 
 void ToolsProbe::minimumVersionRule()
 {
-    const QString first = XcodeVersion.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
-    const Foundation::NSOperatingSystemVersion version = Foundation::NSMakeOperatingSystemVersionFromString(first);
-    if (Foundation::NSOperatingSystemIsAtLeastVersion(version, kMinimumMajor, kMinimumMinor, 0))
+    if (notarizationAcceptsXcode(XcodeVersion))
         return;
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(kx::Clock::current().wallMilliseconds()).toLocalTime();
     const double dateKey = QStringLiteral("%1.%2").arg(now.date().year(), 4, 10, QLatin1Char('0'))
                                .arg(now.date().month(), 2, 10, QLatin1Char('0'))
                                .toDouble();
-    const QString threshold = QStringLiteral("\"%1.%2\"").arg(kMinimumMajor).arg(kMinimumMinor);
+    const QString threshold = u'"' + notarizationMinimumXcode() + u'"';
     // Kept at once, before the version's own finding, without a response.
     if (dateKey >= kMinimumRuleDate)
         m_messages.append(kx::Pair{qint64(2), QStringLiteral("Xcode needs to be version ") + threshold

@@ -30,21 +30,6 @@ namespace {
 
 const QString kArchitectureMarker = QStringLiteral(" (for architecture ");
 
-// file's words after the ":", without the white space around them.
-QString trimmedText(QStringView text)
-{
-    auto space = [](QChar c) {
-        return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f';
-    };
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && space(text[start]))
-        ++start;
-    while (end > start && space(text[end - 1]))
-        --end;
-    return text.mid(start, end - start).toString();
-}
-
 QString typeDescription(const QString& extension)
 {
     return kx::system::uti::description(Tarnkit::UTIForExtension(extension));
@@ -253,32 +238,15 @@ bool halvaneLight::storeRows(const BundleListing& listing, QString& error)
     if (!writer.isValid())
         return refused(transaction);
     const QString output = listing.output();
-    const QStringView text(output);
-    qsizetype next = 0;
-    qsizetype at = 0;
+    halvaneLightLines lines(output, *names);
+    halvaneLightLines::Line line;
     int lastFolder = -1;
     QString lastParentPath;
-    while (at < text.size()) {
-        qsizetype end = text.indexOf(u'\n', at);
-        if (end < 0)
-            end = text.size();
-        const QStringView line = text.mid(at, end - at);
-        at = end + 1;
-        if (!line.startsWith(u'/'))
-            continue;
-
-        // file names the paths it was handed; the longest of them that a
-        // ":" follows is the name, so a name that holds ":" keeps its row.
+    while (lines.next(line)) {
         Row row;
-        qsizetype colon = -1;
-        const qsizetype index = names->pathOfLine(line, next, colon);
-        if (index >= 0) {
-            row.path = names->paths()[index];
-        } else {
-            colon = line.indexOf(u':');
-            row.path = (colon < 0 ? line : line.left(colon)).toString();
-        }
-        row.info = colon < 0 ? QString() : trimmedText(line.mid(colon + 1));
+        const qsizetype index = line.index;
+        row.path = line.path;
+        row.info = line.info;
 
         halvaneLightNames::Item unlisted;
         const halvaneLightNames::Item& item = index >= 0 ? names->item(index) : (unlisted = names->itemFor(row.path));

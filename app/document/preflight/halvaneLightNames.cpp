@@ -2,6 +2,25 @@
 
 #include <QHashFunctions>
 
+namespace {
+
+// file's words after the ":", without the white space around them.
+QString trimmedText(QStringView text)
+{
+    auto space = [](QChar c) {
+        return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f';
+    };
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && space(text[start]))
+        ++start;
+    while (end > start && space(text[end - 1]))
+        --end;
+    return text.mid(start, end - start).toString();
+}
+
+} // namespace
+
 QString printedPath(const QString& path)
 {
     // Looked for without a branch per character: the test runs over whole
@@ -90,4 +109,33 @@ qsizetype halvaneLightNames::pathOfLine(QStringView line, qsizetype& next, qsize
         }
     }
     return -1;
+}
+
+halvaneLightLines::halvaneLightLines(const QString& output, const halvaneLightNames& names)
+    : m_text(output), m_names(names)
+{
+}
+
+bool halvaneLightLines::next(Line& line)
+{
+    while (m_at < m_text.size()) {
+        qsizetype end = m_text.indexOf(u'\n', m_at);
+        if (end < 0)
+            end = m_text.size();
+        const QStringView text = m_text.mid(m_at, end - m_at);
+        m_at = end + 1;
+        if (!text.startsWith(u'/'))
+            continue;
+        qsizetype colon = -1;
+        line.index = m_names.pathOfLine(text, m_next, colon);
+        if (line.index >= 0) {
+            line.path = m_names.paths()[line.index];
+        } else {
+            colon = text.indexOf(u':');
+            line.path = (colon < 0 ? text : text.left(colon)).toString();
+        }
+        line.info = colon < 0 ? QString() : trimmedText(text.mid(colon + 1));
+        return true;
+    }
+    return false;
 }

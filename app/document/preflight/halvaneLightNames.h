@@ -2,7 +2,8 @@
 // them: each name as file will print it, its folder and name inside the
 // bundle, its depth and the UTF-8 texts stored for them. The inventory works
 // this out while file runs, so that only file's words are left to read when
-// its output arrives. Private to halvaneLight.
+// its output arrives; halvaneLightLines then splits that output into the
+// items it names. Private to halvaneLight.
 #pragma once
 
 #include <QByteArray>
@@ -63,4 +64,32 @@ private:
     // Whether find() of the path's own printed name gives the path itself.
     std::vector<bool> m_foundAsItself;
     std::vector<Item> m_items;
+};
+
+// file's output, line by line: each line that starts with "/" names an item.
+// file names the paths it was handed; the longest of them that a ":"
+// follows is the name, so a name that holds ":" keeps its row. A line that
+// names none of them is taken up to its first ":".
+class halvaneLightLines {
+public:
+    struct Line {
+        // The listing's path the line names (its index in names.paths()), or -1.
+        qsizetype index = -1;
+        // That path, or the line's text before its first ":" (the whole line without one).
+        QString path;
+        // file's words after the ":", without the white space around them;
+        // empty when the line has no ":".
+        QString info;
+    };
+
+    // Both must outlive the reader.
+    halvaneLightLines(const QString& output, const halvaneLightNames& names);
+    // The next line that names an item; false at the end of the output.
+    bool next(Line& line);
+
+private:
+    QStringView m_text;
+    const halvaneLightNames& m_names;
+    qsizetype m_at = 0;
+    qsizetype m_next = 0;
 };

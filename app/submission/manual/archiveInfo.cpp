@@ -1,4 +1,5 @@
 #include "app/submission/manual/archiveInfo.h"
+#include "app/submission/manual/archiveToolOutput.h"
 
 #include "app/controls/small/shellWithTag.h"
 #include "app/progress/jobs/ZipArchive.h"
@@ -263,15 +264,10 @@ void archiveInfo::checkStaple()
 
 void archiveInfo::readCodeSignature(const QString& output)
 {
-    const QStringList lines = output.split(QLatin1Char('\n'));
     if (archiveFormat == 1) {
         if (errorCode == 0) {
-            for (const QString& line : lines) {
-                if (!Tarnkit::sameText(line.left(10), QStringLiteral("Authority="))) 
-                    continue;
-                archiveCodesignature = line.section(QLatin1Char('='), 1, 1);
-                break;
-            }
+            if (const QString authority = archiveToolOutput::imageSignatureAuthority(output); !authority.isNull())
+                archiveCodesignature = authority;
             archiveCodesignatureCorrect =
                 Tarnkit::containsText(archiveCodesignature, QStringLiteral("Developer ID Application:")) ? yes : no;
         } else {
@@ -287,13 +283,8 @@ void archiveInfo::readCodeSignature(const QString& output)
         failureReport(output);
         return;
     }
-    for (const QString& line : lines) {
-        const QString trimmed = line.trimmed();
-        if (trimmed.startsWith(QStringLiteral("1. "))) {
-            archiveCodesignature = trimmed.mid(3);
-            break;
-        }
-    }
+    if (const QString authority = archiveToolOutput::packageSignatureAuthority(output); !authority.isNull())
+        archiveCodesignature = authority;
     archiveCodesignatureCorrect = Tarnkit::containsText(archiveCodesignature, QStringLiteral("Developer ID Installer:")) ? yes : no;
     handBack();
 }
@@ -304,30 +295,16 @@ void archiveInfo::dmgInfo(const QString& output)
         failureReport(output);
         return;
     }
-    QString text = output;
-    const qsizetype start = Tarnkit::indexOfText(output, QStringLiteral("<?xml version=\""));
-    if (start >= 0) {
-        const qsizetype end = Tarnkit::indexOfText(output, QStringLiteral("</plist>"), start);
-        if (end >= 0)
-            text = output.mid(start, end + 8 - start);
-    }
-    kx::ns::Ref<kx::ns::Error> error;
-    const kx::ns::Ref<kx::ns::Object> parsed =
-        Foundation::NSDictionaryFromString(text, false, Foundation::NSPropertyListXMLFormat_v1_0, error);
-    if (const auto* info = dynamic_cast<const kx::ns::Dictionary*>(parsed.get())) {
-        formatDescription = textOf(*info, QStringLiteral("Format Description"));
-        if (const auto* properties = dynamic_cast<const kx::ns::Dictionary*>(info->objectForKey(QStringLiteral("Properties")).get())) {
-            const auto flag = [properties](const char* key) {
-                const kx::ns::Ref<kx::ns::Object> value = properties->objectForKey(QString::fromLatin1(key));
-                return value && Tarnkit::RadoValue(value).toBool();
-            };
-            isCompressed = flag("Compressed");
-            isEncrytped = flag("Encrypted");
-            if (flag("Software License Agreement")) {
-                errorMessage = QStringLiteral("DMG has a license agreement, which prevents ") + Tarnkit::infoLocalizedAppName()
-                               + QStringLiteral(" from examining it's contents.");
-                errorCode = kLicenceAgreement;
-            }
+    const archiveToolOutput::ImageFacts facts = archiveToolOutput::imageFacts(output);
+    if (facts.dictionary)
+        formatDescription = facts.formatDescription;
+    if (facts.properties) {
+        isCompressed = facts.compressed;
+        isEncrytped = facts.encrypted;
+        if (facts.licenceAgreement) {
+            errorMessage = QStringLiteral("DMG has a license agreement, which prevents ") + Tarnkit::infoLocalizedAppName()
+                           + QStringLiteral(" from examining it's contents.");
+            errorCode = kLicenceAgreement;
         }
     }
     if (errorCode != 0) {
@@ -357,24 +334,12 @@ void archiveInfo::mount(const QString& output)
         failureReport(output);
         return;
     }
-    QString text = output;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    m_mountedDevice.clear();
-    QStringList devices;
-    for (const QString& line : lines) {
-        const QString device = line.section(QLatin1Char('\t'), 0, 0).trimmed();
-        if (device.startsWith(QStringLiteral("/dev/")))
-            devices << device;
-    }
-    for (const QString& line : lines) {
-        const qsizetype at = line.indexOf(QStringLiteral("/Volumes/"));
-        if (at < 0)
-            continue;
-        m_mountedDevice = line.section(QLatin1Char('\t'), 0, 0).trimmed();
-        m_mountedPath = line.mid(at);
+    const archiveToolOutput::AttachedImage attached = archiveToolOutput::attachedImage(output);
+    const QStringList& devices = attached.devices;
+    m_mountedDevice = attached.mountedDevice;
+    if (!attached.mountPoint.isEmpty()) {
+        m_mountedPath = attached.mountPoint;
         m_mountedVolume = kx::FileItem(kx::system::folders::systemPath(m_mountedPath));
-        break;
     }
     const auto unusable = [this, &devices](const QString& message) {
         // Nothing stays attached: the devices the output named are let go first.

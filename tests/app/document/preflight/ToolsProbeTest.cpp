@@ -1,8 +1,9 @@
 // The developer-tools probe on the emulated Mac's stand-ins: what each machine
 // (Xcode of a given version, the command-line tools with and without Xcode)
 // gives in the order of the queue, the failures by group, the uploader's copy
-// inside Xcode, the helper link, the home folder's two properties, the
-// minimum-version rule on either side of its date, and both shell modes.
+// inside Xcode (also one below folders named like applications), the helper
+// link, the home folder's two properties, the minimum-version rule on either
+// side of its date, and both shell modes.
 #include "app/document/preflight/XcodeToolsProbe.h"
 
 #include "app/progress/jobs/NotaryToolStatus.h"
@@ -76,9 +77,9 @@ protected:
 
     QString root(const QString& macPath) { return sandbox().root() + macPath; }
 
-    void installXcode(const QString& version, const QString& build)
+    void installXcode(const QString& version, const QString& build, const QString& at = "/Applications/Xcode.app")
     {
-        const QString app = root("/Applications/Xcode.app/Contents");
+        const QString app = root(at + "/Contents");
         writeFile(app + "/Info.plist", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                                        "<key>CFBundleIdentifier</key><string>com.apple.dt.Xcode</string></dict></plist>\n");
         writeFile(app + "/version.plist",
@@ -90,9 +91,9 @@ protected:
         QDir().mkpath(app + "/Developer");
     }
     // The uploader's copy that the fallback finds when xcrun cannot.
-    QString plantTransporter()
+    QString plantTransporter(const QString& xcode = "/Applications/Xcode.app")
     {
-        const QString path = root("/Applications/Xcode.app/Contents/Applications/Application Loader.app/Contents/itms/bin/iTMSTransporter");
+        const QString path = root(xcode + "/Contents/Applications/Application Loader.app/Contents/itms/bin/iTMSTransporter");
         writeFile(path, "#!/bin/sh\n");
         return path;
     }
@@ -200,6 +201,27 @@ TEST_F(ToolsProbeTest, CommandLineToolsWithAndWithoutXcode)
     ASSERT_FALSE(findings.isEmpty());
     EXPECT_EQ(findings[0].first, 1);
     EXPECT_TRUE(findings[0].second.startsWith("Xcode tools are not configured correctly. Please open Xcode, select \"Preferences\""));
+}
+
+TEST_F(ToolsProbeTest, AnXcodeBelowFoldersNamedLikeApplicationsIsTheOneSelected)
+{
+    // ".app" inside a folder's name is no application: the selected Xcode is
+    // the folder whose name ends in it, and its uploader copy is found there.
+    installXcode("15.4", "15F31d");
+    QDir().mkpath(root("/var/db"));
+    for (const QString folder : {"/Volumes/Dev.apple", "/Users/Shared/Old.apps/Tools.application"}) {
+        SCOPED_TRACE(folder.toStdString());
+        const QString xcode = folder + "/Xcode.app";
+        installXcode("15.4", "15F31d", xcode);
+        const QString transporter = plantTransporter(xcode);
+        QFile::remove(root("/var/db/xcode_select_link"));
+        QFile::link(root(xcode + "/Contents/Developer"), root("/var/db/xcode_select_link"));
+        Xcodecheck::ToolsProbe probe;
+        const Findings findings = run(probe);
+        EXPECT_EQ(probe.XcodePath, xcode);
+        EXPECT_TRUE(findings.contains(std::make_pair(qint64(0), xcode + "\t15.4 (15F31d)"))) << findings.size();
+        EXPECT_TRUE(findings.contains(std::make_pair(qint64(0), transporter + "\t "))) << findings.size();
+    }
 }
 
 TEST_F(ToolsProbeTest, OldXcodeBeforeAndFromTheRuleDate)

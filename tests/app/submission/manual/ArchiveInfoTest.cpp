@@ -386,6 +386,17 @@ TEST_F(DiskImageChainTest, ALicenceStopsBeforeTheAttachAndAFailedDetachReportsAg
     EXPECT_EQ(record->applications.size(), 2u);
 }
 
+TEST_F(DiskImageChainTest, TheAuthorityIsTheWholeNameAfterItsField)
+{
+    // A certificate's name may hold "=": the authority is all of it.
+    tool(QStringLiteral("/usr/bin/codesign"),
+         QStringLiteral("echo 'Executable=x' >&2; echo 'Authority=Developer ID Application: A=B Tools (A1B2C3D4E5)' >&2"));
+    const auto record = inspect(image, true);
+    waitFor(record, 1);
+    EXPECT_EQ(record->archiveCodesignature, QStringLiteral("Developer ID Application: A=B Tools (A1B2C3D4E5)"));
+    EXPECT_EQ(record->archiveCodesignatureCorrect, archiveInfo::yes);
+}
+
 } // namespace
 
 // ---- the sheet ----

@@ -1,0 +1,27 @@
+// The find and file listing split into its records, before any rule reads
+// them (halvaneProcessorListing.cpp applies the rules).
+//
+// Two record forms are read. The plain form is one line per item, the path
+// up to the first ":" and the description after it; a name holding ":" or a
+// line break cannot be told apart in it. The form of the file tool's -0
+// option ends the raw path with a NUL byte before the ":", and the
+// description runs to the line feed; a line without a NUL before its end
+// that begins "- " is a continuation line of the item before, kept whole.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace halvaneListing {
+
+struct Record {
+    QString path;
+    QString description;   // trimmed of blanks and tabs
+    QString rawDescription;
+    QString line;          // the whole record as one text (NUL kept)
+};
+
+// The listing's records in its order; none for a listing of white space.
+QList<Record> splitRecords(const QString& listing);
+
+} // namespace halvaneListing
