@@ -3,6 +3,7 @@
 #include "platform/core/AtOnce.h"
 #include "platform/security/CodeOnDisk.h"
 #include "platform/security/FileDigests.h"
+#include "platform/security/FolderListing.h"
 #include "platform/security/SignedItem.h"
 
 #include <QDir>
@@ -11,9 +12,6 @@
 
 #include <algorithm>
 #include <optional>
-
-#include <dirent.h>
-#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -46,29 +44,11 @@ struct Entry {
 QList<Entry> entriesOf(const QString& folder)
 {
     QList<Entry> entries;
-    const QByteArray native = QFile::encodeName(folder);
-    DIR* listing = ::opendir(native.constData());
-    if (!listing)
-        return entries;
     const QString prefix = QDir(folder).filePath(QStringLiteral("x")).chopped(1);
-    while (const dirent* item = ::readdir(listing)) {
-        const char* name = item->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-            continue;
-        Entry entry;
-        entry.name = QFile::decodeName(name);
-        entry.filePath = prefix + entry.name;
-        unsigned char type = item->d_type;
-        if (type == DT_UNKNOWN) {
-            struct stat info {};
-            if (::lstat((native + '/' + name).constData(), &info) == 0)
-                type = S_ISLNK(info.st_mode) ? DT_LNK : S_ISDIR(info.st_mode) ? DT_DIR : DT_REG;
-        }
-        entry.link = type == DT_LNK;
-        entry.folder = type == DT_DIR;
-        entries.append(std::move(entry));
+    for (ListedItem& item : listFolder(folder)) {
+        const QString filePath = prefix + item.name;
+        entries.append({std::move(item.name), filePath, item.link, item.folder});
     }
-    ::closedir(listing);
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
     return entries;
 }

@@ -9,6 +9,7 @@
 #include "platform/security/CodeResources.h"
 #include "platform/security/CodeSignatureCheck.h"
 #include "platform/security/FileDigests.h"
+#include "platform/security/FolderListing.h"
 #include "platform/security/NotarizationTicket.h"
 #include "platform/security/RequirementCompiler.h"
 #include "platform/security/StaticCodeRequirement.h"
@@ -20,9 +21,6 @@
 #include <QSet>
 
 #include <algorithm>
-
-#include <dirent.h>
-#include <sys/stat.h>
 
 namespace kx::codesign {
 
@@ -51,28 +49,10 @@ struct FolderEntry {
 QList<FolderEntry> sortedEntries(const QString& folder)
 {
     QList<FolderEntry> entries;
-    const QByteArray native = QFile::encodeName(folder);
-    DIR* listing = ::opendir(native.constData());
-    if (!listing)
-        return entries;
-    while (const dirent* item = ::readdir(listing)) {
-        const char* name = item->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-            continue;
-        FolderEntry entry;
-        entry.name = QFile::decodeName(name);
-        entry.key = entry.name.toUtf8();
-        unsigned char type = item->d_type;
-        if (type == DT_UNKNOWN) {
-            struct stat info {};
-            if (::lstat((native + '/' + name).constData(), &info) == 0)
-                type = S_ISLNK(info.st_mode) ? DT_LNK : S_ISDIR(info.st_mode) ? DT_DIR : DT_REG;
-        }
-        entry.link = type == DT_LNK;
-        entry.folder = type == DT_DIR;
-        entries.append(std::move(entry));
+    for (ListedItem& item : listFolder(folder)) {
+        QByteArray key = item.name.toUtf8();
+        entries.append({std::move(item.name), std::move(key), item.link, item.folder});
     }
-    ::closedir(listing);
     std::sort(entries.begin(), entries.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.key < b.key; });
     return entries;

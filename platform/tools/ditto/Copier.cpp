@@ -198,16 +198,22 @@ void Copier::copyListedFiles()
         m_changed.wait(guard, [this] { return m_taken < m_files.size() || m_walkEnded; });
         if (m_taken >= m_files.size())
             return;
-        File& file = m_files[m_taken++];
-        guard.unlock();
-        Failure* const walking = t_failure;
-        t_failure = &file.failure;
-        copyFile(file);
-        t_failure = walking;
-        guard.lock();
-        ++m_done;
+        copyNextFile(guard);
         m_changed.notify_all();
     }
+}
+
+void Copier::copyNextFile(std::unique_lock<std::mutex>& guard)
+{
+    File& file = m_files[m_taken++];
+    guard.unlock();
+    // The file's failure is its own, whichever thread copies it.
+    Failure* const walking = t_failure;
+    t_failure = &file.failure;
+    copyFile(file);
+    t_failure = walking;
+    guard.lock();
+    ++m_done;
 }
 
 void Copier::waitForListedFiles()
@@ -217,16 +223,8 @@ void Copier::waitForListedFiles()
     m_queued.clear();
     if (m_copiers.empty()) {
         // No copier beside this thread: it copies what is listed itself.
-        while (m_taken < m_files.size()) {
-            File& file = m_files[m_taken++];
-            guard.unlock();
-            Failure* const walking = t_failure;
-            t_failure = &file.failure;
-            copyFile(file);
-            t_failure = walking;
-            guard.lock();
-            ++m_done;
-        }
+        while (m_taken < m_files.size())
+            copyNextFile(guard);
         return;
     }
     m_changed.wait(guard, [this] { return m_done == m_files.size(); });

@@ -53,6 +53,7 @@ private:
     // copying of the first files overlaps the walk of the rest.
     void startCopiers();
     void copyListedFiles();          // one copier's loop, until the walk has ended and no file is left
+    void copyNextFile(std::unique_lock<std::mutex>& guard);   // takes and copies the next listed file, the lock held on entry and exit
     void waitForListedFiles();       // until every file listed so far is copied
     void stopCopiers();              // the walk has ended: the copiers finish the list and stop
     bool copyBytes(int in, int out, const QString& source, const QString& destination);
