@@ -155,11 +155,8 @@ int main(int argc, char** argv)
     QDir().mkpath(work);
     // The program's application object goes before Qt's: the shape of
     // runGuiBenchmarks, with the object ended after the runs.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir sandbox;
-    ::setenv("HOME", QFile::encodeName(sandbox.path()).constData(), 1);
-    ::setenv("KX_ROOT", QFile::encodeName(sandbox.path()).constData(), 1);
+    kxbench::useBenchSandbox(sandbox);
     QApplication application(argc, argv);
     kx::ui::installLook(application);
     kxtest::useProgramBundle(QDir::home().filePath(QStringLiteral("Program")));

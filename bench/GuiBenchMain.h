@@ -33,16 +33,23 @@ inline kx::ManualClock& manualClock()
     return clock;
 }
 
+// Offscreen Qt unless told otherwise, and the sandbox as HOME and emulated
+// root: before the application object is made.
+inline void useBenchSandbox(const QTemporaryDir& sandbox)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::setenv("HOME", QFile::encodeName(sandbox.path()).constData(), 1);
+    ::setenv("KX_ROOT", QFile::encodeName(sandbox.path()).constData(), 1);
+}
+
 enum class FrameworkApplication { without, with };
 
 template <typename SetUp>
 int runGuiBenchmarks(int argc, char** argv, FrameworkApplication framework, SetUp&& setUp)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir sandbox;
-    ::setenv("HOME", QFile::encodeName(sandbox.path()).constData(), 1);
-    ::setenv("KX_ROOT", QFile::encodeName(sandbox.path()).constData(), 1);
+    useBenchSandbox(sandbox);
     QApplication application(argc, argv);
     kx::ui::installLook(application);
     std::optional<kx::ui::Application> app;
