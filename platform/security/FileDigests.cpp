@@ -54,20 +54,24 @@ bool readWhole(const QString& path, QByteArray& bytes)
 FileDigest digestFile(const FileDigestRequest& request)
 {
     FileDigest result;
-    QByteArray whole;
-    if (readWhole(request.path, whole)) {
+    // A worker must not throw into the pool; a digest that cannot be made
+    // fails this file as unreadable instead.
+    const auto digestOf = [&](const QByteArray& bytes) {
         try {
             if (request.sha1)
-                result.sha1 = sha1(whole);
+                result.sha1 = sha1(bytes);
             if (request.sha256)
-                result.sha256 = sha256(whole);
+                result.sha256 = sha256(bytes);
         } catch (const std::exception& error) {
             result.error = QString::fromLocal8Bit(error.what());
             return result;
         }
         result.read = true;
         return result;
-    }
+    };
+    QByteArray whole;
+    if (readWhole(request.path, whole))
+        return digestOf(whole);
     QFile file(request.path);
     if (!file.open(QIODevice::ReadOnly)) {
         result.error = file.errorString();
@@ -78,19 +82,7 @@ FileDigest digestFile(const FileDigestRequest& request)
         result.error = file.errorString();
         return result;
     }
-    // A worker must not throw into the pool; a digest that cannot be made
-    // fails this file as unreadable instead.
-    try {
-        if (request.sha1)
-            result.sha1 = sha1(bytes);
-        if (request.sha256)
-            result.sha256 = sha256(bytes);
-    } catch (const std::exception& error) {
-        result.error = QString::fromLocal8Bit(error.what());
-        return result;
-    }
-    result.read = true;
-    return result;
+    return digestOf(bytes);
 }
 
 } // namespace
