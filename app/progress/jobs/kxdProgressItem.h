@@ -145,6 +145,9 @@ public:
                                                                     "\u25C9 Ready to Check Analysis"};
 
 private:
+    // The task without drawing the row (a cancelled record keeps its task).
+    void takeTask(qint64 task);
+
     QString m_filePath;
     qint64 m_currentTask = notStarted;
     qint64 m_currentJob = none;
