@@ -36,6 +36,7 @@
 #include "app/core/services/SecurityInterfaceImages.h"
 #include "app/core/update/TLUpdateEngineV9.h"
 #include "app/tools/update-window/TLUpdateEngineV9Window.h"
+#include "app/progress/jobs/workplace.h"
 #include "app/progress/jobs/workplaceSubmission.h"
 #include "app/submission/accounts/ASAccount.h"
 #include "app/submission/history/submissionHistory.h"
@@ -129,8 +130,15 @@ void wireFoundations()
     NSScroller::hack();
     Tarnkit::installInteractionDialogs();
     Tarnkit::registerUserInput(std::make_shared<GuiUserInput>());
-    // Job 3 hands its archive to the submission from here on.
-    workplace::installNotarizationClient();
+}
+
+// The program's one job queue: job 3 hands its archive to the submission
+// from here on, and every document window is given the queue (wireWindows).
+workplace::JobQueue& wireJobs()
+{
+    workplace::JobQueue& jobs = workplace::programQueue();
+    workplace::installNotarizationClient(jobs);
+    return jobs;
 }
 
 // The shell's own services. Left empty: restoreWindows (start-up then makes
@@ -163,12 +171,15 @@ void wireShellServices()
 // (appKitWindowRestora::registerWindowClass; the document window's is), the bundle items' file icons
 // (DocumentFileIcons, for the settings pages) and the help book manifest
 // (DocumentHelpManifest, for the help builder).
-void wireWindows()
+void wireWindows(workplace::JobQueue& jobs)
 {
     WindowRegistry& windows = WindowRegistry::instance();
-    windows.document.make = []() -> std::shared_ptr<ShellDocumentWindow> {
-        return std::make_shared<scriptEditorV4RG2>();
+    const auto documentWindow = [&jobs] {
+        auto window = std::make_shared<scriptEditorV4RG2>();
+        window->setJobs(jobs);
+        return window;
     };
+    windows.document.make = [documentWindow]() -> std::shared_ptr<ShellDocumentWindow> { return documentWindow(); };
     windows.mailingList.showAtLaunch = [] { joinMailingListWindow::showAtLaunch(); };
     windows.preferences.show = [] { Preferences::showWindow(); };
     // What the preferences window asks of the shell above it.
@@ -274,8 +285,8 @@ void wireWindows()
     // A document window stored without a file comes back from its class
     // identifier (and then hands over to a new untitled document).
     appKitWindowRestora::registerWindowClass(QStringLiteral("scriptEditorv4rewrite2"),
-                                             []() -> std::shared_ptr<kx::ui::Window> {
-                                                 return std::make_shared<scriptEditorV4RG2>();
+                                             [documentWindow]() -> std::shared_ptr<kx::ui::Window> {
+                                                 return documentWindow();
                                              });
 
     // What the document windows ask of the shell below them.
@@ -346,7 +357,7 @@ void wire(App& app)
     // kx4: addresses act on the registry's windows and the hand-back.
     app.setURLScheme(std::make_unique<AppURLScheme>(std::make_shared<ShellURLSchemeServices>()));
     wireShellServices();
-    wireWindows();
+    wireWindows(wireJobs());
     wireRunRecord();
 }
 

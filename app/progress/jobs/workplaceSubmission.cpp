@@ -321,7 +321,12 @@ bool cancelSubmission(const std::shared_ptr<kxdProgressItem>& job)
 
 void installNotarizationClient()
 {
-    setSubmissionStarter({[] { return bool(uploader); },
+    installNotarizationClient(programQueue());
+}
+
+void installNotarizationClient(JobQueue& queue)
+{
+    queue.setSubmissionStarter({[] { return bool(uploader); },
                           [](const std::shared_ptr<kxdProgressArchive>& job) { submitToAppleStart(job); },
                           [](const std::shared_ptr<kxdProgressItem>& job) { return cancelSubmission(job); }});
 }
