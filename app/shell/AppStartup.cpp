@@ -94,13 +94,13 @@ void App::startupSteps1to9()
 
     // 3. Crash detection.
     step(QStringLiteral("crashDetection"));
-    if (shell::services().makeCrashDetector)
-        diagnostics = shell::services().makeCrashDetector();
+    if (ShellSlots::instance().makeCrashDetector)
+        diagnostics = ShellSlots::instance().makeCrashDetector();
     else
         Tarnkit::log(QStringLiteral("App.Open no crash detector is available"));
     // On when "Enable logging" was chosen in the debug options of step 1.
-    if (shell::services().setDiagnosticsLogMessages)
-        shell::services().setDiagnosticsLogMessages(Tarnkit::useDetailedLogging);
+    if (ShellSlots::instance().setDiagnosticsLogMessages)
+        ShellSlots::instance().setDiagnosticsLogMessages(Tarnkit::useDetailedLogging);
 
     // 4. Interface patches.
     step(QStringLiteral("interfacePatches"));
@@ -108,8 +108,8 @@ void App::startupSteps1to9()
     RadoCanvasDelegates::init();
     NSWindowDelegates::init();
     RadoToolbarDelegate::hack();
-    if (shell::services().quickLookHack)
-        shell::services().quickLookHack();
+    if (ShellSlots::instance().quickLookHack)
+        ShellSlots::instance().quickLookHack();
 
     // 5. Defaults of the interface kit.
     step(QStringLiteral("interfaceDefaults"));
@@ -118,16 +118,16 @@ void App::startupSteps1to9()
 
     // 6. The data folder's older layout.
     step(QStringLiteral("upgradeDocumentStructure"));
-    if (shell::services().upgradeDocumentStructure) {
+    if (ShellSlots::instance().upgradeDocumentStructure) {
         QString reason;
-        if (!shell::services().upgradeDocumentStructure(reason))
+        if (!ShellSlots::instance().upgradeDocumentStructure(reason))
             Tarnkit::msgBoxError(QStringLiteral("There was a problem upgrading the document structure"), reason,
                                  QStringLiteral("App.Open"));
     }
 
     // 7. The data sub-folders (the outcome is seen where they are used).
     step(QStringLiteral("dataFolders"));
-    for (const auto& folder : {shell::services().dataAliasesFolder, shell::services().dataDocumentsFolder}) {
+    for (const auto& folder : {ShellSlots::instance().dataAliasesFolder, ShellSlots::instance().dataDocumentsFolder}) {
         if (!folder)
             continue;
         kx::FileItem item = folder();
@@ -280,8 +280,8 @@ void App::startupSteps10to19()
     // 17. Window restoration.
     step(QStringLiteral("windowRestoration"));
     if (!kx::ns::UserDefaults::standard().boolForKey(QStringLiteral("overrideDisableWindowRestoration"))) {
-        if (shell::services().restoreWindows)
-            shell::services().restoreWindows();
+        if (ShellSlots::instance().restoreWindows)
+            ShellSlots::instance().restoreWindows();
         else {
             appKitWindowRestora restoration;   // making it restores; it is not kept
         }

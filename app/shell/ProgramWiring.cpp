@@ -28,7 +28,7 @@
 #include "app/core/appkit/AppServices.h"
 #include "app/core/appkit/MailSharingService.h"
 #include "app/core/kit/NotificationBridge.h"
-#include "app/core/kit/DocumentShellServices.h"
+#include "app/core/kit/ShellSlots.h"
 #include "app/core/kit/WindowRegistry.h"
 #include "app/core/services/FileTypes1.h"
 #include "app/core/services/appKitWindowRestora.h"
@@ -53,7 +53,6 @@
 #include "app/tools/icon-editor/iconEditor.h"
 #include "app/tools/log/logWindow.h"
 #include "app/tools/preferences/Preferences.h"
-#include "app/tools/preferences/PreferencesShell.h"
 #include "app/tools/packagetools/packageTools.h"
 
 #include "platform/ui/interaction/Interaction.h"
@@ -141,21 +140,48 @@ workplace::JobQueue& wireJobs()
     return jobs;
 }
 
-// The shell's own services. Left empty: restoreWindows (start-up then makes
-// the application's restoration object).
-void wireShellServices()
+// The program's one table of shell slots: what the document windows and the
+// pages ask of the shell, what the preferences window asks, and the shell's
+// own services; each slot once. Left empty: restoreWindows (start-up then
+// makes the application's restoration object).
+void wireShellSlots()
 {
-    shell::ShellServices& s = shell::services();
+    ShellSlots& s = ShellSlots::instance();
+    // The shell's own.
     s.makeCrashDetector = []() -> std::unique_ptr<shell::AppDiagnostics> { return std::make_unique<runRecordOfApp>(); };
     s.setDiagnosticsLogMessages = [](bool on) { TarnkitAppDiagnostics::logMessages = on; };
     s.quickLookHack = [] { TWQLPreviewController::hack(); };
     // Help's report marks no team's certificates.
     s.codesigningDiagnostics = [] { return signingTools::codesigningDiagnostics(nullptr); };
+    // The data folder, its index and the previous generation's data.
     s.upgradeDocumentStructure = [](QString& reason) { return AppDataFolder::upgradeDocumentStructure(reason); };
+    s.dataFolder = [] { return AppDataFolder::dataFolder(); };
+    s.setDataFolder = [](const kx::FileItem& folder) { AppDataFolder::setDataFolder(folder); };
     s.dataAliasesFolder = [] { return AppDataFolder::dataAliasesFolder(); };
     s.dataDocumentsFolder = [] { return AppDataFolder::dataDocumentsFolder(); };
+    s.dataLastSourcesFolder = [] { return AppDataFolder::dataLastSourcesFolder(); };
+    s.documentForApplication = [](DocumentSourceApplication& application, QString& errorText, bool aliasOnly) {
+        return AppDataFolder::documentForApplication(application, errorText, aliasOnly);
+    };
+    s.setDocumentForIdentifier = [](const kx::FileItem& document, const QString& identifier, QString& errorText) {
+        return AppDataFolder::setDocumentForIdentifier(document, identifier, errorText);
+    };
+    s.documentForApplicationName = [](const QString& name) { return AppDataFolder::documentForApplicationName(name); };
+    s.kestrix3Datafile = [](const QString& identifier, QString& errorText) {
+        return AppDataFolder::kestrix3Datafile(identifier, errorText);
+    };
+    s.isIndexableIdentifier = [](const QString& identifier) { return AppDataFolder::isIndexableIdentifier(identifier); };
+    // Opening.
     s.openDocument = [](const kx::FileItem& file) { AppOpening::Event_OpenDocument(file); };
     s.newDocument = [] { AppOpening::Event_NewDocument(); };
+    s.isDocumentWindow = [](const kx::ui::Window& window) { return ShellWindows::documentWindowFor(&window) != nullptr; };
+    // The launch-time tools check and the helper start-up found.
+    s.quickToolCheckIgnore = [] { return quickToolCheck::ignore(); };
+    s.setQuickToolCheckIgnore = [](bool ignore) { quickToolCheck::setIgnore(ignore); };
+    s.helperAlias = [] {
+        const App* app = App::instance();
+        return app ? app->helperAlias : kx::FileItem();
+    };
     // Every user of the developer-tools probe (the check run's Tools row, the
     // diagnostics report) gets a full probe of its own, which reports the
     // helper link start-up made.
@@ -182,16 +208,6 @@ void wireWindows(workplace::JobQueue& jobs)
     windows.document.make = [documentWindow]() -> std::shared_ptr<ShellDocumentWindow> { return documentWindow(); };
     windows.mailingList.showAtLaunch = [] { joinMailingListWindow::showAtLaunch(); };
     windows.preferences.show = [] { Preferences::showWindow(); };
-    // What the preferences window asks of the shell above it.
-    PreferencesShell& preferences = PreferencesShell::instance();
-    preferences.dataFolder = [] { return AppDataFolder::dataFolder(); };
-    preferences.setDataFolder = [](const kx::FileItem& folder) { AppDataFolder::setDataFolder(folder); };
-    preferences.upgradeDocumentStructure = [](QString& reason) { return AppDataFolder::upgradeDocumentStructure(reason); };
-    preferences.quickToolCheckIgnore = [] { return quickToolCheck::ignore(); };
-    preferences.setQuickToolCheckIgnore = [](bool ignore) { quickToolCheck::setIgnore(ignore); };
-    preferences.isDocumentWindow = [](const kx::ui::Window& window) {
-        return ShellWindows::documentWindowFor(&window) != nullptr;
-    };
     // The log viewer and the support request reach a document window's own
     // log object.
     const auto logOfWindow = [](kx::ui::Window& window) -> std::shared_ptr<windowLog> {
@@ -289,29 +305,6 @@ void wireWindows(workplace::JobQueue& jobs)
                                                  return documentWindow();
                                              });
 
-    // What the document windows ask of the shell below them.
-    DocumentShellServices& shell = DocumentShellServices::instance();
-    shell.documentForApplication = [](DocumentSourceApplication& application, QString& errorText, bool aliasOnly) {
-        return AppDataFolder::documentForApplication(application, errorText, aliasOnly);
-    };
-    shell.setDocumentForIdentifier = [](const kx::FileItem& document, const QString& identifier, QString& errorText) {
-        return AppDataFolder::setDocumentForIdentifier(document, identifier, errorText);
-    };
-    shell.dataLastSourcesFolder = [] { return AppDataFolder::dataLastSourcesFolder(); };
-    shell.dataDocumentsFolder = [] { return AppDataFolder::dataDocumentsFolder(); };
-    shell.dataAliasesFolder = [] { return AppDataFolder::dataAliasesFolder(); };
-    shell.documentForApplicationName = [](const QString& name) { return AppDataFolder::documentForApplicationName(name); };
-    shell.kestrix3Datafile = [](const QString& identifier, QString& errorText) {
-        return AppDataFolder::kestrix3Datafile(identifier, errorText);
-    };
-    shell.openDocument = [](const kx::FileItem& file) { AppOpening::Event_OpenDocument(file); };
-    shell.newDocument = [] { AppOpening::Event_NewDocument(); };
-    shell.isIndexableIdentifier = [](const QString& identifier) { return AppDataFolder::isIndexableIdentifier(identifier); };
-    shell.helperAlias = [] {
-        const App* app = App::instance();
-        return app ? app->helperAlias : kx::FileItem();
-    };
-
     // The update engine (below the windows) asks for its window object here;
     // with no update window registered it runs on its own plain object.
     TLUpdateEngineV9::setWindowFactory([]() -> TLUpdateEngineV9* {
@@ -356,7 +349,7 @@ void wire(App& app)
     wireFoundations();
     // kx4: addresses act on the registry's windows and the hand-back.
     app.setURLScheme(std::make_unique<AppURLScheme>(std::make_shared<ShellURLSchemeServices>()));
-    wireShellServices();
+    wireShellSlots();
     wireWindows(wireJobs());
     wireRunRecord();
 }
