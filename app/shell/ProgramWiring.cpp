@@ -210,12 +210,10 @@ void wireWindows(workplace::JobQueue& jobs)
     windows.preferences.show = [] { Preferences::showWindow(); };
     // The log viewer and the support request reach a document window's own
     // log object.
-    const auto logOfWindow = [](kx::ui::Window& window) -> std::shared_ptr<windowLog> {
+    windows.document.logOf = [](kx::ui::Window& window) -> std::shared_ptr<windowLog> {
         auto* editor = dynamic_cast<scriptEditorV4RG2*>(&window);
         return editor ? editor->sharedLog() : nullptr;
     };
-    logWindow::setLogOfWindow(logOfWindow);
-    documentSender::setLogOfWindow(logOfWindow);
     windows.supportRequest.sheet = [](kx::ui::Window& window, std::shared_ptr<kestrixDocument> document) {
         documentSender::openOn(window, std::move(document));
     };

@@ -7,6 +7,7 @@
 #include "app/core/appkit/macOSThemeColors.h"
 #include "app/core/kit/BackgroundDrawing.h"
 #include "app/core/services/ShellSettings.h"
+#include "app/core/kit/WindowRegistry.h"
 
 #include "shared/bridge/Bundle.h"
 #include "shared/document/kestrixDocument.h"
@@ -55,10 +56,10 @@ namespace {
 
 const QString kLocation = QStringLiteral("documentSender.collectFiles");
 
+// The registry's seam, which the program's wiring fills.
 documentSender::LogOfWindow& logOfWindow()
 {
-    static documentSender::LogOfWindow lookup;
-    return lookup;
+    return WindowRegistry::instance().document.logOf;
 }
 
 const QString& eol()
