@@ -248,11 +248,8 @@ void App::startupSteps10to19()
         updates->setAutoEnable(false);
         updates->Action.detach();
         updates->Action.attach([](kx::ui::MenuItem&) { return TLUpdateEngineV9::menuItemAction(); });
-        std::weak_ptr<kx::ui::MenuItem> weak = updates->shared_from_this();
-        TLUpdateEngineV9::setMenuItemEnabler([weak](bool enabled) {
-            if (auto item = weak.lock())
-                item->setEnabled(enabled);
-        });
+        // The wiring's enabler reaches the item now that it is there.
+        TLUpdateEngineV9::setDisable(TLUpdateEngineV9::disable());
         // The enabling rule disables every item without automatic enabling
         // before each menu shows: the item is enabled again at every
         // refresh, and choosing it while the checker is off does nothing

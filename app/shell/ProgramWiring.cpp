@@ -58,7 +58,9 @@
 #include "platform/ui/interaction/Interaction.h"
 #include "platform/system/PlatformHooks.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
+#include "platform/ui/kernel/Application.h"
 #include "platform/ui/kernel/InputState.h"
+#include "platform/ui/menus/MenuBar.h"
 #include "shared/document/DocumentHelpViewer.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/kit/UserInput.h"
@@ -303,6 +305,14 @@ void wireWindows(workplace::JobQueue& jobs)
                                                  return documentWindow();
                                              });
 
+    // Its Check for Updates item (start-up makes it at step 14) is enabled
+    // while the checker is on.
+    TLUpdateEngineV9::setMenuItemEnabler([](bool enabled) {
+        kx::ui::Application* application = kx::ui::Application::instance();
+        const std::shared_ptr<kx::ui::MenuBar> bar = application ? application->menuBar() : nullptr;
+        if (kx::ui::MenuItem* item = bar ? bar->findByName(QStringLiteral("HelpCheckforUpdates")) : nullptr)
+            item->setEnabled(enabled);
+    });
     // The update engine (below the windows) asks for its window object here;
     // with no update window registered it runs on its own plain object.
     TLUpdateEngineV9::setWindowFactory([]() -> TLUpdateEngineV9* {

@@ -336,6 +336,9 @@ TEST_F(ProgramWiringTest, TheSeamsOutsideTheTablesAreFilledWithTheProgramsOwn)
     EXPECT_NE(AppKit::AppServices().helpManager(), nullptr);
     DocumentHelpViewer::setPageOpener({});
     AppKit::AppServices::setHelpManager({});
+
+    // The update item's enabler is the list's too, not the start-up's.
+    EXPECT_TRUE(TLUpdateEngineV9::hasMenuItemEnabler());
 }
 
 } // namespace
