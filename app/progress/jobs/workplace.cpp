@@ -299,11 +299,6 @@ workplace::JobQueue& kxdProgressItem::jobs() const
 
 namespace workplace {
 
-bool hasUploader()
-{
-    return programQueue().hasUploader();
-}
-
 void addItem(const std::shared_ptr<kxdProgressItem>& job, const std::shared_ptr<kestrixDocument>& document)
 {
     programQueue().addItem(job, document);
@@ -332,11 +327,6 @@ void killItemsForWindow(const kxdProgressWindow* window)
 void checkingTimerStart()
 {
     programQueue().checkingTimerStart();
-}
-
-void checkingTimerFired()
-{
-    programQueue().checkingTimerFired();
 }
 
 void setPackingEmployeeFactory(PackingEmployeeFactory factory)

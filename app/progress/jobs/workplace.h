@@ -98,7 +98,6 @@ extern QList<std::shared_ptr<kxdProgressItem>>& itemQueue;
 extern QList<std::shared_ptr<employeeBase>>& workingEmployees;
 extern std::unique_ptr<kx::Timer>& checkingTimer;
 extern kx::FileItem& halvaneEngine;
-bool hasUploader();
 
 void addItem(const std::shared_ptr<kxdProgressItem>& job, const std::shared_ptr<kestrixDocument>& document = {});
 void removeFromQueue(const std::shared_ptr<kxdProgressItem>& job);
@@ -107,8 +106,6 @@ void killItem(const std::shared_ptr<kxdProgressItem>& job);
 void killItemsForWindow(const kxdProgressWindow* window);
 
 void checkingTimerStart();
-void checkingTimerFired();
-
 void setPackingEmployeeFactory(PackingEmployeeFactory factory);
 std::shared_ptr<packingEmployee> makePackingEmployee();
 void setSubmissionStarter(SubmissionStarter starter);

@@ -29,15 +29,24 @@ struct Outcome {
     QString header;
 };
 
+// A wrap job of Sample.app on a counting row, and the runner reading for it.
+struct WrapRun {
+    std::shared_ptr<RowDouble> row = std::make_shared<RowDouble>();
+    std::shared_ptr<kxdProgressItem> job = std::make_shared<kxdProgressItem>();
+    std::shared_ptr<workplace::wrappingEmployee> employee = workplace::employeeBase::make<workplace::wrappingEmployee>();
+    WrapRun()
+    {
+        job->identifier = "Sample.app";
+        job->setRow(row);
+        job->setCurrentJob(kxdProgressItem::wrap);
+        employee->item = job;
+    }
+};
+
 Outcome feed(const QList<QByteArray>& pieces)
 {
-    auto row = std::make_shared<RowDouble>();
-    auto job = std::make_shared<kxdProgressItem>();
-    job->identifier = "Sample.app";
-    job->setRow(row);
-    job->setCurrentJob(kxdProgressItem::wrap);
-    auto employee = workplace::employeeBase::make<workplace::wrappingEmployee>();
-    employee->item = job;
+    const WrapRun run;
+    const auto& [row, job, employee] = run;
     for (const QByteArray& piece : pieces)
         employee->consumeOutput(piece);
     employee->finishOutput();
@@ -83,13 +92,8 @@ TEST(RunnerOutputTest, TaskLinesAdvanceOnce)
 TEST(RunnerOutputTest, EachLineLaysTheRowOutOnce)
 {
     kxtest::Sandbox sandbox;
-    auto row = std::make_shared<RowDouble>();
-    auto job = std::make_shared<kxdProgressItem>();
-    job->identifier = "Sample.app";
-    job->setRow(row);
-    job->setCurrentJob(kxdProgressItem::wrap);
-    auto employee = workplace::employeeBase::make<workplace::wrappingEmployee>();
-    employee->item = job;
+    const WrapRun run;
+    const auto& [row, job, employee] = run;
     struct Step {
         QByteArray line;
         qint64 task;
