@@ -138,7 +138,7 @@ void App::startupSteps1to9()
     // 8. The helper the job queue runs, whether it is there or not.
     step(QStringLiteral("helperLocation"));
     const kx::FileItem helper = Tarnkit::folderHelpers().child(QStringLiteral("kxhelper"));
-    workplace::halvaneEngine = helper;
+    (m_jobs ? *m_jobs : workplace::programQueue()).helper = helper;
 
     // 9. The link build scripts call.
     step(QStringLiteral("helperLink"));

@@ -358,7 +358,9 @@ void wire(App& app)
     // kx4: addresses act on the registry's windows and the hand-back.
     app.setURLScheme(std::make_unique<AppURLScheme>(std::make_shared<ShellURLSchemeServices>()));
     wireShellSlots();
-    wireWindows(wireJobs());
+    workplace::JobQueue& jobs = wireJobs();
+    app.setJobs(jobs);
+    wireWindows(jobs);
     wireRunRecord();
 }
 
