@@ -478,19 +478,12 @@ void ASAccountEditor::DeleteAccountButton_Action()
 {
     if (m_popover)
         m_popover->action = nullptr;
-    m_popover = std::make_shared<TWConfirmDeletePopover>();
-    m_popover->animates(Tarnkit::animationUse());
-    m_popover->autoClose(1);
-    m_popover->message(QStringLiteral("Are you sure you wish to delete the submission account \"") + maccountName->text()
-                       + QStringLiteral("\"?"));
-    m_popover->explaination(QStringLiteral("This will remove the account from ") + Tarnkit::infoLocalizedAppName()
-                            + QStringLiteral(" and any ")
-                            + QStringLiteral("associated records from the Keychain. This operation can not be undone."));
-    m_popover->tag = kx::Variant::fromGuardedObject(std::weak_ptr<kx::ui::Window>(guard()));
-    m_popover->deleteButton()->setCaption(QStringLiteral("Delete Account"));
-    m_popover->action = [this](TWConfirmDeletePopover& popover, kx::ui::PushButton& button) {
-        deleteConfirmed(popover, button);
-    };
+    m_popover = TWConfirmDeletePopover::asking(
+        {QStringLiteral("Are you sure you wish to delete the submission account \"") + maccountName->text() + QStringLiteral("\"?"),
+         QStringLiteral("This will remove the account from ") + Tarnkit::infoLocalizedAppName() + QStringLiteral(" and any ") +
+             QStringLiteral("associated records from the Keychain. This operation can not be undone."),
+         QStringLiteral("Delete Account"), kx::Variant::fromGuardedObject(std::weak_ptr<kx::ui::Window>(guard())),
+         [this](TWConfirmDeletePopover& popover, kx::ui::PushButton& button) { deleteConfirmed(popover, button); }});
     m_popover->showForControl(*mDeleteAccountButton, 3);
 }
 
