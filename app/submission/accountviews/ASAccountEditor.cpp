@@ -6,7 +6,6 @@
 #include "app/controls/chrome/TWWallpaperConcealer.h"
 #include "app/controls/small/shellWithTag.h"
 #include "app/controls/wrappers/TWDestructiveButton.h"
-#include "app/core/appkit/macOSThemeColors.h"
 #include "app/core/kit/AnimationPreferences.h"
 #include "app/core/kit/BackgroundDrawing.h"
 #include "app/core/kit/ControlHelpers.h"
@@ -249,13 +248,7 @@ void ASAccountEditor::Event_Close()
 
 void ASAccountEditor::Event_Paint(kx::ui::PaintContext& g, const QList<QRect>& areas)
 {
-    if (macOSThemeColors::needsUpdating)
-        macOSThemeColors::updateColors();
-    if (Tarnkit::pinstripesShouldDraw)
-        Tarnkit::pinstripesForContentDraw(*this, g, 0);
-    // A one-point frame on the left, right and bottom edges.
-    g.setDrawingColor(macOSThemeColors::windowFrameColor());
-    g.DrawRectangle(0, -1, g.Width(), g.Height() + 1);
+    Tarnkit::drawSheetBackground(*this, g);
     kx::ui::Window::Event_Paint(g, areas);
 }
 
