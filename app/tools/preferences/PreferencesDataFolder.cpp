@@ -234,10 +234,10 @@ void Preferences::dataFolderCreate_Action()
     panel.message = QStringLiteral("Please choose the name and location for the new Kestrix 4 data folder");
     panel.nameFieldStringValue = QStringLiteral("Kestrix 4 Data");
     panel.prompt = QStringLiteral("Create");
-    const kx::ui::PanelResult result = kx::ui::Interaction::current()->runSavePanel(panel, widget());
-    if (result.response != kx::ui::ModalResponse::OK || result.paths.isEmpty())
+    const std::optional<QString> chosen = kx::ui::Interaction::savePathChosen(panel, widget());
+    if (!chosen)
         return;
-    kx::FileItem folder(result.paths.first());
+    kx::FileItem folder(*chosen);
     if (!folder.exists())
         folder.createFolder();
     storeDataFolder(folder);

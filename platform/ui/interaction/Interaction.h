@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -57,6 +58,9 @@ public:
     virtual PanelResult runOpenPanel(const OpenPanel& panel, QWidget* parent) = 0;
     virtual void beginOpenPanel(const OpenPanel& panel, QWidget* parent, PanelCompletion completion) = 0;
     virtual PanelResult runSavePanel(const SavePanel& panel, QWidget* parent) = 0;
+    // Runs the save panel on the current service: the first path chosen, or
+    // nothing when it was cancelled or gave none.
+    static std::optional<QString> savePathChosen(const SavePanel& panel, QWidget* parent);
     virtual void beginSavePanel(const SavePanel& panel, QWidget* parent, PanelCompletion completion) = 0;
 
     // Pops the menu up at `location` in `view`'s coordinates (y from the top;
