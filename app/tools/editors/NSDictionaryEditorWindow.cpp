@@ -468,10 +468,10 @@ bool NSDictionaryEditorWindow::_FileImport_Action()
     kx::ui::OpenPanel panel;
     panel.message = QStringLiteral("Import Property List");
     panel.allowedFileTypes = {kPropertyListType};
-    const kx::ui::PanelResult answer = service->runOpenPanel(panel, widget());
-    if (answer.response != kx::ui::ModalResponse::OK || answer.paths.isEmpty())
+    const std::optional<QString> path = kx::ui::Interaction::openPathChosen(panel, widget());
+    if (!path)
         return true;
-    const kx::FileItem chosen(answer.paths.first());
+    const kx::FileItem chosen(*path);
     kx::ns::Ref<kx::ns::Error> error;
     const kx::ns::Ref<kx::ns::Url> url = kx::ns::Url::fileURLWithPath(chosen.nativePath());
     // Read with mutable containers, as opening a file does: the entries go
