@@ -3,7 +3,7 @@
 // entry nobody filled writes a line to the log and the command goes on.
 #include "app/document/window/scriptEditorV4RG2.h"
 
-#include "app/document/preflight/halvaneLight.h"
+#include "shared/bundle/gui/halvaneLight.h"
 
 #include "app/pages/advanced/advancedOptions.h"
 #include "app/submission/accounts/ASAccount.h"

@@ -6,7 +6,7 @@
 #include "app/document/header/IdentitySelectorV14pte3.h"
 #include "app/document/header/cGroupAppInfoShort.h"
 #include "app/document/pagebuild/documentPageBuilder.h"
-#include "app/document/preflight/halvaneLight.h"
+#include "shared/bundle/gui/halvaneLight.h"
 #include "app/document/preflight/kx4CheckingThread.h"
 #include "app/document/runs/documentRuns.h"
 #include "app/document/window/scriptEditorToolbar.h"

@@ -2,7 +2,7 @@
 // enabling rules.
 #include "app/document/window/scriptEditorV4RG2.h"
 
-#include "app/document/preflight/halvaneLight.h"
+#include "shared/bundle/gui/halvaneLight.h"
 
 #include "app/controls/small/taskProgress.h"
 #include "app/controls/small/windowLog.h"

@@ -6,7 +6,7 @@
 #include "app/document/window/processMenu.h"
 #include "app/document/window/scriptEditorV4RG2.h"
 
-#include "app/document/preflight/halvaneLight.h"
+#include "shared/bundle/gui/halvaneLight.h"
 #include "app/document/preflight/kx4CheckingThread.h"
 #include "app/document/window/scriptEditorToolbar.h"
 

@@ -41,7 +41,7 @@
 #include "app/core/kit/RecentDocuments.h"
 #include "app/core/services/FileTypes1.h"
 #include "app/core/services/sharedStrings.h"
-#include "app/document/preflight/halvaneLight.h"
+#include "shared/bundle/gui/halvaneLight.h"
 
 #include "shared/bundle/TWSourceApplication.h"
 #include "shared/document/DocumentSigningTeam.h"

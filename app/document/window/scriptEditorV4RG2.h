@@ -14,7 +14,7 @@
 #pragma once
 
 #include "app/document/pagebuild/documentPageHost.h"
-#include "app/document/runs/documentRunHost.h"
+#include "app/progress/rows/documentRunHost.h"
 #include "app/document/window/documentNotes.h"
 
 #include "app/controls/chrome/TWPartialToolbar.h"
