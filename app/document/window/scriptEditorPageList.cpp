@@ -43,12 +43,12 @@ void scriptEditorV4RG2::pageSelector_Open(TWSourceList& list)
     // A document bound before the list opened built its page already: its
     // row is selected now that the rows carry their page numbers.
     if (mdocument) {
-        const bool was = mupdating;
-        mupdating = true;
+        const bool was = updating();
+        setUpdating(true);
         for (int row = 0; row < 8; ++row)
-            if (kRowPages[row] == m_currentPage)
+            if (kRowPages[row] == mcurrentPage())
                 list.setListIndex(row);
-        mupdating = was;
+        setUpdating(was);
     }
 }
 
@@ -86,7 +86,7 @@ bool scriptEditorV4RG2::pageSelector_cellTextPaint(kx::ui::Graphics& g, int row,
 
 void scriptEditorV4RG2::pageSelector_Change(TWSourceList& list)
 {
-    if (mupdating)
+    if (updating())
         return;
     const int row = list.listIndex();
     if (row < 0)

@@ -64,7 +64,7 @@ std::vector<kx::FileItem> filesOfDrag(kx::ui::DragItem& item)
 
 void scriptEditorV4RG2::applySecuritySwitch(int which, bool value)
 {
-    if (mupdating || !mdocument || !mdocument->codesigning())
+    if (updating() || !mdocument || !mdocument->codesigning())
         return;
     const securitySwitches::entry& e = securitySwitches::table().at(std::size_t(which));
     kxdCodeSigning& codesigning = *mdocument->codesigning();
@@ -100,7 +100,7 @@ void scriptEditorV4RG2::securityIcon_Open(iconWell& well)
 
 void scriptEditorV4RG2::identitySelector_channelChanged(IdentitySelectorV14pte3& selector)
 {
-    if (mupdating || !mdocument)
+    if (updating() || !mdocument)
         return;
     mdocument->setChannel(selector.selectedChannel());
     channelChanged();
@@ -108,7 +108,7 @@ void scriptEditorV4RG2::identitySelector_channelChanged(IdentitySelectorV14pte3&
 
 void scriptEditorV4RG2::identitySelector_teamChanged(IdentitySelectorV14pte3& selector)
 {
-    if (mupdating || !mdocument)
+    if (updating() || !mdocument)
         return;
     if (auto codesigning = mdocument->codesigning())
         codesigning->setTeam(selector.team());
@@ -186,9 +186,9 @@ void scriptEditorV4RG2::tbHelpButton_Action(kx::ui::Control&)
         return;
     }
     int tab = -1;
-    if (auto* contents = dynamic_cast<cGroupBundleMods2*>(mstaticPanel); contents && contents->thePanel())
+    if (auto* contents = dynamic_cast<cGroupBundleMods2*>(staticPanel()); contents && contents->thePanel())
         tab = contents->thePanel()->value();
-    const helpPages::choice choice = helpPages::forWindow(mmode, m_currentPage, tab);
+    const helpPages::choice choice = helpPages::forWindow(mmode, mcurrentPage(), tab);
     if (choice.what == helpPages::choice::nothing)
         return;
     // An empty page is the help home.

@@ -66,7 +66,7 @@
 scriptEditorV4RG2::scriptEditorV4RG2()
     : kx::ui::Window(kx::ui::Window::Type::Document),
       m_toolbar(std::make_unique<scriptEditorToolbar>()),
-      m_pageBuilder(std::make_unique<documentPageBuilder>(*this)),
+      m_pages(std::make_unique<documentPageStack>(*this)),
       m_runs(std::make_unique<documentRuns>(*this)),
       mlog(std::make_shared<windowLog>())
 {
@@ -80,12 +80,12 @@ scriptEditorV4RG2::~scriptEditorV4RG2() = default;
 
 documentPageBuilder& scriptEditorV4RG2::pageBuilder()
 {
-    return *m_pageBuilder;
+    return m_pages->builder();
 }
 
 void scriptEditorV4RG2::setPageBuilder(std::unique_ptr<documentPageBuilder> builder)
 {
-    m_pageBuilder = std::move(builder);
+    m_pages->setBuilder(std::move(builder));
 }
 
 // ---- the window's events ----
@@ -125,7 +125,7 @@ void scriptEditorV4RG2::setDocument(std::shared_ptr<kestrixDocument> document)
     if (!document)
         return;
     mdocument = std::move(document);
-    mupdating = true;
+    setUpdating(true);
     buildPageWhenOpen(std::int64_t(General));
     const std::shared_ptr<kxdCodeSigning> codesigning = mdocument->codesigning();
     identitySelector().setTeam(codesigning ? codesigning->team() : nullptr);
@@ -140,7 +140,7 @@ void scriptEditorV4RG2::setDocument(std::shared_ptr<kestrixDocument> document)
         nwo->Close();
         nwo = nullptr;
     }
-    mupdating = false;
+    setUpdating(false);
 }
 
 void scriptEditorV4RG2::setMode(std::int64_t mode)
@@ -150,11 +150,6 @@ void scriptEditorV4RG2::setMode(std::int64_t mode)
     if (mode >= 0 && mode <= 2)
         kx::SystemLog::write(QStringLiteral("scriptEditorV4RG2.mode.Set -> ") + QString::fromLatin1(names[mode])
                              + QString::number(handle()));
-}
-
-bool scriptEditorV4RG2::showCoreOptions() const
-{
-    return mdocument && mdocument->infoPlist() && mdocument->infoPlist()->hasKey(QStringLiteral("CFBundleIdentifier"));
 }
 
 void scriptEditorV4RG2::channelChanged()
@@ -175,13 +170,13 @@ void scriptEditorV4RG2::showChannelSwitches()
     const auto codesigning = mdocument ? mdocument->codesigning() : nullptr;
     if (!codesigning)
         return;
-    const bool was = mupdating;
-    mupdating = true;
+    const bool was = updating();
+    setUpdating(true);
     for (const securitySwitches::entry& e : securitySwitches::table())
         if (e.channelBit)
             static_cast<TWCheckBox*>(tableControl(e.controlNumber))
                 ->setValue(securitySwitches::ticked(e, *codesigning, mdocument->channel()));
-    mupdating = was;
+    setUpdating(was);
 }
 
 void scriptEditorV4RG2::updateEntitlementsCheckbox()
@@ -192,11 +187,11 @@ void scriptEditorV4RG2::updateEntitlementsCheckbox()
     const quint64 channel = mdocument->channel();
     const bool sandbox = Tarnkit::hasBitSet(codesigning->appSandbox(), channel);
     const bool hardened = Tarnkit::hasBitSet(codesigning->hardenRuntime(), channel);
-    const bool was = mupdating;
-    mupdating = true;
+    const bool was = updating();
+    setUpdating(true);
     securityHardenRuntimeUsesEntitlements().setEnabled(!sandbox && hardened);
     securityHardenRuntimeUsesEntitlements().setValue(sandbox || !Tarnkit::hasBitSet(codesigning->hardenRuntime(), 16));
-    mupdating = was;
+    setUpdating(was);
 }
 
 void scriptEditorV4RG2::splashScreenShow()

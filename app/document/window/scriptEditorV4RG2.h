@@ -14,6 +14,7 @@
 #pragma once
 
 #include "app/document/pagebuild/documentPageHost.h"
+#include "app/document/window/documentPageStack.h"
 #include "app/progress/rows/documentRunHost.h"
 #include "app/document/window/documentNotes.h"
 
@@ -104,7 +105,6 @@ class NSDictionary;
 
 class scriptEditorV4RG2 : public kx::ui::Window,
                           public documentRunHost,
-                          public documentPageHost,
                           public progressRowWindow,
                           public shell::QuitLogWindow,
                           public twNotificationListener,
@@ -163,11 +163,11 @@ public:
     virtual cGroupAppInfoShort& appInfo();
     virtual kx::ui::PushButton& showSourceAppInFinder();
     virtual TWScrollView& TWScrollView20201();
-    kx::ui::PagePanel& PagePanel1() override;
+    virtual kx::ui::PagePanel& PagePanel1();
     virtual kx::ui::TextArea& notesField();
     TWStackView& myProgressList() override;
-    TWStackView& mainArea() override;
-    TWPartialToolbar& partialToolbar() override;
+    virtual TWStackView& mainArea();
+    virtual TWPartialToolbar& partialToolbar();
     virtual TWPopupMenu& tbWrapButton();
     virtual TWFakeWindowTitle& TWFakeWindowTitle1();
     halvaneLight& halvaneLight1() override;
@@ -183,7 +183,7 @@ public:
     NSWindowCloseAnimation& closeAnimation();
     TWWallpaperConcealer& TWWC();
     kx::ui::ProgressWheel& rowProgress() override;
-    TWSourceList& pageSelector() override;
+    virtual TWSourceList& pageSelector();
 
     // ---- control handlers ----
     virtual void tbHelpButton_Action(kx::ui::Control& button);
@@ -361,7 +361,7 @@ public:
     std::int64_t mode() const { return mmode; }
     virtual void setMode(std::int64_t mode);
     // Whether the document's Info.plist settings hold "CFBundleIdentifier".
-    bool showCoreOptions() const override;
+    bool showCoreOptions() const { return m_pages->showCoreOptions(); }
 
     // ---- ShellDocumentWindow ----
     kx::ui::Window& window() override { return *this; }
@@ -377,16 +377,17 @@ public:
     void addProgressMessage(const QString& message) override;
     int progressRowCount() const override;
 
-    // ---- documentPageHost ----
-    controlsHolder* staticPanel() const override { return mstaticPanel; }
-    void setStaticPanel(controlsHolder* page) override { mstaticPanel = page; }
-    std::vector<std::weak_ptr<kx::ui::Control>>& hideForAppStore() override { return mhideForAppStore; }
-    std::int64_t mcurrentPage() const override { return m_currentPage; }
-    void setMcurrentPage(std::int64_t page) override { m_currentPage = page; }
-    std::int64_t lastSelectedContentsPane() const override { return mlastSelectedContentsPane; }
-    void setLastSelectedContentsPane(std::int64_t tab) override { mlastSelectedContentsPane = tab; }
-    bool updating() const override { return mupdating; }
-    void setUpdating(bool value) override { mupdating = value; }
+    // ---- the page stack's state (documentPageStack) ----
+    documentPageStack& pageStack() { return *m_pages; }
+    controlsHolder* staticPanel() const { return m_pages->staticPanel(); }
+    void setStaticPanel(controlsHolder* page) { m_pages->setStaticPanel(page); }
+    std::vector<std::weak_ptr<kx::ui::Control>>& hideForAppStore() { return m_pages->hideForAppStore(); }
+    std::int64_t mcurrentPage() const { return m_pages->mcurrentPage(); }
+    void setMcurrentPage(std::int64_t page) { m_pages->setMcurrentPage(page); }
+    std::int64_t lastSelectedContentsPane() const { return m_pages->lastSelectedContentsPane(); }
+    void setLastSelectedContentsPane(std::int64_t tab) { m_pages->setLastSelectedContentsPane(tab); }
+    bool updating() const { return m_pages->updating(); }
+    void setUpdating(bool value) { m_pages->setUpdating(value); }
 
     // ---- documentRunHost ----
     std::shared_ptr<windowLog> sharedLog() override { return mlog; }
@@ -498,22 +499,17 @@ private:
 
     std::array<kx::ui::Control*, 34> m_controls{};
     std::unique_ptr<scriptEditorToolbar> m_toolbar;
-    std::unique_ptr<documentPageBuilder> m_pageBuilder;
+    std::unique_ptr<documentPageStack> m_pages;
     std::unique_ptr<documentRuns> m_runs;
     std::shared_ptr<kx4CheckingThread> m_maChecka;
     std::shared_ptr<kestrixDocument> mdocument;
     std::shared_ptr<windowLog> mlog;
-    bool mupdating = false;
     bool mlastLogNeedsSaving = false;
     // The close's questions were answered and its fade has started: the
     // close at the end of the fade (or one asked meanwhile) goes through
     // without asking again.
     bool m_closeAnswered = false;
-    std::int64_t m_currentPage = 0;
-    controlsHolder* mstaticPanel = nullptr;
-    std::int64_t mlastSelectedContentsPane = 0;
     std::int64_t mmode = 0;
-    std::vector<std::weak_ptr<kx::ui::Control>> mhideForAppStore;
     documentNotes m_notes;
     int m_fadeCall = 0;
 };
