@@ -282,8 +282,7 @@ bool scriptEditorV4RG2::Event_CancelClose(bool appQuitting)
 void scriptEditorV4RG2::endWorkForClose()
 {
     workplace::killItemsForWindow(this);
-    if (m_maChecka && m_maChecka->state() != 4)
-        m_maChecka->stop();
+    m_launcher->stopChecking();
     if (halvaneLight1().isRunning())
         halvaneLight1().terminate();
     mlastLogNeedsSaving = true;

@@ -9,7 +9,6 @@
 #include "app/document/header/IdentitySelectorV14pte3.h"
 #include "app/document/header/cGroupAppInfoShort.h"
 #include "app/document/pagebuild/documentPageBuilder.h"
-#include "app/document/preflight/kx4CheckingThread.h"
 #include "app/document/runs/documentRuns.h"
 #include "app/document/window/scriptEditorToolbar.h"
 #include "app/document/window/securitySwitches.h"
@@ -38,7 +37,6 @@
 
 #include "shared/bundle/TWSourceApplication.h"
 #include "shared/document/DocumentSigningTeam.h"
-#include "shared/document/dynamicTextReplacement.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdCodeSigning.h"
 #include "shared/kit/BitMasks.h"
@@ -67,7 +65,7 @@ scriptEditorV4RG2::scriptEditorV4RG2()
     : kx::ui::Window(kx::ui::Window::Type::Document),
       m_toolbar(std::make_unique<scriptEditorToolbar>()),
       m_pages(std::make_unique<documentPageStack>(*this)),
-      m_runs(std::make_unique<documentRuns>(*this)),
+      m_launcher(std::make_unique<documentRunLauncher>(*this)),
       mlog(std::make_shared<windowLog>())
 {
     Layout();
@@ -324,34 +322,20 @@ int scriptEditorV4RG2::progressRowCount() const
 
 // ---- the runs: the run launcher's, forwarded ----
 
-namespace {
-
-scriptEditorV4RG2::runRecord& theRunRecord()
-{
-    static scriptEditorV4RG2::runRecord record;
-    return record;
-}
-
-// Records nothing: the program has no run record to keep.
-class idleTracker : public documentRunTracker {
-public:
-    void setCheckpoint(const QString&) override {}
-};
-
-} // namespace
-
-void scriptEditorV4RG2::setRunRecord(runRecord record)
-{
-    theRunRecord() = std::move(record);
-}
-
 std::unique_ptr<documentRunTracker> scriptEditorV4RG2::startWithMethodName(const QString& method,
                                                                            const QString& firstCheckpoint)
 {
-    if (theRunRecord())
-        if (std::unique_ptr<documentRunTracker> tracker = theRunRecord()(method, firstCheckpoint))
-            return tracker;
-    return std::make_unique<idleTracker>();
+    return documentRunLauncher::startWithMethodName(method, firstCheckpoint);
+}
+
+documentRuns& scriptEditorV4RG2::runs()
+{
+    return m_launcher->runs();
+}
+
+void scriptEditorV4RG2::setRuns(std::unique_ptr<documentRuns> runs)
+{
+    m_launcher->setRuns(std::move(runs));
 }
 
 std::int64_t scriptEditorV4RG2::sharingDelegate() const
@@ -366,53 +350,36 @@ twNotificationCenter::ListenerReferencePtr scriptEditorV4RG2::listenerReference(
     return twNotificationCenter::ListenerReference::to(static_cast<twNotificationListener*>(this), guard());
 }
 
-documentRuns& scriptEditorV4RG2::runs()
-{
-    return *m_runs;
-}
-
-void scriptEditorV4RG2::setRuns(std::unique_ptr<documentRuns> runs)
-{
-    m_runs = std::move(runs);
-}
-
 void scriptEditorV4RG2::progressAddHeader(const QString& caption)
 {
-    m_runs->progressAddHeader(caption);
+    runs().progressAddHeader(caption);
 }
 
 std::shared_ptr<kxdProgressItem> scriptEditorV4RG2::wrappedApplication()
 {
-    return m_runs->wrappedApplication();
+    return runs().wrappedApplication();
 }
 
 bool scriptEditorV4RG2::cancelWrap()
 {
-    return m_runs->cancelWrap();
+    return runs().cancelWrap();
 }
 
 void scriptEditorV4RG2::performChecking()
 {
-    m_runs->performChecking();
+    runs().performChecking();
 }
 
 void scriptEditorV4RG2::performWrap(bool wrapOnly)
 {
     saveBeforeRun();
-    m_runs->performWrap(wrapOnly);
+    runs().performWrap(wrapOnly);
 }
 
 void scriptEditorV4RG2::addPackingItemsToProgressWithProgressItem(std::shared_ptr<kxdProgressItem> item, bool startNow,
                                                                   std::shared_ptr<TWSourceApplication> wrappedApplication,
                                                                   int position)
 {
-    // The archive names' tokens: from the given application when there is
-    // one (a pack of the source itself), else the document's own replacer.
-    std::shared_ptr<dynamicTextReplacement> replacer = mdocument ? mdocument->textReplacer : nullptr;
-    if (wrappedApplication) {
-        replacer = std::make_shared<dynamicTextReplacement>();
-        replacer->wrappedApplication = wrappedApplication;
-    }
-    m_runs->addPackingItemsToProgressWithProgressItem(item, startNow, replacer, position);
+    m_launcher->addPackingItemsToProgressWithProgressItem(item, startNow, wrappedApplication, position);
 }
 

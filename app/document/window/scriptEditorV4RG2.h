@@ -15,6 +15,7 @@
 
 #include "app/document/pagebuild/documentPageHost.h"
 #include "app/document/window/documentPageStack.h"
+#include "app/document/window/documentRunLauncher.h"
 #include "app/progress/rows/documentRunHost.h"
 #include "app/document/window/documentNotes.h"
 
@@ -392,13 +393,14 @@ public:
     // ---- documentRunHost ----
     std::shared_ptr<windowLog> sharedLog() override { return mlog; }
     twNotificationCenter::ListenerReferencePtr listenerReference() override;
-    std::shared_ptr<kx4CheckingThread> maChecka() const override { return m_maChecka; }
-    void setMaChecka(std::shared_ptr<kx4CheckingThread> thread) override { m_maChecka = std::move(thread); }
+    std::shared_ptr<kx4CheckingThread> maChecka() const override { return m_launcher->maChecka(); }
+    void setMaChecka(std::shared_ptr<kx4CheckingThread> thread) override { m_launcher->setMaChecka(std::move(thread)); }
     // The program's run record, when the program gave the windows one.
     std::unique_ptr<documentRunTracker> startWithMethodName(const QString& method, const QString& firstCheckpoint) override;
-    using runRecord = std::function<std::unique_ptr<documentRunTracker>(const QString& method, const QString& checkpoint)>;
-    static void setRunRecord(runRecord record);
-    // The run launcher (a test may put a recording one in its place).
+    using runRecord = documentRunLauncher::runRecord;
+    static void setRunRecord(runRecord record) { documentRunLauncher::setRunRecord(std::move(record)); }
+    // The run launcher's runs (a test may put a recording one in its place).
+    documentRunLauncher& runLauncher() { return *m_launcher; }
     documentRuns& runs();
     void setRuns(std::unique_ptr<documentRuns> runs);
     virtual bool cancelWrap();
@@ -500,8 +502,7 @@ private:
     std::array<kx::ui::Control*, 34> m_controls{};
     std::unique_ptr<scriptEditorToolbar> m_toolbar;
     std::unique_ptr<documentPageStack> m_pages;
-    std::unique_ptr<documentRuns> m_runs;
-    std::shared_ptr<kx4CheckingThread> m_maChecka;
+    std::unique_ptr<documentRunLauncher> m_launcher;
     std::shared_ptr<kestrixDocument> mdocument;
     std::shared_ptr<windowLog> mlog;
     bool mlastLogNeedsSaving = false;
