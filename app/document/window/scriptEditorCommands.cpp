@@ -198,7 +198,7 @@ bool scriptEditorV4RG2::HelpContactTarnwellforsupportorFeedback()
     // Another mail program (or none): a mail with the reports first, then
     // the window's log.
     Tarnkit::createEmailToVendor(Tarnkit::infoLocalizedAppName() + QStringLiteral(" Support request"),
-                                 mlog ? mlog->allData() : QString(), Tarnkit::infoPublisherSupportEmail(), true, false);
+                                 log() ? log()->allData() : QString(), Tarnkit::infoPublisherSupportEmail(), true, false);
     return true;
 }
 

@@ -110,7 +110,7 @@ void scriptEditorV4RG2::Event_Open()
 {
     const auto self = std::dynamic_pointer_cast<scriptEditorV4RG2>(weak_from_this().lock());
     if (self)
-        progressRowWindows::setHost(this, self);
+        progressRowWindows::setHost(this, std::shared_ptr<progressRowWindow>(self, m_progress.get()));
     // The window's log is made with the window (the constructor), so that
     // whatever reaches for it before the window opens finds one.
     if (Tarnkit::operatingSystemisAtLeastBigSur)
@@ -281,7 +281,7 @@ bool scriptEditorV4RG2::Event_CancelClose(bool appQuitting)
 
 void scriptEditorV4RG2::endWorkForClose()
 {
-    workplace::killItemsForWindow(this);
+    workplace::killItemsForWindow(m_progress.get());
     m_launcher->stopChecking();
     if (halvaneLight1().isRunning())
         halvaneLight1().terminate();
@@ -316,7 +316,7 @@ void scriptEditorV4RG2::writeSessionLog()
     }
     try {
         kx::TextOutputStream stream = kx::TextOutputStream::create(target);
-        stream.write(mlog->allData());
+        stream.write(log()->allData());
         stream.close();
         mlastLogNeedsSaving = false;
     } catch (const kx::IOException& failure) {

@@ -143,7 +143,7 @@ void scriptEditorV4RG2::Event_EnableMenuItems()
     if (document && document->sourceApp)
         enable(items.FileWrapApplication());
 
-    if (mlog && mlog->hasData())
+    if (log() && log()->hasData())
         enable(items.ViewWrappingLog());
 
     kx::ui::Window::Event_EnableMenuItems();

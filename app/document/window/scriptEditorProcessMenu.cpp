@@ -211,7 +211,7 @@ void scriptEditorV4RG2::chooseApplication()
 
 void scriptEditorV4RG2::repackOrPack(bool pack)
 {
-    mlog->resetTimer();
+    log()->resetTimer();
     buildPage(std::int64_t(Results));
     if (!mdocument)
         return;
@@ -227,8 +227,8 @@ void scriptEditorV4RG2::repackOrPack(bool pack)
     std::shared_ptr<DocumentCertificate> leaf = source ? source->signingCertificate() : nullptr;
     if (!leaf) {
         // The signature went between the press and the choice: nothing to pack.
-        addCautionRow(QStringLiteral("Unable to pack the source application"),
-                                 QStringLiteral("The source application is no longer signed. Wrap it first, then pack."));
+        m_progress->addCaution(QStringLiteral("Unable to pack the source application"),
+                               QStringLiteral("The source application is no longer signed. Wrap it first, then pack."));
         return;
     }
     auto record = std::make_shared<kxdProgressItem>();
@@ -244,11 +244,6 @@ void scriptEditorV4RG2::repackOrPack(bool pack)
     record->updateFileInfo();
     progressAddHeader(kestrixDocument::channelDisplayName(qint64(mdocument->channel())));
     addPackingItemsToProgressWithProgressItem(record, true, source, 0);
-}
-
-void scriptEditorV4RG2::addCautionRow(const QString& message, const QString& explanation)
-{
-    myProgressList().append(new progressMessage(message, explanation, icons::caution()), true);
 }
 
 // ---- the inventory reader, the toolbar, the concealer and the busy display ----
@@ -286,7 +281,7 @@ bool scriptEditorV4RG2::countBusyWork(const QString& name, const kx::Variant& va
 {
     const auto job = value.toObject<kxdProgressItem>();
     // A job counts on the window whose progress list shows it, and only there.
-    const bool ours = job && job->window().get() == static_cast<const kxdProgressWindow*>(this);
+    const bool ours = job && job->window().get() == static_cast<const kxdProgressWindow*>(m_progress.get());
     if (name == workplace::kItemIsBusy) {
         if (ours)
             busyIndicator().userTaskAddWithCompletionNotification(job->identifier);

@@ -47,7 +47,7 @@ void scriptEditorV4RG2::restoreData(const kx::JSONItem& contents, bool& declined
 {
     Q_UNUSED(declined)
     if (contents.isNull())
-        mlog->append(QStringLiteral("scriptEditorV4RG2.restoreData no data"));
+        log()->append(QStringLiteral("scriptEditorV4RG2.restoreData no data"));
     else
         restoreState(contents);
 
@@ -74,9 +74,9 @@ void scriptEditorV4RG2::restoreState(const kx::JSONItem& contents)
         const QString shown = QLatin1Char('"') + Tarnkit::shortpath(path.isEmpty() ? stored.toString() : path)
             + QStringLiteral("\".");
         if (!application || !reason.isEmpty()) {
-            mlog->append(kLogHeading, QStringLiteral("Unable to restore the source app: ") + shown, -1);
+            log()->append(kLogHeading, QStringLiteral("Unable to restore the source app: ") + shown, -1);
         } else {
-            mlog->append(kLogHeading, QStringLiteral("restoreData set the source app -> ") + shown, -1);
+            log()->append(kLogHeading, QStringLiteral("restoreData set the source app -> ") + shown, -1);
             setSourceApp(application, false, false);
         }
     }

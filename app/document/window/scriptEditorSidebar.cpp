@@ -249,13 +249,5 @@ void scriptEditorV4RG2::documentNotesSave()
 
 void scriptEditorV4RG2::myProgressList_itemAdded(TWStackViewItem& row)
 {
-    if (auto* header = dynamic_cast<progressHeader*>(&row)) {
-        mlog->addDivider(header->leftCaption()->text() + QStringLiteral(" - ") + header->rightCaption()->text());
-    } else if (auto* message = dynamic_cast<progressMessage*>(&row)) {
-        QString text = message->message()->text();
-        const QString explanation = message->explaination()->text();
-        if (!explanation.isEmpty())
-            text += windowLog::kEndOfLine + explanation;
-        mlog->append(text);
-    }
+    m_progress->rowAdded(row);
 }

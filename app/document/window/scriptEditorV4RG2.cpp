@@ -66,7 +66,7 @@ scriptEditorV4RG2::scriptEditorV4RG2()
       m_toolbar(std::make_unique<scriptEditorToolbar>()),
       m_pages(std::make_unique<documentPageStack>(*this)),
       m_launcher(std::make_unique<documentRunLauncher>(*this)),
-      mlog(std::make_shared<windowLog>())
+      m_progress(std::make_unique<documentProgressPane>(*this))
 {
     Layout();
     CreateControls();
@@ -222,7 +222,7 @@ kx::FileItem scriptEditorV4RG2::logFilePreviousSession()
 
 QString scriptEditorV4RG2::logAllData() const
 {
-    return mlog->allData();
+    return m_progress->log()->allData();
 }
 
 void scriptEditorV4RG2::showLog()
@@ -268,17 +268,17 @@ void scriptEditorV4RG2::buildPageWhenOpen(std::int64_t page)
 
 void scriptEditorV4RG2::logAppend(const QString& label, const QString& text, double duration)
 {
-    mlog->append(label, text, duration);
+    log()->append(label, text, duration);
 }
 
 void scriptEditorV4RG2::logAppend(const QString& text)
 {
-    mlog->append(text);
+    log()->append(text);
 }
 
 void scriptEditorV4RG2::logInsert(const QString& text)
 {
-    mlog->insertLog(text);
+    log()->insertLog(text);
 }
 
 bool scriptEditorV4RG2::isBusy() const
@@ -288,36 +288,27 @@ bool scriptEditorV4RG2::isBusy() const
 
 void scriptEditorV4RG2::deleteAllProgress()
 {
-    myProgressList().deleteAllItems();
+    m_progress->deleteAll();
 }
 
 void scriptEditorV4RG2::insertProgressRow(int index, std::shared_ptr<kxdProgressItem> item)
 {
-    auto* row = new progressRow();
-    myProgressList().insert(std::clamp<std::int64_t>(index, 0, myProgressList().count), row, false);
-    row->item(item);
+    m_progress->insertRow(index, item);
 }
 
 void scriptEditorV4RG2::removeProgressRow(std::shared_ptr<kxdProgressItem> item)
 {
-    TWStackView& list = myProgressList();
-    for (std::int64_t i = 0; i < list.count; ++i) {
-        auto* row = dynamic_cast<progressRow*>(list.item(i));
-        if (row && row->item() == item) {
-            list.remove(row, false);
-            return;
-        }
-    }
+    m_progress->removeRow(item);
 }
 
 void scriptEditorV4RG2::addProgressMessage(const QString& message)
 {
-    myProgressList().append(new progressMessage(message, QString(), icons::note()), true);
+    m_progress->addMessage(message);
 }
 
 int scriptEditorV4RG2::progressRowCount() const
 {
-    return int(const_cast<scriptEditorV4RG2*>(this)->myProgressList().count);
+    return m_progress->rowCount();
 }
 
 // ---- the runs: the run launcher's, forwarded ----
@@ -336,13 +327,6 @@ documentRuns& scriptEditorV4RG2::runs()
 void scriptEditorV4RG2::setRuns(std::unique_ptr<documentRuns> runs)
 {
     m_launcher->setRuns(std::move(runs));
-}
-
-std::int64_t scriptEditorV4RG2::sharingDelegate() const
-{
-    if (!isOpen())
-        return 0;
-    return NSSharingServiceDelegates::delegateHandle(static_cast<const NSSharingServiceDelegates::NSSharingServiceDelegate*>(this));
 }
 
 twNotificationCenter::ListenerReferencePtr scriptEditorV4RG2::listenerReference()

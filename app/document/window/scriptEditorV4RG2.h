@@ -15,6 +15,7 @@
 
 #include "app/document/pagebuild/documentPageHost.h"
 #include "app/document/window/documentPageStack.h"
+#include "app/document/window/documentProgressPane.h"
 #include "app/document/window/documentRunLauncher.h"
 #include "app/progress/rows/documentRunHost.h"
 #include "app/document/window/documentNotes.h"
@@ -106,7 +107,6 @@ class NSDictionary;
 
 class scriptEditorV4RG2 : public kx::ui::Window,
                           public documentRunHost,
-                          public progressRowWindow,
                           public shell::QuitLogWindow,
                           public twNotificationListener,
                           public TWRestorableWindow,
@@ -391,7 +391,7 @@ public:
     void setUpdating(bool value) { m_pages->setUpdating(value); }
 
     // ---- documentRunHost ----
-    std::shared_ptr<windowLog> sharedLog() override { return mlog; }
+    std::shared_ptr<windowLog> sharedLog() override { return m_progress->sharedLog(); }
     twNotificationCenter::ListenerReferencePtr listenerReference() override;
     std::shared_ptr<kx4CheckingThread> maChecka() const override { return m_launcher->maChecka(); }
     void setMaChecka(std::shared_ptr<kx4CheckingThread> thread) override { m_launcher->setMaChecka(std::move(thread)); }
@@ -412,10 +412,11 @@ public:
     kx::FileItem logFilePreviousSession() override;
     QString logAllData() const override;
 
-    // ---- progressRowWindow ----
-    windowLog* log() override { return mlog.get(); }
+    // ---- the progress pane (documentProgressPane): the rows' host ----
+    documentProgressPane& progressPane() { return *m_progress; }
+    windowLog* log() { return m_progress->log(); }
     // The native delegate the window registered for sharing when it opened.
-    std::int64_t sharingDelegate() const override;
+    std::int64_t sharingDelegate() const { return m_progress->sharingDelegate(); }
 
     // ---- state ----
     std::int64_t documentNotesStatus() const { return m_notes.status(); }
@@ -496,15 +497,13 @@ private:
     void applySecuritySwitch(int which, bool value);
     // Ticks the channel's switches (App Sandbox, Hardened) from the document.
     void showChannelSwitches();
-    // A message row with the caution icon after the list's last row.
-    void addCautionRow(const QString& message, const QString& explanation);
 
     std::array<kx::ui::Control*, 34> m_controls{};
     std::unique_ptr<scriptEditorToolbar> m_toolbar;
     std::unique_ptr<documentPageStack> m_pages;
     std::unique_ptr<documentRunLauncher> m_launcher;
     std::shared_ptr<kestrixDocument> mdocument;
-    std::shared_ptr<windowLog> mlog;
+    std::unique_ptr<documentProgressPane> m_progress;
     bool mlastLogNeedsSaving = false;
     // The close's questions were answered and its fade has started: the
     // close at the end of the fade (or one asked meanwhile) goes through
