@@ -10,6 +10,7 @@
 #include "app/document/header/cGroupAppInfoShort.h"
 #include "app/document/pagebuild/documentPageBuilder.h"
 #include "app/document/runs/documentRuns.h"
+#include "app/document/window/documentSidebar.h"
 #include "app/document/window/scriptEditorToolbar.h"
 #include "app/document/window/securitySwitches.h"
 #include "app/document/window/sidebarLabel.h"
@@ -66,6 +67,7 @@ scriptEditorV4RG2::scriptEditorV4RG2()
       m_toolbar(std::make_unique<scriptEditorToolbar>()),
       m_pages(std::make_unique<documentPageStack>(*this)),
       m_launcher(std::make_unique<documentRunLauncher>(*this)),
+      m_sidebar(std::make_unique<documentSidebar>(*this)),
       m_progress(std::make_unique<documentProgressPane>(*this))
 {
     Layout();
@@ -125,14 +127,7 @@ void scriptEditorV4RG2::setDocument(std::shared_ptr<kestrixDocument> document)
     mdocument = std::move(document);
     setUpdating(true);
     buildPageWhenOpen(std::int64_t(General));
-    const std::shared_ptr<kxdCodeSigning> codesigning = mdocument->codesigning();
-    identitySelector().setTeam(codesigning ? codesigning->team() : nullptr);
-    identitySelector().setSelectedChannel(mdocument->channel());
-    showChannelSwitches();
-    updateEntitlementsCheckbox();
-    const auto source = std::dynamic_pointer_cast<TWSourceApplication>(mdocument->sourceApp);
-    appInfo().displayAppInfo(source);
-    showSourceAppInFinder().setVisible(source != nullptr);
+    m_sidebar->showDocument();
     setMode(documentEditor);
     if (nwo) {
         nwo->Close();
@@ -154,7 +149,7 @@ void scriptEditorV4RG2::channelChanged()
 {
     if (!mdocument)
         return;
-    showChannelSwitches();
+    m_sidebar->showChannelSwitches();
     updateEntitlementsCheckbox();
     twNotificationCenter::send(QString::fromLatin1(kChannelChanged), kx::Variant::fromObject(mdocument),
                                kx::Variant::fromGuardedObject(guard()));
@@ -163,33 +158,9 @@ void scriptEditorV4RG2::channelChanged()
     pageBuilder().applyChannelToHiddenRows(std::int64_t(mdocument->channel()));
 }
 
-void scriptEditorV4RG2::showChannelSwitches()
-{
-    const auto codesigning = mdocument ? mdocument->codesigning() : nullptr;
-    if (!codesigning)
-        return;
-    const bool was = updating();
-    setUpdating(true);
-    for (const securitySwitches::entry& e : securitySwitches::table())
-        if (e.channelBit)
-            static_cast<TWCheckBox*>(tableControl(e.controlNumber))
-                ->setValue(securitySwitches::ticked(e, *codesigning, mdocument->channel()));
-    setUpdating(was);
-}
-
 void scriptEditorV4RG2::updateEntitlementsCheckbox()
 {
-    if (!mdocument || !mdocument->codesigning())
-        return;
-    const auto codesigning = mdocument->codesigning();
-    const quint64 channel = mdocument->channel();
-    const bool sandbox = Tarnkit::hasBitSet(codesigning->appSandbox(), channel);
-    const bool hardened = Tarnkit::hasBitSet(codesigning->hardenRuntime(), channel);
-    const bool was = updating();
-    setUpdating(true);
-    securityHardenRuntimeUsesEntitlements().setEnabled(!sandbox && hardened);
-    securityHardenRuntimeUsesEntitlements().setValue(sandbox || !Tarnkit::hasBitSet(codesigning->hardenRuntime(), 16));
-    setUpdating(was);
+    m_sidebar->showEntitlementsSwitch();
 }
 
 void scriptEditorV4RG2::splashScreenShow()

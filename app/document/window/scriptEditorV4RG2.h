@@ -43,6 +43,7 @@
 class cGroupAppInfoShort;
 class documentPageBuilder;
 class documentRuns;
+class documentSidebar;
 class halvaneLight;
 class iconWell;
 class IdentitySelectorV14pte3;
@@ -494,14 +495,12 @@ private:
     void repackOrPack(bool pack);
     void chooseApplication();
     bool sourceApplicationMissing();
-    void applySecuritySwitch(int which, bool value);
-    // Ticks the channel's switches (App Sandbox, Hardened) from the document.
-    void showChannelSwitches();
 
     std::array<kx::ui::Control*, 34> m_controls{};
     std::unique_ptr<scriptEditorToolbar> m_toolbar;
     std::unique_ptr<documentPageStack> m_pages;
     std::unique_ptr<documentRunLauncher> m_launcher;
+    std::unique_ptr<documentSidebar> m_sidebar;
     std::shared_ptr<kestrixDocument> mdocument;
     std::unique_ptr<documentProgressPane> m_progress;
     bool mlastLogNeedsSaving = false;
