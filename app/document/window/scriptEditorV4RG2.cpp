@@ -10,6 +10,7 @@
 #include "app/document/header/cGroupAppInfoShort.h"
 #include "app/document/pagebuild/documentPageBuilder.h"
 #include "app/document/runs/documentRuns.h"
+#include "app/document/window/documentMenus.h"
 #include "app/document/window/documentSidebar.h"
 #include "app/document/window/scriptEditorToolbar.h"
 #include "app/document/window/securitySwitches.h"
@@ -68,6 +69,7 @@ scriptEditorV4RG2::scriptEditorV4RG2()
       m_pages(std::make_unique<documentPageStack>(*this)),
       m_launcher(std::make_unique<documentRunLauncher>(*this)),
       m_sidebar(std::make_unique<documentSidebar>(*this)),
+      m_menus(std::make_unique<documentMenus>(*this)),
       m_progress(std::make_unique<documentProgressPane>(*this))
 {
     Layout();

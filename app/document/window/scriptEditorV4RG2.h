@@ -42,6 +42,7 @@
 
 class cGroupAppInfoShort;
 class documentPageBuilder;
+class documentMenus;
 class documentRuns;
 class documentSidebar;
 class halvaneLight;
@@ -444,12 +445,6 @@ private:
     // Builds the page, or, before the window opens, makes it the page its
     // opening builds.
     void buildPageWhenOpen(std::int64_t page);
-    // ---- menus and commands' own ----
-    // One of the four property-list editors on the document's own dictionary.
-    void editDictionary(const char* handler, std::shared_ptr<Foundation::NSDictionary> dictionary,
-                        const QString& title, const QString& subtitle);
-    // A log window on one of the document's log files (none when it is missing).
-    bool openDocumentLog(const char* handler, kx::FileItem file, const QString& title);
 
     // ---- saving and file commands' own ----
     // Move To and Rename act on the package: true when there is one; a
@@ -501,6 +496,7 @@ private:
     std::unique_ptr<documentPageStack> m_pages;
     std::unique_ptr<documentRunLauncher> m_launcher;
     std::unique_ptr<documentSidebar> m_sidebar;
+    std::unique_ptr<documentMenus> m_menus;
     std::shared_ptr<kestrixDocument> mdocument;
     std::unique_ptr<documentProgressPane> m_progress;
     bool mlastLogNeedsSaving = false;
