@@ -1,6 +1,6 @@
 // The document window's menus: the bindings of its command handlers to the
 // shared menu bar's items by name, the enabling rules run before a menu shows,
-// and the commands' bodies. Most commands hand the document to another window
+// the commands' bodies and the Process pull-down of the title-bar band. Most commands hand the document to another window
 // of the program, reached through the window registry; a registry entry
 // nobody filled writes a line to the log and the command goes on. The
 // window's command members forward here, so the bar still calls the window
@@ -16,6 +16,11 @@
 
 class kestrixDocument;
 class scriptEditorV4RG2;
+class TWPopupMenu;
+
+namespace kx::ui {
+class Control;
+}
 
 namespace Foundation {
 class NSDictionary;
@@ -50,7 +55,25 @@ public:
     bool viewClearResults();
     bool ViewNotarizationHistory();
 
+    // ---- the Process pull-down ----
+    // Prepared once when it opens: the face, the rows' tags and images.
+    void processOpened(TWPopupMenu& popup);
+    // At every press: captions, tags, images and enabled rows; false lets
+    // the pull-down open.
+    bool processPressed();
+    // The chosen row's tag runs after the autosave, unless the source
+    // application has gone.
+    void processChosen(kx::ui::Control& control);
+
 private:
+    // Tells the user when the document's source application is no longer
+    // where it was; true then.
+    bool sourceApplicationMissing();
+    void dispatchProcessTag(const QString& tag);
+    void chooseApplication();
+    // The pack of the latest wrap's result, else (with `pack`) of the signed
+    // source application itself.
+    void repackOrPack(bool pack);
     std::shared_ptr<kestrixDocument> document() const;
     // One of the four property-list editors on the document's own dictionary.
     void editDictionary(const char* handler, std::shared_ptr<Foundation::NSDictionary> dictionary,

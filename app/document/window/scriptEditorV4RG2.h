@@ -482,14 +482,10 @@ private:
 
     friend struct scriptEditorControlsAccess;
     void createControl(const controlRow& row);
-    void dispatchProcessTag(const QString& tag);
     // Counts this window's jobs and checks on its busy indicator: a job
     // queued or a check started adds a user task, a job leaving the queue or
     // cancelled ends one. False for a name it does not handle.
     bool countBusyWork(const QString& name, const kx::Variant& value, const kx::Variant& sender);
-    void repackOrPack(bool pack);
-    void chooseApplication();
-    bool sourceApplicationMissing();
 
     std::array<kx::ui::Control*, 34> m_controls{};
     std::unique_ptr<scriptEditorToolbar> m_toolbar;
