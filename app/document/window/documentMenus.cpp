@@ -69,10 +69,13 @@ std::shared_ptr<kestrixDocument> documentMenus::document() const
 
 void documentMenus::bindHandlers()
 {
+    // The window's command, or one only the menus answer.
     using command = bool (scriptEditorV4RG2::*)();
+    using ownCommand = bool (documentMenus::*)();
     struct binding {
         const char* name;
         command handler;
+        ownCommand own = nullptr;
     };
     // The bar matches names without regard to letter case: `viewWrappingLog`
     // answers the item ViewWrappingLog.
@@ -85,24 +88,28 @@ void documentMenus::bindHandlers()
         {"EditEditinheritedentitlements", &scriptEditorV4RG2::EditEditinheritedentitlements},
         {"FileShowinFinder", &scriptEditorV4RG2::FileShowinFinder},
         {"EditAdvancedOptions", &scriptEditorV4RG2::EditAdvancedOptions},
-        {"viewWrappingLog", &scriptEditorV4RG2::viewWrappingLog},
+        {"viewWrappingLog", nullptr, &documentMenus::viewWrappingLog},
         {"EditDebuggingEntitlements", &scriptEditorV4RG2::EditDebuggingEntitlements},
-        {"viewlastWrappingSessionLog", &scriptEditorV4RG2::viewlastWrappingSessionLog},
-        {"viewDebugLog", &scriptEditorV4RG2::viewDebugLog},
+        {"viewlastWrappingSessionLog", nullptr, &documentMenus::viewlastWrappingSessionLog},
+        {"viewDebugLog", nullptr, &documentMenus::viewDebugLog},
         {"HelpContactTarnwellforsupportorFeedback", &scriptEditorV4RG2::HelpContactTarnwellforsupportorFeedback},
         {"FileMovefileto", &scriptEditorV4RG2::FileMovefileto},
         {"FileRename", &scriptEditorV4RG2::FileRename},
         {"fileDuplicate", &scriptEditorV4RG2::fileDuplicate},
         {"EditDumpHalvaneLightDatabase", &scriptEditorV4RG2::EditDumpHalvaneLightDatabase},
         {"FileWrapApplication", &scriptEditorV4RG2::FileWrapApplication},
-        {"viewClearResults", &scriptEditorV4RG2::viewClearResults},
+        {"viewClearResults", nullptr, &documentMenus::viewClearResults},
         {"ViewNotarizationHistory", &scriptEditorV4RG2::ViewNotarizationHistory},
     };
     for (const binding& entry : bindings) {
+        const QString name = QString::fromLatin1(entry.name);
+        if (const ownCommand own = entry.own) {
+            m_window.menuHandlers().add(name, [this, own](kx::ui::MenuItem&) { return (this->*own)(); });
+            continue;
+        }
         const command handler = entry.handler;
         scriptEditorV4RG2* window = &m_window;
-        m_window.menuHandlers().add(QString::fromLatin1(entry.name),
-                                    [window, handler](kx::ui::MenuItem&) { return (window->*handler)(); });
+        m_window.menuHandlers().add(name, [window, handler](kx::ui::MenuItem&) { return (window->*handler)(); });
     }
 }
 

@@ -54,21 +54,6 @@ bool scriptEditorV4RG2::EditAdvancedOptions()
     return m_menus->EditAdvancedOptions();
 }
 
-bool scriptEditorV4RG2::viewWrappingLog()
-{
-    return m_menus->viewWrappingLog();
-}
-
-bool scriptEditorV4RG2::viewlastWrappingSessionLog()
-{
-    return m_menus->viewlastWrappingSessionLog();
-}
-
-bool scriptEditorV4RG2::viewDebugLog()
-{
-    return m_menus->viewDebugLog();
-}
-
 bool scriptEditorV4RG2::HelpContactTarnwellforsupportorFeedback()
 {
     return m_menus->HelpContactTarnwellforsupportorFeedback();
@@ -82,11 +67,6 @@ bool scriptEditorV4RG2::EditDumpHalvaneLightDatabase()
 bool scriptEditorV4RG2::FileWrapApplication()
 {
     return m_menus->FileWrapApplication();
-}
-
-bool scriptEditorV4RG2::viewClearResults()
-{
-    return m_menus->viewClearResults();
 }
 
 bool scriptEditorV4RG2::ViewNotarizationHistory()

@@ -80,16 +80,6 @@ scriptEditorV4RG2::scriptEditorV4RG2()
 
 scriptEditorV4RG2::~scriptEditorV4RG2() = default;
 
-documentPageBuilder& scriptEditorV4RG2::pageBuilder()
-{
-    return m_pages->builder();
-}
-
-void scriptEditorV4RG2::setPageBuilder(std::unique_ptr<documentPageBuilder> builder)
-{
-    m_pages->setBuilder(std::move(builder));
-}
-
 // ---- the window's events ----
 
 // ---- frame ----
@@ -157,7 +147,7 @@ void scriptEditorV4RG2::channelChanged()
                                kx::Variant::fromGuardedObject(guard()));
     mdocument->markAsDirty(0);
     // Read again: the rows follow the document as it stands now.
-    pageBuilder().applyChannelToHiddenRows(std::int64_t(mdocument->channel()));
+    m_pages->builder().applyChannelToHiddenRows(std::int64_t(mdocument->channel()));
 }
 
 void scriptEditorV4RG2::updateEntitlementsCheckbox()
@@ -224,7 +214,7 @@ void scriptEditorV4RG2::buildPage(int page)
 
 void scriptEditorV4RG2::buildPage(std::int64_t page)
 {
-    pageBuilder().buildPage(page);
+    m_pages->builder().buildPage(page);
 }
 
 void scriptEditorV4RG2::buildPageWhenOpen(std::int64_t page)

@@ -5,12 +5,15 @@
 //
 // The window is a frame around parts it owns. Its 34 controls come from one
 // table (scriptEditorControls.cpp) and are reached through typed accessors
-// over that table, not fields; each concern keeps its handlers in a source
-// file of its own (Process menu, page list, sidebar events, notes, lifecycle
-// members). The operations are virtual so tests subclass and record.
-//
-// The runs (wrap, pack, check) are the run launcher's: until it is linked
-// the run members only write a log line.
+// over that table, not fields. The parts keep the state and the work of one
+// concern each: the page stack (documentPageStack, the page builder's host),
+// the progress pane (documentProgressPane, the progress rows' host, with the
+// log), the run launcher (documentRunLauncher: the runs, the checking thread,
+// the run record), the sidebar (documentSidebar: security switches, identity
+// selector, application box) and the menus (documentMenus: the bar's
+// bindings, enabling and commands, the Process pull-down). The window's
+// control handlers and operations hand their work to the parts; they stay
+// virtual members of the window so tests subclass and record.
 #pragma once
 
 #include "app/document/pagebuild/documentPageHost.h"
@@ -41,7 +44,6 @@
 #include <vector>
 
 class cGroupAppInfoShort;
-class documentPageBuilder;
 class documentMenus;
 class documentRuns;
 class documentSidebar;
@@ -266,14 +268,10 @@ public:
     virtual bool EditEditinheritedentitlements();
     virtual bool FileShowinFinder();
     virtual bool EditAdvancedOptions();
-    virtual bool viewWrappingLog();
     virtual bool EditDebuggingEntitlements();
-    virtual bool viewlastWrappingSessionLog();
-    virtual bool viewDebugLog();
     virtual bool HelpContactTarnwellforsupportorFeedback();
     virtual bool EditDumpHalvaneLightDatabase();
     virtual bool FileWrapApplication();
-    virtual bool viewClearResults();
     virtual bool ViewNotarizationHistory();
 
     // ---- saving, autosave and title (scriptEditorSaving.cpp) ----
@@ -381,7 +379,6 @@ public:
     int progressRowCount() const override;
 
     // ---- the page stack's state (documentPageStack) ----
-    documentPageStack& pageStack() { return *m_pages; }
     controlsHolder* staticPanel() const { return m_pages->staticPanel(); }
     void setStaticPanel(controlsHolder* page) { m_pages->setStaticPanel(page); }
     std::vector<std::weak_ptr<kx::ui::Control>>& hideForAppStore() { return m_pages->hideForAppStore(); }
@@ -402,7 +399,6 @@ public:
     using runRecord = documentRunLauncher::runRecord;
     static void setRunRecord(runRecord record) { documentRunLauncher::setRunRecord(std::move(record)); }
     // The run launcher's runs (a test may put a recording one in its place).
-    documentRunLauncher& runLauncher() { return *m_launcher; }
     documentRuns& runs();
     void setRuns(std::unique_ptr<documentRuns> runs);
     virtual bool cancelWrap();
@@ -427,10 +423,6 @@ public:
 
     // The control of table row `number` (1 to 34; 29 is the toolbar's slot).
     kx::ui::Control* tableControl(int number) const { return m_controls.at(std::size_t(number - 1)); }
-
-    // The page builder (a test may put a recording one in its place).
-    documentPageBuilder& pageBuilder();
-    void setPageBuilder(std::unique_ptr<documentPageBuilder> builder);
 
 protected:
     // The control of table row `number` (1 to 34), as its class.
