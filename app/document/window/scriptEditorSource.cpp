@@ -160,7 +160,7 @@ void scriptEditorV4RG2::setSourceApp(std::shared_ptr<TWSourceApplication> app, b
         rebuild = true;
     }
     if (rebuild)
-        buildPageWhenOpen(std::int64_t(General));
+        m_pages->buildWhenOpen(std::int64_t(General));
 }
 
 bool scriptEditorV4RG2::verifyApplicationLink(TWSourceApplication& app)

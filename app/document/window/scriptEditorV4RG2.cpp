@@ -118,7 +118,7 @@ void scriptEditorV4RG2::setDocument(std::shared_ptr<kestrixDocument> document)
         return;
     mdocument = std::move(document);
     setUpdating(true);
-    buildPageWhenOpen(std::int64_t(General));
+    m_pages->buildWhenOpen(std::int64_t(General));
     m_sidebar->showDocument();
     setMode(documentEditor);
     if (nwo) {
@@ -215,18 +215,6 @@ void scriptEditorV4RG2::buildPage(int page)
 void scriptEditorV4RG2::buildPage(std::int64_t page)
 {
     m_pages->builder().buildPage(page);
-}
-
-void scriptEditorV4RG2::buildPageWhenOpen(std::int64_t page)
-{
-    // Before the window opens only the page is noted: its opening builds the
-    // page once, with the document and the application it has by then (a
-    // new window is given both before it opens, and each built the page).
-    if (!isOpen() && !isClosed()) {
-        setMcurrentPage(page);
-        return;
-    }
-    buildPage(page);
 }
 
 void scriptEditorV4RG2::logAppend(const QString& label, const QString& text, double duration)

@@ -431,12 +431,8 @@ protected:
     {
         return *static_cast<T*>(m_controls.at(std::size_t(number - 1)));
     }
-    void pagePanelFadeIn();
 
 private:
-    // Builds the page, or, before the window opens, makes it the page its
-    // opening builds.
-    void buildPageWhenOpen(std::int64_t page);
 
     // ---- saving and file commands' own ----
     // Move To and Rename act on the package: true when there is one; a
@@ -494,5 +490,4 @@ private:
     bool m_closeAnswered = false;
     std::int64_t mmode = 0;
     documentNotes m_notes;
-    int m_fadeCall = 0;
 };
