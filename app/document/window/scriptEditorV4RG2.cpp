@@ -195,7 +195,7 @@ void scriptEditorV4RG2::updateEntitlementsCheckbox()
     const bool was = mupdating;
     mupdating = true;
     securityHardenRuntimeUsesEntitlements().setEnabled(!sandbox && hardened);
-    securityHardenRuntimeUsesEntitlements().setValue(sandbox || !Tarnkit::hasBitSet(codesigning->hardenRuntime(), 16));
+    securityHardenRuntimeUsesEntitlements().setValue(sandbox || !Tarnkit::hasBitSet(codesigning->hardenRuntime(), kxdCodeSigning::kHardenRuntimeWithoutEntitlements));
     mupdating = was;
 }
 

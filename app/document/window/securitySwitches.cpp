@@ -19,7 +19,7 @@ quint64 applied(const entry& e, quint64 value, quint64 channel, bool ticked)
 {
     if (e.channelBit)
         return Tarnkit::setBit(value, channel, ticked);
-    return Tarnkit::setBit(value, kNoEntitlementsBit, !ticked);
+    return Tarnkit::setBit(value, kxdCodeSigning::kHardenRuntimeWithoutEntitlements, !ticked);
 }
 
 quint64 read(const entry& e, const kxdCodeSigning& codesigning)

@@ -1,7 +1,8 @@
 // The sidebar's three security check boxes as one table: which code-signing
 // mask each writes and by which bit rule. App Sandbox and Hardened write the
 // document channel's bit of their mask; Entitlements writes the option bit
-// 16 of the hardened-runtime mask, ticked clearing it. The handlers, the
+// kxdCodeSigning::kHardenRuntimeWithoutEntitlements of the hardened-runtime
+// mask, ticked clearing it. The handlers, the
 // binding of a document and the channel change all walk this table.
 #pragma once
 
@@ -22,9 +23,6 @@ struct entry {
     bool channelBit;             // true: the channel's bit; false: the option bit 16
     bool refreshesEntitlements;  // the handler refreshes the Entitlements box after
 };
-
-// The option bit: set, signing with the hardened runtime uses no entitlements.
-constexpr quint64 kNoEntitlementsBit = 16;
 
 const std::array<entry, 3>& table();
 
