@@ -1,6 +1,6 @@
 """scripts/compare-pictures.py: a change of colour alone, of size, or a
 picture in one folder only is a difference; the same pixels written with
-other PNG bytes are not."""
+other PNG bytes are not, and a picture listed as unstable is left out."""
 import os
 import subprocess
 import sys
@@ -51,6 +51,11 @@ class ComparePicturesTest(unittest.TestCase):
              lambda d: picture(d / 'a.png'),
              1, 'b.png: only in'),
             ('no pictures at all', lambda d: None, lambda d: None, 1, '0 pictures identical'),
+            ('a picture the first folder lists as unstable',
+             lambda d: (picture(d / 'b.png'), (d / 'tests').mkdir(), picture(d / 'tests' / 'a.png'),
+                        (d / 'tests' / 'unstable.txt').write_text('a.png\n')),
+             lambda d: (picture(d / 'b.png'), (d / 'tests').mkdir(), picture(d / 'tests' / 'a.png', size=(3, 3))),
+             0, '1 pictures identical, 0 differ or are missing, 1 left out'),
         ]
         for name, before, after, code, said in cases:
             with self.subTest(name):
