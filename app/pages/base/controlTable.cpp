@@ -1,13 +1,12 @@
 #include "app/pages/base/controlTable.h"
 
-#include "app/pages/base/controlsHolder.h"
-
 #include "app/core/kit/PopupMenuHelpers.h"
 
 #include "shared/document/kestrixDocument.h"
 #include "shared/kit/BitMasks.h"
 
 #include "platform/core/RuntimeException.h"
+#include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/menus/PopupMenu.h"
 
 #include <stdexcept>
@@ -65,7 +64,20 @@ kx::Variant maskValue(quint64 mask)
 
 } // namespace
 
-controlTable::controlTable(controlsHolder& page) : m_page(page) {}
+controlTable::controlTable(Host host) : m_host(std::move(host)) {}
+
+controlTable::Face controlTable::checkBoxFace(kx::ui::CheckBox* control)
+{
+    Face face;
+    face.kind = Face::Kind::Check;
+    face.control = control;
+    face.get = [control] { return kx::Variant(control->value()); };
+    face.set = [control](const kx::Variant& value) { control->setValue(value.toBool()); };
+    face.onChange = [control](std::function<void()> changed) {
+        control->Action.attach([changed](kx::ui::Control&) { changed(); });
+    };
+    return face;
+}
 
 controlTable::~controlTable() = default;
 
@@ -93,6 +105,7 @@ void controlTable::addStep(std::function<void(kestrixDocument& document)> step)
 
 void controlTable::fill(kestrixDocument& document)
 {
+    m_filled = document.weak_from_this();
     for (const std::unique_ptr<Row>& row : m_rows) {
         try {
             if (row->step) {
@@ -106,7 +119,7 @@ void controlTable::fill(kestrixDocument& document)
             m_setting = nullptr;
             if (!row->step)
                 showEmpty(*row);
-            m_page.logUnreadableValue(error);
+            m_host.logUnreadable(error);
         }
         if (row->binding.shown)
             row->binding.shown();
@@ -210,18 +223,28 @@ void controlTable::changed(Row& row)
 
 void controlTable::write(Row& row)
 {
-    if (m_page.updating)
+    if (m_host.updating())
         return;
-    const std::shared_ptr<kestrixDocument> document = m_page.document();
-    if (!document)
-        throw kx::NilObjectException(QStringLiteral("the page's window holds no document"));
+    const std::shared_ptr<kestrixDocument> document = documentToWrite();
     kx::Variant value;
     if (!valueToWrite(row, *document, value))
         return;
+    const quint64 marked = document->trackedChanges();
     row.binding.target.write(*document, value);
-    document->markAsDirty(0);
+    if (document->trackedChanges() == marked)
+        document->markAsDirty(0);
     if (row.binding.afterWrite)
         row.binding.afterWrite();
+}
+
+std::shared_ptr<kestrixDocument> controlTable::documentToWrite() const
+{
+    std::shared_ptr<kestrixDocument> document = m_filled.lock();
+    if (!document)
+        document = m_host.document();
+    if (!document)
+        throw kx::NilObjectException(QStringLiteral("the page's window holds no document"));
+    return document;
 }
 
 bool controlTable::valueToWrite(const Row& row, kestrixDocument& document, kx::Variant& value) const
