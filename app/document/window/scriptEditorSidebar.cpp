@@ -1,5 +1,5 @@
-// The sidebar's and the window's control events: the security switches (one
-// table, securitySwitches), the identity selector, the code-signing options
+// The sidebar's and the window's control events: the security switches (bound
+// as a page's controls are, securitySwitches), the identity selector, the code-signing options
 // sheet, the application drop, the Finder button, the help button, the
 // interface refresh on activation changes, the section labels and tint, the
 // notes field and the copy of progress headers and messages into the log.
@@ -62,32 +62,48 @@ std::vector<kx::FileItem> filesOfDrag(kx::ui::DragItem& item)
 
 // ---- security switches ----
 
-void scriptEditorV4RG2::applySecuritySwitch(int which, bool value)
+securitySwitches& scriptEditorV4RG2::securitySwitchTable()
+{
+    if (!m_securitySwitches) {
+        using Box = securitySwitches::Box;
+        auto box = [this](Box which) {
+            return static_cast<TWCheckBox*>(tableControl(securitySwitches::controlNumber(which)));
+        };
+        controlTable::Host host{
+            .updating = [this] { return mupdating; },
+            .document = [this] { return mdocument; },
+            // A mask of the wrong kind shows cleared; the sidebar reports
+            // nothing of its own.
+            .logUnreadable = [](const kx::RuntimeException&) {},
+        };
+        m_securitySwitches = std::make_unique<securitySwitches>(
+            std::move(host), std::array<kx::ui::CheckBox*, 3>{box(Box::appSandbox), box(Box::hardenRuntime),
+                                                             box(Box::usesEntitlements)},
+            [this] { updateEntitlementsCheckbox(); });
+    }
+    return *m_securitySwitches;
+}
+
+void scriptEditorV4RG2::applySecuritySwitch(int which)
 {
     if (mupdating || !mdocument || !mdocument->codesigning())
         return;
-    const securitySwitches::entry& e = securitySwitches::table().at(std::size_t(which));
-    kxdCodeSigning& codesigning = *mdocument->codesigning();
-    securitySwitches::write(e, codesigning,
-                            securitySwitches::applied(e, securitySwitches::read(e, codesigning), mdocument->channel(), value));
-    mdocument->markAsDirty(0);
-    if (e.refreshesEntitlements)
-        updateEntitlementsCheckbox();
+    securitySwitchTable().changed(securitySwitches::Box(which));
 }
 
-void scriptEditorV4RG2::securityAppSandbox_Action(TWCheckBox& box)
+void scriptEditorV4RG2::securityAppSandbox_Action(TWCheckBox&)
 {
-    applySecuritySwitch(0, box.value());
+    applySecuritySwitch(int(securitySwitches::Box::appSandbox));
 }
 
-void scriptEditorV4RG2::securityHardenRuntime_Action(TWCheckBox& box)
+void scriptEditorV4RG2::securityHardenRuntime_Action(TWCheckBox&)
 {
-    applySecuritySwitch(1, box.value());
+    applySecuritySwitch(int(securitySwitches::Box::hardenRuntime));
 }
 
-void scriptEditorV4RG2::securityHardenRuntimeUsesEntitlements_Action(TWCheckBox& box)
+void scriptEditorV4RG2::securityHardenRuntimeUsesEntitlements_Action(TWCheckBox&)
 {
-    applySecuritySwitch(2, box.value());
+    applySecuritySwitch(int(securitySwitches::Box::usesEntitlements));
 }
 
 void scriptEditorV4RG2::securityIcon_Open(iconWell& well)

@@ -177,10 +177,7 @@ void scriptEditorV4RG2::showChannelSwitches()
         return;
     const bool was = mupdating;
     mupdating = true;
-    for (const securitySwitches::entry& e : securitySwitches::table())
-        if (e.channelBit)
-            static_cast<TWCheckBox*>(tableControl(e.controlNumber))
-                ->setValue(securitySwitches::ticked(e, *codesigning, mdocument->channel()));
+    securitySwitchTable().fill(*mdocument);
     mupdating = was;
 }
 

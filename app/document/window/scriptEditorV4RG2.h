@@ -46,6 +46,7 @@ class IdentitySelectorV14pte3;
 class kx4CheckingThread;
 class NSWindowCloseAnimation;
 class scriptEditorToolbar;
+class securitySwitches;
 class sidebarLabel;
 class splashScreen;
 class taskProgress;
@@ -490,14 +491,17 @@ private:
     void repackOrPack(bool pack);
     void chooseApplication();
     bool sourceApplicationMissing();
-    void applySecuritySwitch(int which, bool value);
-    // Ticks the channel's switches (App Sandbox, Hardened) from the document.
+    void applySecuritySwitch(int which);
+    // The security switches' binding, made on first use.
+    securitySwitches& securitySwitchTable();
+    // Ticks the security switches from the document's masks for its channel.
     void showChannelSwitches();
     // A message row with the caution icon after the list's last row.
     void addCautionRow(const QString& message, const QString& explanation);
 
     std::array<kx::ui::Control*, 34> m_controls{};
     std::unique_ptr<scriptEditorToolbar> m_toolbar;
+    std::unique_ptr<securitySwitches> m_securitySwitches;
     std::unique_ptr<documentPageBuilder> m_pageBuilder;
     std::unique_ptr<documentRuns> m_runs;
     std::shared_ptr<kx4CheckingThread> m_maChecka;

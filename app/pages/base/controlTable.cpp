@@ -57,6 +57,12 @@ quint64 storedMask(const pageBinding::Target& target, kestrixDocument& document)
     }
 }
 
+// The bits a Bits rule stands for, in this document.
+quint64 ruleBits(const pageBinding::Rule& rule, kestrixDocument& document)
+{
+    return rule.maskOf ? rule.maskOf(document) : rule.mask;
+}
+
 kx::Variant maskValue(quint64 mask)
 {
     return mask == 0 ? kx::Variant() : kx::Variant(qint64(mask));
@@ -141,7 +147,7 @@ void controlTable::fillRow(Row& row, kestrixDocument& document)
         row.face.set(stored.toString());
         break;
     case RuleKind::Bits:
-        row.face.set(Tarnkit::hasBitSet(stored.toUInt64(), rule.mask) != rule.inverted);
+        row.face.set(Tarnkit::hasBitSet(stored.toUInt64(), ruleBits(rule, document)) != rule.inverted);
         break;
     case RuleKind::Entitlement:
         row.face.set(stored.toBool());
@@ -265,7 +271,7 @@ bool controlTable::valueToWrite(const Row& row, kestrixDocument& document, kx::V
     }
     case RuleKind::Bits: {
         const quint64 mask = storedMask(row.binding.target, document);
-        value = maskValue(Tarnkit::setBit(mask, rule.mask, state.toBool() != rule.inverted));
+        value = maskValue(Tarnkit::setBit(mask, ruleBits(rule, document), state.toBool() != rule.inverted));
         return true;
     }
     case RuleKind::Entitlement:

@@ -178,6 +178,14 @@ Rule Rule::bits(quint64 mask, bool inverted)
     return rule;
 }
 
+Rule Rule::channelBit()
+{
+    Rule rule;
+    rule.kind = Kind::Bits;
+    rule.maskOf = [](kestrixDocument& document) { return document.channel(); };
+    return rule;
+}
+
 Rule Rule::rowTags()
 {
     Rule rule;

@@ -2,6 +2,7 @@
 // the row's value lives in (a hooked section, the unhooked destination
 // dictionary, an accessor over a plain field or over a section), and which
 // document a change goes to once the page has been filled.
+#include "tests/support/CountingDocument.h"
 #include "tests/support/PageFixture.h"
 
 #include "app/pages/base/controlsHolder.h"
@@ -22,25 +23,6 @@ using pageBinding::Blank;
 using pageBinding::NumberStore;
 using pageBinding::Rule;
 using pageBinding::Target;
-
-// A document that counts every mark.
-class CountingDocument : public kestrixDocument {
-public:
-    static std::shared_ptr<CountingDocument> make()
-    {
-        std::shared_ptr<CountingDocument> document(new CountingDocument());
-        document->construct();
-        document->setNeedsSaving(0);
-        document->marks = 0;
-        return document;
-    }
-    void markAsDirty(qint64 flags) override
-    {
-        ++marks;
-        kestrixDocument::markAsDirty(flags);
-    }
-    int marks = 0;
-};
 
 template <typename T>
 T* placedControl(controlsHolder& page, const char* name, int top)
