@@ -33,11 +33,6 @@ const SwitchRow& switchRow(securitySwitches::Box box)
     return kSwitchRows[std::size_t(box)];
 }
 
-Foundation::NSMutableDictionary* signingSection(kestrixDocument& document)
-{
-    return document.codesigning().get();
-}
-
 } // namespace
 
 int securitySwitches::controlNumber(Box box)
@@ -54,8 +49,8 @@ securitySwitches::securitySwitches(controlTable::Host host, const std::array<kx:
         // The window's control table attaches the boxes' handlers.
         face.onChange = nullptr;
         pageBinding::Binding binding{
-            .target = Target::key(signingSection, DocumentSettingsKeys::kCodesigning, QString::fromLatin1(row.key),
-                                  NumberStore::Unsigned32),
+            .target = Target::section(DocumentSettingsKeys::kCodesigning, QString::fromLatin1(row.key),
+                                      NumberStore::Unsigned32),
             .rule = row.channelBit ? Rule::channelBit()
                                    : Rule::bits(kxdCodeSigning::kHardenRuntimeWithoutEntitlements, true),
             .handler = QString::fromLatin1(row.handler),

@@ -45,7 +45,11 @@ public:
     // dictionary's key in the settings file, for messages.
     static Target key(Container container, const QString& containerName, const QString& key,
                       NumberStore store = NumberStore::Integer64);
-    // The dictionaries pages write: the hooked sections and Info.plist
+    // A key of the document's dictionary stored under `setting` in the
+    // settings file, as the one table of settings (documentSettings) gives
+    // it; throws std::logic_error for a setting that is no dictionary.
+    static Target section(const QString& setting, const QString& key, NumberStore store = NumberStore::Integer64);
+    // The dictionaries pages write most: the hooked sections and Info.plist
     // dictionaries, and the unhooked destination dictionary.
     static Target packing(const QString& key, NumberStore store = NumberStore::Integer64);
     static Target submission(const QString& key, NumberStore store = NumberStore::Integer64);

@@ -6,6 +6,7 @@
 #include "app/controls/wrappers/TWGroupBox.h"
 #include "app/core/appkit/AppKitImages.h"
 
+#include "shared/document/DocumentSettingsKeys.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdCodeSigning.h"
 
@@ -69,11 +70,6 @@ const BitBox kBoxes[] = {
      "Please test and make sure app works with Hardened Runtime before enabling this option"},
 };
 
-Foundation::NSMutableDictionary* codeSigningSection(kestrixDocument& document)
-{
-    return document.codesigning().get();
-}
-
 pageBinding::Target targetOf(const BitBox& row, const QString& key)
 {
     switch (row.store) {
@@ -84,8 +80,7 @@ pageBinding::Target targetOf(const BitBox& row, const QString& key)
     case Store::OptionBit:
         break;
     }
-    return Target::key(codeSigningSection, QStringLiteral("codesigning"), QStringLiteral("hardenRuntime"),
-                       NumberStore::Unsigned32);
+    return Target::section(DocumentSettingsKeys::kCodesigning, QStringLiteral("hardenRuntime"), NumberStore::Unsigned32);
 }
 
 } // namespace
