@@ -24,6 +24,17 @@ protected:
         // As the program does at start: the Capabilities pages' switches need it.
         RadoCanvasDelegates::init();
     }
+    // A window on a clean counting document of the web channel, hardened
+    // and not sandboxed.
+    kxtest::RecordingWindow& openCounting()
+    {
+        counting = CountingDocument::make();
+        counting->setChannel(1);
+        counting->codesigning()->setAppSandbox(0);
+        counting->codesigning()->setHardenRuntime(1);
+        counting->setNeedsSaving(0);
+        return open(counting);
+    }
     cGroupHardenedRuntime* hardenedRuntimePage(kxtest::RecordingWindow& w)
     {
         w.buildPage(int(scriptEditorV4RG2::Capabilities));
@@ -35,16 +46,12 @@ protected:
         }
         return nullptr;
     }
+    std::shared_ptr<CountingDocument> counting;
 };
 
 TEST_F(SecuritySwitchesTest, TheSidebarAndTheHardenedRuntimePageKeepEachOthersBits)
 {
-    const auto counting = CountingDocument::make();
-    counting->setChannel(1);
-    counting->codesigning()->setAppSandbox(0);
-    counting->codesigning()->setHardenRuntime(1);
-    counting->setNeedsSaving(0);
-    auto& w = open(counting);
+    auto& w = openCounting();
     cGroupHardenedRuntime* page = hardenedRuntimePage(w);
     ASSERT_NE(page, nullptr);
     TWCheckBox& hardened = w.securityHardenRuntime();
@@ -89,12 +96,7 @@ TEST_F(SecuritySwitchesTest, TheSidebarAndTheHardenedRuntimePageKeepEachOthersBi
 
 TEST_F(SecuritySwitchesTest, EachSidebarSwitchMarksTheDocumentOnce)
 {
-    const auto counting = CountingDocument::make();
-    counting->setChannel(1);
-    counting->codesigning()->setAppSandbox(0);
-    counting->codesigning()->setHardenRuntime(1);
-    counting->setNeedsSaving(0);
-    auto& w = open(counting);
+    auto& w = openCounting();
     counting->marks = 0;
     w.securityAppSandbox().setValue(true);
     EXPECT_EQ(counting->marks, 1);
