@@ -16,6 +16,8 @@
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
 
+#include <type_traits>
+
 using namespace DocumentSettingsKeys;
 using namespace storedSettings;
 
@@ -34,15 +36,20 @@ DocumentSetting section(const QString& key, std::shared_ptr<Section> (kestrixDoc
                         void (kestrixDocument::*set)(const std::shared_ptr<Section>&),
                         const kx::ns::Class* kind = kx::ns::Class::NSDictionary())
 {
-    return {key,
-            [=](kestrixDocument& document, Foundation::NSMutableDictionary& settings) {
-                if (kx::ns::Object* stored = storedOfKind(settings, key, kind))
-                    (document.*set)(std::make_shared<Section>(stored));
-            },
-            [=](const kestrixDocument& document) {
-                const std::shared_ptr<Section> value = (document.*get)();
-                return value ? Stored(value->Handle()) : Stored();
-            }};
+    DocumentSetting setting{key,
+                            [=](kestrixDocument& document, Foundation::NSMutableDictionary& settings) {
+                                if (kx::ns::Object* stored = storedOfKind(settings, key, kind))
+                                    (document.*set)(std::make_shared<Section>(stored));
+                            },
+                            [=](const kestrixDocument& document) {
+                                const std::shared_ptr<Section> value = (document.*get)();
+                                return value ? Stored(value->Handle()) : Stored();
+                            }};
+    if constexpr (std::is_base_of_v<Foundation::NSMutableDictionary, Section>)
+        setting.dictionary = [get](kestrixDocument& document) -> Foundation::NSMutableDictionary* {
+            return (document.*get)().get();
+        };
+    return setting;
 }
 
 template <typename Container>
@@ -55,15 +62,17 @@ bool isKept(const std::shared_ptr<Container>& value, Kept kept)
 DocumentSetting dictionary(const QString& key, std::shared_ptr<Foundation::NSMutableDictionary> kestrixDocument::*member,
                            Kept kept)
 {
-    return {key,
-            [=](kestrixDocument& document, Foundation::NSMutableDictionary& settings) {
-                if (kx::ns::Object* stored = storedDictionary(settings, key))
-                    document.*member = wrapped(stored);
-            },
-            [=](const kestrixDocument& document) {
-                const auto& value = document.*member;
-                return isKept(value, kept) ? Stored(value->Handle()) : Stored();
-            }};
+    DocumentSetting setting{key,
+                            [=](kestrixDocument& document, Foundation::NSMutableDictionary& settings) {
+                                if (kx::ns::Object* stored = storedDictionary(settings, key))
+                                    document.*member = wrapped(stored);
+                            },
+                            [=](const kestrixDocument& document) {
+                                const auto& value = document.*member;
+                                return isKept(value, kept) ? Stored(value->Handle()) : Stored();
+                            }};
+    setting.dictionary = [member](kestrixDocument& document) { return (document.*member).get(); };
+    return setting;
 }
 
 DocumentSetting array(const QString& key, std::shared_ptr<Foundation::NSMutableArray> kestrixDocument::*member,

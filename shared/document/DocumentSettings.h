@@ -1,7 +1,9 @@
 // The top-level settings of a document's settings file, each described once:
-// its key, how a stored value is taken into the document, and what the writer
-// stores for it. Opening (in both programs' builds) and saving go through this
-// one table, so a setting is read and written alike everywhere.
+// its key, how a stored value is taken into the document, what the writer
+// stores for it, and for a dictionary the document's dictionary itself.
+// Opening (in both programs' builds) and saving go through this one table,
+// and the settings pages find the dictionaries their controls are bound to in
+// it, so a setting is read, written and edited alike everywhere.
 #pragma once
 
 #include "platform/foundation/Object.h"
@@ -28,6 +30,10 @@ struct DocumentSetting {
     std::function<kx::ns::Ref<kx::ns::Object>(const kestrixDocument&)> write;
     // The console helper never packs, so its reading skips the packing section.
     bool readByHelper = true;
+    // The document's dictionary under the key, which pages edit key by key;
+    // none for a setting that is no dictionary. The dictionary itself may be
+    // missing (a helper's document has no packing section).
+    std::function<Foundation::NSMutableDictionary*(kestrixDocument&)> dictionary{};
 };
 
 // In the order the reader takes them (the writer stores them in the order of

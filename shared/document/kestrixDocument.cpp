@@ -214,6 +214,7 @@ bool kestrixDocument::valueRemoved(const QString& containerKey, Foundation::NSMu
 {
     if (!updating) {
         mundoStack.push_back({containerKey, key, kx::ns::Ref<kx::ns::Object>(container.objectForKey(key))});
+        ++mtrackedChanges;
         markAsDirty(0);
     }
     return false;
@@ -224,6 +225,7 @@ bool kestrixDocument::valueSet(const QString& containerKey, Foundation::NSMutabl
 {
     if (!updating) {
         mundoStack.push_back({containerKey, key, kx::ns::Ref<kx::ns::Object>(container.objectForKey(key))});
+        ++mtrackedChanges;
         markAsDirty(0);
     }
     return false;
@@ -231,8 +233,10 @@ bool kestrixDocument::valueSet(const QString& containerKey, Foundation::NSMutabl
 
 bool kestrixDocument::valueMerged()
 {
-    if (!updating)
+    if (!updating) {
+        ++mtrackedChanges;
         markAsDirty(0);
+    }
     return false;
 }
 

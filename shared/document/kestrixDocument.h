@@ -96,6 +96,9 @@ public:
     // --- Change tracking ---------------------------------------------------
     virtual void markAsDirty(qint64 flags);
     qint64 needsSaving() const { return mneedsSaving; }
+    // How many changes the hooked containers have marked so far: a writer
+    // that sees it move after its edit knows the edit is marked already.
+    quint64 trackedChanges() const { return mtrackedChanges; }
     void setNeedsSaving(qint64 value);
     quint64 channel() const { return mchannel; }
     void setChannel(quint64 value);
@@ -220,6 +223,7 @@ private:
                                QStringList& lines);
 
     qint64 mneedsSaving = 0;
+    quint64 mtrackedChanges = 0;
     std::vector<undoRecord> mundoStack;
     quint64 mchannel = 0;
     std::shared_ptr<DocumentDictionary> mentitlements;

@@ -41,6 +41,8 @@ documentSidebar::documentSidebar(scriptEditorV4RG2& window)
 {
 }
 
+documentSidebar::~documentSidebar() = default;
+
 void documentSidebar::showDocument()
 {
     const std::shared_ptr<kestrixDocument> document = m_window.document();
@@ -56,6 +58,28 @@ void documentSidebar::showDocument()
 
 // ---- security switches ----
 
+securitySwitches& documentSidebar::switchTable()
+{
+    if (!m_switches) {
+        using Box = securitySwitches::Box;
+        auto box = [this](Box which) {
+            return static_cast<TWCheckBox*>(m_window.tableControl(securitySwitches::controlNumber(which)));
+        };
+        controlTable::Host host{
+            .updating = [this] { return m_window.updating(); },
+            .document = [this] { return m_window.document(); },
+            // A mask of the wrong kind shows cleared; the sidebar reports
+            // nothing of its own.
+            .logUnreadable = [](const kx::RuntimeException&) {},
+        };
+        m_switches = std::make_unique<securitySwitches>(
+            std::move(host), std::array<kx::ui::CheckBox*, 3>{box(Box::appSandbox), box(Box::hardenRuntime),
+                                                             box(Box::usesEntitlements)},
+            [this] { m_window.updateEntitlementsCheckbox(); });
+    }
+    return *m_switches;
+}
+
 void documentSidebar::showChannelSwitches()
 {
     const std::shared_ptr<kestrixDocument> document = m_window.document();
@@ -64,10 +88,7 @@ void documentSidebar::showChannelSwitches()
         return;
     const bool was = m_window.updating();
     m_window.setUpdating(true);
-    for (const securitySwitches::entry& e : securitySwitches::table())
-        if (e.channelBit)
-            static_cast<TWCheckBox*>(m_window.tableControl(e.controlNumber))
-                ->setValue(securitySwitches::ticked(e, *codesigning, document->channel()));
+    switchTable().fill(*document);
     m_window.setUpdating(was);
 }
 
@@ -84,22 +105,17 @@ void documentSidebar::showEntitlementsSwitch()
     m_window.setUpdating(true);
     TWCheckBox& box = m_window.securityHardenRuntimeUsesEntitlements();
     box.setEnabled(!sandbox && hardened);
-    box.setValue(sandbox || !Tarnkit::hasBitSet(codesigning->hardenRuntime(), 16));
+    box.setValue(sandbox
+                 || !Tarnkit::hasBitSet(codesigning->hardenRuntime(), kxdCodeSigning::kHardenRuntimeWithoutEntitlements));
     m_window.setUpdating(was);
 }
 
-void documentSidebar::applySwitch(int which, bool value)
+void documentSidebar::applySwitch(int which)
 {
     const std::shared_ptr<kestrixDocument> document = m_window.document();
     if (m_window.updating() || !document || !document->codesigning())
         return;
-    const securitySwitches::entry& e = securitySwitches::table().at(std::size_t(which));
-    kxdCodeSigning& codesigning = *document->codesigning();
-    securitySwitches::write(e, codesigning,
-                            securitySwitches::applied(e, securitySwitches::read(e, codesigning), document->channel(), value));
-    document->markAsDirty(0);
-    if (e.refreshesEntitlements)
-        m_window.updateEntitlementsCheckbox();
+    switchTable().changed(securitySwitches::Box(which));
 }
 
 void documentSidebar::securityIconOpened(iconWell& well)

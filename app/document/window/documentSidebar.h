@@ -6,9 +6,12 @@
 // The window owns one for its life. Main thread only.
 #pragma once
 
+#include <memory>
+
 class IdentitySelectorV14pte3;
 class iconWell;
 class scriptEditorV4RG2;
+class securitySwitches;
 
 namespace kx::ui {
 class Control;
@@ -18,6 +21,7 @@ class DragItem;
 class documentSidebar {
 public:
     explicit documentSidebar(scriptEditorV4RG2& window);
+    ~documentSidebar();
     documentSidebar(const documentSidebar&) = delete;
     documentSidebar& operator=(const documentSidebar&) = delete;
 
@@ -30,8 +34,9 @@ public:
     void showChannelSwitches();
     // The entitlements switch: enabled for a hardened, unsandboxed channel.
     void showEntitlementsSwitch();
-    // Switch `which` of the table was set to `value` by the user.
-    void applySwitch(int which, bool value);
+    // Switch `which` (a securitySwitches::Box) was changed by the user: its
+    // binding writes the document's mask and marks it once.
+    void applySwitch(int which);
     void securityIconOpened(iconWell& well);
 
     // ---- identity selector and options ----
@@ -47,5 +52,10 @@ public:
     void revealApplication();
 
 private:
+    // The switches' bindings, made with the first use (the window's controls
+    // exist by then).
+    securitySwitches& switchTable();
+
     scriptEditorV4RG2& m_window;
+    std::unique_ptr<securitySwitches> m_switches;
 };

@@ -54,19 +54,19 @@ namespace {
 
 // ---- security switches ----
 
-void scriptEditorV4RG2::securityAppSandbox_Action(TWCheckBox& box)
+void scriptEditorV4RG2::securityAppSandbox_Action(TWCheckBox&)
 {
-    m_sidebar->applySwitch(0, box.value());
+    m_sidebar->applySwitch(int(securitySwitches::Box::appSandbox));
 }
 
-void scriptEditorV4RG2::securityHardenRuntime_Action(TWCheckBox& box)
+void scriptEditorV4RG2::securityHardenRuntime_Action(TWCheckBox&)
 {
-    m_sidebar->applySwitch(1, box.value());
+    m_sidebar->applySwitch(int(securitySwitches::Box::hardenRuntime));
 }
 
-void scriptEditorV4RG2::securityHardenRuntimeUsesEntitlements_Action(TWCheckBox& box)
+void scriptEditorV4RG2::securityHardenRuntimeUsesEntitlements_Action(TWCheckBox&)
 {
-    m_sidebar->applySwitch(2, box.value());
+    m_sidebar->applySwitch(int(securitySwitches::Box::usesEntitlements));
 }
 
 void scriptEditorV4RG2::securityIcon_Open(iconWell& well)

@@ -53,6 +53,7 @@ class IdentitySelectorV14pte3;
 class kx4CheckingThread;
 class NSWindowCloseAnimation;
 class scriptEditorToolbar;
+class securitySwitches;
 class sidebarLabel;
 class splashScreen;
 class taskProgress;

@@ -1,43 +1,73 @@
 #include "app/document/window/securitySwitches.h"
 
+#include "shared/document/DocumentSettingsKeys.h"
+#include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdCodeSigning.h"
-#include "shared/kit/BitMasks.h"
 
-namespace securitySwitches {
+#include <utility>
 
-const std::array<entry, 3>& table()
+using pageBinding::NumberStore;
+using pageBinding::Rule;
+using pageBinding::Target;
+
+namespace {
+
+struct SwitchRow {
+    securitySwitches::Box box;
+    int controlNumber;
+    const char* handler;
+    const char* key;
+    // True: the channel's bit; false: the option bit, ticked clearing it.
+    bool channelBit;
+};
+
+const SwitchRow kSwitchRows[] = {
+    {securitySwitches::Box::appSandbox, 11, "securityAppSandbox_Action", "appSandbox", true},
+    {securitySwitches::Box::hardenRuntime, 14, "securityHardenRuntime_Action", "hardenRuntime", true},
+    {securitySwitches::Box::usesEntitlements, 13, "securityHardenRuntimeUsesEntitlements_Action", "hardenRuntime",
+     false},
+};
+
+const SwitchRow& switchRow(securitySwitches::Box box)
 {
-    static const std::array<entry, 3> entries = {{
-        {11, "securityAppSandbox", mask::appSandbox, true, true},
-        {14, "securityHardenRuntime", mask::hardenRuntime, true, true},
-        {13, "securityHardenRuntimeUsesEntitlements", mask::hardenRuntime, false, false},
-    }};
-    return entries;
+    return kSwitchRows[std::size_t(box)];
 }
 
-quint64 applied(const entry& e, quint64 value, quint64 channel, bool ticked)
+} // namespace
+
+int securitySwitches::controlNumber(Box box)
 {
-    if (e.channelBit)
-        return Tarnkit::setBit(value, channel, ticked);
-    return Tarnkit::setBit(value, kNoEntitlementsBit, !ticked);
+    return switchRow(box).controlNumber;
 }
 
-quint64 read(const entry& e, const kxdCodeSigning& codesigning)
+securitySwitches::securitySwitches(controlTable::Host host, const std::array<kx::ui::CheckBox*, 3>& boxes,
+                                   std::function<void()> refreshEntitlements)
+    : m_table(std::move(host)), m_refreshEntitlements(std::move(refreshEntitlements))
 {
-    return e.writes == mask::appSandbox ? codesigning.appSandbox() : codesigning.hardenRuntime();
+    for (const SwitchRow& row : kSwitchRows) {
+        controlTable::Face face = controlTable::checkBoxFace(boxes[std::size_t(row.box)]);
+        // The window's control table attaches the boxes' handlers.
+        face.onChange = nullptr;
+        pageBinding::Binding binding{
+            .target = Target::section(DocumentSettingsKeys::kCodesigning, QString::fromLatin1(row.key),
+                                      NumberStore::Unsigned32),
+            .rule = row.channelBit ? Rule::channelBit()
+                                   : Rule::bits(kxdCodeSigning::kHardenRuntimeWithoutEntitlements, true),
+            .handler = QString::fromLatin1(row.handler),
+        };
+        if (row.channelBit)
+            binding.afterWrite = [this] { m_refreshEntitlements(); };
+        m_table.add(std::move(face), std::move(binding));
+    }
 }
 
-void write(const entry& e, kxdCodeSigning& codesigning, quint64 value)
+void securitySwitches::fill(kestrixDocument& document)
 {
-    if (e.writes == mask::appSandbox)
-        codesigning.setAppSandbox(value);
-    else
-        codesigning.setHardenRuntime(value);
+    m_table.fill(document);
+    m_refreshEntitlements();
 }
 
-bool ticked(const entry& e, const kxdCodeSigning& codesigning, quint64 channel)
+void securitySwitches::changed(Box box)
 {
-    return Tarnkit::hasBitSet(read(e, codesigning), channel);
+    m_table.handler(QString::fromLatin1(switchRow(box).handler))();
 }
-
-} // namespace securitySwitches

@@ -1,38 +1,45 @@
-// The sidebar's three security check boxes as one table: which code-signing
-// mask each writes and by which bit rule. App Sandbox and Hardened write the
-// document channel's bit of their mask; Entitlements writes the option bit
-// 16 of the hardened-runtime mask, ticked clearing it. The handlers, the
-// binding of a document and the channel change all walk this table.
+// The sidebar's three security check boxes, bound to the document as a
+// settings page binds its controls (one control table, its rules and its
+// marking): App Sandbox and Hardened to the current channel's bit of the
+// code-signing section's "appSandbox" and "hardenRuntime" masks,
+// Entitlements to the option bit kxdCodeSigning::
+// kHardenRuntimeWithoutEntitlements of "hardenRuntime", ticked clearing it.
+//
+// The Entitlements box shows more than its bit: the window's refresh ticks
+// and disables it while the channel is sandboxed, and disables it while the
+// channel has no hardened runtime. That refresh runs after every fill and
+// after every write of the two channel boxes.
 #pragma once
 
-#include <QtGlobal>
+#include "app/pages/base/controlTable.h"
 
 #include <array>
+#include <functional>
 
-class kxdCodeSigning;
+class kestrixDocument;
 
-namespace securitySwitches {
+namespace kx::ui {
+class CheckBox;
+}
 
-enum class mask { appSandbox, hardenRuntime };
+class securitySwitches {
+public:
+    enum class Box { appSandbox, hardenRuntime, usesEntitlements };
 
-struct entry {
-    int controlNumber;           // the row of the window's control table
-    const char* box;             // the control's name
-    mask writes;
-    bool channelBit;             // true: the channel's bit; false: the option bit 16
-    bool refreshesEntitlements;  // the handler refreshes the Entitlements box after
+    // The row of the window's control table that holds the box.
+    static int controlNumber(Box box);
+
+    // The boxes by Box; their change handlers call changed().
+    securitySwitches(controlTable::Host host, const std::array<kx::ui::CheckBox*, 3>& boxes,
+                     std::function<void()> refreshEntitlements);
+
+    // Shows the document's masks for its current channel; writes nothing.
+    void fill(kestrixDocument& document);
+    // The box's change: its rule writes the mask (nothing while the holder
+    // is updating) and marks the document once.
+    void changed(Box box);
+
+private:
+    controlTable m_table;
+    std::function<void()> m_refreshEntitlements;
 };
-
-// The option bit: set, signing with the hardened runtime uses no entitlements.
-constexpr quint64 kNoEntitlementsBit = 16;
-
-const std::array<entry, 3>& table();
-
-// The mask after the box was set to `ticked` for `channel`.
-quint64 applied(const entry& e, quint64 value, quint64 channel, bool ticked);
-// Whether the box shows ticked for the channel (the two channel boxes).
-bool ticked(const entry& e, const kxdCodeSigning& codesigning, quint64 channel);
-quint64 read(const entry& e, const kxdCodeSigning& codesigning);
-void write(const entry& e, kxdCodeSigning& codesigning, quint64 value);
-
-} // namespace securitySwitches

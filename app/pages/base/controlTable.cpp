@@ -1,13 +1,12 @@
 #include "app/pages/base/controlTable.h"
 
-#include "app/pages/base/controlsHolder.h"
-
 #include "app/core/kit/PopupMenuHelpers.h"
 
 #include "shared/document/kestrixDocument.h"
 #include "shared/kit/BitMasks.h"
 
 #include "platform/core/RuntimeException.h"
+#include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/menus/PopupMenu.h"
 
 #include <stdexcept>
@@ -58,6 +57,12 @@ quint64 storedMask(const pageBinding::Target& target, kestrixDocument& document)
     }
 }
 
+// The bits a Bits rule stands for, in this document.
+quint64 ruleBits(const pageBinding::Rule& rule, kestrixDocument& document)
+{
+    return rule.maskOf ? rule.maskOf(document) : rule.mask;
+}
+
 kx::Variant maskValue(quint64 mask)
 {
     return mask == 0 ? kx::Variant() : kx::Variant(qint64(mask));
@@ -65,7 +70,20 @@ kx::Variant maskValue(quint64 mask)
 
 } // namespace
 
-controlTable::controlTable(controlsHolder& page) : m_page(page) {}
+controlTable::controlTable(Host host) : m_host(std::move(host)) {}
+
+controlTable::Face controlTable::checkBoxFace(kx::ui::CheckBox* control)
+{
+    Face face;
+    face.kind = Face::Kind::Check;
+    face.control = control;
+    face.get = [control] { return kx::Variant(control->value()); };
+    face.set = [control](const kx::Variant& value) { control->setValue(value.toBool()); };
+    face.onChange = [control](std::function<void()> changed) {
+        control->Action.attach([changed](kx::ui::Control&) { changed(); });
+    };
+    return face;
+}
 
 controlTable::~controlTable() = default;
 
@@ -93,6 +111,7 @@ void controlTable::addStep(std::function<void(kestrixDocument& document)> step)
 
 void controlTable::fill(kestrixDocument& document)
 {
+    m_filled = document.weak_from_this();
     for (const std::unique_ptr<Row>& row : m_rows) {
         try {
             if (row->step) {
@@ -106,7 +125,7 @@ void controlTable::fill(kestrixDocument& document)
             m_setting = nullptr;
             if (!row->step)
                 showEmpty(*row);
-            m_page.logUnreadableValue(error);
+            m_host.logUnreadable(error);
         }
         if (row->binding.shown)
             row->binding.shown();
@@ -128,7 +147,7 @@ void controlTable::fillRow(Row& row, kestrixDocument& document)
         row.face.set(stored.toString());
         break;
     case RuleKind::Bits:
-        row.face.set(Tarnkit::hasBitSet(stored.toUInt64(), rule.mask) != rule.inverted);
+        row.face.set(Tarnkit::hasBitSet(stored.toUInt64(), ruleBits(rule, document)) != rule.inverted);
         break;
     case RuleKind::Entitlement:
         row.face.set(stored.toBool());
@@ -210,18 +229,28 @@ void controlTable::changed(Row& row)
 
 void controlTable::write(Row& row)
 {
-    if (m_page.updating)
+    if (m_host.updating())
         return;
-    const std::shared_ptr<kestrixDocument> document = m_page.document();
-    if (!document)
-        throw kx::NilObjectException(QStringLiteral("the page's window holds no document"));
+    const std::shared_ptr<kestrixDocument> document = documentToWrite();
     kx::Variant value;
     if (!valueToWrite(row, *document, value))
         return;
+    const quint64 marked = document->trackedChanges();
     row.binding.target.write(*document, value);
-    document->markAsDirty(0);
+    if (document->trackedChanges() == marked)
+        document->markAsDirty(0);
     if (row.binding.afterWrite)
         row.binding.afterWrite();
+}
+
+std::shared_ptr<kestrixDocument> controlTable::documentToWrite() const
+{
+    std::shared_ptr<kestrixDocument> document = m_filled.lock();
+    if (!document)
+        document = m_host.document();
+    if (!document)
+        throw kx::NilObjectException(QStringLiteral("the page's window holds no document"));
+    return document;
 }
 
 bool controlTable::valueToWrite(const Row& row, kestrixDocument& document, kx::Variant& value) const
@@ -242,7 +271,7 @@ bool controlTable::valueToWrite(const Row& row, kestrixDocument& document, kx::V
     }
     case RuleKind::Bits: {
         const quint64 mask = storedMask(row.binding.target, document);
-        value = maskValue(Tarnkit::setBit(mask, rule.mask, state.toBool() != rule.inverted));
+        value = maskValue(Tarnkit::setBit(mask, ruleBits(rule, document), state.toBool() != rule.inverted));
         return true;
     }
     case RuleKind::Entitlement:

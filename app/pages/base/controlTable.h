@@ -5,11 +5,16 @@
 // writes a row when the user changes its control, and runs a row's change
 // handler by the name the page gave it.
 //
-// A write: the shown hook (always), the page's updating guard, the rule,
-// the dictionary operation, markAsDirty(0) on the page's document (the
-// hooked dictionaries mark it anyway; the destination dictionary and the
-// accessors need it), then the after-write hook. A write the rule skips
-// marks nothing.
+// A write: the shown hook (always), the holder's updating guard, the rule,
+// the dictionary operation, one mark of the document as changed, then the
+// after-write hook. The hooked sections mark the document themselves as a
+// key changes; only a write that no hooked section marked (the destination
+// dictionary, most accessors) is marked by the table, so each write marks
+// the document once. A write the rule skips marks nothing.
+//
+// A write goes to the document the table was last filled from, as long as
+// it lives; before the first fill (or after a fill with none) it goes to the
+// holder's document.
 #pragma once
 
 #include "app/pages/base/pageBinding.h"
@@ -22,10 +27,14 @@
 #include <memory>
 #include <vector>
 
-class controlsHolder;
 class kestrixDocument;
 
+namespace kx {
+class RuntimeException;
+}
+
 namespace kx::ui {
+class CheckBox;
 class Control;
 class PopupMenu;
 }
@@ -48,7 +57,22 @@ public:
         std::function<void(std::function<void()>)> onChange;
     };
 
-    explicit controlTable(controlsHolder& page);
+    // What the table needs of the one who holds it (a settings page, the
+    // window's sidebar).
+    struct Host {
+        // True while the holder sets its controls itself: changes write nothing.
+        std::function<bool()> updating;
+        // The document to write to when the table has not been filled; may
+        // raise or return none, as the holder's own lookup does.
+        std::function<std::shared_ptr<kestrixDocument>()> document;
+        // One line for a stored value a fill cannot read.
+        std::function<void(const kx::RuntimeException& error)> logUnreadable;
+    };
+
+    // A check box's face, for tables outside a page.
+    static Face checkBoxFace(kx::ui::CheckBox* control);
+
+    explicit controlTable(Host host);
     ~controlTable();
     controlTable(const controlTable&) = delete;
     controlTable& operator=(const controlTable&) = delete;
@@ -60,9 +84,12 @@ public:
     // several rows share, or a control no rule fits).
     void addStep(std::function<void(kestrixDocument& document)> step);
 
-    // Sets every row from the document. A value of the wrong kind leaves its
-    // control empty and is logged (one line each); the other rows still fill.
+    // Sets every row from the document, which later writes then go to. A
+    // value of the wrong kind leaves its control empty and is logged (one
+    // line each); the other rows still fill.
     void fill(kestrixDocument& document);
+    // Writes go to the holder's document again, until the next fill.
+    void forgetDocument() { m_filled.reset(); }
 
     // The change handler of the row with that name, as the control's change
     // event runs it; empty when no row has it.
@@ -85,7 +112,12 @@ private:
     // The value the rule writes for the control's state; false: skip.
     bool valueToWrite(const Row& row, kestrixDocument& document, kx::Variant& value) const;
 
-    controlsHolder& m_page;
+    // The document writes go to: the filled one while it lives, else the
+    // holder's; raises kx::NilObjectException when there is none.
+    std::shared_ptr<kestrixDocument> documentToWrite() const;
+
+    Host m_host;
+    std::weak_ptr<kestrixDocument> m_filled;
     std::vector<std::unique_ptr<Row>> m_rows;
     // The row being set by a fill: its change events are the fill's own.
     const Row* m_setting = nullptr;

@@ -55,6 +55,8 @@ void controlsHolder::displayData(const std::shared_ptr<kestrixDocument>& documen
     try {
         if (document)
             m_table.fill(*document);
+        else
+            m_table.forgetDocument();
         Event_displayData(document);
         updateMarks(false);
         Event_updateRequiredFields(false);
@@ -158,15 +160,7 @@ void controlsHolder::bind(pathField* control, Binding binding)
 
 void controlsHolder::bind(kx::ui::CheckBox* control, Binding binding)
 {
-    Face face;
-    face.kind = Face::Kind::Check;
-    face.control = control;
-    face.get = [control] { return kx::Variant(control->value()); };
-    face.set = [control](const kx::Variant& value) { control->setValue(value.toBool()); };
-    face.onChange = [control](std::function<void()> changed) {
-        control->Action.attach([changed](kx::ui::Control&) { changed(); });
-    };
-    addToTable(std::move(face), std::move(binding));
+    addToTable(controlTable::checkBoxFace(control), std::move(binding));
 }
 
 void controlsHolder::bind(TWSwitch* control, Binding binding)

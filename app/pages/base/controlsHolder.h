@@ -1,9 +1,9 @@
 // The base of every settings page of the document window: a stack view row
 // that is filled from a document in one call (displayData), during which the
 // page writes nothing back, and that turns the row's open, close and resize
-// into the page's own open, layout and close. A page finds its document
-// through the window that holds it, on every use; the class stores nothing
-// of the document.
+// into the page's own open, layout and close. document() finds the document
+// through the window that holds it, on every use; the control table writes
+// to the document the page was last filled from.
 //
 // The page's five events are virtuals: Event_updateRequiredFields,
 // Event_updateLayout, Event_pageOpen, Event_displayData and Event_pageClose
@@ -156,7 +156,8 @@ private:
     void addToTable(controlTable::Face face, Binding binding);
     void updateMarks(bool animate);
 
-    controlTable m_table{*this};
+    controlTable m_table{{[this] { return updating; }, [this] { return document(); },
+                          [this](const kx::RuntimeException& error) { logUnreadableValue(error); }}};
     std::vector<RequiredMark> m_marks;
     std::unique_ptr<pageFrame> m_frame;
 };

@@ -1,5 +1,6 @@
 #include "app/pages/base/pageBinding.h"
 
+#include "shared/document/DocumentSettings.h"
 #include "shared/document/DocumentSettingsKeys.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/kit/NSMutableDictionary.h"
@@ -8,6 +9,8 @@
 #include "platform/foundation/Class.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
+
+#include <stdexcept>
 
 namespace pageBinding {
 
@@ -44,47 +47,42 @@ Target Target::key(Container container, const QString& containerName, const QStr
     return target;
 }
 
+Target Target::section(const QString& setting, const QString& key, NumberStore store)
+{
+    const DocumentSetting* stored = documentSetting(setting);
+    if (!stored || !stored->dictionary)
+        throw std::logic_error("a binding to a setting that is no dictionary");
+    return Target::key(stored->dictionary, setting, key, store);
+}
+
 Target Target::packing(const QString& key, NumberStore store)
 {
-    return Target::key([](kestrixDocument& document) -> Foundation::NSMutableDictionary* { return document.packing().get(); },
-                       DocumentSettingsKeys::kPacking, key, store);
+    return section(DocumentSettingsKeys::kPacking, key, store);
 }
 
 Target Target::submission(const QString& key, NumberStore store)
 {
-    return Target::key(
-        [](kestrixDocument& document) -> Foundation::NSMutableDictionary* { return document.submission().get(); },
-        DocumentSettingsKeys::kSubmission, key, store);
+    return section(DocumentSettingsKeys::kSubmission, key, store);
 }
 
 Target Target::infoPlist(const QString& key)
 {
-    return Target::key(
-        [](kestrixDocument& document) -> Foundation::NSMutableDictionary* { return document.infoPlist().get(); },
-        DocumentSettingsKeys::kInfoPlist, key);
+    return section(DocumentSettingsKeys::kInfoPlist, key);
 }
 
 Target Target::entitlements(const QString& key)
 {
-    return Target::key(
-        [](kestrixDocument& document) -> Foundation::NSMutableDictionary* { return document.entitlements().get(); },
-        DocumentSettingsKeys::kEntitlements, key);
+    return section(DocumentSettingsKeys::kEntitlements, key);
 }
 
 Target Target::entitlementsDebugging(const QString& key)
 {
-    return Target::key(
-        [](kestrixDocument& document) -> Foundation::NSMutableDictionary* {
-            return document.entitlementsDebugging().get();
-        },
-        DocumentSettingsKeys::kEntitlementsDebugging, key);
+    return section(DocumentSettingsKeys::kEntitlementsDebugging, key);
 }
 
 Target Target::destination(const QString& key, NumberStore store)
 {
-    return Target::key(
-        [](kestrixDocument& document) -> Foundation::NSMutableDictionary* { return document.destination.get(); },
-        DocumentSettingsKeys::kDestination, key, store);
+    return section(DocumentSettingsKeys::kDestination, key, store);
 }
 
 Target Target::accessor(const QString& name, Getter get, Setter set)
@@ -175,6 +173,14 @@ Rule Rule::bits(quint64 mask, bool inverted)
     rule.kind = Kind::Bits;
     rule.mask = mask;
     rule.inverted = inverted;
+    return rule;
+}
+
+Rule Rule::channelBit()
+{
+    Rule rule;
+    rule.kind = Kind::Bits;
+    rule.maskOf = [](kestrixDocument& document) { return document.channel(); };
     return rule;
 }
 

@@ -45,7 +45,11 @@ public:
     // dictionary's key in the settings file, for messages.
     static Target key(Container container, const QString& containerName, const QString& key,
                       NumberStore store = NumberStore::Integer64);
-    // The dictionaries pages write: the hooked sections and Info.plist
+    // A key of the document's dictionary stored under `setting` in the
+    // settings file, as the one table of settings (documentSettings) gives
+    // it; throws std::logic_error for a setting that is no dictionary.
+    static Target section(const QString& setting, const QString& key, NumberStore store = NumberStore::Integer64);
+    // The dictionaries pages write most: the hooked sections and Info.plist
     // dictionaries, and the unhooked destination dictionary.
     static Target packing(const QString& key, NumberStore store = NumberStore::Integer64);
     static Target submission(const QString& key, NumberStore store = NumberStore::Integer64);
@@ -92,6 +96,8 @@ struct Rule {
     Kind kind = Kind::Text;
     Blank blank = Blank::Removes;
     quint64 mask = 0;
+    // Bits: the mask as the document has it now, in place of `mask`.
+    std::function<quint64(kestrixDocument& document)> maskOf{};
     // Bits: set while the box is cleared, so an absent key means the usual
     // choice. ThreeState: "On" stores NO.
     bool inverted = false;
@@ -104,6 +110,9 @@ struct Rule {
     // One bit (or several) of a stored mask through Tarnkit::setBit and
     // hasBitSet; the other bits are kept; 0 removes the key.
     static Rule bits(quint64 mask, bool inverted = false);
+    // The bit of the document's current channel in a stored channel mask
+    // (App Sandbox, hardened runtime), read anew on every fill and write.
+    static Rule channelBit();
     // The chosen popup row's tag, shown through Tarnkit::selectViaTag.
     static Rule rowTags();
     // A value per radio member, segment or popup row; a stored value that no

@@ -20,6 +20,7 @@
 #include "app/core/appkit/AppKitImages.h"
 #include "app/core/kit/ControlHelpers.h"
 
+#include "shared/document/DocumentSettingsKeys.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdCleaning.h"
 #include "shared/kit/AppKit.h"
@@ -80,8 +81,7 @@ Target manifestText(const char* name, QString (kxdAppleHelpManifest::*get)() con
 
 Target cleaningFlag(const char* key)
 {
-    return Target::key([](kestrixDocument& document) -> Foundation::NSMutableDictionary* { return document.cleaning().get(); },
-                       QStringLiteral("cleaning"), QString::fromLatin1(key), NumberStore::Boolean);
+    return Target::section(DocumentSettingsKeys::kCleaning, QString::fromLatin1(key), NumberStore::Boolean);
 }
 
 } // namespace

@@ -218,7 +218,6 @@ void cGroupAccessAppleScript::layOut()
     // and stays faded while the page is collapsed, its value kept.
     mTWSwitch1 = placed<TWSwitch>(*this, "TWSwitch1", 520, 20, 38, 25);
     mTWSwitch1->setLocks(false, true, true, false);
-    mTWSwitch1->Action.attach([this](TWSwitch&) { TWSwitch1_Action(); });
     made.addHeaderControl(mTWSwitch1, pageFrame::HeaderLook::Faded);
 }
 
@@ -237,8 +236,17 @@ void cGroupAccessAppleScript::bindControls()
                               updateRequiredFields(true);
                       },
                   .afterWrite = [this] { updateRequiredFields(true); }});
+    // The switch: on stores YES, off removes the key; the mark follows it,
+    // also while the page fills.
+    bind(mTWSwitch1, {.target = Target::entitlements(automationKey()), .rule = Rule::entitlement(),
+                      .handler = QStringLiteral("TWSwitch1_Action"),
+                      .shown =
+                          [this] {
+                              if (updating)
+                                  updateRequiredFields(true);
+                          },
+                      .afterChange = [this] { updateRequiredFields(true); }});
     fillStep([this](kestrixDocument& document) {
-        mTWSwitch1->value(document.entitlements()->value(automationKey()).toBool());
         // The source application's own text as the placeholder.
         if (document.sourceApp) {
             if (const std::shared_ptr<Foundation::NSMutableDictionary> info = document.sourceApp->info()) {
@@ -313,15 +321,7 @@ std::shared_ptr<kestrixDocument> cGroupAccessAppleScript::requireDocument() cons
 
 void cGroupAccessAppleScript::TWSwitch1_Action()
 {
-    if (!updating) {
-        const std::shared_ptr<kestrixDocument> owner = requireDocument();
-        if (mTWSwitch1->value())
-            owner->entitlements()->value(automationKey(), kx::ns::Number::withBool(true).get());
-        else
-            owner->entitlements()->remove(automationKey());
-        owner->markAsDirty(0);
-    }
-    updateRequiredFields(true);
+    handler(QStringLiteral("TWSwitch1_Action"))();
 }
 
 // ---- the two forms ----

@@ -9,6 +9,7 @@
 #include "app/controls/wrappers/TWGroupBox.h"
 #include "app/controls/wrappers/TWPopupMenu.h"
 
+#include "shared/document/DocumentSettingsKeys.h"
 #include "shared/document/dynamicTextReplacement.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdCodeSigning.h"
@@ -261,10 +262,7 @@ void cGroupAppleOnlineServices::bindControls()
     bind(miCloudStatus, {.target = environment(kContainerEnvironmentKey), .rule = Rule::rowTags(),
                          .handler = QStringLiteral("iCloudStatus_Change")});
     // Ticked: App Store only (bit 4 clear).
-    bind(mappStoreOnly, {.target = Target::key([](kestrixDocument& document) -> Foundation::NSMutableDictionary* {
-                                                   return document.codesigning().get();
-                                               },
-                                               QStringLiteral("codesigning"), QStringLiteral("iCloud")),
+    bind(mappStoreOnly, {.target = Target::section(DocumentSettingsKeys::kCodesigning, QStringLiteral("iCloud")),
                          .rule = Rule::bits(kWebToo, true), .handler = QStringLiteral("appStoreOnly_Action")});
 
     miCloudKit->Action.attach([this](kx::ui::Control&) { iCloudKit_Action(); });

@@ -46,8 +46,8 @@ void cGroupCapabilitiesNotifications::typeSelector_valueChanged()
     const std::shared_ptr<kestrixDocument> owner = document();
     if (!owner)
         throw kx::NilObjectException(QStringLiteral("cGroupCapabilitiesNotifications: no document"));
+    // The hooked Info.plist dictionary marks the document.
     owner->infoPlist()->value(kStyleKey, Foundation::NSString(mtypeSelector->stringValue()).get());
-    owner->markAsDirty(0);
 }
 
 void cGroupCapabilitiesNotifications::Event_displayData(const std::shared_ptr<kestrixDocument>& document)

@@ -6,6 +6,7 @@
 #include "app/controls/wrappers/TWGroupBox.h"
 #include "app/core/appkit/AppKitImages.h"
 
+#include "shared/document/DocumentSettingsKeys.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdCodeSigning.h"
 
@@ -22,37 +23,64 @@ namespace {
 
 constexpr int kRight = 3;
 
-// The six entitlement boxes: name, caption, key, whether the key lives in
-// the debugging entitlements, the box's top and its explanatory line.
-struct EntitlementBox {
+// Where a box's state is stored.
+enum class Store {
+    Entitlement,          // YES or no key in the document's entitlements
+    DebuggingEntitlement, // the same in the debugging entitlements only
+    OptionBit,            // the code-signing section's hardenRuntime bit
+};
+
+// The page's seven boxes in fill order: name, caption, where and under which
+// key or bit the box stores, its top, and its explanatory line.
+struct BitBox {
+    cGroupHardenedRuntime::Box box;
     const char* name;
     const char* caption;
+    Store store;
     const char* key;
-    bool debugging;
+    quint64 bit;
     int top;
     int info;
     const char* infoText;
 };
 
-const EntitlementBox kBoxes[] = {
-    {"getTaskAllow", "Get Task-allow", "com.apple.security.get-task-allow", true, 56, 0,
+using Box = cGroupHardenedRuntime::Box;
+
+const BitBox kBoxes[] = {
+    {Box::getTaskAllow, "getTaskAllow", "Get Task-allow", Store::DebuggingEntitlement,
+     "com.apple.security.get-task-allow", 0, 56, 0,
      "Disables some security checks to aid with debugging. Notarization will fail when enabled"},
-    {"JIT", "Allow Execution of JIT-Compiled code", "com.apple.security.cs.allow-jit", false, 101, 1,
-     "Allows the application to dynamically create and execute code, such as Rado Script."},
-    {"unsignedMemory", "Allow Unsigned Executable Memory", "com.apple.security.cs.allow-unsigned-executable-memory",
-     false, 146, 2, "Allows app to create writable and executable memory without restrictions"},
-    {"DYLDVariables", "Allow DYLD Environment variables", "com.apple.security.cs.allow-dyld-environment-variables",
-     false, 196, 4, "Allows app to be affected by dynamic linker environment variables."},
-    {"disableLibraryValidation", "Disable Library validation", "com.apple.security.cs.disable-library-validation",
-     false, 241, 5, "Allows the app to load arbitary plug-ins or frameworks without code signing."},
-    {"disableMemoryProtection", "Disable Executable Memory Protection",
-     "com.apple.security.cs.disable-executable-page-protection", false, 286, 6,
+    {Box::JIT, "JIT", "Allow Execution of JIT-Compiled code", Store::Entitlement, "com.apple.security.cs.allow-jit", 0,
+     101, 1, "Allows the application to dynamically create and execute code, such as Rado Script."},
+    {Box::unsignedMemory, "unsignedMemory", "Allow Unsigned Executable Memory", Store::Entitlement,
+     "com.apple.security.cs.allow-unsigned-executable-memory", 0, 146, 2,
+     "Allows app to create writable and executable memory without restrictions"},
+    {Box::DYLDVariables, "DYLDVariables", "Allow DYLD Environment variables", Store::Entitlement,
+     "com.apple.security.cs.allow-dyld-environment-variables", 0, 196, 4,
+     "Allows app to be affected by dynamic linker environment variables."},
+    {Box::disableLibraryValidation, "disableLibraryValidation", "Disable Library validation", Store::Entitlement,
+     "com.apple.security.cs.disable-library-validation", 0, 241, 5,
+     "Allows the app to load arbitary plug-ins or frameworks without code signing."},
+    {Box::disableMemoryProtection, "disableMemoryProtection", "Disable Executable Memory Protection",
+     Store::Entitlement, "com.apple.security.cs.disable-executable-page-protection", 0, 286, 6,
      "Disables all code signing protections while launching an app and during its execution."},
+    {Box::disableHardenRuntimeDuringDebugging, "disableHardenRuntimeDuringDebugging",
+     "\U0001F41E Disable Hardened Runtime when debugging", Store::OptionBit, nullptr,
+     kxdCodeSigning::kHardenRuntimeOffWhenDebugging, 331, 7,
+     "Please test and make sure app works with Hardened Runtime before enabling this option"},
 };
 
-Foundation::NSMutableDictionary* codeSigningSection(kestrixDocument& document)
+pageBinding::Target targetOf(const BitBox& row, const QString& key)
 {
-    return document.codesigning().get();
+    switch (row.store) {
+    case Store::Entitlement:
+        return Target::entitlements(key);
+    case Store::DebuggingEntitlement:
+        return Target::entitlementsDebugging(key);
+    case Store::OptionBit:
+        break;
+    }
+    return Target::section(DocumentSettingsKeys::kCodesigning, QStringLiteral("hardenRuntime"), NumberStore::Unsigned32);
 }
 
 } // namespace
@@ -74,73 +102,59 @@ void cGroupHardenedRuntime::layOut()
 
     // Page coordinates, inside the box: boxes at 32, their lines under them
     // at 53, 485 wide.
-    auto infoLine = [&](int index, int top, const char* text) {
-        kx::ui::Label* line = placed<kx::ui::Label>(box, "optionInfo", 53, top, 485, 18, index);
-        line->setLocks(true, true, true, false);
-        line->setFontName(QStringLiteral("SmallSystem"));
-        line->setText(QString::fromUtf8(text));
-        moptionInfo[std::size_t(index)] = line;
-    };
-    for (std::size_t index = 0; index < std::size(kBoxes); ++index) {
-        const EntitlementBox& row = kBoxes[index];
+    auto placeBox = [&](const BitBox& row) {
         TWCheckBox* check = nullptr;
-        if (row.debugging) {
-            check = mgetTaskAllow = placed<TWCheckBox>(box, row.name, 32, row.top, 506, 20);
+        if (row.store == Store::DebuggingEntitlement) {
+            check = placed<TWCheckBox>(box, row.name, 32, row.top, 506, 20);
             check->setLocks(true, true, true, false);
         } else {
-            checkBoxWithTag* tagged = placed<checkBoxWithTag>(box, row.name, 32, row.top, 400, 20);
-            check = tagged;
-            const QString name = QString::fromLatin1(row.name);
-            if (name == "JIT")
-                mJIT = tagged;
-            else if (name == "unsignedMemory")
-                munsignedMemory = tagged;
-            else if (name == "DYLDVariables")
-                mDYLDVariables = tagged;
-            else if (name == "disableLibraryValidation")
-                mdisableLibraryValidation = tagged;
-            else
-                mdisableMemoryProtection = tagged;
+            check = placed<checkBoxWithTag>(box, row.name, 32, row.top, 400, 20);
         }
         check->setCaption(QString::fromUtf8(row.caption));
-        // The key lives in the box's tag from its Open on; a page filled
-        // outside a window has it already.
-        const QString key = QString::fromLatin1(row.key);
-        check->tag = kx::Variant(key);
-        check->Open.attach([key](TWCheckBox& opened) { opened.tag = kx::Variant(key); });
-        infoLine(row.info, row.top + 20, row.infoText);
-        m_entitlementBoxes[index] = check;
+        if (row.key) {
+            // The key lives in the box's tag from its Open on; a page filled
+            // outside a window has it already.
+            const QString key = QString::fromLatin1(row.key);
+            check->tag = kx::Variant(key);
+            check->Open.attach([key](TWCheckBox& opened) { opened.tag = kx::Variant(key); });
+        }
+        kx::ui::Label* line = placed<kx::ui::Label>(box, "optionInfo", 53, row.top + 20, 485, 18, row.info);
+        line->setLocks(true, true, true, false);
+        line->setFontName(QStringLiteral("SmallSystem"));
+        line->setText(QString::fromUtf8(row.infoText));
+        moptionInfo[std::size_t(row.info)] = line;
+        m_boxes[std::size_t(row.box)] = check;
+    };
+    // The entitlement boxes, the debug-builds note beside get-task-allow,
+    // then the option box.
+    for (const BitBox& row : kBoxes) {
+        if (row.store == Store::OptionBit) {
+            kx::ui::Label* debugOnly = placed<kx::ui::Label>(box, "optionInfo", 382, 57, 156, 18, 3);
+            debugOnly->setLocks(false, true, true, false);
+            debugOnly->setFontName(QStringLiteral("SmallSystem"));
+            debugOnly->setTextAlign(kRight);
+            debugOnly->setText(QStringLiteral("Only applied to debug builds"));
+            moptionInfo[3] = debugOnly;
+        }
+        placeBox(row);
     }
-
-    kx::ui::Label* debugOnly = placed<kx::ui::Label>(box, "optionInfo", 382, 57, 156, 18, 3);
-    debugOnly->setLocks(false, true, true, false);
-    debugOnly->setFontName(QStringLiteral("SmallSystem"));
-    debugOnly->setTextAlign(kRight);
-    debugOnly->setText(QStringLiteral("Only applied to debug builds"));
-    moptionInfo[3] = debugOnly;
-
-    mdisableHardenRuntimeDuringDebugging =
-        placed<checkBoxWithTag>(box, "disableHardenRuntimeDuringDebugging", 32, 331, 400, 20);
-    mdisableHardenRuntimeDuringDebugging->setCaption(QStringLiteral("\U0001F41E Disable Hardened Runtime when debugging"));
-    infoLine(7, 351, "Please test and make sure app works with Hardened Runtime before enabling this option");
 }
 
 void cGroupHardenedRuntime::bindBoxes()
 {
     // get-task-allow first, then the five exceptions, then the option bit:
     // the order the page fills them in.
-    for (std::size_t index = 0; index < std::size(kBoxes); ++index) {
-        const EntitlementBox& row = kBoxes[index];
-        TWCheckBox* check = m_entitlementBoxes[index];
-        const QString key = check->tag.toString();
-        bind(check, {.target = row.debugging ? Target::entitlementsDebugging(key) : Target::entitlements(key),
-                     .rule = Rule::entitlement(), .handler = QString::fromLatin1(row.name) + QStringLiteral("_Action")});
+    for (const BitBox& row : kBoxes) {
+        TWCheckBox* check = m_boxes[std::size_t(row.box)];
+        const pageBinding::Rule rule = row.store == Store::OptionBit ? Rule::bits(row.bit) : Rule::entitlement();
+        bind(check, {.target = targetOf(row, check->tag.toString()), .rule = rule,
+                     .handler = QString::fromLatin1(row.name) + QStringLiteral("_Action")});
     }
-    bind(mdisableHardenRuntimeDuringDebugging,
-         {.target = Target::key(codeSigningSection, QStringLiteral("codesigning"), QStringLiteral("hardenRuntime"),
-                                NumberStore::Unsigned32),
-          .rule = Rule::bits(kDisableWhenDebugging),
-          .handler = QStringLiteral("disableHardenRuntimeDuringDebugging_Action")});
+}
+
+checkBoxWithTag* cGroupHardenedRuntime::tagged(Box which) const
+{
+    return static_cast<checkBoxWithTag*>(m_boxes[std::size_t(which)]);
 }
 
 kx::ui::Label* cGroupHardenedRuntime::optionInfo(int index) const

@@ -1,9 +1,10 @@
 // The "Hardened Runtime" settings page: the hardened runtime's exception
 // entitlements (five boxes, in the document's entitlements), get-task-allow
 // (in the debugging entitlements only: it is applied to debug builds), and
-// the option to leave the hardened runtime off when debugging, bit 4 of the
-// code-signing section's "hardenRuntime" (the channel bits beside it are
-// kept). A ticked box stores YES, a cleared one removes its key; NO is never
+// the option to leave the hardened runtime off when debugging, the bit
+// kxdCodeSigning::kHardenRuntimeOffWhenDebugging of the code-signing
+// section's "hardenRuntime" (the channel bits beside it are kept). The page
+// is one table of its seven boxes. A ticked box stores YES, a cleared one removes its key; NO is never
 // written, and a stored NO shows cleared until the box is ticked and cleared.
 #pragma once
 
@@ -21,20 +22,32 @@ class Label;
 
 class cGroupHardenedRuntime : public controlsHolder {
 public:
-    // The option bit of "hardenRuntime" that this page owns.
-    static constexpr quint64 kDisableWhenDebugging = 4;
+    // The page's boxes, in fill order.
+    enum class Box {
+        getTaskAllow,
+        JIT,
+        unsignedMemory,
+        DYLDVariables,
+        disableLibraryValidation,
+        disableMemoryProtection,
+        disableHardenRuntimeDuringDebugging,
+    };
 
     cGroupHardenedRuntime();
 
     // ---- controls ----
     TWGroupBox* general() const { return mgeneral; }
-    TWCheckBox* getTaskAllow() const { return mgetTaskAllow; }
-    checkBoxWithTag* JIT() const { return mJIT; }
-    checkBoxWithTag* unsignedMemory() const { return munsignedMemory; }
-    checkBoxWithTag* DYLDVariables() const { return mDYLDVariables; }
-    checkBoxWithTag* disableLibraryValidation() const { return mdisableLibraryValidation; }
-    checkBoxWithTag* disableMemoryProtection() const { return mdisableMemoryProtection; }
-    checkBoxWithTag* disableHardenRuntimeDuringDebugging() const { return mdisableHardenRuntimeDuringDebugging; }
+    TWCheckBox* box(Box which) const { return m_boxes[std::size_t(which)]; }
+    TWCheckBox* getTaskAllow() const { return box(Box::getTaskAllow); }
+    checkBoxWithTag* JIT() const { return tagged(Box::JIT); }
+    checkBoxWithTag* unsignedMemory() const { return tagged(Box::unsignedMemory); }
+    checkBoxWithTag* DYLDVariables() const { return tagged(Box::DYLDVariables); }
+    checkBoxWithTag* disableLibraryValidation() const { return tagged(Box::disableLibraryValidation); }
+    checkBoxWithTag* disableMemoryProtection() const { return tagged(Box::disableMemoryProtection); }
+    checkBoxWithTag* disableHardenRuntimeDuringDebugging() const
+    {
+        return tagged(Box::disableHardenRuntimeDuringDebugging);
+    }
     // Members 0 to 7, the explanatory lines.
     kx::ui::Label* optionInfo(int index) const;
 
@@ -44,16 +57,10 @@ public:
 private:
     void layOut();
     void bindBoxes();
+    // Every box but get-task-allow is a tagged one.
+    checkBoxWithTag* tagged(Box which) const;
 
     TWGroupBox* mgeneral = nullptr;
-    TWCheckBox* mgetTaskAllow = nullptr;
-    checkBoxWithTag* mJIT = nullptr;
-    checkBoxWithTag* munsignedMemory = nullptr;
-    checkBoxWithTag* mDYLDVariables = nullptr;
-    checkBoxWithTag* mdisableLibraryValidation = nullptr;
-    checkBoxWithTag* mdisableMemoryProtection = nullptr;
-    checkBoxWithTag* mdisableHardenRuntimeDuringDebugging = nullptr;
     std::array<kx::ui::Label*, 8> moptionInfo{};
-    // The six entitlement boxes in fill order, get-task-allow first.
-    std::array<TWCheckBox*, 6> m_entitlementBoxes{};
+    std::array<TWCheckBox*, 7> m_boxes{};
 };

@@ -15,6 +15,7 @@
 #include "app/core/kit/ControlHelpers.h"
 #include "app/core/services/sharedStrings.h"
 
+#include "shared/document/DocumentSettingsKeys.h"
 #include "shared/document/DocumentSourceApplication.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdSFOFile.h"
@@ -96,9 +97,7 @@ kx::ns::Object* executableTypeIcon()
 
 Target prefixTarget()
 {
-    return Target::key(
-        [](kestrixDocument& document) -> Foundation::NSMutableDictionary* { return document.singleFileOptions().get(); },
-        QStringLiteral("singleFileOptions"), QStringLiteral("identifierPrefix"));
+    return Target::section(DocumentSettingsKeys::kSingleFileOptions, QStringLiteral("identifierPrefix"));
 }
 
 } // namespace

@@ -153,9 +153,9 @@ void cGroupPackingSubmitToApple::accountSelector_Change()
     const std::shared_ptr<kestrixDocument> doc = document();
     if (!doc)
         return;
-    // No account stores the empty text: the key stays.
+    // No account stores the empty text: the key stays. The hooked section
+    // marks the document.
     doc->submission()->setAppleAccountID(account ? account->ID : QString());
-    doc->markAsDirty(0);
     // The selector remembers only what its owner asks for: the stored account
     // is asked for again, so a later rebuild keeps showing it. With no
     // account stored, nothing stays remembered.
