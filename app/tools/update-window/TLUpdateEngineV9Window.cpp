@@ -8,7 +8,7 @@
 #include "app/core/appkit/AppKitImages.h"
 #include "app/core/appkit/NSViewNotificationsHandler.h"
 #include "app/core/kit/BackgroundDrawing.h"
-#include "app/core/kit/ControlTables.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "app/core/kit/DocumentWindows.h"
 #include "app/core/kit/PopupMenuHelpers.h"
 
@@ -47,7 +47,7 @@
 
 #include <cmath>
 
-using controlTables::as;
+using kx::ui::table::as;
 
 // ---- layout ----
 
