@@ -40,8 +40,6 @@ constexpr int kGeneral = 0;
 constexpr int kCodeSigning = 1;
 constexpr int kAssociations = 2;
 
-constexpr int kCentred = 2;
-constexpr int kRight = 3;
 constexpr qint64 kExteriorFocusRing = 2;
 
 const QString kSmallFont = QStringLiteral("SmallSystem");
@@ -200,9 +198,9 @@ std::function<void(Control&)> settingsOf(const Placement& place)
             if (look & P::Small)
                 label.setFontName(kSmallFont);
             if (look & P::RightAligned)
-                label.setTextAlign(kRight);
+                label.setTextAlign(kx::ui::TextAlign::Right);
             if (look & P::Centred)
-                label.setTextAlign(kCentred);
+                label.setTextAlign(kx::ui::TextAlign::Center);
         });
     case Kind::Check:
         return kx::ui::table::set<kx::ui::CheckBox>([text, look](kx::ui::CheckBox& box) {
@@ -214,7 +212,7 @@ std::function<void(Control&)> settingsOf(const Placement& place)
         return kx::ui::table::set<kx::ui::TextField>([text, tooltip](kx::ui::TextField& field) {
             field.setHint(text);
             field.setHelpTag(tooltip);
-            field.setTextAlign(kCentred);
+            field.setTextAlign(kx::ui::TextAlign::Center);
             field.setHasBorder(true);
             field.setMaximumCharactersAllowed(2);
             field.setAllowSpellChecking(false);

@@ -32,7 +32,6 @@ const QString cGroupMacUpdater::kHelpPage = QStringLiteral("interface/macupdater
 namespace {
 
 constexpr int kUpdaterFirstLabel = 6;
-constexpr int kUpdaterRightAligned = 3;
 // NSFocusRingTypeExterior.
 constexpr int kUpdaterFocusRing = 2;
 
@@ -60,7 +59,7 @@ void cGroupMacUpdater::layOut()
     const int labelTops[] = {60, 86, 112};
     for (int index = 0; index < 3; ++index) {
         auto* label = placed<kx::ui::Label>(box, "tLabel", 28, labelTops[index], 114, 20, kUpdaterFirstLabel + index);
-        label->setTextAlign(kUpdaterRightAligned);
+        label->setTextAlign(kx::ui::TextAlign::Right);
         label->setText(QString::fromLatin1(labels[index]));
         mtLabel[std::size_t(index)] = label;
     }

@@ -58,8 +58,6 @@ using pageLayout::placed;
 
 namespace {
 
-constexpr int kRightAligned = 3;
-constexpr int kFormatsCentred = 2;
 
 // The name-cleaning mask's bits.
 constexpr quint64 kWebsafe = 1;
@@ -94,7 +92,7 @@ bool isTemplate(const kx::FileItem& item)
 kx::ui::Label* label(kx::ui::Control& parent, int index, const QString& text, int left, int top)
 {
     auto* made = placed<kx::ui::Label>(parent, "tLabel", left, top, 88, 20, index);
-    made->setTextAlign(kRightAligned);
+    made->setTextAlign(kx::ui::TextAlign::Right);
     made->setText(text);
     return made;
 }
@@ -135,7 +133,7 @@ void cGroupPackingFormats_45::layOut()
     mpackageName->setHint(QStringLiteral("Leave blank to just use Bundle Name"));
     mnamingMakeWebsafe = checkBox(box, "namingMakeWebsafe", QStringLiteral("Make websafe"), 126, 89, 112);
     mnamingSafeChar = placed<kx::ui::TextField>(box, "namingSafeChar", 240, 88, 30, 22);
-    mnamingSafeChar->setTextAlign(kFormatsCentred);
+    mnamingSafeChar->setTextAlign(kx::ui::TextAlign::Center);
     mnamingSafeChar->setText(QStringLiteral("_"));
     mnamingAllowNonAscii = checkBox(box, "namingAllowNonAscii", QStringLiteral("Inc. Non-ASCII"), 280, 89, 118);
     mnamingCase = placed<kx::ui::PopupMenu>(box, "namingCase", 404, 87, 134, 24);
@@ -173,7 +171,7 @@ void cGroupPackingFormats_45::layOut()
     mtLabel[7]->setName(QStringLiteral("tLabel"));
     mtLabel[7]->setIndex(7);
     mtLabel[7]->setFrame(126, 314, 88, 20);
-    mtLabel[7]->setTextAlign(kRightAligned);
+    mtLabel[7]->setTextAlign(kx::ui::TextAlign::Right);
     mtLabel[7]->setText(QStringLiteral("Template file"));
     mDropDMGConfigurationsUpdateList = options.addControlToPage(std::make_unique<kx::ui::PushButton>(), 2);
     mDropDMGConfigurationsUpdateList->setName(QStringLiteral("DropDMGConfigurationsUpdateList"));
@@ -183,7 +181,7 @@ void cGroupPackingFormats_45::layOut()
     mtLabel[8]->setName(QStringLiteral("tLabel"));
     mtLabel[8]->setIndex(8);
     mtLabel[8]->setFrame(126, 314, 88, 20);
-    mtLabel[8]->setTextAlign(kRightAligned);
+    mtLabel[8]->setTextAlign(kx::ui::TextAlign::Right);
     mtLabel[8]->setText(QStringLiteral("Configuration"));
     mreqIcon[0] = options.addControlToPage(std::make_unique<requiredIcon>(), 1);
     mreqIcon[0]->setName(QStringLiteral("reqIcon"));

@@ -81,7 +81,6 @@ void smallFont(kx::ui::Label& label)
     label.setFontName(QStringLiteral("SmallSystem"));
 }
 
-constexpr int kLeftAlign = 0, kCentreAlign = 2, kRightAlign = 3;
 
 kx::ui::SegmentedButton::Segment segment(const char* caption, int width, bool selected)
 {
@@ -113,7 +112,7 @@ std::vector<W::controlRow> table0()
                      .settings = set<kx::ui::Label>([text](auto& l) {
                          l.setText(text);
                          smallFont(l);
-                         l.setTextAlign(kCentreAlign);
+                         l.setTextAlign(kx::ui::TextAlign::Center);
                          l.setMultiline(false);
                          l.setSelectable(false);
                      })});
@@ -192,7 +191,7 @@ std::vector<W::controlRow> table0()
                  .settings = set<kx::ui::Label>([](auto& l) {
                      l.setText(QStringLiteral("Untitled"));
                      l.setBold(true);
-                     l.setTextAlign(kCentreAlign);
+                     l.setTextAlign(kx::ui::TextAlign::Center);
                  })});
     t.push_back({.name = "makeFileInfo", .parent = "content", .page = 0,
                  .left = 20, .top = 220, .width = 300, .height = 20,
@@ -200,7 +199,7 @@ std::vector<W::controlRow> table0()
                  .settings = set<kx::ui::Label>([](auto& l) {
                      l.setText(QStringLiteral("Modified: Today"));
                      smallFont(l);
-                     l.setTextAlign(kCentreAlign);
+                     l.setTextAlign(kx::ui::TextAlign::Center);
                  })});
     t.push_back({.name = "GroupBox3", .parent = "content", .page = 0,
                  .left = 20, .top = 252, .width = 300, .height = 185, .lockBottom = true,
@@ -287,7 +286,7 @@ std::vector<W::controlRow> table1()
     }
     for (const captionRow& c : kSizeCaptions) {
         const QString text = QString::fromLatin1(c.text);
-        const int align = c.index >= 14 ? kRightAlign : kCentreAlign;
+        const kx::ui::TextAlign align = c.index >= 14 ? kx::ui::TextAlign::Right : kx::ui::TextAlign::Center;
         t.push_back({.name = "tLabel", .index = c.index, .parent = "Canvas1",
                      .left = c.left, .top = c.top, .width = c.width, .height = 20,
                      .make = make<kx::ui::Label>(),
@@ -315,7 +314,7 @@ std::vector<W::controlRow> table1()
                  .make = make<kx::ui::Label>(),
                  .settings = set<kx::ui::Label>([](auto& l) {
                      l.setText(QStringLiteral("Color"));
-                     l.setTextAlign(kRightAlign);
+                     l.setTextAlign(kx::ui::TextAlign::Right);
                  })});
     t.push_back({.name = "BSAppIconForeColorPicker", .parent = "bsappIconOptions",
                  .left = 109, .top = 483, .width = 50, .height = 23,

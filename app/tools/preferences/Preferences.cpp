@@ -54,7 +54,7 @@ Handlers label(const QString& text)
     return [text](Preferences&, kx::ui::Control& c) {
         auto& l = as<kx::ui::Label>(c);
         l.setText(text);
-        l.setTextAlign(3);
+        l.setTextAlign(kx::ui::TextAlign::Right);
     };
 }
 

@@ -24,8 +24,8 @@ using kx::ui::Control;
 using kx::ui::table::make;
 using kx::ui::table::as;
 
-// A label's fixed text and alignment (0 left, 2 centre, 3 right).
-std::function<void(W&, Control&)> label(const QString& text, int align = 0)
+// A label's fixed text and alignment.
+std::function<void(W&, Control&)> label(const QString& text, kx::ui::TextAlign align = kx::ui::TextAlign::Default)
 {
     return [=](W&, Control& c) {
         as<kx::ui::Label>(c).setText(text);
@@ -120,7 +120,7 @@ std::vector<W::controlRow> makeTable()
                  .make = make<kx::ui::Label>(),
                  .handlers = [](W&, Control& c) { as<kx::ui::Label>(c).setSelectable(true); }});
     t.push_back({.name = "tLabel", .index = 0, .left = 48, .top = 367, .width = 50, .height = 20,
-                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Offset"), 3)});
+                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Offset"), kx::ui::TextAlign::Right)});
     t.push_back({.name = "offsetVertical", .left = 183, .top = 366, .width = 50, .height = 22,
                  .make = make<kx::ui::TextField>(), .handlers = offsetField()});
     t.push_back({.name = "offsetHorizontal", .left = 110, .top = 366, .width = 50, .height = 22,
@@ -160,9 +160,9 @@ std::vector<W::controlRow> makeTable()
                      c.Open.attach([&w](Control&) { w.SFSymbolWeight_Open(); });
                  }});
     t.push_back({.name = "tLabel", .index = 1, .left = 20, .top = 283, .width = 78, .height = 20,
-                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Weight"), 3)});
+                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Weight"), kx::ui::TextAlign::Right)});
     t.push_back({.name = "tLabel", .index = 3, .left = 159, .top = 367, .width = 27, .height = 20,
-                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("x"), 2)});
+                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("x"), kx::ui::TextAlign::Center)});
     t.push_back({.name = "previewCanvas", .left = 245, .top = 80, .width = 334, .height = 320,
                  .make = make<kx::ui::Canvas>(),
                  .handlers = [](W& w, Control& c) {
@@ -186,7 +186,7 @@ std::vector<W::controlRow> makeTable()
                      c.Open.attach([&w](Control&) { w.viewAtActualSize_Open(); });
                  }});
     t.push_back({.name = "tLabel", .index = 4, .left = 20, .top = 311, .width = 78, .height = 20,
-                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Scale"), 3)});
+                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Scale"), kx::ui::TextAlign::Right)});
     t.push_back({.name = "sizeScaleMode", .left = 110, .top = 313, .width = 123, .height = 20,
                  .make = make<kx::ui::PopupMenu>(),
                  .handlers = popup({QStringLiteral("Fit within"), QStringLiteral("Cover")}, 0, true, &W::rendering_Change)});
