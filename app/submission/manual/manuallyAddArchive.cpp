@@ -72,7 +72,7 @@ std::function<void(manuallyAddArchive&, kx::ui::Control&)> label(const QString& 
             l.setFontName(QStringLiteral("SmallSystem"));
         l.setBold(bold);
         if (centred)
-            l.setTextAlign(2);
+            l.setTextAlign(kx::ui::TextAlign::Center);
     };
 }
 
@@ -163,7 +163,7 @@ std::vector<manuallyAddArchive::controlRow> makeTable()
                      area.setHasBorder(false);
                      area.setScrollbarVertical(false);
                      area.setScrollbarHorizontal(false);
-                     area.setTextAlign(2);
+                     area.setTextAlign(kx::ui::TextAlign::Center);
                      c.Open.attach([&w](Control& s) { w.errorMessage_Open(as<kx::ui::TextArea>(s)); });
                  }});
     t.push_back({.name = "tLabel", .index = 1, .parent = "groupManualAppInfo",

@@ -112,7 +112,7 @@ std::vector<splashScreen::controlRow> makeTable()
                      label.setText(S::kDefaultDragCaption());
                      label.setFontSize(15);
                      label.setMultiline(true);
-                     label.setTextAlign(2);
+                     label.setTextAlign(kx::ui::TextAlign::Center);
                  }});
     t.push_back({.name = "ImageWell1", .left = 336, .top = 42, .width = 128, .height = 128,
                  .make = make<kx::ui::ImageWell>(),
@@ -146,7 +146,7 @@ std::vector<splashScreen::controlRow> makeTable()
                  .handlers = [](S&, Control& c) {
                      auto& label = as<kx::ui::Label>(c);
                      label.setFontName(QStringLiteral("SmallSystem"));
-                     label.setTextAlign(2);
+                     label.setTextAlign(kx::ui::TextAlign::Center);
                      label.setText(QStringLiteral("Untitled"));
                  }});
     t.push_back({.name = "openOtherMenu", .left = -181, .top = 182, .width = 110, .height = 20,

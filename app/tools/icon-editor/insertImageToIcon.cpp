@@ -37,7 +37,7 @@ std::function<void(InsertWindow&, Control&)> label(const QString& font)
     return [font](InsertWindow&, Control& c) {
         auto& l = as<kx::ui::Label>(c);
         l.setFontName(font);
-        l.setTextAlign(2);
+        l.setTextAlign(kx::ui::TextAlign::Center);
         l.setMultiline(false);
         l.setText(QStringLiteral("Add Image"));
     };

@@ -36,6 +36,8 @@
 #include "platform/ui/kernel/InputState.h"
 #include "platform/ui/menus/MenuItem.h"
 
+#include <utility>
+
 namespace {
 
 using kx::ui::table::as;
@@ -189,25 +191,12 @@ std::vector<Preferences::controlRow> makeTable()
     t.push_back({.name = "XcodeToolCheckOnLaunch", .parent = "PagePanel1", .page = 0,
                  .left = 20, .top = 328, .width = 280, .height = 20,
                  .make = make<kx::ui::CheckBox>(), .handlers = switchBox()});
-    // Interface: one switch every 32 points from the top.
-    t.push_back({.name = "clearProgressWhenWrapping", .parent = "PagePanel1", .page = 2,
-                 .left = 20, .top = 20, .width = 560, .height = 20, .lockRight = true,
-                 .make = make<kx::ui::CheckBox>(), .handlers = switchBox()});
-    t.push_back({.name = "UIDrawPinstripes", .parent = "PagePanel1", .page = 2,
-                 .left = 20, .top = 52, .width = 560, .height = 20, .lockRight = true,
-                 .make = make<kx::ui::CheckBox>(), .handlers = switchBox()});
-    t.push_back({.name = "UIUseFullColorIcons", .parent = "PagePanel1", .page = 2,
-                 .left = 20, .top = 148, .width = 560, .height = 20, .lockRight = true,
-                 .make = make<kx::ui::CheckBox>(), .handlers = switchBox()});
-    t.push_back({.name = "UIDisableAnimation", .parent = "PagePanel1", .page = 2,
-                 .left = 20, .top = 180, .width = 560, .height = 20, .lockRight = true,
-                 .make = make<kx::ui::CheckBox>(), .handlers = switchBox()});
-    t.push_back({.name = "UITintSidebar", .parent = "PagePanel1", .page = 2,
-                 .left = 20, .top = 116, .width = 560, .height = 20, .lockRight = true,
-                 .make = make<kx::ui::CheckBox>(), .handlers = switchBox()});
-    t.push_back({.name = "UIDisableWallPaperTinting", .parent = "PagePanel1", .page = 2,
-                 .left = 20, .top = 84, .width = 560, .height = 20, .lockRight = true,
-                 .make = make<kx::ui::CheckBox>(), .handlers = switchBox()});
+    // Interface: one switch every 32 points from the top, made in this order.
+    for (const auto& [name, top] : {std::pair{"clearProgressWhenWrapping", 20}, {"UIDrawPinstripes", 52}, {"UIUseFullColorIcons", 148},
+                                    {"UIDisableAnimation", 180}, {"UITintSidebar", 116}, {"UIDisableWallPaperTinting", 84}})
+        t.push_back({.name = name, .parent = "PagePanel1", .page = 2,
+                     .left = 20, .top = top, .width = 560, .height = 20, .lockRight = true,
+                     .make = make<kx::ui::CheckBox>(), .handlers = switchBox()});
     // The page heights: never shown.
     for (int page = 0; page < 3; ++page) {
         static const int tops[] = {360, 392, 244};

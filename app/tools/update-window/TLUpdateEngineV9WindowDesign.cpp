@@ -30,7 +30,8 @@ using kx::ui::Control;
 using kx::ui::table::make;
 using kx::ui::table::as;
 
-std::function<void(W&, Control&)> label(const QString& text, double size = 0, bool multiline = false, int align = 0)
+std::function<void(W&, Control&)> label(const QString& text, double size = 0, bool multiline = false,
+                                        kx::ui::TextAlign align = kx::ui::TextAlign::Default)
 {
     return [=](W&, Control& c) {
         auto& l = as<kx::ui::Label>(c);
@@ -38,7 +39,7 @@ std::function<void(W&, Control&)> label(const QString& text, double size = 0, bo
         if (size > 0)
             l.setFontSize(size);
         l.setMultiline(multiline);
-        if (align)
+        if (align != kx::ui::TextAlign::Default)
             l.setTextAlign(align);
     };
 }
@@ -175,7 +176,7 @@ std::vector<W::memberRow> makeTable()
                  })});
     t.push_back({.name = "prefsLabel", .index = 0, .parent = "PagePanel1", .page = 3,
                  .left = 136, .top = 52, .width = 130, .height = 20,
-                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Check frequency"), 0, false, 3)});
+                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Check frequency"), 0, false, kx::ui::TextAlign::Right)});
     t.push_back({.name = "prefsFrequencyMenu", .parent = "PagePanel1", .page = 3,
                  .left = 278, .top = 54, .width = 170, .height = 20,
                  .make = make<kx::ui::PopupMenu>(),
@@ -191,7 +192,7 @@ std::vector<W::memberRow> makeTable()
                  }});
     t.push_back({.name = "prefsLabel", .index = 1, .parent = "PagePanel1", .page = 3,
                  .left = 136, .top = 84, .width = 130, .height = 20,
-                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Prereleases"), 0, false, 3)});
+                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Prereleases"), 0, false, kx::ui::TextAlign::Right)});
     t.push_back({.name = "prefsIncludePrereleases", .parent = "PagePanel1", .page = 3,
                  .left = 278, .top = 84, .width = 170, .height = 20,
                  .make = make<kx::ui::CheckBox>(),
@@ -226,13 +227,13 @@ std::vector<W::memberRow> makeTable()
                  })});
     t.push_back({.name = "prefsLabel", .index = 2, .parent = "PagePanel1", .page = 3,
                  .left = 136, .top = 116, .width = 130, .height = 20,
-                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Data last updated"), 0, false, 3)});
+                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Data last updated"), 0, false, kx::ui::TextAlign::Right)});
     t.push_back({.name = "PrefsLastDataUpdate", .parent = "PagePanel1", .page = 3,
                  .left = 278, .top = 116, .width = 270, .height = 20,
                  .make = make<kx::ui::Label>(), .handlers = label(QString())});
     t.push_back({.name = "prefsLabel", .index = 3, .parent = "PagePanel1", .page = 3,
                  .left = 136, .top = 148, .width = 130, .height = 20,
-                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Next update check"), 0, false, 3)});
+                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Next update check"), 0, false, kx::ui::TextAlign::Right)});
     t.push_back({.name = "prefsNextCheckDate", .parent = "PagePanel1", .page = 3,
                  .left = 278, .top = 148, .width = 270, .height = 20,
                  .make = make<kx::ui::Label>(), .handlers = label(QString())});
