@@ -12,7 +12,6 @@
 #include "app/controls/small/TWListboxAquaContentList.h"
 #include "app/controls/views/TWStackView.h"
 #include "app/core/kit/DocumentShellServices.h"
-#include "app/core/kit/ShellDocumentWindow.h"
 #include "app/core/services/FileTypes1.h"
 #include "app/pages/advanced/advancedOptions.h"
 #include "app/pages/rows/helpFolderRow.h"
@@ -24,6 +23,8 @@
 #include "platform/system/PlatformHooks.h"
 #include "platform/ui/controls/ComboBox.h"
 #include "platform/ui/windows/Window.h"
+
+#include "tests/app/pages/PageHostWindow.h"
 
 #include "KitBenchMain.h"
 
@@ -87,27 +88,8 @@ void FillAssociations(benchmark::State& state)
 BENCHMARK(FillAssociations)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A window that is a document window to the row, with an inventory.
-class InventoryWindow : public kx::ui::Window, public ShellDocumentWindow {
+class InventoryWindow : public kxtest::PageHostWindow {
 public:
-    kx::ui::Window& window() override { return *this; }
-    std::shared_ptr<kestrixDocument> document() const override { return nullptr; }
-    void setDocument(std::shared_ptr<kestrixDocument>) override {}
-    void updateWindowTitle() override {}
-    void splashScreenShow() override {}
-    void setSourceApp(std::shared_ptr<TWSourceApplication>, bool, bool) override {}
-    void logAppend(const QString&, const QString&, double) override {}
-    void logAppend(const QString&) override {}
-    void logInsert(const QString&) override {}
-    void buildPage(int) override {}
-    bool isBusy() const override { return false; }
-    void deleteAllProgress() override {}
-    void progressAddHeader(const QString&) override {}
-    void insertProgressRow(int, std::shared_ptr<kxdProgressItem>) override {}
-    void removeProgressRow(std::shared_ptr<kxdProgressItem>) override {}
-    void addProgressMessage(const QString&) override {}
-    int progressRowCount() const override { return 0; }
-    void addPackingItemsToProgressWithProgressItem(std::shared_ptr<kxdProgressItem>, bool,
-                                                   std::shared_ptr<TWSourceApplication>, int) override {}
     kx::SQLiteDatabase* inventoryDatabase() override { return &database; }
     kx::SQLiteDatabase database;
 };

@@ -57,18 +57,10 @@ void ScrollSteps(benchmark::State& state)
 
     QWidget* content = window->contentWidget();
     int position = 0;
-    std::vector<double> steps;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
+    kxbench::timeStepsForMedian(state, [&] {
         aqua->setScrollPosition(++position);
         content->repaint();
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        state.SetIterationTime(seconds);
-        steps.push_back(seconds * 1000);
-    }
-    std::sort(steps.begin(), steps.end());
-    state.counters["median_ms"] = steps.empty() ? 0.0 : steps[steps.size() / 2];
+    });
     state.counters["cells"] = aqua->view()->painter().cellsPainted();
     state.counters["controlsShown"] = aqua->visibleControls().size();
     window->Close();

@@ -6,6 +6,9 @@
 #include <QProcess>
 #include <QRandomGenerator>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <unistd.h>
 
 namespace kxbench {
@@ -126,6 +129,34 @@ QString makeBenchTree(const QString& work, const QString& sample, const QString&
         }
     }
     return root;
+}
+
+std::optional<BundleBenchArguments> takeBundleBenchArguments(int argc, char** argv, const char* program)
+{
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: %s <work folder> <Sample.app> <Mach-O dylib> <build folder>\n", program);
+        return std::nullopt;
+    }
+    BundleBenchArguments arguments;
+    arguments.work = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    arguments.sample = QString::fromLocal8Bit(argv[2]);
+    arguments.dylib = QString::fromLocal8Bit(argv[3]);
+    arguments.build = QDir(QString::fromLocal8Bit(argv[4])).absolutePath();
+    QDir(arguments.work).removeRecursively();
+    return arguments;
+}
+
+void useBundleBenchFolders(const BundleBenchArguments& arguments)
+{
+    setEnvironment("HOME", arguments.work + QStringLiteral("/home"));
+    setEnvironment("KX_ROOT", arguments.work + QStringLiteral("/root"));
+    setEnvironment("KX_TOOLBOX", arguments.build + QStringLiteral("/toolbox"));
+    setEnvironment("TMPDIR", arguments.work + QStringLiteral("/tmp"));
+}
+
+void setEnvironment(const char* name, const QString& value)
+{
+    ::setenv(name, QFile::encodeName(value).constData(), 1);
 }
 
 } // namespace kxbench

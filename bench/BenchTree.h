@@ -12,6 +12,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace kxbench {
 
 struct BenchTreeOptions {
@@ -29,6 +31,22 @@ QString makeLinkedTree(const QString& work, const QString& machO, int files);
 // Makes <work>/In/Bench.app; its path, or empty when it cannot be made.
 QString makeBenchTree(const QString& work, const QString& sample, const QString& dylib, const BenchTreeOptions& options = {});
 int countFiles(const QString& root);
+
+// The arguments of a benchmark over that bundle, after benchmark's own
+// options: <work folder> <Sample.app> <Mach-O dylib> <build folder>.
+struct BundleBenchArguments {
+    QString work;     // absolute
+    QString sample;
+    QString dylib;
+    QString build;    // absolute
+};
+// The arguments with the work folder emptied; nothing, after a usage line on
+// standard error, when there are too few.
+std::optional<BundleBenchArguments> takeBundleBenchArguments(int argc, char** argv, const char* program);
+// HOME, KX_ROOT and TMPDIR in the work folder (home/, root/, tmp/), and the
+// build's toolbox as KX_TOOLBOX.
+void useBundleBenchFolders(const BundleBenchArguments& arguments);
+void setEnvironment(const char* name, const QString& value);
 // Runs a program and waits for it; true when it exits with 0.
 bool runProgram(const QString& program, const QStringList& arguments, QByteArray* out = nullptr,
                 const QString& workingDirectory = {});

@@ -10,11 +10,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 namespace kxbench {
 
@@ -41,6 +44,24 @@ inline void useBenchSandbox(const QTemporaryDir& sandbox)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::setenv("HOME", QFile::encodeName(sandbox.path()).constData(), 1);
     ::setenv("KX_ROOT", QFile::encodeName(sandbox.path()).constData(), 1);
+}
+
+// Times `step` once per iteration as the iteration's manual time, and records
+// the median step (the upper of two middles) in milliseconds as median_ms.
+template <typename Step>
+void timeStepsForMedian(benchmark::State& state, Step&& step)
+{
+    std::vector<double> samples;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        step();
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        samples.push_back(seconds * 1000);
+    }
+    std::sort(samples.begin(), samples.end());
+    state.counters["median_ms"] = samples.empty() ? 0.0 : samples[samples.size() / 2];
 }
 
 enum class FrameworkApplication { without, with };

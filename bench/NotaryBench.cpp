@@ -34,11 +34,6 @@ QString gZip;
 
 QString tool(const QString& macPath) { return gBuild + QStringLiteral("/toolbox") + macPath; }
 
-void setEnvironment(const char* name, const QString& value)
-{
-    ::setenv(name, QFile::encodeName(value).constData(), 1);
-}
-
 bool isMachO(const QString& path)
 {
     QFile file(path);
@@ -106,13 +101,11 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    if (argc < 5) {
-        std::fprintf(stderr, "usage: notary_bench <work folder> <Sample.app> <Mach-O dylib> <build folder>\n");
+    const std::optional<kxbench::BundleBenchArguments> arguments = kxbench::takeBundleBenchArguments(argc, argv, "notary_bench");
+    if (!arguments)
         return 1;
-    }
-    gWork = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
-    gBuild = QDir(QString::fromLocal8Bit(argv[4])).absolutePath();
-    QDir(gWork).removeRecursively();
+    gWork = arguments->work;
+    gBuild = arguments->build;
     const QString keychain = gWork + QStringLiteral("/home/Library/Keychains/login.keychain-db");
     const QString keychains = gWork + QStringLiteral("/root/System/Library/Keychains");
     for (const QString& folder : {keychain, keychains + QStringLiteral("/SystemRootCertificates.keychain"),
@@ -124,12 +117,9 @@ int main(int argc, char** argv)
     QFile::copy(kit + QStringLiteral("root-ca.pem"), keychains + QStringLiteral("/SystemRootCertificates.keychain/root-ca.pem"));
     QFile::copy(kit + QStringLiteral("tsa.pem"), keychains + QStringLiteral("/TimestampAuthority.keychain/tsa.pem"));
     QFile::copy(kit + QStringLiteral("tsa.key"), keychains + QStringLiteral("/TimestampAuthority.keychain/tsa.key"));
-    setEnvironment("HOME", gWork + QStringLiteral("/home"));
-    setEnvironment("KX_ROOT", gWork + QStringLiteral("/root"));
-    setEnvironment("KX_TOOLBOX", gBuild + QStringLiteral("/toolbox"));
-    setEnvironment("TMPDIR", gWork + QStringLiteral("/tmp"));
+    kxbench::useBundleBenchFolders(*arguments);
 
-    const QString bundle = kxbench::makeBenchTree(gWork, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    const QString bundle = kxbench::makeBenchTree(gWork, arguments->sample, arguments->dylib);
     if (bundle.isEmpty()) {
         std::fprintf(stderr, "notary_bench: cannot make the bundle\n");
         return 1;

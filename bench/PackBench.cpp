@@ -97,30 +97,20 @@ BENCHMARK(BM_PackageFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 BENCHMARK(BM_ImageUDZO)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ImageFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void setEnvironment(const char* name, const QString& value)
-{
-    ::setenv(name, QFile::encodeName(value).constData(), 1);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    if (argc < 5) {
-        std::fprintf(stderr, "usage: pack_bench <work folder> <Sample.app> <Mach-O dylib> <build folder>\n");
+    const std::optional<kxbench::BundleBenchArguments> arguments = kxbench::takeBundleBenchArguments(argc, argv, "pack_bench");
+    if (!arguments)
         return 1;
-    }
-    gWork = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
-    gBuild = QDir(QString::fromLocal8Bit(argv[4])).absolutePath();
-    QDir(gWork).removeRecursively();
+    gWork = arguments->work;
+    gBuild = arguments->build;
     for (const char* folder : {"home/Library/Application Support/DropDMG/Configurations", "root/Applications", "tmp", "Out"})
         QDir().mkpath(gWork + u'/' + QLatin1String(folder));
-    setEnvironment("HOME", gWork + QStringLiteral("/home"));
-    setEnvironment("KX_ROOT", gWork + QStringLiteral("/root"));
-    setEnvironment("KX_TOOLBOX", gBuild + QStringLiteral("/toolbox"));
-    setEnvironment("TMPDIR", gWork + QStringLiteral("/tmp"));
+    kxbench::useBundleBenchFolders(*arguments);
     // The image goes to Out/ as a zlib image.
     QFile configuration(gWork + QStringLiteral("/home/Library/Application Support/DropDMG/Configurations/Bench.plist"));
     if (!configuration.open(QIODevice::WriteOnly)) {
@@ -134,7 +124,7 @@ int main(int argc, char** argv)
 
     kxbench::BenchTreeOptions options;
     options.packing = true;
-    gBundle = kxbench::makeBenchTree(gWork, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), options);
+    gBundle = kxbench::makeBenchTree(gWork, arguments->sample, arguments->dylib, options);
     if (gBundle.isEmpty()) {
         std::fprintf(stderr, "pack_bench: cannot make the bundle\n");
         return 1;

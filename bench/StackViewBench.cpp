@@ -133,20 +133,12 @@ void ScrollStep(benchmark::State& state)
 {
     manualClock();
     Scene scene(true);
-    std::vector<double> samples;
     double position = 0;
-    for (auto _ : state) {
+    kxbench::timeStepsForMedian(state, [&] {
         position = position >= 30000 ? 0 : position + 37;
-        QElapsedTimer timer;
-        timer.start();
         scene.view->setScrollPosition(position);
         scene.view->content()->widget()->repaint();
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        state.SetIterationTime(seconds);
-        samples.push_back(seconds * 1000);
-    }
-    std::sort(samples.begin(), samples.end());
-    state.counters["median_ms"] = samples[samples.size() / 2];
+    });
 }
 BENCHMARK(ScrollStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 

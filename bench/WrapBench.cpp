@@ -154,34 +154,24 @@ void keepToFirstProcessors()
     ::sched_setaffinity(0, sizeof kept, &kept);
 }
 
-void setEnvironment(const char* name, const QString& value)
-{
-    ::setenv(name, QFile::encodeName(value).constData(), 1);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    if (argc < 5) {
-        std::fprintf(stderr, "usage: wrap_bench <work folder> <Sample.app> <Mach-O dylib> <build folder>\n");
+    const std::optional<kxbench::BundleBenchArguments> arguments = kxbench::takeBundleBenchArguments(argc, argv, "wrap_bench");
+    if (!arguments)
         return 1;
-    }
-    gWork = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
-    gBuild = QDir(QString::fromLocal8Bit(argv[4])).absolutePath();
-    QDir(gWork).removeRecursively();
+    gWork = arguments->work;
+    gBuild = arguments->build;
     for (const char* folder : {"home/Desktop", "home/Library", "root/Applications", "root/Library", "root/Users/Shared",
                                "tmp", "Out"})
         QDir().mkpath(gWork + u'/' + QLatin1String(folder));
-    setEnvironment("HOME", gWork + QStringLiteral("/home"));
-    setEnvironment("KX_ROOT", gWork + QStringLiteral("/root"));
-    setEnvironment("KX_TOOLBOX", gBuild + QStringLiteral("/toolbox"));
-    setEnvironment("KX_MACOS_VERSION", QStringLiteral("14.5"));
-    setEnvironment("KX_TIMESTAMP_AUTHORITY", gBuild + QStringLiteral("/fixtures/certs"));
-    setEnvironment("KX_WORKSPACE_RECORD", gWork + QStringLiteral("/opened.jsonl"));
-    setEnvironment("TMPDIR", gWork + QStringLiteral("/tmp"));
+    kxbench::useBundleBenchFolders(*arguments);
+    kxbench::setEnvironment("KX_MACOS_VERSION", QStringLiteral("14.5"));
+    kxbench::setEnvironment("KX_TIMESTAMP_AUTHORITY", gBuild + QStringLiteral("/fixtures/certs"));
+    kxbench::setEnvironment("KX_WORKSPACE_RECORD", gWork + QStringLiteral("/opened.jsonl"));
 
     Foundation::init();
     using namespace kxtest::wrapkit;
@@ -194,7 +184,7 @@ int main(int argc, char** argv)
         error = saveWrapDocument(gWork + QStringLiteral("/Bench.kx4"), spec);
     }
     if (error.isEmpty()) {
-        gBundle = kxbench::makeBenchTree(gWork, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        gBundle = kxbench::makeBenchTree(gWork, arguments->sample, arguments->dylib);
         if (gBundle.isEmpty())
             error = QStringLiteral("cannot make the bundle");
     }

@@ -37,6 +37,8 @@ FLOORS = [
     # accounts (they link only shared/kit and platform; jobs and rows link them).
     Floor(4, 'helper', ('helper',), NO_SCREEN),
     Floor(4, 'app/core, app/submission', ('app/core', 'app/submission'), SCREEN),
+    # The updater's feed, download and signature check draw nothing.
+    Floor(4, 'app/core/update', ('app/core/update',), NO_SCREEN),
     Floor(5, 'app/controls', ('app/controls',), SCREEN),
     # The job queue and the progress rows.
     Floor(6, 'app/progress', ('app/progress',), SCREEN),

@@ -73,6 +73,20 @@ TWConfirmDeletePopover::TWConfirmDeletePopover()
     openHidden();
 }
 
+std::shared_ptr<TWConfirmDeletePopover> TWConfirmDeletePopover::asking(Question question)
+{
+    auto popover = std::make_shared<TWConfirmDeletePopover>();
+    popover->animates(Tarnkit::animationUse());
+    popover->autoClose(transient);
+    // Each text lays the popover out again, the message first.
+    popover->message(question.message);
+    popover->explaination(question.explanation);
+    popover->tag = std::move(question.tag);
+    popover->deleteButton()->setCaption(question.deleteCaption);
+    popover->action = std::move(question.action);
+    return popover;
+}
+
 QString TWConfirmDeletePopover::kCaptionCannotBeUndone(const QString& language)
 {
     return kCannotBeUndone.text(language);

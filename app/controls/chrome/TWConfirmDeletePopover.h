@@ -17,12 +17,26 @@
 #include "platform/ui/controls/PushButton.h"
 
 #include <functional>
+#include <memory>
 
 class TWConfirmDeletePopover : public TWPopover {
 public:
     using confirmDeleteDelegate = std::function<void(TWConfirmDeletePopover& popover, kx::ui::PushButton& button)>;
 
+    // What a popover asks before a delete, and where its answer goes.
+    struct Question {
+        QString message;
+        QString explanation;
+        QString deleteCaption;
+        kx::Variant tag;
+        confirmDeleteDelegate action;
+    };
+
     TWConfirmDeletePopover();
+
+    // A popover asking `question`, not shown yet: it fades as the user's
+    // animation setting says and closes at a click outside it.
+    static std::shared_ptr<TWConfirmDeletePopover> asking(Question question);
 
     static QString kCaptionCannotBeUndone(const QString& language = {});
 

@@ -79,20 +79,6 @@ QImage menuImage(const kx::ui::CatalogueImage& image)
     return out;
 }
 
-// The menu bar's Edit item of that name as a copy; a fresh item with the bar's
-// caption where the program has no such item.
-std::shared_ptr<MenuItem> editItemCopy(const QString& name, const QString& caption)
-{
-    kx::ui::Application* app = kx::ui::Application::instance();
-    if (app && app->menuBar()) {
-        if (MenuItem* item = app->menuBar()->findByName(name))
-            return item->clone();
-    }
-    auto item = MenuItem::create(caption);
-    item->setName(name);
-    return item;
-}
-
 } // namespace
 
 TWListboxAquaContentList::TWListboxAquaContentList()
@@ -349,7 +335,7 @@ void TWListboxAquaContentList::installEditHandlers()
 
 void TWListboxAquaContentList::performContextMenu(int row)
 {
-    std::shared_ptr<MenuItem> paste = editItemCopy(QStringLiteral("EditPaste"), QStringLiteral("&Paste"));
+    std::shared_ptr<MenuItem> paste = kx::ui::Application::barItemCopy(QStringLiteral("EditPaste"), QStringLiteral("&Paste"));
     paste->setAutoEnable(false);
     paste->setEnabled(false);
     {
@@ -363,8 +349,8 @@ void TWListboxAquaContentList::performContextMenu(int row)
     if (row >= 0 && row < rowCount()) {
         setHighlightRowID(row);
         if (!m_copyDisabled) {
-            menu->append(editItemCopy(QStringLiteral("EditCut"), QStringLiteral("Cu&t")));
-            menu->append(editItemCopy(QStringLiteral("EditCopy"), QStringLiteral("&Copy")));
+            menu->append(kx::ui::Application::barItemCopy(QStringLiteral("EditCut"), QStringLiteral("Cu&t")));
+            menu->append(kx::ui::Application::barItemCopy(QStringLiteral("EditCopy"), QStringLiteral("&Copy")));
             menu->append(paste);
             menu->append(QStringLiteral("-"));
         }

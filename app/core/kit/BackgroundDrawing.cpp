@@ -1,5 +1,7 @@
 #include "app/core/kit/BackgroundDrawing.h"
 
+#include "app/core/appkit/macOSThemeColors.h"
+
 #include "shared/kit/AppKit.h"
 #include "shared/kit/KitStartup.h"
 #include "shared/kit/gui/AppKitGuiServices.h"
@@ -223,6 +225,16 @@ void pinstripesForContentDraw(const kx::ui::Window& window, kx::ui::Graphics& gr
 void pinstripesForContentDraw(kx::ui::Graphics& graphics, int offset)
 {
     drawPinstripes(graphics, offset, currentAppearanceIsDark());
+}
+
+void drawSheetBackground(const kx::ui::Window& sheet, kx::ui::Graphics& graphics)
+{
+    if (macOSThemeColors::needsUpdating)
+        macOSThemeColors::updateColors();
+    if (pinstripesShouldDraw)
+        pinstripesForContentDraw(sheet, graphics, 0);
+    graphics.setDrawingColor(macOSThemeColors::windowFrameColor());
+    graphics.DrawRectangle(0, -1, graphics.Width(), graphics.Height() + 1);
 }
 
 void drawPocket(kx::ui::Graphics& graphics, int x, int y, int width)

@@ -17,6 +17,11 @@ namespace Tarnkit {
 void pinstripesForContentDraw(const kx::ui::Window& window, kx::ui::Graphics& graphics, int offset);
 void pinstripesForContentDraw(kx::ui::Graphics& graphics, int offset);
 
+// A sheet's background: the theme's colours brought up to date, the
+// pinstripes where they are switched on, and a one-point frame on the left,
+// right and bottom edges (its top edge lies just above the content).
+void drawSheetBackground(const kx::ui::Window& sheet, kx::ui::Graphics& graphics);
+
 // Three lines from (x, y) to (x + width, y), one point apart, in the
 // separator colour, each fainter than the one above.
 void drawPocket(kx::ui::Graphics& graphics, int x, int y, int width);

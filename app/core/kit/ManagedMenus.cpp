@@ -111,9 +111,8 @@ void openRecentItem(const MenuItem& item)
         kx::ui::OpenPanel panel;
         panel.message = QStringLiteral("Unable to find the file \"") + name + QStringLiteral("\".");
         panel.directory = parent;
-        const kx::ui::PanelResult answer = kx::ui::Interaction::current()->runOpenPanel(panel, nullptr);
-        file = answer.response == kx::ui::ModalResponse::OK && !answer.paths.isEmpty() ? kx::FileItem(answer.paths.first())
-                                                                                      : kx::FileItem();
+        const std::optional<QString> chosen = kx::ui::Interaction::openPathChosen(panel, nullptr);
+        file = chosen ? kx::FileItem(*chosen) : kx::FileItem();
     }
     if (file.isNull() || !file.exists())
         return;

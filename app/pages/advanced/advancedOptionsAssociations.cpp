@@ -142,20 +142,13 @@ void advancedOptions::associationsList_confirmDelete()
         return;
     if (m_popover)
         m_popover->action = nullptr;
-    m_popover = std::make_shared<TWConfirmDeletePopover>();
-    m_popover->animates(Tarnkit::animationUse());
-    m_popover->autoClose(1);
-    if (rows.size() == 1)
-        m_popover->message(QStringLiteral("Are you sure you wish to remove the association to \"")
-                           + massociationsList->cell(rows.first(), 0) + QStringLiteral("\"?"));
-    else
-        m_popover->message(QStringLiteral("Are you sure you wish to remove all of the selected associations?"));
-    m_popover->explaination(QStringLiteral("This operation cannot be undone."));
-    m_popover->tag = kx::ui::toVariant(*massociationsList);
-    m_popover->deleteButton()->setCaption(sharedStrings::kCaptionRemove());
-    m_popover->action = [this](TWConfirmDeletePopover& popover, kx::ui::PushButton& button) {
-        deleteConfirmed(popover, button);
-    };
+    const QString message = rows.size() == 1 ? QStringLiteral("Are you sure you wish to remove the association to \"") +
+                                                   massociationsList->cell(rows.first(), 0) + QStringLiteral("\"?")
+                                             : QStringLiteral("Are you sure you wish to remove all of the selected associations?");
+    m_popover = TWConfirmDeletePopover::asking(
+        {message, QStringLiteral("This operation cannot be undone."), sharedStrings::kCaptionRemove(),
+         kx::ui::toVariant(*massociationsList),
+         [this](TWConfirmDeletePopover& popover, kx::ui::PushButton& button) { deleteConfirmed(popover, button); }});
 
     // Pointing at the remove icon of the first row asked about.
     const QRectF cell = massociationsList->removeCellRect(rows.first());

@@ -487,22 +487,16 @@ void cGroupAccessAppleScript::appList_confirmDelete()
         return;
     if (m_popover)
         m_popover->action = nullptr;
-    m_popover = std::make_shared<TWConfirmDeletePopover>();
-    m_popover->animates(Tarnkit::animationUse());
-    m_popover->autoClose(1);
-    if (rows.size() == 1) {
-        m_popover->message(QStringLiteral("Are you sure you wish to remove the Application ID \"") +
-                           mappList->cell(rows.first(), 0) + QStringLiteral("\"?"));
-    } else {
-        m_popover->message(QStringLiteral("Are you sure you wish to remove all of the selected Application Identifiers?"));
-    }
-    m_popover->explaination(QStringLiteral("The application may not be able to control the target application via "
-                                           "Apple Script. This operation cannot be undone."));
-    m_popover->tag = kx::ui::toVariant(*mappList);
-    m_popover->deleteButton()->setCaption(sharedStrings::kCaptionRemove());
-    m_popover->action = [this](TWConfirmDeletePopover& popover, kx::ui::PushButton& button) {
-        deleteConfirmed(popover, button);
-    };
+    const QString message =
+        rows.size() == 1 ? QStringLiteral("Are you sure you wish to remove the Application ID \"") + mappList->cell(rows.first(), 0) +
+                               QStringLiteral("\"?")
+                         : QStringLiteral("Are you sure you wish to remove all of the selected Application Identifiers?");
+    m_popover = TWConfirmDeletePopover::asking(
+        {message,
+         QStringLiteral("The application may not be able to control the target application via "
+                        "Apple Script. This operation cannot be undone."),
+         sharedStrings::kCaptionRemove(), kx::ui::toVariant(*mappList),
+         [this](TWConfirmDeletePopover& popover, kx::ui::PushButton& button) { deleteConfirmed(popover, button); }});
 
     // Pointing at the remove cell of the first row asked about.
     const QRectF cell = mappList->removeCellRect(rows.first());

@@ -428,10 +428,6 @@ void cGroupSingleFileOptions1::relativePathList_confirmDelete()
 
     if (mpopover)
         mpopover->action = nullptr;
-    mpopover = std::make_shared<TWConfirmDeletePopover>();
-    mpopover->animates(Tarnkit::animationUse());
-    mpopover->autoClose(TWPopover::transient);
-
     // The row's remove cell, in the list's coordinates.
     const int removeColumn = mrelativePathList->removeColumnIndex();
     int left = 0;
@@ -442,14 +438,12 @@ void cGroupSingleFileOptions1::relativePathList_confirmDelete()
     if (mrelativePathList->hasHeading())
         top += mrelativePathList->headerHeight();
 
-    mpopover->message(QStringLiteral("Are you sure you wish to remove \"") + mrelativePathList->cell(row, 0)
-                      + QStringLiteral("\"?"));
-    mpopover->explaination(QStringLiteral("The files and folders at these paths will no longer be code signed or "
-                                          "automatically included in archives. This operation cannot be undone."));
-    mpopover->deleteButton()->setCaption(sharedStrings::kCaptionRemove());
-    mpopover->action = [this](TWConfirmDeletePopover& popover, kx::ui::PushButton& button) {
-        deleteConfirmed(popover, button);
-    };
+    mpopover = TWConfirmDeletePopover::asking(
+        {QStringLiteral("Are you sure you wish to remove \"") + mrelativePathList->cell(row, 0) + QStringLiteral("\"?"),
+         QStringLiteral("The files and folders at these paths will no longer be code signed or "
+                        "automatically included in archives. This operation cannot be undone."),
+         sharedStrings::kCaptionRemove(), {},
+         [this](TWConfirmDeletePopover& popover, kx::ui::PushButton& button) { deleteConfirmed(popover, button); }});
     mpopover->showPopover(*mrelativePathList, TWPopover::maxYEdge, left, top,
                           mrelativePathList->columnWidthAt(removeColumn), rowHeight);
 }

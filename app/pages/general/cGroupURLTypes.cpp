@@ -274,20 +274,17 @@ void cGroupURLTypes::URLList_confirmDelete()
     if (rows.isEmpty())
         return;
     const int row = rows.first();
-    auto popover = std::make_shared<TWConfirmDeletePopover>();
-    popover->animates(Tarnkit::animationUse());
-    popover->autoClose(TWPopover::transient);
-    popover->message(QStringLiteral("Are you sure you wish to delete the URL Scheme \"%1\"?").arg(mURLList->cell(row, kDescriptionColumn)));
-    popover->explaination(QStringLiteral("The application will no longer respond to URLs defined in the selected schemes. "
-                                         "This operation cannot be undone."));
-    popover->tag = kx::Variant::fromGuardedObject(mURLList->guard());
-    popover->deleteButton()->setCaption(Tarnkit::kCaptionDelete());
     // A popover closed by a click elsewhere answers again when its hidden
     // window closes, which may be after this page has gone.
-    popover->action = [this, alive = guard()](TWConfirmDeletePopover& asking, kx::ui::PushButton& button) {
-        if (!alive.expired())
-            deleteConfirmed(asking, button);
-    };
+    auto popover = TWConfirmDeletePopover::asking(
+        {QStringLiteral("Are you sure you wish to delete the URL Scheme \"%1\"?").arg(mURLList->cell(row, kDescriptionColumn)),
+         QStringLiteral("The application will no longer respond to URLs defined in the selected schemes. "
+                        "This operation cannot be undone."),
+         Tarnkit::kCaptionDelete(), kx::Variant::fromGuardedObject(mURLList->guard()),
+         [this, alive = guard()](TWConfirmDeletePopover& asking, kx::ui::PushButton& button) {
+             if (!alive.expired())
+                 deleteConfirmed(asking, button);
+         }});
     mconfirmPopover = popover;
 
     // Pointing at the row's remove cell.

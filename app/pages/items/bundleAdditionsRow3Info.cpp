@@ -233,21 +233,16 @@ bool bundleAdditionsRow3::Event_MouseDown(int, int)
 void bundleAdditionsRow3::confirmDelete()
 {
     setHighlighted(true);
-    auto popover = std::make_shared<TWConfirmDeletePopover>();
-    mconfirmPopover = popover;
-    popover->animates(Tarnkit::animationUse());
-    popover->autoClose(1);
-    popover->message(QStringLiteral("Are you sure you wish to remove \"") + (mitem ? mitem->displayName() : QString()) +
-                     QStringLiteral("\"?"));
-    popover->explaination(TWConfirmDeletePopover::kCaptionCannotBeUndone());
-    popover->tag = kx::Variant::fromGuardedObject(guard());
-    popover->deleteButton()->setCaption(sharedStrings::kCaptionRemove());
     const std::weak_ptr<kx::ui::Control> alive = guard();
-    popover->action = [this, alive](TWConfirmDeletePopover& source, kx::ui::PushButton& button) {
-        if (!alive.expired())
-            deleteConfirmed(source, button);
-    };
-    popover->showForControl(*mfileName, 3);
+    mconfirmPopover = TWConfirmDeletePopover::asking(
+        {QStringLiteral("Are you sure you wish to remove \"") + (mitem ? mitem->displayName() : QString()) + QStringLiteral("\"?"),
+         TWConfirmDeletePopover::kCaptionCannotBeUndone(), sharedStrings::kCaptionRemove(),
+         kx::Variant::fromGuardedObject(guard()),
+         [this, alive](TWConfirmDeletePopover& source, kx::ui::PushButton& button) {
+             if (!alive.expired())
+                 deleteConfirmed(source, button);
+         }});
+    mconfirmPopover->showForControl(*mfileName, 3);
 }
 
 void bundleAdditionsRow3::deleteConfirmed(TWConfirmDeletePopover& popover, kx::ui::PushButton& button)

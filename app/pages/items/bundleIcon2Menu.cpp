@@ -184,20 +184,16 @@ void bundleIcon2::confirmRemoval()
 {
     mdropRing->setCornerRadius(16);
     mdropRing->show();
-    auto popover = std::make_shared<TWConfirmDeletePopover>();
-    mconfirmPopover = popover;
-    popover->animates(Tarnkit::animationUse());
-    popover->autoClose(1);
-    popover->message(QStringLiteral("Are you sure you wish to remove the icon for \"") + mfileName->text() + QStringLiteral("\"?"));
-    popover->explaination(TWConfirmDeletePopover::kCaptionCannotBeUndone());
-    popover->tag = kx::Variant::fromGuardedObject(mactionMenu->guard());
-    popover->deleteButton()->setCaption(sharedStrings::kCaptionRemove());
     const std::weak_ptr<kx::ui::Control> alive = guard();
-    popover->action = [this, alive](TWConfirmDeletePopover& source, kx::ui::PushButton& button) {
-        if (!alive.expired())
-            deleteConfirmed(source, button);
-    };
-    popover->showForControl(*miconPreview, 3);
+    mconfirmPopover = TWConfirmDeletePopover::asking(
+        {QStringLiteral("Are you sure you wish to remove the icon for \"") + mfileName->text() + QStringLiteral("\"?"),
+         TWConfirmDeletePopover::kCaptionCannotBeUndone(), sharedStrings::kCaptionRemove(),
+         kx::Variant::fromGuardedObject(mactionMenu->guard()),
+         [this, alive](TWConfirmDeletePopover& source, kx::ui::PushButton& button) {
+             if (!alive.expired())
+                 deleteConfirmed(source, button);
+         }});
+    mconfirmPopover->showForControl(*miconPreview, 3);
 }
 
 void bundleIcon2::deleteConfirmed(TWConfirmDeletePopover& popover, kx::ui::PushButton& button)

@@ -321,21 +321,16 @@ bool bundleModificationRow::Event_MouseDown(int, int)
 void bundleModificationRow::confirmDelete()
 {
     setHighlighted(true);
-    auto popover = std::make_shared<TWConfirmDeletePopover>();
-    mconfirmPopover = popover;
-    popover->animates(Tarnkit::animationUse());
-    popover->autoClose(1);
-    popover->message(QStringLiteral("You sure you wish to remove the modification for \"") + mfileName->text() +
-                     QStringLiteral("\"?"));
-    popover->explaination(TWConfirmDeletePopover::kCaptionCannotBeUndone());
-    popover->tag = kx::Variant::fromGuardedObject(guard());
-    popover->deleteButton()->setCaption(QStringLiteral("Remove Modification"));
     const std::weak_ptr<kx::ui::Control> alive = guard();
-    popover->action = [this, alive](TWConfirmDeletePopover& source, kx::ui::PushButton& button) {
-        if (!alive.expired())
-            deleteConfirmed(source, button);
-    };
-    popover->showForControl(*mfileName, 3);
+    mconfirmPopover = TWConfirmDeletePopover::asking(
+        {QStringLiteral("You sure you wish to remove the modification for \"") + mfileName->text() + QStringLiteral("\"?"),
+         TWConfirmDeletePopover::kCaptionCannotBeUndone(), QStringLiteral("Remove Modification"),
+         kx::Variant::fromGuardedObject(guard()),
+         [this, alive](TWConfirmDeletePopover& source, kx::ui::PushButton& button) {
+             if (!alive.expired())
+                 deleteConfirmed(source, button);
+         }});
+    mconfirmPopover->showForControl(*mfileName, 3);
 }
 
 void bundleModificationRow::deleteConfirmed(TWConfirmDeletePopover& popover, kx::ui::PushButton& button)

@@ -451,21 +451,17 @@ void TWProvisionProfileWell::chooseProfile()
 
 void TWProvisionProfileWell::confirmRemoval()
 {
-    auto popover = std::make_shared<TWConfirmDeletePopover>();
-    mconfirmPopover = popover;
-    popover->animates(Tarnkit::animationUse());
-    popover->autoClose(1);
-    popover->message(QStringLiteral("You sure you wanna remove the ") + Tarnkit::UTIDescription(mprofileFile) + u' ' + u'"' +
-                     Tarnkit::nameWithoutExtension(mprofileFile) + QStringLiteral("\"?"));
-    popover->explaination(TWConfirmDeletePopover::kCaptionCannotBeUndone());
-    popover->tag = kx::Variant::fromGuardedObject(mactionButton->guard());
     const std::weak_ptr<kx::ui::Control> alive = guard();
-    popover->action = [this, alive](TWConfirmDeletePopover& source, kx::ui::PushButton& button) {
-        if (!alive.expired())
-            deleteConfirmed(source, button);
-    };
-    popover->deleteButton()->setCaption(QStringLiteral("Remove Profile"));
-    popover->showForControl(*mprofileName, 3);
+    mconfirmPopover = TWConfirmDeletePopover::asking(
+        {QStringLiteral("You sure you wanna remove the ") + Tarnkit::UTIDescription(mprofileFile) + u' ' + u'"' +
+             Tarnkit::nameWithoutExtension(mprofileFile) + QStringLiteral("\"?"),
+         TWConfirmDeletePopover::kCaptionCannotBeUndone(), QStringLiteral("Remove Profile"),
+         kx::Variant::fromGuardedObject(mactionButton->guard()),
+         [this, alive](TWConfirmDeletePopover& source, kx::ui::PushButton& button) {
+             if (!alive.expired())
+                 deleteConfirmed(source, button);
+         }});
+    mconfirmPopover->showForControl(*mprofileName, 3);
 }
 
 void TWProvisionProfileWell::deleteConfirmed(TWConfirmDeletePopover& popover, kx::ui::PushButton& button)

@@ -224,21 +224,14 @@ void NSArrayStringListForAqua::onConfirmDelete()
         return;
     if (m_popover)
         m_popover->action = nullptr;
-    m_popover = std::make_shared<TWConfirmDeletePopover>();
-    m_popover->animates(Tarnkit::animationUse());
-    m_popover->autoClose(1);
-    if (rows.size() == 1) {
-        m_popover->message(QStringLiteral("Are you sure you wish to delete the ") + displayName + QStringLiteral(" \"") +
-                           cell(rows.first(), 0) + QStringLiteral("\"?"));
-    } else {
-        m_popover->message(QStringLiteral("Are you sure you wish to delete all of the selected ") + displayName +
-                           QStringLiteral("s?"));
-    }
-    m_popover->explaination(QStringLiteral("This operation cannot be undone."));
-    m_popover->deleteButton()->setCaption(Tarnkit::kCaptionDelete());
-    m_popover->action = [this](TWConfirmDeletePopover& popover, kx::ui::PushButton& button) {
-        deleteConfirmed(popover, button);
-    };
+    const QString message =
+        rows.size() == 1
+            ? QStringLiteral("Are you sure you wish to delete the ") + displayName + QStringLiteral(" \"") + cell(rows.first(), 0) +
+                  QStringLiteral("\"?")
+            : QStringLiteral("Are you sure you wish to delete all of the selected ") + displayName + QStringLiteral("s?");
+    m_popover = TWConfirmDeletePopover::asking(
+        {message, QStringLiteral("This operation cannot be undone."), Tarnkit::kCaptionDelete(), {},
+         [this](TWConfirmDeletePopover& popover, kx::ui::PushButton& button) { deleteConfirmed(popover, button); }});
 
     // Pointing at the remove cell of the first row asked about.
     const QRectF cell = removeCellRect(rows.first());

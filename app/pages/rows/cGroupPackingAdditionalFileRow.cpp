@@ -232,23 +232,16 @@ void cGroupPackingAdditionalFileRow::confirmDelete()
     setHighlighted(true);
     if (m_popover)
         m_popover->action = nullptr;
-    m_popover = std::make_shared<TWConfirmDeletePopover>();
-    m_popover->animates(Tarnkit::animationUse());
-    m_popover->autoClose(1);
     const QString name = mfileName->text();
     // Links count as aliases here: they go at once.
-    if (!mfile.isNull() && mfile.isAlias()) {
-        m_popover->message(QStringLiteral("Are you sure you want to remove the alias \"") + name + QStringLiteral("\"?"));
-        m_popover->explaination(TWConfirmDeletePopover::kCaptionCannotBeUndone());
-    } else {
-        m_popover->message(QStringLiteral("Are you sure you want to remove the item \"") + name + QStringLiteral("\"?"));
-        m_popover->explaination(QStringLiteral("The item will be moved to the Trash, incase you change your mind."));
-    }
-    m_popover->tag = kx::ui::toVariant(*this);
-    m_popover->deleteButton()->setCaption(sharedStrings::kCaptionRemove());
-    m_popover->action = [this](TWConfirmDeletePopover& popover, kx::ui::PushButton& button) {
-        deleteConfirmed(popover, button);
-    };
+    const bool alias = !mfile.isNull() && mfile.isAlias();
+    m_popover = TWConfirmDeletePopover::asking(
+        {QStringLiteral("Are you sure you want to remove the ") + (alias ? QStringLiteral("alias") : QStringLiteral("item")) +
+             QStringLiteral(" \"") + name + QStringLiteral("\"?"),
+         alias ? TWConfirmDeletePopover::kCaptionCannotBeUndone()
+               : QStringLiteral("The item will be moved to the Trash, incase you change your mind."),
+         sharedStrings::kCaptionRemove(), kx::ui::toVariant(*this),
+         [this](TWConfirmDeletePopover& popover, kx::ui::PushButton& button) { deleteConfirmed(popover, button); }});
     m_popover->showForControl(*mfileName, 3);
 }
 

@@ -236,17 +236,10 @@ void helpFolderRow::confirmDelete()
     setHighlighted(true);
     if (m_popover)
         m_popover->action = nullptr;
-    m_popover = std::make_shared<TWConfirmDeletePopover>();
-    m_popover->animates(Tarnkit::animationUse());
-    m_popover->autoClose(1);
-    m_popover->message(QStringLiteral("Are you sure you wish to remove the folder \"") + mfileName->text()
-                       + QStringLiteral("\"?"));
-    m_popover->explaination(TWConfirmDeletePopover::kCaptionCannotBeUndone());
-    m_popover->tag = kx::ui::toVariant(*this);
-    m_popover->deleteButton()->setCaption(sharedStrings::kCaptionRemove());
-    m_popover->action = [this](TWConfirmDeletePopover& popover, kx::ui::PushButton& button) {
-        deleteConfirmed(popover, button);
-    };
+    m_popover = TWConfirmDeletePopover::asking(
+        {QStringLiteral("Are you sure you wish to remove the folder \"") + mfileName->text() + QStringLiteral("\"?"),
+         TWConfirmDeletePopover::kCaptionCannotBeUndone(), sharedStrings::kCaptionRemove(), kx::ui::toVariant(*this),
+         [this](TWConfirmDeletePopover& popover, kx::ui::PushButton& button) { deleteConfirmed(popover, button); }});
     m_popover->showForControl(*mfileName, 3);
 }
 

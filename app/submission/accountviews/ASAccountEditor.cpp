@@ -6,7 +6,6 @@
 #include "app/controls/chrome/TWWallpaperConcealer.h"
 #include "app/controls/small/shellWithTag.h"
 #include "app/controls/wrappers/TWDestructiveButton.h"
-#include "app/core/appkit/macOSThemeColors.h"
 #include "app/core/kit/AnimationPreferences.h"
 #include "app/core/kit/BackgroundDrawing.h"
 #include "app/core/kit/ControlHelpers.h"
@@ -247,13 +246,7 @@ void ASAccountEditor::Event_Close()
 
 void ASAccountEditor::Event_Paint(kx::ui::PaintContext& g, const QList<QRect>& areas)
 {
-    if (macOSThemeColors::needsUpdating)
-        macOSThemeColors::updateColors();
-    if (Tarnkit::pinstripesShouldDraw)
-        Tarnkit::pinstripesForContentDraw(*this, g, 0);
-    // A one-point frame on the left, right and bottom edges.
-    g.setDrawingColor(macOSThemeColors::windowFrameColor());
-    g.DrawRectangle(0, -1, g.Width(), g.Height() + 1);
+    Tarnkit::drawSheetBackground(*this, g);
     kx::ui::Window::Event_Paint(g, areas);
 }
 
@@ -476,19 +469,12 @@ void ASAccountEditor::DeleteAccountButton_Action()
 {
     if (m_popover)
         m_popover->action = nullptr;
-    m_popover = std::make_shared<TWConfirmDeletePopover>();
-    m_popover->animates(Tarnkit::animationUse());
-    m_popover->autoClose(1);
-    m_popover->message(QStringLiteral("Are you sure you wish to delete the submission account \"") + maccountName->text()
-                       + QStringLiteral("\"?"));
-    m_popover->explaination(QStringLiteral("This will remove the account from ") + Tarnkit::infoLocalizedAppName()
-                            + QStringLiteral(" and any ")
-                            + QStringLiteral("associated records from the Keychain. This operation can not be undone."));
-    m_popover->tag = kx::Variant::fromGuardedObject(std::weak_ptr<kx::ui::Window>(guard()));
-    m_popover->deleteButton()->setCaption(QStringLiteral("Delete Account"));
-    m_popover->action = [this](TWConfirmDeletePopover& popover, kx::ui::PushButton& button) {
-        deleteConfirmed(popover, button);
-    };
+    m_popover = TWConfirmDeletePopover::asking(
+        {QStringLiteral("Are you sure you wish to delete the submission account \"") + maccountName->text() + QStringLiteral("\"?"),
+         QStringLiteral("This will remove the account from ") + Tarnkit::infoLocalizedAppName() + QStringLiteral(" and any ") +
+             QStringLiteral("associated records from the Keychain. This operation can not be undone."),
+         QStringLiteral("Delete Account"), kx::Variant::fromGuardedObject(std::weak_ptr<kx::ui::Window>(guard())),
+         [this](TWConfirmDeletePopover& popover, kx::ui::PushButton& button) { deleteConfirmed(popover, button); }});
     m_popover->showForControl(*mDeleteAccountButton, 3);
 }
 

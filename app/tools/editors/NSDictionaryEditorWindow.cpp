@@ -290,13 +290,10 @@ bool NSDictionaryEditorWindow::performSave(bool saveAs)
         kx::ui::SavePanel panel;
         panel.allowedFileTypes = {kPropertyListType};
         panel.nameFieldStringValue = Tarnkit::nameWithoutExtension(title()) + QStringLiteral(".plist");
-        const auto service = interaction();
-        if (!service)
+        const std::optional<QString> chosen = kx::ui::Interaction::savePathChosen(panel, widget());
+        if (!chosen)
             return false;
-        const kx::ui::PanelResult answer = service->runSavePanel(panel, widget());
-        if (answer.response != kx::ui::ModalResponse::OK || answer.paths.isEmpty())
-            return false;
-        target = kx::FileItem(answer.paths.first());
+        target = kx::FileItem(*chosen);
     }
     // A link is saved through: the file it names is written, not replaced by
     // a new file under the link's name.
@@ -471,10 +468,10 @@ bool NSDictionaryEditorWindow::_FileImport_Action()
     kx::ui::OpenPanel panel;
     panel.message = QStringLiteral("Import Property List");
     panel.allowedFileTypes = {kPropertyListType};
-    const kx::ui::PanelResult answer = service->runOpenPanel(panel, widget());
-    if (answer.response != kx::ui::ModalResponse::OK || answer.paths.isEmpty())
+    const std::optional<QString> path = kx::ui::Interaction::openPathChosen(panel, widget());
+    if (!path)
         return true;
-    const kx::FileItem chosen(answer.paths.first());
+    const kx::FileItem chosen(*path);
     kx::ns::Ref<kx::ns::Error> error;
     const kx::ns::Ref<kx::ns::Url> url = kx::ns::Url::fileURLWithPath(chosen.nativePath());
     // Read with mutable containers, as opening a file does: the entries go
@@ -528,17 +525,14 @@ bool NSDictionaryEditorWindow::_FileImport_Action()
 
 bool NSDictionaryEditorWindow::_FileExport_Action()
 {
-    const auto service = interaction();
-    if (!service)
-        return true;
     kx::ui::SavePanel panel;
     panel.message = QStringLiteral("Export Current Property List");
     panel.allowedFileTypes = {kPropertyListType};
     panel.nameFieldStringValue = Tarnkit::nameWithoutExtension(title()) + QStringLiteral(".plist");
-    const kx::ui::PanelResult answer = service->runSavePanel(panel, widget());
-    if (answer.response != kx::ui::ModalResponse::OK || answer.paths.isEmpty())
+    const std::optional<QString> chosen = kx::ui::Interaction::savePathChosen(panel, widget());
+    if (!chosen)
         return true;
-    const kx::FileItem target(answer.paths.first());
+    const kx::FileItem target(*chosen);
     QString error;
     const std::shared_ptr<Foundation::NSDictionary> dictionary = m_editor->dictionary();
     if (!dictionary || !dictionary->writeToFile(target, 100, error))

@@ -197,13 +197,10 @@ bool textEditor::performSave(bool saveAs)
         kx::ui::SavePanel panel;
         panel.allowedFileTypes = {QStringLiteral("com.apple.rtfd")};
         panel.nameFieldStringValue = Tarnkit::nameWithoutExtension(title()) + QStringLiteral(".rtfd");
-        const auto interaction = kx::ui::Interaction::current();
-        if (!interaction)
+        const std::optional<QString> chosen = kx::ui::Interaction::savePathChosen(panel, widget());
+        if (!chosen)
             return false;
-        const kx::ui::PanelResult answer = interaction->runSavePanel(panel, widget());
-        if (answer.response != kx::ui::ModalResponse::OK || answer.paths.isEmpty())
-            return false;
-        QString path = answer.paths.first();
+        QString path = *chosen;
         if (!path.endsWith(QStringLiteral(".rtfd"), Qt::CaseInsensitive))
             path += QStringLiteral(".rtfd");
         file = kx::FileItem(path);

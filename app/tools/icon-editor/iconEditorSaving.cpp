@@ -158,13 +158,10 @@ bool iconEditor::performSave(bool saveAs, const QString& caller)
             if (type)
                 panel.allowedFileTypes << type->UTI;
         panel.nameFieldStringValue = Tarnkit::nameWithoutExtension(title());
-        const auto interaction = kx::ui::Interaction::current();
-        if (!interaction)
+        const std::optional<QString> chosen = kx::ui::Interaction::savePathChosen(panel, widget());
+        if (!chosen)
             return false;
-        const kx::ui::PanelResult answer = interaction->runSavePanel(panel, widget());
-        if (answer.response != kx::ui::ModalResponse::OK || answer.paths.isEmpty())
-            return false;
-        destination = kx::FileItem(answer.paths.first());
+        destination = kx::FileItem(*chosen);
     }
 
     QString error;

@@ -297,14 +297,10 @@ void IconContainer::confirmDelete()
 {
     if (mpopover)
         mpopover->action = nullptr;
-    auto popover = std::make_shared<TWConfirmDeletePopover>();
-    popover->animates(Tarnkit::animationUse());
-    popover->autoClose(1);
-    popover->message(QStringLiteral("Are you sure you wish to remove this icon?"));
-    popover->explaination(TWConfirmDeletePopover::kCaptionCannotBeUndone());
-    popover->tag = kx::ui::toVariant(*this);
-    popover->deleteButton()->setCaption(sharedStrings::kCaptionRemove());
-    popover->action = [this](TWConfirmDeletePopover& shown, kx::ui::PushButton& button) { deleteConfirmed(shown, button); };
+    auto popover = TWConfirmDeletePopover::asking(
+        {QStringLiteral("Are you sure you wish to remove this icon?"), TWConfirmDeletePopover::kCaptionCannotBeUndone(),
+         sharedStrings::kCaptionRemove(), kx::ui::toVariant(*this),
+         [this](TWConfirmDeletePopover& shown, kx::ui::PushButton& button) { deleteConfirmed(shown, button); }});
     mpopover = popover;
     popover->showPopover(*this, 3, 0, 0, width(), height());
 }

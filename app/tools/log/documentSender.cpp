@@ -4,7 +4,6 @@
 #include "app/controls/lists/TWListboxForAqua.h"
 #include "app/controls/small/TWFileWell.h"
 #include "app/controls/small/windowLog.h"
-#include "app/core/appkit/macOSThemeColors.h"
 #include "app/core/kit/BackgroundDrawing.h"
 #include "app/core/services/ShellSettings.h"
 
@@ -368,12 +367,7 @@ bool documentSender::Event_CancelClose(bool appQuitting)
 
 void documentSender::Event_Paint(kx::ui::PaintContext& g, const QList<QRect>& areas)
 {
-    if (macOSThemeColors::needsUpdating)
-        macOSThemeColors::updateColors();
-    if (Tarnkit::pinstripesShouldDraw)
-        Tarnkit::pinstripesForContentDraw(*this, g, 0);
-    g.setDrawingColor(macOSThemeColors::windowFrameColor());
-    g.DrawRectangle(0, -1, g.Width(), g.Height() + 1);
+    Tarnkit::drawSheetBackground(*this, g);
     kx::ui::Window::Event_Paint(g, areas);
 }
 

@@ -32,20 +32,6 @@ namespace {
 
 using kx::ui::MenuItem;
 
-// A copy of the menu bar's item of that name (the command reaches the same
-// handlers by its name); a plain item of the name without a bar.
-std::shared_ptr<MenuItem> barItemCopy(const QString& name, const QString& caption)
-{
-    kx::ui::Application* app = kx::ui::Application::instance();
-    if (app && app->menuBar()) {
-        if (MenuItem* item = app->menuBar()->findByName(name))
-            return item->clone();
-    }
-    auto item = MenuItem::create(caption);
-    item->setName(name);
-    return item;
-}
-
 // The fraction cut off, within what a 64-bit integer holds.
 std::int64_t truncated(double number)
 {
@@ -242,10 +228,10 @@ bool embedableDictionaryEditor::showContextMenu(int row, const RowTag& tag)
     meditor->Refresh();
     const std::shared_ptr<MenuItem> menu = MenuItem::create();
     if (mmutable)
-        menu->append(barItemCopy(QStringLiteral("EditCut"), QStringLiteral("Cu&t")));
-    menu->append(barItemCopy(QStringLiteral("EditCopy"), QStringLiteral("&Copy")));
+        menu->append(kx::ui::Application::barItemCopy(QStringLiteral("EditCut"), QStringLiteral("Cu&t")));
+    menu->append(kx::ui::Application::barItemCopy(QStringLiteral("EditCopy"), QStringLiteral("&Copy")));
     if (mmutable) {
-        menu->append(barItemCopy(QStringLiteral("EditPaste"), QStringLiteral("&Paste")));
+        menu->append(kx::ui::Application::barItemCopy(QStringLiteral("EditPaste"), QStringLiteral("&Paste")));
         if (Foundation::NSMutableDictionary::fromVariant(tag.container) && tag.value.kind() != kx::Variant::Object) {
             const QString caption = meditor->cellTag(row, 0).toString();
             menu->append(QStringLiteral("-"));

@@ -144,18 +144,12 @@ void Preferences::accountsList_confirmDelete()
         return;
     if (mconfirmation)
         mconfirmation->action = nullptr;
-    mconfirmation = std::make_shared<TWConfirmDeletePopover>();
-    mconfirmation->animates(Tarnkit::animationUse());
-    mconfirmation->autoClose(1);
     const int row = rows.first();
-    mconfirmation->message(QStringLiteral("You sure you wish to remove the account \"") + list.cell(row, 0)
-                           + QStringLiteral("\"?"));
-    mconfirmation->explaination(QStringLiteral("This operation cannot be undone."));
-    mconfirmation->tag = kx::Variant(QStringLiteral("accountsList"));
-    mconfirmation->deleteButton()->setCaption(QStringLiteral("Delete Account"));
-    mconfirmation->action = [this](TWConfirmDeletePopover& popover, kx::ui::PushButton& button) {
-        deleteConfirmed(popover, button);
-    };
+    mconfirmation = TWConfirmDeletePopover::asking(
+        {QStringLiteral("You sure you wish to remove the account \"") + list.cell(row, 0) + QStringLiteral("\"?"),
+         QStringLiteral("This operation cannot be undone."), QStringLiteral("Delete Account"),
+         kx::Variant(QStringLiteral("accountsList")),
+         [this](TWConfirmDeletePopover& popover, kx::ui::PushButton& button) { deleteConfirmed(popover, button); }});
     const QRectF anchor = confirmationAnchor(row);
     mconfirmation->showPopover(list, 3, anchor.x(), anchor.y(), anchor.width(), anchor.height());
 }

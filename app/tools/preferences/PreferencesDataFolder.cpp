@@ -66,10 +66,10 @@ kx::FileItem chooseFolder(QWidget* parent, const QString& message, const QString
     panel.canChooseDirectories = true;
     panel.message = message;
     panel.prompt = action;
-    const kx::ui::PanelResult result = kx::ui::Interaction::current()->runOpenPanel(panel, parent);
-    if (result.response != kx::ui::ModalResponse::OK || result.paths.isEmpty())
+    const std::optional<QString> chosen = kx::ui::Interaction::openPathChosen(panel, parent);
+    if (!chosen)
         return {};
-    return kx::FileItem(result.paths.first());
+    return kx::FileItem(*chosen);
 }
 
 // The volume identifier of an existing item, or the reason it cannot be read.
@@ -234,10 +234,10 @@ void Preferences::dataFolderCreate_Action()
     panel.message = QStringLiteral("Please choose the name and location for the new Kestrix 4 data folder");
     panel.nameFieldStringValue = QStringLiteral("Kestrix 4 Data");
     panel.prompt = QStringLiteral("Create");
-    const kx::ui::PanelResult result = kx::ui::Interaction::current()->runSavePanel(panel, widget());
-    if (result.response != kx::ui::ModalResponse::OK || result.paths.isEmpty())
+    const std::optional<QString> chosen = kx::ui::Interaction::savePathChosen(panel, widget());
+    if (!chosen)
         return;
-    kx::FileItem folder(result.paths.first());
+    kx::FileItem folder(*chosen);
     if (!folder.exists())
         folder.createFolder();
     storeDataFolder(folder);

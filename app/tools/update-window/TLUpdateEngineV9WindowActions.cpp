@@ -149,10 +149,10 @@ kx::FileItem TLUpdateEngineV9Window::chooseArchiveTarget()
     kx::ui::SavePanel panel;
     panel.allowedFileTypes = {Tarnkit::nameExtension(name)};
     panel.nameFieldStringValue = name;
-    const kx::ui::PanelResult chosen = kx::ui::Interaction::current()->runSavePanel(panel, widget());
-    if (chosen.response != kx::ui::ModalResponse::OK || chosen.paths.isEmpty())
+    const std::optional<QString> chosen = kx::ui::Interaction::savePathChosen(panel, widget());
+    if (!chosen)
         return {};
-    return kx::FileItem(chosen.paths.first());
+    return kx::FileItem(*chosen);
 }
 
 void TLUpdateEngineV9Window::startDownloadInto(const kx::FileItem& target)

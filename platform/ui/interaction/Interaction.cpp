@@ -23,6 +23,22 @@ std::shared_ptr<Interaction> Interaction::current()
     return installed();
 }
 
+std::optional<QString> Interaction::openPathChosen(const OpenPanel& panel, QWidget* parent)
+{
+    const PanelResult answer = current()->runOpenPanel(panel, parent);
+    if (answer.response != ModalResponse::OK || answer.paths.isEmpty())
+        return std::nullopt;
+    return answer.paths.first();
+}
+
+std::optional<QString> Interaction::savePathChosen(const SavePanel& panel, QWidget* parent)
+{
+    const PanelResult answer = current()->runSavePanel(panel, parent);
+    if (answer.response != ModalResponse::OK || answer.paths.isEmpty())
+        return std::nullopt;
+    return answer.paths.first();
+}
+
 void Interaction::install(std::shared_ptr<Interaction> service)
 {
     installed() = std::move(service);

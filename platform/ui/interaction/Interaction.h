@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -55,8 +56,14 @@ public:
     virtual void beginAlert(const Alert& alert, QWidget* parent, AlertCompletion completion) = 0;
 
     virtual PanelResult runOpenPanel(const OpenPanel& panel, QWidget* parent) = 0;
+    // Runs the open panel on the current service: the first path chosen, or
+    // nothing when it was cancelled or gave none.
+    static std::optional<QString> openPathChosen(const OpenPanel& panel, QWidget* parent);
     virtual void beginOpenPanel(const OpenPanel& panel, QWidget* parent, PanelCompletion completion) = 0;
     virtual PanelResult runSavePanel(const SavePanel& panel, QWidget* parent) = 0;
+    // Runs the save panel on the current service: the first path chosen, or
+    // nothing when it was cancelled or gave none.
+    static std::optional<QString> savePathChosen(const SavePanel& panel, QWidget* parent);
     virtual void beginSavePanel(const SavePanel& panel, QWidget* parent, PanelCompletion completion) = 0;
 
     // Pops the menu up at `location` in `view`'s coordinates (y from the top;

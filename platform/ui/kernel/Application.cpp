@@ -243,6 +243,18 @@ void Application::setMenuBar(std::shared_ptr<MenuBar> bar)
     }
 }
 
+std::shared_ptr<MenuItem> Application::barItemCopy(const QString& name, const QString& caption)
+{
+    Application* app = instance();
+    if (app && app->menuBar()) {
+        if (MenuItem* item = app->menuBar()->findByName(name))
+            return item->clone();
+    }
+    auto item = MenuItem::create(caption);
+    item->setName(name);
+    return item;
+}
+
 void Application::appearanceChanged()
 {
     Event_AppearanceChanged();

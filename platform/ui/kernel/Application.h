@@ -61,6 +61,10 @@ public:
     // puts it into the document windows open now; nullptr takes it out.
     void setMenuBar(std::shared_ptr<MenuBar> bar);
     std::shared_ptr<MenuBar> menuBar() const { return m_menuBar; }
+    // A copy of the program's bar item of that name, for a context menu: its
+    // command reaches the same handlers by its name. A plain item of the name
+    // and caption where there is no application, no bar or no such item.
+    static std::shared_ptr<MenuItem> barItemCopy(const QString& name, const QString& caption);
 
     // ---- menu commands ----
     // The last the menu commands go to; EnableMenuItems runs after the

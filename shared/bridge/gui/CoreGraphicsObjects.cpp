@@ -161,13 +161,16 @@ kx::ns::Ref<ImageSource> ImageSource::withImages(QList<QImage> images)
     return source;
 }
 
-kx::ns::Ref<Image> ImageSource::imageAtIndex(std::uint64_t index) const
+kx::ns::Ref<Image> ImageSource::decoded(std::uint64_t index, const std::function<void(QImage&)>& fitStored,
+                                        const std::function<bool(QImageReader&)>& prepare) const
 {
     if (!m_images.isEmpty()) {
         if (index >= std::uint64_t(m_images.size()))
             return nullptr;
         QImage image = m_images.at(qsizetype(index));
         image.setDevicePixelRatio(1.0);
+        if (fitStored)
+            fitStored(image);
         return Image::fromImage(image);
     }
     if (index >= std::uint64_t(m_readerIndex.size()))
@@ -176,10 +179,17 @@ kx::ns::Ref<Image> ImageSource::imageAtIndex(std::uint64_t index) const
     const int wanted = m_readerIndex.at(qsizetype(index));
     if (wanted > 0 && !reader.jumpToImage(wanted))
         return nullptr;
+    if (prepare && !prepare(reader))
+        return nullptr;
     const QImage image = reader.read();
     if (image.isNull())
         return nullptr;
     return Image::fromImage(image);
+}
+
+kx::ns::Ref<Image> ImageSource::imageAtIndex(std::uint64_t index) const
+{
+    return decoded(index, {}, {});
 }
 
 namespace {
@@ -198,40 +208,29 @@ QSize boundedSize(QSize size, std::uint64_t bound)
 
 kx::ns::Ref<Image> ImageSource::thumbnailAtIndex(std::uint64_t index, std::uint64_t maxPixelSize, bool transform) const
 {
-    if (!m_images.isEmpty()) {
-        if (index >= std::uint64_t(m_images.size()))
-            return nullptr;
-        QImage image = m_images.at(qsizetype(index));
-        image.setDevicePixelRatio(1.0);
+    const auto fitStored = [maxPixelSize](QImage& image) {
         const QSize wanted = boundedSize(image.size(), maxPixelSize);
         if (wanted != image.size())
             image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        return Image::fromImage(image);
-    }
-    if (index >= std::uint64_t(m_readerIndex.size()))
-        return nullptr;
-    QImageReader reader(m_path);
-    const int wanted = m_readerIndex.at(qsizetype(index));
-    if (wanted > 0 && !reader.jumpToImage(wanted))
-        return nullptr;
-    // The scaled size is in the stored orientation; the transform follows it.
-    reader.setAutoTransform(transform);
-    const QSize stored = reader.size();
-    const QSize scaled = boundedSize(stored, maxPixelSize);
-    if (stored.isValid() && scaled != stored) {
-        // A decoder that cannot scale while reading hands over the whole
-        // image, which is then scaled at 32 bits per pixel: beyond the
-        // reader's allocation limit that is refused, never attempted.
-        const bool scalesWhileReading = reader.supportsOption(QImageIOHandler::ScaledSize);
-        const double decodedBytes = double(stored.width()) * double(stored.height()) * 4.0;
-        if (!scalesWhileReading && decodedBytes > double(QImageReader::allocationLimit()) * 1024.0 * 1024.0)
-            return nullptr;
-        reader.setScaledSize(scaled);
-    }
-    const QImage image = reader.read();
-    if (image.isNull())
-        return nullptr;
-    return Image::fromImage(image);
+    };
+    const auto prepare = [maxPixelSize, transform](QImageReader& reader) {
+        // The scaled size is in the stored orientation; the transform follows it.
+        reader.setAutoTransform(transform);
+        const QSize stored = reader.size();
+        const QSize scaled = boundedSize(stored, maxPixelSize);
+        if (stored.isValid() && scaled != stored) {
+            // A decoder that cannot scale while reading hands over the whole
+            // image, which is then scaled at 32 bits per pixel: beyond the
+            // reader's allocation limit that is refused, never attempted.
+            const bool scalesWhileReading = reader.supportsOption(QImageIOHandler::ScaledSize);
+            const double decodedBytes = double(stored.width()) * double(stored.height()) * 4.0;
+            if (!scalesWhileReading && decodedBytes > double(QImageReader::allocationLimit()) * 1024.0 * 1024.0)
+                return false;
+            reader.setScaledSize(scaled);
+        }
+        return true;
+    };
+    return decoded(index, fitStored, prepare);
 }
 
 kx::ns::Ref<kx::ns::Dictionary> ImageSource::propertiesAtIndex(std::uint64_t index) const

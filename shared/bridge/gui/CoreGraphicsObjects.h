@@ -12,6 +12,10 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
+class QImageReader;
+
 namespace CoreGraphics {
 
 enum CGColorSpaceModel { kCGColorSpaceModelMonochrome = 0, kCGColorSpaceModelRGB = 1, kCGColorSpaceModelCMYK = 2 };
@@ -118,6 +122,11 @@ public:
 
 private:
     explicit ImageSource(QList<kx::ns::Ref<kx::ns::Dictionary>> properties);
+    // The entry's image, nil beyond the end or when decoding fails: a stored
+    // image is handed to `fitStored` first, and the file's reader, at the
+    // entry, to `prepare`, which may refuse it (false: nil).
+    kx::ns::Ref<Image> decoded(std::uint64_t index, const std::function<void(QImage&)>& fitStored,
+                               const std::function<bool(QImageReader&)>& prepare) const;
     QList<kx::ns::Ref<kx::ns::Dictionary>> m_properties;
     QString m_path;
     QList<QImage> m_images;

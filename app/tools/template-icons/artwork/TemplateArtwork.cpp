@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 namespace TemplateArtwork {
@@ -24,6 +25,17 @@ constexpr double kUnits = 1024;
 enum class Look { Modern, Flat };
 
 QColor rgb(int value) { return QColor::fromRgb(QRgb(value)); }
+
+// The closed outline through the corners, in order.
+QPainterPath polygon(std::initializer_list<QPointF> corners)
+{
+    QPainterPath path;
+    path.moveTo(*corners.begin());
+    for (auto corner = corners.begin() + 1; corner != corners.end(); ++corner)
+        path.lineTo(*corner);
+    path.closeSubpath();
+    return path;
+}
 
 QPainterPath rounded(double x, double y, double width, double height, double radius)
 {
@@ -92,25 +104,14 @@ void applicationMask(QPainter& p)
 
 QPainterPath pagePath()
 {
-    QPainterPath page;
-    page.moveTo(212, 80);
-    page.lineTo(652, 80);
-    page.lineTo(812, 240);
-    page.lineTo(812, 944);
-    page.lineTo(212, 944);
-    page.closeSubpath();
-    return page;
+    return polygon({{212, 80}, {652, 80}, {812, 240}, {812, 944}, {212, 944}});
 }
 
 void document(QPainter& p, Look look)
 {
     fill(p, pagePath(), rgb(0xFFFFFF), rgb(0xF2F2F2), look);
     p.strokePath(pagePath(), QPen(rgb(0xBDBDBD), look == Look::Flat ? 10 : 6));
-    QPainterPath fold;
-    fold.moveTo(652, 80);
-    fold.lineTo(652, 240);
-    fold.lineTo(812, 240);
-    fold.closeSubpath();
+    const QPainterPath fold = polygon({{652, 80}, {652, 240}, {812, 240}});
     p.fillPath(fold, rgb(0xDADADA));
     p.strokePath(fold, QPen(rgb(0xBDBDBD), 6));
 }
@@ -175,34 +176,10 @@ void bundleBrick(QPainter& p)
 
 void packageBox(QPainter& p)
 {
-    QPainterPath top;
-    top.moveTo(160, 330);
-    top.lineTo(512, 180);
-    top.lineTo(864, 330);
-    top.lineTo(512, 470);
-    top.closeSubpath();
-    p.fillPath(top, rgb(0xE3BB86));
-    QPainterPath left;
-    left.moveTo(160, 330);
-    left.lineTo(512, 470);
-    left.lineTo(512, 900);
-    left.lineTo(160, 740);
-    left.closeSubpath();
-    p.fillPath(left, rgb(0xC8955A));
-    QPainterPath right;
-    right.moveTo(512, 470);
-    right.lineTo(864, 330);
-    right.lineTo(864, 740);
-    right.lineTo(512, 900);
-    right.closeSubpath();
-    p.fillPath(right, rgb(0xB07D45));
-    QPainterPath tape;
-    tape.moveTo(300, 270);
-    tape.lineTo(380, 236);
-    tape.lineTo(732, 386);
-    tape.lineTo(652, 418);
-    tape.closeSubpath();
-    p.fillPath(tape, rgb(0x8C6239));
+    p.fillPath(polygon({{160, 330}, {512, 180}, {864, 330}, {512, 470}}), rgb(0xE3BB86));   // top
+    p.fillPath(polygon({{160, 330}, {512, 470}, {512, 900}, {160, 740}}), rgb(0xC8955A));   // left
+    p.fillPath(polygon({{512, 470}, {864, 330}, {864, 740}, {512, 900}}), rgb(0xB07D45));   // right
+    p.fillPath(polygon({{300, 270}, {380, 236}, {732, 386}, {652, 418}}), rgb(0x8C6239));   // tape
 }
 
 struct Entry {
