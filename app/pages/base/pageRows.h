@@ -35,24 +35,24 @@ struct Row {
 template <class Page>
 using Rows = std::vector<Row<Page>>;
 
-// Binds the control by its class, as controlsHolder::bind does.
+// Binds the control as a T when it is one; false when it is not.
+template <class T>
+bool bindAs(controlsHolder& page, kx::ui::Control& control, pageBinding::Binding& binding)
+{
+    auto* typed = dynamic_cast<T*>(&control);
+    if (typed)
+        page.bind(typed, std::move(binding));
+    return typed != nullptr;
+}
+
+// Binds the control by its class, as controlsHolder::bind does (a combo box
+// before the text field it is).
 inline void bindControl(controlsHolder& page, kx::ui::Control& control, pageBinding::Binding binding)
 {
-    if (auto* box = dynamic_cast<kx::ui::CheckBox*>(&control))
-        page.bind(box, std::move(binding));
-    else if (auto* toggle = dynamic_cast<TWSwitch*>(&control))
-        page.bind(toggle, std::move(binding));
-    else if (auto* combo = dynamic_cast<kx::ui::ComboBox*>(&control))
-        page.bind(combo, std::move(binding));
-    else if (auto* field = dynamic_cast<kx::ui::TextField*>(&control))
-        page.bind(field, std::move(binding));
-    else if (auto* path = dynamic_cast<pathField*>(&control))
-        page.bind(path, std::move(binding));
-    else if (auto* popup = dynamic_cast<kx::ui::PopupMenu*>(&control))
-        page.bind(popup, std::move(binding));
-    else if (auto* segments = dynamic_cast<kx::ui::SegmentedControl*>(&control))
-        page.bind(segments, std::move(binding));
-    else
+    if (!bindAs<kx::ui::CheckBox>(page, control, binding) && !bindAs<TWSwitch>(page, control, binding)
+        && !bindAs<kx::ui::ComboBox>(page, control, binding) && !bindAs<kx::ui::TextField>(page, control, binding)
+        && !bindAs<pathField>(page, control, binding) && !bindAs<kx::ui::PopupMenu>(page, control, binding)
+        && !bindAs<kx::ui::SegmentedControl>(page, control, binding))
         throw std::logic_error("a bound row of a control no binding fits");
 }
 

@@ -151,30 +151,14 @@ std::vector<Preferences::controlRow> makeTable()
     t.push_back({.name = "GroupBox1", .parent = "PagePanel1", .page = 0,
                  .left = 20, .top = 182, .width = 560, .height = 140, .lockRight = true,
                  .make = make<kx::ui::GroupBox>(), .handlers = group(QStringLiteral("Default Publisher Information"))});
-    t.push_back({.name = "publisherName", .parent = "GroupBox1",
-                 .left = 134, .top = 24, .width = 412, .height = 22, .lockRight = true,
-                 .make = make<textFieldWithTag>(), .handlers = publisher("publisherName")});
-    t.push_back({.name = "publisherSupportemail", .parent = "GroupBox1",
-                 .left = 134, .top = 105, .width = 412, .height = 22, .lockRight = true,
-                 .make = make<textFieldWithTag>(), .handlers = publisher("publisherSupportemail")});
-    t.push_back({.name = "publisherSupportSite", .parent = "GroupBox1",
-                 .left = 134, .top = 78, .width = 412, .height = 22, .lockRight = true,
-                 .make = make<textFieldWithTag>(), .handlers = publisher("publisherSupportSite")});
-    t.push_back({.name = "publisherURL", .parent = "GroupBox1",
-                 .left = 134, .top = 51, .width = 412, .height = 22, .lockRight = true,
-                 .make = make<textFieldWithTag>(), .handlers = publisher("publisherURL")});
-    t.push_back({.name = "tLabel", .index = 6, .parent = "GroupBox1",
-                 .left = 14, .top = 25, .width = 112, .height = 20,
-                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Name"))});
-    t.push_back({.name = "tLabel", .index = 7, .parent = "GroupBox1",
-                 .left = 14, .top = 52, .width = 112, .height = 20,
-                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Main Website"))});
-    t.push_back({.name = "tLabel", .index = 8, .parent = "GroupBox1",
-                 .left = 14, .top = 79, .width = 112, .height = 20,
-                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Support Site"))});
-    t.push_back({.name = "tLabel", .index = 9, .parent = "GroupBox1",
-                 .left = 14, .top = 106, .width = 112, .height = 20,
-                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Support e-mail"))});
+    for (const auto& [name, top] : {std::pair{"publisherName", 24}, {"publisherSupportemail", 105}, {"publisherSupportSite", 78},
+                                    {"publisherURL", 51}})
+        t.push_back({.name = name, .parent = "GroupBox1", .left = 134, .top = top, .width = 412, .height = 22, .lockRight = true,
+                     .make = make<textFieldWithTag>(), .handlers = publisher(name)});
+    for (const auto& [index, text] : {std::pair{6, "Name"}, {7, "Main Website"}, {8, "Support Site"}, {9, "Support e-mail"}})
+        t.push_back({.name = "tLabel", .index = index, .parent = "GroupBox1",
+                     .left = 14, .top = 25 + 27 * (index - 6), .width = 112, .height = 20,
+                     .make = make<kx::ui::Label>(), .handlers = label(QString::fromUtf8(text))});
     t.push_back({.name = "moreDetailedLogging", .parent = "PagePanel1", .page = 0,
                  .left = 320, .top = 328, .width = 260, .height = 20, .lockLeft = false, .lockRight = true, .visible = false,
                  .make = make<kx::ui::CheckBox>(), .handlers = switchBox()});
