@@ -94,7 +94,8 @@ int App::wrapApplication()
 
     // Progress: made in its first task, Modify.
     if (action != kRunDebug) {
-        run.progress = std::make_unique<helperProgress>(appToProcess->file().name(), QStringLiteral("Modify:Sign:Verify"));
+        run.progress = std::make_unique<helperProgress>(appToProcess->file().name(), QStringLiteral("Modify:Sign:Verify"),
+                                                          fromIDE);
         run.progress->startNextTask();
     }
 

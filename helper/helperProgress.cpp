@@ -5,12 +5,17 @@
 
 #include "shared/protocol/HelperLineFormat.h"
 
-helperProgress::helperProgress(const QString& name, const QString& taskList)
+helperProgress::helperProgress(const QString& name, const QString& taskList, bool toGUI) : m_toGUI(toGUI)
 {
     writeMessage(helperline::progressBeginLine(name, taskList));
     identifier = name;
     if (!taskList.isEmpty())
         tasks = taskList.split(QLatin1Char(':'));
+}
+
+helperProgress::helperProgress(const QString& name, const QString& taskList)
+    : helperProgress(name, taskList, App::instance().fromIDE)
+{
 }
 
 helperProgress::~helperProgress()
@@ -32,8 +37,8 @@ void helperProgress::setPath(const QString& path)
     writeMessage(helperline::processedFileLine(identifier, path));
 }
 
-void helperProgress::writeMessage(const QString& line)
+void helperProgress::writeMessage(const QString& line) const
 {
-    if (App::instance().fromIDE)
+    if (m_toGUI)
         kxhelper::writeLine(line);
 }

@@ -2,7 +2,8 @@
 // announced when made ("!p+f" with its task names), moves through its tasks
 // ("!p:s" with the task's index), names the item being processed ("!p:p") and
 // is ended when it goes away ("!p-f"). The lines are written only when the GUI
-// started the helper (-IDE); the object keeps its state either way.
+// started the run (-IDE), which the run says when it makes its progress; the
+// object keeps its state either way.
 #pragma once
 
 #include <QString>
@@ -10,7 +11,10 @@
 
 class helperProgress {
 public:
-    // `tasks` is the task names joined by ":", e.g. "Modify:Sign:Verify".
+    // `tasks` is the task names joined by ":", e.g. "Modify:Sign:Verify";
+    // `toGUI`: the run's -IDE.
+    helperProgress(const QString& name, const QString& tasks, bool toGUI);
+    // For the program's one run (App::instance()'s -IDE).
     helperProgress(const QString& name, const QString& tasks);
     ~helperProgress();
     helperProgress(const helperProgress&) = delete;
@@ -28,7 +32,8 @@ public:
     qint64 taskIndex = -1;
 
 private:
-    static void writeMessage(const QString& line);
+    void writeMessage(const QString& line) const;
 
     QString mpath;
+    bool m_toGUI = false;
 };

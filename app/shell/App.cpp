@@ -116,16 +116,16 @@ void App::Event_AppearanceChanged()
 
 void App::Event_NewDocument()
 {
-    if (shell::services().newDocument)
-        shell::services().newDocument();
+    if (ShellSlots::instance().newDocument)
+        ShellSlots::instance().newDocument();
     else
         Tarnkit::log(QStringLiteral("App.NewDocument no document window is available"));
 }
 
 void App::Event_OpenDocument(const kx::FileItem& file)
 {
-    if (shell::services().openDocument)
-        shell::services().openDocument(file);
+    if (ShellSlots::instance().openDocument)
+        ShellSlots::instance().openDocument(file);
     else
         Tarnkit::log(QStringLiteral("App.OpenDocument no document opener is available for \"") + file.nativePath()
                      + QStringLiteral("\""));

@@ -26,6 +26,10 @@ class Window;
 class AppURLScheme;
 class URLDeliveryServer;
 
+namespace workplace {
+class JobQueue;
+}
+
 class App : public kx::ui::Application {
 public:
     App();
@@ -41,6 +45,9 @@ public:
     // What acts on kx4: URLs (arguments, later launches, `open`); while there
     // is none a URL is logged and dropped.
     void setURLScheme(std::unique_ptr<AppURLScheme> scheme);
+    // The job queue start-up gives the helper it finds: the one the wiring
+    // gives (the program's until then).
+    void setJobs(workplace::JobQueue& jobs) { m_jobs = &jobs; }
 
     // ---- settings read and written at every access ----
     static bool logSigningCommands();
@@ -94,4 +101,5 @@ private:
     std::unique_ptr<AppURLScheme> m_urlScheme;
     std::unique_ptr<URLDeliveryServer> m_delivery;
     bool m_inCancelClose = false;
+    workplace::JobQueue* m_jobs = nullptr;
 };

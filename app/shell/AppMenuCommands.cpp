@@ -82,12 +82,12 @@ void App::registerMenuCommands()
     });
     handlers.add(QStringLiteral("HelpCodesigningDiagnostics"), [](kx::ui::MenuItem&) {
         const auto& showLog = WindowRegistry::instance().log.show;
-        if (!showLog || !shell::services().codesigningDiagnostics) {
+        if (!showLog || !ShellSlots::instance().codesigningDiagnostics) {
             Tarnkit::log(QStringLiteral("App.HelpCodesigningDiagnostics no log window is available"));
             return true;
         }
         // The report is complete before the window shows.
-        const QString report = shell::services().codesigningDiagnostics();
+        const QString report = ShellSlots::instance().codesigningDiagnostics();
         showLog(QStringLiteral("Code Signing Diagnostics"), report);
         return true;
     });

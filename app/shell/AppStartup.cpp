@@ -94,13 +94,13 @@ void App::startupSteps1to9()
 
     // 3. Crash detection.
     step(QStringLiteral("crashDetection"));
-    if (shell::services().makeCrashDetector)
-        diagnostics = shell::services().makeCrashDetector();
+    if (ShellSlots::instance().makeCrashDetector)
+        diagnostics = ShellSlots::instance().makeCrashDetector();
     else
         Tarnkit::log(QStringLiteral("App.Open no crash detector is available"));
     // On when "Enable logging" was chosen in the debug options of step 1.
-    if (shell::services().setDiagnosticsLogMessages)
-        shell::services().setDiagnosticsLogMessages(Tarnkit::useDetailedLogging);
+    if (ShellSlots::instance().setDiagnosticsLogMessages)
+        ShellSlots::instance().setDiagnosticsLogMessages(Tarnkit::useDetailedLogging);
 
     // 4. Interface patches.
     step(QStringLiteral("interfacePatches"));
@@ -108,8 +108,8 @@ void App::startupSteps1to9()
     RadoCanvasDelegates::init();
     NSWindowDelegates::init();
     RadoToolbarDelegate::hack();
-    if (shell::services().quickLookHack)
-        shell::services().quickLookHack();
+    if (ShellSlots::instance().quickLookHack)
+        ShellSlots::instance().quickLookHack();
 
     // 5. Defaults of the interface kit.
     step(QStringLiteral("interfaceDefaults"));
@@ -118,16 +118,16 @@ void App::startupSteps1to9()
 
     // 6. The data folder's older layout.
     step(QStringLiteral("upgradeDocumentStructure"));
-    if (shell::services().upgradeDocumentStructure) {
+    if (ShellSlots::instance().upgradeDocumentStructure) {
         QString reason;
-        if (!shell::services().upgradeDocumentStructure(reason))
+        if (!ShellSlots::instance().upgradeDocumentStructure(reason))
             Tarnkit::msgBoxError(QStringLiteral("There was a problem upgrading the document structure"), reason,
                                  QStringLiteral("App.Open"));
     }
 
     // 7. The data sub-folders (the outcome is seen where they are used).
     step(QStringLiteral("dataFolders"));
-    for (const auto& folder : {shell::services().dataAliasesFolder, shell::services().dataDocumentsFolder}) {
+    for (const auto& folder : {ShellSlots::instance().dataAliasesFolder, ShellSlots::instance().dataDocumentsFolder}) {
         if (!folder)
             continue;
         kx::FileItem item = folder();
@@ -138,7 +138,7 @@ void App::startupSteps1to9()
     // 8. The helper the job queue runs, whether it is there or not.
     step(QStringLiteral("helperLocation"));
     const kx::FileItem helper = Tarnkit::folderHelpers().child(QStringLiteral("kxhelper"));
-    workplace::halvaneEngine = helper;
+    (m_jobs ? *m_jobs : workplace::programQueue()).helper = helper;
 
     // 9. The link build scripts call.
     step(QStringLiteral("helperLink"));
@@ -248,11 +248,8 @@ void App::startupSteps10to19()
         updates->setAutoEnable(false);
         updates->Action.detach();
         updates->Action.attach([](kx::ui::MenuItem&) { return TLUpdateEngineV9::menuItemAction(); });
-        std::weak_ptr<kx::ui::MenuItem> weak = updates->shared_from_this();
-        TLUpdateEngineV9::setMenuItemEnabler([weak](bool enabled) {
-            if (auto item = weak.lock())
-                item->setEnabled(enabled);
-        });
+        // The wiring's enabler reaches the item now that it is there.
+        TLUpdateEngineV9::setDisable(TLUpdateEngineV9::disable());
         // The enabling rule disables every item without automatic enabling
         // before each menu shows: the item is enabled again at every
         // refresh, and choosing it while the checker is off does nothing
@@ -280,8 +277,8 @@ void App::startupSteps10to19()
     // 17. Window restoration.
     step(QStringLiteral("windowRestoration"));
     if (!kx::ns::UserDefaults::standard().boolForKey(QStringLiteral("overrideDisableWindowRestoration"))) {
-        if (shell::services().restoreWindows)
-            shell::services().restoreWindows();
+        if (ShellSlots::instance().restoreWindows)
+            ShellSlots::instance().restoreWindows();
         else {
             appKitWindowRestora restoration;   // making it restores; it is not kept
         }

@@ -28,7 +28,7 @@
 #include "app/core/appkit/AppServices.h"
 #include "app/core/appkit/MailSharingService.h"
 #include "app/core/kit/NotificationBridge.h"
-#include "app/core/kit/DocumentShellServices.h"
+#include "app/core/kit/ShellSlots.h"
 #include "app/core/kit/WindowRegistry.h"
 #include "app/core/services/FileTypes1.h"
 #include "app/core/services/appKitWindowRestora.h"
@@ -36,6 +36,7 @@
 #include "app/core/services/SecurityInterfaceImages.h"
 #include "app/core/update/TLUpdateEngineV9.h"
 #include "app/tools/update-window/TLUpdateEngineV9Window.h"
+#include "app/progress/jobs/workplace.h"
 #include "app/progress/jobs/workplaceSubmission.h"
 #include "app/submission/accounts/ASAccount.h"
 #include "app/submission/history/submissionHistory.h"
@@ -52,13 +53,14 @@
 #include "app/tools/icon-editor/iconEditor.h"
 #include "app/tools/log/logWindow.h"
 #include "app/tools/preferences/Preferences.h"
-#include "app/tools/preferences/PreferencesShell.h"
 #include "app/tools/packagetools/packageTools.h"
 
 #include "platform/ui/interaction/Interaction.h"
 #include "platform/system/PlatformHooks.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
+#include "platform/ui/kernel/Application.h"
 #include "platform/ui/kernel/InputState.h"
+#include "platform/ui/menus/MenuBar.h"
 #include "shared/document/DocumentHelpViewer.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/kit/UserInput.h"
@@ -129,25 +131,59 @@ void wireFoundations()
     NSScroller::hack();
     Tarnkit::installInteractionDialogs();
     Tarnkit::registerUserInput(std::make_shared<GuiUserInput>());
-    // Job 3 hands its archive to the submission from here on.
-    workplace::installNotarizationClient();
 }
 
-// The shell's own services. Left empty: restoreWindows (start-up then makes
-// the application's restoration object).
-void wireShellServices()
+// The program's one job queue: job 3 hands its archive to the submission
+// from here on, and every document window is given the queue (wireWindows).
+workplace::JobQueue& wireJobs()
 {
-    shell::ShellServices& s = shell::services();
+    workplace::JobQueue& jobs = workplace::programQueue();
+    workplace::installNotarizationClient(jobs);
+    return jobs;
+}
+
+// The program's one table of shell slots: what the document windows and the
+// pages ask of the shell, what the preferences window asks, and the shell's
+// own services; each slot once. Left empty: restoreWindows (start-up then
+// makes the application's restoration object).
+void wireShellSlots()
+{
+    ShellSlots& s = ShellSlots::instance();
+    // The shell's own.
     s.makeCrashDetector = []() -> std::unique_ptr<shell::AppDiagnostics> { return std::make_unique<runRecordOfApp>(); };
     s.setDiagnosticsLogMessages = [](bool on) { TarnkitAppDiagnostics::logMessages = on; };
     s.quickLookHack = [] { TWQLPreviewController::hack(); };
     // Help's report marks no team's certificates.
     s.codesigningDiagnostics = [] { return signingTools::codesigningDiagnostics(nullptr); };
+    // The data folder, its index and the previous generation's data.
     s.upgradeDocumentStructure = [](QString& reason) { return AppDataFolder::upgradeDocumentStructure(reason); };
+    s.dataFolder = [] { return AppDataFolder::dataFolder(); };
+    s.setDataFolder = [](const kx::FileItem& folder) { AppDataFolder::setDataFolder(folder); };
     s.dataAliasesFolder = [] { return AppDataFolder::dataAliasesFolder(); };
     s.dataDocumentsFolder = [] { return AppDataFolder::dataDocumentsFolder(); };
+    s.dataLastSourcesFolder = [] { return AppDataFolder::dataLastSourcesFolder(); };
+    s.documentForApplication = [](DocumentSourceApplication& application, QString& errorText, bool aliasOnly) {
+        return AppDataFolder::documentForApplication(application, errorText, aliasOnly);
+    };
+    s.setDocumentForIdentifier = [](const kx::FileItem& document, const QString& identifier, QString& errorText) {
+        return AppDataFolder::setDocumentForIdentifier(document, identifier, errorText);
+    };
+    s.documentForApplicationName = [](const QString& name) { return AppDataFolder::documentForApplicationName(name); };
+    s.kestrix3Datafile = [](const QString& identifier, QString& errorText) {
+        return AppDataFolder::kestrix3Datafile(identifier, errorText);
+    };
+    s.isIndexableIdentifier = [](const QString& identifier) { return AppDataFolder::isIndexableIdentifier(identifier); };
+    // Opening.
     s.openDocument = [](const kx::FileItem& file) { AppOpening::Event_OpenDocument(file); };
     s.newDocument = [] { AppOpening::Event_NewDocument(); };
+    s.isDocumentWindow = [](const kx::ui::Window& window) { return ShellWindows::documentWindowFor(&window) != nullptr; };
+    // The launch-time tools check and the helper start-up found.
+    s.quickToolCheckIgnore = [] { return quickToolCheck::ignore(); };
+    s.setQuickToolCheckIgnore = [](bool ignore) { quickToolCheck::setIgnore(ignore); };
+    s.helperAlias = [] {
+        const App* app = App::instance();
+        return app ? app->helperAlias : kx::FileItem();
+    };
     // Every user of the developer-tools probe (the check run's Tools row, the
     // diagnostics report) gets a full probe of its own, which reports the
     // helper link start-up made.
@@ -163,32 +199,23 @@ void wireShellServices()
 // (appKitWindowRestora::registerWindowClass; the document window's is), the bundle items' file icons
 // (DocumentFileIcons, for the settings pages) and the help book manifest
 // (DocumentHelpManifest, for the help builder).
-void wireWindows()
+void wireWindows(workplace::JobQueue& jobs)
 {
     WindowRegistry& windows = WindowRegistry::instance();
-    windows.document.make = []() -> std::shared_ptr<ShellDocumentWindow> {
-        return std::make_shared<scriptEditorV4RG2>();
+    const auto documentWindow = [&jobs] {
+        auto window = std::make_shared<scriptEditorV4RG2>();
+        window->setJobs(jobs);
+        return window;
     };
+    windows.document.make = [documentWindow]() -> std::shared_ptr<ShellDocumentWindow> { return documentWindow(); };
     windows.mailingList.showAtLaunch = [] { joinMailingListWindow::showAtLaunch(); };
     windows.preferences.show = [] { Preferences::showWindow(); };
-    // What the preferences window asks of the shell above it.
-    PreferencesShell& preferences = PreferencesShell::instance();
-    preferences.dataFolder = [] { return AppDataFolder::dataFolder(); };
-    preferences.setDataFolder = [](const kx::FileItem& folder) { AppDataFolder::setDataFolder(folder); };
-    preferences.upgradeDocumentStructure = [](QString& reason) { return AppDataFolder::upgradeDocumentStructure(reason); };
-    preferences.quickToolCheckIgnore = [] { return quickToolCheck::ignore(); };
-    preferences.setQuickToolCheckIgnore = [](bool ignore) { quickToolCheck::setIgnore(ignore); };
-    preferences.isDocumentWindow = [](const kx::ui::Window& window) {
-        return ShellWindows::documentWindowFor(&window) != nullptr;
-    };
     // The log viewer and the support request reach a document window's own
     // log object.
-    const auto logOfWindow = [](kx::ui::Window& window) -> std::shared_ptr<windowLog> {
+    windows.document.logOf = [](kx::ui::Window& window) -> std::shared_ptr<windowLog> {
         auto* editor = dynamic_cast<scriptEditorV4RG2*>(&window);
         return editor ? editor->sharedLog() : nullptr;
     };
-    logWindow::setLogOfWindow(logOfWindow);
-    documentSender::setLogOfWindow(logOfWindow);
     windows.supportRequest.sheet = [](kx::ui::Window& window, std::shared_ptr<kestrixDocument> document) {
         documentSender::openOn(window, std::move(document));
     };
@@ -274,33 +301,18 @@ void wireWindows()
     // A document window stored without a file comes back from its class
     // identifier (and then hands over to a new untitled document).
     appKitWindowRestora::registerWindowClass(QStringLiteral("scriptEditorv4rewrite2"),
-                                             []() -> std::shared_ptr<kx::ui::Window> {
-                                                 return std::make_shared<scriptEditorV4RG2>();
+                                             [documentWindow]() -> std::shared_ptr<kx::ui::Window> {
+                                                 return documentWindow();
                                              });
 
-    // What the document windows ask of the shell below them.
-    DocumentShellServices& shell = DocumentShellServices::instance();
-    shell.documentForApplication = [](DocumentSourceApplication& application, QString& errorText, bool aliasOnly) {
-        return AppDataFolder::documentForApplication(application, errorText, aliasOnly);
-    };
-    shell.setDocumentForIdentifier = [](const kx::FileItem& document, const QString& identifier, QString& errorText) {
-        return AppDataFolder::setDocumentForIdentifier(document, identifier, errorText);
-    };
-    shell.dataLastSourcesFolder = [] { return AppDataFolder::dataLastSourcesFolder(); };
-    shell.dataDocumentsFolder = [] { return AppDataFolder::dataDocumentsFolder(); };
-    shell.dataAliasesFolder = [] { return AppDataFolder::dataAliasesFolder(); };
-    shell.documentForApplicationName = [](const QString& name) { return AppDataFolder::documentForApplicationName(name); };
-    shell.kestrix3Datafile = [](const QString& identifier, QString& errorText) {
-        return AppDataFolder::kestrix3Datafile(identifier, errorText);
-    };
-    shell.openDocument = [](const kx::FileItem& file) { AppOpening::Event_OpenDocument(file); };
-    shell.newDocument = [] { AppOpening::Event_NewDocument(); };
-    shell.isIndexableIdentifier = [](const QString& identifier) { return AppDataFolder::isIndexableIdentifier(identifier); };
-    shell.helperAlias = [] {
-        const App* app = App::instance();
-        return app ? app->helperAlias : kx::FileItem();
-    };
-
+    // Its Check for Updates item (start-up makes it at step 14) is enabled
+    // while the checker is on.
+    TLUpdateEngineV9::setMenuItemEnabler([](bool enabled) {
+        kx::ui::Application* application = kx::ui::Application::instance();
+        const std::shared_ptr<kx::ui::MenuBar> bar = application ? application->menuBar() : nullptr;
+        if (kx::ui::MenuItem* item = bar ? bar->findByName(QStringLiteral("HelpCheckforUpdates")) : nullptr)
+            item->setEnabled(enabled);
+    });
     // The update engine (below the windows) asks for its window object here;
     // with no update window registered it runs on its own plain object.
     TLUpdateEngineV9::setWindowFactory([]() -> TLUpdateEngineV9* {
@@ -345,8 +357,10 @@ void wire(App& app)
     wireFoundations();
     // kx4: addresses act on the registry's windows and the hand-back.
     app.setURLScheme(std::make_unique<AppURLScheme>(std::make_shared<ShellURLSchemeServices>()));
-    wireShellServices();
-    wireWindows();
+    wireShellSlots();
+    workplace::JobQueue& jobs = wireJobs();
+    app.setJobs(jobs);
+    wireWindows(jobs);
     wireRunRecord();
 }
 

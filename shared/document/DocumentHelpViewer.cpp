@@ -17,6 +17,11 @@ void setPageOpener(PageOpener pageOpener)
     opener() = std::move(pageOpener);
 }
 
+bool hasPageOpener()
+{
+    return bool(opener());
+}
+
 void showPage(const QString& page)
 {
     if (!opener()) {

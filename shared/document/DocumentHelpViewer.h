@@ -13,6 +13,8 @@ namespace DocumentHelpViewer {
 using PageOpener = std::function<void(const QString& page)>;
 // An empty function removes the viewer again.
 void setPageOpener(PageOpener opener);
+// Whether a viewer is registered (the program's wiring checks it).
+bool hasPageOpener();
 
 // Without a registered viewer the request is logged and dropped.
 void showPage(const QString& page);

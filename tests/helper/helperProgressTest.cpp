@@ -45,5 +45,25 @@ TEST_F(SessionLogTest, ProgressLinesOnlyForTheGUI)
     EXPECT_EQ(m_out, expected);
 }
 
+
+// A progress speaks to the GUI as its own run was told to (-IDE), whatever the
+// program's one run says: a run made apart from it (a test's, a second one)
+// keeps its own lines.
+TEST_F(SessionLogTest, ProgressLinesFollowTheRunThatMadeThem)
+{
+    App::resetInstance();
+    for (const bool toGUI : {true, false}) {
+        SCOPED_TRACE(toGUI);
+        m_out.clear();
+        App::instance().fromIDE = !toGUI;
+        {
+            helperProgress progress(QStringLiteral("Sample.app"), QStringLiteral("Modify"), toGUI);
+            progress.startNextTask();
+        }
+        EXPECT_EQ(m_out.size(), toGUI ? 3 : 0) << m_out.join(u'\n').toStdString();
+    }
+    App::resetInstance();
+}
+
 } // namespace
 } // namespace kxtest

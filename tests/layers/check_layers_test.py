@@ -167,7 +167,9 @@ class DeclaredTableTest(unittest.TestCase):
             ('shared/bridge/gui', 'shared GUI halves'),
             ('helper/scan', 'helper'),
             ('app/submission/accounts', 'app/core, app/submission'),
-            ('app/progress/jobs', 'app/progress'),
+            ('app/progress/jobs', 'app/progress/jobs'),
+            ('app/progress/rows', 'app/progress'),
+            ('app/core/update', 'app/core/update'),
             ('app/tools/icons', 'app/document, app/pages, app/tools'),
             ('app/shell/program', 'app/shell'),
         ]
@@ -181,7 +183,10 @@ class DeclaredTableTest(unittest.TestCase):
         self.assertIsNone(table.why_not('app/progress/jobs', 'app/submission/accounts'))
         self.assertNotIn('Widgets', table.of('shared/kit').qt)
         self.assertNotIn('Gui', table.of('helper').qt)
-        self.assertIn('Widgets', table.of('app/progress/jobs').qt)
+        self.assertIn('Widgets', table.of('app/progress/rows').qt)
+        # The job queue and the updater's engine draw nothing.
+        self.assertNotIn('Gui', table.of('app/progress/jobs').qt)
+        self.assertNotIn('Gui', table.of('app/core/update').qt)
 
 
 if __name__ == '__main__':

@@ -40,8 +40,10 @@ FLOORS = [
     # The updater's feed, download and signature check draw nothing.
     Floor(4, 'app/core/update', ('app/core/update',), NO_SCREEN),
     Floor(5, 'app/controls', ('app/controls',), SCREEN),
-    # The job queue and the progress rows.
+    # The progress rows, and beside them the job queue, its records, the
+    # archive makers and the notary client, which draw nothing.
     Floor(6, 'app/progress', ('app/progress',), SCREEN),
+    Floor(6, 'app/progress/jobs', ('app/progress/jobs',), NO_SCREEN),
     # The windows. app/tools/help and app/tools/icons are defined early in the
     # root CMakeLists only because the fuzz tree builds their readers; nothing
     # below the shell links them (they link shared, shared/bridge/gui and

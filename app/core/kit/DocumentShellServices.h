@@ -1,8 +1,8 @@
 // What a project document window asks of the application shell that is not a
 // window: the data folder's index from bundle identifiers to documents, its
 // "Documents", "Aliases" and "Last-Sources" folders, the previous generation's data, and
-// the application's own opening of a file or of a new document. The shell
-// sits above the document window, so the window reaches these through slots
+// the application's own opening of a file or of a new document: its part of
+// the program's one table of shell slots (app/core/kit/ShellSlots.h), which
 // the program's wiring list fills (app/shell/ProgramWiring.cpp); tests fill
 // them with doubles. An empty slot answers nothing (none, false) and the
 // window goes on without it. Main thread only.
@@ -44,8 +44,9 @@ struct DocumentShellServices {
     // The helper link in /Users/Shared; none without a helper in the bundle.
     std::function<kx::FileItem()> helperAlias;
 
+    // This part of the program's table.
     static DocumentShellServices& instance();
-    // Empties every slot (tests).
+    // Empties this part's slots (tests).
     static void reset();
 
     template <class Visit>

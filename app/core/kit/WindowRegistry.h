@@ -27,6 +27,7 @@ class packageToolsWindowAccess;
 class ShellDocumentWindow;
 class ShellIconEditor;
 class TLUpdateEngineV9;
+class windowLog;
 
 namespace Foundation {
 class NSDictionary;
@@ -46,6 +47,9 @@ struct WindowRegistry {
     // document and shows it).
     struct Document {
         std::function<std::shared_ptr<ShellDocumentWindow>()> make;
+        // A document window's own live log (the log viewer and the support
+        // request read it); null for any other window.
+        std::function<std::shared_ptr<windowLog>(kx::ui::Window& window)> logOf;
     };
     // The log viewer: several may be open.
     struct Log {
@@ -185,6 +189,7 @@ struct WindowRegistry {
     static constexpr void forEachSlot(Visit&& visit)
     {
         visit("document.make", [](auto& r) -> auto& { return r.document.make; });
+        visit("document.logOf", [](auto& r) -> auto& { return r.document.logOf; });
         visit("log.open", [](auto& r) -> auto& { return r.log.open; });
         visit("log.show", [](auto& r) -> auto& { return r.log.show; });
         visit("log.append", [](auto& r) -> auto& { return r.log.append; });

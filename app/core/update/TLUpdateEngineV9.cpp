@@ -109,6 +109,11 @@ void TLUpdateEngineV9::setMenuItemEnabler(std::function<void(bool)> enabler)
         gMenuItemEnabler(!mdisable);
 }
 
+bool TLUpdateEngineV9::hasMenuItemEnabler()
+{
+    return bool(gMenuItemEnabler);
+}
+
 void TLUpdateEngineV9::addToLog(const QString& message)
 {
     QString text = message;

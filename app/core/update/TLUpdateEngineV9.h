@@ -71,6 +71,8 @@ public:
     static void setDisable(bool value);
     // The GUI's check-for-updates item: called with its new enabled state.
     static void setMenuItemEnabler(std::function<void(bool enabled)> enabler);
+    // Whether an enabler is set (the program's wiring checks it).
+    static bool hasMenuItemEnabler();
 
     static const QStringList& updateLog() { return mupdateLog; }
     static void addToLog(const QString& message);

@@ -4,5 +4,5 @@
 
 void documentRunHost::queueJob(const std::shared_ptr<kxdProgressItem>& job, const std::shared_ptr<kestrixDocument>& document)
 {
-    workplace::addItem(job, document);
+    workplace::queueOf(job).addItem(job, document);
 }

@@ -70,7 +70,7 @@ public:
     virtual std::unique_ptr<documentRunTracker> startWithMethodName(const QString& method,
                                                                     const QString& firstCheckpoint) = 0;
 
-    // Hands a job to the job queue (workplace::addItem); every job a run
+    // Hands a job to its window's job queue (workplace::queueOf); every job a run
     // starts goes through here.
     virtual void queueJob(const std::shared_ptr<kxdProgressItem>& job, const std::shared_ptr<kestrixDocument>& document);
 };

@@ -279,9 +279,14 @@ bool scriptEditorV4RG2::Event_CancelClose(bool appQuitting)
     return false;
 }
 
+workplace::JobQueue& scriptEditorV4RG2::jobs()
+{
+    return m_jobs ? *m_jobs : workplace::programQueue();
+}
+
 void scriptEditorV4RG2::endWorkForClose()
 {
-    workplace::killItemsForWindow(this);
+    jobs().killItemsForWindow(this);
     if (m_maChecka && m_maChecka->state() != 4)
         m_maChecka->stop();
     if (halvaneLight1().isRunning())

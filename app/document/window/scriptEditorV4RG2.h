@@ -398,6 +398,9 @@ public:
 
     // ---- progressRowWindow ----
     windowLog* log() override { return mlog.get(); }
+    // The job queue its maker gave it (the program's until then).
+    workplace::JobQueue& jobs() override;
+    void setJobs(workplace::JobQueue& jobs) { m_jobs = &jobs; }
     // The native delegate the window registered for sharing when it opened.
     std::int64_t sharingDelegate() const override;
 
@@ -489,6 +492,7 @@ private:
     std::shared_ptr<kx4CheckingThread> m_maChecka;
     std::shared_ptr<kestrixDocument> mdocument;
     std::shared_ptr<windowLog> mlog;
+    workplace::JobQueue* m_jobs = nullptr;
     bool mupdating = false;
     bool mlastLogNeedsSaving = false;
     // The close's questions were answered and its fade has started: the

@@ -8,12 +8,19 @@
 
 class LineLog;
 
+namespace workplace {
+class JobQueue;
+}
+
 class kxdProgressWindow {
 public:
     virtual ~kxdProgressWindow() = default;
     // The window's log (the window log, seen only as lines); null when it has
     // none.
     virtual LineLog* log() = 0;
+    // The job queue its rows and runs hand their jobs to: the one its maker
+    // gave it; the program's when it was given none.
+    virtual workplace::JobQueue& jobs();
 };
 
 class kxdProgressRowLink {

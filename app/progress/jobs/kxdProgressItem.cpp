@@ -72,10 +72,15 @@ void kxdProgressItem::setCurrentJob(qint64 job)
 
 void kxdProgressItem::setCurrentTask(qint64 task)
 {
-    if (m_currentTask != cancelled)
-        m_currentTask = task;
+    takeTask(task);
     if (const auto link = row())
         link->updateProgress();
+}
+
+void kxdProgressItem::takeTask(qint64 task)
+{
+    if (m_currentTask != cancelled)
+        m_currentTask = task;
 }
 
 void kxdProgressItem::updateFileInfo()
@@ -116,18 +121,20 @@ void kxdProgressItem::incrementTask()
     if (t == notStarted || t == queued) {
         if (tasks.isEmpty())
             throw kx::OutOfBoundsException(QStringLiteral("kxdProgressItem.incrementTask: the task list is empty"));
-        setCurrentTask(tasks.first());
+        // One layout of the row per step: the task and the cleared status
+        // are drawn together.
+        takeTask(tasks.first());
         displayStatus.clear();
         update();
         return;
     }
     const qsizetype index = tasks.indexOf(t);
     if (index != tasks.size() - 1) {
-        setCurrentTask(tasks.at(index + 1));
+        takeTask(tasks.at(index + 1));
         update();
         return;
     }
-    setCurrentTask(completed);
+    takeTask(completed);
     const double elapsed = (kx::Clock::current().ticks() - startedTime) / 60.0;
     printMessage(QStringLiteral("Completed ") + identifier + u' ' + nowDateTimeText(false));
     if (!errors.isEmpty()) {
@@ -137,8 +144,10 @@ void kxdProgressItem::incrementTask()
     QString text;
     const auto* archive = dynamic_cast<const kxdProgressArchive*>(this);
     const auto requireArchive = [&] {
-        if (!archive)
+        if (!archive) {
+            update();
             throw kx::TypeMismatchException(QStringLiteral("an archive job's record is not an archive record"));
+        }
     };
     const QString check = QStringLiteral("\u2713 ");
     switch (m_currentJob) {
@@ -172,8 +181,12 @@ void kxdProgressItem::incrementTask()
         break;
     }
     if (archive && (m_currentJob == zip || m_currentJob == pkg || m_currentJob == dmg)
-        && archive->suitableForSubmission && archive->submissionAccount)
-        setCurrentTask(readyToSubmit);
+        && archive->suitableForSubmission && archive->submissionAccount) {
+        // The finished look first (the file's menu and buttons), which the
+        // ready row keeps.
+        update();
+        takeTask(readyToSubmit);
+    }
     if (text.isEmpty())
         text = QStringLiteral("Completed in <time>");
     const QString duration = Tarnkit::formatTimeDuration(elapsed, Tarnkit::kTimeClockWithDays);

@@ -92,6 +92,9 @@ public:
     // for an empty list.
     virtual double progressValue() const;
     virtual std::shared_ptr<kxdProgressWindow> window() const;
+    // The job queue of the record's window; the program's while the record
+    // stands in no window.
+    workplace::JobQueue& jobs() const;
     virtual bool hasErrors() const { return !errors.isEmpty(); }
     virtual void printMessage(const QString& message);
     virtual void warningAdd(const QString& warning);
@@ -145,6 +148,9 @@ public:
                                                                     "\u25C9 Ready to Check Analysis"};
 
 private:
+    // The task without drawing the row (a cancelled record keeps its task).
+    void takeTask(qint64 task);
+
     QString m_filePath;
     qint64 m_currentTask = notStarted;
     qint64 m_currentJob = none;

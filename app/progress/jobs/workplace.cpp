@@ -17,19 +17,10 @@
 
 namespace workplace {
 
-QList<std::shared_ptr<kxdProgressItem>> itemQueue;
-QList<std::shared_ptr<employeeBase>> workingEmployees;
-std::unique_ptr<kx::Timer> checkingTimer;
-kx::FileItem halvaneEngine;
-
 namespace {
 
 const QString kLogSigningCommands = QStringLiteral("mlogSigningCommands");
 const QString kDontClearProgress = QStringLiteral("dontClearProgress");
-
-PackingEmployeeFactory s_packingFactory;
-SubmissionStarter s_submission;
-qint64 s_lastPid = 0;
 
 void assertMainThread()
 {
@@ -49,13 +40,6 @@ std::shared_ptr<kxdProgressArchive> asArchive(const std::shared_ptr<kxdProgressI
     return archive;
 }
 
-std::shared_ptr<packingEmployee> packingEmployeeFor(const std::shared_ptr<kxdProgressItem>& job)
-{
-    auto employee = makePackingEmployee();
-    employee->item = asArchive(job);
-    return employee;
-}
-
 QString addedDateTime(const kx::DateTime& date)
 {
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(date.msecsSinceEpoch());
@@ -65,12 +49,35 @@ QString addedDateTime(const kx::DateTime& date)
 
 } // namespace
 
-bool hasUploader()
+JobQueue& programQueue()
 {
-    return s_submission.uploaderExists && s_submission.uploaderExists();
+    static auto* queue = new JobQueue;
+    return *queue;
 }
 
-void addItem(const std::shared_ptr<kxdProgressItem>& job, const std::shared_ptr<kestrixDocument>& document)
+JobQueue& queueOf(const std::shared_ptr<kxdProgressItem>& job)
+{
+    return job ? job->jobs() : programQueue();
+}
+
+QList<std::shared_ptr<kxdProgressItem>>& itemQueue = programQueue().items;
+QList<std::shared_ptr<employeeBase>>& workingEmployees = programQueue().employees;
+std::unique_ptr<kx::Timer>& checkingTimer = programQueue().checkingTimer;
+kx::FileItem& halvaneEngine = programQueue().helper;
+
+bool JobQueue::hasUploader() const
+{
+    return m_submission.uploaderExists && m_submission.uploaderExists();
+}
+
+std::shared_ptr<packingEmployee> JobQueue::packingEmployeeFor(const std::shared_ptr<kxdProgressItem>& job)
+{
+    auto employee = makePackingEmployee();
+    employee->item = asArchive(job);
+    return employee;
+}
+
+void JobQueue::addItem(const std::shared_ptr<kxdProgressItem>& job, const std::shared_ptr<kestrixDocument>& document)
 {
     assertMainThread();
     if (!job)
@@ -82,13 +89,13 @@ void addItem(const std::shared_ptr<kxdProgressItem>& job, const std::shared_ptr<
         return;
     }
     job->startedTime = kx::Clock::current().ticks();
-    job->pid = ++s_lastPid;
+    job->pid = ++m_lastPid;
     job->printMessage(QStringLiteral("Added \"") + job->identifier + QStringLiteral("\" to workplace ")
                       + addedDateTime(now));
-    itemQueue.append(job);
+    items.append(job);
     switch (job->currentJob()) {
     case kxdProgressItem::wrap: {
-        auto employee = employeeBase::make<wrappingEmployee>();
+        auto employee = employeeBase::make<wrappingEmployee>(*this);
         employee->item = job;
         if (!document)
             throw kx::TypeMismatchException(QStringLiteral("workplace.addItem: a wrap job needs its document"));
@@ -100,8 +107,8 @@ void addItem(const std::shared_ptr<kxdProgressItem>& job, const std::shared_ptr<
         break;
     case kxdProgressItem::submit:
         job->incrementTask();
-        if (!hasUploader() && s_submission.submitToAppleStart)
-            s_submission.submitToAppleStart(asArchive(job));
+        if (!hasUploader() && m_submission.submitToAppleStart)
+            m_submission.submitToAppleStart(asArchive(job));
         break;
     case kxdProgressItem::checkStatus: {
         job->displayStatus.clear();
@@ -130,52 +137,52 @@ void addItem(const std::shared_ptr<kxdProgressItem>& job, const std::shared_ptr<
     job->update();
 }
 
-void removeFromQueue(const std::shared_ptr<kxdProgressItem>& job)
+void JobQueue::removeFromQueue(const std::shared_ptr<kxdProgressItem>& job)
 {
     assertMainThread();
-    for (qsizetype i = itemQueue.size() - 1; i >= 0; --i) {
-        if (itemQueue.at(i) == job) {
-            itemQueue.removeAt(i);
+    for (qsizetype i = items.size() - 1; i >= 0; --i) {
+        if (items.at(i) == job) {
+            items.removeAt(i);
             post(kItemIsNoLongerBusy, job);
         }
     }
 }
 
-void removeEmployee(const employeeBase* employee)
+void JobQueue::removeEmployee(const employeeBase* employee)
 {
     assertMainThread();
-    for (qsizetype i = workingEmployees.size() - 1; i >= 0; --i) {
-        if (workingEmployees.at(i).get() == employee) {
-            workingEmployees.removeAt(i);
+    for (qsizetype i = employees.size() - 1; i >= 0; --i) {
+        if (employees.at(i).get() == employee) {
+            employees.removeAt(i);
             return;
         }
     }
 }
 
-void killItem(const std::shared_ptr<kxdProgressItem>& job)
+void JobQueue::killItem(const std::shared_ptr<kxdProgressItem>& job)
 {
     assertMainThread();
     bool found = false;
-    for (qsizetype i = itemQueue.size() - 1; i >= 0; --i) {
-        if (itemQueue.at(i) == job) {
-            itemQueue.removeAt(i);
+    for (qsizetype i = items.size() - 1; i >= 0; --i) {
+        if (items.at(i) == job) {
+            items.removeAt(i);
             found = true;
             break;
         }
     }
     // Always look for the job's process too: a running job is also queued,
     // and a cancel that left its process running would reach its follow-up.
-    for (qsizetype i = workingEmployees.size() - 1; i >= 0; --i) {
-        const auto employee = workingEmployees.at(i);
+    for (qsizetype i = employees.size() - 1; i >= 0; --i) {
+        const auto employee = employees.at(i);
         if (employee->job() == job) {
-            workingEmployees.removeAt(i);
+            employees.removeAt(i);
             employee->terminate();
             found = true;
             break;
         }
     }
     // A submission runs in the one submission shell, not as an employee.
-    if (s_submission.cancel && s_submission.cancel(job))
+    if (m_submission.cancel && m_submission.cancel(job))
         found = true;
     if (!found)
         return;
@@ -184,30 +191,30 @@ void killItem(const std::shared_ptr<kxdProgressItem>& job)
     post(kCancelledItem, job);
 }
 
-void killItemsForWindow(const kxdProgressWindow* window)
+void JobQueue::killItemsForWindow(const kxdProgressWindow* window)
 {
     assertMainThread();
-    for (qsizetype i = itemQueue.size() - 1; i >= 0; --i) {
-        const auto job = itemQueue.at(i);
+    for (qsizetype i = items.size() - 1; i >= 0; --i) {
+        const auto job = items.at(i);
         const auto host = job->window();
         if (host && host.get() == window) {
             job->printMessage(QStringLiteral("workplace.killItemsForWindow"));
-            itemQueue.removeAt(i);
+            items.removeAt(i);
         }
     }
-    for (qsizetype i = workingEmployees.size() - 1; i >= 0; --i) {
-        const auto employee = workingEmployees.at(i);
+    for (qsizetype i = employees.size() - 1; i >= 0; --i) {
+        const auto employee = employees.at(i);
         const auto job = employee->job();
         const auto host = job ? job->window() : nullptr;
         if (host && host.get() == window) {
-            workingEmployees.removeAt(i);
+            employees.removeAt(i);
             employee->terminate();
             job->printMessage(QStringLiteral("workplace.killItemsForWindow"));
         }
     }
 }
 
-void checkingTimerStart()
+void JobQueue::checkingTimerStart()
 {
     assertMainThread();
     if (checkingTimer)
@@ -215,13 +222,13 @@ void checkingTimerStart()
     checkingTimer = std::make_unique<kx::Timer>();
     checkingTimer->setPeriod(kCheckingPeriodMs);
     checkingTimer->setMode(kx::Timer::Mode::Multiple);
-    checkingTimer->setAction([] { checkingTimerFired(); });
+    checkingTimer->setAction([this] { checkingTimerFired(); });
 }
 
-void checkingTimerFired()
+void JobQueue::checkingTimerFired()
 {
     assertMainThread();
-    if (itemQueue.isEmpty()) {
+    if (items.isEmpty()) {
         if (checkingTimer) {
             checkingTimer->setMode(kx::Timer::Mode::Off);
             checkingTimer->setAction({});
@@ -230,7 +237,7 @@ void checkingTimerFired()
         }
         return;
     }
-    const auto snapshot = itemQueue;
+    const auto snapshot = items;
     for (const auto& job : snapshot) {
         auto archive = std::dynamic_pointer_cast<kxdProgressArchive>(job);
         if (!archive || archive->currentTask() != kxdProgressItem::waiting)
@@ -241,33 +248,105 @@ void checkingTimerFired()
     }
 }
 
+void JobQueue::setPackingEmployeeFactory(PackingEmployeeFactory factory)
+{
+    m_packingFactory = std::move(factory);
+}
+
+std::shared_ptr<packingEmployee> JobQueue::makePackingEmployee()
+{
+    if (!m_packingFactory)
+        return employeeBase::make<packingEmployee>(*this);
+    auto employee = m_packingFactory();
+    // A factory makes its employees with employeeBase::make, for the
+    // program's queue: this queue's employee works in this queue's list.
+    employee->joinQueue(*this);
+    return employee;
+}
+
+void JobQueue::setSubmissionStarter(SubmissionStarter starter)
+{
+    m_submission = std::move(starter);
+}
+
+void JobQueue::reset()
+{
+    for (const auto& employee : employees)
+        employee->terminate();
+    employees.clear();
+    items.clear();
+    checkingTimer.reset();
+    helper = kx::FileItem();
+    m_packingFactory = nullptr;
+    m_submission = {};
+}
+
+// The module's names, for the program's queue.
+
+} // namespace workplace
+
+workplace::JobQueue& kxdProgressWindow::jobs()
+{
+    return workplace::programQueue();
+}
+
+workplace::JobQueue& kxdProgressItem::jobs() const
+{
+    if (const auto host = window())
+        return host->jobs();
+    return workplace::programQueue();
+}
+
+namespace workplace {
+
+void addItem(const std::shared_ptr<kxdProgressItem>& job, const std::shared_ptr<kestrixDocument>& document)
+{
+    programQueue().addItem(job, document);
+}
+
+void removeFromQueue(const std::shared_ptr<kxdProgressItem>& job)
+{
+    programQueue().removeFromQueue(job);
+}
+
+void removeEmployee(const employeeBase* employee)
+{
+    programQueue().removeEmployee(employee);
+}
+
+void killItem(const std::shared_ptr<kxdProgressItem>& job)
+{
+    programQueue().killItem(job);
+}
+
+void killItemsForWindow(const kxdProgressWindow* window)
+{
+    programQueue().killItemsForWindow(window);
+}
+
+void checkingTimerStart()
+{
+    programQueue().checkingTimerStart();
+}
+
 void setPackingEmployeeFactory(PackingEmployeeFactory factory)
 {
-    s_packingFactory = std::move(factory);
+    programQueue().setPackingEmployeeFactory(std::move(factory));
 }
 
 std::shared_ptr<packingEmployee> makePackingEmployee()
 {
-    if (s_packingFactory)
-        return s_packingFactory();
-    return employeeBase::make<packingEmployee>();
+    return programQueue().makePackingEmployee();
 }
 
 void setSubmissionStarter(SubmissionStarter starter)
 {
-    s_submission = std::move(starter);
+    programQueue().setSubmissionStarter(std::move(starter));
 }
 
 void resetForTesting()
 {
-    for (const auto& employee : workingEmployees)
-        employee->terminate();
-    workingEmployees.clear();
-    itemQueue.clear();
-    checkingTimer.reset();
-    halvaneEngine = kx::FileItem();
-    s_packingFactory = nullptr;
-    s_submission = {};
+    programQueue().reset();
 }
 
 bool logSigningCommands()

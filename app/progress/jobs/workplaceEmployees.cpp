@@ -40,9 +40,46 @@ employeeBase::employeeBase()
     setMode(Mode::Asynchronous);
 }
 
-void employeeBase::enlist(const std::shared_ptr<employeeBase>& employee)
+void employeeBase::enlist(const std::shared_ptr<employeeBase>& employee, JobQueue& queue)
 {
-    workingEmployees.append(employee);
+    employee->m_queue = &queue;
+    queue.employees.append(employee);
+}
+
+void employeeBase::joinQueue(JobQueue& queue)
+{
+    if (m_queue == &queue)
+        return;
+    std::shared_ptr<employeeBase> self;
+    if (m_queue) {
+        QList<std::shared_ptr<employeeBase>>& working = m_queue->employees;
+        for (qsizetype i = working.size() - 1; i >= 0 && !self; --i)
+            if (working.at(i).get() == this)
+                self = working.takeAt(i);
+    }
+    m_queue = &queue;
+    if (self)
+        queue.employees.append(self);
+}
+
+void employeeBase::addItem(const std::shared_ptr<kxdProgressItem>& job)
+{
+    m_queue->addItem(job);
+}
+
+void employeeBase::removeFromQueue(const std::shared_ptr<kxdProgressItem>& job)
+{
+    m_queue->removeFromQueue(job);
+}
+
+void employeeBase::removeEmployee(const employeeBase* employee)
+{
+    m_queue->removeEmployee(employee);
+}
+
+std::shared_ptr<packingEmployee> employeeBase::makePackingEmployee()
+{
+    return m_queue->makePackingEmployee();
 }
 
 void employeeBase::terminate()
@@ -87,8 +124,9 @@ void wrappingEmployee::start(kestrixDocument& document)
         }
         arguments.append(*words);
     }
-    QString executable = halvaneEngine.nativePath();
-    if (halvaneEngine.isNull() || !halvaneEngine.exists()) {
+    const kx::FileItem& helper = queue().helper;
+    QString executable = helper.nativePath();
+    if (helper.isNull() || !helper.exists()) {
         const QString shared = kx::system::folders::usersShared() + QStringLiteral("/kxhelper");
         item->printMessage(QStringLiteral("Internal copy of the Halvane engine is missing, falling back to shared engine at ")
                            + shared);

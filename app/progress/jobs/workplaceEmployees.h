@@ -22,16 +22,26 @@ class kestrixDocument;
 
 namespace workplace {
 
+class JobQueue;
+class packingEmployee;
+JobQueue& programQueue();
+
 class employeeBase : public kx::Shell {
     Q_OBJECT
 public:
-    // Makes an employee of class T and enters it at the end of the working list.
+    // Makes an employee of class T and enters it at the end of the queue's
+    // working list (without a queue, the program's).
+    template <typename T>
+    static std::shared_ptr<T> make(JobQueue& queue)
+    {
+        std::shared_ptr<T> employee(new T, [](T* object) { object->deleteLater(); });
+        enlist(employee, queue);
+        return employee;
+    }
     template <typename T>
     static std::shared_ptr<T> make()
     {
-        std::shared_ptr<T> employee(new T, [](T* object) { object->deleteLater(); });
-        enlist(employee);
-        return employee;
+        return make<T>(programQueue());
     }
 
     QString command;
@@ -42,9 +52,23 @@ public:
     // The job the employee works for.
     virtual std::shared_ptr<kxdProgressItem> job() const = 0;
 
+    // The queue whose working list holds the employee.
+    JobQueue& queue() const { return *m_queue; }
+    // Moves the employee to the end of `queue`'s working list, out of the one
+    // it was made in.
+    void joinQueue(JobQueue& queue);
+
 protected:
     employeeBase();
-    static void enlist(const std::shared_ptr<employeeBase>& employee);
+    static void enlist(const std::shared_ptr<employeeBase>& employee, JobQueue& queue);
+    // The employee's own queue, under the names its jobs use.
+    void addItem(const std::shared_ptr<kxdProgressItem>& job);
+    void removeFromQueue(const std::shared_ptr<kxdProgressItem>& job);
+    void removeEmployee(const employeeBase* employee);
+    std::shared_ptr<packingEmployee> makePackingEmployee();
+
+private:
+    JobQueue* m_queue = nullptr;
 };
 
 class wrappingEmployee : public employeeBase {

@@ -66,10 +66,11 @@ void releaseUploader()
     uploader.reset();
 }
 
-// Starts the first job waiting for the submission shell, or frees the shell.
-void passSlotOn()
+// Starts the first job of the queue waiting for the submission shell, or
+// frees the shell.
+void passSlotOn(JobQueue& queue)
 {
-    const auto snapshot = itemQueue;
+    const auto snapshot = queue.items;
     for (const auto& queued : snapshot) {
         if (queued->currentTask() != kxdProgressItem::queued)
             continue;
@@ -86,8 +87,8 @@ void passSlotOn()
 void refuse(const std::shared_ptr<kxdProgressArchive>& job, const QString& message)
 {
     job->setError(errorRecord(-1, message), QStringLiteral("workplace.submitToAppleStart"));
-    removeFromQueue(job);
-    passSlotOn();
+    queueOf(job).removeFromQueue(job);
+    passSlotOn(queueOf(job));
 }
 
 } // namespace
@@ -223,7 +224,7 @@ void submitToAppleCompleted(shellWithTag& shell)
         // said, nothing counts as submitted and the next job gets the shell.
         job->printMessage(QStringLiteral("Cancelled workplace.submitToAppleCompleted"));
         job->setSubmissionStatus(kxdProgressArchive::notSubmitted);
-        passSlotOn();
+        passSlotOn(queueOf(job));
         return;
     }
     if (job->submissionLogCompleteAppleResponse)
@@ -277,7 +278,7 @@ void submitToAppleCompleted(shellWithTag& shell)
                 return;
             }
             job->incrementTask();
-            removeFromQueue(job);
+            queueOf(job).removeFromQueue(job);
         }
         else
             error = reportedError();
@@ -286,28 +287,28 @@ void submitToAppleCompleted(shellWithTag& shell)
     if (error) {
         job->printMessage(QString::number(exitCode) + u'\t' + output);
         job->setError(error, QStringLiteral("workplace.submitToAppleCompleted"));
-        removeFromQueue(job);
+        queueOf(job).removeFromQueue(job);
         job->setSubmissionStatus(kxdProgressArchive::submissionFailed);
     }
     else if (job->channel != 2 && job->submissionReceipt.trimmed().isEmpty()) {
         job->printMessage(QStringLiteral("5\tNo receipt issued, Please try later."));
         job->setError(errorRecord(exitCode, QStringLiteral("No receipt issued, Please try later.")),
                       QStringLiteral("workplace.submitToAppleCompleted"));
-        removeFromQueue(job);
+        queueOf(job).removeFromQueue(job);
         // Failed like any other: the row offers to submit again.
         job->setSubmissionStatus(kxdProgressArchive::submissionFailed);
     }
     else if (job->channel == 1) {
         job->printMessage(QStringLiteral("submitted to Apple, given receipt \"") + job->submissionReceipt
                           + QStringLiteral("\", now wait for results."));
-        checkingTimerStart();
+        queueOf(job).checkingTimerStart();
         job->setSubmissionStatus(kxdProgressArchive::submitted);
     }
     else {
         job->printMessage(QStringLiteral("submitted to Apple."));
         job->setSubmissionStatus(kxdProgressArchive::submitted);
     }
-    passSlotOn();
+    passSlotOn(queueOf(job));
 }
 
 bool cancelSubmission(const std::shared_ptr<kxdProgressItem>& job)
@@ -321,7 +322,12 @@ bool cancelSubmission(const std::shared_ptr<kxdProgressItem>& job)
 
 void installNotarizationClient()
 {
-    setSubmissionStarter({[] { return bool(uploader); },
+    installNotarizationClient(programQueue());
+}
+
+void installNotarizationClient(JobQueue& queue)
+{
+    queue.setSubmissionStarter({[] { return bool(uploader); },
                           [](const std::shared_ptr<kxdProgressArchive>& job) { submitToAppleStart(job); },
                           [](const std::shared_ptr<kxdProgressItem>& job) { return cancelSubmission(job); }});
 }

@@ -61,7 +61,11 @@ ToolInvocation notarytoolSubmit(const kxdProgressArchive& job, ASAccount& accoun
 ToolInvocation altoolNotarize(const kxdProgressArchive& job, const ASAccount& account);
 ToolInvocation altoolAppStore(const kxdProgressArchive& job, const ASAccount& account, bool upload);
 
-// Registers the submission with the job queue (start-up; tests).
+class JobQueue;
+
+// Registers the submission with a job queue: the program's wiring with the
+// program's queue; tests (the program's, without one named).
+void installNotarizationClient(JobQueue& queue);
 void installNotarizationClient();
 
 } // namespace workplace

@@ -289,7 +289,7 @@ void progressRow::cancelButton_Action()
         return;
     mitem->printMessage(QStringLiteral("Cancelled by user clicking Cancel Button in the GUI"));
     mitem->setCurrentTask(kxdProgressItem::cancelled);
-    workplace::killItem(mitem);
+    workplace::queueOf(mitem).killItem(mitem);
 }
 
 bool progressRow::actionMenu_MouseDown(int, int)

@@ -81,7 +81,7 @@ void progressRow::actionButton_Action(TWPushButton& button)
     } else if (code == 16) {
         mitem->errorsReset();
         mitem->warningsReset();
-        workplace::addItem(mitem);
+        workplace::queueOf(mitem).addItem(mitem);
         button.setVisible(false);
     }
 }
@@ -99,7 +99,7 @@ void progressRow::startSubmission(TWPushButton& button)
     archive->errorsReset();
     archive->setCurrentJob(kxdProgressItem::submit);
     archive->warningsReset();
-    workplace::addItem(archive);
+    workplace::queueOf(archive).addItem(archive);
     button.setVisible(false);
 }
 
@@ -270,7 +270,7 @@ void progressRow::stapleRun(const kx::FileItem& file)
     auto* row = new progressRow();
     list->insert(list->itemIndex(this) + 1, row, false);
     row->item(record);
-    workplace::addItem(record);
+    workplace::queueOf(record).addItem(record);
 }
 
 void progressRow::removeQuarantine(const kx::FileItem& file)
@@ -300,5 +300,5 @@ void progressRow::retrySubmission()
     archive->errorsReset();
     archive->setCurrentJob(kxdProgressItem::submit);
     archive->warningsReset();
-    workplace::addItem(archive);
+    workplace::queueOf(archive).addItem(archive);
 }

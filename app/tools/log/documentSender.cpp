@@ -6,6 +6,7 @@
 #include "app/controls/small/windowLog.h"
 #include "app/core/kit/BackgroundDrawing.h"
 #include "app/core/services/ShellSettings.h"
+#include "app/core/kit/WindowRegistry.h"
 
 #include "shared/bridge/Bundle.h"
 #include "shared/document/kestrixDocument.h"
@@ -54,10 +55,10 @@ namespace {
 
 const QString kLocation = QStringLiteral("documentSender.collectFiles");
 
+// The registry's seam, which the program's wiring fills.
 documentSender::LogOfWindow& logOfWindow()
 {
-    static documentSender::LogOfWindow lookup;
-    return lookup;
+    return WindowRegistry::instance().document.logOf;
 }
 
 const QString& eol()

@@ -32,8 +32,9 @@ class documentSender : public kx::ui::Window {
 public:
     static inline const QString kComposeService = QStringLiteral("com.apple.share.Mail.compose");
 
-    // The document window's live log, found by the wiring (the document
-    // windows live above this folder).
+    // The document window's live log: the window registry's document.logOf
+    // (the document windows live above this folder); the setter fills that
+    // slot (tests).
     using LogOfWindow = std::function<std::shared_ptr<windowLog>(kx::ui::Window& documentWindow)>;
     static void setLogOfWindow(LogOfWindow lookup);
 

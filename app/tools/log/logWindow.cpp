@@ -4,6 +4,7 @@
 #include "app/controls/small/windowLog.h"
 #include "app/core/kit/AnimationPreferences.h"
 #include "app/core/kit/DocumentWindows.h"
+#include "app/core/kit/WindowRegistry.h"
 
 #include "shared/kit/AtomicSave.h"
 #include "shared/kit/FinderActions.h"
@@ -26,10 +27,10 @@ namespace {
 constexpr qint64 kDefaultReadLimit = qint64(64) * 1024 * 1024;
 qint64 gReadLimit = kDefaultReadLimit;
 
+// The registry's seam, which the program's wiring fills.
 logWindow::LogOfWindow& windowLogLookup()
 {
-    static logWindow::LogOfWindow lookup;
-    return lookup;
+    return WindowRegistry::instance().document.logOf;
 }
 
 const QString& windowEol()

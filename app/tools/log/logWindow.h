@@ -33,7 +33,8 @@ class logWindow : public kx::ui::Window,
                   public NSWindowDelegates::NSWindowDelegate {
 public:
     // How a document window's live log is found: the document windows live
-    // above this folder, so the wiring hands over the lookup.
+    // above this folder, so the window registry's document.logOf, which the
+    // program's wiring fills; the setter fills that slot (tests).
     using LogOfWindow = std::function<std::shared_ptr<windowLog>(kx::ui::Window& documentWindow)>;
     static void setLogOfWindow(LogOfWindow lookup);
 

@@ -30,20 +30,20 @@ const QString kMoveLocation = QStringLiteral("Preferences.dataFolderMove.Action"
 const QString kMoveFailed = QStringLiteral("There was an error that prevented the data folder from being moved.");
 const QString kUpgradeFailed = QStringLiteral("There was a problem upgrading the document structure");
 
-PreferencesShell& shell()
+PreferencesShell& preferencesShell()
 {
     return PreferencesShell::instance();
 }
 
 kx::FileItem currentDataFolder()
 {
-    return shell().dataFolder ? shell().dataFolder() : kx::FileItem();
+    return preferencesShell().dataFolder ? preferencesShell().dataFolder() : kx::FileItem();
 }
 
 void storeDataFolder(const kx::FileItem& folder)
 {
-    if (shell().setDataFolder)
-        shell().setDataFolder(folder);
+    if (preferencesShell().setDataFolder)
+        preferencesShell().setDataFolder(folder);
     else
         Tarnkit::log(QStringLiteral("Preferences: no data folder setting to store"));
 }
@@ -51,10 +51,10 @@ void storeDataFolder(const kx::FileItem& folder)
 // The upgrade of whatever folder the setting now gives; its failure shown.
 void upgradeStructure(const QString& location)
 {
-    if (!shell().upgradeDocumentStructure)
+    if (!preferencesShell().upgradeDocumentStructure)
         return;
     QString reason;
-    if (!shell().upgradeDocumentStructure(reason))
+    if (!preferencesShell().upgradeDocumentStructure(reason))
         Tarnkit::msgBoxError(kUpgradeFailed, reason, location);
 }
 
@@ -141,7 +141,7 @@ void Preferences::showInFinder_Action()
 void Preferences::dataFolderMove_Action()
 {
     for (kx::ui::Window* window : kx::ui::Window::windowsFrontToBack()) {
-        if (shell().isDocumentWindow && shell().isDocumentWindow(*window)) {
+        if (preferencesShell().isDocumentWindow && preferencesShell().isDocumentWindow(*window)) {
             showMessage(QStringLiteral("Please save your Kestrix documents and close their windows before procedding."),
                         QStringLiteral("To prevent against duplication and lost data, please ensure that any open Kestrix "
                                        "documents are saved. Please manually close their windows before trying again.\n\n"

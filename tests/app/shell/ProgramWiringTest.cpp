@@ -14,6 +14,9 @@
 #include "app/document/preflight/XcodeToolsProbe.h"
 #include "app/shell/ProgramWiring.h"
 #include "app/tools/log/logWindow.h"
+#include "app/core/appkit/AppServices.h"
+#include "app/progress/jobs/workplace.h"
+#include "shared/document/DocumentHelpViewer.h"
 
 #include "shared/document/DocumentSigningServices.h"
 #include "shared/document/kestrixDocument.h"
@@ -297,6 +300,45 @@ TEST_F(ProgramWiringTest, NewDocumentsGetTheDocumentWindowWhoseRunsReachTheRunRe
     const auto restored = appKitWindowRestora::windowByClassIdentifier(QStringLiteral("scriptEditorv4rewrite2"));
     EXPECT_NE(dynamic_cast<scriptEditorV4RG2*>(restored.get()), nullptr);
     appKitWindowRestora::registerWindowClass(QStringLiteral("scriptEditorv4rewrite2"), {});
+}
+
+} // namespace
+} // namespace kxtest
+
+namespace kxtest {
+namespace {
+
+// The seams that are not slots of a table: each is filled by the list, and
+// what it hands over is the program's. The document windows, made new or
+// restored, are given the program's one job queue; a document window's log
+// reaches the log tools through the registry; help pages and help anchors
+// reach the program's help viewer.
+TEST_F(ProgramWiringTest, TheSeamsOutsideTheTablesAreFilledWithTheProgramsOwn)
+{
+    WindowRegistry& windows = WindowRegistry::instance();
+    ASSERT_TRUE(windows.document.make && windows.document.logOf);
+    std::shared_ptr<ShellDocumentWindow> made = windows.document.make();
+    auto* editor = dynamic_cast<scriptEditorV4RG2*>(&made->window());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(&editor->jobs(), &workplace::programQueue());
+    EXPECT_EQ(windows.document.logOf(*editor), editor->sharedLog());
+    kx::ui::Window other;
+    EXPECT_EQ(windows.document.logOf(other), nullptr);
+    made->window().Close();
+
+    const auto restored = appKitWindowRestora::windowByClassIdentifier(QStringLiteral("scriptEditorv4rewrite2"));
+    auto* restoredEditor = dynamic_cast<scriptEditorV4RG2*>(restored.get());
+    ASSERT_NE(restoredEditor, nullptr);
+    EXPECT_EQ(&restoredEditor->jobs(), &workplace::programQueue());
+    appKitWindowRestora::registerWindowClass(QStringLiteral("scriptEditorv4rewrite2"), {});
+
+    EXPECT_TRUE(DocumentHelpViewer::hasPageOpener());
+    EXPECT_NE(AppKit::AppServices().helpManager(), nullptr);
+    DocumentHelpViewer::setPageOpener({});
+    AppKit::AppServices::setHelpManager({});
+
+    // The update item's enabler is the list's too, not the start-up's.
+    EXPECT_TRUE(TLUpdateEngineV9::hasMenuItemEnabler());
 }
 
 } // namespace

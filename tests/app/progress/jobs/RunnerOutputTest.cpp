@@ -29,15 +29,24 @@ struct Outcome {
     QString header;
 };
 
+// A wrap job of Sample.app on a counting row, and the runner reading for it.
+struct WrapRun {
+    std::shared_ptr<RowDouble> row = std::make_shared<RowDouble>();
+    std::shared_ptr<kxdProgressItem> job = std::make_shared<kxdProgressItem>();
+    std::shared_ptr<workplace::wrappingEmployee> employee = workplace::employeeBase::make<workplace::wrappingEmployee>();
+    WrapRun()
+    {
+        job->identifier = "Sample.app";
+        job->setRow(row);
+        job->setCurrentJob(kxdProgressItem::wrap);
+        employee->item = job;
+    }
+};
+
 Outcome feed(const QList<QByteArray>& pieces)
 {
-    auto row = std::make_shared<RowDouble>();
-    auto job = std::make_shared<kxdProgressItem>();
-    job->identifier = "Sample.app";
-    job->setRow(row);
-    job->setCurrentJob(kxdProgressItem::wrap);
-    auto employee = workplace::employeeBase::make<workplace::wrappingEmployee>();
-    employee->item = job;
+    const WrapRun run;
+    const auto& [row, job, employee] = run;
     for (const QByteArray& piece : pieces)
         employee->consumeOutput(piece);
     employee->finishOutput();
@@ -74,6 +83,41 @@ TEST(RunnerOutputTest, TaskLinesAdvanceOnce)
     QByteArray output = kOutput;
     output.replace("!KXEO\t{\"code\":7,\"message\":\"bad\",\"type\":\"t\"}\r\n", "");
     EXPECT_EQ(feed({output}).task, 3);
+}
+
+
+// A line lays the record's row out once, whichever step it takes: into the
+// first task, between tasks, to the end; a processed file reloads only the
+// row's file.
+TEST(RunnerOutputTest, EachLineLaysTheRowOutOnce)
+{
+    kxtest::Sandbox sandbox;
+    const WrapRun run;
+    const auto& [row, job, employee] = run;
+    struct Step {
+        QByteArray line;
+        qint64 task;
+        int layouts;
+        int fileLoads;
+    };
+    const Step steps[] = {
+        {"!p+f\tSample\tModify:Sign:Verify\n", kxdProgressItem::notStarted, 0, 0},
+        {"!p:s\tSample\t0\n", kxdProgressItem::modify, 1, 0},
+        {"!p:p\tSample\t/Out/Sample.app\n", kxdProgressItem::modify, 0, 1},
+        {"!p:s\tSample\t1\n", kxdProgressItem::sign, 1, 0},
+        {"!p:s\tSample\t2\n", kxdProgressItem::verify, 1, 0},
+        {"!p:s\tSample\t3\n", kxdProgressItem::completed, 1, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.line.toStdString());
+        const int layouts = row->progressUpdates;
+        const int fileLoads = row->fileUpdates;
+        employee->consumeOutput(step.line);
+        EXPECT_EQ(job->currentTask(), step.task);
+        EXPECT_EQ(row->progressUpdates - layouts, step.layouts);
+        EXPECT_EQ(row->fileUpdates - fileLoads, step.fileLoads);
+    }
+    workplace::removeEmployee(employee.get());
 }
 
 } // namespace

@@ -165,5 +165,55 @@ TEST_F(WorkplaceTest, StatusPoll)
     ASSERT_TRUE(workplace::checkingTimer);
 }
 
+
+// A window's jobs go to the queue the window was given: queued, worked on,
+// polled and cancelled there, and the program's queue sees none of it. An
+// employee its queue's factory made works in that queue's list.
+class OwnQueueWindow : public WindowDouble {
+public:
+    explicit OwnQueueWindow(workplace::JobQueue& queue) : m_queue(queue) {}
+    workplace::JobQueue& jobs() override { return m_queue; }
+
+private:
+    workplace::JobQueue& m_queue;
+};
+
+TEST_F(WorkplaceTest, AWindowsJobsStayInTheQueueItWasGiven)
+{
+    workplace::JobQueue own;
+    own.setPackingEmployeeFactory([] { return workplace::employeeBase::make<CheckingDouble>(); });
+    auto row = std::make_shared<RowDouble>();
+    row->host = std::make_shared<OwnQueueWindow>(own);
+    auto check = std::make_shared<kxdProgressArchive>();
+    check->identifier = "own.zip";
+    check->setRow(row);
+    check->setCurrentJob(kxdProgressItem::checkStatus);
+
+    ASSERT_EQ(&workplace::queueOf(check), &own);
+    workplace::queueOf(check).addItem(check);
+    EXPECT_EQ(own.items, (QList<std::shared_ptr<kxdProgressItem>>{check}));
+    ASSERT_EQ(own.employees.size(), 1);
+    EXPECT_EQ(&own.employees.first()->queue(), &own);
+    EXPECT_TRUE(own.checkingTimer);
+    EXPECT_TRUE(workplace::itemQueue.isEmpty());
+    EXPECT_TRUE(workplace::workingEmployees.isEmpty());
+    EXPECT_FALSE(workplace::checkingTimer);
+    EXPECT_EQ(delivered(), QStringList{"itemIsBusy:own.zip"});
+
+    // The program's queue knows nothing of it; its own cancels it.
+    workplace::killItem(check);
+    EXPECT_EQ(own.items.size(), 1);
+    own.killItem(check);
+    EXPECT_TRUE(own.items.isEmpty());
+    EXPECT_TRUE(own.employees.isEmpty());
+    EXPECT_EQ(check->currentTask(), kxdProgressItem::cancelled);
+    EXPECT_EQ(delivered(), QStringList{"cancelledItem:own.zip"});
+    own.reset();
+
+    // A record in no window, and no record, go to the program's queue.
+    EXPECT_EQ(&workplace::queueOf(job(0, "loose.app")), &workplace::programQueue());
+    EXPECT_EQ(&workplace::queueOf(nullptr), &workplace::programQueue());
+}
+
 } // namespace
 } // namespace kxtest
