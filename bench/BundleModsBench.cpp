@@ -10,8 +10,8 @@
 //   bundle_mods_bench <work folder> [benchmark options]
 #include "app/pages/bundlemods/cGroupBundleMods2.h"
 
-#include "app/document/preflight/halvaneLight.h"
-#include "app/document/runs/documentRunHost.h"
+#include "shared/bundle/gui/halvaneLight.h"
+#include "app/progress/rows/documentRunHost.h"
 
 #include "app/controls/small/TWListboxAquaContentList.h"
 #include "app/controls/small/taskProgress.h"

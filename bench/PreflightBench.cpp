@@ -61,7 +61,7 @@
 #include "app/core/services/NotificationCenter.h"
 #include "app/document/preflight/XcodeToolsProbe.h"
 #include "app/document/preflight/checkingRow.h"
-#include "app/document/preflight/halvaneLight.h"
+#include "shared/bundle/gui/halvaneLight.h"
 #include "app/document/preflight/kx4CheckingThread.h"
 #include "shared/bridge/Foundation.h"
 #include "shared/bundle/BundleListing.h"

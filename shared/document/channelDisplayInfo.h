@@ -4,7 +4,7 @@
 // is the user default "channelDisplayInfo.useAppleNames" of the program's
 // standard domain, read at every call (absent reads as off). Both programs
 // read the long names; the GUI adds the short names, the icons and the
-// switch's setter (app/document/channels/channelDisplayInfo.h).
+// switch's setter (app/core/channels/channelDisplayInfo.h).
 #pragma once
 
 #include <QString>

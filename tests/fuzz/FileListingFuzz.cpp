@@ -13,7 +13,7 @@
 //   control characters as \ooo; with -0 the raw name and a NUL), each line
 //   or record is that name's, whatever ":" or line breaks the names hold.
 
-#include "app/document/preflight/halvaneLightNames.h"
+#include "shared/bundle/gui/halvaneLightNames.h"
 #include "helper/scan/halvaneListingRecords.h"
 
 #include <cstddef>

@@ -170,7 +170,11 @@ class DeclaredTableTest(unittest.TestCase):
             ('app/progress/jobs', 'app/progress/jobs'),
             ('app/progress/rows', 'app/progress'),
             ('app/core/update', 'app/core/update'),
-            ('app/tools/icons', 'app/document, app/pages, app/tools'),
+            ('app/tools/icons', 'app/tools/help, app/tools/icons'),
+            ('app/pages/base', 'app/pages'),
+            ('app/document/window', 'app/document, app/tools'),
+            ('app/core/channels', 'app/core, app/submission'),
+            ('shared/bundle/gui', 'shared GUI halves'),
             ('app/shell/program', 'app/shell'),
         ]
         for folder, name in cases:
@@ -181,6 +185,16 @@ class DeclaredTableTest(unittest.TestCase):
         self.assertIn('kept apart', table.why_not('helper', 'app/core/kit'))
         self.assertIn('kept apart', table.why_not('app/shell', 'helper/run'))
         self.assertIsNone(table.why_not('app/progress/jobs', 'app/submission/accounts'))
+        # The pages stand below the document window that builds them: the
+        # window sees them, they never see it.
+        self.assertIsNone(table.why_not('app/document/window', 'app/pages/base'))
+        for folder in ('app/document/window', 'app/document/runs', 'app/document/preflight'):
+            with self.subTest(folder):
+                self.assertIn('a floor above', table.why_not('app/pages/bundlemods', folder))
+        # What the pages take of a window stands below them.
+        for folder in ('app/core/channels', 'app/progress/rows', 'shared/bundle/gui', 'app/tools/icons'):
+            with self.subTest(folder):
+                self.assertIsNone(table.why_not('app/pages/base', folder))
         self.assertNotIn('Widgets', table.of('shared/kit').qt)
         self.assertNotIn('Gui', table.of('helper').qt)
         self.assertIn('Widgets', table.of('app/progress/rows').qt)

@@ -44,19 +44,25 @@ FLOORS = [
     # archive makers and the notary client, which draw nothing.
     Floor(6, 'app/progress', ('app/progress',), SCREEN),
     Floor(6, 'app/progress/jobs', ('app/progress/jobs',), NO_SCREEN),
-    # The windows. app/tools/help and app/tools/icons are defined early in the
-    # root CMakeLists only because the fuzz tree builds their readers; nothing
-    # below the shell links them (they link shared, shared/bridge/gui and
-    # platform/ui), so they stand here with the other tools.
-    Floor(7, 'app/document, app/pages, app/tools', ('app/document', 'app/pages', 'app/tools'), SCREEN),
+    # The readers the settings pages use (the help book's indexer, the icon
+    # formats). They are defined early in the root CMakeLists only because
+    # the fuzz tree builds them; they link shared, shared/bridge/gui and
+    # platform/ui, and stand below the pages that link them.
+    Floor(7, 'app/tools/help, app/tools/icons', ('app/tools/help', 'app/tools/icons'), SCREEN),
+    # The settings pages: below the document window that builds them, so
+    # what they need of a window (the channel names, the run host, the
+    # bundle inventory) stands lower still and never in app/document.
+    Floor(7, 'app/pages', ('app/pages',), SCREEN),
     # The submission windows (the account editor and selector, the
-    # notarization history, the start view and the manual archive sheet) stand
-    # with the other windows, above the grid, the progress rows and the
-    # records they use; the submission accounts stay low.
+    # notarization history, the start view and the manual archive sheet)
+    # stand above the grid, the progress rows and the records they use; the
+    # submission accounts stay low, and the pages use the account views.
     Floor(7, 'app/submission windows', ('app/submission/accountviews', 'app/submission/history',
                                         'app/submission/start', 'app/submission/manual'), SCREEN),
+    # The document window and the tool windows.
+    Floor(8, 'app/document, app/tools', ('app/document', 'app/tools'), SCREEN),
     # The application object, the wiring list, the window registry, the program.
-    Floor(8, 'app/shell', ('app/shell',), SCREEN),
+    Floor(9, 'app/shell', ('app/shell',), SCREEN),
 ]
 
 # Trees that never see each other, whatever their floors: the two programs

@@ -1,7 +1,7 @@
 // The selector's controls, what they show and the status of each channel.
 #include "app/document/header/IdentitySelectorV14pte3.h"
 
-#include "app/document/channels/channelDisplayInfo.h"
+#include "app/core/channels/channelDisplayInfo.h"
 
 #include "app/controls/wrappers/TWControlAnimator.h"
 #include "app/core/appkit/AppKitColours.h"

@@ -4,7 +4,7 @@
 // channels not chosen and the bus notifications.
 #include "app/document/header/IdentitySelectorV14pte3.h"
 
-#include "app/document/channels/channelDisplayInfo.h"
+#include "app/core/channels/channelDisplayInfo.h"
 #include "app/document/identity/identitySelectorWindow2021.h"
 
 #include "app/core/appkit/AppKitModule.h"

@@ -17,7 +17,7 @@
 #include "app/core/kit/ControlHelpers.h"
 #include "app/core/services/ShellSettings.h"
 #include "app/core/services/icons.h"
-#include "app/document/channels/channelDisplayInfo.h"
+#include "app/core/channels/channelDisplayInfo.h"
 #include "shared/kit/LetterCase.h"
 #include "shared/signing/SecCertificate.h"
 

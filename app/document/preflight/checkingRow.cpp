@@ -4,7 +4,7 @@
 #include "app/core/kit/ControlHelpers.h"
 #include "app/core/kit/WindowRegistry.h"
 #include "app/core/services/icons.h"
-#include "app/document/channels/channelDisplayInfo.h"
+#include "app/core/channels/channelDisplayInfo.h"
 
 #include "shared/kit/Log.h"
 

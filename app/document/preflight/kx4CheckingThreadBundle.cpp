@@ -5,7 +5,7 @@
 // it is on disk, so the lookup there tells.
 #include "app/document/preflight/kx4CheckingThread.h"
 
-#include "app/document/preflight/halvaneLight.h"
+#include "shared/bundle/gui/halvaneLight.h"
 
 #include "shared/kit/UniformTypeIdentifiers.h"
 

@@ -8,7 +8,7 @@
 // the Info.plist, icon and executables rows of the same run.
 #include "app/document/preflight/kx4CheckingThread.h"
 
-#include "app/document/preflight/halvaneLight.h"
+#include "shared/bundle/gui/halvaneLight.h"
 
 #include "shared/bridge/Bundle.h"
 #include "shared/document/DocumentSourceApplication.h"

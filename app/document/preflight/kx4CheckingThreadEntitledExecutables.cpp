@@ -4,7 +4,7 @@
 // neither adds those entitlements itself nor holds them.
 #include "app/document/preflight/kx4CheckingThread.h"
 
-#include "app/document/preflight/halvaneLight.h"
+#include "shared/bundle/gui/halvaneLight.h"
 
 #include "shared/bundle/HardenedRuntimeItems.h"
 #include "shared/document/DocumentDictionary.h"

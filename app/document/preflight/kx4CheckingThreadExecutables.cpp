@@ -5,7 +5,7 @@
 #include "app/document/preflight/ExecutableRules.h"
 #include "app/document/preflight/InfoPlistText.h"
 
-#include "app/document/preflight/halvaneLight.h"
+#include "shared/bundle/gui/halvaneLight.h"
 
 #include "shared/bundle/MachO2020.h"
 #include "shared/bundle/TWSourceApplication.h"

@@ -4,7 +4,7 @@
 //
 #include "app/document/preflight/kx4CheckingThread.h"
 
-#include "app/document/preflight/halvaneLight.h"
+#include "shared/bundle/gui/halvaneLight.h"
 
 #include "app/core/services/sharedStrings.h"
 

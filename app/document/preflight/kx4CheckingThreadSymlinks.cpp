@@ -4,7 +4,7 @@
 // to an item of the application itself. Links that pass get a log line.
 #include "app/document/preflight/kx4CheckingThread.h"
 
-#include "app/document/preflight/halvaneLight.h"
+#include "shared/bundle/gui/halvaneLight.h"
 
 #include "shared/bridge/FileManager.h"
 #include "shared/kit/LetterCase.h"

@@ -3,7 +3,7 @@
 // a new checking thread that gets those rows and starts.
 #include "app/document/runs/documentRuns.h"
 
-#include "app/document/runs/documentRunHost.h"
+#include "app/progress/rows/documentRunHost.h"
 
 #include "app/document/preflight/checkingRow.h"
 #include "app/document/preflight/kx4CheckingThread.h"

@@ -4,7 +4,7 @@
 // unsigned), and one job for the builder joins the chain.
 #include "app/document/runs/documentRuns.h"
 
-#include "app/document/runs/documentRunHost.h"
+#include "app/progress/rows/documentRunHost.h"
 #include "app/document/runs/documentSigningCertificate.h"
 
 #include "app/core/services/FileTypes1.h"

@@ -5,7 +5,7 @@
 // certificate and puts its warning directly above its job.
 #include "app/document/runs/documentRuns.h"
 
-#include "app/document/runs/documentRunHost.h"
+#include "app/progress/rows/documentRunHost.h"
 #include "app/document/runs/documentSigningCertificate.h"
 
 #include "app/core/services/icons.h"

@@ -5,7 +5,7 @@
 // first job handed to the queue at once when the run asks for that).
 #include "app/document/runs/documentRuns.h"
 
-#include "app/document/runs/documentRunHost.h"
+#include "app/progress/rows/documentRunHost.h"
 
 #include "app/controls/views/TWStackView.h"
 #include "app/core/services/icons.h"

@@ -4,7 +4,7 @@
 // application in the progress list.
 #include "app/document/runs/documentRuns.h"
 
-#include "app/document/runs/documentRunHost.h"
+#include "app/progress/rows/documentRunHost.h"
 
 #include "app/controls/small/windowLog.h"
 #include "app/controls/views/TWStackView.h"

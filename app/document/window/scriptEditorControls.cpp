@@ -9,7 +9,7 @@
 #include "app/document/header/IdentitySelectorV14pte3.h"
 #include "app/document/header/cGroupAppInfoShort.h"
 #include "app/document/pagebuild/documentPageBuilder.h"
-#include "app/document/preflight/halvaneLight.h"
+#include "shared/bundle/gui/halvaneLight.h"
 #include "app/document/window/scriptEditorToolbar.h"
 #include "app/document/window/sidebarLabel.h"
 #include "app/document/window/windowTimer.h"

@@ -6,7 +6,7 @@
 #include "app/document/header/IdentitySelectorV14pte3.h"
 #include "app/document/header/cGroupAppInfoShort.h"
 #include "app/document/pagebuild/documentPageBuilder.h"
-#include "app/document/preflight/halvaneLight.h"
+#include "shared/bundle/gui/halvaneLight.h"
 #include "app/document/preflight/kx4CheckingThread.h"
 #include "app/document/runs/documentRuns.h"
 #include "app/document/window/scriptEditorToolbar.h"
@@ -110,7 +110,7 @@ void scriptEditorV4RG2::Event_Open()
 {
     const auto self = std::dynamic_pointer_cast<scriptEditorV4RG2>(weak_from_this().lock());
     if (self)
-        progressRowWindows::setHost(this, self);
+        progressRowWindows::setHost(this, std::shared_ptr<progressRowWindow>(self, m_progress.get()));
     // The window's log is made with the window (the constructor), so that
     // whatever reaches for it before the window opens finds one.
     if (Tarnkit::operatingSystemisAtLeastBigSur)
@@ -286,9 +286,8 @@ workplace::JobQueue& scriptEditorV4RG2::jobs()
 
 void scriptEditorV4RG2::endWorkForClose()
 {
-    jobs().killItemsForWindow(this);
-    if (m_maChecka && m_maChecka->state() != 4)
-        m_maChecka->stop();
+    jobs().killItemsForWindow(m_progress.get());
+    m_launcher->stopChecking();
     if (halvaneLight1().isRunning())
         halvaneLight1().terminate();
     mlastLogNeedsSaving = true;
@@ -322,7 +321,7 @@ void scriptEditorV4RG2::writeSessionLog()
     }
     try {
         kx::TextOutputStream stream = kx::TextOutputStream::create(target);
-        stream.write(mlog->allData());
+        stream.write(log()->allData());
         stream.close();
         mlastLogNeedsSaving = false;
     } catch (const kx::IOException& failure) {

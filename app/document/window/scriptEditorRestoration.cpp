@@ -31,10 +31,10 @@ kx::JSONItem scriptEditorV4RG2::storeData()
     autoSave();
     kx::JSONItem state = kx::JSONItem::newObject();
     state.setValue(kCollapsed, kx::Variant(mainArea().collapsed()));
-    state.setValue(kCurrentPage, kx::Variant(qint64(m_currentPage)));
+    state.setValue(kCurrentPage, kx::Variant(qint64(mcurrentPage())));
     if (mdocument && mdocument->isTransient)
         state.setValue(kIsTransient, kx::Variant(true));
-    state.setValue(kContentsPane, kx::Variant(qint64(mlastSelectedContentsPane)));
+    state.setValue(kContentsPane, kx::Variant(qint64(lastSelectedContentsPane())));
     return state;
 }
 
@@ -47,7 +47,7 @@ void scriptEditorV4RG2::restoreData(const kx::JSONItem& contents, bool& declined
 {
     Q_UNUSED(declined)
     if (contents.isNull())
-        mlog->append(QStringLiteral("scriptEditorV4RG2.restoreData no data"));
+        log()->append(QStringLiteral("scriptEditorV4RG2.restoreData no data"));
     else
         restoreState(contents);
 
@@ -74,9 +74,9 @@ void scriptEditorV4RG2::restoreState(const kx::JSONItem& contents)
         const QString shown = QLatin1Char('"') + Tarnkit::shortpath(path.isEmpty() ? stored.toString() : path)
             + QStringLiteral("\".");
         if (!application || !reason.isEmpty()) {
-            mlog->append(kLogHeading, QStringLiteral("Unable to restore the source app: ") + shown, -1);
+            log()->append(kLogHeading, QStringLiteral("Unable to restore the source app: ") + shown, -1);
         } else {
-            mlog->append(kLogHeading, QStringLiteral("restoreData set the source app -> ") + shown, -1);
+            log()->append(kLogHeading, QStringLiteral("restoreData set the source app -> ") + shown, -1);
             setSourceApp(application, false, false);
         }
     }
@@ -91,7 +91,7 @@ void scriptEditorV4RG2::restoreState(const kx::JSONItem& contents)
     if (contents.hasKey(kCollapsed))
         mainArea().setCollapsed(contents.child(kCollapsed));
     if (contents.hasKey(kContentsPane))
-        mlastSelectedContentsPane = contents.value(kContentsPane).toInt64();
+        setLastSelectedContentsPane(contents.value(kContentsPane).toInt64());
     if (contents.hasKey(kCurrentPage))
         buildPage(std::int64_t(contents.value(kCurrentPage).toInt64()));
 }

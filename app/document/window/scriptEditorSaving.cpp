@@ -106,7 +106,7 @@ void scriptEditorV4RG2::autoSave()
     performSave(false);
     // Whatever the save returned: a failure has shown its own box, and the
     // log keeps the record that a save was attempted here.
-    mlog->append(QStringLiteral("Autosave: ") + mdocument->file().nativePath());
+    log()->append(QStringLiteral("Autosave: ") + mdocument->file().nativePath());
 }
 
 void scriptEditorV4RG2::saveBeforeRun()
@@ -117,7 +117,7 @@ void scriptEditorV4RG2::saveBeforeRun()
     const kx::FileItem settings = mdocument->file().child(DocumentSettingsKeys::kSettingsFile);
     if (settings.exists() && Foundation::NSMutableDictionary::createWithFile(settings))
         return;
-    mlog->append(QStringLiteral("Saving before the run, the helper could not read the document: ")
+    log()->append(QStringLiteral("Saving before the run, the helper could not read the document: ")
                  + mdocument->file().nativePath());
     performSave(false);
 }

@@ -1,9 +1,12 @@
-// The sidebar's and the window's control events: the security switches (one
-// table, securitySwitches), the identity selector, the code-signing options
-// sheet, the application drop, the Finder button, the help button, the
-// interface refresh on activation changes, the section labels and tint, the
-// notes field and the copy of progress headers and messages into the log.
+// The sidebar's and the window's control events: those of the security
+// switches, the identity selector, the code-signing options button and the
+// application box go to the sidebar part (documentSidebar), the progress
+// list's to the progress pane; the help button, the interface refresh on
+// activation changes, the section labels and tint and the notes field are
+// handled here.
 #include "app/document/window/scriptEditorV4RG2.h"
+
+#include "app/document/window/documentSidebar.h"
 
 #include "app/document/header/IdentitySelectorV14pte3.h"
 #include "app/document/header/cGroupAppInfoShort.h"
@@ -47,74 +50,40 @@
 
 namespace {
 
-std::vector<kx::FileItem> filesOfDrag(kx::ui::DragItem& item)
-{
-    std::vector<kx::FileItem> files;
-    for (int i = 0; i < item.itemCount(); ++i) {
-        const kx::FileItem file = kx::ui::DragItem::fileOf(item.itemData(i));
-        if (!file.isNull())
-            files.push_back(file);
-    }
-    return files;
-}
-
 } // namespace
 
 // ---- security switches ----
 
-void scriptEditorV4RG2::applySecuritySwitch(int which, bool value)
-{
-    if (mupdating || !mdocument || !mdocument->codesigning())
-        return;
-    const securitySwitches::entry& e = securitySwitches::table().at(std::size_t(which));
-    kxdCodeSigning& codesigning = *mdocument->codesigning();
-    securitySwitches::write(e, codesigning,
-                            securitySwitches::applied(e, securitySwitches::read(e, codesigning), mdocument->channel(), value));
-    mdocument->markAsDirty(0);
-    if (e.refreshesEntitlements)
-        updateEntitlementsCheckbox();
-}
-
 void scriptEditorV4RG2::securityAppSandbox_Action(TWCheckBox& box)
 {
-    applySecuritySwitch(0, box.value());
+    m_sidebar->applySwitch(0, box.value());
 }
 
 void scriptEditorV4RG2::securityHardenRuntime_Action(TWCheckBox& box)
 {
-    applySecuritySwitch(1, box.value());
+    m_sidebar->applySwitch(1, box.value());
 }
 
 void scriptEditorV4RG2::securityHardenRuntimeUsesEntitlements_Action(TWCheckBox& box)
 {
-    applySecuritySwitch(2, box.value());
+    m_sidebar->applySwitch(2, box.value());
 }
 
 void scriptEditorV4RG2::securityIcon_Open(iconWell& well)
 {
-    well.setImageScaling(3);
-    well.setNSImage(AppKit::NSImage_withName(QStringLiteral("lock.shieldTemplate")));
+    m_sidebar->securityIconOpened(well);
 }
 
 // ---- identity selector and options ----
 
 void scriptEditorV4RG2::identitySelector_channelChanged(IdentitySelectorV14pte3& selector)
 {
-    if (mupdating || !mdocument)
-        return;
-    mdocument->setChannel(selector.selectedChannel());
-    channelChanged();
+    m_sidebar->channelChosen(selector);
 }
 
 void scriptEditorV4RG2::identitySelector_teamChanged(IdentitySelectorV14pte3& selector)
 {
-    if (mupdating || !mdocument)
-        return;
-    if (auto codesigning = mdocument->codesigning())
-        codesigning->setTeam(selector.team());
-    mdocument->markAsDirty(0);
-    twNotificationCenter::send(QString::fromLatin1(kChannelChanged), kx::Variant::fromObject(mdocument),
-                               kx::Variant::fromGuardedObject(guard()));
+    m_sidebar->teamChosen(selector);
 }
 
 void scriptEditorV4RG2::identitySelector_Open(IdentitySelectorV14pte3&) {}
@@ -123,53 +92,35 @@ void scriptEditorV4RG2::codesigningOptions_Open(kx::ui::Control&) {}
 
 void scriptEditorV4RG2::codesigningOptions_Action(kx::ui::Control&)
 {
-    auto options = std::make_shared<advancedOptions>();
-    options->setDocument(mdocument);
-    if (kx::ui::TabPanel* tabs = options->TabPanel1())
-        tabs->setValue(1);
-    options->ShowModalWithin(*this);
+    m_sidebar->showSigningOptions();
 }
 
 // ---- application drop and the Finder button ----
 
 bool scriptEditorV4RG2::appInfo_DragEnter(kx::ui::DragItem&, int)
 {
-    appInfo().setDropHighlightRing(true);
+    m_sidebar->applicationDragEntered();
     return false;
 }
 
 void scriptEditorV4RG2::appInfo_DragExit(kx::ui::DragItem&, int)
 {
-    appInfo().setDropHighlightRing(false);
+    m_sidebar->applicationDragExited();
 }
 
 void scriptEditorV4RG2::appInfo_DropObject(kx::ui::DragItem& item, int)
 {
-    QList<kx::Variant> files;
-    for (const kx::FileItem& file : filesOfDrag(item))
-        files.append(kx::Variant(file));
-    twNotificationCenter::sendDirectly(this, QString::fromLatin1(kHandleDroppedFiles), kx::Variant(files),
-                                       kx::Variant::fromGuardedObject(appInfo().guard()));
+    m_sidebar->applicationDropped(item);
 }
 
 void scriptEditorV4RG2::showSourceAppInFinder_Open(kx::ui::Control& control)
 {
-    auto& button = static_cast<kx::ui::PushButton&>(control);
-    button.setBordered(false);
-    // The system's follow-link arrow, scaled down to the button, never up.
-    kx::ns::Object* image = AppKit::NSImage_withName(QStringLiteral("NSImageNameFollowLinkFreestandingTemplate"));
-    const QImage picture = kx::ui::appkit::imageOfValue(kx::ns::handleValue(kx::ns::handleOf(image)));
-    if (!picture.isNull())
-        button.setImage(QIcon(QPixmap::fromImage(picture)));
+    m_sidebar->finderButtonOpened(control);
 }
 
 void scriptEditorV4RG2::showSourceAppInFinder_Action(kx::ui::Control&)
 {
-    if (!mdocument || !mdocument->sourceApp)
-        return;
-    const kx::FileItem file = mdocument->sourceApp->file();
-    if (!file.isNull())
-        Tarnkit::showInFinder(file);
+    m_sidebar->revealApplication();
 }
 
 // ---- help ----
@@ -186,9 +137,9 @@ void scriptEditorV4RG2::tbHelpButton_Action(kx::ui::Control&)
         return;
     }
     int tab = -1;
-    if (auto* contents = dynamic_cast<cGroupBundleMods2*>(mstaticPanel); contents && contents->thePanel())
+    if (auto* contents = dynamic_cast<cGroupBundleMods2*>(staticPanel()); contents && contents->thePanel())
         tab = contents->thePanel()->value();
-    const helpPages::choice choice = helpPages::forWindow(mmode, m_currentPage, tab);
+    const helpPages::choice choice = helpPages::forWindow(mmode, mcurrentPage(), tab);
     if (choice.what == helpPages::choice::nothing)
         return;
     // An empty page is the help home.
@@ -249,13 +200,5 @@ void scriptEditorV4RG2::documentNotesSave()
 
 void scriptEditorV4RG2::myProgressList_itemAdded(TWStackViewItem& row)
 {
-    if (auto* header = dynamic_cast<progressHeader*>(&row)) {
-        mlog->addDivider(header->leftCaption()->text() + QStringLiteral(" - ") + header->rightCaption()->text());
-    } else if (auto* message = dynamic_cast<progressMessage*>(&row)) {
-        QString text = message->message()->text();
-        const QString explanation = message->explaination()->text();
-        if (!explanation.isEmpty())
-            text += windowLog::kEndOfLine + explanation;
-        mlog->append(text);
-    }
+    m_progress->rowAdded(row);
 }

@@ -41,7 +41,7 @@
 #include "app/core/kit/RecentDocuments.h"
 #include "app/core/services/FileTypes1.h"
 #include "app/core/services/sharedStrings.h"
-#include "app/document/preflight/halvaneLight.h"
+#include "shared/bundle/gui/halvaneLight.h"
 
 #include "shared/bundle/TWSourceApplication.h"
 #include "shared/document/DocumentSigningTeam.h"
@@ -160,7 +160,7 @@ void scriptEditorV4RG2::setSourceApp(std::shared_ptr<TWSourceApplication> app, b
         rebuild = true;
     }
     if (rebuild)
-        buildPageWhenOpen(std::int64_t(General));
+        m_pages->buildWhenOpen(std::int64_t(General));
 }
 
 bool scriptEditorV4RG2::verifyApplicationLink(TWSourceApplication& app)
@@ -224,7 +224,7 @@ void scriptEditorV4RG2::updateLastSourceLink(TWSourceApplication* app)
     // name of its own would place or remove a link outside the folder.
     const QString uuid = mdocument->UUID;
     if (uuid.isEmpty() || kx::safePathComponent(uuid, QStringLiteral("_")) != uuid) {
-        mlog->append(QStringLiteral("setSourceApp"),
+        log()->append(QStringLiteral("setSourceApp"),
                      QStringLiteral("The document's UUID ") + quoted(uuid) + QStringLiteral(" cannot name a file")
                          + QStringLiteral(" while creating the ") + quoted(QStringLiteral("Last-Source"))
                          + QStringLiteral(" link at ") + folder.nativePath(),
@@ -244,7 +244,7 @@ void scriptEditorV4RG2::updateLastSourceLink(TWSourceApplication* app)
         link.remove();
     QString error;
     if (!Tarnkit::createSymbolicLink(link, destination, error))
-        mlog->append(QStringLiteral("setSourceApp"),
+        log()->append(QStringLiteral("setSourceApp"),
                      error + QStringLiteral(" while creating the ") + quoted(QStringLiteral("Last-Source"))
                          + QStringLiteral(" link at ") + link.nativePath(),
                      -1);
@@ -393,7 +393,7 @@ void scriptEditorV4RG2::startViewToNewDocument(const std::shared_ptr<TWSourceApp
             Tarnkit::msgBoxError(QStringLiteral("There was an error importing the data for ") + quoted(previous.name())
                                      + QStringLiteral("."),
                                  error, kLocationDropped);
-        mlog->insertLog(importLog);
+        log()->insertLog(importLog);
     }
 
     document->markAsDirty(0);

@@ -9,8 +9,9 @@
 #include "app/document/header/IdentitySelectorV14pte3.h"
 #include "app/document/header/cGroupAppInfoShort.h"
 #include "app/document/pagebuild/documentPageBuilder.h"
-#include "app/document/preflight/kx4CheckingThread.h"
 #include "app/document/runs/documentRuns.h"
+#include "app/document/window/documentMenus.h"
+#include "app/document/window/documentSidebar.h"
 #include "app/document/window/scriptEditorToolbar.h"
 #include "app/document/window/securitySwitches.h"
 #include "app/document/window/sidebarLabel.h"
@@ -38,7 +39,6 @@
 
 #include "shared/bundle/TWSourceApplication.h"
 #include "shared/document/DocumentSigningTeam.h"
-#include "shared/document/dynamicTextReplacement.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdCodeSigning.h"
 #include "shared/kit/BitMasks.h"
@@ -66,9 +66,11 @@
 scriptEditorV4RG2::scriptEditorV4RG2()
     : kx::ui::Window(kx::ui::Window::Type::Document),
       m_toolbar(std::make_unique<scriptEditorToolbar>()),
-      m_pageBuilder(std::make_unique<documentPageBuilder>(*this)),
-      m_runs(std::make_unique<documentRuns>(*this)),
-      mlog(std::make_shared<windowLog>())
+      m_pages(std::make_unique<documentPageStack>(*this)),
+      m_launcher(std::make_unique<documentRunLauncher>(*this)),
+      m_sidebar(std::make_unique<documentSidebar>(*this)),
+      m_menus(std::make_unique<documentMenus>(*this)),
+      m_progress(std::make_unique<documentProgressPane>(*this))
 {
     Layout();
     CreateControls();
@@ -77,16 +79,6 @@ scriptEditorV4RG2::scriptEditorV4RG2()
 }
 
 scriptEditorV4RG2::~scriptEditorV4RG2() = default;
-
-documentPageBuilder& scriptEditorV4RG2::pageBuilder()
-{
-    return *m_pageBuilder;
-}
-
-void scriptEditorV4RG2::setPageBuilder(std::unique_ptr<documentPageBuilder> builder)
-{
-    m_pageBuilder = std::move(builder);
-}
 
 // ---- the window's events ----
 
@@ -125,22 +117,15 @@ void scriptEditorV4RG2::setDocument(std::shared_ptr<kestrixDocument> document)
     if (!document)
         return;
     mdocument = std::move(document);
-    mupdating = true;
-    buildPageWhenOpen(std::int64_t(General));
-    const std::shared_ptr<kxdCodeSigning> codesigning = mdocument->codesigning();
-    identitySelector().setTeam(codesigning ? codesigning->team() : nullptr);
-    identitySelector().setSelectedChannel(mdocument->channel());
-    showChannelSwitches();
-    updateEntitlementsCheckbox();
-    const auto source = std::dynamic_pointer_cast<TWSourceApplication>(mdocument->sourceApp);
-    appInfo().displayAppInfo(source);
-    showSourceAppInFinder().setVisible(source != nullptr);
+    setUpdating(true);
+    m_pages->buildWhenOpen(std::int64_t(General));
+    m_sidebar->showDocument();
     setMode(documentEditor);
     if (nwo) {
         nwo->Close();
         nwo = nullptr;
     }
-    mupdating = false;
+    setUpdating(false);
 }
 
 void scriptEditorV4RG2::setMode(std::int64_t mode)
@@ -152,51 +137,22 @@ void scriptEditorV4RG2::setMode(std::int64_t mode)
                              + QString::number(handle()));
 }
 
-bool scriptEditorV4RG2::showCoreOptions() const
-{
-    return mdocument && mdocument->infoPlist() && mdocument->infoPlist()->hasKey(QStringLiteral("CFBundleIdentifier"));
-}
-
 void scriptEditorV4RG2::channelChanged()
 {
     if (!mdocument)
         return;
-    showChannelSwitches();
+    m_sidebar->showChannelSwitches();
     updateEntitlementsCheckbox();
     twNotificationCenter::send(QString::fromLatin1(kChannelChanged), kx::Variant::fromObject(mdocument),
                                kx::Variant::fromGuardedObject(guard()));
     mdocument->markAsDirty(0);
     // Read again: the rows follow the document as it stands now.
-    pageBuilder().applyChannelToHiddenRows(std::int64_t(mdocument->channel()));
-}
-
-void scriptEditorV4RG2::showChannelSwitches()
-{
-    const auto codesigning = mdocument ? mdocument->codesigning() : nullptr;
-    if (!codesigning)
-        return;
-    const bool was = mupdating;
-    mupdating = true;
-    for (const securitySwitches::entry& e : securitySwitches::table())
-        if (e.channelBit)
-            static_cast<TWCheckBox*>(tableControl(e.controlNumber))
-                ->setValue(securitySwitches::ticked(e, *codesigning, mdocument->channel()));
-    mupdating = was;
+    m_pages->builder().applyChannelToHiddenRows(std::int64_t(mdocument->channel()));
 }
 
 void scriptEditorV4RG2::updateEntitlementsCheckbox()
 {
-    if (!mdocument || !mdocument->codesigning())
-        return;
-    const auto codesigning = mdocument->codesigning();
-    const quint64 channel = mdocument->channel();
-    const bool sandbox = Tarnkit::hasBitSet(codesigning->appSandbox(), channel);
-    const bool hardened = Tarnkit::hasBitSet(codesigning->hardenRuntime(), channel);
-    const bool was = mupdating;
-    mupdating = true;
-    securityHardenRuntimeUsesEntitlements().setEnabled(!sandbox && hardened);
-    securityHardenRuntimeUsesEntitlements().setValue(sandbox || !Tarnkit::hasBitSet(codesigning->hardenRuntime(), 16));
-    mupdating = was;
+    m_sidebar->showEntitlementsSwitch();
 }
 
 void scriptEditorV4RG2::splashScreenShow()
@@ -229,7 +185,7 @@ kx::FileItem scriptEditorV4RG2::logFilePreviousSession()
 
 QString scriptEditorV4RG2::logAllData() const
 {
-    return mlog->allData();
+    return m_progress->log()->allData();
 }
 
 void scriptEditorV4RG2::showLog()
@@ -258,34 +214,22 @@ void scriptEditorV4RG2::buildPage(int page)
 
 void scriptEditorV4RG2::buildPage(std::int64_t page)
 {
-    pageBuilder().buildPage(page);
-}
-
-void scriptEditorV4RG2::buildPageWhenOpen(std::int64_t page)
-{
-    // Before the window opens only the page is noted: its opening builds the
-    // page once, with the document and the application it has by then (a
-    // new window is given both before it opens, and each built the page).
-    if (!isOpen() && !isClosed()) {
-        setMcurrentPage(page);
-        return;
-    }
-    buildPage(page);
+    m_pages->builder().buildPage(page);
 }
 
 void scriptEditorV4RG2::logAppend(const QString& label, const QString& text, double duration)
 {
-    mlog->append(label, text, duration);
+    log()->append(label, text, duration);
 }
 
 void scriptEditorV4RG2::logAppend(const QString& text)
 {
-    mlog->append(text);
+    log()->append(text);
 }
 
 void scriptEditorV4RG2::logInsert(const QString& text)
 {
-    mlog->insertLog(text);
+    log()->insertLog(text);
 }
 
 bool scriptEditorV4RG2::isBusy() const
@@ -295,75 +239,45 @@ bool scriptEditorV4RG2::isBusy() const
 
 void scriptEditorV4RG2::deleteAllProgress()
 {
-    myProgressList().deleteAllItems();
+    m_progress->deleteAll();
 }
 
 void scriptEditorV4RG2::insertProgressRow(int index, std::shared_ptr<kxdProgressItem> item)
 {
-    auto* row = new progressRow();
-    myProgressList().insert(std::clamp<std::int64_t>(index, 0, myProgressList().count), row, false);
-    row->item(item);
+    m_progress->insertRow(index, item);
 }
 
 void scriptEditorV4RG2::removeProgressRow(std::shared_ptr<kxdProgressItem> item)
 {
-    TWStackView& list = myProgressList();
-    for (std::int64_t i = 0; i < list.count; ++i) {
-        auto* row = dynamic_cast<progressRow*>(list.item(i));
-        if (row && row->item() == item) {
-            list.remove(row, false);
-            return;
-        }
-    }
+    m_progress->removeRow(item);
 }
 
 void scriptEditorV4RG2::addProgressMessage(const QString& message)
 {
-    myProgressList().append(new progressMessage(message, QString(), icons::note()), true);
+    m_progress->addMessage(message);
 }
 
 int scriptEditorV4RG2::progressRowCount() const
 {
-    return int(const_cast<scriptEditorV4RG2*>(this)->myProgressList().count);
+    return m_progress->rowCount();
 }
 
 // ---- the runs: the run launcher's, forwarded ----
 
-namespace {
-
-scriptEditorV4RG2::runRecord& theRunRecord()
-{
-    static scriptEditorV4RG2::runRecord record;
-    return record;
-}
-
-// Records nothing: the program has no run record to keep.
-class idleTracker : public documentRunTracker {
-public:
-    void setCheckpoint(const QString&) override {}
-};
-
-} // namespace
-
-void scriptEditorV4RG2::setRunRecord(runRecord record)
-{
-    theRunRecord() = std::move(record);
-}
-
 std::unique_ptr<documentRunTracker> scriptEditorV4RG2::startWithMethodName(const QString& method,
                                                                            const QString& firstCheckpoint)
 {
-    if (theRunRecord())
-        if (std::unique_ptr<documentRunTracker> tracker = theRunRecord()(method, firstCheckpoint))
-            return tracker;
-    return std::make_unique<idleTracker>();
+    return documentRunLauncher::startWithMethodName(method, firstCheckpoint);
 }
 
-std::int64_t scriptEditorV4RG2::sharingDelegate() const
+documentRuns& scriptEditorV4RG2::runs()
 {
-    if (!isOpen())
-        return 0;
-    return NSSharingServiceDelegates::delegateHandle(static_cast<const NSSharingServiceDelegates::NSSharingServiceDelegate*>(this));
+    return m_launcher->runs();
+}
+
+void scriptEditorV4RG2::setRuns(std::unique_ptr<documentRuns> runs)
+{
+    m_launcher->setRuns(std::move(runs));
 }
 
 twNotificationCenter::ListenerReferencePtr scriptEditorV4RG2::listenerReference()
@@ -371,53 +285,36 @@ twNotificationCenter::ListenerReferencePtr scriptEditorV4RG2::listenerReference(
     return twNotificationCenter::ListenerReference::to(static_cast<twNotificationListener*>(this), guard());
 }
 
-documentRuns& scriptEditorV4RG2::runs()
-{
-    return *m_runs;
-}
-
-void scriptEditorV4RG2::setRuns(std::unique_ptr<documentRuns> runs)
-{
-    m_runs = std::move(runs);
-}
-
 void scriptEditorV4RG2::progressAddHeader(const QString& caption)
 {
-    m_runs->progressAddHeader(caption);
+    runs().progressAddHeader(caption);
 }
 
 std::shared_ptr<kxdProgressItem> scriptEditorV4RG2::wrappedApplication()
 {
-    return m_runs->wrappedApplication();
+    return runs().wrappedApplication();
 }
 
 bool scriptEditorV4RG2::cancelWrap()
 {
-    return m_runs->cancelWrap();
+    return runs().cancelWrap();
 }
 
 void scriptEditorV4RG2::performChecking()
 {
-    m_runs->performChecking();
+    runs().performChecking();
 }
 
 void scriptEditorV4RG2::performWrap(bool wrapOnly)
 {
     saveBeforeRun();
-    m_runs->performWrap(wrapOnly);
+    runs().performWrap(wrapOnly);
 }
 
 void scriptEditorV4RG2::addPackingItemsToProgressWithProgressItem(std::shared_ptr<kxdProgressItem> item, bool startNow,
                                                                   std::shared_ptr<TWSourceApplication> wrappedApplication,
                                                                   int position)
 {
-    // The archive names' tokens: from the given application when there is
-    // one (a pack of the source itself), else the document's own replacer.
-    std::shared_ptr<dynamicTextReplacement> replacer = mdocument ? mdocument->textReplacer : nullptr;
-    if (wrappedApplication) {
-        replacer = std::make_shared<dynamicTextReplacement>();
-        replacer->wrappedApplication = wrappedApplication;
-    }
-    m_runs->addPackingItemsToProgressWithProgressItem(item, startNow, replacer, position);
+    m_launcher->addPackingItemsToProgressWithProgressItem(item, startNow, wrappedApplication, position);
 }
 

@@ -5,16 +5,22 @@
 //
 // The window is a frame around parts it owns. Its 34 controls come from one
 // table (scriptEditorControls.cpp) and are reached through typed accessors
-// over that table, not fields; each concern keeps its handlers in a source
-// file of its own (Process menu, page list, sidebar events, notes, lifecycle
-// members). The operations are virtual so tests subclass and record.
-//
-// The runs (wrap, pack, check) are the run launcher's: until it is linked
-// the run members only write a log line.
+// over that table, not fields. The parts keep the state and the work of one
+// concern each: the page stack (documentPageStack, the page builder's host),
+// the progress pane (documentProgressPane, the progress rows' host, with the
+// log), the run launcher (documentRunLauncher: the runs, the checking thread,
+// the run record), the sidebar (documentSidebar: security switches, identity
+// selector, application box) and the menus (documentMenus: the bar's
+// bindings, enabling and commands, the Process pull-down). The window's
+// control handlers and operations hand their work to the parts; they stay
+// virtual members of the window so tests subclass and record.
 #pragma once
 
 #include "app/document/pagebuild/documentPageHost.h"
-#include "app/document/runs/documentRunHost.h"
+#include "app/document/window/documentPageStack.h"
+#include "app/document/window/documentProgressPane.h"
+#include "app/document/window/documentRunLauncher.h"
+#include "app/progress/rows/documentRunHost.h"
 #include "app/document/window/documentNotes.h"
 
 #include "app/controls/chrome/TWPartialToolbar.h"
@@ -39,8 +45,9 @@
 #include <vector>
 
 class cGroupAppInfoShort;
-class documentPageBuilder;
+class documentMenus;
 class documentRuns;
+class documentSidebar;
 class halvaneLight;
 class iconWell;
 class IdentitySelectorV14pte3;
@@ -105,8 +112,6 @@ class NSDictionary;
 
 class scriptEditorV4RG2 : public kx::ui::Window,
                           public documentRunHost,
-                          public documentPageHost,
-                          public progressRowWindow,
                           public shell::QuitLogWindow,
                           public twNotificationListener,
                           public TWRestorableWindow,
@@ -150,11 +155,11 @@ public:
     virtual cGroupAppInfoShort& appInfo();
     virtual kx::ui::PushButton& showSourceAppInFinder();
     virtual TWScrollView& TWScrollView20201();
-    kx::ui::PagePanel& PagePanel1() override;
+    virtual kx::ui::PagePanel& PagePanel1();
     virtual kx::ui::TextArea& notesField();
     TWStackView& myProgressList() override;
-    TWStackView& mainArea() override;
-    TWPartialToolbar& partialToolbar() override;
+    virtual TWStackView& mainArea();
+    virtual TWPartialToolbar& partialToolbar();
     virtual TWPopupMenu& tbWrapButton();
     virtual TWFakeWindowTitle& TWFakeWindowTitle1();
     halvaneLight& halvaneLight1() override;
@@ -170,7 +175,7 @@ public:
     NSWindowCloseAnimation& closeAnimation();
     TWWallpaperConcealer& TWWC();
     kx::ui::ProgressWheel& rowProgress() override;
-    TWSourceList& pageSelector() override;
+    virtual TWSourceList& pageSelector();
 
     // ---- control handlers ----
     virtual void tbHelpButton_Action(kx::ui::Control& button);
@@ -250,14 +255,10 @@ public:
     virtual bool EditEditinheritedentitlements();
     virtual bool FileShowinFinder();
     virtual bool EditAdvancedOptions();
-    virtual bool viewWrappingLog();
     virtual bool EditDebuggingEntitlements();
-    virtual bool viewlastWrappingSessionLog();
-    virtual bool viewDebugLog();
     virtual bool HelpContactTarnwellforsupportorFeedback();
     virtual bool EditDumpHalvaneLightDatabase();
     virtual bool FileWrapApplication();
-    virtual bool viewClearResults();
     virtual bool ViewNotarizationHistory();
 
     // ---- saving, autosave and title (scriptEditorSaving.cpp) ----
@@ -348,7 +349,7 @@ public:
     std::int64_t mode() const { return mmode; }
     virtual void setMode(std::int64_t mode);
     // Whether the document's Info.plist settings hold "CFBundleIdentifier".
-    bool showCoreOptions() const override;
+    bool showCoreOptions() const { return m_pages->showCoreOptions(); }
 
     // ---- ShellDocumentWindow ----
     kx::ui::Window& window() override { return *this; }
@@ -364,27 +365,27 @@ public:
     void addProgressMessage(const QString& message) override;
     int progressRowCount() const override;
 
-    // ---- documentPageHost ----
-    controlsHolder* staticPanel() const override { return mstaticPanel; }
-    void setStaticPanel(controlsHolder* page) override { mstaticPanel = page; }
-    std::vector<std::weak_ptr<kx::ui::Control>>& hideForAppStore() override { return mhideForAppStore; }
-    std::int64_t mcurrentPage() const override { return m_currentPage; }
-    void setMcurrentPage(std::int64_t page) override { m_currentPage = page; }
-    std::int64_t lastSelectedContentsPane() const override { return mlastSelectedContentsPane; }
-    void setLastSelectedContentsPane(std::int64_t tab) override { mlastSelectedContentsPane = tab; }
-    bool updating() const override { return mupdating; }
-    void setUpdating(bool value) override { mupdating = value; }
+    // ---- the page stack's state (documentPageStack) ----
+    controlsHolder* staticPanel() const { return m_pages->staticPanel(); }
+    void setStaticPanel(controlsHolder* page) { m_pages->setStaticPanel(page); }
+    std::vector<std::weak_ptr<kx::ui::Control>>& hideForAppStore() { return m_pages->hideForAppStore(); }
+    std::int64_t mcurrentPage() const { return m_pages->mcurrentPage(); }
+    void setMcurrentPage(std::int64_t page) { m_pages->setMcurrentPage(page); }
+    std::int64_t lastSelectedContentsPane() const { return m_pages->lastSelectedContentsPane(); }
+    void setLastSelectedContentsPane(std::int64_t tab) { m_pages->setLastSelectedContentsPane(tab); }
+    bool updating() const { return m_pages->updating(); }
+    void setUpdating(bool value) { m_pages->setUpdating(value); }
 
     // ---- documentRunHost ----
-    std::shared_ptr<windowLog> sharedLog() override { return mlog; }
+    std::shared_ptr<windowLog> sharedLog() override { return m_progress->sharedLog(); }
     twNotificationCenter::ListenerReferencePtr listenerReference() override;
-    std::shared_ptr<kx4CheckingThread> maChecka() const override { return m_maChecka; }
-    void setMaChecka(std::shared_ptr<kx4CheckingThread> thread) override { m_maChecka = std::move(thread); }
+    std::shared_ptr<kx4CheckingThread> maChecka() const override { return m_launcher->maChecka(); }
+    void setMaChecka(std::shared_ptr<kx4CheckingThread> thread) override { m_launcher->setMaChecka(std::move(thread)); }
     // The program's run record, when the program gave the windows one.
     std::unique_ptr<documentRunTracker> startWithMethodName(const QString& method, const QString& firstCheckpoint) override;
-    using runRecord = std::function<std::unique_ptr<documentRunTracker>(const QString& method, const QString& checkpoint)>;
-    static void setRunRecord(runRecord record);
-    // The run launcher (a test may put a recording one in its place).
+    using runRecord = documentRunLauncher::runRecord;
+    static void setRunRecord(runRecord record) { documentRunLauncher::setRunRecord(std::move(record)); }
+    // The run launcher's runs (a test may put a recording one in its place).
     documentRuns& runs();
     void setRuns(std::unique_ptr<documentRuns> runs);
     virtual bool cancelWrap();
@@ -396,13 +397,15 @@ public:
     kx::FileItem logFilePreviousSession() override;
     QString logAllData() const override;
 
-    // ---- progressRowWindow ----
-    windowLog* log() override { return mlog.get(); }
-    // The job queue its maker gave it (the program's until then).
-    workplace::JobQueue& jobs() override;
+    // ---- the progress pane (documentProgressPane): the rows' host ----
+    documentProgressPane& progressPane() { return *m_progress; }
+    windowLog* log() { return m_progress->log(); }
+    // The job queue its maker gave it (the program's until then); its
+    // progress pane hands it to the rows.
+    workplace::JobQueue& jobs();
     void setJobs(workplace::JobQueue& jobs) { m_jobs = &jobs; }
     // The native delegate the window registered for sharing when it opened.
-    std::int64_t sharingDelegate() const override;
+    std::int64_t sharingDelegate() const { return m_progress->sharingDelegate(); }
 
     // ---- state ----
     std::int64_t documentNotesStatus() const { return m_notes.status(); }
@@ -412,10 +415,6 @@ public:
     // The control of table row `number` (1 to 34; 29 is the toolbar's slot).
     kx::ui::Control* tableControl(int number) const { return m_controls.at(std::size_t(number - 1)); }
 
-    // The page builder (a test may put a recording one in its place).
-    documentPageBuilder& pageBuilder();
-    void setPageBuilder(std::unique_ptr<documentPageBuilder> builder);
-
 protected:
     // The control of table row `number` (1 to 34), as its class.
     template <typename T>
@@ -423,18 +422,8 @@ protected:
     {
         return *static_cast<T*>(m_controls.at(std::size_t(number - 1)));
     }
-    void pagePanelFadeIn();
 
 private:
-    // Builds the page, or, before the window opens, makes it the page its
-    // opening builds.
-    void buildPageWhenOpen(std::int64_t page);
-    // ---- menus and commands' own ----
-    // One of the four property-list editors on the document's own dictionary.
-    void editDictionary(const char* handler, std::shared_ptr<Foundation::NSDictionary> dictionary,
-                        const QString& title, const QString& subtitle);
-    // A log window on one of the document's log files (none when it is missing).
-    bool openDocumentLog(const char* handler, kx::FileItem file, const QString& title);
 
     // ---- saving and file commands' own ----
     // Move To and Rename act on the package: true when there is one; a
@@ -471,39 +460,25 @@ private:
     void startViewToUploadOnly();
 
     friend struct scriptEditorControlsAccess;
-    void dispatchProcessTag(const QString& tag);
     // Counts this window's jobs and checks on its busy indicator: a job
     // queued or a check started adds a user task, a job leaving the queue or
     // cancelled ends one. False for a name it does not handle.
     bool countBusyWork(const QString& name, const kx::Variant& value, const kx::Variant& sender);
-    void repackOrPack(bool pack);
-    void chooseApplication();
-    bool sourceApplicationMissing();
-    void applySecuritySwitch(int which, bool value);
-    // Ticks the channel's switches (App Sandbox, Hardened) from the document.
-    void showChannelSwitches();
-    // A message row with the caution icon after the list's last row.
-    void addCautionRow(const QString& message, const QString& explanation);
 
     std::array<kx::ui::Control*, 34> m_controls{};
     std::unique_ptr<scriptEditorToolbar> m_toolbar;
-    std::unique_ptr<documentPageBuilder> m_pageBuilder;
-    std::unique_ptr<documentRuns> m_runs;
-    std::shared_ptr<kx4CheckingThread> m_maChecka;
+    std::unique_ptr<documentPageStack> m_pages;
+    std::unique_ptr<documentRunLauncher> m_launcher;
+    std::unique_ptr<documentSidebar> m_sidebar;
+    std::unique_ptr<documentMenus> m_menus;
     std::shared_ptr<kestrixDocument> mdocument;
-    std::shared_ptr<windowLog> mlog;
+    std::unique_ptr<documentProgressPane> m_progress;
     workplace::JobQueue* m_jobs = nullptr;
-    bool mupdating = false;
     bool mlastLogNeedsSaving = false;
     // The close's questions were answered and its fade has started: the
     // close at the end of the fade (or one asked meanwhile) goes through
     // without asking again.
     bool m_closeAnswered = false;
-    std::int64_t m_currentPage = 0;
-    controlsHolder* mstaticPanel = nullptr;
-    std::int64_t mlastSelectedContentsPane = 0;
     std::int64_t mmode = 0;
-    std::vector<std::weak_ptr<kx::ui::Control>> mhideForAppStore;
     documentNotes m_notes;
-    int m_fadeCall = 0;
 };

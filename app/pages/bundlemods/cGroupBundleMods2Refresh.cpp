@@ -8,7 +8,7 @@
 #include "app/pages/items/bundleModificationRow.h"
 #include "app/pages/rows/helpFolderRow.h"
 
-#include "app/document/runs/documentRunHost.h"
+#include "app/progress/rows/documentRunHost.h"
 
 #include "app/controls/views/TWGridView.h"
 #include "app/controls/views/TWStackView.h"

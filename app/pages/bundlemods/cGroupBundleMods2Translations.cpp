@@ -8,7 +8,7 @@
 // letter case (the helper reads the text the same way).
 #include "app/pages/bundlemods/cGroupBundleMods2.h"
 
-#include "app/document/preflight/halvaneLight.h"
+#include "shared/bundle/gui/halvaneLight.h"
 
 #include "app/controls/small/TWListboxAquaContentList.h"
 #include "app/controls/views/TWGridView.h"

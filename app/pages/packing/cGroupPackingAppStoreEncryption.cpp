@@ -6,7 +6,7 @@
 #include "app/core/appkit/iconWell.h"
 #include "app/core/appkit/macOSThemeColors.h"
 #include "app/core/services/ShellSettings.h"
-#include "app/document/channels/channelDisplayInfo.h"
+#include "app/core/channels/channelDisplayInfo.h"
 
 #include "shared/document/kestrixDocument.h"
 #include "shared/kit/BitMasks.h"

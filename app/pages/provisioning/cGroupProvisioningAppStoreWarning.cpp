@@ -5,7 +5,7 @@
 #include "app/core/appkit/AppKitImages.h"
 #include "app/core/appkit/iconWell.h"
 #include "app/core/services/icons.h"
-#include "app/document/channels/channelDisplayInfo.h"
+#include "app/core/channels/channelDisplayInfo.h"
 
 #include "shared/document/kestrixDocument.h"
 #include "shared/kit/LetterCase.h"

@@ -6,7 +6,7 @@
 #include "app/controls/small/TWSwitch.h"
 #include "app/controls/wrappers/TWGroupBox.h"
 #include "app/core/appkit/iconWell.h"
-#include "app/document/channels/channelDisplayInfo.h"
+#include "app/core/channels/channelDisplayInfo.h"
 
 #include "shared/bundle/provisioningProfileObject.h"
 #include "shared/document/DocumentSigningTeam.h"

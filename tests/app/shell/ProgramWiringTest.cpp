@@ -3,7 +3,7 @@
 // later part removes its own names from the list); and what the list wires is
 // reached the way the program reaches it.
 #include "app/document/window/scriptEditorV4RG2.h"
-#include "app/document/runs/documentRunHost.h"
+#include "app/progress/rows/documentRunHost.h"
 #include "tests/app/shell/AppFixture.h"
 
 #include "app/core/kit/DocumentShellServices.h"

@@ -20,7 +20,7 @@
 #include "app/core/services/SecurityInterfaceImages.h"
 #include "app/core/services/ShellSettings.h"
 #include "app/core/services/icons.h"
-#include "app/document/channels/channelDisplayInfo.h"
+#include "app/core/channels/channelDisplayInfo.h"
 #include "shared/kit/NotificationBus.h"
 #include "shared/signing/SecCertificate.h"
 #include "shared/signing/codesigningTeam.h"

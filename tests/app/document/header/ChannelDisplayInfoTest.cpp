@@ -5,7 +5,7 @@
 #include "tests/app/controls/views/ItemViewFixture.h"
 #include "tests/support/Program.h"
 
-#include "app/document/channels/channelDisplayInfo.h"
+#include "app/core/channels/channelDisplayInfo.h"
 
 #include "app/core/appkit/AppKitImages.h"
 #include "platform/ui/appkit/NSImage.h"

@@ -8,7 +8,7 @@
 #include "tests/support/SigningKeychain.h"
 
 #include "app/document/header/IdentitySelectorV14pte3.h"
-#include "app/document/channels/channelDisplayInfo.h"
+#include "app/core/channels/channelDisplayInfo.h"
 #include "app/document/identity/identitySelectorWindow2021.h"
 
 #include "app/controls/lists/TWSourceList.h"

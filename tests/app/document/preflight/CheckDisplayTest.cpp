@@ -12,7 +12,7 @@
 #include "app/core/appkit/AppKitImages.h"
 #include "app/core/kit/ControlHelpers.h"
 #include "app/core/kit/WindowRegistry.h"
-#include "app/document/channels/channelDisplayInfo.h"
+#include "app/core/channels/channelDisplayInfo.h"
 #include "app/document/preflight/checkingRow.h"
 #include "app/document/preflight/kx4CheckingThread.h"
 

@@ -5,7 +5,7 @@
 // "kind: text @level [function]" lines.
 #pragma once
 
-#include "app/document/preflight/halvaneLight.h"
+#include "shared/bundle/gui/halvaneLight.h"
 #include "app/document/preflight/kx4CheckingThread.h"
 
 #include "shared/bridge/Foundation.h"

@@ -3,7 +3,7 @@
 // and items that a signed bundle must not hold; rows are read back with SQL
 // (and a dump with the sqlite3 tool). Then the queue and its events, the
 // annotations, and a check run's gathering of the inventory on its thread.
-#include "app/document/preflight/halvaneLight.h"
+#include "shared/bundle/gui/halvaneLight.h"
 #include "app/document/preflight/kx4CheckingThread.h"
 
 #include "shared/bundle/BundleListing.h"

@@ -6,7 +6,7 @@
 #include "app/core/appkit/iconWell.h"
 #include "app/core/services/icons.h"
 #include "app/document/preflight/checkingRow.h"
-#include "app/document/preflight/halvaneLight.h"
+#include "shared/bundle/gui/halvaneLight.h"
 #include "app/document/preflight/kx4CheckingThread.h"
 
 #include "app/controls/small/taskProgress.h"

@@ -6,10 +6,10 @@
 // notifications, as the window is; its progress rows find it as their window.
 #pragma once
 
-#include "app/document/runs/documentRunHost.h"
+#include "app/progress/rows/documentRunHost.h"
 #include "app/document/runs/documentRuns.h"
 
-#include "app/document/preflight/halvaneLight.h"
+#include "shared/bundle/gui/halvaneLight.h"
 #include "app/document/preflight/kx4CheckingThread.h"
 
 #include "app/controls/small/taskProgress.h"

@@ -11,7 +11,7 @@
 #include "app/core/kit/WindowRegistry.h"
 #include "app/core/services/MainMenuBar.h"
 #include "app/core/services/ShellSettings.h"
-#include "app/document/preflight/halvaneLight.h"
+#include "shared/bundle/gui/halvaneLight.h"
 #include "app/pages/advanced/advancedOptions.h"
 #include "app/progress/rows/progressMessage.h"
 #include "app/submission/accounts/ASAccount.h"

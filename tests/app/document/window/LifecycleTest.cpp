@@ -12,7 +12,7 @@
 #include "app/core/kit/DocumentWindows.h"
 #include "app/core/services/FileTypes1.h"
 #include "app/core/services/NotificationCenter.h"
-#include "app/document/preflight/halvaneLight.h"
+#include "shared/bundle/gui/halvaneLight.h"
 
 #include "shared/kit/KitStartup.h"
 

@@ -5,7 +5,7 @@
 #include "tests/app/document/window/WindowFixture.h"
 
 #include "app/core/services/MainMenuBar.h"
-#include "app/document/preflight/halvaneLight.h"
+#include "shared/bundle/gui/halvaneLight.h"
 
 #include "shared/bridge/Bundle.h"
 #include "shared/document/kxdSubmission.h"

@@ -23,7 +23,7 @@
 #include "platform/ui/controls/PushButton.h"
 #include "platform/ui/controls/Canvas.h"
 #include "platform/ui/controls/ProgressWheel.h"
-#include "app/document/preflight/halvaneLight.h"
+#include "shared/bundle/gui/halvaneLight.h"
 #include "app/document/preflight/kx4CheckingThread.h"
 #include "app/progress/jobs/workplace.h"
 #include "platform/ui/kernel/InputState.h"

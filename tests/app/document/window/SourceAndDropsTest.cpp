@@ -11,7 +11,7 @@
 #include "app/controls/chrome/TWPartialToolbar.h"
 #include "app/controls/wrappers/TWSidebar.h"
 #include "app/core/kit/DocumentShellServices.h"
-#include "app/document/preflight/halvaneLight.h"
+#include "shared/bundle/gui/halvaneLight.h"
 #include "app/document/window/scriptEditorToolbar.h"
 #include "app/submission/manual/manuallyAddArchive.h"
 #include "app/submission/start/splashScreen.h"

@@ -7,7 +7,7 @@
 #include "tests/app/controls/views/ItemViewFixture.h"
 #include "tests/support/Fixtures.h"
 
-#include "app/document/preflight/halvaneLight.h"
+#include "shared/bundle/gui/halvaneLight.h"
 #include "app/document/window/scriptEditorV4RG2.h"
 
 #include "app/document/header/IdentitySelectorV14pte3.h"

@@ -17,7 +17,7 @@
 #include "app/controls/small/TWSwitch.h"
 #include "app/controls/wrappers/RadoCanvasDelegates.h"
 #include "app/core/appkit/iconWell.h"
-#include "app/document/channels/channelDisplayInfo.h"
+#include "app/core/channels/channelDisplayInfo.h"
 
 #include "shared/document/DocumentSigningTeam.h"
 #include "shared/document/kxdCodeSigning.h"

@@ -11,7 +11,7 @@
 
 #include "app/controls/small/textFieldWithTag.h"
 #include "app/core/appkit/iconWell.h"
-#include "app/document/channels/channelDisplayInfo.h"
+#include "app/core/channels/channelDisplayInfo.h"
 
 #include "shared/kit/NSMutableDictionary.h"
 #include "shared/kit/NotificationBus.h"

@@ -2,7 +2,7 @@
 // halvaneLight.
 #pragma once
 
-#include "app/document/preflight/halvaneLight.h"
+#include "shared/bundle/gui/halvaneLight.h"
 
 #include <QHash>
 #include <QList>

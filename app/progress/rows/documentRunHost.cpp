@@ -1,4 +1,4 @@
-#include "app/document/runs/documentRunHost.h"
+#include "app/progress/rows/documentRunHost.h"
 
 #include "app/progress/jobs/workplace.h"
 

@@ -1,4 +1,4 @@
-#include "app/document/channels/channelDisplayInfo.h"
+#include "app/core/channels/channelDisplayInfo.h"
 
 #include "app/core/appkit/AppKitImages.h"
 #include "app/core/kit/AnimationPreferences.h"

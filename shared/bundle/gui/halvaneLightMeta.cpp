@@ -1,7 +1,7 @@
 // Annotations of inventory rows: meta rows of key and value texts, found by
 // the item's place on disk or by its path inside the bundle, optionally with
 // everything listed below it.
-#include "app/document/preflight/halvaneLight.h"
+#include "shared/bundle/gui/halvaneLight.h"
 
 #include "platform/core/RuntimeException.h"
 #include "platform/core/SQLiteDatabase.h"

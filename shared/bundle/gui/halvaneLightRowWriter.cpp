@@ -1,4 +1,4 @@
-#include "app/document/preflight/halvaneLightRowWriter.h"
+#include "shared/bundle/gui/halvaneLightRowWriter.h"
 
 namespace {
 

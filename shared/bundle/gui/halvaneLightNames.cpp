@@ -1,4 +1,4 @@
-#include "app/document/preflight/halvaneLightNames.h"
+#include "shared/bundle/gui/halvaneLightNames.h"
 
 #include <QHashFunctions>
 

@@ -1,9 +1,9 @@
 // The inventory's reads: the queue of listings, the events, reset, terminate,
 // the count and the dump. Processing a listing is in halvaneLightListing.cpp,
 // the annotations in halvaneLightMeta.cpp.
-#include "app/document/preflight/halvaneLight.h"
-#include "app/document/preflight/halvaneLightBundleRows.h"
-#include "app/document/preflight/halvaneLightNames.h"
+#include "shared/bundle/gui/halvaneLight.h"
+#include "shared/bundle/gui/halvaneLightBundleRows.h"
+#include "shared/bundle/gui/halvaneLightNames.h"
 
 #include "shared/bundle/BundleListing.h"
 

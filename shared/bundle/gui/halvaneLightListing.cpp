@@ -2,10 +2,10 @@
 // a files row, classified from file's wording, and carries the id of the
 // innermost bundle that holds it; after the last waiting listing a closing
 // pass mends the few rows that a bundle listed after them also holds.
-#include "app/document/preflight/halvaneLight.h"
-#include "app/document/preflight/halvaneLightBundleRows.h"
-#include "app/document/preflight/halvaneLightNames.h"
-#include "app/document/preflight/halvaneLightRowWriter.h"
+#include "shared/bundle/gui/halvaneLight.h"
+#include "shared/bundle/gui/halvaneLightBundleRows.h"
+#include "shared/bundle/gui/halvaneLightNames.h"
+#include "shared/bundle/gui/halvaneLightRowWriter.h"
 
 #include "shared/bundle/BundleListing.h"
 #include "shared/kit/FileNames.h"

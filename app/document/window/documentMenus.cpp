@@ -1,0 +1,384 @@
+#include "app/document/window/documentMenus.h"
+
+#include "app/document/window/scriptEditorV4RG2.h"
+
+#include "shared/bundle/gui/halvaneLight.h"
+
+#include "app/pages/advanced/advancedOptions.h"
+#include "app/submission/accounts/ASAccount.h"
+
+#include "app/controls/small/taskProgress.h"
+#include "app/controls/small/windowLog.h"
+#include "app/controls/views/TWStackView.h"
+#include "app/core/kit/DocumentWindows.h"
+#include "app/core/kit/WindowRegistry.h"
+#include "app/core/services/sharedStrings.h"
+
+#include "shared/bridge/Bundle.h"
+#include "shared/document/DocumentDictionary.h"
+#include "shared/document/kestrixDocument.h"
+#include "shared/document/kxdSubmission.h"
+#include "shared/kit/ApplicationInfo.h"
+#include "shared/kit/FinderActions.h"
+#include "shared/kit/Log.h"
+#include "shared/kit/MessageBoxError.h"
+#include "shared/kit/NSMutableDictionary.h"
+#include "shared/kit/NativeWorkspace.h"
+#include "shared/kit/SupportReports.h"
+
+#include "platform/foundation/Url.h"
+#include "platform/ui/interaction/Interaction.h"
+#include "platform/ui/interaction/ModalResponse.h"
+#include "platform/ui/interaction/SavePanel.h"
+#include "platform/ui/kernel/InputState.h"
+#include "platform/ui/menus/MenuBar.h"
+#include "platform/ui/menus/MenuItem.h"
+#include "platform/ui/menus/MenuResponder.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString kMenusLocation = QStringLiteral("scriptEditorV4RG2.");
+
+// The bundle identifier of the application that opens mail links, empty when
+// there is none.
+QString mailApplicationIdentifier()
+{
+    const auto placeholder = kx::ns::Url::URLWithString(QStringLiteral("mailto:someone@example.com"));
+    const auto application = AppKit::Workspace::sharedWorkspace()->URLForApplicationToOpenURL(placeholder.get());
+    if (!application)
+        return {};
+    const auto bundle = Foundation::Bundle::bundleWithURL(application.get());
+    return bundle ? bundle->bundleIdentifier() : QString();
+}
+
+} // namespace
+
+documentMenus::documentMenus(scriptEditorV4RG2& window)
+    : m_window(window)
+{
+}
+
+std::shared_ptr<kestrixDocument> documentMenus::document() const
+{
+    return m_window.document();
+}
+
+// ---- bindings ----
+
+void documentMenus::bindHandlers()
+{
+    // The window's command, or one only the menus answer.
+    using command = bool (scriptEditorV4RG2::*)();
+    using ownCommand = bool (documentMenus::*)();
+    struct binding {
+        const char* name;
+        command handler;
+        ownCommand own = nullptr;
+    };
+    // The bar matches names without regard to letter case: `viewWrappingLog`
+    // answers the item ViewWrappingLog.
+    static const binding bindings[] = {
+        {"FileClose", &scriptEditorV4RG2::FileClose},
+        {"FileSave", &scriptEditorV4RG2::FileSave},
+        {"FileSaveAs", &scriptEditorV4RG2::FileSaveAs},
+        {"EditEditEntitlements", &scriptEditorV4RG2::EditEditEntitlements},
+        {"EditEditInfoplist", &scriptEditorV4RG2::EditEditInfoplist},
+        {"EditEditinheritedentitlements", &scriptEditorV4RG2::EditEditinheritedentitlements},
+        {"FileShowinFinder", &scriptEditorV4RG2::FileShowinFinder},
+        {"EditAdvancedOptions", &scriptEditorV4RG2::EditAdvancedOptions},
+        {"viewWrappingLog", nullptr, &documentMenus::viewWrappingLog},
+        {"EditDebuggingEntitlements", &scriptEditorV4RG2::EditDebuggingEntitlements},
+        {"viewlastWrappingSessionLog", nullptr, &documentMenus::viewlastWrappingSessionLog},
+        {"viewDebugLog", nullptr, &documentMenus::viewDebugLog},
+        {"HelpContactTarnwellforsupportorFeedback", &scriptEditorV4RG2::HelpContactTarnwellforsupportorFeedback},
+        {"FileMovefileto", &scriptEditorV4RG2::FileMovefileto},
+        {"FileRename", &scriptEditorV4RG2::FileRename},
+        {"fileDuplicate", &scriptEditorV4RG2::fileDuplicate},
+        {"EditDumpHalvaneLightDatabase", &scriptEditorV4RG2::EditDumpHalvaneLightDatabase},
+        {"FileWrapApplication", &scriptEditorV4RG2::FileWrapApplication},
+        {"viewClearResults", nullptr, &documentMenus::viewClearResults},
+        {"ViewNotarizationHistory", &scriptEditorV4RG2::ViewNotarizationHistory},
+    };
+    for (const binding& entry : bindings) {
+        const QString name = QString::fromLatin1(entry.name);
+        if (const ownCommand own = entry.own) {
+            m_window.menuHandlers().add(name, [this, own](kx::ui::MenuItem&) { return (this->*own)(); });
+            continue;
+        }
+        const command handler = entry.handler;
+        scriptEditorV4RG2* window = &m_window;
+        m_window.menuHandlers().add(name, [window, handler](kx::ui::MenuItem&) { return (window->*handler)(); });
+    }
+}
+
+// ---- enabling ----
+
+namespace {
+
+void enableItem(kx::ui::MenuItem* item)
+{
+    if (item)
+        item->setEnabled(true);
+}
+
+void captionItem(kx::ui::MenuItem* item, const QString& text)
+{
+    if (item && item->Text() != text)
+        item->setText(text);
+}
+
+} // namespace
+
+void documentMenus::enableItems()
+{
+    // The rules read the document, the window and the keyboard afresh; they
+    // enable and caption, the bar has already disabled what is not automatic.
+    // Without a document only the dump and the log can be enabled.
+    const scriptEditorV4RG2::barItems items = m_window.menuItems();
+    const std::shared_ptr<kestrixDocument> document = m_window.document();
+
+    if (document && !document->file().isNull())
+        enableItem(items.FileShowinFinder());
+    captionItem(items.FileShowinFinder(), sharedStrings::kCaptionShowInFinder());
+
+    if (m_window.mode() != scriptEditorV4RG2::documentEditor) {
+        captionItem(items.ViewWrappingLog(), QStringLiteral("Log"));
+    } else {
+        captionItem(items.ViewWrappingLog(), QStringLiteral("Current Wrapping Log"));
+        if (document) {
+            // The two file probes of a refresh: a known path is not enough.
+            const kx::FileItem previous = document->logFilePreviousSession();
+            if (!previous.isNull() && previous.exists())
+                enableItem(items.ViewLastWrappingSessionLog());
+            const kx::FileItem debug = document->logFileDebugging();
+            if (!debug.isNull() && debug.exists())
+                enableItem(items.ViewDebugLog());
+            for (kx::ui::MenuItem* item :
+                 {items.FileRename(), items.FileDuplicate(), items.FileMovefileto(), items.FileSave(), items.FileSaveAs(),
+                  items.EditAdvancedOptions(), items.EditDebuggingEntitlements(), items.EditEditEntitlements(),
+                  items.EditEditInfoplist(), items.EditEditinheritedentitlements()})
+                enableItem(item);
+            // Whether the account still exists is the command's question.
+            if (document->submission() && !document->submission()->appleAccountID().isEmpty())
+                enableItem(items.ViewNotarizationHistory());
+            if (!m_window.busyIndicator().isBusy())
+                enableItem(items.ViewClearResults());
+        }
+    }
+
+    // The dump is there only with Option held. The bar enables it by itself
+    // (the window answers its name), so here it is enabled exactly while the
+    // reader holds a database: without one there is nothing to dump.
+    if (kx::ui::MenuItem* dump = items.EditDumpHalvaneLightDatabase()) {
+        const bool option = kx::ui::InputState::optionKey();
+        dump->setVisible(option);
+        if (option)
+            dump->setEnabled(m_window.halvaneLight1().database() != nullptr);
+    }
+
+    if (document && document->sourceApp)
+        enableItem(items.FileWrapApplication());
+
+    if (m_window.log() && m_window.log()->hasData())
+        enableItem(items.ViewWrappingLog());
+}
+
+// ---- property-list editors ----
+
+void documentMenus::editDictionary(const char* handler, std::shared_ptr<Foundation::NSDictionary> dictionary,
+                                   const QString& title, const QString& subtitle)
+{
+    if (!dictionary)
+        return;
+    const auto& edit = WindowRegistry::instance().propertyListEditor.edit;
+    if (!edit) {
+        Tarnkit::log(kMenusLocation + QString::fromLatin1(handler) + QStringLiteral(" no property-list editor to open"));
+        return;
+    }
+    // The editor works on the document's own dictionary, so its edits are
+    // the document's.
+    kx::ui::Window* editor = edit(std::move(dictionary));
+    if (!editor)
+        return;
+    Tarnkit::title(*editor, title, subtitle);
+    Tarnkit::showWhenReady(*editor);
+}
+
+bool documentMenus::EditEditInfoplist()
+{
+    if (document())
+        editDictionary("EditEditInfoplist", document()->infoPlist(), m_window.title(),
+                       QStringLiteral("Information Property List"));
+    return true;
+}
+
+bool documentMenus::EditEditEntitlements()
+{
+    if (document())
+        editDictionary("EditEditEntitlements", document()->entitlements(), QStringLiteral("Entitlements"), m_window.title());
+    return true;
+}
+
+bool documentMenus::EditEditinheritedentitlements()
+{
+    if (document())
+        editDictionary("EditEditinheritedentitlements", document()->entitlementsInherited,
+                       QStringLiteral("Inherited Entitlements"), m_window.title());
+    return true;
+}
+
+bool documentMenus::EditDebuggingEntitlements()
+{
+    if (document())
+        editDictionary("EditDebuggingEntitlements", document()->entitlementsDebugging(),
+                       QStringLiteral("Debugging Entitlements"), m_window.title());
+    return true;
+}
+
+// ---- Finder, options, logs ----
+
+bool documentMenus::FileShowinFinder()
+{
+    if (document() && !document()->file().isNull())
+        Tarnkit::showInFinder(document()->file());
+    return true;
+}
+
+bool documentMenus::EditAdvancedOptions()
+{
+    auto options = std::make_shared<advancedOptions>();
+    options->setDocument(document());
+    options->ShowModalWithin(m_window);
+    return true;
+}
+
+bool documentMenus::viewWrappingLog()
+{
+    m_window.showLog();
+    return true;
+}
+
+bool documentMenus::openDocumentLog(const char* handler, kx::FileItem file, const QString& title)
+{
+    if (file.isNull() || !file.exists())
+        return true;
+    const auto& open = WindowRegistry::instance().log.open;
+    if (!open) {
+        Tarnkit::log(kMenusLocation + QString::fromLatin1(handler) + QStringLiteral(" no log window to open"));
+        return true;
+    }
+    kx::ui::Window* viewer = open(file);
+    if (!viewer)
+        return true;
+    if (!title.isEmpty())
+        viewer->setTitle(title);
+    Tarnkit::showWhenReady(*viewer);
+    return true;
+}
+
+bool documentMenus::viewlastWrappingSessionLog()
+{
+    if (!document())
+        return false;
+    return openDocumentLog("viewlastWrappingSessionLog", document()->logFilePreviousSession(),
+                           QStringLiteral("\"") + m_window.title() + QStringLiteral("\" - Last Session Log"));
+}
+
+bool documentMenus::viewDebugLog()
+{
+    if (!document())
+        return false;
+    // The log window keeps the title its file gives it.
+    return openDocumentLog("viewDebugLog", document()->logFileDebugging(), {});
+}
+
+// ---- support request ----
+
+bool documentMenus::HelpContactTarnwellforsupportorFeedback()
+{
+    // A document that was never saved has nothing to send along: the
+    // application's general feedback mail answers instead.
+    if (!document() || document()->file().isNull())
+        return false;
+    if (mailApplicationIdentifier().compare(QStringLiteral("com.apple.mail"), Qt::CaseInsensitive) == 0) {
+        const auto& sheet = WindowRegistry::instance().supportRequest.sheet;
+        if (sheet)
+            sheet(m_window, document());
+        else
+            Tarnkit::log(kMenusLocation + QStringLiteral("HelpContactTarnwellforsupportorFeedback no support request window"));
+        return true;
+    }
+    // Another mail program (or none): a mail with the reports first, then
+    // the window's log.
+    Tarnkit::createEmailToVendor(Tarnkit::infoLocalizedAppName() + QStringLiteral(" Support request"),
+                                 m_window.log() ? m_window.log()->allData() : QString(),
+                                 Tarnkit::infoPublisherSupportEmail(), true, false);
+    return true;
+}
+
+// ---- inventory dump ----
+
+bool documentMenus::EditDumpHalvaneLightDatabase()
+{
+    kx::ui::SavePanel panel;
+    panel.allowedFileTypes = {QStringLiteral("com.rado.database.sqlite")};
+    panel.nameFieldStringValue = m_window.title() + QStringLiteral(" HVL dump.sqlite");
+    const kx::ui::PanelResult answer = kx::ui::Interaction::current()->runSavePanel(panel, m_window.widget());
+    if (answer.response != kx::ui::ModalResponse::OK || answer.paths.isEmpty())
+        return true;
+    const kx::FileItem file(answer.paths.first());
+    if (m_window.halvaneLight1().dumpToFile(file))
+        Tarnkit::showInFinder(file);
+    return true;
+}
+
+// ---- wrap, results, history ----
+
+bool documentMenus::FileWrapApplication()
+{
+    m_window.performWrap(false);
+    return true;
+}
+
+bool documentMenus::viewClearResults()
+{
+    // Rows of running work stay while it runs.
+    if (!m_window.busyIndicator().isBusy())
+        m_window.myProgressList().deleteAllItems();
+    return true;
+}
+
+bool documentMenus::ViewNotarizationHistory()
+{
+    if (!document() || !document()->submission())
+        return true;
+    const QString identifier = document()->submission()->appleAccountID();
+    const std::shared_ptr<ASAccount> account = ASAccount::findAccountViaID(identifier);
+    if (!account) {
+        Tarnkit::msgBoxError(QStringLiteral("Unable to find the Apple Submission Account \"") + identifier
+                                 + QStringLiteral("\"."),
+                             QStringLiteral("Please check the Kestrix preferences Accounts Page to see if this account "
+                                            "still exists."),
+                             kMenusLocation + QStringLiteral("ViewNotarizationHistory"));
+        return true;
+    }
+    WindowRegistry& registry = WindowRegistry::instance();
+    if (registry.history.accountOf) {
+        // The back-most window showing the account comes to the front.
+        QList<kx::ui::Window*> windows = kx::ui::Window::windowsFrontToBack();
+        std::reverse(windows.begin(), windows.end());
+        for (kx::ui::Window* window : windows) {
+            if (window && window != &m_window && !account->ID.isEmpty() && registry.history.accountOf(*window) == account->ID) {
+                window->Show();
+                return true;
+            }
+        }
+    }
+    if (registry.history.open)
+        registry.history.open(account);
+    else
+        Tarnkit::log(kMenusLocation + QStringLiteral("ViewNotarizationHistory no notarization history window"));
+    return true;
+}

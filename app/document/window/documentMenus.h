@@ -1,0 +1,85 @@
+// The document window's menus: the bindings of its command handlers to the
+// shared menu bar's items by name, the enabling rules run before a menu shows,
+// the commands' bodies and the Process pull-down of the title-bar band. Most commands hand the document to another window
+// of the program, reached through the window registry; a registry entry
+// nobody filled writes a line to the log and the command goes on. The
+// window's command members forward here, so the bar still calls the window
+// (and a subclass's replacement). The window owns one for its life. Main
+// thread only.
+#pragma once
+
+#include "platform/core/FileItem.h"
+
+#include <QString>
+
+#include <memory>
+
+class kestrixDocument;
+class scriptEditorV4RG2;
+class TWPopupMenu;
+
+namespace kx::ui {
+class Control;
+}
+
+namespace Foundation {
+class NSDictionary;
+}
+
+class documentMenus {
+public:
+    explicit documentMenus(scriptEditorV4RG2& window);
+    documentMenus(const documentMenus&) = delete;
+    documentMenus& operator=(const documentMenus&) = delete;
+
+    // Binds the window's command handlers to the bar's items by name.
+    void bindHandlers();
+    // Enables the items the window answers now, captions two and shows or
+    // hides the dump (the bar has already disabled what is not automatic).
+    void enableItems();
+
+    // The commands: true when handled (a cancelled panel too), false lets the
+    // application's handler of the same name answer.
+    bool EditEditInfoplist();
+    bool EditEditEntitlements();
+    bool EditEditinheritedentitlements();
+    bool EditDebuggingEntitlements();
+    bool FileShowinFinder();
+    bool EditAdvancedOptions();
+    bool viewWrappingLog();
+    bool viewlastWrappingSessionLog();
+    bool viewDebugLog();
+    bool HelpContactTarnwellforsupportorFeedback();
+    bool EditDumpHalvaneLightDatabase();
+    bool FileWrapApplication();
+    bool viewClearResults();
+    bool ViewNotarizationHistory();
+
+    // ---- the Process pull-down ----
+    // Prepared once when it opens: the face, the rows' tags and images.
+    void processOpened(TWPopupMenu& popup);
+    // At every press: captions, tags, images and enabled rows; false lets
+    // the pull-down open.
+    bool processPressed();
+    // The chosen row's tag runs after the autosave, unless the source
+    // application has gone.
+    void processChosen(kx::ui::Control& control);
+
+private:
+    // Tells the user when the document's source application is no longer
+    // where it was; true then.
+    bool sourceApplicationMissing();
+    void dispatchProcessTag(const QString& tag);
+    void chooseApplication();
+    // The pack of the latest wrap's result, else (with `pack`) of the signed
+    // source application itself.
+    void repackOrPack(bool pack);
+    std::shared_ptr<kestrixDocument> document() const;
+    // One of the four property-list editors on the document's own dictionary.
+    void editDictionary(const char* handler, std::shared_ptr<Foundation::NSDictionary> dictionary,
+                        const QString& title, const QString& subtitle);
+    // A log window on one of the document's log files (none when it is missing).
+    bool openDocumentLog(const char* handler, kx::FileItem file, const QString& title);
+
+    scriptEditorV4RG2& m_window;
+};

@@ -1,0 +1,167 @@
+#include "app/document/window/documentPageStack.h"
+
+#include "app/document/pagebuild/documentPageBuilder.h"
+#include "app/document/window/pageListIcons.h"
+#include "app/document/window/scriptEditorV4RG2.h"
+
+#include "app/controls/lists/TWSourceListAttributes.h"
+#include "app/controls/views/TWStackView.h"
+#include "app/controls/wrappers/TWPopupMenu.h"
+#include "app/core/appkit/macOSThemeColors.h"
+#include "app/core/kit/AnimationPreferences.h"
+#include "app/core/kit/ControlHelpers.h"
+#include "app/core/kit/PopupMenuHelpers.h"
+
+#include "shared/document/kestrixDocument.h"
+#include "shared/kit/AppKit.h"
+#include "shared/kit/KitStartup.h"
+
+#include "platform/core/CallLater.h"
+#include "platform/foundation/NativeObject.h"
+#include "platform/foundation/Runtime.h"
+#include "platform/ui/art/Graphics.h"
+#include "platform/ui/controls/PagePanel.h"
+
+namespace {
+
+// The page numbers of the rows, in row order.
+constexpr std::int64_t kRowPages[] = {0, 9, 1, 3, 4, 7, 5, 8};
+constexpr int kResultsRow = 6;
+
+} // namespace
+
+documentPageStack::documentPageStack(scriptEditorV4RG2& window)
+    : m_window(window), m_builder(std::make_unique<documentPageBuilder>(*this))
+{
+}
+
+documentPageStack::~documentPageStack() = default;
+
+TWStackView& documentPageStack::mainArea()
+{
+    return m_window.mainArea();
+}
+
+kx::ui::PagePanel& documentPageStack::PagePanel1()
+{
+    return m_window.PagePanel1();
+}
+
+kx::ui::Control& documentPageStack::partialToolbar()
+{
+    return m_window.partialToolbar();
+}
+
+kx::ui::ListBox& documentPageStack::pageSelector()
+{
+    return m_window.pageSelector();
+}
+
+std::shared_ptr<kestrixDocument> documentPageStack::document() const
+{
+    return m_window.document();
+}
+
+bool documentPageStack::showCoreOptions() const
+{
+    const std::shared_ptr<kestrixDocument> document = m_window.document();
+    return document && document->infoPlist() && document->infoPlist()->hasKey(QStringLiteral("CFBundleIdentifier"));
+}
+
+void documentPageStack::setBuilder(std::unique_ptr<documentPageBuilder> builder)
+{
+    m_builder = std::move(builder);
+}
+
+void documentPageStack::buildWhenOpen(std::int64_t page)
+{
+    // Before the window opens only the page is noted: its opening builds the
+    // page once, with the document and the application it has by then (a
+    // new window is given both before it opens, and each built the page).
+    if (!m_window.isOpen() && !m_window.isClosed()) {
+        setMcurrentPage(page);
+        return;
+    }
+    m_window.buildPage(page);
+}
+
+void documentPageStack::listOpened(TWSourceList& list)
+{
+    for (int row = 0; row < 8; ++row)
+        list.setRowTag(row, kx::Variant(qint64(kRowPages[row])));
+    if (auto attributes = list.rowAttributes(kResultsRow))
+        attributes->setControl(&m_window.rowProgress());
+    // A document bound before the list opened built its page already: its
+    // row is selected now that the rows carry their page numbers.
+    if (m_window.document()) {
+        const bool was = updating();
+        setUpdating(true);
+        for (int row = 0; row < 8; ++row)
+            if (kRowPages[row] == mcurrentPage())
+                list.setListIndex(row);
+        setUpdating(was);
+    }
+}
+
+void documentPageStack::updateListIcons(TWSourceList& list)
+{
+    const bool fullColour = Tarnkit::fullColorIconsUsersChoice();
+    const bool bigSur = Tarnkit::operatingSystemisAtLeastBigSur;
+    const std::vector<pageListIcons::rowIcon> icons = pageListIcons::forStyle(fullColour, bigSur);
+    for (const pageListIcons::rowIcon& icon : icons)
+        list.NSImage(icon.row, icon.image);
+    kx::ns::Object* face = pageListIcons::pullDownFace(fullColour, bigSur);
+    Tarnkit::rowNSImage(m_window.tbWrapButton(), 0, kx::ns::handleOf(face));
+    if (!fullColour && bigSur) {
+        for (int row = 0; row < 8; ++row)
+            if (auto attributes = list.rowAttributes(row))
+                attributes->iconColor = TWSourceListAttributes::listColor;
+        list.Refresh();
+    }
+}
+
+bool documentPageStack::paintRowText(kx::ui::Graphics& g, int row)
+{
+    TWSourceList& list = m_window.pageSelector();
+    if (!list.active() || !list.enabled())
+        g.setDrawingColor(Tarnkit::radoSystemColor("disabledControlTextColor"));
+    else if (list.selected(row))
+        g.setDrawingColor(macOSThemeColors::listSelectedTextColor);
+    else
+        g.setDrawingColor(Tarnkit::radoSystemColor("textColor"));
+    return false;
+}
+
+void documentPageStack::pageChosen(TWSourceList& list)
+{
+    if (updating())
+        return;
+    const int row = list.listIndex();
+    if (row < 0)
+        return;
+    m_window.buildPage(std::int64_t(list.rowTag(row).toInt64()));
+    if (!Tarnkit::animationUse())
+        return;
+    switch (m_window.PagePanel1().value()) {
+    case documentPageBuilder::settingsStack:
+        m_window.mainArea().animateAllRowsIn(TWStackView::fade);
+        break;
+    case documentPageBuilder::jobList:
+        break;
+    default:
+        fadeIn();
+        break;
+    }
+}
+
+void documentPageStack::fadeIn()
+{
+    Tarnkit::alphaValue(m_window.PagePanel1(), 0.0);
+    kx::cancelCallLater(m_fadeCall);
+    std::weak_ptr<kx::ui::Window> alive = m_window.guard();
+    m_fadeCall = kx::callLater(15, [this, alive] {
+        m_fadeCall = 0;
+        if (!alive.expired())
+            m_window.fadeInPagePanel();
+    });
+}

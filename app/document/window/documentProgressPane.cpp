@@ -1,0 +1,101 @@
+#include "app/document/window/documentProgressPane.h"
+
+#include "app/document/window/scriptEditorV4RG2.h"
+
+#include "app/controls/small/windowLog.h"
+#include "app/controls/views/TWStackView.h"
+#include "app/core/services/icons.h"
+#include "app/progress/rows/progressHeader.h"
+#include "app/progress/rows/progressMessage.h"
+#include "app/progress/rows/progressRow.h"
+
+#include "platform/ui/controls/Label.h"
+
+#include <algorithm>
+
+documentProgressPane::documentProgressPane(scriptEditorV4RG2& window)
+    : m_window(window), m_log(std::make_shared<windowLog>())
+{
+}
+
+documentProgressPane::~documentProgressPane() = default;
+
+bool documentProgressPane::isBusy() const
+{
+    return m_window.isBusy();
+}
+
+std::shared_ptr<kestrixDocument> documentProgressPane::document() const
+{
+    return m_window.document();
+}
+
+workplace::JobQueue& documentProgressPane::jobs()
+{
+    return m_window.jobs();
+}
+
+std::int64_t documentProgressPane::sharingDelegate() const
+{
+    if (!m_window.isOpen())
+        return 0;
+    return NSSharingServiceDelegates::delegateHandle(
+        static_cast<const NSSharingServiceDelegates::NSSharingServiceDelegate*>(&m_window));
+}
+
+void documentProgressPane::rowAdded(TWStackViewItem& row)
+{
+    if (auto* header = dynamic_cast<progressHeader*>(&row)) {
+        m_log->addDivider(header->leftCaption()->text() + QStringLiteral(" - ") + header->rightCaption()->text());
+    } else if (auto* message = dynamic_cast<progressMessage*>(&row)) {
+        QString text = message->message()->text();
+        const QString explanation = message->explaination()->text();
+        if (!explanation.isEmpty())
+            text += windowLog::kEndOfLine + explanation;
+        m_log->append(text);
+    }
+}
+
+TWStackView& documentProgressPane::list() const
+{
+    return m_window.myProgressList();
+}
+
+void documentProgressPane::deleteAll()
+{
+    list().deleteAllItems();
+}
+
+void documentProgressPane::insertRow(int index, const std::shared_ptr<kxdProgressItem>& item)
+{
+    auto* row = new progressRow();
+    list().insert(std::clamp<std::int64_t>(index, 0, list().count), row, false);
+    row->item(item);
+}
+
+void documentProgressPane::removeRow(const std::shared_ptr<kxdProgressItem>& item)
+{
+    TWStackView& rows = list();
+    for (std::int64_t i = 0; i < rows.count; ++i) {
+        auto* row = dynamic_cast<progressRow*>(rows.item(i));
+        if (row && row->item() == item) {
+            rows.remove(row, false);
+            return;
+        }
+    }
+}
+
+void documentProgressPane::addMessage(const QString& message)
+{
+    list().append(new progressMessage(message, QString(), icons::note()), true);
+}
+
+void documentProgressPane::addCaution(const QString& message, const QString& explanation)
+{
+    list().append(new progressMessage(message, explanation, icons::caution()), true);
+}
+
+int documentProgressPane::rowCount() const
+{
+    return int(list().count);
+}

@@ -1,0 +1,60 @@
+// The document window's progress pane: the progress list's rows (job rows,
+// message and caution rows, headers) and the window's log, which every row
+// added to the list is written to. It is the host the progress rows reach
+// through their framework window (their record's log, the busy state, the
+// document, the sharing delegate), so a job's window link is the pane. The
+// window owns one for its life; the list itself is a control of the window's
+// table. Main thread only.
+#pragma once
+
+#include "app/progress/rows/progressRowWindow.h"
+
+#include <QString>
+
+#include <memory>
+
+class kxdProgressItem;
+class scriptEditorV4RG2;
+class TWStackView;
+class TWStackViewItem;
+class windowLog;
+
+class documentProgressPane : public progressRowWindow {
+public:
+    explicit documentProgressPane(scriptEditorV4RG2& window);
+    ~documentProgressPane() override;
+    documentProgressPane(const documentProgressPane&) = delete;
+    documentProgressPane& operator=(const documentProgressPane&) = delete;
+
+    // ---- progressRowWindow ----
+    windowLog* log() override { return m_log.get(); }
+    // The window's job queue.
+    workplace::JobQueue& jobs() override;
+    bool isBusy() const override;
+    std::shared_ptr<kestrixDocument> document() const override;
+    // The native delegate the window registered for sharing when it opened.
+    std::int64_t sharingDelegate() const override;
+
+    // ---- the log ----
+    // Shared so that a checking thread can hold it weakly.
+    std::shared_ptr<windowLog> sharedLog() const { return m_log; }
+    // A header row becomes a divider of the log, a message row a line.
+    void rowAdded(TWStackViewItem& row);
+
+    // ---- the rows ----
+    void deleteAll();
+    // A job row at `index` (kept inside the list).
+    void insertRow(int index, const std::shared_ptr<kxdProgressItem>& item);
+    void removeRow(const std::shared_ptr<kxdProgressItem>& item);
+    // A message row with the note icon after the list's last row.
+    void addMessage(const QString& message);
+    // A message row with the caution icon after the list's last row.
+    void addCaution(const QString& message, const QString& explanation);
+    int rowCount() const;
+
+private:
+    TWStackView& list() const;
+
+    scriptEditorV4RG2& m_window;
+    std::shared_ptr<windowLog> m_log;
+};

@@ -1,0 +1,183 @@
+#include "app/document/window/documentSidebar.h"
+
+#include "app/document/header/IdentitySelectorV14pte3.h"
+#include "app/document/header/cGroupAppInfoShort.h"
+#include "app/document/window/scriptEditorV4RG2.h"
+#include "app/document/window/securitySwitches.h"
+
+#include "app/controls/wrappers/TWCheckBox.h"
+#include "app/core/appkit/AppKitImages.h"
+#include "app/core/appkit/iconWell.h"
+#include "app/pages/advanced/advancedOptions.h"
+
+#include "shared/document/DocumentSourceApplication.h"
+#include "shared/document/kestrixDocument.h"
+#include "shared/document/kxdCodeSigning.h"
+#include "shared/bundle/TWSourceApplication.h"
+#include "shared/kit/BitMasks.h"
+#include "shared/kit/FinderActions.h"
+
+#include "platform/ui/appkit/NSImage.h"
+#include "platform/ui/controls/PushButton.h"
+#include "platform/ui/controls/TabPanel.h"
+
+namespace {
+
+std::vector<kx::FileItem> droppedFilesOf(kx::ui::DragItem& item)
+{
+    std::vector<kx::FileItem> files;
+    for (int i = 0; i < item.itemCount(); ++i) {
+        const kx::FileItem file = kx::ui::DragItem::fileOf(item.itemData(i));
+        if (!file.isNull())
+            files.push_back(file);
+    }
+    return files;
+}
+
+} // namespace
+
+documentSidebar::documentSidebar(scriptEditorV4RG2& window)
+    : m_window(window)
+{
+}
+
+void documentSidebar::showDocument()
+{
+    const std::shared_ptr<kestrixDocument> document = m_window.document();
+    const std::shared_ptr<kxdCodeSigning> codesigning = document->codesigning();
+    m_window.identitySelector().setTeam(codesigning ? codesigning->team() : nullptr);
+    m_window.identitySelector().setSelectedChannel(document->channel());
+    showChannelSwitches();
+    m_window.updateEntitlementsCheckbox();
+    const auto source = std::dynamic_pointer_cast<TWSourceApplication>(document->sourceApp);
+    m_window.appInfo().displayAppInfo(source);
+    m_window.showSourceAppInFinder().setVisible(source != nullptr);
+}
+
+// ---- security switches ----
+
+void documentSidebar::showChannelSwitches()
+{
+    const std::shared_ptr<kestrixDocument> document = m_window.document();
+    const auto codesigning = document ? document->codesigning() : nullptr;
+    if (!codesigning)
+        return;
+    const bool was = m_window.updating();
+    m_window.setUpdating(true);
+    for (const securitySwitches::entry& e : securitySwitches::table())
+        if (e.channelBit)
+            static_cast<TWCheckBox*>(m_window.tableControl(e.controlNumber))
+                ->setValue(securitySwitches::ticked(e, *codesigning, document->channel()));
+    m_window.setUpdating(was);
+}
+
+void documentSidebar::showEntitlementsSwitch()
+{
+    const std::shared_ptr<kestrixDocument> document = m_window.document();
+    if (!document || !document->codesigning())
+        return;
+    const auto codesigning = document->codesigning();
+    const quint64 channel = document->channel();
+    const bool sandbox = Tarnkit::hasBitSet(codesigning->appSandbox(), channel);
+    const bool hardened = Tarnkit::hasBitSet(codesigning->hardenRuntime(), channel);
+    const bool was = m_window.updating();
+    m_window.setUpdating(true);
+    TWCheckBox& box = m_window.securityHardenRuntimeUsesEntitlements();
+    box.setEnabled(!sandbox && hardened);
+    box.setValue(sandbox || !Tarnkit::hasBitSet(codesigning->hardenRuntime(), 16));
+    m_window.setUpdating(was);
+}
+
+void documentSidebar::applySwitch(int which, bool value)
+{
+    const std::shared_ptr<kestrixDocument> document = m_window.document();
+    if (m_window.updating() || !document || !document->codesigning())
+        return;
+    const securitySwitches::entry& e = securitySwitches::table().at(std::size_t(which));
+    kxdCodeSigning& codesigning = *document->codesigning();
+    securitySwitches::write(e, codesigning,
+                            securitySwitches::applied(e, securitySwitches::read(e, codesigning), document->channel(), value));
+    document->markAsDirty(0);
+    if (e.refreshesEntitlements)
+        m_window.updateEntitlementsCheckbox();
+}
+
+void documentSidebar::securityIconOpened(iconWell& well)
+{
+    well.setImageScaling(3);
+    well.setNSImage(AppKit::NSImage_withName(QStringLiteral("lock.shieldTemplate")));
+}
+
+// ---- identity selector and options ----
+
+void documentSidebar::channelChosen(IdentitySelectorV14pte3& selector)
+{
+    const std::shared_ptr<kestrixDocument> document = m_window.document();
+    if (m_window.updating() || !document)
+        return;
+    document->setChannel(selector.selectedChannel());
+    m_window.channelChanged();
+}
+
+void documentSidebar::teamChosen(IdentitySelectorV14pte3& selector)
+{
+    const std::shared_ptr<kestrixDocument> document = m_window.document();
+    if (m_window.updating() || !document)
+        return;
+    if (auto codesigning = document->codesigning())
+        codesigning->setTeam(selector.team());
+    document->markAsDirty(0);
+    twNotificationCenter::send(QString::fromLatin1(scriptEditorV4RG2::kChannelChanged), kx::Variant::fromObject(document),
+                               kx::Variant::fromGuardedObject(m_window.guard()));
+}
+
+void documentSidebar::showSigningOptions()
+{
+    auto options = std::make_shared<advancedOptions>();
+    options->setDocument(m_window.document());
+    if (kx::ui::TabPanel* tabs = options->TabPanel1())
+        tabs->setValue(1);
+    options->ShowModalWithin(m_window);
+}
+
+// ---- the application box ----
+
+void documentSidebar::applicationDragEntered()
+{
+    m_window.appInfo().setDropHighlightRing(true);
+}
+
+void documentSidebar::applicationDragExited()
+{
+    m_window.appInfo().setDropHighlightRing(false);
+}
+
+void documentSidebar::applicationDropped(kx::ui::DragItem& item)
+{
+    QList<kx::Variant> files;
+    for (const kx::FileItem& file : droppedFilesOf(item))
+        files.append(kx::Variant(file));
+    twNotificationCenter::sendDirectly(&m_window, QString::fromLatin1(scriptEditorV4RG2::kHandleDroppedFiles),
+                                       kx::Variant(files), kx::Variant::fromGuardedObject(m_window.appInfo().guard()));
+}
+
+void documentSidebar::finderButtonOpened(kx::ui::Control& control)
+{
+    auto& button = static_cast<kx::ui::PushButton&>(control);
+    button.setBordered(false);
+    // The system's follow-link arrow, scaled down to the button, never up.
+    kx::ns::Object* image = AppKit::NSImage_withName(QStringLiteral("NSImageNameFollowLinkFreestandingTemplate"));
+    const QImage picture = kx::ui::appkit::imageOfValue(kx::ns::handleValue(kx::ns::handleOf(image)));
+    if (!picture.isNull())
+        button.setImage(QIcon(QPixmap::fromImage(picture)));
+}
+
+void documentSidebar::revealApplication()
+{
+    const std::shared_ptr<kestrixDocument> document = m_window.document();
+    if (!document || !document->sourceApp)
+        return;
+    const kx::FileItem file = document->sourceApp->file();
+    if (!file.isNull())
+        Tarnkit::showInFinder(file);
+}
