@@ -6,7 +6,6 @@
 // control exists before any of them opens; the layout test walks the table.
 #include "app/document/window/scriptEditorV4RG2.h"
 
-#include "app/core/kit/ControlTables.h"
 #include "app/document/header/IdentitySelectorV14pte3.h"
 #include "app/document/header/cGroupAppInfoShort.h"
 #include "app/document/pagebuild/documentPageBuilder.h"
@@ -46,8 +45,8 @@ namespace {
 using kx::ui::Control;
 using W = scriptEditorV4RG2;
 
-using controlTables::make;
-using controlTables::set;
+using kx::ui::table::make;
+using kx::ui::table::set;
 
 template <typename T>
 std::function<void(W&, Control&)> on(std::function<void(W&, T&)> attach)
@@ -343,7 +342,7 @@ std::vector<W::controlRow> makeTable()
                      ring.setInset(0);
                  }),
                  nullptr});
-    // 29: made by the window (it holds the toolbar), see createControl.
+    // 29: made by the window (it holds the toolbar), see CreateControls.
     t.push_back({29, "scriptEditorToolbar1", -1, nullptr, -1, -1, false, 0, 0, 0, 0, false, false, false, false, true, true,
                  nullptr, nullptr, nullptr});
     // 30
@@ -428,50 +427,14 @@ void scriptEditorV4RG2::Layout()
 
 void scriptEditorV4RG2::CreateControls()
 {
-    for (const controlRow& row : controlTable())
-        createControl(row);
-}
-
-void scriptEditorV4RG2::createControl(const controlRow& row)
-{
-    std::unique_ptr<Control> made;
-    if (row.number == 29)
-        made = std::make_unique<scriptEditorToolbarSlot>(*m_toolbar);
-    else
-        made = row.make();
-    made->setName(QString::fromLatin1(row.name));
-    if (row.index >= 0)
-        made->setIndex(row.index);
-    if (row.hasFrame) {
-        made->setFrame(row.left, row.top, row.width, row.height);
-        made->setLocks(row.lockLeft, row.lockTop, row.lockRight, row.lockBottom);
-    }
-    made->setVisible(row.visible);
-    made->setEnabled(row.enabled);
-    if (row.settings)
-        row.settings(*made);
-    Control* placed = nullptr;
-    if (!row.parent) {
-        placed = addControl(std::move(made));
-    } else {
-        // The table's own controls first: a container's children may share a
-        // name with a control of the window (the header's "PagePanel1").
-        const QString parentName = QString::fromLatin1(row.parent);
-        Control* parent = nullptr;
-        for (Control* control : m_controls)
-            if (control && !parent && control->name().compare(parentName, Qt::CaseInsensitive) == 0
-                && (row.parentIndex < 0 || control->index() == row.parentIndex))
-                parent = control;
-        if (!parent)
-            parent = findControl(parentName, row.parentIndex);
-        if (row.panelPage >= 0)
-            placed = static_cast<kx::ui::PagePanel*>(parent)->addControlToPage(std::move(made), row.panelPage);
+    kx::ui::table::Builder<scriptEditorV4RG2> builder(*this, "scriptEditorV4RG2");
+    builder.whenPlaced([this](const controlRow& row, Control& placed) { m_controls.at(std::size_t(row.number - 1)) = &placed; });
+    for (const controlRow& row : controlTable()) {
+        if (row.number == 29)
+            builder.build(row, std::make_unique<scriptEditorToolbarSlot>(*m_toolbar));
         else
-            placed = parent->addControl(std::move(made));
+            builder.build(row);
     }
-    m_controls.at(std::size_t(row.number - 1)) = placed;
-    if (row.handlers)
-        row.handlers(*this, *placed);
 }
 
 // ---- accessors ----

@@ -30,6 +30,7 @@
 #include "app/core/kit/QuitLogWindow.h"
 #include "app/core/kit/ShellDocumentWindow.h"
 #include "app/core/services/TWRestorableWindow.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/ProgressWheel.h"
 #include "app/progress/rows/progressRowWindow.h"
 
@@ -129,22 +130,8 @@ public:
     static constexpr const char* kInventoryCompleted = "com.tarnwell.scriptEditorV4RG2.halvaneLight.completed";
 
     // One row of the control table: what the window creates, in order.
-    struct controlRow {
-        int number;          // 1 to 34, the creation order
-        const char* name;
-        int index;           // member index of a control set, else -1
-        const char* parent;  // nullptr: the window
-        int parentIndex;     // member index of the parent, else -1
-        int panelPage;       // the page of PagePanel1 it sits on, else -1
-        bool hasFrame;       // false for controls with no place on screen
-        int left, top, width, height;
-        bool lockLeft, lockTop, lockRight, lockBottom;
-        bool visible;
-        bool enabled;
-        std::function<std::unique_ptr<kx::ui::Control>()> make;
-        std::function<void(kx::ui::Control&)> settings;
-        std::function<void(scriptEditorV4RG2&, kx::ui::Control&)> handlers;
-    };
+    // One row per control, 1 to 34 in creation order (its number).
+    using controlRow = kx::ui::table::Row<scriptEditorV4RG2>;
     static const std::vector<controlRow>& controlTable();
 
     scriptEditorV4RG2();
@@ -474,7 +461,6 @@ private:
     void startViewToUploadOnly();
 
     friend struct scriptEditorControlsAccess;
-    void createControl(const controlRow& row);
     // Counts this window's jobs and checks on its busy indicator: a job
     // queued or a check started adds a user task, a job leaving the queue or
     // cancelled ends one. False for a name it does not handle.

@@ -17,6 +17,7 @@
 #include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/art/Graphics.h"
 #include "platform/ui/controls/CheckBox.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/GroupBox.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PushButton.h"
@@ -39,8 +40,6 @@ constexpr int kGeneral = 0;
 constexpr int kCodeSigning = 1;
 constexpr int kAssociations = 2;
 
-constexpr int kCentred = 2;
-constexpr int kRight = 3;
 constexpr qint64 kExteriorFocusRing = 2;
 
 const QString kSmallFont = QStringLiteral("SmallSystem");
@@ -163,105 +162,160 @@ advancedOptions::~advancedOptions()
         m_popover->action = nullptr;
 }
 
-void advancedOptions::buildControls()
-{
-    auto addTo = [this](int tab, std::unique_ptr<Control> made) -> Control* {
-        if (tab == kSheet)
-            return addControl(std::move(made));
-        return mTabPanel1->addControlToPage(std::move(made), tab);
-    };
+namespace {
 
-    for (const Placement& place : kLayout) {
-        if (place.tab != kSheet && !mTabPanel1) {
-            // The tab panel comes after the sheet's heading and explanation.
-            mTabPanel1 = addControl(std::make_unique<kx::ui::TabPanel>(QStringList{
-                QStringLiteral("General"), QStringLiteral("Code Signing"), QStringLiteral("Associations")}));
-            mTabPanel1->setName(QStringLiteral("TabPanel1"));
-            mTabPanel1->setFrame(20, 105, 500, 397);
-            mTabPanel1->setValue(0);
-        }
-        std::unique_ptr<Control> made;
-        const QString text = designText(place.text);
-        switch (place.kind) {
-        case Kind::Label: {
-            auto label = std::make_unique<kx::ui::Label>();
-            label->setText(text);
-            label->setBold(place.look & P::Bold);
-            label->setMultiline(place.look & P::Lines);
-            if (place.look & P::Small)
-                label->setFontName(kSmallFont);
-            if (place.look & P::RightAligned)
-                label->setTextAlign(kRight);
-            if (place.look & P::Centred)
-                label->setTextAlign(kCentred);
-            made = std::move(label);
-            break;
-        }
-        case Kind::Check: {
-            auto box = std::make_unique<kx::ui::CheckBox>();
-            box->setCaption(text);
-            box->setValue(place.look & P::Checked);
-            box->Action.attach([this](Control&) { changed(); });
-            made = std::move(box);
-            break;
-        }
-        case Kind::Field: {
-            auto field = std::make_unique<kx::ui::TextField>();
-            field->setHint(text);
-            field->setHelpTag(designText(place.tooltip));
-            field->setTextAlign(kCentred);
-            field->setHasBorder(true);
-            field->setMaximumCharactersAllowed(2);
-            field->setAllowSpellChecking(false);
-            kx::ui::TextField* raw = field.get();
-            field->TextChange.attach([this, raw](Control&) {
+using Row = kx::ui::table::Row<advancedOptions>;
+using kx::ui::table::as;
+
+// What a layout row's kind makes, and its design properties.
+std::function<std::unique_ptr<Control>()> makerOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Label: return kx::ui::table::make<kx::ui::Label>();
+    case Kind::Check: return kx::ui::table::make<kx::ui::CheckBox>();
+    case Kind::Field: return kx::ui::table::make<kx::ui::TextField>();
+    case Kind::Area: return kx::ui::table::make<kx::ui::TextArea>();
+    case Kind::Group: return kx::ui::table::make<kx::ui::GroupBox>();
+    case Kind::Caution:
+    case Kind::Icon: return kx::ui::table::make<iconWell>();
+    case Kind::Popup: return kx::ui::table::make<kx::ui::PopupMenu>();
+    case Kind::List: return kx::ui::table::make<TWListboxAquaContentList>();
+    case Kind::Finder: return kx::ui::table::make<TWPushButton>();
+    }
+    return nullptr;
+}
+
+std::function<void(Control&)> settingsOf(const Placement& place)
+{
+    const QString text = designText(place.text);
+    const int look = place.look;
+    switch (place.kind) {
+    case Kind::Label:
+        return kx::ui::table::set<kx::ui::Label>([text, look](kx::ui::Label& label) {
+            label.setText(text);
+            label.setBold(look & P::Bold);
+            label.setMultiline(look & P::Lines);
+            if (look & P::Small)
+                label.setFontName(kSmallFont);
+            if (look & P::RightAligned)
+                label.setTextAlign(kx::ui::TextAlign::Right);
+            if (look & P::Centred)
+                label.setTextAlign(kx::ui::TextAlign::Center);
+        });
+    case Kind::Check:
+        return kx::ui::table::set<kx::ui::CheckBox>([text, look](kx::ui::CheckBox& box) {
+            box.setCaption(text);
+            box.setValue(look & P::Checked);
+        });
+    case Kind::Field: {
+        const QString tooltip = designText(place.tooltip);
+        return kx::ui::table::set<kx::ui::TextField>([text, tooltip](kx::ui::TextField& field) {
+            field.setHint(text);
+            field.setHelpTag(tooltip);
+            field.setTextAlign(kx::ui::TextAlign::Center);
+            field.setHasBorder(true);
+            field.setMaximumCharactersAllowed(2);
+            field.setAllowSpellChecking(false);
+        });
+    }
+    case Kind::Area:
+        return kx::ui::table::set<kx::ui::TextArea>([](kx::ui::TextArea& textArea) {
+            textArea.setStyled(true);
+            textArea.setAllowSpellChecking(true);
+            textArea.setAllowTabs(false);
+            textArea.setScrollbarVertical(true);
+            textArea.setScrollbarHorizontal(false);
+            textArea.setHasBorder(true);
+        });
+    case Kind::Group:
+        return kx::ui::table::set<kx::ui::GroupBox>([text](kx::ui::GroupBox& box) { box.setCaption(text); });
+    case Kind::Popup:
+        return kx::ui::table::set<kx::ui::PopupMenu>([](kx::ui::PopupMenu& popup) {
+            popup.AddRow(QStringLiteral("Automatic"));
+            popup.AddRow(QStringLiteral("-"));
+            popup.AddRow(QStringLiteral("Inheritance Plus"));
+            popup.AddRow(QStringLiteral("Inheritance"));
+            popup.AddRow(QStringLiteral("Main Entitlements"));
+            popup.AddRow(QStringLiteral("None"));
+            popup.setSelectedRowIndex(0);
+        });
+    case Kind::List:
+        return kx::ui::table::set<TWListboxAquaContentList>([](TWListboxAquaContentList& list) {
+            list.setColumnCount(2);
+            list.setInitialValue(QStringLiteral("Bundle Identifier\t "));
+            list.setHasHeading(true);
+            list.setColumnWidths(QStringLiteral("*, 24"));
+            list.setRowHeight(20);
+            list.setSelectionType(kx::ui::ListBox::SelectionType::Multiple);
+            list.setBackgroundStyle(TWListboxForAqua::backgroundStyleValues(1));
+            list.setBorderStyle(TWListboxForAqua::borderStyleValues(0));
+            list.setRowStyle(TWListboxForAqua::rowStyleValues(2));
+            list.setScrollbarStyle(AppKit::NSScrollerStyleValue::system);
+            list.setRemoveColumnIndex(1);
+            list.setWallpaperTinting(TWListboxForAqua::wallpaperTintingValues(0));
+            list.setHighlightRowID(0);
+        });
+    case Kind::Finder:
+        return kx::ui::table::set<TWPushButton>([](TWPushButton& button) {
+            button.border = Tarnkit::borderless;
+            button.controlSize = 0;
+            button.destructive = false;
+        });
+    case Kind::Caution:
+    case Kind::Icon: return nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// What the sheet attaches to a layout row's control (its members are the
+// sheet's own).
+struct advancedOptions::tableParts {
+    static Row::Handlers handlersOf(Kind kind, int index);
+};
+
+Row::Handlers advancedOptions::tableParts::handlersOf(Kind kind, int index)
+{
+    using W = advancedOptions;
+    switch (kind) {
+    case Kind::Label:
+    case Kind::Group: return nullptr;
+    case Kind::Check:
+        return [](W& w, Control& c) { as<kx::ui::CheckBox>(c).Action.attach([&w](Control&) { w.changed(); }); };
+    case Kind::Field:
+        return [](W& w, Control& c) {
+            auto* raw = &as<kx::ui::TextField>(c);
+            raw->TextChange.attach([&w, raw](Control&) {
                 // Two digit places: anything else typed is dropped.
                 QString digits;
-                for (const QChar c : raw->text())
-                    if (c.isDigit() && c.unicode() < 128)
-                        digits += c;
+                for (const QChar ch : raw->text())
+                    if (ch.isDigit() && ch.unicode() < 128)
+                        digits += ch;
                 if (digits != raw->text()) {
                     raw->setText(digits);
                     return;
                 }
-                changed();
+                w.changed();
             });
-            made = std::move(field);
-            break;
-        }
-        case Kind::Area: {
-            auto textArea = std::make_unique<kx::ui::TextArea>();
-            textArea->setStyled(true);
-            textArea->setAllowSpellChecking(true);
-            textArea->setAllowTabs(false);
-            textArea->setScrollbarVertical(true);
-            textArea->setScrollbarHorizontal(false);
-            textArea->setHasBorder(true);
-            textArea->TextChange.attach([this](Control&) { changed(); });
-            textArea->Open.attach([](Control& opened) {
+        };
+    case Kind::Area:
+        return [](W& w, Control& c) {
+            auto& textArea = as<kx::ui::TextArea>(c);
+            textArea.TextChange.attach([&w](Control&) { w.changed(); });
+            textArea.Open.attach([](Control& opened) {
                 kx::ns::sendMessage(opened.handle(), "setFocusRingType:", {kExteriorFocusRing});
             });
-            made = std::move(textArea);
-            break;
-        }
-        case Kind::Group: {
-            auto box = std::make_unique<kx::ui::GroupBox>();
-            box->setCaption(text);
-            made = std::move(box);
-            break;
-        }
-        case Kind::Caution: {
-            auto well = std::make_unique<iconWell>();
-            well->Open.attach([](iconWell& opened) {
+        };
+    case Kind::Caution:
+        return [](W&, Control& c) {
+            as<iconWell>(c).Open.attach([](iconWell& opened) {
                 opened.setNSImage(AppKit::NSImage_withName(QStringLiteral("NSImageNameCaution")));
             });
-            made = std::move(well);
-            break;
-        }
-        case Kind::Icon: {
-            auto well = std::make_unique<iconWell>();
-            const int index = place.index;
-            well->Open.attach([index](iconWell& opened) {
+        };
+    case Kind::Icon:
+        return [index](W&, Control& c) {
+            as<iconWell>(c).Open.attach([index](iconWell& opened) {
                 kx::ns::Object* image = nullptr;
                 if (index == 0)
                     image = AppKit::NSImage_withName(QStringLiteral("NSImageNameFolder"));
@@ -269,60 +323,34 @@ void advancedOptions::buildControls()
                     image = AppKit::NSImageForBundleIdentifier(QStringLiteral("com.rado.rado"));
                 opened.setNSImage(image);
             });
-            made = std::move(well);
-            break;
-        }
-        case Kind::Popup: {
-            auto popup = std::make_unique<kx::ui::PopupMenu>();
-            popup->AddRow(QStringLiteral("Automatic"));
-            popup->AddRow(QStringLiteral("-"));
-            popup->AddRow(QStringLiteral("Inheritance Plus"));
-            popup->AddRow(QStringLiteral("Inheritance"));
-            popup->AddRow(QStringLiteral("Main Entitlements"));
-            popup->AddRow(QStringLiteral("None"));
-            popup->setSelectedRowIndex(0);
-            mnestedEntitlements = popup.get();
-            popup->Open.attach([this](Control&) { nestedEntitlements_Open(); });
-            popup->Change.attach([this](Control&) {
-                if (updating != 0)
-                    m_nestedChosen = true;
-                changed();
+        };
+    case Kind::Popup:
+        return [](W& w, Control& c) {
+            auto& popup = as<kx::ui::PopupMenu>(c);
+            w.mnestedEntitlements = &popup;
+            popup.Open.attach([&w](Control&) { w.nestedEntitlements_Open(); });
+            popup.Change.attach([&w](Control&) {
+                if (w.updating != 0)
+                    w.m_nestedChosen = true;
+                w.changed();
             });
-            made = std::move(popup);
-            break;
-        }
-        case Kind::List: {
-            auto list = std::make_unique<TWListboxAquaContentList>();
-            list->setColumnCount(2);
-            list->setInitialValue(QStringLiteral("Bundle Identifier\t "));
-            list->setHasHeading(true);
-            list->setColumnWidths(QStringLiteral("*, 24"));
-            list->setRowHeight(20);
-            list->setSelectionType(kx::ui::ListBox::SelectionType::Multiple);
-            list->setBackgroundStyle(TWListboxForAqua::backgroundStyleValues(1));
-            list->setBorderStyle(TWListboxForAqua::borderStyleValues(0));
-            list->setRowStyle(TWListboxForAqua::rowStyleValues(2));
-            list->setScrollbarStyle(AppKit::NSScrollerStyleValue::system);
-            list->setRemoveColumnIndex(1);
-            list->setWallpaperTinting(TWListboxForAqua::wallpaperTintingValues(0));
-            list->setHighlightRowID(0);
-            massociationsList = list.get();
-            list->Open.attach([this](Control&) { associationsList_Open(); });
-            list->DropObject.attach([this](Control&, kx::ui::DragItem& drag, int action) {
-                associationsList_DropObject(drag, action);
+        };
+    case Kind::List:
+        return [](W& w, Control& c) {
+            auto& list = as<TWListboxAquaContentList>(c);
+            w.massociationsList = &list;
+            list.Open.attach([&w](Control&) { w.associationsList_Open(); });
+            list.DropObject.attach([&w](Control&, kx::ui::DragItem& drag, int action) {
+                w.associationsList_DropObject(drag, action);
             });
-            list->confirmDelete.attach([this](TWListboxAquaContentList&) { associationsList_confirmDelete(); });
-            list->cancelRemove.attach([this](TWListboxAquaContentList&, int row) { return associationsList_cancelRemove(row); });
-            made = std::move(list);
-            break;
-        }
-        case Kind::Finder: {
-            auto button = std::make_unique<TWPushButton>();
-            button->border = Tarnkit::borderless;
-            button->controlSize = 0;
-            button->destructive = false;
-            mshowInFinder = button.get();
-            button->Open.attach([](TWPushButton& opened) {
+            list.confirmDelete.attach([&w](TWListboxAquaContentList&) { w.associationsList_confirmDelete(); });
+            list.cancelRemove.attach([&w](TWListboxAquaContentList&, int row) { return w.associationsList_cancelRemove(row); });
+        };
+    case Kind::Finder:
+        return [](W& w, Control& c) {
+            auto& button = as<TWPushButton>(c);
+            w.mshowInFinder = &button;
+            button.Open.attach([](TWPushButton& opened) {
                 // The follow-link arrow, scaled down to the button, never up.
                 opened.setBordered(false);
                 kx::ns::Object* image =
@@ -331,40 +359,75 @@ void advancedOptions::buildControls()
                 if (!picture.isNull())
                     opened.setImage(QIcon(QPixmap::fromImage(picture)));
             });
-            button->Action.attach([this](Control&) { showInFinder_Action(); });
-            made = std::move(button);
-            break;
-        }
-        }
-        made->setName(QString::fromLatin1(place.name));
-        made->setIndex(place.index);
-        made->setFrame(place.left, place.top, place.width, place.height);
-        addTo(place.tab, std::move(made));
+            button.Action.attach([&w](Control&) { w.showInFinder_Action(); });
+        };
     }
+    return nullptr;
+}
 
-    auto button = [this](const char* name, const QString& caption, int left, int top, int width) {
-        auto* made = addControl(std::make_unique<kx::ui::PushButton>());
-        made->setName(QString::fromLatin1(name));
-        made->setCaption(caption);
-        made->setFrame(left, top, width, 20);
-        return made;
-    };
-    mhelpButton = button("helpButton", QString(), 20, 522, 20);
-    mhelpButton->setButtonStyle(kx::ui::PushButton::Style::Help);
-    mhelpButton->Action.attach([this](Control&) { helpButton_Action(); });
-    mcancelButton = button("cancelButton", QStringLiteral("Cancel"), 348, 514, 80);
-    mcancelButton->setCancel(true);
-    mcancelButton->Action.attach([this](Control&) { cancelButton_Action(); });
-    msaveButton = button("saveButton", QStringLiteral("Save"), 440, 514, 80);
-    msaveButton->setDefault(true);
-    msaveButton->Action.attach([this](Control&) { saveButton_Action(); });
+// The sheet's rows: its heading and explanation, the tab panel, the layout
+// rows on their tabs, then the buttons and the never-shown helpers.
+const kx::ui::table::Rows<advancedOptions>& advancedOptions::controlTable()
+{
+    static const kx::ui::table::Rows<advancedOptions> table = [] {
+        using W = advancedOptions;
+        kx::ui::table::Rows<W> t;
+        bool panelMade = false;
+        for (const Placement& place : kLayout) {
+            if (place.tab != kSheet && !panelMade) {
+                panelMade = true;
+                // The tab panel comes after the sheet's heading and explanation.
+                t.push_back({.name = "TabPanel1", .left = 20, .top = 105, .width = 500, .height = 397,
+                             .make = [] {
+                                 return std::make_unique<kx::ui::TabPanel>(QStringList{
+                                     QStringLiteral("General"), QStringLiteral("Code Signing"), QStringLiteral("Associations")});
+                             },
+                             .handlers = [](W& w, Control& c) {
+                                 w.mTabPanel1 = &as<kx::ui::TabPanel>(c);
+                                 w.mTabPanel1->setValue(0);
+                             }});
+            }
+            t.push_back({.name = place.name, .index = place.index,
+                         .parent = place.tab == kSheet ? nullptr : "TabPanel1", .page = place.tab == kSheet ? -1 : place.tab,
+                         .left = place.left, .top = place.top, .width = place.width, .height = place.height,
+                         .make = makerOf(place.kind),
+                         .settings = settingsOf(place),
+                         .handlers = tableParts::handlersOf(place.kind, place.index)});
+        }
+        const auto button = [](const char* name, int left, int top, int width, Row::Handlers handlers) {
+            return Row{.name = name, .left = left, .top = top, .width = width, .height = 20,
+                       .make = kx::ui::table::make<kx::ui::PushButton>(), .handlers = std::move(handlers)};
+        };
+        t.push_back(button("helpButton", 20, 522, 20, [](W& w, Control& c) {
+            w.mhelpButton = &as<kx::ui::PushButton>(c);
+            w.mhelpButton->setCaption(QString());
+            w.mhelpButton->setButtonStyle(kx::ui::PushButton::Style::Help);
+            w.mhelpButton->Action.attach([&w](Control&) { w.helpButton_Action(); });
+        }));
+        t.push_back(button("cancelButton", 348, 514, 80, [](W& w, Control& c) {
+            w.mcancelButton = &as<kx::ui::PushButton>(c);
+            w.mcancelButton->setCaption(QStringLiteral("Cancel"));
+            w.mcancelButton->setCancel(true);
+            w.mcancelButton->Action.attach([&w](Control&) { w.cancelButton_Action(); });
+        }));
+        t.push_back(button("saveButton", 440, 514, 80, [](W& w, Control& c) {
+            w.msaveButton = &as<kx::ui::PushButton>(c);
+            w.msaveButton->setCaption(QStringLiteral("Save"));
+            w.msaveButton->setDefault(true);
+            w.msaveButton->Action.attach([&w](Control&) { w.saveButton_Action(); });
+        }));
+        // Wholly above the content: never shows.
+        t.push_back({.name = "contentCacheCanvas1", .left = 0, .top = -133, .width = 100, .height = 100,
+                     .make = kx::ui::table::make<contentCacheCanvas>()});
+        t.push_back({.name = "TWWC", .hasFrame = false, .make = kx::ui::table::make<TWWallpaperConcealer>()});
+        return t;
+    }();
+    return table;
+}
 
-    // Wholly above the content: never shows.
-    auto* cache = addControl(std::make_unique<contentCacheCanvas>());
-    cache->setName(QStringLiteral("contentCacheCanvas1"));
-    cache->setFrame(0, -133, 100, 100);
-    auto* concealer = addControl(std::make_unique<TWWallpaperConcealer>());
-    concealer->setName(QStringLiteral("TWWC"));
+void advancedOptions::buildControls()
+{
+    kx::ui::table::Builder<advancedOptions>(*this, "advancedOptions").buildAll(controlTable());
 }
 
 Control* advancedOptions::control(const QString& name, int index) const

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "platform/core/FileItem.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/windows/Window.h"
 
 #include <QString>
@@ -87,10 +88,14 @@ public:
 
     void Event_Paint(kx::ui::PaintContext& g, const QList<QRect>& areas) override;
 
+    // The sheet's controls, in creation order.
+    static const kx::ui::table::Rows<advancedOptions>& controlTable();
+
     // The page of the help book that the help button opens.
     static QString helpPage() { return QStringLiteral("interface/documentAdvancedOptions.html"); }
 
 private:
+    struct tableParts;
     void buildControls();
     void readExecutableVersions(kestrixDocument& document);
     // Step 9's checks; false after the message.

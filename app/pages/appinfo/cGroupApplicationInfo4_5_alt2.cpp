@@ -54,7 +54,6 @@ using pageLayout::placed;
 
 namespace {
 
-constexpr int kInfoRightAligned = 3;
 constexpr int kInfoCollapsedHeight = 44;
 // NSFocusRingTypeExterior.
 constexpr int kInfoFocusRing = 2;
@@ -80,7 +79,7 @@ kx::ui::Label* rowLabel(kx::ui::Control& parent, const char* name, int index, co
                         int width = 115)
 {
     auto* made = placed<kx::ui::Label>(parent, name, left, top, width, 20, index);
-    made->setTextAlign(kInfoRightAligned);
+    made->setTextAlign(kx::ui::TextAlign::Right);
     made->setText(text);
     return made;
 }

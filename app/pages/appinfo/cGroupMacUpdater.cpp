@@ -2,7 +2,7 @@
 
 #include "app/pages/base/dynamicTextTooltip.h"
 #include "app/pages/base/generalFrames.h"
-#include "app/pages/base/placedControl.h"
+#include "app/pages/base/pageRows.h"
 
 #include "app/controls/small/TWDisclosureTriangle.h"
 #include "app/controls/small/textFieldWithTag.h"
@@ -23,7 +23,6 @@
 using pageBinding::Blank;
 using pageBinding::Rule;
 using pageBinding::Target;
-using pageLayout::placed;
 
 const QString cGroupMacUpdater::kLongDescriptionKey = QStringLiteral("AppInfo.LongDescription");
 const QString cGroupMacUpdater::kSensitiveKey = QStringLiteral("SensitiveCompanyInternalApp");
@@ -32,7 +31,6 @@ const QString cGroupMacUpdater::kHelpPage = QStringLiteral("interface/macupdater
 namespace {
 
 constexpr int kUpdaterFirstLabel = 6;
-constexpr int kUpdaterRightAligned = 3;
 // NSFocusRingTypeExterior.
 constexpr int kUpdaterFocusRing = 2;
 
@@ -41,7 +39,6 @@ constexpr int kUpdaterFocusRing = 2;
 cGroupMacUpdater::cGroupMacUpdater()
 {
     layOut();
-    bindControls();
 }
 
 void cGroupMacUpdater::layOut()
@@ -52,79 +49,97 @@ void cGroupMacUpdater::layOut()
     mDisclosureTriangle1 = made.triangle();
     msectiongroup = made.body();
     msectiongroup->setName(QStringLiteral("sectiongroup"));
-    kx::ui::Control& box = *msectiongroup;
 
+    using P = cGroupMacUpdater;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
     // Controls lie in the page's coordinates, inside the box; the focus
     // moves in the order they are made.
-    const char* labels[] = {"Short Description", "Home Page", "Long Description"};
-    const int labelTops[] = {60, 86, 112};
-    for (int index = 0; index < 3; ++index) {
-        auto* label = placed<kx::ui::Label>(box, "tLabel", 28, labelTops[index], 114, 20, kUpdaterFirstLabel + index);
-        label->setTextAlign(kUpdaterRightAligned);
-        label->setText(QString::fromLatin1(labels[index]));
-        mtLabel[std::size_t(index)] = label;
-    }
-
-    mshortDescription = placed<textFieldWithTag>(box, "shortDescription", 148, 58, 390, 22);
-    mshortDescription->tag = QStringLiteral("AppInfo.ShortDescription");
-    mshortDescription->setHint(QStringLiteral("A short 80 Character description of the application"));
-    mhomepageAddress = placed<textFieldWithTag>(box, "homepageAddress", 148, 84, 390, 22);
-    mhomepageAddress->tag = QStringLiteral("AppInfo.HomepageAddress");
-    mhomepageAddress->setHint(QStringLiteral("The home page of your main website"));
-    for (textFieldWithTag* field : {mshortDescription, mhomepageAddress}) {
-        field->setLocks(true, true, true, false);
-        field->setAllowSpellChecking(false);
-    }
-
-    mlongDescription = placed<kx::ui::TextArea>(box, "longDescription", 148, 110, 390, 100);
-    mlongDescription->setLocks(true, true, true, false);
-    mlongDescription->setHasBorder(true);
-    mlongDescription->setScrollbarVertical(true);
-    mlongDescription->setStyled(true);
-    mlongDescription->setAllowTabs(false);
-    mlongDescription->setAllowSpellChecking(true);
-    mlongDescription->TextChange.attach([this](kx::ui::Control&) { longDescription_TextChange(); });
-    mlongDescription->Open.attach([this](kx::ui::Control&) { longDescription_Open(); });
-
-    msensitiveApps = placed<kx::ui::CheckBox>(box, "sensitiveApps", 148, 218, 390, 20);
-    msensitiveApps->setLocks(true, true, true, false);
-    msensitiveApps->setCaption(QStringLiteral("Hide from public (sensitive or internal applications)"));
-
-    mhelpButton = placed<kx::ui::PushButton>(*this, "helpButton", 538, 12, 20, 30);
-    mhelpButton->setLocks(false, true, true, false);
-    mhelpButton->setButtonStyle(kx::ui::PushButton::Style::Help);
-    mhelpButton->Action.attach([this](kx::ui::Control&) { helpButton_Action(); });
-    made.addHeaderControl(mhelpButton, pageFrame::HeaderLook::Faded);
-}
-
-void cGroupMacUpdater::bindControls()
-{
+    const auto label = [](int index, int top, const char* text) {
+        return pageRows::Row<P>{.control = {.name = "tLabel", .index = kUpdaterFirstLabel + index, .parent = "sectiongroup",
+                                            .left = 28, .top = top, .width = 114, .height = 20,
+                                            .make = make<kx::ui::Label>(),
+                                            .handlers = [index, text](P& p, Control& c) {
+                                                auto& made = as<kx::ui::Label>(c);
+                                                made.setTextAlign(kx::ui::TextAlign::Right);
+                                                made.setText(QString::fromLatin1(text));
+                                                p.mtLabel[std::size_t(index)] = &made;
+                                            }}};
+    };
     // The two fields write under their tags; a blank one removes its key
     // only when the document holds it.
-    for (textFieldWithTag* field : {mshortDescription, mhomepageAddress}) {
-        bind(field, {.target = Target::infoPlist(field->tag), .rule = Rule::text(Blank::RemovesWhenPresent),
-                     .handler = field->name() + QStringLiteral("_TextChange"),
-                     .shown = [this, field] { showTooltip(*field, field->text()); }});
-    }
-
-    // The text area is no row of the table: filled here, between the fields
-    // and the box, and written by its own handler.
-    fillStep([this](kestrixDocument& document) {
-        QString text;
-        try {
-            text = Target::infoPlist(kLongDescriptionKey).read(document).toString();
-        } catch (const kx::TypeMismatchException& error) {
-            // Shown empty until edited; the stored value stays as it is.
-            logUnreadableValue(error);
-        }
-        mlongDescription->setText(text);
-        showTooltip(*mlongDescription, mlongDescription->text());
-    });
-
-    // Ticked stores true; cleared removes the key (false is never stored).
-    // The three texts follow the box, also while the page is filled.
-    bind(msensitiveApps, {.target = Target::infoPlist(kSensitiveKey), .rule = Rule::entitlement(),
-                          .handler = QStringLiteral("sensitiveApps_Action"), .shown = [this] { enableTexts(); }});
+    const auto field = [this](const char* name, int top, const char* key, const char* hint,
+                              textFieldWithTag* cGroupMacUpdater::*member) {
+        return pageRows::Row<P>{
+            .control = {.name = name, .parent = "sectiongroup", .left = 148, .top = top, .width = 390, .height = 22,
+                        .lockRight = true,
+                        .make = make<textFieldWithTag>(),
+                        .handlers = [key, hint, member](P& p, Control& c) {
+                            auto& made = as<textFieldWithTag>(c);
+                            made.tag = QString::fromLatin1(key);
+                            made.setHint(QString::fromLatin1(hint));
+                            made.setAllowSpellChecking(false);
+                            p.*member = &made;
+                        }},
+            .binding = Binding{.target = Target::infoPlist(QString::fromLatin1(key)), .rule = Rule::text(Blank::RemovesWhenPresent),
+                               .handler = QString::fromLatin1(name) + QStringLiteral("_TextChange"),
+                               .shown = [this, member] { showTooltip(*(this->*member), (this->*member)->text()); }}};
+    };
+    const pageRows::Rows<P> rows = {
+        label(0, 60, "Short Description"),
+        label(1, 86, "Home Page"),
+        label(2, 112, "Long Description"),
+        field("shortDescription", 58, "AppInfo.ShortDescription", "A short 80 Character description of the application",
+              &P::mshortDescription),
+        field("homepageAddress", 84, "AppInfo.HomepageAddress", "The home page of your main website", &P::mhomepageAddress),
+        // The text area is no bound row: filled at its place among the
+        // rows, and written by its own handler.
+        {.control = {.name = "longDescription", .parent = "sectiongroup", .left = 148, .top = 110, .width = 390, .height = 100,
+                     .lockRight = true,
+                     .make = make<kx::ui::TextArea>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mlongDescription = &as<kx::ui::TextArea>(c);
+                         p.mlongDescription->setHasBorder(true);
+                         p.mlongDescription->setScrollbarVertical(true);
+                         p.mlongDescription->setStyled(true);
+                         p.mlongDescription->setAllowTabs(false);
+                         p.mlongDescription->setAllowSpellChecking(true);
+                         p.mlongDescription->TextChange.attach([&p](Control&) { p.longDescription_TextChange(); });
+                         p.mlongDescription->Open.attach([&p](Control&) { p.longDescription_Open(); });
+                     }},
+         .step = [this](kestrixDocument& document) {
+             QString text;
+             try {
+                 text = Target::infoPlist(kLongDescriptionKey).read(document).toString();
+             } catch (const kx::TypeMismatchException& error) {
+                 // Shown empty until edited; the stored value stays as it is.
+                 logUnreadableValue(error);
+             }
+             mlongDescription->setText(text);
+             showTooltip(*mlongDescription, mlongDescription->text());
+         }},
+        // Ticked stores true; cleared removes the key (false is never stored).
+        // The three texts follow the box, also while the page is filled.
+        {.control = {.name = "sensitiveApps", .parent = "sectiongroup", .left = 148, .top = 218, .width = 390, .height = 20,
+                     .lockRight = true,
+                     .make = make<kx::ui::CheckBox>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.msensitiveApps = &as<kx::ui::CheckBox>(c);
+                         p.msensitiveApps->setCaption(QStringLiteral("Hide from public (sensitive or internal applications)"));
+                     }},
+         .binding = Binding{.target = Target::infoPlist(kSensitiveKey), .rule = Rule::entitlement(),
+                            .handler = QStringLiteral("sensitiveApps_Action"), .shown = [this] { enableTexts(); }}},
+        {.control = {.name = "helpButton", .left = 538, .top = 12, .width = 20, .height = 30, .lockLeft = false, .lockRight = true,
+                     .make = make<kx::ui::PushButton>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mhelpButton = &as<kx::ui::PushButton>(c);
+                         p.mhelpButton->setButtonStyle(kx::ui::PushButton::Style::Help);
+                         p.mhelpButton->Action.attach([&p](Control&) { p.helpButton_Action(); });
+                         p.madeFrame()->addHeaderControl(p.mhelpButton, pageFrame::HeaderLook::Faded);
+                     }}},
+    };
+    pageRows::build(*this, "cGroupMacUpdater", rows);
 }
 
 void cGroupMacUpdater::enableTexts()

@@ -58,7 +58,6 @@ public:
 
 private:
     void layOut();
-    void bindControls();
     void showTooltip(kx::ui::Control& control, const QString& text);
     void enableTexts();
 

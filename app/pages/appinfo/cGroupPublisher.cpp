@@ -32,7 +32,6 @@ const QString cGroupPublisher::kDefaultsUpdated = QStringLiteral("com.tarnwell.k
 namespace {
 
 constexpr int kPublisherFirstLabel = 6;
-constexpr int kPublisherRightAligned = 3;
 
 // A system symbol by name; nil when the system has none of that name.
 kx::ns::Object* symbol(const QString& name, const QString& description)
@@ -82,7 +81,7 @@ void cGroupPublisher::layOut()
         const Row& r = rows()[std::size_t(row)];
         const int top = 58 + row * 25;
         auto* label = placed<kx::ui::Label>(box, "tLabel", 30, top + 2, 110, 20, kPublisherFirstLabel + row);
-        label->setTextAlign(kPublisherRightAligned);
+        label->setTextAlign(kx::ui::TextAlign::Right);
         label->setText(QString::fromUtf8(r.label));
         mtLabel[std::size_t(row)] = label;
 

@@ -109,6 +109,15 @@ void controlTable::addStep(std::function<void(kestrixDocument& document)> step)
     m_rows.push_back(std::move(row));
 }
 
+std::vector<controlTable::BoundRow> controlTable::boundRows() const
+{
+    std::vector<BoundRow> rows;
+    for (const std::unique_ptr<Row>& row : m_rows)
+        if (!row->step)
+            rows.push_back({&row->face, &row->binding});
+    return rows;
+}
+
 void controlTable::fill(kestrixDocument& document)
 {
     m_filled = document.weak_from_this();

@@ -97,6 +97,14 @@ public:
 
     int rowCount() const { return int(m_rows.size()); }
 
+    // The bound rows in fill order, the hand-written steps left out: what a
+    // walk over every page checks, from the document to the control and back.
+    struct BoundRow {
+        const Face* face;
+        const pageBinding::Binding* binding;
+    };
+    std::vector<BoundRow> boundRows() const;
+
 private:
     struct Row {
         Face face;

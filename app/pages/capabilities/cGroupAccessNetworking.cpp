@@ -16,7 +16,6 @@ namespace {
 
 constexpr int kNetworkingDesignWidth = 578;
 constexpr int kNetworkingDesignHeight = 112;
-constexpr int kNetworkingRightAligned = 3;
 
 const QString kClientKey = QStringLiteral("com.apple.security.network.client");
 const QString kServerKey = QStringLiteral("com.apple.security.network.server");
@@ -42,7 +41,7 @@ cGroupAccessNetworking::cGroupAccessNetworking()
     mtLabel[1] = placed<kx::ui::Label>(box, "tLabel", 40, 81, 102, 20, 1);
     mtLabel[1]->setText(QStringLiteral("App Sandbox"));
     for (kx::ui::Label* label : mtLabel)
-        label->setTextAlign(kNetworkingRightAligned);
+        label->setTextAlign(kx::ui::TextAlign::Right);
 
     mnetworkClient = placed<TWCheckBox>(box, "networkClient", 154, 81, 160, 20);
     mnetworkClient->setCaption(QStringLiteral("\u2191 Client (Connect to)"));

@@ -31,6 +31,38 @@ constexpr std::array<const char*, 9> kRowApplications{"com.apple.iCal",        "
                                                       "com.apple.VoiceMemos"};
 constexpr int kMotionIcon = 6;
 
+// The usage texts, in fill order: the field's name (its handler is
+// "<name>_TextChange"), its Info.plist key, its hint and its variant.
+struct usageRow {
+    cGroupAccessPersonalData::Usage which;
+    const char* name;
+    const char* key;
+    const char* hint;
+    usageDescriptions::Variant variant;
+};
+using P = cGroupAccessPersonalData;
+using usageDescriptions::Variant;
+constexpr usageRow kUsages[] = {
+    {P::Calendar, "calendarUsage", "NSCalendarsUsageDescription", "Calendar usage (macOS 10.14+)", Variant::D},
+    {P::Contacts, "contactsUsage", "NSContactsUsageDescription", "Contacts usage (macOS 10.14+)", Variant::D},
+    {P::Photos, "photosUsage", "NSPhotoLibraryUsageDescription", "Photos usage (macOS 10.14+)", Variant::D},
+    {P::Reminders, "remindersUsage", "NSRemindersUsageDescription", "Reminders usage (macOS 10.14+)", Variant::C},
+    {P::Music, "appleMusicUsage", "NSAppleMusicUsageDescription", "Apple Music usage (macOS 11.0+)", Variant::C},
+    {P::HomeKit, "homeKitUsage", "NSHomeKitUsageDescription", "Home Kit usage (macOS 11.0+)", Variant::C},
+    {P::Motion, "motionUsage", "NSMotionUsageDescription", "Motion usage (macOS 10.15+)", Variant::C},
+    {P::Siri, "siriUsage", "NSSiriUsageDescription", "Siri usage (macOS 11.0+)", Variant::C},
+    {P::Speech, "speechUsage", "NSSpeechRecognitionUsageDescription", "Speech recognition usage (macOS 10.15+)", Variant::C},
+};
+// A row is found by its field's place in the enumeration.
+constexpr bool inUsageOrder()
+{
+    for (int index = 0; index < P::UsageCount; ++index)
+        if (kUsages[index].which != index)
+            return false;
+    return true;
+}
+static_assert(std::size(kUsages) == P::UsageCount && inUsageOrder());
+
 kx::ns::Object* userImage()
 {
     kx::ns::Object* image = AppKit::NSImage_withName(QStringLiteral("NSImageNameUser"));
@@ -68,16 +100,17 @@ cGroupAccessPersonalData::cGroupAccessPersonalData()
         label->setText(text);
         mprivacyLabel[std::size_t(index)] = label;
     };
-    const auto usageField = [&](const char* name, const char* key, const char* hint, int top, int width) {
+    const auto usageField = [&](Usage which, int top, int width) {
+        const usageRow& row = kUsages[which];
         auto field = std::make_unique<textFieldWithTag>();
         // The advice comes first; the layout's own properties carry no tooltip.
         field->setHelpTag(sharedStrings::kPrivacyHelpTag());
-        field->setName(QString::fromLatin1(name));
+        field->setName(QString::fromLatin1(row.name));
         field->setFrame(154, top, width, 22);
         field->setLocks(true, true, true, false);
-        field->tag = QString::fromLatin1(key);
-        field->setHint(QString::fromLatin1(hint));
-        return box.addControl(std::move(field));
+        field->tag = QString::fromLatin1(row.key);
+        field->setHint(QString::fromLatin1(row.hint));
+        musage[std::size_t(which)] = box.addControl(std::move(field));
     };
     const auto mark = [&](int index, int top) {
         auto* member = placed<reqIconMember>(box, "reqIcon", 746, top, 22, 22, index);
@@ -98,36 +131,35 @@ cGroupAccessPersonalData::cGroupAccessPersonalData()
     rowIcon(4, 52, 55);
     // U+F8FF stays as it is; the fallback font draws it.
     rowLabel(0, QString(QChar(0xF8FF)) + QStringLiteral(" Music"), 55, 79);
-    mappleMusicUsage = usageField("appleMusicUsage", "NSAppleMusicUsageDescription", "Apple Music usage (macOS 11.0+)", 55, 614);
+    usageField(Music, 55, 614);
     mark(0, 80);
-    mcalendarUsage = usageField("calendarUsage", "NSCalendarsUsageDescription", "Calendar usage (macOS 10.14+)", 80, 580);
+    usageField(Calendar, 80, 580);
     mcalendarEntitlement = entitlementBox("calendarEntitlement", "      Calendar",
                                           "com.apple.security.personal-information.calendars", 80);
     rowIcon(0, 51, 80);
-    mcontactsUsage = usageField("contactsUsage", "NSContactsUsageDescription", "Contacts usage (macOS 10.14+)", 105, 580);
+    usageField(Contacts, 105, 580);
     mark(1, 105);
     mcontactsEntitlement = entitlementBox("contactsEntitlement", "      Contacts",
                                           "com.apple.security.personal-information.addressbook", 105);
     rowIcon(1, 51, 105);
     rowIcon(5, 51, 130);
     rowLabel(2, QStringLiteral("Home Kit"), 130, 80);
-    mhomeKitUsage = usageField("homeKitUsage", "NSHomeKitUsageDescription", "Home Kit usage (macOS 11.0+)", 130, 614);
+    usageField(HomeKit, 130, 614);
     rowIcon(6, 51, 155);
     rowLabel(3, QStringLiteral("Motion"), 155, 70);
-    mmotionUsage = usageField("motionUsage", "NSMotionUsageDescription", "Motion usage (macOS 10.15+)", 155, 614);
+    usageField(Motion, 155, 614);
     mphotosEntitlement = entitlementBox("photosEntitlement", "      Photos",
                                         "com.apple.security.personal-information.photos-library", 180);
-    mphotosUsage = usageField("photosUsage", "NSPhotoLibraryUsageDescription", "Photos usage (macOS 10.14+)", 180, 580);
+    usageField(Photos, 180, 580);
     mark(2, 180);
     rowIcon(2, 51, 180);
-    mremindersUsage = usageField("remindersUsage", "NSRemindersUsageDescription", "Reminders usage (macOS 10.14+)", 205, 614);
+    usageField(Reminders, 205, 614);
     rowIcon(3, 51, 205);
     rowLabel(1, QStringLiteral("Reminders"), 205, 70);
-    msiriUsage = usageField("siriUsage", "NSSiriUsageDescription", "Siri usage (macOS 11.0+)", 230, 614);
+    usageField(Siri, 230, 614);
     rowIcon(7, 51, 230);
     rowLabel(4, QStringLiteral("Siri"), 231, 70);
-    mspeechUsage = usageField("speechUsage", "NSSpeechRecognitionUsageDescription",
-                              "Speech recognition usage (macOS 10.15+)", 255, 614);
+    usageField(Speech, 255, 614);
     rowIcon(8, 51, 255);
     rowLabel(5, QStringLiteral("Speech"), 255, 70);
 
@@ -137,25 +169,20 @@ cGroupAccessPersonalData::cGroupAccessPersonalData()
         usageDescriptions::bindEntitlementBox(*this, box, box->tag.toString(), usageDescriptions::Recheck::First,
                                               box->name() + QStringLiteral("_Action"),
                                               Blank::RemovesWhenPresent);
-    using usageDescriptions::Variant;
-    const std::pair<textFieldWithTag*, Variant> usages[] = {
-        {mcalendarUsage, Variant::D}, {mcontactsUsage, Variant::D}, {mphotosUsage, Variant::D},
-        {mremindersUsage, Variant::C}, {mappleMusicUsage, Variant::C}, {mhomeKitUsage, Variant::C},
-        {mmotionUsage, Variant::C}, {msiriUsage, Variant::C}, {mspeechUsage, Variant::C}};
-    for (const auto& [field, variant] : usages)
-        usageDescriptions::bindField(*this, field, field->tag, field->hint(), variant,
+    for (const usageRow& row : kUsages) {
+        textFieldWithTag* field = usage(row.which);
+        usageDescriptions::bindField(*this, field, field->tag, field->hint(), row.variant,
                                      field->name() + QStringLiteral("_TextChange"));
+    }
     // Once taken from the application, a hint stays until the page is made
     // anew: a later fill never puts the layout's text back.
     fillStep([this](kestrixDocument& document) {
-        usageDescriptions::showApplicationHints(document, {mcalendarUsage, mcontactsUsage, mphotosUsage, mremindersUsage,
-                                                        mappleMusicUsage, mhomeKitUsage, mmotionUsage, msiriUsage,
-                                                        mspeechUsage});
+        usageDescriptions::showApplicationHints(document, {musage.begin(), musage.end()});
     });
 
-    usageDescriptions::requirePair(*this, mreqIcon[0], mcalendarEntitlement, mcalendarUsage);
-    usageDescriptions::requirePair(*this, mreqIcon[1], mcontactsEntitlement, mcontactsUsage);
-    usageDescriptions::requirePair(*this, mreqIcon[2], mphotosEntitlement, mphotosUsage);
+    usageDescriptions::requirePair(*this, mreqIcon[0], mcalendarEntitlement, usage(Calendar));
+    usageDescriptions::requirePair(*this, mreqIcon[1], mcontactsEntitlement, usage(Contacts));
+    usageDescriptions::requirePair(*this, mreqIcon[2], mphotosEntitlement, usage(Photos));
 }
 
 TWDisclosureTriangle* cGroupAccessPersonalData::DisclosureTriangle1() const

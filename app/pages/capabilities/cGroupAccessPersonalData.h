@@ -72,15 +72,18 @@ public:
     checkBoxWithTag* calendarEntitlement() const { return mcalendarEntitlement; }
     checkBoxWithTag* contactsEntitlement() const { return mcontactsEntitlement; }
     checkBoxWithTag* photosEntitlement() const { return mphotosEntitlement; }
-    textFieldWithTag* appleMusicUsage() const { return mappleMusicUsage; }
-    textFieldWithTag* calendarUsage() const { return mcalendarUsage; }
-    textFieldWithTag* contactsUsage() const { return mcontactsUsage; }
-    textFieldWithTag* homeKitUsage() const { return mhomeKitUsage; }
-    textFieldWithTag* motionUsage() const { return mmotionUsage; }
-    textFieldWithTag* photosUsage() const { return mphotosUsage; }
-    textFieldWithTag* remindersUsage() const { return mremindersUsage; }
-    textFieldWithTag* siriUsage() const { return msiriUsage; }
-    textFieldWithTag* speechUsage() const { return mspeechUsage; }
+    // The usage fields, in fill order (the page's usage table in the source).
+    enum Usage { Calendar, Contacts, Photos, Reminders, Music, HomeKit, Motion, Siri, Speech, UsageCount };
+    textFieldWithTag* usage(Usage which) const { return musage[std::size_t(which)]; }
+    textFieldWithTag* appleMusicUsage() const { return usage(Music); }
+    textFieldWithTag* calendarUsage() const { return usage(Calendar); }
+    textFieldWithTag* contactsUsage() const { return usage(Contacts); }
+    textFieldWithTag* homeKitUsage() const { return usage(HomeKit); }
+    textFieldWithTag* motionUsage() const { return usage(Motion); }
+    textFieldWithTag* photosUsage() const { return usage(Photos); }
+    textFieldWithTag* remindersUsage() const { return usage(Reminders); }
+    textFieldWithTag* siriUsage() const { return usage(Siri); }
+    textFieldWithTag* speechUsage() const { return usage(Speech); }
 
     // ---- handlers ----
     // The three boxes are rows of the page's table ("calendarEntitlement_Action",
@@ -99,13 +102,5 @@ private:
     checkBoxWithTag* mcalendarEntitlement = nullptr;
     checkBoxWithTag* mcontactsEntitlement = nullptr;
     checkBoxWithTag* mphotosEntitlement = nullptr;
-    textFieldWithTag* mappleMusicUsage = nullptr;
-    textFieldWithTag* mcalendarUsage = nullptr;
-    textFieldWithTag* mcontactsUsage = nullptr;
-    textFieldWithTag* mhomeKitUsage = nullptr;
-    textFieldWithTag* mmotionUsage = nullptr;
-    textFieldWithTag* mphotosUsage = nullptr;
-    textFieldWithTag* mremindersUsage = nullptr;
-    textFieldWithTag* msiriUsage = nullptr;
-    textFieldWithTag* mspeechUsage = nullptr;
+    std::array<textFieldWithTag*, UsageCount> musage{};
 };

@@ -38,7 +38,6 @@ constexpr int kWidth = 578;
 constexpr int kHeight = 298;
 constexpr int kSegmentWidth = 55;
 // The framework's alignments: 0 and 1 left, 2 centre, 3 right.
-constexpr int kSandboxFilesRightAligned = 3;
 
 enum AddRow { kSelectFile = 1, kSelectFolder = 2, kManuallyAdd = 3 };
 
@@ -239,7 +238,7 @@ void cGroupAppSandboxFiles::layOutSandbox(kx::ui::Control& box)
     mLabel1 = placed<kx::ui::Label>(box, "Label1", 256, 137, 282, 20);
     mLabel1->setText(QStringLiteral(" App Store may not allow executable creation"));
     mLabel1->setFontName(QStringLiteral("SmallSystem"));
-    mLabel1->setTextAlign(kSandboxFilesRightAligned);
+    mLabel1->setTextAlign(kx::ui::TextAlign::Right);
 }
 
 void cGroupAppSandboxFiles::layOutDebugging()

@@ -72,7 +72,7 @@ void requirePair(controlsHolder& page, requiredIcon* mark, kx::ui::CheckBox* box
                       }});
 }
 
-void showApplicationHints(const kestrixDocument& document, std::initializer_list<textFieldWithTag*> fields)
+void showApplicationHints(const kestrixDocument& document, const std::vector<textFieldWithTag*>& fields)
 {
     if (!document.sourceApp)
         return;

@@ -25,7 +25,7 @@
 
 #include <QString>
 
-#include <initializer_list>
+#include <vector>
 
 class requiredIcon;
 class textFieldWithTag;
@@ -66,6 +66,6 @@ bool markShows(bool ticked, kestrixDocument* document, const QString& key);
 // the field's hint, as stored (untrimmed); otherwise the hint is left as it
 // is, so an earlier application's text stays. The document is the one being
 // filled.
-void showApplicationHints(const kestrixDocument& document, std::initializer_list<textFieldWithTag*> fields);
+void showApplicationHints(const kestrixDocument& document, const std::vector<textFieldWithTag*>& fields);
 
 } // namespace usageDescriptions

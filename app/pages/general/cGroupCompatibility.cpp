@@ -32,7 +32,6 @@ using pageLayout::placed;
 
 namespace {
 
-constexpr int kCompatibilityRightAligned = 3;
 
 const QString kMinimumSystemVersion = QStringLiteral("LSMinimumSystemVersion");
 // What the required-field rule compares the field with; the write rule
@@ -48,7 +47,7 @@ kx::ui::Label* label(kx::ui::Control& parent, int index, const QString& text, in
                      const char* name = "tLabel")
 {
     auto* made = placed<kx::ui::Label>(parent, name, left, top, width, 20, index);
-    made->setTextAlign(kCompatibilityRightAligned);
+    made->setTextAlign(kx::ui::TextAlign::Right);
     made->setText(text);
     return made;
 }

@@ -29,7 +29,6 @@ using pageLayout::placed;
 
 namespace {
 
-constexpr int kCentred = 2;
 
 const Target& options()
 {
@@ -84,7 +83,7 @@ void cGroupPackingAppStoreEncryption::layOut()
     mencryptionComplianceLink = placed<kx::ui::Label>(box, "encryptionComplianceLink", 358, 138, 170, 20);
     mencryptionComplianceLink->setLocks(false, true, true, false);
     mencryptionComplianceLink->setFontName(QStringLiteral("SmallSystem"));
-    mencryptionComplianceLink->setTextAlign(kCentred);
+    mencryptionComplianceLink->setTextAlign(kx::ui::TextAlign::Center);
     mencryptionComplianceLink->setText(QStringLiteral("Please Read Documentation"));
     mencryptionComplianceLink->setVisible(false);
     mencryptionComplianceLink->MouseDown.attach(

@@ -43,6 +43,7 @@
 #include "platform/ui/controls/Canvas.h"
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/ComboBox.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PagePanel.h"
 #include "platform/ui/controls/PushButton.h"
@@ -58,8 +59,6 @@ using pageLayout::placed;
 
 namespace {
 
-constexpr int kRightAligned = 3;
-constexpr int kFormatsCentred = 2;
 
 // The name-cleaning mask's bits.
 constexpr quint64 kWebsafe = 1;
@@ -94,7 +93,7 @@ bool isTemplate(const kx::FileItem& item)
 kx::ui::Label* label(kx::ui::Control& parent, int index, const QString& text, int left, int top)
 {
     auto* made = placed<kx::ui::Label>(parent, "tLabel", left, top, 88, 20, index);
-    made->setTextAlign(kRightAligned);
+    made->setTextAlign(kx::ui::TextAlign::Right);
     made->setText(text);
     return made;
 }
@@ -135,7 +134,7 @@ void cGroupPackingFormats_45::layOut()
     mpackageName->setHint(QStringLiteral("Leave blank to just use Bundle Name"));
     mnamingMakeWebsafe = checkBox(box, "namingMakeWebsafe", QStringLiteral("Make websafe"), 126, 89, 112);
     mnamingSafeChar = placed<kx::ui::TextField>(box, "namingSafeChar", 240, 88, 30, 22);
-    mnamingSafeChar->setTextAlign(kFormatsCentred);
+    mnamingSafeChar->setTextAlign(kx::ui::TextAlign::Center);
     mnamingSafeChar->setText(QStringLiteral("_"));
     mnamingAllowNonAscii = checkBox(box, "namingAllowNonAscii", QStringLiteral("Inc. Non-ASCII"), 280, 89, 118);
     mnamingCase = placed<kx::ui::PopupMenu>(box, "namingCase", 404, 87, 134, 24);
@@ -164,44 +163,56 @@ void cGroupPackingFormats_45::layOut()
     for (int page = 0; page < 3; ++page)
         mDMGOptions->Append();
     mDMGOptions->setValue(0);
-    kx::ui::PagePanel& options = *mDMGOptions;
-    mDMGTemplate = options.addControlToPage(std::make_unique<pathField>(), 1);
-    mDMGTemplate->setName(QStringLiteral("DMGTemplate"));
-    mDMGTemplate->setFrame(220, 312, 290, 24);
-    mDMGTemplate->hint(QStringLiteral("Path to DMG Canvas template. Do not leave blank."));
-    mtLabel[7] = options.addControlToPage(std::make_unique<kx::ui::Label>(), 1);
-    mtLabel[7]->setName(QStringLiteral("tLabel"));
-    mtLabel[7]->setIndex(7);
-    mtLabel[7]->setFrame(126, 314, 88, 20);
-    mtLabel[7]->setTextAlign(kRightAligned);
-    mtLabel[7]->setText(QStringLiteral("Template file"));
-    mDropDMGConfigurationsUpdateList = options.addControlToPage(std::make_unique<kx::ui::PushButton>(), 2);
-    mDropDMGConfigurationsUpdateList->setName(QStringLiteral("DropDMGConfigurationsUpdateList"));
-    mDropDMGConfigurationsUpdateList->setFrame(446, 315, 60, 18);
-    mDropDMGConfigurationsUpdateList->setCaption(QStringLiteral("Update"));
-    mtLabel[8] = options.addControlToPage(std::make_unique<kx::ui::Label>(), 2);
-    mtLabel[8]->setName(QStringLiteral("tLabel"));
-    mtLabel[8]->setIndex(8);
-    mtLabel[8]->setFrame(126, 314, 88, 20);
-    mtLabel[8]->setTextAlign(kRightAligned);
-    mtLabel[8]->setText(QStringLiteral("Configuration"));
-    mreqIcon[0] = options.addControlToPage(std::make_unique<requiredIcon>(), 1);
-    mreqIcon[0]->setName(QStringLiteral("reqIcon"));
-    mreqIcon[0]->setIndex(0);
-    mreqIcon[0]->setFrame(516, 316, 16, 16);
-    mreqIcon[0]->setHelpTag(QStringLiteral("Must be a valid path, use the \"Choose\" button to select a path."));
-    mDropDMGConfiguration = options.addControlToPage(std::make_unique<kx::ui::ComboBox>(), 2);
-    mDropDMGConfiguration->setName(QStringLiteral("DropDMGConfiguration"));
-    mDropDMGConfiguration->setFrame(220, 312, 220, 24);
-    mreqIcon[1] = options.addControlToPage(std::make_unique<requiredIcon>(), 2);
-    mreqIcon[1]->setName(QStringLiteral("reqIcon"));
-    mreqIcon[1]->setIndex(1);
-    mreqIcon[1]->setFrame(516, 316, 16, 16);
-    mreqIcon[1]->setHelpTag(QStringLiteral("Must be a valid configuration, please click on \"Update\" to refresh the list."));
-    mDMGCanvasForceApplication = options.addControlToPage(std::make_unique<kx::ui::CheckBox>(), 1);
-    mDMGCanvasForceApplication->setName(QStringLiteral("DMGCanvasForceApplication"));
-    mDMGCanvasForceApplication->setFrame(220, 342, 300, 20);
-    mDMGCanvasForceApplication->setCaption(QStringLiteral("Force DMG Canvas to use wrapped app"));
+    // The options' pages: DMG Canvas's template (1) and DropDMG's
+    // configuration (2), in the panel's coordinates.
+    using P = cGroupPackingFormats_45;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    const auto onPage = [](const char* name, int index, int page, int left, int top, int width, int height,
+                           std::function<std::unique_ptr<kx::ui::Control>()> maker, kx::ui::table::Row<P>::Handlers handlers) {
+        return kx::ui::table::Row<P>{.name = name, .index = index, .parent = "DMGOptions", .page = page,
+                                     .left = left, .top = top, .width = width, .height = height,
+                                     .make = std::move(maker), .handlers = std::move(handlers)};
+    };
+    const auto caption = [](std::size_t index, const char* text) {
+        return [index, text](P& p, kx::ui::Control& c) {
+            p.mtLabel[index] = &as<kx::ui::Label>(c);
+            p.mtLabel[index]->setTextAlign(kx::ui::TextAlign::Right);
+            p.mtLabel[index]->setText(QString::fromLatin1(text));
+        };
+    };
+    const auto mark = [](std::size_t index, const char* tip) {
+        return [index, tip](P& p, kx::ui::Control& c) {
+            p.mreqIcon[index] = &as<requiredIcon>(c);
+            p.mreqIcon[index]->setHelpTag(QString::fromLatin1(tip));
+        };
+    };
+    const kx::ui::table::Rows<P> options = {
+        onPage("DMGTemplate", -1, 1, 220, 312, 290, 24, make<pathField>(),
+               [](P& p, kx::ui::Control& c) {
+                   p.mDMGTemplate = &as<pathField>(c);
+                   p.mDMGTemplate->hint(QStringLiteral("Path to DMG Canvas template. Do not leave blank."));
+               }),
+        onPage("tLabel", 7, 1, 126, 314, 88, 20, make<kx::ui::Label>(), caption(7, "Template file")),
+        onPage("DropDMGConfigurationsUpdateList", -1, 2, 446, 315, 60, 18, make<kx::ui::PushButton>(),
+               [](P& p, kx::ui::Control& c) {
+                   p.mDropDMGConfigurationsUpdateList = &as<kx::ui::PushButton>(c);
+                   p.mDropDMGConfigurationsUpdateList->setCaption(QStringLiteral("Update"));
+               }),
+        onPage("tLabel", 8, 2, 126, 314, 88, 20, make<kx::ui::Label>(), caption(8, "Configuration")),
+        onPage("reqIcon", 0, 1, 516, 316, 16, 16, make<requiredIcon>(),
+               mark(0, "Must be a valid path, use the \"Choose\" button to select a path.")),
+        onPage("DropDMGConfiguration", -1, 2, 220, 312, 220, 24, make<kx::ui::ComboBox>(),
+               [](P& p, kx::ui::Control& c) { p.mDropDMGConfiguration = &as<kx::ui::ComboBox>(c); }),
+        onPage("reqIcon", 1, 2, 516, 316, 16, 16, make<requiredIcon>(),
+               mark(1, "Must be a valid configuration, please click on \"Update\" to refresh the list.")),
+        onPage("DMGCanvasForceApplication", -1, 1, 220, 342, 300, 20, make<kx::ui::CheckBox>(),
+               [](P& p, kx::ui::Control& c) {
+                   p.mDMGCanvasForceApplication = &as<kx::ui::CheckBox>(c);
+                   p.mDMGCanvasForceApplication->setCaption(QStringLiteral("Force DMG Canvas to use wrapped app"));
+               }),
+    };
+    kx::ui::table::Builder<P>(*this, "cGroupPackingFormats_45").buildAll(options);
 
     mubsplitting[0] = checkBox(box, "ubsplitting", QStringLiteral("Create separate Zip files for each architecture"), 145,
                                208, 380, 0);

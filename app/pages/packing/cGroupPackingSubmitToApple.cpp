@@ -26,7 +26,6 @@ using pageLayout::placed;
 
 namespace {
 
-constexpr int kRight = 3;
 // The captions' column and where every row's controls start.
 constexpr int kCaptionLeft = 30;
 constexpr int kCaptionWidth = 115;
@@ -56,7 +55,7 @@ void cGroupPackingSubmitToApple::layOut()
     mGroupBox1->setName(QStringLiteral("GroupBox1"));
     kx::ui::Control& box = *mGroupBox1;
 
-    const auto caption = [&](std::size_t member, int top, const QString& text, int align) {
+    const auto caption = [&](std::size_t member, int top, const QString& text, kx::ui::TextAlign align) {
         auto* label = placed<kx::ui::Label>(box, "tLabel", kCaptionLeft, top, kCaptionWidth, 20, kLabelMembers[member]);
         label->setText(text);
         label->setTextAlign(align);
@@ -64,7 +63,7 @@ void cGroupPackingSubmitToApple::layOut()
         return label;
     };
 
-    caption(0, 58, QStringLiteral("Developer Account"), kRight);
+    caption(0, 58, QStringLiteral("Developer Account"), kx::ui::TextAlign::Right);
     maccountSelector = placed<ASAccountSelector>(box, "accountSelector", kControlsLeft, 56, 256, 24);
     maccountSelector->Change.attach([this](kx::ui::Control&) { accountSelector_Change(); });
     maccountEditButton = placed<kx::ui::PushButton>(box, "accountEditButton", kControlsLeft + 262, 56, 50, 24);
@@ -72,7 +71,7 @@ void cGroupPackingSubmitToApple::layOut()
     maccountEditButton->setEnabled(false);
     maccountEditButton->Action.attach([this](kx::ui::Control&) { accountEditButton_Action(); });
 
-    caption(1, 88, QStringLiteral("Logging"), kRight);
+    caption(1, 88, QStringLiteral("Logging"), kx::ui::TextAlign::Right);
     mincludeAllResponses = placed<kx::ui::CheckBox>(box, "includeAllResponses", kControlsLeft, 88, 300, 20);
     mincludeAllResponses->setCaption(QStringLiteral("Include complete response in the log"));
     mincludeAllResponses->setHelpTag(QStringLiteral(
@@ -85,7 +84,7 @@ void cGroupPackingSubmitToApple::layOut()
     mautoSubmitNotarization->setHelpTag(QStringLiteral(
         "Once the archives have been made, they will be auto sent to Apple for Notarization. It is advisable to "
         "run a full wrapping session and correcting any errors, before enabling this option."));
-    caption(2, 114, QStringLiteral("Auto-Submit"), kRight);
+    caption(2, 114, QStringLiteral("Auto-Submit"), kx::ui::TextAlign::Right);
     // U+F8FF is drawn as the maker's mark by the program's font.
     mautoSubmitAppStore = placed<kx::ui::CheckBox>(box, "autoSubmitAppStore", kControlsLeft + 120, 114, 200, 20);
     mautoSubmitAppStore->setCaption(QStringLiteral("\uF8FF App Store Submission"));

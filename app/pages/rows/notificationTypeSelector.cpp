@@ -20,7 +20,6 @@ using pageLayout::placed;
 
 namespace {
 
-constexpr int kSelectorCentred = 2;
 constexpr double kPillRadius = 4;
 constexpr qint64 kScaleProportionallyDown = 0;
 constexpr qint64 kSelectorFrameNone = 0;
@@ -57,7 +56,7 @@ notificationTypeSelector::notificationTypeSelector()
 
         kx::ui::Label* label = placed<kx::ui::Label>(*this, "tLabel", kLabelLefts[index], 82, 73, 24, index);
         label->setText(captions[index]);
-        label->setTextAlign(kSelectorCentred);
+        label->setTextAlign(kx::ui::TextAlign::Center);
         // Its layer carries the highlight.
         label->Open.attach([](kx::ui::Control& opened) { kx::ns::sendMessage(opened.handle(), "setWantsLayer:", {true}); });
         label->MouseDown.attach([this, index](kx::ui::Control&, int, int) {

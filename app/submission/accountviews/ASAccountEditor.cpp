@@ -37,8 +37,6 @@
 
 namespace {
 
-constexpr int kCentred = 2;
-constexpr int kRight = 3;
 constexpr int kDesignHeight = 550;
 
 // Places a control in `parent` (the window or a group box) at window
@@ -124,7 +122,7 @@ void ASAccountEditor::layOut()
         kx::ui::Label* label = box ? made<kx::ui::Label>(*box, "tLabel", left, top, width, 20, index)
                                    : made<kx::ui::Label>(*this, "tLabel", left, top, width, 20, index);
         label->setText(QString::fromUtf8(text));
-        label->setTextAlign(kRight);
+        label->setTextAlign(kx::ui::TextAlign::Right);
         mtLabel[std::size_t(index)] = label;
     };
     caption(nullptr, 3, "Account name", 39, 97, 149);
@@ -133,7 +131,7 @@ void ASAccountEditor::layOut()
     mdialogTitle = made<kx::ui::Label>(*this, "dialogTitle", 20, 20, 560, 20);
     mdialogTitle->setText(kTitleCreate());
     mdialogTitle->setBold(true);
-    mdialogTitle->setTextAlign(kCentred);
+    mdialogTitle->setTextAlign(kx::ui::TextAlign::Center);
 
     // ---- the Apple developer account ----
     mGroupBox1 = made<kx::ui::GroupBox>(*this, "GroupBox1", 20, 135, 560, 156);

@@ -2,7 +2,6 @@
 // messages, errors and the stacking of the groups.
 #include "app/submission/manual/manuallyAddArchive.h"
 
-#include "app/core/kit/ControlTables.h"
 #include "app/submission/manual/archiveInfo.h"
 
 #include "app/controls/small/requiredIcon.h"
@@ -60,8 +59,8 @@ constexpr int kStackTop = 88;
 constexpr int kGroupGap = 12;
 constexpr int kBoxLeft = 20;
 
-using controlTables::make;
-using controlTables::as;
+using kx::ui::table::make;
+using kx::ui::table::as;
 
 std::function<void(manuallyAddArchive&, kx::ui::Control&)> label(const QString& text, bool small = false, bool bold = false,
                                                                  bool centred = false)
@@ -73,7 +72,7 @@ std::function<void(manuallyAddArchive&, kx::ui::Control&)> label(const QString& 
             l.setFontName(QStringLiteral("SmallSystem"));
         l.setBold(bold);
         if (centred)
-            l.setTextAlign(2);
+            l.setTextAlign(kx::ui::TextAlign::Center);
     };
 }
 
@@ -82,28 +81,34 @@ std::vector<manuallyAddArchive::controlRow> makeTable()
     using M = manuallyAddArchive;
     using kx::ui::Control;
     std::vector<M::controlRow> t;
-    const auto none = [](M&, Control&) {};
     // Controls no group holds.
-    t.push_back({"bundleIcon", -1, nullptr, 160, 20, 64, 64, true, true, false, false, true, make<iconWell>(), none});
-    t.push_back({"appSelectorDown", -1, nullptr, 20, 37, 30, 30, true, true, false, false, false, make<kx::ui::PushButton>(),
-                 [](M& w, Control& c) {
+    t.push_back({.name = "bundleIcon", .left = 160, .top = 20, .width = 64, .height = 64,
+                 .make = make<iconWell>()});
+    t.push_back({.name = "appSelectorDown", .left = 20, .top = 37, .width = 30, .height = 30, .visible = false,
+                 .make = make<kx::ui::PushButton>(),
+                 .handlers = [](M& w, Control& c) {
                      c.Open.attach([&w](Control& s) { w.appSelectorDown_Open(as<kx::ui::PushButton>(s)); });
                      as<kx::ui::PushButton>(c).Action.attach([&w](Control& s) { w.appSelectorDown_Action(as<kx::ui::PushButton>(s)); });
                  }});
-    t.push_back({"appSelectorUp", -1, nullptr, 334, 37, 30, 30, true, true, false, false, false, make<kx::ui::PushButton>(),
-                 [](M& w, Control& c) {
+    t.push_back({.name = "appSelectorUp", .left = 334, .top = 37, .width = 30, .height = 30, .visible = false,
+                 .make = make<kx::ui::PushButton>(),
+                 .handlers = [](M& w, Control& c) {
                      c.Open.attach([&w](Control& s) { w.appSelectorUp_Open(as<kx::ui::PushButton>(s)); });
                      as<kx::ui::PushButton>(c).Action.attach([&w](Control& s) { w.appSelectorUp_Action(as<kx::ui::PushButton>(s)); });
                  }});
-    t.push_back({"cancelButton", -1, nullptr, 144, 706, 80, 20, true, false, false, true, true, make<kx::ui::PushButton>(),
-                 [](M& w, Control& c) {
+    t.push_back({.name = "cancelButton",
+                 .left = 144, .top = 706, .width = 80, .height = 20, .lockTop = false, .lockBottom = true,
+                 .make = make<kx::ui::PushButton>(),
+                 .handlers = [](M& w, Control& c) {
                      auto& b = as<kx::ui::PushButton>(c);
                      b.setCaption(QStringLiteral("Cancel"));
                      b.setCancel(true);
                      b.Action.attach([&w](Control& s) { w.cancelButton_Action(as<kx::ui::PushButton>(s)); });
                  }});
-    t.push_back({"submitButton", -1, nullptr, 240, 706, 124, 20, true, false, false, true, true, make<kx::ui::PushButton>(),
-                 [](M& w, Control& c) {
+    t.push_back({.name = "submitButton",
+                 .left = 240, .top = 706, .width = 124, .height = 20, .lockTop = false, .lockBottom = true,
+                 .make = make<kx::ui::PushButton>(),
+                 .handlers = [](M& w, Control& c) {
                      auto& b = as<kx::ui::PushButton>(c);
                      b.setCaption(M::kCaptionSendToStore());
                      b.setDefault(true);
@@ -111,53 +116,73 @@ std::vector<manuallyAddArchive::controlRow> makeTable()
                      b.Action.attach([&w](Control& s) { w.submitButton_Action(as<kx::ui::PushButton>(s)); });
                  }});
     // The groups; updateLayout places them.
-    t.push_back({"groupProgress", -1, nullptr, 0, 0, 384, 31, true, true, false, false, true, make<kx::ui::ContainerControl>(),
-                 [](M&, Control& c) { as<kx::ui::ContainerControl>(c).setTransparent(true); }});
-    t.push_back({"groupStaticInfo", -1, nullptr, 0, 0, 384, 64, true, true, false, false, false, make<kx::ui::ContainerControl>(),
-                 [](M&, Control& c) { as<kx::ui::ContainerControl>(c).setTransparent(true); }});
-    t.push_back({"groupCriticalError", -1, nullptr, 0, 0, 384, 45, true, true, false, false, true,
-                 make<kx::ui::ContainerControl>(), [](M&, Control& c) { as<kx::ui::ContainerControl>(c).setTransparent(true); }});
-    t.push_back({"groupManualAppInfo", -1, nullptr, 0, 0, 384, 53, true, true, false, false, false,
-                 make<kx::ui::ContainerControl>(), [](M&, Control& c) { as<kx::ui::ContainerControl>(c).setTransparent(true); }});
-    t.push_back({"groupCodeSigning", -1, nullptr, 20, 0, 344, 60, true, true, false, false, false, make<kx::ui::GroupBox>(),
-                 [](M&, Control& c) { as<kx::ui::GroupBox>(c).setCaption(QStringLiteral("Code Sign Disk Image")); }});
-    t.push_back({"groupSubmit", -1, nullptr, 20, 0, 344, 80, true, true, false, false, true, make<kx::ui::GroupBox>(),
-                 [](M&, Control& c) { as<kx::ui::GroupBox>(c).setCaption(QStringLiteral("Submission Information")); }});
-    t.push_back({"groupFileInformation", -1, nullptr, 20, 0, 344, 84, true, true, false, false, true, make<kx::ui::GroupBox>(),
-                 [](M&, Control& c) { as<kx::ui::GroupBox>(c).setCaption(QStringLiteral("File Information")); }});
+    t.push_back({.name = "groupProgress", .left = 0, .top = 0, .width = 384, .height = 31,
+                 .make = make<kx::ui::ContainerControl>(),
+                 .handlers = [](M&, Control& c) { as<kx::ui::ContainerControl>(c).setTransparent(true); }});
+    t.push_back({.name = "groupStaticInfo", .left = 0, .top = 0, .width = 384, .height = 64, .visible = false,
+                 .make = make<kx::ui::ContainerControl>(),
+                 .handlers = [](M&, Control& c) { as<kx::ui::ContainerControl>(c).setTransparent(true); }});
+    t.push_back({.name = "groupCriticalError", .left = 0, .top = 0, .width = 384, .height = 45,
+                 .make = make<kx::ui::ContainerControl>(),
+                 .handlers = [](M&, Control& c) { as<kx::ui::ContainerControl>(c).setTransparent(true); }});
+    t.push_back({.name = "groupManualAppInfo", .left = 0, .top = 0, .width = 384, .height = 53, .visible = false,
+                 .make = make<kx::ui::ContainerControl>(),
+                 .handlers = [](M&, Control& c) { as<kx::ui::ContainerControl>(c).setTransparent(true); }});
+    t.push_back({.name = "groupCodeSigning", .left = 20, .top = 0, .width = 344, .height = 60, .visible = false,
+                 .make = make<kx::ui::GroupBox>(),
+                 .handlers = [](M&, Control& c) { as<kx::ui::GroupBox>(c).setCaption(QStringLiteral("Code Sign Disk Image")); }});
+    t.push_back({.name = "groupSubmit", .left = 20, .top = 0, .width = 344, .height = 80,
+                 .make = make<kx::ui::GroupBox>(),
+                 .handlers = [](M&, Control& c) { as<kx::ui::GroupBox>(c).setCaption(QStringLiteral("Submission Information")); }});
+    t.push_back({.name = "groupFileInformation", .left = 20, .top = 0, .width = 344, .height = 84,
+                 .make = make<kx::ui::GroupBox>(),
+                 .handlers = [](M&, Control& c) { as<kx::ui::GroupBox>(c).setCaption(QStringLiteral("File Information")); }});
     // Inside the groups, relative to them.
-    t.push_back({"ProgressWheel1", -1, "groupProgress", 105, 8, 16, 16, true, true, false, false, true,
-                 make<kx::ui::ProgressWheel>(), none});
-    t.push_back({"tLabel", 0, "groupProgress", 133, 7, 145, 16, true, true, false, false, true, make<kx::ui::Label>(),
-                 label(QStringLiteral("Reading the archive..."))});
-    t.push_back({"bundleName", -1, "groupStaticInfo", 20, 0, 344, 20, true, true, false, false, true, make<kx::ui::Label>(),
-                 label(QStringLiteral("Application Name"), false, true, true)});
-    t.push_back({"bundleVersionLabel", -1, "groupStaticInfo", 20, 20, 344, 20, true, true, false, false, true, make<kx::ui::Label>(),
-                 label(QStringLiteral("Bundle Version"), true, false, true)});
-    t.push_back({"bundleIdentifierLabel", -1, "groupStaticInfo", 20, 37, 344, 20, true, true, false, false, true,
-                 make<kx::ui::Label>(), label(QStringLiteral("Bundle Identifier"), true, false, true)});
-    t.push_back({"errorMessage", -1, "groupCriticalError", 16, 0, 352, 45, true, true, true, true, true, make<kx::ui::TextArea>(),
-                 [](M& w, Control& c) {
+    t.push_back({.name = "ProgressWheel1", .parent = "groupProgress", .left = 105, .top = 8, .width = 16, .height = 16,
+                 .make = make<kx::ui::ProgressWheel>()});
+    t.push_back({.name = "tLabel", .index = 0, .parent = "groupProgress",
+                 .left = 133, .top = 7, .width = 145, .height = 16,
+                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Reading the archive..."))});
+    t.push_back({.name = "bundleName", .parent = "groupStaticInfo", .left = 20, .top = 0, .width = 344, .height = 20,
+                 .make = make<kx::ui::Label>(),
+                 .handlers = label(QStringLiteral("Application Name"), false, true, true)});
+    t.push_back({.name = "bundleVersionLabel", .parent = "groupStaticInfo",
+                 .left = 20, .top = 20, .width = 344, .height = 20,
+                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Bundle Version"), true, false, true)});
+    t.push_back({.name = "bundleIdentifierLabel", .parent = "groupStaticInfo",
+                 .left = 20, .top = 37, .width = 344, .height = 20,
+                 .make = make<kx::ui::Label>(),
+                 .handlers = label(QStringLiteral("Bundle Identifier"), true, false, true)});
+    t.push_back({.name = "errorMessage", .parent = "groupCriticalError",
+                 .left = 16, .top = 0, .width = 352, .height = 45, .lockRight = true, .lockBottom = true,
+                 .make = make<kx::ui::TextArea>(),
+                 .handlers = [](M& w, Control& c) {
                      auto& area = as<kx::ui::TextArea>(c);
                      area.setReadOnly(true);
                      area.setStyled(true);
                      area.setHasBorder(false);
                      area.setScrollbarVertical(false);
                      area.setScrollbarHorizontal(false);
-                     area.setTextAlign(2);
+                     area.setTextAlign(kx::ui::TextAlign::Center);
                      c.Open.attach([&w](Control& s) { w.errorMessage_Open(as<kx::ui::TextArea>(s)); });
                  }});
-    t.push_back({"tLabel", 1, "groupManualAppInfo", 40, 0, 67, 20, true, true, false, false, true, make<kx::ui::Label>(),
-                 label(QStringLiteral("Version:"))});
-    t.push_back({"bundleVersionField", -1, "groupManualAppInfo", 108, 0, 236, 22, true, true, false, false, true,
-                 make<kx::ui::TextField>(), [](M& w, Control& c) {
+    t.push_back({.name = "tLabel", .index = 1, .parent = "groupManualAppInfo",
+                 .left = 40, .top = 0, .width = 67, .height = 20,
+                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Version:"))});
+    t.push_back({.name = "bundleVersionField", .parent = "groupManualAppInfo",
+                 .left = 108, .top = 0, .width = 236, .height = 22,
+                 .make = make<kx::ui::TextField>(),
+                 .handlers = [](M& w, Control& c) {
                      as<kx::ui::TextField>(c).setHint(QStringLiteral("Application Version"));
                      as<kx::ui::TextField>(c).TextChange.attach([&w](Control&) { w.updateSendButton(); });
                  }});
-    t.push_back({"tLabel", 2, "groupManualAppInfo", 40, 25, 67, 20, true, true, false, false, true, make<kx::ui::Label>(),
-                 label(QStringLiteral("Identifier:"))});
-    t.push_back({"bundleIdentifierComboBox", -1, "groupManualAppInfo", 108, 25, 236, 20, true, true, false, false, true,
-                 make<kx::ui::ComboBox>(), [](M& w, Control& c) {
+    t.push_back({.name = "tLabel", .index = 2, .parent = "groupManualAppInfo",
+                 .left = 40, .top = 25, .width = 67, .height = 20,
+                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Identifier:"))});
+    t.push_back({.name = "bundleIdentifierComboBox", .parent = "groupManualAppInfo",
+                 .left = 108, .top = 25, .width = 236, .height = 20,
+                 .make = make<kx::ui::ComboBox>(),
+                 .handlers = [](M& w, Control& c) {
                      auto& box = as<kx::ui::ComboBox>(c);
                      box.setHint(QStringLiteral("Bundle Identifier"));
                      box.setAllowAutoComplete(true);
@@ -165,31 +190,41 @@ std::vector<manuallyAddArchive::controlRow> makeTable()
                      box.Closing.attach([&w](Control& s) { w.bundleIdentifierComboBox_Close(as<kx::ui::ComboBox>(s)); });
                      box.TextChange.attach([&w](Control&) { w.updateSendButton(); });
                  }});
-    t.push_back({"tLabel", 3, "groupCodeSigning", 20, 27, 67, 20, true, true, false, false, true, make<kx::ui::Label>(),
-                 label(QStringLiteral("Identity:"))});
-    t.push_back({"signingIdentity", -1, "groupCodeSigning", 88, 29, 202, 20, true, true, false, false, true,
-                 make<kx::ui::PopupMenu>(), [](M& w, Control& c) {
+    t.push_back({.name = "tLabel", .index = 3, .parent = "groupCodeSigning",
+                 .left = 20, .top = 27, .width = 67, .height = 20,
+                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Identity:"))});
+    t.push_back({.name = "signingIdentity", .parent = "groupCodeSigning",
+                 .left = 88, .top = 29, .width = 202, .height = 20,
+                 .make = make<kx::ui::PopupMenu>(),
+                 .handlers = [](M& w, Control& c) {
                      auto& popup = as<kx::ui::PopupMenu>(c);
                      popup.Change.attach([&w](Control& s) { w.signingIdentity_Change(as<kx::ui::PopupMenu>(s)); });
                      popup.MouseDown.attach([&w](Control& s, int x, int y) {
                          return w.signingIdentity_MouseDown(as<kx::ui::PopupMenu>(s), x, y);
                      });
                  }});
-    t.push_back({"reqIcon", 1, "groupCodeSigning", 302, 28, 22, 22, false, true, true, false, true, make<requiredIcon>(),
-                 [](M&, Control& c) { c.setHelpTag(M::kRequiredTooltip); }});
-    t.push_back({"tLabel", 4, "groupSubmit", 20, 24, 67, 20, true, true, false, false, true, make<kx::ui::Label>(),
-                 label(QStringLiteral("Account:"))});
-    t.push_back({"accountSelector", -1, "groupSubmit", 88, 26, 202, 20, true, true, false, false, true, make<ASAccountSelector>(),
-                 [](M& w, Control& c) { as<ASAccountSelector>(c).Change.attach([&w](Control&) { w.updateSendButton(); }); }});
-    t.push_back({"reqIcon", 0, "groupSubmit", 302, 24, 22, 22, false, true, true, false, true, make<requiredIcon>(),
-                 [](M&, Control& c) { c.setHelpTag(M::kRequiredTooltip); }});
-    t.push_back({"hasReceipt", -1, "groupSubmit", 20, 50, 304, 20, true, true, false, false, true, make<kx::ui::CheckBox>(),
-                 [](M& w, Control& c) {
+    t.push_back({.name = "reqIcon", .index = 1, .parent = "groupCodeSigning",
+                 .left = 302, .top = 28, .width = 22, .height = 22, .lockLeft = false, .lockRight = true,
+                 .make = make<requiredIcon>(), .handlers = [](M&, Control& c) { c.setHelpTag(M::kRequiredTooltip); }});
+    t.push_back({.name = "tLabel", .index = 4, .parent = "groupSubmit",
+                 .left = 20, .top = 24, .width = 67, .height = 20,
+                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Account:"))});
+    t.push_back({.name = "accountSelector", .parent = "groupSubmit", .left = 88, .top = 26, .width = 202, .height = 20,
+                 .make = make<ASAccountSelector>(),
+                 .handlers = [](M& w, Control& c) { as<ASAccountSelector>(c).Change.attach([&w](Control&) { w.updateSendButton(); }); }});
+    t.push_back({.name = "reqIcon", .index = 0, .parent = "groupSubmit",
+                 .left = 302, .top = 24, .width = 22, .height = 22, .lockLeft = false, .lockRight = true,
+                 .make = make<requiredIcon>(), .handlers = [](M&, Control& c) { c.setHelpTag(M::kRequiredTooltip); }});
+    t.push_back({.name = "hasReceipt", .parent = "groupSubmit", .left = 20, .top = 50, .width = 304, .height = 20,
+                 .make = make<kx::ui::CheckBox>(),
+                 .handlers = [](M& w, Control& c) {
                      as<kx::ui::CheckBox>(c).setCaption(QStringLiteral("Have upload receipt"));
                      as<kx::ui::CheckBox>(c).Action.attach([&w](Control& s) { w.hasReceipt_Action(as<kx::ui::CheckBox>(s)); });
                  }});
-    t.push_back({"uploadReceipt", -1, "groupSubmit", 20, 75, 304, 22, true, true, false, false, false, make<kx::ui::TextField>(),
-                 [](M&, Control& c) {
+    t.push_back({.name = "uploadReceipt", .parent = "groupSubmit",
+                 .left = 20, .top = 75, .width = 304, .height = 22, .visible = false,
+                 .make = make<kx::ui::TextField>(),
+                 .handlers = [](M&, Control& c) {
                      auto& field = as<kx::ui::TextField>(c);
                      field.setHint(QStringLiteral("Upload Receipt"));
                      kx::ui::TextStyle style;
@@ -197,18 +232,23 @@ std::vector<manuallyAddArchive::controlRow> makeTable()
                      style.fontSize = 12;
                      field.setTextStyle(style);
                  }});
-    t.push_back({"showInFinder", -1, "groupFileInformation", 16, 22, 20, 20, true, true, false, false, true,
-                 make<kx::ui::PushButton>(), [](M& w, Control& c) {
+    t.push_back({.name = "showInFinder", .parent = "groupFileInformation",
+                 .left = 16, .top = 22, .width = 20, .height = 20,
+                 .make = make<kx::ui::PushButton>(),
+                 .handlers = [](M& w, Control& c) {
                      c.setHelpTag(QStringLiteral("Show in Finder"));
                      c.Open.attach([&w](Control& s) { w.showInFinder_Open(as<kx::ui::PushButton>(s)); });
                      as<kx::ui::PushButton>(c).Action.attach([&w](Control& s) { w.showInFinder_Action(as<kx::ui::PushButton>(s)); });
                  }});
-    t.push_back({"fileName", -1, "groupFileInformation", 45, 22, 279, 20, true, true, false, false, true, make<kx::ui::Label>(),
-                 label(QStringLiteral("Untitled"), true, true)});
-    t.push_back({"fileModified", -1, "groupFileInformation", 45, 40, 279, 18, true, true, false, false, true, make<kx::ui::Label>(),
-                 label(QStringLiteral("modified date"), true)});
-    t.push_back({"fileSize", -1, "groupFileInformation", 45, 58, 287, 18, true, true, false, false, true, make<kx::ui::Label>(),
-                 label(QStringLiteral("file size"), true)});
+    t.push_back({.name = "fileName", .parent = "groupFileInformation",
+                 .left = 45, .top = 22, .width = 279, .height = 20,
+                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Untitled"), true, true)});
+    t.push_back({.name = "fileModified", .parent = "groupFileInformation",
+                 .left = 45, .top = 40, .width = 279, .height = 18,
+                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("modified date"), true)});
+    t.push_back({.name = "fileSize", .parent = "groupFileInformation",
+                 .left = 45, .top = 58, .width = 287, .height = 18,
+                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("file size"), true)});
     return t;
 }
 
@@ -256,21 +296,10 @@ manuallyAddArchive::manuallyAddArchive()
     setWidth(384);
     setHeight(746);
     setResizeable(false);
-    for (const controlRow& row : controlTable()) {
-        std::unique_ptr<kx::ui::Control> made = row.make();
-        made->setName(QString::fromLatin1(row.name));
-        if (row.index >= 0)
-            made->setIndex(row.index);
-        made->setFrame(row.left, row.top, row.width, row.height);
-        made->setLocks(row.lockLeft, row.lockTop, row.lockRight, row.lockBottom);
-        made->setVisible(row.visible);
-        kx::ui::Control* placed = nullptr;
-        if (row.parent)
-            placed = named(row.parent).addControl(std::move(made), true);
-        else
-            placed = addControl(std::move(made));
-        row.settings(*this, *placed);
-    }
+    kx::ui::table::Builder<manuallyAddArchive> rows(*this, "manuallyAddArchive");
+    // A group's controls are laid out in the group's own coordinates.
+    rows.framesInParent([](const controlRow&) { return true; });
+    rows.buildAll(controlTable());
 }
 
 manuallyAddArchive::~manuallyAddArchive()
@@ -288,7 +317,7 @@ kx::ui::Control& manuallyAddArchive::named(const char* name, int index) const
     for (kx::ui::Control* control : controls())
         if (control->name() == QLatin1String(name) && (index < 0 || control->index() == index))
             return *control;
-    return controlTables::named(*this, "manuallyAddArchive", QString::fromLatin1(name), index);
+    return kx::ui::table::named(*this, "manuallyAddArchive", QString::fromLatin1(name), index);
 }
 
 iconWell& manuallyAddArchive::bundleIcon() const { return as<iconWell>(named("bundleIcon")); }

@@ -11,6 +11,7 @@
 
 #include "platform/core/FileItem.h"
 #include "platform/foundation/Object.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/windows/Window.h"
 
 #include <functional>
@@ -39,16 +40,9 @@ class TextField;
 
 class manuallyAddArchive : public kx::ui::Window {
 public:
-    struct controlRow {
-        const char* name;
-        int index;          // member of a control set, else -1
-        const char* parent; // nullptr: the window
-        int left, top, width, height;
-        bool lockLeft, lockTop, lockRight, lockBottom;
-        bool visible;
-        std::function<std::unique_ptr<kx::ui::Control>()> make;
-        std::function<void(manuallyAddArchive&, kx::ui::Control&)> settings;
-    };
+    // A row per control; its handlers also apply the settings that need
+    // the placed control.
+    using controlRow = kx::ui::table::Row<manuallyAddArchive>;
     static const std::vector<controlRow>& controlTable();
     // The stack order of the groups.
     static const std::vector<const char*>& groupOrder();

@@ -14,7 +14,6 @@
 #include "app/core/kit/AnimationPreferences.h"
 #include "app/core/kit/BackgroundDrawing.h"
 #include "app/core/kit/ControlHelpers.h"
-#include "app/core/kit/ControlTables.h"
 #include "app/core/kit/DocumentShellServices.h"
 #include "app/core/services/FileTypes1.h"
 
@@ -68,16 +67,18 @@ QImage applicationIcon()
     return icon ? icon->rendered(2.0) : QImage();
 }
 
-using controlTables::make;
-using controlTables::as;
+using kx::ui::table::make;
+using kx::ui::table::as;
 
 std::vector<splashScreen::controlRow> makeTable()
 {
     using S = splashScreen;
     using kx::ui::Control;
     std::vector<S::controlRow> t;
-    t.push_back({"dragHandler", 0, 0, 800, 550, true, true, true, true, make<kx::ui::Canvas>(),
-                 [](S& v, Control& c) {
+    t.push_back({.name = "dragHandler",
+                 .left = 0, .top = 0, .width = 800, .height = 550, .lockRight = true, .lockBottom = true,
+                 .make = make<kx::ui::Canvas>(),
+                 .handlers = [](S& v, Control& c) {
                      auto& canvas = as<kx::ui::Canvas>(c);
                      canvas.setTransparent(true);
                      canvas.setAcceptFocus(false);
@@ -97,26 +98,30 @@ std::vector<splashScreen::controlRow> makeTable()
                      // The target covers the view: presses on it are the view's.
                      canvas.MouseDown.attach([&v](Control&, int x, int y) { return v.Event_MouseDown(x, y); });
                  }});
-    t.push_back({"openOther", 319, 245, 110, 20, true, true, false, false, make<kx::ui::PushButton>(),
-                 [](S& v, Control& c) {
+    t.push_back({.name = "openOther", .left = 319, .top = 245, .width = 110, .height = 20,
+                 .make = make<kx::ui::PushButton>(),
+                 .handlers = [](S& v, Control& c) {
                      auto& button = as<kx::ui::PushButton>(c);
                      button.setCaption(QStringLiteral("Open Other..."));
                      button.Action.attach([&v](Control& s) { v.openOther_Action(as<kx::ui::PushButton>(s)); });
                  }});
-    t.push_back({"Label1", 242, 182, 318, 44, true, true, false, false, make<kx::ui::Label>(),
-                 [](S&, Control& c) {
+    t.push_back({.name = "Label1", .left = 242, .top = 182, .width = 318, .height = 44,
+                 .make = make<kx::ui::Label>(),
+                 .handlers = [](S&, Control& c) {
                      auto& label = as<kx::ui::Label>(c);
                      label.setText(S::kDefaultDragCaption());
                      label.setFontSize(15);
                      label.setMultiline(true);
-                     label.setTextAlign(2);
+                     label.setTextAlign(kx::ui::TextAlign::Center);
                  }});
-    t.push_back({"ImageWell1", 336, 42, 128, 128, true, true, false, false, make<kx::ui::ImageWell>(),
-                 [](S& v, Control& c) {
+    t.push_back({.name = "ImageWell1", .left = 336, .top = 42, .width = 128, .height = 128,
+                 .make = make<kx::ui::ImageWell>(),
+                 .handlers = [](S& v, Control& c) {
                      c.Open.attach([&v](Control& s) { v.ImageWell1_Open(as<kx::ui::ImageWell>(s)); });
                  }});
-    t.push_back({"gridViewSelector", 50, 244, 250, 24, true, true, false, false, make<TWSegmentedControl>(),
-                 [](S& v, Control& c) {
+    t.push_back({.name = "gridViewSelector", .left = 50, .top = 244, .width = 250, .height = 24,
+                 .make = make<TWSegmentedControl>(),
+                 .handlers = [](S& v, Control& c) {
                      auto& selector = as<TWSegmentedControl>(c);
                      selector.setSelectionStyle(kx::ui::SegmentedControl::Single);
                      for (const char* caption : {"Recent", "Running", "Managed Docs"})
@@ -126,22 +131,27 @@ std::vector<splashScreen::controlRow> makeTable()
                      selector.Open.attach([&v](TWSegmentedControl& s) { v.gridViewSelector_Open(s); });
                      selector.Action.attach([&v](Control& s, int) { v.gridViewSelector_Action(as<TWSegmentedControl>(s)); });
                  }});
-    t.push_back({"gridSearchField", 612, 244, 138, 22, false, true, true, false, make<NSSearchField>(),
-                 [](S& v, Control& c) {
+    t.push_back({.name = "gridSearchField",
+                 .left = 612, .top = 244, .width = 138, .height = 22, .lockLeft = false, .lockRight = true,
+                 .make = make<NSSearchField>(),
+                 .handlers = [](S& v, Control& c) {
                      auto& field = as<NSSearchField>(c);
                      field.searchAction(NSSearchField::searchAsTyped);
                      field.placeholder(QString());
                      field.performSearchEvent.attach([&v](NSSearchField& s) { v.gridSearchField_performSearch(s); });
                  }});
-    t.push_back({"appInformation", 20, 523, 760, 20, true, false, true, true, make<kx::ui::Label>(),
-                 [](S&, Control& c) {
+    t.push_back({.name = "appInformation",
+                 .left = 20, .top = 523, .width = 760, .height = 20, .lockTop = false, .lockRight = true, .lockBottom = true,
+                 .make = make<kx::ui::Label>(),
+                 .handlers = [](S&, Control& c) {
                      auto& label = as<kx::ui::Label>(c);
                      label.setFontName(QStringLiteral("SmallSystem"));
-                     label.setTextAlign(2);
+                     label.setTextAlign(kx::ui::TextAlign::Center);
                      label.setText(QStringLiteral("Untitled"));
                  }});
-    t.push_back({"openOtherMenu", -181, 182, 110, 20, true, true, false, false, make<TWPopupMenu>(),
-                 [](S& v, Control& c) {
+    t.push_back({.name = "openOtherMenu", .left = -181, .top = 182, .width = 110, .height = 20,
+                 .make = make<TWPopupMenu>(),
+                 .handlers = [](S& v, Control& c) {
                      auto& menu = as<TWPopupMenu>(c);
                      menu.isDropDown = true;
                      menu.controlStyle = 1;
@@ -152,8 +162,10 @@ std::vector<splashScreen::controlRow> makeTable()
                      menu.AddRow(QStringLiteral("Managed documents..."));
                      menu.Change.attach([&v](Control& s) { v.openOtherMenu_Change(as<TWPopupMenu>(s)); });
                  }});
-    t.push_back({"iconGrid", 40, 280, 720, 227, true, true, true, true, make<TWGridView>(),
-                 [](S& v, Control& c) {
+    t.push_back({.name = "iconGrid",
+                 .left = 40, .top = 280, .width = 720, .height = 227, .lockRight = true, .lockBottom = true,
+                 .make = make<TWGridView>(),
+                 .handlers = [](S& v, Control& c) {
                      auto& grid = as<TWGridView>(c);
                      grid.setTransparent(true);
                      grid.setAutohideScrollbars(true);
@@ -197,14 +209,7 @@ splashScreen::splashScreen()
     setTransparent(true);
     setEraseBackground(true);
     setAllowTabs(true);
-    for (const controlRow& row : controlTable()) {
-        std::unique_ptr<kx::ui::Control> made = row.make();
-        made->setName(QString::fromLatin1(row.name));
-        made->setFrame(row.left, row.top, row.width, row.height);
-        made->setLocks(row.lockLeft, row.lockTop, row.lockRight, row.lockBottom);
-        kx::ui::Control* placed = addControl(std::move(made));
-        row.settings(*this, *placed);
-    }
+    kx::ui::table::Builder<splashScreen>(*this, "splashScreen").buildAll(controlTable());
     const auto find = [this](const char* name) { return findControl(QString::fromLatin1(name)); };
     m_dragHandler = static_cast<kx::ui::Canvas*>(find("dragHandler"));
     m_openOther = static_cast<kx::ui::PushButton*>(find("openOther"));

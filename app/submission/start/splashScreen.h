@@ -14,6 +14,7 @@
 // splashScreenGrid.cpp.
 #pragma once
 
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/ContainerControl.h"
 
 #include <functional>
@@ -35,14 +36,9 @@ class PushButton;
 class splashScreen : public kx::ui::ContainerControl {
 public:
     // One control of the view's design.
-    struct controlRow {
-        const char* name;
-        int left, top, width, height;
-        bool lockLeft, lockTop, lockRight, lockBottom;
-        std::function<std::unique_ptr<kx::ui::Control>()> make;
-        // Design properties, then the event handlers.
-        std::function<void(splashScreen&, kx::ui::Control&)> settings;
-    };
+    // A row per control; its handlers apply its design properties, then
+    // attach its events.
+    using controlRow = kx::ui::table::Row<splashScreen>;
     static const std::vector<controlRow>& controlTable();
 
     static QString kDefaultDragCaption(const QString& language = {});

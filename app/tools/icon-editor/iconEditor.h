@@ -19,6 +19,7 @@
 #include "platform/core/FileItem.h"
 #include "platform/core/JSONItem.h"
 #include "platform/ui/art/PaintContext.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/windows/Window.h"
 
 #include <QImage>
@@ -73,19 +74,8 @@ class iconEditor : public kx::ui::Window,
 public:
     // One control of the tree. Frames are in the window's content
     // coordinates at the design size.
-    struct controlRow {
-        const char* name;
-        int index;          // member of a control set, else -1
-        const char* parent; // nullptr: the window
-        int page;           // the page of `content` it sits on, else -1
-        bool hasFrame;
-        int left, top, width, height;
-        bool lockLeft, lockTop, lockRight, lockBottom;
-        bool visible;
-        std::function<std::unique_ptr<kx::ui::Control>()> make; // nullptr: the toolbar
-        std::function<void(kx::ui::Control&)> settings;
-        std::function<void(iconEditor&, kx::ui::Control&)> handlers;
-    };
+    // A row per control; a row that makes nothing stands for the toolbar.
+    using controlRow = kx::ui::table::Row<iconEditor>;
     // The tables of _CreateControls0, 1 and 2, in creation order.
     static const std::vector<controlRow>& controlTable(int builder);
     // Tests: called with each control's name before it is made; may throw.
@@ -323,7 +313,6 @@ private:
     void _CreateControls1();
     void _CreateControls2();
     void createControls(int builder);
-    void createControl(const controlRow& row);
     kx::ui::Control& lookup(const char* name, int index = -1) const;
     template <typename T>
     T& typed(const char* name, int index = -1) const;

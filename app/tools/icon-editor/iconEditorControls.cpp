@@ -8,7 +8,6 @@
 #include "app/controls/views/TWGridView.h"
 #include "app/controls/wrappers/NSColorWell.h"
 #include "app/controls/wrappers/TWCheckBox.h"
-#include "app/core/kit/ControlTables.h"
 #include "app/core/services/MainMenuBar.h"
 #include "app/tools/icon-views/IconContainer.h"
 #include "app/tools/icon-views/iconEditorToolbar.h"
@@ -27,14 +26,15 @@
 #include "platform/ui/menus/PopupMenu.h"
 
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
 using kx::ui::Control;
 using W = iconEditor;
 
-using controlTables::make;
-using controlTables::set;
+using kx::ui::table::make;
+using kx::ui::table::set;
 
 template <typename T>
 std::function<void(W&, Control&)> on(std::function<void(W&, T&)> attach)
@@ -81,7 +81,6 @@ void smallFont(kx::ui::Label& label)
     label.setFontName(QStringLiteral("SmallSystem"));
 }
 
-constexpr int kLeftAlign = 0, kCentreAlign = 2, kRightAlign = 3;
 
 kx::ui::SegmentedButton::Segment segment(const char* caption, int width, bool selected)
 {
@@ -95,33 +94,37 @@ kx::ui::SegmentedButton::Segment segment(const char* caption, int width, bool se
 std::vector<W::controlRow> table0()
 {
     std::vector<W::controlRow> t;
-    t.push_back({"iconGrid", -1, nullptr, -1, true, 20, 664, 1492, 595, true, true, false, false, true,
-                 make<kx::ui::Canvas>(), set<kx::ui::Canvas>([](auto& c) {
+    t.push_back({.name = "iconGrid", .left = 20, .top = 664, .width = 1492, .height = 595,
+                 .make = make<kx::ui::Canvas>(),
+                 .settings = set<kx::ui::Canvas>([](auto& c) {
                      c.setAcceptFocus(false);
                      c.setTransparent(true);
                  }),
-                 on<kx::ui::Canvas>([](W& w, auto& c) {
+                 .handlers = on<kx::ui::Canvas>([](W& w, auto& c) {
                      c.Paint.attach([&w](kx::ui::Canvas&, kx::ui::PaintContext& g, const QList<QRect>&) { w.iconGrid_Paint(g); });
                      c.Open.attach([&w](Control&) { w.iconGrid_Open(); });
                  })});
     for (const captionRow& c : kGridCaptions) {
         const QString text = QString::fromLatin1(c.text);
-        t.push_back({"tLabel", c.index, "iconGrid", -1, true, c.left, c.top, c.width, 20, true, true, false, false, true,
-                     make<kx::ui::Label>(), set<kx::ui::Label>([text](auto& l) {
+        t.push_back({.name = "tLabel", .index = c.index, .parent = "iconGrid",
+                     .left = c.left, .top = c.top, .width = c.width, .height = 20,
+                     .make = make<kx::ui::Label>(),
+                     .settings = set<kx::ui::Label>([text](auto& l) {
                          l.setText(text);
                          smallFont(l);
-                         l.setTextAlign(kCentreAlign);
+                         l.setTextAlign(kx::ui::TextAlign::Center);
                          l.setMultiline(false);
                          l.setSelectable(false);
-                     }),
-                     nullptr});
+                     })});
     }
     for (const wellRow& r : kWells) {
         const QString identifier = QString::fromLatin1(r.identifier);
         const int size = r.size;
         const double multiplier = r.multiplier;
-        t.push_back({"iWell", r.index, "iconGrid", -1, true, r.left, r.top, r.size, r.size, true, true, false, false, true,
-                     make<IconContainer>(), set<IconContainer>([identifier, size, multiplier](auto& well) {
+        t.push_back({.name = "iWell", .index = r.index, .parent = "iconGrid",
+                     .left = r.left, .top = r.top, .width = r.size, .height = r.size,
+                     .make = make<IconContainer>(),
+                     .settings = set<IconContainer>([identifier, size, multiplier](auto& well) {
                          well.identifier = identifier;
                          well.imageSize = size;
                          well.multiplier = multiplier;
@@ -131,15 +134,19 @@ std::vector<W::controlRow> table0()
                          well.setTransparent(true);
                      }),
                      // The well registers its own edit commands.
-                     on<IconContainer>([](W& w, auto& well) {
+                     .handlers = on<IconContainer>([](W& w, auto& well) {
                          well.changed.attach([&w](IconContainer& c) { w.iWell_changed(c); });
                      })});
     }
-    t.push_back({"content", -1, nullptr, -1, true, 0, 0, 1000, 636, true, true, true, true, true,
-                 [] { return std::make_unique<kx::ui::PagePanel>(4); }, set<kx::ui::PagePanel>([](auto& p) { p.setValue(0); }),
-                 on<kx::ui::PagePanel>([](W& w, auto& p) { p.Change.attach([&w](Control&) { w.content_Change(); }); })});
-    t.push_back({"Listbox1", -1, "content", 2, true, 20, 20, 300, 596, true, true, false, true, true,
-                 make<kx::ui::ListBox>(), set<kx::ui::ListBox>([](auto& l) {
+    t.push_back({.name = "content",
+                 .left = 0, .top = 0, .width = 1000, .height = 636, .lockRight = true, .lockBottom = true,
+                 .make = [] { return std::make_unique<kx::ui::PagePanel>(4); },
+                 .settings = set<kx::ui::PagePanel>([](auto& p) { p.setValue(0); }),
+                 .handlers = on<kx::ui::PagePanel>([](W& w, auto& p) { p.Change.attach([&w](Control&) { w.content_Change(); }); })});
+    t.push_back({.name = "Listbox1", .parent = "content", .page = 2,
+                 .left = 20, .top = 20, .width = 300, .height = 596, .lockBottom = true,
+                 .make = make<kx::ui::ListBox>(),
+                 .settings = set<kx::ui::ListBox>([](auto& l) {
                      l.setColumnCount(4);
                      l.setColumnWidths(QStringLiteral("*, 50, 50, 50"));
                      l.setHasHeading(true);
@@ -152,44 +159,56 @@ std::vector<W::controlRow> table0()
                      l.setAllowExpandableRows(true);
                      l.setSortedColumn(-1);
                  }),
-                 on<kx::ui::ListBox>([](W& w, auto& l) { w.attachListbox1(l); })});
-    t.push_back({"GroupBox1", -1, "content", 2, true, 332, 20, 648, 596, true, true, true, true, true, make<kx::ui::GroupBox>(),
-                 set<kx::ui::GroupBox>([](auto& g) { g.setCaption(QString()); }), nullptr});
-    t.push_back({"listViewPreview", -1, "GroupBox1", -1, true, 336, 24, 640, 588, true, true, true, true, true,
-                 make<iconPreviewCanvas>(), set<iconPreviewCanvas>([](auto& p) {
+                 .handlers = on<kx::ui::ListBox>([](W& w, auto& l) { w.attachListbox1(l); })});
+    t.push_back({.name = "GroupBox1", .parent = "content", .page = 2,
+                 .left = 332, .top = 20, .width = 648, .height = 596, .lockRight = true, .lockBottom = true,
+                 .make = make<kx::ui::GroupBox>(),
+                 .settings = set<kx::ui::GroupBox>([](auto& g) { g.setCaption(QString()); })});
+    t.push_back({.name = "listViewPreview", .parent = "GroupBox1",
+                 .left = 336, .top = 24, .width = 640, .height = 588, .lockRight = true, .lockBottom = true,
+                 .make = make<iconPreviewCanvas>(),
+                 .settings = set<iconPreviewCanvas>([](auto& p) {
                      p.multiplier = 0;
                      p.Zoom = 0;
                      p.setTransparent(true);
                      p.setAcceptFocus(false);
-                 }),
-                 nullptr});
-    t.push_back({"GroupBox2", -1, "content", 0, true, 332, 20, 612, 596, true, true, true, true, true, make<kx::ui::GroupBox>(),
-                 set<kx::ui::GroupBox>([](auto& g) { g.setCaption(QString()); }), nullptr});
-    t.push_back({"makePreview", -1, "GroupBox2", -1, true, 336, 24, 604, 588, true, true, true, true, true, make<layerRenderer>(),
-                 set<layerRenderer>([](auto& r) {
+                 })});
+    t.push_back({.name = "GroupBox2", .parent = "content", .page = 0,
+                 .left = 332, .top = 20, .width = 612, .height = 596, .lockRight = true, .lockBottom = true,
+                 .make = make<kx::ui::GroupBox>(),
+                 .settings = set<kx::ui::GroupBox>([](auto& g) { g.setCaption(QString()); })});
+    t.push_back({.name = "makePreview", .parent = "GroupBox2",
+                 .left = 336, .top = 24, .width = 604, .height = 588, .lockRight = true, .lockBottom = true,
+                 .make = make<layerRenderer>(),
+                 .settings = set<layerRenderer>([](auto& r) {
                      r.setIconSize(512);
                      r.dragWhat = 0;
                      r.setTransparent(true);
-                 }),
-                 nullptr});
-    t.push_back({"makeFileName", -1, "content", 0, true, 20, 200, 300, 20, true, true, false, false, true, make<kx::ui::Label>(),
-                 set<kx::ui::Label>([](auto& l) {
+                 })});
+    t.push_back({.name = "makeFileName", .parent = "content", .page = 0,
+                 .left = 20, .top = 200, .width = 300, .height = 20,
+                 .make = make<kx::ui::Label>(),
+                 .settings = set<kx::ui::Label>([](auto& l) {
                      l.setText(QStringLiteral("Untitled"));
                      l.setBold(true);
-                     l.setTextAlign(kCentreAlign);
-                 }),
-                 nullptr});
-    t.push_back({"makeFileInfo", -1, "content", 0, true, 20, 220, 300, 20, true, true, false, false, true, make<kx::ui::Label>(),
-                 set<kx::ui::Label>([](auto& l) {
+                     l.setTextAlign(kx::ui::TextAlign::Center);
+                 })});
+    t.push_back({.name = "makeFileInfo", .parent = "content", .page = 0,
+                 .left = 20, .top = 220, .width = 300, .height = 20,
+                 .make = make<kx::ui::Label>(),
+                 .settings = set<kx::ui::Label>([](auto& l) {
                      l.setText(QStringLiteral("Modified: Today"));
                      smallFont(l);
-                     l.setTextAlign(kCentreAlign);
-                 }),
-                 nullptr});
-    t.push_back({"GroupBox3", -1, "content", 0, true, 20, 252, 300, 185, true, true, false, true, true, make<kx::ui::GroupBox>(),
-                 set<kx::ui::GroupBox>([](auto& g) { g.setCaption(QString()); }), nullptr});
-    t.push_back({"Slider1", -1, "content", 0, true, 950, 20, 30, 596, false, true, true, true, true, make<kx::ui::Slider>(),
-                 set<kx::ui::Slider>([](auto& s) {
+                     l.setTextAlign(kx::ui::TextAlign::Center);
+                 })});
+    t.push_back({.name = "GroupBox3", .parent = "content", .page = 0,
+                 .left = 20, .top = 252, .width = 300, .height = 185, .lockBottom = true,
+                 .make = make<kx::ui::GroupBox>(),
+                 .settings = set<kx::ui::GroupBox>([](auto& g) { g.setCaption(QString()); })});
+    t.push_back({.name = "Slider1", .parent = "content", .page = 0,
+                 .left = 950, .top = 20, .width = 30, .height = 596, .lockLeft = false, .lockRight = true, .lockBottom = true,
+                 .make = make<kx::ui::Slider>(),
+                 .settings = set<kx::ui::Slider>([](auto& s) {
                      s.setMinimum(0);
                      s.setMaximum(700);
                      s.setValue(600);
@@ -198,24 +217,27 @@ std::vector<W::controlRow> table0()
                      s.setTickStyle(kx::ui::Slider::TickStyle::TopLeft);
                      s.setLiveScroll(true);
                  }),
-                 on<kx::ui::Slider>([](W&, auto& s) { s.Open.attach([&s](Control&) { s.setVertical(true); }); })});
-    t.push_back({"makeIconWell", -1, "content", 0, true, 20, 20, 300, 175, true, true, false, false, true, make<IconContainer>(),
-                 set<IconContainer>([](auto& well) {
+                 .handlers = on<kx::ui::Slider>([](W&, auto& s) { s.Open.attach([&s](Control&) { s.setVertical(true); }); })});
+    t.push_back({.name = "makeIconWell", .parent = "content", .page = 0,
+                 .left = 20, .top = 20, .width = 300, .height = 175,
+                 .make = make<IconContainer>(),
+                 .settings = set<IconContainer>([](auto& well) {
                      well.imageSize = 1024;
                      well.setLabel(IconContainer::kHintDragAndDrop());
                      well.multiplier = 1.0;
                      well.setAcceptFocus(true);
                      well.setTransparent(true);
-                 }),
-                 nullptr});
+                 })});
     return t;
 }
 
 std::vector<W::controlRow> table1()
 {
     std::vector<W::controlRow> t;
-    t.push_back({"compareView", -1, "content", 3, true, 20, 20, 918, 596, true, true, true, true, true, make<TWGridView>(),
-                 set<TWGridView>([](auto& g) {
+    t.push_back({.name = "compareView", .parent = "content", .page = 3,
+                 .left = 20, .top = 20, .width = 918, .height = 596, .lockRight = true, .lockBottom = true,
+                 .make = make<TWGridView>(),
+                 .settings = set<TWGridView>([](auto& g) {
                      g.setStyle(1);
                      g.setScrollingLineStep(0);
                      g.hPadding = 0;
@@ -223,9 +245,11 @@ std::vector<W::controlRow> table1()
                      g.setAutohideScrollbars(false);
                      g.useAnimationOnResize = false;
                  }),
-                 on<TWGridView>([](W& w, auto& g) { w.attachCompareView(g); })});
-    t.push_back({"compareSizeSlider", -1, "content", 3, true, 950, 20, 30, 596, false, true, true, true, true, make<kx::ui::Slider>(),
-                 set<kx::ui::Slider>([](auto& s) {
+                 .handlers = on<TWGridView>([](W& w, auto& g) { w.attachCompareView(g); })});
+    t.push_back({.name = "compareSizeSlider", .parent = "content", .page = 3,
+                 .left = 950, .top = 20, .width = 30, .height = 596, .lockLeft = false, .lockRight = true, .lockBottom = true,
+                 .make = make<kx::ui::Slider>(),
+                 .settings = set<kx::ui::Slider>([](auto& s) {
                      s.setMinimum(0);
                      s.setMaximum(700);
                      s.setValue(400);
@@ -234,70 +258,83 @@ std::vector<W::controlRow> table1()
                      s.setTickStyle(kx::ui::Slider::TickStyle::TopLeft);
                      s.setLiveScroll(true);
                  }),
-                 on<kx::ui::Slider>([](W& w, auto& s) {
+                 .handlers = on<kx::ui::Slider>([](W& w, auto& s) {
                      s.Open.attach([&s](Control&) { s.setVertical(true); });
                      s.ValueChanged.attach([&w](Control&) { w.compareSizeSlider_ValueChanged(); });
                  })});
-    t.push_back({"makeIconButton", -1, "content", 0, true, 124, 596, 100, 20, true, false, false, true, true, make<kx::ui::PushButton>(),
-                 set<kx::ui::PushButton>([](auto& b) {
+    t.push_back({.name = "makeIconButton", .parent = "content", .page = 0,
+                 .left = 124, .top = 596, .width = 100, .height = 20, .lockTop = false, .lockBottom = true,
+                 .make = make<kx::ui::PushButton>(),
+                 .settings = set<kx::ui::PushButton>([](auto& b) {
                      b.setCaption(QStringLiteral("Make Icon"));
                      b.setDefault(true);
-                 }),
-                 nullptr});
-    t.push_back({"Canvas1", -1, "content", 0, true, 20, 518, 300, 66, true, false, false, true, true, make<kx::ui::Canvas>(),
-                 set<kx::ui::Canvas>([](auto& c) { c.setTransparent(true); }), nullptr});
+                 })});
+    t.push_back({.name = "Canvas1", .parent = "content", .page = 0,
+                 .left = 20, .top = 518, .width = 300, .height = 66, .lockTop = false, .lockBottom = true,
+                 .make = make<kx::ui::Canvas>(),
+                 .settings = set<kx::ui::Canvas>([](auto& c) { c.setTransparent(true); })});
     for (int i = 9; i >= 0; --i) {
         const int top = i < 5 ? 540 : 561;
-        t.push_back({"sizeCheckBox", i, "Canvas1", -1, true, kBoxLeft[i], top, 20, i == 0 ? 18 : 20, true, true, false, false, true,
-                     make<TWCheckBox>(), set<TWCheckBox>([](auto& b) {
+        t.push_back({.name = "sizeCheckBox", .index = i, .parent = "Canvas1",
+                     .left = kBoxLeft[i], .top = top, .width = 20, .height = i == 0 ? 18 : 20,
+                     .make = make<TWCheckBox>(),
+                     .settings = set<TWCheckBox>([](auto& b) {
                          b.setCaption(QString());
                          b.setValue(true);
                          b.controlSize = 0;
-                     }),
-                     nullptr});
+                     })});
     }
     for (const captionRow& c : kSizeCaptions) {
         const QString text = QString::fromLatin1(c.text);
-        const int align = c.index >= 14 ? kRightAlign : kCentreAlign;
-        t.push_back({"tLabel", c.index, "Canvas1", -1, true, c.left, c.top, c.width, 20, true, true, false, false, true,
-                     make<kx::ui::Label>(), set<kx::ui::Label>([text, align](auto& l) {
+        const kx::ui::TextAlign align = c.index >= 14 ? kx::ui::TextAlign::Right : kx::ui::TextAlign::Center;
+        t.push_back({.name = "tLabel", .index = c.index, .parent = "Canvas1",
+                     .left = c.left, .top = c.top, .width = c.width, .height = 20,
+                     .make = make<kx::ui::Label>(),
+                     .settings = set<kx::ui::Label>([text, align](auto& l) {
                          l.setText(text);
                          l.setTextAlign(align);
-                     }),
-                     nullptr});
+                     })});
     }
-    t.push_back({"templateList", -1, "content", 0, true, 23, 255, 294, 179, true, true, false, true, true, make<TWGridView>(),
-                 set<TWGridView>([](auto& g) {
+    t.push_back({.name = "templateList", .parent = "content", .page = 0,
+                 .left = 23, .top = 255, .width = 294, .height = 179, .lockBottom = true,
+                 .make = make<TWGridView>(),
+                 .settings = set<TWGridView>([](auto& g) {
                      g.setStyle(1);
                      g.setScrollingLineStep(20);
                      g.hPadding = 0;
                      g.vPadding = 0;
                      g.setAutohideScrollbars(false);
                      g.useAnimationOnResize = false;
-                 }),
-                 nullptr});
-    t.push_back({"bsappIconOptions", -1, "content", 0, true, 20, 442, 300, 72, true, true, false, false, false, make<kx::ui::Canvas>(),
-                 set<kx::ui::Canvas>([](auto& c) { c.setTransparent(true); }), nullptr});
-    t.push_back({"Label1", -1, "bsappIconOptions", -1, true, 40, 483, 57, 20, true, true, false, false, true, make<kx::ui::Label>(),
-                 set<kx::ui::Label>([](auto& l) {
+                 })});
+    t.push_back({.name = "bsappIconOptions", .parent = "content", .page = 0,
+                 .left = 20, .top = 442, .width = 300, .height = 72, .visible = false,
+                 .make = make<kx::ui::Canvas>(),
+                 .settings = set<kx::ui::Canvas>([](auto& c) { c.setTransparent(true); })});
+    t.push_back({.name = "Label1", .parent = "bsappIconOptions", .left = 40, .top = 483, .width = 57, .height = 20,
+                 .make = make<kx::ui::Label>(),
+                 .settings = set<kx::ui::Label>([](auto& l) {
                      l.setText(QStringLiteral("Color"));
-                     l.setTextAlign(kRightAlign);
-                 }),
-                 nullptr});
-    t.push_back({"BSAppIconForeColorPicker", -1, "bsappIconOptions", -1, true, 109, 483, 50, 23, true, true, false, false, true,
-                 make<NSColorWell>(), set<NSColorWell>([](auto& c) { c.radoColor(kx::Color{}); }), nullptr});
-    t.push_back({"BSAppIconBackColorPicker", -1, "bsappIconOptions", -1, true, 171, 483, 50, 23, true, true, false, false, false,
-                 make<NSColorWell>(), set<NSColorWell>([](auto& c) { c.radoColor(kx::Color{}); }), nullptr});
-    t.push_back({"BSAppIconColorMode", -1, "bsappIconOptions", -1, true, 109, 453, 154, 20, true, true, false, false, true,
-                 make<kx::ui::PopupMenu>(), set<kx::ui::PopupMenu>([](auto& p) {
+                     l.setTextAlign(kx::ui::TextAlign::Right);
+                 })});
+    t.push_back({.name = "BSAppIconForeColorPicker", .parent = "bsappIconOptions",
+                 .left = 109, .top = 483, .width = 50, .height = 23,
+                 .make = make<NSColorWell>(), .settings = set<NSColorWell>([](auto& c) { c.radoColor(kx::Color{}); })});
+    t.push_back({.name = "BSAppIconBackColorPicker", .parent = "bsappIconOptions",
+                 .left = 171, .top = 483, .width = 50, .height = 23, .visible = false,
+                 .make = make<NSColorWell>(), .settings = set<NSColorWell>([](auto& c) { c.radoColor(kx::Color{}); })});
+    t.push_back({.name = "BSAppIconColorMode", .parent = "bsappIconOptions",
+                 .left = 109, .top = 453, .width = 154, .height = 20,
+                 .make = make<kx::ui::PopupMenu>(),
+                 .settings = set<kx::ui::PopupMenu>([](auto& p) {
                      p.AddRow(QStringLiteral("Solid Color"));
                      p.AddRow(QStringLiteral("Linear Gradient"));
                      p.AddRow(QStringLiteral("Radial Gradient"));
                      p.setSelectedRowIndex(0);
-                 }),
-                 nullptr});
-    t.push_back({"BSAppIconAngle", -1, "bsappIconOptions", -1, true, 233, 480, 30, 27, true, true, false, false, false,
-                 make<kx::ui::Slider>(), set<kx::ui::Slider>([](auto& s) {
+                 })});
+    t.push_back({.name = "BSAppIconAngle", .parent = "bsappIconOptions",
+                 .left = 233, .top = 480, .width = 30, .height = 27, .visible = false,
+                 .make = make<kx::ui::Slider>(),
+                 .settings = set<kx::ui::Slider>([](auto& s) {
                      s.setMinimum(0);
                      s.setMaximum(359);
                      s.setValue(0);
@@ -306,16 +343,19 @@ std::vector<W::controlRow> table1()
                      s.setTickStyle(kx::ui::Slider::TickStyle::None);
                      s.setLiveScroll(true);
                  }),
-                 on<kx::ui::Slider>([](W&, auto& s) { s.Open.attach([&s](Control&) { s.setSliderType(kx::ui::Slider::Type::Circular); }); })});
-    t.push_back({"BSAppIconClampToShape", -1, "bsappIconOptions", -1, true, 275, 465, 25, 25, true, true, false, false, true,
-                 make<kx::ui::CheckBox>(), set<kx::ui::CheckBox>([](auto& b) {
+                 .handlers = on<kx::ui::Slider>([](W&, auto& s) { s.Open.attach([&s](Control&) { s.setSliderType(kx::ui::Slider::Type::Circular); }); })});
+    t.push_back({.name = "BSAppIconClampToShape", .parent = "bsappIconOptions",
+                 .left = 275, .top = 465, .width = 25, .height = 25,
+                 .make = make<kx::ui::CheckBox>(),
+                 .settings = set<kx::ui::CheckBox>([](auto& b) {
                      b.setCaption(QString());
                      b.setValue(false);
                      b.setHelpTag(QStringLiteral("Template Clamping; When enabled, the image is clamped to be within the template only."));
-                 }),
-                 nullptr});
-    t.push_back({"TWScrollView1", -1, "content", 1, true, 0, 0, 1000, 636, true, true, true, true, true, make<TWScrollView>(),
-                 set<TWScrollView>([](auto& s) {
+                 })});
+    t.push_back({.name = "TWScrollView1", .parent = "content", .page = 1,
+                 .left = 0, .top = 0, .width = 1000, .height = 636, .lockRight = true, .lockBottom = true,
+                 .make = make<TWScrollView>(),
+                 .settings = set<TWScrollView>([](auto& s) {
                      s.setScrollbarHorizontally(true);
                      s.setScrollbarVertically(true);
                      s.setScrollbarStyle(AppKit::NSScrollerStyleValue(3));
@@ -323,16 +363,16 @@ std::vector<W::controlRow> table1()
                      s.contentsCenterHorizontally = false;
                      s.contentsCenterVertically = false;
                      s.hPadding = 0;
-                 }),
-                 nullptr});
+                 })});
     return t;
 }
 
 std::vector<W::controlRow> table2()
 {
     std::vector<W::controlRow> t;
-    t.push_back({"editView", -1, nullptr, -1, true, 204, -65, 145, 24, true, true, false, false, true, make<kx::ui::SegmentedButton>(),
-                 set<kx::ui::SegmentedButton>([](auto& b) {
+    t.push_back({.name = "editView", .left = 204, .top = -65, .width = 145, .height = 24,
+                 .make = make<kx::ui::SegmentedButton>(),
+                 .settings = set<kx::ui::SegmentedButton>([](auto& b) {
                      b.setSelectionStyle(kx::ui::SegmentedControl::Single);
                      b.setButtonStyle(0);
                      b.AddSegment(segment("Make", 36, true));
@@ -341,13 +381,16 @@ std::vector<W::controlRow> table2()
                      b.AddSegment(segment("Compare", 36, false));
                      b.SizeToFit();
                  }),
-                 on<kx::ui::SegmentedButton>([](W& w, auto& b) {
+                 .handlers = on<kx::ui::SegmentedButton>([](W& w, auto& b) {
                      b.Pressed.attach([&w](Control&, int n) { w.editView_Pressed(n); });
                      b.Open.attach([&w](Control&) { w.editView_Open(); });
                  })});
-    t.push_back({"iconEditorToolbar1", -1, nullptr, -1, false, 0, 0, 0, 0, false, false, false, false, true, nullptr, nullptr, nullptr});
-    t.push_back({"zoomButton", -1, nullptr, -1, true, 392, -65, 90, 24, true, true, false, false, true, make<kx::ui::SegmentedButton>(),
-                 set<kx::ui::SegmentedButton>([](auto& b) {
+    t.push_back({.name = "iconEditorToolbar1",
+                 .hasFrame = false, .left = 0, .top = 0, .width = 0, .height = 0, .lockLeft = false, .lockTop = false,
+                 .make = nullptr});
+    t.push_back({.name = "zoomButton", .left = 392, .top = -65, .width = 90, .height = 24,
+                 .make = make<kx::ui::SegmentedButton>(),
+                 .settings = set<kx::ui::SegmentedButton>([](auto& b) {
                      b.setSelectionStyle(kx::ui::SegmentedControl::None);
                      b.setButtonStyle(0);
                      b.AddSegment(segment("In", 30, false));
@@ -355,12 +398,13 @@ std::vector<W::controlRow> table2()
                      b.AddSegment(segment("100%", 30, false));
                      b.SizeToFit();
                  }),
-                 on<kx::ui::SegmentedButton>([](W& w, auto& b) {
+                 .handlers = on<kx::ui::SegmentedButton>([](W& w, auto& b) {
                      b.Pressed.attach([&w](Control&, int n) { w.zoomButton_Pressed(n); });
                      b.Open.attach([&w](Control&) { w.zoomButton_Open(); });
                  })});
-    t.push_back({"background", -1, nullptr, -1, true, 540, -65, 120, 24, true, true, false, false, true, make<kx::ui::SegmentedButton>(),
-                 set<kx::ui::SegmentedButton>([](auto& b) {
+    t.push_back({.name = "background", .left = 540, .top = -65, .width = 120, .height = 24,
+                 .make = make<kx::ui::SegmentedButton>(),
+                 .settings = set<kx::ui::SegmentedButton>([](auto& b) {
                      b.setSelectionStyle(kx::ui::SegmentedControl::Single);
                      b.setButtonStyle(0);
                      b.AddSegment(segment("One", 30, true));
@@ -369,12 +413,13 @@ std::vector<W::controlRow> table2()
                      b.AddSegment(segment("Four", 30, false));
                      b.SizeToFit();
                  }),
-                 on<kx::ui::SegmentedButton>([](W& w, auto& b) {
+                 .handlers = on<kx::ui::SegmentedButton>([](W& w, auto& b) {
                      b.Pressed.attach([&w](Control&, int n) { w.background_Pressed(n); });
                      b.Open.attach([&w](Control&) { w.background_Open(); });
                  })});
-    t.push_back({"closeAnimation", -1, nullptr, -1, false, 0, 0, 0, 0, false, false, false, false, true, make<NSWindowCloseAnimation>(),
-                 nullptr, nullptr});
+    t.push_back({.name = "closeAnimation",
+                 .hasFrame = false, .left = 0, .top = 0, .width = 0, .height = 0, .lockLeft = false, .lockTop = false,
+                 .make = make<NSWindowCloseAnimation>()});
     return t;
 }
 
@@ -425,49 +470,23 @@ void iconEditor::_CreateControls2() { createControls(2); }
 
 void iconEditor::createControls(int builder)
 {
-    for (const controlRow& row : controlTable(builder))
-        createControl(row);
-}
-
-void iconEditor::createControl(const controlRow& row)
-{
-    const QString name = QString::fromLatin1(row.name);
-    if (createHook())
-        createHook()(name, row.index);
-    if (!row.make) {
-        m_toolbar = std::make_unique<iconEditorToolbar>();
-        return;
-    }
-    std::unique_ptr<Control> made = row.make();
-    made->setName(name);
-    if (row.index >= 0)
-        made->setIndex(row.index);
-    if (row.hasFrame) {
-        made->setFrame(row.left, row.top, row.width, row.height);
-        made->setLocks(row.lockLeft, row.lockTop, row.lockRight, row.lockBottom);
-    }
-    made->setVisible(row.visible);
-    if (row.settings)
-        row.settings(*made);
-    Control* placed = nullptr;
-    if (!row.parent) {
-        placed = addControl(std::move(made));
-    } else {
-        Control& parent = lookup(row.parent);
-        if (row.page >= 0)
-            placed = static_cast<kx::ui::PagePanel&>(parent).addControlToPage(std::move(made), row.page);
+    kx::ui::table::Builder<iconEditor> rows(*this, "iconEditor");
+    // The grid canvas's wells and captions are placed on the canvas itself,
+    // which starts outside the content and scrolls.
+    rows.framesInParent([](const controlRow& row) { return row.parent == std::string_view("iconGrid"); });
+    for (const controlRow& row : controlTable(builder)) {
+        if (createHook())
+            createHook()(QString::fromLatin1(row.name), row.index);
+        if (!row.make)
+            m_toolbar = std::make_unique<iconEditorToolbar>();
         else
-            // The grid canvas's wells and captions are placed on the canvas
-            // itself, which starts outside the content and scrolls.
-            placed = parent.addControl(std::move(made), row.parent == std::string_view("iconGrid"));
+            rows.build(row);
     }
-    if (row.handlers)
-        row.handlers(*this, *placed);
 }
 
 kx::ui::Control& iconEditor::lookup(const char* name, int index) const
 {
-    return controlTables::named(*this, "iconEditor", QString::fromLatin1(name), index);
+    return kx::ui::table::named(*this, "iconEditor", QString::fromLatin1(name), index);
 }
 
 template <typename T>

@@ -6,7 +6,6 @@
 #include "app/core/appkit/macOSThemeColors.h"
 #include "app/core/kit/BackgroundDrawing.h"
 #include "app/core/kit/ControlHelpers.h"
-#include "app/core/kit/ControlTables.h"
 #include "app/tools/icon-editor/iconEditor.h"
 #include "app/tools/icon-views/IconContainer.h"
 #include "app/tools/icons/icnsElement.h"
@@ -29,8 +28,8 @@ namespace {
 using InsertWindow = insertImageToIcon;
 using kx::ui::Control;
 
-using controlTables::as;
-using controlTables::make;
+using kx::ui::table::as;
+using kx::ui::table::make;
 
 // A centred one-line label with its design text, in the system font or its small size.
 std::function<void(InsertWindow&, Control&)> label(const QString& font)
@@ -38,7 +37,7 @@ std::function<void(InsertWindow&, Control&)> label(const QString& font)
     return [font](InsertWindow&, Control& c) {
         auto& l = as<kx::ui::Label>(c);
         l.setFontName(font);
-        l.setTextAlign(2);
+        l.setTextAlign(kx::ui::TextAlign::Center);
         l.setMultiline(false);
         l.setText(QStringLiteral("Add Image"));
     };
@@ -63,12 +62,16 @@ std::function<void(InsertWindow&, Control&)> button(const QString& caption, bool
 std::vector<InsertWindow::controlRow> makeTable()
 {
     std::vector<InsertWindow::controlRow> t;
-    t.push_back({"ImageWell1", 118, 20, 64, 64, true, true, false, false, make<kx::ui::ImageWell>(),
-                 [](InsertWindow& w, Control& c) { c.Open.attach([&w](Control&) { w.ImageWell1_Open(); }); }});
-    t.push_back({"fileName", 30, 88, 250, 20, true, true, false, false, make<kx::ui::Label>(), label(QStringLiteral("System"))});
-    t.push_back({"imageSize", 30, 106, 250, 20, true, true, false, false, make<kx::ui::Label>(),
-                 label(QStringLiteral("SmallSystem"))});
-    t.push_back({"Listbox1", 20, 138, 260, 326, true, true, false, true, make<kx::ui::ListBox>(), [](InsertWindow& w, Control& c) {
+    t.push_back({.name = "ImageWell1", .left = 118, .top = 20, .width = 64, .height = 64,
+                 .make = make<kx::ui::ImageWell>(),
+                 .handlers = [](InsertWindow& w, Control& c) { c.Open.attach([&w](Control&) { w.ImageWell1_Open(); }); }});
+    t.push_back({.name = "fileName", .left = 30, .top = 88, .width = 250, .height = 20,
+                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("System"))});
+    t.push_back({.name = "imageSize", .left = 30, .top = 106, .width = 250, .height = 20,
+                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("SmallSystem"))});
+    t.push_back({.name = "Listbox1", .left = 20, .top = 138, .width = 260, .height = 326, .lockBottom = true,
+                 .make = make<kx::ui::ListBox>(),
+                 .handlers = [](InsertWindow& w, Control& c) {
                      auto& l = as<kx::ui::ListBox>(c);
                      l.setColumnCount(4);
                      l.setColumnWidths(QStringLiteral("*, 50, 40, 50"));
@@ -85,10 +88,14 @@ std::vector<InsertWindow::controlRow> makeTable()
                      l.Open.attach([&w](Control&) { w.Listbox1_Open(); });
                      l.CellAction.attach([&w](kx::ui::ListBox&, int row, int column) { w.Listbox1_CellAction(row, column); });
                  }});
-    t.push_back({"cancelButton", 108, 476, 80, 20, true, false, false, true, make<TWPushButton>(),
-                 button(QStringLiteral("Cancel"), false, &InsertWindow::cancelButton_Action)});
-    t.push_back({"addButton", 200, 476, 80, 20, true, false, false, true, make<TWPushButton>(),
-                 button(QStringLiteral("Add"), true, &InsertWindow::addButton_Action)});
+    t.push_back({.name = "cancelButton",
+                 .left = 108, .top = 476, .width = 80, .height = 20, .lockTop = false, .lockBottom = true,
+                 .make = make<TWPushButton>(),
+                 .handlers = button(QStringLiteral("Cancel"), false, &InsertWindow::cancelButton_Action)});
+    t.push_back({.name = "addButton",
+                 .left = 200, .top = 476, .width = 80, .height = 20, .lockTop = false, .lockBottom = true,
+                 .make = make<TWPushButton>(),
+                 .handlers = button(QStringLiteral("Add"), true, &InsertWindow::addButton_Action)});
     return t;
 }
 
@@ -125,20 +132,14 @@ insertImageToIcon::insertImageToIcon()
     setMinimizeButton(false);
     setMaximizeButton(false);
     setFullScreenButton(false);
-    for (const controlRow& row : controlTable()) {
-        std::unique_ptr<Control> made = row.make();
-        made->setName(QString::fromLatin1(row.name));
-        made->setFrame(row.left, row.top, row.width, row.height);
-        made->setLocks(row.lockLeft, row.lockTop, row.lockRight, row.lockBottom);
-        row.settings(*this, *addControl(std::move(made)));
-    }
+    kx::ui::table::Builder<insertImageToIcon>(*this, "insertImageToIcon").buildAll(controlTable());
 }
 
 insertImageToIcon::~insertImageToIcon() = default;
 
 kx::ui::Control& insertImageToIcon::named(const char* name) const
 {
-    return controlTables::named(*this, "insertImageToIcon", QString::fromLatin1(name));
+    return kx::ui::table::named(*this, "insertImageToIcon", QString::fromLatin1(name));
 }
 
 kx::ui::ImageWell& insertImageToIcon::ImageWell1() const { return as<kx::ui::ImageWell>(named("ImageWell1")); }

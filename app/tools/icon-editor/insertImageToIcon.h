@@ -12,6 +12,7 @@
 
 #include "platform/core/FileItem.h"
 #include "platform/foundation/Ref.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/windows/Window.h"
 
 #include <functional>
@@ -32,13 +33,9 @@ class ListBox;
 class insertImageToIcon : public kx::ui::Window {
 public:
     // One control of the sheet: its frame in content points at the design size.
-    struct controlRow {
-        const char* name;
-        int left, top, width, height;
-        bool lockLeft, lockTop, lockRight, lockBottom;
-        std::function<std::unique_ptr<kx::ui::Control>()> make;
-        std::function<void(insertImageToIcon&, kx::ui::Control&)> settings;
-    };
+    // A row per control; its handlers also apply the settings that need
+    // the placed control.
+    using controlRow = kx::ui::table::Row<insertImageToIcon>;
     static const std::vector<controlRow>& controlTable();
 
     // One element slot of the list: type, size in points, scale and the

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int kCentred = 2;
 constexpr int kCloseSide = 20;
 
 } // namespace
@@ -47,7 +46,7 @@ CompareIcon::CompareIcon()
     label->setFrame(0, kDesignWidth, kDesignWidth, kCaptionHeight);
     label->setLocks(true, false, true, true);
     label->setText(QStringLiteral("Untitled"));
-    label->setTextAlign(kCentred);
+    label->setTextAlign(kx::ui::TextAlign::Center);
     label->setMultiline(false);
     label->setSelectable(false);
     mcaption = addControl(std::move(label));

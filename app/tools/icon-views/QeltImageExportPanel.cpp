@@ -29,7 +29,6 @@ constexpr kx::LocalizedText labelCaptionQuality("QeltImageExportPanel.tLabel.kCa
 using namespace imageExportOptions;
 
 constexpr int kQualityDefault = 80;
-constexpr int kRightAligned = 3;
 
 // Where the caption labels go; `page` -1 is the panel itself.
 struct LabelDesign {
@@ -85,7 +84,7 @@ void QeltImageExportPanel::makeControls()
         made->setName(QStringLiteral("tLabel"));
         made->setIndex(design.index);
         made->setFrame(design.left, design.top, design.width, design.height);
-        made->setTextAlign(kRightAligned);
+        made->setTextAlign(kx::ui::TextAlign::Right);
         mlabels[design.index] = design.page < 0 ? addControl(std::move(made)) : mPagePanel1->addControlToPage(std::move(made), design.page);
     }
     mlabels[0]->setText(kCaptionFormat());
@@ -97,7 +96,7 @@ void QeltImageExportPanel::makeControls()
     auto field = std::make_unique<TextField>();
     field->setName(QStringLiteral("qualityValue"));
     field->setFrame(312, 52, 40, 22);
-    field->setTextAlign(kRightAligned);
+    field->setTextAlign(kx::ui::TextAlign::Right);
     field->setHasBorder(true);
     field->setMaximumCharactersAllowed(3);
     field->setText(QString::number(kQualityDefault));

@@ -42,7 +42,6 @@
 
 namespace {
 
-constexpr int kAlignRight = 3;
 
 QString dateAndLongTime(const std::optional<kx::DateTime>& date)
 {
@@ -139,7 +138,7 @@ void packageTools::CreateControls()
         caption->setFrame(row.captionLeft, row.top, 100, 20);
         caption->setLocks(!row.fromRight, true, row.fromRight, false);
         caption->setText(QString::fromLatin1(row.caption));
-        caption->setTextAlign(kAlignRight);
+        caption->setTextAlign(kx::ui::TextAlign::Right);
         auto value = std::make_unique<kx::ui::Label>();
         value->setName(QStringLiteral("fileInfo"));
         value->setIndex(index);

@@ -37,8 +37,6 @@ namespace {
 
 constexpr qint64 kScaleProportionallyUpOrDown = 3;
 constexpr qint64 kFrameNone = 0;
-constexpr int kAlignLeft = 1;
-constexpr int kInstalledRowAlignRight = 3;
 
 // One measuring picture for every row, kept for the run.
 kx::ui::Graphics& measuring()
@@ -61,7 +59,7 @@ QString infoText(const std::shared_ptr<Foundation::NSDictionary>& info, const QS
 }
 
 kx::ui::Label* label(kx::ui::ContainerControl& row, const QString& name, int left, int top, int width, bool lockRight,
-                     bool small, int align)
+                     bool small, kx::ui::TextAlign align)
 {
     auto made = std::make_unique<kx::ui::Label>();
     made->setName(name);
@@ -109,10 +107,10 @@ packageToolsInstalledRow::packageToolsInstalledRow()
     // A click on the icon does nothing.
     mfileIcon->MouseDown.attach([](kx::ui::Control&, int, int) { return false; });
 
-    mappname = label(*this, QStringLiteral("appname"), 67, 3, 100, false, false, kAlignLeft);
-    mfilePath = label(*this, QStringLiteral("filePath"), 67, 20, 513, true, true, kAlignLeft);
-    mappVersion = label(*this, QStringLiteral("appVersion"), 179, 5, 100, false, true, kAlignLeft);
-    mappSignature = label(*this, QStringLiteral("appSignature"), 480, 4, 100, true, true, kInstalledRowAlignRight);
+    mappname = label(*this, QStringLiteral("appname"), 67, 3, 100, false, false, kx::ui::TextAlign::Left);
+    mfilePath = label(*this, QStringLiteral("filePath"), 67, 20, 513, true, true, kx::ui::TextAlign::Left);
+    mappVersion = label(*this, QStringLiteral("appVersion"), 179, 5, 100, false, true, kx::ui::TextAlign::Left);
+    mappSignature = label(*this, QStringLiteral("appSignature"), 480, 4, 100, true, true, kx::ui::TextAlign::Right);
 }
 
 packageToolsInstalledRow::~packageToolsInstalledRow() = default;

@@ -14,7 +14,6 @@
 #include "app/core/appkit/macOSThemeColors.h"
 #include "app/core/kit/AnimationPreferences.h"
 #include "app/core/kit/BackgroundDrawing.h"
-#include "app/core/kit/ControlTables.h"
 #include "app/core/kit/DocumentWindows.h"
 #include "app/core/kit/ImageConversion.h"
 #include "app/core/kit/SingleWindow.h"
@@ -37,29 +36,32 @@
 #include "platform/ui/kernel/InputState.h"
 #include "platform/ui/menus/MenuItem.h"
 
+#include <utility>
+
 namespace {
 
-using controlTables::make;
-using controlTables::as;
+using kx::ui::table::as;
+using kx::ui::table::make;
 
-using Settings = std::function<void(Preferences&, kx::ui::Control&)>;
+// What a row applies and attaches once its control is placed.
+using Handlers = kx::ui::table::Row<Preferences>::Handlers;
 
-Settings group(const QString& caption)
+Handlers group(const QString& caption)
 {
     return [caption](Preferences&, kx::ui::Control& c) { as<kx::ui::GroupBox>(c).setCaption(caption); };
 }
 
-Settings label(const QString& text)
+Handlers label(const QString& text)
 {
     return [text](Preferences&, kx::ui::Control& c) {
         auto& l = as<kx::ui::Label>(c);
         l.setText(text);
-        l.setTextAlign(3);
+        l.setTextAlign(kx::ui::TextAlign::Right);
     };
 }
 
 // A data folder button: caption, tooltip and its action.
-Settings dataButton(const QString& caption, const QString& tooltip, void (Preferences::*action)())
+Handlers dataButton(const QString& caption, const QString& tooltip, void (Preferences::*action)())
 {
     return [caption, tooltip, action](Preferences& w, kx::ui::Control& c) {
         auto& b = as<kx::ui::PushButton>(c);
@@ -70,7 +72,7 @@ Settings dataButton(const QString& caption, const QString& tooltip, void (Prefer
 }
 
 // A switch: everything but its place comes from the switch table.
-Settings switchBox()
+Handlers switchBox()
 {
     return [](Preferences& w, kx::ui::Control& c) {
         auto& box = as<kx::ui::CheckBox>(c);
@@ -84,7 +86,7 @@ Settings switchBox()
     };
 }
 
-Settings publisher(const char* name)
+Handlers publisher(const char* name)
 {
     return [name](Preferences&, kx::ui::Control& c) {
         auto& field = as<textFieldWithTag>(c);
@@ -96,90 +98,101 @@ Settings publisher(const char* name)
     };
 }
 
-Settings none()
-{
-    return [](Preferences&, kx::ui::Control&) {};
-}
-
 std::vector<Preferences::controlRow> makeTable()
 {
     using P = Preferences;
     using kx::ui::Control;
     std::vector<P::controlRow> t;
-    constexpr bool T = true;
-    constexpr bool F = false;
-    t.push_back({"PagePanel1", -1, nullptr, -1, 0, 0, 600, 400, T, T, F, F, T, [] { return std::make_unique<kx::ui::PagePanel>(3); },
-                 [](P& w, Control& c) {
+    t.push_back({.name = "PagePanel1", .left = 0, .top = 0, .width = 600, .height = 400,
+                 .make = [] { return std::make_unique<kx::ui::PagePanel>(3); },
+                 .handlers = [](P& w, Control& c) {
                      as<kx::ui::PagePanel>(c).setValue(0);
                      as<kx::ui::PagePanel>(c).Change.attach([&w](Control&) { w.PagePanel1_Change(); });
                  }});
     // General: the data folder group.
-    t.push_back({"dataLocation", -1, nullptr, 0, 20, 12, 560, 90, T, T, T, F, T, make<kx::ui::GroupBox>(),
-                 group(QStringLiteral("Kestrix Data folder"))});
-    t.push_back({"dataPath", -1, "dataLocation", -1, 14, 26, 532, 22, T, T, T, F, T, make<kx::ui::TextField>(),
-                 [](P&, Control& c) { as<kx::ui::TextField>(c).setReadOnly(true); }});
-    t.push_back({"dataFolderMove", -1, "dataLocation", -1, 42, 56, 118, 24, T, T, F, F, T, make<kx::ui::PushButton>(),
-                 dataButton(QStringLiteral("Move to..."),
+    t.push_back({.name = "dataLocation", .parent = "PagePanel1", .page = 0,
+                 .left = 20, .top = 12, .width = 560, .height = 90, .lockRight = true,
+                 .make = make<kx::ui::GroupBox>(), .handlers = group(QStringLiteral("Kestrix Data folder"))});
+    t.push_back({.name = "dataPath", .parent = "dataLocation",
+                 .left = 14, .top = 26, .width = 532, .height = 22, .lockRight = true,
+                 .make = make<kx::ui::TextField>(),
+                 .handlers = [](P&, Control& c) { as<kx::ui::TextField>(c).setReadOnly(true); }});
+    t.push_back({.name = "dataFolderMove", .parent = "dataLocation", .left = 42, .top = 56, .width = 118, .height = 24,
+                 .make = make<kx::ui::PushButton>(),
+                 .handlers = dataButton(QStringLiteral("Move to..."),
                             QStringLiteral("Choose a new location for the data folder, and move the current data files "
                                            "to that location."),
                             &P::dataFolderMove_Action)});
-    t.push_back({"dataFolderLink", -1, "dataLocation", -1, 164, 56, 118, 24, T, T, F, F, T, make<kx::ui::PushButton>(),
-                 dataButton(QStringLiteral("Link to..."), QStringLiteral("Select an existing Kestrix data folder to use"),
+    t.push_back({.name = "dataFolderLink", .parent = "dataLocation",
+                 .left = 164, .top = 56, .width = 118, .height = 24,
+                 .make = make<kx::ui::PushButton>(),
+                 .handlers = dataButton(QStringLiteral("Link to..."), QStringLiteral("Select an existing Kestrix data folder to use"),
                             &P::dataFolderLink_Action)});
-    t.push_back({"dataFolderCreate", -1, "dataLocation", -1, 286, 56, 118, 24, T, T, F, F, T, make<kx::ui::PushButton>(),
-                 dataButton(QStringLiteral("Create at..."), QStringLiteral("Create a new data folder and start using it."),
+    t.push_back({.name = "dataFolderCreate", .parent = "dataLocation",
+                 .left = 286, .top = 56, .width = 118, .height = 24,
+                 .make = make<kx::ui::PushButton>(),
+                 .handlers = dataButton(QStringLiteral("Create at..."), QStringLiteral("Create a new data folder and start using it."),
                             &P::dataFolderCreate_Action)});
-    t.push_back({"showInFinder", -1, "dataLocation", -1, 14, 58, 20, 20, T, T, F, F, T, make<kx::ui::PushButton>(),
-                 [](P& w, Control& c) {
+    t.push_back({.name = "showInFinder", .parent = "dataLocation", .left = 14, .top = 58, .width = 20, .height = 20,
+                 .make = make<kx::ui::PushButton>(),
+                 .handlers = [](P& w, Control& c) {
                      auto& b = as<kx::ui::PushButton>(c);
                      b.setHelpTag(QStringLiteral("Show the current data folder in the Finder"));
                      b.Open.attach([&w](Control&) { w.showInFinder_Open(); });
                      b.Action.attach([&w](Control&) { w.showInFinder_Action(); });
                  }});
-    t.push_back({"dataFolderDefault", -1, "dataLocation", -1, 428, 56, 118, 24, T, T, F, F, T, make<kx::ui::PushButton>(),
-                 dataButton(QStringLiteral("Use Default"),
+    t.push_back({.name = "dataFolderDefault", .parent = "dataLocation",
+                 .left = 428, .top = 56, .width = 118, .height = 24,
+                 .make = make<kx::ui::PushButton>(),
+                 .handlers = dataButton(QStringLiteral("Use Default"),
                             QStringLiteral("Resets the preferences, forcing Kestrix 4 to use it's default location."),
                             &P::dataFolderDefault_Action)});
     // General: the publisher group (rows Name, Main Website, Support Site, Support e-mail).
-    t.push_back({"GroupBox1", -1, nullptr, 0, 20, 182, 560, 140, T, T, T, F, T, make<kx::ui::GroupBox>(),
-                 group(QStringLiteral("Default Publisher Information"))});
-    t.push_back({"publisherName", -1, "GroupBox1", -1, 134, 24, 412, 22, T, T, T, F, T, make<textFieldWithTag>(),
-                 publisher("publisherName")});
-    t.push_back({"publisherSupportemail", -1, "GroupBox1", -1, 134, 105, 412, 22, T, T, T, F, T, make<textFieldWithTag>(),
-                 publisher("publisherSupportemail")});
-    t.push_back({"publisherSupportSite", -1, "GroupBox1", -1, 134, 78, 412, 22, T, T, T, F, T, make<textFieldWithTag>(),
-                 publisher("publisherSupportSite")});
-    t.push_back({"publisherURL", -1, "GroupBox1", -1, 134, 51, 412, 22, T, T, T, F, T, make<textFieldWithTag>(),
-                 publisher("publisherURL")});
-    t.push_back({"tLabel", 6, "GroupBox1", -1, 14, 25, 112, 20, T, T, F, F, T, make<kx::ui::Label>(), label(QStringLiteral("Name"))});
-    t.push_back({"tLabel", 7, "GroupBox1", -1, 14, 52, 112, 20, T, T, F, F, T, make<kx::ui::Label>(),
-                 label(QStringLiteral("Main Website"))});
-    t.push_back({"tLabel", 8, "GroupBox1", -1, 14, 79, 112, 20, T, T, F, F, T, make<kx::ui::Label>(),
-                 label(QStringLiteral("Support Site"))});
-    t.push_back({"tLabel", 9, "GroupBox1", -1, 14, 106, 112, 20, T, T, F, F, T, make<kx::ui::Label>(),
-                 label(QStringLiteral("Support e-mail"))});
-    t.push_back({"moreDetailedLogging", -1, nullptr, 0, 320, 328, 260, 20, F, T, T, F, F, make<kx::ui::CheckBox>(), switchBox()});
+    t.push_back({.name = "GroupBox1", .parent = "PagePanel1", .page = 0,
+                 .left = 20, .top = 182, .width = 560, .height = 140, .lockRight = true,
+                 .make = make<kx::ui::GroupBox>(), .handlers = group(QStringLiteral("Default Publisher Information"))});
+    for (const auto& [name, top] : {std::pair{"publisherName", 24}, {"publisherSupportemail", 105}, {"publisherSupportSite", 78},
+                                    {"publisherURL", 51}})
+        t.push_back({.name = name, .parent = "GroupBox1", .left = 134, .top = top, .width = 412, .height = 22, .lockRight = true,
+                     .make = make<textFieldWithTag>(), .handlers = publisher(name)});
+    for (const auto& [index, text] : {std::pair{6, "Name"}, {7, "Main Website"}, {8, "Support Site"}, {9, "Support e-mail"}})
+        t.push_back({.name = "tLabel", .index = index, .parent = "GroupBox1",
+                     .left = 14, .top = 25 + 27 * (index - 6), .width = 112, .height = 20,
+                     .make = make<kx::ui::Label>(), .handlers = label(QString::fromUtf8(text))});
+    t.push_back({.name = "moreDetailedLogging", .parent = "PagePanel1", .page = 0,
+                 .left = 320, .top = 328, .width = 260, .height = 20, .lockLeft = false, .lockRight = true, .visible = false,
+                 .make = make<kx::ui::CheckBox>(), .handlers = switchBox()});
     // General: the helper group.
-    t.push_back({"GroupBox2", -1, nullptr, 0, 20, 110, 560, 64, T, T, T, F, T, make<kx::ui::GroupBox>(),
-                 group(QStringLiteral("Kestrix Helper"))});
-    t.push_back({"helperSelectorMenu1", -1, "GroupBox2", -1, 134, 26, 412, 24, T, T, T, F, T, make<helperSelectorMenu>(), none()});
-    t.push_back({"tLabel", 10, "GroupBox2", -1, 14, 28, 112, 20, T, T, F, F, T, make<kx::ui::Label>(), label(QStringLiteral("Version"))});
-    t.push_back({"XcodeToolCheckOnLaunch", -1, nullptr, 0, 20, 328, 280, 20, T, T, F, F, T, make<kx::ui::CheckBox>(), switchBox()});
-    // Interface: one switch every 32 points from the top.
-    t.push_back({"clearProgressWhenWrapping", -1, nullptr, 2, 20, 20, 560, 20, T, T, T, F, T, make<kx::ui::CheckBox>(), switchBox()});
-    t.push_back({"UIDrawPinstripes", -1, nullptr, 2, 20, 52, 560, 20, T, T, T, F, T, make<kx::ui::CheckBox>(), switchBox()});
-    t.push_back({"UIUseFullColorIcons", -1, nullptr, 2, 20, 148, 560, 20, T, T, T, F, T, make<kx::ui::CheckBox>(), switchBox()});
-    t.push_back({"UIDisableAnimation", -1, nullptr, 2, 20, 180, 560, 20, T, T, T, F, T, make<kx::ui::CheckBox>(), switchBox()});
-    t.push_back({"UITintSidebar", -1, nullptr, 2, 20, 116, 560, 20, T, T, T, F, T, make<kx::ui::CheckBox>(), switchBox()});
-    t.push_back({"UIDisableWallPaperTinting", -1, nullptr, 2, 20, 84, 560, 20, T, T, T, F, T, make<kx::ui::CheckBox>(), switchBox()});
+    t.push_back({.name = "GroupBox2", .parent = "PagePanel1", .page = 0,
+                 .left = 20, .top = 110, .width = 560, .height = 64, .lockRight = true,
+                 .make = make<kx::ui::GroupBox>(), .handlers = group(QStringLiteral("Kestrix Helper"))});
+    t.push_back({.name = "helperSelectorMenu1", .parent = "GroupBox2",
+                 .left = 134, .top = 26, .width = 412, .height = 24, .lockRight = true,
+                 .make = make<helperSelectorMenu>()});
+    t.push_back({.name = "tLabel", .index = 10, .parent = "GroupBox2",
+                 .left = 14, .top = 28, .width = 112, .height = 20,
+                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Version"))});
+    t.push_back({.name = "XcodeToolCheckOnLaunch", .parent = "PagePanel1", .page = 0,
+                 .left = 20, .top = 328, .width = 280, .height = 20,
+                 .make = make<kx::ui::CheckBox>(), .handlers = switchBox()});
+    // Interface: one switch every 32 points from the top, made in this order.
+    for (const auto& [name, top] : {std::pair{"clearProgressWhenWrapping", 20}, {"UIDrawPinstripes", 52}, {"UIUseFullColorIcons", 148},
+                                    {"UIDisableAnimation", 180}, {"UITintSidebar", 116}, {"UIDisableWallPaperTinting", 84}})
+        t.push_back({.name = name, .parent = "PagePanel1", .page = 2,
+                     .left = 20, .top = top, .width = 560, .height = 20, .lockRight = true,
+                     .make = make<kx::ui::CheckBox>(), .handlers = switchBox()});
     // The page heights: never shown.
     for (int page = 0; page < 3; ++page) {
         static const int tops[] = {360, 392, 244};
-        t.push_back({"panelHeightIndicator", page, nullptr, page, 20, tops[page], 64, 4, T, T, F, F, F, make<kx::ui::Canvas>(), none()});
+        t.push_back({.name = "panelHeightIndicator", .index = page, .parent = "PagePanel1", .page = page,
+                     .left = 20, .top = tops[page], .width = 64, .height = 4, .visible = false,
+                     .make = make<kx::ui::Canvas>()});
     }
     // Accounts.
-    t.push_back({"accountsList", -1, nullptr, 1, 20, 20, 560, 360, T, T, T, T, T, make<TWListboxAquaContentList>(),
-                 [](P& w, Control& c) {
+    t.push_back({.name = "accountsList", .parent = "PagePanel1", .page = 1,
+                 .left = 20, .top = 20, .width = 560, .height = 360, .lockRight = true, .lockBottom = true,
+                 .make = make<TWListboxAquaContentList>(),
+                 .handlers = [](P& w, Control& c) {
                      auto& list = as<TWListboxAquaContentList>(c);
                      list.setColumnCount(3);
                      list.setColumnWidths(QStringLiteral("*, *, 30"));
@@ -215,12 +228,17 @@ std::vector<Preferences::controlRow> makeTable()
                          return true;
                      });
                  }});
-    t.push_back({"disableWindowRestoration", -1, nullptr, 2, 20, 212, 560, 20, T, T, T, F, T, make<kx::ui::CheckBox>(), switchBox()});
+    t.push_back({.name = "disableWindowRestoration", .parent = "PagePanel1", .page = 2,
+                 .left = 20, .top = 212, .width = 560, .height = 20, .lockRight = true,
+                 .make = make<kx::ui::CheckBox>(), .handlers = switchBox()});
     // Outside the visible content until a page slides.
-    t.push_back({"contentCacheCanvas1", -1, nullptr, -1, 0, -100, 100, 100, T, T, F, F, T, make<contentCacheCanvas>(),
-                 [](P&, Control& c) { as<contentCacheCanvas>(c).setTransparent(true); }});
-    t.push_back({"closeAnimation", -1, nullptr, -1, 0, 0, 0, 0, T, T, F, F, T, make<NSWindowCloseAnimation>(), none()});
-    t.push_back({"TWWC", -1, nullptr, -1, 0, 0, 0, 0, T, T, F, F, T, make<TWWallpaperConcealer>(), none()});
+    t.push_back({.name = "contentCacheCanvas1", .left = 0, .top = -100, .width = 100, .height = 100,
+                 .make = make<contentCacheCanvas>(),
+                 .handlers = [](P&, Control& c) { as<contentCacheCanvas>(c).setTransparent(true); }});
+    t.push_back({.name = "closeAnimation", .left = 0, .top = 0, .width = 0, .height = 0,
+                 .make = make<NSWindowCloseAnimation>()});
+    t.push_back({.name = "TWWC", .left = 0, .top = 0, .width = 0, .height = 0,
+                 .make = make<TWWallpaperConcealer>()});
     return t;
 }
 
@@ -284,30 +302,17 @@ Preferences::~Preferences()
 
 void Preferences::createControls()
 {
-    for (const controlRow& row : controlTable()) {
-        std::unique_ptr<kx::ui::Control> made = row.make();
-        made->setName(QString::fromLatin1(row.name));
-        if (row.index >= 0)
-            made->setIndex(row.index);
-        made->setFrame(row.left, row.top, row.width, row.height);
-        made->setLocks(row.lockLeft, row.lockTop, row.lockRight, row.lockBottom);
-        made->setVisible(row.visible);
-        kx::ui::Control* placed = nullptr;
-        if (row.parent)
-            placed = named(QString::fromLatin1(row.parent)).addControl(std::move(made), true);
-        else if (row.page >= 0)
-            placed = PagePanel1().addControlToPage(std::move(made), row.page);
-        else
-            placed = addControl(std::move(made));
-        row.settings(*this, *placed);
-    }
+    kx::ui::table::Builder<Preferences> rows(*this, "Preferences");
+    // A group's controls are laid out in the group's own coordinates.
+    rows.framesInParent([](const controlRow& row) { return row.page < 0; });
+    rows.buildAll(controlTable());
 }
 
 // ---- accessors
 
 kx::ui::Control& Preferences::named(const QString& name, int index) const
 {
-    return controlTables::named(*this, "Preferences", name, index);
+    return kx::ui::table::named(*this, "Preferences", name, index);
 }
 
 kx::ui::PagePanel& Preferences::PagePanel1() const { return as<kx::ui::PagePanel>(named(QStringLiteral("PagePanel1"))); }

@@ -15,6 +15,7 @@
 
 #include "shared/kit/NotificationBus.h"
 
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/windows/Window.h"
 
 #include <QString>
@@ -59,17 +60,9 @@ public:
     static inline const QString kFullColorIcons = QStringLiteral("TWApplicationUseFullColorIconsInsteadOfGrey");
 
     // One control of the window, in creation order.
-    struct controlRow {
-        const char* name;
-        int index;          // member of a control set, else -1
-        const char* parent; // nullptr: the window (or the page panel when page >= 0)
-        int page;           // the page of PagePanel1, else -1
-        int left, top, width, height;
-        bool lockLeft, lockTop, lockRight, lockBottom;
-        bool visible;
-        std::function<std::unique_ptr<kx::ui::Control>()> make;
-        std::function<void(Preferences&, kx::ui::Control&)> settings;
-    };
+    // A row per control; its handlers also apply the settings that need
+    // the placed control.
+    using controlRow = kx::ui::table::Row<Preferences>;
     static const std::vector<controlRow>& controlTable();
 
     // One switch: its setting, the sense of the box against it and its guard.

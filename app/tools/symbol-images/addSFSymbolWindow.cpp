@@ -5,7 +5,6 @@
 #include "app/controls/chrome/TWWallpaperConcealer.h"
 #include "app/controls/wrappers/NSColorWell.h"
 #include "app/controls/wrappers/TWCheckBox.h"
-#include "app/core/kit/ControlTables.h"
 
 #include "platform/core/RuntimeException.h"
 #include "platform/ui/appkit/NSImage.h"
@@ -22,11 +21,11 @@ namespace {
 using W = addSFSymbolWindow;
 using kx::ui::Control;
 
-using controlTables::make;
-using controlTables::as;
+using kx::ui::table::make;
+using kx::ui::table::as;
 
-// A label's fixed text and alignment (0 left, 2 centre, 3 right).
-std::function<void(W&, Control&)> label(const QString& text, int align = 0)
+// A label's fixed text and alignment.
+std::function<void(W&, Control&)> label(const QString& text, kx::ui::TextAlign align = kx::ui::TextAlign::Default)
 {
     return [=](W&, Control& c) {
         as<kx::ui::Label>(c).setText(text);
@@ -90,59 +89,83 @@ std::function<void(W&, Control&)> sizeBox(const QString& caption)
 std::vector<W::controlRow> makeTable()
 {
     std::vector<W::controlRow> t;
-    t.push_back({"symbolName", -1, nullptr, 198, 20, 265, 22, make<kx::ui::TextField>(),
-                 field({}, QStringLiteral("Symbol Name"), &W::symbolName_TextChange)});
-    t.push_back({"saveButton", -1, nullptr, 500, 414, 80, 20, make<kx::ui::PushButton>(), [](W& w, Control& c) {
+    t.push_back({.name = "symbolName", .left = 198, .top = 20, .width = 265, .height = 22,
+                 .make = make<kx::ui::TextField>(),
+                 .handlers = field({}, QStringLiteral("Symbol Name"), &W::symbolName_TextChange)});
+    t.push_back({.name = "saveButton", .left = 500, .top = 414, .width = 80, .height = 20,
+                 .make = make<kx::ui::PushButton>(),
+                 .handlers = [](W& w, Control& c) {
                      auto& b = as<kx::ui::PushButton>(c);
                      b.setCaption(QStringLiteral("Save"));
                      b.setDefault(true);
                      b.setEnabled(false);
                      b.Action.attach([&w](Control&) { w.saveButton_Action(); });
                  }});
-    t.push_back({"cancelButton", -1, nullptr, 408, 414, 80, 20, make<kx::ui::PushButton>(), [](W& w, Control& c) {
+    t.push_back({.name = "cancelButton", .left = 408, .top = 414, .width = 80, .height = 20,
+                 .make = make<kx::ui::PushButton>(),
+                 .handlers = [](W& w, Control& c) {
                      auto& b = as<kx::ui::PushButton>(c);
                      b.setCaption(QStringLiteral("Cancel"));
                      b.setCancel(true);
                      b.Action.attach([&w](Control&) { w.cancelButton_Action(); });
                  }});
-    t.push_back({"helpButton", -1, nullptr, 560, 29, 20, 20, make<kx::ui::PushButton>(), [](W& w, Control& c) {
+    t.push_back({.name = "helpButton", .left = 560, .top = 29, .width = 20, .height = 20,
+                 .make = make<kx::ui::PushButton>(),
+                 .handlers = [](W& w, Control& c) {
                      auto& b = as<kx::ui::PushButton>(c);
                      b.setButtonStyle(kx::ui::PushButton::Style::Help);
                      b.Action.attach([&w](Control&) { w.helpButton_Action(); });
                  }});
-    t.push_back({"fileName", -1, nullptr, 20, 412, 335, 20, make<kx::ui::Label>(),
-                 [](W&, Control& c) { as<kx::ui::Label>(c).setSelectable(true); }});
-    t.push_back({"tLabel", 0, nullptr, 48, 367, 50, 20, make<kx::ui::Label>(), label(QStringLiteral("Offset"), 3)});
-    t.push_back({"offsetVertical", -1, nullptr, 183, 366, 50, 22, make<kx::ui::TextField>(), offsetField()});
-    t.push_back({"offsetHorizontal", -1, nullptr, 110, 366, 50, 22, make<kx::ui::TextField>(), offsetField()});
-    t.push_back({"resampleImage", -1, nullptr, 20, 339, 93, 20, make<kx::ui::CheckBox>(),
-                 checkBox(QStringLiteral("Resample"), &W::resampleImage_Action)});
-    t.push_back({"resampleQuality", -1, nullptr, 110, 341, 123, 20, make<kx::ui::PopupMenu>(),
-                 popup({QStringLiteral("Smooth"), QStringLiteral("Medium"), QStringLiteral("Sharp")}, 0, false,
+    t.push_back({.name = "fileName", .left = 20, .top = 412, .width = 335, .height = 20,
+                 .make = make<kx::ui::Label>(),
+                 .handlers = [](W&, Control& c) { as<kx::ui::Label>(c).setSelectable(true); }});
+    t.push_back({.name = "tLabel", .index = 0, .left = 48, .top = 367, .width = 50, .height = 20,
+                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Offset"), kx::ui::TextAlign::Right)});
+    t.push_back({.name = "offsetVertical", .left = 183, .top = 366, .width = 50, .height = 22,
+                 .make = make<kx::ui::TextField>(), .handlers = offsetField()});
+    t.push_back({.name = "offsetHorizontal", .left = 110, .top = 366, .width = 50, .height = 22,
+                 .make = make<kx::ui::TextField>(), .handlers = offsetField()});
+    t.push_back({.name = "resampleImage", .left = 20, .top = 339, .width = 93, .height = 20,
+                 .make = make<kx::ui::CheckBox>(),
+                 .handlers = checkBox(QStringLiteral("Resample"), &W::resampleImage_Action)});
+    t.push_back({.name = "resampleQuality", .left = 110, .top = 341, .width = 123, .height = 20,
+                 .make = make<kx::ui::PopupMenu>(),
+                 .handlers = popup({QStringLiteral("Smooth"), QStringLiteral("Medium"), QStringLiteral("Sharp")}, 0, false,
                        &W::rendering_Change)});
-    t.push_back({"TWWC", -1, nullptr, 0, 0, 0, 0, make<TWWallpaperConcealer>(), [](W&, Control& c) {
+    t.push_back({.name = "TWWC", .left = 0, .top = 0, .width = 0, .height = 0,
+                 .make = make<TWWallpaperConcealer>(),
+                 .handlers = [](W&, Control& c) {
                      auto& concealer = as<TWWallpaperConcealer>(c);
                      concealer.disable = false;
                      concealer.forceForThisWindow(false);
                  }});
-    t.push_back({"imagePreview", -1, nullptr, 138, 20, 48, 48, make<kx::ui::ImageWell>(),
-                 [](W& w, Control& c) { c.Open.attach([&w](Control&) { w.imagePreview_Open(); }); }});
-    t.push_back({"imageInfo", -1, nullptr, 206, 46, 249, 20, make<kx::ui::Label>(), [](W& w, Control& c) {
+    t.push_back({.name = "imagePreview", .left = 138, .top = 20, .width = 48, .height = 48,
+                 .make = make<kx::ui::ImageWell>(),
+                 .handlers = [](W& w, Control& c) { c.Open.attach([&w](Control&) { w.imagePreview_Open(); }); }});
+    t.push_back({.name = "imageInfo", .left = 206, .top = 46, .width = 249, .height = 20,
+                 .make = make<kx::ui::Label>(),
+                 .handlers = [](W& w, Control& c) {
                      auto& l = as<kx::ui::Label>(c);
                      l.setText(QStringLiteral("Size"));
                      l.setFontName(QStringLiteral("SmallSystem"));
                      c.Open.attach([&w](Control&) { w.imageInfo_Open(); });
                  }});
-    t.push_back({"SFSymbolWeight", -1, nullptr, 110, 285, 123, 20, make<kx::ui::PopupMenu>(), [](W& w, Control& c) {
+    t.push_back({.name = "SFSymbolWeight", .left = 110, .top = 285, .width = 123, .height = 20,
+                 .make = make<kx::ui::PopupMenu>(),
+                 .handlers = [](W& w, Control& c) {
                      popup({QStringLiteral("Black"), QStringLiteral("Heavy"), QStringLiteral("Bold"), QStringLiteral("SemiBold"),
                             QStringLiteral("Medium"), QStringLiteral("Regular"), QStringLiteral("Light"), QStringLiteral("Thin"),
                             QStringLiteral("UltraLight")},
                            5, true, &W::rendering_Change)(w, c);
                      c.Open.attach([&w](Control&) { w.SFSymbolWeight_Open(); });
                  }});
-    t.push_back({"tLabel", 1, nullptr, 20, 283, 78, 20, make<kx::ui::Label>(), label(QStringLiteral("Weight"), 3)});
-    t.push_back({"tLabel", 3, nullptr, 159, 367, 27, 20, make<kx::ui::Label>(), label(QStringLiteral("x"), 2)});
-    t.push_back({"previewCanvas", -1, nullptr, 245, 80, 334, 320, make<kx::ui::Canvas>(), [](W& w, Control& c) {
+    t.push_back({.name = "tLabel", .index = 1, .left = 20, .top = 283, .width = 78, .height = 20,
+                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Weight"), kx::ui::TextAlign::Right)});
+    t.push_back({.name = "tLabel", .index = 3, .left = 159, .top = 367, .width = 27, .height = 20,
+                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("x"), kx::ui::TextAlign::Center)});
+    t.push_back({.name = "previewCanvas", .left = 245, .top = 80, .width = 334, .height = 320,
+                 .make = make<kx::ui::Canvas>(),
+                 .handlers = [](W& w, Control& c) {
                      auto& canvas = as<kx::ui::Canvas>(c);
                      canvas.setTransparent(true);
                      canvas.setAcceptFocus(false);
@@ -152,19 +175,27 @@ std::vector<W::controlRow> makeTable()
                          w.previewCanvas_Paint(g);
                      });
                  }});
-    t.push_back({"viewAtActualSize", -1, "previewCanvas", 255, 90, 92, 20, make<kx::ui::CheckBox>(), [](W& w, Control& c) {
+    t.push_back({.name = "viewAtActualSize", .parent = "previewCanvas",
+                 .left = 255, .top = 90, .width = 92, .height = 20,
+                 .make = make<kx::ui::CheckBox>(),
+                 .handlers = [](W& w, Control& c) {
                      checkBox(QStringLiteral("Actual Size"), &W::viewAtActualSize_Action)(w, c);
                      kx::ui::TextStyle style = as<kx::ui::CheckBox>(c).textStyle();
                      style.fontName = QStringLiteral("SmallSystem");
                      as<kx::ui::CheckBox>(c).setTextStyle(style);
                      c.Open.attach([&w](Control&) { w.viewAtActualSize_Open(); });
                  }});
-    t.push_back({"tLabel", 4, nullptr, 20, 311, 78, 20, make<kx::ui::Label>(), label(QStringLiteral("Scale"), 3)});
-    t.push_back({"sizeScaleMode", -1, nullptr, 110, 313, 123, 20, make<kx::ui::PopupMenu>(),
-                 popup({QStringLiteral("Fit within"), QStringLiteral("Cover")}, 0, true, &W::rendering_Change)});
-    t.push_back({"colorizeImage", -1, nullptr, 20, 255, 93, 20, make<kx::ui::CheckBox>(),
-                 checkBox(QStringLiteral("Colorize"), &W::colorizeImage_Action)});
-    t.push_back({"NSColorWell1", -1, nullptr, 110, 255, 50, 23, make<NSColorWell>(), [](W& w, Control& c) {
+    t.push_back({.name = "tLabel", .index = 4, .left = 20, .top = 311, .width = 78, .height = 20,
+                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Scale"), kx::ui::TextAlign::Right)});
+    t.push_back({.name = "sizeScaleMode", .left = 110, .top = 313, .width = 123, .height = 20,
+                 .make = make<kx::ui::PopupMenu>(),
+                 .handlers = popup({QStringLiteral("Fit within"), QStringLiteral("Cover")}, 0, true, &W::rendering_Change)});
+    t.push_back({.name = "colorizeImage", .left = 20, .top = 255, .width = 93, .height = 20,
+                 .make = make<kx::ui::CheckBox>(),
+                 .handlers = checkBox(QStringLiteral("Colorize"), &W::colorizeImage_Action)});
+    t.push_back({.name = "NSColorWell1", .left = 110, .top = 255, .width = 50, .height = 23,
+                 .make = make<NSColorWell>(),
+                 .handlers = [](W& w, Control& c) {
                      auto& well = as<NSColorWell>(c);
                      well.setAcceptFocus(false);
                      well.Open.attach([](NSColorWell& opened) { opened.radoColor(kx::Color{}); });
@@ -178,9 +209,12 @@ std::vector<W::controlRow> makeTable()
                                   QStringLiteral("32 - Toolbar"),
                                   QString(14, QLatin1Char(' ')) + QStringLiteral("Custom")};
     for (int index = 0; index < captions.size(); ++index)
-        t.push_back({"sizeCheckbox", index, nullptr, 20, 80 + 23 * index, 213, 20, make<TWCheckBox>(), sizeBox(captions[index])});
-    t.push_back({"customSize", -1, nullptr, 41, 218, 40, 22, make<kx::ui::TextField>(),
-                 field(QStringLiteral("64"), {}, &W::customSize_TextChange)});
+        t.push_back({.name = "sizeCheckbox", .index = index,
+                     .left = 20, .top = 80 + 23 * index, .width = 213, .height = 20,
+                     .make = make<TWCheckBox>(), .handlers = sizeBox(captions[index])});
+    t.push_back({.name = "customSize", .left = 41, .top = 218, .width = 40, .height = 22,
+                 .make = make<kx::ui::TextField>(),
+                 .handlers = field(QStringLiteral("64"), {}, &W::customSize_TextChange)});
     return t;
 }
 
@@ -205,15 +239,7 @@ addSFSymbolWindow::addSFSymbolWindow()
     setMinimizeButton(false);
     setMaximizeButton(false);
     setFullScreenButton(false);
-    for (const controlRow& row : controlTable()) {
-        std::unique_ptr<Control> made = row.make();
-        made->setName(QString::fromLatin1(row.name));
-        if (row.index >= 0)
-            made->setIndex(row.index);
-        made->setFrame(row.left, row.top, row.width, row.height);
-        Control* placed = row.parent ? named(row.parent).addControl(std::move(made)) : addControl(std::move(made));
-        row.settings(*this, *placed);
-    }
+    kx::ui::table::Builder<addSFSymbolWindow>(*this, "addSFSymbolWindow").buildAll(controlTable());
     menuHandlers().add(QStringLiteral("fileSave"), [this](kx::ui::MenuItem&) { return _fileSave_Action(); });
 }
 
@@ -237,7 +263,7 @@ addSFSymbolWindow* addSFSymbolWindow::sheetFor(kx::ui::Window& parent, symbolIma
 
 kx::ui::Control& addSFSymbolWindow::named(const char* name, int index) const
 {
-    return controlTables::named(*this, "addSFSymbolWindow", QString::fromLatin1(name), index);
+    return kx::ui::table::named(*this, "addSFSymbolWindow", QString::fromLatin1(name), index);
 }
 
 kx::ui::TextField& addSFSymbolWindow::symbolName() const { return as<kx::ui::TextField>(named("symbolName")); }

@@ -14,6 +14,7 @@
 
 #include "platform/core/FileItem.h"
 #include "platform/foundation/Ref.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/windows/Window.h"
 
 #include <QList>
@@ -55,14 +56,9 @@ class addSFSymbolWindow : public kx::ui::Window {
 public:
     // One row of the control table: a control of the window, with its frame
     // and its design, made and connected in the table's order.
-    struct controlRow {
-        const char* name;
-        int index;          // member of a control array, else -1
-        const char* parent; // nullptr: the window
-        int left, top, width, height;
-        std::function<std::unique_ptr<kx::ui::Control>()> make;
-        std::function<void(addSFSymbolWindow&, kx::ui::Control&)> settings;
-    };
+    // A row per control; its handlers also apply the settings that need
+    // the placed control.
+    using controlRow = kx::ui::table::Row<addSFSymbolWindow>;
     static const std::vector<controlRow>& controlTable();
 
     static inline const QString kSettingsKey = QStringLiteral("addFSymbolWindow.settings");

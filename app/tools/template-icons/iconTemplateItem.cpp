@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int kLeftAlign = 0, kCentreAlign = 2;
 
 double smallSystemFontSize()
 {
@@ -50,7 +49,7 @@ iconTemplateHeader::iconTemplateHeader()
     label->setLocks(true, true, true, false);
     label->setMultiline(false);
     label->setSelectable(false);
-    label->setTextAlign(kLeftAlign);
+    label->setTextAlign(kx::ui::TextAlign::Default);
     label->setText(QStringLiteral("Untitled"));
     mLabel1 = addControl(std::move(label));
     mLabel1->Open.attach([this](kx::ui::Control&) { Label1_Open(); });
@@ -102,7 +101,7 @@ void iconTemplateItem::build()
     label->setFrame(4, 50, 58, 20);
     label->setLocks(true, true, true, false);
     label->setFontName(QStringLiteral("SmallSystem"));
-    label->setTextAlign(kCentreAlign);
+    label->setTextAlign(kx::ui::TextAlign::Center);
     label->setMultiline(false);
     label->setSelectable(false);
     label->setText(QStringLiteral("Application"));

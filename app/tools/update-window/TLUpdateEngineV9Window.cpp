@@ -8,7 +8,7 @@
 #include "app/core/appkit/AppKitImages.h"
 #include "app/core/appkit/NSViewNotificationsHandler.h"
 #include "app/core/kit/BackgroundDrawing.h"
-#include "app/core/kit/ControlTables.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "app/core/kit/DocumentWindows.h"
 #include "app/core/kit/PopupMenuHelpers.h"
 
@@ -47,7 +47,7 @@
 
 #include <cmath>
 
-using controlTables::as;
+using kx::ui::table::as;
 
 // ---- layout ----
 
@@ -75,20 +75,20 @@ void TLUpdateEngineV9Window::updateLayout()
     if (icon.visible()) {
         wheel.setLeft(20);
         title.setWidth(width() - (titleLeftBefore + 20));
-        title.setTextAlign(0);
+        title.setTextAlign(kx::ui::TextAlign::Default);
         title.setLockLeft(true);
         title.setLockRight(true);
     } else if (wheel.visible()) {
         wheel.setLeft(centredLeft(title.width() + wheel.width() + 12));
         progressMessage().setLeft(titleLeftBefore);
         progressMessage().setWidth(title.width());
-        title.setTextAlign(0);
+        title.setTextAlign(kx::ui::TextAlign::Default);
         title.setLockLeft(false);
         title.setLockRight(false);
     } else {
         wheel.setLeft(8 - wheel.width());
         title.setWidth(width() - (titleLeftBefore + 20));
-        title.setTextAlign(2);
+        title.setTextAlign(kx::ui::TextAlign::Center);
         title.setLockLeft(true);
         title.setLockRight(true);
     }

@@ -14,6 +14,7 @@
 
 #include "app/core/update/TLUpdateEngineV9.h"
 
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/windows/Window.h"
 
 #include <QPointer>
@@ -45,17 +46,9 @@ public:
     // One member of the window's design, in creation order. `page` is the
     // page of PagePanel1 the control lies on (-1: the window itself); the
     // frame is in page coordinates, which are the window's.
-    struct memberRow {
-        const char* name;
-        int index;   // member of a control array, else -1
-        int page;
-        int left, top, width, height;
-        bool lockLeft, lockTop, lockRight, lockBottom;
-        bool visible;
-        std::function<std::unique_ptr<kx::ui::Control>()> make;
-        // Design properties, then the event handlers.
-        std::function<void(TLUpdateEngineV9Window&, kx::ui::Control&)> settings;
-    };
+    // A row per control; its handlers apply its design properties, then
+    // attach its events.
+    using memberRow = kx::ui::table::Row<TLUpdateEngineV9Window>;
     static const std::vector<memberRow>& memberTable();
 
     TLUpdateEngineV9Window();

@@ -16,7 +16,6 @@
 #include "platform/ui/controls/TextArea.h"
 #include "platform/ui/menus/PopupMenu.h"
 
-#include "app/core/kit/ControlTables.h"
 #include "app/core/kit/DocumentWindows.h"
 
 #include <QCoreApplication>
@@ -28,10 +27,11 @@ namespace {
 using W = TLUpdateEngineV9Window;
 using kx::ui::Control;
 
-using controlTables::make;
-using controlTables::as;
+using kx::ui::table::make;
+using kx::ui::table::as;
 
-std::function<void(W&, Control&)> label(const QString& text, double size = 0, bool multiline = false, int align = 0)
+std::function<void(W&, Control&)> label(const QString& text, double size = 0, bool multiline = false,
+                                        kx::ui::TextAlign align = kx::ui::TextAlign::Default)
 {
     return [=](W&, Control& c) {
         auto& l = as<kx::ui::Label>(c);
@@ -39,7 +39,7 @@ std::function<void(W&, Control&)> label(const QString& text, double size = 0, bo
         if (size > 0)
             l.setFontSize(size);
         l.setMultiline(multiline);
-        if (align)
+        if (align != kx::ui::TextAlign::Default)
             l.setTextAlign(align);
     };
 }
@@ -69,10 +69,17 @@ void textAreaSettings(kx::ui::TextArea& area)
 std::vector<W::memberRow> makeTable()
 {
     std::vector<W::memberRow> t;
-    const auto none = [](W&, Control&) {};
-    // name, index, page, left, top, width, height, locks (l t r b), visible
-    t.push_back({"logViewer", -1, 1, 0, 46, 600, 354, true, true, true, true, true, make<kx::ui::TextArea>(),
-                 [](W&, Control& c) {
+    t.push_back({.name = "PagePanel1", .left = 0, .top = 0, .width = 600, .height = 400, .lockRight = true, .lockBottom = true,
+                 .make = [] { return std::make_unique<kx::ui::PagePanel>(4); },
+                 .handlers = [](W& w, Control& c) {
+                     auto& pages = as<kx::ui::PagePanel>(c);
+                     pages.setValue(0);
+                     pages.Change.attach([&w](Control& s) { w.PagePanel1_Change(as<kx::ui::PagePanel>(s)); });
+                 }});
+    t.push_back({.name = "logViewer", .parent = "PagePanel1", .page = 1,
+                 .left = 0, .top = 46, .width = 600, .height = 354, .lockRight = true, .lockBottom = true,
+                 .make = make<kx::ui::TextArea>(),
+                 .handlers = [](W&, Control& c) {
                      auto& area = as<kx::ui::TextArea>(c);
                      textAreaSettings(area);
                      kx::ui::TextStyle style = area.textStyle();
@@ -83,39 +90,55 @@ std::vector<W::memberRow> makeTable()
                      style.fontSize = 11;
                      area.setTextStyle(style);
                  }});
-    t.push_back({"progressTitle", -1, 0, 64, 20, 516, 32, true, true, true, false, true, make<kx::ui::Label>(),
-                 [](W& w, Control& c) {
+    t.push_back({.name = "progressTitle", .parent = "PagePanel1", .page = 0,
+                 .left = 64, .top = 20, .width = 516, .height = 32, .lockRight = true,
+                 .make = make<kx::ui::Label>(),
+                 .handlers = [](W& w, Control& c) {
                      label(QStringLiteral("Untitled"), 18)(w, c);
                      c.Open.attach([&w](Control& s) { w.progressTitle_Open(as<kx::ui::Label>(s)); });
                  }});
-    t.push_back({"ProgressWheel1", -1, 0, 20, 20, 32, 32, true, true, false, false, true, make<kx::ui::ProgressWheel>(),
-                 none});
-    t.push_back({"alertIcon", -1, 0, 20, 64, 32, 32, true, true, false, false, false, make<kx::ui::ImageWell>(),
-                 [](W& w, Control& c) {
+    t.push_back({.name = "ProgressWheel1", .parent = "PagePanel1", .page = 0,
+                 .left = 20, .top = 20, .width = 32, .height = 32,
+                 .make = make<kx::ui::ProgressWheel>()});
+    t.push_back({.name = "alertIcon", .parent = "PagePanel1", .page = 0,
+                 .left = 20, .top = 64, .width = 32, .height = 32, .visible = false,
+                 .make = make<kx::ui::ImageWell>(),
+                 .handlers = [](W& w, Control& c) {
                      c.Open.attach([&w](Control& s) { w.alertIcon_Open(as<kx::ui::ImageWell>(s)); });
                  }});
-    t.push_back({"progressMessage", -1, 0, 64, 50, 516, 71, true, true, true, false, false, make<kx::ui::Label>(),
-                 label(QStringLiteral("Untitled"), 0, true)});
-    t.push_back({"checkAgainButton", 1, 0, 470, 360, 110, 20, false, false, true, true, false,
-                 make<kx::ui::PushButton>(), button(QStringLiteral("Check Again"), [](W& w, kx::ui::PushButton& b) {
+    t.push_back({.name = "progressMessage", .parent = "PagePanel1", .page = 0,
+                 .left = 64, .top = 50, .width = 516, .height = 71, .lockRight = true, .visible = false,
+                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Untitled"), 0, true)});
+    t.push_back({.name = "checkAgainButton", .index = 1, .parent = "PagePanel1", .page = 0,
+                 .left = 470, .top = 360, .width = 110, .height = 20, .lockLeft = false, .lockTop = false, .lockRight = true, .lockBottom = true, .visible = false,
+                 .make = make<kx::ui::PushButton>(),
+                 .handlers = button(QStringLiteral("Check Again"), [](W& w, kx::ui::PushButton& b) {
                      b.setDefault(true);
                      b.Action.attach([&w](Control& s) { w.checkAgainButton_Action(as<kx::ui::PushButton>(s)); });
                  })});
-    t.push_back({"productPageButton", -1, 0, 348, 360, 110, 20, false, false, true, true, false,
-                 make<kx::ui::PushButton>(), button(QStringLiteral("Product Page"), [](W& w, kx::ui::PushButton& b) {
+    t.push_back({.name = "productPageButton", .parent = "PagePanel1", .page = 0,
+                 .left = 348, .top = 360, .width = 110, .height = 20, .lockLeft = false, .lockTop = false, .lockRight = true, .lockBottom = true, .visible = false,
+                 .make = make<kx::ui::PushButton>(),
+                 .handlers = button(QStringLiteral("Product Page"), [](W& w, kx::ui::PushButton& b) {
                      b.Action.attach([&w](Control& s) { w.productPageButton_Action(as<kx::ui::PushButton>(s)); });
                  })});
-    t.push_back({"appIcon", -1, 2, 20, 20, 48, 48, true, true, false, false, true, make<kx::ui::ImageWell>(),
-                 [](W& w, Control& c) {
+    t.push_back({.name = "appIcon", .parent = "PagePanel1", .page = 2,
+                 .left = 20, .top = 20, .width = 48, .height = 48,
+                 .make = make<kx::ui::ImageWell>(),
+                 .handlers = [](W& w, Control& c) {
                      c.Open.attach([&w](Control& s) { w.appIcon_Open(as<kx::ui::ImageWell>(s)); });
                  }});
-    t.push_back({"updateTitle", -1, 2, 80, 23, 398, 20, true, true, true, false, true, make<kx::ui::Label>(),
-                 [](W& w, Control& c) {
+    t.push_back({.name = "updateTitle", .parent = "PagePanel1", .page = 2,
+                 .left = 80, .top = 23, .width = 398, .height = 20, .lockRight = true,
+                 .make = make<kx::ui::Label>(),
+                 .handlers = [](W& w, Control& c) {
                      label(QStringLiteral("Untitled"), 15)(w, c);
                      c.Open.attach([&w](Control& s) { w.updateTitle_Open(as<kx::ui::Label>(s)); });
                  }});
-    t.push_back({"optionsButton", -1, 2, 530, 23, 50, 26, false, true, true, false, true, make<kx::ui::PopupMenu>(),
-                 [](W& w, Control& c) {
+    t.push_back({.name = "optionsButton", .parent = "PagePanel1", .page = 2,
+                 .left = 530, .top = 23, .width = 50, .height = 26, .lockLeft = false, .lockRight = true,
+                 .make = make<kx::ui::PopupMenu>(),
+                 .handlers = [](W& w, Control& c) {
                      auto& p = as<kx::ui::PopupMenu>(c);
                      for (const char* row : {"", "-", "Update Now", "Download Update...", "-", "Update Later", "-",
                                              "Ignore this version"}) {
@@ -130,24 +153,34 @@ std::vector<W::memberRow> makeTable()
                      c.MouseDown.attach(
                          [&w](Control& s, int x, int y) { return w.optionsButton_MouseDown(as<kx::ui::PopupMenu>(s), x, y); });
                  }});
-    t.push_back({"updateSubTitle", -1, 2, 80, 45, 398, 20, true, true, true, false, true, make<kx::ui::Label>(),
-                 label(QStringLiteral("Untitled"), 0, true)});
-    t.push_back({"changeInformation", -1, 2, -1, 84, 602, 317, true, true, true, true, true, make<kx::ui::TextArea>(),
-                 [](W&, Control& c) { textAreaSettings(as<kx::ui::TextArea>(c)); }});
+    t.push_back({.name = "updateSubTitle", .parent = "PagePanel1", .page = 2,
+                 .left = 80, .top = 45, .width = 398, .height = 20, .lockRight = true,
+                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Untitled"), 0, true)});
+    t.push_back({.name = "changeInformation", .parent = "PagePanel1", .page = 2,
+                 .left = -1, .top = 84, .width = 602, .height = 317, .lockRight = true, .lockBottom = true,
+                 .make = make<kx::ui::TextArea>(),
+                 .handlers = [](W&, Control& c) { textAreaSettings(as<kx::ui::TextArea>(c)); }});
     for (int member : {0, 1})
-        t.push_back({"backButton", member, member == 0 ? 1 : 3, 20, 13, 70, 20, true, true, false, false,
-                     true, make<kx::ui::PushButton>(), button(QStringLiteral("Back"), [](W& w, kx::ui::PushButton& b) {
+        t.push_back({.name = "backButton", .index = member, .parent = "PagePanel1", .page = member == 0 ? 1 : 3,
+                     .left = 20, .top = 13, .width = 70, .height = 20,
+                     .make = make<kx::ui::PushButton>(),
+                     .handlers = button(QStringLiteral("Back"), [](W& w, kx::ui::PushButton& b) {
                          b.Open.attach([&w](Control& s) { w.backButton_Open(as<kx::ui::PushButton>(s)); });
                          b.Action.attach([&w](Control& s) { w.backButton_Action(as<kx::ui::PushButton>(s)); });
                      })});
-    t.push_back({"preferencesButton", -1, 0, 20, 360, 100, 20, true, false, false, true, false,
-                 make<kx::ui::PushButton>(), button(QStringLiteral("Settings"), [](W& w, kx::ui::PushButton& b) {
+    t.push_back({.name = "preferencesButton", .parent = "PagePanel1", .page = 0,
+                 .left = 20, .top = 360, .width = 100, .height = 20, .lockTop = false, .lockBottom = true, .visible = false,
+                 .make = make<kx::ui::PushButton>(),
+                 .handlers = button(QStringLiteral("Settings"), [](W& w, kx::ui::PushButton& b) {
                      b.Action.attach([&w](Control& s) { w.preferencesButton_Action(as<kx::ui::PushButton>(s)); });
                  })});
-    t.push_back({"prefsLabel", 0, 3, 136, 52, 130, 20, true, true, false, false, true, make<kx::ui::Label>(),
-                 label(QStringLiteral("Check frequency"), 0, false, 3)});
-    t.push_back({"prefsFrequencyMenu", -1, 3, 278, 54, 170, 20, true, true, false, false, true,
-                 make<kx::ui::PopupMenu>(), [](W& w, Control& c) {
+    t.push_back({.name = "prefsLabel", .index = 0, .parent = "PagePanel1", .page = 3,
+                 .left = 136, .top = 52, .width = 130, .height = 20,
+                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Check frequency"), 0, false, kx::ui::TextAlign::Right)});
+    t.push_back({.name = "prefsFrequencyMenu", .parent = "PagePanel1", .page = 3,
+                 .left = 278, .top = 54, .width = 170, .height = 20,
+                 .make = make<kx::ui::PopupMenu>(),
+                 .handlers = [](W& w, Control& c) {
                      auto& p = as<kx::ui::PopupMenu>(c);
                      p.AddRows({QStringLiteral("Every Launch"), QStringLiteral("Daily"), QStringLiteral("Weekly"),
                                 QStringLiteral("Monthly")});
@@ -157,42 +190,58 @@ std::vector<W::memberRow> makeTable()
                      c.Open.attach([&w](Control& s) { w.prefsFrequencyMenu_Open(as<kx::ui::PopupMenu>(s)); });
                      p.Change.attach([&w](Control& s) { w.prefsFrequencyMenu_Change(as<kx::ui::PopupMenu>(s)); });
                  }});
-    t.push_back({"prefsLabel", 1, 3, 136, 84, 130, 20, true, true, false, false, true, make<kx::ui::Label>(),
-                 label(QStringLiteral("Prereleases"), 0, false, 3)});
-    t.push_back({"prefsIncludePrereleases", -1, 3, 278, 84, 170, 20, true, true, false, false, true,
-                 make<kx::ui::CheckBox>(), [](W& w, Control& c) {
+    t.push_back({.name = "prefsLabel", .index = 1, .parent = "PagePanel1", .page = 3,
+                 .left = 136, .top = 84, .width = 130, .height = 20,
+                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Prereleases"), 0, false, kx::ui::TextAlign::Right)});
+    t.push_back({.name = "prefsIncludePrereleases", .parent = "PagePanel1", .page = 3,
+                 .left = 278, .top = 84, .width = 170, .height = 20,
+                 .make = make<kx::ui::CheckBox>(),
+                 .handlers = [](W& w, Control& c) {
                      auto& box = as<kx::ui::CheckBox>(c);
                      box.setCaption(QStringLiteral("Include when checking"));
                      box.Action.attach([&w](Control& s) { w.prefsIncludePrereleases_Action(as<kx::ui::CheckBox>(s)); });
                  }});
-    t.push_back({"checkAgainButton", 0, 3, 245, 227, 110, 20, true, true, false, false, true, make<kx::ui::PushButton>(),
-                 button(QStringLiteral("Check Again"), [](W& w, kx::ui::PushButton& b) {
+    t.push_back({.name = "checkAgainButton", .index = 0, .parent = "PagePanel1", .page = 3,
+                 .left = 245, .top = 227, .width = 110, .height = 20,
+                 .make = make<kx::ui::PushButton>(),
+                 .handlers = button(QStringLiteral("Check Again"), [](W& w, kx::ui::PushButton& b) {
                      b.setDefault(true);
                      b.Action.attach([&w](Control& s) { w.checkAgainButton_Action(as<kx::ui::PushButton>(s)); });
                  })});
-    t.push_back({"downloadProgress", -1, 2, 80, 61, 398, 20, true, true, true, false, false,
-                 make<kx::ui::ProgressBar>(), [](W&, Control& c) { as<kx::ui::ProgressBar>(c).setMaximum(0); }});
-    t.push_back({"buttonUpdateAction", -1, 2, 490, 57, 90, 20, false, true, true, false, false,
-                 make<kx::ui::PushButton>(), button(QStringLiteral("Cancel"), [](W& w, kx::ui::PushButton& b) {
+    t.push_back({.name = "downloadProgress", .parent = "PagePanel1", .page = 2,
+                 .left = 80, .top = 61, .width = 398, .height = 20, .lockRight = true, .visible = false,
+                 .make = make<kx::ui::ProgressBar>(),
+                 .handlers = [](W&, Control& c) { as<kx::ui::ProgressBar>(c).setMaximum(0); }});
+    t.push_back({.name = "buttonUpdateAction", .parent = "PagePanel1", .page = 2,
+                 .left = 490, .top = 57, .width = 90, .height = 20, .lockLeft = false, .lockRight = true, .visible = false,
+                 .make = make<kx::ui::PushButton>(),
+                 .handlers = button(QStringLiteral("Cancel"), [](W& w, kx::ui::PushButton& b) {
                      b.setCancel(true);
                      b.Action.attach([&w](Control& s) { w.buttonUpdateAction_Action(as<kx::ui::PushButton>(s)); });
                  })});
-    t.push_back({"prefsResetCache", -1, 3, 244, 259, 110, 20, true, true, false, false, true, make<kx::ui::PushButton>(),
-                 button(QStringLiteral("Reset Cache"), [](W& w, kx::ui::PushButton& b) {
+    t.push_back({.name = "prefsResetCache", .parent = "PagePanel1", .page = 3,
+                 .left = 244, .top = 259, .width = 110, .height = 20,
+                 .make = make<kx::ui::PushButton>(),
+                 .handlers = button(QStringLiteral("Reset Cache"), [](W& w, kx::ui::PushButton& b) {
                      b.Action.attach([&w](Control& s) { w.prefsResetCache_Action(as<kx::ui::PushButton>(s)); });
                  })});
-    t.push_back({"prefsLabel", 2, 3, 136, 116, 130, 20, true, true, false, false, true, make<kx::ui::Label>(),
-                 label(QStringLiteral("Data last updated"), 0, false, 3)});
-    t.push_back({"PrefsLastDataUpdate", -1, 3, 278, 116, 270, 20, true, true, false, false, true, make<kx::ui::Label>(),
-                 label(QString())});
-    t.push_back({"prefsLabel", 3, 3, 136, 148, 130, 20, true, true, false, false, true, make<kx::ui::Label>(),
-                 label(QStringLiteral("Next update check"), 0, false, 3)});
-    t.push_back({"prefsNextCheckDate", -1, 3, 278, 148, 270, 20, true, true, false, false, true, make<kx::ui::Label>(),
-                 label(QString())});
+    t.push_back({.name = "prefsLabel", .index = 2, .parent = "PagePanel1", .page = 3,
+                 .left = 136, .top = 116, .width = 130, .height = 20,
+                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Data last updated"), 0, false, kx::ui::TextAlign::Right)});
+    t.push_back({.name = "PrefsLastDataUpdate", .parent = "PagePanel1", .page = 3,
+                 .left = 278, .top = 116, .width = 270, .height = 20,
+                 .make = make<kx::ui::Label>(), .handlers = label(QString())});
+    t.push_back({.name = "prefsLabel", .index = 3, .parent = "PagePanel1", .page = 3,
+                 .left = 136, .top = 148, .width = 130, .height = 20,
+                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Next update check"), 0, false, kx::ui::TextAlign::Right)});
+    t.push_back({.name = "prefsNextCheckDate", .parent = "PagePanel1", .page = 3,
+                 .left = 278, .top = 148, .width = 270, .height = 20,
+                 .make = make<kx::ui::Label>(), .handlers = label(QString())});
     // The invisible observer of the notes' scrolling (the feed sync, the
     // download connection and the timers are the engine's).
-    t.push_back({"NSViewNotificationsHandler1", -1, -1, 0, 0, 0, 0, true, true, false, false, true,
-                 make<NSViewNotificationsHandler>(), [](W& w, Control& c) {
+    t.push_back({.name = "NSViewNotificationsHandler1", .left = 0, .top = 0, .width = 0, .height = 0,
+                 .make = make<NSViewNotificationsHandler>(),
+                 .handlers = [](W& w, Control& c) {
                      as<NSViewNotificationsHandler>(c).notificationArrived.attach(
                          [&w](NSViewNotificationsHandler& s, const QString& name, std::int64_t object, const QVariantMap&) {
                              w.NSViewNotificationsHandler1_notificationArrived(s, name, object);
@@ -225,23 +274,7 @@ TLUpdateEngineV9Window::TLUpdateEngineV9Window()
     setPlacement(3);
 
     // CreateControls: the page panel, then every member in the table's order.
-    auto panel = std::make_unique<kx::ui::PagePanel>(4);
-    panel->setName(QStringLiteral("PagePanel1"));
-    panel->setFrame(0, 0, 600, 400);
-    panel->setLocks(true, true, true, true);
-    auto* pages = addControl(std::move(panel));
-    pages->setValue(0);
-    pages->Change.attach([this](Control& s) { PagePanel1_Change(as<kx::ui::PagePanel>(s)); });
-    for (const memberRow& row : memberTable()) {
-        std::unique_ptr<Control> made = row.make();
-        made->setName(QString::fromLatin1(row.name));
-        made->setIndex(row.index);
-        made->setFrame(row.left, row.top, row.width, row.height);
-        made->setLocks(row.lockLeft, row.lockTop, row.lockRight, row.lockBottom);
-        Control* placed = row.page >= 0 ? pages->addControlToPage(std::move(made), row.page) : addControl(std::move(made));
-        placed->setVisible(row.visible);
-        row.settings(*this, *placed);
-    }
+    kx::ui::table::Builder<TLUpdateEngineV9Window>(*this, "TLUpdateEngineV9Window").buildAll(memberTable());
     AddMenuHandlers();
     connectEngine();
 }
@@ -294,7 +327,7 @@ void TLUpdateEngineV9Window::connectEngine()
 
 Control& TLUpdateEngineV9Window::member(const char* name, int index) const
 {
-    return controlTables::named(*this, "TLUpdateEngineV9Window", QString::fromLatin1(name), index);
+    return kx::ui::table::named(*this, "TLUpdateEngineV9Window", QString::fromLatin1(name), index);
 }
 
 kx::ui::PagePanel& W::PagePanel1() const { return as<kx::ui::PagePanel>(member("PagePanel1")); }

@@ -26,7 +26,6 @@ constexpr int kMargin = 20;
 constexpr int kIconSize = 64;
 constexpr int kCreditsHeight = 120;
 constexpr int kLineHeight = 14;
-constexpr int kCentred = 2;
 
 QString textOf(const QVariant& value)
 {
@@ -72,12 +71,12 @@ AboutPanel::AboutPanel() : Window(Type::Document)
     m_name->setName(QStringLiteral("name"));
     m_name->setBold(true);
     m_name->setFontSize(14);
-    m_name->setTextAlign(kCentred);
+    m_name->setTextAlign(kx::ui::TextAlign::Center);
 
     m_version = addControl(std::make_unique<Label>());
     m_version->setName(QStringLiteral("version"));
     m_version->setFontName(QStringLiteral("SmallSystem"));
-    m_version->setTextAlign(kCentred);
+    m_version->setTextAlign(kx::ui::TextAlign::Center);
     m_version->setSelectable(true);
 
     m_credits = addControl(std::make_unique<TextArea>());
@@ -90,7 +89,7 @@ AboutPanel::AboutPanel() : Window(Type::Document)
     m_copyright = addControl(std::make_unique<Label>());
     m_copyright->setName(QStringLiteral("copyright"));
     m_copyright->setFontName(QStringLiteral("SmallSystem"));
-    m_copyright->setTextAlign(kCentred);
+    m_copyright->setTextAlign(kx::ui::TextAlign::Center);
     m_copyright->setMultiline(true);
 
     layOut(false, 1);

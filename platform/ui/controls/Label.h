@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/ui/controls/Control.h"
+#include "platform/ui/controls/TextAlign.h"
 
 #include "platform/core/Color.h"
 
@@ -20,9 +21,10 @@ public:
     // return, alone or before a line feed, breaks the line).
     static QString displayText(const QString& text);
 
-    // 0 left, 1 left, 2 centre, 3 right (the framework's alignments).
+    // A TextAlign: 0 left, 1 left, 2 centre, 3 right (the framework's alignments).
     int textAlign() const { return m_textAlign; }
     void setTextAlign(int align);
+    void setTextAlign(TextAlign align) { setTextAlign(int(align)); }
     bool multiline() const { return m_multiline; }
     void setMultiline(bool multiline);
     bool selectable() const { return m_selectable; }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/ui/controls/Control.h"
+#include "platform/ui/controls/TextAlign.h"
 #include "platform/ui/controls/TextStyle.h"
 
 #include <optional>
@@ -22,9 +23,10 @@ public:
     void setReadOnly(bool readOnly);
     bool hasBorder() const { return m_hasBorder; }
     void setHasBorder(bool border);
-    // 0 default (left), 1 left, 2 centre, 3 right.
+    // A TextAlign: 0 default (left), 1 left, 2 centre, 3 right.
     int textAlign() const { return m_textAlign; }
     void setTextAlign(int align);
+    void setTextAlign(TextAlign align) { setTextAlign(int(align)); }
     // Kept for the design; spelling is not checked here.
     bool allowSpellChecking() const { return m_spellChecking; }
     void setAllowSpellChecking(bool allow) { m_spellChecking = allow; }

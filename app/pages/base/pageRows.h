@@ -1,0 +1,75 @@
+// A settings page's controls as rows of the common control table, each with
+// an optional binding to a document value (the page's control table, see
+// pageBinding) or a hand-written fill step at its place. The page's rows are
+// made in order first, then bound in the same order, so the fill follows the
+// rows.
+#pragma once
+
+#include "app/controls/small/TWSwitch.h"
+#include "app/controls/small/pathField.h"
+#include "app/pages/base/controlsHolder.h"
+
+#include "platform/ui/controls/CheckBox.h"
+#include "platform/ui/controls/ComboBox.h"
+#include "platform/ui/controls/ControlTable.h"
+#include "platform/ui/controls/SegmentedControl.h"
+#include "platform/ui/controls/TextField.h"
+#include "platform/ui/menus/PopupMenu.h"
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace pageRows {
+
+template <class Page>
+struct Row {
+    // The control; none for a row that is only a fill step.
+    kx::ui::table::Row<Page> control{};
+    std::optional<pageBinding::Binding> binding{};
+    // Hand-written filling at this place among the bound rows.
+    std::function<void(kestrixDocument& document)> step{};
+};
+
+template <class Page>
+using Rows = std::vector<Row<Page>>;
+
+// Binds the control as a T when it is one; false when it is not.
+template <class T>
+bool bindAs(controlsHolder& page, kx::ui::Control& control, pageBinding::Binding& binding)
+{
+    auto* typed = dynamic_cast<T*>(&control);
+    if (typed)
+        page.bind(typed, std::move(binding));
+    return typed != nullptr;
+}
+
+// Binds the control by its class, as controlsHolder::bind does (a combo box
+// before the text field it is).
+inline void bindControl(controlsHolder& page, kx::ui::Control& control, pageBinding::Binding binding)
+{
+    if (!bindAs<kx::ui::CheckBox>(page, control, binding) && !bindAs<TWSwitch>(page, control, binding)
+        && !bindAs<kx::ui::ComboBox>(page, control, binding) && !bindAs<kx::ui::TextField>(page, control, binding)
+        && !bindAs<pathField>(page, control, binding) && !bindAs<kx::ui::PopupMenu>(page, control, binding)
+        && !bindAs<kx::ui::SegmentedControl>(page, control, binding))
+        throw std::logic_error("a bound row of a control no binding fits");
+}
+
+// Makes every row's control, then binds the bound rows and adds the steps.
+template <class Page>
+void build(Page& page, const char* pageClass, const Rows<Page>& rows)
+{
+    kx::ui::table::Builder<Page> controls(page, pageClass);
+    std::vector<kx::ui::Control*> made;
+    for (const Row<Page>& row : rows)
+        made.push_back(row.control.make ? &controls.build(row.control) : nullptr);
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        if (rows[index].step)
+            page.fillStep(rows[index].step);
+        else if (rows[index].binding)
+            bindControl(page, *made[index], *rows[index].binding);
+    }
+}
+
+} // namespace pageRows

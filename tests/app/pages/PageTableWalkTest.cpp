@@ -1,0 +1,260 @@
+// Every settings page's control table, row by row: a value stored under the
+// row's key shows in its control when the page is filled, and a change made
+// in the control is stored under the key again. A picture of each page is
+// kept (KX_SCREENSHOT_DIR).
+#include "tests/support/PageFixture.h"
+
+#include "app/controls/small/TWSwitch.h"
+#include "app/controls/wrappers/RadoCanvasDelegates.h"
+
+#include "app/pages/advanced/scriptingOptions401.h"
+#include "app/pages/appinfo/cGroupApplicationInfo4_5_alt2.h"
+#include "app/pages/appinfo/cGroupMacUpdater.h"
+#include "app/pages/appinfo/cGroupPublisher.h"
+#include "app/pages/base/controlTable.h"
+#include "app/pages/base/pageBinding.h"
+#include "app/pages/capabilities/cGroupAccessAppleScript.h"
+#include "app/pages/capabilities/cGroupAccessFiles.h"
+#include "app/pages/capabilities/cGroupAccessHardware.h"
+#include "app/pages/capabilities/cGroupAccessNetworking.h"
+#include "app/pages/capabilities/cGroupAccessPersonalData.h"
+#include "app/pages/capabilities/cGroupAppSandboxFiles.h"
+#include "app/pages/capabilities/cGroupAppleOnlineServices.h"
+#include "app/pages/capabilities/cGroupCapabilitiesNotifications.h"
+#include "app/pages/capabilities/cGroupHardenedRuntime.h"
+#include "app/pages/general/cGroupBundleIdentifier.h"
+#include "app/pages/general/cGroupCompatibility.h"
+#include "app/pages/general/cGroupDestination.h"
+#include "app/pages/general/cGroupSingleFileOptions1.h"
+#include "app/pages/general/cGroupURLTypes.h"
+#include "app/pages/packing/cGroupPackingAdditionalFiles.h"
+#include "app/pages/packing/cGroupPackingAppStoreEncryption.h"
+#include "app/pages/packing/cGroupPackingFormats_45.h"
+#include "app/pages/packing/cGroupPackingOnCompletion.h"
+#include "app/pages/packing/cGroupPackingSubmitToApple.h"
+#include "app/pages/provisioning/cGroupProvisioningAppStoreWarning.h"
+#include "app/pages/provisioning/cGroupProvisioningEntitlements.h"
+#include "app/pages/provisioning/cGroupProvisioningManage.h"
+#include "app/pages/provisioning/cGroupProvisioningProfile.h"
+
+#include "platform/core/Variant.h"
+#include "platform/ui/controls/SegmentedControl.h"
+#include "platform/ui/menus/PopupMenu.h"
+
+#include <functional>
+#include <string>
+#include <typeinfo>
+
+namespace kxtest {
+namespace {
+
+using Face = controlTable::Face;
+using RuleKind = pageBinding::Rule::Kind;
+
+// What the rules store for "nothing": nil, 0, NO and blank texts.
+bool nothing(const kx::Variant& value)
+{
+    if (value.isNil())
+        return true;
+    if (value.kind() == kx::Variant::String)
+        return value.toString().trimmed().isEmpty();
+    if (value.kind() == kx::Variant::Boolean)
+        return !value.toBool();
+    return value.toInt64() == 0;
+}
+
+// The choices of a choice row: the rule's values, else the popup's tags.
+QList<kx::Variant> choices(const controlTable::BoundRow& row)
+{
+    if (!row.binding->rule.values.isEmpty())
+        return row.binding->rule.values;
+    QList<kx::Variant> tags;
+    for (int index = 0; index < row.face->popup->RowCount(); ++index)
+        tags << row.face->popup->RowTagAt(index);
+    return tags;
+}
+
+// The last choice that stores something and is the first of its value (a
+// fill shows the first row of a value), and another one to change to.
+bool pickTwo(const QList<kx::Variant>& values, bool bits, int& shown, int& changedTo)
+{
+    shown = -1;
+    for (int index = int(values.size()) - 1; index >= 0 && shown < 0; --index) {
+        if (values[index].isNil() || nothing(values[index]))
+            continue;
+        bool first = true;
+        for (int before = 0; before < index; ++before)
+            if (bits ? values[before].toUInt64() == values[index].toUInt64() : values[before] == values[index])
+                first = false;
+        if (first)
+            shown = index;
+    }
+    changedTo = -1;
+    for (int index = 0; index < values.size() && changedTo < 0; ++index)
+        if (index != shown && !values[index].isNil()
+            && (bits ? values[index].toUInt64() != values[shown].toUInt64() : !(values[index] == values[shown])))
+            changedTo = index;
+    return shown >= 0 && changedTo >= 0;
+}
+
+// Changes the control as a click would: a segmented control and a native
+// switch raise their events only for the user, not for a value set by code.
+void changeAsTheUser(const Face& face, const kx::Variant& value)
+{
+    if (auto* segments = dynamic_cast<kx::ui::SegmentedControl*>(face.control)) {
+        segments->clickSegment(value.toInt());
+        return;
+    }
+    if (auto* toggle = dynamic_cast<TWSwitch*>(face.control)) {
+        toggle->value(value.toBool());
+        if (TWSwitch::useNative)
+            toggle->fireAction();
+        return;
+    }
+    face.set(value);
+}
+
+class PageTableWalkTest : public PageTest {
+protected:
+    void SetUp() override
+    {
+        PageTest::SetUp();
+        // As the program does at start: the confirmation popover's canvas needs it.
+        RadoCanvasDelegates::init();
+    }
+
+    // Walks one row: stores a value, fills, reads the control; changes the
+    // control, reads the key.
+    void walk(controlsHolder& page, const controlTable::BoundRow& row)
+    {
+        const Face& face = *row.face;
+        const pageBinding::Binding& binding = *row.binding;
+        const pageBinding::Rule& rule = binding.rule;
+        const pageBinding::Target& target = binding.target;
+        kestrixDocument& stored = *document;
+        const auto refill = [&] { fill(&page); };
+
+        switch (rule.kind) {
+        case RuleKind::Text: {
+            target.write(stored, kx::Variant(QStringLiteral("Walked 1")));
+            refill();
+            EXPECT_EQ(face.get().toString(), QStringLiteral("Walked 1")) << "document to control";
+            changeAsTheUser(face, kx::Variant(QStringLiteral("Typed 2")));
+            EXPECT_EQ(target.read(stored).toString(), QStringLiteral("Typed 2")) << "control to document";
+            break;
+        }
+        case RuleKind::Bits: {
+            target.write(stored, kx::Variant(qint64(rule.mask)));
+            refill();
+            EXPECT_EQ(face.get().toBool(), !rule.inverted) << "document to control";
+            changeAsTheUser(face, kx::Variant(rule.inverted));
+            EXPECT_EQ(target.read(stored).toUInt64() & rule.mask, 0u) << "control to document";
+            break;
+        }
+        case RuleKind::Entitlement: {
+            target.write(stored, kx::Variant(true));
+            refill();
+            EXPECT_TRUE(face.get().toBool()) << "document to control";
+            changeAsTheUser(face, kx::Variant(false));
+            EXPECT_TRUE(nothing(target.read(stored))) << "control to document";
+            break;
+        }
+        case RuleKind::ThreeState: {
+            target.write(stored, kx::Variant(!rule.inverted));
+            refill();
+            EXPECT_EQ(face.get().toInt64(), 1) << "document to control: On";
+            changeAsTheUser(face, kx::Variant(0));
+            EXPECT_TRUE(target.read(stored).isNil()) << "control to document: Auto";
+            break;
+        }
+        case RuleKind::RowValues:
+        case RuleKind::RowBits: {
+            const bool bits = rule.kind == RuleKind::RowBits;
+            const QList<kx::Variant> values = choices(row);
+            int shown = -1, changedTo = -1;
+            ASSERT_TRUE(pickTwo(values, bits, shown, changedTo)) << "a choice row with two choices";
+            target.write(stored, values[shown]);
+            refill();
+            EXPECT_EQ(face.get().toInt64(), shown) << "document to control";
+            changeAsTheUser(face, kx::Variant(changedTo));
+            const kx::Variant now = target.read(stored);
+            if (bits) {
+                quint64 all = 0;
+                for (const kx::Variant& value : values)
+                    all |= value.toUInt64();
+                EXPECT_EQ(now.toUInt64() & all, values[changedTo].toUInt64()) << "control to document";
+            } else if (nothing(values[changedTo])) {
+                EXPECT_TRUE(nothing(now)) << "control to document: nothing stored";
+            } else {
+                EXPECT_EQ(now.toString(), values[changedTo].toString()) << "control to document";
+            }
+            break;
+        }
+        }
+    }
+
+    // `customize`: what the page builder does to a page of that class before
+    // it fills it (a channel's pages are made for their channel).
+    template <typename Page>
+    void walkPage(const char* name, const std::function<void(Page&)>& customize = {})
+    {
+        SCOPED_TRACE(name);
+        auto* page = freshPage<Page>();
+        ASSERT_NE(page, nullptr);
+        if (customize) {
+            customize(*page);
+            fill(page);
+        }
+        const QImage picture = screenshot(page->widget(), QStringLiteral("table-walk-") + QString::fromLatin1(name));
+        EXPECT_TRUE(hasContent(picture));
+        for (const controlTable::BoundRow& row : page->table().boundRows()) {
+            const std::string where = row.binding->target.describe().toStdString() + " " + row.binding->handler.toStdString()
+                                      + " " + typeid(*row.face->control).name();
+            SCOPED_TRACE(where);
+            walk(*page, row);
+            ++walked;
+        }
+    }
+
+    int walked = 0;
+};
+
+// The bundle modifications page is left out: its rows are the chosen help
+// book's manifest, which needs a saved package in a document window (its
+// own tests walk them there).
+TEST_F(PageTableWalkTest, EveryBoundRowCarriesItsValueFromTheDocumentToTheControlAndBack)
+{
+    walkPage<cGroupApplicationInfo4_5_alt2>("cGroupApplicationInfo4_5_alt2");
+    walkPage<cGroupMacUpdater>("cGroupMacUpdater");
+    walkPage<cGroupPublisher>("cGroupPublisher");
+    walkPage<cGroupAccessAppleScript>("cGroupAccessAppleScript");
+    walkPage<cGroupAccessFiles>("cGroupAccessFiles");
+    walkPage<cGroupAccessHardware>("cGroupAccessHardware");
+    walkPage<cGroupAccessNetworking>("cGroupAccessNetworking");
+    walkPage<cGroupAccessPersonalData>("cGroupAccessPersonalData");
+    walkPage<cGroupAppSandboxFiles>("cGroupAppSandboxFiles");
+    walkPage<cGroupAppleOnlineServices>("cGroupAppleOnlineServices");
+    walkPage<cGroupCapabilitiesNotifications>("cGroupCapabilitiesNotifications");
+    walkPage<cGroupHardenedRuntime>("cGroupHardenedRuntime");
+    walkPage<cGroupBundleIdentifier>("cGroupBundleIdentifier");
+    walkPage<cGroupCompatibility>("cGroupCompatibility");
+    walkPage<cGroupDestination>("cGroupDestination");
+    walkPage<cGroupSingleFileOptions1>("cGroupSingleFileOptions1");
+    walkPage<cGroupURLTypes>("cGroupURLTypes");
+    walkPage<cGroupPackingAdditionalFiles>("cGroupPackingAdditionalFiles");
+    walkPage<cGroupPackingAppStoreEncryption>("cGroupPackingAppStoreEncryption");
+    walkPage<cGroupPackingFormats_45>("cGroupPackingFormats_45");
+    walkPage<cGroupPackingOnCompletion>("cGroupPackingOnCompletion");
+    walkPage<cGroupPackingSubmitToApple>("cGroupPackingSubmitToApple");
+    walkPage<cGroupProvisioningAppStoreWarning>("cGroupProvisioningAppStoreWarning");
+    walkPage<cGroupProvisioningEntitlements>("cGroupProvisioningEntitlements");
+    walkPage<cGroupProvisioningManage>("cGroupProvisioningManage");
+    walkPage<cGroupProvisioningProfile>("cGroupProvisioningProfile", [](cGroupProvisioningProfile& page) { page.customize(1); });
+    walkPage<scriptingOptions401>("scriptingOptions401");
+    // A page whose rows stopped being declared would leave its controls out
+    // of the walk.
+    EXPECT_GE(walked, 91);
+}
+
+} // namespace
+} // namespace kxtest
