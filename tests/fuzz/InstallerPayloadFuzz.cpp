@@ -28,7 +28,13 @@
 namespace {
 
 // Where a link at `entry` (relative to the volume) leads, lexically; a
-// target that leaves the volume gives a path starting with "/..".
+// target that leaves the volume gives "/.." or a path below it.
+// Whether a path leadsTo gave leaves the volume: "/..0" is a name in it.
+bool leaves(const QString& path)
+{
+    return path == QStringLiteral("/..") || path.startsWith(QStringLiteral("/../"));
+}
+
 QString leadsTo(const QString& entry, const QString& target)
 {
     if (target.startsWith(QLatin1Char('/')))
@@ -62,7 +68,7 @@ void checkLinksInside(const QString& volume)
             continue;
         char target[4096];
         const ssize_t length = ::readlink(QFile::encodeName(path).constData(), target, sizeof target);
-        if (length > 0 && leadsTo(relative, QString::fromLocal8Bit(target, length)).startsWith(QStringLiteral("/..")))
+        if (length > 0 && leaves(leadsTo(relative, QString::fromLocal8Bit(target, length))))
             std::abort();
     }
 }
@@ -88,10 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const bool link = S_ISLNK(entry.mode);
             if (!kx::tools::installer::refusalOf(location, path, link ? entry.linkTarget : QString()).isEmpty())
                 continue;
-            if (path.startsWith(QLatin1Char('/')) || leadsTo(QStringLiteral("x/") + path, QStringLiteral(".")).startsWith(QStringLiteral("/..")))
+            if (path.startsWith(QLatin1Char('/')) || leaves(leadsTo(QStringLiteral("x/") + path, QStringLiteral("."))))
                 std::abort();
             if (link && location.startsWith(QLatin1Char('/'))
-                && leadsTo(location.mid(1) + QLatin1Char('/') + path, entry.linkTarget).startsWith(QStringLiteral("/..")))
+                && leaves(leadsTo(location.mid(1) + QLatin1Char('/') + path, entry.linkTarget)))
                 std::abort();
         }
     }
