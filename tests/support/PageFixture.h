@@ -13,6 +13,7 @@
 
 #include "app/core/services/icons.h"
 #include "app/pages/base/controlsHolder.h"
+#include "app/pages/base/placedControl.h"
 
 #include "shared/bundle/TWSourceApplication.h"
 #include "shared/document/kestrixDocument.h"
@@ -26,6 +27,14 @@
 #include <memory>
 
 namespace kxtest {
+
+// A control of that class, named, placed on the page as the pages place
+// theirs: 20 points from its left edge at `top`, 22 points high.
+template <typename T>
+T* placedControl(controlsHolder& page, const char* name, int top, int width = 200)
+{
+    return pageLayout::placed<T>(page, name, 20, top, width, 22);
+}
 
 // The document window of page tests; it keeps the lines of its log.
 class PageTestWindow : public PageHostWindow {

@@ -24,15 +24,6 @@ using pageBinding::NumberStore;
 using pageBinding::Rule;
 using pageBinding::Target;
 
-template <typename T>
-T* placedControl(controlsHolder& page, const char* name, int top)
-{
-    auto* control = page.addControl(std::make_unique<T>());
-    control->setName(QString::fromLatin1(name));
-    control->setFrame(20, top, 200, 22);
-    return control;
-}
-
 // One row for each kind of place a value lives in.
 class PlacesPage : public controlsHolder {
 public:

@@ -36,49 +36,40 @@ const QString kNetwork = QStringLiteral("com.apple.security.network.client");
 const QString kJIT = QStringLiteral("com.apple.security.cs.allow-jit");
 const QString kLibraries = QStringLiteral("com.apple.security.cs.disable-library-validation");
 
-template <typename T>
-T* made(controlsHolder& page, const QString& name, int top, int width = 200)
-{
-    auto* control = page.addControl(std::make_unique<T>());
-    control->setName(name);
-    control->setFrame(20, top, width, 22);
-    return control;
-}
-
 // One control per rule, bound once; counts its hooks.
 class TinyPage : public controlsHolder {
 public:
     TinyPage()
     {
         setFrame(0, 0, 578, 420);
-        name = made<kx::ui::TextField>(*this, "name", 10);
-        templatePath = made<kx::ui::TextField>(*this, "templatePath", 36);
-        account = made<kx::ui::TextField>(*this, "account", 62);
-        websafe = made<kx::ui::CheckBox>(*this, "websafe", 88, 120);
-        nonAscii = made<kx::ui::CheckBox>(*this, "nonAscii", 88 + 0, 120);
+        name = placedControl<kx::ui::TextField>(*this, "name", 10);
+        templatePath = placedControl<kx::ui::TextField>(*this, "templatePath", 36);
+        account = placedControl<kx::ui::TextField>(*this, "account", 62);
+        websafe = placedControl<kx::ui::CheckBox>(*this, "websafe", 88, 120);
+        nonAscii = placedControl<kx::ui::CheckBox>(*this, "nonAscii", 88 + 0, 120);
         nonAscii->setLeft(160);
-        autoPack = made<kx::ui::CheckBox>(*this, "autoPack", 88, 120);
+        autoPack = placedControl<kx::ui::CheckBox>(*this, "autoPack", 88, 120);
         autoPack->setLeft(300);
-        caseMenu = made<kx::ui::PopupMenu>(*this, "caseMenu", 114);
+        caseMenu = placedControl<kx::ui::PopupMenu>(*this, "caseMenu", 114);
         for (const char* row : {"Same case", "-", "UPPERCASE", "lowercase", "Titlecase", "camelCase"})
             caseMenu->AddRow(QString::fromLatin1(row));
         caseMenu->setSelectedRowIndex(0);
-        generator = made<kx::ui::PopupMenu>(*this, "generator", 140);
+        generator = placedControl<kx::ui::PopupMenu>(*this, "generator", 140);
         generator->AddRow(QStringLiteral("DMG Canvas"), kx::Variant(0));
         generator->AddRow(QStringLiteral("DropDMG"), kx::Variant(1));
         generator->AddRow(QStringLiteral("Other"), kx::Variant(2));
         generator->setSelectedRowIndex(0);
-        yes = made<kx::ui::RadioButton>(*this, "answer", 166, 80);
-        no = made<kx::ui::RadioButton>(*this, "answer", 166, 80);
+        yes = placedControl<kx::ui::RadioButton>(*this, "answer", 166, 80);
+        no = placedControl<kx::ui::RadioButton>(*this, "answer", 166, 80);
         no->setLeft(120);
-        network = made<kx::ui::CheckBox>(*this, "network", 192);
-        jit = made<kx::ui::SegmentedControl>(*this, "jit", 218);
-        libraries = made<kx::ui::SegmentedControl>(*this, "libraries", 244);
+        network = placedControl<kx::ui::CheckBox>(*this, "network", 192);
+        jit = placedControl<kx::ui::SegmentedControl>(*this, "jit", 218);
+        libraries = placedControl<kx::ui::SegmentedControl>(*this, "libraries", 244);
         for (kx::ui::SegmentedControl* segments : {jit, libraries}) {
             for (const char* caption : {"Auto", "On", "Off"})
                 segments->AddSegment(QString::fromLatin1(caption), 60);
         }
-        path = made<pathField>(*this, "path", 270, 400);
+        path = placedControl<pathField>(*this, "path", 270, 400);
 
         bind(name, {.target = Target::packing("packageName"), .rule = Rule::text(), .handler = "name_TextChange",
                     .shown = [this] { ++shownName; }, .afterWrite = [this] { ++written; }});
