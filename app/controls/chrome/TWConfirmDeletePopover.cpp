@@ -33,7 +33,7 @@ TWConfirmDeletePopover::TWConfirmDeletePopover()
     mLabel1->setLocks(true, true, true, false);
     mLabel1->setFontName(QStringLiteral("System"));
     mLabel1->setBold(true);
-    mLabel1->setTextAlign(2);
+    mLabel1->setTextAlign(kx::ui::TextAlign::Center);
     mLabel1->setMultiline(true);
     mLabel1->setText(QStringLiteral("Are you sure you want to delete \"This URL Scheme\", which we cannot undo, even if we want to do so."));
 
@@ -42,7 +42,7 @@ TWConfirmDeletePopover::TWConfirmDeletePopover()
     mLabel2->setFrame(20, 46, 260, 20);
     mLabel2->setLocks(true, true, true, false);
     mLabel2->setFontName(QStringLiteral("SmallSystem"));
-    mLabel2->setTextAlign(2);
+    mLabel2->setTextAlign(kx::ui::TextAlign::Center);
     mLabel2->setMultiline(true);
     mLabel2->setText(QStringLiteral("This operation cannot be undone."));
 

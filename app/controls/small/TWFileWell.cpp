@@ -96,7 +96,7 @@ TWFileWell::TWFileWell()
     size->setFrame(225, 25, 63, 18);
     size->setLocks(false, true, true, false);
     size->setFontName(QStringLiteral("SmallSystem"));
-    size->setTextAlign(3);
+    size->setTextAlign(kx::ui::TextAlign::Right);
     size->setText(QStringLiteral("1.2 MB"));
     mfileSizeLabel = addControl(std::move(size));
 

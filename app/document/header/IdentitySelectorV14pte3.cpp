@@ -162,13 +162,13 @@ void IdentitySelectorV14pte3::buildControls()
     auto label1 = made<kx::ui::Label>(QStringLiteral("Label1"), 20, 57, 182, 20);
     label1->setText(QStringLiteral("Do not code sign"));
     label1->setBold(true);
-    label1->setTextAlign(1);
+    label1->setTextAlign(kx::ui::TextAlign::Left);
     mlabel1 = mpagePanel->addControlToPage(std::move(label1), 0);
     auto label2 = made<kx::ui::Label>(QStringLiteral("Label2"), 20, 79, 182, 34);
     label2->setText(QStringLiteral("Select a Signing Identity from above to sign this application"));
     label2->setFontName(QStringLiteral("SmallSystem"));
     label2->setMultiline(true);
-    label2->setTextAlign(1);
+    label2->setTextAlign(kx::ui::TextAlign::Left);
     mlabel2 = mpagePanel->addControlToPage(std::move(label2), 0);
 
     const char* const captions[] = {"      Website Release", "      Mac App Store", "      Development"};

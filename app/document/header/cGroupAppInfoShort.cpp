@@ -80,7 +80,7 @@ cGroupAppInfoShort::cGroupAppInfoShort()
         made->setFrame(frame.x(), frame.y(), frame.width(), frame.height());
         made->setMultiline(multiline);
         made->setFontName(QString::fromLatin1(font));
-        made->setTextAlign(2);
+        made->setTextAlign(kx::ui::TextAlign::Center);
         return mPagePanel1->addControlToPage(std::move(made), page);
     };
     mappVersionNumber = label("appVersionNumber", 1, {10, 72, 202, 28}, true, "SmallSystem");

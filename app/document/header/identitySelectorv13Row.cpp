@@ -48,7 +48,7 @@ identitySelectorv13Row::identitySelectorv13Row()
     status->setLocks(false, true, true, false);
     status->setFontName(QStringLiteral("SmallSystem"));
     status->setBold(true);
-    status->setTextAlign(2);
+    status->setTextAlign(kx::ui::TextAlign::Center);
     status->setText(QStringLiteral("May 28, 22"));
     status->setVisible(false);
     mrowStatus = addControl(std::move(status));

@@ -72,7 +72,7 @@ ncdCertificateRow::ncdCertificateRow(std::shared_ptr<Security::SecCertificate> c
     mExpiryDate->setFrame(369, 6, 111, 16);
     mExpiryDate->setLocks(false, true, true, false);
     mExpiryDate->setFontName(QStringLiteral("SmallSystem"));
-    mExpiryDate->setTextAlign(3);
+    mExpiryDate->setTextAlign(kx::ui::TextAlign::Right);
 
     mIconDiplay = addControl(std::make_unique<iconWell>());
     mIconDiplay->setName(QStringLiteral("iconDiplay"));
@@ -107,7 +107,7 @@ ncdCertificateRow::ncdCertificateRow(std::shared_ptr<Security::SecCertificate> c
     mSerialNumber = smallLabel(*mCanvas, "serialNumber", 60, 61, 147, 16, false);
     mSerialNumber->setSelectable(true);
     mTLabel = smallLabel(*mCanvas, "tLabel", 220, 61, 50, 16, false);
-    mTLabel->setTextAlign(3);
+    mTLabel->setTextAlign(kx::ui::TextAlign::Right);
     mTLabel->setText(QStringLiteral("Keychain:"));
     mKeychainLabel = smallLabel(*mCanvas, "keychainLabel", 276, 61, 90, 16, false);
     mPurpose = smallLabel(*mCanvas, "certificatePurpose", 60, 43, 424, 16, true);

@@ -33,7 +33,7 @@ ncdTitleRow::ncdTitleRow()
     mTitle->setLocks(true, true, true, false);
     mTitle->setFontName(QStringLiteral("System"));
     mTitle->setFontSize(15);
-    mTitle->setTextAlign(2);
+    mTitle->setTextAlign(kx::ui::TextAlign::Center);
     mTitle->setText(QStringLiteral("Untitled"));
     mTitle->Open.attach([this](kx::ui::Control&) { titleLabel_Open(); });
 
@@ -42,7 +42,7 @@ ncdTitleRow::ncdTitleRow()
     mSubTitle->setFrame(20, 84, 260, 20);
     mSubTitle->setLocks(true, true, true, false);
     mSubTitle->setFontName(QStringLiteral("SmallSystem"));
-    mSubTitle->setTextAlign(2);
+    mSubTitle->setTextAlign(kx::ui::TextAlign::Center);
     mSubTitle->setText(QStringLiteral("Untitled"));
 
     mProblemCount = addControl(std::make_unique<kx::ui::Canvas>());

@@ -7,6 +7,6 @@ sidebarLabel::sidebarLabel(int index)
     setBold(true);
     setFontSize(11);
     setMultiline(false);
-    setTextAlign(0);
+    setTextAlign(kx::ui::TextAlign::Default);
     setSelectable(false);
 }

@@ -137,7 +137,7 @@ kx::ui::Label* cGroupBundleMods2::makeNotice(TWStackView* list, int tab, const c
     kx::ui::Label* notice = onTab<kx::ui::Label>(tab, name, list->left() + (list->width() - kNoticeWidth) / 2,
                                                  list->top() + (list->height() - height) / 3, kNoticeWidth, height);
     notice->setMultiline(true);
-    notice->setTextAlign(2);
+    notice->setTextAlign(kx::ui::TextAlign::Center);
     notice->setBold(true);
     notice->setFontSize(15);
     notice->setText(text);
@@ -228,7 +228,7 @@ void cGroupBundleMods2::layOutBuildHelp()
     for (const Caption& caption : captions) {
         kx::ui::Label* label = onTab<kx::ui::Label>(BuildHelp, "tLabel", caption.left, caption.top, caption.width, 20,
                                                     caption.index);
-        label->setTextAlign(3);
+        label->setTextAlign(kx::ui::TextAlign::Right);
         label->setText(QString::fromLatin1(caption.text));
         if (caption.right)
             label->setLocks(false, true, true, false);
@@ -337,7 +337,7 @@ void cGroupBundleMods2::layOutLists()
         });
     kx::ui::Label* notice = onTab<kx::ui::Label>(Translations, "translationsListNotice", 149, 238, kNoticeWidth, 60);
     notice->setMultiline(true);
-    notice->setTextAlign(2);
+    notice->setTextAlign(kx::ui::TextAlign::Center);
     notice->setBold(true);
     notice->setFontSize(15);
     notice->setText(QStringLiteral("Add an application to the left, to see which translations it contains."));
@@ -358,7 +358,7 @@ void cGroupBundleMods2::layOutLists()
     mmanifestBuildHelpBook->Action.attach([this](kx::ui::Control&) { manifestBuildHelpBook_Action(); });
 
     kx::ui::Label* searchCaption = onTab<kx::ui::Label>(BuildHelp, "tLabel", 28, 235, 112, 20, 8);
-    searchCaption->setTextAlign(3);
+    searchCaption->setTextAlign(kx::ui::TextAlign::Right);
     searchCaption->setText(QStringLiteral("Search Index"));
     mtLabel[8] = searchCaption;
     const char* boxes[] = {"Apple Help", "TWHelpViewer"};

@@ -21,8 +21,6 @@ using pageLayout::placed;
 
 namespace {
 
-constexpr int kRight = 3;
-
 // Where a box's state is stored.
 enum class Store {
     Entitlement,          // YES or no key in the document's entitlements
@@ -132,7 +130,7 @@ void cGroupHardenedRuntime::layOut()
             kx::ui::Label* debugOnly = placed<kx::ui::Label>(box, "optionInfo", 382, 57, 156, 18, 3);
             debugOnly->setLocks(false, true, true, false);
             debugOnly->setFontName(QStringLiteral("SmallSystem"));
-            debugOnly->setTextAlign(kRight);
+            debugOnly->setTextAlign(kx::ui::TextAlign::Right);
             debugOnly->setText(QStringLiteral("Only applied to debug builds"));
             moptionInfo[3] = debugOnly;
         }

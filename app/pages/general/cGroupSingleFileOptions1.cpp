@@ -141,7 +141,7 @@ void cGroupSingleFileOptions1::layOut()
 
     // Controls lie in the page's coordinates, inside their box.
     mtLabel = placed<kx::ui::Label>(box, "tLabel", 30, 57, 118, 20, 0);
-    mtLabel->setTextAlign(3);
+    mtLabel->setTextAlign(kx::ui::TextAlign::Right);
     mtLabel->setText(QStringLiteral("Identifier Prefix"));
 
     mbundleIdentifier = placed<textFieldWithTag>(box, "bundleIdentifier", 154, 55, 300, 22);

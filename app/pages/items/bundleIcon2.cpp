@@ -80,7 +80,7 @@ bundleIcon2::bundleIcon2()
     name->setName(QStringLiteral("fileName"));
     name->setFrame(5, 137, 235, 20);
     name->setLocks(true, true, true, false);
-    name->setTextAlign(2);
+    name->setTextAlign(kx::ui::TextAlign::Center);
     name->setText(QStringLiteral("Application Icon"));
     mfileName = addControl(std::move(name));
 
@@ -88,7 +88,7 @@ bundleIcon2::bundleIcon2()
     location->setName(QStringLiteral("filePath"));
     location->setFrame(5, 158, 235, 34);
     location->setLocks(true, true, true, false);
-    location->setTextAlign(2);
+    location->setTextAlign(kx::ui::TextAlign::Center);
     location->setMultiline(true);
     location->setFontName(QStringLiteral("SmallSystem"));
     mfilePath = addControl(std::move(location));

@@ -185,7 +185,7 @@ void cGroupPackingAdditionalFiles::layOut()
 
     // Controls lie in the page's coordinates, inside the box.
     mLabel1 = placed<kx::ui::Label>(box, "Label1", 30, 60, 88, 20);
-    mLabel1->setTextAlign(3);
+    mLabel1->setTextAlign(kx::ui::TextAlign::Right);
     mLabel1->setText(QStringLiteral("Add items to"));
     mincludeForZip = placed<kx::ui::CheckBox>(box, "includeForZip", 126, 60, 110, 20);
     mincludeForZip->setCaption(QStringLiteral("      Zip Files"));
@@ -214,7 +214,7 @@ void cGroupPackingAdditionalFiles::layOut()
     // Over the list; placed by updateLayout.
     mbundleAdditionsNotice = placed<kx::ui::Label>(box, "bundleAdditionsNotice", 149, 122, kNoticeWidth, kNoticeHeight);
     mbundleAdditionsNotice->setMultiline(true);
-    mbundleAdditionsNotice->setTextAlign(2);
+    mbundleAdditionsNotice->setTextAlign(kx::ui::TextAlign::Center);
     mbundleAdditionsNotice->setBold(true);
     mbundleAdditionsNotice->setFontSize(15);
     mbundleAdditionsNotice->setText(QStringLiteral("\nDrag files and folders here, to add them to the archive file."));

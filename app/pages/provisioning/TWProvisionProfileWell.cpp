@@ -118,7 +118,7 @@ TWProvisionProfileWell::TWProvisionProfileWell()
     prompt->setName(QStringLiteral("dragDropLabel"));
     prompt->setFrame(0, 32, 400, 20);
     prompt->setLocks(true, true, true, false);
-    prompt->setTextAlign(2);
+    prompt->setTextAlign(kx::ui::TextAlign::Center);
     prompt->setText(kCaptionDragDropLabel());
     mdragDropLabel = addControl(std::move(prompt));
 

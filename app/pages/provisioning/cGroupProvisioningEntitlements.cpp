@@ -26,7 +26,7 @@ cGroupProvisioningEntitlements::cGroupProvisioningEntitlements()
     for (int index = 0; index < 2; ++index) {
         kx::ui::Label* caption = placed<kx::ui::Label>(box, "TextLabel", 32, 37 + 32 * index, 150, 20, index);
         caption->setText(QString::fromLatin1(captions[index]));
-        caption->setTextAlign(3);
+        caption->setTextAlign(kx::ui::TextAlign::Right);
         mTextLabel[index] = caption;
     }
 

@@ -146,7 +146,7 @@ void provisionProfileInformation::buildControls()
     for (int index = 0; index < 3; ++index) {
         auto caption = made<kx::ui::Label>("tLabel", 20, rows[index], 120, 20, true, true, false, false);
         caption->setIndex(index);
-        caption->setTextAlign(3);
+        caption->setTextAlign(kx::ui::TextAlign::Right);
         caption->setText(QString::fromLatin1(captions[index]));
         mtLabel[index] = mTabPanel1->addControlToPage(std::move(caption), 0);
         kx::ui::Label* member = mtLabel[index];

@@ -26,7 +26,7 @@ progressHeader::progressHeader()
     mRight->setFrame(295, 0, 273, 28);
     mRight->setLocks(false, true, true, true);
     mRight->setFontName(QStringLiteral("SmallSystem"));
-    mRight->setTextAlign(3);
+    mRight->setTextAlign(kx::ui::TextAlign::Right);
     mRight->setText(QStringLiteral("Untitled"));
 
     // One point wider than the row, so the separator reaches its right edge.

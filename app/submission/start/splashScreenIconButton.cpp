@@ -97,7 +97,7 @@ splashScreenIconButton::splashScreenIconButton()
     label->setLocks(true, true, true, false);
     label->setText(QStringLiteral("Untitled"));
     label->setFontName(QStringLiteral("SmallSystem"));
-    label->setTextAlign(2);
+    label->setTextAlign(kx::ui::TextAlign::Center);
     label->setMultiline(true);
     label->setSelectable(false);
     m_label1 = addControl(std::move(label));
