@@ -60,12 +60,12 @@ void cGroupMacUpdater::layOut()
         return pageRows::Row<P>{.control = {.name = "tLabel", .index = kUpdaterFirstLabel + index, .parent = "sectiongroup",
                                             .left = 28, .top = top, .width = 114, .height = 20,
                                             .make = make<kx::ui::Label>(),
-                                            .handlers = [index, text](P& p, Control& c) {
+                                            .handlers = [index](P& p, Control& c) {
                                                 auto& made = as<kx::ui::Label>(c);
                                                 made.setTextAlign(kx::ui::TextAlign::Right);
-                                                made.setText(QString::fromLatin1(text));
                                                 p.mtLabel[std::size_t(index)] = &made;
-                                            }}};
+                                            }},
+                                .label = text};
     };
     // The two fields write under their tags; a blank one removes its key
     // only when the document holds it.
@@ -124,10 +124,8 @@ void cGroupMacUpdater::layOut()
         {.control = {.name = "sensitiveApps", .parent = "sectiongroup", .left = 148, .top = 218, .width = 390, .height = 20,
                      .lockRight = true,
                      .make = make<kx::ui::CheckBox>(),
-                     .handlers = [](P& p, Control& c) {
-                         p.msensitiveApps = &as<kx::ui::CheckBox>(c);
-                         p.msensitiveApps->setCaption(QStringLiteral("Hide from public (sensitive or internal applications)"));
-                     }},
+                     .handlers = [](P& p, Control& c) { p.msensitiveApps = &as<kx::ui::CheckBox>(c); }},
+         .label = "Hide from public (sensitive or internal applications)",
          .binding = Binding{.target = Target::infoPlist(kSensitiveKey), .rule = Rule::entitlement(),
                             .handler = QStringLiteral("sensitiveApps_Action"), .shown = [this] { enableTexts(); }}},
         {.control = {.name = "helpButton", .left = 538, .top = 12, .width = 20, .height = 30, .lockLeft = false, .lockRight = true,

@@ -1,17 +1,21 @@
 // A settings page's controls as rows of the common control table, each with
-// an optional binding to a document value (the page's control table, see
-// pageBinding) or a hand-written fill step at its place. The page's rows are
-// made in order first, then bound in the same order, so the fill follows the
-// rows.
+// the words it shows and its help text, and an optional binding to a document
+// value (the page's control table, see pageBinding) or a hand-written fill
+// step at its place. The page's rows are made in order first, then bound in
+// the same order, so the fill follows the rows.
 #pragma once
 
 #include "app/controls/small/TWSwitch.h"
 #include "app/controls/small/pathField.h"
 #include "app/pages/base/controlsHolder.h"
 
+#include "platform/ui/controls/CaptionedButton.h"
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/ComboBox.h"
 #include "platform/ui/controls/ControlTable.h"
+#include "platform/ui/controls/GroupBox.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/PushButton.h"
 #include "platform/ui/controls/SegmentedControl.h"
 #include "platform/ui/controls/TextField.h"
 #include "platform/ui/menus/PopupMenu.h"
@@ -27,6 +31,11 @@ template <class Page>
 struct Row {
     // The control; none for a row that is only a fill step.
     kx::ui::table::Row<Page> control{};
+    // The words the control shows as its own (a box's, a button's or a
+    // group's caption, a label's text) and its help tag, in UTF-8; set once
+    // it is placed, before its handlers.
+    const char* label = nullptr;
+    const char* help = nullptr;
     std::optional<pageBinding::Binding> binding{};
     // Hand-written filling at this place among the bound rows.
     std::function<void(kestrixDocument& document)> step{};
@@ -56,14 +65,38 @@ inline void bindControl(controlsHolder& page, kx::ui::Control& control, pageBind
         throw std::logic_error("a bound row of a control no binding fits");
 }
 
+// Shows a row's label on its control.
+inline void showLabel(kx::ui::Control& control, const QString& text)
+{
+    if (auto* captioned = dynamic_cast<kx::ui::CaptionedButton*>(&control))
+        captioned->setCaption(text);
+    else if (auto* button = dynamic_cast<kx::ui::PushButton*>(&control))
+        button->setCaption(text);
+    else if (auto* label = dynamic_cast<kx::ui::Label*>(&control))
+        label->setText(text);
+    else if (auto* group = dynamic_cast<kx::ui::GroupBox*>(&control))
+        group->setCaption(text);
+    else
+        throw std::logic_error("a row's label on a control that shows no words of its own");
+}
+
 // Makes every row's control, then binds the bound rows and adds the steps.
 template <class Page>
 void build(Page& page, const char* pageClass, const Rows<Page>& rows)
 {
     kx::ui::table::Builder<Page> controls(page, pageClass);
+    const Row<Page>* building = nullptr;
+    controls.whenPlaced([&building](const kx::ui::table::Row<Page>&, kx::ui::Control& control) {
+        if (building->label)
+            showLabel(control, QString::fromUtf8(building->label));
+        if (building->help)
+            control.setHelpTag(QString::fromUtf8(building->help));
+    });
     std::vector<kx::ui::Control*> made;
-    for (const Row<Page>& row : rows)
+    for (const Row<Page>& row : rows) {
+        building = &row;
         made.push_back(row.control.make ? &controls.build(row.control) : nullptr);
+    }
     for (std::size_t index = 0; index < rows.size(); ++index) {
         if (rows[index].step)
             page.fillStep(rows[index].step);
