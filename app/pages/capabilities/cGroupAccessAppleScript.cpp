@@ -167,6 +167,12 @@ void cGroupAccessAppleScript::layOut()
     using kx::ui::Control;
     using kx::ui::table::as;
     using kx::ui::table::make;
+    // The required mark follows the usage text and the switch while the page
+    // fills, when no write follows their changes.
+    const auto recheckWhileFilling = [this] {
+        if (updating)
+            updateRequiredFields(true);
+    };
     // Controls lie in the page's coordinates, inside the box.
     const pageRows::Rows<P> rows = {
         // A fill starts from an empty list.
@@ -196,11 +202,7 @@ void cGroupAccessAppleScript::layOut()
                             .handler = QStringLiteral("NSAppleEventsUsageDescription_TextChange"),
                             // While the page fills nothing is written: the
                             // re-check follows the change itself; otherwise the write.
-                            .shown =
-                                [this] {
-                                    if (updating)
-                                        updateRequiredFields(true);
-                                },
+                            .shown = recheckWhileFilling,
                             .afterWrite = [this] { updateRequiredFields(true); }}},
         {.control = {.name = "Label1", .parent = "general", .left = 52, .top = 104, .width = 235, .height = 20,
                      .make = make<kx::ui::Label>(),
@@ -232,11 +234,7 @@ void cGroupAccessAppleScript::layOut()
                      }},
          .binding = Binding{.target = Target::entitlements(automationKey()), .rule = Rule::entitlement(),
                             .handler = QStringLiteral("TWSwitch1_Action"),
-                            .shown =
-                                [this] {
-                                    if (updating)
-                                        updateRequiredFields(true);
-                                },
+                            .shown = recheckWhileFilling,
                             .afterChange = [this] { updateRequiredFields(true); }}},
         {.step = [this](kestrixDocument& document) {
             // The source application's own text as the placeholder.
