@@ -69,8 +69,8 @@ cGroupAccessNetworking::cGroupAccessNetworking()
     };
     pageRows::build(*this, "cGroupAccessNetworking", rows);
 
-    // The usage rows bind their controls themselves, in the fill's order:
-    // the text, then the two boxes.
+    // The shared usage helpers bind the three (and give the field its key,
+    // hint and privacy advice), in the fill's order: the text, then the boxes.
     usageDescriptions::bindField(*this, mnetworkUsage, QStringLiteral("NSLocalNetworkUsageDescription"),
                                  QStringLiteral("Local Network usage (macOS 11.0+)"), usageDescriptions::Variant::B,
                                  QStringLiteral("networkUsage_TextChange"));
