@@ -88,6 +88,14 @@ bool isTemplate(const kx::FileItem& item)
     return !item.isNull() && item.exists() && Tarnkit::UTTypeConformsTo(Tarnkit::UTI(item), {templateIdentifier()});
 }
 
+// The page's handlers of a path field.
+struct FormatsPathHandlers {
+    void (cGroupPackingFormats_45::*choose)();
+    bool (cGroupPackingFormats_45::*dragEnter)(kx::ui::DragItem& item, int action);
+    void (cGroupPackingFormats_45::*drop)(kx::ui::DragItem& item, int action);
+    void (cGroupPackingFormats_45::*open)();
+};
+
 } // namespace
 
 cGroupPackingFormats_45::cGroupPackingFormats_45()
@@ -176,6 +184,18 @@ void cGroupPackingFormats_45::layOut()
                                      .left = left, .top = top, .width = width, .height = height,
                                      .make = std::move(maker), .handlers = std::move(handlers)};
     };
+    // A path field's hint and what its chooser, drags, drops and opening call.
+    const auto path = [](P& p, Control& c, pathField* P::*member, const char* hint, const FormatsPathHandlers& calls) {
+        pathField& field = as<pathField>(c);
+        p.*member = &field;
+        field.hint(QString::fromUtf8(hint));
+        field.selectPath.attach([&p, calls](pathField&) { (p.*calls.choose)(); });
+        field.dragEnter.attach(
+            [&p, calls](pathField&, kx::ui::DragItem& item, int action) { return (p.*calls.dragEnter)(item, action); });
+        field.dropObject.attach(
+            [&p, calls](pathField&, kx::ui::DragItem& item, int action) { (p.*calls.drop)(item, action); });
+        field.Open.attach([&p, calls](Control&) { (p.*calls.open)(); });
+    };
     const auto mark = [](std::size_t index) {
         return [index](P& p, Control& c) { p.mreqIcon[index] = &as<requiredIcon>(c); };
     };
@@ -243,18 +263,11 @@ void cGroupPackingFormats_45::layOut()
                          p.mDMGOptions->setValue(0);
                      }}},
         {.control = onPage("DMGTemplate", -1, 1, 220, 312, 290, 24, make<pathField>(),
-                           [](P& p, Control& c) {
-                               p.mDMGTemplate = &as<pathField>(c);
-                               p.mDMGTemplate->hint(QStringLiteral("Path to DMG Canvas template. Do not leave blank."));
-                               p.mDMGTemplate->selectPath.attach([&p](pathField&) { p.DMGTemplate_selectPath(); });
+                           [path](P& p, Control& c) {
+                               path(p, c, &P::mDMGTemplate, "Path to DMG Canvas template. Do not leave blank.",
+                                    {&P::DMGTemplate_selectPath, &P::DMGTemplate_dragEnter, &P::DMGTemplate_dropObject,
+                                     &P::DMGTemplate_Open});
                                p.mDMGTemplate->pathChanged.attach([&p](pathField&) { p.DMGTemplate_pathChanged(); });
-                               p.mDMGTemplate->dragEnter.attach([&p](pathField&, kx::ui::DragItem& item, int action) {
-                                   return p.DMGTemplate_dragEnter(item, action);
-                               });
-                               p.mDMGTemplate->dropObject.attach([&p](pathField&, kx::ui::DragItem& item, int action) {
-                                   p.DMGTemplate_dropObject(item, action);
-                               });
-                               p.mDMGTemplate->Open.attach([&p](Control&) { p.DMGTemplate_Open(); });
                            })},
         caption(7, 126, 314, "Template file", 1),
         {.control = onPage("DropDMGConfigurationsUpdateList", -1, 2, 446, 315, 60, 18, make<kx::ui::PushButton>(),
@@ -283,18 +296,11 @@ void cGroupPackingFormats_45::layOut()
         {.control = {.name = "destinationPath", .parent = "naming", .left = 126, .top = 150, .width = 412, .height = 24,
                      .lockRight = true, .enabled = false,
                      .make = make<pathField>(),
-                     .handlers = [](P& p, Control& c) {
-                         p.mdestinationPath = &as<pathField>(c);
-                         p.mdestinationPath->hint(
-                             QStringLiteral("Destination path, do not leave blank if \"To Folder\" is selected."));
-                         p.mdestinationPath->selectPath.attach([&p](pathField&) { p.destinationPath_selectPath(); });
-                         p.mdestinationPath->dragEnter.attach([&p](pathField&, kx::ui::DragItem& item, int action) {
-                             return p.destinationPath_dragEnter(item, action);
-                         });
-                         p.mdestinationPath->dropObject.attach([&p](pathField&, kx::ui::DragItem& item, int action) {
-                             p.destinationPath_dropObject(item, action);
-                         });
-                         p.mdestinationPath->Open.attach([&p](Control&) { p.destinationPath_Open(); });
+                     .handlers = [path](P& p, Control& c) {
+                         path(p, c, &P::mdestinationPath,
+                              "Destination path, do not leave blank if \"To Folder\" is selected.",
+                              {&P::destinationPath_selectPath, &P::destinationPath_dragEnter,
+                               &P::destinationPath_dropObject, &P::destinationPath_Open});
                      }}},
         caption(10, 30, 186, "Formats"),
     };
