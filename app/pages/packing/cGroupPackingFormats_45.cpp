@@ -159,16 +159,22 @@ void cGroupPackingFormats_45::layOut()
                                                     [&p](iconWell& opened) { p.tlabelIcon_Open(opened); });
                                             }}};
     };
-    const auto generator = [](int index, int left, const char* text) {
-        return pageRows::Row<P>{.control = {.name = "DMGGenerator", .index = index, .parent = "naming", .left = left,
-                                            .top = 286, .width = 130, .height = 20, .enabled = false,
+    // A member of a pair of radio buttons; the first starts chosen.
+    const auto radio = [](const char* name, const char* parent, int index, int left, int top, int width, bool enabled,
+                          std::array<kx::ui::RadioButton*, 2> P::*members, const char* text) {
+        return pageRows::Row<P>{.control = {.name = name, .index = index, .parent = parent, .left = left, .top = top,
+                                            .width = width, .height = 20, .enabled = enabled,
                                             .make = make<kx::ui::RadioButton>(),
-                                            .handlers = [index](P& p, Control& c) {
-                                                p.mDMGGenerator[std::size_t(index)] = &as<kx::ui::RadioButton>(c);
+                                            .handlers = [index, members](P& p, Control& c) {
+                                                auto& member = as<kx::ui::RadioButton>(c);
+                                                (p.*members)[std::size_t(index)] = &member;
                                                 if (index == 0)
-                                                    p.mDMGGenerator[0]->setValue(true);
+                                                    member.setValue(true);
                                             }},
                                 .label = text};
+    };
+    const auto generator = [radio](int index, int left, const char* text) {
+        return radio("DMGGenerator", "naming", index, left, 286, 130, false, &P::mDMGGenerator, text);
     };
     // A split-per-architecture box; its state comes with the channel's options.
     const auto splitting = [box](int index, int top, const char* text) {
@@ -199,17 +205,9 @@ void cGroupPackingFormats_45::layOut()
     const auto mark = [](std::size_t index) {
         return [index](P& p, Control& c) { p.mreqIcon[index] = &as<requiredIcon>(c); };
     };
-    const auto destinationOption = [](int index, int left, const char* text) {
-        return pageRows::Row<P>{.control = {.name = "destinationSelector", .index = index,
-                                            .parent = "destintionPickerGroup", .left = left, .top = 123, .width = 170,
-                                            .height = 20,
-                                            .make = make<kx::ui::RadioButton>(),
-                                            .handlers = [index](P& p, Control& c) {
-                                                p.mdestinationSelector[std::size_t(index)] = &as<kx::ui::RadioButton>(c);
-                                                if (index == 0)
-                                                    p.mdestinationSelector[0]->setValue(true);
-                                            }},
-                                .label = text};
+    const auto destinationOption = [radio](int index, int left, const char* text) {
+        return radio("destinationSelector", "destintionPickerGroup", index, left, 123, 170, true,
+                     &P::mdestinationSelector, text);
     };
 
     // Controls lie in the page's coordinates, inside the box; the controls
