@@ -98,7 +98,8 @@ public:
 
 private:
     void layOut();
-    void bindControls();
+    // The category and copyright marks of the App Store channel.
+    void requireMarks();
     void templateEdited(bool shortString);
     void openCreditsEditor(kestrixDocument& document);
     void showAboutPanel(kestrixDocument& document);
