@@ -73,6 +73,39 @@ const QString kSourceFileSet = QStringLiteral("com.tarnwell.kestrix4.scriptEdito
 constexpr std::array<qint64, 3> kFormatOfSegment{0, 2, 3};
 constexpr quint64 kAppStoreChannel = 2;
 
+bool infoFormatHasSegment(qint64 format)
+{
+    return format >= 0 && format <= 3;
+}
+
+// The version-number format, a plain field of the document: a stored 1
+// reads as 3 ("Custom"); a format outside 0 to 3 reads as itself, which no
+// segment stands for. "Auto Trim" writes nothing, which stores 0.
+pageBinding::Target infoVersionFormat()
+{
+    return pageBinding::Target::accessor(
+        QStringLiteral("versionNumberFormat"),
+        [](kestrixDocument& document) {
+            const qint64 format = document.versionNumberFormat;
+            return kx::Variant(format == 1 ? qint64(3) : format);
+        },
+        [](kestrixDocument& document, const kx::Variant& value) {
+            document.versionNumberFormat = value.isNil() ? 0 : value.toInt64();
+        });
+}
+
+// Whether the Apple format keeps the stage word, a plain field of the
+// document; cleared writes nothing, which stores NO.
+pageBinding::Target infoIncludeStage()
+{
+    return pageBinding::Target::accessor(
+        QStringLiteral("versionNumberIncludeStage"),
+        [](kestrixDocument& document) { return kx::Variant(document.versionNumberIncludeStage); },
+        [](kestrixDocument& document, const kx::Variant& value) {
+            document.versionNumberIncludeStage = !value.isNil() && value.toBool();
+        });
+}
+
 // A text an Info.plist override shows as: texts as they are, numbers as
 // their decimal text, an array as its texts joined by ", " (the next edit
 // stores one text); anything else shows nothing. Nothing is rewritten.
@@ -299,8 +332,15 @@ void cGroupApplicationInfo4_5_alt2::layOut()
         marker(1, 101, "The copyright cannot be blank for the Mac App Store"),
 
         label("tLabel", 5, "Version Format", 24, 144),
-        // The format's segment; a stored 1 shows "Custom", a value outside
-        // 0 to 3 no segment.
+        // A format outside 0 to 3 shows no segment; the row leaves the
+        // segmented control as it is for a value no segment has.
+        {.step = [this](kestrixDocument& document) {
+             if (!infoFormatHasSegment(document.versionNumberFormat))
+                 mnumberFormat->setSelectedSegmentIndex(-1);
+         }},
+        // The format's segment; a stored 1 shows "Custom". Each choice
+        // writes the format and marks the document, then the preview
+        // follows.
         {.control = {.name = "numberFormat", .parent = "general", .left = 145, .top = 142, .width = 276, .height = 24,
                      .make = make<darkSegmentedControl>(),
                      .handlers = [](P& p, Control& c) {
@@ -310,37 +350,31 @@ void cGroupApplicationInfo4_5_alt2::layOut()
                          p.mnumberFormat->setSelectionStyle(kx::ui::SegmentedControl::Single);
                          p.mnumberFormat->setSelectedSegmentIndex(0);
                          p.mnumberFormat->Open.attach([&p](darkSegmentedControl&) { p.numberFormat_Open(); });
-                         p.mnumberFormat->Action.attach([&p](Control&, int segment) { p.numberFormat_Action(segment); });
                      }},
-         .step = [this](kestrixDocument& document) {
-             int segment = -1;
-             switch (document.versionNumberFormat) {
-             case 0: segment = 0; break;
-             case 2: segment = 1; break;
-             case 1:
-             case 3: segment = 2; break;
-             default: break;
-             }
-             mnumberFormat->setSelectedSegmentIndex(segment);
-         }},
+         .binding = Binding{.target = infoVersionFormat(),
+                            .rule = Rule::rowValues({kx::Variant(kFormatOfSegment[0]), kx::Variant(kFormatOfSegment[1]),
+                                                     kx::Variant(kFormatOfSegment[2])}),
+                            .handler = QStringLiteral("numberFormat_Action"),
+                            .afterWrite = [this] { updateVersionNumberPreview(); }}},
         // The template fields show their keys' overrides (replaced by the
         // template pair further on).
         {.step = [this](kestrixDocument& document) {
              mversionNumber->setText(plistText(document, mversionNumber->tag));
              mversionString->setText(plistText(document, mversionString->tag));
          }},
+        // The stage box is open off the App Store channel; each click writes
+        // it and marks the document, then the preview follows.
+        {.step = [this](kestrixDocument& document) {
+             mincludeStage->setEnabled(document.channel() != kAppStoreChannel);
+         }},
         {.control = {.name = "includeStage", .parent = "general", .left = 440, .top = 144, .width = 96, .height = 20,
                      .lockLeft = false, .lockRight = true, .visible = false,
                      .make = make<kx::ui::CheckBox>(),
-                     .handlers = [](P& p, Control& c) {
-                         p.mincludeStage = &as<kx::ui::CheckBox>(c);
-                         p.mincludeStage->Action.attach([&p](Control&) { p.includeStage_Action(); });
-                     }},
+                     .handlers = [](P& p, Control& c) { p.mincludeStage = &as<kx::ui::CheckBox>(c); }},
          .label = "Inc. Stage",
-         .step = [this](kestrixDocument& document) {
-             mincludeStage->setEnabled(document.channel() != kAppStoreChannel);
-             mincludeStage->setValue(document.versionNumberIncludeStage);
-         }},
+         .binding = Binding{.target = infoIncludeStage(), .rule = Rule::entitlement(),
+                            .handler = QStringLiteral("includeStage_Action"),
+                            .afterWrite = [this] { updateVersionNumberPreview(); }}},
 
         {.control = {.name = "PushButton1", .parent = "general", .left = 498, .top = 164, .width = 30, .height = 30,
                      .lockLeft = false, .lockRight = true,
@@ -516,30 +550,6 @@ void cGroupApplicationInfo4_5_alt2::copyrightField_TextChange()
 }
 
 // ---- versions ----
-
-void cGroupApplicationInfo4_5_alt2::numberFormat_Action(int segmentIndex)
-{
-    if (updating || segmentIndex < 0 || segmentIndex >= int(kFormatOfSegment.size()))
-        return;
-    const std::shared_ptr<kestrixDocument> owner = windowDocument();
-    if (!owner)
-        return;
-    owner->versionNumberFormat = kFormatOfSegment[std::size_t(segmentIndex)];
-    owner->markAsDirty(0);
-    updateVersionNumberPreview();
-}
-
-void cGroupApplicationInfo4_5_alt2::includeStage_Action()
-{
-    if (updating)
-        return;
-    const std::shared_ptr<kestrixDocument> owner = windowDocument();
-    if (!owner)
-        return;
-    owner->versionNumberIncludeStage = mincludeStage->value();
-    owner->markAsDirty(0);
-    updateVersionNumberPreview();
-}
 
 void cGroupApplicationInfo4_5_alt2::versionString_TextChange()
 {
